@@ -1,0 +1,41 @@
+# zand: `make run`, `make test`, `make bench`, `make build`.
+ROOT := $(abspath $(dir $(lastword $(MAKEFILE_LIST))))
+JOBS ?= $(shell nproc)
+
+# Let a clean clone in another folder hit the cache warmed elsewhere.
+export CCACHE_BASEDIR := $(ROOT)
+export CCACHE_NOHASHDIR := 1
+
+CMAKE_COMMON := -G Ninja -S $(ROOT)
+
+.PHONY: all build test bench deps tsan clean
+
+all: build
+
+deps:
+	@$(ROOT)/scripts/install-deps
+
+build: deps
+	cmake $(CMAKE_COMMON) -B $(ROOT)/build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(ROOT)/build/release -j $(JOBS)
+
+test: deps
+	cmake $(CMAKE_COMMON) -B $(ROOT)/build/test -DCMAKE_BUILD_TYPE=Debug -DZAND_SANITIZE=ON >/dev/null
+	cmake --build $(ROOT)/build/test -j $(JOBS)
+	cd $(ROOT)/build/test && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory tsan
+
+# The snapshot-sharing test under ThreadSanitizer (its own build; ASan and TSan exclude each other).
+tsan: deps
+	cmake $(CMAKE_COMMON) -B $(ROOT)/build/tsan -DCMAKE_BUILD_TYPE=Debug -DZAND_TSAN=ON >/dev/null
+	cmake --build $(ROOT)/build/tsan -j $(JOBS) --target zand_platform_tests
+	$(ROOT)/build/tsan/src/zand-platform/tests/zand_platform_tests --gtest_filter='*Thread*'
+
+bench: deps
+	@$(ROOT)/scripts/install-deps --bench
+	cmake $(CMAKE_COMMON) -B $(ROOT)/build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(ROOT)/build/release -j $(JOBS)
+	$(ROOT)/bench/run-all $(ROOT)/build/release
+
+clean:
+	rm -rf $(ROOT)/build

@@ -1,0 +1,194 @@
+#pragma once
+// Rope: the text container of documents.
+//
+// A persistent B-tree of UTF-8 leaves (about 1 KiB each) whose nodes are shared
+// and reference-counted. Every node carries the byte, char and line-break sums
+// of its subtree, so conversions between char, byte and line positions cost
+// O(log n). Copying a Rope is O(1) and gives an immutable snapshot: edits copy
+// the nodes on their path and leave shared nodes untouched, so other threads
+// may read a copy while the original is edited.
+//
+// Positions are char offsets (Unicode scalar values) unless a name says bytes.
+// Line breaks are LF, CR LF (one break) or a lone CR; a CR LF pair never
+// straddles two leaves. The text is always valid UTF-8: invalid input is
+// decoded lossily (each maximal invalid subpart becomes U+FFFD).
+
+#include "zand-platform/error.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zand::platform {
+
+namespace rope_detail {
+struct Node;
+using NodePtr = std::shared_ptr<const Node>;
+} // namespace rope_detail
+
+class RopeChunks;
+class RopeChars;
+class RopeLines;
+
+class Rope {
+public:
+    Rope();
+    // Lossy: invalid UTF-8 becomes U+FFFD. Use RopeBuilder to learn about it.
+    explicit Rope(std::string_view utf8);
+    static Rope from_str(std::string_view utf8) { return Rope(utf8); }
+
+    size_t len_bytes() const;
+    size_t len_chars() const;
+    // Number of line breaks.
+    size_t len_line_breaks() const;
+    // Line count: line breaks + 1 (an empty rope has one line).
+    size_t len_lines() const { return len_line_breaks() + 1; }
+    bool empty() const { return len_bytes() == 0; }
+
+    // Conversions. Arguments past the end are clamped to the end.
+    size_t char_to_byte(size_t char_idx) const;
+    size_t byte_to_char(size_t byte_idx) const; // a byte inside a char maps to that char
+    // The line holding the char; the end of the text is on the last line. The
+    // LF of a CR LF is on the same line as its CR.
+    size_t char_to_line(size_t char_idx) const;
+    size_t byte_to_line(size_t byte_idx) const;
+    // The first char of a line; line == len_lines() gives len_chars().
+    size_t line_to_char(size_t line) const;
+    size_t line_to_byte(size_t line) const;
+    // Chars of a line without its break / with its break.
+    size_t line_len_chars(size_t line) const;
+    size_t line_len_chars_with_break(size_t line) const;
+
+    // The char at an offset (< len_chars()).
+    char32_t char_at(size_t char_idx) const;
+
+    // Edits. Offsets must be within the text (invariant).
+    void insert(size_t char_idx, std::string_view utf8);
+    void remove(size_t char_start, size_t char_end);
+    void replace(size_t char_start, size_t char_end, std::string_view utf8);
+    void append(std::string_view utf8);
+    void append(const Rope& other);
+
+    // One change of a bulk edit: the chars [start, end) of the text *before*
+    // the bulk edit are replaced by `text`.
+    struct Edit {
+        size_t start;
+        size_t end;
+        std::string_view text;
+    };
+    // Applies changes sorted by start, non-overlapping, in one pass over the
+    // text (a replace-all of thousands of matches costs one rebuild).
+    void apply_edits(std::span<const Edit> edits);
+
+    // A rope of the chars [start, end); shares nodes with this one.
+    Rope slice(size_t char_start, size_t char_end) const;
+    std::string slice_string(size_t char_start, size_t char_end) const;
+    std::string slice_bytes(size_t byte_start, size_t byte_end) const;
+    std::string to_string() const;
+    // The text of a line, with or without its line break.
+    std::string line_string(size_t line, bool with_break = false) const;
+
+    // Iteration, starting anywhere.
+    RopeChunks chunks() const;
+    RopeChunks chunks_at_byte(size_t byte_idx) const;
+    RopeChars chars() const;
+    RopeChars chars_at(size_t char_idx) const;
+    RopeLines lines() const;
+    RopeLines lines_at(size_t line) const;
+
+    // Equal text, whatever the chunking.
+    bool operator==(const Rope& other) const;
+    bool operator==(std::string_view text) const;
+
+    // For tests: checks every node's sums and the leaf rules; false when broken.
+    bool check_invariants() const;
+    const rope_detail::NodePtr& root() const { return m_root; }
+
+private:
+    explicit Rope(rope_detail::NodePtr root) : m_root(std::move(root)) {}
+    friend class RopeBuilder;
+    friend class RopeChunks;
+    friend class RopeChars;
+    friend class RopeLines;
+    rope_detail::NodePtr m_root;
+};
+
+// Builds a rope from blocks of UTF-8 (for example a file read in pieces). A
+// char cut between two blocks is joined; invalid data is replaced by U+FFFD and
+// reported.
+class RopeBuilder {
+public:
+    RopeBuilder();
+    ~RopeBuilder();
+    RopeBuilder(RopeBuilder&&) noexcept;
+    RopeBuilder& operator=(RopeBuilder&&) noexcept;
+    void append(std::string_view block);
+    Rope finish();
+    // Whether any invalid data was seen, and the byte offset (in the input) of
+    // the first invalid sequence.
+    bool had_invalid() const { return m_first_invalid.has_value(); }
+    std::optional<size_t> first_invalid_byte() const { return m_first_invalid; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    std::optional<size_t> m_first_invalid;
+};
+
+// Iterates the leaves' text. next() returns the chunk at the position and
+// moves past it; prev() returns the chunk before the position and moves back.
+class RopeChunks {
+public:
+    std::optional<std::string_view> next();
+    std::optional<std::string_view> prev();
+    // Byte offset of the iterator's position (a chunk boundary, or the start
+    // position given).
+    size_t byte_pos() const { return m_byte; }
+
+private:
+    friend class Rope;
+    friend class RopeChars;
+    friend class RopeLines;
+    Rope m_rope; // holds the snapshot alive
+    size_t m_byte = 0;
+    // Cached leaf lookup.
+    const rope_detail::Node* m_leaf = nullptr;
+    size_t m_leaf_start = 0;
+};
+
+// Iterates chars in both directions from a char offset.
+class RopeChars {
+public:
+    std::optional<char32_t> next();
+    std::optional<char32_t> prev();
+    size_t char_pos() const { return m_char; }
+
+private:
+    friend class Rope;
+    Rope m_rope;
+    size_t m_char = 0;
+    size_t m_byte = 0;
+    std::string_view m_leaf_text;
+    size_t m_leaf_byte_start = 0;
+    void load_leaf_for_byte(size_t byte, bool before);
+};
+
+// Iterates lines from a line index; each line is returned with its break
+// (LF, CR LF or CR). The last line has none and is returned even when empty.
+class RopeLines {
+public:
+    std::optional<std::string> next();
+    std::optional<std::string> prev();
+    size_t line_pos() const { return m_line; }
+
+private:
+    friend class Rope;
+    Rope m_rope;
+    size_t m_line = 0;
+};
+
+} // namespace zand::platform

@@ -1,0 +1,94 @@
+#include "zand-platform/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace zand::platform;
+
+namespace {
+std::string b(std::initializer_list<int> xs)
+{
+    std::string s;
+    for (int x : xs) s.push_back(char(x));
+    return s;
+}
+} // namespace
+
+TEST(Utf8, LossyDecodingUsesMaximalSubparts)
+{
+    struct Case {
+        std::string in;
+        std::u32string out;
+    } cases[] = {
+        {b({0xF0, 0x80, 0x41}), U"\uFFFD\uFFFDA"},          // F0 needs 90..BF next
+        {b({0xF0, 0x90, 0x80, 0x41}), U"\uFFFDA"},          // a cut 4-byte prefix is one
+        {b({0xE4, 0xB8}), U"\uFFFD"},                       // cut at the end
+        {b({0xC0, 0x80}), U"\uFFFD\uFFFD"},                 // C0, C1 never lead
+        {b({0xC1, 0xBF}), U"\uFFFD\uFFFD"},
+        {b({0xF5, 0x80, 0x80, 0x80}), U"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {b({0xFF, 0xFE}), U"\uFFFD\uFFFD"},
+        {b({0xED, 0xA0, 0x80}), U"\uFFFD\uFFFD\uFFFD"},     // surrogate
+        {b({0xE0, 0x80, 0x80}), U"\uFFFD\uFFFD\uFFFD"},     // overlong
+        {b({0xF4, 0x90, 0x80, 0x80}), U"\uFFFD\uFFFD\uFFFD\uFFFD"}, // > U+10FFFF
+        {"a\xE4\xB8\xAD" "b", U"a\u4E2Db"},
+        {"\xF0\x9F\x98\x80", U"\U0001F600"},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(utf8_to_u32(c.in), c.out) << testing::PrintToString(c.in);
+        EXPECT_EQ(utf8_char_count(c.in), c.out.size());
+        EXPECT_EQ(utf8_lossy(c.in), u32_to_utf8(c.out));
+    }
+}
+
+TEST(Utf8, Validation)
+{
+    EXPECT_TRUE(utf8_is_valid(""));
+    EXPECT_TRUE(utf8_is_valid("plain ascii that is longer than eight bytes"));
+    EXPECT_TRUE(utf8_is_valid("\xE4\xB8\xAD\xF0\x9F\x98\x80"));
+    EXPECT_FALSE(utf8_is_valid("abcdefgh\xC0"));
+    EXPECT_EQ(utf8_valid_up_to("abcdefghij\xE4\xB8"), 10u);
+}
+
+TEST(Utf8, CompleteLength)
+{
+    EXPECT_EQ(utf8_complete_len(b({0xE4, 0xB8})), 0u);
+    EXPECT_EQ(utf8_complete_len(b({0x41, 0xE4, 0xB8, 0xAD})), 4u);
+    EXPECT_EQ(utf8_complete_len(b({0x41, 0xF0, 0x9F, 0x98})), 1u);
+    // Bytes no continuation can complete are not held back.
+    EXPECT_EQ(utf8_complete_len(b({0x41, 0xE0, 0x80})), 3u);
+    EXPECT_EQ(utf8_complete_len(b({0x41, 0xFF})), 2u);
+}
+
+// Every walk (forward counts, char↔byte conversions, backward steps) agrees
+// with the decoder on random bytes.
+TEST(Utf8, WalksAgreeWithDecodingOnRandomBytes)
+{
+    std::mt19937 rng(7);
+    const int pool[] = {0x41, 0x0A, 0x80, 0xBF, 0xC2, 0xC0, 0xE0, 0xE4, 0xED, 0xF0, 0xF4, 0xF5, 0xFF, 0xA0, 0x90, 0x8F};
+    for (int round = 0; round < 2000; ++round) {
+        std::string s;
+        int n = rng() % 24;
+        for (int i = 0; i < n; ++i) s.push_back(char(pool[rng() % std::size(pool)]));
+        std::u32string decoded = utf8_to_u32(s);
+        ASSERT_EQ(utf8_char_count(s), decoded.size());
+        // Forward boundaries.
+        std::vector<size_t> starts;
+        utf8_for_each(s, [&](char32_t, size_t at, size_t) { starts.push_back(at); });
+        starts.push_back(s.size());
+        for (size_t k = 0; k < starts.size(); ++k) {
+            ASSERT_EQ(utf8_char_to_byte(s, k), starts[k]);
+            ASSERT_EQ(utf8_byte_to_char(s, starts[k]), k);
+            if (k > 0) {
+                ASSERT_EQ(utf8_prev_len(s, starts[k]), starts[k] - starts[k - 1]) << testing::PrintToString(s);
+            }
+        }
+    }
+}
+
+TEST(Utf8, EncodeReplacesNonScalars)
+{
+    EXPECT_EQ(utf8_encode(0xD800), "\xEF\xBF\xBD");
+    EXPECT_EQ(utf8_encode(0x110000), "\xEF\xBF\xBD");
+    EXPECT_EQ(utf8_encode(0x10FFFF), "\xF4\x8F\xBF\xBF");
+}

@@ -1,0 +1,197 @@
+#include "zand-platform/utf8.h"
+
+#include <cstring>
+
+namespace zand::platform {
+
+namespace {
+
+const unsigned char* bytes(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+
+// Length of the ASCII run at the start of [p, p + n), eight bytes at a time.
+size_t ascii_prefix(const unsigned char* p, size_t n)
+{
+    size_t i = 0;
+    while (i + 8 <= n) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if (w & 0x8080808080808080ull) break;
+        i += 8;
+    }
+    while (i < n && p[i] < 0x80) ++i;
+    return i;
+}
+
+} // namespace
+
+size_t utf8_prev_len(const unsigned char* begin, const unsigned char* end)
+{
+    if (end[-1] < 0x80) return 1;
+    // The char ends at `end`; a lead byte within the last four bytes whose
+    // sequence ends exactly here starts it. Anything else is a lone byte.
+    const unsigned char* limit = end - begin > 4 ? end - 4 : begin;
+    for (const unsigned char* s = end - 1; s >= limit; --s) {
+        if (!utf8_is_continuation(*s)) {
+            Utf8Step st = utf8_decode(s, size_t(end - s));
+            return st.len == size_t(end - s) ? st.len : 1;
+        }
+        if (s == limit) break;
+    }
+    return 1;
+}
+
+size_t utf8_valid_up_to(std::string_view s)
+{
+    auto* p = bytes(s);
+    size_t n = s.size(), i = 0;
+    while (i < n) {
+        i += ascii_prefix(p + i, n - i);
+        if (i >= n) break;
+        Utf8Step st = utf8_decode(p + i, n - i);
+        if (!st.valid) return i;
+        i += st.len;
+    }
+    return n;
+}
+
+bool utf8_is_valid(std::string_view s) { return utf8_valid_up_to(s) == s.size(); }
+
+size_t utf8_char_count(std::string_view s)
+{
+    auto* p = bytes(s);
+    size_t n = s.size(), i = 0, count = 0;
+    while (i < n) {
+        size_t a = ascii_prefix(p + i, n - i);
+        i += a;
+        count += a;
+        if (i >= n) break;
+        i += utf8_decode(p + i, n - i).len;
+        ++count;
+    }
+    return count;
+}
+
+size_t utf8_char_to_byte(std::string_view s, size_t char_index)
+{
+    auto* p = bytes(s);
+    size_t n = s.size(), i = 0;
+    while (char_index > 0 && i < n) {
+        if (p[i] < 0x80) {
+            size_t a = ascii_prefix(p + i, std::min(n - i, char_index));
+            if (a > 0) {
+                i += a;
+                char_index -= a;
+                continue;
+            }
+        }
+        i += utf8_decode(p + i, n - i).len;
+        --char_index;
+    }
+    return i;
+}
+
+size_t utf8_byte_to_char(std::string_view s, size_t byte)
+{
+    auto* p = bytes(s);
+    size_t n = s.size(), i = 0, count = 0;
+    if (byte > n) byte = n;
+    while (i < byte) {
+        size_t a = ascii_prefix(p + i, byte - i);
+        i += a;
+        count += a;
+        if (i >= byte) break;
+        i += utf8_decode(p + i, n - i).len;
+        ++count;
+    }
+    return count;
+}
+
+void utf8_lossy_append(std::string& out, std::string_view s)
+{
+    auto* p = bytes(s);
+    size_t n = s.size(), i = 0;
+    while (i < n) {
+        size_t start = i;
+        // Copy the longest valid run in one go.
+        while (i < n) {
+            i += ascii_prefix(p + i, n - i);
+            if (i >= n) break;
+            Utf8Step st = utf8_decode(p + i, n - i);
+            if (!st.valid) break;
+            i += st.len;
+        }
+        out.append(s.data() + start, i - start);
+        if (i < n) {
+            out.append("\xEF\xBF\xBD");
+            i += utf8_decode(p + i, n - i).len;
+        }
+    }
+}
+
+std::string utf8_lossy(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    utf8_lossy_append(out, s);
+    return out;
+}
+
+size_t utf8_complete_len(std::string_view s)
+{
+    auto* p = bytes(s);
+    size_t n = s.size();
+    size_t from = n > 3 ? n - 3 : 0;
+    for (size_t i = from; i < n; ++i) {
+        if (p[i] >= 0xC2 && p[i] <= 0xF4) {
+            Utf8Step st = utf8_decode(p + i, n - i);
+            // A prefix cut only by the end of the input: more bytes may complete it.
+            if (!st.valid && st.len == n - i) return i;
+        }
+    }
+    return n;
+}
+
+void utf8_append(std::string& out, char32_t cp)
+{
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = REPLACEMENT_CHAR;
+    if (cp < 0x80) {
+        out.push_back(char(cp));
+    } else if (cp < 0x800) {
+        out.push_back(char(0xC0 | (cp >> 6)));
+        out.push_back(char(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(char(0xE0 | (cp >> 12)));
+        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(char(0xF0 | (cp >> 18)));
+        out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (cp & 0x3F)));
+    }
+}
+
+std::string utf8_encode(char32_t cp)
+{
+    std::string out;
+    utf8_append(out, cp);
+    return out;
+}
+
+std::u32string utf8_to_u32(std::string_view s)
+{
+    std::u32string out;
+    out.reserve(s.size());
+    utf8_for_each(s, [&](char32_t cp, size_t, size_t) { out.push_back(cp); });
+    return out;
+}
+
+std::string u32_to_utf8(std::u32string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (char32_t c : s) utf8_append(out, c);
+    return out;
+}
+
+} // namespace zand::platform
