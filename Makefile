@@ -22,8 +22,8 @@ build: deps
 test: deps
 	cmake $(CMAKE_COMMON) -B $(ROOT)/build/test -DCMAKE_BUILD_TYPE=Debug -DZAND_SANITIZE=ON >/dev/null
 	cmake --build $(ROOT)/build/test -j $(JOBS)
-	cd $(ROOT)/build/test && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory tsan
+	cd $(ROOT)/build/test && ctest --output-on-failure -j $(JOBS)
 
 # The snapshot-sharing test under ThreadSanitizer (its own build; ASan and TSan exclude each other).
 tsan: deps
