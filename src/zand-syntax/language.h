@@ -1,0 +1,188 @@
+#pragma once
+// The static description of every language the editor colours, and the
+// lookups that find one for a file, a first line or a typed name.
+//
+// Records are compile-time constants: nothing is allocated or read at start,
+// and every lookup is a pure function safe on any thread. A `Language` is
+// never copied; callers hold a `const Language&` to an entry of `LANGUAGES`
+// or to `PLAIN_TEXT`.
+
+#include "zand-syntax/word_table.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace zand::syntax {
+
+struct BlockComment {
+    std::string_view open;
+    std::string_view close;
+};
+
+struct DelimitedString {
+    std::string_view open;
+    std::string_view close;
+    bool interpolates = false;
+};
+
+// Values of `Language::markup_kind`.
+inline constexpr uint8_t MARKUP_NONE = 0;
+inline constexpr uint8_t MARKUP_XML = 1;
+inline constexpr uint8_t MARKUP_HTML = 2; // with embedded script and style
+
+// Values of `Language::raw_string_style`.
+inline constexpr uint8_t RAW_STRING_NONE = 0;
+inline constexpr uint8_t RAW_STRING_RUST = 1;  // r, # marks, quote; optional leading b
+inline constexpr uint8_t RAW_STRING_CPP = 2;   // R, quote, delimiter, (
+inline constexpr uint8_t RAW_STRING_SWIFT = 3; // # marks, quote
+
+// Values of `Language::heredoc_mode`.
+inline constexpr uint8_t HEREDOC_NONE = 0;
+inline constexpr uint8_t HEREDOC_SHELL = 1;  // <<, and <<- for a tab-indented terminator
+inline constexpr uint8_t HEREDOC_SQUIGGLY = 2; // <<, <<~ and <<- (indented terminator, trailing blanks ignored)
+inline constexpr uint8_t HEREDOC_TRIPLE = 3; // <<< (terminator is the identifier at the start of its line)
+
+// Values of `Language::variable_style`.
+inline constexpr uint8_t VARIABLES_NONE = 0;
+inline constexpr uint8_t VARIABLES_SHELL = 1;
+inline constexpr uint8_t VARIABLES_MAKE = 2;
+inline constexpr uint8_t VARIABLES_DOLLAR = 3;    // $name, ${..}, $scope:name, $name{..}
+inline constexpr uint8_t VARIABLES_IN_STRING = 4; // $name inside strings only
+inline constexpr uint8_t VARIABLES_RUBY = 5;
+inline constexpr uint8_t VARIABLES_BATCH = 6;
+
+struct Language {
+    using Words = std::span<const std::string_view>;
+    // Lists of chars are Unicode scalar values; membership with `.find()`.
+    using Chars = std::u32string_view;
+
+    // Identity and file matching.
+    std::string_view id;              // unique, lower case ("python", "objective-cpp")
+    std::string_view name;            // unique display name ("Python", "C++")
+    Words extensions;                 // without the dot, lower case
+    Words file_names;                 // exact, case-sensitive
+    Words file_name_prefixes;         // "Dockerfile.", ...
+    Words interpreters;               // program names of a "#!" line
+
+    // Words.
+    Words keywords;                   // lower case where case_insensitive_keywords
+    Words builtins;
+    Chars extra_word_chars;           // word chars besides letters, digits and _
+    Chars word_prefix_chars;          // may lead an identifier (sigils)
+    Chars word_suffix_chars;          // may end one (? !)
+    Chars surround_chars;             // wrap a selection when typed over it
+    Chars key_separators;             // end a key at the start of a line
+
+    // Comments and strings. An empty text or a zero char means "none".
+    Words line_comments;              // the first is what comment toggling inserts
+    std::span<const BlockComment> block_comments;
+    std::string_view long_bracket_comment_prefix; // "--" (Lua), "#" (CMake)
+    std::string_view line_string_prefix;          // Zig's "\\"
+    std::span<const DelimitedString> delimited_strings;
+    Words raw_string_prefixes;
+    std::string_view interpolation_open;          // empty: no interpolation
+    char32_t interpolation_close = 0;
+    Words interpolation_prefixes;                 // empty: every non-raw " string interpolates
+    bool single_quote_interpolation = false;
+    char32_t escape_char = U'\\';
+
+    // Indentation.
+    std::string_view default_indent = "    ";
+    Chars indent_triggers;
+
+    // Flags.
+    bool case_insensitive_keywords = false;
+    bool comment_needs_space = false;
+    bool nested_block_comments = false;
+    bool block_comments_at_line_start = false;
+    bool double_quote_strings = false;
+    bool triple_quote_strings = false;
+    bool multiline_strings = false;
+    bool single_quote_strings = false;
+    bool doubled_quote_escape = false;
+    bool single_quote_escapes = false;
+    bool quote_after_word_is_text = false;
+    bool backtick_strings = false;
+    bool backtick_escapes = false;
+    bool backtick_interpolation = false;
+    bool regex_literals = false;
+    bool is_markdown = false;
+    bool numbers_and_calls = false;
+    bool escape_outside_strings = false;
+    bool annotations = false;
+    bool attributes = false;
+    bool preprocessor_lines = false;
+    bool is_diff = false;
+    bool section_headers = false;
+    bool json_keys = false;
+    bool sql_quoted_identifiers = false;
+    bool is_stylesheet = false;
+    bool symbols = false;
+    bool yaml_block_scalars = false;
+    bool prose_quote_check = false;
+    bool percent_literals = false;
+    bool tex_commands = false;
+    bool capitalised_types = false;
+    bool bang_macros = false;
+    bool is_markup = false;
+    uint8_t markup_kind = MARKUP_NONE;
+    uint8_t raw_string_style = RAW_STRING_NONE;
+    uint8_t heredoc_mode = HEREDOC_NONE;
+    uint8_t variable_style = VARIABLES_NONE;
+
+    // `keywords` and `builtins` as a hash table (see word_table.h).
+    const WordTable* word_table = nullptr;
+
+    bool has_interpolation() const { return !interpolation_open.empty(); }
+
+    // Step 1 of word classification: a word of at most MAX_KEYWORD_LEN chars,
+    // all ASCII, folded to lower case with case_insensitive_keywords, looked
+    // up among the keywords, then the builtins. Anything else is None.
+    WordKind word_kind(std::string_view word) const;
+    WordKind word_kind(std::u32string_view word) const;
+
+    // The language whose id or display name equals `name` ignoring ASCII
+    // case; nullptr when none. Plain Text is never found.
+    static const Language* by_name(std::string_view name);
+};
+
+inline constexpr size_t LANGUAGE_COUNT = 62;
+
+// In lookup order: where two entries could match, the earlier one wins. A
+// language's position here is what lexer states store (at most 254).
+extern const std::array<Language, LANGUAGE_COUNT> LANGUAGES;
+
+// The fallback: id "text", "Plain Text", nothing set, indent four spaces.
+// Outside LANGUAGES.
+extern const Language PLAIN_TEXT;
+
+// Groups of related language ids (for find usages and similar).
+extern const std::array<std::span<const std::string_view>, 7> LANGUAGE_FAMILIES;
+
+// Position of `language` in LANGUAGES; none for PLAIN_TEXT.
+std::optional<uint8_t> language_position(const Language& language);
+
+// `file_name` is the last component of a path; PLAIN_TEXT when nothing
+// matches (exact names, then prefixes, then the extension).
+const Language& language_for_file_name(std::string_view file_name);
+
+// As language_for_file_name; a Plain Text result falls back to the
+// interpreter of a "#!" `first_line` (given without its line break).
+const Language& language_for_file(std::string_view file_name, std::string_view first_line);
+
+// The two ids are equal or share a group of LANGUAGE_FAMILIES.
+bool languages_related(std::string_view a, std::string_view b);
+
+// ASCII letters and digits, _, Unicode alphabetic or numeric chars, and the
+// language's extra word chars.
+bool is_word_char(const Language& language, char32_t c);
+
+// Whether the whole of `text` (UTF-8) is one identifier of the language,
+// sigils and a trailing ? or ! included where the language has them.
+bool is_identifier(const Language& language, std::string_view text);
+
+} // namespace zand::syntax

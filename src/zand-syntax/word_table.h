@@ -1,0 +1,102 @@
+#pragma once
+// A language's keyword and builtin words as one small open-addressing hash
+// table, built at compile time. The lexer asks it for every word of every
+// line it colours, so a lookup is a short hash, one or two probes and a
+// length-checked compare, with no allocation.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace zand::syntax {
+
+enum class WordKind : uint8_t {
+    None = 0,
+    Keyword = 1,
+    Builtin = 2,
+};
+
+// Words longer than this are never keywords (every listed word is shorter).
+inline constexpr size_t MAX_KEYWORD_LEN = 24;
+
+class WordTable {
+public:
+    // Power of two, at least twice the largest combined list (152 words), so
+    // probe runs stay short.
+    static constexpr size_t SLOTS = 512;
+
+    // Keywords are inserted first, so a word in both lists is a keyword.
+    // Lists hold at most 255 entries each and no word longer than
+    // MAX_KEYWORD_LEN; breaking either fails the constant evaluation.
+    static constexpr WordTable build(std::span<const std::string_view> keywords,
+                                     std::span<const std::string_view> builtins)
+    {
+        WordTable t;
+        t.m_keywords = keywords;
+        t.m_builtins = builtins;
+        t.insert_all(keywords, WordKind::Keyword);
+        t.insert_all(builtins, WordKind::Builtin);
+        return t;
+    }
+
+    // `word` is compared byte for byte; callers fold case first where the
+    // language asks for it.
+    constexpr WordKind find(std::string_view word) const
+    {
+        if (word.empty() || word.size() > MAX_KEYWORD_LEN || m_count == 0)
+            return WordKind::None;
+        for (size_t i = hash(word) & (SLOTS - 1);; i = (i + 1) & (SLOTS - 1)) {
+            uint16_t slot = m_slots[i];
+            if (slot == 0)
+                return WordKind::None;
+            auto kind = static_cast<WordKind>(slot >> 8);
+            size_t index = (slot & 0xFF) - 1;
+            std::string_view entry = kind == WordKind::Keyword ? m_keywords[index] : m_builtins[index];
+            if (entry == word)
+                return kind;
+        }
+    }
+
+    constexpr size_t size() const { return m_count; }
+
+    // FNV-1a over the bytes, folded so the low bits see the whole word.
+    static constexpr uint32_t hash(std::string_view word)
+    {
+        uint32_t h = 2166136261u;
+        for (char c : word) {
+            h ^= static_cast<unsigned char>(c);
+            h *= 16777619u;
+        }
+        return h ^ (h >> 15);
+    }
+
+private:
+    constexpr void insert_all(std::span<const std::string_view> words, WordKind kind)
+    {
+        if (words.size() > 255)
+            throw "word list too long for a WordTable";
+        for (size_t index = 0; index < words.size(); ++index) {
+            std::string_view w = words[index];
+            if (w.empty() || w.size() > MAX_KEYWORD_LEN)
+                throw "keyword length out of range";
+            if (find(w) != WordKind::None)
+                continue; // duplicates and words already keywords
+            if (2 * (m_count + 1) > SLOTS)
+                throw "WordTable too full";
+            size_t i = hash(w) & (SLOTS - 1);
+            while (m_slots[i] != 0)
+                i = (i + 1) & (SLOTS - 1);
+            m_slots[i] = static_cast<uint16_t>((static_cast<unsigned>(kind) << 8) | (index + 1));
+            ++m_count;
+        }
+    }
+
+    std::array<uint16_t, SLOTS> m_slots {}; // 0 empty, else kind << 8 | (index + 1)
+    std::span<const std::string_view> m_keywords;
+    std::span<const std::string_view> m_builtins;
+    size_t m_count = 0;
+};
+
+} // namespace zand::syntax
