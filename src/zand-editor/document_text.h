@@ -1,0 +1,102 @@
+#pragma once
+// DocumentText: a document's text, a rope, or a LargeText over a file above
+// 16 MiB. Every text query dispatches on the form.
+//
+// Positions are char offsets; lines count from 0. Rope lines end at LF, CR LF
+// or a lone CR; large-text lines end at LF alone (a CR before it belongs to
+// the line for offsets and is dropped from the line's text).
+
+#include "zand-editor/large_text.h"
+#include "zand-platform/rope.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace zand::editor {
+
+using zand::platform::Rope;
+
+// One change as recorded: the removed text, the inserted text, and where.
+struct TextChange {
+    std::string removed;
+    std::string inserted;
+    uint64_t at = 0;
+    bool operator==(const TextChange&) const = default;
+};
+
+// One change as applied: `removed` chars at `at` become `inserted`.
+struct TextEditSpec {
+    uint64_t at = 0;
+    uint64_t removed = 0;
+    std::string_view inserted;
+};
+
+class DocumentText {
+public:
+    DocumentText() = default;
+    explicit DocumentText(Rope rope) : m_text(std::move(rope)) {}
+    explicit DocumentText(std::unique_ptr<LargeText> large) : m_text(std::move(large)) {}
+
+    bool is_large() const { return std::holds_alternative<std::unique_ptr<LargeText>>(m_text); }
+    // The form's own record; null for the other form.
+    const Rope* rope() const { return std::get_if<Rope>(&m_text); }
+    const LargeText* large() const;
+    LargeText* large();
+
+    uint64_t len_chars() const;
+    // Line breaks + 1.
+    uint64_t len_lines() const;
+    // The line holding a char; offsets at or past the end give the last line.
+    uint64_t char_to_line(uint64_t char_offset) const;
+    // The first char of a line; lines past the last are clamped to it.
+    uint64_t line_to_char(uint64_t line) const;
+    // A line's text without its line break (large: lossy, cut at 16 MiB when
+    // the file has longer lines).
+    std::string line_text(uint64_t line) const;
+    // Chars of a line without its line break.
+    uint64_t line_len_chars(uint64_t line) const;
+    // The text of chars [start, end), clamped to the text.
+    std::string slice_string(uint64_t start, uint64_t end) const;
+    // UTF-8 bytes of chars [start, end); 0 when empty or reversed.
+    uint64_t range_byte_len(uint64_t start, uint64_t end) const;
+
+    // `removed` chars at `at` become `inserted`.
+    void apply_change(uint64_t at, uint64_t removed, std::string_view inserted);
+    // Changes in sequence: each offset refers to the text the earlier ones left.
+    void apply_change_list(std::span<const TextEditSpec> changes);
+
+private:
+    std::variant<Rope, std::unique_ptr<LargeText>> m_text;
+};
+
+// One replacement of a replace-all: chars [start, end) become `text`.
+struct Replacement {
+    uint64_t start = 0;
+    uint64_t end = 0;
+    std::string text;
+};
+
+// The changes of a replace-all, walked from the last replacement to the first
+// (ascending input gives descending, non-overlapping changes). A range above
+// 64 MiB of UTF-8 sets `too_long` and ends the walk.
+class SelectionTextsLimited {
+public:
+    SelectionTextsLimited(const DocumentText& text, std::span<const Replacement> replacements, bool& too_long)
+        : m_text(text), m_replacements(replacements), m_next(replacements.size()), m_too_long(too_long)
+    {
+    }
+    std::optional<TextChange> next();
+
+private:
+    const DocumentText& m_text;
+    std::span<const Replacement> m_replacements;
+    size_t m_next;
+    bool& m_too_long;
+};
+
+} // namespace zand::editor

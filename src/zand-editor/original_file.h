@@ -1,0 +1,104 @@
+#pragma once
+// The unchanged text of a large document stays in its file, kept open by
+// descriptor and read by position only, so any number of readers (the main
+// thread, a background copy with its own descriptor) can interleave.
+
+#include "zand-platform/error.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zand::editor {
+
+using zand::platform::Error;
+using zand::platform::ErrorOr;
+
+// An owned descriptor, closed when it goes.
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor();
+
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    // A close-on-exec duplicate numbered 3 or above.
+    ErrorOr<FileDescriptor> duplicate() const;
+
+private:
+    int m_fd = -1;
+};
+
+// A known line start of the file's text. The first is (0, 0, 0); all three
+// fields increase together. 24 bytes each: one per 64 lines or 64 KiB.
+struct LineCheckpoint {
+    uint64_t lines_before = 0; // LF bytes before this point
+    uint64_t byte_offset = 0;  // text offset of the line start
+    uint64_t char_offset = 0;  // chars before it
+    bool operator==(const LineCheckpoint&) const = default;
+};
+static_assert(sizeof(LineCheckpoint) == 24);
+
+struct FileTime {
+    int64_t seconds = 0;
+    uint32_t nanoseconds = 0;
+    bool operator==(const FileTime&) const = default;
+};
+
+enum class LargeLineEnding : uint8_t { Lf = 0, CrLf = 1 };
+
+// Block size of the checkpoint walks.
+inline constexpr size_t WALK_BLOCK = 16384;
+
+// The file and its index; built once when the file is opened, immutable after.
+struct OriginalFile {
+    FileDescriptor fd;
+    uint64_t text_start = 0; // 3 after a UTF-8 byte-order mark, else 0
+    bool has_bom = false;
+    uint64_t size = 0;
+    std::optional<FileTime> modified;
+    uint64_t len = 0;          // bytes of text: size - text_start
+    uint64_t chars = 0;        // chars of the text, lossy
+    uint64_t line_breaks = 0;  // LF bytes of the text
+    uint64_t longest_line = 0; // bytes, without its LF
+    bool valid_utf8 = true;
+    LargeLineEnding line_ending = LargeLineEnding::Lf;
+    std::vector<LineCheckpoint> checkpoints;
+    std::vector<unsigned char> tail; // the last min(len, 4096) bytes at open
+
+    // The filled prefix of buf (capacity n > 0) with the text at `offset`.
+    // Never fails (an error reads as the end); a full block never ends in a
+    // char that more bytes could complete, but keeps at least one byte.
+    std::string_view read_at(uint64_t offset, char* buf, size_t n) const;
+    // (text byte offset, LF bytes before it) of char t of the text.
+    std::pair<uint64_t, uint64_t> walk_to_char(uint64_t t) const;
+    // (text byte offset, char offset) of the start of the line after `lines`
+    // LFs, clamped to the last line.
+    std::pair<uint64_t, uint64_t> line_start(uint64_t lines) const;
+    // The last checkpoint whose field (chosen by the projection) is <= key.
+    const LineCheckpoint& checkpoint_by_char(uint64_t char_offset) const;
+    const LineCheckpoint& checkpoint_by_line(uint64_t lines_before) const;
+};
+
+// Positioned reads until n bytes or the end of the file; EINTR is retried,
+// every other failure returned. Never uses or moves a file position.
+ErrorOr<size_t> pread_full(int fd, uint64_t offset, char* buf, size_t n);
+
+// Chars of the lossy decoding of the bytes (each maximal invalid subpart one).
+uint64_t count_chars_lossy(std::string_view bytes);
+// LF bytes in the block.
+uint64_t count_line_feeds(std::string_view bytes);
+
+// Whether a file whose first bytes these are is to be treated as binary: a
+// NUL among the first 8,192 bytes, unless they start with a UTF-16 mark.
+bool looks_binary(std::string_view first_bytes);
+
+} // namespace zand::editor
