@@ -1,0 +1,216 @@
+#include "zand-editor/line_index.h"
+
+#include "zand-editor/helper_threads.h"
+#include "zand-platform/invariant.h"
+#include "zand-platform/utf8.h"
+
+#include <algorithm>
+#include <cstring>
+#include <sys/stat.h>
+#include <thread>
+
+namespace zand::editor {
+
+using namespace zand::platform;
+
+namespace {
+
+// Chars of a stretch of a block whose validity is known.
+uint64_t count_stretch(std::string_view bytes, bool valid)
+{
+    if (!valid) return utf8_char_count(bytes);
+    uint64_t count = 0;
+    for (unsigned char b : bytes) count += (b & 0xC0) != 0x80;
+    return count;
+}
+
+ErrorOr<struct stat> file_status(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::unexpected(Error::from_last_errno());
+    return st;
+}
+
+// Cut points after the first LF at or past each even share of the text.
+ErrorOr<std::vector<uint64_t>> cut_points(int fd, uint64_t text_start, uint64_t len, size_t parts)
+{
+    std::vector<uint64_t> bounds{0};
+    char buf[WALK_BLOCK];
+    for (size_t i = 1; i < parts; ++i) {
+        uint64_t pos = std::max<uint64_t>(i * len / parts, bounds.back());
+        while (pos < len) {
+            size_t want = size_t(std::min<uint64_t>(len - pos, sizeof buf));
+            size_t got = TRY(pread_full(fd, text_start + pos, buf, want));
+            if (got == 0) break;
+            if (auto* lf = static_cast<const char*>(std::memchr(buf, '\n', got))) {
+                pos += uint64_t(lf - buf) + 1;
+                break;
+            }
+            pos += got;
+        }
+        if (pos < len && pos > bounds.back()) bounds.push_back(pos);
+    }
+    bounds.push_back(len);
+    return bounds;
+}
+
+} // namespace
+
+ErrorOr<LineIndexPart> scan_original_part(int fd, uint64_t text_start, uint64_t start, uint64_t end)
+{
+    LineIndexPart part;
+    part.checkpoints.reserve(size_t((end - start) / 4096) + 1);
+    part.checkpoints.push_back({0, start, 0});
+    std::vector<char> buffer(INDEX_BLOCK, 0);
+    char* buf = buffer.data();
+    uint64_t b = start, line_start = start;
+    uint64_t since_checkpoint = 0, checkpoint_byte = start;
+    while (b < end) {
+        size_t want = size_t(std::min<uint64_t>(end - b, INDEX_BLOCK));
+        size_t got = TRY(pread_full(fd, text_start + b, buf, want));
+        if (got == 0) break;
+        if (got == INDEX_BLOCK) got = std::max<size_t>(utf8_complete_len({buf, got}), 1);
+        std::string_view block(buf, got);
+        bool valid = utf8_is_valid(block);
+        if (!valid) part.valid = false;
+        // Chars are counted lazily, up to each checkpoint and then to the end.
+        size_t counted = 0;
+        const char* p = buf;
+        const char* block_end = buf + got;
+        while ((p = static_cast<const char*>(std::memchr(p, '\n', size_t(block_end - p)))) != nullptr) {
+            size_t k = size_t(p - buf);
+            ++p;
+            if (part.line_ending == PartLineEnding::None)
+                part.line_ending = k > 0 && buf[k - 1] == '\r' ? PartLineEnding::CrLf : PartLineEnding::Lf;
+            ++part.newlines;
+            ++since_checkpoint;
+            part.longest_line = std::max(part.longest_line, b + k - line_start);
+            line_start = b + k + 1;
+            if (since_checkpoint > 63 || line_start - checkpoint_byte > 65535) {
+                part.chars += count_stretch(block.substr(counted, k + 1 - counted), valid);
+                counted = k + 1;
+                part.checkpoints.push_back({part.newlines, line_start, part.chars});
+                since_checkpoint = 0;
+                checkpoint_byte = line_start;
+            }
+        }
+        part.chars += count_stretch(block.substr(counted), valid);
+        b += got;
+    }
+    part.longest_line = std::max(part.longest_line, b - line_start);
+    part.end = b;
+    return part;
+}
+
+void append_part_checkpoints(std::vector<LineCheckpoint>& index, const LineIndexPart& part,
+                             uint64_t lines_before, uint64_t chars_before)
+{
+    for (const LineCheckpoint& c : part.checkpoints)
+        index.push_back({c.lines_before + lines_before, c.byte_offset, c.char_offset + chars_before});
+}
+
+JoinedLineIndex join_line_index_parts(std::span<const LineIndexPart> parts)
+{
+    JoinedLineIndex joined;
+    size_t total = 0;
+    for (const LineIndexPart& part : parts) total += part.checkpoints.size();
+    joined.checkpoints.reserve(total);
+    bool ending_found = false;
+    for (const LineIndexPart& part : parts) {
+        append_part_checkpoints(joined.checkpoints, part, joined.line_breaks, joined.chars);
+        joined.line_breaks += part.newlines;
+        joined.chars += part.chars;
+        joined.valid_utf8 = joined.valid_utf8 && part.valid;
+        joined.longest_line = std::max(joined.longest_line, part.longest_line);
+        if (!ending_found && part.line_ending != PartLineEnding::None) {
+            joined.line_ending =
+                part.line_ending == PartLineEnding::CrLf ? LargeLineEnding::CrLf : LargeLineEnding::Lf;
+            ending_found = true;
+        }
+        joined.len = part.end;
+    }
+    if (joined.checkpoints.empty()) joined.checkpoints.push_back({0, 0, 0});
+    return joined;
+}
+
+size_t line_index_part_count(uint64_t size, size_t threads)
+{
+    if (size < INDEX_PART_SIZE) return 1;
+    return size_t(std::min<uint64_t>({std::max<uint64_t>(threads, 1), size / INDEX_PART_SIZE, INDEX_MAX_PARTS}));
+}
+
+void run_line_index_job(LineIndexJob& job)
+{
+    for (;;) {
+        uint64_t i = job.next_part.fetch_add(1);
+        if (i >= job.parts) return;
+        auto result = scan_original_part(job.fd.get(), job.text_start, job.boundaries[i], job.boundaries[i + 1]);
+        std::lock_guard lock(job.results_mutex);
+        job.results[i] = std::move(result);
+    }
+}
+
+ErrorOr<std::unique_ptr<LargeText>> build_original_line_index(FileDescriptor fd)
+{
+    struct stat first = TRY(file_status(fd.get()));
+    size_t parts = line_index_part_count(uint64_t(first.st_size), std::thread::hardware_concurrency());
+
+    OriginalFile file;
+    struct stat st = TRY(file_status(fd.get()));
+    file.size = uint64_t(st.st_size);
+    file.modified = FileTime{int64_t(st.st_mtim.tv_sec), uint32_t(st.st_mtim.tv_nsec)};
+
+    char mark[3];
+    size_t got = TRY(pread_full(fd.get(), 0, mark, 3));
+    if (got == 3 && std::memcmp(mark, "\xEF\xBB\xBF", 3) == 0) {
+        file.text_start = 3;
+        file.has_bom = true;
+    }
+    uint64_t len = file.size > file.text_start ? file.size - file.text_start : 0;
+    std::vector<uint64_t> bounds = TRY(cut_points(fd.get(), file.text_start, len, parts));
+    parts = bounds.size() - 1;
+
+    std::vector<LineIndexPart> scanned;
+    scanned.reserve(parts);
+    {
+        auto job = std::make_shared<LineIndexJob>();
+        job->fd = TRY(fd.duplicate());
+        job->boundaries = std::move(bounds);
+        job->text_start = file.text_start;
+        job->parts = parts;
+        job->results.resize(parts);
+        if (parts > 1) {
+            auto body = std::make_shared<const std::function<void()>>([job] { run_line_index_job(*job); });
+            auto completion = start_helper_threads(parts - 1, body);
+            body.reset();
+            run_line_index_job(*job);
+            wait_helper_threads(std::move(completion));
+        } else {
+            run_line_index_job(*job);
+        }
+        for (auto& slot : job->results) {
+            ZAND_INVARIANT(slot.has_value(), "a line index part was never scanned");
+            if (!*slot) return std::unexpected(std::move(*slot).error());
+            scanned.push_back(std::move(**slot));
+        }
+    }
+
+    JoinedLineIndex joined = join_line_index_parts(scanned);
+    scanned.clear();
+    file.len = joined.len;
+    file.chars = joined.chars;
+    file.line_breaks = joined.line_breaks;
+    file.longest_line = joined.longest_line;
+    file.valid_utf8 = joined.valid_utf8;
+    file.line_ending = joined.line_ending;
+    file.checkpoints = std::move(joined.checkpoints);
+
+    size_t n = size_t(std::min<uint64_t>(file.len, 4096));
+    std::vector<unsigned char> tail(n, 0);
+    if (pread_full(fd.get(), file.text_start + file.len - n, reinterpret_cast<char*>(tail.data()), n))
+        file.tail = std::move(tail);
+    file.fd = std::move(fd);
+    return std::make_unique<LargeText>(std::move(file));
+}
+
+} // namespace zand::editor

@@ -1,0 +1,81 @@
+#pragma once
+// The line index of a large file: one pass over the file in 128 KiB reads,
+// split into up to 8 line-aligned parts scanned in parallel, giving the
+// checkpoints and the facts that decide how the document is shown (UTF-8
+// validity, longest line, line ending, byte-order mark).
+
+#include "zand-editor/large_text.h"
+#include "zand-editor/original_file.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace zand::editor {
+
+enum class PartLineEnding : uint8_t { Lf = 0, CrLf = 1, None = 2 };
+
+// One scanned part. Checkpoint lines and chars count from the part's start;
+// their bytes are offsets into the whole text. The first is (0, start, 0).
+struct LineIndexPart {
+    std::vector<LineCheckpoint> checkpoints;
+    uint64_t newlines = 0;
+    uint64_t chars = 0;
+    uint64_t end = 0; // where reading stopped: the part's end, or less when the file ended
+    uint64_t longest_line = 0;
+    bool valid = true;
+    PartLineEnding line_ending = PartLineEnding::None;
+};
+
+// Read block of the scan.
+inline constexpr size_t INDEX_BLOCK = 131072;
+// A file below this is scanned in one part.
+inline constexpr uint64_t INDEX_PART_SIZE = 33554432;
+inline constexpr size_t INDEX_MAX_PARTS = 8;
+
+// Scans text bytes [start, end): start must be a line start, end just after
+// an LF or the end of the text.
+ErrorOr<LineIndexPart> scan_original_part(int fd, uint64_t text_start, uint64_t start, uint64_t end);
+
+// The totals of parts joined in order.
+struct JoinedLineIndex {
+    std::vector<LineCheckpoint> checkpoints;
+    uint64_t len = 0;
+    uint64_t chars = 0;
+    uint64_t line_breaks = 0;
+    uint64_t longest_line = 0;
+    bool valid_utf8 = true;
+    LargeLineEnding line_ending = LargeLineEnding::Lf;
+};
+JoinedLineIndex join_line_index_parts(std::span<const LineIndexPart> parts);
+
+// Appends a part's checkpoints with the lines and chars before the part added.
+void append_part_checkpoints(std::vector<LineCheckpoint>& index, const LineIndexPart& part,
+                             uint64_t lines_before, uint64_t chars_before);
+
+// Number of parts for a file of this size with this many threads available.
+size_t line_index_part_count(uint64_t size, size_t threads);
+
+// Shared by the caller and the helper threads of one build.
+struct LineIndexJob {
+    std::atomic<uint64_t> next_part{0};
+    FileDescriptor fd;
+    std::vector<uint64_t> boundaries; // one more than the parts
+    uint64_t text_start = 0;
+    size_t parts = 0;
+    std::mutex results_mutex;
+    std::vector<std::optional<ErrorOr<LineIndexPart>>> results;
+};
+
+// Scans parts handed out one at a time by the job's counter until none is left.
+void run_line_index_job(LineIndexJob& job);
+
+// Reads the whole file and returns its LargeText; the descriptor becomes the
+// text's file (closed on failure).
+ErrorOr<std::unique_ptr<LargeText>> build_original_line_index(FileDescriptor fd);
+
+} // namespace zand::editor

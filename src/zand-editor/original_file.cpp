@@ -1,0 +1,168 @@
+#include "zand-editor/original_file.h"
+
+#include "zand-platform/invariant.h"
+#include "zand-platform/utf8.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace zand::editor {
+
+using namespace zand::platform;
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+FileDescriptor::~FileDescriptor()
+{
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+ErrorOr<FileDescriptor> FileDescriptor::duplicate() const
+{
+    int fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) return std::unexpected(Error::from_last_errno());
+    return FileDescriptor(fd);
+}
+
+ErrorOr<size_t> pread_full(int fd, uint64_t offset, char* buf, size_t n)
+{
+    size_t done = 0;
+    while (done < n) {
+        ssize_t got = ::pread(fd, buf + done, n - done, off_t(offset + done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(Error::from_last_errno());
+        }
+        if (got == 0) break;
+        done += size_t(got);
+    }
+    return done;
+}
+
+uint64_t count_chars_lossy(std::string_view bytes)
+{
+    // Valid text: every byte but a continuation byte starts a char. This loop
+    // vectorises; the decoder only runs for text that is not valid.
+    if (utf8_is_valid(bytes)) {
+        uint64_t count = 0;
+        for (unsigned char b : bytes) count += (b & 0xC0) != 0x80;
+        return count;
+    }
+    return utf8_char_count(bytes);
+}
+
+uint64_t count_line_feeds(std::string_view bytes)
+{
+    uint64_t count = 0;
+    const char* p = bytes.data();
+    const char* end = p + bytes.size();
+    while ((p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))) != nullptr) {
+        ++count;
+        ++p;
+    }
+    return count;
+}
+
+bool looks_binary(std::string_view first_bytes)
+{
+    if (first_bytes.size() >= 2) {
+        auto b0 = static_cast<unsigned char>(first_bytes[0]);
+        auto b1 = static_cast<unsigned char>(first_bytes[1]);
+        if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF)) return false;
+    }
+    return first_bytes.substr(0, 8192).find('\0') != std::string_view::npos;
+}
+
+std::string_view OriginalFile::read_at(uint64_t offset, char* buf, size_t n) const
+{
+    ZAND_INVARIANT(n > 0, "read_at with no room");
+    uint64_t remaining = offset < len ? len - offset : 0;
+    size_t want = size_t(std::min<uint64_t>(n, remaining));
+    size_t got = 0;
+    if (want > 0) {
+        auto read = pread_full(fd.get(), text_start + offset, buf, want);
+        got = read ? *read : 0;
+    }
+    if (got < n) return {buf, got};
+    // A full block: more may follow, so hold back a char that the next bytes
+    // could complete (the same cut as every block reader, so char counts of
+    // consecutive blocks add up to the count of the whole text).
+    size_t keep = utf8_complete_len({buf, n});
+    return {buf, keep == 0 ? 1 : keep};
+}
+
+const LineCheckpoint& OriginalFile::checkpoint_by_char(uint64_t char_offset) const
+{
+    auto it = std::upper_bound(checkpoints.begin(), checkpoints.end(), char_offset,
+                               [](uint64_t key, const LineCheckpoint& c) { return key < c.char_offset; });
+    ZAND_INVARIANT(it != checkpoints.begin(), "line index without its first checkpoint");
+    return *(it - 1);
+}
+
+const LineCheckpoint& OriginalFile::checkpoint_by_line(uint64_t lines) const
+{
+    auto it = std::upper_bound(checkpoints.begin(), checkpoints.end(), lines,
+                               [](uint64_t key, const LineCheckpoint& c) { return key < c.lines_before; });
+    ZAND_INVARIANT(it != checkpoints.begin(), "line index without its first checkpoint");
+    return *(it - 1);
+}
+
+std::pair<uint64_t, uint64_t> OriginalFile::walk_to_char(uint64_t t) const
+{
+    const LineCheckpoint& from = checkpoint_by_char(t);
+    uint64_t lines = from.lines_before, b = from.byte_offset, c = from.char_offset;
+    char buf[WALK_BLOCK];
+    while (c < t) {
+        std::string_view block = read_at(b, buf, sizeof buf);
+        if (block.empty()) break;
+        uint64_t g = count_chars_lossy(block);
+        if (g <= t - c) {
+            lines += count_line_feeds(block);
+            c += g;
+            b += block.size();
+            continue;
+        }
+        size_t prefix = utf8_char_to_byte(block, size_t(t - c));
+        lines += count_line_feeds(block.substr(0, prefix));
+        b += prefix;
+        c = t;
+    }
+    return {b, lines};
+}
+
+std::pair<uint64_t, uint64_t> OriginalFile::line_start(uint64_t target) const
+{
+    target = std::min(target, line_breaks);
+    const LineCheckpoint& from = checkpoint_by_line(target);
+    uint64_t f = from.lines_before, b = from.byte_offset, c = from.char_offset;
+    char buf[WALK_BLOCK];
+    while (f < target) {
+        std::string_view block = read_at(b, buf, sizeof buf);
+        if (block.empty()) break;
+        const char* p = block.data();
+        const char* end = p + block.size();
+        while (f < target && (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))) != nullptr) {
+            ++f;
+            ++p;
+        }
+        if (f == target) {
+            size_t q = size_t(p - block.data());
+            return {b + q, c + count_chars_lossy(block.substr(0, q))};
+        }
+        c += count_chars_lossy(block);
+        b += block.size();
+    }
+    return {b, c};
+}
+
+} // namespace zand::editor

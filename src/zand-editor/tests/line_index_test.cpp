@@ -1,0 +1,199 @@
+#include "large_text_fixture.h"
+
+#include <algorithm>
+
+using namespace zand::editor;
+using namespace zand::editor::test;
+
+namespace {
+
+// About 34 MiB: above the size where the build uses two parts. Lines of
+// random length, two lines longer than 64 KiB and invalid bytes; built from a
+// repeated random 1 MiB chunk so that writing stays fast.
+std::string generated_text()
+{
+    std::mt19937_64 rng(7);
+    std::string chunk = random_lines(rng, 1 << 20, true);
+    std::string text;
+    text.reserve(35u << 20);
+    for (int i = 0; text.size() < (34u << 20); ++i) {
+        text += "chunk " + std::to_string(i) + "\n";
+        if (i == 3 || i == 20) text += std::string(70000, 'q') + "\n";
+        text += chunk;
+    }
+    return text;
+}
+
+struct GeneratedFile {
+    TempDir dir;
+    std::string text = generated_text();
+    ReferenceIndex ref{text};
+    std::filesystem::path path = dir.file("big.txt");
+    GeneratedFile() { write_file(path, text); }
+};
+
+GeneratedFile& generated()
+{
+    static GeneratedFile file;
+    return file;
+}
+
+// Checkpoints lie on line starts, agree with the reference, and follow each
+// other after 64 line breaks or once more than 65,535 bytes have passed.
+void expect_checkpoint_rule(const std::vector<LineCheckpoint>& cps, const ReferenceIndex& ref,
+                            const std::vector<uint64_t>& part_starts)
+{
+    ASSERT_FALSE(cps.empty());
+    EXPECT_EQ(cps[0], (LineCheckpoint{0, 0, 0}));
+    for (size_t i = 0; i < cps.size(); ++i) {
+        const LineCheckpoint& c = cps[i];
+        ASSERT_LT(c.lines_before, ref.line_bytes.size());
+        ASSERT_EQ(ref.line_bytes[c.lines_before], c.byte_offset) << "checkpoint " << i;
+        ASSERT_EQ(ref.line_chars[c.lines_before], c.char_offset) << "checkpoint " << i;
+        if (i == 0) continue;
+        const LineCheckpoint& a = cps[i - 1];
+        ASSERT_GT(c.lines_before, a.lines_before);
+        if (std::ranges::binary_search(part_starts, c.byte_offset)) continue;
+        uint64_t lines = c.lines_before - a.lines_before;
+        ASSERT_TRUE(lines == 64 || c.byte_offset - a.byte_offset > 65535) << "checkpoint " << i;
+        // No earlier line start met the rule.
+        uint64_t before = ref.line_bytes[c.lines_before - 1];
+        ASSERT_TRUE(lines == 1 || (lines - 1 < 64 && before - a.byte_offset <= 65535)) << "checkpoint " << i;
+    }
+}
+
+} // namespace
+
+TEST(LineIndex, GeneratedFileMatchesANaiveScan)
+{
+    GeneratedFile& g = generated();
+    auto text = open_large(g.path);
+    EXPECT_EQ(text->len_chars(), g.ref.chars);
+    EXPECT_EQ(text->len_line_breaks(), g.ref.line_breaks());
+    EXPECT_EQ(text->file.len, g.text.size());
+    EXPECT_EQ(text->file.longest_line, g.ref.longest_line);
+    EXPECT_FALSE(text->file.valid_utf8);
+    EXPECT_EQ(text->file.line_ending, LargeLineEnding::Lf); // "chunk 0" ends in LF
+    ASSERT_EQ(text->file.tail.size(), 4096u);
+    EXPECT_TRUE(std::equal(text->file.tail.begin(), text->file.tail.end(), g.text.end() - 4096,
+                           [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); }));
+
+    // Part starts of the real (possibly parallel) build also carry checkpoints.
+    std::vector<uint64_t> starts;
+    for (const LineCheckpoint& c : text->file.checkpoints) starts.push_back(c.byte_offset);
+    size_t parts = line_index_part_count(g.text.size(), std::thread::hardware_concurrency());
+    if (parts == 1) starts.clear();
+    expect_checkpoint_rule(text->file.checkpoints, g.ref, starts);
+
+    std::mt19937_64 rng(11);
+    for (int i = 0; i < 10000; ++i) {
+        uint64_t line = rng() % (g.ref.line_breaks() + 1);
+        LargeLinePosition pos = text->line_to_char(line);
+        ASSERT_EQ(pos.char_offset, g.ref.line_chars[line]) << "line " << line;
+        ASSERT_EQ(pos.byte, g.ref.line_bytes[line]) << "line " << line;
+        uint64_t c = rng() % (g.ref.chars + 1);
+        ASSERT_EQ(text->char_to_line(c), c == g.ref.chars ? g.ref.line_breaks() : g.ref.line_of_char(c))
+            << "char " << c;
+    }
+    for (int i = 0; i < 2000; ++i) {
+        uint64_t line = rng() % (g.ref.line_breaks() + 1);
+        uint64_t from = g.ref.line_bytes[line];
+        uint64_t to = line < g.ref.line_breaks() ? g.ref.line_bytes[line + 1] - 1 : g.text.size();
+        std::string raw = g.text.substr(from, to - from);
+        if (line < g.ref.line_breaks() && !raw.empty() && raw.back() == '\r') raw.pop_back();
+        ASSERT_EQ(text->read_line(line), zand::platform::utf8_lossy(raw)) << "line " << line;
+    }
+}
+
+TEST(LineIndex, EightLineAlignedPartsJoinToTheOnePartIndex)
+{
+    GeneratedFile& g = generated();
+    FileDescriptor fd = open_read(g.path);
+    uint64_t len = g.text.size();
+    std::vector<uint64_t> bounds{0};
+    for (int i = 1; i < 8; ++i) bounds.push_back(g.text.find('\n', i * len / 8) + 1);
+    bounds.push_back(len);
+
+    std::vector<LineIndexPart> parts;
+    for (size_t i = 0; i + 1 < bounds.size(); ++i) {
+        auto part = scan_original_part(fd.get(), 0, bounds[i], bounds[i + 1]);
+        ASSERT_TRUE(part.has_value());
+        parts.push_back(std::move(*part));
+    }
+    auto whole = scan_original_part(fd.get(), 0, 0, len);
+    ASSERT_TRUE(whole.has_value());
+    JoinedLineIndex joined = join_line_index_parts(parts);
+    JoinedLineIndex one = join_line_index_parts(std::span(&*whole, 1));
+
+    EXPECT_EQ(joined.len, one.len);
+    EXPECT_EQ(joined.chars, one.chars);
+    EXPECT_EQ(joined.line_breaks, one.line_breaks);
+    EXPECT_EQ(joined.longest_line, one.longest_line);
+    EXPECT_EQ(joined.valid_utf8, one.valid_utf8);
+    EXPECT_EQ(joined.line_ending, one.line_ending);
+    EXPECT_EQ(one.chars, g.ref.chars);
+    std::vector<uint64_t> starts(bounds.begin(), bounds.end() - 1);
+    expect_checkpoint_rule(joined.checkpoints, g.ref, starts);
+    expect_checkpoint_rule(one.checkpoints, g.ref, {});
+    for (uint64_t s : starts)
+        EXPECT_TRUE(std::ranges::any_of(joined.checkpoints, [&](const LineCheckpoint& c) { return c.byte_offset == s; }));
+}
+
+TEST(LineIndex, PartCountFollowsSizeAndThreads)
+{
+    EXPECT_EQ(line_index_part_count(40u << 20, 8), 1u);
+    EXPECT_EQ(line_index_part_count(300u << 20, 8), 8u);
+    EXPECT_EQ(line_index_part_count(300u << 20, 3), 3u);
+    EXPECT_EQ(line_index_part_count((32u << 20) - 1, 8), 1u);
+    EXPECT_EQ(line_index_part_count(1ull << 32, 0), 1u);
+}
+
+TEST(LineIndex, SmallFilesAndTheirFacts)
+{
+    struct Case {
+        std::string name;
+        std::string bytes;
+        uint64_t chars, breaks, longest;
+        bool valid;
+        LargeLineEnding ending;
+        uint64_t text_start;
+    };
+    std::string block_edge = std::string(131070, 'x') + "\xE4\xB8\xAD\n"; // 中 across the 128 KiB read
+    std::string cr_edge = std::string(131071, 'y') + "\r\nz";            // CR ends one read, LF starts the next
+    const Case cases[] = {
+        {"empty", "", 0, 0, 0, true, LargeLineEnding::Lf, 0},
+        {"no line feed", "abc", 3, 0, 3, true, LargeLineEnding::Lf, 0},
+        {"crlf first", "ab\r\ncd\nef", 9, 2, 3, true, LargeLineEnding::CrLf, 0},
+        {"bom", "\xEF\xBB\xBFh\xC3\xA9\n", 3, 1, 3, true, LargeLineEnding::Lf, 3},
+        {"one invalid byte", "a\xFF" "b\n", 4, 1, 3, false, LargeLineEnding::Lf, 0},
+        {"cut char at the real end", "ab\xE4\xB8", 3, 0, 4, false, LargeLineEnding::Lf, 0},
+        {"char across a read block", block_edge, 131072, 1, 131073, true, LargeLineEnding::Lf, 0},
+        {"cr lf across a read block", cr_edge, 131074, 1, 131072, true, LargeLineEnding::Lf, 0},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(dir.file("f"), c.bytes);
+        auto text = open_large(dir.file("f"));
+        EXPECT_EQ(text->len_chars(), c.chars);
+        EXPECT_EQ(text->len_line_breaks(), c.breaks);
+        EXPECT_EQ(text->file.longest_line, c.longest);
+        EXPECT_EQ(text->file.valid_utf8, c.valid);
+        EXPECT_EQ(text->file.line_ending, c.ending);
+        EXPECT_EQ(text->file.text_start, c.text_start);
+        EXPECT_EQ(text->file.has_bom, c.text_start == 3);
+        EXPECT_EQ(text->pieces.size(), c.bytes.size() > c.text_start ? 1u : 0u);
+    }
+}
+
+TEST(LineIndex, CheckpointAfterEverySixtyFourthLine)
+{
+    std::string bytes;
+    for (int i = 0; i < 200; ++i) bytes += "line\n";
+    TempDir dir;
+    write_file(dir.file("f"), bytes);
+    auto text = open_large(dir.file("f"));
+    std::vector<uint64_t> lines;
+    for (const LineCheckpoint& c : text->file.checkpoints) lines.push_back(c.lines_before);
+    EXPECT_EQ(lines, (std::vector<uint64_t>{0, 64, 128, 192}));
+}
