@@ -1,0 +1,225 @@
+#include "zand-core/line_diff.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace zand::core {
+
+std::vector<std::string_view> split_lines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    const char* p = text.data();
+    size_t n = text.size(), start = 0, i = 0;
+    while (i < n) {
+        char c = p[i];
+        if (c != '\n' && c != '\r') {
+            ++i;
+            continue;
+        }
+        size_t end = i + 1;
+        if (c == '\r' && end < n && p[end] == '\n') ++end;
+        lines.push_back(text.substr(start, end - start));
+        start = i = end;
+    }
+    if (start < n) lines.push_back(text.substr(start));
+    return lines;
+}
+
+namespace {
+
+// A fast 64-bit hash of a line, for interning only (never stored): eight
+// bytes at a time, then a final mix.
+uint64_t line_hash(std::string_view s)
+{
+    constexpr uint64_t K = 0x9E3779B97F4A7C15ull;
+    const char* p = s.data();
+    size_t n = s.size();
+    uint64_t h = n * K;
+    while (n >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (std::rotl(h, 29) ^ w) * K;
+        p += 8;
+        n -= 8;
+    }
+    if (n > 0) {
+        uint64_t w = 0;
+        std::memcpy(&w, p, n);
+        h = (std::rotl(h, 29) ^ w) * K;
+    }
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93ull;
+    h ^= h >> 32;
+    return h;
+}
+
+// Open-addressing table from line text to id.
+class LineInterner {
+public:
+    explicit LineInterner(size_t expected)
+    {
+        size_t cap = 16;
+        while (cap < expected * 2) cap <<= 1;
+        m_slots.assign(cap, Slot{});
+        m_mask = cap - 1;
+    }
+
+    uint32_t intern(std::string_view line)
+    {
+        uint64_t h = line_hash(line);
+        size_t i = size_t(h) & m_mask;
+        while (true) {
+            Slot& s = m_slots[i];
+            if (s.id == EMPTY) {
+                s.hash = h;
+                s.id = uint32_t(m_lines.size());
+                m_lines.push_back(line);
+                return s.id;
+            }
+            if (s.hash == h && m_lines[s.id] == line) return s.id;
+            i = (i + 1) & m_mask;
+        }
+    }
+
+private:
+    static constexpr uint32_t EMPTY = ~uint32_t(0);
+    struct Slot {
+        uint64_t hash = 0;
+        uint32_t id = EMPTY;
+    };
+    std::vector<Slot> m_slots;
+    std::vector<std::string_view> m_lines;
+    size_t m_mask = 0;
+};
+
+template <class Key> std::optional<LineDiff> myers(std::span<const Key> a, std::span<const Key> b)
+{
+    const int64_t n = int64_t(a.size());
+    const int64_t m = int64_t(b.size());
+    const int64_t d_max = std::min<int64_t>(n + m, int64_t(MAX_DIFF_COST));
+    const int64_t offset = d_max + 1; // V[k] lives at v[k + offset]
+    std::vector<int64_t> v(size_t(2 * d_max + 3), 0);
+    // Pass d keeps V[-d..d] at trace[d*d ..]: (d + 1)^2 values for passes 0..d.
+    std::vector<uint32_t> trace;
+    uint64_t work = 0;
+
+    int64_t final_d = -1;
+    for (int64_t d = 0; d <= d_max; ++d) {
+        bool reached = false;
+        for (int64_t k = -d; k <= d; k += 2) {
+            int64_t x;
+            if (k == -d || (k != d && v[size_t(k - 1 + offset)] < v[size_t(k + 1 + offset)]))
+                x = v[size_t(k + 1 + offset)];
+            else
+                x = v[size_t(k - 1 + offset)] + 1;
+            int64_t y = x - k;
+            int64_t x0 = x;
+            while (x < n && y < m && a[size_t(x)] == b[size_t(y)]) {
+                ++x;
+                ++y;
+            }
+            v[size_t(k + offset)] = x;
+            work += uint64_t(x - x0) + 1;
+            if (x >= n && y >= m) reached = true;
+        }
+        for (int64_t k = -d; k <= d; ++k) trace.push_back(uint32_t(v[size_t(k + offset)]));
+        if (reached) {
+            final_d = d;
+            break;
+        }
+        if (work > DIFF_WORK_LIMIT) return std::nullopt;
+    }
+    if (final_d < 0) return std::nullopt;
+
+    // Backtrack from the end: each pass contributed exactly one edit.
+    struct Edit {
+        int64_t x, y;
+        bool insertion;
+    };
+    std::vector<Edit> edits;
+    edits.reserve(size_t(final_d));
+    auto traced = [&](int64_t d, int64_t k) { return int64_t(trace[size_t(d * d + (k + d))]); };
+    int64_t x = n, y = m;
+    for (int64_t d = final_d; d >= 1; --d) {
+        int64_t k = x - y;
+        bool down = k == -d || (k != d && traced(d - 1, k - 1) < traced(d - 1, k + 1));
+        int64_t prev_k = down ? k + 1 : k - 1;
+        int64_t px = traced(d - 1, prev_k);
+        int64_t py = px - prev_k;
+        edits.push_back({px, py, down});
+        x = px;
+        y = py;
+    }
+
+    LineDiff hunks;
+    for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
+        uint64_t ex = uint64_t(it->x), ey = uint64_t(it->y);
+        if (!hunks.empty() && hunks.back().old_end == ex && hunks.back().new_end == ey) {
+            if (it->insertion)
+                ++hunks.back().new_end;
+            else
+                ++hunks.back().old_end;
+        } else if (it->insertion) {
+            hunks.push_back({ex, ex, ey, ey + 1});
+        } else {
+            hunks.push_back({ex, ex + 1, ey, ey});
+        }
+    }
+    return hunks;
+}
+
+} // namespace
+
+std::optional<LineDiff> myers_diff_bounded(std::span<const uint32_t> old_ids, std::span<const uint32_t> new_ids)
+{
+    return myers<uint32_t>(old_ids, new_ids);
+}
+
+std::optional<LineDiff> myers_diff_bounded(std::span<const uint64_t> old_keys, std::span<const uint64_t> new_keys)
+{
+    return myers<uint64_t>(old_keys, new_keys);
+}
+
+InternedLines intern_lines(std::span<const std::string_view> old_lines, std::span<const std::string_view> new_lines)
+{
+    LineInterner table(old_lines.size() + new_lines.size());
+    InternedLines ids;
+    ids.old_ids.reserve(old_lines.size());
+    ids.new_ids.reserve(new_lines.size());
+    for (auto line : old_lines) ids.old_ids.push_back(table.intern(line));
+    for (auto line : new_lines) ids.new_ids.push_back(table.intern(line));
+    return ids;
+}
+
+LineDiff diff_lines(std::span<const std::string_view> old_lines, std::span<const std::string_view> new_lines)
+{
+    const size_t n = old_lines.size(), m = new_lines.size();
+    size_t p = 0;
+    while (p < std::min(n, m) && old_lines[p] == new_lines[p]) ++p;
+    size_t s = 0;
+    while (s < std::min(n, m) - p && old_lines[n - 1 - s] == new_lines[m - 1 - s]) ++s;
+    if (p + s == n && p + s == m) return {};
+
+    auto old_mid = old_lines.subspan(p, n - s - p);
+    auto new_mid = new_lines.subspan(p, m - s - p);
+    InternedLines ids = intern_lines(old_mid, new_mid);
+    auto found = myers_diff_bounded(std::span<const uint32_t>(ids.old_ids), std::span<const uint32_t>(ids.new_ids));
+    LineDiff hunks = found ? std::move(*found) : LineDiff{{0, old_mid.size(), 0, new_mid.size()}};
+    for (auto& h : hunks) {
+        h.old_start += p;
+        h.old_end += p;
+        h.new_start += p;
+        h.new_end += p;
+    }
+    return hunks;
+}
+
+LineDiff diff_texts(std::string_view old_text, std::string_view new_text)
+{
+    auto old_lines = split_lines(old_text);
+    auto new_lines = split_lines(new_text);
+    return diff_lines(old_lines, new_lines);
+}
+
+} // namespace zand::core
