@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <type_traits>
 
 namespace zand::syntax {
 
@@ -31,43 +32,43 @@ bool contains(std::span<const std::string_view> list, std::string_view s)
 bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
 
-WordKind find_folded(const Language& language, const char* bytes, size_t len)
+} // namespace
+
+namespace {
+
+// Folds (when asked), checks for ASCII and hashes in one pass over the word;
+// the table's length and first-byte filter turns most words away first.
+template <class CharT>
+WordKind classify_ascii_word(const Language& language, std::basic_string_view<CharT> word)
 {
-    if (language.word_table == nullptr)
+    const WordTable* table = language.word_table;
+    if (table == nullptr || word.empty() || word.size() > MAX_KEYWORD_LEN)
         return WordKind::None;
-    return language.word_table->find(std::string_view(bytes, len));
+    bool fold = language.case_insensitive_keywords;
+    auto fold_char = [fold](uint32_t c) -> unsigned char {
+        return static_cast<unsigned char>(fold && c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    };
+    uint32_t first = static_cast<std::make_unsigned_t<CharT>>(word[0]);
+    if (first >= 0x80 || !table->may_contain(word.size(), fold_char(first)))
+        return WordKind::None;
+    char buf[MAX_KEYWORD_LEN];
+    uint32_t h = WordTable::HASH_SEED;
+    for (size_t i = 0; i < word.size(); ++i) {
+        uint32_t c = static_cast<std::make_unsigned_t<CharT>>(word[i]);
+        if (c >= 0x80)
+            return WordKind::None;
+        unsigned char b = fold_char(c);
+        buf[i] = static_cast<char>(b);
+        h = WordTable::hash_step(h, b);
+    }
+    return table->find_hashed(std::string_view(buf, word.size()), h);
 }
 
 } // namespace
 
-WordKind Language::word_kind(std::string_view word) const
-{
-    if (word.empty() || word.size() > MAX_KEYWORD_LEN || word_table == nullptr)
-        return WordKind::None;
-    char buf[MAX_KEYWORD_LEN];
-    for (size_t i = 0; i < word.size(); ++i) {
-        char c = word[i];
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return WordKind::None;
-        buf[i] = case_insensitive_keywords ? ascii_lower(c) : c;
-    }
-    return find_folded(*this, buf, word.size());
-}
+WordKind Language::word_kind(std::string_view word) const { return classify_ascii_word(*this, word); }
 
-WordKind Language::word_kind(std::u32string_view word) const
-{
-    if (word.empty() || word.size() > MAX_KEYWORD_LEN || word_table == nullptr)
-        return WordKind::None;
-    char buf[MAX_KEYWORD_LEN];
-    for (size_t i = 0; i < word.size(); ++i) {
-        char32_t c = word[i];
-        if (c >= 0x80)
-            return WordKind::None;
-        char b = static_cast<char>(c);
-        buf[i] = case_insensitive_keywords ? ascii_lower(b) : b;
-    }
-    return find_folded(*this, buf, word.size());
-}
+WordKind Language::word_kind(std::u32string_view word) const { return classify_ascii_word(*this, word); }
 
 const Language* Language::by_name(std::string_view name)
 {

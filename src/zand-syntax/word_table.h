@@ -45,9 +45,23 @@ public:
     // language asks for it.
     constexpr WordKind find(std::string_view word) const
     {
-        if (word.empty() || word.size() > MAX_KEYWORD_LEN || m_count == 0)
+        if (!may_contain(word.size(), word.empty() ? 0 : static_cast<unsigned char>(word[0])))
             return WordKind::None;
-        for (size_t i = hash(word) & (SLOTS - 1);; i = (i + 1) & (SLOTS - 1)) {
+        return find_hashed(word, hash(word));
+    }
+
+    // Cheap filter on the length and first byte, so most plain identifiers
+    // are turned away before any hashing.
+    constexpr bool may_contain(size_t len, unsigned char first) const
+    {
+        return len != 0 && len <= MAX_KEYWORD_LEN && (m_lengths >> len & 1) != 0 && first < 128
+            && (m_first_bytes[first >> 6] >> (first & 63) & 1) != 0;
+    }
+
+    // `h` must be hash(word); lets callers hash while they fold case.
+    constexpr WordKind find_hashed(std::string_view word, uint32_t h) const
+    {
+        for (size_t i = finish_hash(h) & (SLOTS - 1);; i = (i + 1) & (SLOTS - 1)) {
             uint16_t slot = m_slots[i];
             if (slot == 0)
                 return WordKind::None;
@@ -61,18 +75,21 @@ public:
 
     constexpr size_t size() const { return m_count; }
 
-    // FNV-1a over the bytes, folded so the low bits see the whole word.
+    // FNV-1a over the bytes; hash_step lets callers feed it byte by byte.
+    static constexpr uint32_t HASH_SEED = 2166136261u;
+    static constexpr uint32_t hash_step(uint32_t h, unsigned char c) { return (h ^ c) * 16777619u; }
     static constexpr uint32_t hash(std::string_view word)
     {
-        uint32_t h = 2166136261u;
-        for (char c : word) {
-            h ^= static_cast<unsigned char>(c);
-            h *= 16777619u;
-        }
-        return h ^ (h >> 15);
+        uint32_t h = HASH_SEED;
+        for (char c : word)
+            h = hash_step(h, static_cast<unsigned char>(c));
+        return h;
     }
 
 private:
+    // Folded so the low bits used as the slot index see the whole word.
+    static constexpr uint32_t finish_hash(uint32_t h) { return h ^ (h >> 15); }
+
     constexpr void insert_all(std::span<const std::string_view> words, WordKind kind)
     {
         if (words.size() > 255)
@@ -81,15 +98,20 @@ private:
             std::string_view w = words[index];
             if (w.empty() || w.size() > MAX_KEYWORD_LEN)
                 throw "keyword length out of range";
-            if (find(w) != WordKind::None)
+            if (static_cast<unsigned char>(w[0]) >= 128)
+                throw "keywords are ASCII";
+            if (m_count != 0 && find_hashed(w, hash(w)) != WordKind::None)
                 continue; // duplicates and words already keywords
             if (2 * (m_count + 1) > SLOTS)
                 throw "WordTable too full";
-            size_t i = hash(w) & (SLOTS - 1);
+            size_t i = finish_hash(hash(w)) & (SLOTS - 1);
             while (m_slots[i] != 0)
                 i = (i + 1) & (SLOTS - 1);
             m_slots[i] = static_cast<uint16_t>((static_cast<unsigned>(kind) << 8) | (index + 1));
             ++m_count;
+            m_lengths |= uint32_t(1) << w.size();
+            unsigned char first = static_cast<unsigned char>(w[0]);
+            m_first_bytes[first >> 6] |= uint64_t(1) << (first & 63);
         }
     }
 
@@ -97,6 +119,8 @@ private:
     std::span<const std::string_view> m_keywords;
     std::span<const std::string_view> m_builtins;
     size_t m_count = 0;
+    uint32_t m_lengths = 0;                  // bit n: some word has n bytes
+    std::array<uint64_t, 2> m_first_bytes {}; // bit c: some word starts with byte c
 };
 
 } // namespace zand::syntax
