@@ -309,8 +309,9 @@ void LargeText::drop_checkpoints_from(uint64_t byte_offset)
 
 size_t cut_at_char_boundary(std::string_view bytes, size_t limit)
 {
-    if (bytes.size() <= limit) return bytes.size();
-    return utf8_complete_len(bytes.substr(0, limit));
+    // Bytes that reach the limit may go on past it: hold back a char that the
+    // bytes after the limit could complete.
+    return utf8_complete_len(bytes.substr(0, std::min(bytes.size(), limit)));
 }
 
 std::pair<std::string, bool> LargeText::fetch_line(uint64_t line, uint64_t limit) const

@@ -136,7 +136,7 @@ private:
 std::string_view large_line_segment_text(std::string_view bytes, bool ends_line, uint64_t limit,
                                          std::string& scratch);
 
-// The length of bytes cut back at `limit` to a char boundary.
+// The length of the first `limit` bytes (at most) cut back to a char boundary.
 size_t cut_at_char_boundary(std::string_view bytes, size_t limit);
 
 } // namespace zand::editor

@@ -1,0 +1,325 @@
+#include "large_text_fixture.h"
+
+#include <sys/stat.h>
+
+using namespace zand::editor;
+using namespace zand::editor::test;
+using zand::platform::u32_to_utf8;
+using zand::platform::utf8_to_u32;
+
+namespace {
+
+struct SmallFile {
+    TempDir dir;
+    std::unique_ptr<LargeText> text;
+    explicit SmallFile(std::string_view bytes)
+    {
+        write_file(dir.file("f"), bytes);
+        text = open_large(dir.file("f"));
+    }
+    std::filesystem::path path() const { return dir.file("f"); }
+};
+
+std::string whole(const LargeText& t) { return t.range_to_string(0, t.len_chars()); }
+
+// The line texts of a model the way large-text reads give them.
+std::vector<std::u32string> model_lines(const std::u32string& model)
+{
+    std::vector<std::u32string> lines{{}};
+    for (char32_t c : model) {
+        if (c == U'\n') {
+            if (!lines.back().empty() && lines.back().back() == U'\r') lines.back().pop_back();
+            lines.emplace_back();
+        } else {
+            lines.back() += c;
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST(LargeText, RandomEditsMatchAStringModel)
+{
+    std::mt19937_64 rng(3);
+    std::string initial = random_lines(rng, 300000, true);
+    SmallFile f(initial);
+    LargeText& t = *f.text;
+    std::u32string model = utf8_to_u32(initial);
+    static const char* const inserts[] = {"a", "xy", "\n", "é\n中", "\r\n", "😀", "line\nline\n", ""};
+
+    for (int step = 0; step < 5000; ++step) {
+        if (rng() % 3 != 0) {
+            uint64_t at = rng() % (model.size() + 1);
+            uint64_t removed = rng() % 4 == 0 ? rng() % 200 : rng() % 3;
+            removed = std::min<uint64_t>(removed, model.size() - at);
+            std::string text = inserts[rng() % std::size(inserts)];
+            t.replace(at, removed, text);
+            model.replace(at, removed, utf8_to_u32(text));
+        } else {
+            // A batch of sorted, non-overlapping edits over the unchanged text.
+            std::vector<uint64_t> cuts;
+            size_t n = 2 + rng() % 4;
+            for (size_t i = 0; i < 2 * n; ++i) cuts.push_back(rng() % (model.size() + 1));
+            std::ranges::sort(cuts);
+            std::vector<LargeEdit> edits;
+            std::u32string next;
+            uint64_t copied = 0;
+            for (size_t i = 0; i < n; ++i) {
+                std::string_view text = inserts[rng() % std::size(inserts)];
+                edits.push_back({cuts[2 * i], cuts[2 * i + 1], text});
+                next += model.substr(copied, cuts[2 * i] - copied);
+                next += utf8_to_u32(text);
+                copied = cuts[2 * i + 1];
+            }
+            next += model.substr(copied);
+            t.apply_sorted_edits(edits);
+            model = std::move(next);
+        }
+        ASSERT_EQ(t.len_chars(), model.size()) << "step " << step;
+        ASSERT_EQ(t.char_starts.size(), t.pieces.size() + 1);
+        for (const LargePiece& p : t.pieces) ASSERT_GT(p.len, 0u);
+        if (step % 250 != 0) continue;
+        ASSERT_EQ(whole(t), u32_to_utf8(model)) << "step " << step;
+        std::vector<std::u32string> lines = model_lines(model);
+        ASSERT_EQ(t.len_lines(), lines.size());
+        uint64_t line_start = 0;
+        std::vector<uint64_t> starts;
+        for (size_t i = 0; i < model.size(); ++i)
+            if (model[i] == U'\n') starts.push_back(i + 1);
+        for (int probe = 0; probe < 40; ++probe) {
+            uint64_t line = rng() % lines.size();
+            line_start = line == 0 ? 0 : starts[line - 1];
+            ASSERT_EQ(t.line_to_char(line).char_offset, line_start) << "step " << step << " line " << line;
+            ASSERT_EQ(t.read_line(line), u32_to_utf8(lines[line])) << "step " << step << " line " << line;
+            ASSERT_EQ(t.line_len_chars(line), lines[line].size());
+            uint64_t c = rng() % (model.size() + 1);
+            uint64_t expected = uint64_t(std::upper_bound(starts.begin(), starts.end(), c) - starts.begin());
+            ASSERT_EQ(t.char_to_line(c), expected) << "step " << step << " char " << c;
+            uint64_t e = std::min<uint64_t>(model.size(), c + rng() % 300);
+            ASSERT_EQ(t.range_to_string(c, e), u32_to_utf8(model.substr(c, e - c)));
+            ASSERT_EQ(t.range_byte_len(c, e), u32_to_utf8(model.substr(c, e - c)).size());
+        }
+    }
+}
+
+TEST(LargeText, TypingExtendsOneAddPiece)
+{
+    SmallFile f("0123456789\n");
+    LargeText& t = *f.text;
+    t.replace(4, 0, "a");
+    t.replace(5, 0, "b");
+    ASSERT_EQ(t.pieces.size(), 3u);
+    EXPECT_EQ(t.pieces[1], (LargePiece{0, 2, 2, 0, 0, 0, PieceKind::Add}));
+    t.replace(6, 0, "c");
+    EXPECT_EQ(t.pieces.size(), 3u);
+    // Typing elsewhere, then back at the end of that piece, starts a new one.
+    t.replace(0, 0, "z");
+    t.replace(8, 0, "d");
+    EXPECT_EQ(t.pieces.size(), 5u);
+    EXPECT_EQ(whole(t), "z0123abcd456789\n");
+}
+
+TEST(LargeText, DeletingEverythingLeavesOneEmptyLine)
+{
+    SmallFile f("ab\ncd\r\nef");
+    LargeText& t = *f.text;
+    t.replace(1, 0, "X\n");
+    t.replace(0, t.len_chars(), "");
+    EXPECT_TRUE(t.pieces.empty());
+    EXPECT_EQ(t.char_starts, std::vector<uint64_t>{0});
+    EXPECT_EQ(t.break_starts, std::vector<uint64_t>{0});
+    EXPECT_EQ(t.len_lines(), 1u);
+    EXPECT_EQ(t.read_line(0), "");
+    EXPECT_EQ(t.line_to_char(5), (LargeLinePosition{0, 0, 0}));
+    EXPECT_EQ(t.char_to_line(0), 0u);
+}
+
+TEST(LargeText, PieceMapping)
+{
+    SmallFile f("abcdefgh");
+    LargeText& t = *f.text;
+    const LargeEdit edits[] = {{2, 4, "X"}, {6, 6, "Y"}};
+    t.apply_sorted_edits(edits);
+    EXPECT_EQ(whole(t), "abXefYgh");
+
+    SmallFile g("ab\r\ncd");
+    EXPECT_EQ(g.text->line_to_char(1).char_offset, 4u);
+    EXPECT_EQ(g.text->read_line(0), "ab");
+    EXPECT_EQ(g.text->read_line(1), "cd");
+    EXPECT_EQ(g.text->char_to_line(6), 1u);
+    EXPECT_EQ(g.text->char_to_piece(6), (std::pair<size_t, uint64_t>{1, 0}));
+
+    // A line whose LF ends a piece starts at the next piece.
+    g.text->replace(4, 0, "Z");
+    ASSERT_EQ(g.text->pieces.size(), 3u);
+    EXPECT_EQ(g.text->line_to_char(1), (LargeLinePosition{1, 0, 4}));
+    // Splitting at a piece start changes nothing.
+    EXPECT_EQ(g.text->split_at(4), 1u);
+    EXPECT_EQ(g.text->pieces.size(), 3u);
+    // A deletion inside one piece leaves two around the gap.
+    SmallFile h("0123456789");
+    h.text->replace(3, 4, "");
+    EXPECT_EQ(h.text->pieces.size(), 2u);
+    EXPECT_EQ(whole(*h.text), "012789");
+}
+
+TEST(LargeText, ByteOrderMarkIsNotText)
+{
+    SmallFile f("\xEF\xBB\xBF" "ab\ncd");
+    EXPECT_EQ(f.text->file.text_start, 3u);
+    EXPECT_EQ(f.text->len_chars(), 5u);
+    EXPECT_EQ(f.text->line_to_char(1).char_offset, 3u);
+    EXPECT_EQ(f.text->read_line(1), "cd");
+    EXPECT_EQ(whole(*f.text), "ab\ncd");
+}
+
+TEST(LargeText, InvalidBytesCountOneCharPerSubpart)
+{
+    // E0 80: two subparts; F0 9F 98: one cut sequence; then valid text.
+    SmallFile f("a\xE0\x80z\xF0\x9F\x98\nb");
+    EXPECT_EQ(f.text->len_chars(), 7u);
+    EXPECT_EQ(f.text->line_to_char(1).char_offset, 6u);
+    EXPECT_EQ(f.text->read_line(0), "a\uFFFD\uFFFDz\uFFFD");
+    EXPECT_EQ(f.text->line_len_chars(0), 5u);
+    EXPECT_EQ(f.text->range_to_string(1, 3), "\uFFFD\uFFFD");
+}
+
+TEST(LargeText, ReadsAcrossA16KiBBlock)
+{
+    // A 4-byte char whose first two bytes end a 16 KiB block.
+    std::string bytes = std::string(16382, 'a') + "\xF0\x9F\x98\x80" + "b\nnext";
+    SmallFile f(bytes);
+    char buf[16384];
+    std::string_view first = f.text->file.read_at(0, buf, sizeof buf);
+    EXPECT_EQ(first.size(), 16382u);
+    std::string_view second = f.text->file.read_at(16382, buf, sizeof buf);
+    EXPECT_EQ(second.substr(0, 4), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(f.text->len_chars(), 16382u + 1 + 2 + 4);
+    EXPECT_EQ(f.text->line_to_char(1).char_offset, 16385u);
+    EXPECT_EQ(f.text->char_to_line(16384), 0u);
+    EXPECT_EQ(f.text->char_to_line(16385), 1u);
+    EXPECT_EQ(f.text->read_line(1), "next");
+    // Past the end nothing; a 1-byte block holding a lead byte keeps it.
+    EXPECT_TRUE(f.text->file.read_at(bytes.size(), buf, sizeof buf).empty());
+    EXPECT_EQ(f.text->file.read_at(16382, buf, 1).size(), 1u);
+    EXPECT_EQ(f.text->file.read_at(16381, buf, 1).size(), 1u);
+}
+
+TEST(LargeText, LongLinesAreCutAtTheLimitOnACharBoundary)
+{
+    SmallFile f("0123456\xE4\xB8\xAD" "89\r\nab\r\nxy\r\r\n");
+    LargeText& t = *f.text;
+    ASSERT_EQ(t.file.longest_line, 13u);
+    const std::pair<uint64_t, std::string> cases[] = {
+        {12, "0123456\xE4\xB8\xAD" "89"}, {10, "0123456\xE4\xB8\xAD"}, {9, "0123456"}, {8, "0123456"}};
+    for (const auto& [limit, expected] : cases) {
+        t.line_limit = limit; // the file's longest line is past it
+        t.replace(0, 0, "");  // no change: the cache still holds line 0
+        EXPECT_EQ(t.read_line(0), expected) << "limit " << limit;
+        EXPECT_EQ(t.read_line(1), "ab");
+    }
+    t.line_limit = 3;
+    EXPECT_EQ(t.read_line(2), "xy\r"); // a cut line keeps its CR
+    t.line_limit = 13; // no line is past it: lines read whole
+    EXPECT_EQ(t.read_line(0), "0123456\xE4\xB8\xAD" "89");
+    EXPECT_EQ(t.read_line(2), "xy\r");
+    t.replace(0, 0, "-");
+    EXPECT_EQ(t.read_line(0), "-0123456\xE4\xB8\xAD" "89");
+
+    std::string scratch;
+    EXPECT_EQ(large_line_segment_text("abc\r", true, 4, scratch), "abc\r");
+    EXPECT_EQ(large_line_segment_text("abc\r", true, 5, scratch), "abc");
+    EXPECT_EQ(large_line_segment_text("abc\r", false, 5, scratch), "abc\r");
+    EXPECT_EQ(large_line_segment_text("ab", true, 0, scratch), "");
+    EXPECT_EQ(large_line_segment_text("a\xFF", true, 9, scratch), "a\uFFFD");
+}
+
+TEST(LargeText, RangeByteLength)
+{
+    SmallFile f("aé中\n😀");
+    EXPECT_EQ(f.text->range_byte_len(2, 2), 0u);
+    EXPECT_EQ(f.text->range_byte_len(3, 1), 0u);
+    EXPECT_EQ(f.text->range_byte_len(1, 3), 5u);
+    EXPECT_EQ(f.text->range_byte_len(3, 99), 5u);
+}
+
+TEST(LargeText, LooksBinary)
+{
+    auto with_nul_at = [](size_t at) {
+        std::string s(9000, 'a');
+        s[at] = '\0';
+        return s;
+    };
+    EXPECT_TRUE(looks_binary(with_nul_at(8191)));
+    EXPECT_FALSE(looks_binary(with_nul_at(8192)));
+    EXPECT_FALSE(looks_binary(std::string("\xFF\xFE" "a\0b\0", 6)));
+    EXPECT_FALSE(looks_binary(std::string("\xFE\xFF\0a", 4)));
+    EXPECT_FALSE(looks_binary(""));
+}
+
+TEST(LargeText, CompleteLengthOfBlockEnds)
+{
+    EXPECT_EQ(zand::platform::utf8_complete_len("\xE4\xB8"), 0u);
+    EXPECT_EQ(zand::platform::utf8_complete_len("A\xE4\xB8\xAD"), 4u);
+}
+
+TEST(LargeText, OriginalChangedOnDisk)
+{
+    std::string bytes = random_lines(*std::make_unique<std::mt19937_64>(5), 10000, false);
+    auto stat_of = [](const std::filesystem::path& p) {
+        struct stat st {};
+        ::stat(p.c_str(), &st);
+        return st;
+    };
+    {
+        SmallFile f(bytes);
+        EXPECT_FALSE(f.text->original_changed());
+        write_file(f.path(), "appended\n", O_APPEND);
+        EXPECT_FALSE(f.text->original_changed()) << "a pure append";
+    }
+    {
+        SmallFile f(bytes);
+        std::string grown = bytes;
+        grown[grown.size() - 10] ^= 1;
+        grown += "more";
+        // Rewrite in place so the kept descriptor sees the new bytes.
+        write_file(f.path(), grown, 0);
+        EXPECT_TRUE(f.text->original_changed()) << "grew and its old tail differs";
+    }
+    {
+        SmallFile f(bytes);
+        struct stat before = stat_of(f.path());
+        std::string same_size = bytes;
+        same_size[0] ^= 1;
+        write_file(f.path(), same_size, 0);
+        timespec times[2] = {before.st_atim, before.st_mtim};
+        ::utimensat(AT_FDCWD, f.path().c_str(), times, 0);
+        EXPECT_FALSE(f.text->original_changed()) << "same size and time are taken as unchanged";
+        times[1].tv_sec += 5;
+        ::utimensat(AT_FDCWD, f.path().c_str(), times, 0);
+        EXPECT_TRUE(f.text->original_changed()) << "same size, new time";
+    }
+    {
+        SmallFile f(bytes);
+        write_file(f.path(), bytes.substr(0, 100), O_TRUNC);
+        EXPECT_TRUE(f.text->original_changed()) << "shrunk";
+    }
+}
+
+TEST(LargeText, CloneReadsThroughItsOwnDescriptor)
+{
+    SmallFile f("one\ntwo\nthree\n");
+    f.text->replace(0, 0, "zero\n");
+    auto clone = f.text->try_clone();
+    ASSERT_TRUE(clone.has_value());
+    LargeText& c = **clone;
+    EXPECT_NE(c.file.fd.get(), f.text->file.fd.get());
+    EXPECT_GE(c.file.fd.get(), 3);
+    EXPECT_TRUE(::fcntl(c.file.fd.get(), F_GETFD) & FD_CLOEXEC);
+    f.text.reset(); // closes the original descriptor
+    EXPECT_EQ(whole(c), "zero\none\ntwo\nthree\n");
+    EXPECT_EQ(c.read_line(2), "two");
+    c.replace(0, 5, "");
+    EXPECT_EQ(whole(c), "one\ntwo\nthree\n");
+}
