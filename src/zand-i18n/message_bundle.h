@@ -1,0 +1,64 @@
+#pragma once
+// The parsed catalogue of one language and the resolution of its messages.
+
+#include "zand-i18n/fluent_syntax.h"
+#include "zand-i18n/message_args.h"
+#include "zand-i18n/plural_rules.h"
+#include "zand-i18n/ui_language.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zand::i18n {
+
+// What `platform` is when the caller does not pass it.
+inline constexpr std::string_view PLATFORM_NAME = "linux";
+
+struct MessageSource {
+    std::string_view name; // named in diagnostics as "<tag>/<name>.ftl"
+    std::string_view text;
+};
+
+class MessageBundle {
+  public:
+    // Parses and adds the resources in order. Parse errors and ids defined
+    // twice are appended to `errors` as "<tag>/<name>.ftl：<what>"; the
+    // entries concerned are left out, everything else is kept.
+    static MessageBundle create(UiLanguage language, std::span<const MessageSource> sources,
+                                std::vector<std::string>& errors);
+
+    UiLanguage language() const { return m_language; }
+    const FluentMessage* find(std::string_view id) const;
+    // Sorted by id.
+    std::span<const FluentMessage> messages() const { return m_messages; }
+
+    // The message's value formatted with `args` (which may be null), with
+    // `platform` = "linux" unless the caller passes it. Nothing when the
+    // bundle lacks the message or the message has only attributes. Parts
+    // that cannot be resolved (a variable not passed, a reference to a
+    // missing message) are written as a placeholder such as "{$name}".
+    std::optional<std::string> format(std::string_view id, const MessageArgs* args) const;
+    std::string format_pattern(const FluentPattern& pattern, const MessageArgs* args) const;
+
+    const PluralRules& plural_rules() const { return m_plural_rules; }
+
+  private:
+    explicit MessageBundle(UiLanguage language);
+
+    UiLanguage m_language;
+    PluralRules m_plural_rules;
+    std::vector<FluentMessage> m_messages;
+};
+
+// Builds the bundle of the built-in catalogues of a language; a defect in
+// them ends the process.
+MessageBundle build_message_bundle(UiLanguage language);
+
+// The built-in bundle of a language, built once on first use by whichever
+// thread comes first; read-only and alive until the process ends.
+const MessageBundle& message_bundle(UiLanguage language);
+
+} // namespace zand::i18n

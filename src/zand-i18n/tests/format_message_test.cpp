@@ -1,0 +1,124 @@
+#include "zand-i18n/cached_message.h"
+#include "zand-i18n/catalogue_data.h"
+#include "zand-i18n/format_message.h"
+#include "zand-i18n/message_bundle.h"
+
+#include <gtest/gtest.h>
+
+#include <barrier>
+#include <thread>
+
+using namespace zand::i18n;
+
+namespace {
+
+// Restores the process-wide language after a test changes it.
+class LanguageGuard {
+  public:
+    LanguageGuard() : m_saved(current_ui_language()) {}
+    ~LanguageGuard() { set_current_ui_language(m_saved); }
+
+  private:
+    UiLanguage m_saved;
+};
+
+} // namespace
+
+TEST(FormatMessage, CatalogueExamples) {
+    struct Case {
+        UiLanguage language;
+        std::string_view id;
+        MessageArgs args;
+        std::string_view expected;
+    };
+    const Case cases[] = {
+        {UiLanguage::EnUS, "common-trash-moved-items", MessageArgs().set("count", 1),
+         "Moved 1 item to the Trash"},
+        {UiLanguage::EnUS, "common-trash-moved-items", MessageArgs().set("count", 3),
+         "Moved 3 items to the Trash"},
+        {UiLanguage::ZhCN, "common-trash-moved-items", MessageArgs().set("count", 1), "已将 1 项移到回收站"},
+        {UiLanguage::EnUS, "common-reveal-in-folder", MessageArgs(), "Show in Folder"},
+        {UiLanguage::ZhCN, "common-reveal-in-folder", MessageArgs(), "在目录中显示"},
+        {UiLanguage::EnUS, "common-reveal-in-folder", MessageArgs().set("platform", "macos"),
+         "Reveal in Finder"},
+        {UiLanguage::EnUS, "common-trash", MessageArgs(), "Trash"},
+        {UiLanguage::ZhCN, "common-trash", MessageArgs(), "回收站"},
+        {UiLanguage::EnUS, "no-such-message", MessageArgs(), "no-such-message"},
+        {UiLanguage::ZhCN, "no-such-message", MessageArgs(), "no-such-message"},
+        // Arguments are inserted without isolation marks; unused ones are ignored.
+        {UiLanguage::EnUS, "config-unknown-key", MessageArgs().set("key", "Editor").set("zzz", 1),
+         "Unknown setting Editor; ignored"},
+        {UiLanguage::EnUS, "config-unknown-key", MessageArgs(), "Unknown setting {$key}; ignored"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(format_message(c.language, c.id, c.args), c.expected) << c.id;
+}
+
+TEST(FormatMessage, CurrentLanguage) {
+    LanguageGuard guard;
+    set_current_ui_language(UiLanguage::ZhCN);
+    EXPECT_EQ(format_message_current("config-label-tab-width"), "制表符长度");
+    set_current_ui_language(UiLanguage::EnUS);
+    EXPECT_EQ(format_message_current("config-label-tab-width"), "tab width");
+}
+
+TEST(FormatMessage, MissingMessageFallsBackToChinese) {
+    std::vector<std::string> errors;
+    MessageSource en_source{"common", "only-en = English\nattrs-only =\n    .label = English label\n"};
+    MessageSource zh_source{"common", "only-en = 英文\nonly-zh = 中文\nattrs-only = 中文值\n"};
+    MessageBundle en = MessageBundle::create(UiLanguage::EnUS, std::span(&en_source, 1), errors);
+    MessageBundle zh = MessageBundle::create(UiLanguage::ZhCN, std::span(&zh_source, 1), errors);
+    ASSERT_TRUE(errors.empty());
+    EXPECT_EQ(format_message_in(en, zh, "only-en"), "English");
+    EXPECT_EQ(format_message_in(en, zh, "only-zh"), "中文");
+    EXPECT_EQ(format_message_in(en, zh, "attrs-only"), "中文值")
+        << "a message without a value falls back too";
+    EXPECT_EQ(format_message_in(en, zh, "neither"), "neither");
+}
+
+TEST(FormatMessage, BuiltInCataloguesAgree) {
+    for (UiLanguage language : {UiLanguage::ZhCN, UiLanguage::EnUS}) {
+        auto resources = catalogue_resources(language);
+        for (const CatalogueResource& resource : resources) {
+            FluentResource parsed = parse_fluent_resource(resource.text);
+            EXPECT_TRUE(parsed.errors.empty())
+                << ui_language_tag(language) << "/" << resource.name << ".ftl line " << parsed.errors[0].line
+                << ": " << parsed.errors[0].what;
+        }
+    }
+    const MessageBundle& en = message_bundle(UiLanguage::EnUS);
+    const MessageBundle& zh = message_bundle(UiLanguage::ZhCN);
+    for (const FluentMessage& message : en.messages())
+        EXPECT_NE(zh.find(message.id), nullptr) << message.id;
+    for (const FluentMessage& message : zh.messages())
+        EXPECT_NE(en.find(message.id), nullptr) << message.id;
+    EXPECT_EQ(en.messages().size(), zh.messages().size());
+}
+
+TEST(CachedMessage, FormatsOnceUnderRacingThreads) {
+    LanguageGuard guard;
+    set_current_ui_language(UiLanguage::EnUS);
+    static MessageSlots slots;
+    constexpr int THREADS = 16;
+    std::barrier start(THREADS);
+    std::vector<std::string_view> seen(THREADS);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < THREADS; ++i)
+        threads.emplace_back([&, i] {
+            start.arrive_and_wait();
+            seen[i] = cached_message(slots, "common-reveal-in-folder");
+        });
+    for (auto& thread : threads)
+        thread.join();
+    for (std::string_view text : seen) {
+        EXPECT_EQ(text, "Show in Folder");
+        EXPECT_EQ(text.data(), seen[0].data()) << "every thread sees the one stored text";
+    }
+    EXPECT_FALSE(slots[ui_language_index(UiLanguage::ZhCN)].is_filled());
+
+    set_current_ui_language(UiLanguage::ZhCN);
+    EXPECT_EQ(cached_message(slots, "common-reveal-in-folder"), "在目录中显示");
+    set_current_ui_language(UiLanguage::EnUS);
+    EXPECT_EQ(cached_message(slots, "common-reveal-in-folder").data(), seen[0].data());
+    EXPECT_EQ(ZAND_CACHED_MESSAGE("common-trash"), "Trash");
+}
