@@ -13,18 +13,17 @@ using namespace zand::syntax;
 namespace {
 
 // A spread of hits and misses, roughly what a C++ source line yields.
-const std::vector<std::u32string>& sample_words()
-{
+const std::vector<std::u32string>& sample_words() {
     static const std::vector<std::u32string> words = {
-        U"static", U"const", U"auto", U"value", U"return", U"std", U"size_t", U"for", U"index", U"if",
-        U"buffer", U"nullptr", U"template", U"typename", U"Foo", U"x", U"operator", U"emplace_back",
-        U"while", U"count", U"reinterpret_cast", U"begin", U"end", U"int",
+        U"static", U"const", U"auto",     U"value",        U"return",  U"std",      U"size_t",
+        U"for",    U"index", U"if",       U"buffer",       U"nullptr", U"template", U"typename",
+        U"Foo",    U"x",     U"operator", U"emplace_back", U"while",   U"count",    U"reinterpret_cast",
+        U"begin",  U"end",   U"int",
     };
     return words;
 }
 
-void BM_WordKindCpp(benchmark::State& state)
-{
+void BM_WordKindCpp(benchmark::State& state) {
     const Language& cpp = *Language::by_name("cpp");
     const auto& words = sample_words();
     size_t bytes = 0;
@@ -39,10 +38,10 @@ void BM_WordKindCpp(benchmark::State& state)
 }
 BENCHMARK(BM_WordKindCpp);
 
-void BM_WordKindSqlFolded(benchmark::State& state)
-{
+void BM_WordKindSqlFolded(benchmark::State& state) {
     const Language& sql = *Language::by_name("sql");
-    const std::vector<std::u32string> words = {U"SELECT", U"name", U"FROM", U"users", U"WHERE", U"id", U"IN", U"Varchar"};
+    const std::vector<std::u32string> words = {U"SELECT", U"name", U"FROM", U"users",
+                                               U"WHERE",  U"id",   U"IN",   U"Varchar"};
     for (auto _ : state) {
         for (const auto& w : words)
             benchmark::DoNotOptimize(sql.word_kind(std::u32string_view(w)));
@@ -51,10 +50,9 @@ void BM_WordKindSqlFolded(benchmark::State& state)
 }
 BENCHMARK(BM_WordKindSqlFolded);
 
-void BM_LanguageForFileName(benchmark::State& state)
-{
-    const std::vector<std::string> names = {"main.cpp", "README", "Dockerfile.dev", "x.PY", "styles.scss",
-                                            "Cargo.lock", "notes.txt", ".env.local"};
+void BM_LanguageForFileName(benchmark::State& state) {
+    const std::vector<std::string> names = {"main.cpp",    "README",     "Dockerfile.dev", "x.PY",
+                                            "styles.scss", "Cargo.lock", "notes.txt",      ".env.local"};
     for (auto _ : state) {
         for (const auto& n : names)
             benchmark::DoNotOptimize(&language_for_file_name(n));

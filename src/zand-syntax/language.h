@@ -42,8 +42,9 @@ inline constexpr uint8_t RAW_STRING_SWIFT = 3; // # marks, quote
 
 // Values of `Language::heredoc_mode`.
 inline constexpr uint8_t HEREDOC_NONE = 0;
-inline constexpr uint8_t HEREDOC_SHELL = 1;  // <<, and <<- for a tab-indented terminator
-inline constexpr uint8_t HEREDOC_SQUIGGLY = 2; // <<, <<~ and <<- (indented terminator, trailing blanks ignored)
+inline constexpr uint8_t HEREDOC_SHELL = 1; // <<, and <<- for a tab-indented terminator
+// <<, <<~ and <<- (indented terminator, trailing blanks ignored)
+inline constexpr uint8_t HEREDOC_SQUIGGLY = 2;
 inline constexpr uint8_t HEREDOC_TRIPLE = 3; // <<< (terminator is the identifier at the start of its line)
 
 // Values of `Language::variable_style`.
@@ -61,38 +62,38 @@ struct Language {
     using Chars = std::u32string_view;
 
     // Identity and file matching.
-    std::string_view id {};              // unique, lower case ("python", "objective-cpp")
-    std::string_view name {};            // unique display name ("Python", "C++")
-    Words extensions {};                 // without the dot, lower case
-    Words file_names {};                 // exact, case-sensitive
-    Words file_name_prefixes {};         // "Dockerfile.", ...
-    Words interpreters {};               // program names of a "#!" line
+    std::string_view id{};      // unique, lower case ("python", "objective-cpp")
+    std::string_view name{};    // unique display name ("Python", "C++")
+    Words extensions{};         // without the dot, lower case
+    Words file_names{};         // exact, case-sensitive
+    Words file_name_prefixes{}; // "Dockerfile.", ...
+    Words interpreters{};       // program names of a "#!" line
 
     // Words.
-    Words keywords {};                   // lower case where case_insensitive_keywords
-    Words builtins {};
-    Chars extra_word_chars {};           // word chars besides letters, digits and _
-    Chars word_prefix_chars {};          // may lead an identifier (sigils)
-    Chars word_suffix_chars {};          // may end one (? !)
-    Chars surround_chars {};             // wrap a selection when typed over it
-    Chars key_separators {};             // end a key at the start of a line
+    Words keywords{}; // lower case where case_insensitive_keywords
+    Words builtins{};
+    Chars extra_word_chars{};  // word chars besides letters, digits and _
+    Chars word_prefix_chars{}; // may lead an identifier (sigils)
+    Chars word_suffix_chars{}; // may end one (? !)
+    Chars surround_chars{};    // wrap a selection when typed over it
+    Chars key_separators{};    // end a key at the start of a line
 
     // Comments and strings. An empty text or a zero char means "none".
-    Words line_comments {};              // the first is what comment toggling inserts
-    std::span<const BlockComment> block_comments {};
-    std::string_view long_bracket_comment_prefix {}; // "--" (Lua), "#" (CMake)
-    std::string_view line_string_prefix {};          // Zig's "\\"
-    std::span<const DelimitedString> delimited_strings {};
-    Words raw_string_prefixes {};
-    std::string_view interpolation_open {};          // empty: no interpolation
+    Words line_comments{}; // the first is what comment toggling inserts
+    std::span<const BlockComment> block_comments{};
+    std::string_view long_bracket_comment_prefix{}; // "--" (Lua), "#" (CMake)
+    std::string_view line_string_prefix{};          // Zig's "\\"
+    std::span<const DelimitedString> delimited_strings{};
+    Words raw_string_prefixes{};
+    std::string_view interpolation_open{}; // empty: no interpolation
     char32_t interpolation_close = 0;
-    Words interpolation_prefixes {};                 // empty: every non-raw " string interpolates
+    Words interpolation_prefixes{}; // empty: every non-raw " string interpolates
     bool single_quote_interpolation = false;
     char32_t escape_char = U'\\';
 
     // Indentation.
     std::string_view default_indent = "    ";
-    Chars indent_triggers {};
+    Chars indent_triggers{};
 
     // Flags.
     bool case_insensitive_keywords = false;

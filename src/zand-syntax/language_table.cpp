@@ -11,6 +11,8 @@ namespace {
 
 using W = std::string_view;
 
+// clang-format off
+
 // python
 constexpr W PYTHON_EXTENSIONS[] = {"py", "pyi", "pyw", "bzl", "star"};
 constexpr W PYTHON_FILE_NAMES[] = {
@@ -318,6 +320,7 @@ constexpr W CSV_EXTENSIONS[] = {"csv"};
 // tsv
 constexpr W TSV_EXTENSIONS[] = {"tsv", "tab"};
 // text
+// clang-format on
 
 constexpr W FAMILY_C[] = {"c", "cpp", "objective-c", "objective-cpp"};
 constexpr W FAMILY_SCRIPT[] = {"javascript", "typescript", "html", "vue", "svelte"};
@@ -333,6 +336,7 @@ constexpr std::array<std::span<const std::string_view>, 7> LANGUAGE_FAMILIES = {
     FAMILY_C, FAMILY_SCRIPT, FAMILY_STYLE, FAMILY_JVM, FAMILY_SHELL, FAMILY_BEAM, FAMILY_DOTNET,
 };
 
+// clang-format off
 constexpr std::array<Language, LANGUAGE_COUNT> LANGUAGES = {
     Language {
         .id = "python", .name = "Python", .extensions = PYTHON_EXTENSIONS, .file_names = PYTHON_FILE_NAMES,
@@ -843,6 +847,7 @@ constexpr std::array<Language, LANGUAGE_COUNT> LANGUAGES = {
 constexpr Language PLAIN_TEXT = Language {
     .id = "text", .name = "Plain Text", .default_indent = "    ", .single_quote_escapes = true,
 };
+// clang-format on
 
 static_assert(LANGUAGES.size() < 255, "lexer states store a language position in one byte, 255 meaning none");
 

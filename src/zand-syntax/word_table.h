@@ -22,7 +22,7 @@ enum class WordKind : uint8_t {
 inline constexpr size_t MAX_KEYWORD_LEN = 24;
 
 class WordTable {
-public:
+  public:
     // Power of two, at least twice the largest combined list (152 words), so
     // probe runs stay short.
     static constexpr size_t SLOTS = 512;
@@ -31,8 +31,7 @@ public:
     // Lists hold at most 255 entries each and no word longer than
     // MAX_KEYWORD_LEN; breaking either fails the constant evaluation.
     static constexpr WordTable build(std::span<const std::string_view> keywords,
-                                     std::span<const std::string_view> builtins)
-    {
+                                     std::span<const std::string_view> builtins) {
         WordTable t;
         t.m_keywords = keywords;
         t.m_builtins = builtins;
@@ -43,8 +42,7 @@ public:
 
     // `word` is compared byte for byte; callers fold case first where the
     // language asks for it.
-    constexpr WordKind find(std::string_view word) const
-    {
+    constexpr WordKind find(std::string_view word) const {
         if (!may_contain(word.size(), word.empty() ? 0 : static_cast<unsigned char>(word[0])))
             return WordKind::None;
         return find_hashed(word, hash(word));
@@ -52,24 +50,20 @@ public:
 
     // Cheap filter on the length and first byte, so most plain identifiers
     // are turned away before any hashing.
-    constexpr bool may_contain(size_t len, unsigned char first) const
-    {
-        return len != 0 && len <= MAX_KEYWORD_LEN && (m_lengths >> len & 1) != 0 && first < 128
-            && (m_first_bytes[first >> 6] >> (first & 63) & 1) != 0;
+    constexpr bool may_contain(size_t len, unsigned char first) const {
+        return len != 0 && len <= MAX_KEYWORD_LEN && (m_lengths >> len & 1) != 0 && first < 128 &&
+               (m_first_bytes[first >> 6] >> (first & 63) & 1) != 0;
     }
 
     // `h` must be hash(word); lets callers hash while they fold case.
-    constexpr WordKind find_hashed(std::string_view word, uint32_t h) const
-    {
+    constexpr WordKind find_hashed(std::string_view word, uint32_t h) const {
         for (size_t i = finish_hash(h) & (SLOTS - 1);; i = (i + 1) & (SLOTS - 1)) {
             uint16_t slot = m_slots[i];
-            if (slot == 0)
-                return WordKind::None;
+            if (slot == 0) return WordKind::None;
             auto kind = static_cast<WordKind>(slot >> 8);
             size_t index = (slot & 0xFF) - 1;
             std::string_view entry = kind == WordKind::Keyword ? m_keywords[index] : m_builtins[index];
-            if (entry == word)
-                return kind;
+            if (entry == word) return kind;
         }
     }
 
@@ -78,32 +72,26 @@ public:
     // FNV-1a over the bytes; hash_step lets callers feed it byte by byte.
     static constexpr uint32_t HASH_SEED = 2166136261u;
     static constexpr uint32_t hash_step(uint32_t h, unsigned char c) { return (h ^ c) * 16777619u; }
-    static constexpr uint32_t hash(std::string_view word)
-    {
+    static constexpr uint32_t hash(std::string_view word) {
         uint32_t h = HASH_SEED;
         for (char c : word)
             h = hash_step(h, static_cast<unsigned char>(c));
         return h;
     }
 
-private:
+  private:
     // Folded so the low bits used as the slot index see the whole word.
     static constexpr uint32_t finish_hash(uint32_t h) { return h ^ (h >> 15); }
 
-    constexpr void insert_all(std::span<const std::string_view> words, WordKind kind)
-    {
-        if (words.size() > 255)
-            throw "word list too long for a WordTable";
+    constexpr void insert_all(std::span<const std::string_view> words, WordKind kind) {
+        if (words.size() > 255) throw "word list too long for a WordTable";
         for (size_t index = 0; index < words.size(); ++index) {
             std::string_view w = words[index];
-            if (w.empty() || w.size() > MAX_KEYWORD_LEN)
-                throw "keyword length out of range";
-            if (static_cast<unsigned char>(w[0]) >= 128)
-                throw "keywords are ASCII";
+            if (w.empty() || w.size() > MAX_KEYWORD_LEN) throw "keyword length out of range";
+            if (static_cast<unsigned char>(w[0]) >= 128) throw "keywords are ASCII";
             if (m_count != 0 && find_hashed(w, hash(w)) != WordKind::None)
                 continue; // duplicates and words already keywords
-            if (2 * (m_count + 1) > SLOTS)
-                throw "WordTable too full";
+            if (2 * (m_count + 1) > SLOTS) throw "WordTable too full";
             size_t i = finish_hash(hash(w)) & (SLOTS - 1);
             while (m_slots[i] != 0)
                 i = (i + 1) & (SLOTS - 1);
@@ -115,12 +103,12 @@ private:
         }
     }
 
-    std::array<uint16_t, SLOTS> m_slots {}; // 0 empty, else kind << 8 | (index + 1)
+    std::array<uint16_t, SLOTS> m_slots{}; // 0 empty, else kind << 8 | (index + 1)
     std::span<const std::string_view> m_keywords;
     std::span<const std::string_view> m_builtins;
     size_t m_count = 0;
     uint32_t m_lengths = 0;                  // bit n: some word has n bytes
-    std::array<uint64_t, 2> m_first_bytes {}; // bit c: some word starts with byte c
+    std::array<uint64_t, 2> m_first_bytes{}; // bit c: some word starts with byte c
 };
 
 } // namespace zand::syntax
