@@ -1,0 +1,80 @@
+#include "zand-editor/path_display.h"
+
+#include "zand-platform/utf8.h"
+
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+namespace zand::editor {
+namespace {
+
+// Path components as the system compares them: a leading root, then the
+// names; repeated slashes and "." components (except a leading one) vanish.
+std::vector<std::string_view> components(std::string_view p)
+{
+    std::vector<std::string_view> out;
+    if (p.starts_with('/')) out.push_back("/");
+    size_t i = 0;
+    while (i < p.size()) {
+        size_t j = p.find('/', i);
+        if (j == std::string_view::npos) j = p.size();
+        std::string_view name = p.substr(i, j - i);
+        if (!name.empty() && !(name == "." && !(out.empty() && i == 0))) out.push_back(name);
+        i = j + 1;
+    }
+    return out;
+}
+
+// The path relative to `base` when base's components are a prefix of its
+// components, joined with single slashes.
+std::optional<std::string> relative_to(std::string_view path, std::string_view base)
+{
+    auto pc = components(path), bc = components(base);
+    // An empty base would hold every relative path.
+    if (bc.empty() || bc.size() > pc.size()) return std::nullopt;
+    for (size_t i = 0; i < bc.size(); ++i)
+        if (pc[i] != bc[i]) return std::nullopt;
+    std::string rel;
+    for (size_t i = bc.size(); i < pc.size(); ++i) {
+        if (!rel.empty()) rel += '/';
+        rel += pc[i];
+    }
+    return rel;
+}
+
+} // namespace
+
+std::string path_file_name_lossy(const std::filesystem::path& path)
+{
+    std::string_view p = path.native();
+    // "a/b/" and "a/b/." both name b.
+    std::string_view trimmed = p;
+    while (true) {
+        if (trimmed.size() > 1 && trimmed.ends_with('/')) {
+            trimmed.remove_suffix(1);
+        } else if (trimmed.size() > 2 && trimmed.ends_with("/.")) {
+            trimmed.remove_suffix(2);
+        } else {
+            break;
+        }
+    }
+    size_t slash = trimmed.rfind('/');
+    std::string_view name = slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1);
+    if (name.empty() || name == "." || name == ".." || name == "/") return platform::utf8_lossy(p);
+    return platform::utf8_lossy(name);
+}
+
+std::string path_for_display(const std::filesystem::path& path, const std::optional<std::filesystem::path>& folder)
+{
+    std::string_view p = path.native();
+    if (folder) {
+        if (auto rel = relative_to(p, folder->native())) return platform::utf8_lossy(*rel);
+    }
+    if (const char* home = std::getenv("HOME")) {
+        if (auto rel = relative_to(p, home)) return platform::utf8_lossy("~/" + *rel);
+    }
+    return platform::utf8_lossy(p);
+}
+
+} // namespace zand::editor
