@@ -1,0 +1,436 @@
+#include "zand-platform/rope.h"
+
+#include "zand-platform/invariant.h"
+#include "zand-platform/rope_node.h"
+#include "zand-platform/utf8.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zand::platform {
+
+using namespace rope_detail;
+
+namespace {
+
+bool is_cont(char c) { return utf8_is_continuation(static_cast<unsigned char>(c)); }
+
+// The text as valid UTF-8, converting only when needed.
+std::string_view valid_text(std::string_view s, std::string& storage)
+{
+    if (utf8_is_valid(s)) return s;
+    storage = utf8_lossy(s);
+    return storage;
+}
+
+// Copies the path down to the leaf at byte b, putting `leaf` in its place.
+NodePtr replace_leaf(const NodePtr& n, size_t b, bool left_bias, NodePtr leaf)
+{
+    if (n->height == 0) return leaf;
+    const Internal& in = as_internal(n.get());
+    size_t i = 0;
+    for (; i + 1 < in.count; ++i) {
+        size_t cb = in.child_sums[i].bytes;
+        if (left_bias ? b <= cb : b < cb) break;
+        b -= cb;
+    }
+    NodePtr child = replace_leaf(in.children[i], b, left_bias, std::move(leaf));
+    auto copy = std::make_shared<Internal>(in);
+    copy->child_sums[i] = child->sums;
+    copy->children[i] = std::move(child);
+    Sums total;
+    for (size_t j = 0; j < copy->count; ++j) total += copy->child_sums[j];
+    copy->sums = total;
+    return copy;
+}
+
+// Checks one subtree; `leaves` collects the leaves in order for the seam test.
+bool check_node(const Node* n, bool is_root, std::vector<const Leaf*>& leaves)
+{
+    if (n->height == 0) {
+        const Leaf& l = as_leaf(n);
+        if (l.text.empty() || l.text.size() > MAX_LEAF_BYTES) return false;
+        if (!is_root && l.text.size() < MIN_LEAF_BYTES) return false;
+        if (!utf8_is_valid(l.text)) return false;
+        if (!(text_sums(l.text) == l.sums)) return false;
+        leaves.push_back(&l);
+        return true;
+    }
+    const Internal& in = as_internal(n);
+    if (in.count > MAX_CHILDREN || in.count < (is_root ? 2 : MIN_CHILDREN)) return false;
+    Sums total;
+    for (size_t i = 0; i < in.count; ++i) {
+        const Node* c = in.children[i].get();
+        if (!c || c->height + 1 != n->height || !(c->sums == in.child_sums[i])) return false;
+        if (!check_node(c, false, leaves)) return false;
+        total += c->sums;
+    }
+    return total == n->sums;
+}
+
+} // namespace
+
+Rope::Rope() = default;
+
+Rope::Rope(std::string_view utf8)
+{
+    std::string storage;
+    m_root = build_tree(valid_text(utf8, storage));
+}
+
+size_t Rope::len_bytes() const { return m_root ? m_root->sums.bytes : 0; }
+size_t Rope::len_chars() const { return m_root ? m_root->sums.chars : 0; }
+size_t Rope::len_line_breaks() const { return m_root ? m_root->sums.breaks : 0; }
+
+size_t Rope::char_to_byte(size_t char_idx) const
+{
+    if (!m_root) return 0;
+    if (char_idx >= m_root->sums.chars) return m_root->sums.bytes;
+    Found f = find_char(m_root.get(), char_idx);
+    return f.before.bytes + utf8_char_to_byte(f.leaf->text, char_idx - f.before.chars);
+}
+
+size_t Rope::byte_to_char(size_t byte_idx) const
+{
+    if (!m_root) return 0;
+    if (byte_idx >= m_root->sums.bytes) return m_root->sums.chars;
+    Found f = find_byte(m_root.get(), byte_idx);
+    const std::string& t = f.leaf->text;
+    size_t local = byte_idx - f.before.bytes;
+    while (local > 0 && is_cont(t[local])) --local;
+    return f.before.chars + utf8_byte_to_char(t, local);
+}
+
+size_t Rope::char_to_line(size_t char_idx) const
+{
+    if (!m_root) return 0;
+    if (char_idx >= m_root->sums.chars) return m_root->sums.breaks;
+    Found f = find_char(m_root.get(), char_idx);
+    const std::string& t = f.leaf->text;
+    return f.before.breaks + breaks_before(t, utf8_char_to_byte(t, char_idx - f.before.chars));
+}
+
+size_t Rope::byte_to_line(size_t byte_idx) const
+{
+    if (!m_root) return 0;
+    if (byte_idx >= m_root->sums.bytes) return m_root->sums.breaks;
+    Found f = find_byte(m_root.get(), byte_idx);
+    const std::string& t = f.leaf->text;
+    size_t local = byte_idx - f.before.bytes;
+    while (local > 0 && is_cont(t[local])) --local;
+    return f.before.breaks + breaks_before(t, local);
+}
+
+size_t Rope::line_to_char(size_t line) const
+{
+    if (line == 0 || !m_root) return 0;
+    if (line > m_root->sums.breaks) return m_root->sums.chars;
+    Found f = find_break(m_root.get(), line);
+    const std::string& t = f.leaf->text;
+    size_t pos = pos_after_break(t, line - f.before.breaks);
+    return f.before.chars + utf8_byte_to_char(t, pos);
+}
+
+size_t Rope::line_to_byte(size_t line) const
+{
+    if (line == 0 || !m_root) return 0;
+    if (line > m_root->sums.breaks) return m_root->sums.bytes;
+    Found f = find_break(m_root.get(), line);
+    return f.before.bytes + pos_after_break(f.leaf->text, line - f.before.breaks);
+}
+
+size_t Rope::line_len_chars_with_break(size_t line) const
+{
+    if (line >= len_lines()) return 0;
+    return line_to_char(line + 1) - line_to_char(line);
+}
+
+size_t Rope::line_len_chars(size_t line) const
+{
+    if (line >= len_lines()) return 0;
+    size_t start = line_to_char(line);
+    size_t end = line_to_char(line + 1);
+    if (line == len_line_breaks()) return end - start;
+    // A break is LF, CR or CR LF, and a CR LF sits inside one leaf.
+    size_t eb = line_to_byte(line + 1);
+    Found f = find_byte(m_root.get(), eb - 1);
+    const std::string& t = f.leaf->text;
+    size_t local = eb - 1 - f.before.bytes;
+    size_t brk = (t[local] == '\n' && local > 0 && t[local - 1] == '\r') ? 2 : 1;
+    return end - start - brk;
+}
+
+char32_t Rope::char_at(size_t char_idx) const
+{
+    ZAND_INVARIANT(char_idx < len_chars(), "rope: char_at past the end");
+    Found f = find_char(m_root.get(), char_idx);
+    const std::string& t = f.leaf->text;
+    return utf8_decode(t, utf8_char_to_byte(t, char_idx - f.before.chars)).cp;
+}
+
+void Rope::insert(size_t char_idx, std::string_view utf8)
+{
+    ZAND_INVARIANT(char_idx <= len_chars(), "rope: insert past the end");
+    if (utf8.empty()) return;
+    std::string storage;
+    std::string_view text = valid_text(utf8, storage);
+    if (!m_root) {
+        m_root = build_tree(text);
+        return;
+    }
+    size_t b = char_to_byte(char_idx);
+    size_t total = m_root->sums.bytes;
+    if (text.size() <= MAX_LEAF_BYTES) {
+        // Typing: the leaf ending at (or holding) the position takes the text
+        // when it fits. Its first byte only changes at the very start, and its
+        // last byte only when appending, so no CR LF seam can appear unless
+        // the text ends with CR before the next leaf.
+        Found f = find_byte(m_root.get(), b, true);
+        const std::string& t = f.leaf->text;
+        size_t off = b - f.before.bytes;
+        bool seam_risk = off == t.size() && b < total && text.back() == '\r';
+        if (t.size() + text.size() <= MAX_LEAF_BYTES && !seam_risk) {
+            std::string nt;
+            nt.reserve(t.size() + text.size());
+            nt.append(t, 0, off);
+            nt.append(text);
+            nt.append(t, off);
+            m_root = replace_leaf(m_root, b, true, make_leaf(std::move(nt)));
+            return;
+        }
+    }
+    auto [l, r] = split_at(m_root, b);
+    m_root = concat(concat(std::move(l), build_tree(text)), std::move(r));
+}
+
+void Rope::remove(size_t char_start, size_t char_end)
+{
+    ZAND_INVARIANT(char_start <= char_end && char_end <= len_chars(), "rope: bad remove range");
+    if (char_start == char_end) return;
+    size_t bs = char_to_byte(char_start);
+    size_t be = char_to_byte(char_end);
+    size_t total = m_root->sums.bytes;
+    Found f = find_byte(m_root.get(), bs);
+    const std::string& t = f.leaf->text;
+    size_t off0 = bs - f.before.bytes;
+    size_t leaf_end = f.before.bytes + t.size();
+    if (be <= leaf_end) {
+        // Within one leaf: fine unless it changes the leaf's first or last byte
+        // next to a neighbour (a possible CR LF seam) or leaves it too small.
+        size_t off1 = be - f.before.bytes;
+        bool is_root = m_root->height == 0;
+        bool edge = (off0 == 0 && bs > 0) || (off1 == t.size() && be < total);
+        size_t left = t.size() - (off1 - off0);
+        if (!edge && (left >= MIN_LEAF_BYTES || is_root)) {
+            std::string nt;
+            nt.reserve(left);
+            nt.append(t, 0, off0);
+            nt.append(t, off1);
+            NodePtr leaf = make_leaf(std::move(nt));
+            m_root = is_root ? std::move(leaf) : replace_leaf(m_root, bs, false, std::move(leaf));
+            return;
+        }
+    }
+    auto [l, rest] = split_at(m_root, bs);
+    auto [mid, r] = split_at(rest, be - bs);
+    m_root = concat(std::move(l), std::move(r));
+}
+
+void Rope::replace(size_t char_start, size_t char_end, std::string_view utf8)
+{
+    remove(char_start, char_end);
+    insert(char_start, utf8);
+}
+
+void Rope::append(std::string_view utf8) { insert(len_chars(), utf8); }
+
+void Rope::append(const Rope& other) { m_root = concat(m_root, other.m_root); }
+
+void Rope::apply_edits(std::span<const Edit> edits)
+{
+    if (edits.empty()) return;
+    size_t n_chars = len_chars();
+    LeafSink sink;
+    std::string storage;
+    size_t copied = 0; // old bytes consumed so far
+    // Copies the old bytes [copied, to); whole leaves are shared, not copied.
+    auto copy_until = [&](size_t to) {
+        while (copied < to) {
+            const NodePtr* p = &m_root;
+            size_t b = copied;
+            while ((*p)->height > 0) {
+                const Internal& in = as_internal(p->get());
+                size_t i = 0;
+                for (; i + 1 < in.count && b >= in.child_sums[i].bytes; ++i) b -= in.child_sums[i].bytes;
+                p = &in.children[i];
+            }
+            const std::string& t = as_leaf(p->get()).text;
+            size_t leaf_start = copied - b;
+            size_t e = std::min(t.size(), to - leaf_start);
+            if (b == 0 && e == t.size()) sink.push_leaf(*p);
+            else sink.push(std::string_view(t).substr(b, e - b));
+            copied = leaf_start + e;
+        }
+    };
+    size_t prev_end = 0;
+    for (const Edit& e : edits) {
+        ZAND_INVARIANT(e.start <= e.end && e.end <= n_chars && e.start >= prev_end,
+                       "rope: edits must be sorted, disjoint and within the text");
+        size_t bs = char_to_byte(e.start);
+        size_t be = char_to_byte(e.end);
+        copy_until(bs);
+        if (!e.text.empty()) sink.push(valid_text(e.text, storage));
+        copied = be;
+        prev_end = e.end;
+    }
+    copy_until(len_bytes());
+    m_root = sink.finish();
+}
+
+Rope Rope::slice(size_t char_start, size_t char_end) const
+{
+    char_end = std::min(char_end, len_chars());
+    char_start = std::min(char_start, char_end);
+    size_t bs = char_to_byte(char_start);
+    size_t be = char_to_byte(char_end);
+    auto [l, rest] = split_at(m_root, bs);
+    auto [mid, r] = split_at(rest, be - bs);
+    return Rope(std::move(mid));
+}
+
+std::string Rope::slice_bytes(size_t byte_start, size_t byte_end) const
+{
+    byte_end = std::min(byte_end, len_bytes());
+    byte_start = std::min(byte_start, byte_end);
+    std::string out;
+    out.reserve(byte_end - byte_start);
+    RopeChunks it = chunks_at_byte(byte_start);
+    size_t pos = byte_start;
+    while (pos < byte_end) {
+        auto c = it.next();
+        if (!c) break;
+        size_t take = std::min(c->size(), byte_end - pos);
+        out.append(c->data(), take);
+        pos += take;
+    }
+    return out;
+}
+
+std::string Rope::slice_string(size_t char_start, size_t char_end) const
+{
+    return slice_bytes(char_to_byte(char_start), char_to_byte(char_end));
+}
+
+std::string Rope::to_string() const { return slice_bytes(0, len_bytes()); }
+
+std::string Rope::line_string(size_t line, bool with_break) const
+{
+    if (line >= len_lines()) return {};
+    size_t start = line_to_byte(line);
+    size_t end = line_to_byte(line + 1);
+    std::string s = slice_bytes(start, end);
+    if (!with_break) {
+        if (!s.empty() && s.back() == '\n') s.pop_back();
+        if (!s.empty() && s.back() == '\r') s.pop_back();
+    }
+    return s;
+}
+
+RopeChunks Rope::chunks() const { return chunks_at_byte(0); }
+
+RopeChunks Rope::chunks_at_byte(size_t byte_idx) const
+{
+    RopeChunks it;
+    it.m_rope = *this;
+    it.m_byte = std::min(byte_idx, len_bytes());
+    return it;
+}
+
+RopeChars Rope::chars() const { return chars_at(0); }
+
+RopeChars Rope::chars_at(size_t char_idx) const
+{
+    RopeChars it;
+    it.m_rope = *this;
+    it.m_char = std::min(char_idx, len_chars());
+    it.m_byte = char_to_byte(it.m_char);
+    return it;
+}
+
+RopeLines Rope::lines() const { return lines_at(0); }
+
+RopeLines Rope::lines_at(size_t line) const
+{
+    RopeLines it;
+    it.m_rope = *this;
+    it.m_line = std::min(line, len_lines());
+    return it;
+}
+
+namespace {
+
+// Compares two chunk streams of equal total length.
+template <class NextA, class NextB> bool streams_equal(NextA next_a, NextB next_b)
+{
+    std::string_view a, b;
+    for (;;) {
+        if (a.empty()) {
+            auto c = next_a();
+            if (!c) break;
+            a = *c;
+        }
+        if (b.empty()) {
+            auto c = next_b();
+            if (!c) return false;
+            b = *c;
+        }
+        size_t n = std::min(a.size(), b.size());
+        if (std::memcmp(a.data(), b.data(), n) != 0) return false;
+        a.remove_prefix(n);
+        b.remove_prefix(n);
+    }
+    while (b.empty()) {
+        auto c = next_b();
+        if (!c) return true;
+        b = *c;
+    }
+    return false;
+}
+
+} // namespace
+
+bool Rope::operator==(const Rope& other) const
+{
+    if (m_root == other.m_root) return true;
+    if (len_bytes() != other.len_bytes() || len_chars() != other.len_chars() ||
+        len_line_breaks() != other.len_line_breaks())
+        return false;
+    RopeChunks a = chunks(), b = other.chunks();
+    return streams_equal([&] { return a.next(); }, [&] { return b.next(); });
+}
+
+bool Rope::operator==(std::string_view text) const
+{
+    if (len_bytes() != text.size()) return false;
+    RopeChunks a = chunks();
+    bool given = false;
+    return streams_equal([&] { return a.next(); },
+                         [&]() -> std::optional<std::string_view> {
+                             if (given) return std::nullopt;
+                             given = true;
+                             return text;
+                         });
+}
+
+bool Rope::check_invariants() const
+{
+    if (!m_root) return true;
+    std::vector<const Leaf*> leaves;
+    if (!check_node(m_root.get(), true, leaves)) return false;
+    for (size_t i = 1; i < leaves.size(); ++i) {
+        if (leaves[i - 1]->text.back() == '\r' && leaves[i]->text.front() == '\n') return false;
+    }
+    return true;
+}
+
+} // namespace zand::platform

@@ -1,0 +1,129 @@
+#pragma once
+// The nodes of the rope's B-tree and the structural operations on them
+// (private to the rope files).
+//
+// A tree is a NodePtr; nullptr is the empty tree. Leaves hold 1..MAX_LEAF_BYTES
+// bytes of valid UTF-8; every leaf but a lone root holds at least
+// MIN_LEAF_BYTES, and every internal node but the root at least MIN_CHILDREN
+// children (a root has at least two). All leaves are at height 0 and at the
+// same depth. No leaf ends with CR while the next one starts with LF, so a CR
+// LF pair always sits inside one leaf and break counts add up per node.
+
+#include "zand-platform/rope.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zand::platform::rope_detail {
+
+inline constexpr size_t MAX_LEAF_BYTES = 1024;
+inline constexpr size_t MIN_LEAF_BYTES = 448;
+inline constexpr size_t MAX_CHILDREN = 16;
+inline constexpr size_t MIN_CHILDREN = 8;
+
+struct Sums {
+    size_t bytes = 0;
+    size_t chars = 0;
+    size_t breaks = 0;
+    Sums& operator+=(const Sums& o)
+    {
+        bytes += o.bytes;
+        chars += o.chars;
+        breaks += o.breaks;
+        return *this;
+    }
+    bool operator==(const Sums&) const = default;
+};
+
+struct Node {
+    uint8_t height = 0; // 0 for a leaf
+    Sums sums;
+};
+
+struct Leaf : Node {
+    std::string text;
+};
+
+struct Internal : Node {
+    uint8_t count = 0;
+    // Per-child sums beside the pointers so a lookup scans one small array.
+    std::array<Sums, MAX_CHILDREN> child_sums;
+    std::array<NodePtr, MAX_CHILDREN> children;
+};
+
+inline const Leaf& as_leaf(const Node* n) { return *static_cast<const Leaf*>(n); }
+inline const Internal& as_internal(const Node* n) { return *static_cast<const Internal*>(n); }
+
+// A short list of sibling nodes being regrouped (a node's children plus a
+// merge or split result).
+struct Kids {
+    std::array<NodePtr, 2 * MAX_CHILDREN + 4> v;
+    size_t n = 0;
+    void push(NodePtr p) { v[n++] = std::move(p); }
+    void append(const Kids& o)
+    {
+        for (size_t i = 0; i < o.n; ++i) push(o.v[i]);
+    }
+};
+
+// ---- text of leaves (valid UTF-8) ----
+size_t count_breaks(std::string_view t);
+// Breaks that end at or before `pos`; a CR at pos-1 followed by LF at pos ends
+// with that LF, after pos.
+size_t breaks_before(std::string_view t, size_t pos);
+// Byte position just past the k-th break (k >= 1; the leaf holds at least k).
+size_t pos_after_break(std::string_view t, size_t k);
+Sums text_sums(std::string_view t);
+
+// ---- construction ----
+NodePtr make_leaf(std::string text); // nullptr when empty
+NodePtr make_internal(const NodePtr* kids, size_t n);
+// Cuts valid text into leaves of at most MAX_LEAF_BYTES at char boundaries,
+// never between CR and LF; pieces are even, so at least MIN_LEAF_BYTES when
+// there are several.
+void split_text_into_leaves(std::string_view t, std::vector<NodePtr>& out);
+NodePtr build_from_leaves(std::vector<NodePtr> level);
+
+// Collects valid UTF-8 (whole chars) into full leaves, then a tree.
+class LeafSink {
+public:
+    void push(std::string_view s);
+    // Adds a whole existing leaf, sharing it when the text collected so far
+    // allows; otherwise copies its text.
+    void push_leaf(const NodePtr& leaf);
+    NodePtr finish();
+
+private:
+    void flush(char next);
+    std::vector<NodePtr> m_leaves;
+    std::string m_cur;
+};
+NodePtr build_tree(std::string_view valid_utf8);
+
+// ---- structure ----
+// Joins two trees; the caller guarantees no CR LF seam between them.
+NodePtr join(NodePtr a, NodePtr b);
+// Joins two trees, moving an LF over to a CR that ends `a`.
+NodePtr concat(NodePtr a, NodePtr b);
+// Splits at a byte offset on a char boundary.
+std::pair<NodePtr, NodePtr> split_at(const NodePtr& n, size_t byte);
+
+// ---- lookup ----
+struct Found {
+    const Leaf* leaf = nullptr;
+    Sums before; // sums of everything left of the leaf
+};
+// Leaf holding byte b (b < end), or the last leaf when b is the end. With
+// `left_bias`, a b on a leaf boundary finds the leaf that ends there.
+Found find_byte(const Node* root, size_t b, bool left_bias = false);
+Found find_char(const Node* root, size_t c);
+// Leaf holding the end of the k-th break (1 <= k <= breaks).
+Found find_break(const Node* root, size_t k);
+
+char last_byte(const Node* n);
+char first_byte(const Node* n);
+
+} // namespace zand::platform::rope_detail
