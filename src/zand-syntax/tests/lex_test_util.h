@@ -1,0 +1,74 @@
+#pragma once
+// Helpers of the lexer tests: lex lines and show tokens as "Kind(text)".
+
+#include "zand-platform/utf8.h"
+#include "zand-syntax/language.h"
+#include "zand-syntax/lexer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zand::syntax::test {
+
+inline const Language& lang(std::string_view id)
+{
+    const Language* l = Language::by_name(id);
+    EXPECT_NE(l, nullptr) << id;
+    return l ? *l : PLAIN_TEXT;
+}
+
+struct LineResult {
+    std::string shown;
+    LexState end;
+};
+
+// Lexes one line from `prev` with tokens, checks that the end state matches a
+// run without tokens and that tokens lie inside the line, and renders them.
+inline LineResult lex_shown(const Language& l, std::string_view line, LexState prev)
+{
+    std::u32string chars = platform::utf8_to_u32(line);
+    std::vector<Token> tokens;
+    LexContext ctx(chars, l, &tokens);
+    LexState end = lex_chars(ctx, prev);
+    LexContext dry(chars, l);
+    EXPECT_EQ(lex_chars(dry, prev), end) << "end state differs without tokens: " << line;
+    std::string out;
+    for (const Token& t : tokens) {
+        EXPECT_LT(t.start, t.end) << line;
+        EXPECT_LE(t.end, chars.size()) << line;
+        if (t.end > chars.size() || t.start >= t.end) continue;
+        if (!out.empty()) out += ' ';
+        out += token_kind_name(t.kind);
+        out += '(';
+        out += platform::u32_to_utf8(std::u32string_view(chars).substr(t.start, t.end - t.start));
+        out += ')';
+    }
+    return {out, end};
+}
+
+// Lexes the lines of `text` (split at '\n') from state 0; the tokens of all
+// lines joined with " | ", and the last line's end state.
+inline LineResult lex_text(const Language& l, std::string_view text)
+{
+    LexState state = 0;
+    std::string out;
+    size_t start = 0;
+    bool first = true;
+    for (;;) {
+        size_t nl = text.find('\n', start);
+        std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+        LineResult r = lex_shown(l, line, state);
+        if (!first) out += " | ";
+        out += r.shown;
+        first = false;
+        state = r.end;
+        if (nl == std::string_view::npos) break;
+        start = nl + 1;
+    }
+    return {out, state};
+}
+
+} // namespace zand::syntax::test
