@@ -277,7 +277,9 @@ size_t code_span_at(LexContext& ctx, size_t i)
         }
         q = r;
     }
-    return j;
+    // Unmatched: only the first backtick is text, so a shorter run inside
+    // this one may still open a span.
+    return i + 1;
 }
 
 size_t bare_url_at(LexContext& ctx, size_t i)
