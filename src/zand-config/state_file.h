@@ -1,0 +1,33 @@
+#pragma once
+// Where state.json lives and the one way it is changed: the update cycle under
+// an exclusive lock on state.lock beside it (reload, change, write, release),
+// so that processes sharing the file never lose each other's changes.
+
+#include "zand-config/app_state.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+namespace zand::config {
+
+// zand/state.json under the XDG state folder; none without a base folder, and
+// then a window keeps its state in memory only.
+std::optional<std::filesystem::path> state_file_path();
+
+// Which line a failed write prints on standard error.
+enum class StateWriteFailure : uint8_t {
+    RecentFolder, // every change made while the program runs
+    OpenWindows,  // recording the other open windows on exit
+};
+
+// Runs `change` on a fresh read of the file under the lock and writes the
+// result; the window's copy becomes that state even when the write fails, in
+// which case one line goes to standard error. Without a state path only the
+// copy changes. When the folder, the lock file or the lock cannot be had the
+// cycle still runs, unlocked.
+void update_state_file(const std::optional<std::filesystem::path>& state_path, AppState& window_copy,
+                       const std::function<void(AppState&)>& change,
+                       StateWriteFailure failure_line = StateWriteFailure::RecentFolder);
+
+} // namespace zand::config

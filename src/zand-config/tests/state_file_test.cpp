@@ -1,0 +1,152 @@
+#include "zand-config/state_file.h"
+
+#include "temp_dir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+using namespace zand::config;
+using zand::config::testing::read_file;
+using zand::config::testing::TempDir;
+using zand::config::testing::write_file;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name)) m_old = old;
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (m_old) setenv(m_name, m_old->c_str(), 1);
+        else unsetenv(m_name);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+auto record(const fs::path& folder)
+{
+    return [folder](AppState& s) { s.record_recent_folder(folder); };
+}
+
+} // namespace
+
+TEST(StateFile, PathFollowsXdgStateHome)
+{
+    TempDir dir;
+    {
+        ScopedEnv xdg("XDG_STATE_HOME", dir.path().c_str());
+        EXPECT_EQ(state_file_path(), dir.path() / "zand" / "state.json");
+    }
+    ScopedEnv home("HOME", "/home/someone");
+    ScopedEnv relative("XDG_STATE_HOME", "relative");
+    EXPECT_EQ(state_file_path(), fs::path("/home/someone/.local/state/zand/state.json"));
+    ScopedEnv no_home("HOME", nullptr);
+    EXPECT_EQ(state_file_path(), std::nullopt);
+}
+
+TEST(StateFile, FirstUpdateCreatesFolderLockAndFile)
+{
+    TempDir dir;
+    fs::path path = dir / "deep/zand/state.json";
+    AppState copy;
+    EXPECT_EQ(AppState::read(path), AppState{});
+    update_state_file(path, copy, record("/proj"));
+    EXPECT_TRUE(fs::exists(dir / "deep/zand/state.lock"));
+    EXPECT_EQ(AppState::read(path), copy);
+    EXPECT_EQ(copy.last, fs::path("/proj"));
+    EXPECT_EQ(read_file(path), copy.serialize());
+
+    // No state path: only the window's copy changes.
+    AppState memory_only;
+    update_state_file(std::nullopt, memory_only, record("/mem"));
+    EXPECT_EQ(memory_only.last, fs::path("/mem"));
+}
+
+TEST(StateFile, CycleStartsFromTheFileNotTheWindowCopy)
+{
+    TempDir dir;
+    fs::path path = dir / "state.json";
+    write_file(path, R"({"recent": ["/from-other-process"], "unknownKey": 1, "badges": {}, "sessions": []})");
+    AppState stale;
+    stale.record_recent_folder("/only-in-this-window");
+    update_state_file(path, stale, record("/new"));
+    EXPECT_THAT(stale.recent, ::testing::ElementsAre(fs::path("/new"), fs::path("/from-other-process")));
+    EXPECT_EQ(read_file(path).find("unknownKey"), std::string::npos);
+}
+
+TEST(StateFile, ConcurrentProcessesLoseNoRecentFolder)
+{
+    TempDir dir;
+    fs::path path = dir / "zand/state.json";
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    pid_t children[2];
+    for (int c = 0; c < 2; ++c) {
+        children[c] = ::fork();
+        ASSERT_GE(children[c], 0);
+        if (children[c] == 0) {
+            ::close(go[1]);
+            char byte;
+            // Start together so the cycles really interleave.
+            if (::read(go[0], &byte, 1) < 0) ::_exit(2);
+            AppState copy;
+            for (int i = 0; i < 5; ++i)
+                update_state_file(path, copy, record("/p" + std::to_string(c) + "-" + std::to_string(i)));
+            ::_exit(0);
+        }
+    }
+    ::close(go[0]);
+    ::close(go[1]); // end of file releases both children
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    AppState result = AppState::read(path);
+    ASSERT_EQ(result.recent.size(), 10u);
+    std::vector<std::string> names;
+    for (const fs::path& p : result.recent) names.push_back(p.string());
+    std::sort(names.begin(), names.end());
+    EXPECT_THAT(names, ::testing::ElementsAre("/p0-0", "/p0-1", "/p0-2", "/p0-3", "/p0-4", "/p1-0", "/p1-1", "/p1-2",
+                                              "/p1-3", "/p1-4"));
+    EXPECT_EQ(result.sessions.size(), 10u);
+}
+
+TEST(StateFile, FailedWriteIsReportedAndTheCopyStillChanges)
+{
+    TempDir dir;
+    fs::path path = dir / "state.json";
+    fs::create_directories(path / "in-the-way"); // a folder where the file should be
+    AppState copy;
+    ::testing::internal::CaptureStderr();
+    update_state_file(path, copy, record("/kept-in-memory"));
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(err, ::testing::StartsWith("zand: 无法记下最近打开的目录："));
+    EXPECT_TRUE(err.ends_with("\n"));
+    EXPECT_GT(err.size(), std::string("zand: 无法记下最近打开的目录：\n").size());
+    EXPECT_EQ(copy.last, fs::path("/kept-in-memory"));
+
+    ::testing::internal::CaptureStderr();
+    update_state_file(path, copy, [](AppState& s) { s.otherWindows = {"/w"}; }, StateWriteFailure::OpenWindows);
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(), ::testing::StartsWith("zand: 无法记下开着的窗口："));
+    EXPECT_THAT(dir.path() / "state.json" / "in-the-way", ::testing::Truly([](const fs::path& p) { return fs::is_directory(p); }));
+}
