@@ -1,5 +1,7 @@
 #include "zand-core/line_diff.h"
 
+#include "zand-platform/invariant.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -8,25 +10,40 @@ namespace zand::core {
 
 std::vector<std::string_view> split_lines(std::string_view text)
 {
-    std::vector<std::string_view> lines;
     const char* p = text.data();
-    size_t n = text.size(), start = 0, i = 0;
-    while (i < n) {
-        char c = p[i];
-        if (c != '\n' && c != '\r') {
-            ++i;
-            continue;
+    const size_t n = text.size();
+    // Counting first keeps a large text's list to one allocation.
+    size_t breaks = 0;
+    for (size_t i = 0; i < n; ++i) breaks += (p[i] == '\n') | (p[i] == '\r');
+    std::vector<std::string_view> lines;
+    lines.reserve(breaks + 1);
+
+    // The next LF and CR at or after `start`, each searched again only once
+    // passed, so a text of lone CRs stays linear.
+    auto find = [&](char c, size_t from) {
+        const void* hit = std::memchr(p + from, c, n - from);
+        return hit ? size_t(static_cast<const char*>(hit) - p) : n;
+    };
+    size_t start = 0, next_lf = find('\n', 0), next_cr = find('\r', 0);
+    while (start < n) {
+        if (next_lf < start) next_lf = find('\n', start);
+        if (next_cr < start) next_cr = find('\r', start);
+        size_t brk = std::min(next_lf, next_cr);
+        if (brk == n) {
+            lines.push_back(text.substr(start));
+            break;
         }
-        size_t end = i + 1;
-        if (c == '\r' && end < n && p[end] == '\n') ++end;
+        size_t end = brk + 1;
+        if (p[brk] == '\r' && end < n && p[end] == '\n') ++end;
         lines.push_back(text.substr(start, end - start));
-        start = i = end;
+        start = end;
     }
-    if (start < n) lines.push_back(text.substr(start));
     return lines;
 }
 
 namespace {
+
+constexpr uint64_t EMPTY_INDEX = ~uint32_t(0);
 
 // A fast 64-bit hash of a line, for interning only (never stored): eight
 // bytes at a time, then a final mix.
@@ -54,30 +71,37 @@ uint64_t line_hash(std::string_view s)
     return h;
 }
 
-// Open-addressing table from line text to id.
+// Interns the old then the new lines with an open-addressing table. A slot
+// keeps the index of the first line that holds its text (old lines first,
+// then new ones) and 32 bits of its hash: 8 bytes, so that the table of a
+// 100,000-line file stays small enough for the cache.
 class LineInterner {
 public:
-    explicit LineInterner(size_t expected)
+    LineInterner(std::span<const std::string_view> old_lines, std::span<const std::string_view> new_lines,
+                 InternedLines& out)
+        : m_old(old_lines), m_new(new_lines), m_out(out)
     {
+        size_t expected = old_lines.size() + new_lines.size();
         size_t cap = 16;
-        while (cap < expected * 2) cap <<= 1;
+        while (cap < expected + expected / 4) cap <<= 1;
         m_slots.assign(cap, Slot{});
         m_mask = cap - 1;
     }
 
-    uint32_t intern(std::string_view line)
+    // `index` counts the old lines first, then the new ones.
+    uint32_t intern(std::string_view line, uint32_t index)
     {
         uint64_t h = line_hash(line);
+        uint32_t tag = uint32_t(h >> 32);
         size_t i = size_t(h) & m_mask;
         while (true) {
             Slot& s = m_slots[i];
-            if (s.id == EMPTY) {
-                s.hash = h;
-                s.id = uint32_t(m_lines.size());
-                m_lines.push_back(line);
-                return s.id;
+            if (s.first == EMPTY) {
+                s.first = index;
+                s.tag = tag;
+                return m_next_id++;
             }
-            if (s.hash == h && m_lines[s.id] == line) return s.id;
+            if (s.tag == tag && line_at(s.first) == line) return id_at(s.first);
             i = (i + 1) & m_mask;
         }
     }
@@ -85,12 +109,26 @@ public:
 private:
     static constexpr uint32_t EMPTY = ~uint32_t(0);
     struct Slot {
-        uint64_t hash = 0;
-        uint32_t id = EMPTY;
+        uint32_t first = EMPTY; // the first line with this text
+        uint32_t tag = 0;
     };
+    static_assert(sizeof(Slot) == 8);
+
+    std::string_view line_at(uint32_t index) const
+    {
+        return index < m_old.size() ? m_old[index] : m_new[index - m_old.size()];
+    }
+    // The first line of a text was interned already, so its id is known.
+    uint32_t id_at(uint32_t index) const
+    {
+        return index < m_old.size() ? m_out.old_ids[index] : m_out.new_ids[index - m_old.size()];
+    }
+
+    std::span<const std::string_view> m_old, m_new;
+    const InternedLines& m_out;
     std::vector<Slot> m_slots;
-    std::vector<std::string_view> m_lines;
     size_t m_mask = 0;
+    uint32_t m_next_id = 0;
 };
 
 template <class Key> std::optional<LineDiff> myers(std::span<const Key> a, std::span<const Key> b)
@@ -183,12 +221,14 @@ std::optional<LineDiff> myers_diff_bounded(std::span<const uint64_t> old_keys, s
 
 InternedLines intern_lines(std::span<const std::string_view> old_lines, std::span<const std::string_view> new_lines)
 {
-    LineInterner table(old_lines.size() + new_lines.size());
+    ZAND_INVARIANT(old_lines.size() + new_lines.size() < EMPTY_INDEX, "too many lines to intern");
     InternedLines ids;
     ids.old_ids.reserve(old_lines.size());
     ids.new_ids.reserve(new_lines.size());
-    for (auto line : old_lines) ids.old_ids.push_back(table.intern(line));
-    for (auto line : new_lines) ids.new_ids.push_back(table.intern(line));
+    LineInterner table(old_lines, new_lines, ids);
+    uint32_t index = 0;
+    for (auto line : old_lines) ids.old_ids.push_back(table.intern(line, index++));
+    for (auto line : new_lines) ids.new_ids.push_back(table.intern(line, index++));
     return ids;
 }
 

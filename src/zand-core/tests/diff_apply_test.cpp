@@ -88,8 +88,8 @@ TEST(RemapSelectionsThroughDiff, GivenUpInnerSearchMapsByContentCount)
     // 700 old lines against 700 other lines: the line search inside the
     // change gives up, and positions go by content chars over the whole change.
     std::string old_text, new_text;
-    for (int i = 0; i < 700; ++i) old_text += "o" + std::to_string(i) + "\n";
-    for (int i = 0; i < 700; ++i) new_text += "n" + std::to_string(i) + "  \n";
+    for (int i = 0; i < 700; ++i) old_text.append("o").append(std::to_string(i)).append("\n");
+    for (int i = 0; i < 700; ++i) new_text.append("n").append(std::to_string(i)).append("  \n");
     auto changes = diff_to_changes(old_text, new_text);
     ASSERT_EQ(changes.size(), 1u);
     uint64_t pos[] = {3}; // after "o0\n": 2 content chars before it, at content
