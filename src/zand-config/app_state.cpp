@@ -14,14 +14,14 @@ namespace {
 // Splits a path into the components path equality compares: "/" for a leading
 // root, then every name; empty names and "." names are dropped except a "."
 // that begins a relative path.
-template <class F> void for_each_component(std::string_view p, F&& f)
-{
+template <class F> void for_each_component(std::string_view p, F&& f) {
     size_t i = 0;
     bool first = true;
     if (!p.empty() && p.front() == '/') {
         f(std::string_view("/"));
         first = false;
-        while (i < p.size() && p[i] == '/') ++i;
+        while (i < p.size() && p[i] == '/')
+            ++i;
     }
     while (i < p.size()) {
         size_t end = p.find('/', i);
@@ -30,34 +30,32 @@ template <class F> void for_each_component(std::string_view p, F&& f)
         if (name != "." || first) f(name);
         first = false;
         i = end;
-        while (i < p.size() && p[i] == '/') ++i;
+        while (i < p.size() && p[i] == '/')
+            ++i;
     }
 }
 
-std::vector<std::string_view> components(std::string_view p)
-{
+std::vector<std::string_view> components(std::string_view p) {
     std::vector<std::string_view> out;
     for_each_component(p, [&](std::string_view c) { out.push_back(c); });
     return out;
 }
 
-template <class T, class Folder> void remove_folder(std::vector<T>& list, const fs::path& folder, Folder&& folder_of)
-{
+template <class T, class Folder>
+void remove_folder(std::vector<T>& list, const fs::path& folder, Folder&& folder_of) {
     std::erase_if(list, [&](const T& item) { return paths_equal(folder_of(item), folder); });
 }
 
 } // namespace
 
-bool paths_equal(const fs::path& a, const fs::path& b)
-{
+bool paths_equal(const fs::path& a, const fs::path& b) {
     const std::string& sa = a.native();
     const std::string& sb = b.native();
     if (sa == sb) return true;
     return components(sa) == components(sb);
 }
 
-uint32_t badge_hash(const fs::path& folder)
-{
+uint32_t badge_hash(const fs::path& folder) {
     std::string_view whole = folder.native();
     std::string_view last;
     bool has_name = false;
@@ -68,29 +66,27 @@ uint32_t badge_hash(const fs::path& folder)
     return platform::fnv1a32(has_name ? last : whole);
 }
 
-void AppState::remember_session(SessionRecord record)
-{
-    remove_folder(sessions, record.folder, [](const SessionRecord& s) -> const fs::path& { return s.folder; });
+void AppState::remember_session(SessionRecord record) {
+    remove_folder(sessions, record.folder,
+                  [](const SessionRecord& s) -> const fs::path& { return s.folder; });
     sessions.insert(sessions.begin(), std::move(record));
     if (sessions.size() > STATE_SESSION_LIMIT) sessions.resize(STATE_SESSION_LIMIT);
 }
 
-void AppState::forget_folder(const fs::path& folder)
-{
+void AppState::forget_folder(const fs::path& folder) {
     remove_folder(recent, folder, [](const fs::path& p) -> const fs::path& { return p; });
     remove_folder(sessions, folder, [](const SessionRecord& s) -> const fs::path& { return s.folder; });
     if (last && paths_equal(*last, folder)) last.reset();
     assign_badges();
 }
 
-void AppState::record_recent_folder(const fs::path& folder)
-{
+void AppState::record_recent_folder(const fs::path& folder) {
     remove_folder(recent, folder, [](const fs::path& p) -> const fs::path& { return p; });
     recent.insert(recent.begin(), folder);
     if (recent.size() > STATE_RECENT_LIMIT) recent.resize(STATE_RECENT_LIMIT);
     assign_badges();
-    bool has_session =
-        std::any_of(sessions.begin(), sessions.end(), [&](const SessionRecord& s) { return paths_equal(s.folder, folder); });
+    bool has_session = std::any_of(sessions.begin(), sessions.end(),
+                                   [&](const SessionRecord& s) { return paths_equal(s.folder, folder); });
     if (!has_session) {
         SessionRecord empty;
         empty.folder = folder;
@@ -99,43 +95,37 @@ void AppState::record_recent_folder(const fs::path& folder)
     last = folder;
 }
 
-std::optional<ToolChoice> AppState::tool_choice(const fs::path& folder) const
-{
+std::optional<ToolChoice> AppState::tool_choice(const fs::path& folder) const {
     for (const ToolChoice& c : toolChoices)
         if (paths_equal(c.folder, folder)) return c;
     return std::nullopt;
 }
 
-void AppState::set_tool_choice(const fs::path& folder, ToolRun run, std::optional<uint64_t> fingerprint)
-{
+void AppState::set_tool_choice(const fs::path& folder, ToolRun run, std::optional<uint64_t> fingerprint) {
     remove_folder(toolChoices, folder, [](const ToolChoice& c) -> const fs::path& { return c.folder; });
     toolChoices.insert(toolChoices.begin(), ToolChoice{folder, run == ToolRun::Allow, fingerprint});
     if (toolChoices.size() > STATE_TOOL_CHOICE_LIMIT) toolChoices.resize(STATE_TOOL_CHOICE_LIMIT);
 }
 
-void AppState::trust_repository(const fs::path& folder, uint64_t fingerprint)
-{
+void AppState::trust_repository(const fs::path& folder, uint64_t fingerprint) {
     remove_folder(trustedRepos, folder, [](const TrustedRepo& r) -> const fs::path& { return r.folder; });
     trustedRepos.insert(trustedRepos.begin(), TrustedRepo{folder, fingerprint});
     if (trustedRepos.size() > STATE_TRUSTED_REPO_LIMIT) trustedRepos.resize(STATE_TRUSTED_REPO_LIMIT);
 }
 
-std::optional<uint64_t> AppState::trusted_fingerprint(const fs::path& folder) const
-{
+std::optional<uint64_t> AppState::trusted_fingerprint(const fs::path& folder) const {
     for (const TrustedRepo& r : trustedRepos)
         if (paths_equal(r.folder, folder)) return r.fingerprint;
     return std::nullopt;
 }
 
-uint64_t AppState::badge_for_folder(const fs::path& folder) const
-{
+uint64_t AppState::badge_for_folder(const fs::path& folder) const {
     for (const FolderBadge& b : badges)
         if (paths_equal(b.folder, folder)) return b.badge;
     return badge_hash(folder) % BADGE_COUNT;
 }
 
-void AppState::assign_badges()
-{
+void AppState::assign_badges() {
     std::array<bool, BADGE_COUNT> taken{};
     std::vector<uint64_t> assigned(recent.size(), BADGE_COUNT);
     std::vector<size_t> waiting;
@@ -168,7 +158,8 @@ void AppState::assign_badges()
 
     std::vector<FolderBadge> result;
     result.reserve(recent.size());
-    for (size_t i = 0; i < recent.size(); ++i) result.push_back({recent[i], assigned[i]});
+    for (size_t i = 0; i < recent.size(); ++i)
+        result.push_back({recent[i], assigned[i]});
     badges = std::move(result);
 }
 

@@ -56,8 +56,8 @@ struct SessionBookmarks {
 
 struct SessionRecord {
     std::filesystem::path folder;
-    std::vector<SessionFileEntry> files;    // in tab order
-    std::optional<uint64_t> active;         // index into files
+    std::vector<SessionFileEntry> files; // in tab order
+    std::optional<uint64_t> active;      // index into files
     std::vector<SessionBookmarks> bookmarks;
     std::optional<TerminalSessionRecord> terminal;
     bool operator==(const SessionRecord&) const = default;
@@ -126,7 +126,8 @@ struct AppState {
     void record_recent_folder(const std::filesystem::path& folder);
 
     std::optional<ToolChoice> tool_choice(const std::filesystem::path& folder) const;
-    void set_tool_choice(const std::filesystem::path& folder, ToolRun run, std::optional<uint64_t> fingerprint);
+    void set_tool_choice(const std::filesystem::path& folder, ToolRun run,
+                         std::optional<uint64_t> fingerprint);
 
     void trust_repository(const std::filesystem::path& folder, uint64_t fingerprint);
     std::optional<uint64_t> trusted_fingerprint(const std::filesystem::path& folder) const;

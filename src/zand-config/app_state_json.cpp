@@ -21,26 +21,25 @@ namespace {
 
 constexpr double TWO_POW_64 = 18446744073709551616.0;
 
-bool is_whole(double v) { return std::trunc(v) == v; }
+bool is_whole(double v) {
+    return std::trunc(v) == v;
+}
 
 // A whole number, a negative one counting as 0 and one beyond the range as the largest.
-uint64_t saturate_u64(double v)
-{
+uint64_t saturate_u64(double v) {
     if (v <= 0) return 0;
     if (v >= TWO_POW_64) return UINT64_MAX;
     return uint64_t(v);
 }
 
-const std::string* non_empty_string(const JsonValue* v)
-{
+const std::string* non_empty_string(const JsonValue* v) {
     if (!v || !v->is_string() || v->as_string().empty()) return nullptr;
     return &v->as_string();
 }
 
 // The non-empty strings of an array, a path equal to one taken already
 // dropped, at most `limit`.
-std::vector<fs::path> read_folder_list(const JsonValue* v, size_t limit)
-{
+std::vector<fs::path> read_folder_list(const JsonValue* v, size_t limit) {
     std::vector<fs::path> out;
     if (!v || !v->is_array()) return out;
     for (const JsonValue& item : v->as_array()) {
@@ -49,22 +48,25 @@ std::vector<fs::path> read_folder_list(const JsonValue* v, size_t limit)
         if (!s) continue;
         fs::path p(*s);
         bool seen = false;
-        for (const fs::path& q : out) seen = seen || paths_equal(p, q);
+        for (const fs::path& q : out)
+            seen = seen || paths_equal(p, q);
         if (!seen) out.push_back(std::move(p));
     }
     return out;
 }
 
 // An optional "+" and one or more hex digits of either case that fit in 64 bits.
-std::optional<uint64_t> parse_fingerprint(const JsonValue* v)
-{
+std::optional<uint64_t> parse_fingerprint(const JsonValue* v) {
     if (!v || !v->is_string()) return std::nullopt;
     std::string_view s = v->as_string();
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     if (s.empty()) return std::nullopt;
     uint64_t n = 0;
     for (char c : s) {
-        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        int d = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : -1;
         if (d < 0) return std::nullopt;
         if (n >> 60) return std::nullopt; // another digit would overflow
         n = (n << 4) | uint64_t(d);
@@ -72,24 +74,22 @@ std::optional<uint64_t> parse_fingerprint(const JsonValue* v)
     return n;
 }
 
-std::string fingerprint_text(uint64_t v)
-{
+std::string fingerprint_text(uint64_t v) {
     static constexpr char HEX[] = "0123456789abcdef";
     std::string out(16, '0');
-    for (int i = 15; i >= 0; --i, v >>= 4) out[size_t(i)] = HEX[v & 15];
+    for (int i = 15; i >= 0; --i, v >>= 4)
+        out[size_t(i)] = HEX[v & 15];
     return out;
 }
 
-float read_extent(const JsonValue* v)
-{
+float read_extent(const JsonValue* v) {
     if (!v || !v->is_number()) return 0;
     double d = v->as_number();
     if (!std::isfinite(d) || d < 0) return 0;
     return d > FLT_MAX ? INFINITY : float(d);
 }
 
-std::optional<TerminalSessionRecord> read_terminal(const JsonValue* v)
-{
+std::optional<TerminalSessionRecord> read_terminal(const JsonValue* v) {
     if (!v || !v->is_object() || v->as_object().empty()) return std::nullopt;
     const JsonValue* tabs = v->find("tabs");
     if (!tabs || !tabs->is_array()) return std::nullopt;
@@ -98,11 +98,13 @@ std::optional<TerminalSessionRecord> read_terminal(const JsonValue* v)
         if (tab.is_string()) t.tabs.emplace_back(tab.as_string());
     if (t.tabs.empty()) return std::nullopt;
     if (const JsonValue* names = v->find("names"); names && names->is_array()) {
-        for (const JsonValue& name : names->as_array()) t.names.push_back(name.is_string() ? name.as_string() : "");
+        for (const JsonValue& name : names->as_array())
+            t.names.push_back(name.is_string() ? name.as_string() : "");
     }
     if (const JsonValue* active = v->find("active"); active && active->is_number()) {
         double d = active->as_number();
-        if (std::isfinite(d) && d >= 0) t.active = std::min<uint64_t>(saturate_u64(std::trunc(d)), t.tabs.size() - 1);
+        if (std::isfinite(d) && d >= 0)
+            t.active = std::min<uint64_t>(saturate_u64(std::trunc(d)), t.tabs.size() - 1);
     }
     if (const JsonValue* open = v->find("open"); open && open->is_bool()) t.open = open->as_bool();
     t.height = read_extent(v->find("height"));
@@ -110,15 +112,15 @@ std::optional<TerminalSessionRecord> read_terminal(const JsonValue* v)
     return t;
 }
 
-std::optional<SessionRecord> read_session(const JsonValue& v)
-{
+std::optional<SessionRecord> read_session(const JsonValue& v) {
     const std::string* folder = non_empty_string(v.find("folder"));
     if (!folder) return std::nullopt;
     SessionRecord s;
     s.folder = *folder;
     if (const JsonValue* files = v.find("files"); files && files->is_array()) {
         for (const JsonValue& f : files->as_array()) {
-            if (const std::string* path = non_empty_string(&f)) s.files.push_back(SessionFileEntry::file(*path));
+            if (const std::string* path = non_empty_string(&f))
+                s.files.push_back(SessionFileEntry::file(*path));
             else if (const std::string* name = non_empty_string(f.find("untitled")))
                 s.files.push_back(SessionFileEntry::untitled_entry(*name));
         }
@@ -142,25 +144,30 @@ std::optional<SessionRecord> read_session(const JsonValue& v)
     return s;
 }
 
-std::string path_text(const fs::path& p) { return platform::utf8_lossy(p.native()); }
+std::string path_text(const fs::path& p) {
+    return platform::utf8_lossy(p.native());
+}
 
-JsonValue path_value(const fs::path& p) { return JsonValue(path_text(p)); }
+JsonValue path_value(const fs::path& p) {
+    return JsonValue(path_text(p));
+}
 
-JsonValue folder_list_value(const std::vector<fs::path>& list)
-{
+JsonValue folder_list_value(const std::vector<fs::path>& list) {
     JsonValue a = JsonValue::array();
-    for (const fs::path& p : list) a.push(path_value(p));
+    for (const fs::path& p : list)
+        a.push(path_value(p));
     return a;
 }
 
-JsonValue terminal_value(const TerminalSessionRecord& t)
-{
+JsonValue terminal_value(const TerminalSessionRecord& t) {
     JsonValue o = JsonValue::object();
     o.set("tabs", folder_list_value(t.tabs));
-    bool any_name = std::any_of(t.names.begin(), t.names.end(), [](const std::string& n) { return !n.empty(); });
+    bool any_name =
+        std::any_of(t.names.begin(), t.names.end(), [](const std::string& n) { return !n.empty(); });
     if (any_name) {
         JsonValue names = JsonValue::array();
-        for (const std::string& n : t.names) names.push(JsonValue(n));
+        for (const std::string& n : t.names)
+            names.push(JsonValue(n));
         o.set("names", std::move(names));
     }
     o.set("active", JsonValue(t.active));
@@ -170,8 +177,7 @@ JsonValue terminal_value(const TerminalSessionRecord& t)
     return o;
 }
 
-JsonValue session_value(const SessionRecord& s)
-{
+JsonValue session_value(const SessionRecord& s) {
     JsonValue o = JsonValue::object();
     o.set("folder", path_value(s.folder));
     JsonValue files = JsonValue::array();
@@ -190,7 +196,8 @@ JsonValue session_value(const SessionRecord& s)
         JsonValue bookmarks = JsonValue::object();
         for (const SessionBookmarks& b : s.bookmarks) {
             JsonValue lines = JsonValue::array();
-            for (uint64_t line : b.lines) lines.push(JsonValue(line));
+            for (uint64_t line : b.lines)
+                lines.push(JsonValue(line));
             bookmarks.set(path_text(b.file), std::move(lines));
         }
         o.set("bookmarks", std::move(bookmarks));
@@ -199,10 +206,10 @@ JsonValue session_value(const SessionRecord& s)
     return o;
 }
 
-std::optional<std::string> read_whole_file(const fs::path& path)
-{
+std::optional<std::string> read_whole_file(const fs::path& path) {
     int fd;
-    do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    do
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return std::nullopt;
     UniqueFd file(fd);
@@ -221,8 +228,7 @@ std::optional<std::string> read_whole_file(const fs::path& path)
 
 } // namespace
 
-AppState AppState::parse(std::string_view text)
-{
+AppState AppState::parse(std::string_view text) {
     AppState state;
     if (!platform::utf8_is_valid(text)) return state;
     auto parsed = json_parse_strict(text);
@@ -272,15 +278,18 @@ AppState AppState::parse(std::string_view text)
             auto session = read_session(item);
             if (!session) continue;
             bool seen = false;
-            for (const SessionRecord& s : state.sessions) seen = seen || paths_equal(s.folder, session->folder);
+            for (const SessionRecord& s : state.sessions)
+                seen = seen || paths_equal(s.folder, session->folder);
             if (!seen) state.sessions.push_back(std::move(*session));
         }
     }
 
     if (const std::string* last = non_empty_string(root.find("last"))) state.last = fs::path(*last);
-    if (const JsonValue* tree = root.find("commitTree"); tree && tree->is_bool()) state.commitTree = tree->as_bool();
+    if (const JsonValue* tree = root.find("commitTree"); tree && tree->is_bool())
+        state.commitTree = tree->as_bool();
     if (const JsonValue* mode = root.find("previewMode"); mode && mode->is_string()) {
-        if (mode->as_string() == "split" || mode->as_string() == "preview") state.previewMode = mode->as_string();
+        if (mode->as_string() == "split" || mode->as_string() == "preview")
+            state.previewMode = mode->as_string();
     }
     state.otherWindows = read_folder_list(root.find("otherWindows"), STATE_OTHER_WINDOWS_LIMIT);
 
@@ -296,18 +305,17 @@ AppState AppState::parse(std::string_view text)
     return state;
 }
 
-AppState AppState::read(const fs::path& path)
-{
+AppState AppState::read(const fs::path& path) {
     auto text = read_whole_file(path);
     if (!text) return AppState{};
     return parse(*text);
 }
 
-std::string AppState::serialize() const
-{
+std::string AppState::serialize() const {
     JsonValue root = JsonValue::object();
     JsonValue badge_object = JsonValue::object();
-    for (const FolderBadge& b : badges) badge_object.set(path_text(b.folder), JsonValue(b.badge));
+    for (const FolderBadge& b : badges)
+        badge_object.set(path_text(b.folder), JsonValue(b.badge));
     root.set("badges", std::move(badge_object));
     if (commitTree) root.set("commitTree", JsonValue(true));
     if (last) root.set("last", path_value(*last));
@@ -315,7 +323,8 @@ std::string AppState::serialize() const
     if (previewMode) root.set("previewMode", JsonValue(*previewMode));
     root.set("recent", folder_list_value(recent));
     JsonValue session_list = JsonValue::array();
-    for (const SessionRecord& s : sessions) session_list.push(session_value(s));
+    for (const SessionRecord& s : sessions)
+        session_list.push(session_value(s));
     root.set("sessions", std::move(session_list));
     if (!toolChoices.empty()) {
         JsonValue list = JsonValue::array();
@@ -344,6 +353,8 @@ std::string AppState::serialize() const
     return out;
 }
 
-ErrorOr<void> AppState::write(const fs::path& path) const { return write_file_atomically(path, serialize()); }
+ErrorOr<void> AppState::write(const fs::path& path) const {
+    return write_file_atomically(path, serialize());
+}
 
 } // namespace zand::config

@@ -29,8 +29,7 @@ struct HashKeys {
 
 thread_local HashKeys t_keys;
 
-void fill_random(void* buf, size_t len)
-{
+void fill_random(void* buf, size_t len) {
     auto* p = static_cast<unsigned char*>(buf);
     while (len > 0) {
         ssize_t n = getrandom(p, len, 0);
@@ -47,8 +46,7 @@ void fill_random(void* buf, size_t len)
 
 // The keys of this call: drawn once per thread, then the first key moves on
 // by one per call so that every call tries new names.
-std::pair<uint64_t, uint64_t> next_keys()
-{
+std::pair<uint64_t, uint64_t> next_keys() {
     if (!t_keys.ready) {
         uint64_t k[2] = {0, 0};
         fill_random(k, sizeof k);
@@ -59,18 +57,19 @@ std::pair<uint64_t, uint64_t> next_keys()
     return {t_keys.k0, t_keys.k1};
 }
 
-std::unexpected<Error> last_error() { return std::unexpected(Error::from_last_errno()); }
+std::unexpected<Error> last_error() {
+    return std::unexpected(Error::from_last_errno());
+}
 
-int open_retrying(const char* path, int flags, mode_t mode = 0)
-{
+int open_retrying(const char* path, int flags, mode_t mode = 0) {
     int fd;
-    do fd = ::open(path, flags | O_CLOEXEC, mode);
+    do
+        fd = ::open(path, flags | O_CLOEXEC, mode);
     while (fd < 0 && errno == EINTR);
     return fd;
 }
 
-ErrorOr<void> write_all(int fd, std::string_view bytes)
-{
+ErrorOr<void> write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {
@@ -83,16 +82,14 @@ ErrorOr<void> write_all(int fd, std::string_view bytes)
     return {};
 }
 
-ErrorOr<void> fsync_retrying(int fd)
-{
+ErrorOr<void> fsync_retrying(int fd) {
     while (::fsync(fd) != 0) {
         if (errno != EINTR) return last_error();
     }
     return {};
 }
 
-ErrorOr<void> fchmod_retrying(int fd, mode_t mode)
-{
+ErrorOr<void> fchmod_retrying(int fd, mode_t mode) {
     while (::fchmod(fd, mode) != 0) {
         if (errno != EINTR) return last_error();
     }
@@ -101,8 +98,7 @@ ErrorOr<void> fchmod_retrying(int fd, mode_t mode)
 
 // The canonical path with every link resolved, or the target as given when it
 // cannot be resolved (it does not exist yet, or it is a dangling link).
-fs::path resolve_target(const fs::path& target)
-{
+fs::path resolve_target(const fs::path& target) {
     char* resolved = ::realpath(target.c_str(), nullptr);
     if (!resolved) return target;
     fs::path p(resolved);
@@ -112,29 +108,25 @@ fs::path resolve_target(const fs::path& target)
 
 } // namespace
 
-void UniqueFd::reset(int fd)
-{
+void UniqueFd::reset(int fd) {
     // close() is not retried on EINTR: on Linux the descriptor is gone either way.
     if (m_fd >= 0) ::close(m_fd);
     m_fd = fd;
 }
 
-uint64_t temp_file_value(uint64_t k0, uint64_t k1, uint32_t attempt)
-{
+uint64_t temp_file_value(uint64_t k0, uint64_t k1, uint32_t attempt) {
     platform::SipHasher13 h(k0, k1);
     h.write_u32_le(uint32_t(::getpid()));
     h.write_u32_le(attempt);
     return h.finish();
 }
 
-void seed_temp_file_keys(uint64_t k0, uint64_t k1)
-{
+void seed_temp_file_keys(uint64_t k0, uint64_t k1) {
     // The next call advances k0 before use; step back so it uses k0 itself.
     t_keys = {true, k0 - 1, k1};
 }
 
-std::string temp_file_name(std::string_view name, uint64_t x)
-{
+std::string temp_file_name(std::string_view name, uint64_t x) {
     size_t cut = 0;
     while (cut < name.size()) {
         size_t len = platform::utf8_decode(name, cut).len;
@@ -147,13 +139,13 @@ std::string temp_file_name(std::string_view name, uint64_t x)
     out += '.';
     out.append(name.substr(0, cut));
     out += ".zand-";
-    for (int shift = 60; shift >= 0; shift -= 4) out += HEX[(x >> shift) & 15];
+    for (int shift = 60; shift >= 0; shift -= 4)
+        out += HEX[(x >> shift) & 15];
     out += ".tmp";
     return out;
 }
 
-ErrorOr<TempFile> create_temp_file(const fs::path& folder, std::string_view name, TempFileAccess access)
-{
+ErrorOr<TempFile> create_temp_file(const fs::path& folder, std::string_view name, TempFileAccess access) {
     auto [k0, k1] = next_keys();
     mode_t mode = access == TempFileAccess::Private ? 0600 : 0666;
     Error last;
@@ -167,15 +159,13 @@ ErrorOr<TempFile> create_temp_file(const fs::path& folder, std::string_view name
     return std::unexpected(last);
 }
 
-void sync_path(const fs::path& path)
-{
+void sync_path(const fs::path& path) {
     UniqueFd fd(open_retrying(path.c_str(), O_RDONLY));
     if (!fd.valid()) return;
     (void)fsync_retrying(fd.get());
 }
 
-ErrorOr<void> write_file_atomically(const fs::path& given_target, std::string_view bytes)
-{
+ErrorOr<void> write_file_atomically(const fs::path& given_target, std::string_view bytes) {
     fs::path target = resolve_target(given_target);
     fs::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
@@ -190,8 +180,8 @@ ErrorOr<void> write_file_atomically(const fs::path& given_target, std::string_vi
     struct stat st;
     if (::stat(target.c_str(), &st) == 0) existing_mode = st.st_mode & 07777;
 
-    TempFile temp = TRY(create_temp_file(folder, name,
-                                         existing_mode ? TempFileAccess::Private : TempFileAccess::Default));
+    TempFile temp = TRY(
+        create_temp_file(folder, name, existing_mode ? TempFileAccess::Private : TempFileAccess::Default));
 
     auto replace = [&]() -> ErrorOr<void> {
         TRY(write_all(temp.file.get(), bytes));

@@ -17,12 +17,11 @@ using platform::ErrorOr;
 
 // An owned file descriptor, closed when it goes.
 class UniqueFd {
-public:
+  public:
     UniqueFd() = default;
     explicit UniqueFd(int fd) : m_fd(fd) {}
     UniqueFd(UniqueFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept
-    {
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
         if (this != &other) reset(std::exchange(other.m_fd, -1));
         return *this;
     }
@@ -35,7 +34,7 @@ public:
     int release() { return std::exchange(m_fd, -1); }
     void reset(int fd = -1);
 
-private:
+  private:
     int m_fd = -1;
 };
 

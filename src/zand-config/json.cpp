@@ -15,15 +15,15 @@ namespace {
 using platform::utf8_append;
 using platform::utf8_valid_up_to;
 
-std::unexpected<Error> fail() { return std::unexpected(json_parse_error()); }
+std::unexpected<Error> fail() {
+    return std::unexpected(json_parse_error());
+}
 
-bool starts_with_at(const JsonReader& r, std::string_view word)
-{
+bool starts_with_at(const JsonReader& r, std::string_view word) {
     return r.input.size() - r.pos >= word.size() && r.input.compare(r.pos, word.size(), word) == 0;
 }
 
-int hex_value(unsigned char c)
-{
+int hex_value(unsigned char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -31,8 +31,7 @@ int hex_value(unsigned char c)
 }
 
 // Reads the four hex digits of a \u escape at r.pos; advances past them.
-std::optional<uint32_t> read_hex4(JsonReader& r)
-{
+std::optional<uint32_t> read_hex4(JsonReader& r) {
     if (r.input.size() - r.pos < 4) return std::nullopt;
     uint32_t v = 0;
     for (int i = 0; i < 4; ++i) {
@@ -45,14 +44,14 @@ std::optional<uint32_t> read_hex4(JsonReader& r)
 }
 
 // At the opening quotation mark; leaves r.pos past the closing one.
-ErrorOr<std::string> parse_string(JsonReader& r)
-{
+ErrorOr<std::string> parse_string(JsonReader& r) {
     std::string out;
     std::string_view in = r.input;
     ++r.pos;
     for (;;) {
         size_t run = r.pos;
-        while (run < in.size() && in[run] != '"' && in[run] != '\\') ++run;
+        while (run < in.size() && in[run] != '"' && in[run] != '\\')
+            ++run;
         if (run > r.pos) {
             std::string_view bytes = in.substr(r.pos, run - r.pos);
             if (utf8_valid_up_to(bytes) != bytes.size()) return fail();
@@ -67,40 +66,35 @@ ErrorOr<std::string> parse_string(JsonReader& r)
         // A backslash.
         if (++r.pos >= in.size()) return fail();
         char e = in[r.pos++];
-        switch (e) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': {
-            auto code = read_hex4(r);
-            if (!code) return fail();
-            char32_t cp = *code;
-            if (cp >= 0xDC00 && cp <= 0xDFFF) return fail();
-            if (cp >= 0xD800 && cp <= 0xDBFF) {
-                if (!starts_with_at(r, "\\u")) return fail();
-                r.pos += 2;
-                auto low = read_hex4(r);
-                if (!low || *low < 0xDC00 || *low > 0xDFFF) return fail();
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (*low - 0xDC00);
-            }
-            utf8_append(out, cp);
-            break;
+        // The one-letter escapes and the characters they stand for.
+        static constexpr std::string_view SHORT_FROM = "\"\\/bfnrt", SHORT_TO = "\"\\/\b\f\n\r\t";
+        if (size_t k = SHORT_FROM.find(e); k != std::string_view::npos) {
+            out += SHORT_TO[k];
+            continue;
         }
-        default: return fail();
+        if (e != 'u') return fail();
+        auto code = read_hex4(r);
+        if (!code) return fail();
+        char32_t cp = *code;
+        if (cp >= 0xDC00 && cp <= 0xDFFF) return fail();
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+            // A high surrogate must be followed at once by a low one.
+            if (!starts_with_at(r, "\\u")) return fail();
+            r.pos += 2;
+            auto low = read_hex4(r);
+            if (!low || *low < 0xDC00 || *low > 0xDFFF) return fail();
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (*low - 0xDC00);
         }
+        utf8_append(out, cp);
     }
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // At "-" or a digit.
-ErrorOr<JsonValue> parse_number(JsonReader& r)
-{
+ErrorOr<JsonValue> parse_number(JsonReader& r) {
     std::string_view in = r.input;
     size_t start = r.pos, i = r.pos;
     bool negative = false;
@@ -109,11 +103,13 @@ ErrorOr<JsonValue> parse_number(JsonReader& r)
         ++i;
     }
     size_t int_begin = i;
-    while (i < in.size() && is_digit(in[i])) ++i;
+    while (i < in.size() && is_digit(in[i]))
+        ++i;
     size_t int_end = i, frac_begin = i, frac_end = i;
     if (i < in.size() && in[i] == '.') {
         frac_begin = ++i;
-        while (i < in.size() && is_digit(in[i])) ++i;
+        while (i < in.size() && is_digit(in[i]))
+            ++i;
         frac_end = i;
     }
     bool has_exp = false, exp_digits = false;
@@ -173,8 +169,7 @@ struct LevelGuard {
     JsonReader& r;
 };
 
-ErrorOr<JsonValue> parse_array(JsonReader& r)
-{
+ErrorOr<JsonValue> parse_array(JsonReader& r) {
     ++r.pos;
     JsonValue::Array items;
     json_skip_blank(r);
@@ -197,8 +192,7 @@ ErrorOr<JsonValue> parse_array(JsonReader& r)
     }
 }
 
-ErrorOr<JsonValue> parse_object(JsonReader& r)
-{
+ErrorOr<JsonValue> parse_object(JsonReader& r) {
     ++r.pos;
     JsonValue::Object members;
     json_skip_blank(r);
@@ -228,8 +222,7 @@ ErrorOr<JsonValue> parse_object(JsonReader& r)
     }
 }
 
-ErrorOr<JsonValue> parse_whole(JsonReader& r)
-{
+ErrorOr<JsonValue> parse_whole(JsonReader& r) {
     json_skip_blank(r);
     JsonValue value = TRY(json_parse_value(r));
     json_skip_blank(r);
@@ -237,17 +230,21 @@ ErrorOr<JsonValue> parse_whole(JsonReader& r)
     return value;
 }
 
-void write_indent(std::string& out, size_t level) { out.append(2 * level, ' '); }
+void write_indent(std::string& out, size_t level) {
+    out.append(2 * level, ' ');
+}
 
 } // namespace
 
-Error json_parse_error() { return Error::from_string("invalid JSON"); }
+Error json_parse_error() {
+    return Error::from_string("invalid JSON");
+}
 
-void json_skip_blank(JsonReader& r)
-{
+void json_skip_blank(JsonReader& r) {
     std::string_view in = r.input;
     for (;;) {
-        while (r.pos < in.size() && (in[r.pos] == ' ' || in[r.pos] == '\t' || in[r.pos] == '\n' || in[r.pos] == '\r'))
+        while (r.pos < in.size() &&
+               (in[r.pos] == ' ' || in[r.pos] == '\t' || in[r.pos] == '\n' || in[r.pos] == '\r'))
             ++r.pos;
         if (!r.lenient || in.size() - r.pos < 2 || in[r.pos] != '/') return;
         if (in[r.pos + 1] == '/') {
@@ -267,8 +264,7 @@ void json_skip_blank(JsonReader& r)
     }
 }
 
-ErrorOr<JsonValue> json_parse_value(JsonReader& r)
-{
+ErrorOr<JsonValue> json_parse_value(JsonReader& r) {
     LevelGuard guard(r);
     if (r.level > JSON_MAX_DEPTH) return fail();
     json_skip_blank(r);
@@ -287,31 +283,31 @@ ErrorOr<JsonValue> json_parse_value(JsonReader& r)
         if (!starts_with_at(r, "false")) return fail();
         r.pos += 5;
         return JsonValue(false);
-    case '"': return JsonValue(TRY(parse_string(r)));
-    case '[': return parse_array(r);
-    case '{': return parse_object(r);
+    case '"':
+        return JsonValue(TRY(parse_string(r)));
+    case '[':
+        return parse_array(r);
+    case '{':
+        return parse_object(r);
     default:
         if (c == '-' || is_digit(c)) return parse_number(r);
         return fail();
     }
 }
 
-ErrorOr<JsonDocument> json_parse(std::string_view bytes)
-{
+ErrorOr<JsonDocument> json_parse(std::string_view bytes) {
     JsonReader r{.input = bytes, .lenient = true};
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") r.pos = 3;
     JsonValue value = TRY(parse_whole(r));
     return JsonDocument{std::move(value), r.comments_seen};
 }
 
-ErrorOr<JsonValue> json_parse_strict(std::string_view bytes)
-{
+ErrorOr<JsonValue> json_parse_strict(std::string_view bytes) {
     JsonReader r{.input = bytes};
     return parse_whole(r);
 }
 
-ErrorOr<JsonValue> json_parse_prefix(std::string_view bytes, size_t* end)
-{
+ErrorOr<JsonValue> json_parse_prefix(std::string_view bytes, size_t* end) {
     JsonReader r{.input = bytes};
     JsonValue value = TRY(json_parse_value(r));
     if (end) *end = r.pos;
@@ -320,67 +316,70 @@ ErrorOr<JsonValue> json_parse_prefix(std::string_view bytes, size_t* end)
 
 // ---- the value ----
 
-bool JsonValue::as_bool() const
-{
+bool JsonValue::as_bool() const {
     ZAND_INVARIANT(is_bool(), "JsonValue::as_bool on another kind");
     return std::get<bool>(m_value);
 }
 
-double JsonValue::as_number() const
-{
+double JsonValue::as_number() const {
     ZAND_INVARIANT(is_number(), "JsonValue::as_number on another kind");
     return std::get<double>(m_value);
 }
 
-const std::string& JsonValue::as_string() const
-{
+const std::string& JsonValue::as_string() const {
     ZAND_INVARIANT(is_string(), "JsonValue::as_string on another kind");
     return std::get<std::string>(m_value);
 }
 
-const JsonValue::Array& JsonValue::as_array() const
-{
+const JsonValue::Array& JsonValue::as_array() const {
     ZAND_INVARIANT(is_array(), "JsonValue::as_array on another kind");
     return std::get<Array>(m_value);
 }
 
-JsonValue::Array& JsonValue::as_array()
-{
+JsonValue::Array& JsonValue::as_array() {
     ZAND_INVARIANT(is_array(), "JsonValue::as_array on another kind");
     return std::get<Array>(m_value);
 }
 
-const JsonValue::Object& JsonValue::as_object() const
-{
+const JsonValue::Object& JsonValue::as_object() const {
     ZAND_INVARIANT(is_object(), "JsonValue::as_object on another kind");
     return std::get<Object>(m_value);
 }
 
-JsonValue::Object& JsonValue::as_object()
-{
+JsonValue::Object& JsonValue::as_object() {
     ZAND_INVARIANT(is_object(), "JsonValue::as_object on another kind");
     return std::get<Object>(m_value);
 }
 
-const JsonValue* JsonValue::find(std::string_view key) const
-{
+const JsonValue* JsonValue::find(std::string_view key) const {
     if (!is_object()) return nullptr;
     const Object& o = std::get<Object>(m_value);
     auto it = o.find(key);
     return it == o.end() ? nullptr : &it->second;
 }
 
-void JsonValue::set(std::string key, JsonValue value) { as_object().insert_or_assign(std::move(key), std::move(value)); }
+void JsonValue::set(std::string key, JsonValue value) {
+    as_object().insert_or_assign(std::move(key), std::move(value));
+}
 
-void JsonValue::push(JsonValue value) { as_array().push_back(std::move(value)); }
+void JsonValue::push(JsonValue value) {
+    as_array().push_back(std::move(value));
+}
 
-void JsonValue::write(std::string& out) const
-{
+void JsonValue::write(std::string& out) const {
     switch (kind()) {
-    case JsonKind::Null: out += "null"; break;
-    case JsonKind::Bool: out += std::get<bool>(m_value) ? "true" : "false"; break;
-    case JsonKind::Number: json_write_number(out, std::get<double>(m_value)); break;
-    case JsonKind::String: json_write_string(out, std::get<std::string>(m_value)); break;
+    case JsonKind::Null:
+        out += "null";
+        break;
+    case JsonKind::Bool:
+        out += std::get<bool>(m_value) ? "true" : "false";
+        break;
+    case JsonKind::Number:
+        json_write_number(out, std::get<double>(m_value));
+        break;
+    case JsonKind::String:
+        json_write_string(out, std::get<std::string>(m_value));
+        break;
     case JsonKind::Array: {
         out += '[';
         bool first = true;
@@ -408,8 +407,7 @@ void JsonValue::write(std::string& out) const
     }
 }
 
-void JsonValue::write_pretty(std::string& out, size_t level) const
-{
+void JsonValue::write_pretty(std::string& out, size_t level) const {
     if (is_array()) {
         const Array& a = std::get<Array>(m_value);
         if (a.empty()) {
@@ -453,14 +451,17 @@ void JsonValue::write_pretty(std::string& out, size_t level) const
     write(out);
 }
 
-bool JsonValue::eq(const JsonValue& other) const
-{
+bool JsonValue::eq(const JsonValue& other) const {
     if (kind() != other.kind()) return false;
     switch (kind()) {
-    case JsonKind::Null: return true;
-    case JsonKind::Bool: return std::get<bool>(m_value) == std::get<bool>(other.m_value);
-    case JsonKind::Number: return std::get<double>(m_value) == std::get<double>(other.m_value);
-    case JsonKind::String: return std::get<std::string>(m_value) == std::get<std::string>(other.m_value);
+    case JsonKind::Null:
+        return true;
+    case JsonKind::Bool:
+        return std::get<bool>(m_value) == std::get<bool>(other.m_value);
+    case JsonKind::Number:
+        return std::get<double>(m_value) == std::get<double>(other.m_value);
+    case JsonKind::String:
+        return std::get<std::string>(m_value) == std::get<std::string>(other.m_value);
     case JsonKind::Array: {
         const Array& a = std::get<Array>(m_value);
         const Array& b = std::get<Array>(other.m_value);
@@ -483,8 +484,7 @@ bool JsonValue::eq(const JsonValue& other) const
 
 // ---- writers of scalars ----
 
-void json_write_string(std::string& out, std::string_view text)
-{
+void json_write_string(std::string& out, std::string_view text) {
     static constexpr char HEX[] = "0123456789abcdef";
     out += '"';
     size_t i = 0;
@@ -492,20 +492,36 @@ void json_write_string(std::string& out, std::string_view text)
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
             auto step = platform::utf8_decode(text, i);
-            if (step.valid) out.append(text.substr(i, step.len));
-            else utf8_append(out, platform::REPLACEMENT_CHAR);
+            if (step.valid)
+                out.append(text.substr(i, step.len));
+            else
+                utf8_append(out, platform::REPLACEMENT_CHAR);
             i += step.len;
             continue;
         }
         ++i;
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\f': out += "\\f"; break;
-        case '\r': out += "\\r"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
         default:
             if (c < 0x20) {
                 out += "\\u00";
@@ -519,8 +535,7 @@ void json_write_string(std::string& out, std::string_view text)
     out += '"';
 }
 
-std::string json_shortest_decimal(double value)
-{
+std::string json_shortest_decimal(double value) {
     // Fixed notation without a precision gives the shortest digits that read
     // back to the same double; 1e308 needs 309 digits, the smallest subnormal
     // about 330 characters.
@@ -530,8 +545,7 @@ std::string json_shortest_decimal(double value)
     return std::string(buf, ptr);
 }
 
-void json_write_number(std::string& out, double value)
-{
+void json_write_number(std::string& out, double value) {
     if (!std::isfinite(value)) {
         out += "null";
         return;

@@ -33,7 +33,7 @@ inline constexpr int JSON_MAX_DEPTH = 256;
 enum class JsonKind : uint8_t { Null = 0, Bool = 1, Number = 2, String = 3, Array = 4, Object = 5 };
 
 class JsonValue {
-public:
+  public:
     using Array = std::vector<JsonValue>;
     // std::string compares through char_traits<char>, i.e. as unsigned bytes,
     // so the map's order is the byte order the files are written in.
@@ -44,10 +44,7 @@ public:
     JsonValue(bool b) : m_value(b) {}
     JsonValue(double d) : m_value(d) {}
     template <std::integral I>
-        requires(!std::same_as<I, bool>)
-    JsonValue(I n) : m_value(double(n))
-    {
-    }
+    requires(!std::same_as<I, bool>) JsonValue(I n) : m_value(double(n)) {}
     JsonValue(std::string s) : m_value(std::move(s)) {}
     JsonValue(std::string_view s) : m_value(std::string(s)) {}
     JsonValue(const char* s) : m_value(std::string(s)) {}
@@ -86,8 +83,7 @@ public:
     // Appends the indented form for a value standing at nesting `level` (0 for a
     // whole document); no newline after the value.
     void write_pretty(std::string& out, size_t level) const;
-    std::string to_string() const
-    {
+    std::string to_string() const {
         std::string s;
         write(s);
         return s;
@@ -97,7 +93,7 @@ public:
     bool eq(const JsonValue& other) const;
     JsonValue clone() const { return *this; }
 
-private:
+  private:
     std::variant<std::monostate, bool, double, std::string, Array, Object> m_value;
 };
 

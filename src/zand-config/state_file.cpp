@@ -15,20 +15,21 @@ namespace fs = std::filesystem;
 namespace {
 
 // The lock file, opened and locked; invalid when any step failed.
-UniqueFd take_state_lock(const fs::path& state_path)
-{
+UniqueFd take_state_lock(const fs::path& state_path) {
     std::error_code ec;
     fs::create_directories(state_path.parent_path(), ec);
     if (ec) return {};
     fs::path lock_path = state_path;
     lock_path.replace_extension("lock");
     int fd;
-    do fd = ::open(lock_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    do
+        fd = ::open(lock_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     while (fd < 0 && errno == EINTR);
     UniqueFd lock(fd);
     if (!lock.valid()) return {};
     int rc;
-    do rc = ::flock(lock.get(), LOCK_EX);
+    do
+        rc = ::flock(lock.get(), LOCK_EX);
     while (rc != 0 && errno == EINTR);
     if (rc != 0) return {};
     return lock;
@@ -36,16 +37,14 @@ UniqueFd take_state_lock(const fs::path& state_path)
 
 } // namespace
 
-std::optional<fs::path> state_file_path()
-{
+std::optional<fs::path> state_file_path() {
     auto base = xdg_state_home();
     if (!base) return std::nullopt;
     return *base / "zand" / "state.json";
 }
 
 void update_state_file(const std::optional<fs::path>& state_path, AppState& window_copy,
-                       const std::function<void(AppState&)>& change, StateWriteFailure failure_line)
-{
+                       const std::function<void(AppState&)>& change, StateWriteFailure failure_line) {
     if (!state_path) {
         change(window_copy);
         return;

@@ -16,8 +16,7 @@ struct ParsedVersion {
     std::optional<std::string_view> pre_release;
 };
 
-std::string_view trim_white_space(std::string_view s)
-{
+std::string_view trim_white_space(std::string_view s) {
     while (!s.empty()) {
         auto step = platform::utf8_decode(s, 0);
         if (!step.valid || !platform::is_white_space(step.cp)) break;
@@ -33,8 +32,7 @@ std::string_view trim_white_space(std::string_view s)
 }
 
 // An unsigned decimal with an optional "+"; anything else, or an overflow, is 0.
-uint64_t core_number(std::string_view piece)
-{
+uint64_t core_number(std::string_view piece) {
     piece = trim_white_space(piece);
     if (!piece.empty() && piece.front() == '+') piece.remove_prefix(1);
     if (piece.empty()) return 0;
@@ -48,8 +46,7 @@ uint64_t core_number(std::string_view piece)
     return n;
 }
 
-ParsedVersion parse_version(std::string_view s)
-{
+ParsedVersion parse_version(std::string_view s) {
     ParsedVersion v;
     if (size_t plus = s.find('+'); plus != std::string_view::npos) s = s.substr(0, plus);
     std::string_view core = s;
@@ -63,12 +60,12 @@ ParsedVersion parse_version(std::string_view s)
         if (dot == std::string_view::npos) break;
         core.remove_prefix(dot + 1);
     }
-    while (v.core.size() < 3) v.core.push_back(0);
+    while (v.core.size() < 3)
+        v.core.push_back(0);
     return v;
 }
 
-bool is_numeric_identifier(std::string_view id)
-{
+bool is_numeric_identifier(std::string_view id) {
     if (id.empty()) return false;
     for (char c : id)
         if (c < '0' || c > '9') return false;
@@ -77,16 +74,14 @@ bool is_numeric_identifier(std::string_view id)
 
 // Numbers of any length: without leading zeros, more digits is greater, and
 // equal lengths compare digit by digit.
-std::strong_ordering compare_numeric(std::string_view a, std::string_view b)
-{
+std::strong_ordering compare_numeric(std::string_view a, std::string_view b) {
     a.remove_prefix(std::min(a.find_first_not_of('0'), a.size()));
     b.remove_prefix(std::min(b.find_first_not_of('0'), b.size()));
     if (a.size() != b.size()) return a.size() <=> b.size();
     return a.compare(b) <=> 0;
 }
 
-std::strong_ordering compare_identifier(std::string_view a, std::string_view b)
-{
+std::strong_ordering compare_identifier(std::string_view a, std::string_view b) {
     bool na = is_numeric_identifier(a), nb = is_numeric_identifier(b);
     if (na && nb) return compare_numeric(a, b);
     if (na != nb) return na ? std::strong_ordering::less : std::strong_ordering::greater;
@@ -94,8 +89,7 @@ std::strong_ordering compare_identifier(std::string_view a, std::string_view b)
     return a.compare(b) <=> 0;
 }
 
-std::strong_ordering compare_pre_release(std::string_view a, std::string_view b)
-{
+std::strong_ordering compare_pre_release(std::string_view a, std::string_view b) {
     for (;;) {
         size_t da = a.find('.'), db = b.find('.');
         if (auto c = compare_identifier(a.substr(0, da), b.substr(0, db)); c != 0) return c;
@@ -108,8 +102,7 @@ std::strong_ordering compare_pre_release(std::string_view a, std::string_view b)
 
 } // namespace
 
-std::strong_ordering compare_versions(std::string_view a, std::string_view b)
-{
+std::strong_ordering compare_versions(std::string_view a, std::string_view b) {
     ParsedVersion va = parse_version(a), vb = parse_version(b);
     size_t n = std::min(va.core.size(), vb.core.size());
     for (size_t i = 0; i < n; ++i)

@@ -15,17 +15,16 @@ using ::testing::ElementsAre;
 
 namespace {
 
-std::vector<std::string> texts(const std::vector<fs::path>& paths)
-{
+std::vector<std::string> texts(const std::vector<fs::path>& paths) {
     std::vector<std::string> out;
-    for (const fs::path& p : paths) out.push_back(p.string());
+    for (const fs::path& p : paths)
+        out.push_back(p.string());
     return out;
 }
 
 // The state read from a file holding `json`, written back and read again:
 // everything read must survive a write.
-AppState parse_checked(const std::string& json)
-{
+AppState parse_checked(const std::string& json) {
     AppState state = AppState::parse(json);
     EXPECT_EQ(AppState::parse(state.serialize()), state) << state.serialize();
     return state;
@@ -33,32 +32,31 @@ AppState parse_checked(const std::string& json)
 
 } // namespace
 
-TEST(PathsEqual, ComparesComponents)
-{
+TEST(PathsEqual, ComparesComponents) {
     struct Case {
         const char* a;
         const char* b;
         bool equal;
     } cases[] = {
-        {"/a/b", "/a/b/", true},    {"/a//b", "/a/b", true},   {"/a/./b", "/a/b", true},  {"/a/b/.", "/a/b", true},
-        {"./a", "a", false},        {"a/./b", "a/b", true},    {"/a/../b", "/b", false},  {"/A", "/a", false},
-        {"/", "//", true},          {"a", "/a", false},        {"", "", true},            {"/a/b", "/a/bc", false},
+        {"/a/b", "/a/b/", true}, {"/a//b", "/a/b", true}, {"/a/./b", "/a/b", true}, {"/a/b/.", "/a/b", true},
+        {"./a", "a", false},     {"a/./b", "a/b", true},  {"/a/../b", "/b", false}, {"/A", "/a", false},
+        {"/", "//", true},       {"a", "/a", false},      {"", "", true},           {"/a/b", "/a/bc", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(paths_equal(c.a, c.b), c.equal) << c.a << " vs " << c.b;
+    for (const auto& c : cases)
+        EXPECT_EQ(paths_equal(c.a, c.b), c.equal) << c.a << " vs " << c.b;
 }
 
-TEST(AppState, EmptyStateIsTheMinimalFile)
-{
+TEST(AppState, EmptyStateIsTheMinimalFile) {
     EXPECT_EQ(AppState{}.serialize(), "{\n  \"badges\": {},\n  \"recent\": [],\n  \"sessions\": []\n}\n");
-    for (const char* unusable : {"", "[]", "\xEF\xBB\xBF{}", "// c\n{}", "{\"recent\": [\"/a\",]}", "{\"recent\": [\"\xFF\"]}",
-                                 "{} x"})
+    for (const char* unusable : {"", "[]", "\xEF\xBB\xBF{}", "// c\n{}", "{\"recent\": [\"/a\",]}",
+                                 "{\"recent\": [\"\xFF\"]}", "{} x"})
         EXPECT_EQ(AppState::parse(unusable), AppState{}) << unusable;
 }
 
-TEST(AppState, RecentFoldersAreDistinctNonEmptyAndAtMostTen)
-{
+TEST(AppState, RecentFoldersAreDistinctNonEmptyAndAtMostTen) {
     std::string json = R"({"recent": ["/a/b", "", 5, "/a/b/")";
-    for (int i = 0; i < 12; ++i) json += ", \"/r" + std::to_string(i) + "\"";
+    for (int i = 0; i < 12; ++i)
+        json += ", \"/r" + std::to_string(i) + "\"";
     json += "], \"otherWindows\": [\"/w\", \"/w/\", null, \"/v\"]}";
     AppState state = parse_checked(json);
     EXPECT_THAT(texts(state.recent),
@@ -66,8 +64,7 @@ TEST(AppState, RecentFoldersAreDistinctNonEmptyAndAtMostTen)
     EXPECT_THAT(texts(state.otherWindows), ElementsAre("/w", "/v"));
 }
 
-TEST(AppState, Sessions)
-{
+TEST(AppState, Sessions) {
     std::string json = R"({"sessions": [
         {"folder": "/p", "files": ["/p/a", {"untitled": "untitled-1"}, "", 3, {"untitled": ""}, {}], "active": 1,
          "bookmarks": {"/p/a": [3, -1, 2.5, 1e30, 0], "/p/b": [], "/p/c": "x", "/p/d": [-2]}},
@@ -77,24 +74,26 @@ TEST(AppState, Sessions)
         {"folder": "/two", "files": ["/x", "/y"], "active": 2},
         {"folder": "/frac", "files": ["/x", "/y"], "active": 1.5},
         {"folder": "/neg", "files": ["/x"], "active": -1})";
-    for (int i = 0; i < 8; ++i) json += R"(, {"folder": "/s)" + std::to_string(i) + "\"}";
+    for (int i = 0; i < 8; ++i)
+        json += R"(, {"folder": "/s)" + std::to_string(i) + "\"}";
     json += "]}";
     AppState state = parse_checked(json);
     ASSERT_EQ(state.sessions.size(), 10u);
     const SessionRecord& p = state.sessions[0];
     EXPECT_EQ(p.folder, "/p");
-    EXPECT_THAT(p.files, ElementsAre(SessionFileEntry::file("/p/a"), SessionFileEntry::untitled_entry("untitled-1")));
+    EXPECT_THAT(p.files,
+                ElementsAre(SessionFileEntry::file("/p/a"), SessionFileEntry::untitled_entry("untitled-1")));
     EXPECT_EQ(p.active, 1u);
     ASSERT_EQ(p.bookmarks.size(), 1u);
     EXPECT_EQ(p.bookmarks[0].file, "/p/a");
     EXPECT_THAT(p.bookmarks[0].lines, ElementsAre(3u, UINT64_MAX, 0u));
     EXPECT_EQ(state.sessions[1].folder, "/two");
-    for (int i = 1; i <= 3; ++i) EXPECT_EQ(state.sessions[size_t(i)].active, std::nullopt) << i;
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ(state.sessions[size_t(i)].active, std::nullopt) << i;
     EXPECT_EQ(state.sessions[9].folder, "/s5"); // the eleventh valid one is dropped
 }
 
-TEST(AppState, TerminalRecord)
-{
+TEST(AppState, TerminalRecord) {
     auto terminal_of = [](const std::string& terminal_json) {
         AppState s = parse_checked(R"({"sessions": [{"folder": "/p", "terminal": )" + terminal_json + "}]}");
         EXPECT_EQ(s.sessions.size(), 1u);
@@ -125,29 +124,32 @@ TEST(AppState, TerminalRecord)
 
     // Names are written only when one is set.
     AppState s;
-    s.sessions.push_back({.folder = "/p", .files = {}, .active = {}, .bookmarks = {},
+    s.sessions.push_back({.folder = "/p",
+                          .files = {},
+                          .active = {},
+                          .bookmarks = {},
                           .terminal = TerminalSessionRecord{.tabs = {"/p"}, .names = {"", ""}}});
     EXPECT_EQ(s.serialize().find("names"), std::string::npos);
     s.sessions[0].terminal->names = {"", "build"};
     EXPECT_NE(s.serialize().find("\"names\""), std::string::npos);
 }
 
-TEST(AppState, OlderSingleSessionForm)
-{
-    AppState legacy = AppState::parse(R"({"last": "/other", "session": {"folder": "/old", "files": ["/old/a"]}})");
+TEST(AppState, OlderSingleSessionForm) {
+    AppState legacy =
+        AppState::parse(R"({"last": "/other", "session": {"folder": "/old", "files": ["/old/a"]}})");
     ASSERT_EQ(legacy.sessions.size(), 1u);
     EXPECT_EQ(legacy.sessions[0].folder, "/old");
     EXPECT_EQ(legacy.last, fs::path("/old"));
     EXPECT_EQ(legacy.serialize().find("\"session\""), std::string::npos);
 
-    AppState both = AppState::parse(R"({"last": "/other", "sessions": [{"folder": "/new"}], "session": {"folder": "/old"}})");
+    AppState both = AppState::parse(
+        R"({"last": "/other", "sessions": [{"folder": "/new"}], "session": {"folder": "/old"}})");
     ASSERT_EQ(both.sessions.size(), 1u);
     EXPECT_EQ(both.sessions[0].folder, "/new");
     EXPECT_EQ(both.last, fs::path("/other"));
 }
 
-TEST(AppState, ScalarKeys)
-{
+TEST(AppState, ScalarKeys) {
     AppState s = parse_checked(R"({"last": "/l", "commitTree": true, "previewMode": "split"})");
     EXPECT_EQ(s.last, fs::path("/l"));
     EXPECT_TRUE(s.commitTree);
@@ -157,10 +159,12 @@ TEST(AppState, ScalarKeys)
     EXPECT_EQ(AppState::parse(R"({"last": 3, "previewMode": "source"})"), AppState{});
 }
 
-TEST(AppState, ToolChoicesAndTrustedRepositories)
-{
-    std::string json = R"({"toolChoices": [{"folder": "/norun"}, {"folder": "", "run": true}, {"folder": "/str", "run": "true"})";
-    for (int i = 0; i < 60; ++i) json += R"(, {"folder": "/t)" + std::to_string(i) + R"(", "run": )" + (i % 2 ? "true" : "false") + "}";
+TEST(AppState, ToolChoicesAndTrustedRepositories) {
+    std::string json =
+        R"({"toolChoices": [{"folder": "/norun"}, {"folder": "", "run": true}, {"folder": "/str", "run": "true"})";
+    for (int i = 0; i < 60; ++i)
+        json +=
+            R"(, {"folder": "/t)" + std::to_string(i) + R"(", "run": )" + (i % 2 ? "true" : "false") + "}";
     json += R"(], "trustedRepos": [
         {"folder": "/r1", "fingerprint": "00000000000000000000ff"},
         {"folder": "/r2", "fingerprint": "-1"},
@@ -191,8 +195,7 @@ TEST(AppState, ToolChoicesAndTrustedRepositories)
     EXPECT_EQ(s.trusted_fingerprint("/r1"), 7u);
 }
 
-TEST(AppState, ToolChoiceCarriesTheFingerprintOfWhatWasApproved)
-{
+TEST(AppState, ToolChoiceCarriesTheFingerprintOfWhatWasApproved) {
     AppState s;
     s.set_tool_choice("/proj", ToolRun::Allow, 0x1234);
     s.set_tool_choice("/other", ToolRun::Refuse, std::nullopt);
@@ -210,16 +213,17 @@ TEST(AppState, ToolChoiceCarriesTheFingerprintOfWhatWasApproved)
     EXPECT_EQ(back.tool_choice("/other")->fingerprint, std::nullopt);
 
     // An approval whose fingerprint cannot be read does not survive.
-    AppState bad = AppState::parse(R"({"toolChoices": [{"folder": "/a", "run": true, "fingerprint": "zz"}]})");
+    AppState bad =
+        AppState::parse(R"({"toolChoices": [{"folder": "/a", "run": true, "fingerprint": "zz"}]})");
     EXPECT_TRUE(bad.toolChoices.empty());
 
-    for (int i = 0; i < 55; ++i) s.set_tool_choice("/f" + std::to_string(i), ToolRun::Refuse, std::nullopt);
+    for (int i = 0; i < 55; ++i)
+        s.set_tool_choice("/f" + std::to_string(i), ToolRun::Refuse, std::nullopt);
     EXPECT_EQ(s.toolChoices.size(), 50u);
     EXPECT_EQ(s.toolChoices[0].folder, "/f54");
 }
 
-TEST(AppState, Badges)
-{
+TEST(AppState, Badges) {
     EXPECT_EQ(badge_hash("/x/app") % 10, 2u);
     EXPECT_EQ(badge_hash("/x/app/"), badge_hash("app"));
     EXPECT_EQ(badge_hash("/"), zand::platform::fnv1a32("/"));
@@ -247,21 +251,23 @@ TEST(AppState, Badges)
 
     // Eleven folders cannot all be distinct: the last takes its start slot.
     AppState full;
-    for (int i = 0; i < 10; ++i) full.record_recent_folder("/f" + std::to_string(i));
+    for (int i = 0; i < 10; ++i)
+        full.record_recent_folder("/f" + std::to_string(i));
     std::vector<uint64_t> badges;
-    for (const FolderBadge& b : full.badges) badges.push_back(b.badge);
+    for (const FolderBadge& b : full.badges)
+        badges.push_back(b.badge);
     std::sort(badges.begin(), badges.end());
     EXPECT_THAT(badges, ElementsAre(0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u));
 }
 
-TEST(AppState, RecordAndForgetFolders)
-{
+TEST(AppState, RecordAndForgetFolders) {
     AppState s;
     SessionRecord kept;
     kept.folder = "/b";
     kept.files = {SessionFileEntry::file("/b/x")};
     s.remember_session(kept);
-    for (const char* f : {"/a", "/b", "/c", "/a/"}) s.record_recent_folder(f);
+    for (const char* f : {"/a", "/b", "/c", "/a/"})
+        s.record_recent_folder(f);
     EXPECT_THAT(texts(s.recent), ElementsAre("/a/", "/c", "/b"));
     EXPECT_EQ(s.last, fs::path("/a/"));
     ASSERT_EQ(s.sessions.size(), 3u);
@@ -279,20 +285,21 @@ TEST(AppState, RecordAndForgetFolders)
     EXPECT_EQ(s.toolChoices.size(), 1u);
     EXPECT_EQ(s.otherWindows.size(), 1u);
 
-    for (int i = 0; i < 12; ++i) s.record_recent_folder("/n" + std::to_string(i));
+    for (int i = 0; i < 12; ++i)
+        s.record_recent_folder("/n" + std::to_string(i));
     EXPECT_EQ(s.recent.size(), 10u);
     EXPECT_EQ(s.sessions.size(), 10u);
     EXPECT_EQ(s.recent[0], "/n11");
 }
 
-TEST(AppState, FullRoundTripAndKeyOrder)
-{
+TEST(AppState, FullRoundTripAndKeyOrder) {
     AppState s;
     s.record_recent_folder("/home/u/proj");
     s.record_recent_folder("/home/u/\xFFodd");
     SessionRecord session;
     session.folder = "/home/u/proj";
-    session.files = {SessionFileEntry::file("/home/u/proj/a.c"), SessionFileEntry::untitled_entry("untitled-2")};
+    session.files = {SessionFileEntry::file("/home/u/proj/a.c"),
+                     SessionFileEntry::untitled_entry("untitled-2")};
     session.active = 1;
     session.bookmarks = {{"/home/u/proj/a.c", {4, 1}}};
     session.terminal = TerminalSessionRecord{{"/home/u/proj"}, {"shell"}, 0, 210.25f, 0.1f, true};
@@ -307,9 +314,10 @@ TEST(AppState, FullRoundTripAndKeyOrder)
     auto json = json_parse_strict(text);
     ASSERT_TRUE(json.has_value());
     std::vector<std::string> keys;
-    for (const auto& [k, v] : json->as_object()) keys.push_back(k);
-    EXPECT_THAT(keys, ElementsAre("badges", "commitTree", "last", "otherWindows", "previewMode", "recent", "sessions",
-                                  "toolChoices", "trustedRepos"));
+    for (const auto& [k, v] : json->as_object())
+        keys.push_back(k);
+    EXPECT_THAT(keys, ElementsAre("badges", "commitTree", "last", "otherWindows", "previewMode", "recent",
+                                  "sessions", "toolChoices", "trustedRepos"));
     // Not valid UTF-8 on the disk: written with U+FFFD.
     EXPECT_NE(text.find("/home/u/\xEF\xBF\xBDodd"), std::string::npos);
     EXPECT_NE(text.find("\"width\": 0.10000000149011612"), std::string::npos) << text;

@@ -21,34 +21,32 @@ namespace fs = std::filesystem;
 
 namespace {
 
-mode_t mode_of(const fs::path& p)
-{
+mode_t mode_of(const fs::path& p) {
     struct stat st {};
     EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
     return st.st_mode & 07777;
 }
 
-std::vector<std::string> names_in(const fs::path& folder)
-{
+std::vector<std::string> names_in(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
 
 class ScopedUmask {
-public:
+  public:
     explicit ScopedUmask(mode_t m) : m_old(::umask(m)) {}
     ~ScopedUmask() { ::umask(m_old); }
 
-private:
+  private:
     mode_t m_old;
 };
 
 } // namespace
 
-TEST(AtomicFile, CreatesNewTargetAndParentsWithUmaskedMode)
-{
+TEST(AtomicFile, CreatesNewTargetAndParentsWithUmaskedMode) {
     TempDir dir;
     ScopedUmask umask(022);
     fs::path target = dir / "a/b/new.txt";
@@ -62,8 +60,7 @@ TEST(AtomicFile, CreatesNewTargetAndParentsWithUmaskedMode)
     EXPECT_EQ(fs::file_size(target), 0u);
 }
 
-TEST(AtomicFile, ExistingTargetKeepsItsMode)
-{
+TEST(AtomicFile, ExistingTargetKeepsItsMode) {
     TempDir dir;
     fs::path target = dir / "kept";
     write_file(target, "old");
@@ -73,8 +70,7 @@ TEST(AtomicFile, ExistingTargetKeepsItsMode)
     EXPECT_EQ(mode_of(target), 0640u);
 }
 
-TEST(AtomicFile, SymbolicLinkStaysALinkAndItsTargetIsReplaced)
-{
+TEST(AtomicFile, SymbolicLinkStaysALinkAndItsTargetIsReplaced) {
     TempDir dir;
     fs::create_directory(dir / "real");
     write_file(dir / "real/file", "old");
@@ -93,8 +89,7 @@ TEST(AtomicFile, SymbolicLinkStaysALinkAndItsTargetIsReplaced)
     EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
-TEST(AtomicFile, TempNames)
-{
+TEST(AtomicFile, TempNames) {
     TempDir dir;
     ScopedUmask umask(0);
     auto temp = create_temp_file(dir.path(), "config.json", TempFileAccess::Private);
@@ -121,11 +116,12 @@ TEST(AtomicFile, TempNames)
     EXPECT_EQ(temp_file_name(std::string(300, 'c'), ~0ull).size(), 255u);
 }
 
-TEST(AtomicFile, NameClashesMoveToTheNextAttemptAndEightFail)
-{
+TEST(AtomicFile, NameClashesMoveToTheNextAttemptAndEightFail) {
     TempDir dir;
     const uint64_t k0 = 77, k1 = 99;
-    auto name_of = [&](uint32_t attempt) { return dir / temp_file_name("f", temp_file_value(k0, k1, attempt)); };
+    auto name_of = [&](uint32_t attempt) {
+        return dir / temp_file_name("f", temp_file_value(k0, k1, attempt));
+    };
 
     write_file(name_of(0), "taken");
     seed_temp_file_keys(k0, k1);
@@ -133,7 +129,8 @@ TEST(AtomicFile, NameClashesMoveToTheNextAttemptAndEightFail)
     ASSERT_TRUE(second.has_value());
     EXPECT_EQ(second->path, name_of(1));
 
-    for (uint32_t k = 0; k < 8; ++k) write_file(name_of(k), "taken");
+    for (uint32_t k = 0; k < 8; ++k)
+        write_file(name_of(k), "taken");
     seed_temp_file_keys(k0, k1);
     auto none = create_temp_file(dir.path(), "f", TempFileAccess::Default);
     ASSERT_FALSE(none.has_value());
@@ -142,8 +139,7 @@ TEST(AtomicFile, NameClashesMoveToTheNextAttemptAndEightFail)
     EXPECT_TRUE(create_temp_file(dir.path(), "f", TempFileAccess::Default).has_value());
 }
 
-TEST(AtomicFile, FailedRenameLeavesTargetAndNoTempFile)
-{
+TEST(AtomicFile, FailedRenameLeavesTargetAndNoTempFile) {
     TempDir dir;
     fs::create_directory(dir / "target");
     write_file(dir / "target/inside", "x");
@@ -158,8 +154,7 @@ namespace {
 
 // In a read-only folder: 0 when the call fails with EACCES, leaves the target
 // and adds nothing; another code names what went wrong.
-int read_only_folder_case(const fs::path& folder)
-{
+int read_only_folder_case(const fs::path& folder) {
     auto result = write_file_atomically(folder / "target", "new");
     if (result.has_value()) return 10;
     if (result.error().code() != EACCES) return 11;
@@ -170,8 +165,7 @@ int read_only_folder_case(const fs::path& folder)
 
 } // namespace
 
-TEST(AtomicFile, ReadOnlyFolderReportsPermissionError)
-{
+TEST(AtomicFile, ReadOnlyFolderReportsPermissionError) {
     TempDir dir;
     fs::path folder = dir / "ro";
     fs::create_directory(folder);

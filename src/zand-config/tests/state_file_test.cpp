@@ -22,35 +22,35 @@ namespace fs = std::filesystem;
 namespace {
 
 class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name)
-    {
+  public:
+    ScopedEnv(const char* name, const char* value) : m_name(name) {
         if (const char* old = std::getenv(name)) m_old = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
-    ~ScopedEnv()
-    {
-        if (m_old) setenv(m_name, m_old->c_str(), 1);
-        else unsetenv(m_name);
+    ~ScopedEnv() {
+        if (m_old)
+            setenv(m_name, m_old->c_str(), 1);
+        else
+            unsetenv(m_name);
     }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-private:
+  private:
     const char* m_name;
     std::optional<std::string> m_old;
 };
 
-auto record(const fs::path& folder)
-{
+auto record(const fs::path& folder) {
     return [folder](AppState& s) { s.record_recent_folder(folder); };
 }
 
 } // namespace
 
-TEST(StateFile, PathFollowsXdgStateHome)
-{
+TEST(StateFile, PathFollowsXdgStateHome) {
     TempDir dir;
     {
         ScopedEnv xdg("XDG_STATE_HOME", dir.path().c_str());
@@ -63,8 +63,7 @@ TEST(StateFile, PathFollowsXdgStateHome)
     EXPECT_EQ(state_file_path(), std::nullopt);
 }
 
-TEST(StateFile, FirstUpdateCreatesFolderLockAndFile)
-{
+TEST(StateFile, FirstUpdateCreatesFolderLockAndFile) {
     TempDir dir;
     fs::path path = dir / "deep/zand/state.json";
     AppState copy;
@@ -81,8 +80,7 @@ TEST(StateFile, FirstUpdateCreatesFolderLockAndFile)
     EXPECT_EQ(memory_only.last, fs::path("/mem"));
 }
 
-TEST(StateFile, CycleStartsFromTheFileNotTheWindowCopy)
-{
+TEST(StateFile, CycleStartsFromTheFileNotTheWindowCopy) {
     TempDir dir;
     fs::path path = dir / "state.json";
     write_file(path, R"({"recent": ["/from-other-process"], "unknownKey": 1, "badges": {}, "sessions": []})");
@@ -93,8 +91,7 @@ TEST(StateFile, CycleStartsFromTheFileNotTheWindowCopy)
     EXPECT_EQ(read_file(path).find("unknownKey"), std::string::npos);
 }
 
-TEST(StateFile, ConcurrentProcessesLoseNoRecentFolder)
-{
+TEST(StateFile, ConcurrentProcessesLoseNoRecentFolder) {
     TempDir dir;
     fs::path path = dir / "zand/state.json";
     int go[2];
@@ -124,15 +121,15 @@ TEST(StateFile, ConcurrentProcessesLoseNoRecentFolder)
     AppState result = AppState::read(path);
     ASSERT_EQ(result.recent.size(), 10u);
     std::vector<std::string> names;
-    for (const fs::path& p : result.recent) names.push_back(p.string());
+    for (const fs::path& p : result.recent)
+        names.push_back(p.string());
     std::sort(names.begin(), names.end());
-    EXPECT_THAT(names, ::testing::ElementsAre("/p0-0", "/p0-1", "/p0-2", "/p0-3", "/p0-4", "/p1-0", "/p1-1", "/p1-2",
-                                              "/p1-3", "/p1-4"));
+    EXPECT_THAT(names, ::testing::ElementsAre("/p0-0", "/p0-1", "/p0-2", "/p0-3", "/p0-4", "/p1-0", "/p1-1",
+                                              "/p1-2", "/p1-3", "/p1-4"));
     EXPECT_EQ(result.sessions.size(), 10u);
 }
 
-TEST(StateFile, FailedWriteIsReportedAndTheCopyStillChanges)
-{
+TEST(StateFile, FailedWriteIsReportedAndTheCopyStillChanges) {
     TempDir dir;
     fs::path path = dir / "state.json";
     fs::create_directories(path / "in-the-way"); // a folder where the file should be
@@ -146,7 +143,10 @@ TEST(StateFile, FailedWriteIsReportedAndTheCopyStillChanges)
     EXPECT_EQ(copy.last, fs::path("/kept-in-memory"));
 
     ::testing::internal::CaptureStderr();
-    update_state_file(path, copy, [](AppState& s) { s.otherWindows = {"/w"}; }, StateWriteFailure::OpenWindows);
-    EXPECT_THAT(::testing::internal::GetCapturedStderr(), ::testing::StartsWith("zand: 无法记下开着的窗口："));
-    EXPECT_THAT(dir.path() / "state.json" / "in-the-way", ::testing::Truly([](const fs::path& p) { return fs::is_directory(p); }));
+    update_state_file(
+        path, copy, [](AppState& s) { s.otherWindows = {"/w"}; }, StateWriteFailure::OpenWindows);
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+                ::testing::StartsWith("zand: 无法记下开着的窗口："));
+    EXPECT_THAT(dir.path() / "state.json" / "in-the-way",
+                ::testing::Truly([](const fs::path& p) { return fs::is_directory(p); }));
 }

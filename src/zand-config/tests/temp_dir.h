@@ -10,15 +10,13 @@
 namespace zand::config::testing {
 
 class TempDir {
-public:
-    TempDir()
-    {
+  public:
+    TempDir() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "zand-config-test-XXXXXX").string();
         char* made = ::mkdtemp(tmpl.data());
         if (made) m_path = made;
     }
-    ~TempDir()
-    {
+    ~TempDir() {
         if (m_path.empty()) return;
         std::error_code ec;
         // Give back write access that a test took away, so removal succeeds.
@@ -36,18 +34,16 @@ public:
     const std::filesystem::path& path() const { return m_path; }
     std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 
-inline std::string read_file(const std::filesystem::path& p)
-{
+inline std::string read_file(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline void write_file(const std::filesystem::path& p, const std::string& bytes)
-{
+inline void write_file(const std::filesystem::path& p, const std::string& bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out << bytes;
 }

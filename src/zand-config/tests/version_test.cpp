@@ -9,24 +9,25 @@ using zand::config::compare_versions;
 
 namespace {
 
-const char* name(std::strong_ordering o) { return o < 0 ? "less" : o > 0 ? "greater" : "equal"; }
+const char* name(std::strong_ordering o) {
+    return o < 0 ? "less" : o > 0 ? "greater" : "equal";
+}
 
 } // namespace
 
-TEST(Version, PreReleaseChainIsStrictlyIncreasing)
-{
+TEST(Version, PreReleaseChainIsStrictlyIncreasing) {
     std::vector<std::string> chain = {"1.0.0-alpha",  "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta",
                                       "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1",       "1.0.0"};
     for (size_t i = 0; i < chain.size(); ++i) {
         for (size_t j = 0; j < chain.size(); ++j) {
             auto expected = i <=> j;
-            EXPECT_EQ(name(compare_versions(chain[i], chain[j])), name(expected)) << chain[i] << " vs " << chain[j];
+            EXPECT_EQ(name(compare_versions(chain[i], chain[j])), name(expected))
+                << chain[i] << " vs " << chain[j];
         }
     }
 }
 
-TEST(Version, Table)
-{
+TEST(Version, Table) {
     struct Case {
         std::string a, b;
         std::strong_ordering expected;

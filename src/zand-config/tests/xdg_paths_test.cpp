@@ -12,30 +12,31 @@ namespace {
 
 // Sets or unsets an environment variable for one scope.
 class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name)
-    {
+  public:
+    ScopedEnv(const char* name, const char* value) : m_name(name) {
         if (const char* old = std::getenv(name)) m_old = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
-    ~ScopedEnv()
-    {
-        if (m_old) setenv(m_name, m_old->c_str(), 1);
-        else unsetenv(m_name);
+    ~ScopedEnv() {
+        if (m_old)
+            setenv(m_name, m_old->c_str(), 1);
+        else
+            unsetenv(m_name);
     }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-private:
+  private:
     const char* m_name;
     std::optional<std::string> m_old;
 };
 
 } // namespace
 
-TEST(XdgPaths, AbsoluteValuesUsedOthersFallBackToHome)
-{
+TEST(XdgPaths, AbsoluteValuesUsedOthersFallBackToHome) {
     struct Case {
         const char* xdg;
         const char* home;
@@ -56,7 +57,9 @@ TEST(XdgPaths, AbsoluteValuesUsedOthersFallBackToHome)
         ScopedEnv state("XDG_STATE_HOME", c.xdg);
         auto got_config = xdg_config_home();
         auto got_state = xdg_state_home();
-        EXPECT_EQ(got_config ? std::optional(got_config->string()) : std::nullopt, c.config) << (c.xdg ? c.xdg : "unset");
-        EXPECT_EQ(got_state ? std::optional(got_state->string()) : std::nullopt, c.state) << (c.xdg ? c.xdg : "unset");
+        EXPECT_EQ(got_config ? std::optional(got_config->string()) : std::nullopt, c.config)
+            << (c.xdg ? c.xdg : "unset");
+        EXPECT_EQ(got_state ? std::optional(got_state->string()) : std::nullopt, c.state)
+            << (c.xdg ? c.xdg : "unset");
     }
 }
