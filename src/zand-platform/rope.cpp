@@ -23,26 +23,38 @@ std::string_view valid_text(std::string_view s, std::string& storage)
     return storage;
 }
 
-// Copies the path down to the leaf at byte b, putting `leaf` in its place.
-NodePtr replace_leaf(const NodePtr& n, size_t b, bool left_bias, NodePtr leaf)
+// Copies the path down to the leaf holding char c (found with the same bias
+// as find_char), putting `leaves` in its place. Returns one node, or two when
+// a node on the way overflowed.
+Kids replace_leaf(const NodePtr& n, size_t c, bool left_bias, const Kids& leaves)
 {
-    if (n->height == 0) return leaf;
+    if (n->height == 0) return leaves;
     const Internal& in = as_internal(n.get());
     size_t i = 0;
     for (; i + 1 < in.count; ++i) {
-        size_t cb = in.child_sums[i].bytes;
-        if (left_bias ? b <= cb : b < cb) break;
-        b -= cb;
+        size_t cc = in.child_chars[i];
+        if (left_bias ? c <= cc : c < cc) break;
+        c -= cc;
     }
-    NodePtr child = replace_leaf(in.children[i], b, left_bias, std::move(leaf));
-    auto copy = std::make_shared<Internal>(in);
-    copy->child_sums[i] = child->sums;
-    copy->children[i] = std::move(child);
-    Sums total;
-    for (size_t j = 0; j < copy->count; ++j) total += copy->child_sums[j];
-    copy->sums = total;
-    return copy;
+    Kids r = replace_leaf(in.children[i], c, left_bias, leaves);
+    Kids out;
+    if (r.n == 1) {
+        auto copy = std::make_shared<Internal>(in);
+        copy->set_child(i, std::move(r.v[0]));
+        Sums total;
+        for (size_t j = 0; j < copy->count; ++j) total += copy->child_sums(j);
+        copy->sums = total;
+        out.push(std::move(copy));
+        return out;
+    }
+    Kids kids;
+    for (size_t j = 0; j < i; ++j) kids.push(in.children[j]);
+    kids.append(r);
+    for (size_t j = i + 1; j < in.count; ++j) kids.push(in.children[j]);
+    return make_nodes(kids);
 }
+
+NodePtr root_of(const Kids& k) { return k.n == 1 ? k.v[0] : make_internal(k.v.data(), k.n); }
 
 // Checks one subtree; `leaves` collects the leaves in order for the seam test.
 bool check_node(const Node* n, bool is_root, std::vector<const Leaf*>& leaves)
@@ -61,7 +73,7 @@ bool check_node(const Node* n, bool is_root, std::vector<const Leaf*>& leaves)
     Sums total;
     for (size_t i = 0; i < in.count; ++i) {
         const Node* c = in.children[i].get();
-        if (!c || c->height + 1 != n->height || !(c->sums == in.child_sums[i])) return false;
+        if (!c || c->height + 1 != n->height || !(c->sums == in.child_sums(i))) return false;
         if (!check_node(c, false, leaves)) return false;
         total += c->sums;
     }
@@ -178,27 +190,35 @@ void Rope::insert(size_t char_idx, std::string_view utf8)
         m_root = build_tree(text);
         return;
     }
-    size_t b = char_to_byte(char_idx);
-    size_t total = m_root->sums.bytes;
     if (text.size() <= MAX_LEAF_BYTES) {
-        // Typing: the leaf ending at (or holding) the position takes the text
-        // when it fits. Its first byte only changes at the very start, and its
-        // last byte only when appending, so no CR LF seam can appear unless
-        // the text ends with CR before the next leaf.
-        Found f = find_byte(m_root.get(), b, true);
+        // Typing: the leaf ending at (or holding) the position takes the text,
+        // splitting when it overflows. Its first byte only changes at the very
+        // start, and its last byte only when appending, so no CR LF seam can
+        // appear unless the text ends with CR before another leaf.
+        Found f = find_char(m_root.get(), char_idx, true);
         const std::string& t = f.leaf->text;
-        size_t off = b - f.before.bytes;
-        bool seam_risk = off == t.size() && b < total && text.back() == '\r';
-        if (t.size() + text.size() <= MAX_LEAF_BYTES && !seam_risk) {
+        size_t off = utf8_char_to_byte(t, char_idx - f.before.chars);
+        bool last_leaf = f.before.bytes + t.size() == m_root->sums.bytes;
+        bool seam_risk = off == t.size() && !last_leaf && text.back() == '\r';
+        if (!seam_risk) {
             std::string nt;
             nt.reserve(t.size() + text.size());
             nt.append(t, 0, off);
             nt.append(text);
             nt.append(t, off);
-            m_root = replace_leaf(m_root, b, true, make_leaf(std::move(nt)));
+            Kids leaves;
+            if (nt.size() <= MAX_LEAF_BYTES) {
+                leaves.push(make_leaf(std::move(nt), f.leaf->sums.chars + utf8_char_count(text)));
+            } else {
+                std::vector<NodePtr> parts;
+                split_text_into_leaves(nt, parts);
+                for (auto& l : parts) leaves.push(std::move(l));
+            }
+            m_root = root_of(replace_leaf(m_root, char_idx, true, leaves));
             return;
         }
     }
+    size_t b = char_to_byte(char_idx);
     auto [l, r] = split_at(m_root, b);
     m_root = concat(concat(std::move(l), build_tree(text)), std::move(r));
 }
@@ -207,30 +227,36 @@ void Rope::remove(size_t char_start, size_t char_end)
 {
     ZAND_INVARIANT(char_start <= char_end && char_end <= len_chars(), "rope: bad remove range");
     if (char_start == char_end) return;
-    size_t bs = char_to_byte(char_start);
-    size_t be = char_to_byte(char_end);
-    size_t total = m_root->sums.bytes;
-    Found f = find_byte(m_root.get(), bs);
+    Found f = find_char(m_root.get(), char_start);
     const std::string& t = f.leaf->text;
-    size_t off0 = bs - f.before.bytes;
-    size_t leaf_end = f.before.bytes + t.size();
-    if (be <= leaf_end) {
+    size_t leaf_chars = f.leaf->sums.chars;
+    if (char_end - f.before.chars <= leaf_chars) {
         // Within one leaf: fine unless it changes the leaf's first or last byte
         // next to a neighbour (a possible CR LF seam) or leaves it too small.
-        size_t off1 = be - f.before.bytes;
+        size_t off0 = utf8_char_to_byte(t, char_start - f.before.chars);
+        size_t off1 = off0 + utf8_char_to_byte(std::string_view(t).substr(off0), char_end - char_start);
         bool is_root = m_root->height == 0;
-        bool edge = (off0 == 0 && bs > 0) || (off1 == t.size() && be < total);
+        bool edge = (off0 == 0 && f.before.bytes > 0) ||
+                    (off1 == t.size() && f.before.bytes + t.size() < m_root->sums.bytes);
         size_t left = t.size() - (off1 - off0);
         if (!edge && (left >= MIN_LEAF_BYTES || is_root)) {
             std::string nt;
             nt.reserve(left);
             nt.append(t, 0, off0);
             nt.append(t, off1);
-            NodePtr leaf = make_leaf(std::move(nt));
-            m_root = is_root ? std::move(leaf) : replace_leaf(m_root, bs, false, std::move(leaf));
+            NodePtr leaf = make_leaf(std::move(nt), leaf_chars - (char_end - char_start));
+            if (is_root) {
+                m_root = std::move(leaf);
+            } else {
+                Kids leaves;
+                leaves.push(std::move(leaf));
+                m_root = root_of(replace_leaf(m_root, char_start, false, leaves));
+            }
             return;
         }
     }
+    size_t bs = char_to_byte(char_start);
+    size_t be = char_to_byte(char_end);
     auto [l, rest] = split_at(m_root, bs);
     auto [mid, r] = split_at(rest, be - bs);
     m_root = concat(std::move(l), std::move(r));
@@ -261,7 +287,7 @@ void Rope::apply_edits(std::span<const Edit> edits)
             while ((*p)->height > 0) {
                 const Internal& in = as_internal(p->get());
                 size_t i = 0;
-                for (; i + 1 < in.count && b >= in.child_sums[i].bytes; ++i) b -= in.child_sums[i].bytes;
+                for (; i + 1 < in.count && b >= in.child_bytes[i]; ++i) b -= in.child_bytes[i];
                 p = &in.children[i];
             }
             const std::string& t = as_leaf(p->get()).text;

@@ -49,9 +49,21 @@ struct Leaf : Node {
 
 struct Internal : Node {
     uint8_t count = 0;
-    // Per-child sums beside the pointers so a lookup scans one small array.
-    std::array<Sums, MAX_CHILDREN> child_sums;
+    // Per-child sums, one array per measure, so a lookup scans one or two
+    // cache lines per level.
+    std::array<size_t, MAX_CHILDREN> child_bytes;
+    std::array<size_t, MAX_CHILDREN> child_chars;
+    std::array<size_t, MAX_CHILDREN> child_breaks;
     std::array<NodePtr, MAX_CHILDREN> children;
+
+    Sums child_sums(size_t i) const { return {child_bytes[i], child_chars[i], child_breaks[i]}; }
+    void set_child(size_t i, NodePtr c)
+    {
+        child_bytes[i] = c->sums.bytes;
+        child_chars[i] = c->sums.chars;
+        child_breaks[i] = c->sums.breaks;
+        children[i] = std::move(c);
+    }
 };
 
 inline const Leaf& as_leaf(const Node* n) { return *static_cast<const Leaf*>(n); }
@@ -80,12 +92,16 @@ Sums text_sums(std::string_view t);
 
 // ---- construction ----
 NodePtr make_leaf(std::string text); // nullptr when empty
+NodePtr make_leaf(std::string text, size_t chars); // char count known
 NodePtr make_internal(const NodePtr* kids, size_t n);
 // Cuts valid text into leaves of at most MAX_LEAF_BYTES at char boundaries,
 // never between CR and LF; pieces are even, so at least MIN_LEAF_BYTES when
 // there are several.
 void split_text_into_leaves(std::string_view t, std::vector<NodePtr>& out);
 NodePtr build_from_leaves(std::vector<NodePtr> level);
+// Regroups siblings into as few parents as fit, evenly, so each parent has at
+// least MIN_CHILDREN when there are several.
+Kids make_nodes(const Kids& kids);
 
 // Collects valid UTF-8 (whole chars) into full leaves, then a tree.
 class LeafSink {
@@ -119,7 +135,7 @@ struct Found {
 // Leaf holding byte b (b < end), or the last leaf when b is the end. With
 // `left_bias`, a b on a leaf boundary finds the leaf that ends there.
 Found find_byte(const Node* root, size_t b, bool left_bias = false);
-Found find_char(const Node* root, size_t c);
+Found find_char(const Node* root, size_t c, bool left_bias = false);
 // Leaf holding the end of the k-th break (1 <= k <= breaks).
 Found find_break(const Node* root, size_t k);
 

@@ -20,8 +20,8 @@ bool underfull(const Node* n)
     return n->height == 0 ? as_leaf(n).text.size() < MIN_LEAF_BYTES : as_internal(n).count < MIN_CHILDREN;
 }
 
-// Regroups siblings into as few parents as fit, evenly, so each parent has at
-// least MIN_CHILDREN when there are several.
+} // namespace
+
 Kids make_nodes(const Kids& kids)
 {
     Kids out;
@@ -32,6 +32,8 @@ Kids make_nodes(const Kids& kids)
     }
     return out;
 }
+
+namespace {
 
 // Two adjacent siblings of one height as one or two balanced nodes.
 Kids merge_siblings(const NodePtr& a, const NodePtr& b)
@@ -130,6 +132,18 @@ size_t pos_after_break(std::string_view t, size_t k)
 {
     const char* p = t.data();
     size_t n = t.size();
+    if (!std::memchr(p, '\r', n)) {
+        // LF only: jump from break to break.
+        const char* q = p;
+        const char* end = p + n;
+        while (q < end) {
+            q = static_cast<const char*>(std::memchr(q, '\n', size_t(end - q)));
+            if (!q) break;
+            ++q;
+            if (--k == 0) return size_t(q - p);
+        }
+        ZAND_INVARIANT(false, "rope: break not in leaf");
+    }
     for (size_t i = 0; i < n; ++i) {
         char c = p[i];
         if (c == '\n' || (c == '\r' && (i + 1 == n || p[i + 1] != '\n'))) {
@@ -150,6 +164,15 @@ NodePtr make_leaf(std::string text)
     return leaf;
 }
 
+NodePtr make_leaf(std::string text, size_t chars)
+{
+    if (text.empty()) return nullptr;
+    auto leaf = std::make_shared<Leaf>();
+    leaf->sums = {text.size(), chars, count_breaks(text)};
+    leaf->text = std::move(text);
+    return leaf;
+}
+
 NodePtr make_internal(const NodePtr* kids, size_t n)
 {
     ZAND_INVARIANT(n >= 1 && n <= MAX_CHILDREN, "rope: bad child count");
@@ -157,8 +180,7 @@ NodePtr make_internal(const NodePtr* kids, size_t n)
     node->height = uint8_t(kids[0]->height + 1);
     node->count = uint8_t(n);
     for (size_t i = 0; i < n; ++i) {
-        node->children[i] = kids[i];
-        node->child_sums[i] = kids[i]->sums;
+        node->set_child(i, kids[i]);
         node->sums += kids[i]->sums;
     }
     return node;
@@ -314,7 +336,7 @@ std::pair<NodePtr, NodePtr> split_at(const NodePtr& n, size_t byte)
     }
     const Internal& in = as_internal(n.get());
     size_t i = 0;
-    for (; i + 1 < in.count && byte >= in.child_sums[i].bytes; ++i) byte -= in.child_sums[i].bytes;
+    for (; i + 1 < in.count && byte >= in.child_bytes[i]; ++i) byte -= in.child_bytes[i];
     auto [l, r] = split_at(in.children[i], byte);
     Kids left, right;
     for (size_t j = 0; j < i; ++j) left.push(in.children[j]);
@@ -329,10 +351,10 @@ Found find_byte(const Node* n, size_t b, bool left_bias)
         const Internal& in = as_internal(n);
         size_t i = 0;
         for (; i + 1 < in.count; ++i) {
-            size_t cb = in.child_sums[i].bytes;
+            size_t cb = in.child_bytes[i];
             if (left_bias ? b <= cb : b < cb) break;
             b -= cb;
-            f.before += in.child_sums[i];
+            f.before += in.child_sums(i);
         }
         n = in.children[i].get();
     }
@@ -340,17 +362,17 @@ Found find_byte(const Node* n, size_t b, bool left_bias)
     return f;
 }
 
-Found find_char(const Node* n, size_t c)
+Found find_char(const Node* n, size_t c, bool left_bias)
 {
     Found f;
     while (n->height > 0) {
         const Internal& in = as_internal(n);
         size_t i = 0;
         for (; i + 1 < in.count; ++i) {
-            size_t cc = in.child_sums[i].chars;
-            if (c < cc) break;
+            size_t cc = in.child_chars[i];
+            if (left_bias ? c <= cc : c < cc) break;
             c -= cc;
-            f.before += in.child_sums[i];
+            f.before += in.child_sums(i);
         }
         n = in.children[i].get();
     }
@@ -365,10 +387,10 @@ Found find_break(const Node* n, size_t k)
         const Internal& in = as_internal(n);
         size_t i = 0;
         for (; i + 1 < in.count; ++i) {
-            size_t cb = in.child_sums[i].breaks;
+            size_t cb = in.child_breaks[i];
             if (k <= cb) break;
             k -= cb;
-            f.before += in.child_sums[i];
+            f.before += in.child_sums(i);
         }
         n = in.children[i].get();
     }
