@@ -18,10 +18,7 @@ namespace {
 // Chars of a stretch of a block whose validity is known.
 uint64_t count_stretch(std::string_view bytes, bool valid)
 {
-    if (!valid) return utf8_char_count(bytes);
-    uint64_t count = 0;
-    for (unsigned char b : bytes) count += (b & 0xC0) != 0x80;
-    return count;
+    return valid ? count_char_starts(bytes) : uint64_t(utf8_char_count(bytes));
 }
 
 ErrorOr<struct stat> file_status(int fd)
@@ -71,7 +68,7 @@ ErrorOr<LineIndexPart> scan_original_part(int fd, uint64_t text_start, uint64_t 
         if (got == 0) break;
         if (got == INDEX_BLOCK) got = std::max<size_t>(utf8_complete_len({buf, got}), 1);
         std::string_view block(buf, got);
-        bool valid = utf8_is_valid(block);
+        bool valid = utf8_block_valid(block);
         if (!valid) part.valid = false;
         // Chars are counted lazily, up to each checkpoint and then to the end.
         size_t counted = 0;

@@ -49,15 +49,125 @@ ErrorOr<size_t> pread_full(int fd, uint64_t offset, char* buf, size_t n)
     return done;
 }
 
+namespace {
+
+// A shift-based DFA: each state is a shift amount, and table[byte] holds the
+// next state of every state in 6-bit fields, so a step is one load and one
+// shift. ERROR sits at shift 0 and maps to itself.
+enum Utf8State : uint64_t {
+    ERROR = 0,
+    ACCEPT = 6,
+    CONT1 = 12, // one continuation byte to come
+    CONT2 = 18,
+    CONT3 = 24,
+    AFTER_E0 = 30, // A0-BF next (no overlongs)
+    AFTER_ED = 36, // 80-9F next (no surrogates)
+    AFTER_F0 = 42, // 90-BF next (no overlongs)
+    AFTER_F4 = 48, // 80-8F next (nothing past U+10FFFF)
+};
+
+struct Utf8Table {
+    uint64_t next[256] = {};
+    constexpr void set(unsigned lo, unsigned hi, Utf8State from, Utf8State to)
+    {
+        for (unsigned b = lo; b <= hi; ++b) next[b] |= uint64_t(to) << from;
+    }
+};
+
+constexpr Utf8Table make_utf8_table()
+{
+    Utf8Table t;
+    t.set(0x00, 0x7F, ACCEPT, ACCEPT);
+    t.set(0xC2, 0xDF, ACCEPT, CONT1);
+    t.set(0xE0, 0xE0, ACCEPT, AFTER_E0);
+    t.set(0xE1, 0xEC, ACCEPT, CONT2);
+    t.set(0xED, 0xED, ACCEPT, AFTER_ED);
+    t.set(0xEE, 0xEF, ACCEPT, CONT2);
+    t.set(0xF0, 0xF0, ACCEPT, AFTER_F0);
+    t.set(0xF1, 0xF3, ACCEPT, CONT3);
+    t.set(0xF4, 0xF4, ACCEPT, AFTER_F4);
+    t.set(0x80, 0xBF, CONT1, ACCEPT);
+    t.set(0x80, 0xBF, CONT2, CONT1);
+    t.set(0x80, 0xBF, CONT3, CONT2);
+    t.set(0xA0, 0xBF, AFTER_E0, CONT1);
+    t.set(0x80, 0x9F, AFTER_ED, CONT1);
+    t.set(0x90, 0xBF, AFTER_F0, CONT2);
+    t.set(0x80, 0x8F, AFTER_F4, CONT2);
+    return t;
+}
+
+constexpr Utf8Table UTF8_TABLE = make_utf8_table();
+
+constexpr uint64_t HIGH_BITS = 0x8080808080808080ull;
+
+} // namespace
+
+bool utf8_block_valid(std::string_view bytes)
+{
+    auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t n = bytes.size();
+    // All ASCII: one OR over the words decides.
+    uint64_t any_high = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        any_high |= w;
+    }
+    for (; i < n; ++i) any_high |= p[i];
+    if ((any_high & HIGH_BITS) == 0) return true;
+
+    // Otherwise four DFAs run side by side over four quarters, each starting
+    // at a char start, so the steps of one do not wait for another.
+    constexpr size_t K = 4;
+    size_t bounds[K + 1];
+    bounds[0] = 0;
+    bounds[K] = n;
+    for (size_t k = 1; k < K; ++k) {
+        size_t b = std::max(k * n / K, bounds[k - 1]);
+        size_t limit = std::min(n, b + 4);
+        while (b < limit && (p[b] & 0xC0) == 0x80) ++b;
+        if (b < n && (p[b] & 0xC0) == 0x80) return false; // four continuation bytes in a row
+        bounds[k] = b;
+    }
+    uint64_t state[K];
+    size_t shortest = n;
+    for (size_t k = 0; k < K; ++k) {
+        state[k] = ACCEPT;
+        shortest = std::min(shortest, bounds[k + 1] - bounds[k]);
+    }
+    for (size_t j = 0; j < shortest; ++j)
+        for (size_t k = 0; k < K; ++k) state[k] = UTF8_TABLE.next[p[bounds[k] + j]] >> (state[k] & 63);
+    for (size_t k = 0; k < K; ++k) {
+        for (size_t j = bounds[k] + shortest; j < bounds[k + 1]; ++j)
+            state[k] = UTF8_TABLE.next[p[j]] >> (state[k] & 63);
+        if ((state[k] & 63) != ACCEPT) return false;
+    }
+    return true;
+}
+
+uint64_t count_char_starts(std::string_view bytes)
+{
+    auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t n = bytes.size(), i = 0;
+    uint64_t continuation = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        // Bit 7 set and bit 6 clear (10xxxxxx) gives a 1 in that byte; the
+        // multiplication sums the eight bytes into the top one.
+        uint64_t ones = (w & ~(w << 1) & HIGH_BITS) >> 7;
+        continuation += (ones * 0x0101010101010101ull) >> 56;
+    }
+    for (; i < n; ++i) continuation += (p[i] & 0xC0) == 0x80;
+    return n - continuation;
+}
+
 uint64_t count_chars_lossy(std::string_view bytes)
 {
-    // Valid text: every byte but a continuation byte starts a char. This loop
-    // vectorises; the decoder only runs for text that is not valid.
-    if (utf8_is_valid(bytes)) {
-        uint64_t count = 0;
-        for (unsigned char b : bytes) count += (b & 0xC0) != 0x80;
-        return count;
-    }
+    // Valid text: every byte but a continuation byte starts a char; the
+    // decoder only runs for text that is not valid.
+    if (utf8_block_valid(bytes)) return count_char_starts(bytes);
     return utf8_char_count(bytes);
 }
 

@@ -197,3 +197,26 @@ TEST(LineIndex, CheckpointAfterEverySixtyFourthLine)
     for (const LineCheckpoint& c : text->file.checkpoints) lines.push_back(c.lines_before);
     EXPECT_EQ(lines, (std::vector<uint64_t>{0, 64, 128, 192}));
 }
+
+TEST(LineIndex, FastValidityAndCountAgreeWithTheDecoder)
+{
+    const std::string_view samples[] = {
+        "", "abc", "é中😀", "\xC0\x80", "\xC2", "\xE0\x9F\xBF", "\xE0\xA0\x80", "\xED\xA0\x80", "\xED\x9F\xBF",
+        "\xF0\x8F\xBF\xBF", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80",
+        "\x80", "a\xE4\xB8", "12345678\xE4\xB8\xAD" "12345678",
+    };
+    for (std::string_view s : samples) {
+        EXPECT_EQ(utf8_block_valid(s), zand::platform::utf8_is_valid(s)) << testing::PrintToString(s);
+        EXPECT_EQ(count_chars_lossy(s), zand::platform::utf8_char_count(s)) << testing::PrintToString(s);
+    }
+    std::mt19937_64 rng(9);
+    const unsigned char alphabet[] = {'a', '\n', 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC2, 0xDF,
+                                      0xE0, 0xE4, 0xED, 0xEF, 0xF0, 0xF3, 0xF4, 0xF5, 0xFF, 0xC0};
+    for (int i = 0; i < 20000; ++i) {
+        std::string s;
+        size_t len = rng() % 24;
+        for (size_t k = 0; k < len; ++k) s += char(alphabet[rng() % std::size(alphabet)]);
+        ASSERT_EQ(utf8_block_valid(s), zand::platform::utf8_is_valid(s)) << testing::PrintToString(s);
+        ASSERT_EQ(count_chars_lossy(s), zand::platform::utf8_char_count(s)) << testing::PrintToString(s);
+    }
+}
