@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 using namespace zand::core;
@@ -127,4 +128,46 @@ TEST(SplitDiffTokens, Classes)
     EXPECT_EQ(tokens[0], (DiffToken{0, 3, 0, 2}));
     EXPECT_EQ(tokens[1], (DiffToken{3, 1, 2, 3}));
     EXPECT_EQ(tokens[2], (DiffToken{4, 1, 3, 4}));
+}
+
+// Against a dynamic-programming model on small random texts: the hunks are
+// well formed, the lines outside them pair up equal, and their size is the
+// least number of inserted plus deleted lines.
+TEST(DiffTextsProperty, MinimalAndWellFormed)
+{
+    std::mt19937_64 rng(7);
+    auto pick = [&](size_t lo, size_t hi) { return std::uniform_int_distribution<size_t>(lo, hi)(rng); };
+    const char* pool[] = {"a\n", "b\n", "c\n", "a\r\n", "b", "\n", "d\r"};
+    for (int round = 0; round < 500; ++round) {
+        std::string old_text, new_text;
+        for (size_t i = 0, n = pick(0, 14); i < n; ++i) old_text += pool[pick(0, 6)];
+        for (size_t i = 0, n = pick(0, 14); i < n; ++i) new_text += pool[pick(0, 6)];
+        auto a = split_lines(old_text), b = split_lines(new_text);
+        SCOPED_TRACE(::testing::Message() << "round " << round);
+
+        std::vector<std::vector<size_t>> lcs(a.size() + 1, std::vector<size_t>(b.size() + 1, 0));
+        for (size_t i = a.size(); i-- > 0;)
+            for (size_t j = b.size(); j-- > 0;)
+                lcs[i][j] = a[i] == b[j] ? lcs[i + 1][j + 1] + 1 : std::max(lcs[i + 1][j], lcs[i][j + 1]);
+
+        LineDiff hunks = diff_texts(old_text, new_text);
+        uint64_t cost = 0, old_at = 0, new_at = 0;
+        for (size_t h = 0; h < hunks.size(); ++h) {
+            const DiffHunk& d = hunks[h];
+            ASSERT_LE(d.old_start, d.old_end);
+            ASSERT_LE(d.new_start, d.new_end);
+            ASSERT_TRUE(d.old_end > d.old_start || d.new_end > d.new_start);
+            ASSERT_EQ(d.old_start - old_at, d.new_start - new_at);
+            if (h > 0) {
+                ASSERT_GT(d.old_start, old_at);
+            }
+            for (; old_at < d.old_start; ++old_at, ++new_at) ASSERT_EQ(a[old_at], b[new_at]);
+            cost += (d.old_end - d.old_start) + (d.new_end - d.new_start);
+            old_at = d.old_end;
+            new_at = d.new_end;
+        }
+        ASSERT_EQ(a.size() - old_at, b.size() - new_at);
+        for (; old_at < a.size(); ++old_at, ++new_at) ASSERT_EQ(a[old_at], b[new_at]);
+        ASSERT_EQ(cost, a.size() + b.size() - 2 * lcs[0][0]);
+    }
 }
