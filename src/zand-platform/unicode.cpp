@@ -5,16 +5,14 @@
 
 #include <unicode/ubrk.h>
 #include <unicode/uchar.h>
-#include <unicode/ucpmap.h>
-#include <unicode/uset.h>
 #include <unicode/ustring.h>
 #include <unicode/utext.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
 
 namespace zand::platform {
 namespace {
@@ -55,112 +53,70 @@ constexpr std::array<uint8_t, 128> ASCII_FLAGS = [] {
     return t;
 }();
 
-// Two-stage table: a block index per 256 code points, and the distinct
-// 256-byte blocks (most of the code space shares a handful of blocks).
-struct FlagsTable {
-    std::array<uint16_t, BLOCK_COUNT> index{};
-    std::vector<uint8_t> blocks;
+// A two-stage table of flags bytes: one pointer per block of 256 code points,
+// each block filled from ICU the first time a char of it is asked for. Nothing
+// is built up front (filling the whole code space from ICU costs tens of
+// milliseconds), and a text touches only a few dozen blocks.
+uint8_t compute_flags(UChar32 c)
+{
+    int eaw = u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH);
+    uint8_t width = (eaw == U_EA_WIDE || eaw == U_EA_FULLWIDTH) ? 2 : 1;
+    // Default emoji presentation is wide; regional indicators stay narrow
+    // (alone they are letters, not pictures).
+    if (u_hasBinaryProperty(c, UCHAR_EMOJI_PRESENTATION) && !(c >= 0x1F1E6 && c <= 0x1F1FF)) width = 2;
+    uint32_t gc = U_MASK(u_charType(c));
+    int hst = u_getIntPropertyValue(c, UCHAR_HANGUL_SYLLABLE_TYPE);
+    // Zero width wins over everything above.
+    if ((gc & (U_GC_MN_MASK | U_GC_ME_MASK)) || u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ||
+        hst == U_HST_VOWEL_JAMO || hst == U_HST_TRAILING_JAMO)
+        width = 0;
 
-    uint8_t get(char32_t c) const
+    uint8_t f = width;
+    for (auto& r : WHITE_SPACE_RANGES)
+        if (char32_t(c) >= r[0] && char32_t(c) <= r[1]) f |= F_WHITE;
+    if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) f |= F_ALPHA;
+    if (gc & (U_GC_ND_MASK | U_GC_NL_MASK | U_GC_NO_MASK)) f |= F_NUMERIC;
+    if (u_hasBinaryProperty(c, UCHAR_UPPERCASE)) f |= F_UPPER;
+    if (u_hasBinaryProperty(c, UCHAR_LOWERCASE)) f |= F_LOWER;
+    if (gc & U_GC_M_MASK) f |= F_MARK;
+    return f;
+}
+
+class FlagsTable {
+public:
+    uint8_t get(char32_t c)
     {
         if (c >= CODE_POINTS) return 1;
-        return blocks[(size_t(index[c >> BLOCK_SHIFT]) << BLOCK_SHIFT) | (c & (BLOCK_SIZE - 1))];
+        const uint8_t* block = m_blocks[c >> BLOCK_SHIFT].load(std::memory_order_acquire);
+        if (!block) block = fill(c >> BLOCK_SHIFT);
+        return block[c & (BLOCK_SIZE - 1)];
     }
+
+private:
+    // Two threads may fill the same block; the first to publish wins and the
+    // other's copy is dropped. Blocks live as long as the process.
+    const uint8_t* fill(unsigned index)
+    {
+        auto* fresh = new uint8_t[BLOCK_SIZE];
+        UChar32 base = UChar32(index) << BLOCK_SHIFT;
+        for (unsigned i = 0; i < BLOCK_SIZE; ++i) fresh[i] = compute_flags(base + UChar32(i));
+        const uint8_t* expected = nullptr;
+        if (m_blocks[index].compare_exchange_strong(expected, fresh, std::memory_order_acq_rel,
+                                                    std::memory_order_acquire))
+            return fresh;
+        delete[] fresh;
+        return expected;
+    }
+
+    std::array<std::atomic<const uint8_t*>, BLOCK_COUNT> m_blocks{};
 };
 
-void set_range(std::vector<uint8_t>& flat, char32_t start, char32_t end, uint8_t set, uint8_t clear = 0)
-{
-    for (char32_t c = start; c <= end; ++c) flat[c] = uint8_t((flat[c] & ~clear) | set);
-}
-
-// Calls f(start, end, value) for each range of an int property.
-template <class F> void for_each_int_range(UProperty prop, F&& f)
-{
-    UErrorCode err = U_ZERO_ERROR;
-    const UCPMap* map = u_getIntPropertyMap(prop, &err);
-    ZAND_INVARIANT(U_SUCCESS(err) && map, "ICU int property map unavailable");
-    UChar32 start = 0;
-    uint32_t value = 0;
-    UChar32 end;
-    while ((end = ucpmap_getRange(map, start, UCPMAP_RANGE_NORMAL, 0, nullptr, nullptr, &value)) >= 0) {
-        f(char32_t(start), char32_t(end), value);
-        start = end + 1;
-    }
-}
-
-template <class F> void for_each_binary_range(UProperty prop, F&& f)
-{
-    UErrorCode err = U_ZERO_ERROR;
-    const USet* set = u_getBinaryPropertySet(prop, &err);
-    ZAND_INVARIANT(U_SUCCESS(err) && set, "ICU binary property set unavailable");
-    int32_t n = uset_getItemCount(set);
-    for (int32_t i = 0; i < n; ++i) {
-        UChar32 start, end;
-        err = U_ZERO_ERROR;
-        if (uset_getItem(set, i, &start, &end, nullptr, 0, &err) == 0) f(char32_t(start), char32_t(end));
-    }
-}
-
-FlagsTable build_table()
-{
-    std::vector<uint8_t> flat(CODE_POINTS, 1);
-
-    // Width 2: East Asian Wide and Fullwidth, and default emoji presentation
-    // (regional indicators stay narrow: alone they are letters, not pictures).
-    for_each_int_range(UCHAR_EAST_ASIAN_WIDTH, [&](char32_t s, char32_t e, uint32_t v) {
-        if (v == U_EA_WIDE || v == U_EA_FULLWIDTH) set_range(flat, s, e, 2, WIDTH_MASK);
-    });
-    for_each_binary_range(UCHAR_EMOJI_PRESENTATION, [&](char32_t s, char32_t e) {
-        for (char32_t c = s; c <= e; ++c)
-            if (c < 0x1F1E6 || c > 0x1F1FF) flat[c] = uint8_t((flat[c] & ~WIDTH_MASK) | 2);
-    });
-    // Width 0 wins over everything above.
-    for_each_int_range(UCHAR_GENERAL_CATEGORY, [&](char32_t s, char32_t e, uint32_t v) {
-        switch (v) {
-        case U_NON_SPACING_MARK:
-        case U_ENCLOSING_MARK: set_range(flat, s, e, F_MARK, WIDTH_MASK); break;
-        case U_COMBINING_SPACING_MARK: set_range(flat, s, e, F_MARK); break;
-        case U_DECIMAL_DIGIT_NUMBER:
-        case U_LETTER_NUMBER:
-        case U_OTHER_NUMBER: set_range(flat, s, e, F_NUMERIC); break;
-        default: break;
-        }
-    });
-    for_each_binary_range(UCHAR_DEFAULT_IGNORABLE_CODE_POINT,
-                          [&](char32_t s, char32_t e) { set_range(flat, s, e, 0, WIDTH_MASK); });
-    for_each_int_range(UCHAR_HANGUL_SYLLABLE_TYPE, [&](char32_t s, char32_t e, uint32_t v) {
-        if (v == U_HST_VOWEL_JAMO || v == U_HST_TRAILING_JAMO) set_range(flat, s, e, 0, WIDTH_MASK);
-    });
-
-    for (auto& r : WHITE_SPACE_RANGES) set_range(flat, r[0], r[1], F_WHITE);
-    for_each_binary_range(UCHAR_ALPHABETIC, [&](char32_t s, char32_t e) { set_range(flat, s, e, F_ALPHA); });
-    for_each_binary_range(UCHAR_UPPERCASE, [&](char32_t s, char32_t e) { set_range(flat, s, e, F_UPPER); });
-    for_each_binary_range(UCHAR_LOWERCASE, [&](char32_t s, char32_t e) { set_range(flat, s, e, F_LOWER); });
-
-    FlagsTable t;
-    std::unordered_map<std::string_view, uint16_t> seen;
-    std::vector<const uint8_t*> unique;
-    for (unsigned b = 0; b < BLOCK_COUNT; ++b) {
-        std::string_view key(reinterpret_cast<const char*>(flat.data() + (size_t(b) << BLOCK_SHIFT)), BLOCK_SIZE);
-        auto [it, inserted] = seen.try_emplace(key, uint16_t(unique.size()));
-        if (inserted) unique.push_back(flat.data() + (size_t(b) << BLOCK_SHIFT));
-        t.index[b] = it->second;
-    }
-    t.blocks.resize(unique.size() * BLOCK_SIZE);
-    for (size_t i = 0; i < unique.size(); ++i) std::memcpy(&t.blocks[i * BLOCK_SIZE], unique[i], BLOCK_SIZE);
-    return t;
-}
-
-const FlagsTable& table()
-{
-    static const FlagsTable t = build_table();
-    return t;
-}
+constinit FlagsTable g_flags;
 
 inline uint8_t flags(char32_t c)
 {
     if (c < 0x80) return ASCII_FLAGS[c];
-    return table().get(c);
+    return g_flags.get(c);
 }
 
 // ---- graphemes ----

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
 
+#include <thread>
+
 using namespace zand::platform;
 
 TEST(Unicode, CharWidth)
@@ -75,6 +77,25 @@ TEST(Unicode, TablesAgreeWithIcu)
             ADD_FAILURE() << "table differs from ICU at U+" << std::hex << c;
         }
     }
+}
+
+// Blocks of the table are filled on first use; threads racing to fill the
+// same blocks must all read the same values.
+TEST(Unicode, TableFillsRaceSafely)
+{
+    constexpr char32_t from = 0x0400, to = 0x30000;
+    std::vector<std::vector<uint8_t>> seen(4);
+    std::vector<std::thread> threads;
+    for (auto& out : seen) {
+        threads.emplace_back([&out] {
+            for (char32_t c = from; c < to; c += 7)
+                out.push_back(uint8_t(char_width(c) | is_alphabetic(c) << 2 | is_white_space(c) << 3));
+        });
+    }
+    for (auto& t : threads) t.join();
+    for (auto& out : seen) EXPECT_EQ(out, seen[0]);
+    EXPECT_EQ(seen[0][(0x4DFE - from) / 7] & 3, 1); // U+4DFE, a hexagram: narrow
+    EXPECT_EQ(seen[0][(0x4E05 - from) / 7] & 3, 2); // U+4E05, a CJK ideograph
 }
 
 TEST(Unicode, GraphemeClusters)
