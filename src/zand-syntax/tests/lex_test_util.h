@@ -35,6 +35,11 @@ inline LineResult lex_shown(const Language& l, std::string_view line, LexState p
     LexState end = lex_chars(ctx, prev);
     LexContext dry(chars, l);
     EXPECT_EQ(lex_chars(dry, prev), end) << "end state differs without tokens: " << line;
+    std::vector<char32_t> scratch;
+    EXPECT_EQ(lex_line(l, scratch, line, prev), end) << "lex_line differs: " << line;
+    if ((end & 0xFF) == 0) {
+        EXPECT_EQ(end, 0u) << "a normal end state is 0: " << line;
+    }
     std::string out;
     for (const Token& t : tokens) {
         EXPECT_LT(t.start, t.end) << line;

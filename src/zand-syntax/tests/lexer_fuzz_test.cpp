@@ -67,6 +67,9 @@ void check_line(const Language& lang, const std::u32string& chars, LexState prev
     LexState end = lex_chars(ctx, prev);
     LexContext dry(chars, lang);
     ASSERT_EQ(lex_chars(dry, prev), end) << lang.id << " state " << prev;
+    if ((end & 0xFF) == 0) {
+        ASSERT_EQ(end, 0u) << lang.id << " state " << prev;
+    }
     uint64_t last_end = 0;
     for (const Token& t : tokens) {
         ASSERT_LT(t.start, t.end) << lang.id;
