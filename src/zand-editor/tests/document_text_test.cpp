@@ -1,0 +1,143 @@
+#include "zand-editor/document_text.h"
+
+#include "large_text_fixture.h"
+
+using namespace zand::editor;
+using namespace zand::editor::test;
+using zand::platform::Rope;
+
+namespace {
+
+// The same LF-only text as a rope and as a large text: both forms must answer
+// every query alike.
+struct BothForms {
+    TempDir dir;
+    DocumentText rope;
+    DocumentText large;
+    explicit BothForms(const std::string& text) : rope(Rope(text))
+    {
+        write_file(dir.file("f"), text);
+        large = DocumentText(open_large(dir.file("f")));
+    }
+};
+
+void expect_same(const DocumentText& a, const DocumentText& b, std::mt19937_64& rng)
+{
+    ASSERT_EQ(a.len_chars(), b.len_chars());
+    ASSERT_EQ(a.len_lines(), b.len_lines());
+    ASSERT_EQ(a.slice_string(0, a.len_chars()), b.slice_string(0, b.len_chars()));
+    for (int i = 0; i < 30; ++i) {
+        uint64_t line = rng() % (a.len_lines() + 2);
+        ASSERT_EQ(a.line_to_char(line), b.line_to_char(line)) << "line " << line;
+        ASSERT_EQ(a.line_text(line), b.line_text(line)) << "line " << line;
+        ASSERT_EQ(a.line_len_chars(line), b.line_len_chars(line)) << "line " << line;
+        uint64_t c = rng() % (a.len_chars() + 2);
+        ASSERT_EQ(a.char_to_line(c), b.char_to_line(c)) << "char " << c;
+        uint64_t e = c + rng() % 100;
+        ASSERT_EQ(a.slice_string(c, e), b.slice_string(c, e));
+        ASSERT_EQ(a.range_byte_len(c, e), b.range_byte_len(c, e));
+    }
+}
+
+std::string lf_lines(std::mt19937_64& rng, size_t bytes)
+{
+    std::string text = random_lines(rng, bytes, false);
+    std::erase(text, '\r');
+    return text;
+}
+
+} // namespace
+
+TEST(DocumentText, RopeAndLargeFormsAgreeUnderChangeLists)
+{
+    std::mt19937_64 rng(21);
+    BothForms f(lf_lines(rng, 50000));
+    static const char* const inserts[] = {"", "a", "\n", "中\n", "xyz", "😀\n\n"};
+    for (int round = 0; round < 300; ++round) {
+        // Ascending (offsets as earlier changes left them), descending, or
+        // interleaved lists.
+        std::vector<TextEditSpec> changes;
+        size_t n = 1 + rng() % 4;
+        uint64_t len = f.rope.len_chars();
+        int order = int(rng() % 3);
+        uint64_t at = order == 1 ? len : 0;
+        for (size_t i = 0; i < n; ++i) {
+            std::string_view text = inserts[rng() % std::size(inserts)];
+            if (order == 0) {
+                at += rng() % 500;
+                uint64_t removed = rng() % 20;
+                if (at > len) break;
+                removed = std::min(removed, len - at);
+                changes.push_back({at, removed, text});
+                at += zand::platform::utf8_char_count(text);
+                len = len - removed + zand::platform::utf8_char_count(text);
+            } else if (order == 1) {
+                uint64_t step = rng() % 500 + 20;
+                if (at < step) break;
+                at -= step;
+                changes.push_back({at, rng() % 20, text});
+            } else {
+                uint64_t where = rng() % (len + 1);
+                uint64_t removed = std::min<uint64_t>(rng() % 5, len - where);
+                changes.push_back({where, removed, text});
+                len = len - removed + zand::platform::utf8_char_count(text);
+            }
+        }
+        f.rope.apply_change_list(changes);
+        f.large.apply_change_list(changes);
+        if (round % 20 == 0) expect_same(f.rope, f.large, rng);
+    }
+    expect_same(f.rope, f.large, rng);
+}
+
+TEST(DocumentText, CrLfLinesOfBothForms)
+{
+    DocumentText rope(Rope("ab\r\ncd\ref"));
+    EXPECT_EQ(rope.len_lines(), 3u);
+    EXPECT_EQ(rope.line_text(0), "ab");
+    EXPECT_EQ(rope.line_to_char(1), 4u);
+    EXPECT_EQ(rope.range_byte_len(2, 99), 7u);
+    TempDir dir;
+    write_file(dir.file("f"), "ab\r\ncd\ref");
+    DocumentText large(open_large(dir.file("f")));
+    EXPECT_EQ(large.len_lines(), 2u); // a lone CR is no line break here
+    EXPECT_EQ(large.line_text(0), "ab");
+    EXPECT_EQ(large.line_text(1), "cd\ref");
+    EXPECT_EQ(large.line_to_char(1), 4u);
+}
+
+TEST(DocumentText, ReplaceAllStopsAtARangeAbove64MiB)
+{
+    // 66 MiB of short lines.
+    std::string line = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcde\n";
+    std::string text;
+    text.reserve(66u << 20);
+    while (text.size() < (66u << 20)) text += line;
+    TempDir dir;
+    write_file(dir.file("f"), text);
+    DocumentText doc(open_large(dir.file("f")));
+    const uint64_t mib = 1 << 20;
+    std::vector<Replacement> replacements = {
+        {0, 65 * mib, "big"}, {65 * mib + 10, 65 * mib + 20, "x"}, {65 * mib + 64, 65 * mib + 64 + 10 * mib / 16, "y"}};
+    bool too_long = false;
+    SelectionTextsLimited walk(doc, replacements, too_long);
+    std::vector<TextChange> changes;
+    while (auto change = walk.next()) changes.push_back(std::move(*change));
+    EXPECT_TRUE(too_long);
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].at, 65 * mib + 64);
+    EXPECT_EQ(changes[0].inserted, "y");
+    EXPECT_EQ(changes[1], (TextChange{text.substr(65 * mib + 10, 10), "x", 65 * mib + 10}));
+
+    // Ranges of 10 MiB each go through.
+    std::vector<Replacement> moderate = {{0, 10 * mib, "a"}, {20 * mib, 30 * mib, "b"}};
+    too_long = false;
+    SelectionTextsLimited walk2(doc, moderate, too_long);
+    size_t count = 0;
+    while (auto change = walk2.next()) {
+        EXPECT_EQ(change->removed.size(), 10 * mib);
+        ++count;
+    }
+    EXPECT_FALSE(too_long);
+    EXPECT_EQ(count, 2u);
+}
