@@ -272,44 +272,77 @@ void Rope::append(std::string_view utf8) { insert(len_chars(), utf8); }
 
 void Rope::append(const Rope& other) { m_root = concat(m_root, other.m_root); }
 
+namespace {
+
+template <class F> void for_each_leaf(const NodePtr& n, F& f)
+{
+    if (n->height == 0) {
+        f(n);
+        return;
+    }
+    const Internal& in = as_internal(n.get());
+    for (size_t i = 0; i < in.count; ++i) for_each_leaf(in.children[i], f);
+}
+
+} // namespace
+
 void Rope::apply_edits(std::span<const Edit> edits)
 {
     if (edits.empty()) return;
     size_t n_chars = len_chars();
-    LeafSink sink;
-    std::string storage;
-    size_t copied = 0; // old bytes consumed so far
-    // Copies the old bytes [copied, to); whole leaves are shared, not copied.
-    auto copy_until = [&](size_t to) {
-        while (copied < to) {
-            const NodePtr* p = &m_root;
-            size_t b = copied;
-            while ((*p)->height > 0) {
-                const Internal& in = as_internal(p->get());
-                size_t i = 0;
-                for (; i + 1 < in.count && b >= in.child_bytes[i]; ++i) b -= in.child_bytes[i];
-                p = &in.children[i];
-            }
-            const std::string& t = as_leaf(p->get()).text;
-            size_t leaf_start = copied - b;
-            size_t e = std::min(t.size(), to - leaf_start);
-            if (b == 0 && e == t.size()) sink.push_leaf(*p);
-            else sink.push(std::string_view(t).substr(b, e - b));
-            copied = leaf_start + e;
-        }
-    };
     size_t prev_end = 0;
     for (const Edit& e : edits) {
         ZAND_INVARIANT(e.start <= e.end && e.end <= n_chars && e.start >= prev_end,
                        "rope: edits must be sorted, disjoint and within the text");
-        size_t bs = char_to_byte(e.start);
-        size_t be = char_to_byte(e.end);
-        copy_until(bs);
-        if (!e.text.empty()) sink.push(valid_text(e.text, storage));
-        copied = be;
         prev_end = e.end;
     }
-    copy_until(len_bytes());
+    // One walk over the leaves: untouched leaves are shared, touched ones
+    // are copied around the changes into new leaves.
+    LeafSink sink;
+    std::string storage;
+    size_t ei = 0;
+    size_t leaf_char = 0; // char offset of the current leaf
+    size_t skip_to = 0;   // chars before this are removed by the last edit
+    auto visit = [&](const NodePtr& node) {
+        const Leaf& leaf = as_leaf(node.get());
+        std::string_view t = leaf.text;
+        size_t leaf_end = leaf_char + leaf.sums.chars;
+        size_t cpos = 0, pos = 0; // local char and byte position of what is not yet copied
+        if (skip_to > leaf_char) {
+            if (skip_to >= leaf_end) {
+                leaf_char = leaf_end;
+                return;
+            }
+            cpos = skip_to - leaf_char;
+            pos = utf8_char_to_byte(t, cpos);
+        }
+        if (pos == 0 && (ei == edits.size() || edits[ei].start >= leaf_end)) {
+            sink.push_leaf(node);
+            leaf_char = leaf_end;
+            return;
+        }
+        while (ei < edits.size() && edits[ei].start < leaf_end) {
+            const Edit& e = edits[ei];
+            size_t bs = pos + utf8_char_to_byte(t.substr(pos), e.start - leaf_char - cpos);
+            sink.push(t.substr(pos, bs - pos));
+            if (!e.text.empty()) sink.push(valid_text(e.text, storage));
+            ++ei;
+            if (e.end >= leaf_end) {
+                skip_to = e.end;
+                pos = t.size();
+                break;
+            }
+            cpos = e.end - leaf_char;
+            pos = bs + utf8_char_to_byte(t.substr(bs), e.end - e.start);
+        }
+        sink.push(t.substr(pos));
+        leaf_char = leaf_end;
+    };
+    if (m_root) for_each_leaf(m_root, visit);
+    // Insertions at the very end.
+    for (; ei < edits.size(); ++ei) {
+        if (!edits[ei].text.empty()) sink.push(valid_text(edits[ei].text, storage));
+    }
     m_root = sink.finish();
 }
 

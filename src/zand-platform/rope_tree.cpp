@@ -258,20 +258,34 @@ void LeafSink::push(std::string_view s)
 void LeafSink::push_leaf(const NodePtr& p)
 {
     const std::string& t = as_leaf(p.get()).text;
-    if (t.size() >= MIN_LEAF_BYTES) {
-        if (m_cur.empty()) {
-            if (m_leaves.empty() || !(as_leaf(m_leaves.back().get()).text.back() == '\r' && t[0] == '\n')) {
-                m_leaves.push_back(p);
-                return;
-            }
-        } else if (m_cur.size() >= MIN_LEAF_BYTES && !(m_cur.back() == '\r' && t[0] == '\n')) {
-            m_leaves.push_back(make_leaf(std::move(m_cur)));
-            m_cur.clear();
-            m_leaves.push_back(p);
-            return;
-        }
+    if (t.size() < MIN_LEAF_BYTES) {
+        push(t);
+        return;
     }
-    push(t);
+    bool seam = t[0] == '\n' && (m_cur.empty() ? !m_leaves.empty() && as_leaf(m_leaves.back().get()).text.back() == '\r'
+                                               : m_cur.back() == '\r');
+    if (m_cur.empty() && !seam) {
+        m_leaves.push_back(p);
+        return;
+    }
+    if (!m_cur.empty() && m_cur.size() >= MIN_LEAF_BYTES && !seam) {
+        m_leaves.push_back(make_leaf(std::move(m_cur)));
+        m_cur.clear();
+        m_leaves.push_back(p);
+        return;
+    }
+    // Too little collected, or a CR LF across the edge: merge with this leaf
+    // and cut evenly, so the leaves after it can be shared again.
+    std::string merged;
+    if (m_cur.empty()) {
+        merged = as_leaf(m_leaves.back().get()).text;
+        m_leaves.pop_back();
+    } else {
+        merged = std::move(m_cur);
+        m_cur.clear();
+    }
+    merged += t;
+    split_text_into_leaves(merged, m_leaves);
 }
 
 NodePtr LeafSink::finish()

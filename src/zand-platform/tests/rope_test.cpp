@@ -302,8 +302,10 @@ TEST(Rope, AppendAndSliceKeepPairsTogether)
 TEST(Rope, ApplyEditsAgreesWithModel)
 {
     std::mt19937 rng(99);
-    for (int round = 0; round < 4; ++round) {
-        std::string old = random_text(rng, round == 0 ? 0 : 6000);
+    for (int round = 0; round < 5; ++round) {
+        // Dense changes touch every leaf; sparse ones leave whole leaves to share.
+        bool sparse = round >= 2;
+        std::string old = random_text(rng, round == 0 ? 0 : sparse ? 12000 : 6000);
         Rope rope(old);
         std::u32string u = utf8_to_u32(old);
         std::vector<Rope::Edit> edits;
@@ -311,7 +313,7 @@ TEST(Rope, ApplyEditsAgreesWithModel)
         texts.reserve(1001);
         size_t pos = 0;
         while (texts.size() < 1000) {
-            size_t start = pos + std::uniform_int_distribution<size_t>(0, 20)(rng);
+            size_t start = pos + std::uniform_int_distribution<size_t>(0, sparse ? 3000 : 20)(rng);
             if (start > u.size()) break;
             size_t end = std::min(u.size(), start + std::uniform_int_distribution<size_t>(0, 4)(rng));
             texts.push_back(random_text(rng, std::uniform_int_distribution<size_t>(0, 3)(rng)));
