@@ -82,7 +82,11 @@ LargeText& shared_text()
 
 void BM_BuildIndex(benchmark::State& state)
 {
-    size_t held = 0, structures = 0, lines = 0;
+    // Resident growth is measured on the first open of the process only: later
+    // opens reuse what the allocator kept from earlier ones.
+    static size_t held = 0;
+    static bool first = true;
+    size_t structures = 0, lines = 0;
     for (auto _ : state) {
         size_t before = resident_bytes();
         auto text = open_text();
@@ -90,7 +94,8 @@ void BM_BuildIndex(benchmark::State& state)
             state.SkipWithError("cannot open the file");
             return;
         }
-        held = resident_bytes() - before;
+        if (first) held = resident_bytes() - before;
+        first = false;
         structures = text->file.checkpoints.capacity() * sizeof(LineCheckpoint) + text->file.tail.capacity() +
                      text->pieces.capacity() * sizeof(LargePiece) + 2 * text->char_starts.capacity() * 8 +
                      sizeof(LargeText);
@@ -103,6 +108,17 @@ void BM_BuildIndex(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(g_path)));
 }
 BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// One part of the index scan on one thread: the per-thread speed.
+void BM_ScanPart128MiB(benchmark::State& state)
+{
+    int fd = ::open(g_path.c_str(), O_RDONLY | O_CLOEXEC);
+    FileDescriptor owned(fd);
+    uint64_t end = std::min<uint64_t>(std::filesystem::file_size(g_path), 128u << 20);
+    for (auto _ : state) benchmark::DoNotOptimize(scan_original_part(fd, 0, 0, end));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(end));
+}
+BENCHMARK(BM_ScanPart128MiB)->Unit(benchmark::kMillisecond);
 
 // Reads line 10,000,000 (or the last line of a smaller file); two lines
 // alternate so the one-line cache never answers.
