@@ -131,6 +131,28 @@ private:
     uint32_t m_next_id = 0;
 };
 
+// Length of the run of equal keys at the start of a and b: the snakes of the
+// search, which over long equal regions are most of its time, so they are
+// compared eight bytes at a time.
+template <class Key> size_t common_prefix(const Key* a, const Key* b, size_t limit)
+{
+    size_t i = 0;
+    constexpr size_t PER_WORD = sizeof(uint64_t) / sizeof(Key);
+    if constexpr (PER_WORD > 1) {
+        while (i + 2 * PER_WORD <= limit) {
+            uint64_t a0, a1, b0, b1;
+            std::memcpy(&a0, a + i, 8);
+            std::memcpy(&b0, b + i, 8);
+            std::memcpy(&a1, a + i + PER_WORD, 8);
+            std::memcpy(&b1, b + i + PER_WORD, 8);
+            if ((a0 ^ b0) | (a1 ^ b1)) break;
+            i += 2 * PER_WORD;
+        }
+    }
+    while (i < limit && a[i] == b[i]) ++i;
+    return i;
+}
+
 template <class Key> std::optional<LineDiff> myers(std::span<const Key> a, std::span<const Key> b)
 {
     const int64_t n = int64_t(a.size());
@@ -140,6 +162,9 @@ template <class Key> std::optional<LineDiff> myers(std::span<const Key> a, std::
     std::vector<int64_t> v(size_t(2 * d_max + 3), 0);
     // Pass d keeps V[-d..d] at trace[d*d ..]: (d + 1)^2 values for passes 0..d.
     std::vector<uint32_t> trace;
+    // Reserved whole (at most about 4 MB) so that it is never copied while it
+    // grows; only the pages the passes reach are ever touched.
+    trace.reserve(size_t((d_max + 1) * (d_max + 1)));
     uint64_t work = 0;
 
     int64_t final_d = -1;
@@ -152,13 +177,14 @@ template <class Key> std::optional<LineDiff> myers(std::span<const Key> a, std::
             else
                 x = v[size_t(k - 1 + offset)] + 1;
             int64_t y = x - k;
-            int64_t x0 = x;
-            while (x < n && y < m && a[size_t(x)] == b[size_t(y)]) {
-                ++x;
-                ++y;
+            int64_t snake = 0;
+            if (x < n && y >= 0 && y < m) {
+                snake = int64_t(common_prefix(a.data() + x, b.data() + y, size_t(std::min(n - x, m - y))));
+                x += snake;
+                y += snake;
             }
             v[size_t(k + offset)] = x;
-            work += uint64_t(x - x0) + 1;
+            work += uint64_t(snake) + 1;
             if (x >= n && y >= m) reached = true;
         }
         for (int64_t k = -d; k <= d; ++k) trace.push_back(uint32_t(v[size_t(k + offset)]));
