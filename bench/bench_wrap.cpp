@@ -17,12 +17,22 @@ constexpr size_t LINES = 200'000;
 
 // Lines of words, some CJK runs and punctuation; lengths vary around the
 // average so that many lines wrap and some do not.
-const std::string& sample_text()
-{
+const std::string& sample_text() {
     static const std::string text = [] {
-        static const char* const words[] = {"the", "quick", "brown", "fox,", "jumps", "(over)", "lazy", "dog.",
-                                            "\u4E2D\u6587\u6587\u5B57", "\u3067\u3059\u3002", "x=1;", "\tindent",
-                                            "caf\u00E9", "na\u00EFve"};
+        static const char* const words[] = {"the",
+                                            "quick",
+                                            "brown",
+                                            "fox,",
+                                            "jumps",
+                                            "(over)",
+                                            "lazy",
+                                            "dog.",
+                                            "\u4E2D\u6587\u6587\u5B57",
+                                            "\u3067\u3059\u3002",
+                                            "x=1;",
+                                            "\tindent",
+                                            "caf\u00E9",
+                                            "na\u00EFve"};
         std::mt19937 rng(42);
         std::string s;
         s.reserve(TEXT_BYTES + 1024);
@@ -42,8 +52,7 @@ const std::string& sample_text()
     return text;
 }
 
-void BM_WrapWholeText(benchmark::State& state)
-{
+void BM_WrapWholeText(benchmark::State& state) {
     const std::string& text = sample_text();
     const size_t limit = size_t(state.range(0));
     std::u32string chars;

@@ -11,8 +11,7 @@ namespace zand::core {
 
 // Calls f(char32_t) for each char; f returns false to stop. Returns false
 // when stopped.
-template <class F> bool walk_chars(std::string_view s, F&& f)
-{
+template <class F> bool walk_chars(std::string_view s, F&& f) {
     auto* p = reinterpret_cast<const unsigned char*>(s.data());
     size_t n = s.size(), i = 0;
     while (i < n) {
@@ -28,8 +27,7 @@ template <class F> bool walk_chars(std::string_view s, F&& f)
     return true;
 }
 
-template <class F> bool walk_chars(const RopeSlice& s, F&& f)
-{
+template <class F> bool walk_chars(const RopeSlice& s, F&& f) {
     return s.for_each_chunk([&](std::string_view piece) { return walk_chars(piece, f); });
 }
 

@@ -20,12 +20,13 @@
 
 namespace zand::core {
 
-inline void check_tab_width(size_t tab_width) { ZAND_INVARIANT(tab_width >= 1, "tab width 0"); }
+inline void check_tab_width(size_t tab_width) {
+    ZAND_INVARIANT(tab_width >= 1, "tab width 0");
+}
 
 // Width in columns of a char placed at `column`. Tabs reach the next tab
 // stop; C0 and C1 controls and DEL take no cell.
-inline size_t char_display_width(char32_t c, size_t column, size_t tab_width)
-{
+inline size_t char_display_width(char32_t c, size_t column, size_t tab_width) {
     if (c == U'\t') {
         check_tab_width(tab_width);
         return tab_width - column % tab_width;
@@ -69,8 +70,7 @@ void push_rope_slice_limited(std::string& dest, const RopeSlice& slice, size_t b
 
 // Every selection except the one at `index` (all of them when it is past the end).
 template <class Selection>
-std::vector<Selection> selections_without_index(std::span<const Selection> selections, size_t index)
-{
+std::vector<Selection> selections_without_index(std::span<const Selection> selections, size_t index) {
     std::vector<Selection> out;
     out.reserve(selections.size());
     for (size_t i = 0; i < selections.size(); ++i)

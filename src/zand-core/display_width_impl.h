@@ -8,8 +8,7 @@
 
 namespace zand::core::detail {
 
-template <class Text> size_t prefix_width(const Text& line, size_t count, size_t tab_width)
-{
+template <class Text> size_t prefix_width(const Text& line, size_t count, size_t tab_width) {
     check_tab_width(tab_width);
     size_t column = 0, seen = 0;
     if (count == 0) return 0;
@@ -20,8 +19,7 @@ template <class Text> size_t prefix_width(const Text& line, size_t count, size_t
     return column;
 }
 
-template <class Text> size_t char_at_column(const Text& line, size_t target, size_t tab_width)
-{
+template <class Text> size_t char_at_column(const Text& line, size_t target, size_t tab_width) {
     check_tab_width(tab_width);
     size_t index = 0, column = 0;
     std::optional<size_t> found;
@@ -38,8 +36,7 @@ template <class Text> size_t char_at_column(const Text& line, size_t target, siz
     return found ? *found : index;
 }
 
-template <class Text> size_t leading_blank_count(const Text& line)
-{
+template <class Text> size_t leading_blank_count(const Text& line) {
     size_t n = 0;
     walk_chars(line, [&](char32_t c) {
         if (c != U' ' && c != U'\t') return false;
@@ -49,8 +46,7 @@ template <class Text> size_t leading_blank_count(const Text& line)
     return n;
 }
 
-template <class Text> std::optional<char32_t> first_non_blank_char(const Text& line)
-{
+template <class Text> std::optional<char32_t> first_non_blank_char(const Text& line) {
     std::optional<char32_t> found;
     walk_chars(line, [&](char32_t c) {
         if (c == U' ' || c == U'\t') return true;
@@ -60,8 +56,7 @@ template <class Text> std::optional<char32_t> first_non_blank_char(const Text& l
     return found;
 }
 
-template <class Text> bool starts_with(const Text& line, std::string_view text)
-{
+template <class Text> bool starts_with(const Text& line, std::string_view text) {
     auto* p = reinterpret_cast<const unsigned char*>(text.data());
     size_t i = 0;
     bool mismatch = false;

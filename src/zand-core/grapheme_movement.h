@@ -22,8 +22,7 @@ size_t last_grapheme_start_chars(std::string_view window_utf8);
 // Chars of the first cluster of a non-empty window.
 size_t first_grapheme_len_chars(std::string_view window_utf8);
 
-template <class Text> uint64_t grapheme_start_before(const Text& text, uint64_t offset)
-{
+template <class Text> uint64_t grapheme_start_before(const Text& text, uint64_t offset) {
     LineCol pos = char_to_line_col(text, offset);
     if (pos.column == 0) {
         if (pos.line == 0) return 0;
@@ -35,8 +34,7 @@ template <class Text> uint64_t grapheme_start_before(const Text& text, uint64_t 
     return line_start + from + last_grapheme_start_chars(window);
 }
 
-template <class Text> uint64_t next_grapheme_boundary(const Text& text, uint64_t offset)
-{
+template <class Text> uint64_t next_grapheme_boundary(const Text& text, uint64_t offset) {
     LineCol pos = char_to_line_col(text, offset);
     uint64_t line_start = text.line_to_char(pos.line);
     uint64_t len = text.line_len_chars(pos.line);
@@ -50,8 +48,7 @@ template <class Text> uint64_t next_grapheme_boundary(const Text& text, uint64_t
 }
 
 // The offset itself when it is a boundary, else the start of its cluster.
-template <class Text> uint64_t snap_to_grapheme_boundary(const Text& text, uint64_t offset)
-{
+template <class Text> uint64_t snap_to_grapheme_boundary(const Text& text, uint64_t offset) {
     uint64_t before = grapheme_start_before(text, offset);
     if (next_grapheme_boundary(text, before) == offset) return offset;
     return before;

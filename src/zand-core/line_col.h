@@ -18,8 +18,7 @@ struct LineCol {
 // offset inside a CR LF or at a line break gives the end of the line's text.
 // Text needs len_chars(), char_to_line(), line_to_char() and line_len_chars()
 // (without the break).
-template <class Text> LineCol char_to_line_col(const Text& text, uint64_t char_offset)
-{
+template <class Text> LineCol char_to_line_col(const Text& text, uint64_t char_offset) {
     uint64_t offset = std::min<uint64_t>(char_offset, text.len_chars());
     uint64_t line = text.char_to_line(offset);
     uint64_t start = text.line_to_char(line);

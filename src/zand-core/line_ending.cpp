@@ -4,40 +4,45 @@
 
 namespace zand::core {
 
-std::string_view line_ending_text(LineEnding e)
-{
+std::string_view line_ending_text(LineEnding e) {
     switch (e) {
-    case LineEnding::CrLf: return "\r\n";
-    case LineEnding::Cr: return "\r";
-    case LineEnding::Lf: break;
+    case LineEnding::CrLf:
+        return "\r\n";
+    case LineEnding::Cr:
+        return "\r";
+    case LineEnding::Lf:
+        break;
     }
     return "\n";
 }
 
-std::string_view line_ending_name(LineEnding e)
-{
+std::string_view line_ending_name(LineEnding e) {
     switch (e) {
-    case LineEnding::CrLf: return "crlf";
-    case LineEnding::Cr: return "cr";
-    case LineEnding::Lf: break;
+    case LineEnding::CrLf:
+        return "crlf";
+    case LineEnding::Cr:
+        return "cr";
+    case LineEnding::Lf:
+        break;
     }
     return "lf";
 }
 
-std::string_view line_ending_label(LineEnding e)
-{
+std::string_view line_ending_label(LineEnding e) {
     switch (e) {
-    case LineEnding::CrLf: return "CRLF";
-    case LineEnding::Cr: return "CR";
-    case LineEnding::Lf: break;
+    case LineEnding::CrLf:
+        return "CRLF";
+    case LineEnding::Cr:
+        return "CR";
+    case LineEnding::Lf:
+        break;
     }
     return "LF";
 }
 
 namespace detail {
 
-bool LineEndingTally::feed(std::string_view piece)
-{
+bool LineEndingTally::feed(std::string_view piece) {
     const char* p = piece.data();
     const char* end = p + piece.size();
     if (m_pending_cr && p < end) {
@@ -77,8 +82,7 @@ bool LineEndingTally::feed(std::string_view piece)
     return true;
 }
 
-LineEnding LineEndingTally::result()
-{
+LineEnding LineEndingTally::result() {
     if (m_pending_cr) {
         m_pending_cr = false;
         if (lines() < VOTE_LINES) ++m_cr;
@@ -90,15 +94,13 @@ LineEnding LineEndingTally::result()
 
 } // namespace detail
 
-LineEnding vote_line_ending(std::string_view text)
-{
+LineEnding vote_line_ending(std::string_view text) {
     detail::LineEndingTally tally;
     tally.feed(text);
     return tally.result();
 }
 
-size_t line_break_len(std::string_view line)
-{
+size_t line_break_len(std::string_view line) {
     if (line.empty()) return 0;
     if (line.back() == '\n') return line.size() >= 2 && line[line.size() - 2] == '\r' ? 2 : 1;
     return line.back() == '\r' ? 1 : 0;

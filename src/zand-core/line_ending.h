@@ -34,12 +34,12 @@ namespace detail {
 // Tallies line breaks over text given in pieces; a CR at the end of one piece
 // pairs with an LF at the start of the next.
 class LineEndingTally {
-public:
+  public:
     // Returns false once VOTE_LINES lines have been counted.
     bool feed(std::string_view piece);
     LineEnding result();
 
-private:
+  private:
     size_t m_lf = 0, m_crlf = 0, m_cr = 0;
     bool m_pending_cr = false;
     size_t lines() const { return m_lf + m_crlf + m_cr; }

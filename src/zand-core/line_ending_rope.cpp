@@ -4,8 +4,7 @@
 
 namespace zand::core {
 
-LineEnding vote_line_ending(const platform::Rope& text)
-{
+LineEnding vote_line_ending(const platform::Rope& text) {
     detail::LineEndingTally tally;
     // Walks the leaves in place; stops after the first VOTE_LINES lines.
     auto chunks = text.chunks();
@@ -14,8 +13,7 @@ LineEnding vote_line_ending(const platform::Rope& text)
     return tally.result();
 }
 
-size_t line_break_len(const RopeSlice& line)
-{
+size_t line_break_len(const RopeSlice& line) {
     size_t n = line.len_chars();
     if (n == 0) return 0;
     char32_t last = line.char_at(n - 1);

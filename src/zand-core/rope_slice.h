@@ -13,19 +13,15 @@
 namespace zand::core {
 
 class RopeSlice {
-public:
+  public:
     // The whole rope.
     explicit RopeSlice(const platform::Rope& rope) : RopeSlice(rope, 0, rope.len_chars()) {}
     // Chars [char_start, char_end), clamped to the rope.
     RopeSlice(const platform::Rope& rope, size_t char_start, size_t char_end)
-        : m_rope(&rope)
-        , m_start(std::min(char_start, rope.len_chars()))
-        , m_end(std::max(m_start, std::min(char_end, rope.len_chars())))
-    {
-    }
+        : m_rope(&rope), m_start(std::min(char_start, rope.len_chars())),
+          m_end(std::max(m_start, std::min(char_end, rope.len_chars()))) {}
     // A line of the rope, without its line break unless asked for.
-    static RopeSlice line(const platform::Rope& rope, size_t line, bool with_break = false)
-    {
+    static RopeSlice line(const platform::Rope& rope, size_t line, bool with_break = false) {
         size_t start = rope.line_to_char(line);
         size_t len = with_break ? rope.line_len_chars_with_break(line) : rope.line_len_chars(line);
         return RopeSlice(rope, start, start + len);
@@ -38,8 +34,7 @@ public:
     bool empty() const { return m_start == m_end; }
     char32_t char_at(size_t i) const { return m_rope->char_at(m_start + i); }
     // The sub-slice of chars [start, end) of this slice, clamped.
-    RopeSlice sub(size_t start, size_t end) const
-    {
+    RopeSlice sub(size_t start, size_t end) const {
         start = std::min(start, len_chars());
         end = std::clamp(end, start, len_chars());
         return RopeSlice(*m_rope, m_start + start, m_start + end);
@@ -48,8 +43,7 @@ public:
     // Calls f(std::string_view) for each piece of the slice's text in order
     // (pieces hold whole chars); f returns false to stop. Returns false when
     // stopped.
-    template <class F> bool for_each_chunk(F&& f) const
-    {
+    template <class F> bool for_each_chunk(F&& f) const {
         if (m_start == m_end) return true;
         size_t b0 = m_rope->char_to_byte(m_start), b1 = m_rope->char_to_byte(m_end);
         auto chunks = m_rope->chunks_at_byte(b0);
@@ -65,8 +59,7 @@ public:
     }
 
     // The text when it lies in one chunk (no copy), else none.
-    std::optional<std::string_view> contiguous() const
-    {
+    std::optional<std::string_view> contiguous() const {
         if (m_start == m_end) return std::string_view();
         std::optional<std::string_view> only;
         int pieces = 0;
@@ -80,7 +73,7 @@ public:
 
     std::string to_string() const { return m_rope->slice_string(m_start, m_end); }
 
-private:
+  private:
     const platform::Rope* m_rope;
     size_t m_start;
     size_t m_end;

@@ -8,68 +8,143 @@
 namespace zand::core {
 namespace {
 
-bool is_blank(char32_t c) { return c == U' ' || c == U'\t'; }
+bool is_blank(char32_t c) {
+    return c == U' ' || c == U'\t';
+}
 
 // Closing punctuation and small kana: never the first char of a row.
-bool never_starts_row(char32_t c)
-{
+bool never_starts_row(char32_t c) {
     if (c < 0x80) {
         switch (c) {
-        case '!': case '%': case ')': case ',': case '.': case ':': case ';': case '?': case ']': case '}':
+        case '!':
+        case '%':
+        case ')':
+        case ',':
+        case '.':
+        case ':':
+        case ';':
+        case '?':
+        case ']':
+        case '}':
             return true;
-        default: return false;
+        default:
+            return false;
         }
     }
     switch (c) {
-    case 0x00B7: case 0x2019: case 0x201D: case 0x2026: case 0x2030: case 0x3001: case 0x3002: case 0x3005:
-    case 0x3009: case 0x300B: case 0x300D: case 0x300F: case 0x3011: case 0x309D: case 0x309E: case 0x30FC:
-    case 0xFF01: case 0xFF09: case 0xFF0C: case 0xFF1A: case 0xFF1B: case 0xFF1F: case 0xFF5E:
+    case 0x00B7:
+    case 0x2019:
+    case 0x201D:
+    case 0x2026:
+    case 0x2030:
+    case 0x3001:
+    case 0x3002:
+    case 0x3005:
+    case 0x3009:
+    case 0x300B:
+    case 0x300D:
+    case 0x300F:
+    case 0x3011:
+    case 0x309D:
+    case 0x309E:
+    case 0x30FC:
+    case 0xFF01:
+    case 0xFF09:
+    case 0xFF0C:
+    case 0xFF1A:
+    case 0xFF1B:
+    case 0xFF1F:
+    case 0xFF5E:
     // small hiragana
-    case 0x3041: case 0x3043: case 0x3045: case 0x3047: case 0x3049: case 0x3063: case 0x3083: case 0x3085:
-    case 0x3087: case 0x308E: case 0x3095: case 0x3096:
+    case 0x3041:
+    case 0x3043:
+    case 0x3045:
+    case 0x3047:
+    case 0x3049:
+    case 0x3063:
+    case 0x3083:
+    case 0x3085:
+    case 0x3087:
+    case 0x308E:
+    case 0x3095:
+    case 0x3096:
     // small katakana
-    case 0x30A1: case 0x30A3: case 0x30A5: case 0x30A7: case 0x30A9: case 0x30C3: case 0x30E3: case 0x30E5:
-    case 0x30E7: case 0x30EE: case 0x30F5: case 0x30F6:
+    case 0x30A1:
+    case 0x30A3:
+    case 0x30A5:
+    case 0x30A7:
+    case 0x30A9:
+    case 0x30C3:
+    case 0x30E3:
+    case 0x30E5:
+    case 0x30E7:
+    case 0x30EE:
+    case 0x30F5:
+    case 0x30F6:
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
 // Opening brackets and quotes: never the last char of a row.
-bool never_ends_row(char32_t c)
-{
+bool never_ends_row(char32_t c) {
     switch (c) {
-    case '#': case '$': case '(': case '[': case '{': case 0x2018: case 0x201C: case 0x3008: case 0x300A:
-    case 0x300C: case 0x300E: case 0x3010: case 0xFF08: case 0xFFE5:
+    case '#':
+    case '$':
+    case '(':
+    case '[':
+    case '{':
+    case 0x2018:
+    case 0x201C:
+    case 0x3008:
+    case 0x300A:
+    case 0x300C:
+    case 0x300E:
+    case 0x3010:
+    case 0xFF08:
+    case 0xFFE5:
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
-bool breaks_after_ascii_punct(char32_t c)
-{
+bool breaks_after_ascii_punct(char32_t c) {
     switch (c) {
-    case '!': case '&': case ')': case ',': case '-': case '/': case ':': case ';': case '>': case '?': case ']':
-    case '|': case '}':
+    case '!':
+    case '&':
+    case ')':
+    case ',':
+    case '-':
+    case '/':
+    case ':':
+    case ';':
+    case '>':
+    case '?':
+    case ']':
+    case '|':
+    case '}':
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
-bool is_ascii_punct(char32_t c) { return c > 0x20 && c < 0x7F && !(c >= '0' && c <= '9') && !((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
+bool is_ascii_punct(char32_t c) {
+    return c > 0x20 && c < 0x7F && !(c >= '0' && c <= '9') && !((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+}
 
 } // namespace
 
-bool is_cjk_char(char32_t c)
-{
+bool is_cjk_char(char32_t c) {
     return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) || (c >= 0x3041 && c <= 0x4DBF) ||
            (c >= 0x4E00 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
            (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) ||
            (c >= 0x20000 && c <= 0x3FFFD);
 }
 
-bool wrap_break_allowed(char32_t prev, char32_t next)
-{
+bool wrap_break_allowed(char32_t prev, char32_t next) {
     if (never_starts_row(next)) return false;
     if (never_ends_row(prev)) return false;
     if (is_blank(prev)) return !is_blank(next);
@@ -78,8 +153,7 @@ bool wrap_break_allowed(char32_t prev, char32_t next)
     return false;
 }
 
-LineWrap wrap_line_breaks(std::span<const char32_t> chars, size_t width_limit, size_t tab_width)
-{
+LineWrap wrap_line_breaks(std::span<const char32_t> chars, size_t width_limit, size_t tab_width) {
     check_tab_width(tab_width);
     const size_t limit = std::max<size_t>(width_limit, 1);
     const size_t n = chars.size();
@@ -105,9 +179,9 @@ LineWrap wrap_line_breaks(std::span<const char32_t> chars, size_t width_limit, s
     if (2 * indent > limit) indent = 0;
     wrap.continuation_indent = indent;
 
-    size_t s = 0;    // start of the current row
-    column = 0;      // running column on the row
-    size_t fit = 0;  // index after the last char that ended within the limit
+    size_t s = 0;   // start of the current row
+    column = 0;     // running column on the row
+    size_t fit = 0; // index after the last char that ended within the limit
     while (true) {
         size_t i = s;
         for (; i < n; ++i) {
@@ -122,13 +196,15 @@ LineWrap wrap_line_breaks(std::span<const char32_t> chars, size_t width_limit, s
         if (is_blank(chars[i])) {
             // Blanks that overflow stay on the row; the next row starts after them.
             b = i;
-            while (b < n && is_blank(chars[b])) ++b;
+            while (b < n && is_blank(chars[b]))
+                ++b;
             if (b >= n) break;
         } else {
             // The first row keeps the indentation and at least one char after it.
             size_t low = s == 0 ? std::min(i, lead + 1) : s + 1;
             size_t c = std::max(fit, low);
-            while (c > low && !wrap_break_allowed(chars[c - 1], chars[c])) --c;
+            while (c > low && !wrap_break_allowed(chars[c - 1], chars[c]))
+                --c;
             b = wrap_break_allowed(chars[c - 1], chars[c]) ? c : i;
         }
         if (b >= n) break;
@@ -141,8 +217,7 @@ LineWrap wrap_line_breaks(std::span<const char32_t> chars, size_t width_limit, s
 }
 
 namespace detail {
-RowStart row_start_of(const LineWrap& wrap, size_t char_index, size_t line_chars)
-{
+RowStart row_start_of(const LineWrap& wrap, size_t char_index, size_t line_chars) {
     auto& starts = wrap.row_starts;
     size_t k = size_t(std::upper_bound(starts.begin(), starts.end(), char_index) - starts.begin());
     if (k == 0) return {0, 0};
@@ -151,8 +226,8 @@ RowStart row_start_of(const LineWrap& wrap, size_t char_index, size_t line_chars
 }
 } // namespace detail
 
-size_t visual_column_in_row(std::string_view line, const LineWrap& wrap, size_t char_index, size_t tab_width)
-{
+size_t visual_column_in_row(std::string_view line, const LineWrap& wrap, size_t char_index,
+                            size_t tab_width) {
     check_tab_width(tab_width);
     size_t line_chars = wrap.row_starts.empty() ? 0 : platform::utf8_char_count(line);
     auto row = detail::row_start_of(wrap, char_index, line_chars);

@@ -10,8 +10,7 @@ namespace zand::core {
 
 using platform::utf8_decode;
 
-WordCharClass word_char_class(char32_t c)
-{
+WordCharClass word_char_class(char32_t c) {
     if (c < 0x80) {
         if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return WordCharClass::WhiteSpace;
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')
@@ -23,8 +22,7 @@ WordCharClass word_char_class(char32_t c)
     return WordCharClass::Other;
 }
 
-bool line_opens_bracket(std::string_view line, std::string_view comment_prefix, bool single_quote_strings)
-{
+bool line_opens_bracket(std::string_view line, std::string_view comment_prefix, bool single_quote_strings) {
     // Drop the prefix's trailing white space ("// " matches "//x" too).
     while (!comment_prefix.empty()) {
         size_t len = platform::utf8_prev_len(comment_prefix, comment_prefix.size());
@@ -54,19 +52,24 @@ bool line_opens_bracket(std::string_view line, std::string_view comment_prefix, 
             }
             switch (c) {
             case '"':
-            case '`': quote = c; break;
+            case '`':
+                quote = c;
+                break;
             case '\'':
                 if (single_quote_strings) quote = c;
                 break;
             case '(':
             case '[':
-            case '{': ++depth; break;
+            case '{':
+                ++depth;
+                break;
             case ')':
             case ']':
             case '}':
                 if (depth > 0) --depth;
                 break;
-            default: break;
+            default:
+                break;
             }
         } else if (escape) {
             escape = false;
@@ -82,26 +85,25 @@ bool line_opens_bracket(std::string_view line, std::string_view comment_prefix, 
 
 namespace {
 
-bool is_tag_letter(char32_t c)
-{
+bool is_tag_letter(char32_t c) {
     if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     return platform::is_alphabetic(c);
 }
 
-bool is_name_char(char32_t c)
-{
+bool is_name_char(char32_t c) {
     if (c < 0x80)
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-               c == ':' || c == '_';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+               c == '.' || c == ':' || c == '_';
     return platform::is_alphanumeric(c);
 }
 
-char ascii_lower(char b) { return b >= 'A' && b <= 'Z' ? char(b + 32) : b; }
+char ascii_lower(char b) {
+    return b >= 'A' && b <= 'Z' ? char(b + 32) : b;
+}
 
 } // namespace
 
-bool opens_unclosed_tag(std::string_view before, std::string_view after)
-{
+bool opens_unclosed_tag(std::string_view before, std::string_view after) {
     size_t close = before.rfind('>');
     if (close == std::string_view::npos) return false;
     size_t open = before.rfind('<', close);
@@ -114,8 +116,10 @@ bool opens_unclosed_tag(std::string_view before, std::string_view after)
     for (size_t i = 0; i < tag.size();) {
         auto step = utf8_decode(tag, i);
         if (!is_name_char(step.cp)) break;
-        if (step.cp < 0x80) pattern.push_back(ascii_lower(char(step.cp)));
-        else platform::utf8_append(pattern, step.cp);
+        if (step.cp < 0x80)
+            pattern.push_back(ascii_lower(char(step.cp)));
+        else
+            platform::utf8_append(pattern, step.cp);
         i += step.len;
     }
     std::string_view name = std::string_view(pattern).substr(2);

@@ -25,7 +25,8 @@ bool line_opens_bracket(const RopeSlice& line, std::string_view comment_prefix, 
 
 // The markup elements that never take a closing tag.
 inline constexpr std::array<std::string_view, 14> VOID_ELEMENTS = {
-    "area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param", "source", "track", "wbr",
+    "area",  "base", "br",   "col",   "embed",  "hr",    "img",
+    "input", "link", "meta", "param", "source", "track", "wbr",
 };
 
 // Whether the text before the cursor ends in an opening tag (of a non-void

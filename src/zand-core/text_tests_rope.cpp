@@ -8,8 +8,7 @@
 namespace zand::core {
 namespace {
 
-template <class F> auto with_text(const RopeSlice& slice, F&& f)
-{
+template <class F> auto with_text(const RopeSlice& slice, F&& f) {
     if (auto text = slice.contiguous()) return f(*text);
     std::string copy = slice.to_string();
     return f(std::string_view(copy));
@@ -17,15 +16,13 @@ template <class F> auto with_text(const RopeSlice& slice, F&& f)
 
 } // namespace
 
-bool line_opens_bracket(const RopeSlice& line, std::string_view comment_prefix, bool single_quote_strings)
-{
+bool line_opens_bracket(const RopeSlice& line, std::string_view comment_prefix, bool single_quote_strings) {
     return with_text(line, [&](std::string_view text) {
         return line_opens_bracket(text, comment_prefix, single_quote_strings);
     });
 }
 
-bool opens_unclosed_tag(const RopeSlice& before, const RopeSlice& after)
-{
+bool opens_unclosed_tag(const RopeSlice& before, const RopeSlice& after) {
     return with_text(before, [&](std::string_view b) {
         return with_text(after, [&](std::string_view a) { return opens_unclosed_tag(b, a); });
     });

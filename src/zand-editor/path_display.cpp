@@ -11,8 +11,7 @@ namespace {
 
 // Path components as the system compares them: a leading root, then the
 // names; repeated slashes and "." components (except a leading one) vanish.
-std::vector<std::string_view> components(std::string_view p)
-{
+std::vector<std::string_view> components(std::string_view p) {
     std::vector<std::string_view> out;
     if (p.starts_with('/')) out.push_back("/");
     size_t i = 0;
@@ -28,8 +27,7 @@ std::vector<std::string_view> components(std::string_view p)
 
 // The path relative to `base` when base's components are a prefix of its
 // components, joined with single slashes.
-std::optional<std::string> relative_to(std::string_view path, std::string_view base)
-{
+std::optional<std::string> relative_to(std::string_view path, std::string_view base) {
     auto pc = components(path), bc = components(base);
     // An empty base would hold every relative path.
     if (bc.empty() || bc.size() > pc.size()) return std::nullopt;
@@ -45,8 +43,7 @@ std::optional<std::string> relative_to(std::string_view path, std::string_view b
 
 } // namespace
 
-std::string path_file_name_lossy(const std::filesystem::path& path)
-{
+std::string path_file_name_lossy(const std::filesystem::path& path) {
     std::string_view p = path.native();
     // "a/b/" and "a/b/." both name b.
     std::string_view trimmed = p;
@@ -65,8 +62,8 @@ std::string path_file_name_lossy(const std::filesystem::path& path)
     return platform::utf8_lossy(name);
 }
 
-std::string path_for_display(const std::filesystem::path& path, const std::optional<std::filesystem::path>& folder)
-{
+std::string path_for_display(const std::filesystem::path& path,
+                             const std::optional<std::filesystem::path>& folder) {
     std::string_view p = path.native();
     if (folder) {
         if (auto rel = relative_to(p, folder->native())) return platform::utf8_lossy(*rel);

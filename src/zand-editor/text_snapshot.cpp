@@ -3,8 +3,8 @@
 namespace zand::editor {
 
 TextSnapshot TextSnapshot::new_snapshot(std::string_view title, std::string_view text,
-                                        std::optional<std::filesystem::path> path, const syntax::Language& language)
-{
+                                        std::optional<std::filesystem::path> path,
+                                        const syntax::Language& language) {
     return TextSnapshot{
         .title = std::string(title),
         .text = platform::Rope(text),

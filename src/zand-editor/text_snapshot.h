@@ -27,7 +27,8 @@ struct TextSnapshot {
 
     // `new` is a keyword. The missing flag starts clear.
     static TextSnapshot new_snapshot(std::string_view title, std::string_view text,
-                                     std::optional<std::filesystem::path> path, const syntax::Language& language);
+                                     std::optional<std::filesystem::path> path,
+                                     const syntax::Language& language);
 };
 
 } // namespace zand::editor

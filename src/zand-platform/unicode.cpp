@@ -33,12 +33,11 @@ constexpr unsigned BLOCK_SIZE = 1u << BLOCK_SHIFT;
 constexpr unsigned BLOCK_COUNT = CODE_POINTS >> BLOCK_SHIFT;
 
 constexpr char32_t WHITE_SPACE_RANGES[][2] = {
-    {0x09, 0x0D}, {0x20, 0x20},     {0x85, 0x85},     {0xA0, 0xA0},     {0x1680, 0x1680}, {0x2000, 0x200A},
-    {0x2028, 0x2029}, {0x202F, 0x202F}, {0x205F, 0x205F}, {0x3000, 0x3000},
+    {0x09, 0x0D},     {0x20, 0x20},     {0x85, 0x85},     {0xA0, 0xA0},     {0x1680, 0x1680},
+    {0x2000, 0x200A}, {0x2028, 0x2029}, {0x202F, 0x202F}, {0x205F, 0x205F}, {0x3000, 0x3000},
 };
 
-constexpr uint8_t ascii_flags(char32_t c)
-{
+constexpr uint8_t ascii_flags(char32_t c) {
     uint8_t f = 1; // every ASCII char is one cell wide here, controls included
     if ((c >= 0x09 && c <= 0x0D) || c == 0x20) f |= F_WHITE;
     if (c >= 'A' && c <= 'Z') f |= F_ALPHA | F_UPPER;
@@ -49,7 +48,8 @@ constexpr uint8_t ascii_flags(char32_t c)
 
 constexpr std::array<uint8_t, 128> ASCII_FLAGS = [] {
     std::array<uint8_t, 128> t{};
-    for (char32_t c = 0; c < 128; ++c) t[c] = ascii_flags(c);
+    for (char32_t c = 0; c < 128; ++c)
+        t[c] = ascii_flags(c);
     return t;
 }();
 
@@ -57,8 +57,7 @@ constexpr std::array<uint8_t, 128> ASCII_FLAGS = [] {
 // each block filled from ICU the first time a char of it is asked for. Nothing
 // is built up front (filling the whole code space from ICU costs tens of
 // milliseconds), and a text touches only a few dozen blocks.
-uint8_t compute_flags(UChar32 c)
-{
+uint8_t compute_flags(UChar32 c) {
     int eaw = u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH);
     uint8_t width = (eaw == U_EA_WIDE || eaw == U_EA_FULLWIDTH) ? 2 : 1;
     // Default emoji presentation is wide; regional indicators stay narrow
@@ -83,23 +82,22 @@ uint8_t compute_flags(UChar32 c)
 }
 
 class FlagsTable {
-public:
-    uint8_t get(char32_t c)
-    {
+  public:
+    uint8_t get(char32_t c) {
         if (c >= CODE_POINTS) return 1;
         const uint8_t* block = m_blocks[c >> BLOCK_SHIFT].load(std::memory_order_acquire);
         if (!block) block = fill(c >> BLOCK_SHIFT);
         return block[c & (BLOCK_SIZE - 1)];
     }
 
-private:
+  private:
     // Two threads may fill the same block; the first to publish wins and the
     // other's copy is dropped. Blocks live as long as the process.
-    const uint8_t* fill(unsigned index)
-    {
+    const uint8_t* fill(unsigned index) {
         auto* fresh = new uint8_t[BLOCK_SIZE];
         UChar32 base = UChar32(index) << BLOCK_SHIFT;
-        for (unsigned i = 0; i < BLOCK_SIZE; ++i) fresh[i] = compute_flags(base + UChar32(i));
+        for (unsigned i = 0; i < BLOCK_SIZE; ++i)
+            fresh[i] = compute_flags(base + UChar32(i));
         const uint8_t* expected = nullptr;
         if (m_blocks[index].compare_exchange_strong(expected, fresh, std::memory_order_acq_rel,
                                                     std::memory_order_acquire))
@@ -113,8 +111,7 @@ private:
 
 constinit FlagsTable g_flags;
 
-inline uint8_t flags(char32_t c)
-{
+inline uint8_t flags(char32_t c) {
     if (c < 0x80) return ASCII_FLAGS[c];
     return g_flags.get(c);
 }
@@ -128,16 +125,14 @@ struct BreakIteratorDeleter {
 // One character break iterator per thread, reset onto each string; opening
 // one costs far more than a boundary query.
 class GraphemeCursor {
-public:
-    GraphemeCursor()
-    {
+  public:
+    GraphemeCursor() {
         UErrorCode err = U_ZERO_ERROR;
         m_iter.reset(ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &err));
         ZAND_INVARIANT(U_SUCCESS(err), "cannot open ICU character break iterator");
     }
 
-    UBreakIterator* over(std::string_view s)
-    {
+    UBreakIterator* over(std::string_view s) {
         UErrorCode err = U_ZERO_ERROR;
         // The iterator keeps its own shallow clone of the UText, so a stack
         // one suffices; the string outlives every query made through it.
@@ -150,40 +145,53 @@ public:
         return m_iter.get();
     }
 
-private:
+  private:
     std::unique_ptr<UBreakIterator, BreakIteratorDeleter> m_iter;
 };
 
-UBreakIterator* grapheme_iter(std::string_view s)
-{
+UBreakIterator* grapheme_iter(std::string_view s) {
     thread_local GraphemeCursor cursor;
     return cursor.over(s);
 }
 
-inline bool ascii_at(std::string_view s, size_t i) { return static_cast<unsigned char>(s[i]) < 0x80; }
+inline bool ascii_at(std::string_view s, size_t i) {
+    return static_cast<unsigned char>(s[i]) < 0x80;
+}
 
 // Between two ASCII chars other than CR LF there is always a boundary.
-inline bool ascii_pair_breaks(std::string_view s, size_t i)
-{
+inline bool ascii_pair_breaks(std::string_view s, size_t i) {
     return ascii_at(s, i) && ascii_at(s, i + 1) && !(s[i] == '\r' && s[i + 1] == '\n');
 }
 
 } // namespace
 
-int char_width(char32_t c) { return flags(c) & WIDTH_MASK; }
-bool is_white_space(char32_t c) { return flags(c) & F_WHITE; }
-bool is_alphabetic(char32_t c) { return flags(c) & F_ALPHA; }
-bool is_numeric(char32_t c) { return flags(c) & F_NUMERIC; }
-bool is_uppercase(char32_t c) { return flags(c) & F_UPPER; }
-bool is_lowercase(char32_t c) { return flags(c) & F_LOWER; }
-bool is_mark(char32_t c) { return flags(c) & F_MARK; }
+int char_width(char32_t c) {
+    return flags(c) & WIDTH_MASK;
+}
+bool is_white_space(char32_t c) {
+    return flags(c) & F_WHITE;
+}
+bool is_alphabetic(char32_t c) {
+    return flags(c) & F_ALPHA;
+}
+bool is_numeric(char32_t c) {
+    return flags(c) & F_NUMERIC;
+}
+bool is_uppercase(char32_t c) {
+    return flags(c) & F_UPPER;
+}
+bool is_lowercase(char32_t c) {
+    return flags(c) & F_LOWER;
+}
+bool is_mark(char32_t c) {
+    return flags(c) & F_MARK;
+}
 
 namespace {
 
 using CaseFn = int32_t (*)(UChar*, int32_t, const UChar*, int32_t, const char*, UErrorCode*);
 
-std::string map_case(std::string_view utf8, CaseFn fn)
-{
+std::string map_case(std::string_view utf8, CaseFn fn) {
     std::u16string src;
     std::string valid = utf8_lossy(utf8);
     for (char32_t c : utf8_to_u32(valid)) {
@@ -221,13 +229,20 @@ std::string map_case(std::string_view utf8, CaseFn fn)
 
 } // namespace
 
-std::string to_upper(std::string_view utf8) { return map_case(utf8, u_strToUpper); }
-std::string to_lower(std::string_view utf8) { return map_case(utf8, u_strToLower); }
-char32_t simple_upper(char32_t c) { return c >= CODE_POINTS ? c : char32_t(u_toupper(UChar32(c))); }
-char32_t simple_lower(char32_t c) { return c >= CODE_POINTS ? c : char32_t(u_tolower(UChar32(c))); }
+std::string to_upper(std::string_view utf8) {
+    return map_case(utf8, u_strToUpper);
+}
+std::string to_lower(std::string_view utf8) {
+    return map_case(utf8, u_strToLower);
+}
+char32_t simple_upper(char32_t c) {
+    return c >= CODE_POINTS ? c : char32_t(u_toupper(UChar32(c)));
+}
+char32_t simple_lower(char32_t c) {
+    return c >= CODE_POINTS ? c : char32_t(u_tolower(UChar32(c)));
+}
 
-size_t next_grapheme_boundary(std::string_view s, size_t byte)
-{
+size_t next_grapheme_boundary(std::string_view s, size_t byte) {
     if (byte >= s.size()) return s.size();
     if (byte + 1 == s.size() && ascii_at(s, byte)) return s.size();
     if (byte + 1 < s.size() && ascii_pair_breaks(s, byte)) return byte + 1;
@@ -236,8 +251,7 @@ size_t next_grapheme_boundary(std::string_view s, size_t byte)
     return size_t(b);
 }
 
-size_t prev_grapheme_boundary(std::string_view s, size_t byte)
-{
+size_t prev_grapheme_boundary(std::string_view s, size_t byte) {
     if (byte == 0) return 0;
     if (byte > s.size()) byte = s.size();
     if (byte == 1 && ascii_at(s, 0)) return 0;
@@ -247,15 +261,13 @@ size_t prev_grapheme_boundary(std::string_view s, size_t byte)
     return size_t(b);
 }
 
-bool is_grapheme_boundary(std::string_view s, size_t byte)
-{
+bool is_grapheme_boundary(std::string_view s, size_t byte) {
     if (byte == 0 || byte >= s.size()) return true;
     if (ascii_pair_breaks(s, byte - 1)) return true;
     return ubrk_isBoundary(grapheme_iter(s), int32_t(byte)) != 0;
 }
 
-std::vector<size_t> grapheme_boundaries(std::string_view s)
-{
+std::vector<size_t> grapheme_boundaries(std::string_view s) {
     std::vector<size_t> out;
     out.push_back(0);
     size_t i = 0;

@@ -18,25 +18,26 @@ using zand::platform::Rope;
 
 namespace {
 
-std::string random_line(std::mt19937& rng, size_t chars)
-{
+std::string random_line(std::mt19937& rng, size_t chars) {
     static const char* const pieces[] = {"a", "b", " ", "\t", "\u00E9", "\u4E2D", "\U0001F600", "\u0301",
-                                         "(", "<", ">", "/", "\"", "x", "\u3063", ","};
+                                         "(", "<", ">", "/",  "\"",     "x",      "\u3063",     ","};
     std::string s;
-    for (size_t i = 0; i < chars; ++i) s += pieces[rng() % std::size(pieces)];
+    for (size_t i = 0; i < chars; ++i)
+        s += pieces[rng() % std::size(pieces)];
     return s;
 }
 
 } // namespace
 
-TEST(RopeForms, AgreeWithStringForms)
-{
+TEST(RopeForms, AgreeWithStringForms) {
     std::mt19937 rng(7);
     // Long lines span several leaves; short ones usually lie in one.
     std::vector<std::string> lines;
-    for (size_t len : {0u, 1u, 5u, 40u, 700u, 3000u, 9000u}) lines.push_back(random_line(rng, len));
+    for (size_t len : {0u, 1u, 5u, 40u, 700u, 3000u, 9000u})
+        lines.push_back(random_line(rng, len));
     std::string all;
-    for (auto& l : lines) (all += l) += "\r\n";
+    for (auto& l : lines)
+        (all += l) += "\r\n";
     Rope rope(all);
 
     for (size_t k = 0; k < lines.size(); ++k) {
@@ -50,8 +51,9 @@ TEST(RopeForms, AgreeWithStringForms)
             EXPECT_EQ(char_at_column(slice, col, 4), char_at_column(line, col, 4));
         EXPECT_EQ(leading_blank_count(slice), leading_blank_count(line));
         EXPECT_EQ(first_non_blank_char(slice), first_non_blank_char(line));
-        EXPECT_EQ(rope_slice_starts_with(slice, line.substr(0, zand::platform::utf8_char_to_byte(line, n / 2))),
-                  true);
+        EXPECT_EQ(
+            rope_slice_starts_with(slice, line.substr(0, zand::platform::utf8_char_to_byte(line, n / 2))),
+            true);
         EXPECT_EQ(rope_slice_starts_with(slice, std::string(line) + "z"), false);
         EXPECT_EQ(line_opens_bracket(slice, "// ", true), line_opens_bracket(line, "// ", true));
         EXPECT_EQ(opens_unclosed_tag(slice, slice), opens_unclosed_tag(line, line));
@@ -68,11 +70,12 @@ TEST(RopeForms, AgreeWithStringForms)
     }
 }
 
-TEST(RopeForms, VoteAndGraphemesOverARope)
-{
+TEST(RopeForms, VoteAndGraphemesOverARope) {
     std::string text;
-    for (int i = 0; i < 1000; ++i) text += "x\n";
-    for (int i = 0; i < 5000; ++i) text += "y\r\n";
+    for (int i = 0; i < 1000; ++i)
+        text += "x\n";
+    for (int i = 0; i < 5000; ++i)
+        text += "y\r\n";
     EXPECT_EQ(vote_line_ending(Rope(text)), LineEnding::Lf);
     EXPECT_EQ(vote_line_ending(Rope("a\rb\rc\r\n")), LineEnding::Cr);
     EXPECT_EQ(vote_line_ending(Rope()), LineEnding::Lf);

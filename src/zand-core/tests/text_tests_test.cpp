@@ -4,8 +4,7 @@
 
 using namespace zand::core;
 
-TEST(TextTests, WordCharClass)
-{
+TEST(TextTests, WordCharClass) {
     for (char32_t c : {U' ', U'\t', U'\u00A0', U'\u3000', U'\n', U'\u2028'})
         EXPECT_EQ(word_char_class(c), WordCharClass::WhiteSpace) << std::hex << uint32_t(c);
     for (char32_t c : {U'a', U'Z', U'7', U'_', U'\u00E9', U'\u4E00', U'\u00B2', U'\u0663'})
@@ -14,8 +13,7 @@ TEST(TextTests, WordCharClass)
         EXPECT_EQ(word_char_class(c), WordCharClass::Other) << std::hex << uint32_t(c);
 }
 
-TEST(TextTests, LineOpensBracket)
-{
+TEST(TextTests, LineOpensBracket) {
     struct Case {
         std::string_view line, prefix;
         bool single_quotes, open;
@@ -28,8 +26,8 @@ TEST(TextTests, LineOpensBracket)
         {"x = '('", "// ", false, true},
         {"x = '('", "// ", true, false},
         {"a = `(`", "", false, false},
-        {"f(x, //y", "// ", false, true},       // the trimmed prefix matches without its space
-        {"f(x # y", "   ", false, true},        // a blank prefix turns comments off
+        {"f(x, //y", "// ", false, true}, // the trimmed prefix matches without its space
+        {"f(x # y", "   ", false, true},  // a blank prefix turns comments off
         {"# (", "# ", false, false},
         {"{[(", "", false, true},
         {"{[()]}", "", false, false},
@@ -39,8 +37,7 @@ TEST(TextTests, LineOpensBracket)
         EXPECT_EQ(line_opens_bracket(c.line, c.prefix, c.single_quotes), c.open) << c.line;
 }
 
-TEST(TextTests, OpensUnclosedTag)
-{
+TEST(TextTests, OpensUnclosedTag) {
     struct Case {
         std::string_view before, after;
         bool open;
@@ -65,5 +62,6 @@ TEST(TextTests, OpensUnclosedTag)
         {"<\u00E9l>", "</\u00E9l>", false},
         {"<1a>", "", false},
     };
-    for (auto& c : cases) EXPECT_EQ(opens_unclosed_tag(c.before, c.after), c.open) << c.before << " | " << c.after;
+    for (auto& c : cases)
+        EXPECT_EQ(opens_unclosed_tag(c.before, c.after), c.open) << c.before << " | " << c.after;
 }

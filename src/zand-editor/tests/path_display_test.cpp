@@ -11,38 +11,46 @@ using namespace zand::editor;
 namespace {
 // Sets HOME for one test and puts it back.
 class HomeGuard {
-public:
-    explicit HomeGuard(const char* value)
-    {
+  public:
+    explicit HomeGuard(const char* value) {
         if (const char* old = std::getenv("HOME")) m_old = old;
-        if (value) setenv("HOME", value, 1);
-        else unsetenv("HOME");
+        if (value)
+            setenv("HOME", value, 1);
+        else
+            unsetenv("HOME");
     }
-    ~HomeGuard()
-    {
-        if (m_old) setenv("HOME", m_old->c_str(), 1);
-        else unsetenv("HOME");
+    ~HomeGuard() {
+        if (m_old)
+            setenv("HOME", m_old->c_str(), 1);
+        else
+            unsetenv("HOME");
     }
 
-private:
+  private:
     std::optional<std::string> m_old;
 };
 } // namespace
 
-TEST(PathDisplay, FileName)
-{
+TEST(PathDisplay, FileName) {
     struct Case {
         std::string path, name;
     } cases[] = {
-        {"/a/b.txt", "b.txt"}, {"/a/b/", "b"}, {"/", "/"},  {"a/..", "a/.."}, {"", ""},
-        {"b.txt", "b.txt"},    {"a/b/.", "b"}, {"a//b//", "b"}, {".", "."},
+        {"/a/b.txt", "b.txt"},
+        {"/a/b/", "b"},
+        {"/", "/"},
+        {"a/..", "a/.."},
+        {"", ""},
+        {"b.txt", "b.txt"},
+        {"a/b/.", "b"},
+        {"a//b//", "b"},
+        {".", "."},
         {"/x/\xFF.txt", "\uFFFD.txt"},
     };
-    for (auto& c : cases) EXPECT_EQ(path_file_name_lossy(c.path), c.name) << c.path;
+    for (auto& c : cases)
+        EXPECT_EQ(path_file_name_lossy(c.path), c.name) << c.path;
 }
 
-TEST(PathDisplay, RelativeToFolderThenHome)
-{
+TEST(PathDisplay, RelativeToFolderThenHome) {
     HomeGuard home("/home/u");
     struct Case {
         std::string path;
@@ -67,8 +75,7 @@ TEST(PathDisplay, RelativeToFolderThenHome)
     }
 }
 
-TEST(PathDisplay, HomeRule)
-{
+TEST(PathDisplay, HomeRule) {
     {
         HomeGuard home("/work");
         EXPECT_EQ(path_for_display("/work/src/a.rs"), "~/src/a.rs");

@@ -4,10 +4,10 @@
 
 using namespace zand::editor;
 
-TEST(TextSnapshot, NewSnapshot)
-{
+TEST(TextSnapshot, NewSnapshot) {
     const auto& rust = zand::syntax::language_for_file_name("a.rs");
-    auto snap = TextSnapshot::new_snapshot("HEAD", "fn main() {}\r\n\xFF", std::filesystem::path("/w/a.rs"), rust);
+    auto snap =
+        TextSnapshot::new_snapshot("HEAD", "fn main() {}\r\n\xFF", std::filesystem::path("/w/a.rs"), rust);
     EXPECT_EQ(snap.title, "HEAD");
     EXPECT_EQ(snap.text, std::string_view("fn main() {}\r\n\uFFFD")); // read lossily
     EXPECT_EQ(snap.text.len_lines(), 2u);
