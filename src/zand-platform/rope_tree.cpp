@@ -241,6 +241,12 @@ void LeafSink::flush(char next)
 
 void LeafSink::push(std::string_view s)
 {
+    if (s.empty()) return;
+    if (m_cur.empty() && s[0] == '\n' && !m_leaves.empty() && as_leaf(m_leaves.back().get()).text.back() == '\r') {
+        // An LF after a finished leaf ending in CR: reopen that leaf.
+        m_cur = as_leaf(m_leaves.back().get()).text;
+        m_leaves.pop_back();
+    }
     while (!s.empty()) {
         size_t room = MAX_LEAF_BYTES - m_cur.size();
         if (s.size() <= room) {

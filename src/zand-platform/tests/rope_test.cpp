@@ -339,6 +339,40 @@ TEST(Rope, ApplyEditsAgreesWithModel)
     }
 }
 
+TEST(Rope, EditsOnLeafEdges)
+{
+    // Changes right at leaf edges: CR LF pairs made and broken there must
+    // still sit inside one leaf, in bulk edits between shared leaves too.
+    std::mt19937 rng(21);
+    std::string text = random_text(rng, 12000);
+    Rope rope(text);
+    std::u32string u = utf8_to_u32(text);
+    std::vector<size_t> edges;
+    RopeChunks it = rope.chunks();
+    while (it.next()) edges.push_back(rope.byte_to_char(it.byte_pos()));
+    edges.pop_back();
+    ASSERT_GT(edges.size(), 20u);
+    struct Change {
+        int from, to; // relative to the edge
+        const char* text;
+    } changes[] = {{0, 0, "\n"}, {0, 0, "\r"}, {0, 0, "\na"}, {0, 0, "a\r"}, {-1, 0, ""}, {0, 1, ""}, {-1, 1, ""}, {-1, 0, "\r"}, {0, 1, "\n"}};
+    for (size_t edge : edges) {
+        for (const Change& c : changes) {
+            size_t a = edge + c.from, e = edge + c.to;
+            Rope r = rope;
+            r.apply_edits(std::vector<Rope::Edit>{{a, e, c.text}});
+            std::u32string m = u.substr(0, a) + utf8_to_u32(c.text) + u.substr(e);
+            ASSERT_TRUE(r.check_invariants()) << edge;
+            ASSERT_EQ(r, u32_to_utf8(m)) << edge;
+            ASSERT_EQ(r.len_line_breaks(), model_line_starts(m).size() - 1) << edge;
+            Rope single = rope; // the same change as a plain edit
+            single.replace(a, e, c.text);
+            ASSERT_TRUE(single.check_invariants()) << edge;
+            ASSERT_EQ(single, r) << edge;
+        }
+    }
+}
+
 TEST(Rope, ReplaceAllKeepsUntouchedText)
 {
     std::string line = "let value = compute(value, other_value);\r\n";
@@ -451,6 +485,12 @@ TEST(RopeThread, SnapshotReadWhileEditing)
             for (size_t l = 0; l < lines; l += 97) {
                 if (snap.char_to_line(snap.line_to_char(l)) != l) ++bad;
             }
+            // Slices make and drop nodes shared with the edited rope.
+            Rope part = snap.slice(1000, 5000);
+            RopeChars it = part.chars_at(part.len_chars());
+            size_t n = 0;
+            while (it.prev()) ++n;
+            if (n != part.len_chars() || !part.check_invariants()) ++bad;
         } while (!done.load());
     });
     for (int i = 0; i < 2000; ++i) {
