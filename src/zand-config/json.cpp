@@ -43,9 +43,9 @@ std::optional<uint32_t> read_hex4(JsonReader& r) {
     return v;
 }
 
-// At the opening quotation mark; leaves r.pos past the closing one.
-ErrorOr<std::string> parse_string(JsonReader& r) {
-    std::string out;
+// At the opening quotation mark; appends the text to `out` and leaves r.pos
+// past the closing one.
+bool read_string(JsonReader& r, std::string& out) {
     std::string_view in = r.input;
     ++r.pos;
     for (;;) {
@@ -54,17 +54,17 @@ ErrorOr<std::string> parse_string(JsonReader& r) {
             ++run;
         if (run > r.pos) {
             std::string_view bytes = in.substr(r.pos, run - r.pos);
-            if (utf8_valid_up_to(bytes) != bytes.size()) return fail();
+            if (utf8_valid_up_to(bytes) != bytes.size()) return false;
             out.append(bytes);
             r.pos = run;
         }
-        if (r.pos >= in.size()) return fail();
+        if (r.pos >= in.size()) return false;
         if (in[r.pos] == '"') {
             ++r.pos;
-            return out;
+            return true;
         }
         // A backslash.
-        if (++r.pos >= in.size()) return fail();
+        if (++r.pos >= in.size()) return false;
         char e = in[r.pos++];
         // The one-letter escapes and the characters they stand for.
         static constexpr std::string_view SHORT_FROM = "\"\\/bfnrt", SHORT_TO = "\"\\/\b\f\n\r\t";
@@ -72,17 +72,17 @@ ErrorOr<std::string> parse_string(JsonReader& r) {
             out += SHORT_TO[k];
             continue;
         }
-        if (e != 'u') return fail();
+        if (e != 'u') return false;
         auto code = read_hex4(r);
-        if (!code) return fail();
+        if (!code) return false;
         char32_t cp = *code;
-        if (cp >= 0xDC00 && cp <= 0xDFFF) return fail();
+        if (cp >= 0xDC00 && cp <= 0xDFFF) return false;
         if (cp >= 0xD800 && cp <= 0xDBFF) {
             // A high surrogate must be followed at once by a low one.
-            if (!starts_with_at(r, "\\u")) return fail();
+            if (!starts_with_at(r, "\\u")) return false;
             r.pos += 2;
             auto low = read_hex4(r);
-            if (!low || *low < 0xDC00 || *low > 0xDFFF) return fail();
+            if (!low || *low < 0xDC00 || *low > 0xDFFF) return false;
             cp = 0x10000 + ((cp - 0xD800) << 10) + (*low - 0xDC00);
         }
         utf8_append(out, cp);
@@ -94,7 +94,7 @@ bool is_digit(char c) {
 }
 
 // At "-" or a digit.
-ErrorOr<JsonValue> parse_number(JsonReader& r) {
+bool read_number(JsonReader& r, double& value) {
     std::string_view in = r.input;
     size_t start = r.pos, i = r.pos;
     bool negative = false;
@@ -127,10 +127,10 @@ ErrorOr<JsonValue> parse_number(JsonReader& r) {
         }
     }
     r.pos = i;
-    if (int_end == int_begin && frac_end == frac_begin) return fail();
-    if (has_exp && !exp_digits) return fail();
+    if (int_end == int_begin && frac_end == frac_begin) return false;
+    if (has_exp && !exp_digits) return false;
 
-    double value = 0;
+    value = 0;
     auto [ptr, ec] = std::from_chars(in.data() + start, in.data() + i, value, std::chars_format::general);
     if (ec == std::errc::result_out_of_range) {
         // Beyond the double range: the decimal exponent of the first significant
@@ -156,9 +156,9 @@ ErrorOr<JsonValue> parse_number(JsonReader& r) {
         value = found && magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
         if (negative) value = -value;
     } else if (ec != std::errc() || ptr != in.data() + i) {
-        return fail();
+        return false;
     }
-    return JsonValue(value);
+    return true;
 }
 
 struct LevelGuard {
@@ -169,65 +169,114 @@ struct LevelGuard {
     JsonReader& r;
 };
 
-ErrorOr<JsonValue> parse_array(JsonReader& r) {
+bool read_value(JsonReader& r, JsonValue& out);
+
+// At "["; fills `out` in place so that no finished element is moved again.
+bool read_array(JsonReader& r, JsonValue& out) {
     ++r.pos;
-    JsonValue::Array items;
+    out = JsonValue::array();
+    JsonValue::Array& items = out.as_array();
     json_skip_blank(r);
     if (r.pos < r.input.size() && r.input[r.pos] == ']') {
         ++r.pos;
-        return JsonValue(std::move(items));
+        return true;
     }
     for (;;) {
-        items.push_back(TRY(json_parse_value(r)));
+        if (!read_value(r, items.emplace_back())) return false;
         json_skip_blank(r);
-        if (r.pos >= r.input.size()) return fail();
+        if (r.pos >= r.input.size()) return false;
         char c = r.input[r.pos++];
-        if (c == ']') return JsonValue(std::move(items));
-        if (c != ',') return fail();
+        if (c == ']') return true;
+        if (c != ',') return false;
         json_skip_blank(r);
         if (r.lenient && r.pos < r.input.size() && r.input[r.pos] == ']') {
             ++r.pos;
-            return JsonValue(std::move(items));
+            return true;
         }
     }
 }
 
-ErrorOr<JsonValue> parse_object(JsonReader& r) {
+bool read_object(JsonReader& r, JsonValue& out) {
     ++r.pos;
-    JsonValue::Object members;
+    out = JsonValue::object();
+    JsonValue::Object& members = out.as_object();
     json_skip_blank(r);
     if (r.pos < r.input.size() && r.input[r.pos] == '}') {
         ++r.pos;
-        return JsonValue(std::move(members));
+        return true;
     }
     for (;;) {
         json_skip_blank(r);
-        if (r.pos >= r.input.size() || r.input[r.pos] != '"') return fail();
-        std::string key = TRY(parse_string(r));
+        if (r.pos >= r.input.size() || r.input[r.pos] != '"') return false;
+        std::string key;
+        if (!read_string(r, key)) return false;
         json_skip_blank(r);
-        if (r.pos >= r.input.size() || r.input[r.pos] != ':') return fail();
+        if (r.pos >= r.input.size() || r.input[r.pos] != ':') return false;
         ++r.pos;
-        // The last occurrence of a key wins.
-        members.insert_or_assign(std::move(key), TRY(json_parse_value(r)));
+        // The last occurrence of a key wins: its value overwrites the slot.
+        if (!read_value(r, members[std::move(key)])) return false;
         json_skip_blank(r);
-        if (r.pos >= r.input.size()) return fail();
+        if (r.pos >= r.input.size()) return false;
         char c = r.input[r.pos++];
-        if (c == '}') return JsonValue(std::move(members));
-        if (c != ',') return fail();
+        if (c == '}') return true;
+        if (c != ',') return false;
         json_skip_blank(r);
         if (r.lenient && r.pos < r.input.size() && r.input[r.pos] == '}') {
             ++r.pos;
-            return JsonValue(std::move(members));
+            return true;
         }
     }
 }
 
-ErrorOr<JsonValue> parse_whole(JsonReader& r) {
+// Overwrites `out` with the value at the cursor. On failure `out` holds
+// whatever was built so far; the callers drop it.
+bool read_value(JsonReader& r, JsonValue& out) {
+    LevelGuard guard(r);
+    if (r.level > JSON_MAX_DEPTH) return false;
     json_skip_blank(r);
-    JsonValue value = TRY(json_parse_value(r));
+    if (r.pos >= r.input.size()) return false;
+    char c = r.input[r.pos];
+    switch (c) {
+    case 'n':
+        if (!starts_with_at(r, "null")) return false;
+        r.pos += 4;
+        out = JsonValue();
+        return true;
+    case 't':
+    case 'f': {
+        bool b = c == 't';
+        std::string_view word = b ? "true" : "false";
+        if (!starts_with_at(r, word)) return false;
+        r.pos += word.size();
+        out = JsonValue(b);
+        return true;
+    }
+    case '"': {
+        std::string text;
+        if (!read_string(r, text)) return false;
+        out = JsonValue(std::move(text));
+        return true;
+    }
+    case '[':
+        return read_array(r, out);
+    case '{':
+        return read_object(r, out);
+    default: {
+        if (c != '-' && !is_digit(c)) return false;
+        double number;
+        if (!read_number(r, number)) return false;
+        out = JsonValue(number);
+        return true;
+    }
+    }
+}
+
+// One value with only blanks (and, when lenient, comments) around it.
+bool read_whole(JsonReader& r, JsonValue& out) {
     json_skip_blank(r);
-    if (r.pos != r.input.size()) return fail();
-    return value;
+    if (!read_value(r, out)) return false;
+    json_skip_blank(r);
+    return r.pos == r.input.size();
 }
 
 void write_indent(std::string& out, size_t level) {
@@ -265,51 +314,31 @@ void json_skip_blank(JsonReader& r) {
 }
 
 ErrorOr<JsonValue> json_parse_value(JsonReader& r) {
-    LevelGuard guard(r);
-    if (r.level > JSON_MAX_DEPTH) return fail();
-    json_skip_blank(r);
-    if (r.pos >= r.input.size()) return fail();
-    char c = r.input[r.pos];
-    switch (c) {
-    case 'n':
-        if (!starts_with_at(r, "null")) return fail();
-        r.pos += 4;
-        return JsonValue();
-    case 't':
-        if (!starts_with_at(r, "true")) return fail();
-        r.pos += 4;
-        return JsonValue(true);
-    case 'f':
-        if (!starts_with_at(r, "false")) return fail();
-        r.pos += 5;
-        return JsonValue(false);
-    case '"':
-        return JsonValue(TRY(parse_string(r)));
-    case '[':
-        return parse_array(r);
-    case '{':
-        return parse_object(r);
-    default:
-        if (c == '-' || is_digit(c)) return parse_number(r);
-        return fail();
-    }
+    JsonValue value;
+    if (!read_value(r, value)) return fail();
+    return value;
 }
 
 ErrorOr<JsonDocument> json_parse(std::string_view bytes) {
     JsonReader r{.input = bytes, .lenient = true};
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") r.pos = 3;
-    JsonValue value = TRY(parse_whole(r));
-    return JsonDocument{std::move(value), r.comments_seen};
+    ErrorOr<JsonDocument> doc(std::in_place);
+    if (!read_whole(r, doc->value)) return fail();
+    doc->comments_seen = r.comments_seen;
+    return doc;
 }
 
 ErrorOr<JsonValue> json_parse_strict(std::string_view bytes) {
     JsonReader r{.input = bytes};
-    return parse_whole(r);
+    ErrorOr<JsonValue> value(std::in_place);
+    if (!read_whole(r, *value)) return fail();
+    return value;
 }
 
 ErrorOr<JsonValue> json_parse_prefix(std::string_view bytes, size_t* end) {
     JsonReader r{.input = bytes};
-    JsonValue value = TRY(json_parse_value(r));
+    ErrorOr<JsonValue> value(std::in_place);
+    if (!read_value(r, *value)) return fail();
     if (end) *end = r.pos;
     return value;
 }
