@@ -67,7 +67,8 @@ bool EditHistory::should_merge(const EditStep& previous, const EditStep& step) c
 void EditHistory::merge_into_previous(EditStep& previous, EditStep& step)
 {
     uint64_t delta = 0;
-    if (step.changes.size() == 1 && step.others_after.empty() && continues(previous.changes.back(), step.changes[0])) {
+    if (step.changes.size() == 1 && step.others_after.empty() && !previous.changes.empty()
+        && continues(previous.changes.back(), step.changes[0])) {
         std::string& text = previous.changes.back().inserted;
         uint64_t before = text_memory_estimate(text);
         text += step.changes[0].inserted;
