@@ -284,7 +284,7 @@ TEST(Json, MangledInputsNeverCrash) {
     const std::string seed_text = "\xEF\xBB\xBF// c\n{\"a\": [1, -2.5e3, true, null, "
                                   "\"x\\u00e9\\uD83D\\uDE00\"], /* b */ \"b\": {\"c\": {}},}";
     const char alphabet[] = "{}[],:\"\\/*-+.eE0123456789tfnu \n\xEF\xBB\xBF\xC3\xA9";
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 30000; ++i) {
         std::string s = seed_text;
         int edits = 1 + int(rng() % 4);
         for (int e = 0; e < edits && !s.empty(); ++e) {
