@@ -64,7 +64,8 @@ bool check_node(const Node* n, bool is_root, std::vector<const Leaf*>& leaves)
         if (l.text.empty() || l.text.size() > MAX_LEAF_BYTES) return false;
         if (!is_root && l.text.size() < MIN_LEAF_BYTES) return false;
         if (!utf8_is_valid(l.text)) return false;
-        if (!(text_sums(l.text) == l.sums)) return false;
+        Sums expect{l.text.size(), utf8_char_count(l.text), count_breaks(l.text)};
+        if (!(expect == l.sums)) return false;
         leaves.push_back(&l);
         return true;
     }
@@ -99,7 +100,7 @@ size_t Rope::char_to_byte(size_t char_idx) const
     if (!m_root) return 0;
     if (char_idx >= m_root->sums.chars) return m_root->sums.bytes;
     Found f = find_char(m_root.get(), char_idx);
-    return f.before.bytes + utf8_char_to_byte(f.leaf->text, char_idx - f.before.chars);
+    return f.before.bytes + valid_char_to_byte(f.leaf->text, char_idx - f.before.chars);
 }
 
 size_t Rope::byte_to_char(size_t byte_idx) const
@@ -110,7 +111,7 @@ size_t Rope::byte_to_char(size_t byte_idx) const
     const std::string& t = f.leaf->text;
     size_t local = byte_idx - f.before.bytes;
     while (local > 0 && is_cont(t[local])) --local;
-    return f.before.chars + utf8_byte_to_char(t, local);
+    return f.before.chars + valid_byte_to_char(t, local);
 }
 
 size_t Rope::char_to_line(size_t char_idx) const
@@ -119,7 +120,7 @@ size_t Rope::char_to_line(size_t char_idx) const
     if (char_idx >= m_root->sums.chars) return m_root->sums.breaks;
     Found f = find_char(m_root.get(), char_idx);
     const std::string& t = f.leaf->text;
-    return f.before.breaks + breaks_before(t, utf8_char_to_byte(t, char_idx - f.before.chars));
+    return f.before.breaks + breaks_before(t, valid_char_to_byte(t, char_idx - f.before.chars));
 }
 
 size_t Rope::byte_to_line(size_t byte_idx) const
@@ -140,7 +141,7 @@ size_t Rope::line_to_char(size_t line) const
     Found f = find_break(m_root.get(), line);
     const std::string& t = f.leaf->text;
     size_t pos = pos_after_break(t, line - f.before.breaks);
-    return f.before.chars + utf8_byte_to_char(t, pos);
+    return f.before.chars + valid_byte_to_char(t, pos);
 }
 
 size_t Rope::line_to_byte(size_t line) const
@@ -177,7 +178,7 @@ char32_t Rope::char_at(size_t char_idx) const
     ZAND_INVARIANT(char_idx < len_chars(), "rope: char_at past the end");
     Found f = find_char(m_root.get(), char_idx);
     const std::string& t = f.leaf->text;
-    return utf8_decode(t, utf8_char_to_byte(t, char_idx - f.before.chars)).cp;
+    return utf8_decode(t, valid_char_to_byte(t, char_idx - f.before.chars)).cp;
 }
 
 void Rope::insert(size_t char_idx, std::string_view utf8)
@@ -197,7 +198,7 @@ void Rope::insert(size_t char_idx, std::string_view utf8)
         // appear unless the text ends with CR before another leaf.
         Found f = find_char(m_root.get(), char_idx, true);
         const std::string& t = f.leaf->text;
-        size_t off = utf8_char_to_byte(t, char_idx - f.before.chars);
+        size_t off = valid_char_to_byte(t, char_idx - f.before.chars);
         bool last_leaf = f.before.bytes + t.size() == m_root->sums.bytes;
         bool seam_risk = off == t.size() && !last_leaf && text.back() == '\r';
         if (!seam_risk) {
@@ -208,7 +209,7 @@ void Rope::insert(size_t char_idx, std::string_view utf8)
             nt.append(t, off);
             Kids leaves;
             if (nt.size() <= MAX_LEAF_BYTES) {
-                leaves.push(make_leaf(std::move(nt), f.leaf->sums.chars + utf8_char_count(text)));
+                leaves.push(make_leaf(std::move(nt), f.leaf->sums.chars + valid_char_count(text)));
             } else {
                 std::vector<NodePtr> parts;
                 split_text_into_leaves(nt, parts);
@@ -233,8 +234,8 @@ void Rope::remove(size_t char_start, size_t char_end)
     if (char_end - f.before.chars <= leaf_chars) {
         // Within one leaf: fine unless it changes the leaf's first or last byte
         // next to a neighbour (a possible CR LF seam) or leaves it too small.
-        size_t off0 = utf8_char_to_byte(t, char_start - f.before.chars);
-        size_t off1 = off0 + utf8_char_to_byte(std::string_view(t).substr(off0), char_end - char_start);
+        size_t off0 = valid_char_to_byte(t, char_start - f.before.chars);
+        size_t off1 = off0 + valid_char_to_byte(std::string_view(t).substr(off0), char_end - char_start);
         bool is_root = m_root->height == 0;
         bool edge = (off0 == 0 && f.before.bytes > 0) ||
                     (off1 == t.size() && f.before.bytes + t.size() < m_root->sums.bytes);
@@ -314,7 +315,7 @@ void Rope::apply_edits(std::span<const Edit> edits)
                 return;
             }
             cpos = skip_to - leaf_char;
-            pos = utf8_char_to_byte(t, cpos);
+            pos = valid_char_to_byte(t, cpos);
         }
         if (pos == 0 && (ei == edits.size() || edits[ei].start >= leaf_end)) {
             sink.push_leaf(node);
@@ -323,7 +324,7 @@ void Rope::apply_edits(std::span<const Edit> edits)
         }
         while (ei < edits.size() && edits[ei].start < leaf_end) {
             const Edit& e = edits[ei];
-            size_t bs = pos + utf8_char_to_byte(t.substr(pos), e.start - leaf_char - cpos);
+            size_t bs = pos + valid_char_to_byte(t.substr(pos), e.start - leaf_char - cpos);
             sink.push(t.substr(pos, bs - pos));
             if (!e.text.empty()) sink.push(valid_text(e.text, storage));
             ++ei;
@@ -333,7 +334,7 @@ void Rope::apply_edits(std::span<const Edit> edits)
                 break;
             }
             cpos = e.end - leaf_char;
-            pos = bs + utf8_char_to_byte(t.substr(bs), e.end - e.start);
+            pos = bs + valid_char_to_byte(t.substr(bs), e.end - e.start);
         }
         sink.push(t.substr(pos));
         leaf_char = leaf_end;

@@ -88,6 +88,15 @@ size_t count_breaks(std::string_view t);
 size_t breaks_before(std::string_view t, size_t pos);
 // Byte position just past the k-th break (k >= 1; the leaf holds at least k).
 size_t pos_after_break(std::string_view t, size_t k);
+// Char counts and offsets in leaf text, which is valid UTF-8 by construction
+// (everything entering a rope goes through the lossy decoder), so char starts
+// are the non-continuation bytes. They agree with utf8_char_count and
+// utf8_char_to_byte on valid text and skip eight bytes at a time.
+size_t valid_char_count(std::string_view t);
+// Byte offset of char k (clamped to the end).
+size_t valid_char_to_byte(std::string_view t, size_t k);
+// Chars before byte b, which is on a char boundary.
+inline size_t valid_byte_to_char(std::string_view t, size_t b) { return valid_char_count(t.substr(0, b)); }
 Sums text_sums(std::string_view t);
 
 // ---- construction ----

@@ -153,7 +153,52 @@ size_t pos_after_break(std::string_view t, size_t k)
     ZAND_INVARIANT(false, "rope: break not in leaf");
 }
 
-Sums text_sums(std::string_view t) { return {t.size(), utf8_char_count(t), count_breaks(t)}; }
+// Continuation bytes (10xxxxxx) among eight: bit 7 set and bit 6 clear. The
+// flags are summed by a multiply (no popcount instruction in the baseline ISA).
+size_t continuation_bytes(uint64_t w)
+{
+    uint64_t flags = (w & ~(w << 1) & 0x8080808080808080ull) >> 7;
+    return size_t((flags * 0x0101010101010101ull) >> 56);
+}
+
+size_t valid_char_count(std::string_view t)
+{
+    // Leaf text went through the lossy decoder on the way in, so it is valid
+    // UTF-8 and its chars are exactly its non-continuation bytes (10xxxxxx
+    // marks a continuation): counting them eight at a time gives what
+    // utf8_char_count would, faster. check_invariants compares the two.
+    const char* p = t.data();
+    size_t n = t.size(), i = 0, cont = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        cont += continuation_bytes(w);
+    }
+    for (; i < n; ++i) cont += utf8_is_continuation(static_cast<unsigned char>(p[i]));
+    return n - cont;
+}
+
+size_t valid_char_to_byte(std::string_view t, size_t k)
+{
+    const char* p = t.data();
+    size_t n = t.size(), i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        size_t starts = 8 - continuation_bytes(w);
+        if (starts > k) break;
+        k -= starts;
+    }
+    // Finish a char begun before this point, then step over k more.
+    while (i < n && is_cont(p[i])) ++i;
+    for (; k > 0 && i < n; --k) {
+        ++i;
+        while (i < n && is_cont(p[i])) ++i;
+    }
+    return i;
+}
+
+Sums text_sums(std::string_view t) { return {t.size(), valid_char_count(t), count_breaks(t)}; }
 
 NodePtr make_leaf(std::string text)
 {
