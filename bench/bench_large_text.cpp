@@ -6,6 +6,7 @@
 
 #include "zand-editor/large_text.h"
 #include "zand-editor/line_index.h"
+#include "zand-platform/utf8.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,7 +39,10 @@ bool generate(const std::string& path, size_t mib)
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     for (size_t i = 0; i < mib; ++i) {
+        // Each 1 MiB block ends with a whole char and an LF.
         std::string block = "block " + std::to_string(i) + "\n" + chunk;
+        block.resize((1u << 20) - 1);
+        block.resize(zand::platform::utf8_complete_len(block));
         block.resize(1u << 20, '\n');
         for (size_t done = 0; done < block.size();) {
             ssize_t n = ::write(fd, block.data() + done, block.size() - done);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <immintrin.h>
 #include <unistd.h>
 
 namespace zand::editor {
@@ -102,7 +103,7 @@ constexpr uint64_t HIGH_BITS = 0x8080808080808080ull;
 
 } // namespace
 
-bool utf8_block_valid(std::string_view bytes)
+bool utf8_block_valid_scalar(std::string_view bytes)
 {
     auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t n = bytes.size();
@@ -144,6 +145,127 @@ bool utf8_block_valid(std::string_view bytes)
         if ((state[k] & 63) != ACCEPT) return false;
     }
     return true;
+}
+
+#if defined(__x86_64__)
+// Validation by nibble lookups (Keiser and Lemire, "Validating UTF-8 in less
+// than one instruction per byte", 2021): each byte pair is classified by three
+// 16-entry tables whose AND is the set of errors the pair shows; the expected
+// third and fourth bytes of long sequences cancel the two-continuations flag.
+namespace {
+
+constexpr uint8_t TOO_SHORT = 1 << 0;  // 11______ then 0_______ or 11______
+constexpr uint8_t TOO_LONG = 1 << 1;   // 0_______ 10______
+constexpr uint8_t OVERLONG_3 = 1 << 2; // 11100000 100_____
+constexpr uint8_t TOO_LARGE = 1 << 3;  // 11110100 1001____ and above
+constexpr uint8_t SURROGATE = 1 << 4;  // 11101101 101_____
+constexpr uint8_t OVERLONG_2 = 1 << 5; // 1100000_ 10______
+constexpr uint8_t TOO_LARGE_1000 = 1 << 6;
+constexpr uint8_t OVERLONG_4 = 1 << 6; // 11110000 1000____
+constexpr uint8_t TWO_CONTS = 1 << 7;  // 10______ 10______
+constexpr uint8_t CARRY = TOO_SHORT | TOO_LONG | TWO_CONTS;
+
+#define ZAND_TABLE16(...) _mm256_setr_epi8(__VA_ARGS__, __VA_ARGS__)
+
+__attribute__((target("avx2"))) inline __m256i high_nibbles(__m256i v)
+{
+    return _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F));
+}
+
+// The input shifted by n bytes, the bytes before it taken from prev.
+template <int N> __attribute__((target("avx2"))) inline __m256i shifted(__m256i input, __m256i prev)
+{
+    return _mm256_alignr_epi8(input, _mm256_permute2x128_si256(prev, input, 0x21), 16 - N);
+}
+
+__attribute__((target("avx2"))) inline __m256i block_errors(__m256i input, __m256i prev_input)
+{
+    const __m256i byte_1_high_table = ZAND_TABLE16(
+        TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TWO_CONTS, TWO_CONTS,
+        TWO_CONTS, TWO_CONTS, TOO_SHORT | OVERLONG_2, TOO_SHORT, TOO_SHORT | OVERLONG_3 | SURROGATE,
+        TOO_SHORT | TOO_LARGE | TOO_LARGE_1000 | OVERLONG_4);
+    const __m256i byte_1_low_table = ZAND_TABLE16(
+        CARRY | OVERLONG_3 | OVERLONG_2 | OVERLONG_4, CARRY | OVERLONG_2, CARRY, CARRY, CARRY | TOO_LARGE,
+        CARRY | TOO_LARGE | TOO_LARGE_1000, CARRY | TOO_LARGE | TOO_LARGE_1000, CARRY | TOO_LARGE | TOO_LARGE_1000,
+        CARRY | TOO_LARGE | TOO_LARGE_1000, CARRY | TOO_LARGE | TOO_LARGE_1000, CARRY | TOO_LARGE | TOO_LARGE_1000,
+        CARRY | TOO_LARGE | TOO_LARGE_1000, CARRY | TOO_LARGE | TOO_LARGE_1000,
+        CARRY | TOO_LARGE | TOO_LARGE_1000 | SURROGATE, CARRY | TOO_LARGE | TOO_LARGE_1000,
+        CARRY | TOO_LARGE | TOO_LARGE_1000);
+    const __m256i byte_2_high_table = ZAND_TABLE16(
+        TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT,
+        TOO_LONG | OVERLONG_2 | TWO_CONTS | OVERLONG_3 | TOO_LARGE_1000 | OVERLONG_4,
+        TOO_LONG | OVERLONG_2 | TWO_CONTS | OVERLONG_3 | TOO_LARGE,
+        TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE,
+        TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT);
+    __m256i prev1 = shifted<1>(input, prev_input);
+    __m256i special = _mm256_and_si256(
+        _mm256_and_si256(_mm256_shuffle_epi8(byte_1_high_table, high_nibbles(prev1)),
+                         _mm256_shuffle_epi8(byte_1_low_table, _mm256_and_si256(prev1, _mm256_set1_epi8(0x0F)))),
+        _mm256_shuffle_epi8(byte_2_high_table, high_nibbles(input)));
+    // Bytes two after a 3- or 4-byte lead, or three after a 4-byte lead,
+    // must be continuations.
+    __m256i third = _mm256_subs_epu8(shifted<2>(input, prev_input), _mm256_set1_epi8(char(0xE0 - 0x80)));
+    __m256i fourth = _mm256_subs_epu8(shifted<3>(input, prev_input), _mm256_set1_epi8(char(0xF0 - 0x80)));
+    __m256i must_continue = _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(char(0x80)));
+    return _mm256_xor_si256(must_continue, special);
+}
+
+// Non-zero when the block ends inside a sequence.
+__attribute__((target("avx2"))) inline __m256i block_incomplete(__m256i input)
+{
+    const __m256i max_value = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                               -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, char(0xF0 - 1),
+                                               char(0xE0 - 1), char(0xC0 - 1));
+    return _mm256_subs_epu8(input, max_value);
+}
+
+struct Avx2Checker {
+    __m256i error;
+    __m256i prev_input;
+    __m256i prev_incomplete;
+
+    __attribute__((target("avx2"))) inline void step(const unsigned char* p)
+    {
+        __m256i input = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        if (_mm256_movemask_epi8(input) == 0) {
+            // ASCII: only a sequence left open by the block before is wrong.
+            error = _mm256_or_si256(error, prev_incomplete);
+        } else {
+            error = _mm256_or_si256(error, block_errors(input, prev_input));
+            prev_incomplete = block_incomplete(input);
+        }
+        prev_input = input;
+    }
+};
+
+__attribute__((target("avx2"))) bool utf8_block_valid_avx2(const unsigned char* p, size_t n)
+{
+    Avx2Checker c{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) c.step(p + i);
+    if (i < n) {
+        // The rest padded with NULs, which are ASCII.
+        unsigned char last[32] = {};
+        std::memcpy(last, p + i, n - i);
+        c.step(last);
+    }
+    __m256i error = _mm256_or_si256(c.error, c.prev_incomplete);
+    return _mm256_testz_si256(error, error) != 0;
+}
+
+#undef ZAND_TABLE16
+
+const bool HAVE_AVX2 = __builtin_cpu_supports("avx2");
+
+} // namespace
+#endif
+
+bool utf8_block_valid(std::string_view bytes)
+{
+#if defined(__x86_64__)
+    if (HAVE_AVX2) return utf8_block_valid_avx2(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+#endif
+    return utf8_block_valid_scalar(bytes);
 }
 
 uint64_t count_char_starts(std::string_view bytes)

@@ -95,6 +95,8 @@ ErrorOr<size_t> pread_full(int fd, uint64_t offset, char* buf, size_t n);
 // Whether the bytes are valid UTF-8 (the decoder's notion), at about a byte a
 // cycle: the hot check of every block read.
 bool utf8_block_valid(std::string_view bytes);
+// The portable form of the same check, for machines without AVX2.
+bool utf8_block_valid_scalar(std::string_view bytes);
 // Bytes that are not continuation bytes: the chars of a valid block.
 uint64_t count_char_starts(std::string_view bytes);
 

@@ -207,16 +207,24 @@ TEST(LineIndex, FastValidityAndCountAgreeWithTheDecoder)
     };
     for (std::string_view s : samples) {
         EXPECT_EQ(utf8_block_valid(s), zand::platform::utf8_is_valid(s)) << testing::PrintToString(s);
+        EXPECT_EQ(utf8_block_valid_scalar(s), zand::platform::utf8_is_valid(s)) << testing::PrintToString(s);
         EXPECT_EQ(count_chars_lossy(s), zand::platform::utf8_char_count(s)) << testing::PrintToString(s);
     }
     std::mt19937_64 rng(9);
     const unsigned char alphabet[] = {'a', '\n', 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC2, 0xDF,
                                       0xE0, 0xE4, 0xED, 0xEF, 0xF0, 0xF3, 0xF4, 0xF5, 0xFF, 0xC0};
+    // Mostly valid text with a few random bytes, so both answers come up
+    // often, at lengths that cross the 32-byte steps of the vector check.
+    static const char* const chars[] = {"a", "\n", "é", "中", "😀", "\xEF\xBF\xBF", "\xF4\x8F\xBF\xBF"};
     for (int i = 0; i < 20000; ++i) {
         std::string s;
-        size_t len = rng() % 24;
-        for (size_t k = 0; k < len; ++k) s += char(alphabet[rng() % std::size(alphabet)]);
-        ASSERT_EQ(utf8_block_valid(s), zand::platform::utf8_is_valid(s)) << testing::PrintToString(s);
+        size_t len = rng() % 100;
+        for (size_t k = 0; k < len; ++k) s += chars[rng() % std::size(chars)];
+        for (size_t k = 0, bad = rng() % 3; k < bad && !s.empty(); ++k)
+            s[rng() % s.size()] = char(alphabet[rng() % std::size(alphabet)]);
+        bool valid = zand::platform::utf8_is_valid(s);
+        ASSERT_EQ(utf8_block_valid(s), valid) << testing::PrintToString(s);
+        ASSERT_EQ(utf8_block_valid_scalar(s), valid) << testing::PrintToString(s);
         ASSERT_EQ(count_chars_lossy(s), zand::platform::utf8_char_count(s)) << testing::PrintToString(s);
     }
 }
