@@ -38,6 +38,10 @@ struct LexContext {
     bool value_pending = false;
     // The current Markdown line is a table row.
     bool table_row = false;
+    // Chars scanned inside string interpolations on this line. Openers found
+    // once the budget (a few passes over the line) is spent are text, so
+    // lines of unclosed nested interpolations cannot take exponential time.
+    size_t interpolation_steps = 0;
 
     LexContext(std::span<const char32_t> line, const Language& lang, std::vector<Token>* out = nullptr)
         : chars(line), tokens(out), language(&lang)

@@ -51,6 +51,10 @@ char32_t first_char(std::string_view text)
 
 Scan lex_string(LexContext& ctx, const StringSpec& sp, size_t a, size_t b);
 
+// Work allowed inside interpolations per line: well above what closing
+// interpolations need (each char is scanned once per nesting level).
+size_t interpolation_budget(size_t line_len) { return 16 * line_len + 4096; }
+
 // Embedded code of an interpolation from b up to the closer char k; the
 // position after the closer, or NO_MATCH when it does not close on this line.
 size_t lex_interpolation(LexContext& ctx, size_t b, char32_t k)
@@ -65,6 +69,7 @@ size_t lex_interpolation(LexContext& ctx, size_t b, char32_t k)
     size_t result = NO_MATCH;
     size_t j = b;
     while (j < n) {
+        ++ctx.interpolation_steps;
         char32_t c = s[j];
         if (c == k) {
             if (count == 0) {
@@ -132,6 +137,7 @@ Scan lex_string(LexContext& ctx, const StringSpec& sp, size_t a, size_t b)
     const char32_t interp0 = first_char(sp.interpolation_open);
     const size_t interp_len = interp ? text_chars(sp.interpolation_open) : 0;
     size_t i = b;
+    const size_t start = i;
     while (i < n) {
         char32_t c = s[i];
         if (interp && c == interp0 && match_at(s, i, sp.interpolation_open)) {
@@ -139,7 +145,7 @@ Scan lex_string(LexContext& ctx, const StringSpec& sp, size_t a, size_t b)
                 i += 2; // {{ is a literal brace
                 continue;
             }
-            if (ctx.interpolation_depth > 7) {
+            if (ctx.interpolation_depth > 7 || ctx.interpolation_steps > interpolation_budget(n)) {
                 i += interp_len;
                 continue;
             }
@@ -181,11 +187,13 @@ Scan lex_string(LexContext& ctx, const StringSpec& sp, size_t a, size_t b)
                 continue;
             }
             push_token(ctx, a, i + sp.close_len, sp.kind);
+            if (ctx.interpolation_depth > 0) ctx.interpolation_steps += i - start;
             return {i + sp.close_len, true};
         }
         ++i;
     }
     push_token(ctx, std::min(a, n), n, sp.kind);
+    if (ctx.interpolation_depth > 0) ctx.interpolation_steps += n - start;
     return {n, false};
 }
 

@@ -147,6 +147,19 @@ TEST(Lexer, InterpolationDepthLimit)
     EXPECT_EQ(lex_shown(lang("python"), nested(8), 0).shown.find("Number(1)"), std::string::npos);
 }
 
+TEST(Lexer, UnclosedNestedInterpolationsStayLinear)
+{
+    // Each opener's code fails to close and is retried at every nesting
+    // level; a work budget per line turns later openers into text.
+    std::string line;
+    for (int i = 0; i < 400; ++i) line += "f\"{";
+    LineResult r = lex_shown(lang("python"), line, 0);
+    EXPECT_EQ(r.end, 0u);
+    std::string tpl;
+    for (int i = 0; i < 400; ++i) tpl += "`${`";
+    lex_shown(lang("javascript"), tpl, 0); // finishes, same state without tokens
+}
+
 TEST(Lexer, Heredocs)
 {
     run_cases({
