@@ -217,23 +217,29 @@ LineWrap wrap_line_breaks(std::span<const char32_t> chars, size_t width_limit, s
 }
 
 namespace detail {
-RowStart row_start_of(const LineWrap& wrap, size_t char_index, size_t line_chars) {
+RowStart row_start_of(const LineWrap& wrap, size_t char_index) {
     auto& starts = wrap.row_starts;
     size_t k = size_t(std::upper_bound(starts.begin(), starts.end(), char_index) - starts.begin());
     if (k == 0) return {0, 0};
-    ZAND_INVARIANT(starts[k - 1] <= line_chars, "line wrap row start past the end of its line");
     return {starts[k - 1], wrap.continuation_indent};
+}
+
+void check_row_start(size_t row_start, size_t line_chars) {
+    ZAND_INVARIANT(row_start <= line_chars, "line wrap row start past the end of its line");
 }
 } // namespace detail
 
 size_t visual_column_in_row(std::string_view line, const LineWrap& wrap, size_t char_index,
                             size_t tab_width) {
     check_tab_width(tab_width);
-    size_t line_chars = wrap.row_starts.empty() ? 0 : platform::utf8_char_count(line);
-    auto row = detail::row_start_of(wrap, char_index, line_chars);
+    auto row = detail::row_start_of(wrap, char_index);
+    size_t from = platform::utf8_char_to_byte(line, row.start);
+    // Only a row start that reaches the end needs the full count.
+    if (from == line.size() && row.start > 0)
+        detail::check_row_start(row.start, platform::utf8_char_count(line));
     size_t column = row.column, todo = char_index - row.start;
     if (todo == 0) return column;
-    walk_chars(line.substr(platform::utf8_char_to_byte(line, row.start)), [&](char32_t c) {
+    walk_chars(line.substr(from), [&](char32_t c) {
         column += char_display_width(c, column, tab_width);
         return --todo > 0;
     });

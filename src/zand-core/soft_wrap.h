@@ -42,7 +42,8 @@ struct RowStart {
     size_t start;  // char index where the row of a char starts
     size_t column; // its first column
 };
-RowStart row_start_of(const LineWrap& wrap, size_t char_index, size_t line_chars);
+RowStart row_start_of(const LineWrap& wrap, size_t char_index);
+void check_row_start(size_t row_start, size_t line_chars);
 } // namespace detail
 
 } // namespace zand::core
