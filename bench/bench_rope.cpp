@@ -11,14 +11,34 @@ using namespace zand::platform;
 
 namespace {
 
-const std::string& big_text()
-{
+const std::string& big_text() {
     static const std::string text = [] {
         std::mt19937 rng(1);
-        static const char* const words[] = {"let",   "value", "return", "if",   "else", "for",  "(",
-                                            ")",     "{",     "}",      "=",    "+",    "count", "items",
-                                            "name",  "0",     "1",      ";",    ",",    "//",   "r\xC3\xA9sum\xC3\xA9",
-                                            "\xE4\xB8\xAD\xE6\x96\x87", "self", "None", "\"text\""};
+        static const char* const words[] = {"let",
+                                            "value",
+                                            "return",
+                                            "if",
+                                            "else",
+                                            "for",
+                                            "(",
+                                            ")",
+                                            "{",
+                                            "}",
+                                            "=",
+                                            "+",
+                                            "count",
+                                            "items",
+                                            "name",
+                                            "0",
+                                            "1",
+                                            ";",
+                                            ",",
+                                            "//",
+                                            "r\xC3\xA9sum\xC3\xA9",
+                                            "\xE4\xB8\xAD\xE6\x96\x87",
+                                            "self",
+                                            "None",
+                                            "\"text\""};
         std::string s;
         s.reserve(16 << 20);
         while (s.size() < (16u << 20)) {
@@ -36,22 +56,20 @@ const std::string& big_text()
     return text;
 }
 
-const Rope& big_rope()
-{
+const Rope& big_rope() {
     static const Rope rope(big_text());
     return rope;
 }
 
-std::vector<size_t> random_positions(size_t limit, size_t n)
-{
+std::vector<size_t> random_positions(size_t limit, size_t n) {
     std::mt19937 rng(2);
     std::vector<size_t> out(n);
-    for (auto& p : out) p = std::uniform_int_distribution<size_t>(0, limit)(rng);
+    for (auto& p : out)
+        p = std::uniform_int_distribution<size_t>(0, limit)(rng);
     return out;
 }
 
-void BM_BuildFromUtf8(benchmark::State& state)
-{
+void BM_BuildFromUtf8(benchmark::State& state) {
     const std::string& text = big_text();
     for (auto _ : state) {
         Rope r(text);
@@ -61,12 +79,12 @@ void BM_BuildFromUtf8(benchmark::State& state)
 }
 BENCHMARK(BM_BuildFromUtf8)->Unit(benchmark::kMillisecond);
 
-void BM_BuilderBlocks64K(benchmark::State& state)
-{
+void BM_BuilderBlocks64K(benchmark::State& state) {
     const std::string& text = big_text();
     for (auto _ : state) {
         RopeBuilder b;
-        for (size_t at = 0; at < text.size(); at += 65536) b.append(std::string_view(text).substr(at, 65536));
+        for (size_t at = 0; at < text.size(); at += 65536)
+            b.append(std::string_view(text).substr(at, 65536));
         Rope r = b.finish();
         benchmark::DoNotOptimize(r.len_chars());
     }
@@ -74,53 +92,52 @@ void BM_BuilderBlocks64K(benchmark::State& state)
 }
 BENCHMARK(BM_BuilderBlocks64K)->Unit(benchmark::kMillisecond);
 
-void BM_CharToLine(benchmark::State& state)
-{
+void BM_CharToLine(benchmark::State& state) {
     const Rope& r = big_rope();
     auto pos = random_positions(r.len_chars(), 4096);
     size_t i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(r.char_to_line(pos[i++ & 4095]));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(r.char_to_line(pos[i++ & 4095]));
 }
 BENCHMARK(BM_CharToLine);
 
-void BM_LineToChar(benchmark::State& state)
-{
+void BM_LineToChar(benchmark::State& state) {
     const Rope& r = big_rope();
     auto pos = random_positions(r.len_lines() - 1, 4096);
     size_t i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(r.line_to_char(pos[i++ & 4095]));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(r.line_to_char(pos[i++ & 4095]));
 }
 BENCHMARK(BM_LineToChar);
 
-void BM_CharToByte(benchmark::State& state)
-{
+void BM_CharToByte(benchmark::State& state) {
     const Rope& r = big_rope();
     auto pos = random_positions(r.len_chars(), 4096);
     size_t i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(r.char_to_byte(pos[i++ & 4095]));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(r.char_to_byte(pos[i++ & 4095]));
 }
 BENCHMARK(BM_CharToByte);
 
-void BM_InsertChar(benchmark::State& state)
-{
+void BM_InsertChar(benchmark::State& state) {
     Rope r = big_rope();
     auto pos = random_positions(r.len_chars(), 4096);
     size_t i = 0;
-    for (auto _ : state) r.insert(pos[i++ & 4095], "x");
+    for (auto _ : state)
+        r.insert(pos[i++ & 4095], "x");
 }
 BENCHMARK(BM_InsertChar);
 
-void BM_InsertLine(benchmark::State& state)
-{
+void BM_InsertLine(benchmark::State& state) {
     Rope r = big_rope();
     auto pos = random_positions(r.len_chars(), 4096);
     size_t i = 0;
-    for (auto _ : state) r.insert(pos[i++ & 4095], "    let value = count + 1;\n");
+    for (auto _ : state)
+        r.insert(pos[i++ & 4095], "    let value = count + 1;\n");
 }
 BENCHMARK(BM_InsertLine);
 
-void BM_RemoveChars(benchmark::State& state)
-{
+void BM_RemoveChars(benchmark::State& state) {
     Rope r = big_rope();
     auto pos = random_positions(r.len_chars() / 2, 4096);
     size_t i = 0;
@@ -131,8 +148,7 @@ void BM_RemoveChars(benchmark::State& state)
 }
 BENCHMARK(BM_RemoveChars);
 
-void BM_RemoveSpanningLeaves(benchmark::State& state)
-{
+void BM_RemoveSpanningLeaves(benchmark::State& state) {
     Rope r = big_rope();
     auto pos = random_positions(r.len_chars() / 2, 4096);
     size_t i = 0;
@@ -146,12 +162,12 @@ void BM_RemoveSpanningLeaves(benchmark::State& state)
 }
 BENCHMARK(BM_RemoveSpanningLeaves);
 
-void BM_ApplyEdits10k(benchmark::State& state)
-{
+void BM_ApplyEdits10k(benchmark::State& state) {
     const Rope& base = big_rope();
     std::vector<Rope::Edit> edits;
     size_t step = base.len_chars() / 10000;
-    for (size_t i = 0; i < 10000; ++i) edits.push_back({i * step, i * step + 5, "renamed"});
+    for (size_t i = 0; i < 10000; ++i)
+        edits.push_back({i * step, i * step + 5, "renamed"});
     for (auto _ : state) {
         Rope r = base;
         r.apply_edits(edits);
@@ -160,26 +176,26 @@ void BM_ApplyEdits10k(benchmark::State& state)
 }
 BENCHMARK(BM_ApplyEdits10k)->Unit(benchmark::kMillisecond);
 
-void BM_ChunkIteration(benchmark::State& state)
-{
+void BM_ChunkIteration(benchmark::State& state) {
     const Rope& r = big_rope();
     for (auto _ : state) {
         size_t sum = 0;
         RopeChunks it = r.chunks();
-        while (auto c = it.next()) sum += c->size();
+        while (auto c = it.next())
+            sum += c->size();
         benchmark::DoNotOptimize(sum);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(r.len_bytes()));
 }
 BENCHMARK(BM_ChunkIteration)->Unit(benchmark::kMillisecond);
 
-void BM_CharIteration(benchmark::State& state)
-{
+void BM_CharIteration(benchmark::State& state) {
     const Rope& r = big_rope();
     for (auto _ : state) {
         char32_t x = 0;
         RopeChars it = r.chars();
-        while (auto c = it.next()) x ^= *c;
+        while (auto c = it.next())
+            x ^= *c;
         benchmark::DoNotOptimize(x);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(r.len_bytes()));

@@ -13,11 +13,12 @@ using namespace rope_detail;
 
 namespace {
 
-bool is_cont(char c) { return utf8_is_continuation(static_cast<unsigned char>(c)); }
+bool is_cont(char c) {
+    return utf8_is_continuation(static_cast<unsigned char>(c));
+}
 
 // The text as valid UTF-8, converting only when needed.
-std::string_view valid_text(std::string_view s, std::string& storage)
-{
+std::string_view valid_text(std::string_view s, std::string& storage) {
     if (utf8_is_valid(s)) return s;
     storage = utf8_lossy(s);
     return storage;
@@ -26,8 +27,7 @@ std::string_view valid_text(std::string_view s, std::string& storage)
 // Copies the path down to the leaf holding char c (found with the same bias
 // as find_char), putting `leaves` in its place. Returns one node, or two when
 // a node on the way overflowed.
-Kids replace_leaf(const NodePtr& n, size_t c, bool left_bias, const Kids& leaves)
-{
+Kids replace_leaf(const NodePtr& n, size_t c, bool left_bias, const Kids& leaves) {
     if (n->height == 0) return leaves;
     const Internal& in = as_internal(n.get());
     size_t i = 0;
@@ -42,23 +42,27 @@ Kids replace_leaf(const NodePtr& n, size_t c, bool left_bias, const Kids& leaves
         auto copy = std::make_shared<Internal>(in);
         copy->set_child(i, std::move(r.v[0]));
         Sums total;
-        for (size_t j = 0; j < copy->count; ++j) total += copy->child_sums(j);
+        for (size_t j = 0; j < copy->count; ++j)
+            total += copy->child_sums(j);
         copy->sums = total;
         out.push(std::move(copy));
         return out;
     }
     Kids kids;
-    for (size_t j = 0; j < i; ++j) kids.push(in.children[j]);
+    for (size_t j = 0; j < i; ++j)
+        kids.push(in.children[j]);
     kids.append(r);
-    for (size_t j = i + 1; j < in.count; ++j) kids.push(in.children[j]);
+    for (size_t j = i + 1; j < in.count; ++j)
+        kids.push(in.children[j]);
     return make_nodes(kids);
 }
 
-NodePtr root_of(const Kids& k) { return k.n == 1 ? k.v[0] : make_internal(k.v.data(), k.n); }
+NodePtr root_of(const Kids& k) {
+    return k.n == 1 ? k.v[0] : make_internal(k.v.data(), k.n);
+}
 
 // Checks one subtree; `leaves` collects the leaves in order for the seam test.
-bool check_node(const Node* n, bool is_root, std::vector<const Leaf*>& leaves)
-{
+bool check_node(const Node* n, bool is_root, std::vector<const Leaf*>& leaves) {
     if (n->height == 0) {
         const Leaf& l = as_leaf(n);
         if (l.text.empty() || l.text.size() > MAX_LEAF_BYTES) return false;
@@ -85,37 +89,40 @@ bool check_node(const Node* n, bool is_root, std::vector<const Leaf*>& leaves)
 
 Rope::Rope() = default;
 
-Rope::Rope(std::string_view utf8)
-{
+Rope::Rope(std::string_view utf8) {
     std::string storage;
     m_root = build_tree(valid_text(utf8, storage));
 }
 
-size_t Rope::len_bytes() const { return m_root ? m_root->sums.bytes : 0; }
-size_t Rope::len_chars() const { return m_root ? m_root->sums.chars : 0; }
-size_t Rope::len_line_breaks() const { return m_root ? m_root->sums.breaks : 0; }
+size_t Rope::len_bytes() const {
+    return m_root ? m_root->sums.bytes : 0;
+}
+size_t Rope::len_chars() const {
+    return m_root ? m_root->sums.chars : 0;
+}
+size_t Rope::len_line_breaks() const {
+    return m_root ? m_root->sums.breaks : 0;
+}
 
-size_t Rope::char_to_byte(size_t char_idx) const
-{
+size_t Rope::char_to_byte(size_t char_idx) const {
     if (!m_root) return 0;
     if (char_idx >= m_root->sums.chars) return m_root->sums.bytes;
     Found f = find_char(m_root.get(), char_idx);
     return f.before.bytes + valid_char_to_byte(f.leaf->text, char_idx - f.before.chars);
 }
 
-size_t Rope::byte_to_char(size_t byte_idx) const
-{
+size_t Rope::byte_to_char(size_t byte_idx) const {
     if (!m_root) return 0;
     if (byte_idx >= m_root->sums.bytes) return m_root->sums.chars;
     Found f = find_byte(m_root.get(), byte_idx);
     const std::string& t = f.leaf->text;
     size_t local = byte_idx - f.before.bytes;
-    while (local > 0 && is_cont(t[local])) --local;
+    while (local > 0 && is_cont(t[local]))
+        --local;
     return f.before.chars + valid_byte_to_char(t, local);
 }
 
-size_t Rope::char_to_line(size_t char_idx) const
-{
+size_t Rope::char_to_line(size_t char_idx) const {
     if (!m_root) return 0;
     if (char_idx >= m_root->sums.chars) return m_root->sums.breaks;
     Found f = find_char(m_root.get(), char_idx);
@@ -123,19 +130,18 @@ size_t Rope::char_to_line(size_t char_idx) const
     return f.before.breaks + breaks_before(t, valid_char_to_byte(t, char_idx - f.before.chars));
 }
 
-size_t Rope::byte_to_line(size_t byte_idx) const
-{
+size_t Rope::byte_to_line(size_t byte_idx) const {
     if (!m_root) return 0;
     if (byte_idx >= m_root->sums.bytes) return m_root->sums.breaks;
     Found f = find_byte(m_root.get(), byte_idx);
     const std::string& t = f.leaf->text;
     size_t local = byte_idx - f.before.bytes;
-    while (local > 0 && is_cont(t[local])) --local;
+    while (local > 0 && is_cont(t[local]))
+        --local;
     return f.before.breaks + breaks_before(t, local);
 }
 
-size_t Rope::line_to_char(size_t line) const
-{
+size_t Rope::line_to_char(size_t line) const {
     if (line == 0 || !m_root) return 0;
     if (line > m_root->sums.breaks) return m_root->sums.chars;
     Found f = find_break(m_root.get(), line);
@@ -144,22 +150,19 @@ size_t Rope::line_to_char(size_t line) const
     return f.before.chars + valid_byte_to_char(t, pos);
 }
 
-size_t Rope::line_to_byte(size_t line) const
-{
+size_t Rope::line_to_byte(size_t line) const {
     if (line == 0 || !m_root) return 0;
     if (line > m_root->sums.breaks) return m_root->sums.bytes;
     Found f = find_break(m_root.get(), line);
     return f.before.bytes + pos_after_break(f.leaf->text, line - f.before.breaks);
 }
 
-size_t Rope::line_len_chars_with_break(size_t line) const
-{
+size_t Rope::line_len_chars_with_break(size_t line) const {
     if (line >= len_lines()) return 0;
     return line_to_char(line + 1) - line_to_char(line);
 }
 
-size_t Rope::line_len_chars(size_t line) const
-{
+size_t Rope::line_len_chars(size_t line) const {
     if (line >= len_lines()) return 0;
     size_t start = line_to_char(line);
     size_t end = line_to_char(line + 1);
@@ -173,16 +176,14 @@ size_t Rope::line_len_chars(size_t line) const
     return end - start - brk;
 }
 
-char32_t Rope::char_at(size_t char_idx) const
-{
+char32_t Rope::char_at(size_t char_idx) const {
     ZAND_INVARIANT(char_idx < len_chars(), "rope: char_at past the end");
     Found f = find_char(m_root.get(), char_idx);
     const std::string& t = f.leaf->text;
     return utf8_decode(t, valid_char_to_byte(t, char_idx - f.before.chars)).cp;
 }
 
-void Rope::insert(size_t char_idx, std::string_view utf8)
-{
+void Rope::insert(size_t char_idx, std::string_view utf8) {
     ZAND_INVARIANT(char_idx <= len_chars(), "rope: insert past the end");
     if (utf8.empty()) return;
     std::string storage;
@@ -213,7 +214,8 @@ void Rope::insert(size_t char_idx, std::string_view utf8)
             } else {
                 std::vector<NodePtr> parts;
                 split_text_into_leaves(nt, parts);
-                for (auto& l : parts) leaves.push(std::move(l));
+                for (auto& l : parts)
+                    leaves.push(std::move(l));
             }
             m_root = root_of(replace_leaf(m_root, char_idx, true, leaves));
             return;
@@ -224,8 +226,7 @@ void Rope::insert(size_t char_idx, std::string_view utf8)
     m_root = concat(concat(std::move(l), build_tree(text)), std::move(r));
 }
 
-void Rope::remove(size_t char_start, size_t char_end)
-{
+void Rope::remove(size_t char_start, size_t char_end) {
     ZAND_INVARIANT(char_start <= char_end && char_end <= len_chars(), "rope: bad remove range");
     if (char_start == char_end) return;
     Found f = find_char(m_root.get(), char_start);
@@ -263,32 +264,34 @@ void Rope::remove(size_t char_start, size_t char_end)
     m_root = concat(std::move(l), std::move(r));
 }
 
-void Rope::replace(size_t char_start, size_t char_end, std::string_view utf8)
-{
+void Rope::replace(size_t char_start, size_t char_end, std::string_view utf8) {
     remove(char_start, char_end);
     insert(char_start, utf8);
 }
 
-void Rope::append(std::string_view utf8) { insert(len_chars(), utf8); }
+void Rope::append(std::string_view utf8) {
+    insert(len_chars(), utf8);
+}
 
-void Rope::append(const Rope& other) { m_root = concat(m_root, other.m_root); }
+void Rope::append(const Rope& other) {
+    m_root = concat(m_root, other.m_root);
+}
 
 namespace {
 
-template <class F> void for_each_leaf(const NodePtr& n, F& f)
-{
+template <class F> void for_each_leaf(const NodePtr& n, F& f) {
     if (n->height == 0) {
         f(n);
         return;
     }
     const Internal& in = as_internal(n.get());
-    for (size_t i = 0; i < in.count; ++i) for_each_leaf(in.children[i], f);
+    for (size_t i = 0; i < in.count; ++i)
+        for_each_leaf(in.children[i], f);
 }
 
 } // namespace
 
-void Rope::apply_edits(std::span<const Edit> edits)
-{
+void Rope::apply_edits(std::span<const Edit> edits) {
     if (edits.empty()) return;
     size_t n_chars = len_chars();
     size_t prev_end = 0;
@@ -347,8 +350,7 @@ void Rope::apply_edits(std::span<const Edit> edits)
     m_root = sink.finish();
 }
 
-Rope Rope::slice(size_t char_start, size_t char_end) const
-{
+Rope Rope::slice(size_t char_start, size_t char_end) const {
     char_end = std::min(char_end, len_chars());
     char_start = std::min(char_start, char_end);
     size_t bs = char_to_byte(char_start);
@@ -358,8 +360,7 @@ Rope Rope::slice(size_t char_start, size_t char_end) const
     return Rope(std::move(mid));
 }
 
-std::string Rope::slice_bytes(size_t byte_start, size_t byte_end) const
-{
+std::string Rope::slice_bytes(size_t byte_start, size_t byte_end) const {
     byte_end = std::min(byte_end, len_bytes());
     byte_start = std::min(byte_start, byte_end);
     std::string out;
@@ -376,15 +377,15 @@ std::string Rope::slice_bytes(size_t byte_start, size_t byte_end) const
     return out;
 }
 
-std::string Rope::slice_string(size_t char_start, size_t char_end) const
-{
+std::string Rope::slice_string(size_t char_start, size_t char_end) const {
     return slice_bytes(char_to_byte(char_start), char_to_byte(char_end));
 }
 
-std::string Rope::to_string() const { return slice_bytes(0, len_bytes()); }
+std::string Rope::to_string() const {
+    return slice_bytes(0, len_bytes());
+}
 
-std::string Rope::line_string(size_t line, bool with_break) const
-{
+std::string Rope::line_string(size_t line, bool with_break) const {
     if (line >= len_lines()) return {};
     size_t start = line_to_byte(line);
     size_t end = line_to_byte(line + 1);
@@ -396,20 +397,22 @@ std::string Rope::line_string(size_t line, bool with_break) const
     return s;
 }
 
-RopeChunks Rope::chunks() const { return chunks_at_byte(0); }
+RopeChunks Rope::chunks() const {
+    return chunks_at_byte(0);
+}
 
-RopeChunks Rope::chunks_at_byte(size_t byte_idx) const
-{
+RopeChunks Rope::chunks_at_byte(size_t byte_idx) const {
     RopeChunks it;
     it.m_rope = *this;
     it.m_byte = std::min(byte_idx, len_bytes());
     return it;
 }
 
-RopeChars Rope::chars() const { return chars_at(0); }
+RopeChars Rope::chars() const {
+    return chars_at(0);
+}
 
-RopeChars Rope::chars_at(size_t char_idx) const
-{
+RopeChars Rope::chars_at(size_t char_idx) const {
     RopeChars it;
     it.m_rope = *this;
     it.m_char = std::min(char_idx, len_chars());
@@ -417,10 +420,11 @@ RopeChars Rope::chars_at(size_t char_idx) const
     return it;
 }
 
-RopeLines Rope::lines() const { return lines_at(0); }
+RopeLines Rope::lines() const {
+    return lines_at(0);
+}
 
-RopeLines Rope::lines_at(size_t line) const
-{
+RopeLines Rope::lines_at(size_t line) const {
     RopeLines it;
     it.m_rope = *this;
     it.m_line = std::min(line, len_lines());
@@ -430,8 +434,7 @@ RopeLines Rope::lines_at(size_t line) const
 namespace {
 
 // Compares two chunk streams of equal total length.
-template <class NextA, class NextB> bool streams_equal(NextA next_a, NextB next_b)
-{
+template <class NextA, class NextB> bool streams_equal(NextA next_a, NextB next_b) {
     std::string_view a, b;
     for (;;) {
         if (a.empty()) {
@@ -459,8 +462,7 @@ template <class NextA, class NextB> bool streams_equal(NextA next_a, NextB next_
 
 } // namespace
 
-bool Rope::operator==(const Rope& other) const
-{
+bool Rope::operator==(const Rope& other) const {
     if (m_root == other.m_root) return true;
     if (len_bytes() != other.len_bytes() || len_chars() != other.len_chars() ||
         len_line_breaks() != other.len_line_breaks())
@@ -469,8 +471,7 @@ bool Rope::operator==(const Rope& other) const
     return streams_equal([&] { return a.next(); }, [&] { return b.next(); });
 }
 
-bool Rope::operator==(std::string_view text) const
-{
+bool Rope::operator==(std::string_view text) const {
     if (len_bytes() != text.size()) return false;
     RopeChunks a = chunks();
     bool given = false;
@@ -482,8 +483,7 @@ bool Rope::operator==(std::string_view text) const
                          });
 }
 
-bool Rope::check_invariants() const
-{
+bool Rope::check_invariants() const {
     if (!m_root) return true;
     std::vector<const Leaf*> leaves;
     if (!check_node(m_root.get(), true, leaves)) return false;

@@ -35,7 +35,7 @@ class RopeChars;
 class RopeLines;
 
 class Rope {
-public:
+  public:
     Rope();
     // Lossy: invalid UTF-8 becomes U+FFFD. Use RopeBuilder to learn about it.
     explicit Rope(std::string_view utf8);
@@ -108,7 +108,7 @@ public:
     bool check_invariants() const;
     const rope_detail::NodePtr& root() const { return m_root; }
 
-private:
+  private:
     explicit Rope(rope_detail::NodePtr root) : m_root(std::move(root)) {}
     friend class RopeBuilder;
     friend class RopeChunks;
@@ -121,7 +121,7 @@ private:
 // char cut between two blocks is joined; invalid data is replaced by U+FFFD and
 // reported.
 class RopeBuilder {
-public:
+  public:
     RopeBuilder();
     ~RopeBuilder();
     RopeBuilder(RopeBuilder&&) noexcept;
@@ -133,7 +133,7 @@ public:
     bool had_invalid() const { return m_first_invalid.has_value(); }
     std::optional<size_t> first_invalid_byte() const { return m_first_invalid; }
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
     std::optional<size_t> m_first_invalid;
@@ -142,14 +142,14 @@ private:
 // Iterates the leaves' text. next() returns the chunk at the position and
 // moves past it; prev() returns the chunk before the position and moves back.
 class RopeChunks {
-public:
+  public:
     std::optional<std::string_view> next();
     std::optional<std::string_view> prev();
     // Byte offset of the iterator's position (a chunk boundary, or the start
     // position given).
     size_t byte_pos() const { return m_byte; }
 
-private:
+  private:
     friend class Rope;
     friend class RopeChars;
     friend class RopeLines;
@@ -162,12 +162,12 @@ private:
 
 // Iterates chars in both directions from a char offset.
 class RopeChars {
-public:
+  public:
     std::optional<char32_t> next();
     std::optional<char32_t> prev();
     size_t char_pos() const { return m_char; }
 
-private:
+  private:
     friend class Rope;
     Rope m_rope;
     size_t m_char = 0;
@@ -180,12 +180,12 @@ private:
 // Iterates lines from a line index; each line is returned with its break
 // (LF, CR LF or CR). The last line has none and is returned even when empty.
 class RopeLines {
-public:
+  public:
     std::optional<std::string> next();
     std::optional<std::string> prev();
     size_t line_pos() const { return m_line; }
 
-private:
+  private:
     friend class Rope;
     Rope m_rope;
     size_t m_line = 0;

@@ -16,8 +16,7 @@ struct RopeBuilder::Impl {
     // Feeds data; unless `final`, keeps back a trailing char prefix that more
     // bytes could complete. Returns the input offset of the first invalid
     // sequence seen, if any.
-    std::optional<size_t> feed(std::string_view data, bool final)
-    {
+    std::optional<size_t> feed(std::string_view data, bool final) {
         std::optional<size_t> invalid;
         size_t n = final ? data.size() : utf8_complete_len(data);
         std::string_view body = data.substr(0, n);
@@ -38,8 +37,7 @@ RopeBuilder::~RopeBuilder() = default;
 RopeBuilder::RopeBuilder(RopeBuilder&&) noexcept = default;
 RopeBuilder& RopeBuilder::operator=(RopeBuilder&&) noexcept = default;
 
-void RopeBuilder::append(std::string_view block)
-{
+void RopeBuilder::append(std::string_view block) {
     if (block.empty()) return;
     std::optional<size_t> invalid;
     if (m_impl->carry.empty()) {
@@ -52,8 +50,7 @@ void RopeBuilder::append(std::string_view block)
     if (invalid && !m_first_invalid) m_first_invalid = invalid;
 }
 
-Rope RopeBuilder::finish()
-{
+Rope RopeBuilder::finish() {
     if (!m_impl->carry.empty()) {
         std::string rest = m_impl->carry;
         auto invalid = m_impl->feed(rest, true);

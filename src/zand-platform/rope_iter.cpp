@@ -9,8 +9,7 @@ namespace zand::platform {
 
 using namespace rope_detail;
 
-std::optional<std::string_view> RopeChunks::next()
-{
+std::optional<std::string_view> RopeChunks::next() {
     const Node* root = m_rope.m_root.get();
     if (!root || m_byte >= root->sums.bytes) return std::nullopt;
     const Leaf* leaf = static_cast<const Leaf*>(m_leaf);
@@ -25,8 +24,7 @@ std::optional<std::string_view> RopeChunks::next()
     return chunk;
 }
 
-std::optional<std::string_view> RopeChunks::prev()
-{
+std::optional<std::string_view> RopeChunks::prev() {
     const Node* root = m_rope.m_root.get();
     if (!root || m_byte == 0) return std::nullopt;
     const Leaf* leaf = static_cast<const Leaf*>(m_leaf);
@@ -41,15 +39,13 @@ std::optional<std::string_view> RopeChunks::prev()
     return chunk;
 }
 
-void RopeChars::load_leaf_for_byte(size_t byte, bool before)
-{
+void RopeChars::load_leaf_for_byte(size_t byte, bool before) {
     Found f = find_byte(m_rope.m_root.get(), before ? byte - 1 : byte);
     m_leaf_text = f.leaf->text;
     m_leaf_byte_start = f.before.bytes;
 }
 
-std::optional<char32_t> RopeChars::next()
-{
+std::optional<char32_t> RopeChars::next() {
     if (m_byte >= m_rope.len_bytes()) return std::nullopt;
     if (m_byte < m_leaf_byte_start || m_byte >= m_leaf_byte_start + m_leaf_text.size())
         load_leaf_for_byte(m_byte, false);
@@ -59,8 +55,7 @@ std::optional<char32_t> RopeChars::next()
     return st.cp;
 }
 
-std::optional<char32_t> RopeChars::prev()
-{
+std::optional<char32_t> RopeChars::prev() {
     if (m_byte == 0) return std::nullopt;
     if (m_byte <= m_leaf_byte_start || m_byte > m_leaf_byte_start + m_leaf_text.size())
         load_leaf_for_byte(m_byte, true);
@@ -71,14 +66,12 @@ std::optional<char32_t> RopeChars::prev()
     return utf8_decode(m_leaf_text, local - len).cp;
 }
 
-std::optional<std::string> RopeLines::next()
-{
+std::optional<std::string> RopeLines::next() {
     if (m_line >= m_rope.len_lines()) return std::nullopt;
     return m_rope.line_string(m_line++, true);
 }
 
-std::optional<std::string> RopeLines::prev()
-{
+std::optional<std::string> RopeLines::prev() {
     if (m_line == 0) return std::nullopt;
     return m_rope.line_string(--m_line, true);
 }

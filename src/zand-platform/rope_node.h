@@ -28,8 +28,7 @@ struct Sums {
     size_t bytes = 0;
     size_t chars = 0;
     size_t breaks = 0;
-    Sums& operator+=(const Sums& o)
-    {
+    Sums& operator+=(const Sums& o) {
         bytes += o.bytes;
         chars += o.chars;
         breaks += o.breaks;
@@ -57,8 +56,7 @@ struct Internal : Node {
     std::array<NodePtr, MAX_CHILDREN> children;
 
     Sums child_sums(size_t i) const { return {child_bytes[i], child_chars[i], child_breaks[i]}; }
-    void set_child(size_t i, NodePtr c)
-    {
+    void set_child(size_t i, NodePtr c) {
         child_bytes[i] = c->sums.bytes;
         child_chars[i] = c->sums.chars;
         child_breaks[i] = c->sums.breaks;
@@ -66,8 +64,12 @@ struct Internal : Node {
     }
 };
 
-inline const Leaf& as_leaf(const Node* n) { return *static_cast<const Leaf*>(n); }
-inline const Internal& as_internal(const Node* n) { return *static_cast<const Internal*>(n); }
+inline const Leaf& as_leaf(const Node* n) {
+    return *static_cast<const Leaf*>(n);
+}
+inline const Internal& as_internal(const Node* n) {
+    return *static_cast<const Internal*>(n);
+}
 
 // A short list of sibling nodes being regrouped (a node's children plus a
 // merge or split result).
@@ -75,9 +77,9 @@ struct Kids {
     std::array<NodePtr, 2 * MAX_CHILDREN + 4> v;
     size_t n = 0;
     void push(NodePtr p) { v[n++] = std::move(p); }
-    void append(const Kids& o)
-    {
-        for (size_t i = 0; i < o.n; ++i) push(o.v[i]);
+    void append(const Kids& o) {
+        for (size_t i = 0; i < o.n; ++i)
+            push(o.v[i]);
     }
 };
 
@@ -96,11 +98,13 @@ size_t valid_char_count(std::string_view t);
 // Byte offset of char k (clamped to the end).
 size_t valid_char_to_byte(std::string_view t, size_t k);
 // Chars before byte b, which is on a char boundary.
-inline size_t valid_byte_to_char(std::string_view t, size_t b) { return valid_char_count(t.substr(0, b)); }
+inline size_t valid_byte_to_char(std::string_view t, size_t b) {
+    return valid_char_count(t.substr(0, b));
+}
 Sums text_sums(std::string_view t);
 
 // ---- construction ----
-NodePtr make_leaf(std::string text); // nullptr when empty
+NodePtr make_leaf(std::string text);               // nullptr when empty
 NodePtr make_leaf(std::string text, size_t chars); // char count known
 NodePtr make_internal(const NodePtr* kids, size_t n);
 // Cuts valid text into leaves of at most MAX_LEAF_BYTES at char boundaries,
@@ -114,14 +118,14 @@ Kids make_nodes(const Kids& kids);
 
 // Collects valid UTF-8 (whole chars) into full leaves, then a tree.
 class LeafSink {
-public:
+  public:
     void push(std::string_view s);
     // Adds a whole existing leaf, sharing it when the text collected so far
     // allows; otherwise copies its text.
     void push_leaf(const NodePtr& leaf);
     NodePtr finish();
 
-private:
+  private:
     void flush(char next);
     std::vector<NodePtr> m_leaves;
     std::string m_cur;

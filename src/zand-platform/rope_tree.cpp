@@ -13,17 +13,17 @@ namespace zand::platform::rope_detail {
 
 namespace {
 
-bool is_cont(char c) { return utf8_is_continuation(static_cast<unsigned char>(c)); }
+bool is_cont(char c) {
+    return utf8_is_continuation(static_cast<unsigned char>(c));
+}
 
-bool underfull(const Node* n)
-{
+bool underfull(const Node* n) {
     return n->height == 0 ? as_leaf(n).text.size() < MIN_LEAF_BYTES : as_internal(n).count < MIN_CHILDREN;
 }
 
 } // namespace
 
-Kids make_nodes(const Kids& kids)
-{
+Kids make_nodes(const Kids& kids) {
     Kids out;
     size_t k = (kids.n + MAX_CHILDREN - 1) / MAX_CHILDREN;
     for (size_t j = 0; j < k; ++j) {
@@ -36,8 +36,7 @@ Kids make_nodes(const Kids& kids)
 namespace {
 
 // Two adjacent siblings of one height as one or two balanced nodes.
-Kids merge_siblings(const NodePtr& a, const NodePtr& b)
-{
+Kids merge_siblings(const NodePtr& a, const NodePtr& b) {
     Kids out;
     if (a->height == 0) {
         std::string t;
@@ -46,22 +45,25 @@ Kids merge_siblings(const NodePtr& a, const NodePtr& b)
         t += as_leaf(b.get()).text;
         std::vector<NodePtr> leaves;
         split_text_into_leaves(t, leaves);
-        for (auto& l : leaves) out.push(std::move(l));
+        for (auto& l : leaves)
+            out.push(std::move(l));
         return out;
     }
     Kids kids;
     const Internal& x = as_internal(a.get());
     const Internal& y = as_internal(b.get());
-    for (size_t i = 0; i < x.count; ++i) kids.push(x.children[i]);
-    for (size_t i = 0; i < y.count; ++i) kids.push(y.children[i]);
+    for (size_t i = 0; i < x.count; ++i)
+        kids.push(x.children[i]);
+    for (size_t i = 0; i < y.count; ++i)
+        kids.push(y.children[i]);
     return make_nodes(kids);
 }
 
 // Adds the tree b, lower than a, at the right edge of a.
-Kids join_right(const Internal& a, const NodePtr& b)
-{
+Kids join_right(const Internal& a, const NodePtr& b) {
     Kids kids;
-    for (size_t i = 0; i + 1 < a.count; ++i) kids.push(a.children[i]);
+    for (size_t i = 0; i + 1 < a.count; ++i)
+        kids.push(a.children[i]);
     const NodePtr& last = a.children[a.count - 1];
     if (a.height == b->height + 1) {
         if (underfull(b.get())) {
@@ -77,8 +79,7 @@ Kids join_right(const Internal& a, const NodePtr& b)
 }
 
 // Adds the tree a, lower than b, at the left edge of b.
-Kids join_left(const NodePtr& a, const Internal& b)
-{
+Kids join_left(const NodePtr& a, const Internal& b) {
     Kids kids;
     const NodePtr& first = b.children[0];
     if (b.height == a->height + 1) {
@@ -91,12 +92,12 @@ Kids join_left(const NodePtr& a, const Internal& b)
     } else {
         kids.append(join_left(a, as_internal(first.get())));
     }
-    for (size_t i = 1; i < b.count; ++i) kids.push(b.children[i]);
+    for (size_t i = 1; i < b.count; ++i)
+        kids.push(b.children[i]);
     return make_nodes(kids);
 }
 
-NodePtr root_of(const Kids& k)
-{
+NodePtr root_of(const Kids& k) {
     if (k.n == 0) return nullptr;
     if (k.n == 1) return k.v[0];
     return make_internal(k.v.data(), k.n);
@@ -104,8 +105,7 @@ NodePtr root_of(const Kids& k)
 
 } // namespace
 
-size_t count_breaks(std::string_view t)
-{
+size_t count_breaks(std::string_view t) {
     const char* p = t.data();
     size_t n = t.size();
     size_t breaks = size_t(std::count(p, p + n, '\n'));
@@ -121,15 +121,13 @@ size_t count_breaks(std::string_view t)
     return breaks;
 }
 
-size_t breaks_before(std::string_view t, size_t pos)
-{
+size_t breaks_before(std::string_view t, size_t pos) {
     size_t n = count_breaks(t.substr(0, pos));
     if (pos > 0 && pos < t.size() && t[pos - 1] == '\r' && t[pos] == '\n') --n;
     return n;
 }
 
-size_t pos_after_break(std::string_view t, size_t k)
-{
+size_t pos_after_break(std::string_view t, size_t k) {
     const char* p = t.data();
     size_t n = t.size();
     if (!std::memchr(p, '\r', n)) {
@@ -155,14 +153,12 @@ size_t pos_after_break(std::string_view t, size_t k)
 
 // Continuation bytes (10xxxxxx) among eight: bit 7 set and bit 6 clear. The
 // flags are summed by a multiply (no popcount instruction in the baseline ISA).
-size_t continuation_bytes(uint64_t w)
-{
+size_t continuation_bytes(uint64_t w) {
     uint64_t flags = (w & ~(w << 1) & 0x8080808080808080ull) >> 7;
     return size_t((flags * 0x0101010101010101ull) >> 56);
 }
 
-size_t valid_char_count(std::string_view t)
-{
+size_t valid_char_count(std::string_view t) {
     // Leaf text went through the lossy decoder on the way in, so it is valid
     // UTF-8 and its chars are exactly its non-continuation bytes (10xxxxxx
     // marks a continuation): counting them eight at a time gives what
@@ -174,12 +170,12 @@ size_t valid_char_count(std::string_view t)
         std::memcpy(&w, p + i, 8);
         cont += continuation_bytes(w);
     }
-    for (; i < n; ++i) cont += utf8_is_continuation(static_cast<unsigned char>(p[i]));
+    for (; i < n; ++i)
+        cont += utf8_is_continuation(static_cast<unsigned char>(p[i]));
     return n - cont;
 }
 
-size_t valid_char_to_byte(std::string_view t, size_t k)
-{
+size_t valid_char_to_byte(std::string_view t, size_t k) {
     const char* p = t.data();
     size_t n = t.size(), i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -190,18 +186,21 @@ size_t valid_char_to_byte(std::string_view t, size_t k)
         k -= starts;
     }
     // Finish a char begun before this point, then step over k more.
-    while (i < n && is_cont(p[i])) ++i;
+    while (i < n && is_cont(p[i]))
+        ++i;
     for (; k > 0 && i < n; --k) {
         ++i;
-        while (i < n && is_cont(p[i])) ++i;
+        while (i < n && is_cont(p[i]))
+            ++i;
     }
     return i;
 }
 
-Sums text_sums(std::string_view t) { return {t.size(), valid_char_count(t), count_breaks(t)}; }
+Sums text_sums(std::string_view t) {
+    return {t.size(), valid_char_count(t), count_breaks(t)};
+}
 
-NodePtr make_leaf(std::string text)
-{
+NodePtr make_leaf(std::string text) {
     if (text.empty()) return nullptr;
     auto leaf = std::make_shared<Leaf>();
     leaf->sums = text_sums(text);
@@ -209,8 +208,7 @@ NodePtr make_leaf(std::string text)
     return leaf;
 }
 
-NodePtr make_leaf(std::string text, size_t chars)
-{
+NodePtr make_leaf(std::string text, size_t chars) {
     if (text.empty()) return nullptr;
     auto leaf = std::make_shared<Leaf>();
     leaf->sums = {text.size(), chars, count_breaks(text)};
@@ -218,8 +216,7 @@ NodePtr make_leaf(std::string text, size_t chars)
     return leaf;
 }
 
-NodePtr make_internal(const NodePtr* kids, size_t n)
-{
+NodePtr make_internal(const NodePtr* kids, size_t n) {
     ZAND_INVARIANT(n >= 1 && n <= MAX_CHILDREN, "rope: bad child count");
     auto node = std::make_shared<Internal>();
     node->height = uint8_t(kids[0]->height + 1);
@@ -231,8 +228,7 @@ NodePtr make_internal(const NodePtr* kids, size_t n)
     return node;
 }
 
-void split_text_into_leaves(std::string_view t, std::vector<NodePtr>& out)
-{
+void split_text_into_leaves(std::string_view t, std::vector<NodePtr>& out) {
     if (t.empty()) return;
     if (t.size() <= MAX_LEAF_BYTES) {
         out.push_back(make_leaf(std::string(t)));
@@ -245,7 +241,8 @@ void split_text_into_leaves(std::string_view t, std::vector<NodePtr>& out)
     size_t start = 0;
     for (size_t j = 1; j < k; ++j) {
         size_t cut = t.size() * j / k;
-        while (cut < t.size() && is_cont(t[cut])) ++cut;
+        while (cut < t.size() && is_cont(t[cut]))
+            ++cut;
         if (cut < t.size() && t[cut - 1] == '\r' && t[cut] == '\n') ++cut;
         out.push_back(make_leaf(std::string(t.substr(start, cut - start))));
         start = cut;
@@ -253,8 +250,7 @@ void split_text_into_leaves(std::string_view t, std::vector<NodePtr>& out)
     out.push_back(make_leaf(std::string(t.substr(start))));
 }
 
-NodePtr build_from_leaves(std::vector<NodePtr> level)
-{
+NodePtr build_from_leaves(std::vector<NodePtr> level) {
     while (level.size() > 1) {
         std::vector<NodePtr> up;
         size_t n = level.size();
@@ -269,8 +265,7 @@ NodePtr build_from_leaves(std::vector<NodePtr> level)
     return level.empty() ? nullptr : level[0];
 }
 
-void LeafSink::flush(char next)
-{
+void LeafSink::flush(char next) {
     size_t cut = m_cur.size();
     // Keep CR LF in one leaf.
     if (m_cur[cut - 1] == '\r' && next == '\n') --cut;
@@ -284,10 +279,10 @@ void LeafSink::flush(char next)
     m_cur.reserve(MAX_LEAF_BYTES);
 }
 
-void LeafSink::push(std::string_view s)
-{
+void LeafSink::push(std::string_view s) {
     if (s.empty()) return;
-    if (m_cur.empty() && s[0] == '\n' && !m_leaves.empty() && as_leaf(m_leaves.back().get()).text.back() == '\r') {
+    if (m_cur.empty() && s[0] == '\n' && !m_leaves.empty() &&
+        as_leaf(m_leaves.back().get()).text.back() == '\r') {
         // An LF after a finished leaf ending in CR: reopen that leaf.
         m_cur = as_leaf(m_leaves.back().get()).text;
         m_leaves.pop_back();
@@ -299,22 +294,23 @@ void LeafSink::push(std::string_view s)
             return;
         }
         size_t take = room;
-        while (take > 0 && is_cont(s[take])) --take;
+        while (take > 0 && is_cont(s[take]))
+            --take;
         m_cur.append(s.data(), take);
         s.remove_prefix(take);
         flush(s[0]);
     }
 }
 
-void LeafSink::push_leaf(const NodePtr& p)
-{
+void LeafSink::push_leaf(const NodePtr& p) {
     const std::string& t = as_leaf(p.get()).text;
     if (t.size() < MIN_LEAF_BYTES) {
         push(t);
         return;
     }
-    bool seam = t[0] == '\n' && (m_cur.empty() ? !m_leaves.empty() && as_leaf(m_leaves.back().get()).text.back() == '\r'
-                                               : m_cur.back() == '\r');
+    bool seam = t[0] == '\n' &&
+                (m_cur.empty() ? !m_leaves.empty() && as_leaf(m_leaves.back().get()).text.back() == '\r'
+                               : m_cur.back() == '\r');
     if (m_cur.empty() && !seam) {
         m_leaves.push_back(p);
         return;
@@ -339,8 +335,7 @@ void LeafSink::push_leaf(const NodePtr& p)
     split_text_into_leaves(merged, m_leaves);
 }
 
-NodePtr LeafSink::finish()
-{
+NodePtr LeafSink::finish() {
     if (!m_cur.empty()) {
         if (m_cur.size() < MIN_LEAF_BYTES && !m_leaves.empty()) {
             std::string t = as_leaf(m_leaves.back().get()).text;
@@ -357,15 +352,13 @@ NodePtr LeafSink::finish()
     return root;
 }
 
-NodePtr build_tree(std::string_view valid_utf8)
-{
+NodePtr build_tree(std::string_view valid_utf8) {
     LeafSink sink;
     sink.push(valid_utf8);
     return sink.finish();
 }
 
-NodePtr join(NodePtr a, NodePtr b)
-{
+NodePtr join(NodePtr a, NodePtr b) {
     if (!a) return b;
     if (!b) return a;
     if (a->height == b->height) {
@@ -379,8 +372,7 @@ NodePtr join(NodePtr a, NodePtr b)
     return root_of(join_left(a, as_internal(b.get())));
 }
 
-NodePtr concat(NodePtr a, NodePtr b)
-{
+NodePtr concat(NodePtr a, NodePtr b) {
     if (!a) return b;
     if (!b) return a;
     if (last_byte(a.get()) == '\r' && first_byte(b.get()) == '\n') {
@@ -391,8 +383,7 @@ NodePtr concat(NodePtr a, NodePtr b)
     return join(std::move(a), std::move(b));
 }
 
-std::pair<NodePtr, NodePtr> split_at(const NodePtr& n, size_t byte)
-{
+std::pair<NodePtr, NodePtr> split_at(const NodePtr& n, size_t byte) {
     if (!n || byte == 0) return {nullptr, n};
     if (byte >= n->sums.bytes) return {n, nullptr};
     if (n->height == 0) {
@@ -401,16 +392,18 @@ std::pair<NodePtr, NodePtr> split_at(const NodePtr& n, size_t byte)
     }
     const Internal& in = as_internal(n.get());
     size_t i = 0;
-    for (; i + 1 < in.count && byte >= in.child_bytes[i]; ++i) byte -= in.child_bytes[i];
+    for (; i + 1 < in.count && byte >= in.child_bytes[i]; ++i)
+        byte -= in.child_bytes[i];
     auto [l, r] = split_at(in.children[i], byte);
     Kids left, right;
-    for (size_t j = 0; j < i; ++j) left.push(in.children[j]);
-    for (size_t j = i + 1; j < in.count; ++j) right.push(in.children[j]);
+    for (size_t j = 0; j < i; ++j)
+        left.push(in.children[j]);
+    for (size_t j = i + 1; j < in.count; ++j)
+        right.push(in.children[j]);
     return {join(root_of(left), std::move(l)), join(std::move(r), root_of(right))};
 }
 
-Found find_byte(const Node* n, size_t b, bool left_bias)
-{
+Found find_byte(const Node* n, size_t b, bool left_bias) {
     Found f;
     while (n->height > 0) {
         const Internal& in = as_internal(n);
@@ -427,8 +420,7 @@ Found find_byte(const Node* n, size_t b, bool left_bias)
     return f;
 }
 
-Found find_char(const Node* n, size_t c, bool left_bias)
-{
+Found find_char(const Node* n, size_t c, bool left_bias) {
     Found f;
     while (n->height > 0) {
         const Internal& in = as_internal(n);
@@ -445,8 +437,7 @@ Found find_char(const Node* n, size_t c, bool left_bias)
     return f;
 }
 
-Found find_break(const Node* n, size_t k)
-{
+Found find_break(const Node* n, size_t k) {
     Found f;
     while (n->height > 0) {
         const Internal& in = as_internal(n);
@@ -463,8 +454,7 @@ Found find_break(const Node* n, size_t k)
     return f;
 }
 
-char last_byte(const Node* n)
-{
+char last_byte(const Node* n) {
     while (n->height > 0) {
         const Internal& in = as_internal(n);
         n = in.children[in.count - 1].get();
@@ -472,9 +462,9 @@ char last_byte(const Node* n)
     return as_leaf(n).text.back();
 }
 
-char first_byte(const Node* n)
-{
-    while (n->height > 0) n = as_internal(n).children[0].get();
+char first_byte(const Node* n) {
+    while (n->height > 0)
+        n = as_internal(n).children[0].get();
     return as_leaf(n).text.front();
 }
 

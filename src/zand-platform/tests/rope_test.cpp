@@ -16,31 +16,33 @@ namespace {
 
 // Pieces weighted towards line breaks and multi-byte chars so CR LF pairs and
 // chars of every length land on leaf edges often.
-const char* const PIECES[] = {"a", "b", "c", " ", "\n", "\r", "\r\n", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "xyz"};
+const char* const PIECES[] = {
+    "a", "b", "c", " ", "\n", "\r", "\r\n", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "xyz"};
 
-std::string random_text(std::mt19937& rng, size_t pieces)
-{
+std::string random_text(std::mt19937& rng, size_t pieces) {
     std::string s;
     std::uniform_int_distribution<size_t> pick(0, std::size(PIECES) - 1);
-    for (size_t i = 0; i < pieces; ++i) s += PIECES[pick(rng)];
+    for (size_t i = 0; i < pieces; ++i)
+        s += PIECES[pick(rng)];
     return s;
 }
 
-size_t model_byte(const std::string& m, size_t c) { return utf8_char_to_byte(m, c); }
+size_t model_byte(const std::string& m, size_t c) {
+    return utf8_char_to_byte(m, c);
+}
 
 // Char offsets where each line starts (a break is LF, CR LF or a lone CR).
-std::vector<size_t> model_line_starts(const std::u32string& u)
-{
+std::vector<size_t> model_line_starts(const std::u32string& u) {
     std::vector<size_t> starts{0};
     for (size_t i = 0; i < u.size(); ++i) {
-        if (u[i] == '\n' || (u[i] == '\r' && (i + 1 == u.size() || u[i + 1] != '\n'))) starts.push_back(i + 1);
+        if (u[i] == '\n' || (u[i] == '\r' && (i + 1 == u.size() || u[i + 1] != '\n')))
+            starts.push_back(i + 1);
     }
     return starts;
 }
 
 // Lines with their breaks, as RopeLines returns them.
-std::vector<std::string> model_lines(const std::string& m)
-{
+std::vector<std::string> model_lines(const std::string& m) {
     std::vector<std::string> lines;
     std::string cur;
     for (size_t i = 0; i < m.size(); ++i) {
@@ -55,8 +57,7 @@ std::vector<std::string> model_lines(const std::string& m)
 }
 
 // Everything the rope answers, checked against the plain string.
-void expect_matches(const Rope& r, const std::string& m, std::mt19937& rng)
-{
+void expect_matches(const Rope& r, const std::string& m, std::mt19937& rng) {
     ASSERT_TRUE(r.check_invariants());
     ASSERT_EQ(r.to_string(), m);
     std::u32string u = utf8_to_u32(m);
@@ -67,7 +68,8 @@ void expect_matches(const Rope& r, const std::string& m, std::mt19937& rng)
 
     size_t byte = 0, line = 0;
     for (size_t c = 0; c <= u.size(); ++c) {
-        while (line + 1 < starts.size() && starts[line + 1] <= c) ++line;
+        while (line + 1 < starts.size() && starts[line + 1] <= c)
+            ++line;
         ASSERT_EQ(r.char_to_byte(c), byte) << c;
         ASSERT_EQ(r.byte_to_char(byte), c) << byte;
         ASSERT_EQ(r.char_to_line(c), line) << c;
@@ -87,7 +89,8 @@ void expect_matches(const Rope& r, const std::string& m, std::mt19937& rng)
         ASSERT_EQ(r.line_to_byte(l), model_byte(m, starts[l])) << l;
         size_t with_break = utf8_char_count(lines[l]);
         std::string bare = lines[l];
-        while (!bare.empty() && (bare.back() == '\n' || bare.back() == '\r')) bare.pop_back();
+        while (!bare.empty() && (bare.back() == '\n' || bare.back() == '\r'))
+            bare.pop_back();
         ASSERT_EQ(r.line_len_chars_with_break(l), with_break) << l;
         ASSERT_EQ(r.line_len_chars(l), utf8_char_count(bare)) << l;
         ASSERT_EQ(r.line_string(l), bare);
@@ -97,18 +100,22 @@ void expect_matches(const Rope& r, const std::string& m, std::mt19937& rng)
     // Lines both ways from a random line.
     size_t l0 = std::uniform_int_distribution<size_t>(0, lines.size())(rng);
     RopeLines it = r.lines_at(l0);
-    for (size_t l = l0; l < lines.size(); ++l) ASSERT_EQ(it.next(), lines[l]);
+    for (size_t l = l0; l < lines.size(); ++l)
+        ASSERT_EQ(it.next(), lines[l]);
     ASSERT_EQ(it.next(), std::nullopt);
-    for (size_t l = lines.size(); l-- > 0;) ASSERT_EQ(it.prev(), lines[l]);
+    for (size_t l = lines.size(); l-- > 0;)
+        ASSERT_EQ(it.prev(), lines[l]);
     ASSERT_EQ(it.prev(), std::nullopt);
 
     // Chars both ways from a random offset.
     size_t c0 = std::uniform_int_distribution<size_t>(0, u.size())(rng);
     RopeChars ch = r.chars_at(c0);
     std::u32string fwd, back;
-    while (auto c = ch.next()) fwd += *c;
+    while (auto c = ch.next())
+        fwd += *c;
     ASSERT_EQ(fwd, u.substr(c0));
-    while (auto c = ch.prev()) back += *c;
+    while (auto c = ch.prev())
+        back += *c;
     std::reverse(back.begin(), back.end());
     ASSERT_EQ(back, u);
     ASSERT_EQ(ch.char_pos(), 0u);
@@ -124,8 +131,10 @@ void expect_matches(const Rope& r, const std::string& m, std::mt19937& rng)
     ASSERT_EQ(chunked, m.substr(b0));
     std::string rev;
     std::vector<std::string_view> parts;
-    while (auto c = ck.prev()) parts.push_back(*c);
-    for (size_t i = parts.size(); i-- > 0;) rev += parts[i];
+    while (auto c = ck.prev())
+        parts.push_back(*c);
+    for (size_t i = parts.size(); i-- > 0;)
+        rev += parts[i];
     ASSERT_EQ(rev, m);
 
     // Slices, and equality with ropes chunked differently.
@@ -147,19 +156,18 @@ void expect_matches(const Rope& r, const std::string& m, std::mt19937& rng)
 }
 
 // A char offset on a leaf edge, or any offset when there is one leaf.
-size_t leaf_edge(const Rope& r, std::mt19937& rng)
-{
+size_t leaf_edge(const Rope& r, std::mt19937& rng) {
     std::vector<size_t> edges;
     RopeChunks it = r.chunks();
-    while (it.next()) edges.push_back(it.byte_pos());
+    while (it.next())
+        edges.push_back(it.byte_pos());
     size_t b = edges.empty() ? 0 : edges[std::uniform_int_distribution<size_t>(0, edges.size() - 1)(rng)];
     return r.byte_to_char(b);
 }
 
 } // namespace
 
-TEST(Rope, EmptyAndSmallTexts)
-{
+TEST(Rope, EmptyAndSmallTexts) {
     Rope e;
     EXPECT_TRUE(e.empty());
     EXPECT_EQ(e.len_lines(), 1u);
@@ -184,7 +192,8 @@ TEST(Rope, EmptyAndSmallTexts)
         Rope r(c.text);
         std::vector<std::string> got;
         RopeLines it = r.lines();
-        while (auto s = it.next()) got.push_back(*s);
+        while (auto s = it.next())
+            got.push_back(*s);
         EXPECT_EQ(got, c.lines) << c.text;
         EXPECT_EQ(r.len_lines(), c.lines.size());
     }
@@ -201,8 +210,7 @@ TEST(Rope, EmptyAndSmallTexts)
     EXPECT_EQ(bad.len_chars(), 4u);
 }
 
-TEST(Rope, RandomEditsAgreeWithStringModel)
-{
+TEST(Rope, RandomEditsAgreeWithStringModel) {
     std::mt19937 rng(12345);
     // ~20 KiB: dozens of leaves on three levels. The model is indexed by char.
     std::u32string model = utf8_to_u32(random_text(rng, 8000));
@@ -211,7 +219,8 @@ TEST(Rope, RandomEditsAgreeWithStringModel)
     auto rnd = [&](size_t lo, size_t hi) { return std::uniform_int_distribution<size_t>(lo, hi)(rng); };
     auto bytes_of = [](std::u32string_view s) {
         size_t n = 0;
-        for (char32_t c : s) n += utf8_len(c);
+        for (char32_t c : s)
+            n += utf8_len(c);
         return n;
     };
     auto insert = [&](size_t c, const std::string& t) {
@@ -279,8 +288,7 @@ TEST(Rope, RandomEditsAgreeWithStringModel)
     }
 }
 
-TEST(Rope, AppendAndSliceKeepPairsTogether)
-{
+TEST(Rope, AppendAndSliceKeepPairsTogether) {
     std::mt19937 rng(7);
     std::string a = random_text(rng, 3000) + "\r";
     std::string b = "\n" + random_text(rng, 3000);
@@ -299,8 +307,7 @@ TEST(Rope, AppendAndSliceKeepPairsTogether)
     expect_matches(left, a + b, rng);
 }
 
-TEST(Rope, ApplyEditsAgreesWithModel)
-{
+TEST(Rope, ApplyEditsAgreesWithModel) {
     std::mt19937 rng(99);
     for (int round = 0; round < 5; ++round) {
         // Dense changes touch every leaf; sparse ones leave whole leaves to share.
@@ -339,8 +346,7 @@ TEST(Rope, ApplyEditsAgreesWithModel)
     }
 }
 
-TEST(Rope, EditsOnLeafEdges)
-{
+TEST(Rope, EditsOnLeafEdges) {
     // Changes right at leaf edges: CR LF pairs made and broken there must
     // still sit inside one leaf, in bulk edits between shared leaves too.
     std::mt19937 rng(21);
@@ -349,13 +355,15 @@ TEST(Rope, EditsOnLeafEdges)
     std::u32string u = utf8_to_u32(text);
     std::vector<size_t> edges;
     RopeChunks it = rope.chunks();
-    while (it.next()) edges.push_back(rope.byte_to_char(it.byte_pos()));
+    while (it.next())
+        edges.push_back(rope.byte_to_char(it.byte_pos()));
     edges.pop_back();
     ASSERT_GT(edges.size(), 20u);
     struct Change {
         int from, to; // relative to the edge
         const char* text;
-    } changes[] = {{0, 0, "\n"}, {0, 0, "\r"}, {0, 0, "\na"}, {0, 0, "a\r"}, {-1, 0, ""}, {0, 1, ""}, {-1, 1, ""}, {-1, 0, "\r"}, {0, 1, "\n"}};
+    } changes[] = {{0, 0, "\n"}, {0, 0, "\r"}, {0, 0, "\na"}, {0, 0, "a\r"}, {-1, 0, ""},
+                   {0, 1, ""},   {-1, 1, ""},  {-1, 0, "\r"}, {0, 1, "\n"}};
     for (size_t edge : edges) {
         for (const Change& c : changes) {
             size_t a = edge + c.from, e = edge + c.to;
@@ -373,11 +381,11 @@ TEST(Rope, EditsOnLeafEdges)
     }
 }
 
-TEST(Rope, ReplaceAllKeepsUntouchedText)
-{
+TEST(Rope, ReplaceAllKeepsUntouchedText) {
     std::string line = "let value = compute(value, other_value);\r\n";
     std::string text;
-    for (int i = 0; i < 2000; ++i) text += line;
+    for (int i = 0; i < 2000; ++i)
+        text += line;
     Rope rope(text);
     std::vector<Rope::Edit> edits;
     std::string expect;
@@ -393,11 +401,11 @@ TEST(Rope, ReplaceAllKeepsUntouchedText)
     EXPECT_EQ(rope.len_lines(), 2001u);
 }
 
-TEST(RopeBuilder, BlocksSplitAnywhereMatchLossyDecoding)
-{
+TEST(RopeBuilder, BlocksSplitAnywhereMatchLossyDecoding) {
     std::mt19937 rng(3);
-    const std::string bytes_pool[] = {"a", "\n", "\r", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80",
-                                      "\xFF", "\xC0", "\xE4\xB8", "\xF0\x9F", "\xED\xA0\x80", "\x80"};
+    const std::string bytes_pool[] = {
+        "a",    "\n",   "\r",       "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80",
+        "\xFF", "\xC0", "\xE4\xB8", "\xF0\x9F", "\xED\xA0\x80", "\x80"};
     for (int round = 0; round < 200; ++round) {
         std::string input;
         bool with_invalid = round % 2 == 1;
@@ -427,31 +435,30 @@ TEST(RopeBuilder, BlocksSplitAnywhereMatchLossyDecoding)
     }
 }
 
-TEST(RopeBuilder, ReportsFirstInvalidOffset)
-{
+TEST(RopeBuilder, ReportsFirstInvalidOffset) {
     struct Case {
         std::vector<std::string> blocks;
         std::string text;
         std::optional<size_t> invalid;
     } cases[] = {
-        {{"ab\xE4", "\xB8\xAD"}, "ab\xE4\xB8\xAD", std::nullopt},       // char cut across blocks
+        {{"ab\xE4", "\xB8\xAD"}, "ab\xE4\xB8\xAD", std::nullopt},             // char cut across blocks
         {{"\xF0", "\x9F", "\x98", "\x80"}, "\xF0\x9F\x98\x80", std::nullopt}, // one byte per block
-        {{"ab\xE4\xB8", "x"}, "ab\xEF\xBF\xBDx", 2},                   // cut prefix never completed
+        {{"ab\xE4\xB8", "x"}, "ab\xEF\xBF\xBDx", 2},                          // cut prefix never completed
         {{"abc", "d\xFF"}, "abcd\xEF\xBF\xBD", 4},
-        {{"a\xC3"}, "a\xEF\xBF\xBD", 1},                               // incomplete at the end
-        {{"\x80z", "\xFF"}, "\xEF\xBF\xBDz\xEF\xBF\xBD", 0},             // the first one wins
+        {{"a\xC3"}, "a\xEF\xBF\xBD", 1},                     // incomplete at the end
+        {{"\x80z", "\xFF"}, "\xEF\xBF\xBDz\xEF\xBF\xBD", 0}, // the first one wins
     };
     for (const Case& c : cases) {
         RopeBuilder b;
-        for (const auto& s : c.blocks) b.append(s);
+        for (const auto& s : c.blocks)
+            b.append(s);
         Rope r = b.finish();
         EXPECT_EQ(r.to_string(), c.text);
         EXPECT_EQ(b.first_invalid_byte(), c.invalid);
     }
 }
 
-TEST(Rope, SnapshotUnchangedByEdits)
-{
+TEST(Rope, SnapshotUnchangedByEdits) {
     std::mt19937 rng(5);
     std::string text = random_text(rng, 6000);
     Rope rope(text);
@@ -460,8 +467,10 @@ TEST(Rope, SnapshotUnchangedByEdits)
     for (int i = 0; i < 300; ++i) {
         size_t n = rope.len_chars();
         size_t a = std::uniform_int_distribution<size_t>(0, n)(rng);
-        if (i % 2) rope.insert(a, random_text(rng, 50));
-        else rope.remove(a, std::min(n, a + 40));
+        if (i % 2)
+            rope.insert(a, random_text(rng, 50));
+        else
+            rope.remove(a, std::min(n, a + 40));
     }
     rope.apply_edits(std::vector<Rope::Edit>{{0, 5, "zz"}});
     EXPECT_TRUE(snap.check_invariants());
@@ -470,8 +479,7 @@ TEST(Rope, SnapshotUnchangedByEdits)
     EXPECT_FALSE(rope == snap);
 }
 
-TEST(RopeThread, SnapshotReadWhileEditing)
-{
+TEST(RopeThread, SnapshotReadWhileEditing) {
     std::mt19937 rng(11);
     std::string text = random_text(rng, 20000);
     Rope rope(text);
@@ -489,15 +497,18 @@ TEST(RopeThread, SnapshotReadWhileEditing)
             Rope part = snap.slice(1000, 5000);
             RopeChars it = part.chars_at(part.len_chars());
             size_t n = 0;
-            while (it.prev()) ++n;
+            while (it.prev())
+                ++n;
             if (n != part.len_chars() || !part.check_invariants()) ++bad;
         } while (!done.load());
     });
     for (int i = 0; i < 2000; ++i) {
         size_t n = rope.len_chars();
         size_t a = std::uniform_int_distribution<size_t>(0, n)(rng);
-        if (i % 3 == 0) rope.remove(a, std::min(n, a + 30));
-        else rope.insert(a, random_text(rng, 20));
+        if (i % 3 == 0)
+            rope.remove(a, std::min(n, a + 30));
+        else
+            rope.insert(a, random_text(rng, 20));
         if (i % 500 == 0) rope = Rope(rope.to_string()); // drop the last shared nodes too
     }
     done = true;
