@@ -160,9 +160,14 @@ bool read_file(const char* path, std::string& text)
 {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return false;
-    text.resize(size_t(in.tellg()));
+    size_t size = size_t(in.tellg());
     in.seekg(0);
-    return bool(in.read(text.data(), std::streamsize(text.size())));
+    bool ok = true;
+    text.resize_and_overwrite(size, [&](char* p, size_t n) {
+        ok = bool(in.read(p, std::streamsize(n)));
+        return ok ? n : 0;
+    });
+    return ok;
 }
 
 } // namespace

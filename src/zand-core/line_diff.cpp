@@ -73,33 +73,32 @@ uint64_t line_hash(std::string_view s)
 
 // Interns the old then the new lines with an open-addressing table. A slot
 // keeps the index of the first line that holds its text (old lines first,
-// then new ones) and 32 bits of its hash: 8 bytes, so that the table of a
-// 100,000-line file stays small enough for the cache.
+// then new ones) and the low 32 bits of its hash, which also place it: 8
+// bytes, so that the table of a 100,000-line file stays small enough for the
+// cache. The table starts small and doubles, so a text of few distinct lines
+// never pays for one sized by its line count.
 class LineInterner {
 public:
     LineInterner(std::span<const std::string_view> old_lines, std::span<const std::string_view> new_lines,
                  InternedLines& out)
         : m_old(old_lines), m_new(new_lines), m_out(out)
     {
-        size_t expected = old_lines.size() + new_lines.size();
-        size_t cap = 16;
-        while (cap < expected + expected / 4) cap <<= 1;
-        m_slots.assign(cap, Slot{});
-        m_mask = cap - 1;
+        m_slots.assign(1024, Slot{});
+        m_mask = m_slots.size() - 1;
     }
 
     // `index` counts the old lines first, then the new ones.
     uint32_t intern(std::string_view line, uint32_t index)
     {
-        uint64_t h = line_hash(line);
-        uint32_t tag = uint32_t(h >> 32);
-        size_t i = size_t(h) & m_mask;
+        uint32_t tag = uint32_t(line_hash(line));
+        size_t i = tag & m_mask;
         while (true) {
             Slot& s = m_slots[i];
             if (s.first == EMPTY) {
                 s.first = index;
                 s.tag = tag;
-                return m_next_id++;
+                if (++m_next_id * 2 > m_slots.size()) grow();
+                return m_next_id - 1;
             }
             if (s.tag == tag && line_at(s.first) == line) return id_at(s.first);
             i = (i + 1) & m_mask;
@@ -113,6 +112,19 @@ private:
         uint32_t tag = 0;
     };
     static_assert(sizeof(Slot) == 8);
+
+    void grow()
+    {
+        std::vector<Slot> old = std::move(m_slots);
+        m_slots.assign(old.size() * 2, Slot{});
+        m_mask = m_slots.size() - 1;
+        for (const Slot& s : old) {
+            if (s.first == EMPTY) continue;
+            size_t i = s.tag & m_mask;
+            while (m_slots[i].first != EMPTY) i = (i + 1) & m_mask;
+            m_slots[i] = s;
+        }
+    }
 
     std::string_view line_at(uint32_t index) const
     {
