@@ -249,7 +249,7 @@ TEST(AppState, Badges) {
         seen[b.badge] = true;
     }
 
-    // Eleven folders cannot all be distinct: the last takes its start slot.
+    // Ten recent folders fill the ten slots.
     AppState full;
     for (int i = 0; i < 10; ++i)
         full.record_recent_folder("/f" + std::to_string(i));
@@ -258,6 +258,12 @@ TEST(AppState, Badges) {
         badges.push_back(b.badge);
     std::sort(badges.begin(), badges.end());
     EXPECT_THAT(badges, ElementsAre(0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u));
+
+    // An eleventh finds no free slot and takes the one its hash starts at.
+    full.recent.push_back("/x/app");
+    full.assign_badges();
+    EXPECT_EQ(full.badges.back().badge, 2u);
+    EXPECT_EQ(full.badges.size(), 11u);
 }
 
 TEST(AppState, RecordAndForgetFolders) {
