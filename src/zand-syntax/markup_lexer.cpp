@@ -58,7 +58,7 @@ size_t outside_at(MarkupWalk& w, size_t p, LexState& open)
         size_t i = p + 1;
         if (i < n && s[i] == '#') ++i;
         size_t w0 = i;
-        while (i < n && is_word(s[i])) ++i;
+        while (i < n && is_word(s[i]) && s[i] != '_') ++i;
         if (i > w0 && i < n && s[i] == ';') {
             push_token(ctx, p, i + 1, TokenKind::Escape);
             return i + 1;
