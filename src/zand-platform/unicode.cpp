@@ -150,6 +150,8 @@ class GraphemeCursor {
 };
 
 UBreakIterator* grapheme_iter(std::string_view s) {
+    // ICU's break iterators take 32-bit offsets; callers segment lines.
+    ZAND_INVARIANT(s.size() <= size_t(INT32_MAX), "grapheme segmentation of a text above 2 GiB");
     thread_local GraphemeCursor cursor;
     return cursor.over(s);
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
 
+#include <random>
+#include <set>
 #include <thread>
 
 using namespace zand::platform;
@@ -165,6 +167,30 @@ TEST(Unicode, GraphemeClusters) {
         EXPECT_EQ(next_grapheme_boundary(c.text, c.text.size()), c.text.size());
         EXPECT_EQ(prev_grapheme_boundary(c.text, 0), 0u);
         EXPECT_TRUE(is_grapheme_boundary(c.text, c.text.size()));
+    }
+}
+
+// ICU reads invalid UTF-8 by the same maximal-subpart rule as our decoder, so
+// its boundaries always fall on our char boundaries.
+TEST(Unicode, GraphemeBoundariesOnRandomBytesFallOnChars) {
+    std::mt19937 rng(11);
+    const unsigned char pool[] = {'a',  '\r', '\n', 0xCC, 0x81, 0xE4, 0xB8, 0xAD, 0xF0, 0x9F, 0x98, 0x80,
+                                  0xE2, 0x80, 0x8D, 0xFF, 0xC0, 0xED, 0xA0, 0xF4, 0x90, 0xEF, 0xB8, 0x8F};
+    for (int round = 0; round < 2000; ++round) {
+        std::string s;
+        size_t len = rng() % 24;
+        for (size_t i = 0; i < len; ++i)
+            s.push_back(char(pool[rng() % std::size(pool)]));
+        std::set<size_t> chars;
+        for (size_t i = 0; i < s.size(); i += utf8_decode(s, i).len)
+            chars.insert(i);
+        chars.insert(s.size());
+        auto bs = grapheme_boundaries(s);
+        for (size_t b : bs)
+            EXPECT_TRUE(chars.count(b)) << "boundary " << b << " inside a char, round " << round;
+        for (size_t k = 1; k < bs.size(); ++k) {
+            EXPECT_EQ(prev_grapheme_boundary(s, bs[k]), bs[k - 1]) << "round " << round;
+        }
     }
 }
 
