@@ -1,5 +1,6 @@
 #include "zand-core/diff_apply.h"
 
+#include "zand-core/line_diff.h"
 #include "zand-platform/utf8.h"
 
 #include <gtest/gtest.h>
@@ -146,12 +147,13 @@ TEST(DiffApplyProperty, ChangesTurnOldIntoNew)
 {
     std::mt19937_64 rng(20261213);
     auto pick = [&](uint64_t lo, uint64_t hi) { return std::uniform_int_distribution<uint64_t>(lo, hi)(rng); };
-    const char* pool[] = {"alpha", "beta", "  beta", "gamma", "", "\u4e2d\u6587", "x = 1;", "\t}"};
+    // Invalid bytes too: offsets are chars of the lossy decoding on both sides.
+    const char* pool[] = {"alpha", "beta", "  beta", "gamma", "", "\u4e2d\u6587", "x = 1;", "\t}", "\xff\xe4\xb8"};
     const char* breaks[] = {"\n", "\n", "\n", "\r\n", "\r"};
     auto random_text = [&](uint64_t max_lines) {
         std::string s;
         for (uint64_t i = 0, n = pick(0, max_lines); i < n; ++i) {
-            s += pool[pick(0, 7)];
+            s += pool[pick(0, 8)];
             if (i + 1 < n || pick(0, 3) != 0) s += breaks[pick(0, 4)];
         }
         return s;
@@ -163,12 +165,14 @@ TEST(DiffApplyProperty, ChangesTurnOldIntoNew)
         if (round % 2 == 0) {
             b = random_text(30);
         } else {
-            size_t cut1 = size_t(pick(0, a.size())), cut2 = size_t(pick(0, a.size()));
-            if (cut1 > cut2) std::swap(cut1, cut2);
-            b = a.substr(0, cut1) + random_text(4) + a.substr(cut2);
-            // Keep B valid UTF-8 where the cuts split a char: the property
-            // holds for any bytes, but lossy offsets must agree on both sides.
-            b = zand::platform::utf8_lossy(b);
+            // Cuts at line starts, as an editor's line edits would make.
+            auto lines = split_lines(a);
+            size_t from = pick(0, lines.size()), to = pick(0, lines.size());
+            if (from > to) std::swap(from, to);
+            for (size_t i = 0; i < from; ++i) b += lines[i];
+            b += random_text(4);
+            if (!b.empty() && b.back() != '\n' && b.back() != '\r') b += '\n';
+            for (size_t i = to; i < lines.size(); ++i) b += lines[i];
         }
         SCOPED_TRACE(::testing::Message() << "round " << round);
         auto changes = diff_to_changes(a, b);
