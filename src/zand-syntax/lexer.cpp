@@ -169,14 +169,11 @@ const LexTables& lex_tables(const Language& lang)
     if (&lang >= LANGUAGES.data() && &lang < LANGUAGES.data() + LANGUAGE_COUNT)
         return TABLES[size_t(&lang - LANGUAGES.data())];
     if (&lang == &PLAIN_TEXT) return TABLES[LANGUAGE_COUNT];
-    // A record outside the table (tests may build one): compute per thread.
-    thread_local const Language* last = nullptr;
-    thread_local LexTables last_tables;
-    if (last != &lang) {
-        last_tables = build_tables(lang);
-        last = &lang;
-    }
-    return last_tables;
+    // A record outside the table (tests may build one): built afresh, since
+    // another record may later live at the same address.
+    thread_local LexTables other;
+    other = build_tables(lang);
+    return other;
 }
 
 const Language& script_language()
