@@ -1,5 +1,6 @@
 #include "lex_test_util.h"
 
+#include "zand-platform/hash.h"
 #include "zand-syntax/lex_state.h"
 #include "zand-syntax/lex_state_cache.h"
 
@@ -188,6 +189,30 @@ TEST(Lexer, YamlBlockScalars)
     });
     EXPECT_EQ(lex_text(lang("yaml"), "  - a: |").end, make_state(LexStateKind::BlockScalar, 4));
     EXPECT_EQ(lex_text(lang("yaml"), "  - |").end, make_state(LexStateKind::BlockScalar, 2));
+}
+
+TEST(Lexer, OpenConstructsCarryTheirParameters)
+{
+    auto end = [](const char* id, const char* text) { return lex_text(lang(id), text).end; };
+    auto h16 = [](std::string_view text) {
+        uint32_t h = platform::fnv1a32_chars(text);
+        return (h & 0xFFFF) ^ (h >> 16);
+    };
+    EXPECT_EQ(end("rust", "/* /* x"), 1u | (0u << 8) | (2u << 16));
+    EXPECT_EQ(end("perl", "=head1 Name"), 1u | (1u << 8) | (1u << 16));
+    EXPECT_EQ(end("lua", "--[==[ x"), 14u | (2u << 8));
+    EXPECT_EQ(end("lua", "s = [=[ x"), 13u | (1u << 8));
+    EXPECT_EQ(end("ruby", "%w[a [b"), 16u | (uint32_t('[') << 8) | (2u << 16));
+    EXPECT_EQ(end("cpp", "R\"ab(x"), 11u | (h16("ab") << 16));
+    EXPECT_EQ(end("shell", "cat <<-'EOF'"), 12u | ((h16("EOF") & 0x3FFF) << 16) | (1u << 30) | (1u << 31));
+    EXPECT_EQ(end("ruby", "x = <<~EOS"), 12u | ((h16("EOS") & 0x3FFF) << 16) | (1u << 31));
+    EXPECT_EQ(end("csharp", "@\"x"), 15u | (2u << 8));
+    EXPECT_EQ(end("rust", "r#\"x"), 8u);
+    EXPECT_EQ(end("html", "<a"), 17u);
+    EXPECT_EQ(end("html", "<style>"), 18u);
+    EXPECT_EQ(end("html", "<script>"), 18u | (1u << 16));
+    EXPECT_EQ(end("markdown", "~~~rust"), 10u | (uint32_t(*language_position(lang("rust"))) << 8) | (1u << 24));
+    EXPECT_EQ(end("markdown", "```"), 10u | (255u << 8));
 }
 
 TEST(Lexer, LineLimitOfTheStateCache)
