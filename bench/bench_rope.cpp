@@ -155,9 +155,8 @@ void BM_RemoveSpanningLeaves(benchmark::State& state) {
     for (auto _ : state) {
         size_t p = pos[i++ & 4095];
         r.remove(p, p + 3000);
-        state.PauseTiming();
-        if (r.len_chars() < big_rope().len_chars() / 2 + 10000) r = big_rope();
-        state.ResumeTiming();
+        // Start again from the full text now and then (a cheap snapshot copy).
+        if (r.len_chars() < big_rope().len_chars() * 3 / 4) r = big_rope();
     }
 }
 BENCHMARK(BM_RemoveSpanningLeaves);

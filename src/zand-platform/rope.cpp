@@ -115,7 +115,7 @@ size_t Rope::byte_to_char(size_t byte_idx) const {
     if (!m_root) return 0;
     if (byte_idx >= m_root->sums.bytes) return m_root->sums.chars;
     Found f = find_byte(m_root.get(), byte_idx);
-    const std::string& t = f.leaf->text;
+    std::string_view t = f.leaf->text;
     size_t local = byte_idx - f.before.bytes;
     while (local > 0 && is_cont(t[local]))
         --local;
@@ -126,7 +126,7 @@ size_t Rope::char_to_line(size_t char_idx) const {
     if (!m_root) return 0;
     if (char_idx >= m_root->sums.chars) return m_root->sums.breaks;
     Found f = find_char(m_root.get(), char_idx);
-    const std::string& t = f.leaf->text;
+    std::string_view t = f.leaf->text;
     return f.before.breaks + breaks_before(t, valid_char_to_byte(t, char_idx - f.before.chars));
 }
 
@@ -134,7 +134,7 @@ size_t Rope::byte_to_line(size_t byte_idx) const {
     if (!m_root) return 0;
     if (byte_idx >= m_root->sums.bytes) return m_root->sums.breaks;
     Found f = find_byte(m_root.get(), byte_idx);
-    const std::string& t = f.leaf->text;
+    std::string_view t = f.leaf->text;
     size_t local = byte_idx - f.before.bytes;
     while (local > 0 && is_cont(t[local]))
         --local;
@@ -145,7 +145,7 @@ size_t Rope::line_to_char(size_t line) const {
     if (line == 0 || !m_root) return 0;
     if (line > m_root->sums.breaks) return m_root->sums.chars;
     Found f = find_break(m_root.get(), line);
-    const std::string& t = f.leaf->text;
+    std::string_view t = f.leaf->text;
     size_t pos = pos_after_break(t, line - f.before.breaks);
     return f.before.chars + valid_byte_to_char(t, pos);
 }
@@ -170,7 +170,7 @@ size_t Rope::line_len_chars(size_t line) const {
     // A break is LF, CR or CR LF, and a CR LF sits inside one leaf.
     size_t eb = line_to_byte(line + 1);
     Found f = find_byte(m_root.get(), eb - 1);
-    const std::string& t = f.leaf->text;
+    std::string_view t = f.leaf->text;
     size_t local = eb - 1 - f.before.bytes;
     size_t brk = (t[local] == '\n' && local > 0 && t[local - 1] == '\r') ? 2 : 1;
     return end - start - brk;
@@ -179,7 +179,7 @@ size_t Rope::line_len_chars(size_t line) const {
 char32_t Rope::char_at(size_t char_idx) const {
     ZAND_INVARIANT(char_idx < len_chars(), "rope: char_at past the end");
     Found f = find_char(m_root.get(), char_idx);
-    const std::string& t = f.leaf->text;
+    std::string_view t = f.leaf->text;
     return utf8_decode(t, valid_char_to_byte(t, char_idx - f.before.chars)).cp;
 }
 
@@ -198,7 +198,7 @@ void Rope::insert(size_t char_idx, std::string_view utf8) {
         // start, and its last byte only when appending, so no CR LF seam can
         // appear unless the text ends with CR before another leaf.
         Found f = find_char(m_root.get(), char_idx, true);
-        const std::string& t = f.leaf->text;
+        std::string_view t = f.leaf->text;
         size_t off = valid_char_to_byte(t, char_idx - f.before.chars);
         bool last_leaf = f.before.bytes + t.size() == m_root->sums.bytes;
         bool seam_risk = off == t.size() && !last_leaf && text.back() == '\r';
@@ -210,7 +210,7 @@ void Rope::insert(size_t char_idx, std::string_view utf8) {
             nt.append(t, off);
             Kids leaves;
             if (nt.size() <= MAX_LEAF_BYTES) {
-                leaves.push(make_leaf(std::move(nt), f.leaf->sums.chars + valid_char_count(text)));
+                leaves.push(make_leaf(nt, f.leaf->sums.chars + valid_char_count(text)));
             } else {
                 std::vector<NodePtr> parts;
                 split_text_into_leaves(nt, parts);
@@ -230,7 +230,7 @@ void Rope::remove(size_t char_start, size_t char_end) {
     ZAND_INVARIANT(char_start <= char_end && char_end <= len_chars(), "rope: bad remove range");
     if (char_start == char_end) return;
     Found f = find_char(m_root.get(), char_start);
-    const std::string& t = f.leaf->text;
+    std::string_view t = f.leaf->text;
     size_t leaf_chars = f.leaf->sums.chars;
     if (char_end - f.before.chars <= leaf_chars) {
         // Within one leaf: fine unless it changes the leaf's first or last byte
@@ -246,7 +246,7 @@ void Rope::remove(size_t char_start, size_t char_end) {
             nt.reserve(left);
             nt.append(t, 0, off0);
             nt.append(t, off1);
-            NodePtr leaf = make_leaf(std::move(nt), leaf_chars - (char_end - char_start));
+            NodePtr leaf = make_leaf(nt, leaf_chars - (char_end - char_start));
             if (is_root) {
                 m_root = std::move(leaf);
             } else {

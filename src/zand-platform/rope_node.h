@@ -42,8 +42,14 @@ struct Node {
     Sums sums;
 };
 
+// The text lives inside the node: one allocation per leaf, and a lookup
+// that reaches the leaf has its bytes at hand.
 struct Leaf : Node {
-    std::string text;
+    Leaf() {} // `data` is filled by make_leaf
+    Leaf(const Leaf&) = delete;
+    Leaf& operator=(const Leaf&) = delete;
+    std::string_view text; // views data
+    char data[MAX_LEAF_BYTES];
 };
 
 struct Internal : Node {
@@ -104,8 +110,8 @@ inline size_t valid_byte_to_char(std::string_view t, size_t b) {
 Sums text_sums(std::string_view t);
 
 // ---- construction ----
-NodePtr make_leaf(std::string text);               // nullptr when empty
-NodePtr make_leaf(std::string text, size_t chars); // char count known
+NodePtr make_leaf(std::string_view text);               // nullptr when empty
+NodePtr make_leaf(std::string_view text, size_t chars); // char count known
 NodePtr make_internal(const NodePtr* kids, size_t n);
 // Cuts valid text into leaves of at most MAX_LEAF_BYTES at char boundaries,
 // never between CR and LF; pieces are even, so at least MIN_LEAF_BYTES when

@@ -200,20 +200,18 @@ Sums text_sums(std::string_view t) {
     return {t.size(), valid_char_count(t), count_breaks(t)};
 }
 
-NodePtr make_leaf(std::string text) {
+NodePtr make_leaf(std::string_view text, size_t chars) {
     if (text.empty()) return nullptr;
+    ZAND_INVARIANT(text.size() <= MAX_LEAF_BYTES, "rope: leaf too long");
     auto leaf = std::make_shared<Leaf>();
-    leaf->sums = text_sums(text);
-    leaf->text = std::move(text);
+    std::memcpy(leaf->data, text.data(), text.size());
+    leaf->text = std::string_view(leaf->data, text.size());
+    leaf->sums = {text.size(), chars, count_breaks(text)};
     return leaf;
 }
 
-NodePtr make_leaf(std::string text, size_t chars) {
-    if (text.empty()) return nullptr;
-    auto leaf = std::make_shared<Leaf>();
-    leaf->sums = {text.size(), chars, count_breaks(text)};
-    leaf->text = std::move(text);
-    return leaf;
+NodePtr make_leaf(std::string_view text) {
+    return make_leaf(text, valid_char_count(text));
 }
 
 NodePtr make_internal(const NodePtr* kids, size_t n) {
@@ -231,7 +229,7 @@ NodePtr make_internal(const NodePtr* kids, size_t n) {
 void split_text_into_leaves(std::string_view t, std::vector<NodePtr>& out) {
     if (t.empty()) return;
     if (t.size() <= MAX_LEAF_BYTES) {
-        out.push_back(make_leaf(std::string(t)));
+        out.push_back(make_leaf(t));
         return;
     }
     // Aim a little under the maximum: moving a cut to a char boundary and past
@@ -244,10 +242,10 @@ void split_text_into_leaves(std::string_view t, std::vector<NodePtr>& out) {
         while (cut < t.size() && is_cont(t[cut]))
             ++cut;
         if (cut < t.size() && t[cut - 1] == '\r' && t[cut] == '\n') ++cut;
-        out.push_back(make_leaf(std::string(t.substr(start, cut - start))));
+        out.push_back(make_leaf(t.substr(start, cut - start)));
         start = cut;
     }
-    out.push_back(make_leaf(std::string(t.substr(start))));
+    out.push_back(make_leaf(t.substr(start)));
 }
 
 NodePtr build_from_leaves(std::vector<NodePtr> level) {
@@ -270,10 +268,10 @@ void LeafSink::flush(char next) {
     // Keep CR LF in one leaf.
     if (m_cur[cut - 1] == '\r' && next == '\n') --cut;
     if (cut == m_cur.size()) {
-        m_leaves.push_back(make_leaf(std::move(m_cur)));
+        m_leaves.push_back(make_leaf(m_cur));
         m_cur.clear();
     } else {
-        m_leaves.push_back(make_leaf(m_cur.substr(0, cut)));
+        m_leaves.push_back(make_leaf(std::string_view(m_cur).substr(0, cut)));
         m_cur.erase(0, cut);
     }
     m_cur.reserve(MAX_LEAF_BYTES);
@@ -303,7 +301,7 @@ void LeafSink::push(std::string_view s) {
 }
 
 void LeafSink::push_leaf(const NodePtr& p) {
-    const std::string& t = as_leaf(p.get()).text;
+    std::string_view t = as_leaf(p.get()).text;
     if (t.size() < MIN_LEAF_BYTES) {
         push(t);
         return;
@@ -316,7 +314,7 @@ void LeafSink::push_leaf(const NodePtr& p) {
         return;
     }
     if (!m_cur.empty() && m_cur.size() >= MIN_LEAF_BYTES && !seam) {
-        m_leaves.push_back(make_leaf(std::move(m_cur)));
+        m_leaves.push_back(make_leaf(m_cur));
         m_cur.clear();
         m_leaves.push_back(p);
         return;
@@ -338,12 +336,12 @@ void LeafSink::push_leaf(const NodePtr& p) {
 NodePtr LeafSink::finish() {
     if (!m_cur.empty()) {
         if (m_cur.size() < MIN_LEAF_BYTES && !m_leaves.empty()) {
-            std::string t = as_leaf(m_leaves.back().get()).text;
+            std::string t(as_leaf(m_leaves.back().get()).text);
             t += m_cur;
             m_leaves.pop_back();
             split_text_into_leaves(t, m_leaves);
         } else {
-            m_leaves.push_back(make_leaf(std::move(m_cur)));
+            m_leaves.push_back(make_leaf(m_cur));
         }
         m_cur.clear();
     }
@@ -387,7 +385,7 @@ std::pair<NodePtr, NodePtr> split_at(const NodePtr& n, size_t byte) {
     if (!n || byte == 0) return {nullptr, n};
     if (byte >= n->sums.bytes) return {n, nullptr};
     if (n->height == 0) {
-        const std::string& t = as_leaf(n.get()).text;
+        std::string_view t = as_leaf(n.get()).text;
         return {make_leaf(t.substr(0, byte)), make_leaf(t.substr(byte))};
     }
     const Internal& in = as_internal(n.get());
