@@ -25,14 +25,14 @@ namespace {
 
 // Lines of 0 to 110 chars, mostly ASCII with some 2-, 3- and 4-byte chars:
 // about 60 bytes a line, so 1 GiB holds well over 10,000,000 lines.
-bool generate(const std::string& path, size_t mib)
-{
+bool generate(const std::string& path, size_t mib) {
     std::mt19937_64 rng(42);
     static const char* const pieces[] = {"a", "e", "t", " ", "o", "n", "(", ";", "é", "中", "😀", "x", "1"};
     std::string chunk;
     while (chunk.size() < (1u << 20)) {
         size_t len = rng() % 100;
-        for (size_t i = 0; i < len; ++i) chunk += pieces[rng() % std::size(pieces)];
+        for (size_t i = 0; i < len; ++i)
+            chunk += pieces[rng() % std::size(pieces)];
         chunk += '\n';
     }
     std::string tmp = path + ".part";
@@ -59,8 +59,7 @@ bool generate(const std::string& path, size_t mib)
 
 std::string g_path;
 
-std::unique_ptr<LargeText> open_text()
-{
+std::unique_ptr<LargeText> open_text() {
     int fd = ::open(g_path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     auto text = build_original_line_index(FileDescriptor(fd));
@@ -68,8 +67,7 @@ std::unique_ptr<LargeText> open_text()
 }
 
 // Resident memory of the process, in bytes.
-size_t resident_bytes()
-{
+size_t resident_bytes() {
     FILE* f = std::fopen("/proc/self/statm", "r");
     if (!f) return 0;
     unsigned long size = 0, resident = 0;
@@ -78,14 +76,12 @@ size_t resident_bytes()
     return got == 2 ? resident * size_t(::sysconf(_SC_PAGESIZE)) : 0;
 }
 
-LargeText& shared_text()
-{
+LargeText& shared_text() {
     static std::unique_ptr<LargeText> text = open_text();
     return *text;
 }
 
-void BM_BuildIndex(benchmark::State& state)
-{
+void BM_BuildIndex(benchmark::State& state) {
     // Resident growth is measured on the first open of the process only: later
     // opens reuse what the allocator kept from earlier ones.
     static size_t held = 0;
@@ -114,20 +110,19 @@ void BM_BuildIndex(benchmark::State& state)
 BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // One part of the index scan on one thread: the per-thread speed.
-void BM_ScanPart128MiB(benchmark::State& state)
-{
+void BM_ScanPart128MiB(benchmark::State& state) {
     int fd = ::open(g_path.c_str(), O_RDONLY | O_CLOEXEC);
     FileDescriptor owned(fd);
     uint64_t end = std::min<uint64_t>(std::filesystem::file_size(g_path), 128u << 20);
-    for (auto _ : state) benchmark::DoNotOptimize(scan_original_part(fd, 0, 0, end));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(scan_original_part(fd, 0, 0, end));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(end));
 }
 BENCHMARK(BM_ScanPart128MiB)->Unit(benchmark::kMillisecond);
 
 // Reads line 10,000,000 (or the last line of a smaller file); two lines
 // alternate so the one-line cache never answers.
-void BM_ReadFarLine(benchmark::State& state)
-{
+void BM_ReadFarLine(benchmark::State& state) {
     LargeText& text = shared_text();
     uint64_t line = std::min<uint64_t>(10000000, text.len_lines() - 1);
     bool flip = false;
@@ -138,18 +133,17 @@ void BM_ReadFarLine(benchmark::State& state)
 }
 BENCHMARK(BM_ReadFarLine)->Unit(benchmark::kMicrosecond);
 
-void BM_RandomLineReads10k(benchmark::State& state)
-{
+void BM_RandomLineReads10k(benchmark::State& state) {
     LargeText& text = shared_text();
     std::mt19937_64 rng(1);
     for (auto _ : state) {
-        for (int i = 0; i < 10000; ++i) benchmark::DoNotOptimize(text.read_line(rng() % text.len_lines()));
+        for (int i = 0; i < 10000; ++i)
+            benchmark::DoNotOptimize(text.read_line(rng() % text.len_lines()));
     }
 }
 BENCHMARK(BM_RandomLineReads10k)->Unit(benchmark::kMillisecond);
 
-void BM_TypingInTheMiddle(benchmark::State& state)
-{
+void BM_TypingInTheMiddle(benchmark::State& state) {
     LargeText& text = shared_text();
     uint64_t at = text.line_to_char(text.len_lines() / 2).char_offset;
     for (auto _ : state) {
@@ -161,8 +155,7 @@ BENCHMARK(BM_TypingInTheMiddle)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--generate") == 0)
         return generate(argv[2], size_t(std::strtoul(argv[3], nullptr, 10))) ? 0 : 1;
     std::filesystem::path temp_dir;

@@ -8,67 +8,57 @@ namespace zand::editor {
 
 using namespace zand::platform;
 
-const LargeText* DocumentText::large() const
-{
+const LargeText* DocumentText::large() const {
     auto* large = std::get_if<std::unique_ptr<LargeText>>(&m_text);
     return large ? large->get() : nullptr;
 }
 
-LargeText* DocumentText::large()
-{
+LargeText* DocumentText::large() {
     auto* large = std::get_if<std::unique_ptr<LargeText>>(&m_text);
     return large ? large->get() : nullptr;
 }
 
-uint64_t DocumentText::len_chars() const
-{
+uint64_t DocumentText::len_chars() const {
     if (const LargeText* t = large()) return t->len_chars();
     return rope()->len_chars();
 }
 
-uint64_t DocumentText::len_lines() const
-{
+uint64_t DocumentText::len_lines() const {
     if (const LargeText* t = large()) return t->len_lines();
     return rope()->len_lines();
 }
 
-uint64_t DocumentText::char_to_line(uint64_t char_offset) const
-{
+uint64_t DocumentText::char_to_line(uint64_t char_offset) const {
     if (const LargeText* t = large()) return t->char_to_line(char_offset);
     return rope()->char_to_line(size_t(char_offset));
 }
 
-uint64_t DocumentText::line_to_char(uint64_t line) const
-{
+uint64_t DocumentText::line_to_char(uint64_t line) const {
     line = std::min(line, len_lines() - 1);
     if (const LargeText* t = large()) return t->line_to_char(line).char_offset;
     return rope()->line_to_char(size_t(line));
 }
 
-std::string DocumentText::line_text(uint64_t line) const
-{
+std::string DocumentText::line_text(uint64_t line) const {
     line = std::min(line, len_lines() - 1);
     if (const LargeText* t = large()) return t->read_line(line);
     return rope()->line_string(size_t(line), false);
 }
 
-uint64_t DocumentText::line_len_chars(uint64_t line) const
-{
+uint64_t DocumentText::line_len_chars(uint64_t line) const {
     line = std::min(line, len_lines() - 1);
     if (const LargeText* t = large()) return t->line_len_chars(line);
     return rope()->line_len_chars(size_t(line));
 }
 
-std::string DocumentText::slice_string(uint64_t start, uint64_t end) const
-{
+std::string DocumentText::slice_string(uint64_t start, uint64_t end) const {
     end = std::min(end, len_chars());
     start = std::min(start, end);
     if (const LargeText* t = large()) return t->range_to_string(start, end);
     return rope()->slice_string(size_t(start), size_t(end));
 }
 
-uint64_t DocumentText::range_byte_len(uint64_t start, uint64_t end) const
-{
+uint64_t DocumentText::range_byte_len(uint64_t start, uint64_t end) const {
     if (start >= end) return 0;
     if (const LargeText* t = large()) return t->range_byte_len(start, end);
     const Rope& r = *rope();
@@ -77,8 +67,7 @@ uint64_t DocumentText::range_byte_len(uint64_t start, uint64_t end) const
     return r.char_to_byte(size_t(end)) - r.char_to_byte(size_t(start));
 }
 
-void DocumentText::apply_change(uint64_t at, uint64_t removed, std::string_view inserted)
-{
+void DocumentText::apply_change(uint64_t at, uint64_t removed, std::string_view inserted) {
     if (LargeText* t = large()) {
         t->replace(at, removed, inserted);
         return;
@@ -88,11 +77,11 @@ void DocumentText::apply_change(uint64_t at, uint64_t removed, std::string_view 
     r.replace(size_t(at), size_t(end), inserted);
 }
 
-void DocumentText::apply_change_list(std::span<const TextEditSpec> changes)
-{
+void DocumentText::apply_change_list(std::span<const TextEditSpec> changes) {
     LargeText* t = large();
     if (!t || changes.size() == 1) {
-        for (const TextEditSpec& c : changes) apply_change(c.at, c.removed, c.inserted);
+        for (const TextEditSpec& c : changes)
+            apply_change(c.at, c.removed, c.inserted);
         return;
     }
     if (changes.empty()) return;
@@ -123,11 +112,11 @@ void DocumentText::apply_change_list(std::span<const TextEditSpec> changes)
         t->apply_sorted_edits(edits);
         return;
     }
-    for (const TextEditSpec& c : changes) t->replace(c.at, c.removed, c.inserted);
+    for (const TextEditSpec& c : changes)
+        t->replace(c.at, c.removed, c.inserted);
 }
 
-std::optional<TextChange> SelectionTextsLimited::next()
-{
+std::optional<TextChange> SelectionTextsLimited::next() {
     if (m_next == 0) return std::nullopt;
     const Replacement& r = m_replacements[--m_next];
     if (m_text.range_byte_len(r.start, r.end) > LARGE_REPLACE_LIMIT) {

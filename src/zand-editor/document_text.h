@@ -38,7 +38,7 @@ struct TextEditSpec {
 };
 
 class DocumentText {
-public:
+  public:
     DocumentText() = default;
     explicit DocumentText(Rope rope) : m_text(std::move(rope)) {}
     explicit DocumentText(std::unique_ptr<LargeText> large) : m_text(std::move(large)) {}
@@ -71,7 +71,7 @@ public:
     // Changes in sequence: each offset refers to the text the earlier ones left.
     void apply_change_list(std::span<const TextEditSpec> changes);
 
-private:
+  private:
     std::variant<Rope, std::unique_ptr<LargeText>> m_text;
 };
 
@@ -86,14 +86,12 @@ struct Replacement {
 // (ascending input gives descending, non-overlapping changes). A range above
 // 64 MiB of UTF-8 sets `too_long` and ends the walk.
 class SelectionTextsLimited {
-public:
+  public:
     SelectionTextsLimited(const DocumentText& text, std::span<const Replacement> replacements, bool& too_long)
-        : m_text(text), m_replacements(replacements), m_next(replacements.size()), m_too_long(too_long)
-    {
-    }
+        : m_text(text), m_replacements(replacements), m_next(replacements.size()), m_too_long(too_long) {}
     std::optional<TextChange> next();
 
-private:
+  private:
     const DocumentText& m_text;
     std::span<const Replacement> m_replacements;
     size_t m_next;

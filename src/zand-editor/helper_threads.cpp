@@ -8,8 +8,7 @@ namespace zand::editor {
 
 namespace {
 
-void mark_finished(HelperCompletion& completion)
-{
+void mark_finished(HelperCompletion& completion) {
     std::lock_guard lock(completion.mutex);
     ++completion.finished;
     completion.finished_cv.notify_all();
@@ -17,8 +16,7 @@ void mark_finished(HelperCompletion& completion)
 
 } // namespace
 
-std::shared_ptr<HelperCompletion> start_helper_threads(size_t count, HelperJob job)
-{
+std::shared_ptr<HelperCompletion> start_helper_threads(size_t count, HelperJob job) {
     auto completion = std::make_shared<HelperCompletion>();
     completion->started = count;
     for (size_t i = 0; i < count; ++i) {
@@ -40,8 +38,7 @@ std::shared_ptr<HelperCompletion> start_helper_threads(size_t count, HelperJob j
     return completion;
 }
 
-void wait_helper_threads(std::shared_ptr<HelperCompletion> completion)
-{
+void wait_helper_threads(std::shared_ptr<HelperCompletion> completion) {
     if (!completion) return;
     std::unique_lock lock(completion->mutex);
     completion->finished_cv.wait(lock, [&] { return completion->finished == completion->started; });

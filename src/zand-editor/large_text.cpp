@@ -14,25 +14,28 @@ using namespace zand::platform;
 namespace {
 
 // The part of a piece after its first k chars (b bytes, l LFs).
-LargePiece piece_after(const LargePiece& p, uint64_t b, uint64_t k, uint64_t l)
-{
-    return {p.start + b, p.len - b, p.chars - k, p.line_breaks - l, p.file_char_start + k, p.file_breaks_before + l,
+LargePiece piece_after(const LargePiece& p, uint64_t b, uint64_t k, uint64_t l) {
+    return {p.start + b,
+            p.len - b,
+            p.chars - k,
+            p.line_breaks - l,
+            p.file_char_start + k,
+            p.file_breaks_before + l,
             p.kind};
 }
 
-LargePiece piece_before(const LargePiece& p, uint64_t b, uint64_t k, uint64_t l)
-{
+LargePiece piece_before(const LargePiece& p, uint64_t b, uint64_t k, uint64_t l) {
     return {p.start, b, k, l, p.file_char_start, p.file_breaks_before, p.kind};
 }
 
-uint64_t floored_sub(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
+uint64_t floored_sub(uint64_t a, uint64_t b) {
+    return a > b ? a - b : 0;
+}
 
 } // namespace
 
-LargeText::LargeText(OriginalFile original) : file(std::move(original))
-{
-    if (file.len > 0)
-        pieces.push_back({0, file.len, file.chars, file.line_breaks, 0, 0, PieceKind::File});
+LargeText::LargeText(OriginalFile original) : file(std::move(original)) {
+    if (file.len > 0) pieces.push_back({0, file.len, file.chars, file.line_breaks, 0, 0, PieceKind::File});
     char_starts.assign(1, 0);
     break_starts.assign(1, 0);
     rebuild_sums_from(0);
@@ -40,14 +43,12 @@ LargeText::LargeText(OriginalFile original) : file(std::move(original))
 
 // ---- position mapping ----
 
-size_t LargeText::piece_of_char(uint64_t c) const
-{
+size_t LargeText::piece_of_char(uint64_t c) const {
     auto it = std::upper_bound(char_starts.begin(), char_starts.end(), c);
     return size_t(it - char_starts.begin()) - 1;
 }
 
-std::pair<uint64_t, uint64_t> LargeText::piece_char_to_byte(const LargePiece& piece, uint64_t n) const
-{
+std::pair<uint64_t, uint64_t> LargeText::piece_char_to_byte(const LargePiece& piece, uint64_t n) const {
     if (n == 0) return {0, 0};
     if (n >= piece.chars) return {piece.len, piece.line_breaks};
     if (piece.kind == PieceKind::Add) {
@@ -61,22 +62,19 @@ std::pair<uint64_t, uint64_t> LargeText::piece_char_to_byte(const LargePiece& pi
     return {b, floored_sub(breaks, piece.file_breaks_before)};
 }
 
-std::pair<size_t, uint64_t> LargeText::char_to_piece(uint64_t c) const
-{
+std::pair<size_t, uint64_t> LargeText::char_to_piece(uint64_t c) const {
     if (c >= len_chars()) return {pieces.size(), 0};
     size_t i = piece_of_char(c);
     return {i, piece_char_to_byte(pieces[i], c - char_starts[i]).first};
 }
 
-uint64_t LargeText::char_to_line(uint64_t c) const
-{
+uint64_t LargeText::char_to_line(uint64_t c) const {
     if (c >= len_chars()) return len_line_breaks();
     size_t i = piece_of_char(c);
     return break_starts[i] + piece_char_to_byte(pieces[i], c - char_starts[i]).second;
 }
 
-LargeLinePosition LargeText::line_to_char(uint64_t line) const
-{
+LargeLinePosition LargeText::line_to_char(uint64_t line) const {
     line = std::min(line, len_line_breaks());
     if (line == 0) return {0, 0, 0};
     // The piece holding the line's preceding LF: the first p with
@@ -107,14 +105,12 @@ LargeLinePosition LargeText::line_to_char(uint64_t line) const
 
 // ---- edits ----
 
-void LargeText::clear_line_cache()
-{
+void LargeText::clear_line_cache() {
     std::lock_guard lock(m_cache_lock);
     m_line_cache.reset();
 }
 
-void LargeText::rebuild_sums_from(size_t i)
-{
+void LargeText::rebuild_sums_from(size_t i) {
     clear_line_cache();
     ZAND_INVARIANT(i <= pieces.size() && i < char_starts.size(), "prefix sums rebuilt past the pieces");
     char_starts.resize(i + 1);
@@ -125,15 +121,13 @@ void LargeText::rebuild_sums_from(size_t i)
     }
 }
 
-void LargeText::reset_prefix_sums()
-{
+void LargeText::reset_prefix_sums() {
     char_starts.assign(1, 0);
     break_starts.assign(1, 0);
     rebuild_sums_from(0);
 }
 
-size_t LargeText::split_at(uint64_t c)
-{
+size_t LargeText::split_at(uint64_t c) {
     if (c >= len_chars()) return pieces.size();
     size_t i = piece_of_char(c);
     if (c == char_starts[i]) return i;
@@ -148,8 +142,7 @@ size_t LargeText::split_at(uint64_t c)
     return i + 1;
 }
 
-void LargeText::replace(uint64_t c, uint64_t removed, std::string_view text)
-{
+void LargeText::replace(uint64_t c, uint64_t removed, std::string_view text) {
     ZAND_INVARIANT(c <= len_chars(), "large-text edit past the end");
     removed = std::min(removed, len_chars() - c);
     if (removed > 0) {
@@ -182,17 +175,20 @@ void LargeText::replace(uint64_t c, uint64_t removed, std::string_view text)
         }
     }
     size_t p = split_at(c);
-    pieces.insert(pieces.begin() + ptrdiff_t(p), LargePiece{a, text.size(), chars, breaks, 0, 0, PieceKind::Add});
+    pieces.insert(pieces.begin() + ptrdiff_t(p),
+                  LargePiece{a, text.size(), chars, breaks, 0, 0, PieceKind::Add});
     rebuild_sums_from(p);
 }
 
-void LargeText::apply_sorted_edits(std::span<const LargeEdit> edits)
-{
+void LargeText::apply_sorted_edits(std::span<const LargeEdit> edits) {
     // New pieces first: every inserted text goes to the add buffer.
     std::vector<std::optional<LargePiece>> inserted;
     inserted.reserve(edits.size());
+    uint64_t previous_end = 0;
     for (const LargeEdit& edit : edits) {
         ZAND_INVARIANT(edit.start <= edit.end && edit.end <= len_chars(), "batched edit outside the text");
+        ZAND_INVARIANT(edit.start >= previous_end, "batched edits unsorted or overlapping");
+        previous_end = edit.end;
         if (edit.text.empty()) {
             inserted.emplace_back();
             continue;
@@ -203,8 +199,8 @@ void LargeText::apply_sorted_edits(std::span<const LargeEdit> edits)
             lossy = utf8_lossy(text);
             text = lossy;
         }
-        inserted.emplace_back(LargePiece{add.size(), text.size(), count_chars_lossy(text), count_line_feeds(text), 0,
-                                         0, PieceKind::Add});
+        inserted.emplace_back(LargePiece{add.size(), text.size(), count_chars_lossy(text),
+                                         count_line_feeds(text), 0, 0, PieceKind::Add});
         add.append(text);
     }
 
@@ -238,7 +234,8 @@ void LargeText::apply_sorted_edits(std::span<const LargeEdit> edits)
     };
     for (size_t e = 0; e < edits.size(); ++e) {
         copy_until(edits[e].start);
-        while (!done() && current_start + current.chars <= edits[e].end) advance();
+        while (!done() && current_start + current.chars <= edits[e].end)
+            advance();
         if (!done() && current_start < edits[e].end) trim_front(edits[e].end);
         if (inserted[e]) pieces.push_back(*inserted[e]);
     }
@@ -248,8 +245,7 @@ void LargeText::apply_sorted_edits(std::span<const LargeEdit> edits)
 
 // ---- the file behind the text ----
 
-ErrorOr<std::unique_ptr<LargeText>> LargeText::try_clone() const
-{
+ErrorOr<std::unique_ptr<LargeText>> LargeText::try_clone() const {
     FileDescriptor fd = TRY(file.fd.duplicate());
     OriginalFile copy;
     copy.fd = std::move(fd);
@@ -274,8 +270,7 @@ ErrorOr<std::unique_ptr<LargeText>> LargeText::try_clone() const
     return clone;
 }
 
-bool LargeText::tail_unchanged() const
-{
+bool LargeText::tail_unchanged() const {
     size_t n = size_t(std::min<uint64_t>(file.len, 4096));
     if (n != file.tail.size()) return false;
     std::vector<char> now(n);
@@ -283,8 +278,7 @@ bool LargeText::tail_unchanged() const
     return got && *got == n && std::memcmp(now.data(), file.tail.data(), n) == 0;
 }
 
-bool LargeText::original_changed() const
-{
+bool LargeText::original_changed() const {
     struct stat st {};
     if (::fstat(file.fd.get(), &st) != 0) return true;
     uint64_t size = uint64_t(st.st_size);
@@ -294,28 +288,24 @@ bool LargeText::original_changed() const
     return modified != file.modified;
 }
 
-std::string_view LargeText::add_slice(uint64_t start, uint64_t length) const
-{
+std::string_view LargeText::add_slice(uint64_t start, uint64_t length) const {
     ZAND_INVARIANT(start <= add.size() && length <= add.size() - start, "slice past the add buffer");
     return std::string_view(add).substr(size_t(start), size_t(length));
 }
 
-void LargeText::drop_checkpoints_from(uint64_t byte_offset)
-{
+void LargeText::drop_checkpoints_from(uint64_t byte_offset) {
     std::erase_if(file.checkpoints, [&](const LineCheckpoint& c) { return c.byte_offset >= byte_offset; });
 }
 
 // ---- line reads ----
 
-size_t cut_at_char_boundary(std::string_view bytes, size_t limit)
-{
+size_t cut_at_char_boundary(std::string_view bytes, size_t limit) {
     // Bytes that reach the limit may go on past it: hold back a char that the
     // bytes after the limit could complete.
     return utf8_complete_len(bytes.substr(0, std::min(bytes.size(), limit)));
 }
 
-std::pair<std::string, bool> LargeText::fetch_line(uint64_t line, uint64_t limit) const
-{
+std::pair<std::string, bool> LargeText::fetch_line(uint64_t line, uint64_t limit) const {
     std::string out;
     LargeLinePosition pos = line_to_char(line);
     size_t block = 4096;
@@ -361,33 +351,31 @@ std::pair<std::string, bool> LargeText::fetch_line(uint64_t line, uint64_t limit
     return {std::move(out), false};
 }
 
-template <class R> R LargeText::cached_line(uint64_t line, R (*take)(const CachedLine&)) const
-{
+template <class R> R LargeText::cached_line(uint64_t line, R (*take)(const CachedLine&)) const {
     std::lock_guard lock(m_cache_lock);
     if (m_line_cache && m_line_cache->line == line) return take(*m_line_cache);
     uint64_t limit = line_byte_limit();
     auto [bytes, ended] = fetch_line(line, limit);
-    if (bytes.size() >= limit) bytes.resize(cut_at_char_boundary(bytes, size_t(limit)));
-    else if (ended && !bytes.empty() && bytes.back() == '\r') bytes.pop_back();
+    if (bytes.size() >= limit)
+        bytes.resize(cut_at_char_boundary(bytes, size_t(limit)));
+    else if (ended && !bytes.empty() && bytes.back() == '\r')
+        bytes.pop_back();
     std::string text = utf8_is_valid(bytes) ? std::move(bytes) : utf8_lossy(bytes);
     uint64_t chars = count_chars_lossy(text);
     m_line_cache = CachedLine{line, std::move(text), chars};
     return take(*m_line_cache);
 }
 
-std::string LargeText::read_line(uint64_t line) const
-{
+std::string LargeText::read_line(uint64_t line) const {
     return cached_line<std::string>(line, [](const CachedLine& c) { return c.text; });
 }
 
-uint64_t LargeText::line_len_chars(uint64_t line) const
-{
+uint64_t LargeText::line_len_chars(uint64_t line) const {
     return cached_line<uint64_t>(line, [](const CachedLine& c) { return c.chars; });
 }
 
 std::string_view large_line_segment_text(std::string_view bytes, bool ends_line, uint64_t limit,
-                                         std::string& scratch)
-{
+                                         std::string& scratch) {
     if (bytes.size() < limit) {
         if (ends_line && !bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
     } else {
@@ -399,8 +387,7 @@ std::string_view large_line_segment_text(std::string_view bytes, bool ends_line,
     return scratch;
 }
 
-std::string LargeText::range_to_string(uint64_t s, uint64_t e) const
-{
+std::string LargeText::range_to_string(uint64_t s, uint64_t e) const {
     std::string out;
     auto [i, bi] = char_to_piece(std::min(s, e));
     auto [j, bj] = char_to_piece(e);
@@ -424,8 +411,7 @@ std::string LargeText::range_to_string(uint64_t s, uint64_t e) const
     return utf8_lossy(out);
 }
 
-uint64_t LargeText::range_byte_len(uint64_t s, uint64_t e) const
-{
+uint64_t LargeText::range_byte_len(uint64_t s, uint64_t e) const {
     if (s >= e) return 0;
     auto [i, bi] = char_to_piece(s);
     auto [j, bj] = char_to_piece(e);

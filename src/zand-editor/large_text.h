@@ -58,7 +58,7 @@ inline constexpr uint64_t LARGE_LINE_LIMIT = 16777216;
 inline constexpr uint64_t LARGE_REPLACE_LIMIT = 67108864;
 
 class LargeText {
-public:
+  public:
     // A fresh text over the whole file: one file piece (none when empty).
     explicit LargeText(OriginalFile file);
     LargeText(const LargeText&) = delete;
@@ -111,12 +111,9 @@ public:
     std::string range_to_string(uint64_t s, uint64_t e) const;
     uint64_t range_byte_len(uint64_t s, uint64_t e) const;
     // Bytes per line read: the limit when the file has lines past it.
-    uint64_t line_byte_limit() const
-    {
-        return file.longest_line > line_limit ? line_limit : UINT64_MAX;
-    }
+    uint64_t line_byte_limit() const { return file.longest_line > line_limit ? line_limit : UINT64_MAX; }
 
-private:
+  private:
     struct CachedLine {
         uint64_t line;
         std::string text;

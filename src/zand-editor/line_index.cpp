@@ -16,21 +16,18 @@ using namespace zand::platform;
 namespace {
 
 // Chars of a stretch of a block whose validity is known.
-uint64_t count_stretch(std::string_view bytes, bool valid)
-{
+uint64_t count_stretch(std::string_view bytes, bool valid) {
     return valid ? count_char_starts(bytes) : uint64_t(utf8_char_count(bytes));
 }
 
-ErrorOr<struct stat> file_status(int fd)
-{
+ErrorOr<struct stat> file_status(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return std::unexpected(Error::from_last_errno());
     return st;
 }
 
 // Cut points after the first LF at or past each even share of the text.
-ErrorOr<std::vector<uint64_t>> cut_points(int fd, uint64_t text_start, uint64_t len, size_t parts)
-{
+ErrorOr<std::vector<uint64_t>> cut_points(int fd, uint64_t text_start, uint64_t len, size_t parts) {
     std::vector<uint64_t> bounds{0};
     char buf[WALK_BLOCK];
     for (size_t i = 1; i < parts; ++i) {
@@ -53,8 +50,7 @@ ErrorOr<std::vector<uint64_t>> cut_points(int fd, uint64_t text_start, uint64_t 
 
 } // namespace
 
-ErrorOr<LineIndexPart> scan_original_part(int fd, uint64_t text_start, uint64_t start, uint64_t end)
-{
+ErrorOr<LineIndexPart> scan_original_part(int fd, uint64_t text_start, uint64_t start, uint64_t end) {
     LineIndexPart part;
     part.checkpoints.reserve(size_t((end - start) / 4096) + 1);
     part.checkpoints.push_back({0, start, 0});
@@ -100,17 +96,16 @@ ErrorOr<LineIndexPart> scan_original_part(int fd, uint64_t text_start, uint64_t 
 }
 
 void append_part_checkpoints(std::vector<LineCheckpoint>& index, const LineIndexPart& part,
-                             uint64_t lines_before, uint64_t chars_before)
-{
+                             uint64_t lines_before, uint64_t chars_before) {
     for (const LineCheckpoint& c : part.checkpoints)
         index.push_back({c.lines_before + lines_before, c.byte_offset, c.char_offset + chars_before});
 }
 
-JoinedLineIndex join_line_index_parts(std::span<const LineIndexPart> parts)
-{
+JoinedLineIndex join_line_index_parts(std::span<const LineIndexPart> parts) {
     JoinedLineIndex joined;
     size_t total = 0;
-    for (const LineIndexPart& part : parts) total += part.checkpoints.size();
+    for (const LineIndexPart& part : parts)
+        total += part.checkpoints.size();
     joined.checkpoints.reserve(total);
     bool ending_found = false;
     for (const LineIndexPart& part : parts) {
@@ -130,25 +125,24 @@ JoinedLineIndex join_line_index_parts(std::span<const LineIndexPart> parts)
     return joined;
 }
 
-size_t line_index_part_count(uint64_t size, size_t threads)
-{
+size_t line_index_part_count(uint64_t size, size_t threads) {
     if (size < INDEX_PART_SIZE) return 1;
-    return size_t(std::min<uint64_t>({std::max<uint64_t>(threads, 1), size / INDEX_PART_SIZE, INDEX_MAX_PARTS}));
+    return size_t(
+        std::min<uint64_t>({std::max<uint64_t>(threads, 1), size / INDEX_PART_SIZE, INDEX_MAX_PARTS}));
 }
 
-void run_line_index_job(LineIndexJob& job)
-{
+void run_line_index_job(LineIndexJob& job) {
     for (;;) {
         uint64_t i = job.next_part.fetch_add(1);
         if (i >= job.parts) return;
-        auto result = scan_original_part(job.fd.get(), job.text_start, job.boundaries[i], job.boundaries[i + 1]);
+        auto result =
+            scan_original_part(job.fd.get(), job.text_start, job.boundaries[i], job.boundaries[i + 1]);
         std::lock_guard lock(job.results_mutex);
         job.results[i] = std::move(result);
     }
 }
 
-ErrorOr<std::unique_ptr<LargeText>> build_original_line_index(FileDescriptor fd)
-{
+ErrorOr<std::unique_ptr<LargeText>> build_original_line_index(FileDescriptor fd) {
     struct stat first = TRY(file_status(fd.get()));
     size_t parts = line_index_part_count(uint64_t(first.st_size), std::thread::hardware_concurrency());
 

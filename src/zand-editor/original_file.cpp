@@ -14,8 +14,7 @@ namespace zand::editor {
 
 using namespace zand::platform;
 
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
-{
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
     if (this != &other) {
         if (m_fd >= 0) ::close(m_fd);
         m_fd = std::exchange(other.m_fd, -1);
@@ -23,20 +22,17 @@ FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
     return *this;
 }
 
-FileDescriptor::~FileDescriptor()
-{
+FileDescriptor::~FileDescriptor() {
     if (m_fd >= 0) ::close(m_fd);
 }
 
-ErrorOr<FileDescriptor> FileDescriptor::duplicate() const
-{
+ErrorOr<FileDescriptor> FileDescriptor::duplicate() const {
     int fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 3);
     if (fd < 0) return std::unexpected(Error::from_last_errno());
     return FileDescriptor(fd);
 }
 
-ErrorOr<size_t> pread_full(int fd, uint64_t offset, char* buf, size_t n)
-{
+ErrorOr<size_t> pread_full(int fd, uint64_t offset, char* buf, size_t n) {
     size_t done = 0;
     while (done < n) {
         ssize_t got = ::pread(fd, buf + done, n - done, off_t(offset + done));
@@ -69,14 +65,13 @@ enum Utf8State : uint64_t {
 
 struct Utf8Table {
     uint64_t next[256] = {};
-    constexpr void set(unsigned lo, unsigned hi, Utf8State from, Utf8State to)
-    {
-        for (unsigned b = lo; b <= hi; ++b) next[b] |= uint64_t(to) << from;
+    constexpr void set(unsigned lo, unsigned hi, Utf8State from, Utf8State to) {
+        for (unsigned b = lo; b <= hi; ++b)
+            next[b] |= uint64_t(to) << from;
     }
 };
 
-constexpr Utf8Table make_utf8_table()
-{
+constexpr Utf8Table make_utf8_table() {
     Utf8Table t;
     t.set(0x00, 0x7F, ACCEPT, ACCEPT);
     t.set(0xC2, 0xDF, ACCEPT, CONT1);
@@ -103,8 +98,7 @@ constexpr uint64_t HIGH_BITS = 0x8080808080808080ull;
 
 } // namespace
 
-bool utf8_block_valid_scalar(std::string_view bytes)
-{
+bool utf8_block_valid_scalar(std::string_view bytes) {
     auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t n = bytes.size();
     // All ASCII: one OR over the words decides.
@@ -115,7 +109,8 @@ bool utf8_block_valid_scalar(std::string_view bytes)
         std::memcpy(&w, p + i, 8);
         any_high |= w;
     }
-    for (; i < n; ++i) any_high |= p[i];
+    for (; i < n; ++i)
+        any_high |= p[i];
     if ((any_high & HIGH_BITS) == 0) return true;
 
     // Otherwise four DFAs run side by side over four quarters, each starting
@@ -127,7 +122,8 @@ bool utf8_block_valid_scalar(std::string_view bytes)
     for (size_t k = 1; k < K; ++k) {
         size_t b = std::max(k * n / K, bounds[k - 1]);
         size_t limit = std::min(n, b + 4);
-        while (b < limit && (p[b] & 0xC0) == 0x80) ++b;
+        while (b < limit && (p[b] & 0xC0) == 0x80)
+            ++b;
         if (b < n && (p[b] & 0xC0) == 0x80) return false; // four continuation bytes in a row
         bounds[k] = b;
     }
@@ -138,7 +134,8 @@ bool utf8_block_valid_scalar(std::string_view bytes)
         shortest = std::min(shortest, bounds[k + 1] - bounds[k]);
     }
     for (size_t j = 0; j < shortest; ++j)
-        for (size_t k = 0; k < K; ++k) state[k] = UTF8_TABLE.next[p[bounds[k] + j]] >> (state[k] & 63);
+        for (size_t k = 0; k < K; ++k)
+            state[k] = UTF8_TABLE.next[p[bounds[k] + j]] >> (state[k] & 63);
     for (size_t k = 0; k < K; ++k) {
         for (size_t j = bounds[k] + shortest; j < bounds[k + 1]; ++j)
             state[k] = UTF8_TABLE.next[p[j]] >> (state[k] & 63);
@@ -167,40 +164,40 @@ constexpr uint8_t CARRY = TOO_SHORT | TOO_LONG | TWO_CONTS;
 
 #define ZAND_TABLE16(...) _mm256_setr_epi8(__VA_ARGS__, __VA_ARGS__)
 
-__attribute__((target("avx2"))) inline __m256i high_nibbles(__m256i v)
-{
+__attribute__((target("avx2"))) inline __m256i high_nibbles(__m256i v) {
     return _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F));
 }
 
 // The input shifted by n bytes, the bytes before it taken from prev.
-template <int N> __attribute__((target("avx2"))) inline __m256i shifted(__m256i input, __m256i prev)
-{
+template <int N> __attribute__((target("avx2"))) inline __m256i shifted(__m256i input, __m256i prev) {
     return _mm256_alignr_epi8(input, _mm256_permute2x128_si256(prev, input, 0x21), 16 - N);
 }
 
-__attribute__((target("avx2"))) inline __m256i block_errors(__m256i input, __m256i prev_input)
-{
-    const __m256i byte_1_high_table = ZAND_TABLE16(
-        TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TWO_CONTS, TWO_CONTS,
-        TWO_CONTS, TWO_CONTS, TOO_SHORT | OVERLONG_2, TOO_SHORT, TOO_SHORT | OVERLONG_3 | SURROGATE,
-        TOO_SHORT | TOO_LARGE | TOO_LARGE_1000 | OVERLONG_4);
-    const __m256i byte_1_low_table = ZAND_TABLE16(
-        CARRY | OVERLONG_3 | OVERLONG_2 | OVERLONG_4, CARRY | OVERLONG_2, CARRY, CARRY, CARRY | TOO_LARGE,
-        CARRY | TOO_LARGE | TOO_LARGE_1000, CARRY | TOO_LARGE | TOO_LARGE_1000, CARRY | TOO_LARGE | TOO_LARGE_1000,
-        CARRY | TOO_LARGE | TOO_LARGE_1000, CARRY | TOO_LARGE | TOO_LARGE_1000, CARRY | TOO_LARGE | TOO_LARGE_1000,
-        CARRY | TOO_LARGE | TOO_LARGE_1000, CARRY | TOO_LARGE | TOO_LARGE_1000,
-        CARRY | TOO_LARGE | TOO_LARGE_1000 | SURROGATE, CARRY | TOO_LARGE | TOO_LARGE_1000,
-        CARRY | TOO_LARGE | TOO_LARGE_1000);
-    const __m256i byte_2_high_table = ZAND_TABLE16(
-        TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT,
-        TOO_LONG | OVERLONG_2 | TWO_CONTS | OVERLONG_3 | TOO_LARGE_1000 | OVERLONG_4,
-        TOO_LONG | OVERLONG_2 | TWO_CONTS | OVERLONG_3 | TOO_LARGE,
-        TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE,
-        TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT);
+__attribute__((target("avx2"))) inline __m256i block_errors(__m256i input, __m256i prev_input) {
+    const __m256i byte_1_high_table =
+        ZAND_TABLE16(TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG,
+                     TWO_CONTS, TWO_CONTS, TWO_CONTS, TWO_CONTS, TOO_SHORT | OVERLONG_2, TOO_SHORT,
+                     TOO_SHORT | OVERLONG_3 | SURROGATE, TOO_SHORT | TOO_LARGE | TOO_LARGE_1000 | OVERLONG_4);
+    const __m256i byte_1_low_table =
+        ZAND_TABLE16(CARRY | OVERLONG_3 | OVERLONG_2 | OVERLONG_4, CARRY | OVERLONG_2, CARRY, CARRY,
+                     CARRY | TOO_LARGE, CARRY | TOO_LARGE | TOO_LARGE_1000,
+                     CARRY | TOO_LARGE | TOO_LARGE_1000, CARRY | TOO_LARGE | TOO_LARGE_1000,
+                     CARRY | TOO_LARGE | TOO_LARGE_1000, CARRY | TOO_LARGE | TOO_LARGE_1000,
+                     CARRY | TOO_LARGE | TOO_LARGE_1000, CARRY | TOO_LARGE | TOO_LARGE_1000,
+                     CARRY | TOO_LARGE | TOO_LARGE_1000, CARRY | TOO_LARGE | TOO_LARGE_1000 | SURROGATE,
+                     CARRY | TOO_LARGE | TOO_LARGE_1000, CARRY | TOO_LARGE | TOO_LARGE_1000);
+    const __m256i byte_2_high_table =
+        ZAND_TABLE16(TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT,
+                     TOO_LONG | OVERLONG_2 | TWO_CONTS | OVERLONG_3 | TOO_LARGE_1000 | OVERLONG_4,
+                     TOO_LONG | OVERLONG_2 | TWO_CONTS | OVERLONG_3 | TOO_LARGE,
+                     TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE,
+                     TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE, TOO_SHORT, TOO_SHORT,
+                     TOO_SHORT, TOO_SHORT);
     __m256i prev1 = shifted<1>(input, prev_input);
     __m256i special = _mm256_and_si256(
-        _mm256_and_si256(_mm256_shuffle_epi8(byte_1_high_table, high_nibbles(prev1)),
-                         _mm256_shuffle_epi8(byte_1_low_table, _mm256_and_si256(prev1, _mm256_set1_epi8(0x0F)))),
+        _mm256_and_si256(
+            _mm256_shuffle_epi8(byte_1_high_table, high_nibbles(prev1)),
+            _mm256_shuffle_epi8(byte_1_low_table, _mm256_and_si256(prev1, _mm256_set1_epi8(0x0F)))),
         _mm256_shuffle_epi8(byte_2_high_table, high_nibbles(input)));
     // Bytes two after a 3- or 4-byte lead, or three after a 4-byte lead,
     // must be continuations.
@@ -211,11 +208,10 @@ __attribute__((target("avx2"))) inline __m256i block_errors(__m256i input, __m25
 }
 
 // Non-zero when the block ends inside a sequence.
-__attribute__((target("avx2"))) inline __m256i block_incomplete(__m256i input)
-{
-    const __m256i max_value = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                               -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, char(0xF0 - 1),
-                                               char(0xE0 - 1), char(0xC0 - 1));
+__attribute__((target("avx2"))) inline __m256i block_incomplete(__m256i input) {
+    const __m256i max_value =
+        _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                         -1, -1, -1, -1, -1, -1, -1, -1, char(0xF0 - 1), char(0xE0 - 1), char(0xC0 - 1));
     return _mm256_subs_epu8(input, max_value);
 }
 
@@ -224,8 +220,7 @@ struct Avx2Checker {
     __m256i prev_input;
     __m256i prev_incomplete;
 
-    __attribute__((target("avx2"))) inline void step(const unsigned char* p)
-    {
+    __attribute__((target("avx2"))) inline void step(const unsigned char* p) {
         __m256i input = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         if (_mm256_movemask_epi8(input) == 0) {
             // ASCII: only a sequence left open by the block before is wrong.
@@ -238,11 +233,11 @@ struct Avx2Checker {
     }
 };
 
-__attribute__((target("avx2"))) bool utf8_block_valid_avx2(const unsigned char* p, size_t n)
-{
+__attribute__((target("avx2"))) bool utf8_block_valid_avx2(const unsigned char* p, size_t n) {
     Avx2Checker c{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
     size_t i = 0;
-    for (; i + 32 <= n; i += 32) c.step(p + i);
+    for (; i + 32 <= n; i += 32)
+        c.step(p + i);
     if (i < n) {
         // The rest padded with NULs, which are ASCII.
         unsigned char last[32] = {};
@@ -260,16 +255,15 @@ const bool HAVE_AVX2 = __builtin_cpu_supports("avx2");
 } // namespace
 #endif
 
-bool utf8_block_valid(std::string_view bytes)
-{
+bool utf8_block_valid(std::string_view bytes) {
 #if defined(__x86_64__)
-    if (HAVE_AVX2) return utf8_block_valid_avx2(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    if (HAVE_AVX2)
+        return utf8_block_valid_avx2(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 #endif
     return utf8_block_valid_scalar(bytes);
 }
 
-uint64_t count_char_starts(std::string_view bytes)
-{
+uint64_t count_char_starts(std::string_view bytes) {
     auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t n = bytes.size(), i = 0;
     uint64_t continuation = 0;
@@ -281,20 +275,19 @@ uint64_t count_char_starts(std::string_view bytes)
         uint64_t ones = (w & ~(w << 1) & HIGH_BITS) >> 7;
         continuation += (ones * 0x0101010101010101ull) >> 56;
     }
-    for (; i < n; ++i) continuation += (p[i] & 0xC0) == 0x80;
+    for (; i < n; ++i)
+        continuation += (p[i] & 0xC0) == 0x80;
     return n - continuation;
 }
 
-uint64_t count_chars_lossy(std::string_view bytes)
-{
+uint64_t count_chars_lossy(std::string_view bytes) {
     // Valid text: every byte but a continuation byte starts a char; the
     // decoder only runs for text that is not valid.
     if (utf8_block_valid(bytes)) return count_char_starts(bytes);
     return utf8_char_count(bytes);
 }
 
-uint64_t count_line_feeds(std::string_view bytes)
-{
+uint64_t count_line_feeds(std::string_view bytes) {
     uint64_t count = 0;
     const char* p = bytes.data();
     const char* end = p + bytes.size();
@@ -305,8 +298,7 @@ uint64_t count_line_feeds(std::string_view bytes)
     return count;
 }
 
-bool looks_binary(std::string_view first_bytes)
-{
+bool looks_binary(std::string_view first_bytes) {
     if (first_bytes.size() >= 2) {
         auto b0 = static_cast<unsigned char>(first_bytes[0]);
         auto b1 = static_cast<unsigned char>(first_bytes[1]);
@@ -315,8 +307,7 @@ bool looks_binary(std::string_view first_bytes)
     return first_bytes.substr(0, 8192).find('\0') != std::string_view::npos;
 }
 
-std::string_view OriginalFile::read_at(uint64_t offset, char* buf, size_t n) const
-{
+std::string_view OriginalFile::read_at(uint64_t offset, char* buf, size_t n) const {
     ZAND_INVARIANT(n > 0, "read_at with no room");
     uint64_t remaining = offset < len ? len - offset : 0;
     size_t want = size_t(std::min<uint64_t>(n, remaining));
@@ -333,24 +324,21 @@ std::string_view OriginalFile::read_at(uint64_t offset, char* buf, size_t n) con
     return {buf, keep == 0 ? 1 : keep};
 }
 
-const LineCheckpoint& OriginalFile::checkpoint_by_char(uint64_t char_offset) const
-{
+const LineCheckpoint& OriginalFile::checkpoint_by_char(uint64_t char_offset) const {
     auto it = std::upper_bound(checkpoints.begin(), checkpoints.end(), char_offset,
                                [](uint64_t key, const LineCheckpoint& c) { return key < c.char_offset; });
     ZAND_INVARIANT(it != checkpoints.begin(), "line index without its first checkpoint");
     return *(it - 1);
 }
 
-const LineCheckpoint& OriginalFile::checkpoint_by_line(uint64_t lines) const
-{
+const LineCheckpoint& OriginalFile::checkpoint_by_line(uint64_t lines) const {
     auto it = std::upper_bound(checkpoints.begin(), checkpoints.end(), lines,
                                [](uint64_t key, const LineCheckpoint& c) { return key < c.lines_before; });
     ZAND_INVARIANT(it != checkpoints.begin(), "line index without its first checkpoint");
     return *(it - 1);
 }
 
-std::pair<uint64_t, uint64_t> OriginalFile::walk_to_char(uint64_t t) const
-{
+std::pair<uint64_t, uint64_t> OriginalFile::walk_to_char(uint64_t t) const {
     const LineCheckpoint& from = checkpoint_by_char(t);
     uint64_t lines = from.lines_before, b = from.byte_offset, c = from.char_offset;
     char buf[WALK_BLOCK];
@@ -372,8 +360,7 @@ std::pair<uint64_t, uint64_t> OriginalFile::walk_to_char(uint64_t t) const
     return {b, lines};
 }
 
-std::pair<uint64_t, uint64_t> OriginalFile::line_start(uint64_t target) const
-{
+std::pair<uint64_t, uint64_t> OriginalFile::line_start(uint64_t target) const {
     target = std::min(target, line_breaks);
     const LineCheckpoint& from = checkpoint_by_line(target);
     uint64_t f = from.lines_before, b = from.byte_offset, c = from.char_offset;
@@ -383,7 +370,8 @@ std::pair<uint64_t, uint64_t> OriginalFile::line_start(uint64_t target) const
         if (block.empty()) break;
         const char* p = block.data();
         const char* end = p + block.size();
-        while (f < target && (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))) != nullptr) {
+        while (f < target &&
+               (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))) != nullptr) {
             ++f;
             ++p;
         }

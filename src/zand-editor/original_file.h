@@ -19,7 +19,7 @@ using zand::platform::ErrorOr;
 
 // An owned descriptor, closed when it goes.
 class FileDescriptor {
-public:
+  public:
     FileDescriptor() = default;
     explicit FileDescriptor(int fd) : m_fd(fd) {}
     FileDescriptor(FileDescriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
@@ -33,7 +33,7 @@ public:
     // A close-on-exec duplicate numbered 3 or above.
     ErrorOr<FileDescriptor> duplicate() const;
 
-private:
+  private:
     int m_fd = -1;
 };
 

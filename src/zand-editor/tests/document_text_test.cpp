@@ -14,15 +14,13 @@ struct BothForms {
     TempDir dir;
     DocumentText rope;
     DocumentText large;
-    explicit BothForms(const std::string& text) : rope(Rope(text))
-    {
+    explicit BothForms(const std::string& text) : rope(Rope(text)) {
         write_file(dir.file("f"), text);
         large = DocumentText(open_large(dir.file("f")));
     }
 };
 
-void expect_same(const DocumentText& a, const DocumentText& b, std::mt19937_64& rng)
-{
+void expect_same(const DocumentText& a, const DocumentText& b, std::mt19937_64& rng) {
     ASSERT_EQ(a.len_chars(), b.len_chars());
     ASSERT_EQ(a.len_lines(), b.len_lines());
     ASSERT_EQ(a.slice_string(0, a.len_chars()), b.slice_string(0, b.len_chars()));
@@ -39,8 +37,7 @@ void expect_same(const DocumentText& a, const DocumentText& b, std::mt19937_64& 
     }
 }
 
-std::string lf_lines(std::mt19937_64& rng, size_t bytes)
-{
+std::string lf_lines(std::mt19937_64& rng, size_t bytes) {
     std::string text = random_lines(rng, bytes, false);
     std::erase(text, '\r');
     return text;
@@ -48,8 +45,7 @@ std::string lf_lines(std::mt19937_64& rng, size_t bytes)
 
 } // namespace
 
-TEST(DocumentText, RopeAndLargeFormsAgreeUnderChangeLists)
-{
+TEST(DocumentText, RopeAndLargeFormsAgreeUnderChangeLists) {
     std::mt19937_64 rng(21);
     BothForms f(lf_lines(rng, 50000));
     static const char* const inserts[] = {"", "a", "\n", "中\n", "xyz", "😀\n\n"};
@@ -90,8 +86,7 @@ TEST(DocumentText, RopeAndLargeFormsAgreeUnderChangeLists)
     expect_same(f.rope, f.large, rng);
 }
 
-TEST(DocumentText, CrLfLinesOfBothForms)
-{
+TEST(DocumentText, CrLfLinesOfBothForms) {
     DocumentText rope(Rope("ab\r\ncd\ref"));
     EXPECT_EQ(rope.len_lines(), 3u);
     EXPECT_EQ(rope.line_text(0), "ab");
@@ -106,23 +101,25 @@ TEST(DocumentText, CrLfLinesOfBothForms)
     EXPECT_EQ(large.line_to_char(1), 4u);
 }
 
-TEST(DocumentText, ReplaceAllStopsAtARangeAbove64MiB)
-{
+TEST(DocumentText, ReplaceAllStopsAtARangeAbove64MiB) {
     // 66 MiB of short lines.
     std::string line = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcde\n";
     std::string text;
     text.reserve(66u << 20);
-    while (text.size() < (66u << 20)) text += line;
+    while (text.size() < (66u << 20))
+        text += line;
     TempDir dir;
     write_file(dir.file("f"), text);
     DocumentText doc(open_large(dir.file("f")));
     const uint64_t mib = 1 << 20;
-    std::vector<Replacement> replacements = {
-        {0, 65 * mib, "big"}, {65 * mib + 10, 65 * mib + 20, "x"}, {65 * mib + 64, 65 * mib + 64 + 10 * mib / 16, "y"}};
+    std::vector<Replacement> replacements = {{0, 65 * mib, "big"},
+                                             {65 * mib + 10, 65 * mib + 20, "x"},
+                                             {65 * mib + 64, 65 * mib + 64 + 10 * mib / 16, "y"}};
     bool too_long = false;
     SelectionTextsLimited walk(doc, replacements, too_long);
     std::vector<TextChange> changes;
-    while (auto change = walk.next()) changes.push_back(std::move(*change));
+    while (auto change = walk.next())
+        changes.push_back(std::move(*change));
     EXPECT_TRUE(too_long);
     ASSERT_EQ(changes.size(), 2u);
     EXPECT_EQ(changes[0].at, 65 * mib + 64);

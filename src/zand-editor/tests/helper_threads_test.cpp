@@ -11,8 +11,7 @@
 
 using namespace zand::editor;
 
-TEST(HelperThreads, EveryTaskRunsOnANamedThreadBeforeTheWaitReturns)
-{
+TEST(HelperThreads, EveryTaskRunsOnANamedThreadBeforeTheWaitReturns) {
     std::atomic<int> runs{0};
     std::mutex mutex;
     std::set<std::string> names;
@@ -31,8 +30,7 @@ TEST(HelperThreads, EveryTaskRunsOnANamedThreadBeforeTheWaitReturns)
     EXPECT_EQ(names, std::set<std::string>{"zand-background"});
 }
 
-TEST(HelperThreads, CountZeroOnlyReleasesTheJob)
-{
+TEST(HelperThreads, CountZeroOnlyReleasesTheJob) {
     bool ran = false;
     auto job = std::make_shared<const std::function<void()>>([&] { ran = true; });
     std::weak_ptr<const std::function<void()>> weak = job;

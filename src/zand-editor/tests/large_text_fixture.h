@@ -22,9 +22,8 @@
 namespace zand::editor::test {
 
 class TempDir {
-public:
-    TempDir()
-    {
+  public:
+    TempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "zand-large-XXXXXX").string();
         ZAND_INVARIANT(::mkdtemp(pattern.data()) != nullptr, "mkdtemp");
         m_path = pattern;
@@ -32,12 +31,11 @@ public:
     ~TempDir() { std::filesystem::remove_all(m_path); }
     std::filesystem::path file(const std::string& name) const { return m_path / name; }
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 
-inline void write_file(const std::filesystem::path& path, std::string_view bytes, int flags = O_TRUNC)
-{
+inline void write_file(const std::filesystem::path& path, std::string_view bytes, int flags = O_TRUNC) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
     ZAND_INVARIANT(fd >= 0, "open for writing");
     size_t done = 0;
@@ -49,15 +47,13 @@ inline void write_file(const std::filesystem::path& path, std::string_view bytes
     ::close(fd);
 }
 
-inline FileDescriptor open_read(const std::filesystem::path& path)
-{
+inline FileDescriptor open_read(const std::filesystem::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     ZAND_INVARIANT(fd >= 0, "open for reading");
     return FileDescriptor(fd);
 }
 
-inline std::unique_ptr<LargeText> open_large(const std::filesystem::path& path)
-{
+inline std::unique_ptr<LargeText> open_large(const std::filesystem::path& path) {
     auto text = build_original_line_index(open_read(path));
     ZAND_INVARIANT(text.has_value(), "build_original_line_index");
     return std::move(*text);
@@ -70,8 +66,7 @@ struct ReferenceIndex {
     uint64_t chars = 0;
     uint64_t longest_line = 0;
 
-    explicit ReferenceIndex(std::string_view text)
-    {
+    explicit ReferenceIndex(std::string_view text) {
         auto* p = reinterpret_cast<const unsigned char*>(text.data());
         size_t i = 0;
         while (i < text.size()) {
@@ -87,22 +82,21 @@ struct ReferenceIndex {
         longest_line = std::max<uint64_t>(longest_line, text.size() - line_bytes.back());
     }
     uint64_t line_breaks() const { return line_bytes.size() - 1; }
-    uint64_t line_of_char(uint64_t c) const
-    {
+    uint64_t line_of_char(uint64_t c) const {
         return uint64_t(std::upper_bound(line_chars.begin(), line_chars.end(), c) - line_chars.begin()) - 1;
     }
 };
 
 // Random lines of ASCII, 2-, 3- and 4-byte chars, some CR LF, now and then a
 // stray invalid byte (FF, which no sequence can absorb) when asked.
-inline std::string random_lines(std::mt19937_64& rng, size_t bytes, bool invalid)
-{
+inline std::string random_lines(std::mt19937_64& rng, size_t bytes, bool invalid) {
     static const char* const pieces[] = {"a", "b", "x", " ", "\t", "é", "中", "😀", "Ω", "z", "0"};
     std::string out;
     out.reserve(bytes + 256);
     while (out.size() < bytes) {
         size_t len = rng() % 120;
-        for (size_t i = 0; i < len; ++i) out += pieces[rng() % std::size(pieces)];
+        for (size_t i = 0; i < len; ++i)
+            out += pieces[rng() % std::size(pieces)];
         if (invalid && rng() % 400 == 0) out += '\xFF';
         out += rng() % 5 == 0 ? "\r\n" : "\n";
     }

@@ -12,19 +12,19 @@ namespace {
 struct SmallFile {
     TempDir dir;
     std::unique_ptr<LargeText> text;
-    explicit SmallFile(std::string_view bytes)
-    {
+    explicit SmallFile(std::string_view bytes) {
         write_file(dir.file("f"), bytes);
         text = open_large(dir.file("f"));
     }
     std::filesystem::path path() const { return dir.file("f"); }
 };
 
-std::string whole(const LargeText& t) { return t.range_to_string(0, t.len_chars()); }
+std::string whole(const LargeText& t) {
+    return t.range_to_string(0, t.len_chars());
+}
 
 // The line texts of a model the way large-text reads give them.
-std::vector<std::u32string> model_lines(const std::u32string& model)
-{
+std::vector<std::u32string> model_lines(const std::u32string& model) {
     std::vector<std::u32string> lines{{}};
     for (char32_t c : model) {
         if (c == U'\n') {
@@ -39,8 +39,7 @@ std::vector<std::u32string> model_lines(const std::u32string& model)
 
 } // namespace
 
-TEST(LargeText, RandomEditsMatchAStringModel)
-{
+TEST(LargeText, RandomEditsMatchAStringModel) {
     std::mt19937_64 rng(3);
     std::string initial = random_lines(rng, 300000, true);
     SmallFile f(initial);
@@ -60,7 +59,8 @@ TEST(LargeText, RandomEditsMatchAStringModel)
             // A batch of sorted, non-overlapping edits over the unchanged text.
             std::vector<uint64_t> cuts;
             size_t n = 2 + rng() % 4;
-            for (size_t i = 0; i < 2 * n; ++i) cuts.push_back(rng() % (model.size() + 1));
+            for (size_t i = 0; i < 2 * n; ++i)
+                cuts.push_back(rng() % (model.size() + 1));
             std::ranges::sort(cuts);
             std::vector<LargeEdit> edits;
             std::u32string next;
@@ -78,7 +78,8 @@ TEST(LargeText, RandomEditsMatchAStringModel)
         }
         ASSERT_EQ(t.len_chars(), model.size()) << "step " << step;
         ASSERT_EQ(t.char_starts.size(), t.pieces.size() + 1);
-        for (const LargePiece& p : t.pieces) ASSERT_GT(p.len, 0u);
+        for (const LargePiece& p : t.pieces)
+            ASSERT_GT(p.len, 0u);
         if (step % 250 != 0) continue;
         ASSERT_EQ(whole(t), u32_to_utf8(model)) << "step " << step;
         std::vector<std::u32string> lines = model_lines(model);
@@ -103,8 +104,7 @@ TEST(LargeText, RandomEditsMatchAStringModel)
     }
 }
 
-TEST(LargeText, TypingExtendsOneAddPiece)
-{
+TEST(LargeText, TypingExtendsOneAddPiece) {
     SmallFile f("0123456789\n");
     LargeText& t = *f.text;
     t.replace(4, 0, "a");
@@ -120,8 +120,7 @@ TEST(LargeText, TypingExtendsOneAddPiece)
     EXPECT_EQ(whole(t), "z0123abcd456789\n");
 }
 
-TEST(LargeText, DeletingEverythingLeavesOneEmptyLine)
-{
+TEST(LargeText, DeletingEverythingLeavesOneEmptyLine) {
     SmallFile f("ab\ncd\r\nef");
     LargeText& t = *f.text;
     t.replace(1, 0, "X\n");
@@ -135,8 +134,7 @@ TEST(LargeText, DeletingEverythingLeavesOneEmptyLine)
     EXPECT_EQ(t.char_to_line(0), 0u);
 }
 
-TEST(LargeText, PieceMapping)
-{
+TEST(LargeText, PieceMapping) {
     SmallFile f("abcdefgh");
     LargeText& t = *f.text;
     const LargeEdit edits[] = {{2, 4, "X"}, {6, 6, "Y"}};
@@ -164,9 +162,9 @@ TEST(LargeText, PieceMapping)
     EXPECT_EQ(whole(*h.text), "012789");
 }
 
-TEST(LargeText, ByteOrderMarkIsNotText)
-{
-    SmallFile f("\xEF\xBB\xBF" "ab\ncd");
+TEST(LargeText, ByteOrderMarkIsNotText) {
+    SmallFile f("\xEF\xBB\xBF"
+                "ab\ncd");
     EXPECT_EQ(f.text->file.text_start, 3u);
     EXPECT_EQ(f.text->len_chars(), 5u);
     EXPECT_EQ(f.text->line_to_char(1).char_offset, 3u);
@@ -174,8 +172,7 @@ TEST(LargeText, ByteOrderMarkIsNotText)
     EXPECT_EQ(whole(*f.text), "ab\ncd");
 }
 
-TEST(LargeText, InvalidBytesCountOneCharPerSubpart)
-{
+TEST(LargeText, InvalidBytesCountOneCharPerSubpart) {
     // E0 80: two subparts; F0 9F 98: one cut sequence; then valid text.
     SmallFile f("a\xE0\x80z\xF0\x9F\x98\nb");
     EXPECT_EQ(f.text->len_chars(), 7u);
@@ -185,8 +182,7 @@ TEST(LargeText, InvalidBytesCountOneCharPerSubpart)
     EXPECT_EQ(f.text->range_to_string(1, 3), "\uFFFD\uFFFD");
 }
 
-TEST(LargeText, ReadsAcrossA16KiBBlock)
-{
+TEST(LargeText, ReadsAcrossA16KiBBlock) {
     // A 4-byte char whose first two bytes end a 16 KiB block.
     std::string bytes = std::string(16382, 'a') + "\xF0\x9F\x98\x80" + "b\nnext";
     SmallFile f(bytes);
@@ -206,13 +202,16 @@ TEST(LargeText, ReadsAcrossA16KiBBlock)
     EXPECT_EQ(f.text->file.read_at(16381, buf, 1).size(), 1u);
 }
 
-TEST(LargeText, LongLinesAreCutAtTheLimitOnACharBoundary)
-{
-    SmallFile f("0123456\xE4\xB8\xAD" "89\r\nab\r\nxy\r\r\n");
+TEST(LargeText, LongLinesAreCutAtTheLimitOnACharBoundary) {
+    SmallFile f("0123456\xE4\xB8\xAD"
+                "89\r\nab\r\nxy\r\r\n");
     LargeText& t = *f.text;
     ASSERT_EQ(t.file.longest_line, 13u);
-    const std::pair<uint64_t, std::string> cases[] = {
-        {12, "0123456\xE4\xB8\xAD" "89"}, {10, "0123456\xE4\xB8\xAD"}, {9, "0123456"}, {8, "0123456"}};
+    const std::pair<uint64_t, std::string> cases[] = {{12, "0123456\xE4\xB8\xAD"
+                                                           "89"},
+                                                      {10, "0123456\xE4\xB8\xAD"},
+                                                      {9, "0123456"},
+                                                      {8, "0123456"}};
     for (const auto& [limit, expected] : cases) {
         t.line_limit = limit; // the file's longest line is past it
         t.replace(0, 0, "");  // no change: the cache still holds line 0
@@ -221,11 +220,13 @@ TEST(LargeText, LongLinesAreCutAtTheLimitOnACharBoundary)
     }
     t.line_limit = 3;
     EXPECT_EQ(t.read_line(2), "xy\r"); // a cut line keeps its CR
-    t.line_limit = 13; // no line is past it: lines read whole
-    EXPECT_EQ(t.read_line(0), "0123456\xE4\xB8\xAD" "89");
+    t.line_limit = 13;                 // no line is past it: lines read whole
+    EXPECT_EQ(t.read_line(0), "0123456\xE4\xB8\xAD"
+                              "89");
     EXPECT_EQ(t.read_line(2), "xy\r");
     t.replace(0, 0, "-");
-    EXPECT_EQ(t.read_line(0), "-0123456\xE4\xB8\xAD" "89");
+    EXPECT_EQ(t.read_line(0), "-0123456\xE4\xB8\xAD"
+                              "89");
 
     std::string scratch;
     EXPECT_EQ(large_line_segment_text("abc\r", true, 4, scratch), "abc\r");
@@ -235,8 +236,7 @@ TEST(LargeText, LongLinesAreCutAtTheLimitOnACharBoundary)
     EXPECT_EQ(large_line_segment_text("a\xFF", true, 9, scratch), "a\uFFFD");
 }
 
-TEST(LargeText, RangeByteLength)
-{
+TEST(LargeText, RangeByteLength) {
     SmallFile f("aé中\n😀");
     EXPECT_EQ(f.text->range_byte_len(2, 2), 0u);
     EXPECT_EQ(f.text->range_byte_len(3, 1), 0u);
@@ -244,8 +244,7 @@ TEST(LargeText, RangeByteLength)
     EXPECT_EQ(f.text->range_byte_len(3, 99), 5u);
 }
 
-TEST(LargeText, LooksBinary)
-{
+TEST(LargeText, LooksBinary) {
     auto with_nul_at = [](size_t at) {
         std::string s(9000, 'a');
         s[at] = '\0';
@@ -253,19 +252,19 @@ TEST(LargeText, LooksBinary)
     };
     EXPECT_TRUE(looks_binary(with_nul_at(8191)));
     EXPECT_FALSE(looks_binary(with_nul_at(8192)));
-    EXPECT_FALSE(looks_binary(std::string("\xFF\xFE" "a\0b\0", 6)));
+    EXPECT_FALSE(looks_binary(std::string("\xFF\xFE"
+                                          "a\0b\0",
+                                          6)));
     EXPECT_FALSE(looks_binary(std::string("\xFE\xFF\0a", 4)));
     EXPECT_FALSE(looks_binary(""));
 }
 
-TEST(LargeText, CompleteLengthOfBlockEnds)
-{
+TEST(LargeText, CompleteLengthOfBlockEnds) {
     EXPECT_EQ(zand::platform::utf8_complete_len("\xE4\xB8"), 0u);
     EXPECT_EQ(zand::platform::utf8_complete_len("A\xE4\xB8\xAD"), 4u);
 }
 
-TEST(LargeText, OriginalChangedOnDisk)
-{
+TEST(LargeText, OriginalChangedOnDisk) {
     std::string bytes = random_lines(*std::make_unique<std::mt19937_64>(5), 10000, false);
     auto stat_of = [](const std::filesystem::path& p) {
         struct stat st {};
@@ -307,8 +306,7 @@ TEST(LargeText, OriginalChangedOnDisk)
     }
 }
 
-TEST(LargeText, CloneReadsThroughItsOwnDescriptor)
-{
+TEST(LargeText, CloneReadsThroughItsOwnDescriptor) {
     SmallFile f("one\ntwo\nthree\n");
     f.text->replace(0, 0, "zero\n");
     auto clone = f.text->try_clone();

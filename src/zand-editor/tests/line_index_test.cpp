@@ -10,8 +10,7 @@ namespace {
 // About 34 MiB: above the size where the build uses two parts. Lines of
 // random length, two lines longer than 64 KiB and invalid bytes; built from a
 // repeated random 1 MiB chunk so that writing stays fast.
-std::string generated_text()
-{
+std::string generated_text() {
     std::mt19937_64 rng(7);
     std::string chunk = random_lines(rng, 1 << 20, true);
     std::string text;
@@ -32,8 +31,7 @@ struct GeneratedFile {
     GeneratedFile() { write_file(path, text); }
 };
 
-GeneratedFile& generated()
-{
+GeneratedFile& generated() {
     static GeneratedFile file;
     return file;
 }
@@ -41,8 +39,7 @@ GeneratedFile& generated()
 // Checkpoints lie on line starts, agree with the reference, and follow each
 // other after 64 line breaks or once more than 65,535 bytes have passed.
 void expect_checkpoint_rule(const std::vector<LineCheckpoint>& cps, const ReferenceIndex& ref,
-                            const std::vector<uint64_t>& part_starts)
-{
+                            const std::vector<uint64_t>& part_starts) {
     ASSERT_FALSE(cps.empty());
     EXPECT_EQ(cps[0], (LineCheckpoint{0, 0, 0}));
     for (size_t i = 0; i < cps.size(); ++i) {
@@ -64,8 +61,7 @@ void expect_checkpoint_rule(const std::vector<LineCheckpoint>& cps, const Refere
 
 } // namespace
 
-TEST(LineIndex, GeneratedFileMatchesANaiveScan)
-{
+TEST(LineIndex, GeneratedFileMatchesANaiveScan) {
     GeneratedFile& g = generated();
     auto text = open_large(g.path);
     EXPECT_EQ(text->len_chars(), g.ref.chars);
@@ -80,7 +76,8 @@ TEST(LineIndex, GeneratedFileMatchesANaiveScan)
 
     // Part starts of the real (possibly parallel) build also carry checkpoints.
     std::vector<uint64_t> starts;
-    for (const LineCheckpoint& c : text->file.checkpoints) starts.push_back(c.byte_offset);
+    for (const LineCheckpoint& c : text->file.checkpoints)
+        starts.push_back(c.byte_offset);
     size_t parts = line_index_part_count(g.text.size(), std::thread::hardware_concurrency());
     if (parts == 1) starts.clear();
     expect_checkpoint_rule(text->file.checkpoints, g.ref, starts);
@@ -105,13 +102,13 @@ TEST(LineIndex, GeneratedFileMatchesANaiveScan)
     }
 }
 
-TEST(LineIndex, EightLineAlignedPartsJoinToTheOnePartIndex)
-{
+TEST(LineIndex, EightLineAlignedPartsJoinToTheOnePartIndex) {
     GeneratedFile& g = generated();
     FileDescriptor fd = open_read(g.path);
     uint64_t len = g.text.size();
     std::vector<uint64_t> bounds{0};
-    for (int i = 1; i < 8; ++i) bounds.push_back(g.text.find('\n', i * len / 8) + 1);
+    for (int i = 1; i < 8; ++i)
+        bounds.push_back(g.text.find('\n', i * len / 8) + 1);
     bounds.push_back(len);
 
     std::vector<LineIndexPart> parts;
@@ -136,11 +133,11 @@ TEST(LineIndex, EightLineAlignedPartsJoinToTheOnePartIndex)
     expect_checkpoint_rule(joined.checkpoints, g.ref, starts);
     expect_checkpoint_rule(one.checkpoints, g.ref, {});
     for (uint64_t s : starts)
-        EXPECT_TRUE(std::ranges::any_of(joined.checkpoints, [&](const LineCheckpoint& c) { return c.byte_offset == s; }));
+        EXPECT_TRUE(std::ranges::any_of(joined.checkpoints,
+                                        [&](const LineCheckpoint& c) { return c.byte_offset == s; }));
 }
 
-TEST(LineIndex, PartCountFollowsSizeAndThreads)
-{
+TEST(LineIndex, PartCountFollowsSizeAndThreads) {
     EXPECT_EQ(line_index_part_count(40u << 20, 8), 1u);
     EXPECT_EQ(line_index_part_count(300u << 20, 8), 8u);
     EXPECT_EQ(line_index_part_count(300u << 20, 3), 3u);
@@ -148,8 +145,7 @@ TEST(LineIndex, PartCountFollowsSizeAndThreads)
     EXPECT_EQ(line_index_part_count(1ull << 32, 0), 1u);
 }
 
-TEST(LineIndex, SmallFilesAndTheirFacts)
-{
+TEST(LineIndex, SmallFilesAndTheirFacts) {
     struct Case {
         std::string name;
         std::string bytes;
@@ -159,13 +155,16 @@ TEST(LineIndex, SmallFilesAndTheirFacts)
         uint64_t text_start;
     };
     std::string block_edge = std::string(131070, 'x') + "\xE4\xB8\xAD\n"; // 中 across the 128 KiB read
-    std::string cr_edge = std::string(131071, 'y') + "\r\nz";            // CR ends one read, LF starts the next
+    std::string cr_edge = std::string(131071, 'y') + "\r\nz"; // CR ends one read, LF starts the next
     const Case cases[] = {
         {"empty", "", 0, 0, 0, true, LargeLineEnding::Lf, 0},
         {"no line feed", "abc", 3, 0, 3, true, LargeLineEnding::Lf, 0},
         {"crlf first", "ab\r\ncd\nef", 9, 2, 3, true, LargeLineEnding::CrLf, 0},
         {"bom", "\xEF\xBB\xBFh\xC3\xA9\n", 3, 1, 3, true, LargeLineEnding::Lf, 3},
-        {"one invalid byte", "a\xFF" "b\n", 4, 1, 3, false, LargeLineEnding::Lf, 0},
+        {"one invalid byte",
+         "a\xFF"
+         "b\n",
+         4, 1, 3, false, LargeLineEnding::Lf, 0},
         {"cut char at the real end", "ab\xE4\xB8", 3, 0, 4, false, LargeLineEnding::Lf, 0},
         {"char across a read block", block_edge, 131072, 1, 131073, true, LargeLineEnding::Lf, 0},
         {"cr lf across a read block", cr_edge, 131074, 1, 131072, true, LargeLineEnding::Lf, 0},
@@ -186,24 +185,39 @@ TEST(LineIndex, SmallFilesAndTheirFacts)
     }
 }
 
-TEST(LineIndex, CheckpointAfterEverySixtyFourthLine)
-{
+TEST(LineIndex, CheckpointAfterEverySixtyFourthLine) {
     std::string bytes;
-    for (int i = 0; i < 200; ++i) bytes += "line\n";
+    for (int i = 0; i < 200; ++i)
+        bytes += "line\n";
     TempDir dir;
     write_file(dir.file("f"), bytes);
     auto text = open_large(dir.file("f"));
     std::vector<uint64_t> lines;
-    for (const LineCheckpoint& c : text->file.checkpoints) lines.push_back(c.lines_before);
+    for (const LineCheckpoint& c : text->file.checkpoints)
+        lines.push_back(c.lines_before);
     EXPECT_EQ(lines, (std::vector<uint64_t>{0, 64, 128, 192}));
 }
 
-TEST(LineIndex, FastValidityAndCountAgreeWithTheDecoder)
-{
+TEST(LineIndex, FastValidityAndCountAgreeWithTheDecoder) {
     const std::string_view samples[] = {
-        "", "abc", "é中😀", "\xC0\x80", "\xC2", "\xE0\x9F\xBF", "\xE0\xA0\x80", "\xED\xA0\x80", "\xED\x9F\xBF",
-        "\xF0\x8F\xBF\xBF", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80",
-        "\x80", "a\xE4\xB8", "12345678\xE4\xB8\xAD" "12345678",
+        "",
+        "abc",
+        "é中😀",
+        "\xC0\x80",
+        "\xC2",
+        "\xE0\x9F\xBF",
+        "\xE0\xA0\x80",
+        "\xED\xA0\x80",
+        "\xED\x9F\xBF",
+        "\xF0\x8F\xBF\xBF",
+        "\xF0\x90\x80\x80",
+        "\xF4\x8F\xBF\xBF",
+        "\xF4\x90\x80\x80",
+        "\xF5\x80\x80\x80",
+        "\x80",
+        "a\xE4\xB8",
+        "12345678\xE4\xB8\xAD"
+        "12345678",
     };
     for (std::string_view s : samples) {
         EXPECT_EQ(utf8_block_valid(s), zand::platform::utf8_is_valid(s)) << testing::PrintToString(s);
@@ -211,7 +225,7 @@ TEST(LineIndex, FastValidityAndCountAgreeWithTheDecoder)
         EXPECT_EQ(count_chars_lossy(s), zand::platform::utf8_char_count(s)) << testing::PrintToString(s);
     }
     std::mt19937_64 rng(9);
-    const unsigned char alphabet[] = {'a', '\n', 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC2, 0xDF,
+    const unsigned char alphabet[] = {'a',  '\n', 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC2, 0xDF,
                                       0xE0, 0xE4, 0xED, 0xEF, 0xF0, 0xF3, 0xF4, 0xF5, 0xFF, 0xC0};
     // Mostly valid text with a few random bytes, so both answers come up
     // often, at lengths that cross the 32-byte steps of the vector check.
@@ -219,7 +233,8 @@ TEST(LineIndex, FastValidityAndCountAgreeWithTheDecoder)
     for (int i = 0; i < 20000; ++i) {
         std::string s;
         size_t len = rng() % 100;
-        for (size_t k = 0; k < len; ++k) s += chars[rng() % std::size(chars)];
+        for (size_t k = 0; k < len; ++k)
+            s += chars[rng() % std::size(chars)];
         for (size_t k = 0, bad = rng() % 3; k < bad && !s.empty(); ++k)
             s[rng() % s.size()] = char(alphabet[rng() % std::size(alphabet)]);
         bool valid = zand::platform::utf8_is_valid(s);
