@@ -21,19 +21,17 @@ namespace {
 constexpr size_t TARGET_BYTES = 8 << 20;
 
 constexpr const char* NAMES[] = {
-    "buffer", "widget", "session", "parser", "token",  "cursor", "layout", "cache",  "record", "stream",
+    "buffer", "widget", "session", "parser", "token",  "cursor", "layout", "cache", "record", "stream",
     "window", "glyph",  "option",  "result", "worker", "queue",  "path",   "entry", "node",   "frame",
 };
 
 struct Gen {
-    std::mt19937 rng {12345};
-    std::string name()
-    {
+    std::mt19937 rng{12345};
+    std::string name() {
         std::uniform_int_distribution<size_t> d(0, std::size(NAMES) - 1);
         return NAMES[d(rng)];
     }
-    std::string type()
-    {
+    std::string type() {
         std::string n = name();
         n[0] = char(n[0] - 32);
         return n;
@@ -42,8 +40,7 @@ struct Gen {
 };
 
 // Header-like C++: classes, templates, comments, strings, macros, numbers.
-std::string make_cpp()
-{
+std::string make_cpp() {
     Gen g;
     std::string s;
     while (s.size() < TARGET_BYTES) {
@@ -73,8 +70,7 @@ std::string make_cpp()
 }
 
 // Minified-style JavaScript: long lines.
-std::string make_js()
-{
+std::string make_js() {
     Gen g;
     std::string s, line;
     while (s.size() < TARGET_BYTES) {
@@ -93,34 +89,35 @@ std::string make_js()
 }
 
 // A Markdown book: prose with inline markup, lists, headings and fences.
-std::string make_markdown()
-{
+std::string make_markdown() {
     Gen g;
     std::string s;
     int chapter = 0;
     while (s.size() < TARGET_BYTES) {
         std::string n = g.name(), m = g.name();
         s += "## Chapter " + std::to_string(++chapter) + ": the " + n + "\n\n";
-        s += "The **" + n + "** keeps its *" + m + "* in order, as the `" + m + "_list` shows; see [the guide](https://x.org/" +
-             n + ") or https://www." + m + ".org for more.\n";
+        s += "The **" + n + "** keeps its *" + m + "* in order, as the `" + m +
+             "_list` shows; see [the guide](https://x.org/" + n + ") or https://www." + m +
+             ".org for more.\n";
         s += "Each " + n + " is checked twice before it is stored, so a broken " + m +
              " never reaches the disk.\n\n";
         s += "- first " + n + "\n- [x] second _" + m + "_\n1. numbered item\n\n";
         s += "> A quote about " + n + " and ~~old~~ new " + m + "s.\n\n";
-        s += "```python\ndef " + n + "(x):\n    \"\"\"Return " + m + ".\"\"\"\n    return x * 2  # doubled\n```\n\n";
+        s += "```python\ndef " + n + "(x):\n    \"\"\"Return " + m +
+             ".\"\"\"\n    return x * 2  # doubled\n```\n\n";
         s += "| " + n + " | " + m + " |\n|---|---|\n| 1 | 2 |\n\n";
     }
     return s;
 }
 
-std::string make_python()
-{
+std::string make_python() {
     Gen g;
     std::string s;
     while (s.size() < TARGET_BYTES) {
         std::string T = g.type(), n = g.name(), m = g.name();
         s += "@dataclass\nclass " + T + "(Base):\n    \"\"\"Holds the " + n + " of a " + m + ".\"\"\"\n\n";
-        s += "    def " + n + "(self, key: str, count: int = " + std::to_string(g.num(9)) + ") -> list[str]:\n";
+        s += "    def " + n + "(self, key: str, count: int = " + std::to_string(g.num(9)) +
+             ") -> list[str]:\n";
         s += "        if key in self._" + m + " and count > 0:  # cached\n";
         s += "            return [f\"{key}-{i}\" for i in range(count)]\n";
         s += "        raise ValueError(r'bad \\d key: ' + repr(key))\n\n";
@@ -128,15 +125,15 @@ std::string make_python()
     return s;
 }
 
-std::string make_html()
-{
+std::string make_html() {
     Gen g;
     std::string s;
     while (s.size() < TARGET_BYTES) {
         std::string n = g.name(), m = g.name();
         s += "<div class=\"" + n + "\" id=" + m + "><p>Text about " + n + " &amp; " + m + ".</p>\n";
         s += "  <a href=\"/" + n + "\" title='" + m + "'>link</a> <!-- note -->\n";
-        s += "<script>const " + n + " = document.querySelector(\"." + m + "\"); " + n + ".hidden = true;</script>\n";
+        s += "<script>const " + n + " = document.querySelector(\"." + m + "\"); " + n +
+             ".hidden = true;</script>\n";
         s += "<style>." + n + " { color: #fff; margin: 0 auto; }</style>\n</div>\n";
     }
     return s;
@@ -148,8 +145,7 @@ struct Corpus {
     size_t bytes = 0;
 };
 
-Corpus make_corpus(const std::string& text)
-{
+Corpus make_corpus(const std::string& text) {
     Corpus c;
     size_t start = 0;
     while (start < text.size()) {
@@ -164,8 +160,7 @@ Corpus make_corpus(const std::string& text)
     return c;
 }
 
-const Corpus& corpus(std::string_view family)
-{
+const Corpus& corpus(std::string_view family) {
     if (family == "cpp") {
         static const Corpus c = make_corpus(make_cpp());
         return c;
@@ -187,8 +182,7 @@ const Corpus& corpus(std::string_view family)
 }
 
 // lex_chars with a token list, as the painter calls it.
-void BM_LexChars(benchmark::State& state, const char* id)
-{
+void BM_LexChars(benchmark::State& state, const char* id) {
     const Language& lang = *Language::by_name(id);
     const Corpus& c = corpus(id);
     std::vector<Token> tokens;
@@ -209,14 +203,14 @@ void BM_LexChars(benchmark::State& state, const char* id)
 }
 
 // lex_line from UTF-8 without tokens, as the state cache calls it.
-void BM_LexLine(benchmark::State& state, const char* id)
-{
+void BM_LexLine(benchmark::State& state, const char* id) {
     const Language& lang = *Language::by_name(id);
     const Corpus& c = corpus(id);
     std::vector<char32_t> scratch;
     for (auto _ : state) {
         LexState s = 0;
-        for (const std::string& line : c.utf8_lines) s = lex_line(lang, scratch, line, s);
+        for (const std::string& line : c.utf8_lines)
+            s = lex_line(lang, scratch, line, s);
         benchmark::DoNotOptimize(s);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(c.bytes));
@@ -231,8 +225,7 @@ BENCHMARK_CAPTURE(BM_LexChars, python, "python")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LexChars, html, "html")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LexLine, cpp, "cpp")->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--write-cpp=", 12) == 0) {
             std::string text = make_cpp();

@@ -8,15 +8,17 @@ namespace zand::syntax::detail {
 
 namespace {
 
-bool in_chars(std::u32string_view set, char32_t c) { return set.find(c) != std::u32string_view::npos; }
+bool in_chars(std::u32string_view set, char32_t c) {
+    return set.find(c) != std::u32string_view::npos;
+}
 
 // Diff lines are classified by their first chars alone.
-LexState diff_line(LexContext& ctx)
-{
+LexState diff_line(LexContext& ctx) {
     Chars s = ctx.chars;
     size_t n = s.size();
     if (n == 0) return 0;
-    if (n >= 4 && ((s[0] == '+' && s[1] == '+' && s[2] == '+') || (s[0] == '-' && s[1] == '-' && s[2] == '-')) &&
+    if (n >= 4 &&
+        ((s[0] == '+' && s[1] == '+' && s[2] == '+') || (s[0] == '-' && s[1] == '-' && s[2] == '-')) &&
         s[3] == ' ')
         push_token(ctx, 0, n, TokenKind::Keyword);
     else if (n >= 2 && s[0] == '@' && s[1] == '@')
@@ -30,8 +32,7 @@ LexState diff_line(LexContext& ctx)
     return 0;
 }
 
-bool preprocessor_line(LexContext& ctx)
-{
+bool preprocessor_line(LexContext& ctx) {
     Chars s = ctx.chars;
     size_t d = skip_blanks(s, 0);
     if (d >= s.size() || s[d] != '#') return false;
@@ -41,17 +42,18 @@ bool preprocessor_line(LexContext& ctx)
 }
 
 // "[name]" or "[[name]]" alone on its line (or before a comment).
-size_t section_header(LexContext& ctx)
-{
+size_t section_header(LexContext& ctx) {
     Chars s = ctx.chars;
     size_t n = s.size();
     size_t d = skip_blanks(s, 0);
     if (d >= n || s[d] != '[') return 0;
     size_t close = d + 1;
-    while (close < n && s[close] != ']') ++close;
+    while (close < n && s[close] != ']')
+        ++close;
     if (close >= n) return 0;
     size_t end = close + 1;
-    while (end < n && s[end] == ']') ++end;
+    while (end < n && s[end] == ']')
+        ++end;
     for (size_t i = d; i < end; ++i) {
         char32_t c = s[i];
         if (is_word(c)) continue;
@@ -64,8 +66,10 @@ size_t section_header(LexContext& ctx)
         case '/':
         case ':':
         case '[':
-        case ']': continue;
-        default: return 0;
+        case ']':
+            continue;
+        default:
+            return 0;
         }
     }
     size_t rest = skip_blanks(s, end);
@@ -74,8 +78,7 @@ size_t section_header(LexContext& ctx)
     return end;
 }
 
-bool key_terminator(char32_t c)
-{
+bool key_terminator(char32_t c) {
     switch (c) {
     case '"':
     case '#':
@@ -87,28 +90,31 @@ bool key_terminator(char32_t c)
     case '[':
     case ']':
     case '{':
-    case '}': return true;
-    default: return false;
+    case '}':
+        return true;
+    default:
+        return false;
     }
 }
 
 // A key before one of the language's separators at the start of a line.
-size_t line_key(LexContext& ctx)
-{
+size_t line_key(LexContext& ctx) {
     Chars s = ctx.chars;
     size_t n = s.size();
     std::u32string_view seps = ctx.language->key_separators;
     size_t k = skip_blanks(s, 0);
     if (k >= n) return 0;
     // List markers ("- ") before the key.
-    while (k < n && s[k] == '-' && k + 1 < n && is_blank(s[k + 1])) k = skip_blanks(s, k + 1);
+    while (k < n && s[k] == '-' && k + 1 < n && is_blank(s[k + 1]))
+        k = skip_blanks(s, k + 1);
     if (k >= n) return 0;
     size_t e;
     bool quoted = false;
     if (s[k] == '"' || s[k] == '\'') {
         char32_t q = s[k];
         size_t i = k + 1;
-        while (i < n && s[i] != q) i += (q == '"' && s[i] == '\\') ? 2 : 1;
+        while (i < n && s[i] != q)
+            i += (q == '"' && s[i] == '\\') ? 2 : 1;
         if (i >= n) return 0;
         e = i + 1;
         quoted = true;
@@ -117,11 +123,13 @@ size_t line_key(LexContext& ctx)
         if (!(is_word(c) || c == '$' || c == '%' || c == '-' || c == '.' || c == '/' || c == '@' || c == '_'))
             return 0;
         e = k;
-        while (e < n && !is_blank(s[e]) && !in_chars(seps, s[e]) && !key_terminator(s[e])) ++e;
+        while (e < n && !is_blank(s[e]) && !in_chars(seps, s[e]) && !key_terminator(s[e]))
+            ++e;
         if (e == k) return 0;
     }
     size_t q = e;
-    while (q < n && is_space_or_tab(s[q])) ++q;
+    while (q < n && is_space_or_tab(s[q]))
+        ++q;
     if (q >= n || !in_chars(seps, s[q])) return 0;
     if (!quoted && s[q] == ':' && q + 1 < n && !is_blank(s[q + 1])) return 0;
     push_token(ctx, k, e, TokenKind::Key);
@@ -130,12 +138,12 @@ size_t line_key(LexContext& ctx)
     return e;
 }
 
-size_t number_at(LexContext& ctx, size_t p)
-{
+size_t number_at(LexContext& ctx, size_t p) {
     Chars s = ctx.chars;
     size_t n = s.size();
     auto part = [&](size_t i) {
-        while (i < n && ascii_has(s[i], A_WORD)) ++i;
+        while (i < n && ascii_has(s[i], A_WORD))
+            ++i;
         return i;
     };
     size_t e = part(p);
@@ -145,7 +153,8 @@ size_t number_at(LexContext& ctx, size_t p)
         if (e + 1 < n && s[e] == '.' && is_digit(s[e + 1])) {
             // Versions and addresses (1.2.3) stay plain.
             token = false;
-            while (e + 1 < n && s[e] == '.' && is_digit(s[e + 1])) e = part(e + 1);
+            while (e + 1 < n && s[e] == '.' && is_digit(s[e + 1]))
+                e = part(e + 1);
         }
     }
     if (token) push_token(ctx, p, e, TokenKind::Number);
@@ -153,28 +162,30 @@ size_t number_at(LexContext& ctx, size_t p)
 }
 
 // The 24 words after which `/` starts a regular expression.
-bool regex_context_word(Chars s, size_t a, size_t b)
-{
+bool regex_context_word(Chars s, size_t a, size_t b) {
     static constexpr std::string_view WORDS[] = {
-        "return", "typeof", "instanceof", "in",   "of",  "new", "delete", "void",  "throw", "case",  "do",  "else",
-        "yield",  "await",  "if",         "unless", "while", "until", "when", "and", "or", "not", "split", "grep",
+        "return", "typeof", "instanceof", "in",   "of",    "new",   "delete", "void",
+        "throw",  "case",   "do",         "else", "yield", "await", "if",     "unless",
+        "while",  "until",  "when",       "and",  "or",    "not",   "split",  "grep",
     };
     return prefix_in_list(s, a, b, WORDS);
 }
 
-bool word_or_dollar(char32_t c) { return is_word(c) || c == '$'; }
+bool word_or_dollar(char32_t c) {
+    return is_word(c) || c == '$';
+}
 
 // The word that ends at e (exclusive): its start.
-size_t word_start_before(Chars s, size_t e)
-{
-    while (e > 0 && word_or_dollar(s[e - 1])) --e;
+size_t word_start_before(Chars s, size_t e) {
+    while (e > 0 && word_or_dollar(s[e - 1]))
+        --e;
     return e;
 }
 
-bool regex_allowed(Chars s, size_t p)
-{
+bool regex_allowed(Chars s, size_t p) {
     size_t q = p;
-    while (q > 0 && is_blank(s[q - 1])) --q;
+    while (q > 0 && is_blank(s[q - 1]))
+        --q;
     if (q == 0) return true;
     char32_t c = s[q - 1];
     if (word_or_dollar(c)) return regex_context_word(s, word_start_before(s, q), q);
@@ -184,28 +195,32 @@ bool regex_allowed(Chars s, size_t p)
     case '<':
     case ']':
     case '`':
-    case '}': return false;
+    case '}':
+        return false;
     case ')': {
         size_t depth = 0;
         size_t i = q - 1;
         for (;;) {
-            if (s[i] == ')') ++depth;
-            else if (s[i] == '(' && --depth == 0) break;
+            if (s[i] == ')')
+                ++depth;
+            else if (s[i] == '(' && --depth == 0)
+                break;
             if (i == 0) return false;
             --i;
         }
         size_t w = i;
-        while (w > 0 && is_blank(s[w - 1])) --w;
+        while (w > 0 && is_blank(s[w - 1]))
+            --w;
         size_t ws = word_start_before(s, w);
         static constexpr std::string_view HEADS[] = {"if", "for", "while", "with"};
         return ws < w && prefix_in_list(s, ws, w, HEADS);
     }
-    default: return true;
+    default:
+        return true;
     }
 }
 
-size_t regex_at(LexContext& ctx, size_t p)
-{
+size_t regex_at(LexContext& ctx, size_t p) {
     Chars s = ctx.chars;
     size_t n = s.size();
     if (p + 1 < n && (s[p + 1] == '*' || s[p + 1] == '/')) return NO_MATCH;
@@ -221,7 +236,8 @@ size_t regex_at(LexContext& ctx, size_t p)
             in_class = false;
         } else if (c == '/' && !in_class) {
             size_t e = i + 1;
-            while (e < n && is_letter(s[e])) ++e;
+            while (e < n && is_letter(s[e]))
+                ++e;
             push_token(ctx, p, e, TokenKind::String);
             return e;
         }
@@ -229,8 +245,7 @@ size_t regex_at(LexContext& ctx, size_t p)
     return NO_MATCH;
 }
 
-size_t char_literal_at(LexContext& ctx, size_t p)
-{
+size_t char_literal_at(LexContext& ctx, size_t p) {
     Chars s = ctx.chars;
     size_t n = s.size();
     if (p + 1 < n && s[p + 1] == '\\') {
@@ -251,23 +266,23 @@ size_t char_literal_at(LexContext& ctx, size_t p)
     return p + 1;
 }
 
-bool is_operator_char(char32_t c)
-{
+bool is_operator_char(char32_t c) {
     static constexpr std::u32string_view OPS = U"+-*/%<>=!~`[]^&|";
     return c < 128 && OPS.find(c) != std::u32string_view::npos;
 }
 
-size_t symbol_at(LexContext& ctx, size_t p)
-{
+size_t symbol_at(LexContext& ctx, size_t p) {
     Chars s = ctx.chars;
     size_t n = s.size();
     if (p > 0 && (word_or_dollar(s[p - 1]) || s[p - 1] == ':')) return p + 1;
     size_t ops = p + 1;
-    while (ops < n && is_operator_char(s[ops])) ++ops;
+    while (ops < n && is_operator_char(s[ops]))
+        ++ops;
     if (ops == p + 1 || s[p + 1] == '=' || s[p + 1] == '>' || s[p + 1] == '[') {
         if (p + 1 >= n || !is_name_start(s[p + 1])) return p + 1;
         size_t e = p + 2;
-        while (e < n && (is_word(s[e]) || s[e] == '-')) ++e;
+        while (e < n && (is_word(s[e]) || s[e] == '-'))
+            ++e;
         if (e < n && (s[e] == '?' || s[e] == '!')) ++e;
         push_token(ctx, p, e, TokenKind::Variable);
         return e;
@@ -276,36 +291,39 @@ size_t symbol_at(LexContext& ctx, size_t p)
     return ops;
 }
 
-size_t annotation_at(LexContext& ctx, size_t p)
-{
+size_t annotation_at(LexContext& ctx, size_t p) {
     Chars s = ctx.chars;
     size_t n = s.size();
     if (p + 1 >= n || !(is_name_start(s[p + 1]) || s[p + 1] == '$')) return p + 1;
     size_t e = p + 2;
-    while (e < n && (word_or_dollar(s[e]) || s[e] == '.')) ++e;
+    while (e < n && (word_or_dollar(s[e]) || s[e] == '.'))
+        ++e;
     push_token(ctx, p, e, TokenKind::Annotation);
     return e;
 }
 
-size_t attribute_at(LexContext& ctx, size_t p)
-{
+size_t attribute_at(LexContext& ctx, size_t p) {
     Chars s = ctx.chars;
     size_t n = s.size();
     size_t e;
-    if (p + 1 < n && s[p + 1] == '[') e = p + 2;
-    else if (p + 2 < n && s[p + 1] == '!' && s[p + 2] == '[') e = p + 3;
-    else return NO_MATCH;
-    while (e < n && (is_word(s[e]) || s[e] == ':' || s[e] == '\\')) ++e;
+    if (p + 1 < n && s[p + 1] == '[')
+        e = p + 2;
+    else if (p + 2 < n && s[p + 1] == '!' && s[p + 2] == '[')
+        e = p + 3;
+    else
+        return NO_MATCH;
+    while (e < n && (is_word(s[e]) || s[e] == ':' || s[e] == '\\'))
+        ++e;
     push_token(ctx, p, e, TokenKind::Annotation);
     return e;
 }
 
-size_t tex_command_at(LexContext& ctx, size_t p)
-{
+size_t tex_command_at(LexContext& ctx, size_t p) {
     Chars s = ctx.chars;
     size_t n = s.size();
     size_t e = p + 1;
-    while (e < n && is_alpha(s[e])) ++e;
+    while (e < n && is_alpha(s[e]))
+        ++e;
     if (e == p + 1) return std::min(p + 2, n);
     push_token(ctx, p, e, TokenKind::Keyword);
     return e;
@@ -313,15 +331,14 @@ size_t tex_command_at(LexContext& ctx, size_t p)
 
 // ---- variables by style ----
 
-size_t name_end(Chars s, size_t i)
-{
-    while (i < s.size() && is_word(s[i])) ++i;
+size_t name_end(Chars s, size_t i) {
+    while (i < s.size() && is_word(s[i]))
+        ++i;
     return i;
 }
 
 // "{" at i up to its matching "}" with nesting, quotes and escapes skipped.
-size_t shell_brace_end(Chars s, size_t i)
-{
+size_t shell_brace_end(Chars s, size_t i) {
     size_t n = s.size();
     size_t depth = 0;
     while (i < n) {
@@ -332,50 +349,51 @@ size_t shell_brace_end(Chars s, size_t i)
         }
         if (c == '\'' || c == '"') {
             size_t j = i + 1;
-            while (j < n && s[j] != c) j += (c == '"' && s[j] == '\\') ? 2 : 1;
+            while (j < n && s[j] != c)
+                j += (c == '"' && s[j] == '\\') ? 2 : 1;
             if (j >= n) return NO_MATCH;
             i = j + 1;
             continue;
         }
-        if (c == '{') ++depth;
-        else if (c == '}' && --depth == 0) return i + 1;
+        if (c == '{')
+            ++depth;
+        else if (c == '}' && --depth == 0)
+            return i + 1;
         ++i;
     }
     return NO_MATCH;
 }
 
-size_t find_char(Chars s, size_t i, char32_t c)
-{
-    while (i < s.size() && s[i] != c) ++i;
+size_t find_char(Chars s, size_t i, char32_t c) {
+    while (i < s.size() && s[i] != c)
+        ++i;
     return i < s.size() ? i : NO_MATCH;
 }
 
-std::optional<Variable> shell_variable(Chars s, size_t p)
-{
+std::optional<Variable> shell_variable(Chars s, size_t p) {
     size_t n = s.size();
     if (s[p] != '$' || p + 1 >= n) return std::nullopt;
     char32_t c = s[p + 1];
     if (c == '{') {
         size_t e = shell_brace_end(s, p + 1);
         if (e == NO_MATCH) return std::nullopt;
-        return Variable {e, TokenKind::Variable};
+        return Variable{e, TokenKind::Variable};
     }
-    if (is_name_start(c)) return Variable {name_end(s, p + 2), TokenKind::Variable};
+    if (is_name_start(c)) return Variable{name_end(s, p + 2), TokenKind::Variable};
     if (is_digit(c) || c == '!' || c == '#' || c == '$' || c == '*' || c == '-' || c == '?' || c == '@')
-        return Variable {p + 2, TokenKind::Variable};
+        return Variable{p + 2, TokenKind::Variable};
     return std::nullopt;
 }
 
-std::optional<Variable> make_variable(Chars s, size_t p)
-{
+std::optional<Variable> make_variable(Chars s, size_t p) {
     size_t n = s.size();
     if (s[p] != '$' || p + 1 >= n) return std::nullopt;
     char32_t c = s[p + 1];
     if (c == '$') {
-        if (p + 2 < n && is_name_start(s[p + 2])) return Variable {name_end(s, p + 3), TokenKind::Variable};
+        if (p + 2 < n && is_name_start(s[p + 2])) return Variable{name_end(s, p + 3), TokenKind::Variable};
         if (p + 2 < n && s[p + 2] == '{') {
             size_t e = find_char(s, p + 3, '}');
-            if (e != NO_MATCH) return Variable {e + 1, TokenKind::Variable};
+            if (e != NO_MATCH) return Variable{e + 1, TokenKind::Variable};
         }
         return std::nullopt;
     }
@@ -389,27 +407,27 @@ std::optional<Variable> make_variable(Chars s, size_t p)
             ++e;
         }
         if (e == a || e >= n) return std::nullopt;
-        if (s[e] == closer) return Variable {e + 1, TokenKind::Variable};
-        if (is_blank(s[e])) return Variable {e, TokenKind::Call};
+        if (s[e] == closer) return Variable{e + 1, TokenKind::Variable};
+        if (is_blank(s[e])) return Variable{e, TokenKind::Call};
         if (s[e] == ':') {
             size_t close = find_char(s, e + 1, closer);
-            if (close != NO_MATCH) return Variable {close + 1, TokenKind::Variable};
+            if (close != NO_MATCH) return Variable{close + 1, TokenKind::Variable};
         }
         return std::nullopt;
     }
-    if (is_word(c) || c == '%' || c == '*' || c == '+' || c == '<' || c == '?' || c == '@' || c == '^' || c == '|')
-        return Variable {p + 2, TokenKind::Variable};
+    if (is_word(c) || c == '%' || c == '*' || c == '+' || c == '<' || c == '?' || c == '@' || c == '^' ||
+        c == '|')
+        return Variable{p + 2, TokenKind::Variable};
     return std::nullopt;
 }
 
-std::optional<Variable> dollar_variable(Chars s, size_t p)
-{
+std::optional<Variable> dollar_variable(Chars s, size_t p) {
     size_t n = s.size();
     if (s[p] != '$' || p + 1 >= n) return std::nullopt;
     if (s[p + 1] == '{') {
         size_t e = find_char(s, p + 2, '}');
         if (e == NO_MATCH) return std::nullopt;
-        return Variable {e + 1, TokenKind::Variable};
+        return Variable{e + 1, TokenKind::Variable};
     }
     if (!is_name_start(s[p + 1])) return std::nullopt;
     size_t e = name_end(s, p + 2);
@@ -418,74 +436,76 @@ std::optional<Variable> dollar_variable(Chars s, size_t p)
         size_t close = find_char(s, e + 1, '}');
         if (close != NO_MATCH) e = close + 1;
     }
-    return Variable {e, TokenKind::Variable};
+    return Variable{e, TokenKind::Variable};
 }
 
-std::optional<Variable> ruby_variable(Chars s, size_t p)
-{
+std::optional<Variable> ruby_variable(Chars s, size_t p) {
     size_t n = s.size();
     if (p + 1 >= n) return std::nullopt;
     char32_t c = s[p + 1];
     if (s[p] == '$') {
-        if (is_name_start(c)) return Variable {name_end(s, p + 2), TokenKind::Variable};
-        if (is_digit(c)) return Variable {p + 2, TokenKind::Variable};
+        if (is_name_start(c)) return Variable{name_end(s, p + 2), TokenKind::Variable};
+        if (is_digit(c)) return Variable{p + 2, TokenKind::Variable};
         static constexpr std::u32string_view SPECIAL = U"!\"$&'*+,./:;<>?@\\_`~";
-        if (SPECIAL.find(c) != std::u32string_view::npos) return Variable {p + 2, TokenKind::Variable};
+        if (SPECIAL.find(c) != std::u32string_view::npos) return Variable{p + 2, TokenKind::Variable};
         return std::nullopt;
     }
     if (s[p] == '@') {
         size_t a = p + 1;
         if (c == '@') a = p + 2;
-        if (a < n && is_name_start(s[a])) return Variable {name_end(s, a + 1), TokenKind::Variable};
+        if (a < n && is_name_start(s[a])) return Variable{name_end(s, a + 1), TokenKind::Variable};
     }
     return std::nullopt;
 }
 
-std::optional<Variable> batch_variable(Chars s, size_t p)
-{
+std::optional<Variable> batch_variable(Chars s, size_t p) {
     size_t n = s.size();
     if (p + 1 >= n || is_blank(s[p + 1])) return std::nullopt;
     char32_t c = s[p + 1];
     if (s[p] == '%') {
         if (c == '%') {
-            if (p + 2 < n && is_letter(s[p + 2])) return Variable {p + 3, TokenKind::Variable};
+            if (p + 2 < n && is_letter(s[p + 2])) return Variable{p + 3, TokenKind::Variable};
             return std::nullopt;
         }
-        if (is_digit(c) || c == '*') return Variable {p + 2, TokenKind::Variable};
+        if (is_digit(c) || c == '*') return Variable{p + 2, TokenKind::Variable};
         if (c == '~') {
             size_t e = name_end(s, p + 2);
-            if (e > p + 2) return Variable {e, TokenKind::Variable};
+            if (e > p + 2) return Variable{e, TokenKind::Variable};
         }
     } else if (s[p] != '!' || c == '!') {
         return std::nullopt;
     }
     // %NAME% and !NAME!: the closer must come before any white space.
     for (size_t i = p + 1; i < n && !is_blank(s[i]); ++i)
-        if (s[i] == s[p]) return Variable {i + 1, TokenKind::Variable};
+        if (s[i] == s[p]) return Variable{i + 1, TokenKind::Variable};
     return std::nullopt;
 }
 
 } // namespace
 
-std::optional<Variable> variable_at(const LexContext& ctx, size_t p, bool in_string)
-{
+std::optional<Variable> variable_at(const LexContext& ctx, size_t p, bool in_string) {
     Chars s = ctx.chars;
     switch (ctx.language->variable_style) {
-    case VARIABLES_SHELL: return shell_variable(s, p);
-    case VARIABLES_MAKE: return make_variable(s, p);
-    case VARIABLES_DOLLAR: return dollar_variable(s, p);
+    case VARIABLES_SHELL:
+        return shell_variable(s, p);
+    case VARIABLES_MAKE:
+        return make_variable(s, p);
+    case VARIABLES_DOLLAR:
+        return dollar_variable(s, p);
     case VARIABLES_IN_STRING:
         if (in_string && s[p] == '$' && p + 1 < s.size() && is_name_start(s[p + 1]))
-            return Variable {name_end(s, p + 2), TokenKind::Variable};
+            return Variable{name_end(s, p + 2), TokenKind::Variable};
         return std::nullopt;
-    case VARIABLES_RUBY: return ruby_variable(s, p);
-    case VARIABLES_BATCH: return batch_variable(s, p);
-    default: return std::nullopt;
+    case VARIABLES_RUBY:
+        return ruby_variable(s, p);
+    case VARIABLES_BATCH:
+        return batch_variable(s, p);
+    default:
+        return std::nullopt;
     }
 }
 
-bool line_comment_at(const LexContext& ctx, size_t p)
-{
+bool line_comment_at(const LexContext& ctx, size_t p) {
     Chars s = ctx.chars;
     for (std::string_view c : ctx.language->line_comments) {
         if (!match_at(s, p, c)) continue;
@@ -494,15 +514,17 @@ bool line_comment_at(const LexContext& ctx, size_t p)
     return false;
 }
 
-TokenKind classify_word(const LexContext& ctx, size_t s, size_t e)
-{
+TokenKind classify_word(const LexContext& ctx, size_t s, size_t e) {
     const Language& L = *ctx.language;
     Chars c = ctx.chars;
     std::u32string_view word(c.data() + s, e - s);
     switch (L.word_kind(word)) {
-    case WordKind::Keyword: return TokenKind::Keyword;
-    case WordKind::Builtin: return TokenKind::Builtin;
-    case WordKind::None: break;
+    case WordKind::Keyword:
+        return TokenKind::Keyword;
+    case WordKind::Builtin:
+        return TokenKind::Builtin;
+    case WordKind::None:
+        break;
     }
     if (L.capitalised_types) {
         char32_t f = c[s];
@@ -520,13 +542,13 @@ TokenKind classify_word(const LexContext& ctx, size_t s, size_t e)
     if (L.bang_macros && e + 1 < n && c[e] == '!' && (c[e + 1] == '(' || c[e + 1] == '[' || c[e + 1] == '{'))
         return TokenKind::Call;
     size_t q = e;
-    while (q < n && is_space_or_tab(c[q])) ++q;
+    while (q < n && is_space_or_tab(c[q]))
+        ++q;
     if (q < n && c[q] == '(') return TokenKind::Call;
     return TokenKind::Plain;
 }
 
-size_t lex_token_at(LexContext& ctx, size_t p)
-{
+size_t lex_token_at(LexContext& ctx, size_t p) {
     const Language& L = *ctx.language;
     Chars s = ctx.chars;
     size_t n = s.size();
@@ -571,7 +593,8 @@ size_t lex_token_at(LexContext& ctx, size_t p)
     case ':':
         if (L.symbols) return symbol_at(ctx, p);
         break;
-    default: break;
+    default:
+        break;
     }
     if (annotation && L.annotations) return annotation_at(ctx, p);
     if (is_digit(c)) {
@@ -580,7 +603,8 @@ size_t lex_token_at(LexContext& ctx, size_t p)
     }
     if (is_name_start(c) || c == '$') {
         size_t e = p + 1;
-        while (e < n && word_or_dollar(s[e])) ++e;
+        while (e < n && word_or_dollar(s[e]))
+            ++e;
         if (ctx.tokens) {
             TokenKind k = classify_word(ctx, p, e);
             if (k != TokenKind::Plain) push_token(ctx, p, e, k);
@@ -590,8 +614,7 @@ size_t lex_token_at(LexContext& ctx, size_t p)
     return p + 1;
 }
 
-LexState token_loop(LexContext& ctx, size_t p)
-{
+LexState token_loop(LexContext& ctx, size_t p) {
     const Language& L = *ctx.language;
     const LexTables& T = lex_tables(L);
     Chars s = ctx.chars;
@@ -651,8 +674,7 @@ LexState token_loop(LexContext& ctx, size_t p)
     return 0;
 }
 
-LexState lex_generic(LexContext& ctx, LexState prev)
-{
+LexState lex_generic(LexContext& ctx, LexState prev) {
     const Language& L = *ctx.language;
     Resume r = resume_state(ctx, prev);
     if (r.done) return r.state;
@@ -667,7 +689,8 @@ LexState lex_generic(LexContext& ctx, LexState prev)
         }
         if (L.section_headers) p = section_header(ctx);
         if (L.is_stylesheet) stylesheet_line_start(ctx, prev);
-        if (!L.key_separators.empty() && p == 0 && state_kind(prev) != LexStateKind::StyleValue) p = line_key(ctx);
+        if (!L.key_separators.empty() && p == 0 && state_kind(prev) != LexStateKind::StyleValue)
+            p = line_key(ctx);
     }
     return end_state(ctx, token_loop(ctx, p));
 }

@@ -26,16 +26,21 @@ enum AsciiClass : uint8_t {
     A_PUNCT = 64, // ASCII punctuation
 };
 
-inline constexpr std::array<uint8_t, 128> make_ascii_classes()
-{
-    std::array<uint8_t, 128> t {};
-    for (int c = 9; c <= 13; ++c) t[c] |= A_BLANK;
+inline constexpr std::array<uint8_t, 128> make_ascii_classes() {
+    std::array<uint8_t, 128> t{};
+    for (int c = 9; c <= 13; ++c)
+        t[c] |= A_BLANK;
     t[' '] |= A_BLANK;
-    for (int c = '0'; c <= '9'; ++c) t[c] |= A_WORD | A_DIGIT | A_HEX;
-    for (int c = 'a'; c <= 'z'; ++c) t[c] |= A_WORD | A_NAME_START | A_LETTER;
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] |= A_WORD | A_NAME_START | A_LETTER;
-    for (int c = 'a'; c <= 'f'; ++c) t[c] |= A_HEX;
-    for (int c = 'A'; c <= 'F'; ++c) t[c] |= A_HEX;
+    for (int c = '0'; c <= '9'; ++c)
+        t[c] |= A_WORD | A_DIGIT | A_HEX;
+    for (int c = 'a'; c <= 'z'; ++c)
+        t[c] |= A_WORD | A_NAME_START | A_LETTER;
+    for (int c = 'A'; c <= 'Z'; ++c)
+        t[c] |= A_WORD | A_NAME_START | A_LETTER;
+    for (int c = 'a'; c <= 'f'; ++c)
+        t[c] |= A_HEX;
+    for (int c = 'A'; c <= 'F'; ++c)
+        t[c] |= A_HEX;
     t['_'] |= A_WORD | A_NAME_START;
     for (int c = 33; c < 127; ++c)
         if (!(t[c] & (A_WORD)) || c == '_') t[c] |= A_PUNCT;
@@ -43,23 +48,42 @@ inline constexpr std::array<uint8_t, 128> make_ascii_classes()
 }
 inline constexpr std::array<uint8_t, 128> ASCII_CLASSES = make_ascii_classes();
 
-inline bool ascii_has(char32_t c, uint8_t cls) { return c < 128 && (ASCII_CLASSES[c] & cls); }
-inline bool is_blank(char32_t c) { return c < 128 ? (ASCII_CLASSES[c] & A_BLANK) : platform::is_white_space(c); }
-inline bool is_space_or_tab(char32_t c) { return c == ' ' || c == '\t'; }
+inline bool ascii_has(char32_t c, uint8_t cls) {
+    return c < 128 && (ASCII_CLASSES[c] & cls);
+}
+inline bool is_blank(char32_t c) {
+    return c < 128 ? (ASCII_CLASSES[c] & A_BLANK) : platform::is_white_space(c);
+}
+inline bool is_space_or_tab(char32_t c) {
+    return c == ' ' || c == '\t';
+}
 // Word char of the lexers: ASCII letter or digit, _, Unicode alphabetic or numeric.
-inline bool is_word(char32_t c) { return c < 128 ? (ASCII_CLASSES[c] & A_WORD) : platform::is_alphanumeric(c); }
+inline bool is_word(char32_t c) {
+    return c < 128 ? (ASCII_CLASSES[c] & A_WORD) : platform::is_alphanumeric(c);
+}
 // ASCII letter, _ or Unicode alphabetic.
-inline bool is_name_start(char32_t c)
-{
+inline bool is_name_start(char32_t c) {
     return c < 128 ? (ASCII_CLASSES[c] & A_NAME_START) : platform::is_alphabetic(c);
 }
 // ASCII letter or Unicode alphabetic (no _).
-inline bool is_alpha(char32_t c) { return c < 128 ? (ASCII_CLASSES[c] & A_LETTER) : platform::is_alphabetic(c); }
-inline bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
-inline bool is_hex(char32_t c) { return ascii_has(c, A_HEX); }
-inline bool is_letter(char32_t c) { return ascii_has(c, A_LETTER); }
-inline bool is_punct(char32_t c) { return ascii_has(c, A_PUNCT); }
-inline char32_t ascii_lower(char32_t c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+inline bool is_alpha(char32_t c) {
+    return c < 128 ? (ASCII_CLASSES[c] & A_LETTER) : platform::is_alphabetic(c);
+}
+inline bool is_digit(char32_t c) {
+    return c >= '0' && c <= '9';
+}
+inline bool is_hex(char32_t c) {
+    return ascii_has(c, A_HEX);
+}
+inline bool is_letter(char32_t c) {
+    return ascii_has(c, A_LETTER);
+}
+inline bool is_punct(char32_t c) {
+    return ascii_has(c, A_PUNCT);
+}
+inline char32_t ascii_lower(char32_t c) {
+    return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+}
 
 using Chars = std::span<const char32_t>;
 
@@ -78,12 +102,12 @@ struct LexTables {
     // ASCII chars at which one of the construct rules (attributes, long
     // brackets, comments, percent literals, line strings, raw strings,
     // strings) may open.
-    std::array<bool, 128> construct_start {};
+    std::array<bool, 128> construct_start{};
     // Some opener starts with a non-ASCII char.
     bool construct_nonascii = false;
     // ASCII chars that no rule of the token loop takes: the loop steps over
     // them without trying anything.
-    std::array<bool, 128> inert {};
+    std::array<bool, 128> inert{};
 };
 const LexTables& lex_tables(const Language& lang);
 
@@ -140,8 +164,12 @@ Resume resume_long_bracket(LexContext& ctx, LexState prev);
 Resume resume_percent_literal(LexContext& ctx, LexState prev);
 // The raw-string and heredoc hash over chars.
 uint32_t chars_hash(Chars s, size_t a, size_t b);
-inline uint32_t hash16(uint32_t h) { return (h & 0xFFFF) ^ (h >> 16); }
-inline uint32_t hash14(uint32_t h) { return hash16(h) & 0x3FFF; }
+inline uint32_t hash16(uint32_t h) {
+    return (h & 0xFFFF) ^ (h >> 16);
+}
+inline uint32_t hash14(uint32_t h) {
+    return hash16(h) & 0x3FFF;
+}
 
 // ---- markdown_lexer.cpp ----
 // The fence rules; none when the line goes on with the generic flow.

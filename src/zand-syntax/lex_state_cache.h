@@ -26,9 +26,8 @@ struct LexStateCache {
 
     // `new` is a keyword: a cache that knows one state, 0 for line 0, with
     // nothing lexed, an empty buffer and the language.
-    static LexStateCache new_cache(const Language& language)
-    {
-        return LexStateCache {{LexState {0}}, {}, {}, &language, 0};
+    static LexStateCache new_cache(const Language& language) {
+        return LexStateCache{{LexState{0}}, {}, {}, &language, 0};
     }
 };
 

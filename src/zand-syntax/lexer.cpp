@@ -9,25 +9,23 @@ namespace zand::syntax {
 
 using namespace detail;
 
-const char* token_kind_name(TokenKind kind)
-{
+const char* token_kind_name(TokenKind kind) {
     static constexpr const char* NAMES[TOKEN_KIND_COUNT] = {
-        "Plain",   "Keyword",    "Builtin", "Type", "String",   "Escape",   "Number",
-        "Comment", "Call",       "Annotation", "Key", "Variable", "Tag",    "Attribute",
-        "Heading", "Emphasis",   "Strong",  "Link", "Added",    "Removed",
+        "Plain",   "Keyword",  "Builtin",    "Type", "String",   "Escape",  "Number",
+        "Comment", "Call",     "Annotation", "Key",  "Variable", "Tag",     "Attribute",
+        "Heading", "Emphasis", "Strong",     "Link", "Added",    "Removed",
     };
     auto k = size_t(kind);
     return k < TOKEN_KIND_COUNT ? NAMES[k] : "?";
 }
 
-void decode_line(std::string_view text, std::vector<char32_t>& out)
-{
+void decode_line(std::string_view text, std::vector<char32_t>& out) {
     out.clear();
     platform::utf8_for_each(text, [&](char32_t c, size_t, size_t) { out.push_back(c); });
 }
 
-LexState lex_line(const Language& lang, std::vector<char32_t>& scratch, std::string_view text, LexState prev)
-{
+LexState lex_line(const Language& lang, std::vector<char32_t>& scratch, std::string_view text,
+                  LexState prev) {
     scratch.clear();
     auto* p = reinterpret_cast<const unsigned char*>(text.data());
     size_t n = text.size();
@@ -46,8 +44,7 @@ LexState lex_line(const Language& lang, std::vector<char32_t>& scratch, std::str
     return lex_chars(ctx, prev);
 }
 
-LexState lex_chars(LexContext& ctx, LexState prev)
-{
+LexState lex_chars(LexContext& ctx, LexState prev) {
     const Language& lang = *ctx.language;
     if (lang.markup_kind != MARKUP_NONE) return lex_markup(ctx, prev);
     if (lang.is_markdown) {
@@ -58,8 +55,7 @@ LexState lex_chars(LexContext& ctx, LexState prev)
 
 namespace detail {
 
-bool match_at(Chars s, size_t p, std::string_view text)
-{
+bool match_at(Chars s, size_t p, std::string_view text) {
     size_t n = s.size();
     auto* t = reinterpret_cast<const unsigned char*>(text.data());
     size_t m = text.size();
@@ -79,18 +75,18 @@ bool match_at(Chars s, size_t p, std::string_view text)
     return true;
 }
 
-bool match_at_nocase(Chars s, size_t p, std::string_view text)
-{
+bool match_at_nocase(Chars s, size_t p, std::string_view text) {
     if (text.size() > s.size() || p > s.size() - text.size()) return false;
     for (size_t i = 0; i < text.size(); ++i)
         if (ascii_lower(s[p + i]) != ascii_lower(char32_t(static_cast<unsigned char>(text[i])))) return false;
     return true;
 }
 
-size_t text_chars(std::string_view text) { return platform::utf8_char_count(text); }
+size_t text_chars(std::string_view text) {
+    return platform::utf8_char_count(text);
+}
 
-bool prefix_in_list(Chars s, size_t a, size_t b, std::span<const std::string_view> list)
-{
+bool prefix_in_list(Chars s, size_t a, size_t b, std::span<const std::string_view> list) {
     if (b - a > MAX_KEYWORD_LEN) return false;
     char buf[MAX_KEYWORD_LEN];
     for (size_t i = a; i < b; ++i) {
@@ -103,37 +99,41 @@ bool prefix_in_list(Chars s, size_t a, size_t b, std::span<const std::string_vie
     return false;
 }
 
-size_t skip_blanks(Chars s, size_t p)
-{
-    while (p < s.size() && is_blank(s[p])) ++p;
+size_t skip_blanks(Chars s, size_t p) {
+    while (p < s.size() && is_blank(s[p]))
+        ++p;
     return p;
 }
 
 namespace {
 
-void mark_first(LexTables& t, std::string_view text)
-{
+void mark_first(LexTables& t, std::string_view text) {
     if (text.empty()) return;
     auto b = static_cast<unsigned char>(text[0]);
-    if (b < 0x80) t.construct_start[b] = true;
-    else t.construct_nonascii = true;
+    if (b < 0x80)
+        t.construct_start[b] = true;
+    else
+        t.construct_nonascii = true;
 }
 
-LexTables build_tables(const Language& L)
-{
+LexTables build_tables(const Language& L) {
     LexTables t;
     if (L.attributes) t.construct_start['#'] = true;
     if (!L.long_bracket_comment_prefix.empty()) {
         mark_first(t, L.long_bracket_comment_prefix);
         t.construct_start['['] = true;
     }
-    for (const BlockComment& b : L.block_comments) mark_first(t, b.open);
+    for (const BlockComment& b : L.block_comments)
+        mark_first(t, b.open);
     if (L.percent_literals) t.construct_start['%'] = true;
-    for (std::string_view c : L.line_comments) mark_first(t, c);
+    for (std::string_view c : L.line_comments)
+        mark_first(t, c);
     mark_first(t, L.line_string_prefix);
     if (L.raw_string_style == RAW_STRING_CPP)
-        for (char c : {'R', 'L', 'u', 'U'}) t.construct_start[size_t(c)] = true;
-    for (const DelimitedString& d : L.delimited_strings) mark_first(t, d.open);
+        for (char c : {'R', 'L', 'u', 'U'})
+            t.construct_start[size_t(c)] = true;
+    for (const DelimitedString& d : L.delimited_strings)
+        mark_first(t, d.open);
     if (L.triple_quote_strings) t.construct_start['"'] = t.construct_start['\''] = true;
     if (L.raw_string_style == RAW_STRING_RUST) t.construct_start['b'] = t.construct_start['r'] = true;
     if (L.raw_string_style == RAW_STRING_SWIFT) t.construct_start['#'] = true;
@@ -147,8 +147,8 @@ LexTables build_tables(const Language& L)
         for (size_t c = 0; c < 128; ++c) {
             if (t.construct_start[c]) continue;
             if (ASCII_CLASSES[c] & (A_WORD | A_NAME_START)) continue;
-            if (c == '$' || c == '\\' || c == '!' || c == '%' || c == '@' || c == '<' || c == '\'' || c == '/' ||
-                c == ':' || c == L.escape_char)
+            if (c == '$' || c == '\\' || c == '!' || c == '%' || c == '@' || c == '<' || c == '\'' ||
+                c == '/' || c == ':' || c == L.escape_char)
                 continue;
             t.inert[c] = true;
         }
@@ -158,11 +158,11 @@ LexTables build_tables(const Language& L)
 
 } // namespace
 
-const LexTables& lex_tables(const Language& lang)
-{
+const LexTables& lex_tables(const Language& lang) {
     static const std::array<LexTables, LANGUAGE_COUNT + 1> TABLES = [] {
         std::array<LexTables, LANGUAGE_COUNT + 1> all;
-        for (size_t i = 0; i < LANGUAGE_COUNT; ++i) all[i] = build_tables(LANGUAGES[i]);
+        for (size_t i = 0; i < LANGUAGE_COUNT; ++i)
+            all[i] = build_tables(LANGUAGES[i]);
         all[LANGUAGE_COUNT] = build_tables(PLAIN_TEXT);
         return all;
     }();
@@ -176,15 +176,13 @@ const LexTables& lex_tables(const Language& lang)
     return other;
 }
 
-const Language& script_language()
-{
+const Language& script_language() {
     static const Language* lang = Language::by_name("typescript");
     ZAND_INVARIANT(lang != nullptr, "typescript is in the language table");
     return *lang;
 }
 
-const Language& style_language()
-{
+const Language& style_language() {
     static const Language* lang = Language::by_name("scss");
     ZAND_INVARIANT(lang != nullptr, "scss is in the language table");
     return *lang;
@@ -194,8 +192,7 @@ namespace {
 
 // A line in a YAML block scalar of indentation w goes on with the scalar
 // while it is blank or more indented.
-Resume resume_block_scalar(LexContext& ctx, LexState prev)
-{
+Resume resume_block_scalar(LexContext& ctx, LexState prev) {
     Chars s = ctx.chars;
     size_t w = state_param(prev);
     size_t d = skip_blanks(s, 0);
@@ -209,8 +206,7 @@ Resume resume_block_scalar(LexContext& ctx, LexState prev)
 
 // Whether the line opens a YAML block scalar (ends in `|` or `>`), and the
 // indentation the scalar's lines must exceed.
-LexState block_scalar_test(Chars s)
-{
+LexState block_scalar_test(Chars s) {
     size_t n = s.size();
     size_t end = n;
     for (size_t i = 1; i < n; ++i) {
@@ -219,19 +215,23 @@ LexState block_scalar_test(Chars s)
             break;
         }
     }
-    while (end > 0 && is_blank(s[end - 1])) --end;
-    while (end > 0 && (s[end - 1] == '+' || s[end - 1] == '-' || is_digit(s[end - 1]))) --end;
+    while (end > 0 && is_blank(s[end - 1]))
+        --end;
+    while (end > 0 && (s[end - 1] == '+' || s[end - 1] == '-' || is_digit(s[end - 1])))
+        --end;
     if (end == 0) return 0;
     if (s[end - 1] != '|' && s[end - 1] != '>') return 0;
     size_t ind = end - 1;
     size_t q = ind;
-    while (q > 0 && is_blank(s[q - 1])) --q;
+    while (q > 0 && is_blank(s[q - 1]))
+        --q;
     size_t h = 0;
     if (q > 0) {
         char32_t before = s[q - 1];
         // List markers at the start of the line: "- " any number of times.
         size_t lead = 0;
-        while (lead < n && s[lead] == ' ') ++lead;
+        while (lead < n && s[lead] == ' ')
+            ++lead;
         size_t after_markers = lead;
         size_t last_marker = SIZE_MAX;
         while (after_markers < n && s[after_markers] == '-' && after_markers + 1 < n &&
@@ -255,11 +255,12 @@ LexState block_scalar_test(Chars s)
 
 } // namespace
 
-Resume resume_state(LexContext& ctx, LexState prev)
-{
+Resume resume_state(LexContext& ctx, LexState prev) {
     switch (state_kind_byte(prev)) {
-    case 0: return {false, 0, 0};
-    case 1: return resume_block_comment(ctx, prev);
+    case 0:
+        return {false, 0, 0};
+    case 1:
+        return resume_block_comment(ctx, prev);
     case 2:
     case 3:
     case 4:
@@ -268,19 +269,25 @@ Resume resume_state(LexContext& ctx, LexState prev)
     case 7:
     case 8:
     case 9:
-    case 15: return resume_string(ctx, prev);
-    case 11: return resume_cpp_raw_string(ctx, prev);
-    case 12: return resume_heredoc(ctx, prev);
+    case 15:
+        return resume_string(ctx, prev);
+    case 11:
+        return resume_cpp_raw_string(ctx, prev);
+    case 12:
+        return resume_heredoc(ctx, prev);
     case 13:
-    case 14: return resume_long_bracket(ctx, prev);
-    case 16: return resume_percent_literal(ctx, prev);
-    case 20: return resume_block_scalar(ctx, prev);
-    default: return {false, 0, 0};
+    case 14:
+        return resume_long_bracket(ctx, prev);
+    case 16:
+        return resume_percent_literal(ctx, prev);
+    case 20:
+        return resume_block_scalar(ctx, prev);
+    default:
+        return {false, 0, 0};
     }
 }
 
-LexState end_state(const LexContext& ctx, LexState s)
-{
+LexState end_state(const LexContext& ctx, LexState s) {
     if ((s & 0xFF) != 0) return s;
     if ((ctx.pending_state & 0xFF) != 255) return ctx.pending_state;
     if (ctx.value_pending) return uint32_t(LexStateKind::StyleValue);

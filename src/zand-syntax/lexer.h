@@ -44,9 +44,7 @@ struct LexContext {
     size_t interpolation_steps = 0;
 
     LexContext(std::span<const char32_t> line, const Language& lang, std::vector<Token>* out = nullptr)
-        : chars(line), tokens(out), language(&lang)
-    {
-    }
+        : chars(line), tokens(out), language(&lang) {}
 };
 
 // Lexes the line from `prev` and gives its end state; appends tokens when the
@@ -59,8 +57,7 @@ LexState lex_chars(LexContext& ctx, LexState prev);
 LexState lex_line(const Language& lang, std::vector<char32_t>& scratch, std::string_view text, LexState prev);
 
 // Appends [start, end) + base when start < end and the list is present.
-inline void push_token(LexContext& ctx, size_t start, size_t end, TokenKind kind)
-{
+inline void push_token(LexContext& ctx, size_t start, size_t end, TokenKind kind) {
     if (ctx.tokens && start < end) ctx.tokens->push_back(Token{ctx.base + start, ctx.base + end, kind});
 }
 

@@ -13,24 +13,27 @@ namespace {
 constexpr uint32_t NO_LANGUAGE = 255;
 
 // The language an info string names, as its position in LANGUAGES.
-uint32_t fence_language(Chars s, size_t from)
-{
+uint32_t fence_language(Chars s, size_t from) {
     size_t n = s.size();
     auto splits = [](char32_t c) { return is_blank(c) || c == ',' || c == '{' || c == '}'; };
     size_t a = from;
-    while (a < n && splits(s[a])) ++a;
+    while (a < n && splits(s[a]))
+        ++a;
     size_t b = a;
-    while (b < n && !splits(s[b])) ++b;
-    while (a < b && s[a] == '.') ++a;
+    while (b < n && !splits(s[b]))
+        ++b;
+    while (a < b && s[a] == '.')
+        ++a;
     if (a == b) return NO_LANGUAGE;
     std::string piece;
-    for (size_t i = a; i < b; ++i) platform::utf8_append(piece, s[i]);
+    for (size_t i = a; i < b; ++i)
+        platform::utf8_append(piece, s[i]);
 
     const Language* lang = Language::by_name(piece);
     if (!lang) {
         static constexpr std::pair<std::string_view, std::string_view> ALIASES[] = {
-            {"make", "makefile"}, {"objc", "objective-c"},     {"golang", "go"},   {"docker", "dockerfile"},
-            {"pwsh", "powershell"}, {"terraform", "hcl"}, {"console", "shell"},
+            {"make", "makefile"},   {"objc", "objective-c"}, {"golang", "go"},     {"docker", "dockerfile"},
+            {"pwsh", "powershell"}, {"terraform", "hcl"},    {"console", "shell"},
         };
         for (auto [alias, id] : ALIASES) {
             if (piece.size() != alias.size()) continue;
@@ -49,25 +52,27 @@ uint32_t fence_language(Chars s, size_t from)
     return pos ? *pos : NO_LANGUAGE;
 }
 
-bool only_blanks_from(Chars s, size_t i) { return skip_blanks(s, i) == s.size(); }
+bool only_blanks_from(Chars s, size_t i) {
+    return skip_blanks(s, i) == s.size();
+}
 
 } // namespace
 
-std::optional<LexState> markdown_fence(LexContext& ctx, LexState prev)
-{
+std::optional<LexState> markdown_fence(LexContext& ctx, LexState prev) {
     Chars s = ctx.chars;
     size_t n = s.size();
     size_t h = skip_blanks(s, 0);
     char32_t fc = h < n && (s[h] == '`' || s[h] == '~') ? s[h] : 0;
     size_t run = 0;
     if (fc) {
-        while (h + run < n && s[h + run] == fc) ++run;
+        while (h + run < n && s[h + run] == fc)
+            ++run;
     }
     if (state_kind(prev) == LexStateKind::Fence) {
         char32_t want = (prev & (1u << 24)) ? '~' : '`';
         if (fc == want && run >= 3 && only_blanks_from(s, h + run)) {
             push_token(ctx, h, n, TokenKind::String);
-            return LexState {0};
+            return LexState{0};
         }
         uint32_t pos = state_param(prev);
         if (pos >= LANGUAGE_COUNT) {
@@ -89,8 +94,7 @@ std::optional<LexState> markdown_fence(LexContext& ctx, LexState prev)
     return make_state(LexStateKind::Fence, pos) | (fc == '~' ? 1u << 24 : 0);
 }
 
-size_t markdown_block_start(LexContext& ctx, bool& finished)
-{
+size_t markdown_block_start(LexContext& ctx, bool& finished) {
     Chars s = ctx.chars;
     size_t n = s.size();
     size_t d = skip_blanks(s, 0);
@@ -104,18 +108,21 @@ size_t markdown_block_start(LexContext& ctx, bool& finished)
     }
     // Headings.
     size_t hashes = 0;
-    while (d + hashes < n && s[d + hashes] == '#') ++hashes;
+    while (d + hashes < n && s[d + hashes] == '#')
+        ++hashes;
     if (hashes >= 1 && hashes <= 6 && (d + hashes == n || is_blank(s[d + hashes]))) {
         push_token(ctx, d, n, TokenKind::Heading);
         finished = true;
         return n;
     }
     size_t last = n;
-    while (last > d && is_space_or_tab(s[last - 1])) --last;
+    while (last > d && is_space_or_tab(s[last - 1]))
+        --last;
     // Setext underline.
     if (s[d] == '=') {
         bool all = true;
-        for (size_t i = d; i < last && all; ++i) all = s[i] == '=';
+        for (size_t i = d; i < last && all; ++i)
+            all = s[i] == '=';
         if (all) {
             push_token(ctx, d, n, TokenKind::Heading);
             finished = true;
@@ -144,8 +151,10 @@ size_t markdown_block_start(LexContext& ctx, bool& finished)
         size_t count = 0;
         bool only = true;
         for (size_t i = d; i < n && only; ++i) {
-            if (s[i] == c) ++count;
-            else only = s[i] == ' ' || s[i] == '\t';
+            if (s[i] == c)
+                ++count;
+            else
+                only = s[i] == ' ' || s[i] == '\t';
         }
         if (only && count >= 3) {
             push_token(ctx, d, n, TokenKind::Keyword);
@@ -157,16 +166,19 @@ size_t markdown_block_start(LexContext& ctx, bool& finished)
         marker_end = d + 1;
     } else if (is_digit(c)) {
         size_t e = d;
-        while (e < n && is_digit(s[e])) ++e;
+        while (e < n && is_digit(s[e]))
+            ++e;
         if (e - d <= 9 && e < n && (s[e] == '.' || s[e] == ')')) marker_end = e + 1;
     } else if (c == '[') {
         size_t close = d + 1;
-        while (close < n && s[close] != ']') ++close;
+        while (close < n && s[close] != ']')
+            ++close;
         if (close + 1 < n && s[close + 1] == ':') {
             push_token(ctx, d, close + 1, TokenKind::Link);
             size_t a = skip_blanks(s, close + 2);
             size_t e = a;
-            while (e < n && !is_blank(s[e])) ++e;
+            while (e < n && !is_blank(s[e]))
+                ++e;
             push_token(ctx, a, e, TokenKind::String);
             return e;
         }
@@ -188,23 +200,26 @@ size_t markdown_block_start(LexContext& ctx, bool& finished)
 namespace {
 
 // "[text](dest)" or "[text][ref]" from the "[" at b; the token starts at i.
-size_t link_at(LexContext& ctx, size_t i, size_t b)
-{
+size_t link_at(LexContext& ctx, size_t i, size_t b) {
     Chars s = ctx.chars;
     size_t n = s.size();
     size_t depth = 0;
     size_t t = b;
     for (; t < n; ++t) {
-        if (s[t] == '[') ++depth;
-        else if (s[t] == ']' && --depth == 0) break;
+        if (s[t] == '[')
+            ++depth;
+        else if (s[t] == ']' && --depth == 0)
+            break;
     }
     if (t >= n || t + 1 >= n || (s[t + 1] != '(' && s[t + 1] != '[')) return NO_MATCH;
     char32_t open = s[t + 1], close = open == '(' ? ')' : ']';
     depth = 0;
     size_t d = t + 1;
     for (; d < n; ++d) {
-        if (s[d] == open) ++depth;
-        else if (s[d] == close && --depth == 0) break;
+        if (s[d] == open)
+            ++depth;
+        else if (s[d] == close && --depth == 0)
+            break;
     }
     if (d >= n) return NO_MATCH;
     push_token(ctx, i, t + 1, TokenKind::Link);
@@ -212,13 +227,13 @@ size_t link_at(LexContext& ctx, size_t i, size_t b)
     return d + 1;
 }
 
-size_t emphasis_at(LexContext& ctx, size_t i)
-{
+size_t emphasis_at(LexContext& ctx, size_t i) {
     Chars s = ctx.chars;
     size_t n = s.size();
     char32_t c = s[i];
     size_t j = i;
-    while (j < n && s[j] == c) ++j;
+    while (j < n && s[j] == c)
+        ++j;
     size_t len = j - i;
     if (j == n || is_blank(s[j]) || (c == '_' && i > 0 && is_word(s[i - 1]))) return j;
     size_t q = j;
@@ -228,7 +243,8 @@ size_t emphasis_at(LexContext& ctx, size_t i)
             continue;
         }
         size_t r = q;
-        while (r < n && s[r] == c) ++r;
+        while (r < n && s[r] == c)
+            ++r;
         if (r - q == len && !is_blank(s[q - 1]) && !(c == '_' && r < n && is_word(s[r]))) {
             push_token(ctx, i, r, (len == 1 || c == '~') ? TokenKind::Emphasis : TokenKind::Strong);
             return r;
@@ -238,12 +254,12 @@ size_t emphasis_at(LexContext& ctx, size_t i)
     return j;
 }
 
-size_t angle_at(LexContext& ctx, size_t i)
-{
+size_t angle_at(LexContext& ctx, size_t i) {
     Chars s = ctx.chars;
     size_t n = s.size();
     size_t close = i + 1;
-    while (close < n && s[close] != '>') ++close;
+    while (close < n && s[close] != '>')
+        ++close;
     if (close >= n || close == i + 1) return NO_MATCH;
     char32_t f = s[i + 1];
     if (!(is_letter(f) || f == '/' || f == '!')) return NO_MATCH;
@@ -256,12 +272,12 @@ size_t angle_at(LexContext& ctx, size_t i)
     return close + 1;
 }
 
-size_t code_span_at(LexContext& ctx, size_t i)
-{
+size_t code_span_at(LexContext& ctx, size_t i) {
     Chars s = ctx.chars;
     size_t n = s.size();
     size_t j = i;
-    while (j < n && s[j] == '`') ++j;
+    while (j < n && s[j] == '`')
+        ++j;
     size_t len = j - i;
     size_t q = j;
     while (q < n) {
@@ -270,7 +286,8 @@ size_t code_span_at(LexContext& ctx, size_t i)
             continue;
         }
         size_t r = q;
-        while (r < n && s[r] == '`') ++r;
+        while (r < n && s[r] == '`')
+            ++r;
         if (r - q == len) {
             push_token(ctx, i, r, TokenKind::String);
             return r;
@@ -282,24 +299,24 @@ size_t code_span_at(LexContext& ctx, size_t i)
     return i + 1;
 }
 
-size_t bare_url_at(LexContext& ctx, size_t i)
-{
+size_t bare_url_at(LexContext& ctx, size_t i) {
     Chars s = ctx.chars;
     size_t n = s.size();
     if (i > 0 && is_word(s[i - 1])) return NO_MATCH;
     if (!match_at(s, i, "http://") && !match_at(s, i, "https://") && !match_at(s, i, "www.")) return NO_MATCH;
     size_t e = i;
-    while (e < n && !is_blank(s[e]) && s[e] != '<') ++e;
+    while (e < n && !is_blank(s[e]) && s[e] != '<')
+        ++e;
     static constexpr std::u32string_view TRAILING = U"!)*,.:;?_";
-    while (e > i && TRAILING.find(s[e - 1]) != std::u32string_view::npos) --e;
+    while (e > i && TRAILING.find(s[e - 1]) != std::u32string_view::npos)
+        --e;
     push_token(ctx, i, e, TokenKind::Link);
     return e;
 }
 
 } // namespace
 
-size_t markdown_inline_at(LexContext& ctx, size_t i)
-{
+size_t markdown_inline_at(LexContext& ctx, size_t i) {
     Chars s = ctx.chars;
     size_t n = s.size();
     char32_t c = s[i];
@@ -307,22 +324,28 @@ size_t markdown_inline_at(LexContext& ctx, size_t i)
     case '!':
         if (i + 1 < n && s[i + 1] == '[') return link_at(ctx, i, i + 1);
         return NO_MATCH;
-    case '[': return link_at(ctx, i, i);
+    case '[':
+        return link_at(ctx, i, i);
     case '*':
     case '_':
-    case '~': return emphasis_at(ctx, i);
-    case '<': return angle_at(ctx, i);
+    case '~':
+        return emphasis_at(ctx, i);
+    case '<':
+        return angle_at(ctx, i);
     case '\\':
         if (i + 1 < n && is_punct(s[i + 1])) return i + 2;
         return NO_MATCH;
-    case '`': return code_span_at(ctx, i);
+    case '`':
+        return code_span_at(ctx, i);
     case 'h':
-    case 'w': return bare_url_at(ctx, i);
+    case 'w':
+        return bare_url_at(ctx, i);
     case '|':
         if (!ctx.table_row) return NO_MATCH;
         push_token(ctx, i, i + 1, TokenKind::Keyword);
         return i + 1;
-    default: return NO_MATCH;
+    default:
+        return NO_MATCH;
     }
 }
 

@@ -20,26 +20,28 @@ struct MarkupWalk {
 
 // Lexes script or style content from a; gives the position of its closing
 // tag, or the line length with `open` set to the state the line ends in.
-size_t embedded_content(LexContext& ctx, size_t a, bool script, uint8_t compact, LexState& open)
-{
+size_t embedded_content(LexContext& ctx, size_t a, bool script, uint8_t compact, LexState& open) {
     Chars s = ctx.chars;
     size_t n = s.size();
     std::string_view closing = script ? "</script" : "</style";
     size_t e = a;
-    while (e < n && !(s[e] == '<' && match_at_nocase(s, e, closing))) ++e;
+    while (e < n && !(s[e] == '<' && match_at_nocase(s, e, closing)))
+        ++e;
     LexContext inner(s.subspan(a, e - a), script ? script_language() : style_language(), ctx.tokens);
     inner.base = ctx.base + a;
     LexState end = lex_chars(inner, compact_state_decode(compact));
     if (e < n) return e;
-    open = uint32_t(LexStateKind::Embedded) | (uint32_t(compact_state_encode(end)) << 8) | (script ? 1u << 16 : 0);
+    open = uint32_t(LexStateKind::Embedded) | (uint32_t(compact_state_encode(end)) << 8) |
+           (script ? 1u << 16 : 0);
     return n;
 }
 
-bool name_char(char32_t c) { return is_word(c) || c == '-' || c == '.' || c == ':'; }
+bool name_char(char32_t c) {
+    return is_word(c) || c == '-' || c == '.' || c == ':';
+}
 
 // Outside a tag at p; sets `open` when a construct runs past the line end.
-size_t outside_at(MarkupWalk& w, size_t p, LexState& open)
-{
+size_t outside_at(MarkupWalk& w, size_t p, LexState& open) {
     LexContext& ctx = w.ctx;
     const Language& L = *ctx.language;
     Chars s = w.s;
@@ -58,7 +60,8 @@ size_t outside_at(MarkupWalk& w, size_t p, LexState& open)
         size_t i = p + 1;
         if (i < n && s[i] == '#') ++i;
         size_t w0 = i;
-        while (i < n && is_word(s[i]) && s[i] != '_') ++i;
+        while (i < n && is_word(s[i]) && s[i] != '_')
+            ++i;
         if (i > w0 && i < n && s[i] == ';') {
             push_token(ctx, p, i + 1, TokenKind::Escape);
             return i + 1;
@@ -81,28 +84,31 @@ size_t outside_at(MarkupWalk& w, size_t p, LexState& open)
         }
         if (name >= n || !is_alpha(s[name])) return p + 1;
         size_t e = name + 1;
-        while (e < n && name_char(s[e])) ++e;
+        while (e < n && name_char(s[e]))
+            ++e;
         push_token(ctx, tok, e, kind);
         w.in_tag = true;
         w.pending = Content::None;
         if (opening && L.markup_kind == MARKUP_HTML) {
-            if (e - name == 6 && match_at_nocase(s, name, "script")) w.pending = Content::Script;
-            else if (e - name == 5 && match_at_nocase(s, name, "style")) w.pending = Content::Style;
+            if (e - name == 6 && match_at_nocase(s, name, "script"))
+                w.pending = Content::Script;
+            else if (e - name == 5 && match_at_nocase(s, name, "style"))
+                w.pending = Content::Style;
         }
         return e;
     }
     return p + 1;
 }
 
-size_t value_at(MarkupWalk& w, size_t a)
-{
+size_t value_at(MarkupWalk& w, size_t a) {
     Chars s = w.s;
     size_t n = w.n;
     if (a >= n) return a;
     char32_t c = s[a];
     if (c == '"' || c == '\'') {
         size_t e = a + 1;
-        while (e < n && s[e] != c) ++e;
+        while (e < n && s[e] != c)
+            ++e;
         e = e < n ? e + 1 : n;
         push_token(w.ctx, a, e, TokenKind::String);
         return e;
@@ -110,30 +116,35 @@ size_t value_at(MarkupWalk& w, size_t a)
     if (c == '{') {
         size_t depth = 0;
         for (size_t e = a; e < n; ++e) {
-            if (s[e] == '{') ++depth;
-            else if (s[e] == '}' && --depth == 0) return e + 1;
+            if (s[e] == '{')
+                ++depth;
+            else if (s[e] == '}' && --depth == 0)
+                return e + 1;
         }
         return n;
     }
     if (is_blank(c)) return a + 1;
     size_t e = a;
-    while (e < n && !is_blank(s[e]) && s[e] != '>') ++e;
+    while (e < n && !is_blank(s[e]) && s[e] != '>')
+        ++e;
     push_token(w.ctx, a, e, TokenKind::String);
     return e;
 }
 
 // Inside a tag at p; a tag that ends with pending script or style content
 // runs the embedded lexer and may set `open`.
-size_t inside_at(MarkupWalk& w, size_t p, LexState& open)
-{
+size_t inside_at(MarkupWalk& w, size_t p, LexState& open) {
     Chars s = w.s;
     size_t n = w.n;
     char32_t c = s[p];
     if (is_blank(c)) return p + 1;
     size_t end = NO_MATCH;
-    if ((c == '/' || c == '?') && p + 1 < n && s[p + 1] == '>') end = p + 2;
-    else if (c == '/' || c == '?') return p + 1;
-    else if (c == '>') end = p + 1;
+    if ((c == '/' || c == '?') && p + 1 < n && s[p + 1] == '>')
+        end = p + 2;
+    else if (c == '/' || c == '?')
+        return p + 1;
+    else if (c == '>')
+        end = p + 1;
     if (end != NO_MATCH) {
         w.in_tag = false;
         Content pending = w.pending;
@@ -144,7 +155,9 @@ size_t inside_at(MarkupWalk& w, size_t p, LexState& open)
     if (c == '=') return value_at(w, skip_blanks(s, p + 1));
     if (c == '"' || c == '\'' || c == '{') return value_at(w, p);
     size_t e = p;
-    while (e < n && !is_blank(s[e]) && s[e] != '"' && s[e] != '\'' && s[e] != '/' && s[e] != '=' && s[e] != '>') ++e;
+    while (e < n && !is_blank(s[e]) && s[e] != '"' && s[e] != '\'' && s[e] != '/' && s[e] != '=' &&
+           s[e] != '>')
+        ++e;
     if (e == p) e = p + 1;
     push_token(w.ctx, p, e, TokenKind::Attribute);
     return e;
@@ -152,9 +165,8 @@ size_t inside_at(MarkupWalk& w, size_t p, LexState& open)
 
 } // namespace
 
-LexState lex_markup(LexContext& ctx, LexState prev)
-{
-    MarkupWalk w {ctx, ctx.chars, ctx.chars.size()};
+LexState lex_markup(LexContext& ctx, LexState prev) {
+    MarkupWalk w{ctx, ctx.chars, ctx.chars.size()};
     size_t p = 0;
     LexState open = 0;
     switch (state_kind(prev)) {

@@ -24,13 +24,11 @@ struct StringSpec {
     LexState state = 0;
     TokenKind kind = TokenKind::String;
 
-    void set_close(std::string_view text)
-    {
+    void set_close(std::string_view text) {
         close = text;
         close_len = text_chars(text);
     }
-    void set_language_interpolation(const Language& L)
-    {
+    void set_language_interpolation(const Language& L) {
         interpolation_open = L.interpolation_open;
         interpolation_close = L.interpolation_close;
     }
@@ -41,10 +39,11 @@ struct Scan {
     bool closed;
 };
 
-bool word_or_dollar(char32_t c) { return is_word(c) || c == '$'; }
+bool word_or_dollar(char32_t c) {
+    return is_word(c) || c == '$';
+}
 
-char32_t first_char(std::string_view text)
-{
+char32_t first_char(std::string_view text) {
     if (text.empty()) return 0;
     return platform::utf8_decode(text, 0).cp;
 }
@@ -53,12 +52,13 @@ Scan lex_string(LexContext& ctx, const StringSpec& sp, size_t a, size_t b);
 
 // Work allowed inside interpolations per line: well above what closing
 // interpolations need (each char is scanned once per nesting level).
-size_t interpolation_budget(size_t line_len) { return 16 * line_len + 4096; }
+size_t interpolation_budget(size_t line_len) {
+    return 16 * line_len + 4096;
+}
 
 // Embedded code of an interpolation from b up to the closer char k; the
 // position after the closer, or NO_MATCH when it does not close on this line.
-size_t lex_interpolation(LexContext& ctx, size_t b, char32_t k)
-{
+size_t lex_interpolation(LexContext& ctx, size_t b, char32_t k) {
     Chars s = ctx.chars;
     size_t n = s.size();
     ++ctx.interpolation_depth;
@@ -100,14 +100,14 @@ size_t lex_interpolation(LexContext& ctx, size_t b, char32_t k)
     return result;
 }
 
-size_t escape_len(Chars s, size_t i)
-{
+size_t escape_len(Chars s, size_t i) {
     size_t n = s.size();
     if (i + 1 >= n) return 2;
     char32_t c = s[i + 1];
     auto hex_run = [&](size_t from, size_t max) {
         size_t e = from;
-        while (e < n && e - from < max && is_hex(s[e])) ++e;
+        while (e < n && e - from < max && is_hex(s[e]))
+            ++e;
         return e - i;
     };
     if (c == 'U') return std::max<size_t>(hex_run(i + 2, 8), 2);
@@ -120,15 +120,15 @@ size_t escape_len(Chars s, size_t i)
     if (c == 'x') return std::max<size_t>(hex_run(i + 2, 2), 2);
     if (c >= '0' && c <= '7') {
         size_t e = i + 2;
-        while (e < n && e - (i + 2) < 2 && s[e] >= '0' && s[e] <= '7') ++e;
+        while (e < n && e - (i + 2) < 2 && s[e] >= '0' && s[e] <= '7')
+            ++e;
         return e - i;
     }
     return 2;
 }
 
 // The string body from b; the token segment starts at a.
-Scan lex_string(LexContext& ctx, const StringSpec& sp, size_t a, size_t b)
-{
+Scan lex_string(LexContext& ctx, const StringSpec& sp, size_t a, size_t b) {
     Chars s = ctx.chars;
     size_t n = s.size();
     const char32_t esc = ctx.language->escape_char;
@@ -203,12 +203,12 @@ struct Prefix {
     size_t start; // where a listed prefix starts; the string token starts there
 };
 
-Prefix prefix_check(const LexContext& ctx, size_t p)
-{
+Prefix prefix_check(const LexContext& ctx, size_t p) {
     const Language& L = *ctx.language;
     Chars s = ctx.chars;
     size_t a = p;
-    while (a > 0 && (word_or_dollar(s[a - 1]) || s[a - 1] == '@')) --a;
+    while (a > 0 && (word_or_dollar(s[a - 1]) || s[a - 1] == '@'))
+        --a;
     bool has = L.has_interpolation();
     if (a == p) return {false, has && L.interpolation_prefixes.empty(), p};
     bool raw = prefix_in_list(s, a, p, L.raw_string_prefixes);
@@ -218,33 +218,36 @@ Prefix prefix_check(const LexContext& ctx, size_t p)
 }
 
 // A quote after a plain word is prose (JSX text), not a string.
-bool is_prose(const LexContext& ctx, size_t p)
-{
+bool is_prose(const LexContext& ctx, size_t p) {
     static constexpr std::string_view NOT_PROSE[] = {
-        "return", "from", "import", "export", "module", "default", "as",     "assert",     "with", "case", "throw",
-        "yield",  "await", "typeof", "void",  "delete", "in",      "of",     "instanceof", "new",  "else", "do",
+        "return", "from", "import",     "export", "module", "default", "as",   "assert",
+        "with",   "case", "throw",      "yield",  "await",  "typeof",  "void", "delete",
+        "in",     "of",   "instanceof", "new",    "else",   "do",
     };
     Chars s = ctx.chars;
     size_t q = p;
-    while (q > 0 && is_blank(s[q - 1])) --q;
+    while (q > 0 && is_blank(s[q - 1]))
+        --q;
     if (q == 0 || !word_or_dollar(s[q - 1])) return false;
     size_t a = q;
-    while (a > 0 && word_or_dollar(s[a - 1])) --a;
+    while (a > 0 && word_or_dollar(s[a - 1]))
+        --a;
     return !prefix_in_list(s, a, q, NOT_PROSE);
 }
 
-bool variables_for(const Language& L, bool interpolating, bool raw, bool double_quote)
-{
+bool variables_for(const Language& L, bool interpolating, bool raw, bool double_quote) {
     switch (L.variable_style) {
     case VARIABLES_NONE:
-    case VARIABLES_RUBY: return false;
-    case VARIABLES_IN_STRING: return interpolating;
-    default: return double_quote && !raw;
+    case VARIABLES_RUBY:
+        return false;
+    case VARIABLES_IN_STRING:
+        return interpolating;
+    default:
+        return double_quote && !raw;
     }
 }
 
-void backtick_spec(const Language& L, StringSpec& sp)
-{
+void backtick_spec(const Language& L, StringSpec& sp) {
     sp.set_close("`");
     if (L.sql_quoted_identifiers) {
         sp.kind = TokenKind::Key;
@@ -262,19 +265,22 @@ void backtick_spec(const Language& L, StringSpec& sp)
 
 constexpr std::string_view RAW_CLOSERS[3] = {"\"", "\"#", "\"##"};
 
-char32_t percent_closer(char32_t d)
-{
+char32_t percent_closer(char32_t d) {
     switch (d) {
-    case '(': return ')';
-    case '[': return ']';
-    case '{': return '}';
-    case '<': return '>';
-    default: return d;
+    case '(':
+        return ')';
+    case '[':
+        return ']';
+    case '{':
+        return '}';
+    case '<':
+        return '>';
+    default:
+        return d;
     }
 }
 
-size_t scan_percent(LexContext& ctx, size_t a, size_t i, char32_t delim, uint32_t depth, LexState& open)
-{
+size_t scan_percent(LexContext& ctx, size_t a, size_t i, char32_t delim, uint32_t depth, LexState& open) {
     Chars s = ctx.chars;
     size_t n = s.size();
     char32_t closer = percent_closer(delim);
@@ -300,8 +306,7 @@ size_t scan_percent(LexContext& ctx, size_t a, size_t i, char32_t delim, uint32_
     return n;
 }
 
-size_t scan_block_comment(LexContext& ctx, size_t idx, size_t a, size_t i, uint32_t depth, LexState& open)
-{
+size_t scan_block_comment(LexContext& ctx, size_t idx, size_t a, size_t i, uint32_t depth, LexState& open) {
     Chars s = ctx.chars;
     size_t n = s.size();
     const BlockComment& bc = ctx.language->block_comments[idx];
@@ -329,20 +334,19 @@ size_t scan_block_comment(LexContext& ctx, size_t idx, size_t a, size_t i, uint3
 
 // After the opening "[" "="* "[": the position after the closing bracket of
 // the same level, or NO_MATCH.
-size_t long_close(Chars s, size_t i, size_t level)
-{
+size_t long_close(Chars s, size_t i, size_t level) {
     size_t n = s.size();
     for (; i < n; ++i) {
         if (s[i] != ']') continue;
         size_t j = i + 1;
-        while (j < n && s[j] == '=') ++j;
+        while (j < n && s[j] == '=')
+            ++j;
         if (j - (i + 1) == level && j < n && s[j] == ']') return j + 1;
     }
     return NO_MATCH;
 }
 
-size_t scan_cpp_raw(LexContext& ctx, size_t a, size_t i, uint32_t h, LexState& open)
-{
+size_t scan_cpp_raw(LexContext& ctx, size_t a, size_t i, uint32_t h, LexState& open) {
     Chars s = ctx.chars;
     size_t n = s.size();
     for (; i < n; ++i) {
@@ -363,15 +367,14 @@ size_t scan_cpp_raw(LexContext& ctx, size_t a, size_t i, uint32_t h, LexState& o
 
 } // namespace
 
-uint32_t chars_hash(Chars s, size_t a, size_t b)
-{
+uint32_t chars_hash(Chars s, size_t a, size_t b) {
     uint32_t h = platform::FNV32_OFFSET;
-    for (size_t i = a; i < b; ++i) h = platform::fnv1a32_char(s[i], h);
+    for (size_t i = a; i < b; ++i)
+        h = platform::fnv1a32_char(s[i], h);
     return h;
 }
 
-size_t block_comment_at(LexContext& ctx, size_t p, LexState& open)
-{
+size_t block_comment_at(LexContext& ctx, size_t p, LexState& open) {
     const Language& L = *ctx.language;
     Chars s = ctx.chars;
     if (L.block_comments_at_line_start && p != 0) return NO_MATCH;
@@ -389,8 +392,7 @@ size_t block_comment_at(LexContext& ctx, size_t p, LexState& open)
     return NO_MATCH;
 }
 
-Resume resume_block_comment(LexContext& ctx, LexState prev)
-{
+Resume resume_block_comment(LexContext& ctx, LexState prev) {
     const Language& L = *ctx.language;
     size_t idx = state_param(prev);
     if (idx >= L.block_comments.size()) return {false, 0, 0};
@@ -407,8 +409,7 @@ Resume resume_block_comment(LexContext& ctx, LexState prev)
     return {false, 0, r};
 }
 
-size_t long_bracket_at(LexContext& ctx, size_t p, LexState& open)
-{
+size_t long_bracket_at(LexContext& ctx, size_t p, LexState& open) {
     Chars s = ctx.chars;
     size_t n = s.size();
     std::string_view prefix = ctx.language->long_bracket_comment_prefix;
@@ -424,7 +425,8 @@ size_t long_bracket_at(LexContext& ctx, size_t p, LexState& open)
         return NO_MATCH;
     }
     size_t e = b + 1;
-    while (e < n && s[e] == '=') ++e;
+    while (e < n && s[e] == '=')
+        ++e;
     size_t level = e - (b + 1);
     if (e >= n || s[e] != '[' || level >= 256) return NO_MATCH;
     TokenKind kind = comment ? TokenKind::Comment : TokenKind::String;
@@ -438,8 +440,7 @@ size_t long_bracket_at(LexContext& ctx, size_t p, LexState& open)
     return n;
 }
 
-Resume resume_long_bracket(LexContext& ctx, LexState prev)
-{
+Resume resume_long_bracket(LexContext& ctx, LexState prev) {
     Chars s = ctx.chars;
     TokenKind kind = state_kind(prev) == LexStateKind::LongComment ? TokenKind::Comment : TokenKind::String;
     size_t r = long_close(s, 0, state_param(prev));
@@ -451,20 +452,21 @@ Resume resume_long_bracket(LexContext& ctx, LexState prev)
     return {true, prev & 0xFFFF, 0};
 }
 
-size_t percent_literal_at(LexContext& ctx, size_t p, LexState& open)
-{
+size_t percent_literal_at(LexContext& ctx, size_t p, LexState& open) {
     Chars s = ctx.chars;
     size_t n = s.size();
     if (p + 1 >= n) return NO_MATCH;
     char32_t c = s[p + 1];
     static constexpr std::u32string_view LETTERS = U"qQwWiIrsx";
     if (LETTERS.find(c) != std::u32string_view::npos) {
-        if (p + 2 < n && is_punct(s[p + 2]) && s[p + 2] != '=') return scan_percent(ctx, p, p + 3, s[p + 2], 1, open);
+        if (p + 2 < n && is_punct(s[p + 2]) && s[p + 2] != '=')
+            return scan_percent(ctx, p, p + 3, s[p + 2], 1, open);
         return NO_MATCH;
     }
     if (c != '(' && c != '[' && c != '{' && c != '<') return NO_MATCH;
     size_t q = p;
-    while (q > 0 && is_blank(s[q - 1])) --q;
+    while (q > 0 && is_blank(s[q - 1]))
+        --q;
     if (q > 0) {
         char32_t b = s[q - 1];
         if (word_or_dollar(b) || b == ')' || b == ']' || b == '}') return NO_MATCH; // the modulo operator
@@ -472,8 +474,7 @@ size_t percent_literal_at(LexContext& ctx, size_t p, LexState& open)
     return scan_percent(ctx, p, p + 2, c, 1, open);
 }
 
-Resume resume_percent_literal(LexContext& ctx, LexState prev)
-{
+Resume resume_percent_literal(LexContext& ctx, LexState prev) {
     LexState open = 0;
     uint32_t depth = std::max<uint32_t>((prev >> 16) & 0xFF, 1);
     size_t r = scan_percent(ctx, 0, 0, state_param(prev), depth, open);
@@ -481,8 +482,7 @@ Resume resume_percent_literal(LexContext& ctx, LexState prev)
     return {false, 0, r};
 }
 
-size_t cpp_raw_string_at(LexContext& ctx, size_t p, LexState& open)
-{
+size_t cpp_raw_string_at(LexContext& ctx, size_t p, LexState& open) {
     Chars s = ctx.chars;
     size_t n = s.size();
     if (p > 0 && word_or_dollar(s[p - 1])) return NO_MATCH;
@@ -506,16 +506,14 @@ size_t cpp_raw_string_at(LexContext& ctx, size_t p, LexState& open)
     return scan_cpp_raw(ctx, p, e + 1, hash16(chars_hash(s, d, e)), open);
 }
 
-Resume resume_cpp_raw_string(LexContext& ctx, LexState prev)
-{
+Resume resume_cpp_raw_string(LexContext& ctx, LexState prev) {
     LexState open = 0;
     size_t r = scan_cpp_raw(ctx, 0, 0, prev >> 16, open);
     if (open) return {true, open, 0};
     return {false, 0, r};
 }
 
-size_t string_open_at(LexContext& ctx, size_t p, LexState& open, bool& closed)
-{
+size_t string_open_at(LexContext& ctx, size_t p, LexState& open, bool& closed) {
     const Language& L = *ctx.language;
     Chars s = ctx.chars;
     size_t n = s.size();
@@ -553,7 +551,8 @@ size_t string_open_at(LexContext& ctx, size_t p, LexState& open, bool& closed)
         body = p + 3;
         start = pre.start;
     }
-    if (body == NO_MATCH && (L.raw_string_style == RAW_STRING_RUST || L.raw_string_style == RAW_STRING_SWIFT) &&
+    if (body == NO_MATCH &&
+        (L.raw_string_style == RAW_STRING_RUST || L.raw_string_style == RAW_STRING_SWIFT) &&
         !(p > 0 && word_or_dollar(s[p - 1]))) {
         size_t i = p;
         bool ok = true;
@@ -563,7 +562,8 @@ size_t string_open_at(LexContext& ctx, size_t p, LexState& open, bool& closed)
             ++i;
         }
         size_t hashes = 0;
-        while (ok && i < n && s[i] == '#') ++i, ++hashes;
+        while (ok && i < n && s[i] == '#')
+            ++i, ++hashes;
         if (L.raw_string_style == RAW_STRING_SWIFT && hashes == 0) ok = false;
         if (ok && hashes <= 2 && i < n && s[i] == '"') {
             sp.set_close(RAW_CLOSERS[hashes]);
@@ -590,7 +590,8 @@ size_t string_open_at(LexContext& ctx, size_t p, LexState& open, bool& closed)
             start = pre.start;
         }
     }
-    if (body == NO_MATCH && c == '\'' && L.single_quote_strings && !(L.prose_quote_check && is_prose(ctx, p)) &&
+    if (body == NO_MATCH && c == '\'' && L.single_quote_strings &&
+        !(L.prose_quote_check && is_prose(ctx, p)) &&
         !(L.quote_after_word_is_text && p > 0 && is_word(s[p - 1]))) {
         Prefix pre = prefix_check(ctx, p);
         bool interp = pre.interpolate && L.single_quote_interpolation;
@@ -625,13 +626,13 @@ size_t string_open_at(LexContext& ctx, size_t p, LexState& open, bool& closed)
     if (L.json_keys && c == '"' && ctx.tokens) {
         size_t q = skip_blanks(s, r.pos);
         if (q < n && s[q] == ':')
-            for (size_t t = mark; t < ctx.tokens->size(); ++t) (*ctx.tokens)[t].kind = TokenKind::Key;
+            for (size_t t = mark; t < ctx.tokens->size(); ++t)
+                (*ctx.tokens)[t].kind = TokenKind::Key;
     }
     return r.pos;
 }
 
-Resume resume_string(LexContext& ctx, LexState prev)
-{
+Resume resume_string(LexContext& ctx, LexState prev) {
     const Language& L = *ctx.language;
     StringSpec sp;
     bool has = L.has_interpolation() && L.interpolation_prefixes.empty();
@@ -656,10 +657,14 @@ Resume resume_string(LexContext& ctx, LexState prev)
         sp.variables = L.variable_style == VARIABLES_IN_STRING && interp;
         break;
     }
-    case LexStateKind::Backtick: backtick_spec(L, sp); break;
+    case LexStateKind::Backtick:
+        backtick_spec(L, sp);
+        break;
     case LexStateKind::RawString0:
     case LexStateKind::RawString1:
-    case LexStateKind::RawString2: sp.set_close(RAW_CLOSERS[state_kind_byte(prev) - 7]); break;
+    case LexStateKind::RawString2:
+        sp.set_close(RAW_CLOSERS[state_kind_byte(prev) - 7]);
+        break;
     case LexStateKind::Delimited: {
         size_t idx = state_param(prev);
         if (idx >= L.delimited_strings.size()) return {false, 0, 0};
@@ -672,18 +677,20 @@ Resume resume_string(LexContext& ctx, LexState prev)
         }
         break;
     }
-    default: return {false, 0, 0};
+    default:
+        return {false, 0, 0};
     }
-    if (state_kind(prev) == LexStateKind::Delimited) sp.state = prev & 0xFFFF;
-    else if (state_kind(prev) != LexStateKind::Backtick) sp.state = prev & 0xFF;
+    if (state_kind(prev) == LexStateKind::Delimited)
+        sp.state = prev & 0xFFFF;
+    else if (state_kind(prev) != LexStateKind::Backtick)
+        sp.state = prev & 0xFF;
     Scan r = lex_string(ctx, sp, 0, 0);
     if (r.closed) return {false, 0, r.pos};
     if (sp.state != 0) return {true, sp.state, 0};
     return {true, end_state(ctx, 0), 0};
 }
 
-size_t cdata_scan(LexContext& ctx, size_t index, size_t s, size_t b, LexState& open)
-{
+size_t cdata_scan(LexContext& ctx, size_t index, size_t s, size_t b, LexState& open) {
     StringSpec sp;
     sp.set_close(ctx.language->delimited_strings[index].close);
     sp.state = make_state(LexStateKind::Delimited, uint32_t(index));
@@ -692,8 +699,7 @@ size_t cdata_scan(LexContext& ctx, size_t index, size_t s, size_t b, LexState& o
     return r.pos;
 }
 
-size_t heredoc_opener_at(LexContext& ctx, size_t p)
-{
+size_t heredoc_opener_at(LexContext& ctx, size_t p) {
     const Language& L = *ctx.language;
     Chars s = ctx.chars;
     size_t n = s.size();
@@ -723,7 +729,8 @@ size_t heredoc_opener_at(LexContext& ctx, size_t p)
         }
     }
     if (mode == HEREDOC_SHELL || mode == HEREDOC_TRIPLE) {
-        while (i < n && is_space_or_tab(s[i])) ++i;
+        while (i < n && is_space_or_tab(s[i]))
+            ++i;
     }
     if (i >= n) return NO_MATCH;
     size_t da, db, end;
@@ -731,7 +738,8 @@ size_t heredoc_opener_at(LexContext& ctx, size_t p)
     char32_t c = s[i];
     if (c == '\'' || c == '"') {
         size_t j = i + 1;
-        while (j < n && s[j] != c) ++j;
+        while (j < n && s[j] != c)
+            ++j;
         if (j >= n || j == i + 1) return NO_MATCH;
         da = i + 1;
         db = j;
@@ -739,7 +747,8 @@ size_t heredoc_opener_at(LexContext& ctx, size_t p)
         plain = !(mode == HEREDOC_TRIPLE && c == '"');
     } else if (mode == HEREDOC_SHELL && c == '\\') {
         size_t j = i + 1;
-        while (j < n && is_word(s[j])) ++j;
+        while (j < n && is_word(s[j]))
+            ++j;
         if (j == i + 1) return NO_MATCH;
         da = i + 1;
         db = end = j;
@@ -748,9 +757,11 @@ size_t heredoc_opener_at(LexContext& ctx, size_t p)
         size_t j = i + 1;
         if (mode == HEREDOC_SHELL) {
             static constexpr std::u32string_view STOP = U"\"&'();<>|";
-            while (j < n && !is_blank(s[j]) && STOP.find(s[j]) == std::u32string_view::npos) ++j;
+            while (j < n && !is_blank(s[j]) && STOP.find(s[j]) == std::u32string_view::npos)
+                ++j;
         } else {
-            while (j < n && is_word(s[j])) ++j;
+            while (j < n && is_word(s[j]))
+                ++j;
         }
         da = i;
         db = end = j;
@@ -766,8 +777,7 @@ size_t heredoc_opener_at(LexContext& ctx, size_t p)
     return end;
 }
 
-Resume resume_heredoc(LexContext& ctx, LexState prev)
-{
+Resume resume_heredoc(LexContext& ctx, LexState prev) {
     const Language& L = *ctx.language;
     Chars s = ctx.chars;
     size_t n = s.size();
@@ -775,7 +785,8 @@ Resume resume_heredoc(LexContext& ctx, LexState prev)
     size_t a = 0;
     if (prev & (1u << 31)) {
         if (mode == HEREDOC_SHELL) {
-            while (a < n && s[a] == '\t') ++a;
+            while (a < n && s[a] == '\t')
+                ++a;
         } else {
             a = skip_blanks(s, 0);
         }
@@ -783,10 +794,12 @@ Resume resume_heredoc(LexContext& ctx, LexState prev)
     size_t b;
     if (mode == HEREDOC_SQUIGGLY) {
         b = n;
-        while (b > a && is_blank(s[b - 1])) --b;
+        while (b > a && is_blank(s[b - 1]))
+            --b;
     } else if (mode == HEREDOC_TRIPLE) {
         b = a;
-        while (b < n && is_word(s[b])) ++b;
+        while (b < n && is_word(s[b]))
+            ++b;
     } else {
         b = n;
     }

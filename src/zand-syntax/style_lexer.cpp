@@ -8,16 +8,17 @@ namespace zand::syntax::detail {
 
 namespace {
 
-bool style_word_char(char32_t c) { return is_word(c) || c == '-'; }
+bool style_word_char(char32_t c) {
+    return is_word(c) || c == '-';
+}
 
-size_t style_word_end(Chars s, size_t i)
-{
-    while (i < s.size() && style_word_char(s[i])) ++i;
+size_t style_word_end(Chars s, size_t i) {
+    while (i < s.size() && style_word_char(s[i]))
+        ++i;
     return i;
 }
 
-bool brace_later(Chars s, size_t p)
-{
+bool brace_later(Chars s, size_t p) {
     for (size_t i = p; i < s.size(); ++i)
         if (s[i] == '{') return true;
     return false;
@@ -25,8 +26,7 @@ bool brace_later(Chars s, size_t p)
 
 } // namespace
 
-void stylesheet_line_start(LexContext& ctx, LexState prev)
-{
+void stylesheet_line_start(LexContext& ctx, LexState prev) {
     if (state_kind(prev) == LexStateKind::StyleValue) {
         ctx.in_selector = ctx.in_declaration = false;
         ctx.value_pending = true;
@@ -36,7 +36,8 @@ void stylesheet_line_start(LexContext& ctx, LexState prev)
     size_t first = skip_blanks(s, 0);
     if (first == s.size()) return;
     size_t last = s.size();
-    while (last > 0 && is_blank(s[last - 1])) --last;
+    while (last > 0 && is_blank(s[last - 1]))
+        --last;
     if (s[first] == '@' || s[first] == '}') {
         ctx.in_selector = ctx.in_declaration = false;
     } else if (brace_later(s, first) || s[last - 1] == ',') {
@@ -48,8 +49,7 @@ void stylesheet_line_start(LexContext& ctx, LexState prev)
     }
 }
 
-size_t stylesheet_token_at(LexContext& ctx, size_t p)
-{
+size_t stylesheet_token_at(LexContext& ctx, size_t p) {
     Chars s = ctx.chars;
     size_t n = s.size();
     char32_t c = s[p];
@@ -67,7 +67,8 @@ size_t stylesheet_token_at(LexContext& ctx, size_t p)
         ctx.in_selector = brace_later(s, p + 1);
         ctx.in_declaration = ctx.value_pending = false;
         return p + 1;
-    default: break;
+    default:
+        break;
     }
     if (ctx.in_selector) {
         if ((c == '#' || c == '.') && p + 1 < n &&
@@ -82,7 +83,8 @@ size_t stylesheet_token_at(LexContext& ctx, size_t p)
         }
         if (c == ':') {
             size_t e = p;
-            while (e < n && s[e] == ':') ++e;
+            while (e < n && s[e] == ':')
+                ++e;
             e = style_word_end(s, e);
             push_token(ctx, p, e, TokenKind::Builtin);
             return e;
@@ -95,7 +97,8 @@ size_t stylesheet_token_at(LexContext& ctx, size_t p)
         if (is_alpha(c)) {
             size_t e = style_word_end(s, p);
             if (ctx.tokens) {
-                bool keyword = ctx.language->word_kind(std::u32string_view(s.data() + p, e - p)) == WordKind::Keyword;
+                bool keyword =
+                    ctx.language->word_kind(std::u32string_view(s.data() + p, e - p)) == WordKind::Keyword;
                 push_token(ctx, p, e, keyword ? TokenKind::Keyword : TokenKind::Tag);
             }
             return e;
@@ -104,9 +107,11 @@ size_t stylesheet_token_at(LexContext& ctx, size_t p)
     }
     if (c == '#') {
         size_t e = p + 1;
-        while (e < n && is_hex(s[e])) ++e;
+        while (e < n && is_hex(s[e]))
+            ++e;
         size_t digits = e - (p + 1);
-        bool colour = (digits == 3 || digits == 4 || digits == 6 || digits == 8) && (e == n || !style_word_char(s[e]));
+        bool colour =
+            (digits == 3 || digits == 4 || digits == 6 || digits == 8) && (e == n || !style_word_char(s[e]));
         if (colour) {
             push_token(ctx, p, e, TokenKind::Number);
             return e;
@@ -118,7 +123,8 @@ size_t stylesheet_token_at(LexContext& ctx, size_t p)
         ctx.in_declaration = false;
         size_t e = style_word_end(s, p);
         size_t q = e;
-        while (q < n && is_space_or_tab(s[q])) ++q;
+        while (q < n && is_space_or_tab(s[q]))
+            ++q;
         if (q < n && s[q] == ':') {
             push_token(ctx, p, e, TokenKind::Key);
             ctx.value_pending = true;

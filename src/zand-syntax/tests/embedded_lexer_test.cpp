@@ -17,8 +17,7 @@ struct Case {
     uint32_t end_kind;
 };
 
-void run_cases(const std::vector<Case>& cases)
-{
+void run_cases(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         LineResult r = lex_text(lang(c.lang), c.text);
         EXPECT_EQ(r.shown, c.expected) << c.lang << ": " << c.text;
@@ -26,15 +25,16 @@ void run_cases(const std::vector<Case>& cases)
     }
 }
 
-uint32_t fence_language(LexState s) { return state_param(s); }
+uint32_t fence_language(LexState s) {
+    return state_param(s);
+}
 
-TEST(MarkdownLexer, FencesPickTheirLanguage)
-{
+TEST(MarkdownLexer, FencesPickTheirLanguage) {
     struct FenceCase {
         const char* open;
         const char* id; // nullptr: no language
     };
-    for (FenceCase c : std::initializer_list<FenceCase> {
+    for (FenceCase c : std::initializer_list<FenceCase>{
              {"```python", "python"},
              {"```js title", "javascript"},
              {"``` {.rust}", "rust"},
@@ -52,17 +52,18 @@ TEST(MarkdownLexer, FencesPickTheirLanguage)
     }
 }
 
-TEST(MarkdownLexer, Fences)
-{
+TEST(MarkdownLexer, Fences) {
     run_cases({
-        {"markdown", "```python\ndef f(): pass\n```", "String(```python) | Keyword(def) Call(f) Keyword(pass) | String(```)", 0},
+        {"markdown", "```python\ndef f(): pass\n```",
+         "String(```python) | Keyword(def) Call(f) Keyword(pass) | String(```)", 0},
         {"markdown", "```foo\nx = 1\n```", "String(```foo) | String(x = 1) | String(```)", 0},
         {"markdown", "~~~\na\n```\n~~~~", "String(~~~) | String(a) | String(```) | String(~~~~)", 0},
         {"markdown", "```a`b", "String(`a`)", 0},
-        {"markdown", "```python\nx = \"\"\"a\n```\nb\"\"\"", "String(```python) | String(\"\"\"a) | String(```) | ", 0},
+        {"markdown", "```python\nx = \"\"\"a\n```\nb\"\"\"",
+         "String(```python) | String(\"\"\"a) | String(```) | ", 0},
         // A triple-quoted string stays open over fence lines.
-        {"markdown", "```python\n\"\"\"a\n``` not a close\nb\"\"\" if", "String(```python) | String(\"\"\"a) | String(``` not a close) | String(b\"\"\") Keyword(if)",
-         10},
+        {"markdown", "```python\n\"\"\"a\n``` not a close\nb\"\"\" if",
+         "String(```python) | String(\"\"\"a) | String(``` not a close) | String(b\"\"\") Keyword(if)", 10},
     });
     // The embedded state rides in the fence state: compact 3 for a """ string.
     LineResult open = lex_text(lang("markdown"), "```python\ns = \"\"\"a");
@@ -72,20 +73,21 @@ TEST(MarkdownLexer, Fences)
     EXPECT_EQ((heredoc.end >> 16) & 0xFF, 0u);
 }
 
-TEST(MarkdownLexer, NestedCommentDepthInFences)
-{
+TEST(MarkdownLexer, NestedCommentDepthInFences) {
     auto depth_line = [](int depth) {
         std::string s;
-        for (int i = 0; i < depth; ++i) s += "/* ";
+        for (int i = 0; i < depth; ++i)
+            s += "/* ";
         return "```rust\n" + s + "\nx";
     };
     // Seven deep is carried; eight deep is lost at the end of the line.
-    EXPECT_EQ(lex_text(lang("markdown"), depth_line(7)).shown, "String(```rust) | Comment(/* /* /* /* /* /* /* ) | Comment(x)");
-    EXPECT_EQ(lex_text(lang("markdown"), depth_line(8)).shown, "String(```rust) | Comment(/* /* /* /* /* /* /* /* ) | ");
+    EXPECT_EQ(lex_text(lang("markdown"), depth_line(7)).shown,
+              "String(```rust) | Comment(/* /* /* /* /* /* /* ) | Comment(x)");
+    EXPECT_EQ(lex_text(lang("markdown"), depth_line(8)).shown,
+              "String(```rust) | Comment(/* /* /* /* /* /* /* /* ) | ");
 }
 
-TEST(MarkdownLexer, BlockStartsAndInline)
-{
+TEST(MarkdownLexer, BlockStartsAndInline) {
     run_cases({
         {"markdown", "# Title *x*", "Heading(# Title *x*)", 0},
         {"markdown", "####### x", "", 0},
@@ -104,9 +106,11 @@ TEST(MarkdownLexer, BlockStartsAndInline)
         {"markdown", "* * *", "Keyword(* * *)", 0},
         {"markdown", "| a | b |", "Keyword(|) Keyword(|) Keyword(|)", 0},
         {"markdown", "|---|:--:|", "Keyword(|---|:--:|)", 0},
-        {"markdown", "<https://x.org> <a@b.c> <b> <a href=x>", "Link(<https://x.org>) Link(<a@b.c>) Tag(<b>) Tag(<a href=x>)", 0},
+        {"markdown", "<https://x.org> <a@b.c> <b> <a href=x>",
+         "Link(<https://x.org>) Link(<a@b.c>) Tag(<b>) Tag(<a href=x>)", 0},
         {"markdown", "see https://x.org/a.", "Link(https://x.org/a)", 0},
-        {"markdown", "[text](http://u) ![img](p.png) [r][1]", "Link([text]) String((http://u)) Link(![img]) String((p.png)) Link([r]) String([1])", 0},
+        {"markdown", "[text](http://u) ![img](p.png) [r][1]",
+         "Link([text]) String((http://u)) Link(![img]) String((p.png)) Link([r]) String([1])", 0},
         {"markdown", "[id]: http://x \"t\"", "Link([id]) String(http://x)", 0},
         {"markdown", "use `a` and ``b`c``", "String(`a`) String(``b`c``)", 0},
         {"markdown", "\\*not\\*", "", 0},
@@ -114,12 +118,13 @@ TEST(MarkdownLexer, BlockStartsAndInline)
     });
 }
 
-TEST(MarkupLexer, TagsAttributesAndReferences)
-{
+TEST(MarkupLexer, TagsAttributesAndReferences) {
     run_cases({
-        {"html", "<div class=\"a\" id=x>", "Tag(div) Attribute(class) String(\"a\") Attribute(id) String(x)", 0},
+        {"html", "<div class=\"a\" id=x>", "Tag(div) Attribute(class) String(\"a\") Attribute(id) String(x)",
+         0},
         {"html", "<!DOCTYPE html>", "Annotation(!DOCTYPE) Attribute(html)", 0},
-        {"xml", "<?xml version=\"1.0\"?><a/>", "Annotation(?xml) Attribute(version) String(\"1.0\") Tag(a)", 0},
+        {"xml", "<?xml version=\"1.0\"?><a/>", "Annotation(?xml) Attribute(version) String(\"1.0\") Tag(a)",
+         0},
         {"html", "&amp; &#39; & x &amp", "Escape(&amp;) Escape(&#39;)", 0},
         {"html", "</div>", "Tag(div)", 0},
         {"html", "<a\nhref=x>", "Tag(a) | Attribute(href) String(x)", 0},
@@ -131,13 +136,13 @@ TEST(MarkupLexer, TagsAttributesAndReferences)
     });
 }
 
-TEST(MarkupLexer, ScriptAndStyleAreEmbedded)
-{
+TEST(MarkupLexer, ScriptAndStyleAreEmbedded) {
     run_cases({
         {"html", "<script>let a = 1</script>", "Tag(script) Keyword(let) Number(1) Tag(script)", 0},
         {"html", "<SCRIPT>let a</SCRIPT>", "Tag(SCRIPT) Keyword(let) Tag(SCRIPT)", 0},
         {"xml", "<SCRIPT>let a</SCRIPT>", "Tag(SCRIPT) Tag(SCRIPT)", 0},
-        {"html", "<script>\nconst x = `a\nb`;\n</script>", "Tag(script) | Keyword(const) String(`a) | String(b`) | Tag(script)", 0},
+        {"html", "<script>\nconst x = `a\nb`;\n</script>",
+         "Tag(script) | Keyword(const) String(`a) | String(b`) | Tag(script)", 0},
         {"html", "<style>\na { color: #fff; }\n</style>",
          "Tag(style) | Tag(a) Key(color) Number(#fff) | Tag(style)", 0},
         {"html", "<script src=x>", "Tag(script) Attribute(src) String(x)", 18},
@@ -148,11 +153,11 @@ TEST(MarkupLexer, ScriptAndStyleAreEmbedded)
     EXPECT_EQ(state_kind(r.end), LexStateKind::Embedded);
     EXPECT_TRUE(r.end & (1u << 16));
     EXPECT_EQ(compact_state_decode(uint8_t(state_param(r.end))) & 0xFF, 1u);
-    EXPECT_EQ(lex_shown(lang("html"), "*/ let</script>", r.end).shown, "Comment(*/) Keyword(let) Tag(script)");
+    EXPECT_EQ(lex_shown(lang("html"), "*/ let</script>", r.end).shown,
+              "Comment(*/) Keyword(let) Tag(script)");
 }
 
-TEST(StyleLexer, SelectorsDeclarationsAndValues)
-{
+TEST(StyleLexer, SelectorsDeclarationsAndValues) {
     run_cases({
         {"css", "a.b:hover > #c, d {", "Tag(a) Attribute(.b) Builtin(:hover) Attribute(#c) Tag(d)", 0},
         {"css", "  color: #fff;", "Key(color) Number(#fff)", 0},

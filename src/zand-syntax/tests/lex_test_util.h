@@ -13,8 +13,7 @@
 
 namespace zand::syntax::test {
 
-inline const Language& lang(std::string_view id)
-{
+inline const Language& lang(std::string_view id) {
     const Language* l = Language::by_name(id);
     EXPECT_NE(l, nullptr) << id;
     return l ? *l : PLAIN_TEXT;
@@ -27,8 +26,7 @@ struct LineResult {
 
 // Lexes one line from `prev` with tokens, checks that the end state matches a
 // run without tokens and that tokens lie inside the line, and renders them.
-inline LineResult lex_shown(const Language& l, std::string_view line, LexState prev)
-{
+inline LineResult lex_shown(const Language& l, std::string_view line, LexState prev) {
     std::u32string chars = platform::utf8_to_u32(line);
     std::vector<Token> tokens;
     LexContext ctx(chars, l, &tokens);
@@ -56,15 +54,15 @@ inline LineResult lex_shown(const Language& l, std::string_view line, LexState p
 
 // Lexes the lines of `text` (split at '\n') from state 0; the tokens of all
 // lines joined with " | ", and the last line's end state.
-inline LineResult lex_text(const Language& l, std::string_view text)
-{
+inline LineResult lex_text(const Language& l, std::string_view text) {
     LexState state = 0;
     std::string out;
     size_t start = 0;
     bool first = true;
     for (;;) {
         size_t nl = text.find('\n', start);
-        std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+        std::string_view line =
+            text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
         LineResult r = lex_shown(l, line, state);
         if (!first) out += " | ";
         out += r.shown;

@@ -19,28 +19,96 @@ namespace {
 
 // Lines that open and close the constructs of many languages.
 constexpr const char* SEEDS[] = {
-    "/* open", "close */ x", "/* a /* b */", "\"\"\"doc", "'''doc", "`tpl ${a + `b ${c}`}", "\"multi",
-    "'multi", "r#\"raw", "r##\"raw\"#", "R\"d(raw", ")d\" done", "cat <<-EOF", "\tEOF", "x <<~EOS", "EOS",
-    "$a = <<<EOT", "EOT;", "--[==[ long", "]==]", "s = [[a", "]]", "#[[ c", "%w[a b", "%Q{a {b}", "}",
-    "```python", "```", "~~~rust", "~~~", "<script>let a = `", "</script>", "<style>a { color:", "</style>",
-    "<div class=\"a", "<a", "href=x>", "<!-- c", "-->", "<![CDATA[ x", "]]>", "key: |", "  - a: >-",
-    "  body", "@\"verbatim", "$@\"x{y}", "''nix ${x}", "=begin", "=end", "=pod", "=cut", "font-family: a,",
-    "b, c;", "a:hover { x: y }", "f\"a{b[\"c\"]}d\"", "\"a $b ${c} $(d)\"", "%PATH% !x!", "$(wildcard *.c)",
-    "#include <x.h>", "#[derive(Debug)]", "return /a[/]b/gi", "if (x) /re/.test(y)", "0x1F 1_000 3.14 1.2.3",
-    "'\\'' 'a' '\\u{1F600}'", "a ? b :c :<=> A::B", "| a | b |", "|---|:-:|", "> # h", "- [x] t",
-    "**b** *i* _u_ ~~s~~", "[t](u) ![i](p) <http://x> www.x.y.", "\\section{x} $m$ \\[ y", "+++ a", "@@ -1 +1 @@",
-    "[server.a] # c", "\"q\": [1, \"s\"]", "SELECT \"a\"\"b\" FROM `t`", "\\\\ zig line", "\"\\(x)\" #\"s\"#",
+    "/* open",
+    "close */ x",
+    "/* a /* b */",
+    "\"\"\"doc",
+    "'''doc",
+    "`tpl ${a + `b ${c}`}",
+    "\"multi",
+    "'multi",
+    "r#\"raw",
+    "r##\"raw\"#",
+    "R\"d(raw",
+    ")d\" done",
+    "cat <<-EOF",
+    "\tEOF",
+    "x <<~EOS",
+    "EOS",
+    "$a = <<<EOT",
+    "EOT;",
+    "--[==[ long",
+    "]==]",
+    "s = [[a",
+    "]]",
+    "#[[ c",
+    "%w[a b",
+    "%Q{a {b}",
+    "}",
+    "```python",
+    "```",
+    "~~~rust",
+    "~~~",
+    "<script>let a = `",
+    "</script>",
+    "<style>a { color:",
+    "</style>",
+    "<div class=\"a",
+    "<a",
+    "href=x>",
+    "<!-- c",
+    "-->",
+    "<![CDATA[ x",
+    "]]>",
+    "key: |",
+    "  - a: >-",
+    "  body",
+    "@\"verbatim",
+    "$@\"x{y}",
+    "''nix ${x}",
+    "=begin",
+    "=end",
+    "=pod",
+    "=cut",
+    "font-family: a,",
+    "b, c;",
+    "a:hover { x: y }",
+    "f\"a{b[\"c\"]}d\"",
+    "\"a $b ${c} $(d)\"",
+    "%PATH% !x!",
+    "$(wildcard *.c)",
+    "#include <x.h>",
+    "#[derive(Debug)]",
+    "return /a[/]b/gi",
+    "if (x) /re/.test(y)",
+    "0x1F 1_000 3.14 1.2.3",
+    "'\\'' 'a' '\\u{1F600}'",
+    "a ? b :c :<=> A::B",
+    "| a | b |",
+    "|---|:-:|",
+    "> # h",
+    "- [x] t",
+    "**b** *i* _u_ ~~s~~",
+    "[t](u) ![i](p) <http://x> www.x.y.",
+    "\\section{x} $m$ \\[ y",
+    "+++ a",
+    "@@ -1 +1 @@",
+    "[server.a] # c",
+    "\"q\": [1, \"s\"]",
+    "SELECT \"a\"\"b\" FROM `t`",
+    "\\\\ zig line",
+    "\"\\(x)\" #\"s\"#",
 };
 
-std::string random_line(std::mt19937& rng)
-{
+std::string random_line(std::mt19937& rng) {
     static constexpr std::string_view ALPHABET = "\"'`/*#-<>[]{}()=|$%@!:;,.\\~_&?^+ \tabcEOFxyz019\xc3\xa9";
     std::uniform_int_distribution<int> kind(0, 9);
     std::string s;
     switch (kind(rng)) {
     case 0: { // random bytes, invalid UTF-8 included
         std::uniform_int_distribution<int> len(0, 40), byte(0, 255);
-        for (int i = len(rng); i > 0; --i) s += char(byte(rng));
+        for (int i = len(rng); i > 0; --i)
+            s += char(byte(rng));
         return s;
     }
     case 1:
@@ -48,20 +116,22 @@ std::string random_line(std::mt19937& rng)
     case 3: { // seeds glued together
         std::uniform_int_distribution<size_t> pick(0, std::size(SEEDS) - 1);
         std::uniform_int_distribution<int> count(1, 3);
-        for (int i = count(rng); i > 0; --i) s += SEEDS[pick(rng)];
+        for (int i = count(rng); i > 0; --i)
+            s += SEEDS[pick(rng)];
         return s;
     }
     default: { // punctuation-heavy text
         std::uniform_int_distribution<int> len(0, 60);
         std::uniform_int_distribution<size_t> ch(0, ALPHABET.size() - 1);
-        for (int i = len(rng); i > 0; --i) s += ALPHABET[ch(rng)];
+        for (int i = len(rng); i > 0; --i)
+            s += ALPHABET[ch(rng)];
         return s;
     }
     }
 }
 
-void check_line(const Language& lang, const std::u32string& chars, LexState prev, std::vector<Token>& tokens)
-{
+void check_line(const Language& lang, const std::u32string& chars, LexState prev,
+                std::vector<Token>& tokens) {
     tokens.clear();
     LexContext ctx(chars, lang, &tokens);
     LexState end = lex_chars(ctx, prev);
@@ -74,18 +144,18 @@ void check_line(const Language& lang, const std::u32string& chars, LexState prev
     for (const Token& t : tokens) {
         ASSERT_LT(t.start, t.end) << lang.id;
         ASSERT_LE(t.end, chars.size()) << lang.id;
-        ASSERT_GE(t.start, last_end) << lang.id << " tokens overlap or are out of order, state " << prev << ": "
-                                     << platform::u32_to_utf8(chars);
+        ASSERT_GE(t.start, last_end) << lang.id << " tokens overlap or are out of order, state " << prev
+                                     << ": " << platform::u32_to_utf8(chars);
         ASSERT_LE(size_t(t.kind), 19u);
         last_end = t.end;
     }
 }
 
-TEST(LexerFuzz, RandomLinesAndStatesOverAllLanguages)
-{
+TEST(LexerFuzz, RandomLinesAndStatesOverAllLanguages) {
     std::mt19937 rng(20261213);
     std::vector<const Language*> langs;
-    for (const Language& l : LANGUAGES) langs.push_back(&l);
+    for (const Language& l : LANGUAGES)
+        langs.push_back(&l);
     langs.push_back(&PLAIN_TEXT);
 
     // States the lexers produce: end states of the seeds and of random text
@@ -107,7 +177,8 @@ TEST(LexerFuzz, RandomLinesAndStatesOverAllLanguages)
             found.insert(s);
         }
     }
-    for (int c = 0; c < 256; ++c) found.insert(compact_state_decode(uint8_t(c)));
+    for (int c = 0; c < 256; ++c)
+        found.insert(compact_state_decode(uint8_t(c)));
     std::vector<LexState> states(found.begin(), found.end());
 
     std::uniform_int_distribution<size_t> pick_lang(0, langs.size() - 1), pick_state(0, states.size() - 1);

@@ -16,8 +16,7 @@ struct Case {
     uint32_t end_kind; // low byte of the last line's end state
 };
 
-void run_cases(const std::vector<Case>& cases)
-{
+void run_cases(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         LineResult r = lex_text(lang(c.lang), c.text);
         EXPECT_EQ(r.shown, c.expected) << c.lang << ": " << c.text;
@@ -25,8 +24,7 @@ void run_cases(const std::vector<Case>& cases)
     }
 }
 
-TEST(Lexer, GenericTokenRules)
-{
+TEST(Lexer, GenericTokenRules) {
     run_cases({
         {"rust", "#[derive(Debug)]", "Annotation(#[derive) Type(Debug)", 0},
         {"rust", "let v = vec![1];", "Keyword(let) Call(vec) Number(1)", 0},
@@ -64,29 +62,29 @@ TEST(Lexer, GenericTokenRules)
         {"diff", "+y", "Added(+y)", 0},
         {"diff", "@@ -1 +1 @@", "Call(@@ -1 +1 @@)", 0},
         {"diff", "\\ No newline", "Comment(\\ No newline)", 0},
-        {"rust", "let c = 'a'; let e = '\\n'; fn f<'a>()", "Keyword(let) String('a') Keyword(let) String('\\n') Keyword(fn)", 0},
+        {"rust", "let c = 'a'; let e = '\\n'; fn f<'a>()",
+         "Keyword(let) String('a') Keyword(let) String('\\n') Keyword(fn)", 0},
         {"rust", "'\\''", "String('\\'')", 0},
         {"haskell", "x' = y'", "", 0},
         {"java", "@Override void f()", "Annotation(@Override) Keyword(void) Call(f)", 0},
         {"latex", "\\section{A} $x$", "Keyword(\\section) String($x$)", 0},
         {"shell", "echo $HOME ${x:-y} $1", "Builtin(echo) Variable($HOME) Variable(${x:-y}) Variable($1)", 0},
         {"shell", "a\\$b", "", 0},
-        {"batch", "echo %PATH% %%i %1 !v!", "Builtin(echo) Variable(%PATH%) Variable(%%i) Variable(%1) Variable(!v!)", 0},
+        {"batch", "echo %PATH% %%i %1 !v!",
+         "Builtin(echo) Variable(%PATH%) Variable(%%i) Variable(%1) Variable(!v!)", 0},
         {"powershell", "$env:PATH", "Variable($env:PATH)", 0},
         {"perl", "$ENV{HOME}", "Variable($ENV{HOME})", 0},
     });
 }
 
-TEST(Lexer, KeywordsNeedAtMost24AsciiChars)
-{
+TEST(Lexer, KeywordsNeedAtMost24AsciiChars) {
     // A 25-char word is never looked up; a capitalised one still is a type.
     LineResult r = lex_shown(lang("python"), "Abcdefghijklmnopqrstuvwxy", 0);
     EXPECT_EQ(r.shown, "Type(Abcdefghijklmnopqrstuvwxy)");
     EXPECT_EQ(lex_shown(lang("python"), "defghijklmnopqrstuvwxyzab", 0).shown, "");
 }
 
-TEST(Lexer, StringsAndComments)
-{
+TEST(Lexer, StringsAndComments) {
     run_cases({
         {"rust", "/* a /* b */ c */ d", "Comment(/* a /* b */ c */)", 0},
         {"c", "/* a /* b */ c */ d", "Comment(/* a /* b */)", 0},
@@ -101,7 +99,8 @@ TEST(Lexer, StringsAndComments)
         {"ruby", "x %(y)", "", 0},
         {"ruby", "%q(a\nb) c", "String(%q(a) | String(b))", 0},
         {"cpp", "R\"xy(a\" b)\")xy\"", "String(R\"xy(a\" b)\")xy\")", 0},
-        {"cpp", "auto s = R\"xy(a\nb)\" )xy\"; int", "Keyword(auto) String(R\"xy(a) | String(b)\" )xy\") Builtin(int)", 0},
+        {"cpp", "auto s = R\"xy(a\nb)\" )xy\"; int",
+         "Keyword(auto) String(R\"xy(a) | String(b)\" )xy\") Builtin(int)", 0},
         {"cpp", "u8R\"(x)\"", "String(u8R\"(x)\")", 0},
         {"python", "f\"a{b}c\"", "String(f\"a{) String(}c\")", 0},
         {"python", "f\"a{x(1)}c\"", "String(f\"a{) Call(x) Number(1) String(}c\")", 0},
@@ -116,7 +115,8 @@ TEST(Lexer, StringsAndComments)
         {"javascript", "return 'x'", "Keyword(return) String('x')", 0},
         {"javascript", "He said \"hi\"", "Type(He)", 0},
         {"javascript", "`a\nb`", "String(`a) | String(b`)", 0},
-        {"json", "{\"a\": 1, \"b\\n\": [\"c\", 2]}", "Key(\"a\") Number(1) Key(\"b) Key(\\n) Key(\") String(\"c\") Number(2)", 0},
+        {"json", "{\"a\": 1, \"b\\n\": [\"c\", 2]}",
+         "Key(\"a\") Number(1) Key(\"b) Key(\\n) Key(\") String(\"c\") Number(2)", 0},
         {"sql", "SELECT \"a\"\"b\" FROM t", "Keyword(SELECT) Key(\"a\"\"b\") Keyword(FROM)", 0},
         {"csharp", "@\"a\"\"b\"", "String(@\"a\"\"b\")", 0},
         {"csharp", "$\"x{y}\"", "String($\"x{) String(}\")", 0},
@@ -133,39 +133,40 @@ TEST(Lexer, StringsAndComments)
     });
 }
 
-TEST(Lexer, InterpolationDepthLimit)
-{
+TEST(Lexer, InterpolationDepthLimit) {
     // Strings nested n deep whose innermost one interpolates a number: the
     // ninth level of interpolation is text.
     auto nested = [](int n) {
         std::string line = "f\"";
-        for (int i = 0; i < n; ++i) line += "{f\"";
+        for (int i = 0; i < n; ++i)
+            line += "{f\"";
         line += "{1}";
-        for (int i = 0; i < n; ++i) line += "\"}";
+        for (int i = 0; i < n; ++i)
+            line += "\"}";
         return line + "\"";
     };
     EXPECT_NE(lex_shown(lang("python"), nested(7), 0).shown.find("Number(1)"), std::string::npos);
     EXPECT_EQ(lex_shown(lang("python"), nested(8), 0).shown.find("Number(1)"), std::string::npos);
 }
 
-TEST(Lexer, UnclosedNestedInterpolationsStayLinear)
-{
+TEST(Lexer, UnclosedNestedInterpolationsStayLinear) {
     // Each opener's code fails to close and is retried at every nesting
     // level; a work budget per line turns later openers into text.
     std::string line;
-    for (int i = 0; i < 400; ++i) line += "f\"{";
+    for (int i = 0; i < 400; ++i)
+        line += "f\"{";
     LineResult r = lex_shown(lang("python"), line, 0);
     EXPECT_EQ(r.end, 0u);
     std::string tpl;
-    for (int i = 0; i < 400; ++i) tpl += "`${`";
+    for (int i = 0; i < 400; ++i)
+        tpl += "`${`";
     lex_shown(lang("javascript"), tpl, 0); // finishes, same state without tokens
 }
 
-TEST(Lexer, Heredocs)
-{
+TEST(Lexer, Heredocs) {
     run_cases({
-        {"shell", "cat <<-EOF\n\tx $y\n\tEOF\nz", "Keyword(<<-EOF) | String(\tx ) Variable($y) | Keyword(EOF) | ",
-         0},
+        {"shell", "cat <<-EOF\n\tx $y\n\tEOF\nz",
+         "Keyword(<<-EOF) | String(\tx ) Variable($y) | Keyword(EOF) | ", 0},
         {"shell", "cat <<EOF\n  EOF", "Keyword(<<EOF) | String(  EOF)", 12},
         {"shell", "cat << 'EOF'\n$x\nEOF", "Keyword(<< 'EOF') | String($x) | Keyword(EOF)", 0},
         {"shell", "echo $((1<<2))", "Builtin(echo) Number(1) Number(2)", 0},
@@ -179,10 +180,10 @@ TEST(Lexer, Heredocs)
     EXPECT_EQ(lex_shown(lang("shell"), "A", r.end).end, 0u);
 }
 
-TEST(Lexer, YamlBlockScalars)
-{
+TEST(Lexer, YamlBlockScalars) {
     run_cases({
-        {"yaml", "key: |\n  text: no key\n\n  more\nnext: 1", "Key(key) | String(text: no key) |  | String(more) | Key(next) Number(1)", 0},
+        {"yaml", "key: |\n  text: no key\n\n  more\nnext: 1",
+         "Key(key) | String(text: no key) |  | String(more) | Key(next) Number(1)", 0},
         {"yaml", "- a: >-", "Key(a)", 20},
         {"yaml", "- |", "", 20},
         {"yaml", "a: x | # c", "Key(a) Comment(# c)", 0},
@@ -191,8 +192,7 @@ TEST(Lexer, YamlBlockScalars)
     EXPECT_EQ(lex_text(lang("yaml"), "  - |").end, make_state(LexStateKind::BlockScalar, 2));
 }
 
-TEST(Lexer, OpenConstructsCarryTheirParameters)
-{
+TEST(Lexer, OpenConstructsCarryTheirParameters) {
     auto end = [](const char* id, const char* text) { return lex_text(lang(id), text).end; };
     auto h16 = [](std::string_view text) {
         uint32_t h = platform::fnv1a32_chars(text);
@@ -211,12 +211,12 @@ TEST(Lexer, OpenConstructsCarryTheirParameters)
     EXPECT_EQ(end("html", "<a"), 17u);
     EXPECT_EQ(end("html", "<style>"), 18u);
     EXPECT_EQ(end("html", "<script>"), 18u | (1u << 16));
-    EXPECT_EQ(end("markdown", "~~~rust"), 10u | (uint32_t(*language_position(lang("rust"))) << 8) | (1u << 24));
+    EXPECT_EQ(end("markdown", "~~~rust"),
+              10u | (uint32_t(*language_position(lang("rust"))) << 8) | (1u << 24));
     EXPECT_EQ(end("markdown", "```"), 10u | (255u << 8));
 }
 
-TEST(Lexer, LineLimitOfTheStateCache)
-{
+TEST(Lexer, LineLimitOfTheStateCache) {
     std::vector<char32_t> scratch;
     std::string line(9'998, 'x');
     line = "/*" + line;
@@ -227,19 +227,18 @@ TEST(Lexer, LineLimitOfTheStateCache)
     EXPECT_EQ(lex_line(lang("c"), scratch, line + "x", 5), 5u);
     // Chars, not bytes, count: 10,000 two-byte chars are lexed.
     std::string wide = "/*";
-    for (int i = 0; i < 9'998; ++i) wide += "é";
+    for (int i = 0; i < 9'998; ++i)
+        wide += "é";
     EXPECT_EQ(lex_line(lang("c"), scratch, wide, 0) & 0xFF, 1u);
 }
 
-TEST(Lexer, EmptyLinesKeepTheirState)
-{
+TEST(Lexer, EmptyLinesKeepTheirState) {
     std::vector<char32_t> scratch;
     EXPECT_EQ(lex_line(lang("rust"), scratch, "", 5), 5u);
     EXPECT_EQ(lex_line(lang("rust"), scratch, "", 0), 0u);
 }
 
-TEST(Lexer, StateCacheStartsWithTheStartState)
-{
+TEST(Lexer, StateCacheStartsWithTheStartState) {
     LexStateCache cache = LexStateCache::new_cache(lang("rust"));
     ASSERT_EQ(cache.states.size(), 1u);
     EXPECT_EQ(cache.states[0], 0u);
@@ -249,8 +248,7 @@ TEST(Lexer, StateCacheStartsWithTheStartState)
     EXPECT_EQ(cache.language, &lang("rust"));
 }
 
-TEST(LexState, CompactStatesRoundTrip)
-{
+TEST(LexState, CompactStatesRoundTrip) {
     auto round_trips = [](LexState s) { return compact_state_decode(compact_state_encode(s)) == s; };
     for (uint32_t pair = 0; pair < 8; ++pair)
         for (uint32_t depth = 1; depth < 8; ++depth) {
@@ -276,14 +274,18 @@ TEST(LexState, CompactStatesRoundTrip)
     EXPECT_EQ(compact_state_encode(make_state(LexStateKind::LongString, 64)), 0);
     EXPECT_EQ(compact_state_encode(make_state(LexStateKind::Delimited, 16)), 0);
     EXPECT_EQ(compact_state_encode(make_state(LexStateKind::InTag, 16)), 0);
-    for (uint32_t k : {0, 10, 11, 12, 16, 18, 20}) EXPECT_EQ(compact_state_encode(k | (3 << 8) | (1 << 16)), 0) << k;
+    for (uint32_t k : {0, 10, 11, 12, 16, 18, 20})
+        EXPECT_EQ(compact_state_encode(k | (3 << 8) | (1 << 16)), 0) << k;
     // Every byte decodes to a state that encodes back to itself or to 0.
     for (int c = 0; c < 256; ++c) {
         uint8_t back = compact_state_encode(compact_state_decode(uint8_t(c)));
         bool unused = (c >= 10 && c < 16) || (c >= 48 && c < 64);
-        if (unused) EXPECT_EQ(back, 0) << c;
-        else if (c >= 64 && c < 128 && (c & 7) == 0) EXPECT_EQ(back, c + 1) << c; // depth 0 reads as 1
-        else EXPECT_EQ(back, c) << c;
+        if (unused)
+            EXPECT_EQ(back, 0) << c;
+        else if (c >= 64 && c < 128 && (c & 7) == 0)
+            EXPECT_EQ(back, c + 1) << c; // depth 0 reads as 1
+        else
+            EXPECT_EQ(back, c) << c;
     }
 }
 
