@@ -565,13 +565,40 @@ void json_write_string(std::string& out, std::string_view text) {
 }
 
 std::string json_shortest_decimal(double value) {
-    // Fixed notation without a precision gives the shortest digits that read
-    // back to the same double; 1e308 needs 309 digits, the smallest subnormal
-    // about 330 characters.
-    char buf[512];
-    auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    // The shortest digits that read back to the same double come from the
+    // scientific form; they are then spelled out positionally. (Fixed notation
+    // would print the exact binary value: 1e23 as 99999999999999991611392.)
+    char buf[64];
+    auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
     ZAND_INVARIANT(ec == std::errc(), "to_chars of a double overflowed its buffer");
-    return std::string(buf, ptr);
+    std::string_view sci(buf, size_t(ptr - buf));
+    std::string out;
+    if (!sci.empty() && sci[0] == '-') {
+        out.push_back('-');
+        sci.remove_prefix(1);
+    }
+    size_t e_pos = sci.find('e');
+    std::string digits;
+    for (char c : sci.substr(0, e_pos))
+        if (c != '.') digits.push_back(c);
+    int exponent = 0;
+    std::from_chars(sci.data() + e_pos + 1 + (sci[e_pos + 1] == '+'), sci.data() + sci.size(), exponent);
+    // digits = d1 d2 ... dn, value = 0.d1...dn * 10^(exponent + 1)
+    int point = exponent + 1; // digits before the decimal point
+    int n = int(digits.size());
+    if (point <= 0) {
+        out += "0.";
+        out.append(size_t(-point), '0');
+        out += digits;
+    } else if (point >= n) {
+        out += digits;
+        out.append(size_t(point - n), '0');
+    } else {
+        out.append(digits, 0, size_t(point));
+        out.push_back('.');
+        out.append(digits, size_t(point));
+    }
+    return out;
 }
 
 void json_write_number(std::string& out, double value) {

@@ -60,6 +60,12 @@ TEST(Json, NumbersWrittenExactly) {
     }
     EXPECT_EQ(json_shortest_decimal(40), "40");
     EXPECT_EQ(json_shortest_decimal(12.5), "12.5");
+    // Shortest digits, spelled out: not the exact binary expansion.
+    EXPECT_EQ(json_shortest_decimal(1e23), "1" + std::string(23, '0'));
+    EXPECT_EQ(json_shortest_decimal(-1e300), "-1" + std::string(300, '0'));
+    EXPECT_EQ(json_shortest_decimal(1.5e-7), "0.00000015");
+    EXPECT_EQ(json_shortest_decimal(123.456), "123.456");
+    EXPECT_EQ(json_shortest_decimal(5e-324), "0." + std::string(323, '0') + "5");
 }
 
 TEST(Json, NumberReading) {
