@@ -300,6 +300,13 @@ void Rope::apply_edits(std::span<const Edit> edits) {
                        "rope: edits must be sorted, disjoint and within the text");
         prev_end = e.end;
     }
+    // A few changes in a large text: edit along their paths, last first so
+    // the earlier offsets stay put; cheaper than a walk over every leaf.
+    if (edits.size() * 64 < len_bytes() / MAX_LEAF_BYTES) {
+        for (size_t i = edits.size(); i-- > 0;)
+            replace(edits[i].start, edits[i].end, edits[i].text);
+        return;
+    }
     // One walk over the leaves: untouched leaves are shared, touched ones
     // are copied around the changes into new leaves.
     LeafSink sink;

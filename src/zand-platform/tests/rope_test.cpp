@@ -344,6 +344,19 @@ TEST(Rope, ApplyEditsAgreesWithModel) {
         expect_matches(rope, expect, rng);
         EXPECT_EQ(before, old); // the old snapshot is untouched
     }
+    // A few changes in a large text take the path of single edits.
+    std::string old = random_text(rng, 100000);
+    std::u32string u = utf8_to_u32(old);
+    Rope rope(old);
+    std::vector<Rope::Edit> edits = {
+        {10, 12, "\r"}, {5000, 5000, "\n\xC3\xA9"}, {u.size() - 3, u.size(), "end\r\n"}};
+    std::u32string expect = u;
+    for (size_t i = edits.size(); i-- > 0;)
+        expect.replace(edits[i].start, edits[i].end - edits[i].start, utf8_to_u32(edits[i].text));
+    rope.apply_edits(edits);
+    EXPECT_TRUE(rope.check_invariants());
+    EXPECT_EQ(rope, u32_to_utf8(expect));
+    EXPECT_EQ(rope.len_line_breaks(), model_line_starts(expect).size() - 1);
 }
 
 TEST(Rope, EditsOnLeafEdges) {
