@@ -321,3 +321,16 @@ TEST(LargeText, CloneReadsThroughItsOwnDescriptor) {
     c.replace(0, 5, "");
     EXPECT_EQ(whole(c), "one\ntwo\nthree\n");
 }
+
+TEST(LargeText, OneLineCacheServesRepeatReadsUntilAnEdit)
+{
+    SmallFile f("zero\nseven\nlast");
+    LargeText& t = *f.text;
+    EXPECT_EQ(t.read_line(1), "seven");
+    // The file changes underneath: a cached line does not see it.
+    write_file(f.path(), "zero\nSEVEN\nlast", 0);
+    EXPECT_EQ(t.line_len_chars(1), 5u);
+    EXPECT_EQ(t.read_line(1), "seven");
+    t.replace(0, 0, "x");
+    EXPECT_EQ(t.read_line(1), "SEVEN");
+}
