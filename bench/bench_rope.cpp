@@ -128,6 +128,15 @@ void BM_InsertChar(benchmark::State& state) {
 }
 BENCHMARK(BM_InsertChar);
 
+// Typing: each char goes where the last one went.
+void BM_TypingInOnePlace(benchmark::State& state) {
+    Rope r = big_rope();
+    size_t at = r.len_chars() / 3;
+    for (auto _ : state)
+        r.insert(at++, "x");
+}
+BENCHMARK(BM_TypingInOnePlace);
+
 void BM_InsertLine(benchmark::State& state) {
     Rope r = big_rope();
     auto pos = random_positions(r.len_chars(), 4096);
