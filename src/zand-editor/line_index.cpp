@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sched.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -26,8 +27,11 @@ ErrorOr<struct stat> file_status(int fd) {
     return st;
 }
 
+} // namespace
+
 // Cut points after the first LF at or past each even share of the text.
-ErrorOr<std::vector<uint64_t>> cut_points(int fd, uint64_t text_start, uint64_t len, size_t parts) {
+ErrorOr<std::vector<uint64_t>> line_index_cut_points(int fd, uint64_t text_start, uint64_t len,
+                                                     size_t parts) {
     std::vector<uint64_t> bounds{0};
     char buf[WALK_BLOCK];
     for (size_t i = 1; i < parts; ++i) {
@@ -48,7 +52,16 @@ ErrorOr<std::vector<uint64_t>> cut_points(int fd, uint64_t text_start, uint64_t 
     return bounds;
 }
 
-} // namespace
+// CPUs this process may run on (its affinity mask), else the online count.
+size_t available_parallelism() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        int count = CPU_COUNT(&set);
+        if (count > 0) return size_t(count);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 ErrorOr<LineIndexPart> scan_original_part(int fd, uint64_t text_start, uint64_t start, uint64_t end) {
     LineIndexPart part;
@@ -144,7 +157,7 @@ void run_line_index_job(LineIndexJob& job) {
 
 ErrorOr<std::unique_ptr<LargeText>> build_original_line_index(FileDescriptor fd) {
     struct stat first = TRY(file_status(fd.get()));
-    size_t parts = line_index_part_count(uint64_t(first.st_size), std::thread::hardware_concurrency());
+    size_t parts = line_index_part_count(uint64_t(first.st_size), available_parallelism());
 
     OriginalFile file;
     struct stat st = TRY(file_status(fd.get()));
@@ -158,7 +171,7 @@ ErrorOr<std::unique_ptr<LargeText>> build_original_line_index(FileDescriptor fd)
         file.has_bom = true;
     }
     uint64_t len = file.size > file.text_start ? file.size - file.text_start : 0;
-    std::vector<uint64_t> bounds = TRY(cut_points(fd.get(), file.text_start, len, parts));
+    std::vector<uint64_t> bounds = TRY(line_index_cut_points(fd.get(), file.text_start, len, parts));
     parts = bounds.size() - 1;
 
     std::vector<LineIndexPart> scanned;

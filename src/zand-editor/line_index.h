@@ -59,6 +59,11 @@ void append_part_checkpoints(std::vector<LineCheckpoint>& index, const LineIndex
 
 // Number of parts for a file of this size with this many threads available.
 size_t line_index_part_count(uint64_t size, size_t threads);
+// CPUs this process may run on.
+size_t available_parallelism();
+// Part boundaries: 0, then just after the first LF at or past each even share
+// of the text (fewer when LFs are missing), then `len`.
+ErrorOr<std::vector<uint64_t>> line_index_cut_points(int fd, uint64_t text_start, uint64_t len, size_t parts);
 
 // Shared by the caller and the helper threads of one build.
 struct LineIndexJob {

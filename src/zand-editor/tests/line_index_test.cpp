@@ -75,11 +75,10 @@ TEST(LineIndex, GeneratedFileMatchesANaiveScan) {
                            [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); }));
 
     // Part starts of the real (possibly parallel) build also carry checkpoints.
-    std::vector<uint64_t> starts;
-    for (const LineCheckpoint& c : text->file.checkpoints)
-        starts.push_back(c.byte_offset);
-    size_t parts = line_index_part_count(g.text.size(), std::thread::hardware_concurrency());
-    if (parts == 1) starts.clear();
+    size_t parts = line_index_part_count(g.text.size(), available_parallelism());
+    auto bounds = line_index_cut_points(text->file.fd.get(), 0, g.text.size(), parts);
+    ASSERT_TRUE(bounds.has_value());
+    std::vector<uint64_t> starts(bounds->begin(), bounds->end() - 1);
     expect_checkpoint_rule(text->file.checkpoints, g.ref, starts);
 
     std::mt19937_64 rng(11);
