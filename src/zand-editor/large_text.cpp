@@ -1,5 +1,6 @@
 #include "zand-editor/large_text.h"
 
+#include "zand-editor/line_index.h"
 #include "zand-platform/invariant.h"
 #include "zand-platform/utf8.h"
 
@@ -295,6 +296,51 @@ std::string_view LargeText::add_slice(uint64_t start, uint64_t length) const {
 
 void LargeText::drop_checkpoints_from(uint64_t byte_offset) {
     std::erase_if(file.checkpoints, [&](const LineCheckpoint& c) { return c.byte_offset >= byte_offset; });
+}
+
+bool LargeText::extend_grown_file() {
+    uint64_t piece_bytes = 0;
+    for (const LargePiece& p : pieces)
+        piece_bytes += p.kind == PieceKind::File ? p.len : 0;
+    if (!add.empty() || piece_bytes != file.len) return false;
+    struct stat st {};
+    if (::fstat(file.fd.get(), &st) != 0 || uint64_t(st.st_size) <= file.size || !tail_unchanged())
+        return false;
+
+    // The new end, held back before a char that is still being written.
+    uint64_t new_end = uint64_t(st.st_size) - file.text_start;
+    char last[4];
+    size_t k = size_t(std::min<uint64_t>(4, new_end - file.len));
+    auto got = pread_full(file.fd.get(), file.text_start + new_end - k, last, k);
+    if (!got || *got != k) return false;
+    new_end -= k - zand::platform::utf8_complete_len({last, k});
+    if (new_end <= file.len) return false;
+
+    // Rescan from the start of the old last line: its length and the line
+    // ending may change with the appended bytes.
+    auto [line_byte, line_char] = file.line_start(file.line_breaks);
+    auto part = scan_original_part(file.fd.get(), file.text_start, line_byte, new_end);
+    if (!part || !part->valid || part->end != new_end) return false;
+    size_t n = size_t(std::min<uint64_t>(new_end, 4096));
+    std::vector<unsigned char> tail(n, 0);
+    if (!pread_full(file.fd.get(), file.text_start + new_end - n, reinterpret_cast<char*>(tail.data()), n))
+        return false;
+
+    drop_checkpoints_from(line_byte);
+    append_part_checkpoints(file.checkpoints, *part, file.line_breaks, line_char);
+    if (file.line_breaks == 0 && part->line_ending != PartLineEnding::None)
+        file.line_ending =
+            part->line_ending == PartLineEnding::CrLf ? LargeLineEnding::CrLf : LargeLineEnding::Lf;
+    file.len = new_end;
+    file.chars = line_char + part->chars;
+    file.line_breaks += part->newlines;
+    file.longest_line = std::max(file.longest_line, part->longest_line);
+    file.size = file.text_start + new_end;
+    file.modified = FileTime{int64_t(st.st_mtim.tv_sec), uint32_t(st.st_mtim.tv_nsec)};
+    file.tail = std::move(tail);
+    pieces.assign(1, {0, file.len, file.chars, file.line_breaks, 0, 0, PieceKind::File});
+    reset_prefix_sums();
+    return true;
 }
 
 // ---- line reads ----

@@ -100,6 +100,12 @@ class LargeText {
     std::string_view add_slice(uint64_t start, uint64_t length) const;
     void reset_prefix_sums();
     void drop_checkpoints_from(uint64_t byte_offset);
+    // Takes in what was appended to the file of an unedited text: indexes the
+    // new bytes from the old last line on, up to the last whole char, and makes
+    // the text one file piece again. False, with nothing changed, when the
+    // text was edited, the file did not only grow, or the new bytes are not
+    // valid UTF-8 or cannot be read.
+    bool extend_grown_file();
 
     // Line reads. The raw bytes of a line up to its LF, at most `limit`; the
     // flag tells whether the LF was found.

@@ -322,8 +322,7 @@ TEST(LargeText, CloneReadsThroughItsOwnDescriptor) {
     EXPECT_EQ(whole(c), "one\ntwo\nthree\n");
 }
 
-TEST(LargeText, OneLineCacheServesRepeatReadsUntilAnEdit)
-{
+TEST(LargeText, OneLineCacheServesRepeatReadsUntilAnEdit) {
     SmallFile f("zero\nseven\nlast");
     LargeText& t = *f.text;
     EXPECT_EQ(t.read_line(1), "seven");
@@ -333,4 +332,41 @@ TEST(LargeText, OneLineCacheServesRepeatReadsUntilAnEdit)
     EXPECT_EQ(t.read_line(1), "seven");
     t.replace(0, 0, "x");
     EXPECT_EQ(t.read_line(1), "SEVEN");
+}
+
+TEST(LargeText, GrownFileIsTakenInUpToItsLastWholeChar) {
+    std::string start;
+    for (int i = 0; i < 300; ++i)
+        start += "line " + std::to_string(i) + "\n";
+    start += "open";
+    SmallFile f(start);
+    LargeText& t = *f.text;
+    write_file(f.path(), " end\nnext \xE4\xB8", O_APPEND); // the last char is cut
+    ASSERT_TRUE(t.extend_grown_file());
+    EXPECT_EQ(whole(t), start + " end\nnext ");
+    EXPECT_EQ(t.len_lines(), 302u);
+    EXPECT_EQ(t.read_line(300), "open end");
+    EXPECT_EQ(t.file.longest_line, 8u);
+    write_file(f.path(), "\xAD\n", O_APPEND);
+    ASSERT_TRUE(t.extend_grown_file());
+    EXPECT_EQ(t.read_line(301), "next 中");
+    EXPECT_EQ(t.len_chars(), zand::platform::utf8_char_count(start + " end\nnext 中\n"));
+    EXPECT_FALSE(t.original_changed());
+    // Every checkpoint, old or new, is a true line start; the tail is a
+    // fresh build's.
+    std::string now = start + " end\nnext 中\n";
+    ReferenceIndex ref(now);
+    for (const LineCheckpoint& c : t.file.checkpoints) {
+        EXPECT_EQ(ref.line_bytes[c.lines_before], c.byte_offset);
+        EXPECT_EQ(ref.line_chars[c.lines_before], c.char_offset);
+    }
+    EXPECT_EQ(t.file.tail, open_large(f.path())->file.tail);
+
+    EXPECT_FALSE(t.extend_grown_file()) << "nothing new";
+    write_file(f.path(), "\xFF\n", O_APPEND);
+    EXPECT_FALSE(t.extend_grown_file()) << "not UTF-8";
+    SmallFile g("abc\n");
+    g.text->replace(0, 0, "x");
+    write_file(g.path(), "more\n", O_APPEND);
+    EXPECT_FALSE(g.text->extend_grown_file()) << "edited";
 }
