@@ -124,7 +124,7 @@ std::optional<TextChange> SelectionTextsLimited::next() {
         m_next = 0;
         return std::nullopt;
     }
-    return TextChange{m_text.slice_string(r.start, r.end), r.text, r.start};
+    return TextChange{.removed = m_text.slice_string(r.start, r.end), .inserted = r.text, .offset = r.start};
 }
 
 } // namespace zand::editor

@@ -6,6 +6,7 @@
 // or a lone CR; large-text lines end at LF alone (a CR before it belongs to
 // the line for offsets and is dropped from the line's text).
 
+#include "zand-core/text_change.h"
 #include "zand-editor/large_text.h"
 #include "zand-platform/rope.h"
 
@@ -22,13 +23,7 @@ namespace zand::editor {
 
 using zand::platform::Rope;
 
-// One change as recorded: the removed text, the inserted text, and where.
-struct TextChange {
-    std::string removed;
-    std::string inserted;
-    uint64_t at = 0;
-    bool operator==(const TextChange&) const = default;
-};
+using core::TextChange;
 
 // One change as applied: `removed` chars at `at` become `inserted`.
 struct TextEditSpec {

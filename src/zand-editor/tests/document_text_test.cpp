@@ -122,7 +122,7 @@ TEST(DocumentText, ReplaceAllStopsAtARangeAbove64MiB) {
         changes.push_back(std::move(*change));
     EXPECT_TRUE(too_long);
     ASSERT_EQ(changes.size(), 2u);
-    EXPECT_EQ(changes[0].at, 65 * mib + 64);
+    EXPECT_EQ(changes[0].offset, 65 * mib + 64);
     EXPECT_EQ(changes[0].inserted, "y");
     EXPECT_EQ(changes[1], (TextChange{text.substr(65 * mib + 10, 10), "x", 65 * mib + 10}));
 
