@@ -250,14 +250,20 @@ __attribute__((target("avx2"))) bool utf8_block_valid_avx2(const unsigned char* 
 
 #undef ZAND_TABLE16
 
-const bool HAVE_AVX2 = __builtin_cpu_supports("avx2");
+bool have_avx2() {
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return avx2;
+}
 
 } // namespace
 #endif
 
 bool utf8_block_valid(std::string_view bytes) {
 #if defined(__x86_64__)
-    if (HAVE_AVX2)
+    if (have_avx2())
         return utf8_block_valid_avx2(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 #endif
     return utf8_block_valid_scalar(bytes);
