@@ -4,14 +4,12 @@
 #include "zand-config/app_state.h"
 #include "zand-config/atomic_file.h"
 #include "zand-config/json.h"
+#include "zand-config/whole_file.h"
 
 #include "zand-platform/utf8.h"
 
-#include <cerrno>
 #include <cfloat>
 #include <cmath>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace zand::config {
 
@@ -206,26 +204,6 @@ JsonValue session_value(const SessionRecord& s) {
     return o;
 }
 
-std::optional<std::string> read_whole_file(const fs::path& path) {
-    int fd;
-    do
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) return std::nullopt;
-    UniqueFd file(fd);
-    std::string out;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(file.get(), buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        if (n == 0) return out;
-        out.append(buf, size_t(n));
-    }
-}
-
 } // namespace
 
 AppState AppState::parse(std::string_view text) {
@@ -306,6 +284,7 @@ AppState AppState::parse(std::string_view text) {
 }
 
 AppState AppState::read(const fs::path& path) {
+    // Missing or unreadable: the empty state, without a message.
     auto text = read_whole_file(path);
     if (!text) return AppState{};
     return parse(*text);

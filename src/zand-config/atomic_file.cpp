@@ -174,7 +174,10 @@ ErrorOr<void> write_file_atomically(const fs::path& given_target, std::string_vi
     fs::create_directories(folder, ec);
     if (ec) return std::unexpected(Error::from_errno(ec.value()));
 
-    std::string name = target.has_filename() ? platform::utf8_lossy(target.filename().native()) : "file";
+    // "." and ".." are not names of a file either.
+    fs::path last = target.filename();
+    std::string name =
+        last.empty() || last == "." || last == ".." ? "file" : platform::utf8_lossy(last.native());
 
     std::optional<mode_t> existing_mode;
     struct stat st;

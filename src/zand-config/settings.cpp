@@ -1,8 +1,6 @@
 #include "zand-config/settings.h"
 
 #include "zand-i18n/format_message.h"
-#include "zand-platform/unicode.h"
-#include "zand-platform/utf8.h"
 
 #include <algorithm>
 
@@ -10,22 +8,6 @@ namespace zand::config {
 
 using i18n::format_message_current;
 using i18n::MessageArgs;
-
-std::string_view trim_white_space(std::string_view text) {
-    size_t begin = 0;
-    while (begin < text.size()) {
-        auto step = platform::utf8_decode(text, begin);
-        if (!platform::is_white_space(step.cp)) break;
-        begin += step.len;
-    }
-    size_t end = text.size();
-    while (end > begin) {
-        size_t len = platform::utf8_prev_len(text, end);
-        if (!platform::is_white_space(platform::utf8_decode(text, end - len).cp)) break;
-        end -= len;
-    }
-    return text.substr(begin, end - begin);
-}
 
 void validate_settings_section(Settings& settings, std::string_view section_name,
                                std::span<const SettingsKey> keys, const JsonValue& value,

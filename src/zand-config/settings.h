@@ -6,6 +6,7 @@
 // the part of the program that reads a setting applies its own default.
 
 #include "zand-config/json.h"
+#include "zand-config/white_space.h"
 
 #include <array>
 #include <cstdint>
@@ -149,10 +150,6 @@ bool is_settings_root_key(std::string_view key);
 // JSON object. Nothing means: leave the key out.
 std::optional<JsonValue> merge_setting_value(const Settings& to_write, const Settings* baseline,
                                              const SettingsKey& key, const JsonValue* file_object);
-
-// The text without Unicode White_Space at either end (how settings are
-// trimmed and tested for blankness).
-std::string_view trim_white_space(std::string_view text);
 
 // The number of a 32-bit float setting as the writer puts it: the double read
 // from the float's shortest decimal, so 12.1 stays 12.1.

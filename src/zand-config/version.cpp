@@ -1,7 +1,6 @@
 #include "zand-config/version.h"
 
-#include "zand-platform/unicode.h"
-#include "zand-platform/utf8.h"
+#include "zand-config/white_space.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,21 +14,6 @@ struct ParsedVersion {
     std::vector<uint64_t> core;
     std::optional<std::string_view> pre_release;
 };
-
-std::string_view trim_white_space(std::string_view s) {
-    while (!s.empty()) {
-        auto step = platform::utf8_decode(s, 0);
-        if (!step.valid || !platform::is_white_space(step.cp)) break;
-        s.remove_prefix(step.len);
-    }
-    while (!s.empty()) {
-        size_t len = platform::utf8_prev_len(s, s.size());
-        auto step = platform::utf8_decode(s, s.size() - len);
-        if (!step.valid || step.len != len || !platform::is_white_space(step.cp)) break;
-        s.remove_suffix(len);
-    }
-    return s;
-}
 
 // An unsigned decimal with an optional "+"; anything else, or an overflow, is 0.
 uint64_t core_number(std::string_view piece) {

@@ -1,5 +1,6 @@
 #include "zand-config/state_file.h"
 
+#include "scoped_env.h"
 #include "temp_dir.h"
 
 #include <gmock/gmock.h>
@@ -15,34 +16,12 @@
 
 using namespace zand::config;
 using zand::config::testing::read_file;
+using zand::config::testing::ScopedEnv;
 using zand::config::testing::TempDir;
 using zand::config::testing::write_file;
 namespace fs = std::filesystem;
 
 namespace {
-
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 auto record(const fs::path& folder) {
     return [folder](AppState& s) { s.record_recent_folder(folder); };

@@ -1,0 +1,31 @@
+#include "zand-config/whole_file.h"
+
+#include "zand-config/atomic_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace zand::config {
+
+platform::ErrorOr<std::string> read_whole_file(const std::filesystem::path& path) {
+    int raw;
+    do
+        raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    while (raw < 0 && errno == EINTR);
+    if (raw < 0) return std::unexpected(platform::Error::from_last_errno());
+    UniqueFd file(raw);
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(platform::Error::from_last_errno());
+        }
+        if (n == 0) return bytes;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+} // namespace zand::config

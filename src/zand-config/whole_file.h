@@ -1,0 +1,15 @@
+#pragma once
+// Reading a file whole, as the settings and state readers need it.
+
+#include "zand-platform/error.h"
+
+#include <filesystem>
+#include <string>
+
+namespace zand::config {
+
+// The file's bytes. Opened close-on-exec; interrupted calls are repeated. A
+// missing file is the error ENOENT, which callers may treat as "no file".
+platform::ErrorOr<std::string> read_whole_file(const std::filesystem::path& path);
+
+} // namespace zand::config
