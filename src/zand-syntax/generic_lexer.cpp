@@ -12,6 +12,26 @@ bool in_chars(std::u32string_view set, char32_t c) {
     return set.find(c) != std::u32string_view::npos;
 }
 
+// Scans that may run to the end of the line without finding their end draw on
+// an allowance of a few passes over the line; once it is spent they find
+// nothing, so a line of unclosed openers cannot take quadratic time. Ordinary
+// lines never come near it: a scan that succeeds moves the lexer past what it
+// read.
+bool may_look_ahead(const LexContext& ctx) {
+    return ctx.lookahead_steps <= 16 * ctx.chars.size() + 4096;
+}
+
+// The first c at or after i; NO_MATCH when none (or the allowance is spent).
+size_t find_char(const LexContext& ctx, size_t i, char32_t c) {
+    if (!may_look_ahead(ctx)) return NO_MATCH;
+    Chars s = ctx.chars;
+    size_t from = i;
+    while (i < s.size() && s[i] != c)
+        ++i;
+    ctx.lookahead_steps += i - from;
+    return i < s.size() ? i : NO_MATCH;
+}
+
 // Diff lines are classified by their first chars alone.
 LexState diff_line(LexContext& ctx) {
     Chars s = ctx.chars;
@@ -182,7 +202,8 @@ size_t word_start_before(Chars s, size_t e) {
     return e;
 }
 
-bool regex_allowed(Chars s, size_t p) {
+bool regex_allowed(const LexContext& ctx, size_t p) {
+    Chars s = ctx.chars;
     size_t q = p;
     while (q > 0 && is_blank(s[q - 1]))
         --q;
@@ -198,6 +219,7 @@ bool regex_allowed(Chars s, size_t p) {
     case '}':
         return false;
     case ')': {
+        if (!may_look_ahead(ctx)) return false;
         size_t depth = 0;
         size_t i = q - 1;
         for (;;) {
@@ -205,9 +227,13 @@ bool regex_allowed(Chars s, size_t p) {
                 ++depth;
             else if (s[i] == '(' && --depth == 0)
                 break;
-            if (i == 0) return false;
+            if (i == 0) {
+                ctx.lookahead_steps += q;
+                return false;
+            }
             --i;
         }
+        ctx.lookahead_steps += q - i;
         size_t w = i;
         while (w > 0 && is_blank(s[w - 1]))
             --w;
@@ -224,7 +250,7 @@ size_t regex_at(LexContext& ctx, size_t p) {
     Chars s = ctx.chars;
     size_t n = s.size();
     if (p + 1 < n && (s[p + 1] == '*' || s[p + 1] == '/')) return NO_MATCH;
-    if (!regex_allowed(s, p)) return NO_MATCH;
+    if (!regex_allowed(ctx, p) || !may_look_ahead(ctx)) return NO_MATCH;
     bool in_class = false;
     for (size_t i = p + 1; i < n; ++i) {
         char32_t c = s[i];
@@ -235,6 +261,7 @@ size_t regex_at(LexContext& ctx, size_t p) {
         } else if (c == ']') {
             in_class = false;
         } else if (c == '/' && !in_class) {
+            ctx.lookahead_steps += i - p;
             size_t e = i + 1;
             while (e < n && is_letter(s[e]))
                 ++e;
@@ -242,6 +269,7 @@ size_t regex_at(LexContext& ctx, size_t p) {
             return e;
         }
     }
+    ctx.lookahead_steps += n - p;
     return NO_MATCH;
 }
 
@@ -338,7 +366,7 @@ size_t name_end(Chars s, size_t i) {
 }
 
 // "{" at i up to its matching "}" with nesting, quotes and escapes skipped.
-size_t shell_brace_end(Chars s, size_t i) {
+size_t brace_end(Chars s, size_t i) {
     size_t n = s.size();
     size_t depth = 0;
     while (i < n) {
@@ -364,18 +392,20 @@ size_t shell_brace_end(Chars s, size_t i) {
     return NO_MATCH;
 }
 
-size_t find_char(Chars s, size_t i, char32_t c) {
-    while (i < s.size() && s[i] != c)
-        ++i;
-    return i < s.size() ? i : NO_MATCH;
+size_t shell_brace_end(const LexContext& ctx, size_t i) {
+    if (!may_look_ahead(ctx)) return NO_MATCH;
+    size_t e = brace_end(ctx.chars, i);
+    ctx.lookahead_steps += (e == NO_MATCH ? ctx.chars.size() : e) - i;
+    return e;
 }
 
-std::optional<Variable> shell_variable(Chars s, size_t p) {
+std::optional<Variable> shell_variable(const LexContext& ctx, size_t p) {
+    Chars s = ctx.chars;
     size_t n = s.size();
     if (s[p] != '$' || p + 1 >= n) return std::nullopt;
     char32_t c = s[p + 1];
     if (c == '{') {
-        size_t e = shell_brace_end(s, p + 1);
+        size_t e = shell_brace_end(ctx, p + 1);
         if (e == NO_MATCH) return std::nullopt;
         return Variable{e, TokenKind::Variable};
     }
@@ -385,14 +415,15 @@ std::optional<Variable> shell_variable(Chars s, size_t p) {
     return std::nullopt;
 }
 
-std::optional<Variable> make_variable(Chars s, size_t p) {
+std::optional<Variable> make_variable(const LexContext& ctx, size_t p) {
+    Chars s = ctx.chars;
     size_t n = s.size();
     if (s[p] != '$' || p + 1 >= n) return std::nullopt;
     char32_t c = s[p + 1];
     if (c == '$') {
         if (p + 2 < n && is_name_start(s[p + 2])) return Variable{name_end(s, p + 3), TokenKind::Variable};
         if (p + 2 < n && s[p + 2] == '{') {
-            size_t e = find_char(s, p + 3, '}');
+            size_t e = find_char(ctx, p + 3, '}');
             if (e != NO_MATCH) return Variable{e + 1, TokenKind::Variable};
         }
         return std::nullopt;
@@ -410,7 +441,7 @@ std::optional<Variable> make_variable(Chars s, size_t p) {
         if (s[e] == closer) return Variable{e + 1, TokenKind::Variable};
         if (is_blank(s[e])) return Variable{e, TokenKind::Call};
         if (s[e] == ':') {
-            size_t close = find_char(s, e + 1, closer);
+            size_t close = find_char(ctx, e + 1, closer);
             if (close != NO_MATCH) return Variable{close + 1, TokenKind::Variable};
         }
         return std::nullopt;
@@ -421,11 +452,12 @@ std::optional<Variable> make_variable(Chars s, size_t p) {
     return std::nullopt;
 }
 
-std::optional<Variable> dollar_variable(Chars s, size_t p) {
+std::optional<Variable> dollar_variable(const LexContext& ctx, size_t p) {
+    Chars s = ctx.chars;
     size_t n = s.size();
     if (s[p] != '$' || p + 1 >= n) return std::nullopt;
     if (s[p + 1] == '{') {
-        size_t e = find_char(s, p + 2, '}');
+        size_t e = find_char(ctx, p + 2, '}');
         if (e == NO_MATCH) return std::nullopt;
         return Variable{e + 1, TokenKind::Variable};
     }
@@ -433,7 +465,7 @@ std::optional<Variable> dollar_variable(Chars s, size_t p) {
     size_t e = name_end(s, p + 2);
     if (e + 1 < n && s[e] == ':' && is_name_start(s[e + 1])) e = name_end(s, e + 2); // $env:PATH
     if (e < n && s[e] == '{') {                                                      // $ENV{HOME}
-        size_t close = find_char(s, e + 1, '}');
+        size_t close = find_char(ctx, e + 1, '}');
         if (close != NO_MATCH) e = close + 1;
     }
     return Variable{e, TokenKind::Variable};
@@ -487,11 +519,11 @@ std::optional<Variable> variable_at(const LexContext& ctx, size_t p, bool in_str
     Chars s = ctx.chars;
     switch (ctx.language->variable_style) {
     case VARIABLES_SHELL:
-        return shell_variable(s, p);
+        return shell_variable(ctx, p);
     case VARIABLES_MAKE:
-        return make_variable(s, p);
+        return make_variable(ctx, p);
     case VARIABLES_DOLLAR:
-        return dollar_variable(s, p);
+        return dollar_variable(ctx, p);
     case VARIABLES_IN_STRING:
         if (in_string && s[p] == '$' && p + 1 < s.size() && is_name_start(s[p + 1]))
             return Variable{name_end(s, p + 2), TokenKind::Variable};

@@ -36,6 +36,7 @@ TEST(Lexer, GenericTokenRules) {
         {"javascript", "if (x) /re/.test(y)", "Keyword(if) String(/re/) Call(test)", 0},
         {"javascript", "f(x) / 2 / y", "Call(f) Number(2)", 0},
         {"javascript", "s = /[/]x/", "String(/[/]x/)", 0},
+        {"javascript", "/[ x; return /re/", "Keyword(return) String(/re/)", 0},
         {"c", "0x1F 1_000 3.14", "Number(0x1F) Number(1_000) Number(3.14)", 0},
         {"c", "v 1.2.3 a1", "", 0},
         {"c", "1e-5", "Number(1e) Number(5)", 0},
@@ -161,6 +162,23 @@ TEST(Lexer, UnclosedNestedInterpolationsStayLinear) {
     for (int i = 0; i < 400; ++i)
         tpl += "`${`";
     lex_shown(lang("javascript"), tpl, 0); // finishes, same state without tokens
+}
+
+TEST(Lexer, UnclosedScansStayLinear) {
+    // Every opener scans to the end of the line and finds no end; past an
+    // allowance per line such openers match nothing, alike with and without
+    // tokens.
+    struct Unit {
+        const char* lang;
+        const char* text;
+    };
+    for (Unit u : {Unit{"javascript", "/["}, Unit{"javascript", ")/"}, Unit{"shell", "${"}, Unit{"php", "${"},
+                   Unit{"perl", "$a{"}, Unit{"makefile", "$(a:"}}) {
+        std::string line;
+        while (line.size() < 40'000)
+            line += u.text;
+        lex_shown(lang(u.lang), line, 0);
+    }
 }
 
 TEST(Lexer, Heredocs) {
