@@ -177,7 +177,7 @@ LineWrap wrap_line_breaks(std::span<const char32_t> chars, size_t width_limit, s
         ++lead;
     }
     if (2 * indent > limit) indent = 0;
-    wrap.continuation_indent = indent;
+    wrap.indent = indent;
 
     size_t s = 0;   // start of the current row
     column = 0;     // running column on the row
@@ -208,7 +208,7 @@ LineWrap wrap_line_breaks(std::span<const char32_t> chars, size_t width_limit, s
             b = wrap_break_allowed(chars[c - 1], chars[c]) ? c : i;
         }
         if (b >= n) break;
-        wrap.row_starts.push_back(b);
+        wrap.breaks.push_back(b);
         s = b;
         column = indent;
         fit = b;
@@ -218,10 +218,10 @@ LineWrap wrap_line_breaks(std::span<const char32_t> chars, size_t width_limit, s
 
 namespace detail {
 RowStart row_start_of(const LineWrap& wrap, size_t char_index) {
-    auto& starts = wrap.row_starts;
+    auto& starts = wrap.breaks;
     size_t k = size_t(std::upper_bound(starts.begin(), starts.end(), char_index) - starts.begin());
     if (k == 0) return {0, 0};
-    return {starts[k - 1], wrap.continuation_indent};
+    return {starts[k - 1], wrap.indent};
 }
 
 void check_row_start(size_t row_start, size_t line_chars) {

@@ -15,13 +15,15 @@ namespace zand::core {
 struct LineWrap {
     // Char indices where continuation rows start: ascending, each in
     // (0, char count). Empty when the line fits on one row.
-    std::vector<size_t> row_starts;
+    std::vector<size_t> breaks;
     // Column at which every continuation row starts.
-    size_t continuation_indent = 0;
+    size_t indent = 0;
 
-    size_t row_count() const { return row_starts.size() + 1; }
+    size_t row_count() const { return breaks.size() + 1; }
     bool operator==(const LineWrap&) const = default;
 };
+// The name the document's visual-row code uses for it.
+using WrapBreaks = LineWrap;
 
 // Wraps one line (its chars without the line break) at `width_limit` columns
 // (0 counts as 1).

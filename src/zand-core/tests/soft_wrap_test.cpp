@@ -41,9 +41,9 @@ TEST(SoftWrap, Breaks) {
     };
     for (auto& c : cases) {
         auto w = wrap(c.line, c.limit);
-        EXPECT_EQ(w.row_starts, c.starts) << c.line << " @" << c.limit;
+        EXPECT_EQ(w.breaks, c.starts) << c.line << " @" << c.limit;
         if (!c.starts.empty()) {
-            EXPECT_EQ(w.continuation_indent, c.indent) << c.line << " @" << c.limit;
+            EXPECT_EQ(w.indent, c.indent) << c.line << " @" << c.limit;
         }
     }
 }
@@ -56,14 +56,14 @@ TEST(SoftWrap, RowsRespectTheLimitWhenBreaksExist) {
     auto chars = zand::platform::utf8_to_u32(line);
     for (size_t limit : {6u, 9u, 13u, 20u}) {
         auto w = wrap_line_breaks(chars, limit, 4);
-        std::vector<size_t> bounds = w.row_starts;
+        std::vector<size_t> bounds = w.breaks;
         bounds.push_back(chars.size());
         size_t start = 0;
         for (size_t b : bounds) {
             size_t end = b;
             while (end > start && chars[end - 1] == U' ')
                 --end; // trailing blanks may overhang
-            size_t indent = start == 0 ? 0 : w.continuation_indent;
+            size_t indent = start == 0 ? 0 : w.indent;
             EXPECT_LE(indent + (end - start), limit) << "row at " << start << " limit " << limit;
             if (b < chars.size()) {
                 EXPECT_NE(chars[b], U' ');
@@ -92,7 +92,7 @@ TEST(SoftWrap, BreakRules) {
 TEST(SoftWrap, VisualColumns) {
     std::string_view line = "    abcdefghijklmnopqrst";
     auto w = wrap(line, 10);
-    ASSERT_EQ(w.row_starts, (std::vector<size_t>{10, 16, 22}));
+    ASSERT_EQ(w.breaks, (std::vector<size_t>{10, 16, 22}));
     EXPECT_EQ(visual_column_in_row(line, w, 0, 4), 0u);
     EXPECT_EQ(visual_column_in_row(line, w, 9, 4), 9u);
     EXPECT_EQ(visual_column_in_row(line, w, 10, 4), 4u); // a row start belongs to its row
