@@ -1,43 +1,34 @@
 #include "zand-core/line_ending.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace zand::core {
 
+namespace {
+struct LineEndingForms {
+    std::string_view text, name, label;
+};
+// Indexed by the enum's value.
+constexpr LineEndingForms FORMS[] = {
+    {"\n", "lf", "LF"},
+    {"\r\n", "crlf", "CRLF"},
+    {"\r", "cr", "CR"},
+};
+const LineEndingForms& forms(LineEnding e) {
+    auto i = size_t(e);
+    return FORMS[i < std::size(FORMS) ? i : 0];
+}
+} // namespace
+
 std::string_view line_ending_text(LineEnding e) {
-    switch (e) {
-    case LineEnding::CrLf:
-        return "\r\n";
-    case LineEnding::Cr:
-        return "\r";
-    case LineEnding::Lf:
-        break;
-    }
-    return "\n";
+    return forms(e).text;
 }
-
 std::string_view line_ending_name(LineEnding e) {
-    switch (e) {
-    case LineEnding::CrLf:
-        return "crlf";
-    case LineEnding::Cr:
-        return "cr";
-    case LineEnding::Lf:
-        break;
-    }
-    return "lf";
+    return forms(e).name;
 }
-
 std::string_view line_ending_label(LineEnding e) {
-    switch (e) {
-    case LineEnding::CrLf:
-        return "CRLF";
-    case LineEnding::Cr:
-        return "CR";
-    case LineEnding::Lf:
-        break;
-    }
-    return "LF";
+    return forms(e).label;
 }
 
 namespace detail {

@@ -17,7 +17,7 @@ namespace zand::editor {
 struct TextSnapshot {
     std::string title;
     platform::Rope text;
-    const syntax::Language* language;
+    const syntax::Language* language = nullptr;
     std::optional<std::filesystem::path> path;
     // Filled as the side's lines are lexed; starts as for a new document.
     syntax::LexStateCache lex_states;
