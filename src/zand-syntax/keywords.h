@@ -9,9 +9,23 @@
 
 #include "zand-syntax/word_table.h"
 
+#include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace zand::syntax::keywords {
+
+// Two lists one after the other, for languages whose words extend another's.
+template <size_t N, size_t M>
+constexpr std::array<std::string_view, N + M> join(const std::string_view (&a)[N],
+                                                   const std::string_view (&b)[M]) {
+    std::array<std::string_view, N + M> out{};
+    for (size_t i = 0; i < N; ++i)
+        out[i] = a[i];
+    for (size_t i = 0; i < M; ++i)
+        out[N + i] = b[i];
+    return out;
+}
 
 // python: 34 keywords, 22 builtins.
 inline constexpr std::string_view PYTHON_KEYWORDS[] = {
@@ -128,48 +142,17 @@ inline constexpr std::string_view CPP_BUILTINS[] = {
 inline constexpr WordTable CPP_WORDS = WordTable::build(CPP_KEYWORDS, CPP_BUILTINS);
 
 // objective-c: 39 keywords, 40 builtins.
-inline constexpr std::string_view OBJECTIVE_C_KEYWORDS[] = {
-    "auto",     "break",     "case",           "const",         "constexpr", "continue",      "default",
-    "do",       "else",      "enum",           "extern",        "for",       "goto",          "if",
-    "inline",   "register",  "restrict",       "return",        "sizeof",    "static",        "static_assert",
-    "struct",   "switch",    "thread_local",   "typedef",       "typeof",    "typeof_unqual", "union",
-    "volatile", "while",     "alignas",        "alignof",       "_Alignas",  "_Alignof",      "_Atomic",
-    "_Generic", "_Noreturn", "_Static_assert", "_Thread_local",
+inline constexpr const auto& OBJECTIVE_C_KEYWORDS = C_KEYWORDS;
+// The C builtins, then those of the Objective-C runtime.
+inline constexpr std::string_view OBJECTIVE_C_EXTRA_BUILTINS[] = {
+    "YES", "NO", "nil", "Nil", "self", "super", "id", "BOOL", "SEL", "Class", "IMP", "instancetype",
 };
-inline constexpr std::string_view OBJECTIVE_C_BUILTINS[] = {
-    "true",    "false",     "NULL",     "nullptr",   "void",     "char",    "short",   "int",
-    "long",    "float",     "double",   "signed",    "unsigned", "bool",    "_Bool",   "_Complex",
-    "size_t",  "ptrdiff_t", "intptr_t", "uintptr_t", "int8_t",   "int16_t", "int32_t", "int64_t",
-    "uint8_t", "uint16_t",  "uint32_t", "uint64_t",  "YES",      "NO",      "nil",     "Nil",
-    "self",    "super",     "id",       "BOOL",      "SEL",      "Class",   "IMP",     "instancetype",
-};
+inline constexpr auto OBJECTIVE_C_BUILTINS = join(C_BUILTINS, OBJECTIVE_C_EXTRA_BUILTINS);
 inline constexpr WordTable OBJECTIVE_C_WORDS = WordTable::build(OBJECTIVE_C_KEYWORDS, OBJECTIVE_C_BUILTINS);
 
 // objective-cpp: 66 keywords, 41 builtins.
-inline constexpr std::string_view OBJECTIVE_CPP_KEYWORDS[] = {
-    "alignas",      "alignof",   "asm",          "auto",       "break",
-    "case",         "catch",     "class",        "concept",    "const",
-    "consteval",    "constexpr", "constinit",    "const_cast", "continue",
-    "co_await",     "co_return", "co_yield",     "decltype",   "default",
-    "delete",       "do",        "dynamic_cast", "else",       "enum",
-    "explicit",     "export",    "extern",       "final",      "for",
-    "friend",       "goto",      "if",           "inline",     "mutable",
-    "namespace",    "new",       "noexcept",     "operator",   "override",
-    "private",      "protected", "public",       "register",   "reinterpret_cast",
-    "requires",     "return",    "sizeof",       "static",     "static_assert",
-    "static_cast",  "struct",    "switch",       "template",   "this",
-    "thread_local", "throw",     "try",          "typedef",    "typeid",
-    "typename",     "union",     "using",        "virtual",    "volatile",
-    "while",
-};
-inline constexpr std::string_view OBJECTIVE_CPP_BUILTINS[] = {
-    "true",    "false",   "nullptr",  "NULL",     "void",     "bool",         "char",
-    "wchar_t", "char8_t", "char16_t", "char32_t", "short",    "int",          "long",
-    "float",   "double",  "signed",   "unsigned", "size_t",   "ptrdiff_t",    "int8_t",
-    "int16_t", "int32_t", "int64_t",  "uint8_t",  "uint16_t", "uint32_t",     "uint64_t",
-    "std",     "YES",     "NO",       "nil",      "Nil",      "self",         "super",
-    "id",      "BOOL",    "SEL",      "Class",    "IMP",      "instancetype",
-};
+inline constexpr const auto& OBJECTIVE_CPP_KEYWORDS = CPP_KEYWORDS;
+inline constexpr auto OBJECTIVE_CPP_BUILTINS = join(CPP_BUILTINS, OBJECTIVE_C_EXTRA_BUILTINS);
 inline constexpr WordTable OBJECTIVE_CPP_WORDS =
     WordTable::build(OBJECTIVE_CPP_KEYWORDS, OBJECTIVE_CPP_BUILTINS);
 
@@ -254,9 +237,7 @@ inline constexpr std::string_view GROOVY_KEYWORDS[] = {
     "this",      "threadsafe", "throw",   "throws",  "trait",      "transient", "try",       "var",
     "void",      "volatile",   "while",   "yield",
 };
-inline constexpr std::string_view GROOVY_BUILTINS[] = {
-    "true", "false", "null", "boolean", "byte", "char", "short", "int", "long", "float", "double",
-};
+inline constexpr const auto& GROOVY_BUILTINS = JAVA_BUILTINS;
 inline constexpr WordTable GROOVY_WORDS = WordTable::build(GROOVY_KEYWORDS, GROOVY_BUILTINS);
 
 // csharp: 76 keywords, 21 builtins.
@@ -573,34 +554,24 @@ inline constexpr std::string_view BATCH_BUILTINS[] = {
 inline constexpr WordTable BATCH_WORDS = WordTable::build(BATCH_KEYWORDS, BATCH_BUILTINS);
 
 // dockerfile: 44 keywords, 25 builtins.
-inline constexpr std::string_view DOCKERFILE_KEYWORDS[] = {
-    "if",     "then",     "else",       "elif",       "fi",      "for",      "while",    "until",
-    "do",     "done",     "case",       "esac",       "in",      "select",   "function", "return",
-    "break",  "continue", "local",      "export",     "declare", "readonly", "typeset",  "time",
-    "coproc", "FROM",     "AS",         "RUN",        "COPY",    "ADD",      "CMD",      "ENTRYPOINT",
-    "ENV",    "ARG",      "WORKDIR",    "USER",       "EXPOSE",  "VOLUME",   "LABEL",    "HEALTHCHECK",
-    "SHELL",  "ONBUILD",  "STOPSIGNAL", "MAINTAINER",
+// The shell keywords, then the instructions.
+inline constexpr std::string_view DOCKERFILE_INSTRUCTIONS[] = {
+    "FROM",        "AS",    "RUN",     "COPY",       "ADD",        "CMD",    "ENTRYPOINT",
+    "ENV",         "ARG",   "WORKDIR", "USER",       "EXPOSE",     "VOLUME", "LABEL",
+    "HEALTHCHECK", "SHELL", "ONBUILD", "STOPSIGNAL", "MAINTAINER",
 };
-inline constexpr std::string_view DOCKERFILE_BUILTINS[] = {
-    "echo",  "printf", "read",  "cd",   "pwd",  "set",   "unset",   "source", "eval",
-    "exec",  "exit",   "shift", "trap", "test", "alias", "unalias", "wait",   "getopts",
-    "umask", "ulimit", "type",  "hash", "let",  "true",  "false",
-};
+inline constexpr auto DOCKERFILE_KEYWORDS = join(SHELL_KEYWORDS, DOCKERFILE_INSTRUCTIONS);
+inline constexpr const auto& DOCKERFILE_BUILTINS = SHELL_BUILTINS;
 inline constexpr WordTable DOCKERFILE_WORDS = WordTable::build(DOCKERFILE_KEYWORDS, DOCKERFILE_BUILTINS);
 
 // makefile: 41 keywords, 25 builtins.
-inline constexpr std::string_view MAKEFILE_KEYWORDS[] = {
-    "if",       "then",     "else",     "elif",     "fi",      "for",      "while",  "until", "do",
-    "done",     "case",     "esac",     "in",       "select",  "function", "return", "break", "continue",
-    "local",    "export",   "declare",  "readonly", "typeset", "time",     "coproc", "ifeq",  "ifneq",
-    "ifdef",    "ifndef",   "else",     "endif",    "include", "sinclude", "define", "endef", "export",
-    "unexport", "override", "undefine", "private",  "vpath",
+// The shell keywords, then the directives ("else" and "export" twice, as listed).
+inline constexpr std::string_view MAKEFILE_DIRECTIVES[] = {
+    "ifeq",   "ifneq", "ifdef",  "ifndef",   "else",     "endif",    "include", "sinclude",
+    "define", "endef", "export", "unexport", "override", "undefine", "private", "vpath",
 };
-inline constexpr std::string_view MAKEFILE_BUILTINS[] = {
-    "echo",  "printf", "read",  "cd",   "pwd",  "set",   "unset",   "source", "eval",
-    "exec",  "exit",   "shift", "trap", "test", "alias", "unalias", "wait",   "getopts",
-    "umask", "ulimit", "type",  "hash", "let",  "true",  "false",
-};
+inline constexpr auto MAKEFILE_KEYWORDS = join(SHELL_KEYWORDS, MAKEFILE_DIRECTIVES);
+inline constexpr const auto& MAKEFILE_BUILTINS = SHELL_BUILTINS;
 inline constexpr WordTable MAKEFILE_WORDS = WordTable::build(MAKEFILE_KEYWORDS, MAKEFILE_BUILTINS);
 
 // cmake: 30 keywords, 7 builtins.
@@ -708,21 +679,15 @@ inline constexpr std::string_view CSS_KEYWORDS[] = {
 inline constexpr WordTable CSS_WORDS = WordTable::build(CSS_KEYWORDS, {});
 
 // scss: 7 keywords, 0 builtins.
-inline constexpr std::string_view SCSS_KEYWORDS[] = {
-    "important", "from", "to", "and", "not", "only", "or",
-};
+inline constexpr const auto& SCSS_KEYWORDS = CSS_KEYWORDS;
 inline constexpr WordTable SCSS_WORDS = WordTable::build(SCSS_KEYWORDS, {});
 
 // sass: 7 keywords, 0 builtins.
-inline constexpr std::string_view SASS_KEYWORDS[] = {
-    "important", "from", "to", "and", "not", "only", "or",
-};
+inline constexpr const auto& SASS_KEYWORDS = CSS_KEYWORDS;
 inline constexpr WordTable SASS_WORDS = WordTable::build(SASS_KEYWORDS, {});
 
 // less: 7 keywords, 0 builtins.
-inline constexpr std::string_view LESS_KEYWORDS[] = {
-    "important", "from", "to", "and", "not", "only", "or",
-};
+inline constexpr const auto& LESS_KEYWORDS = CSS_KEYWORDS;
 inline constexpr WordTable LESS_WORDS = WordTable::build(LESS_KEYWORDS, {});
 
 // sql: 114 keywords, 38 builtins.
