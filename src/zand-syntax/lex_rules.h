@@ -97,6 +97,15 @@ size_t text_chars(std::string_view text);
 // UTF-8); texts over 24 chars or with non-ASCII chars match nothing.
 bool prefix_in_list(Chars s, size_t a, size_t b, std::span<const std::string_view> list);
 
+// Scans that may find no end on the line (Markdown links and emphasis, style
+// selectors, heredoc delimiters, braced escapes) share a per-line allowance
+// of a few passes over it, counted in LexContext::lookahead_steps: once it is
+// spent they find nothing, so a line of unclosed openers cannot take
+// quadratic time. Ordinary lines never come near it.
+inline bool lookahead_allowed(const LexContext& ctx) {
+    return ctx.lookahead_steps <= 16 * ctx.chars.size() + 4096;
+}
+
 // Per-language facts precomputed once, for the fast paths of the token loop.
 struct LexTables {
     // ASCII chars at which one of the construct rules (attributes, long
