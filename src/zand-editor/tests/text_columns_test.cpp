@@ -59,6 +59,7 @@ TEST(TextColumns, GraphemeStepsInBothForms) {
         {"ab\r\ncd", 6, 5, 6, 6},
         {"e\u0301x\n\U0001F1E9\U0001F1EA", 0, 0, 2, 0},
         {"e\u0301x\n\U0001F1E9\U0001F1EA", 1, 0, 2, 0},
+        {"e\u0301x\n\U0001F1E9\U0001F1EA", 3, 2, 4, 3},
         {"e\u0301x\n\U0001F1E9\U0001F1EA", 4, 3, 6, 4}, // a flag is one step
         {marks, 101, 101 - 64, 102, 101},               // window steps count as boundaries
         {marks, 0, 0, 64, 0},
