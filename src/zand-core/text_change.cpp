@@ -3,6 +3,8 @@
 #include "zand-platform/unicode.h"
 #include "zand-platform/utf8.h"
 
+#include <cstdint>
+
 namespace zand::core {
 
 namespace {
@@ -10,10 +12,13 @@ constexpr uint64_t CHANGE_RECORD_BYTES = 56;
 
 uint64_t round_up_16(uint64_t n) { return (n + 15) & ~uint64_t(15); }
 
+// The small-string buffer lies inside the string object itself. Compared as
+// integers: ordering pointers into different objects is unspecified.
 bool is_inline(const std::string& s)
 {
-    auto* obj = reinterpret_cast<const char*>(&s);
-    return s.data() >= obj && s.data() < obj + sizeof(s);
+    auto obj = reinterpret_cast<uintptr_t>(&s);
+    auto data = reinterpret_cast<uintptr_t>(s.data());
+    return data >= obj && data < obj + sizeof(s);
 }
 } // namespace
 
