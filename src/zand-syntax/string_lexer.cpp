@@ -312,11 +312,15 @@ size_t scan_block_comment(LexContext& ctx, size_t idx, size_t a, size_t i, uint3
     const BlockComment& bc = ctx.language->block_comments[idx];
     const bool nested = ctx.language->nested_block_comments;
     const size_t olen = text_chars(bc.open), clen = text_chars(bc.close);
+    const char32_t open0 = first_char(bc.open), close0 = first_char(bc.close);
     while (i < n) {
-        if (nested && match_at(s, i, bc.open)) {
+        const char32_t c = s[i];
+        if (c != open0 && c != close0) {
+            ++i;
+        } else if (nested && c == open0 && match_at(s, i, bc.open)) {
             depth = std::min<uint32_t>(depth + 1, 255);
             i += olen;
-        } else if (match_at(s, i, bc.close)) {
+        } else if (c == close0 && match_at(s, i, bc.close)) {
             i += clen;
             if (depth <= 1) {
                 push_token(ctx, a, i, TokenKind::Comment);
@@ -611,10 +615,15 @@ size_t string_open_at(LexContext& ctx, size_t p, LexState& open, bool& closed) {
     if (body == NO_MATCH) return NO_MATCH;
 
     // A listed prefix (f, r, $ ...) is coloured with its string; the word
-    // rule that passed over it may have coloured it already.
+    // rule that passed over it may have coloured it already. A token that
+    // took the prefix with more before it (an annotation such as @a.rb)
+    // keeps it: tokens never overlap.
     if (start < p && ctx.tokens && !ctx.tokens->empty()) {
         const Token& last = ctx.tokens->back();
-        if (last.start == ctx.base + start && last.end == ctx.base + p) ctx.tokens->pop_back();
+        if (last.start == ctx.base + start && last.end == ctx.base + p)
+            ctx.tokens->pop_back();
+        else if (last.end > ctx.base + start)
+            start = std::min<size_t>(size_t(last.end - ctx.base), p);
     }
     size_t mark = ctx.tokens ? ctx.tokens->size() : 0;
     Scan r = lex_string(ctx, sp, start, body);
@@ -699,6 +708,21 @@ size_t cdata_scan(LexContext& ctx, size_t index, size_t s, size_t b, LexState& o
     return r.pos;
 }
 
+namespace {
+
+// Inside $(( )) "<<" is a shift: more "((" than "))" start before p. Tried
+// only once a delimiter follows, since it reads the line from its start.
+bool inside_arithmetic(Chars s, size_t p) {
+    size_t opens = 0, closes = 0;
+    for (size_t j = 0; j + 1 < p; ++j) {
+        if (s[j] == '(' && s[j + 1] == '(') ++opens;
+        if (s[j] == ')' && s[j + 1] == ')') ++closes;
+    }
+    return opens > closes;
+}
+
+} // namespace
+
 size_t heredoc_opener_at(LexContext& ctx, size_t p) {
     const Language& L = *ctx.language;
     Chars s = ctx.chars;
@@ -711,13 +735,6 @@ size_t heredoc_opener_at(LexContext& ctx, size_t p) {
     if (p > 0 && s[p - 1] == '<') return NO_MATCH;
     bool indented = false;
     if (mode == HEREDOC_SHELL) {
-        // Inside $(( )) "<<" is a shift.
-        size_t opens = 0, closes = 0;
-        for (size_t j = 0; j + 1 < p; ++j) {
-            if (s[j] == '(' && s[j + 1] == '(') ++opens;
-            if (s[j] == ')' && s[j + 1] == ')') ++closes;
-        }
-        if (opens > closes) return NO_MATCH;
         if (i < n && s[i] == '-') {
             indented = true;
             ++i;
@@ -769,6 +786,7 @@ size_t heredoc_opener_at(LexContext& ctx, size_t p) {
     } else {
         return NO_MATCH;
     }
+    if (mode == HEREDOC_SHELL && inside_arithmetic(s, p)) return NO_MATCH;
     push_token(ctx, p, end, TokenKind::Keyword);
     if ((ctx.pending_state & 0xFF) == 255) {
         ctx.pending_state = uint32_t(LexStateKind::Heredoc) | (hash14(chars_hash(s, da, db)) << 16) |
