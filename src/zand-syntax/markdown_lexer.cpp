@@ -272,15 +272,22 @@ size_t angle_at(LexContext& ctx, size_t i) {
     return close + 1;
 }
 
+// A run of backticks opens a code span closed by the next run of exactly its
+// length. An unclosed run leaves only its first backtick as text, so a
+// shorter run inside it may still open a span: the span starts at the longest
+// tail of the run that has a closing run, and ends at the first such run.
+// One pass finds it, where trying each tail in turn would read the line again
+// for every backtick of the run.
 size_t code_span_at(LexContext& ctx, size_t i) {
     Chars s = ctx.chars;
     size_t n = s.size();
     size_t j = i;
     while (j < n && s[j] == '`')
         ++j;
-    size_t len = j - i;
+    const size_t len = j - i;
+    size_t best = 0, best_end = 0;
     size_t q = j;
-    while (q < n) {
+    while (q < n && best < len) {
         if (s[q] != '`') {
             ++q;
             continue;
@@ -288,15 +295,15 @@ size_t code_span_at(LexContext& ctx, size_t i) {
         size_t r = q;
         while (r < n && s[r] == '`')
             ++r;
-        if (r - q == len) {
-            push_token(ctx, i, r, TokenKind::String);
-            return r;
+        if (r - q <= len && r - q > best) {
+            best = r - q;
+            best_end = r;
         }
         q = r;
     }
-    // Unmatched: only the first backtick is text, so a shorter run inside
-    // this one may still open a span.
-    return i + 1;
+    if (best == 0) return j;
+    push_token(ctx, j - best, best_end, TokenKind::String);
+    return best_end;
 }
 
 size_t bare_url_at(LexContext& ctx, size_t i) {

@@ -113,6 +113,12 @@ TEST(MarkdownLexer, BlockStartsAndInline) {
          "Link([text]) String((http://u)) Link(![img]) String((p.png)) Link([r]) String([1])", 0},
         {"markdown", "[id]: http://x \"t\"", "Link([id]) String(http://x)", 0},
         {"markdown", "use `a` and ``b`c``", "String(`a`) String(``b`c``)", 0},
+        // An unclosed run leaves its first backtick as text: the longest tail
+        // of the run that has a closing run opens the span.
+        {"markdown", "``a`", "String(`a`)", 0},
+        {"markdown", "````x``", "String(``x``)", 0},
+        {"markdown", "``` `` ` x", "String(`` ``)", 0},
+        {"markdown", "a ```` x", "", 0},
         {"markdown", "\\*not\\*", "", 0},
         {"markdown", "<!-- note", "Comment(<!-- note)", 1},
     });
