@@ -234,6 +234,19 @@ TEST(Lexer, OpenConstructsCarryTheirParameters) {
     EXPECT_EQ(end("markdown", "```"), 10u | (255u << 8));
 }
 
+TEST(Lexer, FencedCodeCarriesOnlyCompactStates) {
+    // A block comment nested 7 deep fits the one-byte form inside a fence;
+    // 8 deep does not, and the next line starts normal inside the fence.
+    const Language& md = lang("markdown");
+    LexState fence = lex_shown(md, "```rust", 0).end;
+    LexState seven = lex_shown(md, "/* /* /* /* /* /* /*", fence).end;
+    EXPECT_EQ(seven, fence | ((64u + 7u) << 16));
+    EXPECT_EQ(lex_shown(md, "x */ y", seven).shown, "Comment(x */ y)");
+    LexState eight = lex_shown(md, "/* /* /* /* /* /* /* /*", fence).end;
+    EXPECT_EQ(eight, fence);
+    EXPECT_EQ(lex_shown(md, "fn x", eight).shown, "Keyword(fn)");
+}
+
 TEST(Lexer, LineLimitOfTheStateCache) {
     std::vector<char32_t> scratch;
     std::string line(9'998, 'x');
