@@ -28,8 +28,7 @@ namespace {
 
 constexpr int LINES = 100'000;
 
-std::string code_line(std::mt19937_64& rng)
-{
+std::string code_line(std::mt19937_64& rng) {
     static const char* const shapes[] = {
         "    int value_%u = compute(%u, %u);",
         "    if (count_%u > %u) return offset + %u;",
@@ -52,14 +51,15 @@ struct TextPair {
 
 // 100 insertions, 100 deletions and 100 modified lines at random places:
 // 400 inserted plus deleted lines, within the search's cost bound.
-TextPair scattered_pair()
-{
+TextPair scattered_pair() {
     std::mt19937_64 rng(42);
     std::vector<std::string> lines;
     lines.reserve(LINES);
-    for (int i = 0; i < LINES; ++i) lines.push_back(code_line(rng));
+    for (int i = 0; i < LINES; ++i)
+        lines.push_back(code_line(rng));
     std::set<int> places;
-    while (places.size() < 300) places.insert(int(std::uniform_int_distribution<int>(0, LINES - 1)(rng)));
+    while (places.size() < 300)
+        places.insert(int(std::uniform_int_distribution<int>(0, LINES - 1)(rng)));
     TextPair p;
     int k = 0;
     auto it = places.begin();
@@ -89,8 +89,7 @@ TextPair scattered_pair()
 // Two alternating lines, one in 250 of the new side replaced: every other
 // diagonal matches along long snakes, so the search spends its whole work
 // budget and gives up (one hunk over everything).
-TextPair worst_pair()
-{
+TextPair worst_pair() {
     TextPair p;
     for (int i = 0; i < LINES; ++i) {
         const char* line = i % 2 ? "    }\n" : "        return value;\n";
@@ -103,61 +102,57 @@ TextPair worst_pair()
     return p;
 }
 
-const TextPair& scattered()
-{
+const TextPair& scattered() {
     static const TextPair p = scattered_pair();
     return p;
 }
 
-const TextPair& worst()
-{
+const TextPair& worst() {
     static const TextPair p = worst_pair();
     return p;
 }
 
-void BM_DiffTextsScattered(benchmark::State& state)
-{
+void BM_DiffTextsScattered(benchmark::State& state) {
     const TextPair& p = scattered();
-    for (auto _ : state) benchmark::DoNotOptimize(diff_texts(p.old_text, p.new_text));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(diff_texts(p.old_text, p.new_text));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(p.old_text.size() + p.new_text.size()));
 }
 BENCHMARK(BM_DiffTextsScattered)->Unit(benchmark::kMillisecond);
 
-void BM_DiffTextsWorkLimit(benchmark::State& state)
-{
+void BM_DiffTextsWorkLimit(benchmark::State& state) {
     const TextPair& p = worst();
-    for (auto _ : state) benchmark::DoNotOptimize(diff_texts(p.old_text, p.new_text));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(diff_texts(p.old_text, p.new_text));
 }
 BENCHMARK(BM_DiffTextsWorkLimit)->Unit(benchmark::kMillisecond);
 
 // 500 lines against 500 other lines: the search runs to its cost bound.
-void BM_DiffTextsCostLimit(benchmark::State& state)
-{
+void BM_DiffTextsCostLimit(benchmark::State& state) {
     std::string a, b;
     for (int i = 0; i < 500; ++i) {
         a.append("old ").append(std::to_string(i)).append("\n");
         b.append("new ").append(std::to_string(i)).append("\n");
     }
-    for (auto _ : state) benchmark::DoNotOptimize(diff_texts(a, b));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(diff_texts(a, b));
 }
 BENCHMARK(BM_DiffTextsCostLimit)->Unit(benchmark::kMillisecond);
 
-void BM_DiffToChangesScattered(benchmark::State& state)
-{
+void BM_DiffToChangesScattered(benchmark::State& state) {
     const TextPair& p = scattered();
-    for (auto _ : state) benchmark::DoNotOptimize(diff_to_changes(p.old_text, p.new_text));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(diff_to_changes(p.old_text, p.new_text));
 }
 BENCHMARK(BM_DiffToChangesScattered)->Unit(benchmark::kMillisecond);
 
-bool write_file(const std::string& path, const std::string& text)
-{
+bool write_file(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
     return bool(out);
 }
 
-bool read_file(const char* path, std::string& text)
-{
+bool read_file(const char* path, std::string& text) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return false;
     size_t size = size_t(in.tellg());
@@ -172,14 +167,13 @@ bool read_file(const char* path, std::string& text)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--write-files") == 0) {
         std::string dir = argv[2];
-        bool ok = write_file(dir + "/scattered-old.txt", scattered().old_text)
-            && write_file(dir + "/scattered-new.txt", scattered().new_text)
-            && write_file(dir + "/worst-old.txt", worst().old_text)
-            && write_file(dir + "/worst-new.txt", worst().new_text);
+        bool ok = write_file(dir + "/scattered-old.txt", scattered().old_text) &&
+                  write_file(dir + "/scattered-new.txt", scattered().new_text) &&
+                  write_file(dir + "/worst-old.txt", worst().old_text) &&
+                  write_file(dir + "/worst-new.txt", worst().new_text);
         if (!ok) std::cerr << "zand_bench_diff: cannot write into " << dir << "\n";
         return ok ? 0 : 1;
     }

@@ -15,34 +15,29 @@ namespace {
 
 using platform::utf8_char_count;
 
-bool is_ws(char32_t c)
-{
+bool is_ws(char32_t c) {
     if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
     return platform::is_white_space(c);
 }
 
 // Byte offset where line `index` starts (the text's end past the last line).
-size_t line_byte(std::string_view text, std::span<const std::string_view> lines, uint64_t index)
-{
+size_t line_byte(std::string_view text, std::span<const std::string_view> lines, uint64_t index) {
     return index < lines.size() ? size_t(lines[index].data() - text.data()) : text.size();
 }
 
 std::string_view lines_slice(std::string_view text, std::span<const std::string_view> lines, uint64_t from,
-                             uint64_t to)
-{
+                             uint64_t to) {
     size_t b = line_byte(text, lines, from);
     return text.substr(b, line_byte(text, lines, to) - b);
 }
 
-uint64_t saturate(__int128 v)
-{
+uint64_t saturate(__int128 v) {
     if (v < 0) return 0;
     if (v > __int128(std::numeric_limits<uint64_t>::max())) return std::numeric_limits<uint64_t>::max();
     return uint64_t(v);
 }
 
-uint64_t saturating_add(uint64_t a, uint64_t b)
-{
+uint64_t saturating_add(uint64_t a, uint64_t b) {
     uint64_t r = a + b;
     return r < a ? std::numeric_limits<uint64_t>::max() : r;
 }
@@ -50,25 +45,26 @@ uint64_t saturating_add(uint64_t a, uint64_t b)
 // The line-level correspondence inside one change, built once for all the
 // positions that fall inside it.
 class ChangeInterior {
-public:
+  public:
     ChangeInterior(std::string_view removed, std::string_view inserted)
         : m_removed(removed), m_inserted(inserted), m_old_lines(split_lines(removed)),
-          m_new_lines(split_lines(inserted))
-    {
+          m_new_lines(split_lines(inserted)) {
         std::vector<uint64_t> old_keys, new_keys;
         old_keys.reserve(m_old_lines.size());
         new_keys.reserve(m_new_lines.size());
-        for (auto l : m_old_lines) old_keys.push_back(line_content_hash(l));
-        for (auto l : m_new_lines) new_keys.push_back(line_content_hash(l));
-        auto found = myers_diff_bounded(std::span<const uint64_t>(old_keys), std::span<const uint64_t>(new_keys));
+        for (auto l : m_old_lines)
+            old_keys.push_back(line_content_hash(l));
+        for (auto l : m_new_lines)
+            new_keys.push_back(line_content_hash(l));
+        auto found =
+            myers_diff_bounded(std::span<const uint64_t>(old_keys), std::span<const uint64_t>(new_keys));
         uint64_t n = m_old_lines.size(), m = m_new_lines.size();
         m_hunks = found ? std::move(*found) : LineDiff{{0, n, 0, m}};
         m_hunks.push_back({n, n, m, m});
     }
 
     // rel: char position inside the removed text.
-    uint64_t map(uint64_t rel) const
-    {
+    uint64_t map(uint64_t rel) const {
         uint64_t next_old = 0, next_new = 0, old_off = 0, new_off = 0;
         for (const DiffHunk& h : m_hunks) {
             for (; next_old < h.old_start; ++next_old, ++next_new) {
@@ -90,7 +86,7 @@ public:
         return new_off; // rel past the removed text: callers never ask for it
     }
 
-private:
+  private:
     std::string_view m_removed, m_inserted;
     std::vector<std::string_view> m_old_lines, m_new_lines;
     LineDiff m_hunks;
@@ -98,8 +94,7 @@ private:
 
 } // namespace
 
-std::vector<TextChange> diff_to_changes(std::string_view old_text, std::string_view new_text)
-{
+std::vector<TextChange> diff_to_changes(std::string_view old_text, std::string_view new_text) {
     auto old_lines = split_lines(old_text);
     auto new_lines = split_lines(new_text);
     LineDiff hunks = diff_lines(old_lines, new_lines);
@@ -124,8 +119,7 @@ std::vector<TextChange> diff_to_changes(std::string_view old_text, std::string_v
 }
 
 std::vector<uint64_t> remap_selections_through_diff(std::span<const TextChange> changes,
-                                                    std::span<const uint64_t> positions)
-{
+                                                    std::span<const uint64_t> positions) {
     std::vector<uint64_t> result(positions.size());
     std::vector<bool> mapped(positions.size(), false);
     __int128 shift = 0;
@@ -154,8 +148,7 @@ std::vector<uint64_t> remap_selections_through_diff(std::span<const TextChange> 
     return result;
 }
 
-uint64_t map_offset_by_content(std::string_view old_text, std::string_view new_text, uint64_t position)
-{
+uint64_t map_offset_by_content(std::string_view old_text, std::string_view new_text, uint64_t position) {
     // Where the position lies in the old text.
     uint64_t content_before = 0, breaks = 0, index = 0;
     bool after_content = false, at_content = false, prev_cr = false;
@@ -209,7 +202,8 @@ uint64_t map_offset_by_content(std::string_view old_text, std::string_view new_t
     if (after_content || (content_before > 0 && !at_content && breaks == 0)) return e;
     // Before content: stays before the same content char.
     if (at_content) {
-        while (e < len && is_ws(n[e])) ++e;
+        while (e < len && is_ws(n[e]))
+            ++e;
         return e;
     }
     // In white space that starts the text or follows a line break: pass as
@@ -228,13 +222,13 @@ uint64_t map_offset_by_content(std::string_view old_text, std::string_view new_t
         }
     }
     uint64_t run = pos;
-    while (run < len && is_ws(n[run]) && n[run] != '\n' && n[run] != '\r') ++run;
+    while (run < len && is_ws(n[run]) && n[run] != '\n' && n[run] != '\r')
+        ++run;
     if (run < len && !is_ws(n[run])) return run;
     return pos;
 }
 
-uint64_t line_content_hash(std::string_view line)
-{
+uint64_t line_content_hash(std::string_view line) {
     uint64_t h = platform::FNV64_OFFSET;
     for (unsigned char b : line) {
         if (b == '\t' || b == '\n' || b == '\f' || b == '\r' || b == ' ') continue;

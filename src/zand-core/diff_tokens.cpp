@@ -9,8 +9,7 @@ namespace {
 
 enum class CharClass { Word, Space, Punctuation };
 
-CharClass classify(char32_t c)
-{
+CharClass classify(char32_t c) {
     if (c < 0x80) {
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')
             return CharClass::Word;
@@ -24,8 +23,7 @@ CharClass classify(char32_t c)
 
 } // namespace
 
-std::vector<DiffToken> split_diff_tokens(std::string_view text)
-{
+std::vector<DiffToken> split_diff_tokens(std::string_view text) {
     std::vector<DiffToken> tokens;
     bool open = false;
     CharClass open_class = CharClass::Punctuation;

@@ -6,8 +6,7 @@
 
 namespace zand::core {
 
-MonotonicInstant MonotonicInstant::now()
-{
+MonotonicInstant MonotonicInstant::now() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return {uint64_t(ts.tv_sec), uint32_t(ts.tv_nsec)};
@@ -17,10 +16,9 @@ namespace {
 
 // later − earlier exceeds the merge window; a later instant that is in fact
 // earlier counts as no time at all.
-bool beyond_merge_window(MonotonicInstant earlier, MonotonicInstant later)
-{
-    if (later.seconds < earlier.seconds
-        || (later.seconds == earlier.seconds && later.nanoseconds <= earlier.nanoseconds))
+bool beyond_merge_window(MonotonicInstant earlier, MonotonicInstant later) {
+    if (later.seconds < earlier.seconds ||
+        (later.seconds == earlier.seconds && later.nanoseconds <= earlier.nanoseconds))
         return false;
     uint64_t secs = later.seconds - earlier.seconds;
     uint32_t nanos;
@@ -34,48 +32,46 @@ bool beyond_merge_window(MonotonicInstant earlier, MonotonicInstant later)
     return nanos > MERGE_WINDOW.nanoseconds;
 }
 
-bool continues(const TextChange& previous_last, const TextChange& next)
-{
-    return previous_last.removed.empty()
-        && previous_last.offset + platform::utf8_char_count(previous_last.inserted) == next.offset;
+bool continues(const TextChange& previous_last, const TextChange& next) {
+    return previous_last.removed.empty() &&
+           previous_last.offset + platform::utf8_char_count(previous_last.inserted) == next.offset;
 }
 
-uint64_t changes_memory(std::span<const TextChange> changes)
-{
+uint64_t changes_memory(std::span<const TextChange> changes) {
     uint64_t sum = 0;
-    for (auto& c : changes) sum += change_memory_estimate(c);
+    for (auto& c : changes)
+        sum += change_memory_estimate(c);
     return sum;
 }
 
 } // namespace
 
-bool EditHistory::should_merge(const EditStep& previous, const EditStep& step) const
-{
+bool EditHistory::should_merge(const EditStep& previous, const EditStep& step) const {
     if (previous.no_merge || step.no_merge) return false;
     if (beyond_merge_window(previous.time, step.time)) return false;
 
     if (!previous.others_after.empty() || !step.others_before.empty()) {
-        return previous.primary_after == step.primary_before && previous.others_after == step.others_before
-            && changes_are_plain_insertions(step.changes);
+        return previous.primary_after == step.primary_before && previous.others_after == step.others_before &&
+               changes_are_plain_insertions(step.changes);
     }
     if (previous.changes.empty() || step.changes.empty()) return false;
     const TextChange& first = step.changes.front();
-    return first.removed.empty() && continues(previous.changes.back(), first)
-        && !text_has_whitespace(first.inserted);
+    return first.removed.empty() && continues(previous.changes.back(), first) &&
+           !text_has_whitespace(first.inserted);
 }
 
-void EditHistory::merge_into_previous(EditStep& previous, EditStep& step)
-{
+void EditHistory::merge_into_previous(EditStep& previous, EditStep& step) {
     uint64_t delta = 0;
-    if (step.changes.size() == 1 && step.others_after.empty() && !previous.changes.empty()
-        && continues(previous.changes.back(), step.changes[0])) {
+    if (step.changes.size() == 1 && step.others_after.empty() && !previous.changes.empty() &&
+        continues(previous.changes.back(), step.changes[0])) {
         std::string& text = previous.changes.back().inserted;
         uint64_t before = text_memory_estimate(text);
         text += step.changes[0].inserted;
         delta = text_memory_estimate(text) - before;
     } else {
         delta = changes_memory(step.changes);
-        for (auto& c : step.changes) previous.changes.push_back(std::move(c));
+        for (auto& c : step.changes)
+            previous.changes.push_back(std::move(c));
     }
     previous.memory += delta;
     previous.primary_after = step.primary_after;
@@ -85,8 +81,7 @@ void EditHistory::merge_into_previous(EditStep& previous, EditStep& step)
     m_memory_total += delta;
 }
 
-void EditHistory::record(EditStep step)
-{
+void EditHistory::record(EditStep step) {
     m_redo_steps.clear();
     step.version = ++m_version_counter;
 
@@ -102,8 +97,7 @@ void EditHistory::record(EditStep step)
     trim_to_budget();
 }
 
-void EditHistory::trim_to_budget()
-{
+void EditHistory::trim_to_budget() {
     if (m_memory_total <= HISTORY_MEMORY_BUDGET) return;
     size_t dropped = 0;
     // The newest step always stays, however large.
@@ -117,8 +111,7 @@ void EditHistory::trim_to_budget()
     if (m_saved_version < m_base_version) m_saved_version = UNREACHABLE_VERSION;
 }
 
-const EditStep* EditHistory::undo()
-{
+const EditStep* EditHistory::undo() {
     if (m_undo_steps.empty()) return nullptr;
     m_memory_total -= m_undo_steps.back().memory;
     m_redo_steps.push_back(std::move(m_undo_steps.back()));
@@ -127,8 +120,7 @@ const EditStep* EditHistory::undo()
     return &m_redo_steps.back();
 }
 
-const EditStep* EditHistory::redo()
-{
+const EditStep* EditHistory::redo() {
     if (m_redo_steps.empty()) return nullptr;
     m_memory_total += m_redo_steps.back().memory;
     m_undo_steps.push_back(std::move(m_redo_steps.back()));
@@ -137,19 +129,16 @@ const EditStep* EditHistory::redo()
     return &m_undo_steps.back();
 }
 
-uint64_t EditHistory::current_version() const
-{
+uint64_t EditHistory::current_version() const {
     return m_undo_steps.empty() ? m_base_version : m_undo_steps.back().version;
 }
 
-void EditHistory::mark_saved()
-{
+void EditHistory::mark_saved() {
     m_saved_version = current_version();
     m_merge_barrier = true;
 }
 
-void EditHistory::reset()
-{
+void EditHistory::reset() {
     m_undo_steps.clear();
     m_undo_steps.shrink_to_fit();
     m_redo_steps.clear();

@@ -37,7 +37,7 @@ struct EditStep {
 };
 
 class EditHistory {
-public:
+  public:
     // Clears the redo stack, then merges the step into the newest undo step
     // or pushes it, and drops the oldest steps past the memory budget. The
     // step must hold at least one change.
@@ -69,7 +69,7 @@ public:
     // The saved state can no longer be reached by undo or redo.
     static constexpr uint64_t UNREACHABLE_VERSION = ~uint64_t(0);
 
-private:
+  private:
     bool should_merge(const EditStep& previous, const EditStep& step) const;
     void merge_into_previous(EditStep& previous, EditStep& step);
 

@@ -8,13 +8,13 @@
 
 namespace zand::core {
 
-std::vector<std::string_view> split_lines(std::string_view text)
-{
+std::vector<std::string_view> split_lines(std::string_view text) {
     const char* p = text.data();
     const size_t n = text.size();
     // Counting first keeps a large text's list to one allocation.
     size_t breaks = 0;
-    for (size_t i = 0; i < n; ++i) breaks += (p[i] == '\n') | (p[i] == '\r');
+    for (size_t i = 0; i < n; ++i)
+        breaks += (p[i] == '\n') | (p[i] == '\r');
     std::vector<std::string_view> lines;
     lines.reserve(breaks + 1);
 
@@ -47,8 +47,7 @@ constexpr uint64_t EMPTY_INDEX = ~uint32_t(0);
 
 // A fast 64-bit hash of a line, for interning only (never stored): eight
 // bytes at a time, then a final mix.
-uint64_t line_hash(std::string_view s)
-{
+uint64_t line_hash(std::string_view s) {
     constexpr uint64_t K = 0x9E3779B97F4A7C15ull;
     const char* p = s.data();
     size_t n = s.size();
@@ -78,18 +77,16 @@ uint64_t line_hash(std::string_view s)
 // cache. The table starts small and doubles, so a text of few distinct lines
 // never pays for one sized by its line count.
 class LineInterner {
-public:
+  public:
     LineInterner(std::span<const std::string_view> old_lines, std::span<const std::string_view> new_lines,
                  InternedLines& out)
-        : m_old(old_lines), m_new(new_lines), m_out(out)
-    {
+        : m_old(old_lines), m_new(new_lines), m_out(out) {
         m_slots.assign(1024, Slot{});
         m_mask = m_slots.size() - 1;
     }
 
     // `index` counts the old lines first, then the new ones.
-    uint32_t intern(std::string_view line, uint32_t index)
-    {
+    uint32_t intern(std::string_view line, uint32_t index) {
         uint32_t tag = uint32_t(line_hash(line));
         size_t i = tag & m_mask;
         while (true) {
@@ -105,7 +102,7 @@ public:
         }
     }
 
-private:
+  private:
     static constexpr uint32_t EMPTY = ~uint32_t(0);
     struct Slot {
         uint32_t first = EMPTY; // the first line with this text
@@ -113,26 +110,24 @@ private:
     };
     static_assert(sizeof(Slot) == 8);
 
-    void grow()
-    {
+    void grow() {
         std::vector<Slot> old = std::move(m_slots);
         m_slots.assign(old.size() * 2, Slot{});
         m_mask = m_slots.size() - 1;
         for (const Slot& s : old) {
             if (s.first == EMPTY) continue;
             size_t i = s.tag & m_mask;
-            while (m_slots[i].first != EMPTY) i = (i + 1) & m_mask;
+            while (m_slots[i].first != EMPTY)
+                i = (i + 1) & m_mask;
             m_slots[i] = s;
         }
     }
 
-    std::string_view line_at(uint32_t index) const
-    {
+    std::string_view line_at(uint32_t index) const {
         return index < m_old.size() ? m_old[index] : m_new[index - m_old.size()];
     }
     // The first line of a text was interned already, so its id is known.
-    uint32_t id_at(uint32_t index) const
-    {
+    uint32_t id_at(uint32_t index) const {
         return index < m_old.size() ? m_out.old_ids[index] : m_out.new_ids[index - m_old.size()];
     }
 
@@ -146,8 +141,7 @@ private:
 // Length of the run of equal keys at the start of a and b: the snakes of the
 // search, which over long equal regions are most of its time, so they are
 // compared eight bytes at a time.
-template <class Key> size_t common_prefix(const Key* a, const Key* b, size_t limit)
-{
+template <class Key> size_t common_prefix(const Key* a, const Key* b, size_t limit) {
     size_t i = 0;
     constexpr size_t PER_WORD = sizeof(uint64_t) / sizeof(Key);
     if constexpr (PER_WORD > 1) {
@@ -161,12 +155,12 @@ template <class Key> size_t common_prefix(const Key* a, const Key* b, size_t lim
             i += 2 * PER_WORD;
         }
     }
-    while (i < limit && a[i] == b[i]) ++i;
+    while (i < limit && a[i] == b[i])
+        ++i;
     return i;
 }
 
-template <class Key> std::optional<LineDiff> myers(std::span<const Key> a, std::span<const Key> b)
-{
+template <class Key> std::optional<LineDiff> myers(std::span<const Key> a, std::span<const Key> b) {
     const int64_t n = int64_t(a.size());
     const int64_t m = int64_t(b.size());
     const int64_t d_max = std::min<int64_t>(n + m, int64_t(MAX_DIFF_COST));
@@ -199,7 +193,8 @@ template <class Key> std::optional<LineDiff> myers(std::span<const Key> a, std::
             work += uint64_t(snake) + 1;
             if (x >= n && y >= m) reached = true;
         }
-        for (int64_t k = -d; k <= d; ++k) trace.push_back(uint32_t(v[size_t(k + offset)]));
+        for (int64_t k = -d; k <= d; ++k)
+            trace.push_back(uint32_t(v[size_t(k + offset)]));
         if (reached) {
             final_d = d;
             break;
@@ -247,42 +242,47 @@ template <class Key> std::optional<LineDiff> myers(std::span<const Key> a, std::
 
 } // namespace
 
-std::optional<LineDiff> myers_diff_bounded(std::span<const uint32_t> old_ids, std::span<const uint32_t> new_ids)
-{
+std::optional<LineDiff> myers_diff_bounded(std::span<const uint32_t> old_ids,
+                                           std::span<const uint32_t> new_ids) {
     return myers<uint32_t>(old_ids, new_ids);
 }
 
-std::optional<LineDiff> myers_diff_bounded(std::span<const uint64_t> old_keys, std::span<const uint64_t> new_keys)
-{
+std::optional<LineDiff> myers_diff_bounded(std::span<const uint64_t> old_keys,
+                                           std::span<const uint64_t> new_keys) {
     return myers<uint64_t>(old_keys, new_keys);
 }
 
-InternedLines intern_lines(std::span<const std::string_view> old_lines, std::span<const std::string_view> new_lines)
-{
+InternedLines intern_lines(std::span<const std::string_view> old_lines,
+                           std::span<const std::string_view> new_lines) {
     ZAND_INVARIANT(old_lines.size() + new_lines.size() < EMPTY_INDEX, "too many lines to intern");
     InternedLines ids;
     ids.old_ids.reserve(old_lines.size());
     ids.new_ids.reserve(new_lines.size());
     LineInterner table(old_lines, new_lines, ids);
     uint32_t index = 0;
-    for (auto line : old_lines) ids.old_ids.push_back(table.intern(line, index++));
-    for (auto line : new_lines) ids.new_ids.push_back(table.intern(line, index++));
+    for (auto line : old_lines)
+        ids.old_ids.push_back(table.intern(line, index++));
+    for (auto line : new_lines)
+        ids.new_ids.push_back(table.intern(line, index++));
     return ids;
 }
 
-LineDiff diff_lines(std::span<const std::string_view> old_lines, std::span<const std::string_view> new_lines)
-{
+LineDiff diff_lines(std::span<const std::string_view> old_lines,
+                    std::span<const std::string_view> new_lines) {
     const size_t n = old_lines.size(), m = new_lines.size();
     size_t p = 0;
-    while (p < std::min(n, m) && old_lines[p] == new_lines[p]) ++p;
+    while (p < std::min(n, m) && old_lines[p] == new_lines[p])
+        ++p;
     size_t s = 0;
-    while (s < std::min(n, m) - p && old_lines[n - 1 - s] == new_lines[m - 1 - s]) ++s;
+    while (s < std::min(n, m) - p && old_lines[n - 1 - s] == new_lines[m - 1 - s])
+        ++s;
     if (p + s == n && p + s == m) return {};
 
     auto old_mid = old_lines.subspan(p, n - s - p);
     auto new_mid = new_lines.subspan(p, m - s - p);
     InternedLines ids = intern_lines(old_mid, new_mid);
-    auto found = myers_diff_bounded(std::span<const uint32_t>(ids.old_ids), std::span<const uint32_t>(ids.new_ids));
+    auto found =
+        myers_diff_bounded(std::span<const uint32_t>(ids.old_ids), std::span<const uint32_t>(ids.new_ids));
     LineDiff hunks = found ? std::move(*found) : LineDiff{{0, old_mid.size(), 0, new_mid.size()}};
     for (auto& h : hunks) {
         h.old_start += p;
@@ -293,8 +293,7 @@ LineDiff diff_lines(std::span<const std::string_view> old_lines, std::span<const
     return hunks;
 }
 
-LineDiff diff_texts(std::string_view old_text, std::string_view new_text)
-{
+LineDiff diff_texts(std::string_view old_text, std::string_view new_text) {
     auto old_lines = split_lines(old_text);
     auto new_lines = split_lines(new_text);
     return diff_lines(old_lines, new_lines);

@@ -46,13 +46,16 @@ struct InternedLines {
 
 // Equal lines get equal ids, numbered in order of first appearance (the old
 // lines first).
-InternedLines intern_lines(std::span<const std::string_view> old_lines, std::span<const std::string_view> new_lines);
+InternedLines intern_lines(std::span<const std::string_view> old_lines,
+                           std::span<const std::string_view> new_lines);
 
 // The greedy forward Myers search for at most min(N + M, MAX_DIFF_COST)
 // edits within DIFF_WORK_LIMIT; none when it gives up. Hunks are in the
 // coordinates of the two lists.
-std::optional<LineDiff> myers_diff_bounded(std::span<const uint32_t> old_ids, std::span<const uint32_t> new_ids);
+std::optional<LineDiff> myers_diff_bounded(std::span<const uint32_t> old_ids,
+                                           std::span<const uint32_t> new_ids);
 // The same over 64-bit keys (line hashes).
-std::optional<LineDiff> myers_diff_bounded(std::span<const uint64_t> old_keys, std::span<const uint64_t> new_keys);
+std::optional<LineDiff> myers_diff_bounded(std::span<const uint64_t> old_keys,
+                                           std::span<const uint64_t> new_keys);
 
 } // namespace zand::core

@@ -6,8 +6,7 @@
 
 namespace zand::core {
 
-Selection map_range_through_changes(uint64_t anchor, uint64_t head, std::span<const TextChange> changes)
-{
+Selection map_range_through_changes(uint64_t anchor, uint64_t head, std::span<const TextChange> changes) {
     const bool forward = anchor < head;
     const bool backward = anchor > head;
     auto map_end = [](uint64_t p, bool is_range_start, uint64_t s, uint64_t r, uint64_t i) -> uint64_t {
@@ -25,8 +24,7 @@ Selection map_range_through_changes(uint64_t anchor, uint64_t head, std::span<co
     return {anchor, head};
 }
 
-NormalizedSelections normalize_selections(std::vector<Selection> selections, uint64_t primary)
-{
+NormalizedSelections normalize_selections(std::vector<Selection> selections, uint64_t primary) {
     struct Entry {
         uint64_t start, end;
         bool backward;
@@ -50,8 +48,8 @@ NormalizedSelections normalize_selections(std::vector<Selection> selections, uin
             continue;
         }
         Entry& last = out.back();
-        bool merge = c.start < last.end
-            || (c.start == last.end && (last.start == last.end || c.start == c.end));
+        bool merge =
+            c.start < last.end || (c.start == last.end && (last.start == last.end || c.start == c.end));
         if (!merge) {
             out.push_back(c);
             continue;

@@ -10,31 +10,29 @@ namespace zand::core {
 namespace {
 constexpr uint64_t CHANGE_RECORD_BYTES = 56;
 
-uint64_t round_up_16(uint64_t n) { return (n + 15) & ~uint64_t(15); }
+uint64_t round_up_16(uint64_t n) {
+    return (n + 15) & ~uint64_t(15);
+}
 
 // The small-string buffer lies inside the string object itself. Compared as
 // integers: ordering pointers into different objects is unspecified.
-bool is_inline(const std::string& s)
-{
+bool is_inline(const std::string& s) {
     auto obj = reinterpret_cast<uintptr_t>(&s);
     auto data = reinterpret_cast<uintptr_t>(s.data());
     return data >= obj && data < obj + sizeof(s);
 }
 } // namespace
 
-uint64_t text_memory_estimate(const std::string& text)
-{
+uint64_t text_memory_estimate(const std::string& text) {
     if (is_inline(text)) return 0;
     return round_up_16(text.capacity());
 }
 
-uint64_t change_memory_estimate(const TextChange& change)
-{
+uint64_t change_memory_estimate(const TextChange& change) {
     return text_memory_estimate(change.removed) + text_memory_estimate(change.inserted) + CHANGE_RECORD_BYTES;
 }
 
-bool text_has_whitespace(std::string_view text)
-{
+bool text_has_whitespace(std::string_view text) {
     auto* p = reinterpret_cast<const unsigned char*>(text.data());
     size_t n = text.size(), i = 0;
     while (i < n) {
@@ -45,8 +43,7 @@ bool text_has_whitespace(std::string_view text)
     return false;
 }
 
-bool changes_are_plain_insertions(std::span<const TextChange> changes)
-{
+bool changes_are_plain_insertions(std::span<const TextChange> changes) {
     for (auto& c : changes)
         if (!c.removed.empty() || text_has_whitespace(c.inserted)) return false;
     return true;

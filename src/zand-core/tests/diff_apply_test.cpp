@@ -12,8 +12,7 @@ using namespace zand::core;
 namespace {
 
 // Applies a change list in order, as the document does.
-std::string apply_in_order(std::string text, const std::vector<TextChange>& changes)
-{
+std::string apply_in_order(std::string text, const std::vector<TextChange>& changes) {
     for (const auto& c : changes) {
         size_t b = zand::platform::utf8_char_to_byte(text, c.offset);
         EXPECT_EQ(text.substr(b, c.removed.size()), c.removed);
@@ -22,8 +21,7 @@ std::string apply_in_order(std::string text, const std::vector<TextChange>& chan
     return text;
 }
 
-uint64_t remap_one(std::string_view old_text, std::string_view new_text, uint64_t p)
-{
+uint64_t remap_one(std::string_view old_text, std::string_view new_text, uint64_t p) {
     auto changes = diff_to_changes(old_text, new_text);
     uint64_t pos[] = {p};
     return remap_selections_through_diff(changes, pos)[0];
@@ -31,8 +29,7 @@ uint64_t remap_one(std::string_view old_text, std::string_view new_text, uint64_
 
 } // namespace
 
-TEST(DiffToChanges, Shapes)
-{
+TEST(DiffToChanges, Shapes) {
     EXPECT_TRUE(diff_to_changes("a\nb\n", "a\nb\n").empty());
 
     auto blanks = diff_to_changes("a\n\n\nb\n", "a\nb\n");
@@ -50,8 +47,7 @@ TEST(DiffToChanges, Shapes)
     EXPECT_EQ(two[1], (TextChange{"a\n", "A\n", 2}));
 }
 
-TEST(RemapSelectionsThroughDiff, Positions)
-{
+TEST(RemapSelectionsThroughDiff, Positions) {
     struct Case {
         const char* name;
         std::string old_text, new_text;
@@ -84,13 +80,14 @@ TEST(RemapSelectionsThroughDiff, Positions)
     }
 }
 
-TEST(RemapSelectionsThroughDiff, GivenUpInnerSearchMapsByContentCount)
-{
+TEST(RemapSelectionsThroughDiff, GivenUpInnerSearchMapsByContentCount) {
     // 700 old lines against 700 other lines: the line search inside the
     // change gives up, and positions go by content chars over the whole change.
     std::string old_text, new_text;
-    for (int i = 0; i < 700; ++i) old_text.append("o").append(std::to_string(i)).append("\n");
-    for (int i = 0; i < 700; ++i) new_text.append("n").append(std::to_string(i)).append("  \n");
+    for (int i = 0; i < 700; ++i)
+        old_text.append("o").append(std::to_string(i)).append("\n");
+    for (int i = 0; i < 700; ++i)
+        new_text.append("n").append(std::to_string(i)).append("  \n");
     auto changes = diff_to_changes(old_text, new_text);
     ASSERT_EQ(changes.size(), 1u);
     uint64_t pos[] = {3}; // after "o0\n": 2 content chars before it, at content
@@ -98,16 +95,14 @@ TEST(RemapSelectionsThroughDiff, GivenUpInnerSearchMapsByContentCount)
     EXPECT_EQ(remap_selections_through_diff(changes, pos)[0], 5u);
 }
 
-TEST(RemapSelectionsThroughDiff, SaturatesAndKeepsOrder)
-{
+TEST(RemapSelectionsThroughDiff, SaturatesAndKeepsOrder) {
     std::vector<TextChange> changes{{"abcdef", "", 2}};
     uint64_t pos[] = {UINT64_MAX, 1, 4, 8};
     auto r = remap_selections_through_diff(changes, pos);
     EXPECT_EQ(r, (std::vector<uint64_t>{UINT64_MAX - 6, 1, 2, 2}));
 }
 
-TEST(MapOffsetByContent, Cases)
-{
+TEST(MapOffsetByContent, Cases) {
     struct Case {
         const char* old_text;
         const char* new_text;
@@ -115,15 +110,15 @@ TEST(MapOffsetByContent, Cases)
     };
     const Case cases[] = {
         {"ab", "ab", 1, 1},
-        {"abc", "a", 3, 1},           // less content: end of the new text
-        {"abc\n", "a\n", 2, 1},       // ... before its final line break
+        {"abc", "a", 3, 1},     // less content: end of the new text
+        {"abc\n", "a\n", 2, 1}, // ... before its final line break
         {"abc", "a\r\n", 2, 1},
-        {"  x", "x", 0, 0},           // leading white space of the text
+        {"  x", "x", 0, 0}, // leading white space of the text
         {"  x", "\tx", 1, 1},
-        {"a \n", "a\n", 2, 1},       // white space after content on its line
-        {"a\r\n  b", "a\n b", 4, 3}, // CR LF counts as one break
-        {"a\n\n  b", "a\n\nb", 3, 3},  // two breaks, then the indentation
-        {"a\n\n b", "a b", 3, 2},    // fewer breaks in the new text: stops at content
+        {"a \n", "a\n", 2, 1},        // white space after content on its line
+        {"a\r\n  b", "a\n b", 4, 3},  // CR LF counts as one break
+        {"a\n\n  b", "a\n\nb", 3, 3}, // two breaks, then the indentation
+        {"a\n\n b", "a b", 3, 2},     // fewer breaks in the new text: stops at content
         {"", "", 0, 0},
     };
     for (const auto& c : cases) {
@@ -132,8 +127,7 @@ TEST(MapOffsetByContent, Cases)
     }
 }
 
-TEST(LineContentHash, IgnoresAsciiSpacing)
-{
+TEST(LineContentHash, IgnoresAsciiSpacing) {
     EXPECT_EQ(line_content_hash("  let x=1;\r\n"), line_content_hash("let x = 1;\n"));
     EXPECT_EQ(line_content_hash("\t\f"), line_content_hash(""));
     EXPECT_EQ(line_content_hash(""), 14695981039346656037ull);
@@ -143,12 +137,14 @@ TEST(LineContentHash, IgnoresAsciiSpacing)
 
 // Applying the diff of random texts A to B, as changes, to A gives B; and
 // every remapped position lies inside B.
-TEST(DiffApplyProperty, ChangesTurnOldIntoNew)
-{
+TEST(DiffApplyProperty, ChangesTurnOldIntoNew) {
     std::mt19937_64 rng(20261213);
-    auto pick = [&](uint64_t lo, uint64_t hi) { return std::uniform_int_distribution<uint64_t>(lo, hi)(rng); };
+    auto pick = [&](uint64_t lo, uint64_t hi) {
+        return std::uniform_int_distribution<uint64_t>(lo, hi)(rng);
+    };
     // Invalid bytes too: offsets are chars of the lossy decoding on both sides.
-    const char* pool[] = {"alpha", "beta", "  beta", "gamma", "", "\u4e2d\u6587", "x = 1;", "\t}", "\xff\xe4\xb8"};
+    const char* pool[] = {"alpha",        "beta",   "  beta", "gamma",       "",
+                          "\u4e2d\u6587", "x = 1;", "\t}",    "\xff\xe4\xb8"};
     const char* breaks[] = {"\n", "\n", "\n", "\r\n", "\r"};
     auto random_text = [&](uint64_t max_lines) {
         std::string s;
@@ -169,19 +165,24 @@ TEST(DiffApplyProperty, ChangesTurnOldIntoNew)
             auto lines = split_lines(a);
             size_t from = pick(0, lines.size()), to = pick(0, lines.size());
             if (from > to) std::swap(from, to);
-            for (size_t i = 0; i < from; ++i) b += lines[i];
+            for (size_t i = 0; i < from; ++i)
+                b += lines[i];
             b += random_text(4);
             if (!b.empty() && b.back() != '\n' && b.back() != '\r') b += '\n';
-            for (size_t i = to; i < lines.size(); ++i) b += lines[i];
+            for (size_t i = to; i < lines.size(); ++i)
+                b += lines[i];
         }
         SCOPED_TRACE(::testing::Message() << "round " << round);
         auto changes = diff_to_changes(a, b);
         ASSERT_EQ(apply_in_order(a, changes), b);
-        for (size_t i = 1; i < changes.size(); ++i) ASSERT_GT(changes[i - 1].offset, changes[i].offset);
+        for (size_t i = 1; i < changes.size(); ++i)
+            ASSERT_GT(changes[i - 1].offset, changes[i].offset);
 
         uint64_t a_len = zand::platform::utf8_char_count(a), b_len = zand::platform::utf8_char_count(b);
         std::vector<uint64_t> positions;
-        for (int i = 0; i < 6; ++i) positions.push_back(pick(0, a_len));
-        for (uint64_t p : remap_selections_through_diff(changes, positions)) ASSERT_LE(p, b_len);
+        for (int i = 0; i < 6; ++i)
+            positions.push_back(pick(0, a_len));
+        for (uint64_t p : remap_selections_through_diff(changes, positions))
+            ASSERT_LE(p, b_len);
     }
 }

@@ -6,10 +6,11 @@ using namespace zand::core;
 
 namespace {
 
-MonotonicInstant at(uint64_t s, uint32_t ns = 0) { return {s, ns}; }
+MonotonicInstant at(uint64_t s, uint32_t ns = 0) {
+    return {s, ns};
+}
 
-EditStep insertion(uint64_t offset, std::string text, MonotonicInstant time)
-{
+EditStep insertion(uint64_t offset, std::string text, MonotonicInstant time) {
     EditStep step;
     step.changes.push_back({"", std::move(text), offset});
     step.primary_before = {offset, offset};
@@ -18,8 +19,7 @@ EditStep insertion(uint64_t offset, std::string text, MonotonicInstant time)
     return step;
 }
 
-EditStep deletion(uint64_t offset, std::string text, MonotonicInstant time)
-{
+EditStep deletion(uint64_t offset, std::string text, MonotonicInstant time) {
     EditStep step;
     step.changes.push_back({std::move(text), "", offset});
     step.time = time;
@@ -27,8 +27,7 @@ EditStep deletion(uint64_t offset, std::string text, MonotonicInstant time)
 }
 
 // A step whose single change reserves `bytes` bytes of heap text.
-EditStep big_step(size_t bytes, MonotonicInstant time)
-{
+EditStep big_step(size_t bytes, MonotonicInstant time) {
     std::string text = "x";
     text.reserve(bytes);
     EditStep step = insertion(0, std::move(text), time);
@@ -38,8 +37,7 @@ EditStep big_step(size_t bytes, MonotonicInstant time)
 
 } // namespace
 
-TEST(EditHistory, RecordThenUndoReturnsToUnmodified)
-{
+TEST(EditHistory, RecordThenUndoReturnsToUnmodified) {
     EditHistory h;
     EXPECT_FALSE(h.is_modified());
     h.record(insertion(0, "a", at(10)));
@@ -65,8 +63,7 @@ TEST(EditHistory, RecordThenUndoReturnsToUnmodified)
     EXPECT_EQ(h.undo(), nullptr);
 }
 
-TEST(EditHistory, MergeWindowAndContiguity)
-{
+TEST(EditHistory, MergeWindowAndContiguity) {
     // "a" at offset 5, then "b" at the given offset and time.
     struct Case {
         const char* name;
@@ -105,8 +102,7 @@ TEST(EditHistory, MergeWindowAndContiguity)
     }
 }
 
-TEST(EditHistory, TypingBurstStaysOneStepAndWhiteSpaceStartsANewOne)
-{
+TEST(EditHistory, TypingBurstStaysOneStepAndWhiteSpaceStartsANewOne) {
     EditHistory h;
     uint64_t offset = 0;
     uint32_t ms = 0;
@@ -137,13 +133,13 @@ TEST(EditHistory, TypingBurstStaysOneStepAndWhiteSpaceStartsANewOne)
     EXPECT_EQ(h.undo_steps().size(), 4u);
 }
 
-TEST(EditHistory, MemoryTracksMergedAppends)
-{
+TEST(EditHistory, MemoryTracksMergedAppends) {
     EditHistory h;
     h.record(insertion(0, "a", at(1)));
     uint64_t after_first = h.memory_total();
     EXPECT_EQ(after_first, 56u); // a short text is held inline
-    for (int i = 1; i < 100; ++i) h.record(insertion(uint64_t(i), "b", at(1)));
+    for (int i = 1; i < 100; ++i)
+        h.record(insertion(uint64_t(i), "b", at(1)));
     ASSERT_EQ(h.undo_steps().size(), 1u);
     const TextChange& c = h.undo_steps()[0].changes[0];
     EXPECT_EQ(c.inserted.size(), 100u);
@@ -152,8 +148,7 @@ TEST(EditHistory, MemoryTracksMergedAppends)
     EXPECT_EQ(h.memory_total() % 16, 8u); // 56 + a multiple of 16
 }
 
-TEST(EditHistory, MultiCursorMerge)
-{
+TEST(EditHistory, MultiCursorMerge) {
     auto two_cursor_step = [](uint64_t a, uint64_t b, Selection before_primary, Selection before_other) {
         EditStep s;
         // The second insertion's offset counts the first.
@@ -192,8 +187,7 @@ TEST(EditHistory, MultiCursorMerge)
     EXPECT_EQ(h3.undo_steps().size(), 2u);
 }
 
-TEST(EditHistory, BarriersStopMerging)
-{
+TEST(EditHistory, BarriersStopMerging) {
     // no_merge on either side.
     for (int which = 0; which < 2; ++which) {
         EditHistory h;
@@ -224,8 +218,7 @@ TEST(EditHistory, BarriersStopMerging)
     EXPECT_EQ(h.current_version(), 3u);
 }
 
-TEST(EditHistory, SetSavedVersionFromAnEarlierCapture)
-{
+TEST(EditHistory, SetSavedVersionFromAnEarlierCapture) {
     EditHistory h;
     h.record(insertion(0, "a", at(1)));
     uint64_t captured = h.current_version();
@@ -236,10 +229,10 @@ TEST(EditHistory, SetSavedVersionFromAnEarlierCapture)
     EXPECT_FALSE(h.is_modified());
 }
 
-TEST(EditHistory, ResetKeepsVersionsGrowing)
-{
+TEST(EditHistory, ResetKeepsVersionsGrowing) {
     EditHistory h;
-    for (int i = 0; i < 10; ++i) h.record(insertion(uint64_t(i), " ", at(uint64_t(i))));
+    for (int i = 0; i < 10; ++i)
+        h.record(insertion(uint64_t(i), " ", at(uint64_t(i))));
     h.undo();
     h.reset();
     EXPECT_TRUE(h.undo_steps().empty());
@@ -251,11 +244,11 @@ TEST(EditHistory, ResetKeepsVersionsGrowing)
     EXPECT_EQ(h.undo_steps().back().version, 11u);
 }
 
-TEST(EditHistory, TrimDropsOldestStepsFirst)
-{
+TEST(EditHistory, TrimDropsOldestStepsFirst) {
     constexpr size_t MiB = 1024 * 1024;
     EditHistory h;
-    for (int i = 0; i < 70; ++i) h.record(big_step(MiB, at(uint64_t(i))));
+    for (int i = 0; i < 70; ++i)
+        h.record(big_step(MiB, at(uint64_t(i))));
     // Each step costs 1 MiB + 56 bytes, so 63 fit below 64 MiB.
     EXPECT_LE(h.memory_total(), HISTORY_MEMORY_BUDGET);
     ASSERT_EQ(h.undo_steps().size(), 63u);
@@ -270,8 +263,7 @@ TEST(EditHistory, TrimDropsOldestStepsFirst)
     EXPECT_TRUE(h.is_modified());
 }
 
-TEST(EditHistory, TrimKeepsASavedStateAtTheNewBase)
-{
+TEST(EditHistory, TrimKeepsASavedStateAtTheNewBase) {
     constexpr size_t MiB = 1024 * 1024;
     EditHistory h;
     h.record(big_step(40 * MiB, at(1)));
@@ -284,8 +276,7 @@ TEST(EditHistory, TrimKeepsASavedStateAtTheNewBase)
     EXPECT_FALSE(h.is_modified());
 }
 
-TEST(EditHistory, SingleHugeStepStaysAlone)
-{
+TEST(EditHistory, SingleHugeStepStaysAlone) {
     constexpr size_t MiB = 1024 * 1024;
     EditHistory h;
     h.record(big_step(MiB, at(1)));
@@ -300,8 +291,7 @@ TEST(EditHistory, SingleHugeStepStaysAlone)
     EXPECT_EQ(h.undo_steps().size(), 1u);
 }
 
-TEST(EditHistory, TextTests)
-{
+TEST(EditHistory, TextTests) {
     EXPECT_FALSE(text_has_whitespace(""));
     EXPECT_FALSE(text_has_whitespace("abc\u200B")); // zero-width space is not White_Space
     EXPECT_TRUE(text_has_whitespace("a\tb"));

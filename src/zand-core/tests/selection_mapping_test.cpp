@@ -7,12 +7,15 @@
 using namespace zand::core;
 
 namespace {
-TextChange ins(uint64_t at, std::string text) { return {"", std::move(text), at}; }
-TextChange del(uint64_t at, std::string text) { return {std::move(text), "", at}; }
+TextChange ins(uint64_t at, std::string text) {
+    return {"", std::move(text), at};
+}
+TextChange del(uint64_t at, std::string text) {
+    return {std::move(text), "", at};
+}
 } // namespace
 
-TEST(MapRangeThroughChanges, Table)
-{
+TEST(MapRangeThroughChanges, Table) {
     struct Case {
         const char* name;
         Selection in;
@@ -43,8 +46,7 @@ TEST(MapRangeThroughChanges, Table)
     }
 }
 
-TEST(NormalizeSelections, Table)
-{
+TEST(NormalizeSelections, Table) {
     struct Case {
         const char* name;
         std::vector<Selection> in;
@@ -77,16 +79,18 @@ TEST(NormalizeSelections, Table)
 
 // Random selections through random change lists stay inside the text; after
 // normalizing they are ordered and disjoint.
-TEST(SelectionMappingProperty, MappedSelectionsStayInRangeAndNormalize)
-{
+TEST(SelectionMappingProperty, MappedSelectionsStayInRangeAndNormalize) {
     std::mt19937_64 rng(0x5e1ec7);
-    auto pick = [&](uint64_t lo, uint64_t hi) { return std::uniform_int_distribution<uint64_t>(lo, hi)(rng); };
+    auto pick = [&](uint64_t lo, uint64_t hi) {
+        return std::uniform_int_distribution<uint64_t>(lo, hi)(rng);
+    };
     const std::string alphabet[] = {"a", "b", " ", "\n", "\u00e9", "\u4e2d"};
     bool saw_overlap_before_normalize = false;
     for (int round = 0; round < 400; ++round) {
         uint64_t len = pick(0, 40);
         std::vector<Selection> sels;
-        for (uint64_t i = 0, n = pick(1, 6); i < n; ++i) sels.push_back({pick(0, len), pick(0, len)});
+        for (uint64_t i = 0, n = pick(1, 6); i < n; ++i)
+            sels.push_back({pick(0, len), pick(0, len)});
         // Start from a valid set: any overlap later comes from the mapping.
         sels = normalize_selections(std::move(sels), 0).selections;
         std::vector<TextChange> changes;
@@ -96,8 +100,10 @@ TEST(SelectionMappingProperty, MappedSelectionsStayInRangeAndNormalize)
             uint64_t inserted = pick(0, 6);
             TextChange c;
             c.offset = at;
-            for (uint64_t k = 0; k < removed; ++k) c.removed += alphabet[pick(0, 5)];
-            for (uint64_t k = 0; k < inserted; ++k) c.inserted += alphabet[pick(0, 5)];
+            for (uint64_t k = 0; k < removed; ++k)
+                c.removed += alphabet[pick(0, 5)];
+            for (uint64_t k = 0; k < inserted; ++k)
+                c.inserted += alphabet[pick(0, 5)];
             changes.push_back(std::move(c));
             len = len - removed + inserted;
         }
