@@ -12,18 +12,9 @@ bool in_chars(std::u32string_view set, char32_t c) {
     return set.find(c) != std::u32string_view::npos;
 }
 
-// Scans that may run to the end of the line without finding their end draw on
-// an allowance of a few passes over the line; once it is spent they find
-// nothing, so a line of unclosed openers cannot take quadratic time. Ordinary
-// lines never come near it: a scan that succeeds moves the lexer past what it
-// read.
-bool may_look_ahead(const LexContext& ctx) {
-    return ctx.lookahead_steps <= 16 * ctx.chars.size() + 4096;
-}
-
 // The first c at or after i; NO_MATCH when none (or the allowance is spent).
 size_t find_char(const LexContext& ctx, size_t i, char32_t c) {
-    if (!may_look_ahead(ctx)) return NO_MATCH;
+    if (!lookahead_allowed(ctx)) return NO_MATCH;
     Chars s = ctx.chars;
     size_t from = i;
     while (i < s.size() && s[i] != c)
@@ -219,7 +210,7 @@ bool regex_allowed(const LexContext& ctx, size_t p) {
     case '}':
         return false;
     case ')': {
-        if (!may_look_ahead(ctx)) return false;
+        if (!lookahead_allowed(ctx)) return false;
         size_t depth = 0;
         size_t i = q - 1;
         for (;;) {
@@ -250,7 +241,7 @@ size_t regex_at(LexContext& ctx, size_t p) {
     Chars s = ctx.chars;
     size_t n = s.size();
     if (p + 1 < n && (s[p + 1] == '*' || s[p + 1] == '/')) return NO_MATCH;
-    if (!regex_allowed(ctx, p) || !may_look_ahead(ctx)) return NO_MATCH;
+    if (!regex_allowed(ctx, p) || !lookahead_allowed(ctx)) return NO_MATCH;
     bool in_class = false;
     for (size_t i = p + 1; i < n; ++i) {
         char32_t c = s[i];
@@ -393,7 +384,7 @@ size_t brace_end(Chars s, size_t i) {
 }
 
 size_t shell_brace_end(const LexContext& ctx, size_t i) {
-    if (!may_look_ahead(ctx)) return NO_MATCH;
+    if (!lookahead_allowed(ctx)) return NO_MATCH;
     size_t e = brace_end(ctx.chars, i);
     ctx.lookahead_steps += (e == NO_MATCH ? ctx.chars.size() : e) - i;
     return e;

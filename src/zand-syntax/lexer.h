@@ -42,10 +42,9 @@ struct LexContext {
     // once the budget (a few passes over the line) is spent are text, so
     // lines of unclosed nested interpolations cannot take exponential time.
     size_t interpolation_steps = 0;
-    // Chars read by scans that may find no end on the line (regular
-    // expressions, the parenthesis before one, braced variables); see
-    // may_look_ahead in the generic lexer. Mutable: the variable rules see
-    // the context as read-only.
+    // Chars read by scans that may find no end on the line; once a few
+    // passes over it are spent such scans find nothing (lookahead_allowed).
+    // Mutable: the variable rules see the context as read-only.
     mutable size_t lookahead_steps = 0;
 
     LexContext(std::span<const char32_t> line, const Language& lang, std::vector<Token>* out = nullptr)
