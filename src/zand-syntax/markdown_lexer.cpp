@@ -203,6 +203,7 @@ namespace {
 size_t link_at(LexContext& ctx, size_t i, size_t b) {
     Chars s = ctx.chars;
     size_t n = s.size();
+    if (!lookahead_allowed(ctx)) return NO_MATCH;
     size_t depth = 0;
     size_t t = b;
     for (; t < n; ++t) {
@@ -211,6 +212,7 @@ size_t link_at(LexContext& ctx, size_t i, size_t b) {
         else if (s[t] == ']' && --depth == 0)
             break;
     }
+    ctx.lookahead_steps += t - b;
     if (t >= n || t + 1 >= n || (s[t + 1] != '(' && s[t + 1] != '[')) return NO_MATCH;
     char32_t open = s[t + 1], close = open == '(' ? ')' : ']';
     depth = 0;
@@ -221,6 +223,7 @@ size_t link_at(LexContext& ctx, size_t i, size_t b) {
         else if (s[d] == close && --depth == 0)
             break;
     }
+    ctx.lookahead_steps += d - t;
     if (d >= n) return NO_MATCH;
     push_token(ctx, i, t + 1, TokenKind::Link);
     push_token(ctx, t + 1, d + 1, TokenKind::String);
@@ -236,6 +239,7 @@ size_t emphasis_at(LexContext& ctx, size_t i) {
         ++j;
     size_t len = j - i;
     if (j == n || is_blank(s[j]) || (c == '_' && i > 0 && is_word(s[i - 1]))) return j;
+    if (!lookahead_allowed(ctx)) return j;
     size_t q = j;
     while (q < n) {
         if (s[q] != c) {
@@ -246,23 +250,29 @@ size_t emphasis_at(LexContext& ctx, size_t i) {
         while (r < n && s[r] == c)
             ++r;
         if (r - q == len && !is_blank(s[q - 1]) && !(c == '_' && r < n && is_word(s[r]))) {
+            ctx.lookahead_steps += r - j;
             push_token(ctx, i, r, (len == 1 || c == '~') ? TokenKind::Emphasis : TokenKind::Strong);
             return r;
         }
         q = r;
     }
+    ctx.lookahead_steps += n - j;
     return j;
 }
 
 size_t angle_at(LexContext& ctx, size_t i) {
     Chars s = ctx.chars;
     size_t n = s.size();
+    // The first char is tested before the search for '>', which may read the
+    // rest of the line.
+    if (i + 1 >= n) return NO_MATCH;
+    char32_t f = s[i + 1];
+    if (!(is_letter(f) || f == '/' || f == '!') || !lookahead_allowed(ctx)) return NO_MATCH;
     size_t close = i + 1;
     while (close < n && s[close] != '>')
         ++close;
-    if (close >= n || close == i + 1) return NO_MATCH;
-    char32_t f = s[i + 1];
-    if (!(is_letter(f) || f == '/' || f == '!')) return NO_MATCH;
+    ctx.lookahead_steps += close - i;
+    if (close >= n) return NO_MATCH;
     bool blank = false, link = false;
     for (size_t k = i + 1; k < close; ++k) {
         blank |= is_blank(s[k]);

@@ -100,7 +100,8 @@ size_t lex_interpolation(LexContext& ctx, size_t b, char32_t k) {
     return result;
 }
 
-size_t escape_len(Chars s, size_t i) {
+size_t escape_len(const LexContext& ctx, size_t i) {
+    Chars s = ctx.chars;
     size_t n = s.size();
     if (i + 1 >= n) return 2;
     char32_t c = s[i + 1];
@@ -112,9 +113,13 @@ size_t escape_len(Chars s, size_t i) {
     };
     if (c == 'U') return std::max<size_t>(hex_run(i + 2, 8), 2);
     if (c == 'u' && i + 2 < n && s[i + 2] == '{') {
-        for (size_t e = i + 3; e < n; ++e)
-            if (s[e] == '}') return e + 1 - i;
-        return 2;
+        // Many unclosed "\u{" on a line must not each read the rest of it.
+        if (!lookahead_allowed(ctx)) return 2;
+        size_t e = i + 3;
+        while (e < n && s[e] != '}')
+            ++e;
+        ctx.lookahead_steps += e - i;
+        return e < n ? e + 1 - i : 2;
     }
     if (c == 'u') return std::max<size_t>(hex_run(i + 2, 4), 2);
     if (c == 'x') return std::max<size_t>(hex_run(i + 2, 2), 2);
@@ -164,7 +169,7 @@ Scan lex_string(LexContext& ctx, const StringSpec& sp, size_t a, size_t b) {
             continue;
         }
         if (sp.escapes && c == esc) {
-            size_t m = escape_len(s, i);
+            size_t m = escape_len(ctx, i);
             if (sp.highlight_escapes) {
                 push_token(ctx, a, i, sp.kind);
                 push_token(ctx, i, std::min(i + m, n), TokenKind::Escape);
@@ -711,8 +716,12 @@ size_t cdata_scan(LexContext& ctx, size_t index, size_t s, size_t b, LexState& o
 namespace {
 
 // Inside $(( )) "<<" is a shift: more "((" than "))" start before p. Tried
-// only once a delimiter follows, since it reads the line from its start.
-bool inside_arithmetic(Chars s, size_t p) {
+// only once a delimiter follows, since it reads the line from its start; when
+// the look-ahead allowance is spent, no more heredocs open on the line.
+bool inside_arithmetic(const LexContext& ctx, size_t p) {
+    if (!lookahead_allowed(ctx)) return true;
+    ctx.lookahead_steps += p;
+    Chars s = ctx.chars;
     size_t opens = 0, closes = 0;
     for (size_t j = 0; j + 1 < p; ++j) {
         if (s[j] == '(' && s[j + 1] == '(') ++opens;
@@ -754,9 +763,11 @@ size_t heredoc_opener_at(LexContext& ctx, size_t p) {
     bool plain;
     char32_t c = s[i];
     if (c == '\'' || c == '"') {
+        if (!lookahead_allowed(ctx)) return NO_MATCH;
         size_t j = i + 1;
         while (j < n && s[j] != c)
             ++j;
+        ctx.lookahead_steps += j - i;
         if (j >= n || j == i + 1) return NO_MATCH;
         da = i + 1;
         db = j;
@@ -786,7 +797,7 @@ size_t heredoc_opener_at(LexContext& ctx, size_t p) {
     } else {
         return NO_MATCH;
     }
-    if (mode == HEREDOC_SHELL && inside_arithmetic(s, p)) return NO_MATCH;
+    if (mode == HEREDOC_SHELL && inside_arithmetic(ctx, p)) return NO_MATCH;
     push_token(ctx, p, end, TokenKind::Keyword);
     if ((ctx.pending_state & 0xFF) == 255) {
         ctx.pending_state = uint32_t(LexStateKind::Heredoc) | (hash14(chars_hash(s, da, db)) << 16) |

@@ -18,10 +18,16 @@ size_t style_word_end(Chars s, size_t i) {
     return i;
 }
 
-bool brace_later(Chars s, size_t p) {
-    for (size_t i = p; i < s.size(); ++i)
-        if (s[i] == '{') return true;
-    return false;
+// The first c at or after p, for scans that run at many places of a line
+// (each '}', each '['); NO_MATCH when none or the look-ahead allowance is spent.
+size_t find_ahead(const LexContext& ctx, size_t p, char32_t c) {
+    if (!lookahead_allowed(ctx)) return NO_MATCH;
+    Chars s = ctx.chars;
+    size_t i = p;
+    while (i < s.size() && s[i] != c)
+        ++i;
+    ctx.lookahead_steps += i - p;
+    return i < s.size() ? i : NO_MATCH;
 }
 
 } // namespace
@@ -40,7 +46,7 @@ void stylesheet_line_start(LexContext& ctx, LexState prev) {
         --last;
     if (s[first] == '@' || s[first] == '}') {
         ctx.in_selector = ctx.in_declaration = false;
-    } else if (brace_later(s, first) || s[last - 1] == ',') {
+    } else if (find_ahead(ctx, first, '{') != NO_MATCH || s[last - 1] == ',') {
         ctx.in_selector = true;
         ctx.in_declaration = false;
     } else {
@@ -64,7 +70,7 @@ size_t stylesheet_token_at(LexContext& ctx, size_t p) {
         ctx.value_pending = false;
         return p + 1;
     case '}':
-        ctx.in_selector = brace_later(s, p + 1);
+        ctx.in_selector = find_ahead(ctx, p + 1, '{') != NO_MATCH;
         ctx.in_declaration = ctx.value_pending = false;
         return p + 1;
     default:
@@ -90,9 +96,8 @@ size_t stylesheet_token_at(LexContext& ctx, size_t p) {
             return e;
         }
         if (c == '[') {
-            for (size_t i = p + 1; i < n; ++i)
-                if (s[i] == ']') return i + 1;
-            return p + 1;
+            size_t close = find_ahead(ctx, p + 1, ']');
+            return close == NO_MATCH ? p + 1 : close + 1;
         }
         if (is_alpha(c)) {
             size_t e = style_word_end(s, p);

@@ -2,6 +2,8 @@
 // lexers produce: no crash, tokens inside the line, in order and disjoint,
 // and the same end state with and without tokens.
 
+#include "lex_test_util.h"
+
 #include "zand-platform/utf8.h"
 #include "zand-syntax/language.h"
 #include "zand-syntax/lex_state.h"
@@ -187,6 +189,35 @@ TEST(LexerFuzz, RandomLinesAndStatesOverAllLanguages) {
         std::u32string chars = platform::utf8_to_u32(random_line(rng));
         check_line(l, chars, states[pick_state(rng)], tokens);
         if (HasFatalFailure()) return;
+    }
+}
+
+std::string repeated(std::string_view unit, size_t count) {
+    std::string s;
+    for (size_t i = 0; i < count; ++i)
+        s += unit;
+    return s;
+}
+
+// Lines of openers whose closer never comes: each would read the rest of the
+// line, so they draw on the per-line look-ahead allowance; the tokens before
+// them are still found.
+TEST(LexerFuzz, LongLinesOfUnclosedOpeners) {
+    struct Case {
+        const char* lang;
+        std::string line;
+        const char* first; // the first token, as shown
+    };
+    const Case cases[] = {
+        {"markdown", "*a* " + repeated("[a *b <c ", 4000), "Emphasis(*a*)"},
+        {"markdown", "`a` " + repeated("``x ", 6000), "String(`a`)"},
+        {"css", "a {} " + repeated("}[", 8000), "Tag(a)"},
+        {"rust", "\"\\u{1F600}\" " + repeated("\"\\u{\" ", 4000), "String(\") Escape(\\u{1F600}) String(\")"},
+        {"shell", "x=$HOME " + repeated("((<<'a <<x ", 3000), "Variable($HOME)"},
+    };
+    for (const Case& c : cases) {
+        LineResult r = lex_shown(lang(c.lang), c.line, 0);
+        EXPECT_EQ(r.shown.substr(0, std::string_view(c.first).size()), c.first) << c.lang;
     }
 }
 
