@@ -42,6 +42,33 @@ uint64_t saturating_add(uint64_t a, uint64_t b) {
     return r < a ? std::numeric_limits<uint64_t>::max() : r;
 }
 
+// A forward walk over UTF-8 text by chars of the lossy decoding, keeping the
+// char index reached.
+class NewTextCursor {
+  public:
+    explicit NewTextCursor(std::string_view text) : m_text(text) { decode(); }
+    bool at_end() const { return m_byte >= m_text.size(); }
+    char32_t peek() const { return m_cp; }
+    void advance() {
+        m_byte += m_len;
+        ++m_index;
+        decode();
+    }
+    uint64_t index() const { return m_index; }
+
+  private:
+    void decode() {
+        if (at_end()) return;
+        auto st = platform::utf8_decode(m_text, m_byte);
+        m_cp = st.cp;
+        m_len = st.len;
+    }
+    std::string_view m_text;
+    size_t m_byte = 0, m_len = 0;
+    uint64_t m_index = 0;
+    char32_t m_cp = 0;
+};
+
 // The line-level correspondence inside one change, built once for all the
 // positions that fall inside it.
 class ChangeInterior {
@@ -181,51 +208,51 @@ uint64_t map_offset_by_content(std::string_view old_text, std::string_view new_t
         }
     }
 
-    std::u32string n = platform::utf8_to_u32(new_text);
-    const uint64_t len = n.size();
-    uint64_t e = 0;
+    // The new text is walked forward in place: it may be a whole file when
+    // the line search inside a change gave up.
+    NewTextCursor n(new_text);
     if (content_before > 0) {
         uint64_t seen = 0;
-        while (e < len && seen < content_before) {
-            if (!is_ws(n[e])) ++seen;
-            ++e;
+        while (!n.at_end() && seen < content_before) {
+            if (!is_ws(n.peek())) ++seen;
+            n.advance();
         }
         if (seen < content_before) {
-            // Less content in the new text: its end, before a final line break.
-            if (len >= 2 && n[len - 2] == '\r' && n[len - 1] == '\n') return len - 2;
-            if (len >= 1 && (n[len - 1] == '\n' || n[len - 1] == '\r')) return len - 1;
+            // Less content in the new text: its end, before a final line break
+            // (CR and LF are single bytes, so the bytes tell).
+            uint64_t len = n.index();
+            if (new_text.ends_with("\r\n")) return len - 2;
+            if (new_text.ends_with('\n') || new_text.ends_with('\r')) return len - 1;
             return len;
         }
     }
 
     // Right after content, or in white space after it on the same line.
-    if (after_content || (content_before > 0 && !at_content && breaks == 0)) return e;
+    if (after_content || (content_before > 0 && !at_content && breaks == 0)) return n.index();
     // Before content: stays before the same content char.
     if (at_content) {
-        while (e < len && is_ws(n[e]))
-            ++e;
-        return e;
+        while (!n.at_end() && is_ws(n.peek()))
+            n.advance();
+        return n.index();
     }
     // In white space that starts the text or follows a line break: pass as
     // many breaks, then the new line's indentation when content follows it.
-    uint64_t pos = e, passed = 0;
-    while (passed < breaks && pos < len && is_ws(n[pos])) {
-        if (n[pos] == '\r') {
-            ++pos;
-            if (pos < len && n[pos] == '\n') ++pos;
+    uint64_t passed = 0;
+    while (passed < breaks && !n.at_end() && is_ws(n.peek())) {
+        char32_t c = n.peek();
+        n.advance();
+        if (c == '\r') {
+            if (!n.at_end() && n.peek() == '\n') n.advance();
             ++passed;
-        } else if (n[pos] == '\n') {
-            ++pos;
+        } else if (c == '\n') {
             ++passed;
-        } else {
-            ++pos;
         }
     }
-    uint64_t run = pos;
-    while (run < len && is_ws(n[run]) && n[run] != '\n' && n[run] != '\r')
-        ++run;
-    if (run < len && !is_ws(n[run])) return run;
-    return pos;
+    NewTextCursor run = n;
+    while (!run.at_end() && is_ws(run.peek()) && run.peek() != '\n' && run.peek() != '\r')
+        run.advance();
+    if (!run.at_end() && !is_ws(run.peek())) return run.index();
+    return n.index();
 }
 
 uint64_t line_content_hash(std::string_view line) {
