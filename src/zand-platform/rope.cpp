@@ -423,7 +423,7 @@ RopeChars Rope::chars_at(size_t char_idx) const {
     RopeChars it;
     it.m_rope = *this;
     it.m_char = std::min(char_idx, len_chars());
-    it.m_byte = char_to_byte(it.m_char);
+    it.m_leaf_byte_start = char_to_byte(it.m_char);
     return it;
 }
 

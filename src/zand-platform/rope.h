@@ -14,6 +14,7 @@
 // decoded lossily (each maximal invalid subpart becomes U+FFFD).
 
 #include "zand-platform/error.h"
+#include "zand-platform/utf8.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -160,21 +161,45 @@ class RopeChunks {
     size_t m_leaf_start = 0;
 };
 
-// Iterates chars in both directions from a char offset.
+// Iterates chars in both directions from a char offset. Steps inside the
+// current leaf are inline (forwards any char, backwards ASCII); moving to
+// another leaf goes out of line.
 class RopeChars {
   public:
-    std::optional<char32_t> next();
-    std::optional<char32_t> prev();
+    std::optional<char32_t> next() {
+        if (m_pos < m_leaf_text.size()) {
+            Utf8Step st = utf8_decode(m_leaf_text, m_pos);
+            m_pos += st.len;
+            ++m_char;
+            return st.cp;
+        }
+        return next_slow();
+    }
+    std::optional<char32_t> prev() {
+        if (m_pos > 0 && m_pos <= m_leaf_text.size()) {
+            auto b = static_cast<unsigned char>(m_leaf_text[m_pos - 1]);
+            if (b < 0x80) {
+                --m_pos;
+                --m_char;
+                return char32_t(b);
+            }
+        }
+        return prev_slow();
+    }
     size_t char_pos() const { return m_char; }
 
   private:
     friend class Rope;
+    std::optional<char32_t> next_slow();
+    std::optional<char32_t> prev_slow();
     Rope m_rope;
     size_t m_char = 0;
-    size_t m_byte = 0;
+    // The current leaf's text and where it starts; the position is
+    // m_leaf_byte_start + m_pos. Before the first step the leaf is unset
+    // (empty) and m_leaf_byte_start holds the position.
     std::string_view m_leaf_text;
     size_t m_leaf_byte_start = 0;
-    void load_leaf_for_byte(size_t byte, bool before);
+    size_t m_pos = 0;
 };
 
 // Iterates lines from a line index; each line is returned with its break

@@ -39,31 +39,35 @@ std::optional<std::string_view> RopeChunks::prev() {
     return chunk;
 }
 
-void RopeChars::load_leaf_for_byte(size_t byte, bool before) {
-    Found f = find_byte(m_rope.m_root.get(), before ? byte - 1 : byte);
-    m_leaf_text = f.leaf->text;
-    m_leaf_byte_start = f.before.bytes;
-}
-
-std::optional<char32_t> RopeChars::next() {
-    if (m_byte >= m_rope.len_bytes()) return std::nullopt;
-    if (m_byte < m_leaf_byte_start || m_byte >= m_leaf_byte_start + m_leaf_text.size())
-        load_leaf_for_byte(m_byte, false);
-    Utf8Step st = utf8_decode(m_leaf_text, m_byte - m_leaf_byte_start);
-    m_byte += st.len;
+std::optional<char32_t> RopeChars::next_slow() {
+    if (m_pos >= m_leaf_text.size()) {
+        size_t byte = m_leaf_byte_start + m_pos;
+        if (byte >= m_rope.len_bytes()) return std::nullopt;
+        Found f = find_byte(m_rope.m_root.get(), byte);
+        m_leaf_text = f.leaf->text;
+        m_leaf_byte_start = f.before.bytes;
+        m_pos = byte - m_leaf_byte_start;
+    }
+    Utf8Step st = utf8_decode(m_leaf_text, m_pos);
+    m_pos += st.len;
     ++m_char;
     return st.cp;
 }
 
-std::optional<char32_t> RopeChars::prev() {
-    if (m_byte == 0) return std::nullopt;
-    if (m_byte <= m_leaf_byte_start || m_byte > m_leaf_byte_start + m_leaf_text.size())
-        load_leaf_for_byte(m_byte, true);
-    size_t local = m_byte - m_leaf_byte_start;
-    size_t len = utf8_prev_len(m_leaf_text, local);
-    m_byte -= len;
+std::optional<char32_t> RopeChars::prev_slow() {
+    if (m_pos == 0 || m_pos > m_leaf_text.size()) {
+        size_t byte = m_leaf_byte_start + m_pos;
+        if (byte == 0) return std::nullopt;
+        Found f = find_byte(m_rope.m_root.get(), byte - 1);
+        m_leaf_text = f.leaf->text;
+        m_leaf_byte_start = f.before.bytes;
+        m_pos = byte - m_leaf_byte_start;
+    }
+    // Leaves hold whole chars, so the char before ends inside this leaf.
+    size_t len = utf8_prev_len(m_leaf_text, m_pos);
+    m_pos -= len;
     --m_char;
-    return utf8_decode(m_leaf_text, local - len).cp;
+    return utf8_decode(m_leaf_text, m_pos).cp;
 }
 
 std::optional<std::string> RopeLines::next() {
