@@ -105,6 +105,17 @@ bool prefix_in_list(Chars s, size_t a, size_t b, std::span<const std::string_vie
 inline bool lookahead_allowed(const LexContext& ctx) {
     return ctx.lookahead_steps <= 16 * ctx.chars.size() + 4096;
 }
+// The first c at or after p, drawing on that allowance; NO_MATCH when there
+// is none or the allowance is spent.
+inline size_t find_ahead(const LexContext& ctx, size_t p, char32_t c) {
+    if (!lookahead_allowed(ctx)) return NO_MATCH;
+    std::span<const char32_t> s = ctx.chars;
+    size_t i = p;
+    while (i < s.size() && s[i] != c)
+        ++i;
+    ctx.lookahead_steps += i - p;
+    return i < s.size() ? i : NO_MATCH;
+}
 
 // Per-language facts precomputed once, for the fast paths of the token loop.
 struct LexTables {

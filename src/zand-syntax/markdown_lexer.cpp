@@ -267,12 +267,9 @@ size_t angle_at(LexContext& ctx, size_t i) {
     // rest of the line.
     if (i + 1 >= n) return NO_MATCH;
     char32_t f = s[i + 1];
-    if (!(is_letter(f) || f == '/' || f == '!') || !lookahead_allowed(ctx)) return NO_MATCH;
-    size_t close = i + 1;
-    while (close < n && s[close] != '>')
-        ++close;
-    ctx.lookahead_steps += close - i;
-    if (close >= n) return NO_MATCH;
+    if (!(is_letter(f) || f == '/' || f == '!')) return NO_MATCH;
+    size_t close = find_ahead(ctx, i + 1, '>');
+    if (close == NO_MATCH) return NO_MATCH;
     bool blank = false, link = false;
     for (size_t k = i + 1; k < close; ++k) {
         blank |= is_blank(s[k]);

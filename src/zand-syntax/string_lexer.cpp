@@ -114,12 +114,8 @@ size_t escape_len(const LexContext& ctx, size_t i) {
     if (c == 'U') return std::max<size_t>(hex_run(i + 2, 8), 2);
     if (c == 'u' && i + 2 < n && s[i + 2] == '{') {
         // Many unclosed "\u{" on a line must not each read the rest of it.
-        if (!lookahead_allowed(ctx)) return 2;
-        size_t e = i + 3;
-        while (e < n && s[e] != '}')
-            ++e;
-        ctx.lookahead_steps += e - i;
-        return e < n ? e + 1 - i : 2;
+        size_t e = find_ahead(ctx, i + 3, '}');
+        return e != NO_MATCH ? e + 1 - i : 2;
     }
     if (c == 'u') return std::max<size_t>(hex_run(i + 2, 4), 2);
     if (c == 'x') return std::max<size_t>(hex_run(i + 2, 2), 2);
@@ -763,12 +759,8 @@ size_t heredoc_opener_at(LexContext& ctx, size_t p) {
     bool plain;
     char32_t c = s[i];
     if (c == '\'' || c == '"') {
-        if (!lookahead_allowed(ctx)) return NO_MATCH;
-        size_t j = i + 1;
-        while (j < n && s[j] != c)
-            ++j;
-        ctx.lookahead_steps += j - i;
-        if (j >= n || j == i + 1) return NO_MATCH;
+        size_t j = find_ahead(ctx, i + 1, c);
+        if (j == NO_MATCH || j == i + 1) return NO_MATCH;
         da = i + 1;
         db = j;
         end = j + 1;

@@ -18,17 +18,7 @@ size_t style_word_end(Chars s, size_t i) {
     return i;
 }
 
-// The first c at or after p, for scans that run at many places of a line
-// (each '}', each '['); NO_MATCH when none or the look-ahead allowance is spent.
-size_t find_ahead(const LexContext& ctx, size_t p, char32_t c) {
-    if (!lookahead_allowed(ctx)) return NO_MATCH;
-    Chars s = ctx.chars;
-    size_t i = p;
-    while (i < s.size() && s[i] != c)
-        ++i;
-    ctx.lookahead_steps += i - p;
-    return i < s.size() ? i : NO_MATCH;
-}
+
 
 } // namespace
 
