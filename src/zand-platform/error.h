@@ -1,6 +1,8 @@
 #pragma once
 // Failures as values: every fallible operation returns ErrorOr<T>.
 
+#include "zand-platform/invariant.h"
+
 #include <cerrno>
 #include <expected>
 #include <string>

@@ -115,7 +115,7 @@ TEST(Unicode, TablesAgreeWithIcu) {
 
 // Blocks of the table are filled on first use; threads racing to fill the
 // same blocks must all read the same values.
-TEST(Unicode, TableFillsRaceSafely) {
+TEST(UnicodeThread, TableFillsRaceSafely) {
     constexpr char32_t from = 0x0400, to = 0x30000;
     std::vector<std::vector<uint8_t>> seen(4);
     std::vector<std::thread> threads;
