@@ -39,7 +39,11 @@ ErrorOr<std::vector<uint64_t>> line_index_cut_points(int fd, uint64_t text_start
         while (pos < len) {
             size_t want = size_t(std::min<uint64_t>(len - pos, sizeof buf));
             size_t got = TRY(pread_full(fd, text_start + pos, buf, want));
-            if (got == 0) break;
+            if (got == 0) {
+                // The file ended early: no line start to cut at.
+                pos = len;
+                break;
+            }
             if (auto* lf = static_cast<const char*>(std::memchr(buf, '\n', got))) {
                 pos += uint64_t(lf - buf) + 1;
                 break;
@@ -155,6 +159,36 @@ void run_line_index_job(LineIndexJob& job) {
     }
 }
 
+ErrorOr<std::vector<LineIndexPart>> scan_line_index_parts(FileDescriptor fd, uint64_t text_start,
+                                                          std::vector<uint64_t> boundaries) {
+    ZAND_INVARIANT(!boundaries.empty(), "line index parts without boundaries");
+    size_t parts = boundaries.size() - 1;
+    std::vector<LineIndexPart> scanned;
+    scanned.reserve(parts);
+    if (parts <= 1) {
+        if (parts == 1)
+            scanned.push_back(TRY(scan_original_part(fd.get(), text_start, boundaries[0], boundaries[1])));
+        return scanned;
+    }
+    auto job = std::make_shared<LineIndexJob>();
+    job->fd = std::move(fd);
+    job->boundaries = std::move(boundaries);
+    job->text_start = text_start;
+    job->parts = parts;
+    job->results.resize(parts);
+    auto body = std::make_shared<const std::function<void()>>([job] { run_line_index_job(*job); });
+    auto completion = start_helper_threads(parts - 1, std::move(body));
+    run_line_index_job(*job);
+    wait_helper_threads(std::move(completion));
+    // Every helper has finished: the slots need no lock now.
+    for (auto& slot : job->results) {
+        ZAND_INVARIANT(slot.has_value(), "a line index part was never scanned");
+        if (!*slot) return std::unexpected(std::move(*slot).error());
+        scanned.push_back(std::move(**slot));
+    }
+    return scanned;
+}
+
 ErrorOr<std::unique_ptr<LargeText>> build_original_line_index(FileDescriptor fd) {
     struct stat first = TRY(file_status(fd.get()));
     size_t parts = line_index_part_count(uint64_t(first.st_size), available_parallelism());
@@ -172,32 +206,9 @@ ErrorOr<std::unique_ptr<LargeText>> build_original_line_index(FileDescriptor fd)
     }
     uint64_t len = file.size > file.text_start ? file.size - file.text_start : 0;
     std::vector<uint64_t> bounds = TRY(line_index_cut_points(fd.get(), file.text_start, len, parts));
-    parts = bounds.size() - 1;
-
-    std::vector<LineIndexPart> scanned;
-    scanned.reserve(parts);
-    {
-        auto job = std::make_shared<LineIndexJob>();
-        job->fd = TRY(fd.duplicate());
-        job->boundaries = std::move(bounds);
-        job->text_start = file.text_start;
-        job->parts = parts;
-        job->results.resize(parts);
-        if (parts > 1) {
-            auto body = std::make_shared<const std::function<void()>>([job] { run_line_index_job(*job); });
-            auto completion = start_helper_threads(parts - 1, body);
-            body.reset();
-            run_line_index_job(*job);
-            wait_helper_threads(std::move(completion));
-        } else {
-            run_line_index_job(*job);
-        }
-        for (auto& slot : job->results) {
-            ZAND_INVARIANT(slot.has_value(), "a line index part was never scanned");
-            if (!*slot) return std::unexpected(std::move(*slot).error());
-            scanned.push_back(std::move(**slot));
-        }
-    }
+    FileDescriptor scan_fd = TRY(fd.duplicate());
+    std::vector<LineIndexPart> scanned =
+        TRY(scan_line_index_parts(std::move(scan_fd), file.text_start, std::move(bounds)));
 
     JoinedLineIndex joined = join_line_index_parts(scanned);
     scanned.clear();

@@ -79,6 +79,13 @@ struct LineIndexJob {
 // Scans parts handed out one at a time by the job's counter until none is left.
 void run_line_index_job(LineIndexJob& job);
 
+// Scans the parts between the boundaries (one more than the parts) with
+// `fd`, taken over: the calling thread and parts - 1 helper threads share
+// them; one part is scanned by the caller alone. The first failed part's
+// error, in part order.
+ErrorOr<std::vector<LineIndexPart>> scan_line_index_parts(FileDescriptor fd, uint64_t text_start,
+                                                          std::vector<uint64_t> boundaries);
+
 // Reads the whole file and returns its LargeText; the descriptor becomes the
 // text's file (closed on failure).
 ErrorOr<std::unique_ptr<LargeText>> build_original_line_index(FileDescriptor fd);

@@ -7,9 +7,10 @@ using namespace zand::editor::test;
 
 namespace {
 
-// About 34 MiB: above the size where the build uses two parts. Lines of
-// random length, two lines longer than 64 KiB and invalid bytes; built from a
-// repeated random 1 MiB chunk so that writing stays fast.
+// About 34 MiB (a real build scans it in one part; the parallel scan is
+// driven directly below). Lines of random length, two lines longer than
+// 64 KiB and invalid bytes; built from a repeated random 1 MiB chunk so that
+// writing stays fast.
 std::string generated_text() {
     std::mt19937_64 rng(7);
     std::string chunk = random_lines(rng, 1 << 20, true);
@@ -110,11 +111,14 @@ TEST(LineIndex, EightLineAlignedPartsJoinToTheOnePartIndex) {
         bounds.push_back(g.text.find('\n', i * len / 8) + 1);
     bounds.push_back(len);
 
-    std::vector<LineIndexPart> parts;
-    for (size_t i = 0; i + 1 < bounds.size(); ++i) {
-        auto part = scan_original_part(fd.get(), 0, bounds[i], bounds[i + 1]);
-        ASSERT_TRUE(part.has_value());
-        parts.push_back(std::move(*part));
+    // The parts as the build scans them: on the caller and seven helper threads.
+    auto scanned = scan_line_index_parts(MUST(fd.duplicate()), 0, bounds);
+    ASSERT_TRUE(scanned.has_value());
+    std::vector<LineIndexPart>& parts = *scanned;
+    ASSERT_EQ(parts.size(), 8u);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        EXPECT_EQ(parts[i].checkpoints.front().byte_offset, bounds[i]);
+        EXPECT_EQ(parts[i].end, bounds[i + 1]);
     }
     auto whole = scan_original_part(fd.get(), 0, 0, len);
     ASSERT_TRUE(whole.has_value());
@@ -142,6 +146,29 @@ TEST(LineIndex, PartCountFollowsSizeAndThreads) {
     EXPECT_EQ(line_index_part_count(300u << 20, 3), 3u);
     EXPECT_EQ(line_index_part_count((32u << 20) - 1, 8), 1u);
     EXPECT_EQ(line_index_part_count(1ull << 32, 0), 1u);
+}
+
+TEST(LineIndex, CutPointsLieJustAfterLineFeeds) {
+    TempDir dir;
+    std::string bytes = std::string(9, 'a') + "\n" + std::string(39, 'b') + "\n" + std::string(50, 'c');
+    write_file(dir.file("f"), bytes);
+    FileDescriptor fd = open_read(dir.file("f"));
+    struct Case {
+        uint64_t len;
+        size_t parts;
+        std::vector<uint64_t> bounds;
+    };
+    const Case cases[] = {
+        {100, 4, {0, 50, 100}},      // targets 25, 50, 75: only the first meets an LF
+        {100, 2, {0, 100}},          // no LF at or after 50
+        {100, 20, {0, 10, 50, 100}}, // target 5 cuts after the first LF
+        {200, 4, {0, 200}},          // the file is shorter than the length asked: no cut past its end
+    };
+    for (const Case& c : cases) {
+        auto bounds = line_index_cut_points(fd.get(), 0, c.len, c.parts);
+        ASSERT_TRUE(bounds.has_value());
+        EXPECT_EQ(*bounds, c.bounds) << c.len << " bytes in " << c.parts << " parts";
+    }
 }
 
 TEST(LineIndex, SmallFilesAndTheirFacts) {
