@@ -18,8 +18,6 @@ size_t style_word_end(Chars s, size_t i) {
     return i;
 }
 
-
-
 } // namespace
 
 void stylesheet_line_start(LexContext& ctx, LexState prev) {
