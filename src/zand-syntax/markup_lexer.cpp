@@ -14,6 +14,7 @@ struct MarkupWalk {
     LexContext& ctx;
     Chars s;
     size_t n;
+    const LexTables& tables; // looked up once per line, not per char
     bool in_tag = false;
     Content pending = Content::None;
 };
@@ -47,7 +48,7 @@ size_t outside_at(MarkupWalk& w, size_t p, LexState& open) {
     Chars s = w.s;
     size_t n = w.n;
     char32_t c = s[p];
-    const LexTables& T = lex_tables(L);
+    const LexTables& T = w.tables;
     if (c < 128 ? T.construct_start[c] : T.construct_nonascii) {
         size_t r = block_comment_at(ctx, p, open);
         if (r != NO_MATCH) return r;
@@ -166,7 +167,7 @@ size_t inside_at(MarkupWalk& w, size_t p, LexState& open) {
 } // namespace
 
 LexState lex_markup(LexContext& ctx, LexState prev) {
-    MarkupWalk w{ctx, ctx.chars, ctx.chars.size()};
+    MarkupWalk w{ctx, ctx.chars, ctx.chars.size(), lex_tables(*ctx.language)};
     size_t p = 0;
     LexState open = 0;
     switch (state_kind(prev)) {
