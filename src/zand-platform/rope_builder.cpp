@@ -20,7 +20,8 @@ struct RopeBuilder::Impl {
         std::optional<size_t> invalid;
         size_t n = final ? data.size() : utf8_complete_len(data);
         std::string_view body = data.substr(0, n);
-        size_t valid = utf8_valid_up_to(body);
+        // Most blocks are valid: the fast check first, the exact offset only on failure.
+        size_t valid = utf8_is_valid(body) ? body.size() : utf8_valid_up_to(body);
         sink.push(body.substr(0, valid));
         if (valid < body.size()) {
             invalid = offset + valid;

@@ -10,6 +10,7 @@
 // LF pair always sits inside one leaf and break counts add up per node.
 
 #include "zand-platform/rope.h"
+#include "zand-platform/utf8.h"
 
 #include <array>
 #include <string>
@@ -99,8 +100,11 @@ size_t pos_after_break(std::string_view t, size_t k);
 // Char counts and offsets in leaf text, which is valid UTF-8 by construction
 // (everything entering a rope goes through the lossy decoder), so char starts
 // are the non-continuation bytes. They agree with utf8_char_count and
-// utf8_char_to_byte on valid text and skip eight bytes at a time.
-size_t valid_char_count(std::string_view t);
+// utf8_char_to_byte on valid text and skip eight bytes at a time;
+// check_invariants compares the counts.
+inline size_t valid_char_count(std::string_view t) {
+    return utf8_count_char_starts(t);
+}
 // Byte offset of char k (clamped to the end).
 size_t valid_char_to_byte(std::string_view t, size_t k);
 // Chars before byte b, which is on a char boundary.

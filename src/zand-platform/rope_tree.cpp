@@ -158,23 +158,6 @@ size_t continuation_bytes(uint64_t w) {
     return size_t((flags * 0x0101010101010101ull) >> 56);
 }
 
-size_t valid_char_count(std::string_view t) {
-    // Leaf text went through the lossy decoder on the way in, so it is valid
-    // UTF-8 and its chars are exactly its non-continuation bytes (10xxxxxx
-    // marks a continuation): counting them eight at a time gives what
-    // utf8_char_count would, faster. check_invariants compares the two.
-    const char* p = t.data();
-    size_t n = t.size(), i = 0, cont = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        cont += continuation_bytes(w);
-    }
-    for (; i < n; ++i)
-        cont += utf8_is_continuation(static_cast<unsigned char>(p[i]));
-    return n - cont;
-}
-
 size_t valid_char_to_byte(std::string_view t, size_t k) {
     const char* p = t.data();
     size_t n = t.size(), i = 0;

@@ -54,8 +54,6 @@ size_t utf8_valid_up_to(std::string_view s)
     return n;
 }
 
-bool utf8_is_valid(std::string_view s) { return utf8_valid_up_to(s) == s.size(); }
-
 size_t utf8_char_count(std::string_view s)
 {
     auto* p = bytes(s);

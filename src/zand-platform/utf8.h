@@ -40,9 +40,16 @@ inline size_t utf8_prev_len(std::string_view s, size_t end_byte)
     return utf8_prev_len(b, b + end_byte);
 }
 
+// Whether the whole text is valid UTF-8 (what utf8_decode accepts), at about
+// a byte a cycle: AVX2 where the CPU has it, else an ASCII test and a DFA.
 bool utf8_is_valid(std::string_view s);
+// The portable form of the same check (for tests and machines without AVX2).
+bool utf8_is_valid_scalar(std::string_view s);
 // Byte length of the longest valid prefix.
 size_t utf8_valid_up_to(std::string_view s);
+// The chars of *valid* UTF-8: its bytes other than continuation bytes,
+// counted eight at a time. Equals utf8_char_count only on valid text.
+size_t utf8_count_char_starts(std::string_view valid_utf8);
 
 // Number of chars of the lossy decoding.
 size_t utf8_char_count(std::string_view s);

@@ -92,3 +92,33 @@ TEST(Utf8, EncodeReplacesNonScalars)
     EXPECT_EQ(utf8_encode(0x110000), "\xEF\xBF\xBD");
     EXPECT_EQ(utf8_encode(0x10FFFF), "\xF4\x8F\xBF\xBF");
 }
+
+// The fast check (vector and portable forms) accepts exactly what the decoder
+// decodes as valid, on text that is mostly valid with a few bytes broken, at
+// lengths that cross the 32-byte steps of the vector check.
+TEST(Utf8, FastValidationAgreesWithDecoder)
+{
+    std::mt19937_64 rng(9);
+    const unsigned char broken[] = {0x0A, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF,
+                                    0xE0, 0xE4, 0xED, 0xEF, 0xF0, 0xF3, 0xF4, 0xF5, 0xFF};
+    const char* const chars[] = {"a", "\n", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xEF\xBF\xBF",
+                                 "\xF4\x8F\xBF\xBF", "\xED\x9F\xBF", "\xE0\xA0\x80", "\xF0\x90\x80\x80"};
+    for (int round = 0; round < 6000; ++round) {
+        std::string s;
+        size_t len = rng() % 120;
+        for (size_t k = 0; k < len; ++k) s += chars[rng() % std::size(chars)];
+        if (round % 4 == 3) {
+            // Random bytes from the broken set alone.
+            for (char& c : s) c = char(broken[rng() % std::size(broken)]);
+        } else {
+            for (size_t k = 0, n = rng() % 3; k < n && !s.empty(); ++k)
+                s[rng() % s.size()] = char(broken[rng() % std::size(broken)]);
+        }
+        bool valid = utf8_valid_up_to(s) == s.size();
+        ASSERT_EQ(utf8_is_valid(s), valid) << testing::PrintToString(s);
+        ASSERT_EQ(utf8_is_valid_scalar(s), valid) << testing::PrintToString(s);
+        if (valid) {
+            ASSERT_EQ(utf8_count_char_starts(s), utf8_char_count(s));
+        }
+    }
+}

@@ -1,0 +1,254 @@
+// Fast UTF-8 validation: the check every block read from a file and every
+// text entering a rope goes through. It accepts exactly what utf8_decode
+// decodes as valid (tests compare the two).
+#include "zand-platform/utf8.h"
+
+#include <algorithm>
+#include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace zand::platform {
+
+namespace {
+
+// A shift-based DFA: each state is a shift amount, and table[byte] holds the
+// next state of every state in 6-bit fields, so a step is one load and one
+// shift. ERROR sits at shift 0 and maps to itself.
+enum Utf8State : uint64_t {
+    ERROR = 0,
+    ACCEPT = 6,
+    CONT1 = 12, // one continuation byte to come
+    CONT2 = 18,
+    CONT3 = 24,
+    AFTER_E0 = 30, // A0-BF next (no overlongs)
+    AFTER_ED = 36, // 80-9F next (no surrogates)
+    AFTER_F0 = 42, // 90-BF next (no overlongs)
+    AFTER_F4 = 48, // 80-8F next (nothing past U+10FFFF)
+};
+
+struct Utf8Table {
+    uint64_t next[256] = {};
+    constexpr void set(unsigned lo, unsigned hi, Utf8State from, Utf8State to) {
+        for (unsigned b = lo; b <= hi; ++b)
+            next[b] |= uint64_t(to) << from;
+    }
+};
+
+constexpr Utf8Table make_utf8_table() {
+    Utf8Table t;
+    t.set(0x00, 0x7F, ACCEPT, ACCEPT);
+    t.set(0xC2, 0xDF, ACCEPT, CONT1);
+    t.set(0xE0, 0xE0, ACCEPT, AFTER_E0);
+    t.set(0xE1, 0xEC, ACCEPT, CONT2);
+    t.set(0xED, 0xED, ACCEPT, AFTER_ED);
+    t.set(0xEE, 0xEF, ACCEPT, CONT2);
+    t.set(0xF0, 0xF0, ACCEPT, AFTER_F0);
+    t.set(0xF1, 0xF3, ACCEPT, CONT3);
+    t.set(0xF4, 0xF4, ACCEPT, AFTER_F4);
+    t.set(0x80, 0xBF, CONT1, ACCEPT);
+    t.set(0x80, 0xBF, CONT2, CONT1);
+    t.set(0x80, 0xBF, CONT3, CONT2);
+    t.set(0xA0, 0xBF, AFTER_E0, CONT1);
+    t.set(0x80, 0x9F, AFTER_ED, CONT1);
+    t.set(0x90, 0xBF, AFTER_F0, CONT2);
+    t.set(0x80, 0x8F, AFTER_F4, CONT2);
+    return t;
+}
+
+constexpr Utf8Table UTF8_TABLE = make_utf8_table();
+
+constexpr uint64_t HIGH_BITS = 0x8080808080808080ull;
+
+} // namespace
+
+bool utf8_is_valid_scalar(std::string_view bytes) {
+    auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t n = bytes.size();
+    // All ASCII: one OR over the words decides.
+    uint64_t any_high = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        any_high |= w;
+    }
+    for (; i < n; ++i)
+        any_high |= p[i];
+    if ((any_high & HIGH_BITS) == 0) return true;
+
+    // Otherwise four DFAs run side by side over four quarters, each starting
+    // at a char start, so the steps of one do not wait for another.
+    constexpr size_t K = 4;
+    size_t bounds[K + 1];
+    bounds[0] = 0;
+    bounds[K] = n;
+    for (size_t k = 1; k < K; ++k) {
+        size_t b = std::max(k * n / K, bounds[k - 1]);
+        size_t limit = std::min(n, b + 4);
+        while (b < limit && (p[b] & 0xC0) == 0x80)
+            ++b;
+        if (b < n && (p[b] & 0xC0) == 0x80) return false; // four continuation bytes in a row
+        bounds[k] = b;
+    }
+    uint64_t state[K];
+    size_t shortest = n;
+    for (size_t k = 0; k < K; ++k) {
+        state[k] = ACCEPT;
+        shortest = std::min(shortest, bounds[k + 1] - bounds[k]);
+    }
+    for (size_t j = 0; j < shortest; ++j)
+        for (size_t k = 0; k < K; ++k)
+            state[k] = UTF8_TABLE.next[p[bounds[k] + j]] >> (state[k] & 63);
+    for (size_t k = 0; k < K; ++k) {
+        for (size_t j = bounds[k] + shortest; j < bounds[k + 1]; ++j)
+            state[k] = UTF8_TABLE.next[p[j]] >> (state[k] & 63);
+        if ((state[k] & 63) != ACCEPT) return false;
+    }
+    return true;
+}
+
+#if defined(__x86_64__)
+// Validation by nibble lookups (Keiser and Lemire, "Validating UTF-8 in less
+// than one instruction per byte", 2021): each byte pair is classified by three
+// 16-entry tables whose AND is the set of errors the pair shows; the expected
+// third and fourth bytes of long sequences cancel the two-continuations flag.
+namespace {
+
+constexpr uint8_t TOO_SHORT = 1 << 0;  // 11______ then 0_______ or 11______
+constexpr uint8_t TOO_LONG = 1 << 1;   // 0_______ 10______
+constexpr uint8_t OVERLONG_3 = 1 << 2; // 11100000 100_____
+constexpr uint8_t TOO_LARGE = 1 << 3;  // 11110100 1001____ and above
+constexpr uint8_t SURROGATE = 1 << 4;  // 11101101 101_____
+constexpr uint8_t OVERLONG_2 = 1 << 5; // 1100000_ 10______
+constexpr uint8_t TOO_LARGE_1000 = 1 << 6;
+constexpr uint8_t OVERLONG_4 = 1 << 6; // 11110000 1000____
+constexpr uint8_t TWO_CONTS = 1 << 7;  // 10______ 10______
+constexpr uint8_t CARRY = TOO_SHORT | TOO_LONG | TWO_CONTS;
+
+#define ZAND_TABLE16(...) _mm256_setr_epi8(__VA_ARGS__, __VA_ARGS__)
+
+__attribute__((target("avx2"))) inline __m256i high_nibbles(__m256i v) {
+    return _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F));
+}
+
+// The input shifted by n bytes, the bytes before it taken from prev.
+template <int N> __attribute__((target("avx2"))) inline __m256i shifted(__m256i input, __m256i prev) {
+    return _mm256_alignr_epi8(input, _mm256_permute2x128_si256(prev, input, 0x21), 16 - N);
+}
+
+__attribute__((target("avx2"))) inline __m256i block_errors(__m256i input, __m256i prev_input) {
+    const __m256i byte_1_high_table =
+        ZAND_TABLE16(TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG,
+                     TWO_CONTS, TWO_CONTS, TWO_CONTS, TWO_CONTS, TOO_SHORT | OVERLONG_2, TOO_SHORT,
+                     TOO_SHORT | OVERLONG_3 | SURROGATE, TOO_SHORT | TOO_LARGE | TOO_LARGE_1000 | OVERLONG_4);
+    const __m256i byte_1_low_table =
+        ZAND_TABLE16(CARRY | OVERLONG_3 | OVERLONG_2 | OVERLONG_4, CARRY | OVERLONG_2, CARRY, CARRY,
+                     CARRY | TOO_LARGE, CARRY | TOO_LARGE | TOO_LARGE_1000,
+                     CARRY | TOO_LARGE | TOO_LARGE_1000, CARRY | TOO_LARGE | TOO_LARGE_1000,
+                     CARRY | TOO_LARGE | TOO_LARGE_1000, CARRY | TOO_LARGE | TOO_LARGE_1000,
+                     CARRY | TOO_LARGE | TOO_LARGE_1000, CARRY | TOO_LARGE | TOO_LARGE_1000,
+                     CARRY | TOO_LARGE | TOO_LARGE_1000, CARRY | TOO_LARGE | TOO_LARGE_1000 | SURROGATE,
+                     CARRY | TOO_LARGE | TOO_LARGE_1000, CARRY | TOO_LARGE | TOO_LARGE_1000);
+    const __m256i byte_2_high_table =
+        ZAND_TABLE16(TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT,
+                     TOO_LONG | OVERLONG_2 | TWO_CONTS | OVERLONG_3 | TOO_LARGE_1000 | OVERLONG_4,
+                     TOO_LONG | OVERLONG_2 | TWO_CONTS | OVERLONG_3 | TOO_LARGE,
+                     TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE,
+                     TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE, TOO_SHORT, TOO_SHORT,
+                     TOO_SHORT, TOO_SHORT);
+    __m256i prev1 = shifted<1>(input, prev_input);
+    __m256i special = _mm256_and_si256(
+        _mm256_and_si256(
+            _mm256_shuffle_epi8(byte_1_high_table, high_nibbles(prev1)),
+            _mm256_shuffle_epi8(byte_1_low_table, _mm256_and_si256(prev1, _mm256_set1_epi8(0x0F)))),
+        _mm256_shuffle_epi8(byte_2_high_table, high_nibbles(input)));
+    // Bytes two after a 3- or 4-byte lead, or three after a 4-byte lead,
+    // must be continuations.
+    __m256i third = _mm256_subs_epu8(shifted<2>(input, prev_input), _mm256_set1_epi8(char(0xE0 - 0x80)));
+    __m256i fourth = _mm256_subs_epu8(shifted<3>(input, prev_input), _mm256_set1_epi8(char(0xF0 - 0x80)));
+    __m256i must_continue = _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(char(0x80)));
+    return _mm256_xor_si256(must_continue, special);
+}
+
+// Non-zero when the block ends inside a sequence.
+__attribute__((target("avx2"))) inline __m256i block_incomplete(__m256i input) {
+    const __m256i max_value =
+        _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                         -1, -1, -1, -1, -1, -1, -1, -1, char(0xF0 - 1), char(0xE0 - 1), char(0xC0 - 1));
+    return _mm256_subs_epu8(input, max_value);
+}
+
+struct Avx2Checker {
+    __m256i error;
+    __m256i prev_input;
+    __m256i prev_incomplete;
+
+    __attribute__((target("avx2"))) inline void step(const unsigned char* p) {
+        __m256i input = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        if (_mm256_movemask_epi8(input) == 0) {
+            // ASCII: only a sequence left open by the block before is wrong.
+            error = _mm256_or_si256(error, prev_incomplete);
+        } else {
+            error = _mm256_or_si256(error, block_errors(input, prev_input));
+            prev_incomplete = block_incomplete(input);
+        }
+        prev_input = input;
+    }
+};
+
+__attribute__((target("avx2"))) bool utf8_block_valid_avx2(const unsigned char* p, size_t n) {
+    Avx2Checker c{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32)
+        c.step(p + i);
+    if (i < n) {
+        // The rest padded with NULs, which are ASCII.
+        unsigned char last[32] = {};
+        std::memcpy(last, p + i, n - i);
+        c.step(last);
+    }
+    __m256i error = _mm256_or_si256(c.error, c.prev_incomplete);
+    return _mm256_testz_si256(error, error) != 0;
+}
+
+#undef ZAND_TABLE16
+
+bool have_avx2() {
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return avx2;
+}
+
+} // namespace
+#endif
+
+bool utf8_is_valid(std::string_view bytes) {
+#if defined(__x86_64__)
+    if (have_avx2())
+        return utf8_block_valid_avx2(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+#endif
+    return utf8_is_valid_scalar(bytes);
+}
+
+size_t utf8_count_char_starts(std::string_view bytes) {
+    auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t n = bytes.size(), i = 0;
+    size_t continuation = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        // Bit 7 set and bit 6 clear (10xxxxxx) gives a 1 in that byte; the
+        // multiplication sums the eight bytes into the top one.
+        uint64_t ones = (w & ~(w << 1) & HIGH_BITS) >> 7;
+        continuation += (ones * 0x0101010101010101ull) >> 56;
+    }
+    for (; i < n; ++i)
+        continuation += (p[i] & 0xC0) == 0x80;
+    return n - continuation;
+}
+
+} // namespace zand::platform
