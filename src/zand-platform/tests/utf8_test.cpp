@@ -68,10 +68,18 @@ TEST(Utf8, WalksAgreeWithDecodingOnRandomBytes)
     const int pool[] = {0x41, 0x0A, 0x80, 0xBF, 0xC2, 0xC0, 0xE0, 0xE4, 0xED, 0xF0, 0xF4, 0xF5, 0xFF, 0xA0, 0x90, 0x8F};
     for (int round = 0; round < 2000; ++round) {
         std::string s;
-        int n = rng() % 24;
-        for (int i = 0; i < n; ++i) s.push_back(char(pool[rng() % std::size(pool)]));
+        // Odd rounds are longer and mostly ASCII, so the eight-byte ASCII
+        // steps meet invalid bytes at every offset.
+        bool ascii_runs = round % 2 == 1;
+        int n = int(rng() % (ascii_runs ? 64 : 24));
+        for (int i = 0; i < n; ++i)
+            s.push_back(ascii_runs && rng() % 5 != 0 ? 'x' : char(pool[rng() % std::size(pool)]));
         std::u32string decoded = utf8_to_u32(s);
         ASSERT_EQ(utf8_char_count(s), decoded.size());
+        ASSERT_EQ(utf8_lossy(s), u32_to_utf8(decoded));
+        size_t first_bad = 0;
+        while (first_bad < s.size() && utf8_decode(s, first_bad).valid) first_bad += utf8_decode(s, first_bad).len;
+        ASSERT_EQ(utf8_valid_up_to(s), first_bad);
         // Forward boundaries.
         std::vector<size_t> starts;
         utf8_for_each(s, [&](char32_t, size_t at, size_t) { starts.push_back(at); });
