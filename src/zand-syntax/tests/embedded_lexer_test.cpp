@@ -10,21 +10,6 @@
 namespace zand::syntax::test {
 namespace {
 
-struct Case {
-    const char* lang;
-    const char* text;
-    const char* expected;
-    uint32_t end_kind;
-};
-
-void run_cases(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-        LineResult r = lex_text(lang(c.lang), c.text);
-        EXPECT_EQ(r.shown, c.expected) << c.lang << ": " << c.text;
-        EXPECT_EQ(r.end & 0xFF, c.end_kind) << c.lang << ": " << c.text;
-    }
-}
-
 uint32_t fence_language(LexState s) {
     return state_param(s);
 }
@@ -53,7 +38,7 @@ TEST(MarkdownLexer, FencesPickTheirLanguage) {
 }
 
 TEST(MarkdownLexer, Fences) {
-    run_cases({
+    expect_lexed({
         {"markdown", "```python\ndef f(): pass\n```",
          "String(```python) | Keyword(def) Call(f) Keyword(pass) | String(```)", 0},
         {"markdown", "```foo\nx = 1\n```", "String(```foo) | String(x = 1) | String(```)", 0},
@@ -88,7 +73,7 @@ TEST(MarkdownLexer, NestedCommentDepthInFences) {
 }
 
 TEST(MarkdownLexer, BlockStartsAndInline) {
-    run_cases({
+    expect_lexed({
         {"markdown", "# Title *x*", "Heading(# Title *x*)", 0},
         {"markdown", "####### x", "", 0},
         {"markdown", "#x", "", 0},
@@ -125,7 +110,7 @@ TEST(MarkdownLexer, BlockStartsAndInline) {
 }
 
 TEST(MarkupLexer, TagsAttributesAndReferences) {
-    run_cases({
+    expect_lexed({
         {"html", "<div class=\"a\" id=x>", "Tag(div) Attribute(class) String(\"a\") Attribute(id) String(x)",
          0},
         {"html", "<!DOCTYPE html>", "Annotation(!DOCTYPE) Attribute(html)", 0},
@@ -143,7 +128,7 @@ TEST(MarkupLexer, TagsAttributesAndReferences) {
 }
 
 TEST(MarkupLexer, ScriptAndStyleAreEmbedded) {
-    run_cases({
+    expect_lexed({
         {"html", "<script>let a = 1</script>", "Tag(script) Keyword(let) Number(1) Tag(script)", 0},
         {"html", "<SCRIPT>let a</SCRIPT>", "Tag(SCRIPT) Keyword(let) Tag(SCRIPT)", 0},
         {"xml", "<SCRIPT>let a</SCRIPT>", "Tag(SCRIPT) Tag(SCRIPT)", 0},
@@ -164,7 +149,7 @@ TEST(MarkupLexer, ScriptAndStyleAreEmbedded) {
 }
 
 TEST(StyleLexer, SelectorsDeclarationsAndValues) {
-    run_cases({
+    expect_lexed({
         {"css", "a.b:hover > #c, d {", "Tag(a) Attribute(.b) Builtin(:hover) Attribute(#c) Tag(d)", 0},
         {"css", "  color: #fff;", "Key(color) Number(#fff)", 0},
         {"css", "  color: #ffff8;", "Key(color)", 0},

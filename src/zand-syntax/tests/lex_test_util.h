@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +73,24 @@ inline LineResult lex_text(const Language& l, std::string_view text) {
         start = nl + 1;
     }
     return {out, state};
+}
+
+// One row of a table of lexing cases: `text` is split at '\n' and lexed from
+// state 0; `expected` is the tokens as lex_text shows them and `end_kind` the
+// low byte of the last line's end state.
+struct LexCase {
+    const char* lang;
+    const char* text;
+    const char* expected;
+    uint32_t end_kind;
+};
+
+inline void expect_lexed(std::initializer_list<LexCase> cases) {
+    for (const LexCase& c : cases) {
+        LineResult r = lex_text(lang(c.lang), c.text);
+        EXPECT_EQ(r.shown, c.expected) << c.lang << ": " << c.text;
+        EXPECT_EQ(r.end & 0xFF, c.end_kind) << c.lang << ": " << c.text;
+    }
 }
 
 } // namespace zand::syntax::test

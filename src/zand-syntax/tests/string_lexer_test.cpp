@@ -10,23 +10,8 @@
 namespace zand::syntax::test {
 namespace {
 
-struct Case {
-    const char* lang;
-    const char* text; // lines split at '\n', lexed from state 0
-    const char* expected;
-    uint32_t end_kind;
-};
-
-void expect_cases(std::initializer_list<Case> cases) {
-    for (const Case& c : cases) {
-        LineResult r = lex_text(lang(c.lang), c.text);
-        EXPECT_EQ(r.shown, c.expected) << c.lang << ": " << c.text;
-        EXPECT_EQ(r.end & 0xFF, c.end_kind) << c.lang << ": " << c.text;
-    }
-}
-
 TEST(StringLexer, PrefixesJoinTheirStringWithoutOverlap) {
-    expect_cases({
+    expect_lexed({
         // A listed prefix coloured by the word rule (Rb is a type name) is
         // taken over by the string.
         {"python", "Rb\"x\" f\"{y}\"", "String(Rb\"x\") String(f\"{) String(}\")", 0},
@@ -39,7 +24,7 @@ TEST(StringLexer, PrefixesJoinTheirStringWithoutOverlap) {
 }
 
 TEST(StringLexer, EscapeLengths) {
-    expect_cases({
+    expect_lexed({
         // \x two hex digits, octal up to three, \u four, \U eight; any other
         // char (or a missing digit) makes a two-char escape.
         {"python", "\"\\x41\\101\\u00e9z\\U0001F600\\q\\xZ\\8\"",
