@@ -57,6 +57,17 @@ Kids replace_leaf(const NodePtr& n, size_t c, bool left_bias, const Kids& leaves
     return make_nodes(kids);
 }
 
+// The leaf holding byte b (< the end) and the offset in it of the start of
+// the char holding b.
+std::pair<Found, size_t> find_char_start(const Node* root, size_t b) {
+    Found f = find_byte(root, b);
+    std::string_view t = f.leaf->text;
+    size_t local = b - f.before.bytes;
+    while (local > 0 && is_cont(t[local]))
+        --local;
+    return {f, local};
+}
+
 NodePtr root_of(const Kids& k) {
     return k.n == 1 ? k.v[0] : make_internal(k.v.data(), k.n);
 }
@@ -114,12 +125,8 @@ size_t Rope::char_to_byte(size_t char_idx) const {
 size_t Rope::byte_to_char(size_t byte_idx) const {
     if (!m_root) return 0;
     if (byte_idx >= m_root->sums.bytes) return m_root->sums.chars;
-    Found f = find_byte(m_root.get(), byte_idx);
-    std::string_view t = f.leaf->text;
-    size_t local = byte_idx - f.before.bytes;
-    while (local > 0 && is_cont(t[local]))
-        --local;
-    return f.before.chars + valid_byte_to_char(t, local);
+    auto [f, local] = find_char_start(m_root.get(), byte_idx);
+    return f.before.chars + valid_byte_to_char(f.leaf->text, local);
 }
 
 size_t Rope::char_to_line(size_t char_idx) const {
@@ -133,12 +140,8 @@ size_t Rope::char_to_line(size_t char_idx) const {
 size_t Rope::byte_to_line(size_t byte_idx) const {
     if (!m_root) return 0;
     if (byte_idx >= m_root->sums.bytes) return m_root->sums.breaks;
-    Found f = find_byte(m_root.get(), byte_idx);
-    std::string_view t = f.leaf->text;
-    size_t local = byte_idx - f.before.bytes;
-    while (local > 0 && is_cont(t[local]))
-        --local;
-    return f.before.breaks + breaks_before(t, local);
+    auto [f, local] = find_char_start(m_root.get(), byte_idx);
+    return f.before.breaks + breaks_before(f.leaf->text, local);
 }
 
 size_t Rope::line_to_char(size_t line) const {

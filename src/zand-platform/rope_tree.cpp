@@ -384,55 +384,42 @@ std::pair<NodePtr, NodePtr> split_at(const NodePtr& n, size_t byte) {
     return {join(root_of(left), std::move(l)), join(std::move(r), root_of(right))};
 }
 
-Found find_byte(const Node* n, size_t b, bool left_bias) {
+namespace {
+
+// Descends by one of the per-child measures to the leaf holding position x of
+// that measure; `left_bias` picks the left leaf when x falls on a boundary.
+template <std::array<size_t, MAX_CHILDREN> Internal::* Measure>
+Found find_by(const Node* n, size_t x, bool left_bias) {
     Found f;
     while (n->height > 0) {
         const Internal& in = as_internal(n);
+        const auto& measure = in.*Measure;
         size_t i = 0;
         for (; i + 1 < in.count; ++i) {
-            size_t cb = in.child_bytes[i];
-            if (left_bias ? b <= cb : b < cb) break;
-            b -= cb;
+            size_t m = measure[i];
+            if (left_bias ? x <= m : x < m) break;
+            x -= m;
             f.before += in.child_sums(i);
         }
         n = in.children[i].get();
     }
     f.leaf = &as_leaf(n);
     return f;
+}
+
+} // namespace
+
+Found find_byte(const Node* n, size_t b, bool left_bias) {
+    return find_by<&Internal::child_bytes>(n, b, left_bias);
 }
 
 Found find_char(const Node* n, size_t c, bool left_bias) {
-    Found f;
-    while (n->height > 0) {
-        const Internal& in = as_internal(n);
-        size_t i = 0;
-        for (; i + 1 < in.count; ++i) {
-            size_t cc = in.child_chars[i];
-            if (left_bias ? c <= cc : c < cc) break;
-            c -= cc;
-            f.before += in.child_sums(i);
-        }
-        n = in.children[i].get();
-    }
-    f.leaf = &as_leaf(n);
-    return f;
+    return find_by<&Internal::child_chars>(n, c, left_bias);
 }
 
+// The k-th break ends in the leaf whose breaks reach k, so ties go left.
 Found find_break(const Node* n, size_t k) {
-    Found f;
-    while (n->height > 0) {
-        const Internal& in = as_internal(n);
-        size_t i = 0;
-        for (; i + 1 < in.count; ++i) {
-            size_t cb = in.child_breaks[i];
-            if (k <= cb) break;
-            k -= cb;
-            f.before += in.child_sums(i);
-        }
-        n = in.children[i].get();
-    }
-    f.leaf = &as_leaf(n);
-    return f;
+    return find_by<&Internal::child_breaks>(n, k, true);
 }
 
 char last_byte(const Node* n) {

@@ -206,13 +206,16 @@ std::string map_case(std::string_view utf8, CaseFn fn) {
     }
     std::u16string dst(src.size() + 8, u'\0');
     UErrorCode err = U_ZERO_ERROR;
-    int32_t n = fn(reinterpret_cast<UChar*>(dst.data()), int32_t(dst.size()),
-                   reinterpret_cast<const UChar*>(src.data()), int32_t(src.size()), "", &err);
+    auto map = [&] {
+        return fn(reinterpret_cast<UChar*>(dst.data()), int32_t(dst.size()),
+                  reinterpret_cast<const UChar*>(src.data()), int32_t(src.size()), "", &err);
+    };
+    int32_t n = map();
     if (err == U_BUFFER_OVERFLOW_ERROR) {
+        // The first call reported the length needed.
         dst.assign(size_t(n), u'\0');
         err = U_ZERO_ERROR;
-        n = fn(reinterpret_cast<UChar*>(dst.data()), int32_t(dst.size()),
-               reinterpret_cast<const UChar*>(src.data()), int32_t(src.size()), "", &err);
+        n = map();
     }
     ZAND_INVARIANT(U_SUCCESS(err), "ICU case mapping failed");
     dst.resize(size_t(n));

@@ -54,20 +54,7 @@ size_t utf8_valid_up_to(std::string_view s)
     return n;
 }
 
-size_t utf8_char_count(std::string_view s)
-{
-    auto* p = bytes(s);
-    size_t n = s.size(), i = 0, count = 0;
-    while (i < n) {
-        size_t a = ascii_prefix(p + i, n - i);
-        i += a;
-        count += a;
-        if (i >= n) break;
-        i += utf8_decode(p + i, n - i).len;
-        ++count;
-    }
-    return count;
-}
+size_t utf8_char_count(std::string_view s) { return utf8_byte_to_char(s, s.size()); }
 
 size_t utf8_char_to_byte(std::string_view s, size_t char_index)
 {
