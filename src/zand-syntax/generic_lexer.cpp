@@ -12,17 +12,6 @@ bool in_chars(std::u32string_view set, char32_t c) {
     return set.find(c) != std::u32string_view::npos;
 }
 
-// The first c at or after i; NO_MATCH when none (or the allowance is spent).
-size_t find_char(const LexContext& ctx, size_t i, char32_t c) {
-    if (!lookahead_allowed(ctx)) return NO_MATCH;
-    Chars s = ctx.chars;
-    size_t from = i;
-    while (i < s.size() && s[i] != c)
-        ++i;
-    ctx.lookahead_steps += i - from;
-    return i < s.size() ? i : NO_MATCH;
-}
-
 // Diff lines are classified by their first chars alone.
 LexState diff_line(LexContext& ctx) {
     Chars s = ctx.chars;
@@ -414,7 +403,7 @@ std::optional<Variable> make_variable(const LexContext& ctx, size_t p) {
     if (c == '$') {
         if (p + 2 < n && is_name_start(s[p + 2])) return Variable{name_end(s, p + 3), TokenKind::Variable};
         if (p + 2 < n && s[p + 2] == '{') {
-            size_t e = find_char(ctx, p + 3, '}');
+            size_t e = find_ahead(ctx, p + 3, '}');
             if (e != NO_MATCH) return Variable{e + 1, TokenKind::Variable};
         }
         return std::nullopt;
@@ -432,7 +421,7 @@ std::optional<Variable> make_variable(const LexContext& ctx, size_t p) {
         if (s[e] == closer) return Variable{e + 1, TokenKind::Variable};
         if (is_blank(s[e])) return Variable{e, TokenKind::Call};
         if (s[e] == ':') {
-            size_t close = find_char(ctx, e + 1, closer);
+            size_t close = find_ahead(ctx, e + 1, closer);
             if (close != NO_MATCH) return Variable{close + 1, TokenKind::Variable};
         }
         return std::nullopt;
@@ -448,7 +437,7 @@ std::optional<Variable> dollar_variable(const LexContext& ctx, size_t p) {
     size_t n = s.size();
     if (s[p] != '$' || p + 1 >= n) return std::nullopt;
     if (s[p + 1] == '{') {
-        size_t e = find_char(ctx, p + 2, '}');
+        size_t e = find_ahead(ctx, p + 2, '}');
         if (e == NO_MATCH) return std::nullopt;
         return Variable{e + 1, TokenKind::Variable};
     }
@@ -456,7 +445,7 @@ std::optional<Variable> dollar_variable(const LexContext& ctx, size_t p) {
     size_t e = name_end(s, p + 2);
     if (e + 1 < n && s[e] == ':' && is_name_start(s[e + 1])) e = name_end(s, e + 2); // $env:PATH
     if (e < n && s[e] == '{') {                                                      // $ENV{HOME}
-        size_t close = find_char(ctx, e + 1, '}');
+        size_t close = find_ahead(ctx, e + 1, '}');
         if (close != NO_MATCH) e = close + 1;
     }
     return Variable{e, TokenKind::Variable};

@@ -9,23 +9,8 @@
 namespace zand::syntax::test {
 namespace {
 
-struct Case {
-    const char* lang;
-    const char* text; // lines split at '\n', lexed from state 0
-    const char* expected;
-    uint32_t end_kind; // low byte of the last line's end state
-};
-
-void run_cases(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-        LineResult r = lex_text(lang(c.lang), c.text);
-        EXPECT_EQ(r.shown, c.expected) << c.lang << ": " << c.text;
-        EXPECT_EQ(r.end & 0xFF, c.end_kind) << c.lang << ": " << c.text;
-    }
-}
-
 TEST(Lexer, GenericTokenRules) {
-    run_cases({
+    expect_lexed({
         {"rust", "#[derive(Debug)]", "Annotation(#[derive) Type(Debug)", 0},
         {"rust", "let v = vec![1];", "Keyword(let) Call(vec) Number(1)", 0},
         {"c", "  #include <x.h>", "Annotation(#include <x.h>)", 0},
@@ -86,7 +71,7 @@ TEST(Lexer, KeywordsNeedAtMost24AsciiChars) {
 }
 
 TEST(Lexer, StringsAndComments) {
-    run_cases({
+    expect_lexed({
         {"rust", "/* a /* b */ c */ d", "Comment(/* a /* b */ c */)", 0},
         {"c", "/* a /* b */ c */ d", "Comment(/* a /* b */)", 0},
         {"rust", "/* a /* b */\nc */ d */ e", "Comment(/* a /* b */) | Comment(c */)", 0},
@@ -182,7 +167,7 @@ TEST(Lexer, UnclosedScansStayLinear) {
 }
 
 TEST(Lexer, Heredocs) {
-    run_cases({
+    expect_lexed({
         {"shell", "cat <<-EOF\n\tx $y\n\tEOF\nz",
          "Keyword(<<-EOF) | String(\tx ) Variable($y) | Keyword(EOF) | ", 0},
         {"shell", "cat <<EOF\n  EOF", "Keyword(<<EOF) | String(  EOF)", 12},
@@ -199,7 +184,7 @@ TEST(Lexer, Heredocs) {
 }
 
 TEST(Lexer, YamlBlockScalars) {
-    run_cases({
+    expect_lexed({
         {"yaml", "key: |\n  text: no key\n\n  more\nnext: 1",
          "Key(key) | String(text: no key) |  | String(more) | Key(next) Number(1)", 0},
         {"yaml", "- a: >-", "Key(a)", 20},
