@@ -187,7 +187,7 @@ char32_t Rope::char_at(size_t char_idx) const {
 }
 
 void Rope::insert(size_t char_idx, std::string_view utf8) {
-    ZAND_INVARIANT(char_idx <= len_chars(), "rope: insert past the end");
+    char_idx = std::min(char_idx, len_chars());
     if (utf8.empty()) return;
     std::string storage;
     std::string_view text = valid_text(utf8, storage);
@@ -230,8 +230,8 @@ void Rope::insert(size_t char_idx, std::string_view utf8) {
 }
 
 void Rope::remove(size_t char_start, size_t char_end) {
-    ZAND_INVARIANT(char_start <= char_end && char_end <= len_chars(), "rope: bad remove range");
-    if (char_start == char_end) return;
+    char_end = std::min(char_end, len_chars());
+    if (char_start >= char_end) return;
     Found f = find_char(m_root.get(), char_start);
     std::string_view t = f.leaf->text;
     size_t leaf_chars = f.leaf->sums.chars;

@@ -67,7 +67,8 @@ class Rope {
     // The char at an offset (< len_chars()).
     char32_t char_at(size_t char_idx) const;
 
-    // Edits. Offsets must be within the text (invariant).
+    // Edits. Offsets past the end are clamped to the end (an insertion there
+    // appends); a range with start >= end removes nothing.
     void insert(size_t char_idx, std::string_view utf8);
     void remove(size_t char_start, size_t char_end);
     void replace(size_t char_start, size_t char_end, std::string_view utf8);

@@ -210,6 +210,22 @@ TEST(Rope, EmptyAndSmallTexts) {
     EXPECT_EQ(bad.len_chars(), 4u);
 }
 
+// Document edits hand offsets through unchecked; past the end they clamp.
+TEST(Rope, EditsPastTheEndClamp) {
+    Rope r("ab\xC3\xA9");
+    r.insert(10, "x");
+    EXPECT_EQ(r, "ab\xC3\xA9x");
+    r.remove(2, 10);
+    EXPECT_EQ(r, "ab");
+    r.remove(5, 9);
+    r.remove(1, 0);
+    EXPECT_EQ(r, "ab");
+    r.replace(7, 9, "\r\n");
+    EXPECT_EQ(r, "ab\r\n");
+    EXPECT_EQ(r.len_lines(), 2u);
+    EXPECT_TRUE(r.check_invariants());
+}
+
 TEST(Rope, RandomEditsAgreeWithStringModel) {
     std::mt19937 rng(12345);
     // ~20 KiB: dozens of leaves on three levels. The model is indexed by char.
