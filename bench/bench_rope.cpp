@@ -210,6 +210,19 @@ void BM_CharIteration(benchmark::State& state) {
 }
 BENCHMARK(BM_CharIteration)->Unit(benchmark::kMillisecond);
 
+void BM_LineIteration(benchmark::State& state) {
+    const Rope& r = big_rope();
+    for (auto _ : state) {
+        size_t sum = 0;
+        RopeLines it = r.lines();
+        while (auto l = it.next())
+            sum += l->size();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(r.len_bytes()));
+}
+BENCHMARK(BM_LineIteration)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

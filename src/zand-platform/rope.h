@@ -215,6 +215,10 @@ class RopeLines {
     friend class Rope;
     Rope m_rope;
     size_t m_line = 0;
+    // Forward steps scan on from the end of the last line; the cursor is set
+    // from the line index after a start or a step back.
+    RopeChunks m_cursor;
+    bool m_cursor_set = false;
 };
 
 } // namespace zand::platform

@@ -72,11 +72,34 @@ std::optional<char32_t> RopeChars::prev_slow() {
 
 std::optional<std::string> RopeLines::next() {
     if (m_line >= m_rope.len_lines()) return std::nullopt;
-    return m_rope.line_string(m_line++, true);
+    if (!m_cursor_set) {
+        m_cursor = m_rope.chunks_at_byte(m_rope.line_to_byte(m_line));
+        m_cursor_set = true;
+    }
+    std::string line;
+    while (auto chunk = m_cursor.next()) {
+        std::string_view c = *chunk;
+        size_t i = 0;
+        while (i < c.size() && c[i] != '\n' && c[i] != '\r')
+            ++i;
+        if (i == c.size()) {
+            line.append(c);
+            continue;
+        }
+        // A CR LF pair never straddles two leaves, so a CR that ends a chunk
+        // is a break of its own.
+        size_t end = c[i] == '\r' && i + 1 < c.size() && c[i + 1] == '\n' ? i + 2 : i + 1;
+        line.append(c.substr(0, end));
+        m_cursor.m_byte -= c.size() - end; // back to the next line's start, in the same leaf
+        break;
+    }
+    ++m_line;
+    return line;
 }
 
 std::optional<std::string> RopeLines::prev() {
     if (m_line == 0) return std::nullopt;
+    m_cursor_set = false;
     return m_rope.line_string(--m_line, true);
 }
 

@@ -106,6 +106,14 @@ void expect_matches(const Rope& r, const std::string& m, std::mt19937& rng) {
     for (size_t l = lines.size(); l-- > 0;)
         ASSERT_EQ(it.prev(), lines[l]);
     ASSERT_EQ(it.prev(), std::nullopt);
+    // Turning round mid-way.
+    if (lines.size() > 2) {
+        ASSERT_EQ(it.next(), lines[0]);
+        ASSERT_EQ(it.next(), lines[1]);
+        ASSERT_EQ(it.prev(), lines[1]);
+        ASSERT_EQ(it.next(), lines[1]);
+        ASSERT_EQ(it.next(), lines[2]);
+    }
 
     // Chars both ways from a random offset.
     size_t c0 = std::uniform_int_distribution<size_t>(0, u.size())(rng);
