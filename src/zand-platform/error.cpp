@@ -7,8 +7,7 @@
 
 namespace zand::platform {
 
-std::string Error::text() const
-{
+std::string Error::text() const {
     if (m_code != 0) {
         char buffer[256];
         // GNU strerror_r returns the text, which may or may not be in buffer.
@@ -18,8 +17,7 @@ std::string Error::text() const
     return m_message;
 }
 
-void invariant_failed(const char* what, const char* file, int line)
-{
+void invariant_failed(const char* what, const char* file, int line) {
     std::fprintf(stderr, "zand: internal error at %s:%d: %s\n", file, line, what);
     std::fflush(stderr);
     std::abort();

@@ -13,7 +13,7 @@ namespace zand::platform {
 // An error is a system error (errno) or a message, never both. `text()` is what
 // a caller puts into a user message's $error argument.
 class Error {
-public:
+  public:
     Error() = default;
     static Error from_errno(int code) { return Error(code, {}); }
     // The errno of the failed call just made.
@@ -28,7 +28,7 @@ public:
 
     bool operator==(const Error&) const = default;
 
-private:
+  private:
     Error(int code, std::string message) : m_code(code), m_message(std::move(message)) {}
     int m_code = 0;
     std::string m_message;

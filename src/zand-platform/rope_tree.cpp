@@ -388,7 +388,7 @@ namespace {
 
 // Descends by one of the per-child measures to the leaf holding position x of
 // that measure; `left_bias` picks the left leaf when x falls on a boundary.
-template <std::array<size_t, MAX_CHILDREN> Internal::* Measure>
+template <std::array<size_t, MAX_CHILDREN> Internal::*Measure>
 Found find_by(const Node* n, size_t x, bool left_bias) {
     Found f;
     while (n->height > 0) {

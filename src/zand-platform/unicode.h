@@ -28,7 +28,9 @@ bool is_white_space(char32_t c);
 bool is_alphabetic(char32_t c);
 // General category Nd, Nl or No.
 bool is_numeric(char32_t c);
-inline bool is_alphanumeric(char32_t c) { return is_alphabetic(c) || is_numeric(c); }
+inline bool is_alphanumeric(char32_t c) {
+    return is_alphabetic(c) || is_numeric(c);
+}
 bool is_uppercase(char32_t c);
 bool is_lowercase(char32_t c);
 // General categories Mn, Mc, Me.

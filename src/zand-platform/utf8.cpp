@@ -6,11 +6,12 @@ namespace zand::platform {
 
 namespace {
 
-const unsigned char* bytes(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+const unsigned char* bytes(std::string_view s) {
+    return reinterpret_cast<const unsigned char*>(s.data());
+}
 
 // Length of the ASCII run at the start of [p, p + n), eight bytes at a time.
-size_t ascii_prefix(const unsigned char* p, size_t n)
-{
+size_t ascii_prefix(const unsigned char* p, size_t n) {
     size_t i = 0;
     while (i + 8 <= n) {
         uint64_t w;
@@ -18,14 +19,14 @@ size_t ascii_prefix(const unsigned char* p, size_t n)
         if (w & 0x8080808080808080ull) break;
         i += 8;
     }
-    while (i < n && p[i] < 0x80) ++i;
+    while (i < n && p[i] < 0x80)
+        ++i;
     return i;
 }
 
 } // namespace
 
-size_t utf8_prev_len(const unsigned char* begin, const unsigned char* end)
-{
+size_t utf8_prev_len(const unsigned char* begin, const unsigned char* end) {
     if (end[-1] < 0x80) return 1;
     // The char ends at `end`; a lead byte within the last four bytes whose
     // sequence ends exactly here starts it. Anything else is a lone byte.
@@ -40,8 +41,7 @@ size_t utf8_prev_len(const unsigned char* begin, const unsigned char* end)
     return 1;
 }
 
-size_t utf8_valid_up_to(std::string_view s)
-{
+size_t utf8_valid_up_to(std::string_view s) {
     auto* p = bytes(s);
     size_t n = s.size(), i = 0;
     while (i < n) {
@@ -54,10 +54,11 @@ size_t utf8_valid_up_to(std::string_view s)
     return n;
 }
 
-size_t utf8_char_count(std::string_view s) { return utf8_byte_to_char(s, s.size()); }
+size_t utf8_char_count(std::string_view s) {
+    return utf8_byte_to_char(s, s.size());
+}
 
-size_t utf8_char_to_byte(std::string_view s, size_t char_index)
-{
+size_t utf8_char_to_byte(std::string_view s, size_t char_index) {
     auto* p = bytes(s);
     size_t n = s.size(), i = 0;
     while (char_index > 0 && i < n) {
@@ -75,8 +76,7 @@ size_t utf8_char_to_byte(std::string_view s, size_t char_index)
     return i;
 }
 
-size_t utf8_byte_to_char(std::string_view s, size_t byte)
-{
+size_t utf8_byte_to_char(std::string_view s, size_t byte) {
     auto* p = bytes(s);
     size_t n = s.size(), i = 0, count = 0;
     if (byte > n) byte = n;
@@ -91,8 +91,7 @@ size_t utf8_byte_to_char(std::string_view s, size_t byte)
     return count;
 }
 
-void utf8_lossy_append(std::string& out, std::string_view s)
-{
+void utf8_lossy_append(std::string& out, std::string_view s) {
     auto* p = bytes(s);
     size_t n = s.size(), i = 0;
     while (i < n) {
@@ -113,16 +112,14 @@ void utf8_lossy_append(std::string& out, std::string_view s)
     }
 }
 
-std::string utf8_lossy(std::string_view s)
-{
+std::string utf8_lossy(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     utf8_lossy_append(out, s);
     return out;
 }
 
-size_t utf8_complete_len(std::string_view s)
-{
+size_t utf8_complete_len(std::string_view s) {
     auto* p = bytes(s);
     size_t n = s.size();
     size_t from = n > 3 ? n - 3 : 0;
@@ -136,8 +133,7 @@ size_t utf8_complete_len(std::string_view s)
     return n;
 }
 
-void utf8_append(std::string& out, char32_t cp)
-{
+void utf8_append(std::string& out, char32_t cp) {
     if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = REPLACEMENT_CHAR;
     if (cp < 0x80) {
         out.push_back(char(cp));
@@ -156,26 +152,24 @@ void utf8_append(std::string& out, char32_t cp)
     }
 }
 
-std::string utf8_encode(char32_t cp)
-{
+std::string utf8_encode(char32_t cp) {
     std::string out;
     utf8_append(out, cp);
     return out;
 }
 
-std::u32string utf8_to_u32(std::string_view s)
-{
+std::u32string utf8_to_u32(std::string_view s) {
     std::u32string out;
     out.reserve(s.size());
     utf8_for_each(s, [&](char32_t cp, size_t, size_t) { out.push_back(cp); });
     return out;
 }
 
-std::string u32_to_utf8(std::u32string_view s)
-{
+std::string u32_to_utf8(std::u32string_view s) {
     std::string out;
     out.reserve(s.size());
-    for (char32_t c : s) utf8_append(out, c);
+    for (char32_t c : s)
+        utf8_append(out, c);
     return out;
 }
 

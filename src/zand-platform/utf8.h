@@ -18,15 +18,14 @@ namespace zand::platform {
 inline constexpr char32_t REPLACEMENT_CHAR = 0xFFFD;
 
 struct Utf8Step {
-    char32_t cp;  // the scalar value, or U+FFFD when invalid
-    uint8_t len;  // bytes consumed, 1..4
+    char32_t cp; // the scalar value, or U+FFFD when invalid
+    uint8_t len; // bytes consumed, 1..4
     bool valid;
 };
 
 // Decodes the char at the start of [p, p + n); n must be at least 1.
 inline Utf8Step utf8_decode(const unsigned char* p, size_t n);
-inline Utf8Step utf8_decode(std::string_view s, size_t byte)
-{
+inline Utf8Step utf8_decode(std::string_view s, size_t byte) {
     return utf8_decode(reinterpret_cast<const unsigned char*>(s.data()) + byte, s.size() - byte);
 }
 
@@ -34,8 +33,7 @@ inline Utf8Step utf8_decode(std::string_view s, size_t byte)
 // a char boundary; agrees with forward decoding from any earlier boundary.
 // `begin` bounds the look-back; end > begin.
 size_t utf8_prev_len(const unsigned char* begin, const unsigned char* end);
-inline size_t utf8_prev_len(std::string_view s, size_t end_byte)
-{
+inline size_t utf8_prev_len(std::string_view s, size_t end_byte) {
     auto* b = reinterpret_cast<const unsigned char*>(s.data());
     return utf8_prev_len(b, b + end_byte);
 }
@@ -72,16 +70,16 @@ size_t utf8_complete_len(std::string_view s);
 void utf8_append(std::string& out, char32_t cp);
 std::string utf8_encode(char32_t cp);
 // Encoded length of a scalar value.
-inline constexpr size_t utf8_len(char32_t cp)
-{
+inline constexpr size_t utf8_len(char32_t cp) {
     return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
 }
 
-inline bool utf8_is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+inline bool utf8_is_continuation(unsigned char b) {
+    return (b & 0xC0) == 0x80;
+}
 
 // Calls f(char32_t cp, size_t byte_offset, size_t len) for each char.
-template <class F> void utf8_for_each(std::string_view s, F&& f)
-{
+template <class F> void utf8_for_each(std::string_view s, F&& f) {
     auto* p = reinterpret_cast<const unsigned char*>(s.data());
     size_t n = s.size(), i = 0;
     while (i < n) {
@@ -101,8 +99,7 @@ std::u32string utf8_to_u32(std::string_view s);
 std::string u32_to_utf8(std::u32string_view s);
 
 // ---- implementation of the hot decoder ----
-inline Utf8Step utf8_decode(const unsigned char* p, size_t n)
-{
+inline Utf8Step utf8_decode(const unsigned char* p, size_t n) {
     unsigned b0 = p[0];
     if (b0 < 0x80) return {char32_t(b0), 1, true};
     constexpr Utf8Step bad1{REPLACEMENT_CHAR, 1, false};
@@ -113,10 +110,14 @@ inline Utf8Step utf8_decode(const unsigned char* p, size_t n)
     }
     // Allowed range of the second byte excludes overlongs, surrogates and > U+10FFFF.
     unsigned lo = 0x80, hi = 0xBF;
-    if (b0 == 0xE0) lo = 0xA0;
-    else if (b0 == 0xED) hi = 0x9F;
-    else if (b0 == 0xF0) lo = 0x90;
-    else if (b0 == 0xF4) hi = 0x8F;
+    if (b0 == 0xE0)
+        lo = 0xA0;
+    else if (b0 == 0xED)
+        hi = 0x9F;
+    else if (b0 == 0xF0)
+        lo = 0x90;
+    else if (b0 == 0xF4)
+        hi = 0x8F;
     if (n < 2 || p[1] < lo || p[1] > hi) return bad1;
     if (b0 < 0xF0) {
         if (n < 3 || !utf8_is_continuation(p[2])) return {REPLACEMENT_CHAR, 2, false};

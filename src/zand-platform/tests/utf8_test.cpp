@@ -7,31 +7,32 @@
 using namespace zand::platform;
 
 namespace {
-std::string b(std::initializer_list<int> xs)
-{
+std::string b(std::initializer_list<int> xs) {
     std::string s;
-    for (int x : xs) s.push_back(char(x));
+    for (int x : xs)
+        s.push_back(char(x));
     return s;
 }
 } // namespace
 
-TEST(Utf8, LossyDecodingUsesMaximalSubparts)
-{
+TEST(Utf8, LossyDecodingUsesMaximalSubparts) {
     struct Case {
         std::string in;
         std::u32string out;
     } cases[] = {
-        {b({0xF0, 0x80, 0x41}), U"\uFFFD\uFFFDA"},          // F0 needs 90..BF next
-        {b({0xF0, 0x90, 0x80, 0x41}), U"\uFFFDA"},          // a cut 4-byte prefix is one
-        {b({0xE4, 0xB8}), U"\uFFFD"},                       // cut at the end
-        {b({0xC0, 0x80}), U"\uFFFD\uFFFD"},                 // C0, C1 never lead
+        {b({0xF0, 0x80, 0x41}), U"\uFFFD\uFFFDA"}, // F0 needs 90..BF next
+        {b({0xF0, 0x90, 0x80, 0x41}), U"\uFFFDA"}, // a cut 4-byte prefix is one
+        {b({0xE4, 0xB8}), U"\uFFFD"},              // cut at the end
+        {b({0xC0, 0x80}), U"\uFFFD\uFFFD"},        // C0, C1 never lead
         {b({0xC1, 0xBF}), U"\uFFFD\uFFFD"},
         {b({0xF5, 0x80, 0x80, 0x80}), U"\uFFFD\uFFFD\uFFFD\uFFFD"},
         {b({0xFF, 0xFE}), U"\uFFFD\uFFFD"},
-        {b({0xED, 0xA0, 0x80}), U"\uFFFD\uFFFD\uFFFD"},     // surrogate
-        {b({0xE0, 0x80, 0x80}), U"\uFFFD\uFFFD\uFFFD"},     // overlong
+        {b({0xED, 0xA0, 0x80}), U"\uFFFD\uFFFD\uFFFD"},             // surrogate
+        {b({0xE0, 0x80, 0x80}), U"\uFFFD\uFFFD\uFFFD"},             // overlong
         {b({0xF4, 0x90, 0x80, 0x80}), U"\uFFFD\uFFFD\uFFFD\uFFFD"}, // > U+10FFFF
-        {"a\xE4\xB8\xAD" "b", U"a\u4E2Db"},
+        {"a\xE4\xB8\xAD"
+         "b",
+         U"a\u4E2Db"},
         {"\xF0\x9F\x98\x80", U"\U0001F600"},
     };
     for (auto& c : cases) {
@@ -41,8 +42,7 @@ TEST(Utf8, LossyDecodingUsesMaximalSubparts)
     }
 }
 
-TEST(Utf8, Validation)
-{
+TEST(Utf8, Validation) {
     EXPECT_TRUE(utf8_is_valid(""));
     EXPECT_TRUE(utf8_is_valid("plain ascii that is longer than eight bytes"));
     EXPECT_TRUE(utf8_is_valid("\xE4\xB8\xAD\xF0\x9F\x98\x80"));
@@ -50,8 +50,7 @@ TEST(Utf8, Validation)
     EXPECT_EQ(utf8_valid_up_to("abcdefghij\xE4\xB8"), 10u);
 }
 
-TEST(Utf8, CompleteLength)
-{
+TEST(Utf8, CompleteLength) {
     EXPECT_EQ(utf8_complete_len(b({0xE4, 0xB8})), 0u);
     EXPECT_EQ(utf8_complete_len(b({0x41, 0xE4, 0xB8, 0xAD})), 4u);
     EXPECT_EQ(utf8_complete_len(b({0x41, 0xF0, 0x9F, 0x98})), 1u);
@@ -62,10 +61,10 @@ TEST(Utf8, CompleteLength)
 
 // Every walk (forward counts, char↔byte conversions, backward steps) agrees
 // with the decoder on random bytes.
-TEST(Utf8, WalksAgreeWithDecodingOnRandomBytes)
-{
+TEST(Utf8, WalksAgreeWithDecodingOnRandomBytes) {
     std::mt19937 rng(7);
-    const int pool[] = {0x41, 0x0A, 0x80, 0xBF, 0xC2, 0xC0, 0xE0, 0xE4, 0xED, 0xF0, 0xF4, 0xF5, 0xFF, 0xA0, 0x90, 0x8F};
+    const int pool[] = {0x41, 0x0A, 0x80, 0xBF, 0xC2, 0xC0, 0xE0, 0xE4,
+                        0xED, 0xF0, 0xF4, 0xF5, 0xFF, 0xA0, 0x90, 0x8F};
     for (int round = 0; round < 2000; ++round) {
         std::string s;
         // Odd rounds are longer and mostly ASCII, so the eight-byte ASCII
@@ -78,7 +77,8 @@ TEST(Utf8, WalksAgreeWithDecodingOnRandomBytes)
         ASSERT_EQ(utf8_char_count(s), decoded.size());
         ASSERT_EQ(utf8_lossy(s), u32_to_utf8(decoded));
         size_t first_bad = 0;
-        while (first_bad < s.size() && utf8_decode(s, first_bad).valid) first_bad += utf8_decode(s, first_bad).len;
+        while (first_bad < s.size() && utf8_decode(s, first_bad).valid)
+            first_bad += utf8_decode(s, first_bad).len;
         ASSERT_EQ(utf8_valid_up_to(s), first_bad);
         // Forward boundaries.
         std::vector<size_t> starts;
@@ -88,14 +88,14 @@ TEST(Utf8, WalksAgreeWithDecodingOnRandomBytes)
             ASSERT_EQ(utf8_char_to_byte(s, k), starts[k]);
             ASSERT_EQ(utf8_byte_to_char(s, starts[k]), k);
             if (k > 0) {
-                ASSERT_EQ(utf8_prev_len(s, starts[k]), starts[k] - starts[k - 1]) << testing::PrintToString(s);
+                ASSERT_EQ(utf8_prev_len(s, starts[k]), starts[k] - starts[k - 1])
+                    << testing::PrintToString(s);
             }
         }
     }
 }
 
-TEST(Utf8, EncodeReplacesNonScalars)
-{
+TEST(Utf8, EncodeReplacesNonScalars) {
     EXPECT_EQ(utf8_encode(0xD800), "\xEF\xBF\xBD");
     EXPECT_EQ(utf8_encode(0x110000), "\xEF\xBF\xBD");
     EXPECT_EQ(utf8_encode(0x10FFFF), "\xF4\x8F\xBF\xBF");
@@ -104,20 +104,29 @@ TEST(Utf8, EncodeReplacesNonScalars)
 // The fast check (vector and portable forms) accepts exactly what the decoder
 // decodes as valid, on text that is mostly valid with a few bytes broken, at
 // lengths that cross the 32-byte steps of the vector check.
-TEST(Utf8, FastValidationAgreesWithDecoder)
-{
+TEST(Utf8, FastValidationAgreesWithDecoder) {
     std::mt19937_64 rng(9);
-    const unsigned char broken[] = {0x0A, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF,
-                                    0xE0, 0xE4, 0xED, 0xEF, 0xF0, 0xF3, 0xF4, 0xF5, 0xFF};
-    const char* const chars[] = {"a", "\n", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xEF\xBF\xBF",
-                                 "\xF4\x8F\xBF\xBF", "\xED\x9F\xBF", "\xE0\xA0\x80", "\xF0\x90\x80\x80"};
+    const unsigned char broken[] = {0x0A, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2,
+                                    0xDF, 0xE0, 0xE4, 0xED, 0xEF, 0xF0, 0xF3, 0xF4, 0xF5, 0xFF};
+    const char* const chars[] = {"a",
+                                 "\n",
+                                 "\xC3\xA9",
+                                 "\xE4\xB8\xAD",
+                                 "\xF0\x9F\x98\x80",
+                                 "\xEF\xBF\xBF",
+                                 "\xF4\x8F\xBF\xBF",
+                                 "\xED\x9F\xBF",
+                                 "\xE0\xA0\x80",
+                                 "\xF0\x90\x80\x80"};
     for (int round = 0; round < 6000; ++round) {
         std::string s;
         size_t len = rng() % 120;
-        for (size_t k = 0; k < len; ++k) s += chars[rng() % std::size(chars)];
+        for (size_t k = 0; k < len; ++k)
+            s += chars[rng() % std::size(chars)];
         if (round % 4 == 3) {
             // Random bytes from the broken set alone.
-            for (char& c : s) c = char(broken[rng() % std::size(broken)]);
+            for (char& c : s)
+                c = char(broken[rng() % std::size(broken)]);
         } else {
             for (size_t k = 0, n = rng() % 3; k < n && !s.empty(); ++k)
                 s[rng() % s.size()] = char(broken[rng() % std::size(broken)]);
