@@ -38,18 +38,25 @@ template <class T> using ErrorOr = std::expected<T, Error>;
 
 } // namespace zand::platform
 
+// Each expansion names its temporary uniquely, so TRY and MUST nest without
+// one shadowing another.
+#define ZAND_CONCAT_(a, b) a##b
+#define ZAND_CONCAT(a, b) ZAND_CONCAT_(a, b)
+
 // Passes an error up; yields the value otherwise. Works for ErrorOr<void> too.
-#define TRY(expr)                                                                                            \
+#define TRY(expr) ZAND_TRY_(expr, ZAND_CONCAT(_zand_try_result_, __COUNTER__))
+#define ZAND_TRY_(expr, result)                                                                              \
     ({                                                                                                       \
-        auto&& _zand_try_result = (expr);                                                                    \
-        if (!_zand_try_result) return std::unexpected(std::move(_zand_try_result).error());                  \
-        std::move(_zand_try_result).value();                                                                 \
+        auto&& result = (expr);                                                                              \
+        if (!result) return std::unexpected(std::move(result).error());                                      \
+        std::move(result).value();                                                                           \
     })
 
 // For results whose failure would be a bug.
-#define MUST(expr)                                                                                           \
+#define MUST(expr) ZAND_MUST_(expr, #expr, ZAND_CONCAT(_zand_must_result_, __COUNTER__))
+#define ZAND_MUST_(expr, text, result)                                                                       \
     ({                                                                                                       \
-        auto&& _zand_must_result = (expr);                                                                   \
-        ZAND_INVARIANT(_zand_must_result.has_value(), "MUST() on a failed result: " #expr);                  \
-        std::move(_zand_must_result).value();                                                                \
+        auto&& result = (expr);                                                                              \
+        ZAND_INVARIANT(result.has_value(), "MUST() on a failed result: " text);                              \
+        std::move(result).value();                                                                           \
     })
