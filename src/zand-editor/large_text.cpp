@@ -33,6 +33,18 @@ uint64_t floored_sub(uint64_t a, uint64_t b) {
     return a > b ? a - b : 0;
 }
 
+// Ends the bytes one piece added to `out` (from `from` on) before the next
+// piece's bytes follow. Pieces count their chars alone, so a cut sequence at a
+// piece's end is one char of its own, whatever follows: it becomes U+FFFD
+// here, which keeps an edit between invalid bytes of the file from joining
+// them into a char that neither piece counted. Valid text never has one.
+void end_piece_bytes(std::string& out, size_t from) {
+    size_t keep = utf8_complete_len(std::string_view(out).substr(from));
+    if (from + keep == out.size()) return;
+    out.resize(from + keep);
+    utf8_append(out, REPLACEMENT_CHAR);
+}
+
 } // namespace
 
 LargeText::LargeText(OriginalFile original) : file(std::move(original)) {
@@ -355,9 +367,15 @@ std::pair<std::string, bool> LargeText::fetch_line(uint64_t line, uint64_t limit
     std::string out;
     LargeLinePosition pos = line_to_char(line);
     size_t block = 4096;
+    size_t piece_from = 0; // where the current piece's bytes begin in `out`
     for (size_t p = pos.piece; p < pieces.size(); ++p) {
         const LargePiece& piece = pieces[p];
         uint64_t from = p == pos.piece ? pos.byte : 0;
+        if (p != pos.piece) {
+            end_piece_bytes(out, piece_from);
+            if (out.size() >= limit) return {std::move(out), false};
+            piece_from = out.size();
+        }
         if (piece.kind == PieceKind::Add) {
             std::string_view bytes = add_slice(piece.start + from, piece.len - from);
             size_t lf = bytes.find('\n');
@@ -435,6 +453,7 @@ std::string_view large_line_segment_text(std::string_view bytes, bool ends_line,
 
 std::string LargeText::range_to_string(uint64_t s, uint64_t e) const {
     std::string out;
+    size_t piece_from = 0;
     auto [i, bi] = char_to_piece(std::min(s, e));
     auto [j, bj] = char_to_piece(e);
     for (size_t k = i; k <= j && k < pieces.size(); ++k) {
@@ -442,6 +461,8 @@ std::string LargeText::range_to_string(uint64_t s, uint64_t e) const {
         uint64_t h = k == i ? bi : 0;
         uint64_t g = k == j ? bj : piece.len;
         if (h >= g) continue;
+        end_piece_bytes(out, piece_from);
+        piece_from = out.size();
         if (piece.kind == PieceKind::Add) {
             out.append(add_slice(piece.start + h, g - h));
             continue;

@@ -87,17 +87,23 @@ struct ReferenceIndex {
     }
 };
 
-// Random lines of ASCII, 2-, 3- and 4-byte chars, some CR LF, now and then a
-// stray invalid byte (FF, which no sequence can absorb) when asked.
+// Random lines of ASCII, 2-, 3- and 4-byte chars, some CR LF and, when asked,
+// now and then invalid bytes: a stray FF, which no sequence can absorb, and
+// the two halves of 中 (E4 B8 ending a line, AD starting the next), which a
+// deletion of the line break between them brings together.
 inline std::string random_lines(std::mt19937_64& rng, size_t bytes, bool invalid) {
     static const char* const pieces[] = {"a", "b", "x", " ", "\t", "é", "中", "😀", "Ω", "z", "0"};
     std::string out;
     out.reserve(bytes + 256);
+    bool halves = false;
     while (out.size() < bytes) {
+        if (halves) out += '\xAD';
         size_t len = rng() % 120;
         for (size_t i = 0; i < len; ++i)
             out += pieces[rng() % std::size(pieces)];
         if (invalid && rng() % 400 == 0) out += '\xFF';
+        halves = invalid && rng() % 40 == 0;
+        if (halves) out += "\xE4\xB8";
         out += rng() % 5 == 0 ? "\r\n" : "\n";
     }
     return out;

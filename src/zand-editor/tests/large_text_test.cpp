@@ -1,5 +1,6 @@
 #include "large_text_fixture.h"
 
+#include <numeric>
 #include <sys/stat.h>
 
 using namespace zand::editor;
@@ -23,6 +24,15 @@ std::string whole(const LargeText& t) {
     return t.range_to_string(0, t.len_chars());
 }
 
+// Bytes each char of the text takes where it is stored (an invalid sequence
+// its own length, not that of the U+FFFD it reads as).
+std::vector<uint8_t> char_widths(std::string_view text) {
+    std::vector<uint8_t> widths;
+    zand::platform::utf8_for_each(text,
+                                  [&](char32_t, size_t, size_t len) { widths.push_back(uint8_t(len)); });
+    return widths;
+}
+
 // The line texts of a model the way large-text reads give them.
 std::vector<std::u32string> model_lines(const std::u32string& model) {
     std::vector<std::u32string> lines{{}};
@@ -41,11 +51,22 @@ std::vector<std::u32string> model_lines(const std::u32string& model) {
 
 TEST(LargeText, RandomEditsMatchAStringModel) {
     std::mt19937_64 rng(3);
-    std::string initial = random_lines(rng, 300000, true);
+    // Invalid bytes in the first 32 KiB only: lookups in blocks that hold
+    // them decode char by char, and the test is to stay quick.
+    std::string initial = random_lines(rng, 32768, true) + random_lines(rng, 270000, false);
     SmallFile f(initial);
     LargeText& t = *f.text;
     std::u32string model = utf8_to_u32(initial);
+    std::vector<uint8_t> widths = char_widths(initial);
     static const char* const inserts[] = {"a", "xy", "\n", "é\n中", "\r\n", "😀", "line\nline\n", ""};
+    // Edits the model in place: large fresh copies would cost more than the
+    // text under test.
+    auto model_replace = [&](uint64_t at, uint64_t removed, std::string_view text) {
+        model.replace(at, removed, utf8_to_u32(text));
+        std::vector<uint8_t> added = char_widths(text);
+        widths.erase(widths.begin() + ptrdiff_t(at), widths.begin() + ptrdiff_t(at + removed));
+        widths.insert(widths.begin() + ptrdiff_t(at), added.begin(), added.end());
+    };
 
     for (int step = 0; step < 5000; ++step) {
         if (rng() % 3 != 0) {
@@ -53,34 +74,46 @@ TEST(LargeText, RandomEditsMatchAStringModel) {
             uint64_t removed = rng() % 4 == 0 ? rng() % 200 : rng() % 3;
             removed = std::min<uint64_t>(removed, model.size() - at);
             std::string text = inserts[rng() % std::size(inserts)];
-            t.replace(at, removed, text);
-            model.replace(at, removed, utf8_to_u32(text));
-        } else {
-            // A batch of sorted, non-overlapping edits over the unchanged text.
-            std::vector<uint64_t> cuts;
-            size_t n = 2 + rng() % 4;
-            for (size_t i = 0; i < 2 * n; ++i)
-                cuts.push_back(rng() % (model.size() + 1));
-            std::ranges::sort(cuts);
-            std::vector<LargeEdit> edits;
-            std::u32string next;
-            uint64_t copied = 0;
-            for (size_t i = 0; i < n; ++i) {
-                std::string_view text = inserts[rng() % std::size(inserts)];
-                edits.push_back({cuts[2 * i], cuts[2 * i + 1], text});
-                next += model.substr(copied, cuts[2 * i] - copied);
-                next += utf8_to_u32(text);
-                copied = cuts[2 * i + 1];
+            if (rng() % 8 == 0) {
+                // Take out just what stands between two invalid chars, which
+                // brings their bytes together.
+                size_t p = model.find(U'\uFFFD', at);
+                size_t q = p == std::u32string::npos ? p : model.find(U'\uFFFD', p + 1);
+                if (q != std::u32string::npos && q - p - 1 <= 200) {
+                    at = p + 1;
+                    removed = q - p - 1;
+                    text.clear();
+                }
             }
-            next += model.substr(copied);
+            t.replace(at, removed, text);
+            model_replace(at, removed, text);
+        } else {
+            // A batch of sorted, non-overlapping edits over the unchanged
+            // text, each removing a few chars, so the text keeps its size.
+            size_t n = 2 + rng() % 4;
+            std::vector<uint64_t> starts;
+            for (size_t i = 0; i < n; ++i)
+                starts.push_back(rng() % (model.size() + 1));
+            std::ranges::sort(starts);
+            std::vector<uint64_t> cuts;
+            for (size_t i = 0; i < n; ++i) {
+                uint64_t limit = i + 1 < n ? starts[i + 1] : model.size();
+                cuts.push_back(starts[i]);
+                cuts.push_back(std::min<uint64_t>(limit, starts[i] + rng() % 20));
+            }
+            std::vector<LargeEdit> edits;
+            for (size_t i = 0; i < n; ++i)
+                edits.push_back({cuts[2 * i], cuts[2 * i + 1], inserts[rng() % std::size(inserts)]});
             t.apply_sorted_edits(edits);
-            model = std::move(next);
+            // The same edits one by one, from the last to the first.
+            for (size_t i = n; i-- > 0;)
+                model_replace(edits[i].start, edits[i].end - edits[i].start, edits[i].text);
         }
         ASSERT_EQ(t.len_chars(), model.size()) << "step " << step;
         ASSERT_EQ(t.char_starts.size(), t.pieces.size() + 1);
+        if (step % 250 != 0) continue;
         for (const LargePiece& p : t.pieces)
             ASSERT_GT(p.len, 0u);
-        if (step % 250 != 0) continue;
         ASSERT_EQ(whole(t), u32_to_utf8(model)) << "step " << step;
         std::vector<std::u32string> lines = model_lines(model);
         ASSERT_EQ(t.len_lines(), lines.size());
@@ -99,7 +132,8 @@ TEST(LargeText, RandomEditsMatchAStringModel) {
             ASSERT_EQ(t.char_to_line(c), expected) << "step " << step << " char " << c;
             uint64_t e = std::min<uint64_t>(model.size(), c + rng() % 300);
             ASSERT_EQ(t.range_to_string(c, e), u32_to_utf8(model.substr(c, e - c)));
-            ASSERT_EQ(t.range_byte_len(c, e), u32_to_utf8(model.substr(c, e - c)).size());
+            ASSERT_EQ(t.range_byte_len(c, e), std::accumulate(widths.begin() + ptrdiff_t(c),
+                                                              widths.begin() + ptrdiff_t(e), uint64_t(0)));
         }
     }
 }
@@ -180,6 +214,26 @@ TEST(LargeText, InvalidBytesCountOneCharPerSubpart) {
     EXPECT_EQ(f.text->read_line(0), "a\uFFFD\uFFFDz\uFFFD");
     EXPECT_EQ(f.text->line_len_chars(0), 5u);
     EXPECT_EQ(f.text->range_to_string(1, 3), "\uFFFD\uFFFD");
+}
+
+TEST(LargeText, InvalidBytesThatAnEditBringsTogetherStayTheirOwnChars) {
+    // E4 B8 (a cut char) and AD (a stray continuation) would make 中 if they
+    // met: each piece keeps counting and reading its own.
+    SmallFile f("a\xE4\xB8X\xAD"
+                "b\nc\xE4\n\xB8\xAD"
+                "d");
+    LargeText& t = *f.text;
+    ASSERT_EQ(t.len_chars(), 12u);
+    t.replace(2, 1, "");
+    t.replace(7, 1, "");
+    ASSERT_EQ(t.len_chars(), 10u);
+    EXPECT_EQ(whole(t), "a\uFFFD\uFFFDb\nc\uFFFD\uFFFD\uFFFDd");
+    EXPECT_EQ(t.read_line(0), "a\uFFFD\uFFFDb");
+    EXPECT_EQ(t.line_len_chars(0), 4u);
+    EXPECT_EQ(t.read_line(1), "c\uFFFD\uFFFD\uFFFDd");
+    EXPECT_EQ(t.line_len_chars(1), 5u);
+    EXPECT_EQ(t.range_to_string(1, 3), "\uFFFD\uFFFD");
+    EXPECT_EQ(t.range_to_string(6, 9), "\uFFFD\uFFFD\uFFFD");
 }
 
 TEST(LargeText, ReadsAcrossA16KiBBlock) {
