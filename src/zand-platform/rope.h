@@ -83,7 +83,8 @@ class Rope {
         std::string_view text;
     };
     // Applies changes sorted by start, non-overlapping, in one pass over the
-    // text (a replace-all of thousands of matches costs one rebuild).
+    // text (a replace-all of thousands of matches costs one rebuild). A list
+    // out of order or past the end is a caller's bug (invariant).
     void apply_edits(std::span<const Edit> edits);
 
     // A rope of the chars [start, end); shares nodes with this one.
