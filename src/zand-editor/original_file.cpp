@@ -330,18 +330,26 @@ std::string_view OriginalFile::read_at(uint64_t offset, char* buf, size_t n) con
     return {buf, keep == 0 ? 1 : keep};
 }
 
-const LineCheckpoint& OriginalFile::checkpoint_by_char(uint64_t char_offset) const {
-    auto it = std::upper_bound(checkpoints.begin(), checkpoints.end(), char_offset,
-                               [](uint64_t key, const LineCheckpoint& c) { return key < c.char_offset; });
+namespace {
+
+// The last checkpoint whose field is at most the key; the first, (0, 0, 0),
+// always qualifies.
+template <uint64_t LineCheckpoint::*Field>
+const LineCheckpoint& last_checkpoint_at(const std::vector<LineCheckpoint>& checkpoints, uint64_t key) {
+    auto it = std::upper_bound(checkpoints.begin(), checkpoints.end(), key,
+                               [](uint64_t k, const LineCheckpoint& c) { return k < c.*Field; });
     ZAND_INVARIANT(it != checkpoints.begin(), "line index without its first checkpoint");
     return *(it - 1);
 }
 
+} // namespace
+
+const LineCheckpoint& OriginalFile::checkpoint_by_char(uint64_t char_offset) const {
+    return last_checkpoint_at<&LineCheckpoint::char_offset>(checkpoints, char_offset);
+}
+
 const LineCheckpoint& OriginalFile::checkpoint_by_line(uint64_t lines) const {
-    auto it = std::upper_bound(checkpoints.begin(), checkpoints.end(), lines,
-                               [](uint64_t key, const LineCheckpoint& c) { return key < c.lines_before; });
-    ZAND_INVARIANT(it != checkpoints.begin(), "line index without its first checkpoint");
-    return *(it - 1);
+    return last_checkpoint_at<&LineCheckpoint::lines_before>(checkpoints, lines);
 }
 
 std::pair<uint64_t, uint64_t> OriginalFile::walk_to_char(uint64_t t) const {

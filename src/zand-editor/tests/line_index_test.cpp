@@ -268,4 +268,14 @@ TEST(LineIndex, FastValidityAndCountAgreeWithTheDecoder) {
         ASSERT_EQ(utf8_block_valid_scalar(s), valid) << testing::PrintToString(s);
         ASSERT_EQ(count_chars_lossy(s), zand::platform::utf8_char_count(s)) << testing::PrintToString(s);
     }
+    // Plain random bytes, mostly above 0x7F: nearly every block is invalid.
+    for (int i = 0; i < 5000; ++i) {
+        std::string s(rng() % 200, '\0');
+        for (char& c : s)
+            c = char(rng() % 4 == 0 ? rng() % 0x80 : 0x80 + rng() % 0x80);
+        bool valid = zand::platform::utf8_is_valid(s);
+        ASSERT_EQ(utf8_block_valid(s), valid) << testing::PrintToString(s);
+        ASSERT_EQ(utf8_block_valid_scalar(s), valid) << testing::PrintToString(s);
+        ASSERT_EQ(count_chars_lossy(s), zand::platform::utf8_char_count(s)) << testing::PrintToString(s);
+    }
 }
