@@ -196,6 +196,33 @@ TEST(LargeText, PieceMapping) {
     EXPECT_EQ(whole(*h.text), "012789");
 }
 
+TEST(LargeText, LineReadsDropOnlyACrBeforeAnLf) {
+    struct Case {
+        std::string bytes;
+        uint64_t line;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"\r\nx", 0, ""},         // a line of only CR LF is empty
+        {"ab\r", 0, "ab\r"},      // the last line has no LF: its CR stays
+        {"a\nb\r\r\n", 1, "b\r"}, // one CR goes with the LF
+        {"a\r\n\r", 1, "\r"},
+    };
+    for (const Case& c : cases) {
+        SmallFile f(c.bytes);
+        EXPECT_EQ(f.text->read_line(c.line), c.text) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(f.text->line_len_chars(c.line), c.text.size()) << testing::PrintToString(c.bytes);
+    }
+    // Deleting exactly one whole piece removes it without splits.
+    SmallFile g("abcdef");
+    g.text->replace(3, 0, "XY");
+    g.text->replace(1, 0, "Z");
+    ASSERT_EQ(g.text->pieces.size(), 5u);
+    g.text->replace(4, 2, "");
+    EXPECT_EQ(g.text->pieces.size(), 4u);
+    EXPECT_EQ(whole(*g.text), "aZbcdef");
+}
+
 TEST(LargeText, ByteOrderMarkIsNotText) {
     SmallFile f("\xEF\xBB\xBF"
                 "ab\ncd");
