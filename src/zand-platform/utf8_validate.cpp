@@ -198,7 +198,7 @@ struct Avx2Checker {
     }
 };
 
-__attribute__((target("avx2"))) bool utf8_block_valid_avx2(const unsigned char* p, size_t n) {
+__attribute__((target("avx2"))) bool utf8_is_valid_avx2(const unsigned char* p, size_t n) {
     Avx2Checker c{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
     size_t i = 0;
     for (; i + 32 <= n; i += 32)
@@ -229,7 +229,7 @@ bool have_avx2() {
 bool utf8_is_valid(std::string_view bytes) {
 #if defined(__x86_64__)
     if (have_avx2())
-        return utf8_block_valid_avx2(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        return utf8_is_valid_avx2(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 #endif
     return utf8_is_valid_scalar(bytes);
 }
