@@ -23,13 +23,15 @@ test: deps
 	cmake $(CMAKE_COMMON) -B $(ROOT)/build/test -DCMAKE_BUILD_TYPE=Debug -DZAND_SANITIZE=ON >/dev/null
 	cmake --build $(ROOT)/build/test -j $(JOBS)
 	@$(MAKE) --no-print-directory tsan
-	cd $(ROOT)/build/test && ctest --output-on-failure -j $(JOBS)
+	cd $(ROOT)/build/test && ctest --output-on-failure --timeout 600 -j $(JOBS)
 
 # The snapshot-sharing test under ThreadSanitizer (its own build; ASan and TSan exclude each other).
 tsan: deps
 	cmake $(CMAKE_COMMON) -B $(ROOT)/build/tsan -DCMAKE_BUILD_TYPE=Debug -DZAND_TSAN=ON >/dev/null
 	cmake --build $(ROOT)/build/tsan -j $(JOBS) --target zand_platform_tests
-	$(ROOT)/build/tsan/src/zand-platform/tests/zand_platform_tests --gtest_filter='*Thread*'
+	@# TSan's shadow memory can clash with high address randomisation; run without it when allowed.
+	$$(setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(uname -m) -R) \
+	  $(ROOT)/build/tsan/src/zand-platform/tests/zand_platform_tests --gtest_filter='*Thread*'
 
 bench: deps
 	@$(ROOT)/scripts/install-deps --bench
