@@ -18,7 +18,7 @@ namespace {
 
 // Chars of a stretch of a block whose validity is known.
 uint64_t count_stretch(std::string_view bytes, bool valid) {
-    return valid ? count_char_starts(bytes) : uint64_t(utf8_char_count(bytes));
+    return valid ? uint64_t(utf8_count_char_starts(bytes)) : uint64_t(utf8_char_count(bytes));
 }
 
 ErrorOr<struct stat> file_status(int fd) {
@@ -81,7 +81,7 @@ ErrorOr<LineIndexPart> scan_original_part(int fd, uint64_t text_start, uint64_t 
         if (got == 0) break;
         if (got == INDEX_BLOCK) got = std::max<size_t>(utf8_complete_len({buf, got}), 1);
         std::string_view block(buf, got);
-        bool valid = utf8_block_valid(block);
+        bool valid = utf8_is_valid(block);
         if (!valid) part.valid = false;
         // Chars are counted lazily, up to each checkpoint and then to the end.
         size_t counted = 0;

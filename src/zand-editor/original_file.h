@@ -92,14 +92,6 @@ struct OriginalFile {
 // every other failure returned. Never uses or moves a file position.
 ErrorOr<size_t> pread_full(int fd, uint64_t offset, char* buf, size_t n);
 
-// Whether the bytes are valid UTF-8 (the decoder's notion), at about a byte a
-// cycle: the hot check of every block read.
-bool utf8_block_valid(std::string_view bytes);
-// The portable form of the same check, for machines without AVX2.
-bool utf8_block_valid_scalar(std::string_view bytes);
-// Bytes that are not continuation bytes: the chars of a valid block.
-uint64_t count_char_starts(std::string_view bytes);
-
 // Chars of the lossy decoding of the bytes (each maximal invalid subpart one).
 uint64_t count_chars_lossy(std::string_view bytes);
 // LF bytes in the block.
