@@ -1,4 +1,6 @@
-// Line lexing throughput per language family over large generated inputs.
+// Line lexing throughput per language family over large inputs: 100 MB of
+// the system's real C++ headers (generated header-like code where there are
+// none), and generated JavaScript, Markdown, Python and HTML.
 // `--write-cpp=PATH` writes the C++ input for bench/compare-lexer and exits.
 
 #include "zand-platform/utf8.h"
@@ -7,8 +9,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -19,6 +25,7 @@ using namespace zand::syntax;
 namespace {
 
 constexpr size_t TARGET_BYTES = 8 << 20;
+constexpr size_t CPP_TARGET_BYTES = 100'000'000;
 
 constexpr const char* NAMES[] = {
     "buffer", "widget", "session", "parser", "token",  "cursor", "layout", "cache", "record", "stream",
@@ -40,7 +47,7 @@ struct Gen {
 };
 
 // Header-like C++: classes, templates, comments, strings, macros, numbers.
-std::string make_cpp() {
+std::string make_generated_cpp() {
     Gen g;
     std::string s;
     while (s.size() < TARGET_BYTES) {
@@ -137,6 +144,35 @@ std::string make_html() {
         s += "<style>." + n + " { color: #fff; margin: 0 auto; }</style>\n</div>\n";
     }
     return s;
+}
+
+// The C++ standard library's headers, in a fixed order, repeated up to
+// CPP_TARGET_BYTES.
+std::string make_cpp() {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator("/usr/include/c++", ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_regular_file(ec)) files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    std::string s;
+    for (const fs::path& f : files) {
+        std::ifstream in(f, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        s += text.str();
+        if (!s.empty() && s.back() != '\n') s += '\n';
+    }
+    if (s.empty()) s = make_generated_cpp();
+    std::string out;
+    out.reserve(CPP_TARGET_BYTES + s.size());
+    while (out.size() < CPP_TARGET_BYTES)
+        out += s;
+    out.resize(CPP_TARGET_BYTES);
+    out.resize(out.rfind('\n') + 1);
+    return out;
 }
 
 struct Corpus {
