@@ -108,12 +108,6 @@ fs::path resolve_target(const fs::path& target) {
 
 } // namespace
 
-void UniqueFd::reset(int fd) {
-    // close() is not retried on EINTR: on Linux the descriptor is gone either way.
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = fd;
-}
-
 uint64_t temp_file_value(uint64_t k0, uint64_t k1, uint32_t attempt) {
     platform::SipHasher13 h(k0, k1);
     h.write_u32_le(uint32_t(::getpid()));

@@ -4,6 +4,7 @@
 // target's place by rename; then the folder is flushed so the rename lasts.
 
 #include "zand-platform/error.h"
+#include "zand-platform/unique_fd.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -15,28 +16,7 @@ namespace zand::config {
 using platform::Error;
 using platform::ErrorOr;
 
-// An owned file descriptor, closed when it goes.
-class UniqueFd {
-  public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : m_fd(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        if (this != &other) reset(std::exchange(other.m_fd, -1));
-        return *this;
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() { reset(); }
-
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    int release() { return std::exchange(m_fd, -1); }
-    void reset(int fd = -1);
-
-  private:
-    int m_fd = -1;
-};
+using platform::UniqueFd;
 
 // Who may read a new temporary file: Private (0600) when it will replace an
 // existing file whose own permission bits are copied onto it later, Default

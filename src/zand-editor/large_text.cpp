@@ -259,7 +259,7 @@ void LargeText::apply_sorted_edits(std::span<const LargeEdit> edits) {
 // ---- the file behind the text ----
 
 ErrorOr<std::unique_ptr<LargeText>> LargeText::try_clone() const {
-    FileDescriptor fd = TRY(file.fd.duplicate());
+    UniqueFd fd = TRY(file.fd.duplicate());
     OriginalFile copy;
     copy.fd = std::move(fd);
     copy.text_start = file.text_start;

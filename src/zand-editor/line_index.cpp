@@ -159,7 +159,7 @@ void run_line_index_job(LineIndexJob& job) {
     }
 }
 
-ErrorOr<std::vector<LineIndexPart>> scan_line_index_parts(FileDescriptor fd, uint64_t text_start,
+ErrorOr<std::vector<LineIndexPart>> scan_line_index_parts(UniqueFd fd, uint64_t text_start,
                                                           std::vector<uint64_t> boundaries) {
     ZAND_INVARIANT(!boundaries.empty(), "line index parts without boundaries");
     size_t parts = boundaries.size() - 1;
@@ -189,7 +189,7 @@ ErrorOr<std::vector<LineIndexPart>> scan_line_index_parts(FileDescriptor fd, uin
     return scanned;
 }
 
-ErrorOr<std::unique_ptr<LargeText>> build_original_line_index(FileDescriptor fd) {
+ErrorOr<std::unique_ptr<LargeText>> build_original_line_index(UniqueFd fd) {
     struct stat first = TRY(file_status(fd.get()));
     size_t parts = line_index_part_count(uint64_t(first.st_size), available_parallelism());
 
@@ -206,7 +206,7 @@ ErrorOr<std::unique_ptr<LargeText>> build_original_line_index(FileDescriptor fd)
     }
     uint64_t len = file.size > file.text_start ? file.size - file.text_start : 0;
     std::vector<uint64_t> bounds = TRY(line_index_cut_points(fd.get(), file.text_start, len, parts));
-    FileDescriptor scan_fd = TRY(fd.duplicate());
+    UniqueFd scan_fd = TRY(fd.duplicate());
     std::vector<LineIndexPart> scanned =
         TRY(scan_line_index_parts(std::move(scan_fd), file.text_start, std::move(bounds)));
 

@@ -68,7 +68,7 @@ ErrorOr<std::vector<uint64_t>> line_index_cut_points(int fd, uint64_t text_start
 // Shared by the caller and the helper threads of one build.
 struct LineIndexJob {
     std::atomic<uint64_t> next_part{0};
-    FileDescriptor fd;
+    UniqueFd fd;
     std::vector<uint64_t> boundaries; // one more than the parts
     uint64_t text_start = 0;
     size_t parts = 0;
@@ -83,11 +83,11 @@ void run_line_index_job(LineIndexJob& job);
 // `fd`, taken over: the calling thread and parts - 1 helper threads share
 // them; one part is scanned by the caller alone. The first failed part's
 // error, in part order.
-ErrorOr<std::vector<LineIndexPart>> scan_line_index_parts(FileDescriptor fd, uint64_t text_start,
+ErrorOr<std::vector<LineIndexPart>> scan_line_index_parts(UniqueFd fd, uint64_t text_start,
                                                           std::vector<uint64_t> boundaries);
 
 // Reads the whole file and returns its LargeText; the descriptor becomes the
 // text's file (closed on failure).
-ErrorOr<std::unique_ptr<LargeText>> build_original_line_index(FileDescriptor fd);
+ErrorOr<std::unique_ptr<LargeText>> build_original_line_index(UniqueFd fd);
 
 } // namespace zand::editor

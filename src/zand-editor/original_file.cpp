@@ -13,24 +13,6 @@ namespace zand::editor {
 
 using namespace zand::platform;
 
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
-    if (this != &other) {
-        if (m_fd >= 0) ::close(m_fd);
-        m_fd = std::exchange(other.m_fd, -1);
-    }
-    return *this;
-}
-
-FileDescriptor::~FileDescriptor() {
-    if (m_fd >= 0) ::close(m_fd);
-}
-
-ErrorOr<FileDescriptor> FileDescriptor::duplicate() const {
-    int fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 3);
-    if (fd < 0) return std::unexpected(Error::from_last_errno());
-    return FileDescriptor(fd);
-}
-
 ErrorOr<size_t> pread_full(int fd, uint64_t offset, char* buf, size_t n) {
     size_t done = 0;
     while (done < n) {

@@ -4,6 +4,7 @@
 // thread, a background copy with its own descriptor) can interleave.
 
 #include "zand-platform/error.h"
+#include "zand-platform/unique_fd.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,25 +18,7 @@ namespace zand::editor {
 using zand::platform::Error;
 using zand::platform::ErrorOr;
 
-// An owned descriptor, closed when it goes.
-class FileDescriptor {
-  public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor();
-
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    // A close-on-exec duplicate numbered 3 or above.
-    ErrorOr<FileDescriptor> duplicate() const;
-
-  private:
-    int m_fd = -1;
-};
+using platform::UniqueFd;
 
 // A known line start of the file's text. The first is (0, 0, 0); all three
 // fields increase together. 24 bytes each: one per 64 lines or 64 KiB.
@@ -60,7 +43,7 @@ inline constexpr size_t WALK_BLOCK = 16384;
 
 // The file and its index; built once when the file is opened, immutable after.
 struct OriginalFile {
-    FileDescriptor fd;
+    UniqueFd fd;
     uint64_t text_start = 0; // 3 after a UTF-8 byte-order mark, else 0
     bool has_bom = false;
     uint64_t size = 0;

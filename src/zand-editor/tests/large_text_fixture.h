@@ -47,10 +47,10 @@ inline void write_file(const std::filesystem::path& path, std::string_view bytes
     ::close(fd);
 }
 
-inline FileDescriptor open_read(const std::filesystem::path& path) {
+inline UniqueFd open_read(const std::filesystem::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     ZAND_INVARIANT(fd >= 0, "open for reading");
-    return FileDescriptor(fd);
+    return UniqueFd(fd);
 }
 
 inline std::unique_ptr<LargeText> open_large(const std::filesystem::path& path) {

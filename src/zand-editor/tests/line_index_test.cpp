@@ -104,7 +104,7 @@ TEST(LineIndex, GeneratedFileMatchesANaiveScan) {
 
 TEST(LineIndex, EightLineAlignedPartsJoinToTheOnePartIndex) {
     GeneratedFile& g = generated();
-    FileDescriptor fd = open_read(g.path);
+    UniqueFd fd = open_read(g.path);
     uint64_t len = g.text.size();
     std::vector<uint64_t> bounds{0};
     for (int i = 1; i < 8; ++i)
@@ -152,7 +152,7 @@ TEST(LineIndex, CutPointsLieJustAfterLineFeeds) {
     TempDir dir;
     std::string bytes = std::string(9, 'a') + "\n" + std::string(39, 'b') + "\n" + std::string(50, 'c');
     write_file(dir.file("f"), bytes);
-    FileDescriptor fd = open_read(dir.file("f"));
+    UniqueFd fd = open_read(dir.file("f"));
     struct Case {
         uint64_t len;
         size_t parts;
