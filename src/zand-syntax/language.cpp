@@ -1,5 +1,6 @@
 #include "zand-syntax/language.h"
 
+#include "zand-platform/hash.h"
 #include "zand-platform/unicode.h"
 #include "zand-platform/utf8.h"
 
@@ -51,13 +52,13 @@ WordKind classify_ascii_word(const Language& language, std::basic_string_view<Ch
     uint32_t first = static_cast<std::make_unsigned_t<CharT>>(word[0]);
     if (first >= 0x80 || !table->may_contain(word.size(), fold_char(first))) return WordKind::None;
     char buf[MAX_KEYWORD_LEN];
-    uint32_t h = WordTable::HASH_SEED;
+    uint32_t h = platform::FNV32_OFFSET;
     for (size_t i = 0; i < word.size(); ++i) {
         uint32_t c = static_cast<std::make_unsigned_t<CharT>>(word[i]);
         if (c >= 0x80) return WordKind::None;
         unsigned char b = fold_char(c);
         buf[i] = static_cast<char>(b);
-        h = WordTable::hash_step(h, b);
+        h = platform::fnv1a32_char(b, h);
     }
     return table->find_hashed(std::string_view(buf, word.size()), h);
 }

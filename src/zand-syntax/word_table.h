@@ -4,6 +4,8 @@
 // line it colours, so a lookup is a short hash, one or two probes and a
 // length-checked compare, with no allocation.
 
+#include "zand-platform/hash.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -69,15 +71,8 @@ class WordTable {
 
     constexpr size_t size() const { return m_count; }
 
-    // FNV-1a over the bytes; hash_step lets callers feed it byte by byte.
-    static constexpr uint32_t HASH_SEED = 2166136261u;
-    static constexpr uint32_t hash_step(uint32_t h, unsigned char c) { return (h ^ c) * 16777619u; }
-    static constexpr uint32_t hash(std::string_view word) {
-        uint32_t h = HASH_SEED;
-        for (char c : word)
-            h = hash_step(h, static_cast<unsigned char>(c));
-        return h;
-    }
+    // FNV-1a 32 over the bytes.
+    static constexpr uint32_t hash(std::string_view word) { return platform::fnv1a32(word); }
 
   private:
     // Folded so the low bits used as the slot index see the whole word.
