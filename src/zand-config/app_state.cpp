@@ -1,6 +1,7 @@
 #include "zand-config/app_state.h"
 
 #include "zand-platform/hash.h"
+#include "zand-platform/path_components.h"
 
 #include <algorithm>
 #include <array>
@@ -10,36 +11,6 @@ namespace zand::config {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Splits a path into the components path equality compares: "/" for a leading
-// root, then every name; empty names and "." names are dropped except a "."
-// that begins a relative path.
-template <class F> void for_each_component(std::string_view p, F&& f) {
-    size_t i = 0;
-    bool first = true;
-    if (!p.empty() && p.front() == '/') {
-        f(std::string_view("/"));
-        first = false;
-        while (i < p.size() && p[i] == '/')
-            ++i;
-    }
-    while (i < p.size()) {
-        size_t end = p.find('/', i);
-        if (end == std::string_view::npos) end = p.size();
-        std::string_view name = p.substr(i, end - i);
-        if (name != "." || first) f(name);
-        first = false;
-        i = end;
-        while (i < p.size() && p[i] == '/')
-            ++i;
-    }
-}
-
-std::vector<std::string_view> components(std::string_view p) {
-    std::vector<std::string_view> out;
-    for_each_component(p, [&](std::string_view c) { out.push_back(c); });
-    return out;
-}
 
 template <class T, class Folder>
 void remove_folder(std::vector<T>& list, const fs::path& folder, Folder&& folder_of) {
@@ -52,14 +23,14 @@ bool paths_equal(const fs::path& a, const fs::path& b) {
     const std::string& sa = a.native();
     const std::string& sb = b.native();
     if (sa == sb) return true;
-    return components(sa) == components(sb);
+    return platform::path_components(sa) == platform::path_components(sb);
 }
 
 uint32_t badge_hash(const fs::path& folder) {
     std::string_view whole = folder.native();
     std::string_view last;
     bool has_name = false;
-    for_each_component(whole, [&](std::string_view c) {
+    platform::for_each_path_component(whole, [&](std::string_view c) {
         has_name = c != "/" && c != "." && c != "..";
         last = c;
     });

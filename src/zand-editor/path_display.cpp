@@ -1,5 +1,6 @@
 #include "zand-editor/path_display.h"
 
+#include "zand-platform/path_components.h"
 #include "zand-platform/utf8.h"
 
 #include <cstdlib>
@@ -9,26 +10,10 @@
 namespace zand::editor {
 namespace {
 
-// Path components as the system compares them: a leading root, then the
-// names; repeated slashes and "." components (except a leading one) vanish.
-std::vector<std::string_view> components(std::string_view p) {
-    std::vector<std::string_view> out;
-    if (p.starts_with('/')) out.push_back("/");
-    size_t i = 0;
-    while (i < p.size()) {
-        size_t j = p.find('/', i);
-        if (j == std::string_view::npos) j = p.size();
-        std::string_view name = p.substr(i, j - i);
-        if (!name.empty() && !(name == "." && !(out.empty() && i == 0))) out.push_back(name);
-        i = j + 1;
-    }
-    return out;
-}
-
 // The path relative to `base` when base's components are a prefix of its
 // components, joined with single slashes.
 std::optional<std::string> relative_to(std::string_view path, std::string_view base) {
-    auto pc = components(path), bc = components(base);
+    auto pc = platform::path_components(path), bc = platform::path_components(base);
     // An empty base would hold every relative path.
     if (bc.empty() || bc.size() > pc.size()) return std::nullopt;
     for (size_t i = 0; i < bc.size(); ++i)
