@@ -61,14 +61,6 @@ std::unexpected<Error> last_error() {
     return std::unexpected(Error::from_last_errno());
 }
 
-int open_retrying(const char* path, int flags, mode_t mode = 0) {
-    int fd;
-    do
-        fd = ::open(path, flags | O_CLOEXEC, mode);
-    while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 ErrorOr<void> write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -145,18 +137,18 @@ ErrorOr<TempFile> create_temp_file(const fs::path& folder, std::string_view name
     Error last;
     for (uint32_t attempt = 0; attempt < TEMP_FILE_ATTEMPTS; ++attempt) {
         fs::path path = folder / temp_file_name(name, temp_file_value(k0, k1, attempt));
-        int fd = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
-        if (fd >= 0) return TempFile{std::move(path), UniqueFd(fd)};
-        if (errno != EEXIST) return last_error();
-        last = Error::from_errno(EEXIST);
+        auto fd = UniqueFd::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
+        if (fd) return TempFile{std::move(path), std::move(*fd)};
+        if (fd.error().code() != EEXIST) return std::unexpected(fd.error());
+        last = fd.error();
     }
     return std::unexpected(last);
 }
 
 void sync_path(const fs::path& path) {
-    UniqueFd fd(open_retrying(path.c_str(), O_RDONLY));
-    if (!fd.valid()) return;
-    (void)fsync_retrying(fd.get());
+    auto fd = UniqueFd::open(path.c_str(), O_RDONLY);
+    if (!fd) return;
+    (void)fsync_retrying(fd->get());
 }
 
 ErrorOr<void> write_file_atomically(const fs::path& given_target, std::string_view bytes) {

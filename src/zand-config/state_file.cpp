@@ -21,12 +21,9 @@ UniqueFd take_state_lock(const fs::path& state_path) {
     if (ec) return {};
     fs::path lock_path = state_path;
     lock_path.replace_extension("lock");
-    int fd;
-    do
-        fd = ::open(lock_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    while (fd < 0 && errno == EINTR);
-    UniqueFd lock(fd);
-    if (!lock.valid()) return {};
+    auto opened = UniqueFd::open(lock_path.c_str(), O_WRONLY | O_CREAT, 0666);
+    if (!opened) return {};
+    UniqueFd lock = std::move(*opened);
     int rc;
     do
         rc = ::flock(lock.get(), LOCK_EX);

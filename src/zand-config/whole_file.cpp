@@ -1,6 +1,6 @@
 #include "zand-config/whole_file.h"
 
-#include "zand-config/atomic_file.h"
+#include "zand-platform/unique_fd.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -9,12 +9,7 @@
 namespace zand::config {
 
 platform::ErrorOr<std::string> read_whole_file(const std::filesystem::path& path) {
-    int raw;
-    do
-        raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    while (raw < 0 && errno == EINTR);
-    if (raw < 0) return std::unexpected(platform::Error::from_last_errno());
-    UniqueFd file(raw);
+    platform::UniqueFd file = TRY(platform::UniqueFd::open(path.c_str(), O_RDONLY));
     std::string bytes;
     char buffer[65536];
     for (;;) {

@@ -24,6 +24,9 @@ class UniqueFd {
     bool valid() const { return m_fd >= 0; }
     int release() { return std::exchange(m_fd, -1); }
     void reset(int fd = -1);
+    // open(2) with O_CLOEXEC added, retried on EINTR.
+    static ErrorOr<UniqueFd> open(const char* path, int flags, unsigned mode = 0);
+
     // A close-on-exec duplicate numbered 3 or above (never a standard stream).
     ErrorOr<UniqueFd> duplicate() const;
 
