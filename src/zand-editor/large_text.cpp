@@ -284,11 +284,8 @@ ErrorOr<std::unique_ptr<LargeText>> LargeText::try_clone() const {
 }
 
 bool LargeText::tail_unchanged() const {
-    size_t n = size_t(std::min<uint64_t>(file.len, 4096));
-    if (n != file.tail.size()) return false;
-    std::vector<char> now(n);
-    auto got = pread_full(file.fd.get(), file.text_start + file.len - n, now.data(), n);
-    return got && *got == n && std::memcmp(now.data(), file.tail.data(), n) == 0;
+    auto now = read_text_tail(file.fd.get(), file.text_start, file.len);
+    return now && *now == file.tail;
 }
 
 bool LargeText::original_changed() const {
@@ -297,8 +294,7 @@ bool LargeText::original_changed() const {
     uint64_t size = uint64_t(st.st_size);
     if (size < file.size) return true;
     if (size > file.size) return !tail_unchanged();
-    std::optional<FileTime> modified = FileTime{int64_t(st.st_mtim.tv_sec), uint32_t(st.st_mtim.tv_nsec)};
-    return modified != file.modified;
+    return FileTime::modified_of(st) != file.modified;
 }
 
 std::string_view LargeText::add_slice(uint64_t start, uint64_t length) const {
@@ -333,10 +329,8 @@ bool LargeText::extend_grown_file() {
     auto [line_byte, line_char] = file.line_start(file.line_breaks);
     auto part = scan_original_part(file.fd.get(), file.text_start, line_byte, new_end);
     if (!part || !part->valid || part->end != new_end) return false;
-    size_t n = size_t(std::min<uint64_t>(new_end, 4096));
-    std::vector<unsigned char> tail(n, 0);
-    if (!pread_full(file.fd.get(), file.text_start + new_end - n, reinterpret_cast<char*>(tail.data()), n))
-        return false;
+    auto tail = read_text_tail(file.fd.get(), file.text_start, new_end);
+    if (!tail) return false;
 
     drop_checkpoints_from(line_byte);
     append_part_checkpoints(file.checkpoints, *part, file.line_breaks, line_char);
@@ -348,8 +342,8 @@ bool LargeText::extend_grown_file() {
     file.line_breaks += part->newlines;
     file.longest_line = std::max(file.longest_line, part->longest_line);
     file.size = file.text_start + new_end;
-    file.modified = FileTime{int64_t(st.st_mtim.tv_sec), uint32_t(st.st_mtim.tv_nsec)};
-    file.tail = std::move(tail);
+    file.modified = FileTime::modified_of(st);
+    file.tail = std::move(*tail);
     pieces.assign(1, {0, file.len, file.chars, file.line_breaks, 0, 0, PieceKind::File});
     reset_prefix_sums();
     return true;

@@ -190,13 +190,12 @@ ErrorOr<std::vector<LineIndexPart>> scan_line_index_parts(UniqueFd fd, uint64_t 
 }
 
 ErrorOr<std::unique_ptr<LargeText>> build_original_line_index(UniqueFd fd) {
-    struct stat first = TRY(file_status(fd.get()));
-    size_t parts = line_index_part_count(uint64_t(first.st_size), available_parallelism());
+    struct stat st = TRY(file_status(fd.get()));
+    size_t parts = line_index_part_count(uint64_t(st.st_size), available_parallelism());
 
     OriginalFile file;
-    struct stat st = TRY(file_status(fd.get()));
     file.size = uint64_t(st.st_size);
-    file.modified = FileTime{int64_t(st.st_mtim.tv_sec), uint32_t(st.st_mtim.tv_nsec)};
+    file.modified = FileTime::modified_of(st);
 
     char mark[3];
     size_t got = TRY(pread_full(fd.get(), 0, mark, 3));
@@ -220,10 +219,7 @@ ErrorOr<std::unique_ptr<LargeText>> build_original_line_index(UniqueFd fd) {
     file.line_ending = joined.line_ending;
     file.checkpoints = std::move(joined.checkpoints);
 
-    size_t n = size_t(std::min<uint64_t>(file.len, 4096));
-    std::vector<unsigned char> tail(n, 0);
-    if (pread_full(fd.get(), file.text_start + file.len - n, reinterpret_cast<char*>(tail.data()), n))
-        file.tail = std::move(tail);
+    if (auto tail = read_text_tail(fd.get(), file.text_start, file.len)) file.tail = std::move(*tail);
     file.fd = std::move(fd);
     return std::make_unique<LargeText>(std::move(file));
 }

@@ -27,6 +27,18 @@ ErrorOr<size_t> pread_full(int fd, uint64_t offset, char* buf, size_t n) {
     return done;
 }
 
+FileTime FileTime::modified_of(const struct stat& st) {
+    return {int64_t(st.st_mtim.tv_sec), uint32_t(st.st_mtim.tv_nsec)};
+}
+
+std::optional<std::vector<unsigned char>> read_text_tail(int fd, uint64_t text_start, uint64_t len) {
+    size_t n = size_t(std::min<uint64_t>(len, TAIL_BYTES));
+    std::vector<unsigned char> tail(n);
+    auto got = pread_full(fd, text_start + len - n, reinterpret_cast<char*>(tail.data()), n);
+    if (!got || *got != n) return std::nullopt;
+    return tail;
+}
+
 uint64_t count_chars_lossy(std::string_view bytes) {
     // Valid text: every byte but a continuation byte starts a char; the
     // decoder only runs for text that is not valid.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -33,10 +34,15 @@ static_assert(sizeof(LineCheckpoint) == 24);
 struct FileTime {
     int64_t seconds = 0;
     uint32_t nanoseconds = 0;
+    // The modification time of a file status.
+    static FileTime modified_of(const struct stat& st);
     bool operator==(const FileTime&) const = default;
 };
 
 enum class LargeLineEnding : uint8_t { Lf = 0, CrLf = 1 };
+
+// Bytes of the text's end kept to tell an append from a rewrite.
+inline constexpr size_t TAIL_BYTES = 4096;
 
 // Block size of the checkpoint walks.
 inline constexpr size_t WALK_BLOCK = 16384;
@@ -55,7 +61,7 @@ struct OriginalFile {
     bool valid_utf8 = true;
     LargeLineEnding line_ending = LargeLineEnding::Lf;
     std::vector<LineCheckpoint> checkpoints;
-    std::vector<unsigned char> tail; // the last min(len, 4096) bytes at open
+    std::vector<unsigned char> tail; // the last min(len, TAIL_BYTES) bytes at open
 
     // The filled prefix of buf (capacity n > 0) with the text at `offset`.
     // Never fails (an error reads as the end); a full block never ends in a
@@ -74,6 +80,10 @@ struct OriginalFile {
 // Positioned reads until n bytes or the end of the file; EINTR is retried,
 // every other failure returned. Never uses or moves a file position.
 ErrorOr<size_t> pread_full(int fd, uint64_t offset, char* buf, size_t n);
+
+// The last min(len, TAIL_BYTES) bytes of the text [text_start, text_start +
+// len) of the file; none when they cannot all be read.
+std::optional<std::vector<unsigned char>> read_text_tail(int fd, uint64_t text_start, uint64_t len);
 
 // Chars of the lossy decoding of the bytes (each maximal invalid subpart one).
 uint64_t count_chars_lossy(std::string_view bytes);
