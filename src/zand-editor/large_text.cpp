@@ -414,12 +414,17 @@ template <class R> R LargeText::cached_line(uint64_t line, R (*take)(const Cache
     if (m_line_cache && m_line_cache->line == line) return take(*m_line_cache);
     uint64_t limit = line_byte_limit();
     auto [bytes, ended] = fetch_line(line, limit);
-    if (bytes.size() >= limit)
-        bytes.resize(cut_at_char_boundary(bytes, size_t(limit)));
-    else if (ended && !bytes.empty() && bytes.back() == '\r')
-        bytes.pop_back();
-    std::string text = utf8_is_valid(bytes) ? std::move(bytes) : utf8_lossy(bytes);
-    uint64_t chars = count_chars_lossy(text);
+    std::string scratch;
+    std::string_view segment = large_line_segment_text(bytes, ended, limit, scratch);
+    // The segment is a prefix of the bytes or their lossy copy: valid either way.
+    std::string text;
+    if (segment.data() == scratch.data()) {
+        text = std::move(scratch);
+    } else {
+        bytes.resize(segment.size());
+        text = std::move(bytes);
+    }
+    uint64_t chars = utf8_count_char_starts(text);
     m_line_cache = CachedLine{line, std::move(text), chars};
     return take(*m_line_cache);
 }
