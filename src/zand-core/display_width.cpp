@@ -58,10 +58,7 @@ void push_rope_slice_limited(std::string& dest, std::string_view text, size_t by
         dest.append(text);
         return;
     }
-    size_t cut = room;
-    while (cut > 0 && platform::utf8_is_continuation(static_cast<unsigned char>(text[cut])))
-        --cut;
-    dest.append(text.substr(0, cut));
+    dest.append(text.substr(0, platform::utf8_floor_char_boundary(text, room)));
 }
 
 } // namespace zand::core

@@ -119,6 +119,20 @@ std::string utf8_lossy(std::string_view s) {
     return out;
 }
 
+size_t utf8_floor_char_boundary(std::string_view s, size_t byte) {
+    auto* p = bytes(s);
+    size_t n = s.size();
+    if (byte >= n) return n;
+    // Every byte other than a continuation byte starts a char, and a char
+    // spans at most four bytes: only the nearest such byte up to three back
+    // can hold `byte` inside its char.
+    size_t from = byte > 3 ? byte - 3 : 0;
+    for (size_t i = byte; i-- > from;) {
+        if (!utf8_is_continuation(p[i])) return i + utf8_decode(p + i, n - i).len > byte ? i : byte;
+    }
+    return byte;
+}
+
 size_t utf8_complete_len(std::string_view s) {
     auto* p = bytes(s);
     size_t n = s.size();

@@ -61,6 +61,8 @@ std::string utf8_lossy(std::string_view s);
 // Appends the lossy decoding of s.
 void utf8_lossy_append(std::string& out, std::string_view s);
 
+// The last char boundary at or before `byte` (clamped to the end).
+size_t utf8_floor_char_boundary(std::string_view s, size_t byte);
 // Length of the longest prefix of s that does not end inside a multi-byte
 // sequence that more bytes could still complete (for reading in blocks).
 size_t utf8_complete_len(std::string_view s);

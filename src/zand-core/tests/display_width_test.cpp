@@ -87,6 +87,10 @@ TEST(DisplayWidth, PushLimitedNeverSplitsAChar) {
         push_rope_slice_limited(dest, "ab\u4E2D", c.limit);
         EXPECT_EQ(dest, c.expected) << c.limit;
     }
+    // Lone continuation bytes are chars of their own; "\xC3\x80" is one char.
+    std::string dest;
+    push_rope_slice_limited(dest, "\xC3\x80\x80\x80", 3);
+    EXPECT_EQ(dest, "\xC3\x80\x80");
 }
 
 TEST(DisplayWidth, SelectionsWithoutIndex) {

@@ -84,6 +84,10 @@ TEST(Utf8, WalksAgreeWithDecodingOnRandomBytes) {
         std::vector<size_t> starts;
         utf8_for_each(s, [&](char32_t, size_t at, size_t) { starts.push_back(at); });
         starts.push_back(s.size());
+        for (size_t k = 0, byte = 0; byte <= s.size(); ++byte) {
+            if (k + 1 < starts.size() && starts[k + 1] <= byte) ++k;
+            ASSERT_EQ(utf8_floor_char_boundary(s, byte), starts[k]) << byte << testing::PrintToString(s);
+        }
         for (size_t k = 0; k < starts.size(); ++k) {
             ASSERT_EQ(utf8_char_to_byte(s, k), starts[k]);
             ASSERT_EQ(utf8_byte_to_char(s, starts[k]), k);
