@@ -60,9 +60,9 @@ bool generate(const std::string& path, size_t mib) {
 std::string g_path;
 
 std::unique_ptr<LargeText> open_text() {
-    int fd = ::open(g_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    auto text = build_original_line_index(FileDescriptor(fd));
+    auto fd = UniqueFd::open(g_path.c_str(), O_RDONLY);
+    if (!fd) return nullptr;
+    auto text = build_original_line_index(std::move(*fd));
     return text ? std::move(*text) : nullptr;
 }
 
@@ -111,11 +111,14 @@ BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(
 
 // One part of the index scan on one thread: the per-thread speed.
 void BM_ScanPart128MiB(benchmark::State& state) {
-    int fd = ::open(g_path.c_str(), O_RDONLY | O_CLOEXEC);
-    FileDescriptor owned(fd);
+    auto fd = UniqueFd::open(g_path.c_str(), O_RDONLY);
+    if (!fd) {
+        state.SkipWithError("cannot open the test file");
+        return;
+    }
     uint64_t end = std::min<uint64_t>(std::filesystem::file_size(g_path), 128u << 20);
     for (auto _ : state)
-        benchmark::DoNotOptimize(scan_original_part(fd, 0, 0, end));
+        benchmark::DoNotOptimize(scan_original_part(fd->get(), 0, 0, end));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(end));
 }
 BENCHMARK(BM_ScanPart128MiB)->Unit(benchmark::kMillisecond);
