@@ -73,7 +73,9 @@ void DocumentText::apply_change(uint64_t at, uint64_t removed, std::string_view 
         return;
     }
     Rope& r = std::get<Rope>(m_text);
-    uint64_t end = std::min<uint64_t>(at + removed, r.len_chars());
+    uint64_t len = r.len_chars();
+    // Clamped before adding: `at + removed` may wrap.
+    uint64_t end = at >= len ? at : at + std::min(removed, len - at);
     r.replace(size_t(at), size_t(end), inserted);
 }
 

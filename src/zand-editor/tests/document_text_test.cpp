@@ -101,6 +101,14 @@ TEST(DocumentText, CrLfLinesOfBothForms) {
     EXPECT_EQ(large.line_to_char(1), 4u);
 }
 
+TEST(DocumentText, RemovalPastTheEndIsClampedByBothForms) {
+    BothForms f("abc\ndef\n");
+    for (DocumentText* t : {&f.rope, &f.large})
+        t->apply_change(1, UINT64_MAX, "x");
+    EXPECT_EQ(f.rope.slice_string(0, 99), "ax");
+    EXPECT_EQ(f.large.slice_string(0, 99), "ax");
+}
+
 TEST(DocumentText, ReplaceAllStopsAtARangeAbove64MiB) {
     // 66 MiB of short lines.
     std::string line = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcde\n";
