@@ -45,6 +45,20 @@ void end_piece_bytes(std::string& out, size_t from) {
     utf8_append(out, REPLACEMENT_CHAR);
 }
 
+// Appends inserted text to the add buffer as valid UTF-8 (the lossy decoding
+// when it is not), so a piece boundary can never join bytes into a char that
+// neither piece counted; returns the piece of what was appended.
+LargePiece append_to_add_buffer(std::string& add, std::string_view text) {
+    size_t start = add.size();
+    if (utf8_is_valid(text))
+        add.append(text);
+    else
+        utf8_lossy_append(add, text);
+    std::string_view added = std::string_view(add).substr(start);
+    return {start, added.size(),  utf8_count_char_starts(added), count_line_feeds(added), 0,
+            0,     PieceKind::Add};
+}
+
 } // namespace
 
 LargeText::LargeText(OriginalFile original) : file(std::move(original)) {
@@ -106,7 +120,7 @@ LargeLinePosition LargeText::line_to_char(uint64_t line) const {
             pos = size_t(lf - bytes.data()) + 1;
         }
         after = pos;
-        chars = count_chars_lossy(bytes.substr(0, pos));
+        chars = utf8_count_char_starts(bytes.substr(0, pos)); // the add buffer is valid
     } else {
         auto [byte, ch] = file.line_start(k + piece.file_breaks_before);
         after = floored_sub(byte, piece.start);
@@ -165,31 +179,21 @@ void LargeText::replace(uint64_t c, uint64_t removed, std::string_view text) {
         rebuild_sums_from(m);
     }
     if (text.empty()) return;
-    // The add buffer holds only valid UTF-8, so a piece boundary can never
-    // join bytes into a char that neither piece counted.
-    std::string lossy;
-    if (!utf8_is_valid(text)) {
-        lossy = utf8_lossy(text);
-        text = lossy;
-    }
-    uint64_t chars = count_chars_lossy(text);
-    uint64_t breaks = count_line_feeds(text);
-    uint64_t a = add.size();
-    add.append(text);
+    LargePiece added = append_to_add_buffer(add, text);
     if (c > 0) {
         size_t j = piece_of_char(c - 1);
         LargePiece& prev = pieces[j];
-        if (char_starts[j] + prev.chars == c && prev.kind == PieceKind::Add && prev.start + prev.len == a) {
-            prev.len += text.size();
-            prev.chars += chars;
-            prev.line_breaks += breaks;
+        if (char_starts[j] + prev.chars == c && prev.kind == PieceKind::Add &&
+            prev.start + prev.len == added.start) {
+            prev.len += added.len;
+            prev.chars += added.chars;
+            prev.line_breaks += added.line_breaks;
             rebuild_sums_from(j);
             return;
         }
     }
     size_t p = split_at(c);
-    pieces.insert(pieces.begin() + ptrdiff_t(p),
-                  LargePiece{a, text.size(), chars, breaks, 0, 0, PieceKind::Add});
+    pieces.insert(pieces.begin() + ptrdiff_t(p), added);
     rebuild_sums_from(p);
 }
 
@@ -206,15 +210,7 @@ void LargeText::apply_sorted_edits(std::span<const LargeEdit> edits) {
             inserted.emplace_back();
             continue;
         }
-        std::string_view text = edit.text;
-        std::string lossy;
-        if (!utf8_is_valid(text)) {
-            lossy = utf8_lossy(text);
-            text = lossy;
-        }
-        inserted.emplace_back(LargePiece{add.size(), text.size(), count_chars_lossy(text),
-                                         count_line_feeds(text), 0, 0, PieceKind::Add});
-        add.append(text);
+        inserted.emplace_back(append_to_add_buffer(add, edit.text));
     }
 
     std::vector<LargePiece> old = std::move(pieces);
