@@ -10,6 +10,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <fmt/format.h>
 
 namespace zand::config {
 
@@ -73,11 +74,7 @@ std::optional<uint64_t> parse_fingerprint(const JsonValue* v) {
 }
 
 std::string fingerprint_text(uint64_t v) {
-    static constexpr char HEX[] = "0123456789abcdef";
-    std::string out(16, '0');
-    for (int i = 15; i >= 0; --i, v >>= 4)
-        out[size_t(i)] = HEX[v & 15];
-    return out;
+    return fmt::format("{:016x}", v);
 }
 
 float read_extent(const JsonValue* v) {

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <optional>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -113,22 +114,8 @@ void seed_temp_file_keys(uint64_t k0, uint64_t k1) {
 }
 
 std::string temp_file_name(std::string_view name, uint64_t x) {
-    size_t cut = 0;
-    while (cut < name.size()) {
-        size_t len = platform::utf8_decode(name, cut).len;
-        if (cut + len > TEMP_NAME_PART_MAX) break;
-        cut += len;
-    }
-    static constexpr char HEX[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(1 + cut + 6 + 16 + 4);
-    out += '.';
-    out.append(name.substr(0, cut));
-    out += ".zand-";
-    for (int shift = 60; shift >= 0; shift -= 4)
-        out += HEX[(x >> shift) & 15];
-    out += ".tmp";
-    return out;
+    size_t cut = platform::utf8_floor_char_boundary(name, TEMP_NAME_PART_MAX);
+    return fmt::format(".{}.zand-{:016x}.tmp", name.substr(0, cut), x);
 }
 
 ErrorOr<TempFile> create_temp_file(const fs::path& folder, std::string_view name, TempFileAccess access) {
