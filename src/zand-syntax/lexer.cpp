@@ -166,8 +166,7 @@ const LexTables& lex_tables(const Language& lang) {
         all[LANGUAGE_COUNT] = build_tables(PLAIN_TEXT);
         return all;
     }();
-    if (&lang >= LANGUAGES.data() && &lang < LANGUAGES.data() + LANGUAGE_COUNT)
-        return TABLES[size_t(&lang - LANGUAGES.data())];
+    if (auto position = language_position(lang)) return TABLES[*position];
     if (&lang == &PLAIN_TEXT) return TABLES[LANGUAGE_COUNT];
     // A record outside the table (tests may build one): built afresh, since
     // another record may later live at the same address.
