@@ -1,6 +1,7 @@
 #include "zand-config/font_setting.h"
 
 #include "zand-config/settings.h"
+#include "zand-platform/ascii.h"
 
 namespace zand::config {
 
@@ -8,10 +9,10 @@ namespace {
 
 bool has_font_file_ending(std::string_view text) {
     if (text.size() < 4) return false;
-    std::string ending(text.substr(text.size() - 4));
-    for (char& c : ending)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return ending == ".ttf" || ending == ".ttc" || ending == ".otf";
+    std::string_view ending = text.substr(text.size() - 4);
+    return platform::equals_ignoring_ascii_case(ending, ".ttf") ||
+           platform::equals_ignoring_ascii_case(ending, ".ttc") ||
+           platform::equals_ignoring_ascii_case(ending, ".otf");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "zand-core/text_tests.h"
 
+#include "zand-platform/ascii.h"
 #include "zand-platform/unicode.h"
 #include "zand-platform/utf8.h"
 
@@ -97,10 +98,6 @@ bool is_name_char(char32_t c) {
     return platform::is_alphanumeric(c);
 }
 
-char ascii_lower(char b) {
-    return b >= 'A' && b <= 'Z' ? char(b + 32) : b;
-}
-
 } // namespace
 
 bool opens_unclosed_tag(std::string_view before, std::string_view after) {
@@ -117,7 +114,7 @@ bool opens_unclosed_tag(std::string_view before, std::string_view after) {
         auto step = utf8_decode(tag, i);
         if (!is_name_char(step.cp)) break;
         if (step.cp < 0x80)
-            pattern.push_back(ascii_lower(char(step.cp)));
+            pattern.push_back(platform::ascii_lower(char(step.cp)));
         else
             platform::utf8_append(pattern, step.cp);
         i += step.len;
@@ -127,7 +124,7 @@ bool opens_unclosed_tag(std::string_view before, std::string_view after) {
 
     // Search with ASCII capitals folded; UTF-8 bytes of other chars are unchanged.
     auto it = std::search(after.begin(), after.end(), pattern.begin(), pattern.end(),
-                          [](char a, char p) { return ascii_lower(a) == p; });
+                          [](char a, char p) { return platform::ascii_lower(a) == p; });
     return it == after.end();
 }
 

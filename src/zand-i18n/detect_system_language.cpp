@@ -1,5 +1,6 @@
 #include "zand-i18n/detect_system_language.h"
 
+#include "zand-platform/ascii.h"
 #include "zand-platform/utf8.h"
 
 #include <algorithm>
@@ -62,7 +63,7 @@ std::optional<std::string> language_subtag(std::string_view tag) {
     }
     std::string lower(language);
     for (char& c : lower)
-        c = static_cast<char>(c | 0x20);
+        c = platform::ascii_lower(c);
     if (lower == "und") return std::nullopt;
     return lower;
 }

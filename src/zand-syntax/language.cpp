@@ -1,5 +1,6 @@
 #include "zand-syntax/language.h"
 
+#include "zand-platform/ascii.h"
 #include "zand-platform/hash.h"
 #include "zand-platform/unicode.h"
 #include "zand-platform/utf8.h"
@@ -12,17 +13,8 @@ namespace zand::syntax {
 
 namespace {
 
-constexpr char ascii_lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-    }
-    return true;
-}
+using platform::ascii_lower;
+using platform::equals_ignoring_ascii_case;
 
 bool contains(std::span<const std::string_view> list, std::string_view s) {
     return std::find(list.begin(), list.end(), s) != list.end();

@@ -2,6 +2,7 @@
 // Internal to the line lexers: char classes, text matching and the rules the
 // lexer files share. Not for callers outside the lexers.
 
+#include "zand-platform/ascii.h"
 #include "zand-platform/unicode.h"
 #include "zand-syntax/language.h"
 #include "zand-syntax/lexer.h"
@@ -81,9 +82,7 @@ inline bool is_letter(char32_t c) {
 inline bool is_punct(char32_t c) {
     return ascii_has(c, A_PUNCT);
 }
-inline char32_t ascii_lower(char32_t c) {
-    return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-}
+using platform::ascii_lower;
 
 using Chars = std::span<const char32_t>;
 

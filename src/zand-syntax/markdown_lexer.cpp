@@ -36,11 +36,7 @@ uint32_t fence_language(Chars s, size_t from) {
             {"pwsh", "powershell"}, {"terraform", "hcl"},    {"console", "shell"},
         };
         for (auto [alias, id] : ALIASES) {
-            if (piece.size() != alias.size()) continue;
-            bool eq = true;
-            for (size_t i = 0; i < alias.size() && eq; ++i)
-                eq = ascii_lower(char32_t(static_cast<unsigned char>(piece[i]))) == char32_t(alias[i]);
-            if (eq) {
+            if (platform::equals_ignoring_ascii_case(piece, alias)) {
                 lang = Language::by_name(id);
                 break;
             }
