@@ -68,15 +68,16 @@ uint64_t DocumentText::range_byte_len(uint64_t start, uint64_t end) const {
 }
 
 void DocumentText::apply_change(uint64_t at, uint64_t removed, std::string_view inserted) {
+    // Both forms clamp alike: an offset past the end is the end, and the
+    // removal stops there (clamped before adding, since `at + removed` may wrap).
+    uint64_t len = len_chars();
+    at = std::min(at, len);
+    removed = std::min(removed, len - at);
     if (LargeText* t = large()) {
         t->replace(at, removed, inserted);
         return;
     }
-    Rope& r = std::get<Rope>(m_text);
-    uint64_t len = r.len_chars();
-    // Clamped before adding: `at + removed` may wrap.
-    uint64_t end = at >= len ? at : at + std::min(removed, len - at);
-    r.replace(size_t(at), size_t(end), inserted);
+    std::get<Rope>(m_text).replace(size_t(at), size_t(at + removed), inserted);
 }
 
 void DocumentText::apply_change_list(std::span<const TextEditSpec> changes) {

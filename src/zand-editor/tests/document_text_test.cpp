@@ -101,12 +101,14 @@ TEST(DocumentText, CrLfLinesOfBothForms) {
     EXPECT_EQ(large.line_to_char(1), 4u);
 }
 
-TEST(DocumentText, RemovalPastTheEndIsClampedByBothForms) {
+TEST(DocumentText, ChangesPastTheEndAreClampedByBothForms) {
     BothForms f("abc\ndef\n");
-    for (DocumentText* t : {&f.rope, &f.large})
+    for (DocumentText* t : {&f.rope, &f.large}) {
         t->apply_change(1, UINT64_MAX, "x");
-    EXPECT_EQ(f.rope.slice_string(0, 99), "ax");
-    EXPECT_EQ(f.large.slice_string(0, 99), "ax");
+        t->apply_change(99, 5, "y");
+    }
+    EXPECT_EQ(f.rope.slice_string(0, 99), "axy");
+    EXPECT_EQ(f.large.slice_string(0, 99), "axy");
 }
 
 TEST(DocumentText, ReplaceAllStopsAtARangeAbove64MiB) {
