@@ -257,19 +257,8 @@ void LargeText::apply_sorted_edits(std::span<const LargeEdit> edits) {
 ErrorOr<std::unique_ptr<LargeText>> LargeText::try_clone() const {
     UniqueFd fd = TRY(file.fd.duplicate());
     OriginalFile copy;
+    static_cast<OriginalFileFacts&>(copy) = file;
     copy.fd = std::move(fd);
-    copy.text_start = file.text_start;
-    copy.has_bom = file.has_bom;
-    copy.size = file.size;
-    copy.modified = file.modified;
-    copy.len = file.len;
-    copy.chars = file.chars;
-    copy.line_breaks = file.line_breaks;
-    copy.longest_line = file.longest_line;
-    copy.valid_utf8 = file.valid_utf8;
-    copy.line_ending = file.line_ending;
-    copy.checkpoints = file.checkpoints;
-    copy.tail = file.tail;
     auto clone = std::make_unique<LargeText>(std::move(copy));
     clone->add = add;
     clone->pieces = pieces;

@@ -47,9 +47,9 @@ inline constexpr size_t TAIL_BYTES = 4096;
 // Block size of the checkpoint walks.
 inline constexpr size_t WALK_BLOCK = 16384;
 
-// The file and its index; built once when the file is opened, immutable after.
-struct OriginalFile {
-    UniqueFd fd;
+// What is known of the file's text at open: everything but the descriptor,
+// so a copy for background work takes it whole.
+struct OriginalFileFacts {
     uint64_t text_start = 0; // 3 after a UTF-8 byte-order mark, else 0
     bool has_bom = false;
     uint64_t size = 0;
@@ -62,6 +62,11 @@ struct OriginalFile {
     LargeLineEnding line_ending = LargeLineEnding::Lf;
     std::vector<LineCheckpoint> checkpoints;
     std::vector<unsigned char> tail; // the last min(len, TAIL_BYTES) bytes at open
+};
+
+// The file and its index; built once when the file is opened, immutable after.
+struct OriginalFile : OriginalFileFacts {
+    UniqueFd fd;
 
     // The filled prefix of buf (capacity n > 0) with the text at `offset`.
     // Never fails (an error reads as the end); a full block never ends in a
