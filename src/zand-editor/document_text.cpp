@@ -115,8 +115,9 @@ void DocumentText::apply_change_list(std::span<const TextEditSpec> changes) {
         t->apply_sorted_edits(edits);
         return;
     }
+    // Interleaved lists: one change at a time, clamped like a single change.
     for (const TextEditSpec& c : changes)
-        t->replace(c.at, c.removed, c.inserted);
+        apply_change(c.at, c.removed, c.inserted);
 }
 
 std::optional<TextChange> SelectionTextsLimited::next() {
