@@ -145,7 +145,7 @@ ErrorOr<void> write_file_atomically(const fs::path& given_target, std::string_vi
 
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec) return std::unexpected(Error::from_errno(ec.value()));
+    if (ec) return std::unexpected(Error::from_errno(ec.value(), "create_directories", folder.native()));
 
     // "." and ".." are not names of a file either.
     fs::path last = target.filename();

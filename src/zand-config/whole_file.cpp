@@ -16,7 +16,7 @@ platform::ErrorOr<std::string> read_whole_file(const std::filesystem::path& path
         ssize_t n = ::read(file.get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return std::unexpected(platform::Error::from_last_errno());
+            return std::unexpected(platform::Error::from_last_errno("read", path.native()));
         }
         if (n == 0) return bytes;
         bytes.append(buffer, static_cast<size_t>(n));

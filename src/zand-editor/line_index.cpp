@@ -23,7 +23,7 @@ uint64_t count_stretch(std::string_view bytes, bool valid) {
 
 ErrorOr<struct stat> file_status(int fd) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) return std::unexpected(Error::from_last_errno());
+    if (::fstat(fd, &st) != 0) return std::unexpected(Error::from_last_errno("fstat"));
     return st;
 }
 

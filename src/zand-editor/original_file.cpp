@@ -19,7 +19,7 @@ ErrorOr<size_t> pread_full(int fd, uint64_t offset, char* buf, size_t n) {
         ssize_t got = ::pread(fd, buf + done, n - done, off_t(offset + done));
         if (got < 0) {
             if (errno == EINTR) continue;
-            return std::unexpected(Error::from_last_errno());
+            return std::unexpected(Error::from_last_errno("pread"));
         }
         if (got == 0) break;
         done += size_t(got);

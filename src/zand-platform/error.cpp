@@ -17,6 +17,16 @@ std::string Error::text() const {
     return m_message;
 }
 
+std::string Error::describe() const {
+    std::string out = m_call;
+    if (!m_path.empty()) {
+        if (!out.empty()) out += ' ';
+        out += m_path;
+    }
+    if (!out.empty()) out += ": ";
+    return out + text();
+}
+
 void invariant_failed(const char* what, const char* file, int line) {
     std::fprintf(stderr, "zand: internal error at %s:%d: %s\n", file, line, what);
     std::fflush(stderr);

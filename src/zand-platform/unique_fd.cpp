@@ -17,13 +17,13 @@ ErrorOr<UniqueFd> UniqueFd::open(const char* path, int flags, unsigned mode) {
     do
         fd = ::open(path, flags | O_CLOEXEC, mode_t(mode));
     while (fd < 0 && errno == EINTR);
-    if (fd < 0) return std::unexpected(Error::from_last_errno());
+    if (fd < 0) return std::unexpected(Error::from_last_errno("open", path));
     return UniqueFd(fd);
 }
 
 ErrorOr<UniqueFd> UniqueFd::duplicate() const {
     int fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 3);
-    if (fd < 0) return std::unexpected(Error::from_last_errno());
+    if (fd < 0) return std::unexpected(Error::from_last_errno("fcntl(F_DUPFD_CLOEXEC)"));
     return UniqueFd(fd);
 }
 

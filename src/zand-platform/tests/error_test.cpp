@@ -36,3 +36,19 @@ TEST(Error, TryPassesTheFirstErrorUp) {
 TEST(Error, MustAbortsOnFailure) {
     EXPECT_DEATH(MUST(parse(-1)), "MUST\\(\\) on a failed result: parse\\(-1\\)");
 }
+
+TEST(Error, DescribeNamesTheCallAndPath) {
+    struct Case {
+        Error error;
+        std::string described;
+    };
+    const Case cases[] = {
+        {Error::from_string("bad"), "bad"},
+        {Error::from_errno(ENOENT, "open", "/x/y"), "open /x/y: No such file or directory"},
+        {Error::from_errno(EIO, "pread"), "pread: Input/output error"},
+        {Error::from_string("short read").with_context("read", "/f"), "read /f: short read"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.error.describe(), c.described);
+    // The bare text leaves the place out: it goes into messages that name the path themselves.
+    EXPECT_EQ(Error::from_errno(ENOENT, "open", "/x").text(), "No such file or directory");
+}
