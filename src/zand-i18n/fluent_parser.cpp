@@ -88,15 +88,15 @@ class Parser {
     char peek(size_t offset = 0) const {
         return m_pos + offset < m_src.size() ? m_src[m_pos + offset] : '\0';
     }
-    bool is_eol_at(size_t p) const {
-        return p >= m_src.size() || m_src[p] == '\n' ||
-               (m_src[p] == '\r' && p + 1 < m_src.size() && m_src[p + 1] == '\n');
+    // A line ends with LF, CR LF or a CR alone (files saved by old editors).
+    bool is_eol_at(size_t p) const { return p >= m_src.size() || m_src[p] == '\n' || m_src[p] == '\r'; }
+    size_t eol_length_at(size_t p) const {
+        if (p >= m_src.size()) return 0;
+        if (m_src[p] == '\r') return p + 1 < m_src.size() && m_src[p + 1] == '\n' ? 2 : 1;
+        return m_src[p] == '\n' ? 1 : 0;
     }
     bool at_eol() const { return is_eol_at(m_pos); }
-    void skip_eol() {
-        if (peek() == '\r') ++m_pos;
-        if (peek() == '\n') ++m_pos;
-    }
+    void skip_eol() { m_pos += eol_length_at(m_pos); }
     void skip_blank_inline() {
         while (peek() == ' ')
             ++m_pos;
@@ -117,7 +117,10 @@ class Parser {
         if (!m_failed) {
             m_failed = true;
             size_t end = std::min(m_pos, m_src.size());
-            uint32_t line = 1 + static_cast<uint32_t>(std::count(m_src.begin(), m_src.begin() + end, '\n'));
+            uint32_t line = 1;
+            for (size_t p = 0; p < end; ++p)
+                line +=
+                    m_src[p] == '\n' || (m_src[p] == '\r' && (p + 1 >= m_src.size() || m_src[p + 1] != '\n'));
             m_error = FluentParseError{line, std::string(what)};
         }
         return false;
@@ -215,15 +218,15 @@ class Parser {
                 }
             }
             if (at_end()) break;
-            // The pattern goes on when a following non-blank line is indented
-            // and does not start a variant, an attribute or a closing brace.
+            // The pattern goes on when a following non-blank line starts with
+            // a placeable at any indentation, or is indented and does not
+            // start a variant, an attribute or a closing brace.
             size_t p = m_pos;
             uint32_t newlines = 0;
             size_t indent = 0;
             size_t q = p;
             for (;;) {
-                if (m_src[p] == '\r') ++p;
-                ++p; // the line feed
+                p += eol_length_at(p);
                 ++newlines;
                 indent = 0;
                 while (p + indent < m_src.size() && m_src[p + indent] == ' ')
@@ -235,9 +238,9 @@ class Parser {
                 }
                 break;
             }
-            if (indent == 0 || q >= m_src.size()) break;
+            if (q >= m_src.size()) break;
             char c = m_src[q];
-            if (c == '}' || c == '[' || c == '*' || c == '.') break;
+            if (indent == 0 ? c != '{' : c == '}' || c == '[' || c == '*' || c == '.') break;
             m_pos = q;
             RawPart line{RawPart::Kind::LineStart, {}, nullptr};
             line.newlines = newlines;

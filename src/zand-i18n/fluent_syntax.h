@@ -80,7 +80,7 @@ struct FluentResource {
 
 // Parses Fluent source text. Never fails as a whole: an entry with a syntax
 // error is skipped up to the next line that may start an entry, and the error
-// is listed. Line ends may be LF or CR LF.
+// is listed. Line ends may be LF, CR LF or CR.
 FluentResource parse_fluent_resource(std::string_view source);
 
 } // namespace zand::i18n

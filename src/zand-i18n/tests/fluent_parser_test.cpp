@@ -105,6 +105,74 @@ TEST(FluentParser, SelectExpressions) {
     EXPECT_EQ(format(zh, "items", MessageArgs().set("n", 1)), "other");
 }
 
+// Layouts of hand-written catalogues, each read alike with LF, CR LF and
+// lone CR line ends.
+TEST(FluentParser, HandWrittenLayouts) {
+    struct Case {
+        std::string_view name;
+        std::string_view source; // defines "a" (with $n) and "b" = "B" after it
+        std::string_view one;    // "a" with n = 1
+        std::string_view many;   // "a" with n = 5
+    };
+    const Case cases[] = {
+        {"select below the =", "a =\n    { $n ->\n        [one] one\n       *[other] many\n    }\nb = B\n",
+         "one", "many"},
+        {"select flush below the =", "a =\n{ $n ->\n   [one] one\n  *[other] many\n}\nb = B\n", "one",
+         "many"},
+        {"variants flush with the braces", "a = { $n ->\n[one] one\n*[other] many\n}\nb = B\n", "one",
+         "many"},
+        {"variants flush below the =", "a =\n    { $n ->\n    [one] one\n   *[other] many\n    }\nb = B\n",
+         "one", "many"},
+        {"variant values on their own lines", "a = { $n ->\n[one]\n    one\n*[other]\n    many\n}\nb = B\n",
+         "one", "many"},
+        {"text around a select",
+         "a = Before { $n ->\n    [one] one\n   *[other] many\n} after\n    tail\nb = B\n",
+         "Before one after\ntail", "Before many after\ntail"},
+        {"placeable starting a continuation line", "a = Text\n    {\".\"} more\nb = B\n", "Text\n. more",
+         "Text\n. more"},
+        {"placeable starting a flush continuation line", "a = Text\n{\".\"} more\nb = B\n", "Text\n. more",
+         "Text\n. more"},
+        // A flush placeable line sets the common indentation to none.
+        {"placeable less indented than the text", "a =\n        Text\n    {\"*\"} more\nb = B\n",
+         "    Text\n* more", "    Text\n* more"},
+        {"select then attribute",
+         "a =\n    { $n ->\n        [one] one\n       *[other] many\n    }\n    .title = T\nb = B\n", "one",
+         "many"},
+    };
+    auto with_line_ends = [](std::string_view source, std::string_view eol) {
+        std::string out;
+        for (char c : source)
+            if (c == '\n')
+                out.append(eol);
+            else
+                out.push_back(c);
+        return out;
+    };
+    for (const Case& c : cases)
+        for (std::string_view eol : {"\n", "\r\n", "\r"}) {
+            std::string source = with_line_ends(c.source, eol);
+            std::vector<std::string> errors;
+            MessageSource message_source{"test", source};
+            MessageBundle bundle =
+                MessageBundle::create(UiLanguage::EnUS, std::span(&message_source, 1), errors);
+            std::string where = std::string(c.name) + (eol == "\n"   ? " (LF)"
+                                                       : eol == "\r" ? " (CR)"
+                                                                     : " (CR LF)");
+            EXPECT_TRUE(errors.empty()) << where << ": " << errors.front();
+            EXPECT_EQ(format(bundle, "a", MessageArgs().set("n", 1)), c.one) << where;
+            EXPECT_EQ(format(bundle, "a", MessageArgs().set("n", 5)), c.many) << where;
+            EXPECT_EQ(format(bundle, "b"), "B") << where;
+        }
+
+    // Errors name the line whatever the line ends are.
+    for (std::string_view eol : {"\n", "\r\n", "\r"}) {
+        FluentResource resource = parse_fluent_resource(with_line_ends("a = A\n\nbad = }\nb = B\n", eol));
+        ASSERT_EQ(resource.errors.size(), 1u);
+        EXPECT_EQ(resource.errors[0].line, 3u);
+        EXPECT_EQ(resource.messages.size(), 2u);
+    }
+}
+
 TEST(FluentParser, UnresolvableReferencesBecomePlaceholders) {
     auto bundle = bundle_of("a = x { missing } { b.nope } y\n"
                             "b = B\n"
