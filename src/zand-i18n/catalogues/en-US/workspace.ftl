@@ -293,8 +293,8 @@ workspace-save-conflict = Couldn’t save “{ $name }”: the file was changed 
 workspace-save-as-dirty-elsewhere = Couldn’t save as “{ $name }”: that file has unsaved changes in another tab
 workspace-close-save-one = Do you want to save the changes you made to “{ $name }”?
 workspace-close-save-many = { $count ->
-        [one] Do you want to save the changes to { $count } file?
-       *[other] Do you want to save the changes to { $count } files?
+        [one] Do you want to save the changes to the following { $count } file?
+       *[other] Do you want to save the changes to the following { $count } files?
     }
 workspace-close-more-files = …and { $count } more files
 workspace-close-save-detail = Your changes will be lost if you don’t save them.

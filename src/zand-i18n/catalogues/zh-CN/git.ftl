@@ -188,7 +188,9 @@ git-log-clear-filter = 清除筛选
 git-log-uncommitted = 未提交的更改
 git-log-uncommitted-files = { $count } 个文件
 git-log-details-commit = 提交
-git-log-details-parents = 父提交
+git-log-details-parents = { $count ->
+       *[other] 父提交
+    }
 git-log-details-loading-files = 正在加载更改的文件…
 git-log-files-changed = { $count } 个文件已更改
 git-log-file-binary = 二进制

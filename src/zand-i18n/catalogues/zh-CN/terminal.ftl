@@ -29,7 +29,9 @@ terminal-quoted-command = 「{ $command }」
 terminal-command-finished = { $name } 已完成（{ $duration }）
 terminal-command-failed = { $name } 失败，退出代码 { $code }（{ $duration }）
 terminal-command-copied = 已复制命令
-terminal-folded-lines-unit = 行
+terminal-folded-lines-unit = { $count ->
+       *[other] 行
+    }
 terminal-no-failed-commands = 没有失败的命令
 terminal-no-error-location = 上一条失败命令的输出中没有找到文件位置
 terminal-error-position = 错误 { $index }/{ $total }：↩ 打开
