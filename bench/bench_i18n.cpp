@@ -64,41 +64,34 @@ BENCHMARK(BM_FormatTwoArguments);
 
 namespace {
 
-// Heap bytes a parsed pattern holds (strings past their inline buffer,
-// vectors and the expressions they own).
-size_t string_bytes(const std::string& text) {
-    return text.capacity() > 15 ? text.capacity() + 1 : 0;
-}
-
+// Bytes a parsed pattern holds: its elements and the expressions they own.
+// Texts are views into the catalogues or into the bundle's text store.
 size_t pattern_bytes(const FluentPattern& pattern);
 
 size_t expression_bytes(const FluentExpression& expression) {
-    size_t bytes =
-        sizeof(FluentExpression) + string_bytes(expression.text) + string_bytes(expression.attribute);
+    size_t bytes = sizeof(FluentExpression);
     if (expression.selector) bytes += expression_bytes(*expression.selector);
     bytes += expression.variants.capacity() * sizeof(FluentVariant);
     for (const FluentVariant& variant : expression.variants)
-        bytes += string_bytes(variant.key.name) + pattern_bytes(variant.value);
+        bytes += pattern_bytes(variant.value);
     return bytes;
 }
 
 size_t pattern_bytes(const FluentPattern& pattern) {
     size_t bytes = pattern.elements.capacity() * sizeof(FluentPatternElement);
-    for (const FluentPatternElement& element : pattern.elements) {
-        bytes += string_bytes(element.text);
+    for (const FluentPatternElement& element : pattern.elements)
         if (element.expression) bytes += expression_bytes(*element.expression);
-    }
     return bytes;
 }
 
 size_t bundle_bytes(const MessageBundle& bundle) {
-    size_t bytes = bundle.messages().size() * sizeof(FluentMessage);
+    size_t bytes =
+        sizeof(MessageBundle) + bundle.messages().size() * sizeof(FluentMessage) + bundle.text_store_bytes();
     for (const FluentMessage& message : bundle.messages()) {
-        bytes += string_bytes(message.id);
         if (message.value) bytes += pattern_bytes(*message.value);
         bytes += message.attributes.capacity() * sizeof(FluentAttribute);
         for (const FluentAttribute& attribute : message.attributes)
-            bytes += string_bytes(attribute.name) + pattern_bytes(attribute.value);
+            bytes += pattern_bytes(attribute.value);
     }
     return bytes;
 }

@@ -36,7 +36,7 @@ int hex_value(char c) {
 struct RawPart {
     enum class Kind : uint8_t { Text, Placeable, LineStart };
     Kind kind;
-    std::string text;
+    std::string_view text; // Text: a slice of the source
     std::unique_ptr<FluentExpression> expression;
     uint32_t newlines = 0; // LineStart: line breaks before the line (blank lines included)
     uint32_t indent = 0;   // LineStart: spaces at the start of the line
@@ -44,7 +44,7 @@ struct RawPart {
 
 class Parser {
   public:
-    explicit Parser(std::string_view source) : m_src(source) {}
+    Parser(std::string_view source, FluentSourceLife life) : m_src(source), m_life(life) {}
 
     FluentResource run() {
         FluentResource resource;
@@ -80,6 +80,7 @@ class Parser {
                 recover();
             }
         }
+        resource.texts = std::move(m_texts);
         return resource;
     }
 
@@ -140,12 +141,17 @@ class Parser {
         }
     }
 
-    bool parse_identifier(std::string& out) {
+    // A text taken from the source as it stands.
+    std::string_view source_text(std::string_view slice) {
+        return m_life == FluentSourceLife::Lasting ? slice : m_texts.keep(slice);
+    }
+
+    bool parse_identifier(std::string_view& out) {
         if (!is_ascii_alpha(peek())) return fail("expected an identifier");
         size_t start = m_pos;
         while (is_identifier_char(peek()))
             ++m_pos;
-        out.assign(m_src.substr(start, m_pos - start));
+        out = source_text(m_src.substr(start, m_pos - start));
         return true;
     }
 
@@ -213,8 +219,8 @@ class Parser {
                     size_t start = m_pos;
                     while (!at_eol() && peek() != '{' && peek() != '}')
                         ++m_pos;
-                    parts.push_back(RawPart{RawPart::Kind::Text,
-                                            std::string(m_src.substr(start, m_pos - start)), nullptr});
+                    parts.push_back(
+                        RawPart{RawPart::Kind::Text, m_src.substr(start, m_pos - start), nullptr});
                 }
             }
             if (at_end()) break;
@@ -252,26 +258,50 @@ class Parser {
     }
 
     // Removes the indentation common to all continuation lines, turns line
-    // starts into text and trims the pattern's trailing white space.
-    static std::optional<FluentPattern> dedent(std::vector<RawPart> parts) {
+    // starts into text and trims the pattern's trailing white space. A run of
+    // text that is one slice of the source stays a view of it.
+    std::optional<FluentPattern> dedent(std::vector<RawPart> parts) {
         uint32_t common = UINT32_MAX;
         for (auto& part : parts)
             if (part.kind == RawPart::Kind::LineStart) common = std::min(common, part.indent);
         FluentPattern pattern;
-        auto append_text = [&](std::string text) {
+        std::string joined;     // the run so far, once it is more than one slice
+        std::string_view slice; // the run so far while it is one slice
+        bool in_run = false;
+        bool is_slice = false;
+        auto add = [&](std::string_view piece, bool from_source) {
+            if (piece.empty()) return;
+            if (!in_run && from_source) {
+                slice = piece;
+                is_slice = in_run = true;
+                return;
+            }
+            if (!in_run) joined.clear();
+            if (in_run && is_slice) joined.assign(slice);
+            joined.append(piece);
+            is_slice = false;
+            in_run = true;
+        };
+        auto flush = [&](bool last) {
+            if (!in_run) return;
+            in_run = false;
+            std::string_view text = is_slice ? slice : std::string_view(joined);
+            if (last) {
+                size_t end = text.find_last_not_of(" \n\r");
+                text = text.substr(0, end == std::string_view::npos ? 0 : end + 1);
+            }
             if (text.empty()) return;
-            if (!pattern.elements.empty() && !pattern.elements.back().expression)
-                pattern.elements.back().text += text;
-            else
-                pattern.elements.push_back(FluentPatternElement{std::move(text), nullptr});
+            text = is_slice ? source_text(text) : m_texts.keep(text);
+            pattern.elements.push_back(FluentPatternElement{text, nullptr});
         };
         for (size_t i = 0; i < parts.size(); ++i) {
             auto& part = parts[i];
             switch (part.kind) {
             case RawPart::Kind::Text:
-                append_text(std::move(part.text));
+                add(part.text, true);
                 break;
             case RawPart::Kind::Placeable:
+                flush(false);
                 pattern.elements.push_back(FluentPatternElement{{}, std::move(part.expression)});
                 break;
             case RawPart::Kind::LineStart: {
@@ -279,18 +309,14 @@ class Parser {
                 // first line's text, without a line break.
                 std::string text(i == 0 ? 0 : part.newlines, '\n');
                 text.append(part.indent - common, ' ');
-                append_text(std::move(text));
+                add(text, false);
                 break;
             }
             }
         }
-        if (!pattern.elements.empty() && !pattern.elements.back().expression) {
-            std::string& last = pattern.elements.back().text;
-            size_t end = last.find_last_not_of(" \n\r");
-            last.erase(end == std::string::npos ? 0 : end + 1);
-            if (last.empty()) pattern.elements.pop_back();
-        }
+        flush(true);
         if (pattern.elements.empty()) return std::nullopt;
+        pattern.elements.shrink_to_fit();
         return pattern;
     }
 
@@ -360,7 +386,7 @@ class Parser {
         return true;
     }
 
-    bool parse_number(std::string& text, double& value) {
+    bool parse_number(std::string_view& text, double& value) {
         size_t start = m_pos;
         if (peek() == '-') ++m_pos;
         if (!is_ascii_digit(peek())) return fail("expected a digit");
@@ -372,7 +398,7 @@ class Parser {
             while (is_ascii_digit(peek()))
                 ++m_pos;
         }
-        text.assign(m_src.substr(start, m_pos - start));
+        text = source_text(m_src.substr(start, m_pos - start));
         value = 0;
         std::from_chars(text.data(), text.data() + text.size(), value);
         return true;
@@ -415,7 +441,9 @@ class Parser {
         bool ok;
         if (c == '"') {
             expression->kind = FluentExpression::Kind::StringLiteral;
-            ok = parse_string_literal(expression->text);
+            std::string value;
+            ok = parse_string_literal(value);
+            expression->text = m_texts.keep(value);
         } else if (is_ascii_digit(c) || (c == '-' && is_ascii_digit(peek(1)))) {
             expression->kind = FluentExpression::Kind::NumberLiteral;
             ok = parse_number(expression->text, expression->number);
@@ -446,6 +474,8 @@ class Parser {
     }
 
     std::string_view m_src;
+    FluentSourceLife m_life;
+    FluentTextStore m_texts;
     size_t m_pos = 0;
     int m_depth = 0;
     bool m_failed = false;
@@ -454,8 +484,28 @@ class Parser {
 
 } // namespace
 
-FluentResource parse_fluent_resource(std::string_view source) {
-    return Parser(source).run();
+std::string_view FluentTextStore::keep(std::string_view text) {
+    // Blocks grow with what the store holds, so a resource with a few
+    // texts to keep holds little; a long text gets a block of its own size.
+    constexpr size_t FIRST_BLOCK = 256;
+    constexpr size_t LARGEST_BLOCK = 16 * 1024;
+    if (text.empty()) return {};
+    if (text.size() > m_free) {
+        size_t size = std::max(text.size(), std::clamp(m_bytes, FIRST_BLOCK, LARGEST_BLOCK));
+        m_blocks.push_back(std::make_unique<char[]>(size));
+        m_used = 0;
+        m_free = size;
+        m_bytes += size;
+    }
+    char* at = m_blocks.back().get() + m_used;
+    std::copy(text.begin(), text.end(), at);
+    m_used += text.size();
+    m_free -= text.size();
+    return {at, text.size()};
+}
+
+FluentResource parse_fluent_resource(std::string_view source, FluentSourceLife life) {
+    return Parser(source, life).run();
 }
 
 } // namespace zand::i18n

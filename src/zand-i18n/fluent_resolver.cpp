@@ -173,7 +173,7 @@ class Resolver {
 } // namespace
 
 std::string MessageBundle::format_pattern(const FluentPattern& pattern, const MessageArgs* args) const {
-    if (pattern.is_plain_text()) return pattern.elements[0].text;
+    if (pattern.is_plain_text()) return std::string(pattern.elements[0].text);
     std::string out;
     Resolver(*this, args).write_pattern(pattern, out);
     return out;

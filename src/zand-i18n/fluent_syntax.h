@@ -13,11 +13,28 @@
 
 namespace zand::i18n {
 
+// Keeps the texts of a parsed resource that are not slices of a source that
+// outlives it. Texts never move once kept, so views into them stay valid when
+// the store itself is moved.
+class FluentTextStore {
+  public:
+    std::string_view keep(std::string_view text);
+    // Bytes of the blocks held.
+    size_t bytes() const { return m_bytes; }
+
+  private:
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    size_t m_used = 0;  // in the last block
+    size_t m_free = 0;  // left in the last block
+    size_t m_bytes = 0; // all blocks
+};
+
 struct FluentExpression;
 
-// A run of text, or a placeable when `expression` is set.
+// A run of text, or a placeable when `expression` is set. Every text of the
+// parsed form is a view into the source or into the resource's text store.
 struct FluentPatternElement {
-    std::string text;
+    std::string_view text;
     std::unique_ptr<FluentExpression> expression;
 };
 
@@ -30,7 +47,7 @@ struct FluentPattern {
 
 struct FluentVariantKey {
     bool is_number = false;
-    std::string name; // an identifier, or the number as written
+    std::string_view name; // an identifier, or the number as written
     double number = 0;
 };
 
@@ -50,20 +67,20 @@ struct FluentExpression {
         Placeable,        // a nested placeable: selector holds its expression
     };
     Kind kind = Kind::StringLiteral;
-    std::string text;
-    std::string attribute;
+    std::string_view text;
+    std::string_view attribute;
     double number = 0;
     std::unique_ptr<FluentExpression> selector;
     std::vector<FluentVariant> variants;
 };
 
 struct FluentAttribute {
-    std::string name;
+    std::string_view name;
     FluentPattern value;
 };
 
 struct FluentMessage {
-    std::string id;
+    std::string_view id;
     std::optional<FluentPattern> value;
     std::vector<FluentAttribute> attributes;
 };
@@ -76,11 +93,22 @@ struct FluentParseError {
 struct FluentResource {
     std::vector<FluentMessage> messages;
     std::vector<FluentParseError> errors;
+    FluentTextStore texts;
+};
+
+// Whether the parsed form may point into the source text.
+enum class FluentSourceLife : uint8_t {
+    // The source may go away: every text is copied into the resource's store.
+    Temporary,
+    // The source outlives the parsed form (text built into the program):
+    // texts taken from it as they stand are views into it.
+    Lasting,
 };
 
 // Parses Fluent source text. Never fails as a whole: an entry with a syntax
 // error is skipped up to the next line that may start an entry, and the error
 // is listed. Line ends may be LF, CR LF or CR.
-FluentResource parse_fluent_resource(std::string_view source);
+FluentResource parse_fluent_resource(std::string_view source,
+                                     FluentSourceLife life = FluentSourceLife::Temporary);
 
 } // namespace zand::i18n

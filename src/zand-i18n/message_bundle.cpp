@@ -13,7 +13,7 @@ MessageBundle::MessageBundle(UiLanguage language)
     : m_language(language), m_plural_rules(language == UiLanguage::ZhCN ? "zh_CN" : "en_US") {}
 
 MessageBundle MessageBundle::create(UiLanguage language, std::span<const MessageSource> sources,
-                                    std::vector<std::string>& errors) {
+                                    std::vector<std::string>& errors, FluentSourceLife life) {
     MessageBundle bundle(language);
     std::string_view tag = ui_language_tag(language);
     auto report = [&](std::string_view name, std::string_view what) {
@@ -23,7 +23,8 @@ MessageBundle MessageBundle::create(UiLanguage language, std::span<const Message
     };
     std::vector<std::string_view> origin; // resource of each message, for duplicate reports
     for (const MessageSource& source : sources) {
-        FluentResource resource = parse_fluent_resource(source.text);
+        FluentResource resource = parse_fluent_resource(source.text, life);
+        bundle.m_texts.push_back(std::move(resource.texts));
         for (const FluentParseError& error : resource.errors)
             report(source.name, "line " + std::to_string(error.line) + ": " + error.what);
         for (FluentMessage& message : resource.messages) {
@@ -42,13 +43,21 @@ MessageBundle MessageBundle::create(UiLanguage language, std::span<const Message
     for (size_t i : order) {
         FluentMessage& message = bundle.m_messages[i];
         if (!sorted.empty() && sorted.back().id == message.id) {
-            report(origin[i], "message \"" + message.id + "\" is defined more than once");
+            report(origin[i], "message \"" + std::string(message.id) + "\" is defined more than once");
             continue;
         }
         sorted.push_back(std::move(message));
     }
+    sorted.shrink_to_fit();
     bundle.m_messages = std::move(sorted);
     return bundle;
+}
+
+size_t MessageBundle::text_store_bytes() const {
+    size_t bytes = 0;
+    for (const FluentTextStore& store : m_texts)
+        bytes += store.bytes();
+    return bytes;
 }
 
 const FluentMessage* MessageBundle::find(std::string_view id) const {
@@ -71,7 +80,8 @@ MessageBundle build_message_bundle(UiLanguage language) {
     for (size_t i = 0; i < sources.size(); ++i)
         sources[i] = {resources[i].name, resources[i].text};
     std::vector<std::string> errors;
-    MessageBundle bundle = MessageBundle::create(language, sources, errors);
+    // The catalogues are part of the program, so the bundle may point into them.
+    MessageBundle bundle = MessageBundle::create(language, sources, errors, FluentSourceLife::Lasting);
     if (!errors.empty()) {
         std::string what;
         for (const std::string& error : errors)

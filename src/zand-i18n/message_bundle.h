@@ -28,7 +28,8 @@ class MessageBundle {
     // twice are appended to `errors` as "<tag>/<name>.ftl：<what>"; the
     // entries concerned are left out, everything else is kept.
     static MessageBundle create(UiLanguage language, std::span<const MessageSource> sources,
-                                std::vector<std::string>& errors);
+                                std::vector<std::string>& errors,
+                                FluentSourceLife life = FluentSourceLife::Temporary);
 
     UiLanguage language() const { return m_language; }
     const FluentMessage* find(std::string_view id) const;
@@ -44,6 +45,8 @@ class MessageBundle {
     std::string format_pattern(const FluentPattern& pattern, const MessageArgs* args) const;
 
     const PluralRules& plural_rules() const { return m_plural_rules; }
+    // Bytes of the texts the bundle keeps beside its sources.
+    size_t text_store_bytes() const;
 
   private:
     explicit MessageBundle(UiLanguage language);
@@ -51,6 +54,7 @@ class MessageBundle {
     UiLanguage m_language;
     PluralRules m_plural_rules;
     std::vector<FluentMessage> m_messages;
+    std::vector<FluentTextStore> m_texts; // what the messages' texts point into
 };
 
 // Builds the bundle of the built-in catalogues of a language; a defect in

@@ -23,6 +23,8 @@ using namespace zand::i18n;
 
 namespace {
 
+using Names = std::set<std::string, std::less<>>;
+
 const std::filesystem::path CATALOGUES = ZAND_I18N_CATALOGUE_DIR;
 const std::filesystem::path SOURCES = ZAND_SOURCE_DIR;
 
@@ -34,8 +36,7 @@ const std::vector<std::pair<std::string, size_t>> PLANNED = {
 
 // Quoted texts the catalogue words differently on purpose: keys of another
 // desktop become the keys this one uses.
-const std::set<std::string> DELIBERATE = {"workspace-font-missing", "terminal-close-hint",
-                                          "git-log-hint-cmd-click"};
+const Names DELIBERATE = {"workspace-font-missing", "terminal-close-hint", "git-log-hint-cmd-click"};
 
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -65,7 +66,7 @@ std::vector<std::vector<std::string>> read_tsv(const std::filesystem::path& path
 
 struct InventoryRow {
     std::string id, resource;
-    std::set<std::string> args;
+    Names args;
     std::string text;
 };
 
@@ -85,22 +86,22 @@ const std::vector<InventoryRow>& inventory() {
     return rows;
 }
 
-void collect_variables(const FluentPattern& pattern, std::set<std::string>& out);
+void collect_variables(const FluentPattern& pattern, Names& out);
 
-void collect_variables(const FluentExpression& expression, std::set<std::string>& out) {
-    if (expression.kind == FluentExpression::Kind::Variable) out.insert(expression.text);
+void collect_variables(const FluentExpression& expression, Names& out) {
+    if (expression.kind == FluentExpression::Kind::Variable) out.emplace(expression.text);
     if (expression.selector) collect_variables(*expression.selector, out);
     for (const FluentVariant& variant : expression.variants)
         collect_variables(variant.value, out);
 }
 
-void collect_variables(const FluentPattern& pattern, std::set<std::string>& out) {
+void collect_variables(const FluentPattern& pattern, Names& out) {
     for (const FluentPatternElement& element : pattern.elements)
         if (element.expression) collect_variables(*element.expression, out);
 }
 
-std::set<std::string> variables_of(const FluentMessage& message) {
-    std::set<std::string> out;
+Names variables_of(const FluentMessage& message) {
+    Names out;
     if (message.value) collect_variables(*message.value, out);
     for (const FluentAttribute& attribute : message.attributes)
         collect_variables(attribute.value, out);
@@ -118,7 +119,7 @@ void collect_count_selectors(const FluentPattern& pattern, std::vector<std::stri
                 return v.key.is_number || v.key.name == "one";
             });
             if (numeric && std::find(out.begin(), out.end(), e->selector->text) == out.end())
-                out.push_back(e->selector->text);
+                out.emplace_back(e->selector->text);
         }
         for (const FluentVariant& variant : e->variants)
             collect_count_selectors(variant.value, out);
@@ -228,7 +229,7 @@ TEST(Catalogues, BothLanguagesBuildWithTheSameIdsAndVariables) {
     for (const std::string& error : zh.errors)
         ADD_FAILURE() << error;
 
-    std::map<std::string, std::set<std::string>> listed;
+    std::map<std::string, Names, std::less<>> listed;
     for (const InventoryRow& row : inventory())
         listed[row.id] = row.args;
     for (const FluentMessage& message : en.bundle.messages()) {
@@ -237,7 +238,7 @@ TEST(Catalogues, BothLanguagesBuildWithTheSameIdsAndVariables) {
             ADD_FAILURE() << message.id << " is missing in zh-CN";
             continue;
         }
-        std::set<std::string> vars = variables_of(message);
+        Names vars = variables_of(message);
         EXPECT_EQ(vars, variables_of(*other)) << message.id << ": the languages use different variables";
         auto it = listed.find(message.id);
         if (it == listed.end()) continue;
@@ -276,7 +277,7 @@ TEST(Catalogues, EveryInventoryIdIsDefinedAndEachResourceIsAccountedFor) {
 
 TEST(Catalogues, IdsNamedInTheCodeExist) {
     // Literals that look like ids but name something else.
-    const std::set<std::string> NOT_IDS = {"no-such-message"};
+    const Names NOT_IDS = {"no-such-message"};
     static const std::regex literal(
         R"re("((?:common|cmd|menu|editor|workspace|git|terminal|preview|settings|config|format)-[a-z0-9-]*)")re");
     const MessageBundle& en = message_bundle(UiLanguage::EnUS);
@@ -401,7 +402,7 @@ TEST(Catalogues, QuotedExamples) {
 
 TEST(Catalogues, HouseStyle) {
     // zh-CN texts that stay as the English ones: names, keys and values.
-    const std::set<std::string> SAME_IN_BOTH = {
+    const Names SAME_IN_BOTH = {
         "common-dialog-branch-name", "git-unavailable-not-installed", "format-install-quoted",
         "workspace-quoted-name",     "terminal-quoted-command",       "git-log-hint-go-back",
     };

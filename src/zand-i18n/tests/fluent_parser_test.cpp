@@ -173,6 +173,33 @@ TEST(FluentParser, HandWrittenLayouts) {
     }
 }
 
+// A parsed resource keeps copies of its texts unless its source lasts, in
+// which case texts taken as they stand point into the source.
+TEST(FluentParser, TextsOutliveATemporarySource) {
+    const std::string_view text = "plain = Text\n"
+                                  "multi =\n    one\n    two\n"
+                                  "lit = { \"a\\u0041\" } { $n ->\n    [one] x\n   *[other] y\n}\n";
+    auto source = std::make_unique<std::string>(text);
+    FluentResource temporary = parse_fluent_resource(*source);
+    source.reset(); // every view into it would now dangle
+    ASSERT_EQ(temporary.messages.size(), 3u);
+    EXPECT_EQ(temporary.messages[0].id, "plain");
+    EXPECT_EQ(temporary.messages[0].value->elements[0].text, "Text");
+    EXPECT_EQ(temporary.messages[1].value->elements[0].text, "one\ntwo");
+    EXPECT_EQ(temporary.messages[2].value->elements[0].expression->text, "aA");
+    EXPECT_EQ(temporary.messages[2].value->elements[2].expression->variants[1].key.name, "other");
+    EXPECT_GT(temporary.texts.bytes(), 0u);
+
+    FluentResource lasting = parse_fluent_resource(text, FluentSourceLife::Lasting);
+    auto inside = [&](std::string_view view) {
+        return view.data() >= text.data() && view.data() + view.size() <= text.data() + text.size();
+    };
+    EXPECT_TRUE(inside(lasting.messages[0].id));
+    EXPECT_TRUE(inside(lasting.messages[0].value->elements[0].text));
+    EXPECT_FALSE(inside(lasting.messages[1].value->elements[0].text)) << "a joined text is kept apart";
+    EXPECT_EQ(lasting.messages[1].value->elements[0].text, "one\ntwo");
+}
+
 TEST(FluentParser, UnresolvableReferencesBecomePlaceholders) {
     auto bundle = bundle_of("a = x { missing } { b.nope } y\n"
                             "b = B\n"
