@@ -285,7 +285,7 @@ git-time-date = { $month ->
         [10] Oct
         [11] Nov
         [12] Dec
-       *[other] { $month }/
+       *[other] { $month }
     }{ " " }{ $day }
 git-time-date-year = { $month ->
         [1] Jan
@@ -300,7 +300,7 @@ git-time-date-year = { $month ->
         [10] Oct
         [11] Nov
         [12] Dec
-       *[other] { $month }/
+       *[other] { $month }
     }{ " " }{ $day }, { $year }
 
 ## Commits
