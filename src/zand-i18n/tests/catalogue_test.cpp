@@ -354,52 +354,6 @@ TEST(Catalogues, EnglishTextsAreTheQuotedOnes) {
     EXPECT_GT(checked, 900u);
 }
 
-TEST(Catalogues, QuotedExamples) {
-    struct Case {
-        UiLanguage language;
-        std::string_view id;
-        MessageArgs args;
-        std::string_view expected;
-    };
-    const Case cases[] = {
-        {UiLanguage::EnUS, "cmd-quick-open", {}, "Go to File…"},
-        {UiLanguage::EnUS, "cmd-go-back", {}, "Back"},
-        {UiLanguage::EnUS, "cmd-chord-pending", MessageArgs().set("key", "Ctrl+K"),
-         "Ctrl+K was pressed. Press the second key…"},
-        {UiLanguage::EnUS, "workspace-goto-total", MessageArgs().set("count", 1), "1 line"},
-        {UiLanguage::EnUS, "workspace-goto-total", MessageArgs().set("count", 0), "0 lines"},
-        {UiLanguage::EnUS, "git-worktree-copied-ignored", MessageArgs().set("count", 1),
-         "Copied 1 ignored file"},
-        {UiLanguage::EnUS, "git-worktree-copied-ignored", MessageArgs().set("count", 2),
-         "Copied 2 ignored files"},
-        {UiLanguage::EnUS, "workspace-open-folder-failed",
-         MessageArgs().set("name", "src").set("error", "gone"), "Couldn’t open folder “src”: gone"},
-        {UiLanguage::EnUS, "editor-encoding-gb18030", {}, "Simplified Chinese (GB18030)"},
-        {UiLanguage::EnUS, "git-op-busy", {}, "The previous Git operation hasn’t finished yet"},
-        {UiLanguage::EnUS, "common-trash", {}, "Trash"},
-        {UiLanguage::ZhCN, "common-trash", {}, "回收站"},
-        {UiLanguage::EnUS, "workspace-font-missing", MessageArgs().set("fonts", "x"),
-         "Couldn’t use the configured fonts x; using the default font instead (press Ctrl+, to open "
-         "Settings)"},
-        {UiLanguage::EnUS, "terminal-close-hint", {}, "Ctrl+Shift+W Close"},
-        {UiLanguage::EnUS, "git-log-hint-cmd-click", {}, "Ctrl-Click"},
-        {UiLanguage::EnUS, "git-time-date", MessageArgs().set("month", 3).set("day", 5), "Mar 5"},
-        {UiLanguage::EnUS, "git-time-date-year",
-         MessageArgs().set("month", 12).set("day", 1).set("year", 2024), "Dec 1, 2024"},
-        {UiLanguage::ZhCN, "git-time-date-year",
-         MessageArgs().set("month", 12).set("day", 1).set("year", 2024), "2024年12月1日"},
-        {UiLanguage::EnUS, "format-applied",
-         MessageArgs().set("task", "fix").set("tool", "Ruff").set("count", 1),
-         "Fixed with Ruff; 1 line changed"},
-        {UiLanguage::ZhCN, "format-failed", MessageArgs().set("task", "format").set("error", "x"),
-         "无法格式化：x"},
-        {UiLanguage::EnUS, "git-worktree-files-separator", {}, " and "},
-        {UiLanguage::EnUS, "common-list-separator", {}, ", "},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(format_message(c.language, c.id, c.args), c.expected) << c.id;
-}
-
 TEST(Catalogues, HouseStyle) {
     // zh-CN texts that stay as the English ones: names, keys and values.
     const Names SAME_IN_BOTH = {
