@@ -355,11 +355,8 @@ TEST(Catalogues, EnglishTextsAreTheQuotedOnes) {
 }
 
 TEST(Catalogues, HouseStyle) {
-    // zh-CN texts that stay as the English ones: names, keys and values.
-    const Names SAME_IN_BOTH = {
-        "common-dialog-branch-name", "git-unavailable-not-installed", "format-install-quoted",
-        "workspace-quoted-name",     "terminal-quoted-command",       "git-log-hint-go-back",
-    };
+    // zh-CN texts that stay as the English ones: a literal value shown as a placeholder.
+    const Names SAME_IN_BOTH = {"common-dialog-branch-name"};
     const std::string ascii_punct = ",:;?()";
     for (UiLanguage language : {UiLanguage::EnUS, UiLanguage::ZhCN}) {
         for (const CatalogueResource& resource : catalogue_resources(language)) {
