@@ -109,10 +109,22 @@ struct AppState {
 
     bool operator==(const AppState&) const = default;
 
-    // Never fails: a missing, unreadable, non-UTF-8, unparsable or non-object
-    // file gives the empty state; malformed members are dropped one by one.
+    // What a state file held, for the update cycle that replaces it.
+    enum class Found : uint8_t {
+        Missing, // no file: the empty state
+        Sound,   // a JSON object (malformed members dropped one by one)
+        Damaged, // not UTF-8, not strict JSON or not an object: the empty state
+    };
+    struct Loaded;
+    // The file's state and what was found. A file that cannot be read (no
+    // permission, an I/O error, a folder in its place) is an error, never an
+    // empty state: writing one over it would lose every session and trust.
+    static ErrorOr<Loaded> load(const std::filesystem::path& path);
+    // Never fails: what load gives, or the empty state when it fails. For
+    // readers that write nothing back (a window starting).
     static AppState read(const std::filesystem::path& path);
-    // The state from the text of a state file (strict JSON).
+    // The state from the text of a state file (strict JSON); the empty state
+    // when the text is damaged.
     static AppState parse(std::string_view text);
     // The exact bytes of the file: indented JSON, keys in byte order, one final LF.
     std::string serialize() const;
@@ -136,6 +148,11 @@ struct AppState {
     uint64_t badge_for_folder(const std::filesystem::path& folder) const;
     // Gives every recent folder a distinct badge where possible, keeping stored ones.
     void assign_badges();
+};
+
+struct AppState::Loaded {
+    AppState state;
+    Found found = Found::Missing;
 };
 
 // 32-bit FNV-1a of the folder's last name (of the whole path when it ends in

@@ -8,6 +8,7 @@
 
 #include "zand-platform/utf8.h"
 
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <fmt/format.h>
@@ -201,14 +202,14 @@ JsonValue session_value(const SessionRecord& s) {
     return o;
 }
 
-} // namespace
-
-AppState AppState::parse(std::string_view text) {
-    AppState state;
-    if (!platform::utf8_is_valid(text)) return state;
+// The state of a file's text; none when the text is damaged (not UTF-8, not
+// strict JSON, or not an object).
+std::optional<AppState> parse_object(std::string_view text) {
+    if (!platform::utf8_is_valid(text)) return std::nullopt;
     auto parsed = json_parse_strict(text);
-    if (!parsed || !parsed->is_object()) return state;
+    if (!parsed || !parsed->is_object()) return std::nullopt;
     const JsonValue& root = *parsed;
+    AppState state;
 
     state.recent = read_folder_list(root.find("recent"), STATE_RECENT_LIMIT);
 
@@ -280,11 +281,25 @@ AppState AppState::parse(std::string_view text) {
     return state;
 }
 
-AppState AppState::read(const fs::path& path) {
-    // Missing or unreadable: the empty state, without a message.
+} // namespace
+
+AppState AppState::parse(std::string_view text) {
+    return parse_object(text).value_or(AppState{});
+}
+
+ErrorOr<AppState::Loaded> AppState::load(const fs::path& path) {
     auto text = read_whole_file(path);
-    if (!text) return AppState{};
-    return parse(*text);
+    if (!text) {
+        if (text.error().code() == ENOENT) return Loaded{AppState{}, Found::Missing};
+        return std::unexpected(std::move(text).error());
+    }
+    if (auto state = parse_object(*text)) return Loaded{std::move(*state), Found::Sound};
+    return Loaded{AppState{}, Found::Damaged};
+}
+
+AppState AppState::read(const fs::path& path) {
+    auto loaded = load(path);
+    return loaded ? std::move(loaded->state) : AppState{};
 }
 
 std::string AppState::serialize() const {

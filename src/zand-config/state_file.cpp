@@ -3,6 +3,8 @@
 #include "zand-config/atomic_file.h"
 #include "zand-config/xdg_paths.h"
 
+#include "zand-platform/utf8.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -32,6 +34,19 @@ UniqueFd take_state_lock(const fs::path& state_path) {
     return lock;
 }
 
+// Moves a damaged state file to "<name>.damaged" beside it, replacing an
+// older one, so that the fresh state written next loses nothing the user
+// might still recover by hand; says so in one line on standard error.
+ErrorOr<void> keep_damaged_aside(const fs::path& state_path) {
+    fs::path aside = state_path;
+    aside += ".damaged";
+    if (::rename(state_path.c_str(), aside.c_str()) != 0)
+        return std::unexpected(Error::from_last_errno("rename", state_path.native()));
+    std::string line = "zand: 状态文件已损坏，已另存为 " + platform::utf8_lossy(aside.native()) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    return {};
+}
+
 } // namespace
 
 std::optional<fs::path> state_file_path() {
@@ -46,19 +61,29 @@ void update_state_file(const std::optional<fs::path>& state_path, AppState& wind
         change(window_copy);
         return;
     }
-    ErrorOr<void> written;
-    AppState fresh;
+    ErrorOr<void> outcome;
+    std::optional<AppState> fresh;
     {
         UniqueFd lock = take_state_lock(*state_path);
-        fresh = AppState::read(*state_path);
-        change(fresh);
-        written = fresh.write(*state_path);
+        outcome = [&]() -> ErrorOr<void> {
+            AppState::Loaded loaded = TRY(AppState::load(*state_path));
+            if (loaded.found == AppState::Found::Damaged) TRY(keep_damaged_aside(*state_path));
+            fresh = std::move(loaded.state);
+            change(*fresh);
+            return fresh->write(*state_path);
+        }();
     } // closing the lock file releases the lock
-    window_copy = std::move(fresh);
-    if (!written) {
+    if (fresh) {
+        window_copy = std::move(*fresh);
+    } else {
+        // The file could not be read and is left as it is; the change still
+        // holds in this window for the rest of its life.
+        change(window_copy);
+    }
+    if (!outcome) {
         std::string line = failure_line == StateWriteFailure::OpenWindows ? "zand: 无法记下开着的窗口："
                                                                           : "zand: 无法记下最近打开的目录：";
-        line += written.error().text();
+        line += outcome.error().describe();
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), stderr);
     }

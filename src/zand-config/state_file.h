@@ -26,6 +26,12 @@ enum class StateWriteFailure : uint8_t {
 // which case one line goes to standard error. Without a state path only the
 // copy changes. When the folder, the lock file or the lock cannot be had the
 // cycle still runs, unlocked.
+//
+// The file is never wiped: when it exists but cannot be read, nothing is
+// written, the change is applied to the window's copy alone and the error
+// goes to standard error. A damaged file (not UTF-8, not strict JSON, not an
+// object) is first moved aside to "state.json.damaged", replacing an older
+// one, with one line on standard error; then the fresh state is written.
 void update_state_file(const std::optional<std::filesystem::path>& state_path, AppState& window_copy,
                        const std::function<void(AppState&)>& change,
                        StateWriteFailure failure_line = StateWriteFailure::RecentFolder);

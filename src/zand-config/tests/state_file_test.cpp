@@ -3,14 +3,18 @@
 #include "scoped_env.h"
 #include "temp_dir.h"
 
+#include "zand-platform/testing/unprivileged.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -128,4 +132,80 @@ TEST(StateFile, FailedWriteIsReportedAndTheCopyStillChanges) {
                 ::testing::StartsWith("zand: 无法记下开着的窗口："));
     EXPECT_THAT(dir.path() / "state.json" / "in-the-way",
                 ::testing::Truly([](const fs::path& p) { return fs::is_directory(p); }));
+}
+
+TEST(StateFile, LoadTellsMissingSoundAndDamagedFilesApart) {
+    TempDir dir;
+    fs::path path = dir / "state.json";
+    auto found = [&] { return AppState::load(path).value().found; };
+    EXPECT_EQ(found(), AppState::Found::Missing);
+    write_file(path, R"({"recent": ["/a"]})");
+    EXPECT_EQ(found(), AppState::Found::Sound);
+    EXPECT_EQ(AppState::load(path)->state.last, std::nullopt);
+    for (const char* damaged : {"{\"recent\": [", "[]", "\xEF\xBB\xBF{}", "{\"a\": \"\xFF\"}", ""}) {
+        write_file(path, damaged);
+        EXPECT_EQ(found(), AppState::Found::Damaged) << damaged;
+        EXPECT_EQ(AppState::load(path)->state, AppState{});
+    }
+    // A folder where the file should be cannot be read: an error naming the
+    // path, not an empty state to write over it.
+    fs::remove(path);
+    fs::create_directory(path);
+    auto folder = AppState::load(path);
+    ASSERT_FALSE(folder.has_value());
+    EXPECT_EQ(folder.error().code(), EISDIR);
+    EXPECT_EQ(folder.error().path(), path.native());
+    EXPECT_EQ(AppState::read(path), AppState{});
+}
+
+TEST(StateFile, DamagedFileIsKeptAsideThenReplaced) {
+    TempDir dir;
+    fs::path path = dir / "state.json";
+    fs::path aside = dir / "state.json.damaged";
+    write_file(aside, "an older damaged file");
+    for (const std::string damaged : {"{\"trustedRepos\": [{\"folder\": \"/r\",", "\xFF"}) {
+        write_file(path, damaged);
+        AppState copy;
+        ::testing::internal::CaptureStderr();
+        update_state_file(path, copy, record("/p"));
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(read_file(aside), damaged);
+        EXPECT_EQ(read_file(path), copy.serialize());
+        EXPECT_EQ(copy.last, fs::path("/p"));
+        EXPECT_THAT(err, ::testing::StartsWith("zand: 状态文件已损坏，已另存为 "));
+        EXPECT_NE(err.find(aside.native()), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_TRUE(err.ends_with("\n"));
+    }
+    // A sound file is not kept aside.
+    ::testing::internal::CaptureStderr();
+    AppState copy;
+    update_state_file(path, copy, record("/q"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(read_file(aside), "\xFF");
+}
+
+TEST(StateFile, UnreadableFileIsLeftUntouchedAndTheErrorReported) {
+    ZAND_TEST_AS_NOBODY();
+    TempDir dir;
+    fs::path path = dir / "state.json";
+    const std::string kept =
+        R"({"recent": ["/mine"], "trustedRepos": [{"folder": "/mine", "fingerprint": "ff"}]})";
+    write_file(path, kept);
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+
+    AppState copy;
+    copy.record_recent_folder("/earlier");
+    ::testing::internal::CaptureStderr();
+    update_state_file(path, copy, record("/new"));
+    std::string err = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_THAT(err, ::testing::StartsWith("zand: 无法记下最近打开的目录：open " + path.native() + ": "));
+    EXPECT_NE(err.find(std::strerror(EACCES)), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    // The change holds in the window alone.
+    EXPECT_THAT(copy.recent, ::testing::ElementsAre(fs::path("/new"), fs::path("/earlier")));
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    EXPECT_EQ(read_file(path), kept);
+    EXPECT_FALSE(fs::exists(dir / "state.json.damaged"));
 }
