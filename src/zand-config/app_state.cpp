@@ -2,6 +2,7 @@
 
 #include "zand-platform/hash.h"
 #include "zand-platform/path_components.h"
+#include "zand-platform/utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -17,7 +18,53 @@ void remove_folder(std::vector<T>& list, const fs::path& folder, Folder&& folder
     std::erase_if(list, [&](const T& item) { return paths_equal(folder_of(item), folder); });
 }
 
+// Keeps the items whose path can be recorded.
+template <class T, class PathOf> void keep_recordable(std::vector<T>& list, PathOf&& path_of) {
+    std::erase_if(list, [&](const T& item) { return !path_is_recordable(path_of(item)); });
+}
+
+// Drops the tabs and bookmarks of files, and the terminal tabs, that cannot be
+// recorded; the active indexes follow their tabs (none when the active tab
+// went).
+void drop_unrecordable_session_paths(SessionRecord& s) {
+    std::vector<SessionFileEntry> files;
+    std::optional<uint64_t> active;
+    for (size_t i = 0; i < s.files.size(); ++i) {
+        const SessionFileEntry& f = s.files[i];
+        if (f.kind == SessionFileEntry::Kind::File && !path_is_recordable(f.path)) continue;
+        if (s.active == i) active = files.size();
+        files.push_back(f);
+    }
+    s.files = std::move(files);
+    s.active = active;
+    keep_recordable(s.bookmarks, [](const SessionBookmarks& b) -> const fs::path& { return b.file; });
+    if (!s.terminal || std::all_of(s.terminal->tabs.begin(), s.terminal->tabs.end(), path_is_recordable))
+        return;
+    TerminalSessionRecord& t = *s.terminal;
+    TerminalSessionRecord kept = t;
+    kept.tabs.clear();
+    kept.names.clear();
+    kept.active = 0;
+    // Names go with their tabs; names past the last tab stay past it.
+    for (size_t i = 0; i < std::max(t.tabs.size(), t.names.size()); ++i) {
+        if (i < t.tabs.size()) {
+            if (!path_is_recordable(t.tabs[i])) continue;
+            if (t.active == i) kept.active = kept.tabs.size();
+            kept.tabs.push_back(t.tabs[i]);
+        }
+        if (i < t.names.size()) kept.names.push_back(t.names[i]);
+    }
+    if (kept.tabs.empty())
+        s.terminal.reset();
+    else
+        t = std::move(kept);
+}
+
 } // namespace
+
+bool path_is_recordable(const fs::path& path) {
+    return platform::utf8_is_valid(path.native());
+}
 
 bool paths_equal(const fs::path& a, const fs::path& b) {
     const std::string& sa = a.native();
@@ -37,7 +84,22 @@ uint32_t badge_hash(const fs::path& folder) {
     return platform::fnv1a32(has_name ? last : whole);
 }
 
+void AppState::drop_unrecordable_paths() {
+    auto self = [](const fs::path& p) -> const fs::path& { return p; };
+    keep_recordable(recent, self);
+    keep_recordable(otherWindows, self);
+    keep_recordable(badges, [](const FolderBadge& b) -> const fs::path& { return b.folder; });
+    keep_recordable(toolChoices, [](const ToolChoice& c) -> const fs::path& { return c.folder; });
+    keep_recordable(trustedRepos, [](const TrustedRepo& r) -> const fs::path& { return r.folder; });
+    keep_recordable(sessions, [](const SessionRecord& r) -> const fs::path& { return r.folder; });
+    for (SessionRecord& s : sessions)
+        drop_unrecordable_session_paths(s);
+    if (last && !path_is_recordable(*last)) last.reset();
+}
+
 void AppState::remember_session(SessionRecord record) {
+    if (!path_is_recordable(record.folder)) return;
+    drop_unrecordable_session_paths(record);
     remove_folder(sessions, record.folder,
                   [](const SessionRecord& s) -> const fs::path& { return s.folder; });
     sessions.insert(sessions.begin(), std::move(record));
@@ -52,6 +114,7 @@ void AppState::forget_folder(const fs::path& folder) {
 }
 
 void AppState::record_recent_folder(const fs::path& folder) {
+    if (!path_is_recordable(folder)) return;
     remove_folder(recent, folder, [](const fs::path& p) -> const fs::path& { return p; });
     recent.insert(recent.begin(), folder);
     if (recent.size() > STATE_RECENT_LIMIT) recent.resize(STATE_RECENT_LIMIT);
@@ -73,12 +136,14 @@ std::optional<ToolChoice> AppState::tool_choice(const fs::path& folder) const {
 }
 
 void AppState::set_tool_choice(const fs::path& folder, ToolRun run, std::optional<uint64_t> fingerprint) {
+    if (!path_is_recordable(folder)) return;
     remove_folder(toolChoices, folder, [](const ToolChoice& c) -> const fs::path& { return c.folder; });
     toolChoices.insert(toolChoices.begin(), ToolChoice{folder, run == ToolRun::Allow, fingerprint});
     if (toolChoices.size() > STATE_TOOL_CHOICE_LIMIT) toolChoices.resize(STATE_TOOL_CHOICE_LIMIT);
 }
 
 void AppState::trust_repository(const fs::path& folder, uint64_t fingerprint) {
+    if (!path_is_recordable(folder)) return;
     remove_folder(trustedRepos, folder, [](const TrustedRepo& r) -> const fs::path& { return r.folder; });
     trustedRepos.insert(trustedRepos.begin(), TrustedRepo{folder, fingerprint});
     if (trustedRepos.size() > STATE_TRUSTED_REPO_LIMIT) trustedRepos.resize(STATE_TRUSTED_REPO_LIMIT);

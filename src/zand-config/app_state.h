@@ -26,6 +26,13 @@ using platform::ErrorOr;
 // resolved on the disk; the comparison is case-sensitive.
 bool paths_equal(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// Whether a path can be recorded in the state file as itself: it is valid
+// UTF-8. Folder names are bytes; the JSON writer would turn invalid ones into
+// U+FFFD, so that the entry named another folder, and a folder whose name
+// holds a real U+FFFD would match a trust given to this one. Such paths are
+// left out of recent folders, sessions, tool choices and trust, never mangled.
+bool path_is_recordable(const std::filesystem::path& path);
+
 // One tab of a session: a file, or an untitled document named by its backup file.
 struct SessionFileEntry {
     enum class Kind : uint8_t { File, Untitled };
@@ -131,6 +138,12 @@ struct AppState {
     // Replaces the file atomically; the error of the replacement unchanged.
     ErrorOr<void> write(const std::filesystem::path& path) const;
 
+    // Drops every path that cannot be recorded, with the entry that holds it:
+    // a session's tab, bookmarks or terminal tab, or the whole record of a
+    // folder. The writer writes what remains.
+    void drop_unrecordable_paths();
+
+    // The operations that add a folder add none that cannot be recorded.
     void remember_session(SessionRecord record);
     void forget_folder(const std::filesystem::path& folder);
     // Puts the folder first in `recent`, reassigns the badges, adds an empty

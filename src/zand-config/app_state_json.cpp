@@ -140,8 +140,9 @@ std::optional<SessionRecord> read_session(const JsonValue& v) {
     return s;
 }
 
-std::string path_text(const fs::path& p) {
-    return platform::utf8_lossy(p.native());
+// Callers write recordable paths only (path_is_recordable): valid UTF-8.
+const std::string& path_text(const fs::path& p) {
+    return p.native();
 }
 
 JsonValue path_value(const fs::path& p) {
@@ -281,6 +282,49 @@ std::optional<AppState> parse_object(std::string_view text) {
     return state;
 }
 
+// The file's text of a state that holds recordable paths only.
+std::string serialize_state(const AppState& state) {
+    JsonValue root = JsonValue::object();
+    JsonValue badge_object = JsonValue::object();
+    for (const FolderBadge& b : state.badges)
+        badge_object.set(path_text(b.folder), JsonValue(b.badge));
+    root.set("badges", std::move(badge_object));
+    if (state.commitTree) root.set("commitTree", JsonValue(true));
+    if (state.last) root.set("last", path_value(*state.last));
+    if (!state.otherWindows.empty()) root.set("otherWindows", folder_list_value(state.otherWindows));
+    if (state.previewMode) root.set("previewMode", JsonValue(*state.previewMode));
+    root.set("recent", folder_list_value(state.recent));
+    JsonValue session_list = JsonValue::array();
+    for (const SessionRecord& s : state.sessions)
+        session_list.push(session_value(s));
+    root.set("sessions", std::move(session_list));
+    if (!state.toolChoices.empty()) {
+        JsonValue list = JsonValue::array();
+        for (const ToolChoice& c : state.toolChoices) {
+            JsonValue o = JsonValue::object();
+            o.set("folder", path_value(c.folder));
+            o.set("run", JsonValue(c.run));
+            if (c.fingerprint) o.set("fingerprint", JsonValue(fingerprint_text(*c.fingerprint)));
+            list.push(std::move(o));
+        }
+        root.set("toolChoices", std::move(list));
+    }
+    if (!state.trustedRepos.empty()) {
+        JsonValue list = JsonValue::array();
+        for (const TrustedRepo& r : state.trustedRepos) {
+            JsonValue o = JsonValue::object();
+            o.set("folder", path_value(r.folder));
+            o.set("fingerprint", JsonValue(fingerprint_text(r.fingerprint)));
+            list.push(std::move(o));
+        }
+        root.set("trustedRepos", std::move(list));
+    }
+    std::string out;
+    root.write_pretty(out, 0);
+    out += '\n';
+    return out;
+}
+
 } // namespace
 
 AppState AppState::parse(std::string_view text) {
@@ -303,45 +347,10 @@ AppState AppState::read(const fs::path& path) {
 }
 
 std::string AppState::serialize() const {
-    JsonValue root = JsonValue::object();
-    JsonValue badge_object = JsonValue::object();
-    for (const FolderBadge& b : badges)
-        badge_object.set(path_text(b.folder), JsonValue(b.badge));
-    root.set("badges", std::move(badge_object));
-    if (commitTree) root.set("commitTree", JsonValue(true));
-    if (last) root.set("last", path_value(*last));
-    if (!otherWindows.empty()) root.set("otherWindows", folder_list_value(otherWindows));
-    if (previewMode) root.set("previewMode", JsonValue(*previewMode));
-    root.set("recent", folder_list_value(recent));
-    JsonValue session_list = JsonValue::array();
-    for (const SessionRecord& s : sessions)
-        session_list.push(session_value(s));
-    root.set("sessions", std::move(session_list));
-    if (!toolChoices.empty()) {
-        JsonValue list = JsonValue::array();
-        for (const ToolChoice& c : toolChoices) {
-            JsonValue o = JsonValue::object();
-            o.set("folder", path_value(c.folder));
-            o.set("run", JsonValue(c.run));
-            if (c.fingerprint) o.set("fingerprint", JsonValue(fingerprint_text(*c.fingerprint)));
-            list.push(std::move(o));
-        }
-        root.set("toolChoices", std::move(list));
-    }
-    if (!trustedRepos.empty()) {
-        JsonValue list = JsonValue::array();
-        for (const TrustedRepo& r : trustedRepos) {
-            JsonValue o = JsonValue::object();
-            o.set("folder", path_value(r.folder));
-            o.set("fingerprint", JsonValue(fingerprint_text(r.fingerprint)));
-            list.push(std::move(o));
-        }
-        root.set("trustedRepos", std::move(list));
-    }
-    std::string out;
-    root.write_pretty(out, 0);
-    out += '\n';
-    return out;
+    // Paths are written as they are: what cannot be is left out, not mangled.
+    AppState kept = *this;
+    kept.drop_unrecordable_paths();
+    return serialize_state(kept);
 }
 
 ErrorOr<void> AppState::write(const fs::path& path) const {

@@ -324,11 +324,64 @@ TEST(AppState, FullRoundTripAndKeyOrder) {
         keys.push_back(k);
     EXPECT_THAT(keys, ElementsAre("badges", "commitTree", "last", "otherWindows", "previewMode", "recent",
                                   "sessions", "toolChoices", "trustedRepos"));
-    // Not valid UTF-8 on the disk: written with U+FFFD.
-    EXPECT_NE(text.find("/home/u/\xEF\xBF\xBDodd"), std::string::npos);
+    // Not valid UTF-8 on the disk: not recorded at all (last stays too).
+    EXPECT_EQ(text.find("odd"), std::string::npos);
+    EXPECT_EQ(s.last, fs::path("/home/u/proj"));
     EXPECT_NE(text.find("\"width\": 0.10000000149011612"), std::string::npos) << text;
 
     AppState back = AppState::parse(text);
     EXPECT_EQ(back.sessions[0], session);
     EXPECT_EQ(back.serialize(), text);
+}
+
+TEST(AppState, FoldersThatAreNotUtf8AreNeverRecorded) {
+    const fs::path odd = "/home/u/\xFFodd";
+    const std::string replaced = "/home/u/\xEF\xBF\xBDodd"; // what a lossy writer would record
+    AppState s;
+    s.record_recent_folder("/ok");
+    const AppState before = s;
+    s.record_recent_folder(odd);
+    SessionRecord session;
+    session.folder = odd;
+    s.remember_session(session);
+    s.trust_repository(odd, 7);
+    s.set_tool_choice(odd, ToolRun::Allow, 7);
+    EXPECT_EQ(s, before);
+    EXPECT_EQ(s.trusted_fingerprint(fs::path(replaced)), std::nullopt);
+
+    // Inside a recorded session, the tabs, bookmarks and terminal tabs of such
+    // paths go; the active indexes follow their tabs.
+    SessionRecord mixed;
+    mixed.folder = "/ok";
+    mixed.files = {SessionFileEntry::file(odd / "a"), SessionFileEntry::file("/ok/b"),
+                   SessionFileEntry::untitled_entry("untitled-1")};
+    mixed.active = 1;
+    mixed.bookmarks = {{odd / "a", {1}}, {"/ok/b", {2}}};
+    mixed.terminal = TerminalSessionRecord{{odd, "/ok", "/ok/sub"}, {"x", "y"}, 2, 1, 1, true};
+    s.remember_session(mixed);
+    const SessionRecord& kept = s.sessions.front();
+    EXPECT_THAT(kept.files,
+                ElementsAre(SessionFileEntry::file("/ok/b"), SessionFileEntry::untitled_entry("untitled-1")));
+    EXPECT_EQ(kept.active, 0u);
+    ASSERT_EQ(kept.bookmarks.size(), 1u);
+    EXPECT_EQ(kept.bookmarks[0].file, "/ok/b");
+    ASSERT_TRUE(kept.terminal);
+    EXPECT_THAT(texts(kept.terminal->tabs), ElementsAre("/ok", "/ok/sub"));
+    EXPECT_THAT(kept.terminal->names, ElementsAre("y"));
+    EXPECT_EQ(kept.terminal->active, 1u);
+    mixed.active = 0; // the active tab goes: none
+    mixed.terminal->tabs = {odd};
+    s.remember_session(mixed);
+    EXPECT_EQ(s.sessions.front().active, std::nullopt);
+    EXPECT_EQ(s.sessions.front().terminal, std::nullopt);
+
+    // Set by hand, such paths are left out of the file, never mangled.
+    s.otherWindows = {odd, "/w"};
+    s.last = odd;
+    s.badges.push_back({odd, 3});
+    std::string text = s.serialize();
+    EXPECT_EQ(text.find("odd"), std::string::npos) << text;
+    AppState back = AppState::parse(text);
+    EXPECT_THAT(texts(back.otherWindows), ElementsAre("/w"));
+    EXPECT_EQ(back.last, std::nullopt);
 }
