@@ -15,8 +15,8 @@ struct BothForms {
     DocumentText rope;
     DocumentText large;
     explicit BothForms(const std::string& text) : rope(Rope(text)) {
-        write_file(dir.file("f"), text);
-        large = DocumentText(open_large(dir.file("f")));
+        write_file(dir / "f", text);
+        large = DocumentText(open_large(dir / "f"));
     }
 };
 
@@ -93,8 +93,8 @@ TEST(DocumentText, CrLfLinesOfBothForms) {
     EXPECT_EQ(rope.line_to_char(1), 4u);
     EXPECT_EQ(rope.range_byte_len(2, 99), 7u);
     TempDir dir;
-    write_file(dir.file("f"), "ab\r\ncd\ref");
-    DocumentText large(open_large(dir.file("f")));
+    write_file(dir / "f", "ab\r\ncd\ref");
+    DocumentText large(open_large(dir / "f"));
     EXPECT_EQ(large.len_lines(), 2u); // a lone CR is no line break here
     EXPECT_EQ(large.line_text(0), "ab");
     EXPECT_EQ(large.line_text(1), "cd\ref");
@@ -119,8 +119,8 @@ TEST(DocumentText, ReplaceAllStopsAtARangeAbove64MiB) {
     while (text.size() < (66u << 20))
         text += line;
     TempDir dir;
-    write_file(dir.file("f"), text);
-    DocumentText doc(open_large(dir.file("f")));
+    write_file(dir / "f", text);
+    DocumentText doc(open_large(dir / "f"));
     const uint64_t mib = 1 << 20;
     std::vector<Replacement> replacements = {{0, 65 * mib, "big"},
                                              {65 * mib + 10, 65 * mib + 20, "x"},

@@ -4,6 +4,7 @@
 #include "zand-editor/large_text.h"
 #include "zand-editor/line_index.h"
 #include "zand-platform/invariant.h"
+#include "zand-platform/testing/temp_dir.h"
 #include "zand-platform/utf8.h"
 
 #include <algorithm>
@@ -21,19 +22,7 @@
 
 namespace zand::editor::test {
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zand-large-XXXXXX").string();
-        ZAND_INVARIANT(::mkdtemp(pattern.data()) != nullptr, "mkdtemp");
-        m_path = pattern;
-    }
-    ~TempDir() { std::filesystem::remove_all(m_path); }
-    std::filesystem::path file(const std::string& name) const { return m_path / name; }
-
-  private:
-    std::filesystem::path m_path;
-};
+using zand::test_support::TempDir;
 
 inline void write_file(const std::filesystem::path& path, std::string_view bytes, int flags = O_TRUNC) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);

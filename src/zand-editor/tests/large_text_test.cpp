@@ -14,10 +14,10 @@ struct SmallFile {
     TempDir dir;
     std::unique_ptr<LargeText> text;
     explicit SmallFile(std::string_view bytes) {
-        write_file(dir.file("f"), bytes);
-        text = open_large(dir.file("f"));
+        write_file(dir / "f", bytes);
+        text = open_large(dir / "f");
     }
-    std::filesystem::path path() const { return dir.file("f"); }
+    std::filesystem::path path() const { return dir / "f"; }
 };
 
 std::string whole(const LargeText& t) {

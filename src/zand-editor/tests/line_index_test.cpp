@@ -28,7 +28,7 @@ struct GeneratedFile {
     TempDir dir;
     std::string text = generated_text();
     ReferenceIndex ref{text};
-    std::filesystem::path path = dir.file("big.txt");
+    std::filesystem::path path = dir / "big.txt";
     GeneratedFile() { write_file(path, text); }
 };
 
@@ -151,8 +151,8 @@ TEST(LineIndex, PartCountFollowsSizeAndThreads) {
 TEST(LineIndex, CutPointsLieJustAfterLineFeeds) {
     TempDir dir;
     std::string bytes = std::string(9, 'a') + "\n" + std::string(39, 'b') + "\n" + std::string(50, 'c');
-    write_file(dir.file("f"), bytes);
-    UniqueFd fd = open_read(dir.file("f"));
+    write_file(dir / "f", bytes);
+    UniqueFd fd = open_read(dir / "f");
     struct Case {
         uint64_t len;
         size_t parts;
@@ -198,8 +198,8 @@ TEST(LineIndex, SmallFilesAndTheirFacts) {
     TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        write_file(dir.file("f"), c.bytes);
-        auto text = open_large(dir.file("f"));
+        write_file(dir / "f", c.bytes);
+        auto text = open_large(dir / "f");
         EXPECT_EQ(text->len_chars(), c.chars);
         EXPECT_EQ(text->len_line_breaks(), c.breaks);
         EXPECT_EQ(text->file.longest_line, c.longest);
@@ -216,8 +216,8 @@ TEST(LineIndex, CheckpointAfterEverySixtyFourthLine) {
     for (int i = 0; i < 200; ++i)
         bytes += "line\n";
     TempDir dir;
-    write_file(dir.file("f"), bytes);
-    auto text = open_large(dir.file("f"));
+    write_file(dir / "f", bytes);
+    auto text = open_large(dir / "f");
     std::vector<uint64_t> lines;
     for (const LineCheckpoint& c : text->file.checkpoints)
         lines.push_back(c.lines_before);

@@ -16,7 +16,7 @@ struct BothForms {
 
     explicit BothForms(std::string_view utf8) {
         texts.emplace_back(Rope(utf8));
-        auto path = dir.file("t.txt");
+        auto path = dir / "t.txt";
         test::write_file(path, utf8);
         texts.emplace_back(test::open_large(path));
     }
