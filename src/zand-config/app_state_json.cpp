@@ -6,6 +6,7 @@
 #include "zand-config/json.h"
 #include "zand-config/whole_file.h"
 
+#include "zand-platform/ascii.h"
 #include "zand-platform/utf8.h"
 
 #include <cerrno>
@@ -63,10 +64,7 @@ std::optional<uint64_t> parse_fingerprint(const JsonValue* v) {
     if (s.empty()) return std::nullopt;
     uint64_t n = 0;
     for (char c : s) {
-        int d = c >= '0' && c <= '9'   ? c - '0'
-                : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                       : -1;
+        int d = platform::hex_value(c);
         if (d < 0) return std::nullopt;
         if (n >> 60) return std::nullopt; // another digit would overflow
         n = (n << 4) | uint64_t(d);

@@ -1,5 +1,6 @@
 #include "zand-config/json.h"
 
+#include "zand-platform/ascii.h"
 #include "zand-platform/invariant.h"
 #include "zand-platform/utf8.h"
 
@@ -23,19 +24,12 @@ bool starts_with_at(const JsonReader& r, std::string_view word) {
     return r.input.size() - r.pos >= word.size() && r.input.compare(r.pos, word.size(), word) == 0;
 }
 
-int hex_value(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Reads the four hex digits of a \u escape at r.pos; advances past them.
 std::optional<uint32_t> read_hex4(JsonReader& r) {
     if (r.input.size() - r.pos < 4) return std::nullopt;
     uint32_t v = 0;
     for (int i = 0; i < 4; ++i) {
-        int h = hex_value(static_cast<unsigned char>(r.input[r.pos + i]));
+        int h = platform::hex_value(r.input[r.pos + i]);
         if (h < 0) return std::nullopt;
         v = (v << 4) | uint32_t(h);
     }

@@ -3,6 +3,7 @@
 
 #include "zand-i18n/fluent_syntax.h"
 
+#include "zand-platform/ascii.h"
 #include "zand-platform/utf8.h"
 
 #include <algorithm>
@@ -24,12 +25,6 @@ bool is_ascii_digit(char c) {
 }
 bool is_identifier_char(char c) {
     return is_ascii_alpha(c) || is_ascii_digit(c) || c == '_' || c == '-';
-}
-int hex_value(char c) {
-    if (is_ascii_digit(c)) return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 // One piece of a pattern before its common indentation is removed.
@@ -426,7 +421,7 @@ class Parser {
             ++m_pos;
             char32_t cp = 0;
             for (int i = 0; i < digits; ++i) {
-                int h = hex_value(peek());
+                int h = platform::hex_value(peek());
                 if (h < 0) return fail("expected a hexadecimal digit");
                 cp = cp * 16 + static_cast<char32_t>(h);
                 ++m_pos;

@@ -1,6 +1,7 @@
 #pragma once
-// ASCII case folding, for names, extensions, tags and keywords that compare
-// without regard to ASCII case; every other char or byte stays as it is.
+// ASCII helpers: case folding, for names, extensions, tags and keywords that
+// compare without regard to ASCII case (every other char or byte stays as it
+// is), and hexadecimal digits.
 
 #include <cstddef>
 #include <string_view>
@@ -17,6 +18,15 @@ constexpr bool equals_ignoring_ascii_case(std::string_view a, std::string_view b
     for (size_t i = 0; i < a.size(); ++i)
         if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
     return true;
+}
+
+// The value of an ASCII hexadecimal digit of either case; -1 for any other
+// char or byte. For char, char32_t and the other char types.
+template <class C> constexpr int hex_value(C c) {
+    if (c >= C('0') && c <= C('9')) return int(c - C('0'));
+    if (c >= C('a') && c <= C('f')) return int(c - C('a')) + 10;
+    if (c >= C('A') && c <= C('F')) return int(c - C('A')) + 10;
+    return -1;
 }
 
 } // namespace zand::platform
