@@ -171,10 +171,6 @@ bool regex_context_word(Chars s, size_t a, size_t b) {
     return prefix_in_list(s, a, b, WORDS);
 }
 
-bool word_or_dollar(char32_t c) {
-    return is_word(c) || c == '$';
-}
-
 // The word that ends at e (exclusive): its start.
 size_t word_start_before(Chars s, size_t e) {
     while (e > 0 && word_or_dollar(s[e - 1]))
@@ -498,19 +494,19 @@ std::optional<Variable> batch_variable(Chars s, size_t p) {
 std::optional<Variable> variable_at(const LexContext& ctx, size_t p, bool in_string) {
     Chars s = ctx.chars;
     switch (ctx.language->variable_style) {
-    case VARIABLES_SHELL:
+    case VariableStyle::Shell:
         return shell_variable(ctx, p);
-    case VARIABLES_MAKE:
+    case VariableStyle::Make:
         return make_variable(ctx, p);
-    case VARIABLES_DOLLAR:
+    case VariableStyle::Dollar:
         return dollar_variable(ctx, p);
-    case VARIABLES_IN_STRING:
+    case VariableStyle::InString:
         if (in_string && s[p] == '$' && p + 1 < s.size() && is_name_start(s[p + 1]))
             return Variable{name_end(s, p + 2), TokenKind::Variable};
         return std::nullopt;
-    case VARIABLES_RUBY:
+    case VariableStyle::Ruby:
         return ruby_variable(s, p);
-    case VARIABLES_BATCH:
+    case VariableStyle::Batch:
         return batch_variable(s, p);
     default:
         return std::nullopt;
@@ -588,7 +584,7 @@ size_t lex_token_at(LexContext& ctx, size_t p) {
         annotation = c == '@';
         break;
     case '<':
-        if (L.heredoc_mode != HEREDOC_NONE) {
+        if (L.heredoc_mode != HeredocMode::None) {
             size_t r = heredoc_opener_at(ctx, p);
             if (r != NO_MATCH) return r;
         }
@@ -670,7 +666,7 @@ LexState token_loop(LexContext& ctx, size_t p) {
             push_token(ctx, p, n, TokenKind::String);
             return 0;
         }
-        if (L.raw_string_style == RAW_STRING_CPP && (r = cpp_raw_string_at(ctx, p, open)) != NO_MATCH) {
+        if (L.raw_string_style == RawStringStyle::Cpp && (r = cpp_raw_string_at(ctx, p, open)) != NO_MATCH) {
             if (open) return open;
             p = r;
             continue;

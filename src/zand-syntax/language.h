@@ -29,32 +29,39 @@ struct DelimitedString {
     bool interpolates = false;
 };
 
-// Values of `Language::markup_kind`.
-inline constexpr uint8_t MARKUP_NONE = 0;
-inline constexpr uint8_t MARKUP_XML = 1;
-inline constexpr uint8_t MARKUP_HTML = 2; // with embedded script and style
+// Which tag lexer colours a markup language.
+enum class MarkupKind : uint8_t {
+    None = 0,
+    Xml = 1,
+    Html = 2, // with embedded script and style
+};
 
-// Values of `Language::raw_string_style`.
-inline constexpr uint8_t RAW_STRING_NONE = 0;
-inline constexpr uint8_t RAW_STRING_RUST = 1;  // r, # marks, quote; optional leading b
-inline constexpr uint8_t RAW_STRING_CPP = 2;   // R, quote, delimiter, (
-inline constexpr uint8_t RAW_STRING_SWIFT = 3; // # marks, quote
+// How raw strings open.
+enum class RawStringStyle : uint8_t {
+    None = 0,
+    Rust = 1,  // r, # marks, quote; optional leading b
+    Cpp = 2,   // R, quote, delimiter, (
+    Swift = 3, // # marks, quote
+};
 
-// Values of `Language::heredoc_mode`.
-inline constexpr uint8_t HEREDOC_NONE = 0;
-inline constexpr uint8_t HEREDOC_SHELL = 1; // <<, and <<- for a tab-indented terminator
-// <<, <<~ and <<- (indented terminator, trailing blanks ignored)
-inline constexpr uint8_t HEREDOC_SQUIGGLY = 2;
-inline constexpr uint8_t HEREDOC_TRIPLE = 3; // <<< (terminator is the identifier at the start of its line)
+// Which heredoc openers the language has.
+enum class HeredocMode : uint8_t {
+    None = 0,
+    Shell = 1,    // <<, and <<- for a tab-indented terminator
+    Squiggly = 2, // <<, <<~ and <<- (indented terminator, trailing blanks ignored)
+    Triple = 3,   // <<< (terminator is the identifier at the start of its line)
+};
 
-// Values of `Language::variable_style`.
-inline constexpr uint8_t VARIABLES_NONE = 0;
-inline constexpr uint8_t VARIABLES_SHELL = 1;
-inline constexpr uint8_t VARIABLES_MAKE = 2;
-inline constexpr uint8_t VARIABLES_DOLLAR = 3;    // $name, ${..}, $scope:name, $name{..}
-inline constexpr uint8_t VARIABLES_IN_STRING = 4; // $name inside strings only
-inline constexpr uint8_t VARIABLES_RUBY = 5;
-inline constexpr uint8_t VARIABLES_BATCH = 6;
+// How `$`, `%`, `!` and `@` variables look.
+enum class VariableStyle : uint8_t {
+    None = 0,
+    Shell = 1,
+    Make = 2,
+    Dollar = 3,   // $name, ${..}, $scope:name, $name{..}
+    InString = 4, // $name inside strings only
+    Ruby = 5,
+    Batch = 6,
+};
 
 struct Language {
     using Words = std::span<const std::string_view>;
@@ -130,10 +137,10 @@ struct Language {
     bool capitalised_types = false;
     bool bang_macros = false;
     bool is_markup = false;
-    uint8_t markup_kind = MARKUP_NONE;
-    uint8_t raw_string_style = RAW_STRING_NONE;
-    uint8_t heredoc_mode = HEREDOC_NONE;
-    uint8_t variable_style = VARIABLES_NONE;
+    MarkupKind markup_kind = MarkupKind::None;
+    RawStringStyle raw_string_style = RawStringStyle::None;
+    HeredocMode heredoc_mode = HeredocMode::None;
+    VariableStyle variable_style = VariableStyle::None;
 
     // `keywords` and `builtins` as a hash table (see word_table.h).
     const WordTable* word_table = nullptr;

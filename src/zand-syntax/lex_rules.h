@@ -4,6 +4,7 @@
 
 #include "zand-platform/ascii.h"
 #include "zand-platform/unicode.h"
+#include "zand-platform/utf8.h"
 #include "zand-syntax/language.h"
 #include "zand-syntax/lexer.h"
 
@@ -62,6 +63,10 @@ inline bool is_space_or_tab(char32_t c) {
 inline bool is_word(char32_t c) {
     return c < 128 ? (ASCII_CLASSES[c] & A_WORD) : platform::is_alphanumeric(c);
 }
+// A word char or `$`: what identifiers, sigils and string prefixes are made of.
+inline bool word_or_dollar(char32_t c) {
+    return is_word(c) || c == '$';
+}
 // ASCII letter, _ or Unicode alphabetic.
 inline bool is_name_start(char32_t c) {
     return c < 128 ? (ASCII_CLASSES[c] & A_NAME_START) : platform::is_alphabetic(c);
@@ -90,6 +95,10 @@ using Chars = std::span<const char32_t>;
 bool match_at(Chars s, size_t p, std::string_view text);
 // Same, ignoring ASCII case (text is ASCII).
 bool match_at_nocase(Chars s, size_t p, std::string_view text);
+// The first char of UTF-8 text; 0 for an empty text.
+inline char32_t first_char(std::string_view text) {
+    return text.empty() ? 0 : platform::utf8_decode(text, 0).cp;
+}
 // Number of chars in UTF-8 text.
 size_t text_chars(std::string_view text);
 // Whether the chars s[a, b) equal an entry of the list (entries are ASCII or
@@ -161,28 +170,37 @@ std::optional<Variable> variable_at(const LexContext& ctx, size_t p, bool in_str
 bool line_comment_at(const LexContext& ctx, size_t p);
 size_t skip_blanks(Chars s, size_t p);
 
-// ---- string_lexer.cpp ----
-// Each returns NO_MATCH when nothing opens at p, else the position after the
+// The constructs that may stay open at the end of a line. Each `..._at`
+// returns NO_MATCH when nothing opens at p, else the position after the
 // construct; a construct still open at the line end returns the line length
-// and stores its state in `open`.
+// and stores its state in `open`. Each `resume_...` goes on with one from the
+// state the line starts in.
+
+// ---- comment_lexer.cpp ----
 size_t block_comment_at(LexContext& ctx, size_t p, LexState& open);
+Resume resume_block_comment(LexContext& ctx, LexState prev);
+
+// ---- raw_literal_lexer.cpp ----
 size_t long_bracket_at(LexContext& ctx, size_t p, LexState& open);
 size_t percent_literal_at(LexContext& ctx, size_t p, LexState& open);
 size_t cpp_raw_string_at(LexContext& ctx, size_t p, LexState& open);
+Resume resume_long_bracket(LexContext& ctx, LexState prev);
+Resume resume_percent_literal(LexContext& ctx, LexState prev);
+Resume resume_cpp_raw_string(LexContext& ctx, LexState prev);
+// The raw-string and heredoc hash over chars.
+uint32_t chars_hash(Chars s, size_t a, size_t b);
+
+// ---- string_lexer.cpp ----
 // `closed` tells whether the string ended on this line.
 size_t string_open_at(LexContext& ctx, size_t p, LexState& open, bool& closed);
 // Scans a delimited string (entry `index`) whose body starts at b, for the
 // markup lexer's CDATA sections (no escapes, interpolation or variables).
 size_t cdata_scan(LexContext& ctx, size_t index, size_t s, size_t b, LexState& open);
-size_t heredoc_opener_at(LexContext& ctx, size_t p);
-Resume resume_block_comment(LexContext& ctx, LexState prev);
 Resume resume_string(LexContext& ctx, LexState prev);
-Resume resume_cpp_raw_string(LexContext& ctx, LexState prev);
+
+// ---- heredoc_lexer.cpp ----
+size_t heredoc_opener_at(LexContext& ctx, size_t p);
 Resume resume_heredoc(LexContext& ctx, LexState prev);
-Resume resume_long_bracket(LexContext& ctx, LexState prev);
-Resume resume_percent_literal(LexContext& ctx, LexState prev);
-// The raw-string and heredoc hash over chars.
-uint32_t chars_hash(Chars s, size_t a, size_t b);
 inline uint32_t hash16(uint32_t h) {
     return (h & 0xFFFF) ^ (h >> 16);
 }

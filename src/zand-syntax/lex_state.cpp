@@ -1,57 +1,74 @@
 #include "zand-syntax/lex_state.h"
 
+#include <algorithm>
+#include <array>
+
 namespace zand::syntax {
 
+namespace {
+
+// The one-byte form: 0 is Normal, 1 to 9 the kinds without parameters listed
+// here, then ranges that hold a parameter (and, for block comments, a depth).
+constexpr std::array<LexStateKind, 10> COMPACT_PLAIN_KINDS = {
+    LexStateKind::Normal,       LexStateKind::Backtick,     LexStateKind::StyleValue,
+    LexStateKind::TripleDouble, LexStateKind::TripleSingle, LexStateKind::DoubleQuoted,
+    LexStateKind::SingleQuoted, LexStateKind::RawString0,   LexStateKind::RawString1,
+    LexStateKind::RawString2,
+};
+constexpr uint8_t COMPACT_DELIMITED = 16;     // + index, below 16
+constexpr uint8_t COMPACT_IN_TAG = 32;        // + pending content, below 16
+constexpr uint8_t COMPACT_BLOCK_COMMENT = 64; // + 8 × pair + depth, both below 8
+constexpr uint8_t COMPACT_LONG_STRING = 128;  // + level, below 64
+constexpr uint8_t COMPACT_LONG_COMMENT = 192; // + level, below 64
+
+} // namespace
+
 uint8_t compact_state_encode(LexState s) {
-    uint32_t k = state_kind_byte(s);
     uint32_t p = state_param(s);
-    switch (k) {
-    case 4:
-        return 1;
-    case 19:
-        return 2;
-    case 2:
-        return 3;
-    case 3:
-        return 4;
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-        return uint8_t(k);
-    case 1: {
-        uint32_t depth = (s >> 16) & 0xFF;
-        if (p < 8 && depth < 8) return uint8_t(64 + 8 * p + depth);
-        return 0;
+    switch (state_kind(s)) {
+    case LexStateKind::Backtick:
+    case LexStateKind::StyleValue:
+    case LexStateKind::TripleDouble:
+    case LexStateKind::TripleSingle:
+    case LexStateKind::DoubleQuoted:
+    case LexStateKind::SingleQuoted:
+    case LexStateKind::RawString0:
+    case LexStateKind::RawString1:
+    case LexStateKind::RawString2:
+        return uint8_t(std::find(COMPACT_PLAIN_KINDS.begin(), COMPACT_PLAIN_KINDS.end(), state_kind(s)) -
+                       COMPACT_PLAIN_KINDS.begin());
+    case LexStateKind::BlockComment: {
+        uint32_t depth = state_param2(s);
+        return p < 8 && depth < 8 ? uint8_t(COMPACT_BLOCK_COMMENT + 8 * p + depth) : 0;
     }
-    case 13:
-        return p < 64 ? uint8_t(128 + p) : 0;
-    case 14:
-        return p < 64 ? uint8_t(192 + p) : 0;
-    case 15:
-        return p < 16 ? uint8_t(16 + p) : 0;
-    case 17:
-        return p < 16 ? uint8_t(32 + p) : 0;
-    default:
+    case LexStateKind::LongString:
+        return p < 64 ? uint8_t(COMPACT_LONG_STRING + p) : 0;
+    case LexStateKind::LongComment:
+        return p < 64 ? uint8_t(COMPACT_LONG_COMMENT + p) : 0;
+    case LexStateKind::Delimited:
+        return p < 16 ? uint8_t(COMPACT_DELIMITED + p) : 0;
+    case LexStateKind::InTag:
+        return p < 16 ? uint8_t(COMPACT_IN_TAG + p) : 0;
+    default: // not carried to the next line
         return 0;
     }
 }
 
 LexState compact_state_decode(uint8_t c) {
-    static constexpr uint8_t SMALL[10] = {0, 4, 19, 2, 3, 5, 6, 7, 8, 9};
-    if (c < 10) return SMALL[c];
-    if (c >= 16 && c < 32) return make_state(LexStateKind::Delimited, c - 16u);
-    if (c >= 32 && c < 48) return make_state(LexStateKind::InTag, c - 32u);
-    if (c >= 64 && c < 128) {
+    if (c < COMPACT_PLAIN_KINDS.size()) return make_state(COMPACT_PLAIN_KINDS[c]);
+    if (c >= COMPACT_DELIMITED && c < COMPACT_DELIMITED + 16)
+        return make_state(LexStateKind::Delimited, c - COMPACT_DELIMITED);
+    if (c >= COMPACT_IN_TAG && c < COMPACT_IN_TAG + 16)
+        return make_state(LexStateKind::InTag, c - COMPACT_IN_TAG);
+    if (c >= COMPACT_BLOCK_COMMENT && c < COMPACT_LONG_STRING) {
         uint32_t pair = (c >> 3) & 7;
-        uint32_t depth = c & 7;
-        if (depth < 2) depth = 1;
-        return make_state(LexStateKind::BlockComment, pair) | (depth << 16);
+        uint32_t depth = std::max(c & 7u, 1u);
+        return make_state(LexStateKind::BlockComment, pair, depth);
     }
-    if (c >= 128 && c < 192) return make_state(LexStateKind::LongString, c & 63u);
-    if (c >= 192) return make_state(LexStateKind::LongComment, c & 63u);
-    return 0;
+    if (c >= COMPACT_LONG_STRING && c < COMPACT_LONG_COMMENT)
+        return make_state(LexStateKind::LongString, c - COMPACT_LONG_STRING);
+    if (c >= COMPACT_LONG_COMMENT) return make_state(LexStateKind::LongComment, c - COMPACT_LONG_COMMENT);
+    return make_state(LexStateKind::Normal);
 }
 
 } // namespace zand::syntax

@@ -37,18 +37,46 @@ enum class LexStateKind : uint8_t {
 // What lex_state_cache stores for a line not lexed yet; never a real state.
 inline constexpr LexState LEX_STATE_UNKNOWN = 255;
 
+// Flag bits above the parameter bytes, by kind.
+inline constexpr uint32_t FENCE_TILDE = 1u << 24;        // Fence: a `~` fence
+inline constexpr uint32_t EMBEDDED_SCRIPT = 1u << 16;    // Embedded: script (else style)
+inline constexpr uint32_t HEREDOC_PLAIN_BODY = 1u << 30; // Heredoc: no variables in the body
+inline constexpr uint32_t HEREDOC_INDENTED = 1u << 31;   // Heredoc: the terminator may be indented
+
 constexpr LexStateKind state_kind(LexState s) {
     return LexStateKind(s & 0xFF);
-}
-constexpr uint32_t state_kind_byte(LexState s) {
-    return s & 0xFF;
 }
 // The parameter byte, bits 8-15.
 constexpr uint32_t state_param(LexState s) {
     return (s >> 8) & 0xFF;
 }
-constexpr LexState make_state(LexStateKind k, uint32_t param = 0) {
-    return uint32_t(k) | ((param & 0xFF) << 8);
+// The second parameter byte, bits 16-23: a nesting depth (BlockComment,
+// PercentLiteral) or an embedded compact state (Fence).
+constexpr uint32_t state_param2(LexState s) {
+    return (s >> 16) & 0xFF;
+}
+// Bits 16-31: the delimiter hash of a CppRawString.
+constexpr uint32_t state_hash16(LexState s) {
+    return s >> 16;
+}
+// Bits 16-29: the terminator hash of a Heredoc.
+constexpr uint32_t state_hash14(LexState s) {
+    return (s >> 16) & 0x3FFF;
+}
+// The kind and its parameter bytes, without the bits above them.
+constexpr LexState state_without_flags(LexState s) {
+    return s & 0xFFFF;
+}
+constexpr LexState make_state(LexStateKind k, uint32_t param = 0, uint32_t param2 = 0) {
+    return uint32_t(k) | ((param & 0xFF) << 8) | ((param2 & 0xFF) << 16);
+}
+// A state with the 16-bit hash of a CppRawString or the 14-bit one of a Heredoc.
+constexpr LexState make_hashed_state(LexStateKind k, uint32_t hash) {
+    return uint32_t(k) | (hash << 16);
+}
+// The same state with another second parameter byte.
+constexpr LexState with_param2(LexState s, uint32_t param2) {
+    return (s & ~(0xFFu << 16)) | ((param2 & 0xFF) << 16);
 }
 
 // The one-byte form; constructs that cannot be carried encode to 0.

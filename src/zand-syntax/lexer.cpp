@@ -46,7 +46,7 @@ LexState lex_line(const Language& lang, std::vector<char32_t>& scratch, std::str
 
 LexState lex_chars(LexContext& ctx, LexState prev) {
     const Language& lang = *ctx.language;
-    if (lang.markup_kind != MARKUP_NONE) return lex_markup(ctx, prev);
+    if (lang.markup_kind != MarkupKind::None) return lex_markup(ctx, prev);
     if (lang.is_markdown) {
         if (auto s = markdown_fence(ctx, prev)) return *s;
     }
@@ -129,14 +129,14 @@ LexTables build_tables(const Language& L) {
     for (std::string_view c : L.line_comments)
         mark_first(t, c);
     mark_first(t, L.line_string_prefix);
-    if (L.raw_string_style == RAW_STRING_CPP)
+    if (L.raw_string_style == RawStringStyle::Cpp)
         for (char c : {'R', 'L', 'u', 'U'})
             t.construct_start[size_t(c)] = true;
     for (const DelimitedString& d : L.delimited_strings)
         mark_first(t, d.open);
     if (L.triple_quote_strings) t.construct_start['"'] = t.construct_start['\''] = true;
-    if (L.raw_string_style == RAW_STRING_RUST) t.construct_start['b'] = t.construct_start['r'] = true;
-    if (L.raw_string_style == RAW_STRING_SWIFT) t.construct_start['#'] = true;
+    if (L.raw_string_style == RawStringStyle::Rust) t.construct_start['b'] = t.construct_start['r'] = true;
+    if (L.raw_string_style == RawStringStyle::Swift) t.construct_start['#'] = true;
     if (L.double_quote_strings || L.sql_quoted_identifiers) t.construct_start['"'] = true;
     if (L.single_quote_strings) t.construct_start['\''] = true;
     if (L.backtick_strings) t.construct_start['`'] = true;
@@ -255,41 +255,39 @@ LexState block_scalar_test(Chars s) {
 } // namespace
 
 Resume resume_state(LexContext& ctx, LexState prev) {
-    switch (state_kind_byte(prev)) {
-    case 0:
-        return {false, 0, 0};
-    case 1:
+    switch (state_kind(prev)) {
+    case LexStateKind::BlockComment:
         return resume_block_comment(ctx, prev);
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 15:
+    case LexStateKind::TripleDouble:
+    case LexStateKind::TripleSingle:
+    case LexStateKind::Backtick:
+    case LexStateKind::DoubleQuoted:
+    case LexStateKind::SingleQuoted:
+    case LexStateKind::RawString0:
+    case LexStateKind::RawString1:
+    case LexStateKind::RawString2:
+    case LexStateKind::Delimited:
         return resume_string(ctx, prev);
-    case 11:
+    case LexStateKind::CppRawString:
         return resume_cpp_raw_string(ctx, prev);
-    case 12:
+    case LexStateKind::Heredoc:
         return resume_heredoc(ctx, prev);
-    case 13:
-    case 14:
+    case LexStateKind::LongString:
+    case LexStateKind::LongComment:
         return resume_long_bracket(ctx, prev);
-    case 16:
+    case LexStateKind::PercentLiteral:
         return resume_percent_literal(ctx, prev);
-    case 20:
+    case LexStateKind::BlockScalar:
         return resume_block_scalar(ctx, prev);
-    default:
+    default: // Normal, and the kinds of the Markdown and markup lexers
         return {false, 0, 0};
     }
 }
 
 LexState end_state(const LexContext& ctx, LexState s) {
-    if ((s & 0xFF) != 0) return s;
-    if ((ctx.pending_state & 0xFF) != 255) return ctx.pending_state;
-    if (ctx.value_pending) return uint32_t(LexStateKind::StyleValue);
+    if (state_kind(s) != LexStateKind::Normal) return s;
+    if (ctx.has_pending_state()) return ctx.pending_state;
+    if (ctx.value_pending) return make_state(LexStateKind::StyleValue);
     if (ctx.language->yaml_block_scalars) return block_scalar_test(ctx.chars);
     return 0;
 }

@@ -19,6 +19,9 @@ struct Language;
 // files must not stall the state cache.
 inline constexpr size_t LEX_LINE_CHAR_LIMIT = 10'000;
 
+// LexContext::pending_state before a heredoc opener sets it.
+inline constexpr LexState NO_PENDING_STATE = 255;
+
 // The working state of one lexing run over one line (or a slice of one).
 struct LexContext {
     std::span<const char32_t> chars;
@@ -28,8 +31,9 @@ struct LexContext {
     // Added to every token position (a slice lexed for an embedded language).
     uint64_t base = 0;
     const Language* language = nullptr;
-    // Low byte 255: none. Set by the first heredoc opener of the line.
-    LexState pending_state = 255;
+    // The line's end state when nothing else is left open: set by the first
+    // heredoc opener of the line. NO_PENDING_STATE (low byte 255): none.
+    LexState pending_state = NO_PENDING_STATE;
     uint8_t interpolation_depth = 0;
     bool interpolation_replay = false;
     // Style-sheet mode.
@@ -46,6 +50,8 @@ struct LexContext {
     // passes over it are spent such scans find nothing (lookahead_allowed).
     // Mutable: the variable rules see the context as read-only.
     mutable size_t lookahead_steps = 0;
+
+    bool has_pending_state() const { return (pending_state & 0xFF) != NO_PENDING_STATE; }
 
     LexContext(std::span<const char32_t> line, const Language& lang, std::vector<Token>* out = nullptr)
         : chars(line), tokens(out), language(&lang) {}

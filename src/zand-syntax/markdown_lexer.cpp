@@ -65,7 +65,7 @@ std::optional<LexState> markdown_fence(LexContext& ctx, LexState prev) {
             ++run;
     }
     if (state_kind(prev) == LexStateKind::Fence) {
-        char32_t want = (prev & (1u << 24)) ? '~' : '`';
+        char32_t want = (prev & FENCE_TILDE) ? '~' : '`';
         if (fc == want && run >= 3 && only_blanks_from(s, h + run)) {
             push_token(ctx, h, n, TokenKind::String);
             return LexState{0};
@@ -77,8 +77,8 @@ std::optional<LexState> markdown_fence(LexContext& ctx, LexState prev) {
         }
         LexContext inner(s, LANGUAGES[pos], ctx.tokens);
         inner.base = ctx.base;
-        LexState end = lex_chars(inner, compact_state_decode(uint8_t((prev >> 16) & 0xFF)));
-        return (prev & ~(0xFFu << 16)) | (uint32_t(compact_state_encode(end)) << 16);
+        LexState end = lex_chars(inner, compact_state_decode(uint8_t(state_param2(prev))));
+        return with_param2(prev, compact_state_encode(end));
     }
     if (state_kind(prev) != LexStateKind::Normal || run < 3) return std::nullopt;
     if (fc == '`') {
@@ -87,7 +87,7 @@ std::optional<LexState> markdown_fence(LexContext& ctx, LexState prev) {
     }
     push_token(ctx, h, n, TokenKind::String);
     uint32_t pos = fence_language(s, h + run);
-    return make_state(LexStateKind::Fence, pos) | (fc == '~' ? 1u << 24 : 0);
+    return make_state(LexStateKind::Fence, pos) | (fc == '~' ? FENCE_TILDE : 0);
 }
 
 size_t markdown_block_start(LexContext& ctx, bool& finished) {

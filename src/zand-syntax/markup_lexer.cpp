@@ -32,8 +32,7 @@ size_t embedded_content(LexContext& ctx, size_t a, bool script, uint8_t compact,
     inner.base = ctx.base + a;
     LexState end = lex_chars(inner, compact_state_decode(compact));
     if (e < n) return e;
-    open = uint32_t(LexStateKind::Embedded) | (uint32_t(compact_state_encode(end)) << 8) |
-           (script ? 1u << 16 : 0);
+    open = make_state(LexStateKind::Embedded, compact_state_encode(end)) | (script ? EMBEDDED_SCRIPT : 0);
     return n;
 }
 
@@ -90,7 +89,7 @@ size_t outside_at(MarkupWalk& w, size_t p, LexState& open) {
         push_token(ctx, tok, e, kind);
         w.in_tag = true;
         w.pending = Content::None;
-        if (opening && L.markup_kind == MARKUP_HTML) {
+        if (opening && L.markup_kind == MarkupKind::Html) {
             if (e - name == 6 && match_at_nocase(s, name, "script"))
                 w.pending = Content::Script;
             else if (e - name == 5 && match_at_nocase(s, name, "style"))
@@ -176,7 +175,7 @@ LexState lex_markup(LexContext& ctx, LexState prev) {
         w.pending = Content(state_param(prev) <= 2 ? state_param(prev) : 0);
         break;
     case LexStateKind::Embedded:
-        p = embedded_content(ctx, 0, prev & (1u << 16), uint8_t(state_param(prev)), open);
+        p = embedded_content(ctx, 0, prev & EMBEDDED_SCRIPT, uint8_t(state_param(prev)), open);
         if (open) return open;
         break;
     default: {

@@ -1,9 +1,6 @@
-// Strings, comments and the constructs that may stay open at the end of a
-// line: block comments, long brackets, percent literals, raw strings,
-// interpolation and heredocs.
+// Quoted strings: their prefixes, escapes, interpolations and variables, and
+// strings still open at the start of a line.
 
-#include "zand-platform/hash.h"
-#include "zand-platform/utf8.h"
 #include "zand-syntax/lex_rules.h"
 
 #include <algorithm>
@@ -38,15 +35,6 @@ struct Scan {
     size_t pos;
     bool closed;
 };
-
-bool word_or_dollar(char32_t c) {
-    return is_word(c) || c == '$';
-}
-
-char32_t first_char(std::string_view text) {
-    if (text.empty()) return 0;
-    return platform::utf8_decode(text, 0).cp;
-}
 
 Scan lex_string(LexContext& ctx, const StringSpec& sp, size_t a, size_t b);
 
@@ -238,10 +226,10 @@ bool is_prose(const LexContext& ctx, size_t p) {
 
 bool variables_for(const Language& L, bool interpolating, bool raw, bool double_quote) {
     switch (L.variable_style) {
-    case VARIABLES_NONE:
-    case VARIABLES_RUBY:
+    case VariableStyle::None:
+    case VariableStyle::Ruby:
         return false;
-    case VARIABLES_IN_STRING:
+    case VariableStyle::InString:
         return interpolating;
     default:
         return double_quote && !raw;
@@ -259,264 +247,17 @@ void backtick_spec(const Language& L, StringSpec& sp) {
         sp.interpolation_open = "${";
         sp.interpolation_close = '}';
     }
-    sp.variables = L.variable_style != VARIABLES_NONE && L.variable_style != VARIABLES_IN_STRING &&
-                   L.variable_style != VARIABLES_RUBY;
-    sp.state = uint32_t(LexStateKind::Backtick);
+    sp.variables = L.variable_style != VariableStyle::None && L.variable_style != VariableStyle::InString &&
+                   L.variable_style != VariableStyle::Ruby;
+    sp.state = make_state(LexStateKind::Backtick);
 }
 
+// By the number of `#` marks, 0 to 2.
 constexpr std::string_view RAW_CLOSERS[3] = {"\"", "\"#", "\"##"};
-
-char32_t percent_closer(char32_t d) {
-    switch (d) {
-    case '(':
-        return ')';
-    case '[':
-        return ']';
-    case '{':
-        return '}';
-    case '<':
-        return '>';
-    default:
-        return d;
-    }
-}
-
-size_t scan_percent(LexContext& ctx, size_t a, size_t i, char32_t delim, uint32_t depth, LexState& open) {
-    Chars s = ctx.chars;
-    size_t n = s.size();
-    char32_t closer = percent_closer(delim);
-    while (i < n) {
-        char32_t c = s[i];
-        if (c == '\\') {
-            i += 2;
-            continue;
-        }
-        if (c == closer) {
-            if (depth <= 1) {
-                push_token(ctx, a, i + 1, TokenKind::String);
-                return i + 1;
-            }
-            --depth;
-        } else if (c == delim) {
-            depth = std::min<uint32_t>(depth + 1, 255);
-        }
-        ++i;
-    }
-    push_token(ctx, a, n, TokenKind::String);
-    open = uint32_t(LexStateKind::PercentLiteral) | ((delim & 0xFF) << 8) | (depth << 16);
-    return n;
-}
-
-size_t scan_block_comment(LexContext& ctx, size_t idx, size_t a, size_t i, uint32_t depth, LexState& open) {
-    Chars s = ctx.chars;
-    size_t n = s.size();
-    const BlockComment& bc = ctx.language->block_comments[idx];
-    const bool nested = ctx.language->nested_block_comments;
-    const size_t olen = text_chars(bc.open), clen = text_chars(bc.close);
-    const char32_t open0 = first_char(bc.open), close0 = first_char(bc.close);
-    while (i < n) {
-        const char32_t c = s[i];
-        if (c != open0 && c != close0) {
-            ++i;
-        } else if (nested && c == open0 && match_at(s, i, bc.open)) {
-            depth = std::min<uint32_t>(depth + 1, 255);
-            i += olen;
-        } else if (c == close0 && match_at(s, i, bc.close)) {
-            i += clen;
-            if (depth <= 1) {
-                push_token(ctx, a, i, TokenKind::Comment);
-                return i;
-            }
-            --depth;
-        } else {
-            ++i;
-        }
-    }
-    push_token(ctx, a, n, TokenKind::Comment);
-    open = uint32_t(LexStateKind::BlockComment) | (uint32_t(idx) << 8) | (depth << 16);
-    return n;
-}
-
-// After the opening "[" "="* "[": the position after the closing bracket of
-// the same level, or NO_MATCH.
-size_t long_close(Chars s, size_t i, size_t level) {
-    size_t n = s.size();
-    for (; i < n; ++i) {
-        if (s[i] != ']') continue;
-        size_t j = i + 1;
-        while (j < n && s[j] == '=')
-            ++j;
-        if (j - (i + 1) == level && j < n && s[j] == ']') return j + 1;
-    }
-    return NO_MATCH;
-}
-
-size_t scan_cpp_raw(LexContext& ctx, size_t a, size_t i, uint32_t h, LexState& open) {
-    Chars s = ctx.chars;
-    size_t n = s.size();
-    for (; i < n; ++i) {
-        if (s[i] != ')') continue;
-        for (size_t j = i + 1; j < n && j - (i + 1) <= 16; ++j) {
-            if (s[j] != '"') continue;
-            if (hash16(chars_hash(s, i + 1, j)) == h) {
-                push_token(ctx, a, j + 1, TokenKind::String);
-                return j + 1;
-            }
-            break;
-        }
-    }
-    push_token(ctx, a, n, TokenKind::String);
-    open = uint32_t(LexStateKind::CppRawString) | (h << 16);
-    return n;
-}
+constexpr LexStateKind RAW_STRING_KINDS[3] = {LexStateKind::RawString0, LexStateKind::RawString1,
+                                              LexStateKind::RawString2};
 
 } // namespace
-
-uint32_t chars_hash(Chars s, size_t a, size_t b) {
-    uint32_t h = platform::FNV32_OFFSET;
-    for (size_t i = a; i < b; ++i)
-        h = platform::fnv1a32_char(s[i], h);
-    return h;
-}
-
-size_t block_comment_at(LexContext& ctx, size_t p, LexState& open) {
-    const Language& L = *ctx.language;
-    Chars s = ctx.chars;
-    if (L.block_comments_at_line_start && p != 0) return NO_MATCH;
-    size_t count = std::min<size_t>(L.block_comments.size(), 256);
-    for (size_t idx = 0; idx < count; ++idx) {
-        const BlockComment& bc = L.block_comments[idx];
-        if (!match_at(s, p, bc.open)) continue;
-        if (L.block_comments_at_line_start) {
-            push_token(ctx, p, s.size(), TokenKind::Comment);
-            open = uint32_t(LexStateKind::BlockComment) | (uint32_t(idx) << 8) | (1u << 16);
-            return s.size();
-        }
-        return scan_block_comment(ctx, idx, p, p + text_chars(bc.open), 1, open);
-    }
-    return NO_MATCH;
-}
-
-Resume resume_block_comment(LexContext& ctx, LexState prev) {
-    const Language& L = *ctx.language;
-    size_t idx = state_param(prev);
-    if (idx >= L.block_comments.size()) return {false, 0, 0};
-    Chars s = ctx.chars;
-    if (L.block_comments_at_line_start) {
-        push_token(ctx, 0, s.size(), TokenKind::Comment);
-        if (match_at(s, 0, L.block_comments[idx].close)) return {true, 0, 0};
-        return {true, prev, 0};
-    }
-    uint32_t depth = std::max<uint32_t>((prev >> 16) & 0xFF, 1);
-    LexState open = 0;
-    size_t r = scan_block_comment(ctx, idx, 0, 0, depth, open);
-    if (open) return {true, open, 0};
-    return {false, 0, r};
-}
-
-size_t long_bracket_at(LexContext& ctx, size_t p, LexState& open) {
-    Chars s = ctx.chars;
-    size_t n = s.size();
-    std::string_view prefix = ctx.language->long_bracket_comment_prefix;
-    bool comment;
-    size_t b;
-    if (match_at(s, p, prefix) && p + text_chars(prefix) < n && s[p + text_chars(prefix)] == '[') {
-        comment = true;
-        b = p + text_chars(prefix);
-    } else if (s[p] == '[') {
-        comment = false;
-        b = p;
-    } else {
-        return NO_MATCH;
-    }
-    size_t e = b + 1;
-    while (e < n && s[e] == '=')
-        ++e;
-    size_t level = e - (b + 1);
-    if (e >= n || s[e] != '[' || level >= 256) return NO_MATCH;
-    TokenKind kind = comment ? TokenKind::Comment : TokenKind::String;
-    size_t r = long_close(s, e + 1, level);
-    if (r != NO_MATCH) {
-        push_token(ctx, p, r, kind);
-        return r;
-    }
-    push_token(ctx, p, n, kind);
-    open = make_state(comment ? LexStateKind::LongComment : LexStateKind::LongString, uint32_t(level));
-    return n;
-}
-
-Resume resume_long_bracket(LexContext& ctx, LexState prev) {
-    Chars s = ctx.chars;
-    TokenKind kind = state_kind(prev) == LexStateKind::LongComment ? TokenKind::Comment : TokenKind::String;
-    size_t r = long_close(s, 0, state_param(prev));
-    if (r != NO_MATCH) {
-        push_token(ctx, 0, r, kind);
-        return {false, 0, r};
-    }
-    push_token(ctx, 0, s.size(), kind);
-    return {true, prev & 0xFFFF, 0};
-}
-
-size_t percent_literal_at(LexContext& ctx, size_t p, LexState& open) {
-    Chars s = ctx.chars;
-    size_t n = s.size();
-    if (p + 1 >= n) return NO_MATCH;
-    char32_t c = s[p + 1];
-    static constexpr std::u32string_view LETTERS = U"qQwWiIrsx";
-    if (LETTERS.find(c) != std::u32string_view::npos) {
-        if (p + 2 < n && is_punct(s[p + 2]) && s[p + 2] != '=')
-            return scan_percent(ctx, p, p + 3, s[p + 2], 1, open);
-        return NO_MATCH;
-    }
-    if (c != '(' && c != '[' && c != '{' && c != '<') return NO_MATCH;
-    size_t q = p;
-    while (q > 0 && is_blank(s[q - 1]))
-        --q;
-    if (q > 0) {
-        char32_t b = s[q - 1];
-        if (word_or_dollar(b) || b == ')' || b == ']' || b == '}') return NO_MATCH; // the modulo operator
-    }
-    return scan_percent(ctx, p, p + 2, c, 1, open);
-}
-
-Resume resume_percent_literal(LexContext& ctx, LexState prev) {
-    LexState open = 0;
-    uint32_t depth = std::max<uint32_t>((prev >> 16) & 0xFF, 1);
-    size_t r = scan_percent(ctx, 0, 0, state_param(prev), depth, open);
-    if (open) return {true, open, 0};
-    return {false, 0, r};
-}
-
-size_t cpp_raw_string_at(LexContext& ctx, size_t p, LexState& open) {
-    Chars s = ctx.chars;
-    size_t n = s.size();
-    if (p > 0 && word_or_dollar(s[p - 1])) return NO_MATCH;
-    static constexpr std::string_view PREFIXES[] = {"R", "LR", "uR", "UR", "u8R"};
-    size_t q = NO_MATCH;
-    for (std::string_view pre : PREFIXES) {
-        if (match_at(s, p, pre) && p + pre.size() < n && s[p + pre.size()] == '"') {
-            q = p + pre.size();
-            break;
-        }
-    }
-    if (q == NO_MATCH) return NO_MATCH;
-    size_t d = q + 1;
-    size_t e = d;
-    while (e < n && s[e] != '(') {
-        char32_t c = s[e];
-        if (e - d >= 16 || is_blank(c) || c == '"' || c == ')' || c == '\\') return NO_MATCH;
-        ++e;
-    }
-    if (e >= n) return NO_MATCH;
-    return scan_cpp_raw(ctx, p, e + 1, hash16(chars_hash(s, d, e)), open);
-}
-
-Resume resume_cpp_raw_string(LexContext& ctx, LexState prev) {
-    LexState open = 0;
-    size_t r = scan_cpp_raw(ctx, 0, 0, prev >> 16, open);
-    if (open) return {true, open, 0};
-    return {false, 0, r};
-}
 
 size_t string_open_at(LexContext& ctx, size_t p, LexState& open, bool& closed) {
     const Language& L = *ctx.language;
@@ -535,7 +276,7 @@ size_t string_open_at(LexContext& ctx, size_t p, LexState& open, bool& closed) {
         sp.doubled_close = L.doubled_quote_escape;
         if (d.interpolates && L.has_interpolation()) {
             sp.set_language_interpolation(L);
-            sp.variables = L.variable_style != VARIABLES_NONE;
+            sp.variables = L.variable_style != VariableStyle::None;
         }
         sp.state = make_state(LexStateKind::Delimited, uint32_t(idx));
         body = p + text_chars(d.open);
@@ -557,11 +298,11 @@ size_t string_open_at(LexContext& ctx, size_t p, LexState& open, bool& closed) {
         start = pre.start;
     }
     if (body == NO_MATCH &&
-        (L.raw_string_style == RAW_STRING_RUST || L.raw_string_style == RAW_STRING_SWIFT) &&
+        (L.raw_string_style == RawStringStyle::Rust || L.raw_string_style == RawStringStyle::Swift) &&
         !(p > 0 && word_or_dollar(s[p - 1]))) {
         size_t i = p;
         bool ok = true;
-        if (L.raw_string_style == RAW_STRING_RUST) {
+        if (L.raw_string_style == RawStringStyle::Rust) {
             if (i < n && s[i] == 'b') ++i;
             ok = i < n && s[i] == 'r';
             ++i;
@@ -569,10 +310,10 @@ size_t string_open_at(LexContext& ctx, size_t p, LexState& open, bool& closed) {
         size_t hashes = 0;
         while (ok && i < n && s[i] == '#')
             ++i, ++hashes;
-        if (L.raw_string_style == RAW_STRING_SWIFT && hashes == 0) ok = false;
+        if (L.raw_string_style == RawStringStyle::Swift && hashes == 0) ok = false;
         if (ok && hashes <= 2 && i < n && s[i] == '"') {
             sp.set_close(RAW_CLOSERS[hashes]);
-            sp.state = uint32_t(LexStateKind::RawString0) + uint32_t(hashes);
+            sp.state = make_state(RAW_STRING_KINDS[hashes]);
             body = i + 1;
         }
     }
@@ -589,7 +330,7 @@ size_t string_open_at(LexContext& ctx, size_t p, LexState& open, bool& closed) {
             sp.highlight_escapes = !pre.raw;
             sp.doubled_close = L.doubled_quote_escape;
             sp.variables = variables_for(L, pre.interpolate, pre.raw, true);
-            sp.state = L.multiline_strings ? uint32_t(LexStateKind::DoubleQuoted) : 0;
+            sp.state = L.multiline_strings ? make_state(LexStateKind::DoubleQuoted) : 0;
             sp.set_close("\"");
             body = p + 1;
             start = pre.start;
@@ -603,8 +344,8 @@ size_t string_open_at(LexContext& ctx, size_t p, LexState& open, bool& closed) {
         if (interp) sp.set_language_interpolation(L);
         sp.escapes = L.single_quote_escapes;
         sp.highlight_escapes = sp.escapes && !pre.raw;
-        sp.variables = L.variable_style == VARIABLES_IN_STRING && interp;
-        sp.state = L.multiline_strings ? uint32_t(LexStateKind::SingleQuoted) : 0;
+        sp.variables = L.variable_style == VariableStyle::InString && interp;
+        sp.state = L.multiline_strings ? make_state(LexStateKind::SingleQuoted) : 0;
         sp.set_close("'");
         body = p + 1;
         start = pre.start;
@@ -664,7 +405,7 @@ Resume resume_string(LexContext& ctx, LexState prev) {
         sp.escapes = sp.highlight_escapes = L.single_quote_escapes;
         bool interp = has && L.single_quote_interpolation;
         if (interp) sp.set_language_interpolation(L);
-        sp.variables = L.variable_style == VARIABLES_IN_STRING && interp;
+        sp.variables = L.variable_style == VariableStyle::InString && interp;
         break;
     }
     case LexStateKind::Backtick:
@@ -673,7 +414,7 @@ Resume resume_string(LexContext& ctx, LexState prev) {
     case LexStateKind::RawString0:
     case LexStateKind::RawString1:
     case LexStateKind::RawString2:
-        sp.set_close(RAW_CLOSERS[state_kind_byte(prev) - 7]);
+        sp.set_close(RAW_CLOSERS[size_t(state_kind(prev)) - size_t(LexStateKind::RawString0)]);
         break;
     case LexStateKind::Delimited: {
         size_t idx = state_param(prev);
@@ -683,7 +424,7 @@ Resume resume_string(LexContext& ctx, LexState prev) {
         sp.doubled_close = L.doubled_quote_escape;
         if (d.interpolates && L.has_interpolation()) {
             sp.set_language_interpolation(L);
-            sp.variables = L.variable_style != VARIABLES_NONE;
+            sp.variables = L.variable_style != VariableStyle::None;
         }
         break;
     }
@@ -691,9 +432,9 @@ Resume resume_string(LexContext& ctx, LexState prev) {
         return {false, 0, 0};
     }
     if (state_kind(prev) == LexStateKind::Delimited)
-        sp.state = prev & 0xFFFF;
+        sp.state = state_without_flags(prev);
     else if (state_kind(prev) != LexStateKind::Backtick)
-        sp.state = prev & 0xFF;
+        sp.state = make_state(state_kind(prev));
     Scan r = lex_string(ctx, sp, 0, 0);
     if (r.closed) return {false, 0, r.pos};
     if (sp.state != 0) return {true, sp.state, 0};
@@ -707,151 +448,6 @@ size_t cdata_scan(LexContext& ctx, size_t index, size_t s, size_t b, LexState& o
     Scan r = lex_string(ctx, sp, s, b);
     if (!r.closed) open = sp.state;
     return r.pos;
-}
-
-namespace {
-
-// Inside $(( )) "<<" is a shift: more "((" than "))" start before p. Tried
-// only once a delimiter follows, since it reads the line from its start; when
-// the look-ahead allowance is spent, no more heredocs open on the line.
-bool inside_arithmetic(const LexContext& ctx, size_t p) {
-    if (!lookahead_allowed(ctx)) return true;
-    ctx.lookahead_steps += p;
-    Chars s = ctx.chars;
-    size_t opens = 0, closes = 0;
-    for (size_t j = 0; j + 1 < p; ++j) {
-        if (s[j] == '(' && s[j + 1] == '(') ++opens;
-        if (s[j] == ')' && s[j + 1] == ')') ++closes;
-    }
-    return opens > closes;
-}
-
-} // namespace
-
-size_t heredoc_opener_at(LexContext& ctx, size_t p) {
-    const Language& L = *ctx.language;
-    Chars s = ctx.chars;
-    size_t n = s.size();
-    const uint8_t mode = L.heredoc_mode;
-    std::string_view opener = mode == HEREDOC_TRIPLE ? "<<<" : "<<";
-    if (!match_at(s, p, opener)) return NO_MATCH;
-    size_t i = p + opener.size();
-    if (i < n && s[i] == '<') return NO_MATCH;
-    if (p > 0 && s[p - 1] == '<') return NO_MATCH;
-    bool indented = false;
-    if (mode == HEREDOC_SHELL) {
-        if (i < n && s[i] == '-') {
-            indented = true;
-            ++i;
-        }
-    } else if (mode == HEREDOC_SQUIGGLY) {
-        if (i < n && (s[i] == '~' || s[i] == '-')) {
-            indented = true;
-            ++i;
-        }
-    }
-    if (mode == HEREDOC_SHELL || mode == HEREDOC_TRIPLE) {
-        while (i < n && is_space_or_tab(s[i]))
-            ++i;
-    }
-    if (i >= n) return NO_MATCH;
-    size_t da, db, end;
-    bool plain;
-    char32_t c = s[i];
-    if (c == '\'' || c == '"') {
-        size_t j = find_ahead(ctx, i + 1, c);
-        if (j == NO_MATCH || j == i + 1) return NO_MATCH;
-        da = i + 1;
-        db = j;
-        end = j + 1;
-        plain = !(mode == HEREDOC_TRIPLE && c == '"');
-    } else if (mode == HEREDOC_SHELL && c == '\\') {
-        size_t j = i + 1;
-        while (j < n && is_word(s[j]))
-            ++j;
-        if (j == i + 1) return NO_MATCH;
-        da = i + 1;
-        db = end = j;
-        plain = true;
-    } else if (is_name_start(c)) {
-        size_t j = i + 1;
-        if (mode == HEREDOC_SHELL) {
-            static constexpr std::u32string_view STOP = U"\"&'();<>|";
-            while (j < n && !is_blank(s[j]) && STOP.find(s[j]) == std::u32string_view::npos)
-                ++j;
-        } else {
-            while (j < n && is_word(s[j]))
-                ++j;
-        }
-        da = i;
-        db = end = j;
-        plain = false;
-    } else {
-        return NO_MATCH;
-    }
-    if (mode == HEREDOC_SHELL && inside_arithmetic(ctx, p)) return NO_MATCH;
-    push_token(ctx, p, end, TokenKind::Keyword);
-    if ((ctx.pending_state & 0xFF) == 255) {
-        ctx.pending_state = uint32_t(LexStateKind::Heredoc) | (hash14(chars_hash(s, da, db)) << 16) |
-                            (plain ? 1u << 30 : 0) | (indented ? 1u << 31 : 0);
-    }
-    return end;
-}
-
-Resume resume_heredoc(LexContext& ctx, LexState prev) {
-    const Language& L = *ctx.language;
-    Chars s = ctx.chars;
-    size_t n = s.size();
-    const uint8_t mode = L.heredoc_mode;
-    size_t a = 0;
-    if (prev & (1u << 31)) {
-        if (mode == HEREDOC_SHELL) {
-            while (a < n && s[a] == '\t')
-                ++a;
-        } else {
-            a = skip_blanks(s, 0);
-        }
-    }
-    size_t b;
-    if (mode == HEREDOC_SQUIGGLY) {
-        b = n;
-        while (b > a && is_blank(s[b - 1]))
-            --b;
-    } else if (mode == HEREDOC_TRIPLE) {
-        b = a;
-        while (b < n && is_word(s[b]))
-            ++b;
-    } else {
-        b = n;
-    }
-    if (b > a && hash14(chars_hash(s, a, b)) == ((prev >> 16) & 0x3FFF)) {
-        push_token(ctx, a, b, TokenKind::Keyword);
-        return {true, 0, 0};
-    }
-    if ((prev & (1u << 30)) || L.variable_style == VARIABLES_NONE) {
-        push_token(ctx, 0, n, TokenKind::String);
-        return {true, prev, 0};
-    }
-    size_t seg = 0;
-    size_t i = 0;
-    while (i < n) {
-        char32_t c = s[i];
-        if (c == L.escape_char) {
-            i += 2;
-            continue;
-        }
-        if (c == '!' || c == '$' || c == '%') {
-            if (auto v = variable_at(ctx, i, true)) {
-                push_token(ctx, seg, i, TokenKind::String);
-                push_token(ctx, i, v->end, v->kind);
-                seg = i = v->end;
-                continue;
-            }
-        }
-        ++i;
-    }
-    push_token(ctx, std::min(seg, n), n, TokenKind::String);
-    return {true, prev, 0};
 }
 
 } // namespace zand::syntax::detail

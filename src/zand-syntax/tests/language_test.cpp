@@ -65,7 +65,7 @@ TEST(LanguageTable, RecordsAreCompleteAndUnique) {
         for (const BlockComment& b : l->block_comments) {
             EXPECT_TRUE(!b.open.empty() && !b.close.empty());
         }
-        EXPECT_EQ(l->is_markup, l->markup_kind != MARKUP_NONE);
+        EXPECT_EQ(l->is_markup, l->markup_kind != MarkupKind::None);
         if (l != &PLAIN_TEXT) {
             EXPECT_FALSE(l->extensions.empty() && l->file_names.empty());
         }
@@ -198,23 +198,24 @@ TEST(LanguageTable, FlagsMatchTheirLanguageSets) {
         EXPECT_EQ(actual, expected) << row.flag;
     }
 
+    // The stored byte of each enum field, as the language records list it.
     struct Small {
         const char* field;
-        uint8_t Language::*member;
+        uint8_t (*value)(const Language&);
         std::vector<std::pair<std::string_view, uint8_t>> set;
     };
     const std::vector<Small> smalls = {
         {"markup_kind",
-         &Language::markup_kind,
+         [](const Language& l) { return uint8_t(l.markup_kind); },
          {{"html", 2}, {"svg", 2}, {"vue", 2}, {"svelte", 2}, {"xml", 1}}},
         {"raw_string_style",
-         &Language::raw_string_style,
+         [](const Language& l) { return uint8_t(l.raw_string_style); },
          {{"rust", 1}, {"cpp", 2}, {"objective-cpp", 2}, {"swift", 3}}},
         {"heredoc_mode",
-         &Language::heredoc_mode,
+         [](const Language& l) { return uint8_t(l.heredoc_mode); },
          {{"php", 3}, {"ruby", 2}, {"perl", 2}, {"shell", 1}, {"dockerfile", 1}, {"hcl", 2}}},
         {"variable_style",
-         &Language::variable_style,
+         [](const Language& l) { return uint8_t(l.variable_style); },
          {{"shell", 1},
           {"fish", 1},
           {"dockerfile", 1},
@@ -241,7 +242,7 @@ TEST(LanguageTable, FlagsMatchTheirLanguageSets) {
             for (auto& [id, v] : s.set) {
                 if (id == l->id) expected = v;
             }
-            EXPECT_EQ(l->*s.member, expected) << s.field << " of " << l->id;
+            EXPECT_EQ(s.value(*l), expected) << s.field << " of " << l->id;
         }
     }
 }
