@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -51,6 +52,38 @@ inline LineResult lex_shown(const Language& l, std::string_view line, LexState p
         out += ')';
     }
     return {out, end};
+}
+
+// The work counters of lexing one line from `prev`: the larger of the runs
+// with and without tokens.
+struct LexWork {
+    size_t lookahead_steps = 0;
+    size_t interpolation_steps = 0;
+};
+inline LexWork lex_work(const Language& l, std::string_view line, LexState prev) {
+    std::u32string chars = platform::utf8_to_u32(line);
+    std::vector<Token> tokens;
+    LexContext with(chars, l, &tokens);
+    (void)lex_chars(with, prev);
+    LexContext without(chars, l);
+    (void)lex_chars(without, prev);
+    return {std::max(with.lookahead_steps, without.lookahead_steps),
+            std::max(with.interpolation_steps, without.interpolation_steps)};
+}
+
+// Lexes one line as lex_shown does and checks that the work counters stay
+// within a bound proportional to the line: a scan or interpolation retried
+// from every opener of a long line (quadratic work) exceeds it many times
+// over.
+inline LineResult lex_linear(const Language& l, std::string_view line, LexState prev) {
+    LineResult r = lex_shown(l, line, prev);
+    size_t chars = platform::utf8_char_count(line);
+    size_t bound = 40 * chars + 8192;
+    LexWork work = lex_work(l, line, prev);
+    EXPECT_LE(work.lookahead_steps, bound) << "look-ahead steps over " << chars << " chars of " << l.id;
+    EXPECT_LE(work.interpolation_steps, bound)
+        << "interpolation steps over " << chars << " chars of " << l.id;
+    return r;
 }
 
 // Lexes the lines of `text` (split at '\n') from state 0; the tokens of all

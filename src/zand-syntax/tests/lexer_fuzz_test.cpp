@@ -200,8 +200,9 @@ std::string repeated(std::string_view unit, size_t count) {
 }
 
 // Lines of openers whose closer never comes: each would read the rest of the
-// line, so they draw on the per-line look-ahead allowance; the tokens before
-// them are still found.
+// line, so they draw on the per-line look-ahead or interpolation allowance;
+// the tokens before them are still found, and the work counted stays
+// proportional to the line.
 TEST(LexerFuzz, LongLinesOfUnclosedOpeners) {
     struct Case {
         const char* lang;
@@ -214,9 +215,11 @@ TEST(LexerFuzz, LongLinesOfUnclosedOpeners) {
         {"css", "a {} " + repeated("}[", 8000), "Tag(a)"},
         {"rust", "\"\\u{1F600}\" " + repeated("\"\\u{\" ", 4000), "String(\") Escape(\\u{1F600}) String(\")"},
         {"shell", "x=$HOME " + repeated("((<<'a <<x ", 3000), "Variable($HOME)"},
+        // Interpolations that never close, nested in strings that never close.
+        {"kotlin", "\"$a\" " + repeated("\"${", 500), "String(\") Variable($a) String(\")"},
     };
     for (const Case& c : cases) {
-        LineResult r = lex_shown(lang(c.lang), c.line, 0);
+        LineResult r = lex_linear(lang(c.lang), c.line, 0);
         EXPECT_EQ(r.shown.substr(0, std::string_view(c.first).size()), c.first) << c.lang;
     }
 }

@@ -141,18 +141,18 @@ TEST(Lexer, UnclosedNestedInterpolationsStayLinear) {
     std::string line;
     for (int i = 0; i < 400; ++i)
         line += "f\"{";
-    LineResult r = lex_shown(lang("python"), line, 0);
+    LineResult r = lex_linear(lang("python"), line, 0);
     EXPECT_EQ(r.end, 0u);
     std::string tpl;
     for (int i = 0; i < 400; ++i)
         tpl += "`${`";
-    lex_shown(lang("javascript"), tpl, 0); // finishes, same state without tokens
+    lex_linear(lang("javascript"), tpl, 0); // finishes, same state without tokens
 }
 
 TEST(Lexer, UnclosedScansStayLinear) {
     // Every opener scans to the end of the line and finds no end; past an
     // allowance per line such openers match nothing, alike with and without
-    // tokens.
+    // tokens, and the work counted stays proportional to the line.
     struct Unit {
         const char* lang;
         const char* text;
@@ -162,7 +162,7 @@ TEST(Lexer, UnclosedScansStayLinear) {
         std::string line;
         while (line.size() < 40'000)
             line += u.text;
-        lex_shown(lang(u.lang), line, 0);
+        lex_linear(lang(u.lang), line, 0);
     }
 }
 
