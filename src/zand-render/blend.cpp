@@ -1,0 +1,203 @@
+#include "zand-render/blend.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace zand::render {
+
+namespace {
+
+#if defined(__SSE2__)
+// Four pixels at a time in 16-bit lanes: two pixels of four channels per
+// register. Every intermediate stays below 65,536, so the lanes never carry.
+
+inline __m128i load4(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void store4(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+// Spreads four weight bytes w0..w3 to each channel of their pixel: `lo` holds
+// pixels 0 and 1, `hi` pixels 2 and 3.
+inline void spread_weights(uint32_t w4, __m128i& lo, __m128i& hi) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i w = _mm_cvtsi32_si128(int(w4));
+    w = _mm_unpacklo_epi8(w, w);
+    w = _mm_unpacklo_epi16(w, w);
+    lo = _mm_unpacklo_epi8(w, zero);
+    hi = _mm_unpackhi_epi8(w, zero);
+}
+
+// round(x / 255) per 16-bit lane, x <= 65,025.
+inline __m128i div255_lanes(__m128i x) {
+    x = _mm_add_epi16(x, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+// Each channel of four pixels: round((S·w + D·(255 − w)) / 255), all four
+// channels including alpha (callers set the alpha byte afterwards).
+inline __m128i mix4(__m128i dst, __m128i src, __m128i w_lo, __m128i w_hi) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c255 = _mm_set1_epi16(255);
+    __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(src, zero), w_lo),
+                               _mm_mullo_epi16(_mm_unpacklo_epi8(dst, zero), _mm_sub_epi16(c255, w_lo)));
+    __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(src, zero), w_hi),
+                               _mm_mullo_epi16(_mm_unpackhi_epi8(dst, zero), _mm_sub_epi16(c255, w_hi)));
+    return _mm_packus_epi16(div255_lanes(lo), div255_lanes(hi));
+}
+
+// Each channel of four pixels: (S·(256 − w) + C·w) >> 8 with one weight.
+inline __m128i mix256_4(__m128i src, __m128i color_w, __m128i inv) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(src, zero), inv), color_w);
+    __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(src, zero), inv), color_w);
+    return _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
+}
+#endif
+
+// Blends four pixels whose weights and touched flags the caller computed:
+// untouched pixels (weight 0) come back unchanged, touched ones get alpha 255.
+inline void blend4_weights(uint32_t* row, uint32_t color_or_src[4], const uint32_t weights[4],
+                           const bool touched[4]) {
+#if defined(__SSE2__)
+    __m128i w_lo, w_hi;
+    spread_weights(weights[0] | weights[1] << 8 | weights[2] << 16 | weights[3] << 24, w_lo, w_hi);
+    __m128i src = load4(color_or_src);
+    __m128i mask = _mm_set_epi32(touched[3] ? int(PIXEL_OPAQUE) : 0, touched[2] ? int(PIXEL_OPAQUE) : 0,
+                                 touched[1] ? int(PIXEL_OPAQUE) : 0, touched[0] ? int(PIXEL_OPAQUE) : 0);
+    store4(row, _mm_or_si128(mix4(load4(row), src, w_lo, w_hi), mask));
+#else
+    for (int i = 0; i < 4; ++i)
+        if (touched[i]) row[i] = mix_pixel(row[i], color_or_src[i], weights[i]);
+#endif
+}
+
+} // namespace
+
+void fill_span(uint32_t* row, size_t n, uint32_t color) { std::fill_n(row, n, color | PIXEL_OPAQUE); }
+
+void blend_span_solid(uint32_t* row, size_t n, uint32_t color) {
+    uint32_t alpha = color >> 24;
+    if (alpha == 0) return;
+    if (alpha == 255) return fill_span(row, n, color);
+    // With coverage 255 the weight is the alpha itself.
+    size_t i = 0;
+#if defined(__SSE2__)
+    __m128i w_lo, w_hi;
+    spread_weights(alpha * 0x01010101u, w_lo, w_hi);
+    __m128i src = _mm_set1_epi32(int(color));
+    const __m128i opaque = _mm_set1_epi32(int(PIXEL_OPAQUE));
+    for (; i + 8 <= n; i += 8) {
+        store4(row + i, _mm_or_si128(mix4(load4(row + i), src, w_lo, w_hi), opaque));
+        store4(row + i + 4, _mm_or_si128(mix4(load4(row + i + 4), src, w_lo, w_hi), opaque));
+    }
+    for (; i + 4 <= n; i += 4)
+        store4(row + i, _mm_or_si128(mix4(load4(row + i), src, w_lo, w_hi), opaque));
+#endif
+    for (; i < n; ++i)
+        row[i] = mix_pixel(row[i], color, alpha);
+}
+
+void blend_span_coverage(uint32_t* row, const uint8_t* coverage, size_t n, uint32_t color,
+                         const uint8_t* curve) {
+    uint32_t alpha = color >> 24;
+    if (alpha == 0) return;
+    uint32_t colors[4] = {color, color, color, color};
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint32_t c[4] = {curve[coverage[i]], curve[coverage[i + 1]], curve[coverage[i + 2]],
+                         curve[coverage[i + 3]]};
+        if ((c[0] | c[1] | c[2] | c[3]) == 0) continue;
+        uint32_t w[4];
+        bool touched[4];
+        bool all_opaque = true;
+        for (int k = 0; k < 4; ++k) {
+            w[k] = blend_weight(c[k], alpha);
+            touched[k] = c[k] != 0;
+            all_opaque = all_opaque && w[k] == 255;
+        }
+        if (all_opaque) {
+            fill_span(row + i, 4, color);
+            continue;
+        }
+        blend4_weights(row + i, colors, w, touched);
+    }
+    for (; i < n; ++i)
+        row[i] = blend_pixel(row[i], color, curve[coverage[i]]);
+}
+
+void mix_span_weights(uint32_t* row, const uint8_t* weights, size_t n, uint32_t color) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    __m128i src = _mm_set1_epi32(int(color));
+    const __m128i opaque = _mm_set1_epi32(int(PIXEL_OPAQUE));
+    for (; i + 4 <= n; i += 4) {
+        uint32_t w4;
+        std::memcpy(&w4, weights + i, 4);
+        __m128i w_lo, w_hi;
+        spread_weights(w4, w_lo, w_hi);
+        store4(row + i, _mm_or_si128(mix4(load4(row + i), src, w_lo, w_hi), opaque));
+    }
+#endif
+    for (; i < n; ++i)
+        row[i] = mix_pixel(row[i], color, weights[i]);
+}
+
+namespace {
+// RGBA bytes to a frame pixel (blue in the low byte).
+inline uint32_t rgba_pixel(const uint8_t* p) {
+    return uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | uint32_t(p[2]);
+}
+inline uint32_t blend_rgba_pixel(uint32_t dst, const uint8_t* p, uint32_t opacity) {
+    // The image's own alpha under the opacity byte: the blending rule with
+    // the source alpha as the coverage.
+    return blend_pixel(dst, (rgba_pixel(p) & 0x00FFFFFFu) | opacity << 24, p[3]);
+}
+} // namespace
+
+void blend_span_rgba(uint32_t* row, const uint8_t* rgba, size_t n, uint32_t opacity) {
+    if (opacity == 0) return;
+    opacity = std::min(opacity, 255u);
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const uint8_t* p = rgba + 4 * i;
+        uint32_t src[4], w[4];
+        bool touched[4];
+        bool any = false, all_opaque = true;
+        for (int k = 0; k < 4; ++k) {
+            src[k] = rgba_pixel(p + 4 * k);
+            uint32_t a = src[k] >> 24;
+            w[k] = blend_weight(a, opacity);
+            touched[k] = a != 0;
+            any = any || touched[k];
+            all_opaque = all_opaque && w[k] == 255;
+        }
+        if (!any) continue;
+        if (all_opaque) {
+            for (int k = 0; k < 4; ++k)
+                row[i + k] = src[k] | PIXEL_OPAQUE;
+            continue;
+        }
+        blend4_weights(row + i, src, w, touched);
+    }
+    for (; i < n; ++i)
+        row[i] = blend_rgba_pixel(row[i], rgba + 4 * i, opacity);
+}
+
+void tint_span(uint32_t* row, const uint32_t* src, size_t n, uint32_t color, uint32_t weight) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i inv = _mm_set1_epi16(short(256 - weight));
+    __m128i color_w = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_set1_epi32(int(color)), zero),
+                                      _mm_set1_epi16(short(weight)));
+    const __m128i opaque = _mm_set1_epi32(int(PIXEL_OPAQUE));
+    for (; i + 4 <= n; i += 4)
+        store4(row + i, _mm_or_si128(mix256_4(load4(src + i), color_w, inv), opaque));
+#endif
+    for (; i < n; ++i)
+        row[i] = mix256_pixel(src[i], color, weight);
+}
+
+} // namespace zand::render

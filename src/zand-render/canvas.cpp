@@ -1,0 +1,78 @@
+#include "zand-render/canvas.h"
+
+#include "zand-platform/invariant.h"
+#include "zand-render/blend.h"
+#include "zand-render/hole.h"
+
+#include <algorithm>
+
+namespace zand::render {
+
+Canvas::Canvas(std::span<uint32_t> pixels_, uint32_t width_, uint32_t height_, uint64_t stride_,
+               WindowRenderer& renderer_)
+    : pixels(pixels_.data()), pixel_count(pixels_.size()), width(width_), height(height_), stride(stride_),
+      fonts(*renderer_.fonts), renderer(renderer_), coverage_curve(renderer_.coverage_curve),
+      bounds{0, 0, float(width_) / renderer_.scale, float(height_) / renderer_.scale}, clip(bounds),
+      scale(renderer_.scale), opacity(1) {
+    if (width != 0 && height != 0) {
+        ZAND_INVARIANT(stride >= width, "canvas stride shorter than its width");
+        ZAND_INVARIANT(pixel_count >= width && (pixel_count - width) / stride >= uint64_t(height) - 1,
+                       "canvas buffer shorter than its rows");
+    }
+}
+
+DeviceRect Canvas::device_clip(const Rect& clip_rect) const {
+    return device_clip_rect(intersect_clip(clip, clip_rect), scale);
+}
+
+DeviceRect Canvas::device_canvas_clip() const { return device_clip_rect(clip, scale); }
+
+DeviceRect Canvas::frame_rect() const { return {0, 0, int32_t(width), int32_t(height)}; }
+
+DeviceRect Canvas::drawn_area(const DeviceRect& rect, const DeviceRect& clip_dev) const {
+    return rect.intersect(clip_dev).intersect(frame_rect());
+}
+
+void Canvas::fill_mask(const DeviceRect& rect, std::span<const uint8_t> mask, uint32_t color,
+                       const CoverageCurve& curve, const DeviceRect& clip_dev) {
+    uint64_t mask_width = uint64_t(std::max<int64_t>(0, rect.width_dev()));
+    uint64_t mask_height = uint64_t(std::max<int64_t>(0, rect.height_dev()));
+    ZAND_INVARIANT(mask.size() >= mask_width * mask_height, "coverage mask shorter than its rectangle");
+    DeviceRect area = drawn_area(rect, clip_dev);
+    if (area.empty() || (color >> 24) == 0) return;
+    for (int32_t y = area.y0; y < area.y1; ++y) {
+        const uint8_t* src = mask.data() + uint64_t(int64_t(y) - rect.y0) * mask_width + uint64_t(int64_t(area.x0) - rect.x0);
+        blend_span_coverage(row(y) + area.x0, src, size_t(area.x1 - area.x0), color, curve.data());
+    }
+}
+
+void Canvas::blit_rgba(const DeviceRect& rect, std::span<const uint8_t> image, uint32_t opacity_byte,
+                       const DeviceRect& clip_dev) {
+    uint64_t image_width = uint64_t(std::max<int64_t>(0, rect.width_dev()));
+    uint64_t image_height = uint64_t(std::max<int64_t>(0, rect.height_dev()));
+    ZAND_INVARIANT(image.size() / 4 >= image_width * image_height, "image shorter than its rectangle");
+    DeviceRect area = drawn_area(rect, clip_dev);
+    if (area.empty() || opacity_byte == 0) return;
+    for (int32_t y = area.y0; y < area.y1; ++y) {
+        const uint8_t* src =
+            image.data() + 4 * (uint64_t(int64_t(y) - rect.y0) * image_width + uint64_t(int64_t(area.x0) - rect.x0));
+        blend_span_rgba(row(y) + area.x0, src, size_t(area.x1 - area.x0), opacity_byte);
+    }
+}
+
+void Canvas::clear(uint32_t color, const std::optional<DeviceRoundedRect>& hole) {
+    if (!hole) {
+        // The whole buffer, padding at the ends of rows included.
+        fill_span(pixels, size_t(std::min<uint64_t>(pixel_count, uint64_t(height) * stride)), color);
+        return;
+    }
+    DeviceRect frame = frame_rect();
+    if (frame.empty()) return;
+    for (int32_t y = 0; y < frame.y1; ++y) {
+        RowPieces pieces = hole_row_pieces(0, frame.x1, y, hole);
+        for (int i = 0; i < pieces.count; ++i)
+            fill_span(row(y) + pieces.x0[i], size_t(pieces.x1[i] - pieces.x0[i]), color);
+    }
+}
+
+} // namespace zand::render

@@ -1,0 +1,149 @@
+#pragma once
+// The drawing target of one frame of one window. The window code builds it
+// over the presenter's buffer at the start of a redraw, every view paints
+// through it (immediate mode, nothing retained), and it is dropped before the
+// buffer is presented.
+//
+// Coordinates are logical units that the canvas multiplies by its scale;
+// functions named `device` take device pixels. Every operation clips itself
+// to the canvas and never fails: a degenerate rectangle, a clip outside the
+// frame, a NaN coordinate or a colour whose alpha times the opacity is not
+// above 0 draws nothing. Only a caller's mask or image shorter than its
+// rectangle is a broken invariant. No operation allocates except where noted.
+// Main thread only.
+
+#include "zand-render/color.h"
+#include "zand-render/geometry.h"
+#include "zand-render/shape.h"
+#include "zand-render/snapshot.h"
+#include "zand-render/window_renderer.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace zand::render {
+
+class FontSet;
+struct Theme;
+
+// Corner radii in logical units, in the order top-left, top-right,
+// bottom-right, bottom-left.
+struct CornerRadii {
+    float top_left = 0, top_right = 0, bottom_right = 0, bottom_left = 0;
+};
+// The same in device pixels.
+struct DeviceCornerRadii {
+    float top_left = 0, top_right = 0, bottom_right = 0, bottom_left = 0;
+};
+
+class Canvas {
+  public:
+    // A canvas over `pixels` for one frame: clip and bounds the whole frame,
+    // scale the renderer's, opacity 1. The buffer must hold `height` rows of
+    // `stride` pixels, the last one at least `width` long.
+    Canvas(std::span<uint32_t> pixels, uint32_t width, uint32_t height, uint64_t stride, WindowRenderer& renderer);
+
+    uint32_t* const pixels;
+    const uint64_t pixel_count;
+    // Compared with device edges as 32-bit signed values.
+    const uint32_t width;
+    const uint32_t height;
+    const uint64_t stride;
+    FontSet& fonts;
+    WindowRenderer& renderer;
+    const CoverageCurve& coverage_curve;
+    // The whole frame in logical units.
+    Rect bounds;
+    Rect clip;
+    float scale;
+    // Multiplied into the alpha of every colour drawn.
+    float opacity;
+
+    // The canvas clip intersected with `clip`, widened to whole pixels.
+    DeviceRect device_clip(const Rect& clip_rect) const;
+    // The canvas clip alone, widened to whole pixels.
+    DeviceRect device_canvas_clip() const;
+    // 0, 0, width, height.
+    DeviceRect frame_rect() const;
+
+    // Primitive blends.
+
+    // An 8-bit coverage mask over `rect` (rows of its width), through
+    // `curve`, in `color` (packed, alpha in the top byte).
+    void fill_mask(const DeviceRect& rect, std::span<const uint8_t> mask, uint32_t color,
+                   const CoverageCurve& curve, const DeviceRect& clip_dev);
+    // RGBA bytes (straight alpha) mapped 1:1 onto `rect`, under an opacity
+    // byte 0..255.
+    void blit_rgba(const DeviceRect& rect, std::span<const uint8_t> image, uint32_t opacity_byte,
+                   const DeviceRect& clip_dev);
+    // The whole frame in the colour made opaque, except the hole.
+    void clear(uint32_t color, const std::optional<DeviceRoundedRect>& hole);
+
+    // Rectangles, rounded rectangles and shadows.
+
+    // Fills `rect` with its corners rounded by `radii`, inside the canvas
+    // clip intersected with `clip`. Straight edges stay on whole pixels.
+    void fill_rect_in_clip(const Rect& rect, const Color& color, const CornerRadii& radii, const Rect& clip_rect);
+    // Fills `rect` with one radius for all corners inside the canvas clip,
+    // except the hole: with the snapped box as the hole and radius R + 1 on
+    // the box grown by 1, a one-pixel ring around the box.
+    void fill_rounded_rect(const Rect& rect, const Color& color, const DeviceRoundedRect& hole, float radius);
+    // The device-pixel worker of both fills: radii clamped to half the
+    // shorter side, coverage computed only in the corner bands.
+    void fill_device_rounded_rect(const DeviceRect& rect, const DeviceCornerRadii& radii, uint32_t color,
+                                  const DeviceRect& clip_dev, const std::optional<DeviceRoundedRect>& hole);
+    // The worker for square corners.
+    void fill_device_rect(const DeviceRect& rect, uint32_t color, const DeviceRect& clip_dev,
+                          const std::optional<DeviceRoundedRect>& hole);
+    // Paints the four corner areas of `rect` outside a rounded outline of
+    // radius 10 (a panel's corners against the background).
+    void round_corners(const Rect& rect, const Color& color);
+    // The soft shadow of the rounded rectangle `rect` moved down by
+    // `y_offset`: full strength from `blur` inside its outline, half on it,
+    // none from `blur` outside.
+    void draw_shadow(const Rect& rect, const Color& color, const std::optional<DeviceRoundedRect>& hole,
+                     float radius, float blur, float y_offset);
+
+    // Strokes of `stroke_width` along the shapes, in one colour. Small lists are
+    // blended from the renderer's mask cache (rasterised and stored on first
+    // use); larger ones are computed into the frame.
+    void stroke_shapes(std::span<const Shape> shapes, const Color& color, const Rect& clip_rect, float stroke_width);
+
+    // Images and snapshots.
+
+    // An RGBA image (straight alpha) with its top-left at (x, y), one image
+    // pixel per device pixel, under the canvas opacity. A buffer shorter than
+    // width_dev × height_dev × 4 bytes draws nothing.
+    void draw_image(uint32_t width_dev, uint32_t height_dev, std::span<const uint8_t> image, const Rect& clip_rect,
+                    float x, float y);
+    // Fills `out` (emptied first) with the pixels of `rect` clamped to the
+    // frame, and returns that rectangle, also when it is empty.
+    DeviceRect capture_pixels(const DeviceRect& rect, std::vector<uint32_t>& out) const;
+    // Writes a snapshot back where it was captured, mixed with `tint` (whose
+    // alpha times the opacity is its weight). Nothing when the scale changed.
+    void draw_snapshot(const PixelSnapshot& snapshot, const Color& tint);
+    // An overlay's frame (shadow and ring in the theme's colours) around
+    // `rect` scaled by `factor` about its centre, and its snapshot scaled the
+    // same way inside the rounded outline, all of it under
+    // `overlay_opacity`.
+    void draw_snapshot_scaled(const Theme& theme, const Rect& rect, const PixelSnapshot& snapshot, float radius,
+                              float overlay_opacity, float factor);
+
+  private:
+    uint32_t* row(int32_t y) const { return pixels + uint64_t(y) * stride; }
+    // `rect` ∩ `clip` ∩ frame.
+    DeviceRect drawn_area(const DeviceRect& rect, const DeviceRect& clip_dev) const;
+};
+
+} // namespace zand::render
+
+namespace zand::render {
+
+// A box in device pixels for the three steps of a raised box: its rounded
+// edges, and the radius (times the scale, clamped to half the shorter side)
+// rounded up. As a hole it lies inside the box that the same radius fills.
+DeviceRoundedRect snap_rounded_rect(const Rect& rect, float scale, float radius);
+
+} // namespace zand::render

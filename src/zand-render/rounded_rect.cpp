@@ -1,0 +1,163 @@
+// Rectangles with square or rounded corners: only the corners are
+// anti-aliased; straight edges lie on whole device pixels.
+
+#include "zand-render/blend.h"
+#include "zand-render/canvas.h"
+#include "zand-render/hole.h"
+#include "zand-render/rounded_distance.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zand::render {
+
+namespace {
+
+// Pixels per stack buffer of computed coverage.
+constexpr int32_t CHUNK = 256;
+
+// Spans of a row are computed into a stack buffer in chunks and blended as
+// coverage; `coverage_at(x)` gives the coverage of pixel x.
+template <class CoverageAt>
+void blend_computed_span(uint32_t* row, int32_t x0, int32_t x1, uint32_t color, CoverageAt coverage_at) {
+    uint8_t coverage[CHUNK];
+    for (int32_t start = x0; start < x1; start += std::min(CHUNK, x1 - start)) {
+        int32_t n = std::min(CHUNK, x1 - start);
+        for (int32_t i = 0; i < n; ++i)
+            coverage[i] = coverage_at(start + i);
+        blend_span_coverage(row + start, coverage, size_t(n), color, identity_curve().data());
+    }
+}
+
+// 0..1 to a coverage byte, truncated.
+inline uint8_t coverage_byte(float v) { return uint8_t(clamp_unit(v) * 255.0f); }
+
+} // namespace
+
+void Canvas::fill_rect_in_clip(const Rect& rect, const Color& color, const CornerRadii& radii,
+                               const Rect& clip_rect) {
+    if (!(rect.width > 0 && rect.height > 0)) return;
+    auto packed = pack_shape_color(color, opacity);
+    if (!packed) return;
+    DeviceRect device = device_shape_rect(rect, scale);
+    DeviceRect clip_dev = device_clip(clip_rect);
+    if (radii.top_left > 0 || radii.top_right > 0 || radii.bottom_right > 0 || radii.bottom_left > 0) {
+        DeviceCornerRadii device_radii{radii.top_left * scale, radii.top_right * scale, radii.bottom_right * scale,
+                                       radii.bottom_left * scale};
+        fill_device_rounded_rect(device, device_radii, *packed, clip_dev, std::nullopt);
+    } else {
+        fill_device_rect(device, *packed, clip_dev, std::nullopt);
+    }
+}
+
+void Canvas::fill_rounded_rect(const Rect& rect, const Color& color, const DeviceRoundedRect& hole, float radius) {
+    if (!(rect.width > 0 && rect.height > 0)) return;
+    auto packed = pack_shape_color(color, opacity);
+    if (!packed) return;
+    float r = radius * scale;
+    fill_device_rounded_rect(device_shape_rect(rect, scale), {r, r, r, r}, *packed, device_canvas_clip(), hole);
+}
+
+void Canvas::fill_device_rect(const DeviceRect& rect, uint32_t color, const DeviceRect& clip_dev,
+                              const std::optional<DeviceRoundedRect>& hole) {
+    DeviceRect area = drawn_area(rect, clip_dev);
+    if (area.empty() || (color >> 24) == 0) return;
+    for (int32_t y = area.y0; y < area.y1; ++y) {
+        RowPieces pieces = hole_row_pieces(area.x0, area.x1, y, hole);
+        for (int i = 0; i < pieces.count; ++i)
+            blend_span_solid(row(y) + pieces.x0[i], size_t(pieces.x1[i] - pieces.x0[i]), color);
+    }
+}
+
+void Canvas::fill_device_rounded_rect(const DeviceRect& rect, const DeviceCornerRadii& radii, uint32_t color,
+                                      const DeviceRect& clip_dev, const std::optional<DeviceRoundedRect>& hole) {
+    if ((color >> 24) == 0) return;
+    float w = float(rect.width_dev()), h = float(rect.height_dev());
+    float limit = std::fmax(0.0f, std::fmin(w, h) * 0.5f);
+    auto clamp_radius = [&](float radius) { return std::fmin(limit, std::fmax(0.0f, radius)); };
+    // Corner order: top-left, top-right, bottom-right, bottom-left.
+    const float r[4] = {clamp_radius(radii.top_left), clamp_radius(radii.top_right),
+                        clamp_radius(radii.bottom_right), clamp_radius(radii.bottom_left)};
+    float largest = std::max({r[0], r[1], r[2], r[3]});
+    if (largest <= 0.5f) return fill_device_rect(rect, color, clip_dev, hole);
+
+    DeviceRect area = drawn_area(rect, clip_dev);
+    if (area.empty()) return;
+    int64_t band = saturate_i32(std::ceil(largest));
+    float cx = float((double(rect.x0) + rect.x1) * 0.5), cy = float((double(rect.y0) + rect.y1) * 0.5);
+    float half_w = w * 0.5f, half_h = h * 0.5f;
+    // Columns between these are fully covered in every row.
+    int64_t inner_x0 = rect.x0 + band, inner_x1 = rect.x1 - band;
+
+    for (int32_t y = area.y0; y < area.y1; ++y) {
+        RowPieces pieces = hole_row_pieces(area.x0, area.x1, y, hole);
+        uint32_t* line = row(y);
+        if (y >= rect.y0 + band && y < rect.y1 - band) {
+            for (int i = 0; i < pieces.count; ++i)
+                blend_span_solid(line + pieces.x0[i], size_t(pieces.x1[i] - pieces.x0[i]), color);
+            continue;
+        }
+        float py = float(y) + 0.5f;
+        auto corner_coverage = [&](int32_t x) {
+            float px = float(x) + 0.5f;
+            float radius = py < cy ? (px < cx ? r[0] : r[1]) : (px < cx ? r[3] : r[2]);
+            float d = rounded_distance(rounded_offset(px, cx, half_w, radius),
+                                       rounded_offset(py, cy, half_h, radius), radius);
+            return coverage_byte(0.5f - d);
+        };
+        for (int i = 0; i < pieces.count; ++i) {
+            int32_t p0 = pieces.x0[i], p1 = pieces.x1[i];
+            if (inner_x0 >= inner_x1) {
+                blend_computed_span(line, p0, p1, color, corner_coverage);
+                continue;
+            }
+            int32_t left_end = int32_t(std::clamp<int64_t>(inner_x0, p0, p1));
+            int32_t right_start = int32_t(std::clamp<int64_t>(inner_x1, left_end, p1));
+            blend_computed_span(line, p0, left_end, color, corner_coverage);
+            blend_span_solid(line + left_end, size_t(right_start - left_end), color);
+            blend_computed_span(line, right_start, p1, color, corner_coverage);
+        }
+    }
+}
+
+DeviceRoundedRect snap_rounded_rect(const Rect& rect, float scale, float radius) {
+    DeviceRect device = device_shape_rect(rect, scale);
+    float shorter = float(std::min(device.width_dev(), device.height_dev()));
+    float r = std::fmin(std::fmax(0.0f, shorter * 0.5f), std::fmax(0.0f, radius * scale));
+    return {device, saturate_i32(std::ceil(r))};
+}
+
+void Canvas::round_corners(const Rect& rect, const Color& color) {
+    constexpr float CORNER_RADIUS = 10;
+    if (!(rect.width > 0 && rect.height > 0)) return;
+    auto packed = pack_shape_color(color, opacity);
+    if (!packed) return;
+    DeviceRect device = device_shape_rect(rect, scale);
+    DeviceRect limit = device_canvas_clip().intersect(frame_rect());
+    float w = float(device.width_dev()), h = float(device.height_dev());
+    float r = std::fmin(std::fmax(0.0f, std::fmin(w, h) * 0.5f), std::fmax(0.0f, CORNER_RADIUS * scale));
+    if (!(r > 0.5f)) return;
+    int64_t side = saturate_i32(std::ceil(r));
+    float cx = float((double(device.x0) + device.x1) * 0.5), cy = float((double(device.y0) + device.y1) * 0.5);
+    float half_w = w * 0.5f, half_h = h * 0.5f;
+    auto edge = [](int64_t v) { return saturate_i32(double(v)); };
+    const DeviceRect squares[4] = {
+        {device.x0, device.y0, edge(device.x0 + side), edge(device.y0 + side)},
+        {edge(device.x1 - side), device.y0, device.x1, edge(device.y0 + side)},
+        {edge(device.x1 - side), edge(device.y1 - side), device.x1, device.y1},
+        {device.x0, edge(device.y1 - side), edge(device.x0 + side), device.y1},
+    };
+    for (const DeviceRect& square : squares) {
+        DeviceRect area = square.intersect(limit);
+        if (area.empty()) continue;
+        for (int32_t y = area.y0; y < area.y1; ++y) {
+            float qy = rounded_offset(float(y) + 0.5f, cy, half_h, r);
+            blend_computed_span(row(y), area.x0, area.x1, *packed, [&](int32_t x) {
+                float d = rounded_distance(rounded_offset(float(x) + 0.5f, cx, half_w, r), qy, r);
+                return coverage_byte(d + 0.5f);
+            });
+        }
+    }
+}
+
+} // namespace zand::render

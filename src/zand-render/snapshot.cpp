@@ -1,0 +1,174 @@
+// Snapshots of the frame: captured while an overlay is painted, drawn back
+// unchanged, tinted, or scaled about their centre. These use 256-step
+// weights instead of the blending rule.
+
+#include "zand-render/snapshot.h"
+
+#include "zand-render/blend.h"
+#include "zand-render/canvas.h"
+#include "zand-render/rounded_distance.h"
+#include "zand-render/theme.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace zand::render {
+
+DeviceRect Canvas::capture_pixels(const DeviceRect& rect, std::vector<uint32_t>& out) const {
+    out.clear();
+    DeviceRect clamped = rect.intersect(frame_rect());
+    if (clamped.empty()) return clamped;
+    out.reserve(size_t(clamped.width_dev()) * size_t(clamped.height_dev()));
+    for (int32_t y = clamped.y0; y < clamped.y1; ++y)
+        out.insert(out.end(), row(y) + clamped.x0, row(y) + clamped.x1);
+    return clamped;
+}
+
+namespace {
+
+// Whether a snapshot's pixels fill its rectangle, row by row.
+bool pixels_match(const PixelSnapshot& snapshot) {
+    const DeviceRect& r = snapshot.rect;
+    if (r.empty()) return false;
+    return uint64_t(snapshot.pixels.size()) == uint64_t(r.width_dev()) * uint64_t(r.height_dev());
+}
+
+} // namespace
+
+void Canvas::draw_snapshot(const PixelSnapshot& snapshot, const Color& tint) {
+    if (snapshot.scale != scale) return;
+    uint32_t tint_alpha = channel_byte(tint.a * opacity);
+    uint32_t color = tint_alpha << 24 | channel_byte(tint.r) << 16 | channel_byte(tint.g) << 8 | channel_byte(tint.b);
+    if (!pixels_match(snapshot)) return;
+    const DeviceRect& r = snapshot.rect;
+    DeviceRect area = r.intersect(frame_rect());
+    if (area.empty()) return;
+    uint64_t w = uint64_t(r.width_dev());
+    // A = 255 gives the whole tint (weight 256).
+    uint32_t weight = tint_alpha * 256 / 255;
+    for (int32_t y = area.y0; y < area.y1; ++y) {
+        const uint32_t* src = snapshot.pixels.data() + uint64_t(int64_t(y) - r.y0) * w + (int64_t(area.x0) - r.x0);
+        size_t n = size_t(area.x1 - area.x0);
+        if (tint_alpha == 0)
+            std::memcpy(row(y) + area.x0, src, n * sizeof(uint32_t));
+        else
+            tint_span(row(y) + area.x0, src, n, color, weight);
+    }
+}
+
+void scale_sample_table(uint64_t count, float centre, float factor, uint64_t start, uint64_t end,
+                        std::vector<SampleTap>& out) {
+    out.clear();
+    if (end <= start) return;
+    out.reserve(size_t(end - start));
+    const uint64_t last = count > 0 ? count - 1 : 0;
+    for (uint64_t i = start; i < end; ++i) {
+        float src = (float(i) + 0.5f - centre) / factor + centre - 0.5f;
+        src = std::fmin(std::fmax(src, 0.0f), float(last)); // NaN gives 0
+        float whole = std::floor(src);
+        uint64_t i0 = std::min<uint64_t>(uint64_t(whole), last);
+        out.push_back({i0, std::min(i0 + 1, last), uint32_t((src - whole) * 256.0f)});
+    }
+}
+
+namespace {
+
+// Multiplies the canvas opacity for a scope and restores it.
+class OpacityScope {
+  public:
+    OpacityScope(Canvas& canvas, float factor) : m_canvas(canvas), m_saved(canvas.opacity) {
+        canvas.opacity *= factor;
+    }
+    ~OpacityScope() { m_canvas.opacity = m_saved; }
+    OpacityScope(const OpacityScope&) = delete;
+    OpacityScope& operator=(const OpacityScope&) = delete;
+
+  private:
+    Canvas& m_canvas;
+    float m_saved;
+};
+
+// The bilinear mix of four pixels with weights wx, wy in 256ths, per channel
+// ((p00·(256 − wx) + p01·wx)·(256 − wy) + (p10·(256 − wx) + p11·wx)·wy) >> 16.
+// Red and blue go together: 16-bit lanes across, then 32-bit lanes down.
+inline uint32_t bilinear(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, uint32_t wx, uint32_t wy) {
+    const uint32_t ix = 256 - wx, iy = 256 - wy;
+    uint32_t top_rb = (p00 & 0x00FF00FFu) * ix + (p01 & 0x00FF00FFu) * wx;
+    uint32_t bottom_rb = (p10 & 0x00FF00FFu) * ix + (p11 & 0x00FF00FFu) * wx;
+    auto widen = [](uint32_t lanes) { return uint64_t(lanes & 0xFFFFu) | uint64_t(lanes >> 16) << 32; };
+    uint64_t rb = widen(top_rb) * iy + widen(bottom_rb) * wy;
+    uint32_t top_g = ((p00 >> 8) & 0xFFu) * ix + ((p01 >> 8) & 0xFFu) * wx;
+    uint32_t bottom_g = ((p10 >> 8) & 0xFFu) * ix + ((p11 >> 8) & 0xFFu) * wx;
+    uint32_t g = (top_g * iy + bottom_g * wy) >> 16;
+    return PIXEL_OPAQUE | uint32_t((rb >> 48) & 0xFFu) << 16 | g << 8 | uint32_t((rb >> 16) & 0xFFu);
+}
+
+} // namespace
+
+void Canvas::draw_snapshot_scaled(const Theme& theme, const Rect& rect, const PixelSnapshot& snapshot, float radius,
+                                  float overlay_opacity, float factor) {
+    const float k = factor;
+    const Rect scaled{rect.x + (1.0f - k) * rect.width * 0.5f, rect.y + (1.0f - k) * rect.height * 0.5f,
+                      k * rect.width, k * rect.height};
+    const float scaled_radius = radius * k;
+    const float fade = clamp_unit(overlay_opacity);
+    {
+        OpacityScope faded(*this, fade);
+        DeviceRoundedRect hole = snap_rounded_rect(scaled, scale, scaled_radius);
+        draw_shadow(scaled, theme.colors[THEME_BOX_SHADOW], hole, scaled_radius, 16, 4);
+        fill_rounded_rect({scaled.x - 1, scaled.y - 1, std::fmax(0.0f, scaled.width + 2),
+                           std::fmax(0.0f, scaled.height + 2)},
+                          theme.colors[THEME_BOX_RING], hole, scaled_radius + 1);
+    }
+
+    const DeviceRect& r = snapshot.rect;
+    if (snapshot.scale != scale || !pixels_match(snapshot)) return;
+    if (r.x0 < 0 || r.y0 < 0 || r.x1 > int32_t(width) || r.y1 > int32_t(height)) return;
+    const uint32_t W = uint32_t(r.width_dev()), H = uint32_t(r.height_dev());
+    const float k1 = std::fmax(k, 0.01f);
+    std::vector<SampleTap>& columns = renderer.column_taps;
+    std::vector<SampleTap>& rows = renderer.row_taps;
+    scale_sample_table(W, float(W) * 0.5f, k1, 0, W, columns);
+    scale_sample_table(H, float(H) * 0.5f, k1, 0, H, rows);
+
+    const uint32_t e_full = uint32_t(std::round(256.0f * fade));
+    const float hw = k1 * float(W) * 0.5f, hh = k1 * float(H) * 0.5f;
+    // Negative radii count as 0.
+    const float cr = std::fmax(0.0f, radius * scale * k1);
+    const bool resample = std::fabs(k1 - 1.0f) >= 0.0001f;
+    const uint32_t* src = snapshot.pixels.data();
+
+    for (uint32_t j = 0; j < H; ++j) {
+        float dy = std::fabs(float(j) + 0.5f - float(H) * 0.5f);
+        if (dy > hh + 1.0f) continue;
+        uint32_t* line = row(r.y0 + int32_t(j)) + r.x0;
+        const SampleTap& ty = rows[j];
+        const uint32_t* src_top = src + ty.i0 * W;
+        const uint32_t* src_bottom = src + ty.i1 * W;
+        for (uint32_t i = 0; i < W; ++i) {
+            float dx = std::fabs(float(i) + 0.5f - float(W) * 0.5f);
+            if (dx > hw + 1.0f) continue;
+            uint32_t e;
+            if (dy < hh - 1.0f && dx < hw - 1.0f && (dx < hw - cr - 1.0f || dy < hh - cr - 1.0f)) {
+                e = e_full;
+            } else {
+                float qx = dx + (cr - hw), qy = dy + (cr - hh);
+                float d = std::min(std::max(qx, qy), 0.0f) + std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
+                float coverage = clamp_unit(cr - d + 0.5f);
+                e = uint32_t(std::round(coverage * fade * 256.0f));
+            }
+            if (e == 0) continue;
+            uint32_t s;
+            if (resample) {
+                const SampleTap& tx = columns[i];
+                s = bilinear(src_top[tx.i0], src_top[tx.i1], src_bottom[tx.i0], src_bottom[tx.i1], tx.w, ty.w);
+            } else {
+                s = src[uint64_t(j) * W + i];
+            }
+            line[i] = mix256_pixel(line[i], s, e);
+        }
+    }
+}
+
+} // namespace zand::render

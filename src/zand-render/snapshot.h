@@ -1,0 +1,36 @@
+#pragma once
+// Pieces of the frame captured while an overlay is painted and drawn back
+// later: unchanged, tinted, or scaled about their centre for the open and
+// close animations of overlays.
+
+#include "zand-render/geometry.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace zand::render {
+
+// Captured frame pixels, row by row without gaps, the device rectangle they
+// cover and the canvas scale at capture. Valid for drawing only while the
+// canvas has that scale.
+struct PixelSnapshot {
+    std::vector<uint32_t> pixels;
+    DeviceRect rect;
+    float scale = 0;
+};
+
+// One output column or row of a scaled snapshot: the two source indexes and
+// the share of i1 in 256ths.
+struct SampleTap {
+    uint64_t i0 = 0;
+    uint64_t i1 = 0;
+    uint32_t w = 0;
+    bool operator==(const SampleTap&) const = default;
+};
+
+// The taps of output indexes start .. end − 1 for `count` source samples
+// scaled by `factor` about `centre`, written to `out` (its capacity reused).
+void scale_sample_table(uint64_t count, float centre, float factor, uint64_t start, uint64_t end,
+                        std::vector<SampleTap>& out);
+
+} // namespace zand::render

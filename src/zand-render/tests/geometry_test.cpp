@@ -1,0 +1,2 @@
+#include "zand-render/geometry.h"
+#include <gtest/gtest.h>
