@@ -79,6 +79,25 @@ TEST(RoundedRect, OnlyTheCornersWithARadiusAreAntiAliased) {
     EXPECT_EQ(frame.at(35, 20), 0u);
 }
 
+TEST(RoundedRect, EachCornerTakesItsOwnRadius) {
+    // Radii in the order top-left, top-right, bottom-right, bottom-left: each
+    // quadrant matches the same quadrant of a box rounded by that radius alone.
+    const DeviceRect box{4, 3, 36, 27};
+    const float radii[4] = {2, 5, 8, 11};
+    TestFrame mixed(40, 30);
+    mixed.pixels = draw_rounded(box, {radii[0], radii[1], radii[2], radii[3]});
+    const int32_t cx = 20, cy = 15;
+    for (int corner = 0; corner < 4; ++corner) {
+        float r = radii[corner];
+        TestFrame uniform(40, 30);
+        uniform.pixels = draw_rounded(box, {r, r, r, r});
+        bool right = corner == 1 || corner == 2, bottom = corner >= 2;
+        for (int32_t y = bottom ? cy : 0; y < (bottom ? 30 : cy); ++y)
+            for (int32_t x = right ? cx : 0; x < (right ? 40 : cx); ++x)
+                ASSERT_EQ(mixed.at(x, y), uniform.at(x, y)) << "corner " << corner << " at " << x << "," << y;
+    }
+}
+
 TEST(RoundedRect, BorderRingLiesBetweenTheGrownBoxAndTheHole) {
     // The ring is the box grown by one logical unit: one device pixel at
     // scale 1, more at larger scales.
