@@ -1,60 +1,17 @@
 #include "zand-render/blend.h"
 
+#include "zand-render/simd.h"
+
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace zand::render {
 
-namespace {
-
 #if defined(__SSE2__)
-// Four pixels at a time in 16-bit lanes: two pixels of four channels per
-// register. Every intermediate stays below 65,536, so the lanes never carry.
-
-inline __m128i load4(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline void store4(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-
-// Spreads four weight bytes w0..w3 to each channel of their pixel: `lo` holds
-// pixels 0 and 1, `hi` pixels 2 and 3.
-inline void spread_weights(uint32_t w4, __m128i& lo, __m128i& hi) {
-    const __m128i zero = _mm_setzero_si128();
-    __m128i w = _mm_cvtsi32_si128(int(w4));
-    w = _mm_unpacklo_epi8(w, w);
-    w = _mm_unpacklo_epi16(w, w);
-    lo = _mm_unpacklo_epi8(w, zero);
-    hi = _mm_unpackhi_epi8(w, zero);
-}
-
-// round(x / 255) per 16-bit lane, x <= 65,025.
-inline __m128i div255_lanes(__m128i x) {
-    x = _mm_add_epi16(x, _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
-}
-
-// Each channel of four pixels: round((S·w + D·(255 − w)) / 255), all four
-// channels including alpha (callers set the alpha byte afterwards).
-inline __m128i mix4(__m128i dst, __m128i src, __m128i w_lo, __m128i w_hi) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i c255 = _mm_set1_epi16(255);
-    __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(src, zero), w_lo),
-                               _mm_mullo_epi16(_mm_unpacklo_epi8(dst, zero), _mm_sub_epi16(c255, w_lo)));
-    __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(src, zero), w_hi),
-                               _mm_mullo_epi16(_mm_unpackhi_epi8(dst, zero), _mm_sub_epi16(c255, w_hi)));
-    return _mm_packus_epi16(div255_lanes(lo), div255_lanes(hi));
-}
-
-// Each channel of four pixels: (S·(256 − w) + C·w) >> 8 with one weight.
-inline __m128i mix256_4(__m128i src, __m128i color_w, __m128i inv) {
-    const __m128i zero = _mm_setzero_si128();
-    __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(src, zero), inv), color_w);
-    __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(src, zero), inv), color_w);
-    return _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
-}
+using namespace simd;
 #endif
+
+namespace {
 
 // Blends four pixels whose weights and touched flags the caller computed:
 // untouched pixels (weight 0) come back unchanged, touched ones get alpha 255.
@@ -103,28 +60,37 @@ void blend_span_coverage(uint32_t* row, const uint8_t* coverage, size_t n, uint3
                          const uint8_t* curve) {
     uint32_t alpha = color >> 24;
     if (alpha == 0) return;
-    uint32_t colors[4] = {color, color, color, color};
+    auto covered = [&](size_t i) -> uint32_t { return curve ? curve[coverage[i]] : coverage[i]; };
     size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i src = _mm_set1_epi32(int(color));
+    const __m128i opaque = _mm_set1_epi32(int(PIXEL_OPAQUE));
+    const __m128i alpha16 = _mm_set1_epi16(short(alpha)), c128 = _mm_set1_epi16(128);
     for (; i + 4 <= n; i += 4) {
-        uint32_t c[4] = {curve[coverage[i]], curve[coverage[i + 1]], curve[coverage[i + 2]],
-                         curve[coverage[i + 3]]};
-        if ((c[0] | c[1] | c[2] | c[3]) == 0) continue;
-        uint32_t w[4];
-        bool touched[4];
-        bool all_opaque = true;
-        for (int k = 0; k < 4; ++k) {
-            w[k] = blend_weight(c[k], alpha);
-            touched[k] = c[k] != 0;
-            all_opaque = all_opaque && w[k] == 255;
-        }
-        if (all_opaque) {
-            fill_span(row + i, 4, color);
+        uint32_t c4;
+        if (curve)
+            c4 = covered(i) | covered(i + 1) << 8 | covered(i + 2) << 16 | covered(i + 3) << 24;
+        else
+            std::memcpy(&c4, coverage + i, 4);
+        if (c4 == 0) continue;
+        if (c4 == 0xFFFFFFFFu && alpha == 255) {
+            store4(row + i, _mm_or_si128(src, opaque));
             continue;
         }
-        blend4_weights(row + i, colors, w, touched);
+        // The rule's weights in 16-bit lanes: t = c·A, (t + ((t + 128) >> 8) + 128) >> 8.
+        __m128i c = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c4)), zero);
+        __m128i t = _mm_mullo_epi16(c, alpha16);
+        __m128i w = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(_mm_add_epi16(t, c128), 8)), c128), 8);
+        __m128i pairs = _mm_unpacklo_epi16(w, w);
+        __m128i w_lo = _mm_unpacklo_epi32(pairs, pairs), w_hi = _mm_unpackhi_epi32(pairs, pairs);
+        // Zero coverage leaves a pixel alone, alpha byte included.
+        __m128i untouched = _mm_cmpeq_epi32(_mm_unpacklo_epi16(c, zero), zero);
+        store4(row + i, _mm_or_si128(mix4(load4(row + i), src, w_lo, w_hi), _mm_andnot_si128(untouched, opaque)));
     }
+#endif
     for (; i < n; ++i)
-        row[i] = blend_pixel(row[i], color, curve[coverage[i]]);
+        row[i] = blend_pixel(row[i], color, covered(i));
 }
 
 void mix_span_weights(uint32_t* row, const uint8_t* weights, size_t n, uint32_t color) {
@@ -198,6 +164,31 @@ void tint_span(uint32_t* row, const uint32_t* src, size_t n, uint32_t color, uin
 #endif
     for (; i < n; ++i)
         row[i] = mix256_pixel(src[i], color, weight);
+}
+
+void mix256_span_weights(uint32_t* row, const uint32_t* src, const uint16_t* weights, size_t n) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c256 = _mm_set1_epi16(256);
+    const __m128i opaque = _mm_set1_epi32(int(PIXEL_OPAQUE));
+    for (; i + 4 <= n; i += 4) {
+        __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + i));
+        __m128i pairs = _mm_unpacklo_epi16(w, w);
+        __m128i w_lo = _mm_unpacklo_epi32(pairs, pairs), w_hi = _mm_unpackhi_epi32(pairs, pairs);
+        __m128i dst = load4(row + i), s = load4(src + i);
+        __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dst, zero), _mm_sub_epi16(c256, w_lo)),
+                                   _mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), w_lo));
+        __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dst, zero), _mm_sub_epi16(c256, w_hi)),
+                                   _mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), w_hi));
+        __m128i mixed = _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
+        // Weight 0 keeps the pixel, alpha byte included.
+        __m128i untouched = _mm_cmpeq_epi32(_mm_unpacklo_epi16(w, zero), zero);
+        store4(row + i, _mm_or_si128(mixed, _mm_andnot_si128(untouched, opaque)));
+    }
+#endif
+    for (; i < n; ++i)
+        if (weights[i] != 0) row[i] = mix256_pixel(row[i], src[i], weights[i]);
 }
 
 } // namespace zand::render

@@ -49,7 +49,8 @@ constexpr uint32_t blend_pixel(uint32_t dst, uint32_t color, uint32_t coverage) 
 void fill_span(uint32_t* row, size_t n, uint32_t color);
 // Coverage 255 over the whole span (a plain fill).
 void blend_span_solid(uint32_t* row, size_t n, uint32_t color);
-// Coverage per pixel, looked up in `curve` (256 entries).
+// Coverage per pixel, looked up in `curve` (256 entries; null for the
+// identity).
 void blend_span_coverage(uint32_t* row, const uint8_t* coverage, size_t n, uint32_t color,
                          const uint8_t* curve);
 // Weights taken as they are: every pixel gets the mix with its weight and
@@ -68,5 +69,8 @@ constexpr uint32_t mix256_pixel(uint32_t src, uint32_t color, uint32_t weight) {
 }
 // A source row tinted by one colour with one weight into `row`.
 void tint_span(uint32_t* row, const uint32_t* src, size_t n, uint32_t color, uint32_t weight);
+// Each pixel of `row` mixed with its source pixel by its own weight (0..256):
+// (D·(256 − w) + S·w) >> 8; weight 0 leaves the pixel untouched.
+void mix256_span_weights(uint32_t* row, const uint32_t* src, const uint16_t* weights, size_t n);
 
 } // namespace zand::render

@@ -40,9 +40,11 @@ void Canvas::fill_mask(const DeviceRect& rect, std::span<const uint8_t> mask, ui
     ZAND_INVARIANT(mask.size() >= mask_width * mask_height, "coverage mask shorter than its rectangle");
     DeviceRect area = drawn_area(rect, clip_dev);
     if (area.empty() || (color >> 24) == 0) return;
+    // Stroke masks skip the lookup.
+    const uint8_t* table = &curve == &identity_curve() ? nullptr : curve.data();
     for (int32_t y = area.y0; y < area.y1; ++y) {
         const uint8_t* src = mask.data() + uint64_t(int64_t(y) - rect.y0) * mask_width + uint64_t(int64_t(area.x0) - rect.x0);
-        blend_span_coverage(row(y) + area.x0, src, size_t(area.x1 - area.x0), color, curve.data());
+        blend_span_coverage(row(y) + area.x0, src, size_t(area.x1 - area.x0), color, table);
     }
 }
 

@@ -6,8 +6,11 @@
 #include "zand-render/hole.h"
 #include "zand-render/rounded_distance.h"
 
+#include "zand-render/simd.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace zand::render {
 
@@ -25,12 +28,71 @@ void blend_computed_span(uint32_t* row, int32_t x0, int32_t x1, uint32_t color, 
         int32_t n = std::min(CHUNK, x1 - start);
         for (int32_t i = 0; i < n; ++i)
             coverage[i] = coverage_at(start + i);
-        blend_span_coverage(row + start, coverage, size_t(n), color, identity_curve().data());
+        blend_span_coverage(row + start, coverage, size_t(n), color, nullptr);
     }
 }
 
+// The corner band of a row, computed in chunks and blended as coverage.
+struct CornerRow;
+void blend_corner_span(uint32_t* row, int32_t x0, int32_t x1, uint32_t color, const CornerRow& corners);
+
 // 0..1 to a coverage byte, truncated.
 inline uint8_t coverage_byte(float v) { return uint8_t(clamp_unit(v) * 255.0f); }
+
+// The corner band of one row of a rounded rectangle: the coverage of pixels
+// [from, to), clamp(0.5 − d, 0, 1)·255 truncated, with the radius of the left
+// corner for pixel centres left of cx and of the right one otherwise.
+struct CornerRow {
+    float py, cx, cy, half_w, half_h, r_left, r_right;
+
+    uint8_t at(int32_t x) const {
+        float px = float(x) + 0.5f;
+        float r = px < cx ? r_left : r_right;
+        float d = rounded_distance(rounded_offset(px, cx, half_w, r), rounded_offset(py, cy, half_h, r), r);
+        return coverage_byte(0.5f - d);
+    }
+
+    // The same four pixels at a time, operation for operation (no NaN can
+    // arise here, so the vector minimum and maximum agree with the scalar
+    // ones).
+    void fill(int32_t from, int32_t to, uint8_t* out) const {
+        int32_t x = from;
+#if defined(__SSE2__)
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        const __m128 vcx = _mm_set1_ps(cx), vhw = _mm_set1_ps(half_w), vhh = _mm_set1_ps(half_h);
+        const __m128 rl = _mm_set1_ps(r_left), rr = _mm_set1_ps(r_right);
+        const __m128 ay = _mm_andnot_ps(sign, _mm_sub_ps(_mm_set1_ps(py), _mm_set1_ps(cy)));
+        for (; x + 4 <= to; x += 4) {
+            __m128 px = _mm_add_ps(_mm_cvtepi32_ps(_mm_setr_epi32(x, x + 1, x + 2, x + 3)), half);
+            __m128 left = _mm_cmplt_ps(px, vcx);
+            __m128 r = _mm_or_ps(_mm_and_ps(left, rl), _mm_andnot_ps(left, rr));
+            __m128 qx = _mm_sub_ps(_mm_andnot_ps(sign, _mm_sub_ps(px, vcx)), _mm_sub_ps(vhw, r));
+            __m128 qy = _mm_sub_ps(ay, _mm_sub_ps(vhh, r));
+            __m128 ox = _mm_max_ps(qx, zero), oy = _mm_max_ps(qy, zero);
+            __m128 d = _mm_add_ps(_mm_min_ps(_mm_max_ps(qx, qy), zero),
+                                  _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ox, ox), _mm_mul_ps(oy, oy))));
+            d = _mm_sub_ps(d, r);
+            __m128 v = _mm_min_ps(_mm_max_ps(_mm_sub_ps(half, d), zero), one);
+            __m128i c = _mm_cvttps_epi32(_mm_mul_ps(v, _mm_set1_ps(255.0f)));
+            c = _mm_packs_epi32(c, c);
+            int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(c, c));
+            std::memcpy(out + (x - from), &bytes, 4);
+        }
+#endif
+        for (; x < to; ++x)
+            out[x - from] = at(x);
+    }
+};
+
+void blend_corner_span(uint32_t* row, int32_t x0, int32_t x1, uint32_t color, const CornerRow& corners) {
+    uint8_t coverage[CHUNK];
+    for (int32_t start = x0; start < x1; start += std::min(CHUNK, x1 - start)) {
+        int32_t n = std::min(CHUNK, x1 - start);
+        corners.fill(start, start + n, coverage);
+        blend_span_coverage(row + start, coverage, size_t(n), color, nullptr);
+    }
+}
 
 } // namespace
 
@@ -98,24 +160,19 @@ void Canvas::fill_device_rounded_rect(const DeviceRect& rect, const DeviceCorner
             continue;
         }
         float py = float(y) + 0.5f;
-        auto corner_coverage = [&](int32_t x) {
-            float px = float(x) + 0.5f;
-            float radius = py < cy ? (px < cx ? r[0] : r[1]) : (px < cx ? r[3] : r[2]);
-            float d = rounded_distance(rounded_offset(px, cx, half_w, radius),
-                                       rounded_offset(py, cy, half_h, radius), radius);
-            return coverage_byte(0.5f - d);
-        };
+        const CornerRow corners = py < cy ? CornerRow{py, cx, cy, half_w, half_h, r[0], r[1]}
+                                          : CornerRow{py, cx, cy, half_w, half_h, r[3], r[2]};
         for (int i = 0; i < pieces.count; ++i) {
             int32_t p0 = pieces.x0[i], p1 = pieces.x1[i];
             if (inner_x0 >= inner_x1) {
-                blend_computed_span(line, p0, p1, color, corner_coverage);
+                blend_corner_span(line, p0, p1, color, corners);
                 continue;
             }
             int32_t left_end = int32_t(std::clamp<int64_t>(inner_x0, p0, p1));
             int32_t right_start = int32_t(std::clamp<int64_t>(inner_x1, left_end, p1));
-            blend_computed_span(line, p0, left_end, color, corner_coverage);
+            blend_corner_span(line, p0, left_end, color, corners);
             blend_span_solid(line + left_end, size_t(right_start - left_end), color);
-            blend_computed_span(line, right_start, p1, color, corner_coverage);
+            blend_corner_span(line, right_start, p1, color, corners);
         }
     }
 }

@@ -25,9 +25,9 @@ struct ShadowFalloff {
     }
 };
 
-// Columns whose weights are remembered for the rows beside the box.
-constexpr int32_t MEMO_COLUMNS = 8192;
-constexpr int32_t CHUNK = 256;
+// The area is drawn in strips of at most this many columns, whose distances
+// are remembered across rows.
+constexpr int32_t STRIP = 2048;
 
 } // namespace
 
@@ -53,38 +53,49 @@ void Canvas::draw_shadow(const Rect& rect, const Color& color, const std::option
     // Two shortcuts give exactly the per-pixel values: above and below the
     // inner rectangle (qy > 0) every column with qx <= 0 has the distance
     // qy − r, and beside it (qy <= 0) a column with qx > 0 has qx − r in
-    // every row.
-    uint8_t column_weight[MEMO_COLUMNS];
-    bool columns_ready = false;
-    bool memo = area.x1 - area.x0 <= MEMO_COLUMNS;
-    uint8_t weights[CHUNK];
-    for (int32_t y = area.y0; y < area.y1; ++y) {
-        float qy = std::fabs(float(y) + 0.5f - cy) - inset_y;
-        uint8_t above_weight = 0;
-        if (qy > 0) {
-            above_weight = falloff.weight(0.0f, qy);
-        } else if (memo && !columns_ready) {
-            for (int32_t x = area.x0; x < area.x1; ++x) {
-                float qx = std::fabs(float(x) + 0.5f - cx) - inset_x;
-                if (qx > 0) column_weight[x - area.x0] = falloff.weight(qx, 0.0f);
+    // every row. qx depends on the column alone and falls, then rises, so the
+    // columns with qx <= 0 are one run.
+    float column_q[STRIP];
+    uint8_t column_weight[STRIP];
+    uint8_t weights[STRIP];
+    for (int32_t sx0 = area.x0; sx0 < area.x1; sx0 += std::min(STRIP, area.x1 - sx0)) {
+        const int32_t sx1 = sx0 + std::min(STRIP, area.x1 - sx0);
+        int32_t inner_x0 = sx1, inner_x1 = sx1;
+        for (int32_t x = sx0; x < sx1; ++x) {
+            float qx = std::fabs(float(x) + 0.5f - cx) - inset_x;
+            column_q[x - sx0] = qx;
+            if (qx > 0) {
+                column_weight[x - sx0] = falloff.weight(qx, 0.0f);
+            } else {
+                if (inner_x0 == sx1) inner_x0 = x;
+                inner_x1 = x + 1;
             }
-            columns_ready = true;
         }
-        RowPieces pieces = hole_row_pieces(area.x0, area.x1, y, hole);
-        for (int i = 0; i < pieces.count; ++i) {
-            for (int32_t start = pieces.x0[i]; start < pieces.x1[i]; start += CHUNK) {
-                int32_t n = std::min(CHUNK, pieces.x1[i] - start);
-                for (int32_t k = 0; k < n; ++k) {
-                    int32_t x = start + k;
-                    float qx = std::fabs(float(x) + 0.5f - cx) - inset_x;
-                    if (qy > 0)
-                        weights[k] = qx <= 0 ? above_weight : falloff.weight(qx, qy);
-                    else if (qx > 0 && memo)
-                        weights[k] = column_weight[x - area.x0];
-                    else
-                        weights[k] = falloff.weight(qx, qy);
+        for (int32_t y = area.y0; y < area.y1; ++y) {
+            const float qy = std::fabs(float(y) + 0.5f - cy) - inset_y;
+            const bool beyond = qy > 0;
+            const uint8_t beyond_weight = beyond ? falloff.weight(0.0f, qy) : 0;
+            // Columns beside the inner rectangle, and those over it.
+            auto side = [&](int32_t from, int32_t to) {
+                for (int32_t x = from; x < to; ++x)
+                    weights[x - sx0] = beyond ? falloff.weight(column_q[x - sx0], qy) : column_weight[x - sx0];
+            };
+            auto middle = [&](int32_t from, int32_t to) {
+                if (beyond) {
+                    std::fill(weights + (from - sx0), weights + (to - sx0), beyond_weight);
+                    return;
                 }
-                mix_span_weights(row(y) + start, weights, size_t(n), *packed);
+                for (int32_t x = from; x < to; ++x)
+                    weights[x - sx0] = falloff.weight(column_q[x - sx0], qy);
+            };
+            RowPieces pieces = hole_row_pieces(sx0, sx1, y, hole);
+            for (int i = 0; i < pieces.count; ++i) {
+                const int32_t p0 = pieces.x0[i], p1 = pieces.x1[i];
+                const int32_t m0 = std::clamp(inner_x0, p0, p1), m1 = std::clamp(inner_x1, m0, p1);
+                side(p0, m0);
+                middle(m0, m1);
+                side(m1, p1);
+                mix_span_weights(row(y) + p0, weights + (p0 - sx0), size_t(p1 - p0), *packed);
             }
         }
     }

@@ -5,6 +5,7 @@
 #include "zand-render/snapshot.h"
 
 #include "zand-render/blend.h"
+#include "zand-render/resample.h"
 #include "zand-render/canvas.h"
 #include "zand-render/rounded_distance.h"
 #include "zand-render/theme.h"
@@ -89,20 +90,8 @@ class OpacityScope {
     float m_saved;
 };
 
-// The bilinear mix of four pixels with weights wx, wy in 256ths, per channel
-// ((p00·(256 − wx) + p01·wx)·(256 − wy) + (p10·(256 − wx) + p11·wx)·wy) >> 16.
-// Red and blue go together: 16-bit lanes across, then 32-bit lanes down.
-inline uint32_t bilinear(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, uint32_t wx, uint32_t wy) {
-    const uint32_t ix = 256 - wx, iy = 256 - wy;
-    uint32_t top_rb = (p00 & 0x00FF00FFu) * ix + (p01 & 0x00FF00FFu) * wx;
-    uint32_t bottom_rb = (p10 & 0x00FF00FFu) * ix + (p11 & 0x00FF00FFu) * wx;
-    auto widen = [](uint32_t lanes) { return uint64_t(lanes & 0xFFFFu) | uint64_t(lanes >> 16) << 32; };
-    uint64_t rb = widen(top_rb) * iy + widen(bottom_rb) * wy;
-    uint32_t top_g = ((p00 >> 8) & 0xFFu) * ix + ((p01 >> 8) & 0xFFu) * wx;
-    uint32_t bottom_g = ((p10 >> 8) & 0xFFu) * ix + ((p11 >> 8) & 0xFFu) * wx;
-    uint32_t g = (top_g * iy + bottom_g * wy) >> 16;
-    return PIXEL_OPAQUE | uint32_t((rb >> 48) & 0xFFu) << 16 | g << 8 | uint32_t((rb >> 16) & 0xFFu);
-}
+// Columns per stack buffer of weights and resampled pixels.
+constexpr uint32_t CHUNK = 256;
 
 } // namespace
 
@@ -127,46 +116,62 @@ void Canvas::draw_snapshot_scaled(const Theme& theme, const Rect& rect, const Pi
     if (r.x0 < 0 || r.y0 < 0 || r.x1 > int32_t(width) || r.y1 > int32_t(height)) return;
     const uint32_t W = uint32_t(r.width_dev()), H = uint32_t(r.height_dev());
     const float k1 = std::fmax(k, 0.01f);
-    std::vector<SampleTap>& columns = renderer.column_taps;
-    std::vector<SampleTap>& rows = renderer.row_taps;
-    scale_sample_table(W, float(W) * 0.5f, k1, 0, W, columns);
-    scale_sample_table(H, float(H) * 0.5f, k1, 0, H, rows);
+    SnapshotScratch& scratch = renderer.snapshot_scratch;
+    scale_sample_table(W, float(W) * 0.5f, k1, 0, W, scratch.column_taps);
+    scale_sample_table(H, float(H) * 0.5f, k1, 0, H, scratch.row_taps);
+    const bool resample = std::fabs(k1 - 1.0f) >= 0.0001f;
+    if (resample) scratch.row_sums.resize(size_t(W) * 4);
 
     const uint32_t e_full = uint32_t(std::round(256.0f * fade));
     const float hw = k1 * float(W) * 0.5f, hh = k1 * float(H) * 0.5f;
     // Negative radii count as 0.
     const float cr = std::fmax(0.0f, radius * scale * k1);
-    const bool resample = std::fabs(k1 - 1.0f) >= 0.0001f;
-    const uint32_t* src = snapshot.pixels.data();
+    // The weight of column i in a row at distance dy from the middle: full
+    // well inside the scaled outline, from the corner distance near it, 0
+    // beyond it.
+    auto weight = [&](uint32_t i, float dy) -> uint16_t {
+        float dx = std::fabs(float(i) + 0.5f - float(W) * 0.5f);
+        if (dx > hw + 1.0f) return 0;
+        if (dy < hh - 1.0f && dx < hw - 1.0f && (dx < hw - cr - 1.0f || dy < hh - cr - 1.0f)) return uint16_t(e_full);
+        float qx = dx + (cr - hw), qy = dy + (cr - hh);
+        float d = std::min(std::max(qx, qy), 0.0f) + std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
+        return uint16_t(std::round(clamp_unit(cr - d + 0.5f) * fade * 256.0f));
+    };
 
+    // Coverage falls as a column moves away from the middle, so a row's
+    // weights are found from both ends inwards: once a column has the full
+    // weight, so has every column nearer the middle.
+    scratch.row_weights.resize(W);
+    uint16_t* weights = scratch.row_weights.data();
+    const uint32_t* src = snapshot.pixels.data();
+    uint32_t resampled[CHUNK];
     for (uint32_t j = 0; j < H; ++j) {
         float dy = std::fabs(float(j) + 0.5f - float(H) * 0.5f);
         if (dy > hh + 1.0f) continue;
+        uint32_t left = 0, right = W;
+        while (left < right && (weights[left] = weight(left, dy)) != e_full)
+            ++left;
+        while (right > left && (weights[right - 1] = weight(right - 1, dy)) != e_full)
+            --right;
+        std::fill(weights + left, weights + right, uint16_t(e_full));
+        uint32_t first = 0, last = W;
+        while (first < last && weights[first] == 0)
+            ++first;
+        while (last > first && weights[last - 1] == 0)
+            --last;
+        if (first >= last) continue;
+
         uint32_t* line = row(r.y0 + int32_t(j)) + r.x0;
-        const SampleTap& ty = rows[j];
-        const uint32_t* src_top = src + ty.i0 * W;
-        const uint32_t* src_bottom = src + ty.i1 * W;
-        for (uint32_t i = 0; i < W; ++i) {
-            float dx = std::fabs(float(i) + 0.5f - float(W) * 0.5f);
-            if (dx > hw + 1.0f) continue;
-            uint32_t e;
-            if (dy < hh - 1.0f && dx < hw - 1.0f && (dx < hw - cr - 1.0f || dy < hh - cr - 1.0f)) {
-                e = e_full;
-            } else {
-                float qx = dx + (cr - hw), qy = dy + (cr - hh);
-                float d = std::min(std::max(qx, qy), 0.0f) + std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
-                float coverage = clamp_unit(cr - d + 0.5f);
-                e = uint32_t(std::round(coverage * fade * 256.0f));
-            }
-            if (e == 0) continue;
-            uint32_t s;
-            if (resample) {
-                const SampleTap& tx = columns[i];
-                s = bilinear(src_top[tx.i0], src_top[tx.i1], src_bottom[tx.i0], src_bottom[tx.i1], tx.w, ty.w);
-            } else {
-                s = src[uint64_t(j) * W + i];
-            }
-            line[i] = mix256_pixel(line[i], s, e);
+        if (!resample) {
+            mix256_span_weights(line + first, src + uint64_t(j) * W + first, weights + first, last - first);
+            continue;
+        }
+        const SampleTap& ty = scratch.row_taps[j];
+        resample_down(src + ty.i0 * W, src + ty.i1 * W, W, ty.w, scratch.row_sums.data());
+        for (uint32_t start = first; start < last; start += CHUNK) {
+            uint32_t n = std::min(CHUNK, last - start);
+            resample_across(scratch.row_sums.data(), scratch.column_taps.data() + start, n, resampled);
+            mix256_span_weights(line + start, resampled, weights + start, n);
         }
     }
 }

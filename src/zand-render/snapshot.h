@@ -28,6 +28,17 @@ struct SampleTap {
     bool operator==(const SampleTap&) const = default;
 };
 
+// Reusable buffers of `Canvas::draw_snapshot_scaled`, kept by the window's
+// renderer so that a warm frame allocates nothing.
+struct SnapshotScratch {
+    std::vector<SampleTap> column_taps;
+    std::vector<SampleTap> row_taps;
+    // One row of 16-bit channel sums between two source rows.
+    std::vector<uint16_t> row_sums;
+    // The mixing weights of one row.
+    std::vector<uint16_t> row_weights;
+};
+
 // The taps of output indexes start .. end − 1 for `count` source samples
 // scaled by `factor` about `centre`, written to `out` (its capacity reused).
 void scale_sample_table(uint64_t count, float centre, float factor, uint64_t start, uint64_t end,

@@ -39,7 +39,7 @@ void Canvas::stroke_shapes(std::span<const Shape> shapes, const Color& color, co
             auto span = shape_coverage_row(*prepared, y, start, end, coverage);
             if (!span) continue;
             blend_span_coverage(row(y) + span->x0, coverage + (span->x0 - start), size_t(span->x1 - span->x0),
-                                *packed, identity_curve().data());
+                                *packed, nullptr);
         }
     }
 }

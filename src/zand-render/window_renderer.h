@@ -52,10 +52,8 @@ class WindowRenderer {
     float scale;
     // The clear colour, packed.
     uint32_t background;
-    // Tap tables of scaled snapshots, reused so that a warm frame allocates
-    // nothing.
-    std::vector<SampleTap> column_taps;
-    std::vector<SampleTap> row_taps;
+    // Buffers of scaled snapshots, reused from frame to frame.
+    SnapshotScratch snapshot_scratch;
 
   private:
     WindowRenderer(std::shared_ptr<Window> window, std::unique_ptr<PresenterSurface> surface, FontSetRef fonts,

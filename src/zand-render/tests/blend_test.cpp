@@ -88,6 +88,8 @@ TEST(BlendSpans, EqualThePerPixelRuleOnRandomRows) {
               [&](uint32_t d, size_t) { return ref_blend(d, color, 255); });
         check("coverage", [&](uint32_t* p) { blend_span_coverage(p, coverage.data(), n, color, curve); },
               [&](uint32_t d, size_t i) { return ref_blend(d, color, curve[coverage[i]]); });
+        check("coverage, identity", [&](uint32_t* p) { blend_span_coverage(p, coverage.data(), n, color, nullptr); },
+              [&](uint32_t d, size_t i) { return ref_blend(d, color, coverage[i]); });
         check("rgba", [&](uint32_t* p) { blend_span_rgba(p, rgba.data(), n, opacity); },
               [&](uint32_t d, size_t i) {
                   uint32_t src = opacity << 24 | uint32_t(rgba[4 * i]) << 16 | uint32_t(rgba[4 * i + 1]) << 8 |
@@ -108,6 +110,19 @@ TEST(BlendSpans, EqualThePerPixelRuleOnRandomRows) {
                   uint32_t out = 0xFF000000u;
                   for (int shift : {0, 8, 16})
                       out |= ((((src[i] >> shift) & 0xFF) * (256 - weight) + ((color >> shift) & 0xFF) * weight) >> 8)
+                             << shift;
+                  return out;
+              });
+        std::vector<uint16_t> weights256(n);
+        for (uint16_t& w : weights256)
+            w = uint16_t(std::array{0u, 256u, uint32_t(rng() % 257)}[rng() % 3]);
+        check("mix256", [&](uint32_t* p) { mix256_span_weights(p, src.data(), weights256.data(), n); },
+              [&](uint32_t d, size_t i) {
+                  if (weights256[i] == 0) return d;
+                  uint32_t out = 0xFF000000u;
+                  for (int shift : {0, 8, 16})
+                      out |= ((((d >> shift) & 0xFF) * (256u - weights256[i]) + ((src[i] >> shift) & 0xFF) * weights256[i]) >>
+                              8)
                              << shift;
                   return out;
               });

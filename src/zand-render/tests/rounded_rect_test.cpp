@@ -98,6 +98,56 @@ TEST(RoundedRect, EachCornerTakesItsOwnRadius) {
     }
 }
 
+TEST(RoundedRect, EqualsTheCornerDistanceRuleOnRandomBoxes) {
+    std::mt19937 rng(61);
+    for (uint32_t round = 0; round < 150; ++round) {
+        TestFrame frame(64, 48);
+        frame.scramble(round);
+        std::vector<uint32_t> before = frame.pixels;
+        Canvas canvas = frame.canvas();
+        int32_t x0 = int32_t(rng() % 50) - 5, y0 = int32_t(rng() % 40) - 5;
+        DeviceRect rect{x0, y0, x0 + 1 + int32_t(rng() % 50), y0 + 1 + int32_t(rng() % 40)};
+        auto radius = [&] { return float(int(rng() % 300) - 20) / 10.0f; };
+        float radii[4] = {radius(), radius(), radius(), radius()};
+        DeviceRect clip{int32_t(rng() % 20), int32_t(rng() % 20), 30 + int32_t(rng() % 40), 20 + int32_t(rng() % 30)};
+        std::optional<DeviceRoundedRect> hole;
+        if (rng() % 2) hole = DeviceRoundedRect{{x0 + 3, y0 + 3, rect.x1 - 3, rect.y1 - 3}, int32_t(rng() % 6)};
+        uint32_t color = uint32_t(rng() % 2 ? 255 : rng() % 256) << 24 | (uint32_t(rng()) & 0xFFFFFFu);
+        canvas.fill_device_rounded_rect(rect, {radii[0], radii[1], radii[2], radii[3]}, color, clip, hole);
+
+        float w = float(rect.x1 - rect.x0), h = float(rect.y1 - rect.y0);
+        float r[4];
+        for (int i = 0; i < 4; ++i)
+            r[i] = std::fmin(std::fmax(0.0f, std::fmin(w, h) * 0.5f), std::fmax(0.0f, radii[i]));
+        bool square = std::max({r[0], r[1], r[2], r[3]}) <= 0.5f;
+        int32_t band = int32_t(std::ceil(std::max({r[0], r[1], r[2], r[3]})));
+        float cx = float(rect.x0 + rect.x1) / 2, cy = float(rect.y0 + rect.y1) / 2;
+        DeviceRect area = rect.intersect(clip).intersect({0, 0, 64, 48});
+        for (int32_t y = 0; y < 48; ++y) {
+            for (int32_t x = 0; x < 64; ++x) {
+                uint32_t want = before[size_t(y) * 64 + size_t(x)];
+                bool drawn = x >= area.x0 && x < area.x1 && y >= area.y0 && y < area.y1 && !ref_in_hole(hole, x, y);
+                if (drawn) {
+                    uint32_t coverage = 255;
+                    bool band_row = y < rect.y0 + band || y >= rect.y1 - band;
+                    bool band_column = x < rect.x0 + band || x >= rect.x1 - band;
+                    if (!square && band_row && band_column) {
+                        float px = float(x) + 0.5f, py = float(y) + 0.5f;
+                        float q = py < cy ? (px < cx ? r[0] : r[1]) : (px < cx ? r[3] : r[2]);
+                        float qx = std::fabs(px - cx) - (w / 2 - q), qy = std::fabs(py - cy) - (h / 2 - q);
+                        float d = std::min(std::max(qx, qy), 0.0f) +
+                                  std::sqrt(std::max(qx, 0.0f) * std::max(qx, 0.0f) + std::max(qy, 0.0f) * std::max(qy, 0.0f)) -
+                                  q;
+                        coverage = uint32_t(clamp_unit(0.5f - d) * 255);
+                    }
+                    want = ref_blend(want, color, coverage);
+                }
+                ASSERT_EQ(frame.at(x, y), want) << x << "," << y << " round " << round;
+            }
+        }
+    }
+}
+
 TEST(RoundedRect, BorderRingLiesBetweenTheGrownBoxAndTheHole) {
     // The ring is the box grown by one logical unit: one device pixel at
     // scale 1, more at larger scales.
@@ -215,47 +265,57 @@ TEST(Shadow, StrongestAlphaIsColourAlphaTimesOpacity) {
     EXPECT_EQ(darkest, 229u);
 }
 
+namespace {
+// Draws a shadow and holds every pixel against the falloff evaluated on its own.
+void expect_shadow_matches_falloff(uint32_t width, uint32_t height, float scale, const Rect& box, float radius,
+                                   float blur, float y_offset, bool with_hole, const Color& color, uint32_t seed) {
+    TestFrame frame(width, height, scale);
+    frame.scramble(seed);
+    std::vector<uint32_t> before = frame.pixels;
+    Canvas canvas = frame.canvas();
+    std::optional<DeviceRoundedRect> hole;
+    if (with_hole) hole = snap_rounded_rect(box, scale, radius);
+    canvas.draw_shadow(box, color, hole, radius, blur, y_offset);
+
+    uint32_t packed = *pack_shape_color(color, 1);
+    DeviceRect d = device_shape_rect({box.x, box.y + y_offset, box.width, box.height}, scale);
+    float w = float(d.x1 - d.x0), h = float(d.y1 - d.y0);
+    float cx = float(d.x0) + w * 0.5f, cy = float(d.y0) + h * 0.5f;
+    float b = blur * scale, r = std::fmax(0.0f, std::fmin(radius * scale, std::fmin(w, h) * 0.5f));
+    int32_t spread = int32_t(std::ceil(b));
+    for (int32_t y = 0; y < int32_t(height); ++y) {
+        for (int32_t x = 0; x < int32_t(width); ++x) {
+            uint32_t want = before[size_t(y) * width + size_t(x)];
+            bool inside = x >= d.x0 - spread && x < d.x1 + spread && y >= d.y0 - spread && y < d.y1 + spread;
+            if (inside && !ref_in_hole(hole, x, y)) {
+                float qx = std::fabs(float(x) + 0.5f - cx) - (w * 0.5f - r);
+                float qy = std::fabs(float(y) + 0.5f - cy) - (h * 0.5f - r);
+                float dist = std::min(std::max(qx, qy), 0.0f) +
+                             std::sqrt(std::max(qx, 0.0f) * std::max(qx, 0.0f) +
+                                       std::max(qy, 0.0f) * std::max(qy, 0.0f)) -
+                             r;
+                float t = clamp_unit((dist / b + 1) * 0.5f);
+                uint32_t a = uint32_t((1 - (3 - 2 * t) * t * t) * float(packed >> 24));
+                // Every pixel of the area is written, weight 0 included.
+                want = a == 0 ? want | 0xFF000000u : ref_blend(want, 0xFF000000u | packed, a);
+            }
+            ASSERT_EQ(frame.at(x, y), want) << x << "," << y << " seed " << seed;
+        }
+    }
+}
+} // namespace
+
 TEST(Shadow, EqualsThePerPixelFalloffWithAndWithoutHoles) {
     std::mt19937 rng(5);
-    for (int round = 0; round < 60; ++round) {
+    for (uint32_t round = 0; round < 60; ++round) {
         float scale = std::array{1.0f, 1.5f, 2.0f}[rng() % 3];
-        TestFrame frame(90, 70, scale);
-        frame.scramble(uint32_t(round));
-        std::vector<uint32_t> before = frame.pixels;
-        Canvas canvas = frame.canvas();
         Rect box{float(rng() % 40) - 5 + 0.3f, float(rng() % 30) - 5, float(rng() % 40) + 1, float(rng() % 30) + 1};
         float radius = float(rng() % 13), blur = std::array{6.0f, 8.0f, 12.0f, 16.0f}[rng() % 4];
         float y_offset = std::array{0.0f, 2.0f, 4.0f}[rng() % 3];
-        std::optional<DeviceRoundedRect> hole;
-        if (rng() % 2) hole = snap_rounded_rect(box, scale, radius);
+        bool with_hole = rng() % 2;
         Color color{float(rng() % 256) / 255, 0.1f, 0.7f, float(rng() % 256) / 255};
-        canvas.draw_shadow(box, color, hole, radius, blur, y_offset);
-
-        // The falloff of every pixel, evaluated on its own.
-        uint32_t packed = *pack_shape_color(color, 1);
-        DeviceRect d = device_shape_rect({box.x, box.y + y_offset, box.width, box.height}, scale);
-        float w = float(d.x1 - d.x0), h = float(d.y1 - d.y0);
-        float cx = float(d.x0) + w * 0.5f, cy = float(d.y0) + h * 0.5f;
-        float b = blur * scale, r = std::fmax(0.0f, std::fmin(radius * scale, std::fmin(w, h) * 0.5f));
-        int32_t spread = int32_t(std::ceil(b));
-        for (int32_t y = 0; y < 70; ++y) {
-            for (int32_t x = 0; x < 90; ++x) {
-                uint32_t want = before[size_t(y) * 90 + size_t(x)];
-                bool inside = x >= d.x0 - spread && x < d.x1 + spread && y >= d.y0 - spread && y < d.y1 + spread;
-                if (inside && !ref_in_hole(hole, x, y)) {
-                    float qx = std::fabs(float(x) + 0.5f - cx) - (w * 0.5f - r);
-                    float qy = std::fabs(float(y) + 0.5f - cy) - (h * 0.5f - r);
-                    float dist = std::min(std::max(qx, qy), 0.0f) +
-                                 std::sqrt(std::max(qx, 0.0f) * std::max(qx, 0.0f) +
-                                           std::max(qy, 0.0f) * std::max(qy, 0.0f)) -
-                                 r;
-                    float t = clamp_unit((dist / b + 1) * 0.5f);
-                    uint32_t a = uint32_t((1 - (3 - 2 * t) * t * t) * float(packed >> 24));
-                    want = ref_blend(want, 0xFF000000u | packed, a) | 0xFF000000u;
-                    if (a == 0) want = before[size_t(y) * 90 + size_t(x)] | 0xFF000000u;
-                }
-                ASSERT_EQ(frame.at(x, y), want) << x << "," << y << " round " << round;
-            }
-        }
+        expect_shadow_matches_falloff(90, 70, scale, box, radius, blur, y_offset, with_hole, color, round);
     }
+    // Wider than one strip of remembered columns.
+    expect_shadow_matches_falloff(2200, 40, 1, {30, 10, 2140, 12}, 6, 8, 2, true, {0, 0, 0, 0.5f}, 99);
 }
