@@ -71,7 +71,7 @@ void Canvas::clear(uint32_t color, const std::optional<DeviceRoundedRect>& hole)
     DeviceRect frame = frame_rect();
     if (frame.empty()) return;
     for (int32_t y = 0; y < frame.y1; ++y) {
-        RowPieces pieces = hole_row_pieces(0, frame.x1, y, hole);
+        DeviceRowPieces pieces = hole_row_pieces(0, frame.x1, y, hole);
         for (int i = 0; i < pieces.count; ++i)
             fill_span(row(y) + pieces.x0[i], size_t(pieces.x1[i] - pieces.x0[i]), color);
     }

@@ -43,7 +43,8 @@ class Canvas {
     // A canvas over `pixels` for one frame: clip and bounds the whole frame,
     // scale the renderer's, opacity 1. The buffer must hold `height` rows of
     // `stride` pixels, the last one at least `width` long.
-    Canvas(std::span<uint32_t> pixels, uint32_t width, uint32_t height, uint64_t stride, WindowRenderer& renderer);
+    Canvas(std::span<uint32_t> pixels, uint32_t width_dev, uint32_t height_dev, uint64_t stride_dev,
+           WindowRenderer& renderer);
 
     uint32_t* const pixels;
     const uint64_t pixel_count;
@@ -102,7 +103,7 @@ class Canvas {
     void round_corners(const Rect& rect, const Color& color);
     // The soft shadow of the rounded rectangle `rect` moved down by
     // `y_offset`: full strength from `blur` inside its outline, half on it,
-    // none from `blur` outside.
+    // none from `blur` outside. An empty box casts none.
     void draw_shadow(const Rect& rect, const Color& color, const std::optional<DeviceRoundedRect>& hole,
                      float radius, float blur, float y_offset);
 

@@ -4,8 +4,9 @@
 
 namespace zand::render {
 
-RowPieces hole_row_pieces(int32_t x0, int32_t x1, int32_t y, const std::optional<DeviceRoundedRect>& hole) {
-    RowPieces pieces;
+DeviceRowPieces hole_row_pieces(int32_t x0, int32_t x1, int32_t y,
+                                const std::optional<DeviceRoundedRect>& hole) {
+    DeviceRowPieces pieces;
     if (x1 <= x0) return pieces;
     int64_t skip_from = x1, skip_to = x1; // empty: nothing skipped
     if (hole) {

@@ -11,13 +11,16 @@
 
 namespace zand::render {
 
-// What remains of the row span [x0, x1) after the hole: up to two pieces.
-struct RowPieces {
+// What remains of a row's span after the hole: up to two pieces of device
+// pixels [x0[i], x1[i]).
+struct DeviceRowPieces {
     int32_t x0[2];
     int32_t x1[2];
     int count = 0;
 };
 
-RowPieces hole_row_pieces(int32_t x0, int32_t x1, int32_t y, const std::optional<DeviceRoundedRect>& hole);
+// The pieces of the span [x0_dev, x1_dev) of device row y_dev.
+DeviceRowPieces hole_row_pieces(int32_t x0_dev, int32_t x1_dev, int32_t y_dev,
+                                const std::optional<DeviceRoundedRect>& hole);
 
 } // namespace zand::render

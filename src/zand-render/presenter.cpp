@@ -2,14 +2,14 @@
 
 namespace zand::render {
 
-MemorySurface::MemorySurface(uint32_t width, uint32_t height)
-    : pixels(size_t(width) * height), width_dev(width), height_dev(height) {}
+MemorySurface::MemorySurface(uint32_t width_dev_, uint32_t height_dev_)
+    : pixels(size_t(width_dev_) * height_dev_), width_dev(width_dev_), height_dev(height_dev_) {}
 
-ErrorOr<void> MemorySurface::resize(uint32_t width, uint32_t height) {
+ErrorOr<void> MemorySurface::resize(uint32_t width_dev_, uint32_t height_dev_) {
     if (resize_error) return std::unexpected(*resize_error);
-    pixels.assign(size_t(width) * height, 0);
-    width_dev = width;
-    height_dev = height;
+    pixels.assign(size_t(width_dev_) * height_dev_, 0);
+    width_dev = width_dev_;
+    height_dev = height_dev_;
     return {};
 }
 

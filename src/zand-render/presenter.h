@@ -69,8 +69,8 @@ class MemorySurface final : public PresenterSurface {
 // A window of a given size and scale whose surfaces are `MemorySurface`s.
 class MemoryWindow final : public Window {
   public:
-    MemoryWindow(uint32_t width, uint32_t height, double scale_factor)
-        : width_dev(width), height_dev(height), scale(scale_factor) {}
+    MemoryWindow(uint32_t width_dev_, uint32_t height_dev_, double scale_)
+        : width_dev(width_dev_), height_dev(height_dev_), scale(scale_) {}
     double scale_factor() const override { return scale; }
     ErrorOr<std::unique_ptr<PresenterSurface>> create_surface() override;
 

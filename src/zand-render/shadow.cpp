@@ -88,7 +88,7 @@ void Canvas::draw_shadow(const Rect& rect, const Color& color, const std::option
                 for (int32_t x = from; x < to; ++x)
                     weights[x - sx0] = falloff.weight(column_q[x - sx0], qy);
             };
-            RowPieces pieces = hole_row_pieces(sx0, sx1, y, hole);
+            DeviceRowPieces pieces = hole_row_pieces(sx0, sx1, y, hole);
             for (int i = 0; i < pieces.count; ++i) {
                 const int32_t p0 = pieces.x0[i], p1 = pieces.x1[i];
                 const int32_t m0 = std::clamp(inner_x0, p0, p1), m1 = std::clamp(inner_x1, m0, p1);

@@ -69,13 +69,14 @@ std::optional<PreparedShapes> prepare_shapes(std::span<const Shape> shapes, floa
 // The distance in logical units from (px, py) to the shape.
 float shape_distance(const PreparedShape& shape, float px, float py);
 
-// The coverage of device row y over [ax0, ax1): writes out[x − ax0] for the
-// pixels of the row's computed span, which it returns; none when no shape's
-// bounds meet the row.
+// The coverage of device row y_dev over [x0_dev, x1_dev): writes
+// out[x − x0_dev] for the pixels of the row's computed span (narrowed to the
+// bounds of the shapes that meet the row), which it returns; none when no
+// shape's bounds meet the row.
 struct DeviceSpan {
     int32_t x0, x1;
 };
-std::optional<DeviceSpan> shape_coverage_row(PreparedShapes& prepared, int32_t y, int32_t ax0, int32_t ax1,
-                                             uint8_t* out);
+std::optional<DeviceSpan> shape_coverage_row(PreparedShapes& prepared, int32_t y_dev, int32_t x0_dev,
+                                             int32_t x1_dev, uint8_t* out);
 
 } // namespace zand::render
