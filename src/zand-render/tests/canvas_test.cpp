@@ -236,7 +236,16 @@ TEST(WindowRenderer, CreationSetsCurveBackgroundScaleAndCacheLimit) {
         canvas.clear(renderer->background, std::nullopt);
         EXPECT_EQ(buffer->pixels[99], 0xFFE9EBEFu);
         EXPECT_TRUE(renderer->surface->present({}).has_value());
-        // A resize the presenter refuses is reported, not hidden.
+        // The mask cache outlives the frame: the next frame reuses the icon.
+        Shape icon[] = {circle_shape(4, 4, 2)};
+        canvas.stroke_shapes(icon, {1, 1, 1, 1}, canvas.bounds, 1);
+        Canvas next(buffer->pixels, buffer->width_dev, buffer->height_dev, buffer->width_dev, *renderer);
+        next.stroke_shapes(icon, {1, 1, 1, 1}, next.bounds, 1);
+        EXPECT_EQ(renderer->mask_cache.rasterized, 1u);
+        // A resize hands out the buffer of the new size; one the presenter
+        // refuses is reported, not hidden.
+        ASSERT_TRUE(renderer->surface->resize(20, 15).has_value());
+        EXPECT_EQ(renderer->surface->buffer()->pixels.size(), 300u);
         static_cast<MemorySurface&>(*renderer->surface).resize_error = Error::from_errno(ENOMEM, "resize");
         EXPECT_FALSE(renderer->surface->resize(20, 20).has_value());
     }

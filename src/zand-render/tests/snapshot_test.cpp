@@ -25,6 +25,14 @@ Theme night_theme() {
     return theme;
 }
 
+Theme day_theme() {
+    Theme theme;
+    theme.colors[THEME_BACKGROUND] = rgba8(0xe9ebefff);
+    theme.colors[THEME_BOX_RING] = rgba8(0x00000014);
+    theme.colors[THEME_BOX_SHADOW] = rgba8(0x00000024);
+    return theme;
+}
+
 PixelSnapshot capture(const Canvas& canvas, const DeviceRect& rect) {
     PixelSnapshot snapshot;
     snapshot.rect = canvas.capture_pixels(rect, snapshot.pixels);
@@ -138,25 +146,28 @@ TEST(Snapshot, ScaleSampleTable) {
 }
 
 TEST(Snapshot, ScaledAtOneCopiesTheInsideOfTheOutlineExactly) {
-    TestFrame frame(80, 60);
-    frame.scramble(4);
-    Canvas canvas = frame.canvas();
-    PixelSnapshot snapshot = capture(canvas, {10, 10, 60, 50});
-    frame.fill(0xFF808080u);
-    Theme theme = night_theme();
-    canvas.draw_snapshot_scaled(theme, {10, 10, 50, 40}, snapshot, 8, 1, 1);
-    EXPECT_EQ(canvas.opacity, 1.0f);
-    // Away from the rounded corners every pixel is the snapshot's.
-    for (int32_t y = 10; y < 50; ++y) {
-        for (int32_t x = 10; x < 60; ++x) {
-            bool corner = (x < 18 || x >= 52) && (y < 18 || y >= 42);
-            if (corner) continue;
-            ASSERT_EQ(frame.at(x, y), snapshot.pixels[size_t(y - 10) * 50 + size_t(x - 10)] | 0xFF000000u)
-                << x << "," << y;
+    for (const Theme& theme : {night_theme(), day_theme()}) {
+        TestFrame frame(80, 60);
+        frame.scramble(4);
+        Canvas canvas = frame.canvas();
+        PixelSnapshot snapshot = capture(canvas, {10, 10, 60, 50});
+        frame.fill(pack_color(theme.colors[THEME_BACKGROUND]));
+        canvas.draw_snapshot_scaled(theme, {10, 10, 50, 40}, snapshot, 8, 1, 1);
+        EXPECT_EQ(canvas.opacity, 1.0f);
+        // Away from the rounded corners every pixel is the snapshot's.
+        for (int32_t y = 10; y < 50; ++y) {
+            for (int32_t x = 10; x < 60; ++x) {
+                bool corner = (x < 18 || x >= 52) && (y < 18 || y >= 42);
+                if (corner) continue;
+                ASSERT_EQ(frame.at(x, y), snapshot.pixels[size_t(y - 10) * 50 + size_t(x - 10)] | 0xFF000000u)
+                    << x << "," << y;
+            }
         }
+        // The shadow and the ring were drawn around it, darker than the background.
+        uint32_t background = pack_color(theme.colors[THEME_BACKGROUND]);
+        EXPECT_LT(frame.at(30, 52) & 0xFF, background & 0xFF);
+        EXPECT_NE(frame.at(9, 30), background);
     }
-    // The shadow and the ring were drawn around it.
-    EXPECT_NE(frame.at(30, 52), 0xFF808080u);
 }
 
 TEST(Snapshot, ScaledResamplesBilinearlyInsideTheAntiAliasedOutline) {
