@@ -82,8 +82,8 @@ void blend_span_coverage(uint32_t* row, const uint8_t* coverage, size_t n, uint3
         __m128i c = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c4)), zero);
         __m128i t = _mm_mullo_epi16(c, alpha16);
         __m128i w = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(_mm_add_epi16(t, c128), 8)), c128), 8);
-        __m128i pairs = _mm_unpacklo_epi16(w, w);
-        __m128i w_lo = _mm_unpacklo_epi32(pairs, pairs), w_hi = _mm_unpackhi_epi32(pairs, pairs);
+        __m128i w_lo, w_hi;
+        spread_weight_lanes(w, w_lo, w_hi);
         // Zero coverage leaves a pixel alone, alpha byte included.
         __m128i untouched = _mm_cmpeq_epi32(_mm_unpacklo_epi16(c, zero), zero);
         store4(row + i, _mm_or_si128(mix4(load4(row + i), src, w_lo, w_hi), _mm_andnot_si128(untouched, opaque)));
@@ -174,8 +174,8 @@ void mix256_span_weights(uint32_t* row, const uint32_t* src, const uint16_t* wei
     const __m128i opaque = _mm_set1_epi32(int(PIXEL_OPAQUE));
     for (; i + 4 <= n; i += 4) {
         __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + i));
-        __m128i pairs = _mm_unpacklo_epi16(w, w);
-        __m128i w_lo = _mm_unpacklo_epi32(pairs, pairs), w_hi = _mm_unpackhi_epi32(pairs, pairs);
+        __m128i w_lo, w_hi;
+        spread_weight_lanes(w, w_lo, w_hi);
         __m128i dst = load4(row + i), s = load4(src + i);
         __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dst, zero), _mm_sub_epi16(c256, w_lo)),
                                    _mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), w_lo));

@@ -20,21 +20,16 @@ namespace {
 constexpr int32_t CHUNK = 256;
 
 // Spans of a row are computed into a stack buffer in chunks and blended as
-// coverage; `coverage_at(x)` gives the coverage of pixel x.
-template <class CoverageAt>
-void blend_computed_span(uint32_t* row, int32_t x0, int32_t x1, uint32_t color, CoverageAt coverage_at) {
+// coverage; `fill(from, to, out)` writes the coverage of pixels [from, to).
+template <class Fill>
+void blend_computed_span(uint32_t* row, int32_t x0, int32_t x1, uint32_t color, const Fill& fill) {
     uint8_t coverage[CHUNK];
     for (int32_t start = x0; start < x1; start += std::min(CHUNK, x1 - start)) {
         int32_t n = std::min(CHUNK, x1 - start);
-        for (int32_t i = 0; i < n; ++i)
-            coverage[i] = coverage_at(start + i);
+        fill(start, start + n, coverage);
         blend_span_coverage(row + start, coverage, size_t(n), color, nullptr);
     }
 }
-
-// The corner band of a row, computed in chunks and blended as coverage.
-struct CornerRow;
-void blend_corner_span(uint32_t* row, int32_t x0, int32_t x1, uint32_t color, const CornerRow& corners);
 
 // 0..1 to a coverage byte, truncated.
 inline uint8_t coverage_byte(float v) { return uint8_t(clamp_unit(v) * 255.0f); }
@@ -84,15 +79,6 @@ struct CornerRow {
             out[x - from] = at(x);
     }
 };
-
-void blend_corner_span(uint32_t* row, int32_t x0, int32_t x1, uint32_t color, const CornerRow& corners) {
-    uint8_t coverage[CHUNK];
-    for (int32_t start = x0; start < x1; start += std::min(CHUNK, x1 - start)) {
-        int32_t n = std::min(CHUNK, x1 - start);
-        corners.fill(start, start + n, coverage);
-        blend_span_coverage(row + start, coverage, size_t(n), color, nullptr);
-    }
-}
 
 } // namespace
 
@@ -162,17 +148,18 @@ void Canvas::fill_device_rounded_rect(const DeviceRect& rect, const DeviceCorner
         float py = float(y) + 0.5f;
         const CornerRow corners = py < cy ? CornerRow{py, cx, cy, half_w, half_h, r[0], r[1]}
                                           : CornerRow{py, cx, cy, half_w, half_h, r[3], r[2]};
+        auto fill_corners = [&](int32_t from, int32_t to, uint8_t* out) { corners.fill(from, to, out); };
         for (int i = 0; i < pieces.count; ++i) {
             int32_t p0 = pieces.x0[i], p1 = pieces.x1[i];
             if (inner_x0 >= inner_x1) {
-                blend_corner_span(line, p0, p1, color, corners);
+                blend_computed_span(line, p0, p1, color, fill_corners);
                 continue;
             }
             int32_t left_end = int32_t(std::clamp<int64_t>(inner_x0, p0, p1));
             int32_t right_start = int32_t(std::clamp<int64_t>(inner_x1, left_end, p1));
-            blend_corner_span(line, p0, left_end, color, corners);
+            blend_computed_span(line, p0, left_end, color, fill_corners);
             blend_span_solid(line + left_end, size_t(right_start - left_end), color);
-            blend_corner_span(line, right_start, p1, color, corners);
+            blend_computed_span(line, right_start, p1, color, fill_corners);
         }
     }
 }
@@ -209,9 +196,11 @@ void Canvas::round_corners(const Rect& rect, const Color& color) {
         if (area.empty()) continue;
         for (int32_t y = area.y0; y < area.y1; ++y) {
             float qy = rounded_offset(float(y) + 0.5f, cy, half_h, r);
-            blend_computed_span(row(y), area.x0, area.x1, *packed, [&](int32_t x) {
-                float d = rounded_distance(rounded_offset(float(x) + 0.5f, cx, half_w, r), qy, r);
-                return coverage_byte(d + 0.5f);
+            blend_computed_span(row(y), area.x0, area.x1, *packed, [&](int32_t from, int32_t to, uint8_t* out) {
+                for (int32_t x = from; x < to; ++x) {
+                    float d = rounded_distance(rounded_offset(float(x) + 0.5f, cx, half_w, r), qy, r);
+                    out[x - from] = coverage_byte(d + 0.5f);
+                }
             });
         }
     }

@@ -25,6 +25,13 @@ inline void spread_weights(uint32_t w4, __m128i& lo, __m128i& hi) {
     hi = _mm_unpackhi_epi8(w, zero);
 }
 
+// Spreads four 16-bit weights (lanes 0 to 3 of `w`) the same way.
+inline void spread_weight_lanes(__m128i w, __m128i& lo, __m128i& hi) {
+    __m128i pairs = _mm_unpacklo_epi16(w, w);
+    lo = _mm_unpacklo_epi32(pairs, pairs);
+    hi = _mm_unpackhi_epi32(pairs, pairs);
+}
+
 // round(x / 255) per 16-bit lane, x <= 65,025: with y = x + 128,
 // (y + (y >> 8)) >> 8 equals (y · 257) >> 16 for every y below 65,536.
 inline __m128i div255_lanes(__m128i x) {
