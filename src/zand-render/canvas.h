@@ -109,7 +109,8 @@ class Canvas {
 
     // Strokes of `stroke_width` along the shapes, in one colour. Small lists are
     // blended from the renderer's mask cache (rasterised and stored on first
-    // use); larger ones are computed into the frame.
+    // use); larger ones are computed into the frame (preparing them
+    // allocates).
     void stroke_shapes(std::span<const Shape> shapes, const Color& color, const Rect& clip_rect, float stroke_width);
 
     // Images and snapshots.
@@ -128,7 +129,8 @@ class Canvas {
     // An overlay's frame (shadow and ring in the theme's colours) around
     // `rect` scaled by `factor` about its centre, and its snapshot scaled the
     // same way inside the rounded outline, all of it under
-    // `overlay_opacity`.
+    // `overlay_opacity`. Its buffers live in the renderer and grow only for
+    // a larger snapshot than before.
     void draw_snapshot_scaled(const Theme& theme, const Rect& rect, const PixelSnapshot& snapshot, float radius,
                               float overlay_opacity, float factor);
 

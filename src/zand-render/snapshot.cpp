@@ -5,8 +5,8 @@
 #include "zand-render/snapshot.h"
 
 #include "zand-render/blend.h"
-#include "zand-render/resample.h"
 #include "zand-render/canvas.h"
+#include "zand-render/resample.h"
 #include "zand-render/rounded_distance.h"
 #include "zand-render/theme.h"
 
