@@ -100,7 +100,9 @@ void Canvas::draw_snapshot_scaled(const Theme& theme, const Rect& rect, const Pi
     const float k = factor;
     const Rect scaled{rect.x + (1.0f - k) * rect.width * 0.5f, rect.y + (1.0f - k) * rect.height * 0.5f,
                       k * rect.width, k * rect.height};
-    const float scaled_radius = radius * k;
+    // A negative radius counts as 0, for the frame as for the outline.
+    const float rho = std::fmax(0.0f, radius);
+    const float scaled_radius = rho * k;
     const float fade = clamp_unit(overlay_opacity);
     {
         OpacityScope faded(*this, fade);
@@ -124,8 +126,7 @@ void Canvas::draw_snapshot_scaled(const Theme& theme, const Rect& rect, const Pi
 
     const uint32_t e_full = uint32_t(std::round(256.0f * fade));
     const float hw = k1 * float(W) * 0.5f, hh = k1 * float(H) * 0.5f;
-    // Negative radii count as 0.
-    const float cr = std::fmax(0.0f, radius * scale * k1);
+    const float cr = rho * scale * k1;
     // The weight of column i in a row at distance dy from the middle: full
     // well inside the scaled outline, from the corner distance near it, 0
     // beyond it.

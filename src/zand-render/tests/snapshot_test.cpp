@@ -228,14 +228,14 @@ TEST(Snapshot, ScaledResamplesBilinearlyInsideTheAntiAliasedOutline) {
 }
 
 TEST(Snapshot, ScaledClampsTheFactorAndDrawsOnlyTheFrameForABadSnapshot) {
-    auto draw = [](float k, bool break_snapshot, const Theme& theme) {
+    auto draw = [](float k, bool break_snapshot, const Theme& theme, float radius = 4) {
         TestFrame frame(60, 50);
         frame.scramble(5);
         Canvas canvas = frame.canvas();
         PixelSnapshot snapshot = capture(canvas, {10, 10, 50, 40});
         if (break_snapshot) snapshot.pixels.pop_back();
         frame.fill(0xFF202020u);
-        canvas.draw_snapshot_scaled(theme, {10, 10, 40, 30}, snapshot, 4, 1, k);
+        canvas.draw_snapshot_scaled(theme, {10, 10, 40, 30}, snapshot, radius, 1, k);
         return frame.pixels;
     };
     Theme invisible = invisible_frame_theme(), night = night_theme();
@@ -251,4 +251,7 @@ TEST(Snapshot, ScaledClampsTheFactorAndDrawsOnlyTheFrameForABadSnapshot) {
     EXPECT_EQ(frame_only, expected.pixels);
     EXPECT_NE(frame_only, draw(0.98f, false, night));
     EXPECT_NE(frame_only, std::vector<uint32_t>(3000, 0xFF202020u));
+    // A negative radius counts as 0, for the outline as for the frame.
+    EXPECT_EQ(draw(0.9f, false, night, -4), draw(0.9f, false, night, 0));
+    EXPECT_NE(draw(0.9f, false, night, 4), draw(0.9f, false, night, 0));
 }
