@@ -1,2 +1,0 @@
-#include "zand-render/geometry.h"
-#include <gtest/gtest.h>
