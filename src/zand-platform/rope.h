@@ -133,13 +133,12 @@ class RopeBuilder {
     Rope finish();
     // Whether any invalid data was seen, and the byte offset (in the input) of
     // the first invalid sequence.
-    bool had_invalid() const { return m_first_invalid.has_value(); }
-    std::optional<size_t> first_invalid_byte() const { return m_first_invalid; }
+    bool had_invalid() const;
+    std::optional<size_t> first_invalid_byte() const;
 
   private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
-    std::optional<size_t> m_first_invalid;
 };
 
 // Iterates the leaves' text. next() returns the chunk at the position and

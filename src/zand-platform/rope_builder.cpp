@@ -3,33 +3,28 @@
 
 #include "zand-platform/rope_node.h"
 #include "zand-platform/utf8.h"
+#include "zand-platform/utf8_stream.h"
 
 namespace zand::platform {
 
 struct RopeBuilder::Impl {
     rope_detail::LeafSink sink;
-    // The start of a char cut by the end of the last block (at most 3 bytes).
-    std::string carry;
-    // Input bytes consumed before `carry`.
-    size_t offset = 0;
+    // Holds a char cut by the end of a block until the next block.
+    Utf8StreamDecoder decoder;
+    // Input bytes fed so far.
+    size_t fed = 0;
+    std::optional<size_t> first_invalid;
 
-    // Feeds data; unless `final`, keeps back a trailing char prefix that more
-    // bytes could complete. Returns the input offset of the first invalid
-    // sequence seen, if any.
-    std::optional<size_t> feed(std::string_view data, bool final) {
-        std::optional<size_t> invalid;
-        size_t n = final ? data.size() : utf8_complete_len(data);
-        std::string_view body = data.substr(0, n);
+    // Pushes bytes that start at input offset `at`, replacing invalid data.
+    void push(std::string_view s, size_t at) {
+        if (s.empty()) return;
         // Most blocks are valid: the fast check first, the exact offset only on failure.
-        size_t valid = utf8_is_valid(body) ? body.size() : utf8_valid_up_to(body);
-        sink.push(body.substr(0, valid));
-        if (valid < body.size()) {
-            invalid = offset + valid;
-            sink.push(utf8_lossy(body.substr(valid)));
+        size_t valid = utf8_is_valid(s) ? s.size() : utf8_valid_up_to(s);
+        sink.push(s.substr(0, valid));
+        if (valid < s.size()) {
+            if (!first_invalid) first_invalid = at + valid;
+            sink.push(utf8_lossy(s.substr(valid)));
         }
-        offset += n;
-        carry.assign(data.substr(n));
-        return invalid;
     }
 };
 
@@ -38,28 +33,29 @@ RopeBuilder::~RopeBuilder() = default;
 RopeBuilder::RopeBuilder(RopeBuilder&&) noexcept = default;
 RopeBuilder& RopeBuilder::operator=(RopeBuilder&&) noexcept = default;
 
+bool RopeBuilder::had_invalid() const {
+    return m_impl->first_invalid.has_value();
+}
+std::optional<size_t> RopeBuilder::first_invalid_byte() const {
+    return m_impl->first_invalid;
+}
+
 void RopeBuilder::append(std::string_view block) {
     if (block.empty()) return;
-    std::optional<size_t> invalid;
-    if (m_impl->carry.empty()) {
-        invalid = m_impl->feed(block, false);
-    } else {
-        std::string joined = m_impl->carry;
-        joined += block;
-        invalid = m_impl->feed(joined, false);
-    }
-    if (invalid && !m_first_invalid) m_first_invalid = invalid;
+    Impl& im = *m_impl;
+    size_t held_at = im.fed - im.decoder.pending();
+    Utf8StreamDecoder::Ready r = im.decoder.feed(block);
+    im.push(r.held, held_at);
+    im.push(r.body, im.fed + size_t(r.body.data() - block.data()));
+    im.fed += block.size();
 }
 
 Rope RopeBuilder::finish() {
-    if (!m_impl->carry.empty()) {
-        std::string rest = m_impl->carry;
-        auto invalid = m_impl->feed(rest, true);
-        if (invalid && !m_first_invalid) m_first_invalid = invalid;
-    }
-    Rope r(m_impl->sink.finish());
-    m_impl->offset = 0;
-    m_impl->carry.clear();
+    Impl& im = *m_impl;
+    std::string_view held = im.decoder.finish();
+    im.push(held, im.fed - held.size());
+    Rope r(im.sink.finish());
+    im.fed = 0;
     return r;
 }
 
