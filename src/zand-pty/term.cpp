@@ -1,0 +1,217 @@
+// Term: creation, printing, C0 controls, cursor movement and saved cursors.
+#include "zand-pty/term.h"
+
+#include <algorithm>
+
+namespace zand::pty {
+
+namespace {
+
+// VT100 DEC Special Graphics for 0x60–0x7E.
+constexpr char32_t DEC_GRAPHICS[31] = {
+    0x25C6, 0x2592, 0x2409, 0x240C, 0x240D, 0x240A, 0x00B0, 0x00B1, 0x2424, 0x240B, 0x2518,
+    0x2510, 0x250C, 0x2514, 0x253C, 0x23BA, 0x23BB, 0x2500, 0x23BC, 0x23BD, 0x251C, 0x2524,
+    0x2534, 0x252C, 0x2502, 0x2264, 0x2265, 0x03C0, 0x2260, 0x00A3, 0x00B7,
+};
+
+} // namespace
+
+Term Term::new_term(size_t columns, size_t rows, size_t scrollback) {
+    Term t;
+    t.columns = std::max<size_t>(columns, 1);
+    t.rows = std::max<size_t>(rows, 1);
+    t.history = HistoryRing(scrollback);
+    t.reset_screen(t.primary);
+    t.reset_screen(t.alternate);
+    t.scroll_top = 0;
+    t.scroll_bottom = t.rows;
+    t.reset_tab_stops();
+    t.dirty.assign(t.rows, 0);
+    t.full_redraw = true;
+    return t;
+}
+
+void Term::reset_screen(TermScreen& s) {
+    s.rows.assign(rows, CellRow(columns));
+    s.keyboard_flags.clear();
+    s.cursor_row = s.cursor_column = 0;
+    s.pending_wrap = false;
+    s.saved.reset();
+}
+
+void Term::reset_tab_stops() {
+    tab_stops.assign(columns, 0);
+    for (size_t c = 8; c < columns; c += 8)
+        tab_stops[c] = 1;
+}
+
+void Term::clear_changes() {
+    std::fill(dirty.begin(), dirty.end(), 0);
+    full_redraw = false;
+    history_reset = false;
+    scroll_count = 0;
+}
+
+void Term::clamp_cursor() {
+    TermScreen& s = active_screen();
+    s.cursor_row = std::min(s.cursor_row, rows - 1);
+    s.cursor_column = std::min(s.cursor_column, columns - 1);
+}
+
+void Term::print_slow(char32_t c) {
+    TermScreen& s = active_screen();
+    if (!ascii_charset() && c >= 0x60 && c <= 0x7E) c = DEC_GRAPHICS[c - 0x60];
+    size_t w = size_t(term_char_width(c));
+    if (w == 0) {
+        size_t col;
+        if (s.pending_wrap)
+            col = s.cursor_column;
+        else if (s.cursor_column == 0)
+            return;
+        else
+            col = s.cursor_column - 1;
+        s.rows[s.cursor_row].append_combining(col, c);
+        mark_dirty(s.cursor_row);
+        return;
+    }
+    if (w > columns) return;
+    if (s.pending_wrap && autowrap) {
+        s.rows[s.cursor_row].wrapped = true;
+        mark_dirty(s.cursor_row);
+        line_feed();
+        s.cursor_column = 0;
+    }
+    size_t col = s.cursor_column;
+    if (col + w > columns) {
+        if (autowrap) {
+            CellRow& row = s.rows[s.cursor_row];
+            row.blank(col, columns, TermColor{});
+            row.cells[col].flags |= attr::WRAP_GAP;
+            row.wrapped = true;
+            mark_dirty(s.cursor_row);
+            line_feed();
+            col = 0;
+        } else {
+            col = columns - w;
+        }
+    }
+    CellRow& row = s.rows[s.cursor_row];
+    if (insert_mode) row.insert_blanks(col, w, pen.background);
+    row.put_char(col, c, pen, w == 2);
+    mark_dirty(s.cursor_row);
+    s.pending_wrap = col + w >= columns;
+    s.cursor_column = std::min(col + w, columns - 1);
+    last_printed = c;
+}
+
+void Term::line_feed() {
+    TermScreen& s = active_screen();
+    if (s.cursor_row + 1 == scroll_bottom)
+        scroll_up(1);
+    else if (s.cursor_row + 1 < rows)
+        ++s.cursor_row;
+    s.pending_wrap = false;
+}
+
+void Term::execute(uint8_t byte) {
+    TermScreen& s = active_screen();
+    switch (byte) {
+    case 0x07: events.push_back({TerminalEvent::Bell{}}); return;
+    case 0x08:
+        if (s.cursor_column > 0) --s.cursor_column;
+        break;
+    case 0x09: tab_forward(1); return;
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+        line_feed();
+        if (modes & mode::NEW_LINE) s.cursor_column = 0;
+        break;
+    case 0x0D: s.cursor_column = 0; break;
+    case 0x0E: shift_out = true; return;
+    case 0x0F: shift_out = false; return;
+    default: return;
+    }
+    clamp_cursor();
+    s.pending_wrap = false;
+}
+
+void Term::cursor_up(size_t n) {
+    TermScreen& s = active_screen();
+    bool inside = scroll_top <= s.cursor_row && s.cursor_row < scroll_bottom;
+    size_t row = s.cursor_row >= n ? s.cursor_row - n : 0;
+    if (inside && row < scroll_top) row = scroll_top;
+    s.cursor_row = row;
+    clamp_cursor();
+    s.pending_wrap = false;
+}
+
+void Term::cursor_down(size_t n) {
+    TermScreen& s = active_screen();
+    bool inside = scroll_top <= s.cursor_row && s.cursor_row < scroll_bottom;
+    size_t limit = inside ? scroll_bottom - 1 : rows - 1;
+    size_t target = s.cursor_row + std::min(n, rows); // no overflow: n is at most 65,535 anyway
+    s.cursor_row = std::min(std::max(limit, s.cursor_row), target);
+    clamp_cursor();
+    s.pending_wrap = false;
+}
+
+void Term::goto_row(size_t row) {
+    TermScreen& s = active_screen();
+    if (origin_mode) row = std::min(row + scroll_top, scroll_bottom - 1);
+    s.cursor_row = std::min(row, rows - 1);
+    clamp_cursor();
+    s.pending_wrap = false;
+}
+
+void Term::goto_pos(size_t row, size_t column) {
+    active_screen().cursor_column = std::min(column, columns - 1);
+    goto_row(row);
+}
+
+void Term::tab_forward(size_t n) {
+    TermScreen& s = active_screen();
+    size_t col = std::min(s.cursor_column, columns - 1);
+    for (size_t i = 0; i < n && col + 1 < columns; ++i) {
+        ++col;
+        while (col + 1 < columns && !tab_stops[col])
+            ++col;
+    }
+    s.cursor_column = col;
+    clamp_cursor();
+    s.pending_wrap = false;
+}
+
+void Term::tab_backward(size_t n) {
+    TermScreen& s = active_screen();
+    size_t col = std::min(s.cursor_column, columns - 1);
+    for (size_t i = 0; i < n && col > 0; ++i) {
+        --col;
+        while (col > 0 && !tab_stops[col])
+            --col;
+    }
+    s.cursor_column = col;
+    clamp_cursor();
+    s.pending_wrap = false;
+}
+
+void Term::save_cursor() {
+    TermScreen& s = active_screen();
+    s.saved = SavedCursor{pen, s.cursor_row, s.cursor_column, s.pending_wrap, g0, g1, origin_mode, shift_out};
+}
+
+void Term::restore_cursor() {
+    TermScreen& s = active_screen();
+    SavedCursor c = s.saved.value_or(SavedCursor{});
+    pen = c.pen;
+    origin_mode = c.origin;
+    g0 = c.g0;
+    g1 = c.g1;
+    shift_out = c.shift;
+    s.pending_wrap = c.pending_wrap;
+    s.cursor_row = c.row;
+    s.cursor_column = c.column;
+    clamp_cursor();
+}
+
+} // namespace zand::pty
