@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@ namespace zand::bench {
 
 class RecordingReporter : public benchmark::ConsoleReporter {
   public:
+    // Colours only on a terminal, so that scripts can read the lines.
+    RecordingReporter() : ConsoleReporter(isatty(1) ? OO_ColorTabular : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             if (r.run_type != Run::RT_Iteration) continue;

@@ -400,12 +400,13 @@ class Reader {
     } while (0)
 
 template <class T> WireResult<std::optional<T>> optional_of(Reader& r, WireResult<T> (Reader::*read)()) {
-    bool present;
-    WIRE_READ(present, r.boolean());
-    T v;
-    WIRE_READ(v, (r.*read)());
-    if (!present) return std::optional<T>();
-    return std::optional<T>(std::move(v));
+    auto present = r.boolean();
+    if (!present) return std::unexpected(present.error());
+    auto value = (r.*read)();
+    if (!value) return std::unexpected(value.error());
+    std::optional<T> out;
+    if (*present) out.emplace(std::move(*value)); // an absent value is read all the same, then dropped
+    return out;
 }
 
 WireResult<WireRow> read_row(Reader& r) {

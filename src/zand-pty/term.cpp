@@ -75,6 +75,20 @@ void Term::print_slow(char32_t c) {
         return;
     }
     if (w > columns) return;
+    size_t at = s.cursor_column;
+    if (!s.pending_wrap && !insert_mode && at + w < columns && pen.underline.is_default() && pen.hyperlink == 0) {
+        // The common case (CJK, emoji, accented text in the middle of a row):
+        // the char fits before the last column with a plain pen.
+        TermCell* cell = s.rows[s.cursor_row].cells.data() + at;
+        if (((cell[0].flags | cell[w].flags) & attr::SPACER) == 0 && (w == 1 || !(cell[1].flags & attr::WIDE))) {
+            cell[0] = TermCell{c, pen.foreground, pen.background, uint16_t(pen.flags | (w == 2 ? attr::WIDE : 0)), 0};
+            if (w == 2) cell[1] = TermCell{U' ', pen.foreground, pen.background, uint16_t(pen.flags | attr::SPACER), 0};
+            dirty[s.cursor_row] = 1;
+            s.cursor_column = at + w;
+            last_printed = c;
+            return;
+        }
+    }
     if (s.pending_wrap && autowrap) {
         s.rows[s.cursor_row].wrapped = true;
         mark_dirty(s.cursor_row);
@@ -102,6 +116,37 @@ void Term::print_slow(char32_t c) {
     s.pending_wrap = col + w >= columns;
     s.cursor_column = std::min(col + w, columns - 1);
     last_printed = c;
+}
+
+void Term::print_ascii(std::string_view text) {
+    size_t i = 0, n = text.size();
+    bool plain_pen = pen.underline.is_default() && pen.hyperlink == 0;
+    while (i < n) {
+        TermScreen& s = active_screen();
+        size_t col = s.cursor_column;
+        // The fast case: narrow chars with a plain pen that all land before
+        // the last column. Everything else goes through print.
+        if (!plain_pen || insert_mode || !ascii_charset() || s.pending_wrap || col + 1 >= columns) {
+            print(char32_t(uint8_t(text[i++])));
+            continue;
+        }
+        size_t m = std::min(n - i, columns - 1 - col);
+        CellRow& row = s.rows[s.cursor_row];
+        TermCell* cells = row.cells.data() + col;
+        if (cells[0].flags & attr::SPACER) row.repair_spacer(col);
+        // A spacer right after the run loses its wide char (the run's last cell).
+        if (TermCell& after = cells[m]; after.flags & attr::SPACER) after = TermCell{U' ', {}, after.background, 0, 0};
+        TermCell proto{U' ', pen.foreground, pen.background, pen.flags, 0};
+        const char* src = text.data() + i;
+        for (size_t k = 0; k < m; ++k) {
+            proto.code_point = char32_t(uint8_t(src[k]));
+            cells[k] = proto;
+        }
+        dirty[s.cursor_row] = 1;
+        s.cursor_column = col + m;
+        last_printed = char32_t(uint8_t(src[m - 1]));
+        i += m;
+    }
 }
 
 void Term::line_feed() {

@@ -125,6 +125,8 @@ class Term {
 
     // ---- the parser's handler ----
     void print(char32_t c);
+    // A run of printable ASCII (0x20–0x7E), as print for each char but faster.
+    void print_ascii(std::string_view text);
     void execute(uint8_t byte);
     void csi_dispatch(const CsiParams& params, std::string_view intermediates, bool overflow, uint8_t final);
     void esc_dispatch(std::string_view intermediates, uint8_t final);
@@ -246,7 +248,11 @@ std::string percent_decode_bytes(std::string_view bytes);
 inline void Term::print(char32_t c) {
     TermScreen& s = active_screen();
     if (c >= 0x20 && c < 0x7F && !insert_mode && ascii_charset() && !s.pending_wrap && s.cursor_column + 1 < columns) {
-        s.rows[s.cursor_row].put_char(s.cursor_column, c, pen, false);
+        TermCell* cell = s.rows[s.cursor_row].cells.data() + s.cursor_column;
+        if (((cell[0].flags | cell[1].flags) & attr::SPACER) == 0 && pen.underline.is_default() && pen.hyperlink == 0)
+            *cell = TermCell{c, pen.foreground, pen.background, pen.flags, 0};
+        else
+            s.rows[s.cursor_row].put_char(s.cursor_column, c, pen, false);
         ++s.cursor_column;
         dirty[s.cursor_row] = 1;
         last_printed = c;

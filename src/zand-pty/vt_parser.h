@@ -122,6 +122,8 @@ class VtParser {
     template <class H> State osc_string(H& h, uint8_t b);
     State sos_pm_apc_string(uint8_t b);
     template <class H> State step(H& h, uint8_t b);
+    // CsiEntry and CsiParam over a run of bytes (the hot path of colour output).
+    template <class H> const unsigned char* csi_param_run(H& h, const unsigned char* p, const unsigned char* end);
 
     // Entering a sequence clears what the last one collected.
     void clear_sequence() {
@@ -191,10 +193,42 @@ template <class H> void VtParser::advance(H& h, std::string_view data) {
     while (p < end) {
         if (m_state == State::Ground) {
             p = ground(h, p, end);
-            continue;
+        } else if (m_state == State::CsiParam || m_state == State::CsiEntry) {
+            p = csi_param_run(h, p, end);
+        } else {
+            m_state = step(h, *p++);
         }
-        m_state = step(h, *p++);
     }
+}
+
+template <class H>
+const unsigned char* VtParser::csi_param_run(H& h, const unsigned char* p, const unsigned char* end) {
+    // The parameters and final byte of a CSI, read in one loop; any other
+    // byte goes through the state's function.
+    while (p < end) {
+        uint8_t b = *p;
+        if (b >= '0' && b <= '9') {
+            uint32_t v = m_value * 10u + (b - '0');
+            m_value = v > 65535 ? 65535 : uint16_t(v);
+            m_param_started = true;
+            m_state = State::CsiParam;
+            ++p;
+        } else if (b == ';' || b == ':') {
+            param_byte(b);
+            m_state = State::CsiParam;
+            ++p;
+        } else if (b >= 0x40 && b <= 0x7E) {
+            finish_params();
+            h.csi_dispatch(m_params, intermediates(), m_overflow, b);
+            m_state = State::Ground;
+            return p + 1;
+        } else {
+            m_state = step(h, b);
+            ++p;
+            if (m_state != State::CsiParam && m_state != State::CsiEntry) return p;
+        }
+    }
+    return p;
 }
 
 template <class H>
@@ -202,18 +236,35 @@ const unsigned char* VtParser::ground(H& h, const unsigned char* p, const unsign
     using namespace vt_detail;
     auto print = [&](char32_t c) { h.print(c); };
     while (p < end) {
-        // A run of text: printable ASCII and UTF-8 bytes.
-        const unsigned char* q = p;
-        while (q < end && *q >= 0x20 && *q != DEL)
-            ++q;
-        if (q != p) {
-            m_utf8.decode(std::string_view(reinterpret_cast<const char*>(p), size_t(q - p)), print);
-            p = q;
-            if (p == end) break; // a cut char waits for the next read
+        uint8_t b = *p;
+        if (b >= 0x20 && b < DEL && !m_utf8.has_pending()) {
+            // Printable ASCII: as a run when the handler takes runs.
+            const unsigned char* a = p + 1;
+            while (a < end && *a >= 0x20 && *a < DEL)
+                ++a;
+            if constexpr (requires { h.print_ascii(std::string_view()); }) {
+                h.print_ascii(std::string_view(reinterpret_cast<const char*>(p), size_t(a - p)));
+            } else {
+                for (const unsigned char* c = p; c < a; ++c)
+                    h.print(*c);
+            }
+            p = a;
+            continue;
+        }
+        if (b >= 0x20 && b != DEL) {
+            // UTF-8 up to the next byte below 0x80 (which completes or cuts a
+            // held char): the decoder holds a char cut by the end of the read.
+            const unsigned char* u = p + 1;
+            while (u < end && *u >= 0x80)
+                ++u;
+            if (b < 0x80) u = p + 1; // an ASCII byte after a held prefix
+            m_utf8.decode(std::string_view(reinterpret_cast<const char*>(p), size_t(u - p)), print);
+            p = u;
+            continue;
         }
         // A control or DEL ends any cut char (one U+FFFD), as it would in one buffer.
         m_utf8.finish(print);
-        uint8_t b = *p++;
+        ++p;
         if (b == DEL) continue;
         if (b == ESC) {
             clear_sequence();
