@@ -65,6 +65,24 @@ std::optional<TermColor> parse_sgr_color(const CsiParams& p, size_t g, size_t& c
     return std::nullopt;
 }
 
+// The DEC private modes kept as bits of the modes word.
+std::optional<uint32_t> mode_bit(unsigned m) {
+    switch (m) {
+    case 1: return mode::CURSOR_KEYS;
+    case 5: return mode::REVERSE_VIDEO;
+    case 9:
+    case 1000: return mode::MOUSE_BUTTONS;
+    case 66: return mode::KEYPAD;
+    case 1002: return mode::MOUSE_DRAG;
+    case 1003: return mode::MOUSE_ANY;
+    case 1004: return mode::FOCUS_REPORTS;
+    case 1006: return mode::MOUSE_SGR;
+    case 1007: return mode::ALTERNATE_SCROLL;
+    case 2004: return mode::BRACKETED_PASTE;
+    default: return std::nullopt;
+    }
+}
+
 void set_underline(uint16_t& flags, unsigned style) {
     flags = uint16_t((flags & ~attr::UNDERLINE_MASK) | ((style << attr::UNDERLINE_SHIFT) & attr::UNDERLINE_MASK));
 }
@@ -147,7 +165,11 @@ void Term::clear_alternate() {
 }
 
 void Term::set_private_mode(unsigned m, bool on) {
-    auto bit = [&](uint32_t b) { modes = on ? (modes | b) : (modes & ~b); };
+    if (auto bit = mode_bit(m)) {
+        modes = on ? (modes | *bit) : (modes & ~*bit);
+        if (m == 5) full_redraw = true; // reverse video repaints everything
+        return;
+    }
     // Switches the active screen, copying the primary cursor onto the alternate one.
     auto enter_alternate = [&] {
         alternate.cursor_row = primary.cursor_row;
@@ -156,11 +178,6 @@ void Term::set_private_mode(unsigned m, bool on) {
         alternate_active = true;
     };
     switch (m) {
-    case 1: bit(mode::CURSOR_KEYS); break;
-    case 5:
-        bit(mode::REVERSE_VIDEO);
-        full_redraw = true;
-        break;
     case 6: {
         origin_mode = on;
         TermScreen& s = active_screen();
@@ -174,8 +191,6 @@ void Term::set_private_mode(unsigned m, bool on) {
         if (on && !autowrap) active_screen().pending_wrap = false;
         autowrap = on;
         break;
-    case 9:
-    case 1000: bit(mode::MOUSE_BUTTONS); break;
     case 12: cursor_blink = on; break;
     case 25: cursor_visible = on; break;
     case 47:
@@ -186,15 +201,11 @@ void Term::set_private_mode(unsigned m, bool on) {
             alternate_active = false;
         full_redraw = true;
         break;
-    case 66: bit(mode::KEYPAD); break;
-    case 1002: bit(mode::MOUSE_DRAG); break;
-    case 1003: bit(mode::MOUSE_ANY); break;
-    case 1004: bit(mode::FOCUS_REPORTS); break;
-    case 1006: bit(mode::MOUSE_SGR); break;
-    case 1007: bit(mode::ALTERNATE_SCROLL); break;
     case 1047:
+    case 1049: // 1049 also saves the cursor into the primary screen's slot and restores it
         if (on) {
             if (!alternate_active) {
+                if (m == 1049) save_cursor();
                 clear_alternate();
                 enter_alternate();
             } else {
@@ -203,6 +214,7 @@ void Term::set_private_mode(unsigned m, bool on) {
             full_redraw = true;
         } else if (alternate_active) {
             alternate_active = false;
+            if (m == 1049) restore_cursor();
             full_redraw = true;
         }
         break;
@@ -212,43 +224,15 @@ void Term::set_private_mode(unsigned m, bool on) {
         else
             restore_cursor();
         break;
-    case 1049:
-        if (on) {
-            if (!alternate_active) {
-                save_cursor(); // into the primary screen's slot
-                clear_alternate();
-                enter_alternate();
-            } else {
-                clear_alternate();
-            }
-            full_redraw = true;
-        } else if (alternate_active) {
-            alternate_active = false;
-            restore_cursor(); // from the primary screen's slot
-            full_redraw = true;
-        }
-        break;
-    case 2004: bit(mode::BRACKETED_PASTE); break;
     case 2026: synchronized_output = on; break;
     default: break;
     }
 }
 
 unsigned Term::private_mode_status(unsigned m) const {
-    auto bit = [&](uint32_t b) { return (modes & b) ? 1u : 2u; };
     auto flag = [](bool f) { return f ? 1u : 2u; };
+    if (auto bit = mode_bit(m)) return flag(modes & *bit);
     switch (m) {
-    case 1: return bit(mode::CURSOR_KEYS);
-    case 5: return bit(mode::REVERSE_VIDEO);
-    case 9:
-    case 1000: return bit(mode::MOUSE_BUTTONS);
-    case 66: return bit(mode::KEYPAD);
-    case 1002: return bit(mode::MOUSE_DRAG);
-    case 1003: return bit(mode::MOUSE_ANY);
-    case 1004: return bit(mode::FOCUS_REPORTS);
-    case 1006: return bit(mode::MOUSE_SGR);
-    case 1007: return bit(mode::ALTERNATE_SCROLL);
-    case 2004: return bit(mode::BRACKETED_PASTE);
     case 6: return flag(origin_mode);
     case 7: return flag(autowrap);
     case 12: return flag(cursor_blink);

@@ -10,8 +10,14 @@ void HistoryRing::push(const CellRow& row) {
         target = std::move(m_rows.front());
         m_rows.pop_front();
         ++m_first_line;
+        row.to_wire_row(target);
+    } else {
+        // A new row keeps no room to grow: history is most of a terminal's
+        // memory. (A recycled row keeps its buffers, trimmed by to_wire_row.)
+        row.to_wire_row(target);
+        target.text.shrink_to_fit();
+        target.runs.shrink_to_fit();
     }
-    row.to_wire_row(target);
     m_rows.push_back(std::move(target));
 }
 

@@ -1,11 +1,17 @@
 #include "zand-platform/utf8_stream.h"
 
+#include "byte_string.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
 using namespace zand::platform;
+
+namespace {
+constexpr auto b = &test::bytes_of;
+} // namespace
 
 namespace {
 
@@ -53,13 +59,6 @@ void expect_every_split_matches(std::string_view s, std::mt19937& rng) {
             if (rng() % 4 == 0) cuts.push_back(i);
         ASSERT_EQ(decode_split(s, cuts), whole);
     }
-}
-
-std::string b(std::initializer_list<int> xs) {
-    std::string s;
-    for (int x : xs)
-        s.push_back(char(x));
-    return s;
 }
 
 } // namespace

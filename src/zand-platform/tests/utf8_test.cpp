@@ -1,5 +1,7 @@
 #include "zand-platform/utf8.h"
 
+#include "byte_string.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -7,12 +9,7 @@
 using namespace zand::platform;
 
 namespace {
-std::string b(std::initializer_list<int> xs) {
-    std::string s;
-    for (int x : xs)
-        s.push_back(char(x));
-    return s;
-}
+constexpr auto b = &test::bytes_of;
 } // namespace
 
 TEST(Utf8, LossyDecodingUsesMaximalSubparts) {
