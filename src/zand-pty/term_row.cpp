@@ -4,6 +4,8 @@
 #include "zand-platform/utf8.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 namespace zand::pty {
 
@@ -112,18 +114,37 @@ size_t CellRow::content_end() const {
     return n;
 }
 
+namespace {
+
+// Whether two cells share a style: colours, extra index and flags but the
+// wide and spacer halves (one compare of 12 bytes).
+inline bool same_style(const TermCell& a, const TermCell& b) {
+    uint64_t ca, cb;
+    uint32_t fa, fb;
+    std::memcpy(&ca, reinterpret_cast<const char*>(&a) + offsetof(TermCell, foreground), 8);
+    std::memcpy(&cb, reinterpret_cast<const char*>(&b) + offsetof(TermCell, foreground), 8);
+    std::memcpy(&fa, reinterpret_cast<const char*>(&a) + offsetof(TermCell, flags), 4);
+    std::memcpy(&fb, reinterpret_cast<const char*>(&b) + offsetof(TermCell, flags), 4);
+    constexpr uint32_t HALVES = attr::WIDE | attr::SPACER; // flags are the low half of the word
+    return ca == cb && ((fa ^ fb) & ~HALVES) == 0;
+}
+static_assert(offsetof(TermCell, background) == offsetof(TermCell, foreground) + 4);
+static_assert(offsetof(TermCell, extra) == offsetof(TermCell, flags) + 2);
+
+} // namespace
+
 void CellRow::to_wire_row(WireRow& out) const {
     out.text.clear();
     out.runs.clear();
     size_t n = wrapped ? cells.size() : content_end();
+    out.text.reserve(n);
     const TermCell* prev = nullptr;
     constexpr uint16_t HALVES = attr::WIDE | attr::SPACER;
     for (size_t i = 0; i < n; ++i) {
         const TermCell& c = cells[i];
         if (c.flags & attr::SPACER) continue;
-        const CellExtra* e = extra_of(c);
-        if (!prev || prev->foreground != c.foreground || prev->background != c.background || prev->extra != c.extra ||
-            (prev->flags & ~HALVES) != (c.flags & ~HALVES)) {
+        const CellExtra* e = c.extra ? extra_of(c) : nullptr;
+        if (!prev || !same_style(*prev, c)) {
             StyleRun run{uint16_t(i), c.foreground, c.background, e ? e->underline : TermColor{},
                          uint16_t(c.flags & ~HALVES), uint16_t(e ? e->hyperlink : 0)};
             const StyleRun* last = out.runs.empty() ? nullptr : &out.runs.back();
