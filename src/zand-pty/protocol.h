@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace zand::pty {
 
@@ -86,28 +87,28 @@ class WireFrameReader {
     size_t m_consumed_pending = 0; // the last body handed out, released on the next call
 };
 
-// Decodes every complete frame buffered, calling on_message for each in order;
-// returns the error that stopped the stream, if any (messages before it have
-// been delivered).
-template <class F> std::optional<WireDecodeError> drain_editor_messages(WireFrameReader& r, F&& on_message) {
+// Decodes every complete frame buffered with `decode` (decode_editor_message
+// or decode_helper_message), calling on_message for each in order; returns
+// the error that stopped the stream, if any (messages before it have been
+// delivered).
+template <class Decode, class F>
+std::optional<WireDecodeError> drain_messages(WireFrameReader& r, Decode&& decode, F&& on_message) {
     for (;;) {
         auto body = r.next_body();
         if (!body) return body.error();
         if (!*body) return std::nullopt;
-        auto m = decode_editor_message(**body);
+        auto m = decode(**body);
         if (!m) return m.error();
         on_message(std::move(*m));
     }
 }
+// The helper's side: editor messages.
+template <class F> std::optional<WireDecodeError> drain_editor_messages(WireFrameReader& r, F&& on_message) {
+    return drain_messages(r, decode_editor_message, std::forward<F>(on_message));
+}
+// The editor's side: helper messages.
 template <class F> std::optional<WireDecodeError> drain_helper_messages(WireFrameReader& r, F&& on_message) {
-    for (;;) {
-        auto body = r.next_body();
-        if (!body) return body.error();
-        if (!*body) return std::nullopt;
-        auto m = decode_helper_message(**body);
-        if (!m) return m.error();
-        on_message(std::move(*m));
-    }
+    return drain_messages(r, decode_helper_message, std::forward<F>(on_message));
 }
 
 } // namespace zand::pty

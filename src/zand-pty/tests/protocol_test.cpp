@@ -124,21 +124,14 @@ bool waiting(WireFrameReader& r) {
     return b.has_value() && !b->has_value();
 }
 
-WireResult<EditorMessage> decode_editor_frame(std::string_view frame) {
+// Decodes one complete frame with the given body decoder.
+template <class Decode> auto decode_frame(std::string_view frame, Decode decode) -> decltype(decode({})) {
     WireFrameReader r;
     r.append(frame);
     auto body = r.next_body();
     if (!body) return std::unexpected(body.error());
     EXPECT_TRUE(body->has_value());
-    return decode_editor_message(**body);
-}
-WireResult<HelperMessage> decode_helper_frame(std::string_view frame) {
-    WireFrameReader r;
-    r.append(frame);
-    auto body = r.next_body();
-    if (!body) return std::unexpected(body.error());
-    EXPECT_TRUE(body->has_value());
-    return decode_helper_message(**body);
+    return decode(**body);
 }
 
 } // namespace
@@ -147,14 +140,14 @@ TEST(WireProtocol, EveryMessageRoundTrips) {
     for (const EditorMessage& m : every_editor_message()) {
         std::string out;
         encode_editor_message(out, m);
-        auto back = decode_editor_frame(out);
+        auto back = decode_frame(out, decode_editor_message);
         ASSERT_TRUE(back.has_value()) << hex(out);
         EXPECT_EQ(*back, m) << hex(out);
     }
     for (const HelperMessage& m : every_helper_message()) {
         std::string out;
         encode_helper_message(out, m);
-        auto back = decode_helper_frame(out);
+        auto back = decode_frame(out, decode_helper_message);
         ASSERT_TRUE(back.has_value()) << hex(out) << " " << wire_error_text(back.error());
         EXPECT_EQ(*back, m) << hex(out);
     }
