@@ -52,6 +52,11 @@ void SipHasher13::write(const void* data, size_t len) {
     }
 }
 
+void SipHasher13::write_u16_le(uint16_t v) {
+    unsigned char b[2] = {uint8_t(v), uint8_t(v >> 8)};
+    write(b, 2);
+}
+
 void SipHasher13::write_u32_le(uint32_t v) {
     unsigned char b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
     write(b, 4);

@@ -41,6 +41,7 @@ class SipHasher13 {
     void write(const void* data, size_t len);
     void write(std::string_view s) { write(s.data(), s.size()); }
     void write_u8(uint8_t v) { write(&v, 1); }
+    void write_u16_le(uint16_t v);
     void write_u32_le(uint32_t v);
     void write_u64_le(uint64_t v);
     uint64_t finish() const;

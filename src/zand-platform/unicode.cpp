@@ -188,6 +188,14 @@ bool is_lowercase(char32_t c) {
 bool is_mark(char32_t c) {
     return flags(c) & F_MARK;
 }
+bool is_punctuation(char32_t c) {
+    if (c >= CODE_POINTS) return false;
+    if (c < 0x80)
+        return (c >= 0x21 && c <= 0x2F && c != '$' && c != '+') ||
+               (c >= 0x3A && c <= 0x40 && c != '<' && c != '=' && c != '>') ||
+               (c >= 0x5B && c <= 0x60 && c != '^' && c != '`') || c == '{' || c == '}';
+    return (U_MASK(u_charType(UChar32(c))) & U_GC_P_MASK) != 0;
+}
 
 namespace {
 
@@ -239,6 +247,12 @@ std::string to_upper(std::string_view utf8) {
 }
 std::string to_lower(std::string_view utf8) {
     return map_case(utf8, u_strToLower);
+}
+std::string case_fold(std::string_view utf8) {
+    auto fold = [](UChar* dst, int32_t cap, const UChar* src, int32_t len, const char*, UErrorCode* err) {
+        return u_strFoldCase(dst, cap, src, len, U_FOLD_CASE_DEFAULT, err);
+    };
+    return map_case(utf8, fold);
 }
 char32_t simple_upper(char32_t c) {
     return c >= CODE_POINTS ? c : char32_t(u_toupper(UChar32(c)));

@@ -36,10 +36,17 @@ bool is_lowercase(char32_t c);
 // General categories Mn, Mc, Me.
 bool is_mark(char32_t c);
 
+// General categories Pc, Pd, Pe, Pf, Pi, Po, Ps (the Unicode punctuation of
+// Markdown's emphasis flanking rules; ASCII symbols such as "$" are not in it).
+bool is_punctuation(char32_t c);
+
 // Full case mappings (one char may become several: "ß" → "SS"; final sigma is
 // lowered to "ς" at the end of a word). Root locale.
 std::string to_upper(std::string_view utf8);
 std::string to_lower(std::string_view utf8);
+// Full default case folding (Unicode CaseFolding.txt, C + F): "ẞ" and "ß"
+// fold to "ss"; for matching names without regard to case.
+std::string case_fold(std::string_view utf8);
 // Simple one-to-one mappings.
 char32_t simple_upper(char32_t c);
 char32_t simple_lower(char32_t c);

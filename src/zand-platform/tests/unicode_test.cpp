@@ -208,3 +208,16 @@ TEST(Unicode, CaseMappings) {
     EXPECT_EQ(simple_upper(U'a'), U'A');
     EXPECT_EQ(simple_lower(U'Σ'), U'σ');
 }
+
+TEST(Unicode, PunctuationAndCaseFolding) {
+    // The P categories only: ASCII symbols such as "$", "+", "<", "^", "`",
+    // "|" and "~" are symbols (S), not punctuation.
+    for (char32_t c : {U'!', U'"', U'#', U'%', U'&', U'*', U',', U'-', U'.', U'/', U':', U'?', U'@', U'[', U'_',
+                       U'{', U'}', U'。', U'「', U'‘', U'¡'})
+        EXPECT_TRUE(is_punctuation(c)) << uint32_t(c);
+    for (char32_t c : {U'$', U'+', U'<', U'=', U'^', U'`', U'|', U'~', U'a', U'1', U' ', U'€', U'中'})
+        EXPECT_FALSE(is_punctuation(c)) << uint32_t(c);
+    EXPECT_EQ(case_fold("ẞ Straße ΑΣ"), "ss strasse ασ");
+    EXPECT_EQ(case_fold("ABC"), "abc");
+    EXPECT_EQ(case_fold("a\xFF"), "a\uFFFD");
+}
