@@ -1,0 +1,150 @@
+#pragma once
+// The state of one conversion from Markdown events to the document model.
+// The Markdown path feeds it parser events; the HTML subset inside Markdown
+// drives the same operations (push_style, push_link, push_leaf_block, …).
+
+#include "zand-preview/markdown_document.h"
+#include "zand-preview/markdown_source_map.h"
+
+#include "zand-platform/commonmark.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+namespace zand::preview {
+
+class MarkdownBuilder {
+  public:
+    explicit MarkdownBuilder(std::string_view source);
+
+    // One parser event: the bookkeeping, then its start, end or other action.
+    void handle(const platform::commonmark::Event& event);
+    // Closes what is still open, appends the footnote section and finishes
+    // the document (relative offsets, trimmed lists, lines, hashes, regions).
+    MarkdownDocument finish();
+
+    // ---- operations shared with the HTML subset ----
+    void append_text(std::string_view text, StyleFlags extra);
+    void finish_inline();
+    void push_block(MarkdownBlock block);
+    void push_container_block(MarkdownBlock block);
+    void push_leaf_block(MarkdownBlock block);
+    void end_tag(platform::commonmark::Tag tag);
+    void close_details();
+    // A pending soft break becomes one space before `next` (none for empty
+    // text), unless the text so far ends and `next` begins with CJK chars.
+    void insert_pending_separator(std::optional<char32_t> next);
+    void push_inline_image(InlineImage image);
+    void push_style(StyleFlags extra);
+    void push_link(std::string target);
+    void pop_style();
+
+    // Work done so far (bytes searched and examined, stack operations), for
+    // tests that hold it against the source length.
+    uint64_t steps() const { return m_steps; }
+
+  private:
+    struct QuoteContainer {
+        std::optional<AlertKind> alert;
+        MarkdownBlocks children;
+    };
+    struct ListContainer {
+        std::optional<uint64_t> start_number;
+        std::vector<ListItem> items;
+    };
+    struct ItemContainer {
+        MarkdownBlocks children;
+        TaskState task = TaskState::None;
+        uint64_t task_offset = 0;
+    };
+    struct FootnoteContainer {
+        std::string label;
+        MarkdownBlocks children;
+    };
+    struct TableContainer {
+        std::vector<BlockAlignment> alignments;
+        std::vector<std::vector<InlineText>> rows;
+        std::vector<InlineText> current_row;
+        bool header = true;
+    };
+    struct DetailsContainer {
+        MarkdownBlocks children;
+        std::optional<InlineText> summary;
+        bool open = false;
+    };
+    using Container = std::variant<QuoteContainer, ListContainer, ItemContainer, FootnoteContainer,
+                                   TableContainer, DetailsContainer>;
+
+    struct StyleEntry {
+        StyleFlags flags = 0;
+        uint16_t link = 0;
+    };
+    struct FootnoteDefinition {
+        std::string label;
+        MarkdownBlocks children;
+        uint64_t start = 0, end = 0;
+    };
+    struct OpenCode {
+        std::string language;
+        std::string code;
+    };
+
+    std::string_view m_source;
+    std::optional<SourceRange> m_pending_range;
+    std::vector<SourceRun> m_code_source_map;
+    MarkdownBlocks m_blocks;
+    std::vector<SourceRange> m_block_ranges;
+    std::vector<Container> m_containers;
+    std::vector<StyleEntry> m_styles;
+    std::vector<std::string> m_referenced_labels;
+    std::unordered_map<std::string, size_t>
+        m_label_numbers; // label → 1-based position in m_referenced_labels
+    std::vector<FootnoteDefinition> m_footnotes;
+    std::vector<BlockAlignment> m_alignment_stack;
+    std::vector<SourceRegion> m_regions;
+    std::optional<InlineImage> m_open_image;
+    std::optional<OpenCode> m_code;
+    std::optional<std::string> m_html;
+    std::optional<std::string> m_picture_light, m_picture_dark;
+    std::optional<InlineText> m_inline;
+    InlineKind m_inline_kind = InlineKind::Paragraph;
+    uint8_t m_heading_level = 1;
+    uint64_t m_block_start = 0;
+    uint64_t m_event_start = 0, m_event_end = 0, m_cursor = 0;
+    bool m_pending_separator = false;
+    uint64_t m_separator_offset = 0;
+    bool m_strong_pushed = false, m_in_front_matter = false, m_in_html_block = false;
+    SourceSearchCache m_search_cache;
+    uint64_t m_steps = 0;
+
+    friend void append_footnote_section(MarkdownBuilder& builder);
+
+    void start_tag(const platform::commonmark::Event& e);
+    void other_event(const platform::commonmark::Event& e);
+    void end_code_block();
+    void open_inline(InlineKind kind, uint64_t anchor);
+    void append_to_inline(std::string_view text, StyleEntry style);
+    void record_region(uint64_t start, uint64_t end, bool is_text, bool is_table);
+    StyleEntry top_style() const { return m_styles.empty() ? StyleEntry{} : m_styles.back(); }
+    MarkdownBlocks* innermost_children();
+    template <class T> T* innermost() {
+        return m_containers.empty() ? nullptr : std::get_if<T>(&m_containers.back());
+    }
+};
+
+// ---- the Markdown extras: stand-ins until they are built ----
+// Emoji shortcodes and bare web addresses in a finished text (unchanged here).
+void autolink_and_emoji(InlineText& text);
+// Front matter read as a table of keys and values (none here: front matter
+// stays a "yaml" code block).
+std::optional<block::Table> front_matter_table(std::string_view metadata);
+// Numbered footnote definitions after a rule at the end (nothing here).
+void append_footnote_section(MarkdownBuilder& builder);
+// The HTML subset (nothing here: HTML drops out of the model).
+void convert_markdown_html(MarkdownBuilder& builder, std::string_view html, bool block_mode);
+
+} // namespace zand::preview

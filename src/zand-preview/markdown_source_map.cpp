@@ -1,0 +1,244 @@
+#include "zand-preview/markdown_source_map.h"
+
+#include "zand-platform/utf8.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zand::preview {
+namespace {
+
+constexpr uint64_t RUN_LIMIT = uint64_t(1) << 32;
+constexpr uint64_t SEARCH_WINDOW = 4096;
+
+bool is_char_boundary(std::string_view s, size_t pos) {
+    return pos == 0 || pos >= s.size() || platform::utf8_floor_char_boundary(s, pos) == pos;
+}
+
+// The end of a search window: min(end, limit, source length), moved back to
+// a char boundary.
+size_t window_end(std::string_view source, uint64_t end, uint64_t limit) {
+    uint64_t e = std::min({end, limit, uint64_t(source.size())});
+    return platform::utf8_floor_char_boundary(source, size_t(e));
+}
+
+size_t find_in(std::string_view hay, size_t from, size_t to, std::string_view needle) {
+    if (to < from || to - from < needle.size()) return std::string_view::npos;
+    const void* at = memmem(hay.data() + from, to - from, needle.data(), needle.size());
+    return at ? size_t(static_cast<const char*>(at) - hay.data()) : std::string_view::npos;
+}
+
+} // namespace
+
+void record_source_run(std::vector<SourceRun>& map, uint64_t t, uint64_t s, uint64_t len) {
+    if (t >= RUN_LIMIT || s >= RUN_LIMIT || len >= RUN_LIMIT) return;
+    if (!map.empty()) {
+        SourceRun& last = map.back();
+        if (last.len > 0 && t == uint64_t(last.text_offset) + last.len &&
+            s == uint64_t(last.source_offset) + last.len && uint64_t(last.len) + len < RUN_LIMIT) {
+            last.len = uint32_t(last.len + len);
+            return;
+        }
+        if (last.len == 0 && last.text_offset == t) {
+            last = SourceRun{uint32_t(t), uint32_t(s), uint32_t(len)};
+            return;
+        }
+    }
+    map.push_back(SourceRun{uint32_t(t), uint32_t(s), uint32_t(len)});
+}
+
+size_t SourceSearchCache::find_char(std::string_view source, std::string_view needle, size_t from, size_t to,
+                                    uint64_t& steps) {
+    uint32_t key = 0;
+    std::memcpy(&key, needle.data(), std::min<size_t>(needle.size(), 4));
+    Entry& e = m_entries[key];
+    size_t m = needle.size();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ++steps;
+        if (e.scanned_to == 0 || e.from > from) e = Entry{from, from, SIZE_MAX};
+        if (e.found == SIZE_MAX && e.scanned_to < to) {
+            // Only bytes past what was searched before are new (an occurrence
+            // may straddle the old end).
+            size_t resume = std::max(e.from, e.scanned_to >= m - 1 ? e.scanned_to - (m - 1) : 0);
+            size_t r = find_in(source, resume, to, needle);
+            steps += to - resume;
+            e.scanned_to = to;
+            e.found = r == std::string_view::npos ? SIZE_MAX : r;
+        }
+        if (e.found == SIZE_MAX) return std::string_view::npos;
+        if (e.found >= from) return e.found + m <= to ? e.found : std::string_view::npos;
+        e = Entry{}; // the entry's occurrence lies before `from`: search again from there
+    }
+    return std::string_view::npos;
+}
+
+void append_source_runs(std::vector<SourceRun>& map, uint64_t t0, std::string_view text,
+                        std::string_view source, uint64_t& cursor, uint64_t limit, SourceSearchCache& cache,
+                        uint64_t& steps) {
+    size_t n = text.size();
+    if (n == 0) return;
+    uint64_t c = cursor;
+    bool cursor_ok = c <= source.size() && is_char_boundary(source, size_t(c));
+    // The whole text at once.
+    if (cursor_ok) {
+        size_t we = window_end(source, c + n + SEARCH_WINDOW, limit);
+        if (c <= we) {
+            size_t w = std::string_view::npos;
+            if (we - c >= n && std::memcmp(source.data() + c, text.data(), n) == 0) {
+                w = size_t(c);
+                steps += n;
+            } else {
+                steps += we - c + n;
+                w = find_in(source, size_t(c), we, text);
+            }
+            if (w != std::string_view::npos) {
+                record_source_run(map, t0, w, n);
+                cursor = w + n;
+                return;
+            }
+        }
+    }
+    // Char by char.
+    size_t k = 0;
+    while (k < n) {
+        size_t m = platform::utf8_decode(text, k).len;
+        std::string_view ch = text.substr(k, m);
+        size_t w = std::string_view::npos;
+        if (c <= source.size() && is_char_boundary(source, size_t(c))) {
+            size_t we = window_end(source, c + SEARCH_WINDOW, limit);
+            if (c < we) w = cache.find_char(source, ch, size_t(c), we, steps);
+        }
+        ++steps;
+        if (w != std::string_view::npos) {
+            record_source_run(map, t0 + k, w, m);
+            c = w + m;
+        } else {
+            bool continues = !map.empty() && uint64_t(map.back().text_offset) + map.back().len == t0 + k &&
+                             uint64_t(map.back().source_offset) + map.back().len == c;
+            if (!continues) record_source_run(map, t0 + k, c, 0);
+        }
+        k += m;
+    }
+    cursor = c;
+}
+
+void splice_source_map(std::vector<SourceRun>& map, uint64_t a, uint64_t b, uint64_t r) {
+    if (map.empty() || map.front().text_offset > a) return;
+    size_t q = 0;
+    for (size_t i = 0; i < map.size() && map[i].text_offset <= a; ++i)
+        q = i;
+    const SourceRun qr = map[q];
+    std::vector<SourceRun> out;
+    out.reserve(map.size() + 1);
+    for (const SourceRun& run : map) {
+        if (run.text_offset >= a) break;
+        SourceRun cut = run;
+        if (uint64_t(cut.text_offset) + cut.len > a) cut.len = uint32_t(a - cut.text_offset);
+        out.push_back(cut);
+    }
+    out.push_back(SourceRun{uint32_t(a),
+                            uint32_t(qr.source_offset + std::min<uint64_t>(qr.len, a - qr.text_offset)), 0});
+    for (const SourceRun& run : map) {
+        uint64_t start = run.text_offset, end = start + run.len;
+        if (start < b && end <= b) continue;
+        if (start < b) {
+            uint64_t cut = b - start;
+            out.push_back(SourceRun{uint32_t(a + r), uint32_t(run.source_offset + cut), uint32_t(end - b)});
+        } else {
+            out.push_back(SourceRun{uint32_t(start + a + r - b), run.source_offset, run.len});
+        }
+    }
+    map = std::move(out);
+}
+
+namespace {
+
+uint64_t sub0(uint64_t a, uint64_t b) {
+    return a > b ? a - b : 0;
+}
+
+void relative_inline(InlineText& t, uint64_t base) {
+    if (t.source_map.empty()) {
+        t.source_anchor = sub0(t.source_anchor, base);
+        return;
+    }
+    uint32_t m = UINT32_MAX;
+    for (const SourceRun& r : t.source_map)
+        m = std::min(m, r.source_offset);
+    t.source_anchor = sub0(m, base);
+    for (SourceRun& r : t.source_map)
+        r.source_offset -= m;
+}
+
+} // namespace
+
+void make_offsets_relative(MarkdownBlock& root, uint64_t base) {
+    // Nesting in the model stays within about 100 levels (containers beyond
+    // that are flattened), but a work list keeps this free of recursion anyway.
+    std::vector<MarkdownBlock*> work{&root};
+    auto push_children = [&](MarkdownBlocks& children) {
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            work.push_back(&*it);
+    };
+    while (!work.empty()) {
+        MarkdownBlock& b = *work.back();
+        work.pop_back();
+        if (auto* p = b.get<block::Paragraph>()) {
+            relative_inline(p->text, base);
+        } else if (auto* h = b.get<block::Heading>()) {
+            relative_inline(h->text, base);
+        } else if (auto* c = b.get<block::CodeBlock>()) {
+            uint32_t cb = uint32_t(std::min<uint64_t>(base, UINT32_MAX));
+            for (SourceRun& r : c->source_map)
+                r.source_offset = r.source_offset > cb ? r.source_offset - cb : 0;
+        } else if (auto* q = b.get<block::Quote>()) {
+            push_children(q->children);
+        } else if (auto* l = b.get<block::List>()) {
+            for (auto it = l->items.rbegin(); it != l->items.rend(); ++it) {
+                it->task_offset = sub0(it->task_offset, base);
+                push_children(it->children);
+            }
+        } else if (auto* t = b.get<block::Table>()) {
+            for (auto& row : t->rows)
+                for (auto& cell : row)
+                    relative_inline(cell, base);
+        } else if (auto* f = b.get<block::FootnoteDefinition>()) {
+            push_children(f->children);
+        } else if (auto* d = b.get<block::Details>()) {
+            relative_inline(d->summary, base);
+            push_children(d->children);
+        }
+    }
+}
+
+std::vector<uint64_t> count_block_lines(std::string_view source, const std::vector<SourceRange>& ranges,
+                                        size_t body_blocks, uint64_t& steps) {
+    std::vector<uint64_t> lines;
+    lines.reserve(ranges.size());
+    uint64_t pos = 0, count = 0;
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        uint64_t want = i < body_blocks ? ranges[i].start : source.size();
+        want = std::min<uint64_t>(std::max(want, pos), source.size());
+        // Line feeds are counted from the previous position only.
+        count +=
+            uint64_t(std::count(source.begin() + ptrdiff_t(pos), source.begin() + ptrdiff_t(want), '\n'));
+        steps += want - pos + 1;
+        pos = want;
+        lines.push_back(count);
+    }
+    return lines;
+}
+
+void sort_and_thin_regions(std::vector<SourceRegion>& regions) {
+    std::stable_sort(regions.begin(), regions.end(), [](const SourceRegion& a, const SourceRegion& b) {
+        return a.start != b.start ? a.start < b.start : a.end < b.end;
+    });
+    std::vector<SourceRegion> kept;
+    kept.reserve(regions.size());
+    for (const SourceRegion& r : regions)
+        if (kept.empty() || r.start >= kept.back().end) kept.push_back(r);
+    kept.shrink_to_fit();
+    regions = std::move(kept);
+}
+
+} // namespace zand::preview
