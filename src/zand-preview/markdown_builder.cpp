@@ -308,9 +308,17 @@ void MarkdownBuilder::other_event(const Event& e) {
             append_text(e.text, style::MATH);
             break;
         }
+        // The paragraph before the math ends where the math starts, and the
+        // text after it starts where the math ends: top-level pieces of one
+        // paragraph get ranges of their own, not overlapping copies of the
+        // paragraph's (whose source text each block hash would read again).
+        m_event_end = e.start;
         finish_inline();
+        m_event_end = e.end;
+        if (m_containers.empty()) m_block_start = e.start;
         record_region(e.start, e.end, false, false);
         push_block(block::Math{std::string(config::trim_white_space(e.text))});
+        if (m_containers.empty()) m_block_start = e.end;
         break;
     case EventKind::Html:
         if (m_html)
