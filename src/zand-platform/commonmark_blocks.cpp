@@ -12,6 +12,7 @@
 #include "zand-platform/commonmark_internal.h"
 
 #include "zand-platform/ascii.h"
+#include "zand-platform/utf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -322,6 +323,13 @@ void BlockParser::finalize(uint32_t idx) {
 // ---- the lines ----
 
 void BlockParser::run() {
+    // At most a line a line and about a block a line: reserving that much
+    // address space up front saves the copies of growing (pages that stay
+    // unused are never touched).
+    size_t newlines = count_line_feeds(m_src);
+    m_t.steps += m_src.size() / 16;
+    m_t.lines.reserve(newlines + 1);
+    m_t.blocks.reserve(newlines + 8);
     Block doc;
     doc.kind = BlockKind::Document;
     m_t.blocks.push_back(doc);

@@ -2,6 +2,7 @@
 #include "zand-platform/utf8.h"
 
 #include <bit>
+#include <cstring>
 
 namespace zand::platform {
 
@@ -42,31 +43,60 @@ void SipHasher13::compress(uint64_t m) {
 void SipHasher13::write(const void* data, size_t len) {
     auto* p = static_cast<const unsigned char*>(data);
     m_length += len;
-    for (size_t i = 0; i < len; ++i) {
-        m_tail |= uint64_t(p[i]) << (8 * m_ntail);
-        if (++m_ntail == 8) {
-            compress(m_tail);
-            m_tail = 0;
-            m_ntail = 0;
-        }
+    size_t i = 0;
+    // Complete the pending word first, then take whole little-endian words.
+    if (m_ntail != 0) {
+        while (i < len && m_ntail < 8)
+            m_tail |= uint64_t(p[i++]) << (8 * m_ntail++);
+        if (m_ntail < 8) return;
+        compress(m_tail);
+        m_tail = 0;
+        m_ntail = 0;
     }
+    for (; i + 8 <= len; i += 8) {
+        uint64_t m;
+        std::memcpy(&m, p + i, 8);
+        if constexpr (std::endian::native == std::endian::big) m = std::byteswap(m);
+        compress(m);
+    }
+    for (; i < len; ++i)
+        m_tail |= uint64_t(p[i]) << (8 * m_ntail++);
+}
+
+// Feeds the n low bytes of v (n from 1 to 8), little-endian, without going
+// through memory byte by byte.
+void SipHasher13::absorb(uint64_t v, unsigned n) {
+    m_length += n;
+    if (m_ntail == 0) {
+        if (n == 8) {
+            compress(v);
+        } else {
+            m_tail = v;
+            m_ntail = n;
+        }
+        return;
+    }
+    m_tail |= v << (8 * m_ntail);
+    if (m_ntail + n < 8) {
+        m_ntail += n;
+        return;
+    }
+    compress(m_tail);
+    unsigned used = unsigned(8 - m_ntail); // 1 to 7 bytes of v went into that word
+    m_ntail = n - used;
+    m_tail = v >> (8 * used);
 }
 
 void SipHasher13::write_u16_le(uint16_t v) {
-    unsigned char b[2] = {uint8_t(v), uint8_t(v >> 8)};
-    write(b, 2);
+    absorb(v, 2);
 }
 
 void SipHasher13::write_u32_le(uint32_t v) {
-    unsigned char b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-    write(b, 4);
+    absorb(v, 4);
 }
 
 void SipHasher13::write_u64_le(uint64_t v) {
-    unsigned char b[8];
-    for (int i = 0; i < 8; ++i)
-        b[i] = uint8_t(v >> (8 * i));
-    write(b, 8);
+    absorb(v, 8);
 }
 
 uint64_t SipHasher13::finish() const {

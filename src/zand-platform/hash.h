@@ -40,7 +40,7 @@ class SipHasher13 {
     explicit SipHasher13(uint64_t k0 = 0, uint64_t k1 = 0);
     void write(const void* data, size_t len);
     void write(std::string_view s) { write(s.data(), s.size()); }
-    void write_u8(uint8_t v) { write(&v, 1); }
+    void write_u8(uint8_t v) { absorb(v, 1); }
     void write_u16_le(uint16_t v);
     void write_u32_le(uint32_t v);
     void write_u64_le(uint64_t v);
@@ -48,6 +48,7 @@ class SipHasher13 {
 
   private:
     void compress(uint64_t m);
+    void absorb(uint64_t v, unsigned n);
     uint64_t v0, v1, v2, v3;
     uint64_t m_tail = 0;   // pending bytes, little-endian
     size_t m_ntail = 0;    // how many bytes are pending (0..7)

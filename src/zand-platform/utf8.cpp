@@ -187,4 +187,17 @@ std::string u32_to_utf8(std::u32string_view s) {
     return out;
 }
 
+size_t count_line_feeds(std::string_view s) {
+    size_t n = 0;
+    const char* p = s.data();
+    const char* end = p + s.size();
+    while (p < end) {
+        const void* nl = std::memchr(p, '\n', size_t(end - p));
+        if (!nl) break;
+        ++n;
+        p = static_cast<const char*>(nl) + 1;
+    }
+    return n;
+}
+
 } // namespace zand::platform

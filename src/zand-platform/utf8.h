@@ -96,6 +96,9 @@ template <class F> void utf8_for_each(std::string_view s, F&& f) {
     }
 }
 
+// The number of "\n" bytes in s.
+size_t count_line_feeds(std::string_view s);
+
 // Decodes the whole string into scalar values (lossy).
 std::u32string utf8_to_u32(std::string_view s);
 std::string u32_to_utf8(std::u32string_view s);

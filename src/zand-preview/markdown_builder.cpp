@@ -369,7 +369,15 @@ void MarkdownBuilder::other_event(const Event& e) {
 // ---- inline text ----
 
 void MarkdownBuilder::open_inline(InlineKind kind, uint64_t anchor) {
+    // The open text grows in buffers that keep their capacity from one text
+    // to the next; finish_inline gives the finished text exact-size copies.
     m_inline = InlineText{};
+    m_inline->text = std::move(m_scratch_text);
+    m_inline->spans = std::move(m_scratch_spans);
+    m_inline->source_map = std::move(m_scratch_runs);
+    m_inline->text.clear();
+    m_inline->spans.clear();
+    m_inline->source_map.clear();
     m_inline->source_anchor = anchor;
     m_inline_kind = kind;
 }
@@ -467,13 +475,23 @@ void MarkdownBuilder::pop_style() {
 void MarkdownBuilder::finish_inline() {
     m_pending_separator = false;
     if (!m_inline) return;
-    InlineText t = std::move(*m_inline);
+    InlineText open = std::move(*m_inline);
     m_inline.reset();
     InlineKind kind = m_inline_kind;
-    autolink_and_emoji(t);
-    t.text.shrink_to_fit();
-    t.spans.shrink_to_fit();
-    t.source_map.shrink_to_fit();
+    autolink_and_emoji(open);
+    // Exact-size copies (the model's vectors are trimmed to their lengths);
+    // the buffers go back for the next text.
+    InlineText t;
+    t.text = std::string(open.text);
+    t.spans = std::vector<StyleSpan>(open.spans);
+    t.source_map = std::vector<SourceRun>(open.source_map);
+    t.links = std::move(open.links);
+    t.images = std::move(open.images);
+    t.align = open.align;
+    t.source_anchor = open.source_anchor;
+    m_scratch_text = std::move(open.text);
+    m_scratch_spans = std::move(open.spans);
+    m_scratch_runs = std::move(open.source_map);
     m_steps += 1 + t.spans.size() + t.source_map.size();
     if (kind == InlineKind::TableCell) {
         if (auto* table = innermost<TableContainer>()) table->current_row.push_back(std::move(t));

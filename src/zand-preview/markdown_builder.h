@@ -111,6 +111,9 @@ class MarkdownBuilder {
     std::optional<std::string> m_html;
     std::optional<std::string> m_picture_light, m_picture_dark;
     std::optional<InlineText> m_inline;
+    std::string m_scratch_text;
+    std::vector<StyleSpan> m_scratch_spans;
+    std::vector<SourceRun> m_scratch_runs;
     InlineKind m_inline_kind = InlineKind::Paragraph;
     uint8_t m_heading_level = 1;
     uint64_t m_block_start = 0;

@@ -11,15 +11,19 @@ namespace {
 constexpr uint64_t RUN_LIMIT = uint64_t(1) << 32;
 constexpr uint64_t SEARCH_WINDOW = 4096;
 
+// A byte that is not a continuation byte always starts a char; only at a
+// continuation byte does the decoder's rule need asking.
 bool is_char_boundary(std::string_view s, size_t pos) {
-    return pos == 0 || pos >= s.size() || platform::utf8_floor_char_boundary(s, pos) == pos;
+    if (pos == 0 || pos >= s.size()) return true;
+    if (!platform::utf8_is_continuation(static_cast<unsigned char>(s[pos]))) return true;
+    return platform::utf8_floor_char_boundary(s, pos) == pos;
 }
 
 // The end of a search window: min(end, limit, source length), moved back to
 // a char boundary.
 size_t window_end(std::string_view source, uint64_t end, uint64_t limit) {
-    uint64_t e = std::min({end, limit, uint64_t(source.size())});
-    return platform::utf8_floor_char_boundary(source, size_t(e));
+    size_t e = size_t(std::min({end, limit, uint64_t(source.size())}));
+    return is_char_boundary(source, e) ? e : platform::utf8_floor_char_boundary(source, e);
 }
 
 size_t find_in(std::string_view hay, size_t from, size_t to, std::string_view needle) {
@@ -79,8 +83,9 @@ void append_source_runs(std::vector<SourceRun>& map, uint64_t t0, std::string_vi
     if (n == 0) return;
     uint64_t c = cursor;
     bool cursor_ok = c <= source.size() && is_char_boundary(source, size_t(c));
-    // The whole text at once.
-    if (cursor_ok) {
+    // The whole text at once (for a single char the char-by-char search
+    // below is the same search).
+    if (cursor_ok && n > 4) {
         size_t we = window_end(source, c + n + SEARCH_WINDOW, limit);
         if (c <= we) {
             size_t w = std::string_view::npos;
@@ -106,7 +111,13 @@ void append_source_runs(std::vector<SourceRun>& map, uint64_t t0, std::string_vi
         size_t w = std::string_view::npos;
         if (c <= source.size() && is_char_boundary(source, size_t(c))) {
             size_t we = window_end(source, c + SEARCH_WINDOW, limit);
-            if (c < we) w = cache.find_char(source, ch, size_t(c), we, steps);
+            // Short windows are searched directly; the cache pays off on long ones.
+            if (c < we && we - c <= 64) {
+                steps += we - c;
+                w = find_in(source, size_t(c), we, ch);
+            } else if (c < we) {
+                w = cache.find_char(source, ch, size_t(c), we, steps);
+            }
         }
         ++steps;
         if (w != std::string_view::npos) {
@@ -220,8 +231,7 @@ std::vector<uint64_t> count_block_lines(std::string_view source, const std::vect
         uint64_t want = i < body_blocks ? ranges[i].start : source.size();
         want = std::min<uint64_t>(std::max(want, pos), source.size());
         // Line feeds are counted from the previous position only.
-        count +=
-            uint64_t(std::count(source.begin() + ptrdiff_t(pos), source.begin() + ptrdiff_t(want), '\n'));
+        count += platform::count_line_feeds(source.substr(size_t(pos), size_t(want - pos)));
         steps += want - pos + 1;
         pos = want;
         lines.push_back(count);

@@ -32,3 +32,23 @@ TEST(Hash, SipHash13) {
         pieces.write(std::string_view(long_text).substr(i, 7));
     EXPECT_EQ(pieces.finish(), siphash13(long_text));
 }
+
+TEST(Hash, SipHashFixedWidthWritesMatchBytes) {
+    // The word-at-a-time paths agree with feeding the same bytes one by one,
+    // at every alignment of the pending bytes.
+    for (size_t lead = 0; lead < 8; ++lead) {
+        SipHasher13 fast, slow;
+        for (size_t i = 0; i < lead; ++i) {
+            fast.write_u8(uint8_t(i));
+            char c = char(i);
+            slow.write(&c, 1);
+        }
+        fast.write_u16_le(0x0201);
+        fast.write_u32_le(0x06050403);
+        fast.write_u64_le(0x0E0D0C0B0A090807ull);
+        fast.write("tail");
+        slow.write(std::string_view("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E", 14));
+        slow.write("tail");
+        EXPECT_EQ(fast.finish(), slow.finish()) << lead;
+    }
+}
