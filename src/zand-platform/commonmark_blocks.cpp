@@ -467,16 +467,7 @@ bool BlockParser::match_continuation(uint32_t idx, bool& line_done) {
             return true;
         }
         return false;
-    case BlockKind::FootnoteDefinition:
-        if (m_indent >= CODE_INDENT) {
-            advance_offset(CODE_INDENT, true);
-            return true;
-        }
-        if (m_blank) {
-            skip_to_first_nonspace();
-            return true;
-        }
-        return false;
+    case BlockKind::FootnoteDefinition: // continued by indentation, as indented code
     case BlockKind::IndentedCode:
         if (m_indent >= CODE_INDENT) {
             advance_offset(CODE_INDENT, true);

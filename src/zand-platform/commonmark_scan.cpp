@@ -299,6 +299,18 @@ size_t scan_closing_tag_rest(std::string_view s, size_t i, uint64_t& steps) {
     return i < s.size() && s[i] == '>' ? i + 1 : 0;
 }
 
+// The first `end` at or after `from` for a construct opened at `pos`. Once a
+// search from some opener found none, no later opener can find one:
+// `no_end_from` remembers that, so "<!--" repeated costs one search.
+size_t find_end(std::string_view s, size_t pos, size_t from, std::string_view end, size_t& no_end_from,
+                uint64_t& steps) {
+    if (pos >= no_end_from) return std::string_view::npos;
+    size_t e = s.find(end, from);
+    steps += (e == std::string_view::npos ? s.size() : e) - pos + 1;
+    if (e == std::string_view::npos) no_end_from = pos;
+    return e;
+}
+
 } // namespace
 
 size_t scan_open_or_closing_tag(std::string_view s, size_t pos, uint64_t& steps) {
@@ -313,14 +325,8 @@ size_t scan_html_tag(std::string_view s, size_t pos, HtmlScanMemo& memo, uint64_
     if (c == '/') return scan_closing_tag_rest(s, pos + 2, steps);
     if (is_ascii_alpha(c)) return scan_open_tag_rest(s, pos + 1, steps);
     if (c == '?') {
-        if (pos >= memo.no_pi_end_from) return 0;
-        size_t e = s.find("?>", pos + 2);
-        steps += (e == std::string_view::npos ? s.size() : e) - pos + 1;
-        if (e == std::string_view::npos) {
-            memo.no_pi_end_from = pos;
-            return 0;
-        }
-        return e + 2;
+        size_t e = find_end(s, pos, pos + 2, "?>", memo.no_pi_end_from, steps);
+        return e == std::string_view::npos ? 0 : e + 2;
     }
     if (c != '!') return 0;
     std::string_view rest = s.substr(pos);
@@ -331,39 +337,20 @@ size_t scan_html_tag(std::string_view s, size_t pos, HtmlScanMemo& memo, uint64_
         size_t i = pos + 4;
         if (i < s.size() && s[i] == '>') return 0;
         if (rest.starts_with("<!--->")) return 0;
-        if (pos >= memo.no_comment_end_from) return 0;
-        size_t dd = s.find("--", i);
-        steps += (dd == std::string_view::npos ? s.size() : dd) - pos + 1;
-        if (dd == std::string_view::npos) {
-            memo.no_comment_end_from = pos;
-            return 0;
-        }
-        if (dd + 2 < s.size() && s[dd + 2] == '>') return dd + 3;
-        return 0;
+        size_t dd = find_end(s, pos, i, "--", memo.no_comment_end_from, steps);
+        return dd != std::string_view::npos && dd + 2 < s.size() && s[dd + 2] == '>' ? dd + 3 : 0;
     }
     if (rest.starts_with("<![CDATA[")) {
-        if (pos >= memo.no_cdata_end_from) return 0;
-        size_t e = s.find("]]>", pos + 9);
-        steps += (e == std::string_view::npos ? s.size() : e) - pos + 1;
-        if (e == std::string_view::npos) {
-            memo.no_cdata_end_from = pos;
-            return 0;
-        }
-        return e + 3;
+        size_t e = find_end(s, pos, pos + 9, "]]>", memo.no_cdata_end_from, steps);
+        return e == std::string_view::npos ? 0 : e + 3;
     }
     // A declaration: "<!" upper-case letters, white space, then up to ">".
     size_t i = pos + 2;
     while (i < s.size() && s[i] >= 'A' && s[i] <= 'Z')
         ++i;
     if (i == pos + 2 || i >= s.size() || !is_html_space(s[i])) return 0;
-    if (pos >= memo.no_decl_end_from) return 0;
-    size_t e = s.find('>', i);
-    steps += (e == std::string_view::npos ? s.size() : e) - pos + 1;
-    if (e == std::string_view::npos) {
-        memo.no_decl_end_from = pos;
-        return 0;
-    }
-    return e + 1;
+    size_t e = find_end(s, pos, i, ">", memo.no_decl_end_from, steps);
+    return e == std::string_view::npos ? 0 : e + 1;
 }
 
 // ---- table rows ----

@@ -1,6 +1,8 @@
 #include "commonmark_reference.h"
 
+#include "run_command.h"
 #include "zand-platform/commonmark.h"
+#include "zand-platform/utf8.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -309,22 +311,7 @@ std::string decode_xml(std::string_view s) {
             unsigned long v = ent.size() > 1 && (ent[1] == 'x' || ent[1] == 'X')
                                   ? std::strtoul(std::string(ent.substr(2)).c_str(), nullptr, 16)
                                   : std::strtoul(std::string(ent.substr(1)).c_str(), nullptr, 10);
-            char32_t c = char32_t(v);
-            if (c < 0x80) {
-                out.push_back(char(c));
-            } else if (c < 0x800) {
-                out.push_back(char(0xC0 | (c >> 6)));
-                out.push_back(char(0x80 | (c & 0x3F)));
-            } else if (c < 0x10000) {
-                out.push_back(char(0xE0 | (c >> 12)));
-                out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-                out.push_back(char(0x80 | (c & 0x3F)));
-            } else {
-                out.push_back(char(0xF0 | (c >> 18)));
-                out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-                out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-                out.push_back(char(0x80 | (c & 0x3F)));
-            }
+            utf8_append(out, char32_t(v));
         }
         i = semi;
     }
@@ -409,18 +396,6 @@ Node parse_cmark_xml(std::string_view xml, const std::vector<std::string>& lines
     return root;
 }
 
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char chunk[65536];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, p)) > 0)
-        out.append(chunk, n);
-    pclose(p);
-    return out;
-}
-
 } // namespace
 
 bool cmark_available() {
@@ -440,8 +415,8 @@ std::optional<std::string> dump_cmark(std::string_view markdown) {
         done += size_t(w);
     }
     close(fd);
-    std::string xml =
-        run(std::string("cmark-gfm -e table -e strikethrough -e tasklist --sourcepos -t xml ") + path);
+    std::string xml = platform::test::run_command_output(
+        std::string("cmark-gfm -e table -e strikethrough -e tasklist --sourcepos -t xml ") + path);
     unlink(path);
     std::vector<std::string> lines;
     std::string cur;
@@ -506,7 +481,7 @@ std::vector<SpecExample> read_spec_examples(const std::string& spec_text) {
 std::optional<std::string> read_spec_text() {
     const char* path = "/usr/share/doc/cmark-gfm/spec.txt.gz";
     if (access(path, R_OK) != 0) return std::nullopt;
-    std::string text = run(std::string("gzip -dc ") + path);
+    std::string text = platform::test::run_command_output(std::string("gzip -dc ") + path);
     if (text.empty()) return std::nullopt;
     return text;
 }

@@ -3,6 +3,7 @@
 // attributes, cursor and history must agree, except for the differences
 // listed with their reasons in data/tmux-allowlist.txt.
 #include "term_fixture.h"
+#include "zand-platform/tests/run_command.h"
 
 #include "zand-platform/utf8.h"
 
@@ -26,15 +27,7 @@ constexpr size_t COLUMNS = 80, ROWS = 24, HISTORY = 2000; // tmux's default hist
 
 // Runs a shell command line; its standard output.
 std::string run(const std::string& command) {
-    std::string out;
-    FILE* f = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!f) return out;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    pclose(f);
-    return out;
+    return zand::platform::test::run_command_output(command + " 2>/dev/null");
 }
 
 bool tmux_available() {
@@ -100,9 +93,10 @@ TmuxView tmux_consume(const std::string& dir, std::string_view stream, int seria
     std::string tmux = "tmux -L " + name + " -f /dev/null";
     // ED 2 clears in place here (tmux's scroll-on-clear would move the screen
     // into history); the pane's program starts once the option is set.
-    run(fmt::format("{} new-session -d -x {} -y {} -s t 'sleep 100000' \\; set-option -g scroll-on-clear off \\; "
-                    "respawn-pane -k -t t \"sh {}/run.sh {}/stream.bin\"",
-                    tmux, COLUMNS, ROWS, dir, dir));
+    run(fmt::format(
+        "{} new-session -d -x {} -y {} -s t 'sleep 100000' \\; set-option -g scroll-on-clear off \\; "
+        "respawn-pane -k -t t \"sh {}/run.sh {}/stream.bin\"",
+        tmux, COLUMNS, ROWS, dir, dir));
     for (int i = 0; i < 500; ++i) {
         if (run(tmux + " display-message -p -t t '#{pane_title}'").starts_with("zand-done-mark")) {
             v.ok = true;
@@ -177,20 +171,22 @@ std::vector<std::pair<std::string, std::string>> compare(const NamedStream& s, c
         for (size_t c = 0; c < end; ++c) {
             const TermCell &x = mine.cells[c], &y = other.cells[c];
             uint16_t mask = uint16_t(~attr::WRAP_GAP);
-            if (x.foreground != y.foreground || x.background != y.background || (x.flags & mask) != (y.flags & mask)) {
-                diffs.push_back({"attrs", fmt::format("row {} col {}: ours fg {}:{} bg {}:{} flags {:x}, tmux fg {}:{} "
-                                                      "bg {}:{} flags {:x}",
-                                                      r, c, x.foreground.tag, x.foreground.v0, x.background.tag,
-                                                      x.background.v0, x.flags, y.foreground.tag, y.foreground.v0,
-                                                      y.background.tag, y.background.v0, y.flags)});
+            if (x.foreground != y.foreground || x.background != y.background ||
+                (x.flags & mask) != (y.flags & mask)) {
+                diffs.push_back(
+                    {"attrs", fmt::format("row {} col {}: ours fg {}:{} bg {}:{} flags {:x}, tmux fg {}:{} "
+                                          "bg {}:{} flags {:x}",
+                                          r, c, x.foreground.tag, x.foreground.v0, x.background.tag,
+                                          x.background.v0, x.flags, y.foreground.tag, y.foreground.v0,
+                                          y.background.tag, y.background.v0, y.flags)});
                 r = ROWS;
                 break;
             }
         }
     }
     if (screen.cursor_column != v.cursor_x || screen.cursor_row != v.cursor_y)
-        diffs.push_back({"cursor", fmt::format("ours {},{} tmux {},{}", screen.cursor_column, screen.cursor_row,
-                                               v.cursor_x, v.cursor_y)});
+        diffs.push_back({"cursor", fmt::format("ours {},{} tmux {},{}", screen.cursor_column,
+                                               screen.cursor_row, v.cursor_x, v.cursor_y)});
     std::vector<std::string> hist;
     for (size_t i = 0; i < ours.term.history.size(); ++i)
         hist.push_back(wire_text(ours.term.history[i]));
@@ -198,7 +194,8 @@ std::vector<std::pair<std::string, std::string>> compare(const NamedStream& s, c
     for (const std::string& line : v.history)
         their_hist.push_back(trim_right(line));
     if (hist != their_hist)
-        diffs.push_back({"history", fmt::format("ours {} rows, tmux {} rows", hist.size(), their_hist.size())});
+        diffs.push_back(
+            {"history", fmt::format("ours {} rows, tmux {} rows", hist.size(), their_hist.size())});
     return diffs;
 }
 
@@ -254,7 +251,8 @@ TEST(TmuxDiff, StreamsOfEachPart) {
         {"erase-display", lines(10, "e ") + "\x1b[5;3H\x1b[J\x1b[2;2H\x1b[1J"},
         {"erase-colour", "\x1b[44m\x1b[2J\x1b[5;5Hx\x1b[0m\x1b[K"},
         // CSI and SGR.
-        {"csi-motion", "\x1b[5;10Ha\x1b[2Ab\x1b[3Bc\x1b[4Cd\x1b[2De\x1b[2Ef\x1b[Fg\x1b[20Gh\x1b[7di\x1b[30`j"},
+        {"csi-motion",
+         "\x1b[5;10Ha\x1b[2Ab\x1b[3Bc\x1b[4Cd\x1b[2De\x1b[2Ef\x1b[Fg\x1b[20Gh\x1b[7di\x1b[30`j"},
         {"csi-origin", "\x1b[5;15r\x1b[?6h\x1b[1;1Horigin\x1b[20;1Hclamped\x1b[?6l\x1b[r"},
         {"csi-rep", "ab\x1b[5b\r\n=\x1b[100b"},
         {"sgr-basic", "\x1b[1mbold\x1b[22m \x1b[2mfaint\x1b[0m \x1b[3mitalic\x1b[23m \x1b[4munder\x1b[24m "
@@ -264,12 +262,18 @@ TEST(TmuxDiff, StreamsOfEachPart) {
         {"sgr-underline-styles", "\x1b[4:1ma\x1b[4:2mb\x1b[4:3mc\x1b[4:4md\x1b[4:5me\x1b[21mf\x1b[0m"},
         {"csi-alt-screen", "primary\x1b[?1049h\x1b[2J\x1b[5;5Halternate\x1b[?1049lback"},
         {"csi-alt-screen-on", "primary\x1b[?1049h\x1b[3;3Hstill on the alternate"},
-        {"csi-save-restore", "\x1b[3;7H\x1b[s\x1b[10;10Hx\x1b[uy\x1b[1;31m\x1b" "7\x1b[0m\x1b[20;1Hz\x1b" "8w"},
+        {"csi-save-restore", "\x1b[3;7H\x1b[s\x1b[10;10Hx\x1b[uy\x1b[1;31m\x1b"
+                             "7\x1b[0m\x1b[20;1Hz\x1b"
+                             "8w"},
         {"csi-tabs", "\x1b[3g\x1b[5G\x1bH\x1b[15G\x1bH\r\tA\tB\tC\x1b[2ZD"},
         // ESC sequences.
-        {"esc-index", lines(3, "i ") + "\x1b[24;1H\x1b" "D\x1b" "D\x1b[1;1H\x1bM\x1bMtop\x1b" "Enext"},
+        {"esc-index", lines(3, "i ") + "\x1b[24;1H\x1b"
+                                       "D\x1b"
+                                       "D\x1b[1;1H\x1bM\x1bMtop\x1b"
+                                       "Enext"},
         {"esc-decaln", "\x1b#8\x1b[12;30Hmiddle"},
-        {"esc-ris", "junk\x1b[31m\x1b" "cclean"},
+        {"esc-ris", "junk\x1b[31m\x1b"
+                    "cclean"},
     };
     check_streams(streams);
 }
@@ -278,22 +282,22 @@ TEST(TmuxDiff, TputCapabilities) {
     if (run("command -v tput").empty()) GTEST_SKIP() << "tput is not installed";
     std::vector<NamedStream> streams = {
         {"tput-cursor", cap("clear") + cap("cup 5 10") + "A" + cap("cuu 2") + "B" + cap("cud 4") + "C" +
-                            cap("cuf 6") + "D" + cap("cub 3") + "E" + cap("hpa 40") + "F" + cap("vpa 20") + "G" +
-                            cap("home") + "H" + cap("cud1") + cap("cub1") + "I"},
-        {"tput-attributes", cap("bold") + "bold" + cap("sgr0") + cap("dim") + "dim" + cap("sgr0") + cap("sitm") +
-                                "it" + cap("ritm") + cap("smul") + "ul" + cap("rmul") + cap("rev") + "rev" +
-                                cap("sgr0") + cap("smso") + "so" + cap("rmso") + cap("blink") + "bl" +
-                                cap("sgr0") + cap("smxx") + "st" + cap("rmxx") + cap("setaf 1") + "1" +
-                                cap("setaf 202") + "202" + cap("setab 4") + "b4" + cap("setab 250") + "b250" +
-                                cap("op") + "default"},
+                            cap("cuf 6") + "D" + cap("cub 3") + "E" + cap("hpa 40") + "F" + cap("vpa 20") +
+                            "G" + cap("home") + "H" + cap("cud1") + cap("cub1") + "I"},
+        {"tput-attributes", cap("bold") + "bold" + cap("sgr0") + cap("dim") + "dim" + cap("sgr0") +
+                                cap("sitm") + "it" + cap("ritm") + cap("smul") + "ul" + cap("rmul") +
+                                cap("rev") + "rev" + cap("sgr0") + cap("smso") + "so" + cap("rmso") +
+                                cap("blink") + "bl" + cap("sgr0") + cap("smxx") + "st" + cap("rmxx") +
+                                cap("setaf 1") + "1" + cap("setaf 202") + "202" + cap("setab 4") + "b4" +
+                                cap("setab 250") + "b250" + cap("op") + "default"},
         {"tput-editing", lines(12, "edit ") + cap("cup 3 0") + cap("il1") + cap("cup 5 0") + cap("dl 2") +
                              cap("cup 7 2") + cap("ich 3") + cap("cup 8 2") + cap("dch1") + cap("cup 9 1") +
                              cap("ech 3") + cap("cup 10 4") + cap("el") + cap("cup 11 4") + cap("el1") +
                              cap("cup 2 0") + cap("smir") + "ins" + cap("rmir")},
         {"tput-region", lines(20, "reg ") + cap("csr 3 10") + cap("cup 10 0") + cap("ind") + cap("ind") +
                             cap("cup 3 0") + cap("ri") + cap("csr 0 23") + cap("cup 23 0") + "end"},
-        {"tput-screens", "main" + cap("smcup") + cap("clear") + "alt" + cap("rmcup") + cap("sc") + cap("cup 9 9") +
-                             "x" + cap("rc") + "y" + cap("civis") + cap("cnorm")},
+        {"tput-screens", "main" + cap("smcup") + cap("clear") + "alt" + cap("rmcup") + cap("sc") +
+                             cap("cup 9 9") + "x" + cap("rc") + "y" + cap("civis") + cap("cnorm")},
         {"tput-erase", lines(24, "fill ") + cap("cup 12 5") + cap("ed") + cap("cup 1 0") + cap("el")},
         {"tput-wrap", cap("rmam") + std::string(85, 'r') + cap("smam") + "\r\n" + std::string(85, 's')},
     };
