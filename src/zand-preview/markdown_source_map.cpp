@@ -85,7 +85,7 @@ void append_source_runs(std::vector<SourceRun>& map, uint64_t t0, std::string_vi
     bool cursor_ok = c <= source.size() && is_char_boundary(source, size_t(c));
     // The whole text at once (for a single char the char-by-char search
     // below is the same search).
-    if (cursor_ok && n > 4) {
+    if (cursor_ok && n > 1) {
         size_t we = window_end(source, c + n + SEARCH_WINDOW, limit);
         if (c <= we) {
             size_t w = std::string_view::npos;
