@@ -1,0 +1,76 @@
+#include "zand-preview/math/math_node.h"
+
+#include <algorithm>
+
+namespace zand::preview {
+
+// Each variant's tag is its number in the listed order.
+static_assert(MathNode::kind_of<MathNode::Atom>() == MathNode::Kind::Atom);
+static_assert(MathNode::kind_of<MathNode::Group>() == MathNode::Kind::Group);
+static_assert(MathNode::kind_of<MathNode::Fraction>() == MathNode::Kind::Fraction);
+static_assert(MathNode::kind_of<MathNode::Radical>() == MathNode::Kind::Radical);
+static_assert(MathNode::kind_of<MathNode::Scripts>() == MathNode::Kind::Scripts);
+static_assert(MathNode::kind_of<MathNode::Operator>() == MathNode::Kind::Operator);
+static_assert(MathNode::kind_of<MathNode::Fenced>() == MathNode::Kind::Fenced);
+static_assert(MathNode::kind_of<MathNode::BigDelimiter>() == MathNode::Kind::BigDelimiter);
+static_assert(MathNode::kind_of<MathNode::Accent>() == MathNode::Kind::Accent);
+static_assert(MathNode::kind_of<MathNode::UnderOver>() == MathNode::Kind::UnderOver);
+static_assert(MathNode::kind_of<MathNode::Space>() == MathNode::Kind::Space);
+static_assert(MathNode::kind_of<MathNode::Environment>() == MathNode::Kind::Environment);
+static_assert(MathNode::kind_of<MathNode::StyleChange>() == MathNode::Kind::StyleChange);
+static_assert(MathNode::kind_of<MathNode::Colored>() == MathNode::Kind::Colored);
+static_assert(MathNode::kind_of<MathNode::ClassOverride>() == MathNode::Kind::ClassOverride);
+static_assert(MathNode::kind_of<MathNode::Boxed>() == MathNode::Kind::Boxed);
+static_assert(MathNode::kind_of<MathNode::Phantom>() == MathNode::Kind::Phantom);
+static_assert(MathNode::kind_of<MathNode::Raw>() == MathNode::Kind::Raw);
+
+MathNode& MathNode::operator=(MathNode&& other) noexcept {
+    if (this != &other) {
+        // `other` may live inside this tree: keep the old tree alive until
+        // its content has been moved in, then free it without recursion.
+        MathNode old(std::move(*this));
+        m_value = std::move(other.m_value);
+        m_height = other.m_height;
+    }
+    return *this;
+}
+
+// Freeing walks the tree with a heap stack: each node is stripped of its
+// children before it dies, so no destructor ever recurses into a subtree.
+MathNode::~MathNode() {
+    if (!has_children()) return;
+    std::vector<MathNode> pending;
+    take_children(pending);
+    while (!pending.empty()) {
+        MathNode node = std::move(pending.back());
+        pending.pop_back();
+        node.take_children(pending);
+    }
+}
+
+bool MathNode::has_children() const {
+    bool any = false;
+    for_each_child([&any](const MathNode&) { any = true; });
+    return any;
+}
+
+void MathNode::take_children(std::vector<MathNode>& out) {
+    for_each_child_mut([&out](MathNode& child) { out.push_back(std::move(child)); });
+    // The moved-from shells hold no children; dropping them frees nothing deep.
+    std::visit(
+        [](auto& v) {
+            using V = std::remove_cvref_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, Group>) v.nodes.clear();
+            if constexpr (std::is_same_v<V, std::unique_ptr<Environment>>)
+                if (v) v->rows.clear();
+        },
+        m_value);
+}
+
+void MathNode::update_height() {
+    uint32_t below = 0;
+    for_each_child([&below](const MathNode& child) { below = std::max(below, child.height()); });
+    m_height = below + 1;
+}
+
+} // namespace zand::preview

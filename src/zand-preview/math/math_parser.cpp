@@ -1,0 +1,341 @@
+#include "zand-preview/math/math_parser.h"
+
+#include "zand-platform/unicode.h"
+#include "zand-platform/utf8.h"
+#include "zand-preview/math/tex_commands.h"
+
+#include <algorithm>
+
+namespace zand::preview {
+namespace {
+
+bool is_ascii_letter(char32_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+MathBox box(MathNode node) {
+    return std::make_unique<MathNode>(std::move(node));
+}
+
+// The list being read by parse_math_list.
+//
+// Three rules wrap the last node without a nested parse (a second script
+// into a filled slot, primes, a script after a node that is not Scripts).
+// Repeated (x^a^a^a..., x' ' '..., x'^a'^a...) they would build a tree as
+// deep as the source is long, and the layout, which recurses, would run out
+// of stack. A wrap that would make the last node, counted together with the
+// nesting depth, deeper than MAX_MATH_DEPTH is refused the way the nesting
+// guard refuses: the rest of the source becomes one Raw.
+class ListBuilder {
+  public:
+    explicit ListBuilder(MathParser& p) : m_p(p) {}
+
+    void push(MathNode node) { m_nodes.push_back(std::move(node)); }
+    MathNode* last() { return m_nodes.empty() ? nullptr : &m_nodes.back(); }
+    // The last node, taken off the list; an empty Group when there is none.
+    MathNode pop() {
+        if (m_nodes.empty()) return m_p.make(MathNode::Group{});
+        MathNode node = std::move(m_nodes.back());
+        m_nodes.pop_back();
+        return node;
+    }
+    uint32_t last_height() const { return m_nodes.empty() ? 1 : m_nodes.back().height(); }
+    bool wrap_allowed(uint32_t height_after) const { return m_p.depth + height_after <= MAX_MATH_DEPTH; }
+    // A refused wrap: the source from `from` on becomes the list's last node.
+    void refuse(size_t from) { push(m_p.rest_as_raw(from)); }
+
+    MathListResult finish(ListEnd end) { return {m_p.make(MathNode::Group{std::move(m_nodes)}), end}; }
+
+  private:
+    MathParser& m_p;
+    MathList m_nodes;
+};
+
+void push_primes(MathParser& p, ListBuilder& list, size_t start) {
+    size_t count = 1;
+    while (p.peek() == '\'') {
+        ++p.pos;
+        ++count;
+    }
+    if (!list.wrap_allowed(1 + std::max(list.last_height(), 1u))) return list.refuse(start);
+    std::string primes;
+    for (size_t i = 0; i < count; ++i)
+        platform::utf8_append(primes, U'\u2032');
+    MathList nodes;
+    nodes.push_back(list.pop());
+    nodes.push_back(p.make(MathNode::Atom{std::move(primes), MathStyle::Upright, AtomClass::Ord}));
+    list.push(p.make(MathNode::Group{std::move(nodes)}));
+}
+
+void push_script(MathParser& p, ListBuilder& list, size_t start, bool superscript) {
+    MathNode script = parse_math_argument(p);
+    MathNode* last = list.last();
+    if (auto* scripts = last ? last->get_if<MathNode::Scripts>() : nullptr) {
+        MathBox& slot = superscript ? scripts->superscript : scripts->subscript;
+        if (!slot) {
+            slot = box(std::move(script));
+        } else {
+            // x^a^b: the slot becomes the Group of a and b.
+            uint32_t slot_height = 1 + std::max(slot->height(), script.height());
+            const MathBox& other = superscript ? scripts->subscript : scripts->superscript;
+            uint32_t height =
+                1 + std::max({scripts->base->height(), slot_height, other ? other->height() : 0u});
+            if (!list.wrap_allowed(height)) return list.refuse(start);
+            MathList nodes;
+            nodes.push_back(std::move(*slot));
+            nodes.push_back(std::move(script));
+            slot = box(p.make(MathNode::Group{std::move(nodes)}));
+        }
+        last->update_height();
+        return;
+    }
+    if (!list.wrap_allowed(1 + std::max(list.last_height(), script.height()))) return list.refuse(start);
+    MathNode::Scripts scripts{box(list.pop()), nullptr, nullptr};
+    (superscript ? scripts.superscript : scripts.subscript) = box(std::move(script));
+    list.push(p.make(std::move(scripts)));
+}
+
+} // namespace
+
+void MathParser::skip_white_space() {
+    while (!at_end() && platform::is_white_space(peek()))
+        ++pos;
+}
+
+MathNode MathParser::rest_as_raw(size_t from) {
+    std::string rest = text(std::min(from, chars.size()), chars.size());
+    pos = chars.size();
+    return make(MathNode::Raw{std::move(rest)});
+}
+
+std::string MathParser::text(size_t from, size_t to) {
+    cost.chars_read += to - from;
+    std::string out;
+    out.reserve(to - from);
+    for (size_t i = from; i < to; ++i)
+        platform::utf8_append(out, chars[i]);
+    return out;
+}
+
+MathNode parse_tex_math(std::string_view source) {
+    ParseCost cost;
+    return parse_tex_math(source, cost);
+}
+
+MathNode parse_tex_math(std::string_view source, ParseCost& cost) {
+    MathParser p;
+    p.chars = platform::utf8_to_u32(source);
+    p.cost.chars_read += source.size();
+    std::vector<MathList> rows = parse_math_rows(p);
+    MathNode result;
+    if (rows.size() == 1 && rows[0].size() == 1) {
+        result = std::move(rows[0][0]);
+        // Only the implicit top-level list is unwrapped, never a written group.
+        if (auto* group = result.get_if<MathNode::Group>(); group && group->nodes.size() == 1) {
+            MathNode only = std::move(group->nodes[0]);
+            result = std::move(only);
+        }
+    } else {
+        bool several_cells = std::ranges::any_of(rows, [](const MathList& row) { return row.size() > 1; });
+        result = p.make(MathNode::Environment{std::move(rows), several_cells ? "rl" : "c", "", "", false, true});
+    }
+    cost.chars_read += p.cost.chars_read;
+    cost.bytes_searched += p.cost.bytes_searched;
+    cost.nodes_made += p.cost.nodes_made;
+    cost.nodes_visited += p.cost.nodes_visited;
+    return result;
+}
+
+std::vector<MathList> parse_math_rows(MathParser& p) {
+    std::vector<MathList> rows(1);
+    for (;;) {
+        MathListResult cell = parse_guarded(p, p.pos, [&p] { return parse_math_list(p, ListMode::Rows); });
+        rows.back().push_back(std::move(cell.group));
+        if (cell.end == ListEnd::Done) break;
+        if (cell.end == ListEnd::NextRow) rows.emplace_back();
+    }
+    // A trailing double backslash adds no empty row.
+    if (rows.size() > 1 && rows.back().size() == 1) {
+        auto* group = rows.back()[0].get_if<MathNode::Group>();
+        if (group && group->nodes.empty()) rows.pop_back();
+    }
+    return rows;
+}
+
+MathListResult parse_math_list(MathParser& p, ListMode mode) {
+    ListBuilder list(p);
+    for (;;) {
+        p.skip_white_space();
+        if (p.at_end()) return list.finish(ListEnd::Done);
+        size_t start = p.pos;
+        char32_t c = p.take();
+        switch (c) {
+        case '&':
+            if (mode == ListMode::Rows) return list.finish(ListEnd::NextCell);
+            list.push(p.make(char_atom(c)));
+            continue;
+        case '}':
+            if (mode == ListMode::Brace) return list.finish(ListEnd::Done);
+            list.push(p.make(char_atom(c)));
+            continue;
+        case ']':
+            if (mode == ListMode::Bracket) return list.finish(ListEnd::Done);
+            list.push(p.make(char_atom(c)));
+            continue;
+        case '{':
+            list.push(parse_guarded(p, p.pos, [&p] { return parse_math_list(p, ListMode::Brace); }).group);
+            continue;
+        case '\'':
+            push_primes(p, list, start);
+            continue;
+        case '^':
+        case '_':
+            push_script(p, list, start, c == '^');
+            continue;
+        case '\\':
+            break;
+        default:
+            list.push(p.make(char_atom(c)));
+            continue;
+        }
+
+        // Control sequences that act on the list itself.
+        std::string name = read_command_name(p);
+        if (name == "\\" && mode == ListMode::Rows) {
+            // A row break may carry a length (\\[2pt]), which is skipped.
+            if (p.peek() == '[') {
+                while (!p.at_end() && p.take() != ']') {
+                }
+            }
+            return list.finish(ListEnd::NextRow);
+        }
+        if (name == "end" && mode == ListMode::Rows) {
+            // The name is not compared with the one that opened the environment.
+            (void)read_text_argument(p);
+            return list.finish(ListEnd::Done);
+        }
+        if (name == "right" && mode == ListMode::LeftRight) {
+            p.pending_right = tex_delimiter(p);
+            return list.finish(ListEnd::Done);
+        }
+        if (name == "color") {
+            std::string color = read_text_argument(p);
+            p.skip_white_space();
+            if (p.peek() == '{') {
+                MathNode body = parse_math_argument(p);
+                list.push(p.make(MathNode::Colored{std::move(color), box(std::move(body))}));
+                continue;
+            }
+            // Without a braced body the colour covers the rest of the list.
+            MathListResult rest = parse_guarded(p, p.pos, [&p, mode] { return parse_math_list(p, mode); });
+            list.push(p.make(MathNode::Colored{std::move(color), box(std::move(rest.group))}));
+            return list.finish(rest.end);
+        }
+        if (name == "limits" || name == "nolimits") {
+            if (auto* op = list.last() ? list.last()->get_if<MathNode::Operator>() : nullptr)
+                op->limits = name == "limits" ? LimitsMode::Always : LimitsMode::Side;
+            continue;
+        }
+        if (name == "displaystyle" || name == "textstyle" || name == "scriptstyle") {
+            MathListResult rest = parse_guarded(p, p.pos, [&p, mode] { return parse_math_list(p, mode); });
+            list.push(p.make(MathNode::StyleChange{box(std::move(rest.group)), name == "displaystyle"}));
+            return list.finish(rest.end);
+        }
+        list.push(parse_tex_command(p, name));
+    }
+}
+
+MathNode parse_math_argument(MathParser& p) {
+    p.skip_white_space();
+    if (p.at_end()) return p.make(MathNode::Group{});
+    char32_t c = p.take();
+    if (c == '\\') {
+        if (p.depth >= MAX_MATH_DEPTH) return p.rest_as_raw(p.pos - 1);
+        std::string name = read_command_name(p);
+        ++p.depth;
+        MathNode node = parse_tex_command(p, name);
+        --p.depth;
+        return node;
+    }
+    if (c == '{') return parse_guarded(p, p.pos, [&p] { return parse_math_list(p, ListMode::Brace); }).group;
+    // x^12: the script is 1 alone.
+    return p.make(char_atom(c));
+}
+
+std::string read_command_name(MathParser& p) {
+    size_t start = p.pos;
+    while (!p.at_end() && is_ascii_letter(p.peek()))
+        ++p.pos;
+    if (p.pos == start) {
+        if (p.at_end()) return {};
+        p.take();
+        return p.text(start, p.pos);
+    }
+    // \operatorname*, \hspace*
+    if (p.peek() == '*') ++p.pos;
+    return p.text(start, p.pos);
+}
+
+std::string read_text_argument(MathParser& p) {
+    p.skip_white_space();
+    if (p.at_end()) return {};
+    size_t start = p.pos;
+    if (p.take() != '{') return p.text(start, p.pos);
+    size_t nesting = 1;
+    while (!p.at_end()) {
+        char32_t c = p.take();
+        if (c == '\\') {
+            if (!p.at_end()) p.take();
+        } else if (c == '{') {
+            ++nesting;
+        } else if (c == '}' && --nesting == 0) {
+            return p.text(start + 1, p.pos - 1);
+        }
+    }
+    // No matching brace: the rest of the source.
+    return p.text(start + 1, p.pos);
+}
+
+std::optional<MathNode> parse_optional_bracket(MathParser& p) {
+    p.skip_white_space();
+    if (p.peek() != '[') return std::nullopt;
+    ++p.pos;
+    return parse_guarded(p, p.pos, [&p] { return parse_math_list(p, ListMode::Bracket); }).group;
+}
+
+MathNode char_atom(char32_t c) {
+    auto atom = [c](MathStyle style, AtomClass cls, char32_t shown) {
+        std::string text;
+        platform::utf8_append(text, shown);
+        return MathNode(MathNode::Atom{std::move(text), style, cls});
+    };
+    if (is_ascii_letter(c)) return atom(MathStyle::Italic, AtomClass::Ord, c);
+    switch (c) {
+    case '(':
+    case '[':
+        return atom(MathStyle::Upright, AtomClass::Open, c);
+    case ')':
+    case ']':
+        return atom(MathStyle::Upright, AtomClass::Close, c);
+    case ',':
+    case ';':
+        return atom(MathStyle::Upright, AtomClass::Punct, c);
+    case ':':
+    case '<':
+    case '=':
+    case '>':
+        return atom(MathStyle::Upright, AtomClass::Rel, c);
+    case '+':
+        return atom(MathStyle::Upright, AtomClass::Bin, c);
+    case '-':
+        return atom(MathStyle::Upright, AtomClass::Bin, U'\u2212');
+    case '*':
+        return atom(MathStyle::Upright, AtomClass::Bin, U'\u2217');
+    case '~':
+        return atom(MathStyle::Upright, AtomClass::Ord, ' ');
+    default:
+        return atom(MathStyle::Upright, AtomClass::Ord, c);
+    }
+}
+
+} // namespace zand::preview
