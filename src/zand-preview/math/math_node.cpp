@@ -24,6 +24,10 @@ static_assert(MathNode::kind_of<MathNode::Boxed>() == MathNode::Kind::Boxed);
 static_assert(MathNode::kind_of<MathNode::Phantom>() == MathNode::Kind::Phantom);
 static_assert(MathNode::kind_of<MathNode::Raw>() == MathNode::Kind::Raw);
 
+// A 1 MB formula makes about a million nodes; large variants are boxed so
+// that a node stays this small.
+static_assert(sizeof(MathNode) <= 56);
+
 MathNode& MathNode::operator=(MathNode&& other) noexcept {
     if (this != &other) {
         // `other` may live inside this tree: keep the old tree alive until
@@ -36,15 +40,16 @@ MathNode& MathNode::operator=(MathNode&& other) noexcept {
 }
 
 // Freeing walks the tree with a heap stack: each node is stripped of its
-// children before it dies, so no destructor ever recurses into a subtree.
+// subtrees before it dies, so no destructor recurses more than one level
+// (into leaves).
 MathNode::~MathNode() {
-    if (!has_children()) return;
+    if (!has_grandchildren()) return;
     std::vector<MathNode> pending;
-    take_children(pending);
+    take_subtrees(pending);
     while (!pending.empty()) {
         MathNode node = std::move(pending.back());
         pending.pop_back();
-        node.take_children(pending);
+        node.take_subtrees(pending);
     }
 }
 
@@ -54,17 +59,17 @@ bool MathNode::has_children() const {
     return any;
 }
 
-void MathNode::take_children(std::vector<MathNode>& out) {
-    for_each_child_mut([&out](MathNode& child) { out.push_back(std::move(child)); });
-    // The moved-from shells hold no children; dropping them frees nothing deep.
-    std::visit(
-        [](auto& v) {
-            using V = std::remove_cvref_t<decltype(v)>;
-            if constexpr (std::is_same_v<V, Group>) v.nodes.clear();
-            if constexpr (std::is_same_v<V, std::unique_ptr<Environment>>)
-                if (v) v->rows.clear();
-        },
-        m_value);
+bool MathNode::has_grandchildren() const {
+    bool any = false;
+    for_each_child([&any](const MathNode& child) { any = any || child.has_children(); });
+    return any;
+}
+
+void MathNode::take_subtrees(std::vector<MathNode>& out) {
+    // A moved-from node is an empty shell of its variant: no children.
+    for_each_child_mut([&out](MathNode& child) {
+        if (child.has_children()) out.push_back(std::move(child));
+    });
 }
 
 void MathNode::update_height() {

@@ -158,15 +158,18 @@ class MathNode {
     };
 
   private:
-    // Environments are rare and large; holding them behind a pointer keeps
-    // every other node small (a 1 MB formula makes about a million nodes).
-    using Value = std::variant<Atom, Group, Fraction, Radical, Scripts, Operator, Fenced, BigDelimiter, Accent,
-                               UnderOver, Space, std::unique_ptr<Environment>, StyleChange, Colored,
+    // Fenced and Environment nodes are rare and large; holding them behind a
+    // pointer keeps every other node small (a 1 MB formula makes about a
+    // million nodes).
+    template <class T>
+    static constexpr bool is_boxed = std::is_same_v<T, Fenced> || std::is_same_v<T, Environment>;
+    template <class T> using Stored = std::conditional_t<is_boxed<T>, std::unique_ptr<T>, T>;
+    using Value = std::variant<Atom, Group, Fraction, Radical, Scripts, Operator, Stored<Fenced>, BigDelimiter,
+                               Accent, UnderOver, Space, Stored<Environment>, StyleChange, Colored,
                                ClassOverride, Boxed, Phantom, Raw>;
 
     template <class T> static constexpr size_t stored_index() {
-        using Stored = std::conditional_t<std::is_same_v<T, Environment>, std::unique_ptr<Environment>, T>;
-        return index_in<Stored>(static_cast<Value*>(nullptr));
+        return index_in<Stored<T>>(static_cast<Value*>(nullptr));
     }
     template <class T, class... Ts> static constexpr size_t index_in(std::variant<Ts...>*) {
         size_t i = 0;
@@ -174,12 +177,10 @@ class MathNode {
         ((found = found || std::is_same_v<T, Ts>, i += found ? 0 : 1), ...);
         return found ? i : sizeof...(Ts);
     }
-
     template <class T> static Value stored(T&& variant) {
         using V = std::remove_cvref_t<T>;
-        if constexpr (std::is_same_v<V, Environment>)
-            return Value(std::in_place_type<std::unique_ptr<Environment>>,
-                         std::make_unique<Environment>(std::forward<T>(variant)));
+        if constexpr (is_boxed<V>)
+            return Value(std::in_place_type<std::unique_ptr<V>>, std::make_unique<V>(std::forward<T>(variant)));
         else
             return Value(std::in_place_type<V>, std::forward<T>(variant));
     }
@@ -210,7 +211,7 @@ class MathNode {
     template <class T> const T& as() const;
     template <class T> T& as() { return const_cast<T&>(std::as_const(*this).as<T>()); }
 
-    // Calls f with the variant's fields (Environment included, as a reference).
+    // Calls f with the variant's fields (as a const reference).
     template <class F> decltype(auto) visit(F&& f) const;
     // Calls f(const MathNode&) for each direct child, in field order.
     template <class F> void for_each_child(F&& f) const;
@@ -224,8 +225,10 @@ class MathNode {
   private:
     template <class F> void for_each_child_mut(F&& f);
     bool has_children() const;
-    // Moves the children out (leaving this node a leaf) onto `out`.
-    void take_children(std::vector<MathNode>& out);
+    bool has_grandchildren() const;
+    // Moves the children that have children of their own onto `out`, so
+    // that freeing this node afterwards goes one level deep at most.
+    void take_subtrees(std::vector<MathNode>& out);
 
     Value m_value;
     uint32_t m_height = 1;
@@ -235,8 +238,8 @@ class MathNode {
 static_assert(MathNode::is_variant<MathNode::Raw> && !MathNode::is_variant<int>);
 
 template <class T> const T* MathNode::get_if() const {
-    if constexpr (std::is_same_v<T, Environment>) {
-        auto* box = std::get_if<std::unique_ptr<Environment>>(&m_value);
+    if constexpr (is_boxed<T>) {
+        auto* box = std::get_if<std::unique_ptr<T>>(&m_value);
         return box ? box->get() : nullptr;
     } else {
         return std::get_if<T>(&m_value);
@@ -252,8 +255,9 @@ template <class T> const T& MathNode::as() const {
 template <class F> decltype(auto) MathNode::visit(F&& f) const {
     return std::visit(
         [&f](const auto& fields) -> decltype(auto) {
-            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(fields)>, std::unique_ptr<Environment>>)
-                return f(static_cast<const Environment&>(*fields));
+            using V = std::remove_cvref_t<decltype(fields)>;
+            if constexpr (std::is_same_v<V, std::unique_ptr<Fenced>> || std::is_same_v<V, std::unique_ptr<Environment>>)
+                return f(*fields);
             else
                 return f(fields);
         },
@@ -282,6 +286,8 @@ template <class F> void MathNode::for_each_child_mut(F&& f) {
                 box(v.base), box(v.superscript), box(v.subscript);
             } else if constexpr (std::is_same_v<V, UnderOver>) {
                 box(v.base), box(v.over), box(v.under);
+            } else if constexpr (std::is_same_v<V, std::unique_ptr<Fenced>>) {
+                if (v) box(v->body);
             } else if constexpr (std::is_same_v<V, std::unique_ptr<Environment>>) {
                 if (v)
                     for (auto& row : v->rows)

@@ -67,7 +67,24 @@ void push_primes(MathParser& p, ListBuilder& list, size_t start) {
     list.push(p.make(MathNode::Group{std::move(nodes)}));
 }
 
+// The height the last node would have after taking a script of the given
+// height.
+uint32_t height_with_script(ListBuilder& list, bool superscript, uint32_t script_height) {
+    MathNode* last = list.last();
+    auto* scripts = last ? last->get_if<MathNode::Scripts>() : nullptr;
+    if (!scripts) return 1 + std::max(list.last_height(), script_height);
+    const MathBox& slot = superscript ? scripts->superscript : scripts->subscript;
+    const MathBox& other = superscript ? scripts->subscript : scripts->superscript;
+    uint32_t slot_height = slot ? 1 + std::max(slot->height(), script_height) : script_height;
+    return 1 + std::max({scripts->base->height(), slot_height, other ? other->height() : 0u});
+}
+
 void push_script(MathParser& p, ListBuilder& list, size_t start, bool superscript) {
+    // Checked before the script is read, with the least height a script has:
+    // repeated wraps grow the last node by one level each whatever the
+    // scripts hold, and a refusal then swallows only unread source. (A
+    // script's own height is bounded by the nesting guard.)
+    if (!list.wrap_allowed(height_with_script(list, superscript, 1))) return list.refuse(start);
     MathNode script = parse_math_argument(p);
     MathNode* last = list.last();
     if (auto* scripts = last ? last->get_if<MathNode::Scripts>() : nullptr) {
@@ -76,11 +93,6 @@ void push_script(MathParser& p, ListBuilder& list, size_t start, bool superscrip
             slot = box(std::move(script));
         } else {
             // x^a^b: the slot becomes the Group of a and b.
-            uint32_t slot_height = 1 + std::max(slot->height(), script.height());
-            const MathBox& other = superscript ? scripts->subscript : scripts->superscript;
-            uint32_t height =
-                1 + std::max({scripts->base->height(), slot_height, other ? other->height() : 0u});
-            if (!list.wrap_allowed(height)) return list.refuse(start);
             MathList nodes;
             nodes.push_back(std::move(*slot));
             nodes.push_back(std::move(script));
@@ -89,7 +101,6 @@ void push_script(MathParser& p, ListBuilder& list, size_t start, bool superscrip
         last->update_height();
         return;
     }
-    if (!list.wrap_allowed(1 + std::max(list.last_height(), script.height()))) return list.refuse(start);
     MathNode::Scripts scripts{box(list.pop()), nullptr, nullptr};
     (superscript ? scripts.superscript : scripts.subscript) = box(std::move(script));
     list.push(p.make(std::move(scripts)));
