@@ -173,9 +173,12 @@ std::string utf8_encode(char32_t cp) {
 }
 
 std::u32string utf8_to_u32(std::string_view s) {
-    std::u32string out;
-    out.reserve(s.size());
-    utf8_for_each(s, [&](char32_t cp, size_t, size_t) { out.push_back(cp); });
+    // Written through a pointer: the preview decodes every formula at each
+    // layout pass, and a checked push_back per byte costs more than decoding.
+    std::u32string out(s.size(), U'\0');
+    char32_t* w = out.data();
+    utf8_for_each(s, [&](char32_t cp, size_t, size_t) { *w++ = cp; });
+    out.resize(size_t(w - out.data()));
     return out;
 }
 

@@ -34,45 +34,41 @@ MathNode& MathNode::operator=(MathNode&& other) noexcept {
         // its content has been moved in, then free it without recursion.
         MathNode old(std::move(*this));
         m_value = std::move(other.m_value);
-        m_height = other.m_height;
+        m_height = std::exchange(other.m_height, 1);
     }
     return *this;
 }
 
-// Freeing walks the tree with a heap stack: each node is stripped of its
-// subtrees before it dies, so no destructor recurses more than one level
-// (into leaves).
+// Trees up to this height are freed by the members' own destructors (a
+// recursion this deep is harmless); taller ones are walked with a heap stack.
+constexpr uint32_t RECURSIVE_FREE_HEIGHT = 64;
+
+// Each node of a tall tree is stripped of its tall subtrees before it dies,
+// so no destructor recurses more than RECURSIVE_FREE_HEIGHT levels.
 MathNode::~MathNode() {
-    if (!has_grandchildren()) return;
+    if (m_height <= RECURSIVE_FREE_HEIGHT) return;
     std::vector<MathNode> pending;
-    take_subtrees(pending);
+    take_tall_subtrees(pending);
     while (!pending.empty()) {
         MathNode node = std::move(pending.back());
         pending.pop_back();
-        node.take_subtrees(pending);
+        node.take_tall_subtrees(pending);
     }
 }
 
-bool MathNode::has_children() const {
-    bool any = false;
-    for_each_child([&any](const MathNode&) { any = true; });
-    return any;
-}
-
-bool MathNode::has_grandchildren() const {
-    bool any = false;
-    for_each_child([&any](const MathNode& child) { any = any || child.has_children(); });
-    return any;
-}
-
-void MathNode::take_subtrees(std::vector<MathNode>& out) {
-    // A moved-from node is an empty shell of its variant: no children.
+void MathNode::take_tall_subtrees(std::vector<MathNode>& out) {
+    // A moved-from node is an empty shell of its variant, of height 1.
     for_each_child_mut([&out](MathNode& child) {
-        if (child.has_children()) out.push_back(std::move(child));
+        if (child.m_height > RECURSIVE_FREE_HEIGHT - 1) out.push_back(std::move(child));
     });
+    m_height = RECURSIVE_FREE_HEIGHT;
 }
 
 void MathNode::update_height() {
+    if (is_leaf_variant()) {
+        m_height = 1;
+        return;
+    }
     uint32_t below = 0;
     for_each_child([&below](const MathNode& child) { below = std::max(below, child.height()); });
     m_height = below + 1;

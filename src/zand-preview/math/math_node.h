@@ -198,7 +198,8 @@ class MathNode {
         : m_value(stored(std::forward<T>(variant))) {
         update_height();
     }
-    MathNode(MathNode&& other) noexcept : m_value(std::move(other.m_value)), m_height(other.m_height) {}
+    MathNode(MathNode&& other) noexcept
+        : m_value(std::move(other.m_value)), m_height(std::exchange(other.m_height, 1)) {}
     MathNode& operator=(MathNode&& other) noexcept;
     ~MathNode();
 
@@ -218,17 +219,20 @@ class MathNode {
 
     // Levels of the tree under and including this node (a leaf is 1), as
     // computed when the node was made. Code that replaces children of a
-    // built node calls update_height() afterwards.
+    // built node calls update_height() afterwards: freeing relies on it.
     uint32_t height() const { return m_height; }
     void update_height();
 
   private:
     template <class F> void for_each_child_mut(F&& f);
-    bool has_children() const;
-    bool has_grandchildren() const;
-    // Moves the children that have children of their own onto `out`, so
-    // that freeing this node afterwards goes one level deep at most.
-    void take_subtrees(std::vector<MathNode>& out);
+    // Variants that never have children.
+    bool is_leaf_variant() const {
+        Kind k = kind();
+        return k == Kind::Atom || k == Kind::Operator || k == Kind::BigDelimiter || k == Kind::Space ||
+               k == Kind::Raw;
+    }
+    // Moves the children too tall to free recursively onto `out`.
+    void take_tall_subtrees(std::vector<MathNode>& out);
 
     Value m_value;
     uint32_t m_height = 1;

@@ -2,9 +2,11 @@
 
 #include "zand-platform/unicode.h"
 #include "zand-platform/utf8.h"
+#include "zand-preview/math/name_table.h"
 #include "zand-preview/math/tex_commands.h"
 
 #include <algorithm>
+#include <array>
 
 namespace zand::preview {
 namespace {
@@ -28,28 +30,63 @@ MathBox box(MathNode node) {
 // guard refuses: the rest of the source becomes one Raw.
 class ListBuilder {
   public:
-    explicit ListBuilder(MathParser& p) : m_p(p) {}
+    explicit ListBuilder(MathParser& p) : m_p(p), m_start(p.list_nodes.size()) {}
 
-    void push(MathNode node) { m_nodes.push_back(std::move(node)); }
-    MathNode* last() { return m_nodes.empty() ? nullptr : &m_nodes.back(); }
+    void push(MathNode node) { m_p.list_nodes.push_back(std::move(node)); }
+    // Valid until the next nested parse, which may move the nodes.
+    MathNode* last() { return m_p.list_nodes.size() > m_start ? &m_p.list_nodes.back() : nullptr; }
     // The last node, taken off the list; an empty Group when there is none.
     MathNode pop() {
-        if (m_nodes.empty()) return m_p.make(MathNode::Group{});
-        MathNode node = std::move(m_nodes.back());
-        m_nodes.pop_back();
+        if (m_p.list_nodes.size() == m_start) return m_p.make(MathNode::Group{});
+        MathNode node = std::move(m_p.list_nodes.back());
+        m_p.list_nodes.pop_back();
         return node;
     }
-    uint32_t last_height() const { return m_nodes.empty() ? 1 : m_nodes.back().height(); }
+    uint32_t last_height() const { return m_p.list_nodes.size() > m_start ? m_p.list_nodes.back().height() : 1; }
     bool wrap_allowed(uint32_t height_after) const { return m_p.depth + height_after <= MAX_MATH_DEPTH; }
     // A refused wrap: the source from `from` on becomes the list's last node.
     void refuse(size_t from) { push(m_p.rest_as_raw(from)); }
 
-    MathListResult finish(ListEnd end) { return {m_p.make(MathNode::Group{std::move(m_nodes)}), end}; }
+    MathListResult finish(ListEnd end) {
+        auto first = m_p.list_nodes.begin() + std::ptrdiff_t(m_start);
+        MathList nodes(std::make_move_iterator(first), std::make_move_iterator(m_p.list_nodes.end()));
+        m_p.list_nodes.erase(first, m_p.list_nodes.end());
+        return {m_p.make(MathNode::Group{std::move(nodes)}), end};
+    }
 
   private:
     MathParser& m_p;
-    MathList m_nodes;
+    size_t m_start;
 };
+
+// Control sequences that act on the list being read.
+enum class ListSequence : uint8_t {
+    RowBreak,
+    End,
+    Right,
+    Color,
+    Limits,
+    NoLimits,
+    DisplayStyle,
+    TextStyle,
+    ScriptStyle,
+};
+struct ListSequenceName {
+    std::string_view name;
+    ListSequence sequence;
+};
+constexpr std::array LIST_SEQUENCE_NAMES = {
+    ListSequenceName{"\\", ListSequence::RowBreak},
+    ListSequenceName{"end", ListSequence::End},
+    ListSequenceName{"right", ListSequence::Right},
+    ListSequenceName{"color", ListSequence::Color},
+    ListSequenceName{"limits", ListSequence::Limits},
+    ListSequenceName{"nolimits", ListSequence::NoLimits},
+    ListSequenceName{"displaystyle", ListSequence::DisplayStyle},
+    ListSequenceName{"textstyle", ListSequence::TextStyle},
+    ListSequenceName{"scriptstyle", ListSequence::ScriptStyle},
+};
+constexpr NameTable<ListSequenceName, LIST_SEQUENCE_NAMES.size(), 32> LIST_SEQUENCES(LIST_SEQUENCE_NAMES);
 
 void push_primes(MathParser& p, ListBuilder& list, size_t start) {
     size_t count = 1;
@@ -109,8 +146,12 @@ void push_script(MathParser& p, ListBuilder& list, size_t start, bool superscrip
 } // namespace
 
 void MathParser::skip_white_space() {
-    while (!at_end() && platform::is_white_space(peek()))
+    while (!at_end()) {
+        char32_t c = peek();
+        bool white = c < 0x80 ? c == ' ' || (c >= '\t' && c <= '\r') : platform::is_white_space(c);
+        if (!white) return;
         ++pos;
+    }
 }
 
 MathNode MathParser::rest_as_raw(size_t from) {
@@ -121,9 +162,13 @@ MathNode MathParser::rest_as_raw(size_t from) {
 
 std::string MathParser::text(size_t from, size_t to) {
     cost.chars_read += to - from;
-    std::string out;
-    out.reserve(to - from);
-    for (size_t i = from; i < to; ++i)
+    std::string out(to - from, '\0');
+    size_t ascii = 0;
+    for (; from + ascii < to && chars[from + ascii] < 0x80; ++ascii)
+        out[ascii] = char(chars[from + ascii]);
+    if (from + ascii == to) return out;
+    out.resize(ascii);
+    for (size_t i = from + ascii; i < to; ++i)
         platform::utf8_append(out, chars[i]);
     return out;
 }
@@ -137,6 +182,8 @@ MathNode parse_tex_math(std::string_view source, ParseCost& cost) {
     MathParser p;
     p.chars = platform::utf8_to_u32(source);
     p.cost.chars_read += source.size();
+    // Enough for the nodes of most formulas' open lists at once.
+    p.list_nodes.reserve(std::min<size_t>(p.chars.size(), 64));
     std::vector<MathList> rows = parse_math_rows(p);
     MathNode result;
     if (rows.size() == 1 && rows[0].size() == 1) {
@@ -212,24 +259,30 @@ MathListResult parse_math_list(MathParser& p, ListMode mode) {
 
         // Control sequences that act on the list itself.
         std::string name = read_command_name(p);
-        if (name == "\\" && mode == ListMode::Rows) {
+        const ListSequenceName* sequence = LIST_SEQUENCES.find(name);
+        if (!sequence) {
+            list.push(parse_tex_command(p, name));
+            continue;
+        }
+        switch (sequence->sequence) {
+        case ListSequence::RowBreak:
+            if (mode != ListMode::Rows) break;
             // A row break may carry a length (\\[2pt]), which is skipped.
             if (p.peek() == '[') {
                 while (!p.at_end() && p.take() != ']') {
                 }
             }
             return list.finish(ListEnd::NextRow);
-        }
-        if (name == "end" && mode == ListMode::Rows) {
+        case ListSequence::End:
+            if (mode != ListMode::Rows) break;
             // The name is not compared with the one that opened the environment.
             (void)read_text_argument(p);
             return list.finish(ListEnd::Done);
-        }
-        if (name == "right" && mode == ListMode::LeftRight) {
+        case ListSequence::Right:
+            if (mode != ListMode::LeftRight) break;
             p.pending_right = tex_delimiter(p);
             return list.finish(ListEnd::Done);
-        }
-        if (name == "color") {
+        case ListSequence::Color: {
             std::string color = read_text_argument(p);
             p.skip_white_space();
             if (p.peek() == '{') {
@@ -242,16 +295,21 @@ MathListResult parse_math_list(MathParser& p, ListMode mode) {
             list.push(p.make(MathNode::Colored{std::move(color), box(std::move(rest.group))}));
             return list.finish(rest.end);
         }
-        if (name == "limits" || name == "nolimits") {
+        case ListSequence::Limits:
+        case ListSequence::NoLimits:
             if (auto* op = list.last() ? list.last()->get_if<MathNode::Operator>() : nullptr)
-                op->limits = name == "limits" ? LimitsMode::Always : LimitsMode::Side;
+                op->limits = sequence->sequence == ListSequence::Limits ? LimitsMode::Always : LimitsMode::Side;
             continue;
-        }
-        if (name == "displaystyle" || name == "textstyle" || name == "scriptstyle") {
+        case ListSequence::DisplayStyle:
+        case ListSequence::TextStyle:
+        case ListSequence::ScriptStyle: {
             MathListResult rest = parse_guarded(p, p.pos, [&p, mode] { return parse_math_list(p, mode); });
-            list.push(p.make(MathNode::StyleChange{box(std::move(rest.group)), name == "displaystyle"}));
+            bool display = sequence->sequence == ListSequence::DisplayStyle;
+            list.push(p.make(MathNode::StyleChange{box(std::move(rest.group)), display}));
             return list.finish(rest.end);
         }
+        }
+        // A row break, \end or \right outside its list: an ordinary command.
         list.push(parse_tex_command(p, name));
     }
 }
@@ -275,8 +333,9 @@ MathNode parse_math_argument(MathParser& p) {
 
 std::string read_command_name(MathParser& p) {
     size_t start = p.pos;
-    while (!p.at_end() && is_ascii_letter(p.peek()))
+    while (!p.at_end() && is_ascii_letter(p.chars[p.pos]))
         ++p.pos;
+    p.cost.chars_read += p.pos - start;
     if (p.pos == start) {
         if (p.at_end()) return {};
         p.take();
@@ -315,9 +374,12 @@ std::optional<MathNode> parse_optional_bracket(MathParser& p) {
 }
 
 MathNode char_atom(char32_t c) {
-    auto atom = [c](MathStyle style, AtomClass cls, char32_t shown) {
+    auto atom = [](MathStyle style, AtomClass cls, char32_t shown) {
         std::string text;
-        platform::utf8_append(text, shown);
+        if (shown < 0x80)
+            text.push_back(char(shown));
+        else
+            platform::utf8_append(text, shown);
         return MathNode(MathNode::Atom{std::move(text), style, cls});
     };
     if (is_ascii_letter(c)) return atom(MathStyle::Italic, AtomClass::Ord, c);

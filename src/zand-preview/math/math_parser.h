@@ -39,6 +39,9 @@ struct MathParser {
     std::string pending_right;
     unsigned depth = 0; // nesting of recursive parses
     ParseCost cost;
+    // The nodes of the lists being read, innermost last: a finished list
+    // moves its own nodes out into a Group of exactly their number.
+    MathList list_nodes;
 
     bool at_end() const { return pos >= chars.size(); }
     // The next character without taking it; at the end, 0.

@@ -1,6 +1,7 @@
 #include "zand-preview/math/tex_commands.h"
 
 #include "zand-preview/math/math_alphabets.h"
+#include "zand-preview/math/name_table.h"
 #include "zand-preview/math/tex_symbols.h"
 
 #include <algorithm>
@@ -194,17 +195,7 @@ constexpr std::array COMMANDS = {
     Command{"hspace*", Cmd::Kern},
 };
 
-constexpr auto SORTED_COMMANDS = [] {
-    auto rows = COMMANDS;
-    std::ranges::sort(rows, {}, &Command::name);
-    return rows;
-}();
-static_assert(std::ranges::adjacent_find(SORTED_COMMANDS, {}, &Command::name) == SORTED_COMMANDS.end());
-
-const Command* find_command(std::string_view name) {
-    auto it = std::ranges::lower_bound(SORTED_COMMANDS, name, {}, &Command::name);
-    return it != SORTED_COMMANDS.end() && it->name == name ? &*it : nullptr;
-}
+constexpr NameTable<Command, COMMANDS.size(), 512> COMMAND_TABLE(COMMANDS);
 
 struct EnvironmentKind {
     std::string_view name;
@@ -317,7 +308,7 @@ MathNode fenced(MathParser& p) {
 } // namespace
 
 MathNode parse_tex_command(MathParser& p, std::string_view name) {
-    const Command* command = find_command(name);
+    const Command* command = COMMAND_TABLE.find(name);
     if (!command) return symbol_or_raw(p, name);
     switch (command->cmd) {
     case Cmd::Fraction: {

@@ -1,8 +1,8 @@
 #include "zand-preview/math/tex_symbols.h"
 
 #include "zand-preview/math/math_node.h"
+#include "zand-preview/math/name_table.h"
 
-#include <algorithm>
 #include <array>
 
 namespace zand::preview {
@@ -292,21 +292,14 @@ constexpr std::array SYMBOLS = {
 };
 static_assert(SYMBOLS.size() == 259);
 
-// Sorted by name once, at compile time, for binary search; a name listed
-// twice fails the build.
-constexpr auto SORTED = [] {
-    auto rows = SYMBOLS;
-    std::ranges::sort(rows, {}, &TexSymbol::name);
-    return rows;
-}();
-static_assert(std::ranges::adjacent_find(SORTED, {}, &TexSymbol::name) == SORTED.end());
+constexpr NameTable<TexSymbol, SYMBOLS.size(), 1024> TABLE(SYMBOLS);
 
 } // namespace
 
 std::optional<TexSymbol> tex_symbol(std::string_view name) {
-    auto it = std::ranges::lower_bound(SORTED, name, {}, &TexSymbol::name);
-    if (it == SORTED.end() || it->name != name) return std::nullopt;
-    return *it;
+    const TexSymbol* row = TABLE.find(name);
+    if (!row) return std::nullopt;
+    return *row;
 }
 
 std::span<const TexSymbol> tex_symbol_table() {

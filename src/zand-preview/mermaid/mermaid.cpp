@@ -24,16 +24,18 @@ bool is_one_of(std::string_view word, std::span<const std::string_view> words) {
 }
 
 // Replaces every occurrence of `from`, in one pass.
-std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+    size_t at = text.find(from);
+    if (at == std::string::npos) return;
     std::string out;
     out.reserve(text.size());
     size_t pos = 0;
-    for (size_t at; (at = text.find(from, pos)) != std::string_view::npos; pos = at + from.size()) {
-        out.append(text.substr(pos, at - pos));
+    for (; at != std::string::npos; pos = at + from.size(), at = text.find(from, pos)) {
+        out.append(text, pos, at - pos);
         out.append(to);
     }
-    out.append(text.substr(pos));
-    return out;
+    out.append(text, pos);
+    text = std::move(out);
 }
 
 } // namespace
@@ -60,14 +62,17 @@ std::string unescape_mermaid_label(std::string_view text) {
     bool markdown = text.size() >= 2 && text.front() == '`' && text.back() == '`';
     if (markdown) text = text.substr(1, text.size() - 2);
     // In this order, one pass each: #amp;lt; becomes &lt;, not <.
-    std::string out = replace_all(text, "<br/>", "\n");
-    out = replace_all(out, "<br />", "\n");
-    out = replace_all(out, "<br>", "\n");
-    out = replace_all(out, "\\n", "\n");
-    out = replace_all(out, "#quot;", "\"");
-    out = replace_all(out, "#amp;", "&");
-    out = replace_all(out, "#lt;", "<");
-    out = replace_all(out, "#gt;", ">");
+    std::string out(text);
+    if (text.find_first_of("<\\#") != std::string_view::npos) {
+        replace_all(out, "<br/>", "\n");
+        replace_all(out, "<br />", "\n");
+        replace_all(out, "<br>", "\n");
+        replace_all(out, "\\n", "\n");
+        replace_all(out, "#quot;", "\"");
+        replace_all(out, "#amp;", "&");
+        replace_all(out, "#lt;", "<");
+        replace_all(out, "#gt;", ">");
+    }
     // Bold and italic markers of a Markdown label are not shown.
     if (markdown) std::erase(out, '*');
     return std::string(trim_mermaid(out));

@@ -63,6 +63,7 @@ void read_message(MermaidSequenceBuilder& b, std::string_view line, ParseCost& c
     size_t at = 0;
     for (; at < arrows.size() && !arrow; ++at) {
         ++cost.bytes_searched;
+        if (arrows[at] != '-' && arrows[at] != '<') continue; // every arrow starts so
         for (const Arrow& candidate : ARROWS)
             if (arrows.substr(at).starts_with(candidate.text)) {
                 arrow = &candidate;
@@ -176,6 +177,9 @@ uint32_t MermaidSequenceBuilder::participant_index(std::string_view name) {
 
 MermaidSequence parse_mermaid_sequence(std::span<const std::string_view> lines, ParseCost& cost) {
     MermaidSequenceBuilder b(cost);
+    // At most one item a line; growing by doubling would touch (and copy)
+    // twice the memory, at every layout pass.
+    b.sequence.items.reserve(lines.size());
     for (std::string_view line : lines) {
         size_t items = b.sequence.items.size();
         read_sequence_line(b, line, cost);

@@ -8,8 +8,18 @@
 
 namespace zand::preview {
 
+namespace {
+
+bool is_ascii_white_space(unsigned char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+} // namespace
+
 size_t white_space_len(std::string_view text, size_t pos) {
     if (pos >= text.size()) return 0;
+    auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) return is_ascii_white_space(byte) ? 1 : 0;
     auto step = platform::utf8_decode(text, pos);
     return step.valid && platform::is_white_space(step.cp) ? step.len : 0;
 }
@@ -21,13 +31,21 @@ size_t skip_white_space(std::string_view text, size_t pos) {
 }
 
 std::string_view trim_mermaid(std::string_view text) {
+    // Most lines and labels are ASCII at their ends: trim that here and
+    // leave other characters to the full White_Space test.
+    while (!text.empty() && is_ascii_white_space(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && is_ascii_white_space(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    if (text.empty() || (static_cast<unsigned char>(text.front()) < 0x80 && static_cast<unsigned char>(text.back()) < 0x80))
+        return text;
     return config::trim_white_space(text);
 }
 
 std::string_view first_word(std::string_view text) {
     size_t end = 0;
     while (end < text.size() && white_space_len(text, end) == 0)
-        end += platform::utf8_decode(text, end).len;
+        end += static_cast<unsigned char>(text[end]) < 0x80 ? 1 : platform::utf8_decode(text, end).len;
     return text.substr(0, end);
 }
 
