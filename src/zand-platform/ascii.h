@@ -1,7 +1,7 @@
 #pragma once
 // ASCII helpers: case folding, for names, extensions, tags and keywords that
 // compare without regard to ASCII case (every other char or byte stays as it
-// is), and hexadecimal digits.
+// is), white space and hexadecimal digits.
 
 #include <cstddef>
 #include <string_view>
@@ -18,6 +18,12 @@ constexpr bool equals_ignoring_ascii_case(std::string_view a, std::string_view b
     for (size_t i = 0; i < a.size(); ++i)
         if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
     return true;
+}
+
+// The ASCII part of White_Space: tab, line feed, vertical tab, form feed,
+// carriage return and space (a fast path before the full Unicode test).
+template <class C> constexpr bool is_ascii_white_space(C c) {
+    return c == C(' ') || (c >= C('\t') && c <= C('\r'));
 }
 
 // The value of an ASCII hexadecimal digit of either case; -1 for any other

@@ -164,9 +164,9 @@ class MathNode {
     template <class T>
     static constexpr bool is_boxed = std::is_same_v<T, Fenced> || std::is_same_v<T, Environment>;
     template <class T> using Stored = std::conditional_t<is_boxed<T>, std::unique_ptr<T>, T>;
-    using Value = std::variant<Atom, Group, Fraction, Radical, Scripts, Operator, Stored<Fenced>, BigDelimiter,
-                               Accent, UnderOver, Space, Stored<Environment>, StyleChange, Colored,
-                               ClassOverride, Boxed, Phantom, Raw>;
+    using Value = std::variant<Atom, Group, Fraction, Radical, Scripts, Operator, Stored<Fenced>,
+                               BigDelimiter, Accent, UnderOver, Space, Stored<Environment>, StyleChange,
+                               Colored, ClassOverride, Boxed, Phantom, Raw>;
 
     template <class T> static constexpr size_t stored_index() {
         return index_in<Stored<T>>(static_cast<Value*>(nullptr));
@@ -180,7 +180,8 @@ class MathNode {
     template <class T> static Value stored(T&& variant) {
         using V = std::remove_cvref_t<T>;
         if constexpr (is_boxed<V>)
-            return Value(std::in_place_type<std::unique_ptr<V>>, std::make_unique<V>(std::forward<T>(variant)));
+            return Value(std::in_place_type<std::unique_ptr<V>>,
+                         std::make_unique<V>(std::forward<T>(variant)));
         else
             return Value(std::in_place_type<V>, std::forward<T>(variant));
     }
@@ -193,8 +194,7 @@ class MathNode {
     MathNode() : m_value(std::in_place_type<Group>) {}
     // A node of one variant (implicit: a variant is a node).
     template <class T>
-        requires is_variant<std::remove_cvref_t<T>>
-    MathNode(T&& variant) // NOLINT(google-explicit-constructor)
+    requires is_variant<std::remove_cvref_t<T>> MathNode(T&& variant) // NOLINT(google-explicit-constructor)
         : m_value(stored(std::forward<T>(variant))) {
         update_height();
     }
@@ -260,7 +260,8 @@ template <class F> decltype(auto) MathNode::visit(F&& f) const {
     return std::visit(
         [&f](const auto& fields) -> decltype(auto) {
             using V = std::remove_cvref_t<decltype(fields)>;
-            if constexpr (std::is_same_v<V, std::unique_ptr<Fenced>> || std::is_same_v<V, std::unique_ptr<Environment>>)
+            if constexpr (std::is_same_v<V, std::unique_ptr<Fenced>> ||
+                          std::is_same_v<V, std::unique_ptr<Environment>>)
                 return f(*fields);
             else
                 return f(fields);

@@ -1,5 +1,6 @@
 #include "zand-preview/math/math_parser.h"
 
+#include "zand-platform/ascii.h"
 #include "zand-platform/unicode.h"
 #include "zand-platform/utf8.h"
 #include "zand-preview/math/name_table.h"
@@ -42,7 +43,9 @@ class ListBuilder {
         m_p.list_nodes.pop_back();
         return node;
     }
-    uint32_t last_height() const { return m_p.list_nodes.size() > m_start ? m_p.list_nodes.back().height() : 1; }
+    uint32_t last_height() const {
+        return m_p.list_nodes.size() > m_start ? m_p.list_nodes.back().height() : 1;
+    }
     bool wrap_allowed(uint32_t height_after) const { return m_p.depth + height_after <= MAX_MATH_DEPTH; }
     // A refused wrap: the source from `from` on becomes the list's last node.
     void refuse(size_t from) { push(m_p.rest_as_raw(from)); }
@@ -148,7 +151,7 @@ void push_script(MathParser& p, ListBuilder& list, size_t start, bool superscrip
 void MathParser::skip_white_space() {
     while (!at_end()) {
         char32_t c = peek();
-        bool white = c < 0x80 ? c == ' ' || (c >= '\t' && c <= '\r') : platform::is_white_space(c);
+        bool white = c < 0x80 ? platform::is_ascii_white_space(c) : platform::is_white_space(c);
         if (!white) return;
         ++pos;
     }
@@ -195,7 +198,8 @@ MathNode parse_tex_math(std::string_view source, ParseCost& cost) {
         }
     } else {
         bool several_cells = std::ranges::any_of(rows, [](const MathList& row) { return row.size() > 1; });
-        result = p.make(MathNode::Environment{std::move(rows), several_cells ? "rl" : "c", "", "", false, true});
+        result =
+            p.make(MathNode::Environment{std::move(rows), several_cells ? "rl" : "c", "", "", false, true});
     }
     cost.chars_read += p.cost.chars_read;
     cost.bytes_searched += p.cost.bytes_searched;
@@ -298,7 +302,8 @@ MathListResult parse_math_list(MathParser& p, ListMode mode) {
         case ListSequence::Limits:
         case ListSequence::NoLimits:
             if (auto* op = list.last() ? list.last()->get_if<MathNode::Operator>() : nullptr)
-                op->limits = sequence->sequence == ListSequence::Limits ? LimitsMode::Always : LimitsMode::Side;
+                op->limits =
+                    sequence->sequence == ListSequence::Limits ? LimitsMode::Always : LimitsMode::Side;
             continue;
         case ListSequence::DisplayStyle:
         case ListSequence::TextStyle:

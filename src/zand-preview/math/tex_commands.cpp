@@ -274,7 +274,8 @@ MathNode symbol_or_raw(MathParser& p, std::string_view name) {
     if (row->kind == TEX_LARGE_OPERATOR || row->kind == TEX_NAMED_OPERATOR)
         return p.make(MathNode::Operator{std::string(row->text), row->kind == TEX_LARGE_OPERATOR,
                                          row->class_or_flag ? LimitsMode::DisplayOnly : LimitsMode::Side});
-    return p.make(MathNode::Atom{std::string(row->text), MathStyle(row->kind), AtomClass(row->class_or_flag)});
+    return p.make(
+        MathNode::Atom{std::string(row->text), MathStyle(row->kind), AtomClass(row->class_or_flag)});
 }
 
 MathNode negated(MathParser& p) {
@@ -333,7 +334,8 @@ MathNode parse_tex_command(MathParser& p, std::string_view name) {
     case Cmd::Overset: {
         MathNode over = parse_math_argument(p);
         MathNode base = parse_math_argument(p);
-        MathNode under_over = p.make(MathNode::UnderOver{box(std::move(base)), box(std::move(over)), nullptr});
+        MathNode under_over =
+            p.make(MathNode::UnderOver{box(std::move(base)), box(std::move(over)), nullptr});
         return p.make(MathNode::ClassOverride{box(std::move(under_over)), AtomClass::Rel});
     }
     case Cmd::Underset: {

@@ -8,7 +8,8 @@
 namespace zand::preview {
 namespace {
 
-constexpr TexSymbol atom(std::string_view name, std::string_view text, MathStyle style, AtomClass atom_class) {
+constexpr TexSymbol atom(std::string_view name, std::string_view text, MathStyle style,
+                         AtomClass atom_class) {
     return {name, text, uint8_t(style), uint8_t(atom_class)};
 }
 constexpr TexSymbol large_op(std::string_view name, std::string_view text, LimitsMode limits) {

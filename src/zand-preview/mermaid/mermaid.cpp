@@ -13,10 +13,24 @@ namespace {
 constexpr std::string_view GRAPH_KEYWORDS[] = {"graph", "flowchart", "flowchart-elk"};
 constexpr std::string_view STATE_KEYWORDS[] = {"stateDiagram", "stateDiagram-v2"};
 constexpr std::string_view UNSUPPORTED_KEYWORDS[] = {
-    "gantt",        "kanban",        "journey",         "mindmap",           "gitGraph",
-    "timeline",     "erDiagram",     "C4Context",       "block-beta",        "radar-beta",
-    "sankey-beta",  "packet-beta",   "classDiagram",    "xychart-beta",      "quadrantChart",
-    "classDiagram-v2", "architecture-beta", "requirementDiagram",
+    "gantt",
+    "kanban",
+    "journey",
+    "mindmap",
+    "gitGraph",
+    "timeline",
+    "erDiagram",
+    "C4Context",
+    "block-beta",
+    "radar-beta",
+    "sankey-beta",
+    "packet-beta",
+    "classDiagram",
+    "xychart-beta",
+    "quadrantChart",
+    "classDiagram-v2",
+    "architecture-beta",
+    "requirementDiagram",
 };
 
 bool is_one_of(std::string_view word, std::span<const std::string_view> words) {
@@ -129,7 +143,8 @@ std::optional<MermaidDiagram> parse_mermaid(std::string_view text, ParseCost& co
         if (!pie.title) pie.title = std::move(front_title);
         return MermaidDiagram(std::move(pie));
     }
-    if (is_one_of(keyword, UNSUPPORTED_KEYWORDS)) return MermaidDiagram(MermaidUnsupported{std::string(keyword)});
+    if (is_one_of(keyword, UNSUPPORTED_KEYWORDS))
+        return MermaidDiagram(MermaidUnsupported{std::string(keyword)});
     return std::nullopt;
 }
 

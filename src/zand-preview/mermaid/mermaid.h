@@ -48,7 +48,7 @@ struct MermaidNode {
 };
 
 struct MermaidEdge {
-    std::string label; // empty when there is none
+    std::string label;   // empty when there is none
     uint32_t source = 0; // node indices
     uint32_t target = 0;
     uint32_t length = 1; // at least 1, from the number of dashes
@@ -148,7 +148,8 @@ std::optional<MermaidDiagram> parse_mermaid(std::string_view text, ParseCost& co
 // feeds (a carriage return before one belongs to the line end); lines that
 // start with "%%" after white space (comments, directives) and blank lines
 // are skipped.
-std::optional<std::string_view> next_mermaid_line(std::string_view text, size_t& pos, ParseCost* cost = nullptr);
+std::optional<std::string_view> next_mermaid_line(std::string_view text, size_t& pos,
+                                                  ParseCost* cost = nullptr);
 
 // Label text as written to display text: quotes and backticks removed, line
 // breaks (<br>, \n) and entity codes (#quot; #amp; #lt; #gt;) replaced;

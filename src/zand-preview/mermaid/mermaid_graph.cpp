@@ -81,7 +81,7 @@ size_t read_node_shape(MermaidNode& node, StatementSearch& search, std::string_v
 }
 
 // Statements of a flowchart that only style or describe it.
-constexpr std::string_view SKIPPED_FLOWCHART_WORDS[] = {"classDef", "class",   "style",    "click",
+constexpr std::string_view SKIPPED_FLOWCHART_WORDS[] = {"classDef",  "class",    "style",    "click",
                                                         "linkStyle", "accTitle", "accDescr", "direction"};
 
 // One node statement: a node group, then edges to further groups.
@@ -96,7 +96,10 @@ void read_node_statement(MermaidGraphBuilder& b, std::string_view statement) {
         EdgeMarker tail = EdgeMarker::None;
         if (pos + 1 < statement.size() && is_link_char(statement[pos + 1])) {
             char c = statement[pos];
-            tail = c == '<' ? EdgeMarker::Arrow : c == 'o' ? EdgeMarker::Circle : c == 'x' ? EdgeMarker::Cross : tail;
+            tail = c == '<'   ? EdgeMarker::Arrow
+                   : c == 'o' ? EdgeMarker::Circle
+                   : c == 'x' ? EdgeMarker::Cross
+                              : tail;
             if (tail != EdgeMarker::None) ++pos;
         }
         size_t run_start = pos;
@@ -176,7 +179,8 @@ void read_state_line(MermaidGraphBuilder& b, std::string_view line) {
         }
         return;
     }
-    if (line == "--" || line.starts_with("note ") || line.starts_with("classDef ") || line.starts_with("class "))
+    if (line == "--" || line.starts_with("note ") || line.starts_with("classDef ") ||
+        line.starts_with("class "))
         return;
     if (line.starts_with("state ")) {
         std::string_view rest = trim_mermaid(line.substr(6));
@@ -388,7 +392,8 @@ std::optional<MermaidFlowchart> parse_mermaid_flowchart(std::string_view header_
                 b.close_subgraph();
             } else if (word == "subgraph") {
                 read_subgraph(b, statement);
-            } else if (std::ranges::find(SKIPPED_FLOWCHART_WORDS, word) == std::end(SKIPPED_FLOWCHART_WORDS)) {
+            } else if (std::ranges::find(SKIPPED_FLOWCHART_WORDS, word) ==
+                       std::end(SKIPPED_FLOWCHART_WORDS)) {
                 read_node_statement(b, statement);
             }
         }
@@ -397,7 +402,8 @@ std::optional<MermaidFlowchart> parse_mermaid_flowchart(std::string_view header_
     return finish_mermaid_graph(std::move(b));
 }
 
-std::optional<MermaidFlowchart> parse_mermaid_state(std::span<const std::string_view> lines, ParseCost& cost) {
+std::optional<MermaidFlowchart> parse_mermaid_state(std::span<const std::string_view> lines,
+                                                    ParseCost& cost) {
     MermaidGraphBuilder b(cost);
     for (std::string_view line : lines) {
         read_state_line(b, line);

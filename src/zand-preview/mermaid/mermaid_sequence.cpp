@@ -1,5 +1,7 @@
 #include "zand-preview/mermaid/mermaid_sequence.h"
 
+#include "zand-platform/ascii.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -18,16 +20,11 @@ struct Arrow {
 
 // Longest first, so that among arrows starting at one offset the longest wins.
 constexpr Arrow ARROWS[] = {
-    {"<<-->>", true, MessageHead::FilledArrow, true},
-    {"<<->>", false, MessageHead::FilledArrow, true},
-    {"-->>", true, MessageHead::FilledArrow, false},
-    {"->>", false, MessageHead::FilledArrow, false},
-    {"--x", true, MessageHead::Cross, false},
-    {"--)", true, MessageHead::Async, false},
-    {"-->", true, MessageHead::OpenArrow, false},
-    {"-x", false, MessageHead::Cross, false},
-    {"-)", false, MessageHead::Async, false},
-    {"->", false, MessageHead::OpenArrow, false},
+    {"<<-->>", true, MessageHead::FilledArrow, true}, {"<<->>", false, MessageHead::FilledArrow, true},
+    {"-->>", true, MessageHead::FilledArrow, false},  {"->>", false, MessageHead::FilledArrow, false},
+    {"--x", true, MessageHead::Cross, false},         {"--)", true, MessageHead::Async, false},
+    {"-->", true, MessageHead::OpenArrow, false},     {"-x", false, MessageHead::Cross, false},
+    {"-)", false, MessageHead::Async, false},         {"->", false, MessageHead::OpenArrow, false},
 };
 
 constexpr std::string_view BLOCK_KEYWORDS[] = {"alt", "opt", "par", "loop", "rect", "break", "critical"};
@@ -39,14 +36,9 @@ bool is_one_of(std::string_view word, std::span<const std::string_view> words) {
     return std::ranges::find(words, word) != words.end();
 }
 
-bool iequals_prefix(std::string_view text, std::string_view lower_prefix) {
-    if (text.size() < lower_prefix.size()) return false;
-    for (size_t i = 0; i < lower_prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        if (c != lower_prefix[i]) return false;
-    }
-    return true;
+bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           platform::equals_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
 }
 
 // The part of `text` after the first `:`, and the part before it.
@@ -97,13 +89,13 @@ void read_note(MermaidSequenceBuilder& b, std::string_view rest, ParseCost& cost
     where = trim_mermaid(where);
     SequenceNote note;
     std::string_view names = where;
-    if (iequals_prefix(where, "left of")) {
+    if (starts_with_ignoring_ascii_case(where, "left of")) {
         note.placement = NotePlacement::LeftOf;
         names = where.substr(7);
-    } else if (iequals_prefix(where, "right of")) {
+    } else if (starts_with_ignoring_ascii_case(where, "right of")) {
         note.placement = NotePlacement::RightOf;
         names = where.substr(8);
-    } else if (iequals_prefix(where, "over")) {
+    } else if (starts_with_ignoring_ascii_case(where, "over")) {
         names = where.substr(4);
     }
     size_t comma = find_counted(names, ",", 0, cost);
@@ -145,7 +137,7 @@ void read_sequence_line(MermaidSequenceBuilder& b, std::string_view line, ParseC
     } else if (keyword == "end") {
         // Also the end of a box, which is otherwise skipped.
         s.items.emplace_back(SequenceBlockEnd{});
-    } else if (keyword.size() == 4 && iequals_prefix(keyword, "note")) {
+    } else if (platform::equals_ignoring_ascii_case(keyword, "note")) {
         read_note(b, rest, cost);
     } else if (!is_one_of(keyword, SKIPPED_KEYWORDS)) {
         read_message(b, line, cost);
@@ -194,7 +186,8 @@ MermaidPie parse_mermaid_pie(std::string_view header_rest, std::span<const std::
     pie.show_data = find_counted(header_rest, "showData", 0, cost) != npos;
     std::string_view header = trim_mermaid(header_rest);
     if (header.starts_with("showData")) header = trim_mermaid(header.substr(8));
-    if (header.size() >= 5 && header.starts_with("title")) pie.title = unescape_mermaid_label(header.substr(5));
+    if (header.size() >= 5 && header.starts_with("title"))
+        pie.title = unescape_mermaid_label(header.substr(5));
     for (std::string_view line : lines) {
         if (line.size() >= 5 && line.starts_with("title")) {
             pie.title = unescape_mermaid_label(line.substr(5));

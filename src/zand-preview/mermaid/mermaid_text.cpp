@@ -1,6 +1,7 @@
 #include "zand-preview/mermaid/mermaid_text.h"
 
 #include "zand-config/white_space.h"
+#include "zand-platform/ascii.h"
 #include "zand-platform/unicode.h"
 #include "zand-platform/utf8.h"
 
@@ -8,18 +9,10 @@
 
 namespace zand::preview {
 
-namespace {
-
-bool is_ascii_white_space(unsigned char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-} // namespace
-
 size_t white_space_len(std::string_view text, size_t pos) {
     if (pos >= text.size()) return 0;
     auto byte = static_cast<unsigned char>(text[pos]);
-    if (byte < 0x80) return is_ascii_white_space(byte) ? 1 : 0;
+    if (byte < 0x80) return platform::is_ascii_white_space(byte) ? 1 : 0;
     auto step = platform::utf8_decode(text, pos);
     return step.valid && platform::is_white_space(step.cp) ? step.len : 0;
 }
@@ -33,11 +26,12 @@ size_t skip_white_space(std::string_view text, size_t pos) {
 std::string_view trim_mermaid(std::string_view text) {
     // Most lines and labels are ASCII at their ends: trim that here and
     // leave other characters to the full White_Space test.
-    while (!text.empty() && is_ascii_white_space(static_cast<unsigned char>(text.front())))
+    while (!text.empty() && platform::is_ascii_white_space(static_cast<unsigned char>(text.front())))
         text.remove_prefix(1);
-    while (!text.empty() && is_ascii_white_space(static_cast<unsigned char>(text.back())))
+    while (!text.empty() && platform::is_ascii_white_space(static_cast<unsigned char>(text.back())))
         text.remove_suffix(1);
-    if (text.empty() || (static_cast<unsigned char>(text.front()) < 0x80 && static_cast<unsigned char>(text.back()) < 0x80))
+    if (text.empty() ||
+        (static_cast<unsigned char>(text.front()) < 0x80 && static_cast<unsigned char>(text.back()) < 0x80))
         return text;
     return config::trim_white_space(text);
 }
@@ -51,13 +45,15 @@ std::string_view first_word(std::string_view text) {
 
 size_t find_counted(std::string_view text, std::string_view needle, size_t from, ParseCost& cost) {
     size_t at = text.find(needle, from);
-    cost.bytes_searched += (at == std::string_view::npos ? text.size() : at + needle.size()) - std::min(from, text.size());
+    cost.bytes_searched +=
+        (at == std::string_view::npos ? text.size() : at + needle.size()) - std::min(from, text.size());
     return at;
 }
 
 namespace {
 
-constexpr std::string_view NEEDLE_TEXTS[] = {")))", "))", "])", "]]", ")]", "}}", "/]", "\\]", "}", ")", "]", "\"", "|"};
+constexpr std::string_view NEEDLE_TEXTS[] = {")))", "))", "])", "]]", ")]", "}}", "/]",
+                                             "\\]", "}",  ")",  "]",  "\"", "|"};
 
 bool is_link_char(char c) {
     return c == '-' || c == '.' || c == '=';

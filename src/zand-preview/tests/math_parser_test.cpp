@@ -107,14 +107,15 @@ TEST(TexParser, LeftAndRight) {
          "(Fenced \"(\" \")\" " + group({"(Fenced \"[\" \"]\" " + group({it("x")}) + ")", it("y")}) + ")"},
         {"\\right)", group({R"((Raw "\right"))", up(")", "Close")})},
         // A \right inside braces in a \left body is not the closing one.
-        {"\\left( {\\right)} x", "(Fenced \"(\" \"\" " +
-                                     group({group({R"((Raw "\right"))", up(")", "Close")}), it("x")}) + ")"},
+        {"\\left( {\\right)} x",
+         "(Fenced \"(\" \"\" " + group({group({R"((Raw "\right"))", up(")", "Close")}), it("x")}) + ")"},
     });
 }
 
 TEST(TexParser, SequencesThatActOnTheList) {
     expect_trees({
-        {"{\\color{red} a b} c", group({group({"(Colored \"red\" " + group({it("a"), it("b")}) + ")"}), it("c")})},
+        {"{\\color{red} a b} c",
+         group({group({"(Colored \"red\" " + group({it("a"), it("b")}) + ")"}), it("c")})},
         {"\\color{red}{a} b", group({"(Colored \"red\" " + group({it("a")}) + ")", it("b")})},
         // The colour covers the rest of its cell only.
         {"\\color{red} a & b", "(Environment \"rl\" \"\" \"\" aligned display [" +

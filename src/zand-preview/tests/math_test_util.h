@@ -26,8 +26,9 @@ inline const char* name(FractionSize s) {
     return names[size_t(s)];
 }
 inline const char* name(AccentKind k) {
-    constexpr const char* names[] = {"Hat", "Check",    "Tilde",     "Bar",       "Underline", "RightArrow",
-                                     "LeftArrow", "Dot", "DoubleDot", "OverBrace", "UnderBrace"};
+    constexpr const char* names[] = {"Hat",       "Check",      "Tilde",     "Bar",
+                                     "Underline", "RightArrow", "LeftArrow", "Dot",
+                                     "DoubleDot", "OverBrace",  "UnderBrace"};
     return names[size_t(k)];
 }
 
@@ -74,8 +75,9 @@ inline std::string show(const MathNode& node) {
         } else if constexpr (std::is_same_v<V, N::Space>) {
             return "(Space " + std::to_string(v.mu) + ")";
         } else if constexpr (std::is_same_v<V, N::Environment>) {
-            std::string s = "(Environment " + quoted(v.columns) + " " + quoted(v.left) + " " + quoted(v.right) +
-                            (v.separate_cells ? " separate" : " aligned") + (v.display ? " display" : " text");
+            std::string s = "(Environment " + quoted(v.columns) + " " + quoted(v.left) + " " +
+                            quoted(v.right) + (v.separate_cells ? " separate" : " aligned") +
+                            (v.display ? " display" : " text");
             for (const auto& row : v.rows) {
                 s += " [";
                 for (size_t i = 0; i < row.size(); ++i)

@@ -29,8 +29,8 @@ constexpr size_t COST_FLOOR = 256;
 // quoted label for its quote) up to the line's end.
 TEST(MermaidLimits, LongLinesCostLinearWork) {
     const size_t megabyte = 1 << 20;
-    for (std::string_view piece : {"A((x) & ", "A((x) --> ", "A[\"x & ", "A[/x & ", "A -- x & ", "A -->|x & ",
-                                   "A{x & B[x & C(x & "}) {
+    for (std::string_view piece :
+         {"A((x) & ", "A((x) --> ", "A[\"x & ", "A[/x & ", "A -- x & ", "A -->|x & ", "A{x & B[x & C(x & "}) {
         std::string text = "graph TD\n" + repeat(piece, megabyte);
         ParseCost cost;
         auto diagram = parse_mermaid(text, cost);
@@ -53,15 +53,48 @@ TEST(MermaidLimits, ManyParticipantsCostLinearWork) {
 // Random diagrams from the statement vocabulary and random bytes: never a
 // crash (the sanitizers watch) and never more than linear work.
 TEST(MermaidLimits, RandomTextStaysBounded) {
-    const std::vector<std::string> headers = {"graph TD", "flowchart LR", "stateDiagram-v2", "sequenceDiagram",
-                                              "pie showData", "gantt", "---"};
+    const std::vector<std::string> headers = {
+        "graph TD", "flowchart LR", "stateDiagram-v2", "sequenceDiagram", "pie showData", "gantt", "---"};
     const std::vector<std::string> tokens = {
-        "A", "B", "node-1", " ", "  ", "\n", "\r\n", ";", "&", "-->", "---", "-.", "==", "~~~", "--o", "<--",
-        "o--", "x--", "-- ", "|", "\"", "[", "]", "(", ")", "{", "}", "((", "))", "[/", "/]", "[\\", "\\]",
-        ">", ":::c", "subgraph ", "end", "classDef ", "state ", " as ", "<<choice>>", "<<fork>>", "[*]",
-        "direction ", ":", " : ", "note ", "Note over ", "left of ", ",", "->>", "-->>", "<<->>", "--x", "-)",
-        "+", "-", "participant ", "actor ", "title ", "alt ", "else ", "loop ", "activate ", "autonumber",
-        "showData", "12", "-5", "inf", "%%", "#quot;", "<br>", "`", "*", "\xff", "\u3000", "é",
+        "A",          "B",
+        "node-1",     " ",
+        "  ",         "\n",
+        "\r\n",       ";",
+        "&",          "-->",
+        "---",        "-.",
+        "==",         "~~~",
+        "--o",        "<--",
+        "o--",        "x--",
+        "-- ",        "|",
+        "\"",         "[",
+        "]",          "(",
+        ")",          "{",
+        "}",          "((",
+        "))",         "[/",
+        "/]",         "[\\",
+        "\\]",        ">",
+        ":::c",       "subgraph ",
+        "end",        "classDef ",
+        "state ",     " as ",
+        "<<choice>>", "<<fork>>",
+        "[*]",        "direction ",
+        ":",          " : ",
+        "note ",      "Note over ",
+        "left of ",   ",",
+        "->>",        "-->>",
+        "<<->>",      "--x",
+        "-)",         "+",
+        "-",          "participant ",
+        "actor ",     "title ",
+        "alt ",       "else ",
+        "loop ",      "activate ",
+        "autonumber", "showData",
+        "12",         "-5",
+        "inf",        "%%",
+        "#quot;",     "<br>",
+        "`",          "*",
+        "\xff",       "\u3000",
+        "é",
     };
     std::mt19937 rng(31);
     for (int round = 0; round < 3000; ++round) {

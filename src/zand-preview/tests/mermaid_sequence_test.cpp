@@ -141,9 +141,8 @@ TEST(MermaidPie, Slices) {
     std::vector<std::pair<std::string, double>> slices;
     for (const auto& s : p.slices)
         slices.emplace_back(s.label, s.value);
-    std::vector<std::pair<std::string, double>> expected{{"Dogs", 386}, {"Cats", 85.5}, {"Rats", 0},
-                                                         {"Big", 1000}, {"Plus", 2},    {"Neg0", 0},
-                                                         {"", 7}};
+    std::vector<std::pair<std::string, double>> expected{
+        {"Dogs", 386}, {"Cats", 85.5}, {"Rats", 0}, {"Big", 1000}, {"Plus", 2}, {"Neg0", 0}, {"", 7}};
     EXPECT_EQ(slices, expected);
     for (const auto& s : p.slices)
         EXPECT_FALSE(std::signbit(s.value)) << s.label;
