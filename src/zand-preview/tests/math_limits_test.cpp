@@ -5,6 +5,7 @@
 #include "zand-preview/math/math_parser.h"
 
 #include "math_test_util.h"
+#include "repeat.h"
 #include "stack_runner.h"
 
 #include <gtest/gtest.h>
@@ -12,19 +13,12 @@
 #include <random>
 
 using namespace zand::preview;
+using zand::preview::test::repeat;
 using zand::preview::test::run_with_stack;
 using zand::preview::test::show;
 using zand::preview::test::tree_height;
 
 namespace {
-
-std::string repeat(std::string_view piece, size_t times) {
-    std::string s;
-    s.reserve(piece.size() * times);
-    for (size_t i = 0; i < times; ++i)
-        s += piece;
-    return s;
-}
 
 // Work allowed per input byte: every character is read, copied or skipped a
 // few times, and makes at most a few nodes.

@@ -1,8 +1,10 @@
 #pragma once
-// A readable form of MathNode trees for table tests, and tree measures that
-// do not trust the node's own bookkeeping.
+// A readable form of MathNode trees for table tests, expected trees in that
+// form, and tree measures that do not trust the node's own bookkeeping.
 
-#include "zand-preview/math/math_node.h"
+#include "zand-preview/math/math_parser.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -99,6 +101,34 @@ inline std::string show(const MathNode& node) {
             return "(Raw " + quoted(v.text) + ")";
         }
     });
+}
+
+// Expected trees in the form show() prints.
+inline std::string atom(const std::string& text, const std::string& style, const std::string& cls = "Ord") {
+    return "(Atom \"" + text + "\" " + style + " " + cls + ")";
+}
+inline std::string it(const std::string& text) {
+    return atom(text, "Italic");
+}
+inline std::string up(const std::string& text, const std::string& cls = "Ord") {
+    return atom(text, "Upright", cls);
+}
+inline std::string group(std::initializer_list<std::string> nodes) {
+    std::string s = "(Group";
+    for (const auto& n : nodes)
+        s += " " + n;
+    return s + ")";
+}
+
+struct TreeCase {
+    const char* source;
+    std::string tree;
+};
+
+// Each source parses to the tree written beside it.
+inline void expect_trees(std::initializer_list<TreeCase> cases) {
+    for (const TreeCase& c : cases)
+        EXPECT_EQ(show(parse_tex_math(c.source)), c.tree) << "source: " << c.source;
 }
 
 // Levels of the tree, counted with a heap stack so that a tree too deep for

@@ -25,10 +25,7 @@ const MermaidNode& node(const MermaidFlowchart& g, std::string_view id) {
 }
 
 std::string member_ids(const MermaidFlowchart& g, const MermaidSubgraph& s) {
-    std::string out;
-    for (uint32_t m : s.members)
-        out += (out.empty() ? "" : " ") + g.nodes[m].id;
-    return out;
+    return test::joined(s.members, [&g](uint32_t m) { return g.nodes[m].id; });
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include "zand-preview/mermaid/mermaid.h"
 
+#include "repeat.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,14 +13,6 @@
 using namespace zand::preview;
 
 namespace {
-
-std::string repeat(std::string_view piece, size_t bytes) {
-    std::string s;
-    s.reserve(bytes + piece.size());
-    while (s.size() < bytes)
-        s += piece;
-    return s;
-}
 
 constexpr size_t COST_PER_BYTE = 16;
 constexpr size_t COST_FLOOR = 256;
@@ -31,7 +25,7 @@ TEST(MermaidLimits, LongLinesCostLinearWork) {
     const size_t megabyte = 1 << 20;
     for (std::string_view piece :
          {"A((x) & ", "A((x) --> ", "A[\"x & ", "A[/x & ", "A -- x & ", "A -->|x & ", "A{x & B[x & C(x & "}) {
-        std::string text = "graph TD\n" + repeat(piece, megabyte);
+        std::string text = "graph TD\n" + test::repeat(piece, megabyte / piece.size());
         ParseCost cost;
         auto diagram = parse_mermaid(text, cost);
         EXPECT_LE(cost.total(), COST_PER_BYTE * text.size()) << piece;

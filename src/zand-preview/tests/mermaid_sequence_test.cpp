@@ -1,5 +1,7 @@
 #include "zand-preview/mermaid/mermaid_sequence.h"
 
+#include "mermaid_test_util.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,10 +23,7 @@ MermaidPie pie(const std::string& text) {
 }
 
 std::string participant_ids(const MermaidSequence& s) {
-    std::string out;
-    for (const auto& p : s.participants)
-        out += (out.empty() ? "" : " ") + p.id;
-    return out;
+    return test::joined(s.participants, [](const MermaidParticipant& p) { return p.id; });
 }
 
 // "message A>B", "note", "start alt ok", "section fail", "end", "activate B on".

@@ -15,20 +15,23 @@ inline const MermaidFlowchart& as_graph(const std::optional<MermaidDiagram>& d) 
     return d && std::holds_alternative<MermaidFlowchart>(*d) ? std::get<MermaidFlowchart>(*d) : none;
 }
 
+// The texts of the items, joined by single spaces.
+template <class Items, class Text> std::string joined(const Items& items, Text text) {
+    std::string out;
+    for (const auto& item : items)
+        out += (out.empty() ? "" : " ") + std::string(text(item));
+    return out;
+}
+
 // "A B C": node ids in order.
 inline std::string node_ids(const MermaidFlowchart& g) {
-    std::string s;
-    for (const auto& n : g.nodes)
-        s += (s.empty() ? "" : " ") + n.id;
-    return s;
+    return joined(g.nodes, [](const MermaidNode& n) { return n.id; });
 }
 
 // "A>B B>C": edges by node id.
 inline std::string edge_ends(const MermaidFlowchart& g) {
-    std::string s;
-    for (const auto& e : g.edges)
-        s += (s.empty() ? "" : " ") + g.nodes[e.source].id + ">" + g.nodes[e.target].id;
-    return s;
+    return joined(g.edges,
+                  [&g](const MermaidEdge& e) { return g.nodes[e.source].id + ">" + g.nodes[e.target].id; });
 }
 
 } // namespace zand::preview::test

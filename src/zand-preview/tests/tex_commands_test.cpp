@@ -10,37 +10,7 @@
 #include <map>
 
 using namespace zand::preview;
-using zand::preview::test::show;
-
-namespace {
-
-std::string it(const std::string& text) {
-    return "(Atom \"" + text + "\" Italic Ord)";
-}
-std::string up(const std::string& text, const std::string& cls = "Ord") {
-    return "(Atom \"" + text + "\" Upright " + cls + ")";
-}
-std::string atom(const std::string& text, const std::string& style, const std::string& cls = "Ord") {
-    return "(Atom \"" + text + "\" " + style + " " + cls + ")";
-}
-std::string group(std::initializer_list<std::string> nodes) {
-    std::string s = "(Group";
-    for (const auto& n : nodes)
-        s += " " + n;
-    return s + ")";
-}
-
-struct Case {
-    const char* source;
-    std::string tree;
-};
-
-void expect_trees(std::initializer_list<Case> cases) {
-    for (const Case& c : cases)
-        EXPECT_EQ(show(parse_tex_math(c.source)), c.tree) << "source: " << c.source;
-}
-
-} // namespace
+using namespace zand::preview::test;
 
 TEST(TexCommands, FractionsRadicalsAndDecorations) {
     expect_trees({
