@@ -4,8 +4,8 @@
 
 #include "zand-preview/math/math_parser.h"
 
+#include "generated_text.h"
 #include "math_test_util.h"
-#include "repeat.h"
 #include "stack_runner.h"
 
 #include <gtest/gtest.h>
@@ -183,14 +183,7 @@ TEST(TexLimits, RandomSourcesStayBounded) {
     };
     std::mt19937 rng(31);
     for (int round = 0; round < 3000; ++round) {
-        std::string source;
-        size_t length = rng() % 200;
-        for (size_t i = 0; i < length; ++i) {
-            if (rng() % 10 == 0)
-                source.push_back(char(rng() % 256));
-            else
-                source += tokens[rng() % tokens.size()];
-        }
+        std::string source = test::random_text(rng, tokens, 200, 10);
         ParseCost cost;
         MathNode root = parse_tex_math(source, cost);
         ASSERT_LE(cost.total(), COST_PER_BYTE * source.size() + COST_FLOOR) << source;

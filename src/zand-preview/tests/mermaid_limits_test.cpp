@@ -3,7 +3,7 @@
 
 #include "zand-preview/mermaid/mermaid.h"
 
-#include "repeat.h"
+#include "generated_text.h"
 
 #include <gtest/gtest.h>
 
@@ -93,13 +93,7 @@ TEST(MermaidLimits, RandomTextStaysBounded) {
     std::mt19937 rng(31);
     for (int round = 0; round < 3000; ++round) {
         std::string text = headers[rng() % headers.size()] + "\n";
-        size_t length = rng() % 300;
-        for (size_t i = 0; i < length; ++i) {
-            if (rng() % 12 == 0)
-                text.push_back(char(rng() % 256));
-            else
-                text += tokens[rng() % tokens.size()];
-        }
+        text += test::random_text(rng, tokens, 300, 12);
         ParseCost cost;
         auto diagram = parse_mermaid(text, cost);
         ASSERT_LE(cost.total(), COST_PER_BYTE * text.size() + COST_FLOOR) << text;
