@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
             size_t nodes = 0;
             for (const auto& line : lines)
                 nodes += parse_tex_math(line).height();
-            double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             std::printf("parsed %zu formulas in %.3f ms (check %zu)\n", lines.size(), ms, nodes);
             return 0;
         }

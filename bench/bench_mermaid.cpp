@@ -20,8 +20,12 @@ std::string flowchart_400_edges() {
         for (int e = 0; e < 20; ++e) {
             auto id = [&](int n) { return "G" + std::to_string(g) + "N" + std::to_string(n); };
             const auto* shape = shapes[e % 6];
-            std::string arrow = e % 4 == 0 ? " -->|yes| " : e % 4 == 1 ? " -. maybe .-> " : e % 4 == 2 ? " ==> " : " --- ";
-            s += "    " + id(e) + shape[0] + "Step " + std::to_string(e) + shape[1] + arrow + id(e + 1) + "\n";
+            std::string arrow = e % 4 == 0   ? " -->|yes| "
+                                : e % 4 == 1 ? " -. maybe .-> "
+                                : e % 4 == 2 ? " ==> "
+                                             : " --- ";
+            s +=
+                "    " + id(e) + shape[0] + "Step " + std::to_string(e) + shape[1] + arrow + id(e + 1) + "\n";
         }
         s += "  end\n";
     }
@@ -38,7 +42,8 @@ std::string sequence_5000_messages() {
         if (m % 100 == 0) s += "  loop Every " + std::to_string(m) + " ms\n";
         s += "  P" + std::to_string(from) + (m % 2 ? "-->>" : "->>+") + "P" + std::to_string(to) +
              ": request " + std::to_string(m) + "\n";
-        if (m % 50 == 0) s += "  Note over P" + std::to_string(from) + ",P" + std::to_string(to) + ": checkpoint\n";
+        if (m % 50 == 0)
+            s += "  Note over P" + std::to_string(from) + ",P" + std::to_string(to) + ": checkpoint\n";
         if (m % 100 == 99) s += "  end\n";
     }
     return s;
@@ -56,7 +61,8 @@ void BM_Flowchart400Edges20Subgraphs(benchmark::State& state) {
     std::string text = flowchart_400_edges();
     auto diagram = parse_mermaid(text);
     auto* graph = diagram ? std::get_if<MermaidFlowchart>(&*diagram) : nullptr;
-    if (!graph || graph->edges.size() != 400 || graph->subgraphs.size() != 20) state.SkipWithError("bad input");
+    if (!graph || graph->edges.size() != 400 || graph->subgraphs.size() != 20)
+        state.SkipWithError("bad input");
     parse(state, text);
     state.SetLabel("goal: under 1 ms");
 }

@@ -2,7 +2,8 @@
 // The tree of one TeX formula. The preview parses every formula anew at each
 // layout pass and drops the tree afterwards; the layout walks it
 // recursively, so a tree is only ever as deep as the parser's nesting limit
-// allows (about a hundred levels), and freeing one never recurses at all.
+// allows (a few hundred levels at most), and freeing even a deeper one never
+// recurses more than 64 levels.
 
 #include "zand-platform/invariant.h"
 
