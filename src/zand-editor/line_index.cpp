@@ -1,14 +1,13 @@
 #include "zand-editor/line_index.h"
 
-#include "zand-editor/helper_threads.h"
+#include "zand-platform/background_pool.h"
 #include "zand-platform/invariant.h"
+#include "zand-platform/thread.h"
 #include "zand-platform/utf8.h"
 
 #include <algorithm>
 #include <cstring>
-#include <sched.h>
 #include <sys/stat.h>
-#include <thread>
 
 namespace zand::editor {
 
@@ -54,17 +53,6 @@ ErrorOr<std::vector<uint64_t>> line_index_cut_points(int fd, uint64_t text_start
     }
     bounds.push_back(len);
     return bounds;
-}
-
-// CPUs this process may run on (its affinity mask), else the online count.
-size_t available_parallelism() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-        int count = CPU_COUNT(&set);
-        if (count > 0) return size_t(count);
-    }
-    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 ErrorOr<LineIndexPart> scan_original_part(int fd, uint64_t text_start, uint64_t start, uint64_t end) {
@@ -149,14 +137,9 @@ size_t line_index_part_count(uint64_t size, size_t threads) {
 }
 
 void run_line_index_job(LineIndexJob& job) {
-    for (;;) {
-        uint64_t i = job.next_part.fetch_add(1);
-        if (i >= job.parts) return;
-        auto result =
-            scan_original_part(job.fd.get(), job.text_start, job.boundaries[i], job.boundaries[i + 1]);
-        std::lock_guard lock(job.results_mutex);
-        job.results[i] = std::move(result);
-    }
+    job.results.run([&](size_t i) -> ErrorOr<LineIndexPart> {
+        return scan_original_part(job.fd.get(), job.text_start, job.boundaries[i], job.boundaries[i + 1]);
+    });
 }
 
 ErrorOr<std::vector<LineIndexPart>> scan_line_index_parts(UniqueFd fd, uint64_t text_start,
@@ -170,28 +153,21 @@ ErrorOr<std::vector<LineIndexPart>> scan_line_index_parts(UniqueFd fd, uint64_t 
             scanned.push_back(TRY(scan_original_part(fd.get(), text_start, boundaries[0], boundaries[1])));
         return scanned;
     }
-    auto job = std::make_shared<LineIndexJob>();
-    job->fd = std::move(fd);
-    job->boundaries = std::move(boundaries);
-    job->text_start = text_start;
-    job->parts = parts;
-    job->results.resize(parts);
+    auto job = std::make_shared<LineIndexJob>(std::move(fd), std::move(boundaries), text_start);
     auto body = std::make_shared<const std::function<void()>>([job] { run_line_index_job(*job); });
-    auto completion = start_helper_threads(parts - 1, std::move(body));
+    auto latch = start_helper_threads(parts - 1, std::move(body));
     run_line_index_job(*job);
-    wait_helper_threads(std::move(completion));
-    // Every helper has finished: the slots need no lock now.
-    for (auto& slot : job->results) {
-        ZAND_INVARIANT(slot.has_value(), "a line index part was never scanned");
-        if (!*slot) return std::unexpected(std::move(*slot).error());
-        scanned.push_back(std::move(**slot));
+    wait_helper_threads(std::move(latch));
+    for (ErrorOr<LineIndexPart>& part : job->results.take_all()) {
+        if (!part) return std::unexpected(std::move(part).error());
+        scanned.push_back(std::move(*part));
     }
     return scanned;
 }
 
 ErrorOr<std::unique_ptr<LargeText>> build_original_line_index(UniqueFd fd) {
     struct stat st = TRY(file_status(fd.get()));
-    size_t parts = line_index_part_count(uint64_t(st.st_size), available_parallelism());
+    size_t parts = line_index_part_count(uint64_t(st.st_size), available_parallelism().value_or(1));
 
     OriginalFile file;
     file.size = uint64_t(st.st_size);

@@ -7,11 +7,10 @@
 #include "zand-editor/large_text.h"
 #include "zand-editor/original_file.h"
 
-#include <atomic>
+#include "zand-platform/part_slots.h"
+
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -59,30 +58,29 @@ void append_part_checkpoints(std::vector<LineCheckpoint>& index, const LineIndex
 
 // Number of parts for a file of this size with this many threads available.
 size_t line_index_part_count(uint64_t size, size_t threads);
-// CPUs this process may run on.
-size_t available_parallelism();
 // Part boundaries: 0, then just after the first LF at or past each even share
 // of the text (fewer when LFs are missing), then `len`.
 ErrorOr<std::vector<uint64_t>> line_index_cut_points(int fd, uint64_t text_start, uint64_t len, size_t parts);
 
-// Shared by the caller and the helper threads of one build.
+// Shared by the caller and the helper threads of one build: the part counter
+// and one result slot per part.
 struct LineIndexJob {
-    std::atomic<uint64_t> next_part{0};
+    LineIndexJob(UniqueFd scan_fd, std::vector<uint64_t> part_boundaries, uint64_t start)
+        : fd(std::move(scan_fd)), boundaries(std::move(part_boundaries)), text_start(start),
+          results(boundaries.size() - 1) {}
     UniqueFd fd;
     std::vector<uint64_t> boundaries; // one more than the parts
     uint64_t text_start = 0;
-    size_t parts = 0;
-    std::mutex results_mutex;
-    std::vector<std::optional<ErrorOr<LineIndexPart>>> results;
+    platform::PartSlots<ErrorOr<LineIndexPart>> results;
 };
 
 // Scans parts handed out one at a time by the job's counter until none is left.
 void run_line_index_job(LineIndexJob& job);
 
 // Scans the parts between the boundaries (one more than the parts) with
-// `fd`, taken over: the calling thread and parts - 1 helper threads share
-// them; one part is scanned by the caller alone. The first failed part's
-// error, in part order.
+// `fd`, taken over: the calling thread and parts - 1 helpers of the worker
+// pool share them; one part is scanned by the caller alone. The first failed
+// part's error, in part order.
 ErrorOr<std::vector<LineIndexPart>> scan_line_index_parts(UniqueFd fd, uint64_t text_start,
                                                           std::vector<uint64_t> boundaries);
 

@@ -4,6 +4,9 @@
 // names are dropped, except a "." that begins a relative path. Nothing is
 // resolved on the disk.
 
+#include <algorithm>
+#include <compare>
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -36,5 +39,35 @@ inline std::vector<std::string_view> path_components(std::string_view p) {
     for_each_path_component(p, [&](std::string_view c) { out.push_back(c); });
     return out;
 }
+
+} // namespace zand::platform
+
+namespace zand::platform {
+
+// Component-wise comparisons: "/a//b/", "/a/./b" and "/a/b" are one path;
+// "/a/../b" is another (".." is never resolved).
+
+inline bool paths_equal(std::string_view a, std::string_view b) {
+    return path_components(a) == path_components(b);
+}
+
+// Whether `base`'s components are a prefix of `path`'s (equal paths too).
+inline bool path_starts_with(std::string_view path, std::string_view base) {
+    std::vector<std::string_view> p = path_components(path), b = path_components(base);
+    if (b.size() > p.size()) return false;
+    for (size_t i = 0; i < b.size(); ++i)
+        if (p[i] != b[i]) return false;
+    return true;
+}
+
+// Orders paths component by component, each compared by bytes (a path
+// before the paths inside it).
+inline std::strong_ordering compare_paths(std::string_view a, std::string_view b) {
+    std::vector<std::string_view> x = path_components(a), y = path_components(b);
+    return std::lexicographical_compare_three_way(x.begin(), x.end(), y.begin(), y.end());
+}
+
+// A hash that agrees with paths_equal.
+size_t path_hash(std::string_view path);
 
 } // namespace zand::platform

@@ -1,5 +1,7 @@
 #include "large_text_fixture.h"
 
+#include "zand-platform/thread.h"
+
 #include <algorithm>
 
 using namespace zand::editor;
@@ -76,7 +78,7 @@ TEST(LineIndex, GeneratedFileMatchesANaiveScan) {
                            [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); }));
 
     // Part starts of the real (possibly parallel) build also carry checkpoints.
-    size_t parts = line_index_part_count(g.text.size(), available_parallelism());
+    size_t parts = line_index_part_count(g.text.size(), zand::platform::available_parallelism().value_or(1));
     auto bounds = line_index_cut_points(text->file.fd.get(), 0, g.text.size(), parts);
     ASSERT_TRUE(bounds.has_value());
     std::vector<uint64_t> starts(bounds->begin(), bounds->end() - 1);

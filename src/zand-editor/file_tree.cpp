@@ -1,0 +1,244 @@
+#include "zand-editor/file_tree.h"
+
+#include "zand-editor/path_display.h"
+#include "zand-platform/path_components.h"
+
+#include <algorithm>
+
+namespace zand::editor {
+
+using namespace zand::platform;
+
+namespace {
+
+bool path_less(const std::filesystem::path& a, const std::filesystem::path& b) {
+    return compare_paths(a.native(), b.native()) < 0;
+}
+
+std::optional<size_t> find_row(const FileTree& tree, const std::filesystem::path& path) {
+    for (size_t i = 0; i < tree.rows.size(); ++i)
+        if (paths_equal(tree.rows[i].path().native(), path.native())) return i;
+    return std::nullopt;
+}
+
+} // namespace
+
+ErrorOr<FileTree> FileTree::create(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::path root = std::filesystem::canonical(folder, error);
+    if (error) return std::unexpected(Error::from_errno(error.value(), "realpath", folder.native()));
+    FileTree tree;
+    tree.root = root;
+    tree.root_name = path_file_name_lossy(root);
+    tree.expanded.insert(root);
+    tree_rebuild_rows(tree);
+    return tree;
+}
+
+void tree_push_rows(ListingCache& listings, const PathSet& expanded, const std::filesystem::path& folder,
+                    std::optional<size_t> parent, std::vector<TreeRow>& rows) {
+    size_t depth = parent ? rows[*parent].depth + 1 : 0;
+    auto cached = listings.find(folder);
+    if (cached == listings.end()) {
+        // An unreadable folder lists as empty until the next refresh drops it.
+        auto listing = list_directory(folder);
+        auto shared = std::make_shared<const TreeListing>(listing ? std::move(*listing) : TreeListing());
+        cached = listings.emplace(folder, std::move(shared)).first;
+    }
+    SharedListing listing = cached->second;
+    for (size_t i = 0; i < listing->size(); ++i) {
+        const TreeEntry& entry = (*listing)[i];
+        bool is_expanded = !entry.is_file && expanded.contains(entry.path);
+        size_t row = rows.size();
+        rows.push_back({parent, listing, i, depth, row + 1, is_expanded});
+        if (is_expanded) {
+            tree_push_rows(listings, expanded, entry.path, row, rows);
+            rows[row].subtree_end = rows.size();
+        }
+    }
+}
+
+void tree_rebuild_rows(FileTree& tree) {
+    std::optional<std::filesystem::path> remembered;
+    if (tree.cursor && *tree.cursor < tree.rows.size()) remembered = tree.rows[*tree.cursor].path();
+    std::vector<TreeRow> rows;
+    rows.reserve(tree.rows.size());
+    tree_push_rows(tree.listings, tree.expanded, tree.root, std::nullopt, rows);
+    tree.rows = std::move(rows);
+
+    // The cursor stays on its entry, else goes to its nearest visible ancestor.
+    tree.cursor.reset();
+    if (remembered) {
+        for (size_t i = tree.rows.size(); i-- > 0;) {
+            if (path_starts_with(remembered->native(), tree.rows[i].path().native())) {
+                tree.cursor = i;
+                break;
+            }
+        }
+    }
+    if (!tree.selection.empty()) {
+        PathSet visible;
+        visible.reserve(tree.rows.size());
+        for (const TreeRow& row : tree.rows)
+            visible.insert(row.path());
+        std::erase_if(tree.selection, [&](const std::filesystem::path& p) { return !visible.contains(p); });
+    }
+}
+
+void tree_set_cursor(FileTree& tree, std::optional<size_t> row) {
+    tree.cursor = row && *row < tree.rows.size() ? row : std::nullopt;
+    tree.selection.clear();
+    tree.anchor = tree.cursor ? std::optional(tree.rows[*tree.cursor].path()) : std::nullopt;
+}
+
+void tree_select_all(FileTree& tree) {
+    if (tree.rows.empty()) return;
+    tree.selection.clear();
+    tree.selection.reserve(tree.rows.size());
+    for (const TreeRow& row : tree.rows)
+        tree.selection.insert(row.path());
+    if (!tree.cursor) tree.cursor = 0;
+}
+
+void tree_extend_selection(FileTree& tree, size_t row) {
+    if (row >= tree.rows.size()) return;
+    std::optional<size_t> anchor_row;
+    if (tree.anchor) anchor_row = find_row(tree, *tree.anchor);
+    if (!anchor_row) anchor_row = tree.cursor;
+    size_t anchor = anchor_row.value_or(row);
+    size_t from = std::min(anchor, row), to = std::max(anchor, row);
+    tree.selection.clear();
+    tree.selection.reserve(to - from + 1);
+    for (size_t i = from; i <= to; ++i)
+        tree.selection.insert(tree.rows[i].path());
+    tree.cursor = row;
+    tree.anchor = tree.rows[anchor].path();
+}
+
+bool tree_select_paths(FileTree& tree, std::span<const std::filesystem::path> paths) {
+    std::optional<size_t> first;
+    for (const std::filesystem::path& path : paths)
+        if ((first = find_row(tree, path))) break;
+    if (!first) return false;
+    tree_set_cursor(tree, first);
+    if (paths.size() > 1) {
+        for (const std::filesystem::path& path : paths)
+            if (find_row(tree, path)) tree.selection.insert(path);
+    }
+    return true;
+}
+
+bool tree_is_selected(const FileTree& tree, size_t row) {
+    if (tree.selection.empty()) return tree.cursor == row;
+    return row < tree.rows.size() && tree.selection.contains(tree.rows[row].path());
+}
+
+std::vector<std::filesystem::path> tree_selected_paths(const FileTree& tree) {
+    std::vector<std::filesystem::path> paths;
+    if (tree.selection.empty()) {
+        if (tree.cursor) paths.push_back(tree.rows[*tree.cursor].path());
+        return paths;
+    }
+    for (const TreeRow& row : tree.rows)
+        if (tree.selection.contains(row.path())) paths.push_back(row.path());
+    return paths;
+}
+
+std::vector<std::filesystem::path> tree_selected_roots(const FileTree& tree) {
+    std::vector<std::filesystem::path> selected = tree_selected_paths(tree);
+    std::vector<size_t> order(selected.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return path_less(selected[a], selected[b]); });
+    std::vector<bool> keep(selected.size(), false);
+    const std::filesystem::path* last = nullptr;
+    for (size_t i : order) {
+        if (last && path_starts_with(selected[i].native(), last->native())) continue;
+        keep[i] = true;
+        last = &selected[i];
+    }
+    std::vector<std::filesystem::path> roots;
+    for (size_t i = 0; i < selected.size(); ++i)
+        if (keep[i]) roots.push_back(std::move(selected[i]));
+    return roots;
+}
+
+std::filesystem::path tree_selected_folder(const FileTree& tree) {
+    if (!tree.cursor) return tree.root;
+    const TreeEntry& entry = tree.rows[*tree.cursor].entry();
+    return entry.is_file ? entry.path.parent_path() : entry.path;
+}
+
+TreeListingRequest tree_dirs_to_scan(const FileTree& tree,
+                                     std::optional<std::span<const std::filesystem::path>> changed) {
+    TreeListingRequest request;
+    request.root = tree.root;
+    if (!changed) {
+        for (const auto& [folder, listing] : tree.listings)
+            request.dirs.push_back(folder);
+    } else {
+        PathSet wanted;
+        for (const std::filesystem::path& path : *changed) {
+            for (const std::filesystem::path& candidate : {path, path.parent_path()})
+                if (tree.listings.contains(candidate) && wanted.insert(candidate).second)
+                    request.dirs.push_back(candidate);
+        }
+    }
+    std::sort(request.dirs.begin(), request.dirs.end(), path_less);
+    request.expanded.assign(tree.expanded.begin(), tree.expanded.end());
+    std::sort(request.expanded.begin(), request.expanded.end(), path_less);
+    return request;
+}
+
+bool tree_apply_listings(FileTree& tree, TreeListingResult result) {
+    if (!paths_equal(result.root.native(), tree.root.native())) return false;
+    bool changed = false;
+    for (auto& [folder, listing] : result.listings) {
+        auto cached = tree.listings.find(folder);
+        if (cached == tree.listings.end()) continue;
+        if (!listing) {
+            tree.listings.erase(cached);
+            changed = true;
+            continue;
+        }
+        const TreeListing& old = *cached->second;
+        bool same =
+            old.size() == listing->size() &&
+            std::equal(old.begin(), old.end(), listing->begin(), [](const TreeEntry& a, const TreeEntry& b) {
+                return a.path == b.path && a.is_file == b.is_file;
+            });
+        if (same) continue;
+        cached->second = std::make_shared<const TreeListing>(std::move(*listing));
+        changed = true;
+    }
+    if (changed) {
+        for (const std::filesystem::path& gone : result.missing)
+            tree.expanded.erase(gone);
+        tree_rebuild_rows(tree);
+    }
+    return changed;
+}
+
+bool tree_refresh_all(FileTree& tree) {
+    return tree_apply_listings(tree, read_listed_dirs(tree_dirs_to_scan(tree, std::nullopt)));
+}
+
+bool tree_refresh_path(FileTree& tree, std::span<const std::filesystem::path> changed) {
+    return tree_apply_listings(tree, read_listed_dirs(tree_dirs_to_scan(tree, changed)));
+}
+
+void tree_reveal(FileTree& tree, const std::filesystem::path& path) {
+    std::vector<std::string_view> root = path_components(tree.root.native());
+    std::vector<std::string_view> target = path_components(path.native());
+    if (target.size() <= root.size() || !path_starts_with(path.native(), tree.root.native())) return;
+    std::filesystem::path folder = tree.root;
+    for (size_t i = root.size(); i + 1 < target.size(); ++i) {
+        folder /= target[i];
+        tree.expanded.insert(folder);
+    }
+    tree_rebuild_rows(tree);
+    tree_set_cursor(tree, find_row(tree, path));
+}
+
+} // namespace zand::editor

@@ -1,0 +1,198 @@
+// The file tree's operations on disk: creating an entry from the name box,
+// re-basing after a move, renaming through a temporary name, copying.
+
+#include "zand-editor/file_tree.h"
+
+#include "zand-i18n/cached_message.h"
+#include "zand-platform/path_components.h"
+#include "zand-platform/unicode.h"
+#include "zand-platform/unique_fd.h"
+#include "zand-platform/utf8.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zand::editor {
+
+using namespace zand::platform;
+
+namespace {
+
+Error message_error(std::string_view text) {
+    return Error::from_string(std::string(text));
+}
+
+// Trims Unicode white space from both ends.
+std::string_view trim_white_space(std::string_view s) {
+    size_t start = 0;
+    while (start < s.size()) {
+        Utf8Step step = utf8_decode(s, start);
+        if (!step.valid || !is_white_space(step.cp)) break;
+        start += step.len;
+    }
+    size_t end = s.size();
+    while (end > start) {
+        size_t len = utf8_prev_len(s, end);
+        Utf8Step step = utf8_decode(s, end - len);
+        if (step.len != len || !step.valid || !is_white_space(step.cp)) break;
+        end -= len;
+    }
+    return s.substr(start, end - start);
+}
+
+ErrorOr<void> write_all(int fd, std::string_view bytes, const std::filesystem::path& path) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::unexpected(Error::from_last_errno("write", path.native()));
+        done += size_t(n);
+    }
+    return {};
+}
+
+ErrorOr<void> create_file(const std::filesystem::path& path, std::string_view content) {
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    if (error) return std::unexpected(Error::from_errno(error.value(), "mkdir", path.parent_path().native()));
+    UniqueFd fd = TRY(UniqueFd::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666));
+    if (auto written = write_all(fd.get(), content, path); !written) {
+        fd.reset();
+        ::unlink(path.c_str());
+        return written;
+    }
+    return {};
+}
+
+ErrorOr<void> copy_file_contents(const std::filesystem::path& source,
+                                 const std::filesystem::path& destination, mode_t mode) {
+    UniqueFd in = TRY(UniqueFd::open(source.c_str(), O_RDONLY));
+    UniqueFd out = TRY(UniqueFd::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode & 07777));
+    std::vector<char> buffer(128 << 10);
+    for (;;) {
+        ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::unexpected(Error::from_last_errno("read", source.native()));
+        if (n == 0) break;
+        TRY(write_all(out.get(), {buffer.data(), size_t(n)}, destination));
+    }
+    // An existing destination keeps its old mode through open: set it.
+    if (::fchmod(out.get(), mode & 07777) != 0)
+        return std::unexpected(Error::from_last_errno("chmod", destination.native()));
+    return {};
+}
+
+} // namespace
+
+ErrorOr<std::filesystem::path> tree_create_entry(FileTree& tree, const std::filesystem::path& folder,
+                                                 std::string_view typed_name, TreeEntryKind kind,
+                                                 std::string_view content) {
+    std::string_view name = trim_white_space(typed_name);
+    while (!name.empty() && name.front() == '/')
+        name.remove_prefix(1);
+    while (!name.empty() && name.back() == '/')
+        name.remove_suffix(1);
+    bool valid = !name.empty() && path_starts_with(folder.native(), tree.root.native());
+    for (size_t start = 0; valid && start <= name.size();) {
+        size_t end = std::min(name.find('/', start), name.size());
+        std::string_view component = name.substr(start, end - start);
+        valid = !component.empty() && component != "." && component != "..";
+        start = end + 1;
+    }
+    if (!valid) return std::unexpected(message_error(ZAND_CACHED_MESSAGE("workspace-tree-invalid-name")));
+
+    std::filesystem::path target = folder / name;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0)
+        return std::unexpected(message_error(ZAND_CACHED_MESSAGE("workspace-tree-name-taken")));
+    if (kind == TreeEntryKind::File) {
+        TRY(create_file(target, content));
+    } else {
+        std::error_code error;
+        std::filesystem::create_directories(target, error);
+        if (error) return std::unexpected(Error::from_errno(error.value(), "mkdir", target.native()));
+    }
+    tree_refresh_all(tree);
+    tree_reveal(tree, target);
+    return target;
+}
+
+void tree_rename_path(FileTree& tree, const std::filesystem::path& old_path,
+                      const std::filesystem::path& new_path) {
+    size_t old_depth = path_components(old_path.native()).size();
+    std::vector<std::filesystem::path> moved;
+    std::erase_if(tree.expanded, [&](const std::filesystem::path& p) {
+        if (!path_starts_with(p.native(), old_path.native())) return false;
+        std::filesystem::path rebased = new_path;
+        std::vector<std::string_view> components = path_components(p.native());
+        for (size_t i = old_depth; i < components.size(); ++i)
+            rebased /= components[i];
+        moved.push_back(std::move(rebased));
+        return true;
+    });
+    for (std::filesystem::path& p : moved)
+        tree.expanded.insert(std::move(p));
+    tree_refresh_all(tree);
+    tree_reveal(tree, new_path);
+}
+
+std::filesystem::path temp_rename_temporary(const std::filesystem::path& source, int pid) {
+    std::filesystem::path file_name = source.filename();
+    std::string name = file_name == "." || file_name == ".." ? std::string() : utf8_lossy(file_name.native());
+    return source.parent_path() / ("." + name + "." + std::to_string(pid) + ".rename");
+}
+
+ErrorOr<void> temp_rename_path(const std::filesystem::path& source, const std::filesystem::path& destination,
+                               int pid) {
+    std::filesystem::path temporary = temp_rename_temporary(source, pid >= 0 ? pid : ::getpid());
+    if (::rename(source.c_str(), temporary.c_str()) != 0)
+        return std::unexpected(Error::from_last_errno("rename", source.native()));
+    if (::rename(temporary.c_str(), destination.c_str()) != 0) {
+        Error error = Error::from_last_errno("rename", destination.native());
+        ::rename(temporary.c_str(), source.c_str());
+        return std::unexpected(std::move(error));
+    }
+    return {};
+}
+
+bool names_equal_ignoring_case(const std::filesystem::path& a, const std::filesystem::path& b) {
+    struct stat x {
+    }, y{};
+    if (::lstat(a.c_str(), &x) != 0 || ::lstat(b.c_str(), &y) != 0) return false;
+    return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+ErrorOr<void> copy_dir_recursive(const std::filesystem::path& source,
+                                 const std::filesystem::path& destination) {
+    struct stat st {};
+    if (::lstat(source.c_str(), &st) != 0)
+        return std::unexpected(Error::from_last_errno("lstat", source.native()));
+    if (S_ISLNK(st.st_mode)) {
+        std::error_code error;
+        std::filesystem::path target = std::filesystem::read_symlink(source, error);
+        if (error) return std::unexpected(Error::from_errno(error.value(), "readlink", source.native()));
+        if (::symlink(target.c_str(), destination.c_str()) != 0)
+            return std::unexpected(Error::from_last_errno("symlink", destination.native()));
+        return {};
+    }
+    if (S_ISREG(st.st_mode)) return copy_file_contents(source, destination, st.st_mode);
+    // Reading a pipe or a device could block or never end.
+    if (!S_ISDIR(st.st_mode)) return std::unexpected(Error::from_errno(EINVAL, "copy", source.native()));
+
+    if (::mkdir(destination.c_str(), 0777) != 0)
+        return std::unexpected(Error::from_last_errno("mkdir", destination.native()));
+    std::error_code error;
+    std::filesystem::directory_iterator entries(source, error);
+    if (error) return std::unexpected(Error::from_errno(error.value(), "opendir", source.native()));
+    for (auto it = entries; it != std::filesystem::directory_iterator(); it.increment(error)) {
+        if (error) break;
+        TRY(copy_dir_recursive(it->path(), destination / it->path().filename()));
+    }
+    if (error) return std::unexpected(Error::from_errno(error.value(), "readdir", source.native()));
+    return {};
+}
+
+} // namespace zand::editor

@@ -1,0 +1,266 @@
+#include "zand-platform/process_runner.h"
+
+#include "zand-platform/channel.h"
+#include "zand-platform/invariant.h"
+#include "zand-platform/thread.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <pthread.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace zand::platform {
+
+namespace {
+
+// The writer, reader and waiter threads only move bytes and wait.
+constexpr size_t RUN_THREAD_STACK = 256u << 10;
+
+ssize_t read_retrying(int fd, char* buf, size_t len) {
+    ssize_t n;
+    do
+        n = ::read(fd, buf, len);
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+// Writes the whole input, stopping silently at the first error (a child that
+// stopped reading gives EPIPE), then closes the pipe.
+void write_input(UniqueFd fd, std::string input) {
+    // SIGPIPE of a write to a closed pipe goes to this thread: keep it
+    // pending here, so the write just fails, whatever the process ignores.
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+    size_t done = 0;
+    while (done < input.size()) {
+        ssize_t n = ::write(fd.get(), input.data() + done, input.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+}
+
+// The waiter only observes the exit (WNOWAIT): the run reaps the child itself
+// once its guard is closed, so no kill can follow the reap.
+std::optional<Error> wait_for_exit(pid_t pid) {
+    siginfo_t info{};
+    int rc;
+    do
+        rc = ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0) return Error::from_last_errno("waitid");
+    return std::nullopt;
+}
+
+void start_run_thread(std::string_view name, Job job) {
+    auto started = spawn_detached_thread(name, RUN_THREAD_STACK, std::move(job));
+    ZAND_INVARIANT(started.has_value(), "无法为外部程序启动线程");
+}
+
+Deadline deadline_after(std::chrono::nanoseconds timeout) {
+    auto now = MonotonicClock::now();
+    if (timeout.count() <= 0) return now;
+    if (timeout > Deadline::max() - now) return Deadline::max();
+    return now + std::chrono::duration_cast<MonotonicClock::duration>(timeout);
+}
+
+// One output stream's collected bytes: waits PROCESS_LATE_OUTPUT_WAIT, then
+// kills the group and waits max(time left, that wait) more. Nothing: the
+// stream stayed open (a descendant outside the group holds it).
+std::optional<std::string> collect_stream(Receiver<std::string>& stream, ProcessRunGuard& guard,
+                                          Deadline deadline) {
+    auto got = stream.recv_until(MonotonicClock::now() + PROCESS_LATE_OUTPUT_WAIT);
+    if (got.state == RecvState::Empty) {
+        guard.kill();
+        auto now = MonotonicClock::now();
+        auto left = deadline > now ? deadline - now : MonotonicClock::duration::zero();
+        got = stream.recv_until(now + std::max<MonotonicClock::duration>(left, PROCESS_LATE_OUTPUT_WAIT));
+    }
+    if (got.state == RecvState::Empty) return std::nullopt;
+    return got.value ? std::move(*got.value) : std::string();
+}
+
+} // namespace
+
+void ProcessRunGuard::kill() {
+    std::lock_guard lock(m_mutex);
+    if (!m_closed) signal_process_group(m_pgid, SIGKILL);
+}
+
+void ProcessRunGuard::close() {
+    std::lock_guard lock(m_mutex);
+    m_closed = true;
+}
+
+bool ProcessCancel::is_cancelled() const {
+    std::lock_guard lock(m_mutex);
+    return m_cancelled;
+}
+
+std::optional<pid_t> ProcessCancel::registered_group() const {
+    std::lock_guard lock(m_mutex);
+    return m_run ? std::optional<pid_t>(m_run->pgid()) : std::nullopt;
+}
+
+bool ProcessCancel::register_run(std::shared_ptr<ProcessRunGuard> guard) {
+    std::lock_guard lock(m_mutex);
+    if (m_cancelled) {
+        guard->kill();
+        return false;
+    }
+    m_run = std::move(guard);
+    return true;
+}
+
+bool ProcessCancel::unregister_run() {
+    std::lock_guard lock(m_mutex);
+    m_run.reset();
+    return m_cancelled;
+}
+
+void cancel_process_group(ProcessCancel& cancel) {
+    std::lock_guard lock(cancel.m_mutex);
+    cancel.m_cancelled = true;
+    if (cancel.m_run) cancel.m_run->kill();
+}
+
+std::string read_pipe_limited(UniqueFd fd, ProcessRunGuard& guard, std::atomic<bool>& overflow) {
+    // The output grows by doubling from one chunk, so its capacity reaches
+    // exactly the limit and never beyond: memory stays within the output
+    // plus one chunk.
+    std::string out;
+    std::unique_ptr<char[]> last_chunk;
+    for (;;) {
+        size_t size = out.size();
+        if (size + PROCESS_READ_CHUNK <= PROCESS_OUTPUT_LIMIT) {
+            if (out.capacity() < size + PROCESS_READ_CHUNK)
+                out.reserve(
+                    std::min(std::max(out.capacity() * 2, size + PROCESS_READ_CHUNK), PROCESS_OUTPUT_LIMIT));
+            ssize_t got = 0;
+            out.resize_and_overwrite(size + PROCESS_READ_CHUNK, [&](char* p, size_t) {
+                got = read_retrying(fd.get(), p + size, PROCESS_READ_CHUNK);
+                return size + size_t(std::max<ssize_t>(got, 0));
+            });
+            if (got <= 0) break;
+            continue;
+        }
+        // Near the limit a chunk is read aside, so that one too many is
+        // dropped without growing the output past the limit.
+        if (!last_chunk) last_chunk = std::make_unique<char[]>(PROCESS_READ_CHUNK);
+        ssize_t got = read_retrying(fd.get(), last_chunk.get(), PROCESS_READ_CHUNK);
+        if (got <= 0) break;
+        if (size + size_t(got) > PROCESS_OUTPUT_LIMIT) {
+            overflow.store(true);
+            guard.kill();
+            break;
+        }
+        out.append(last_chunk.get(), size_t(got));
+    }
+    return out;
+}
+
+ProcessResult run_process(ProcessRequest request) {
+    // 1. Start the child in its own group.
+    ProcessCommand& command = request.command;
+    command.stdin_mode = request.input.empty() ? StdioMode::Null : StdioMode::Pipe;
+    command.stdout_mode = StdioMode::Pipe;
+    auto spawned = ChildProcess::spawn(command);
+    if (!spawned) return std::unexpected(ProcessError{ProcessErrorKind::Spawn, std::move(spawned).error()});
+    ChildProcess child = std::move(*spawned);
+
+    // 2, 3. The deadline and the readers' overflow flag.
+    Deadline deadline = deadline_after(request.timeout);
+    auto overflow = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<ProcessCancel> cancel =
+        request.cancel ? request.cancel : std::make_shared<ProcessCancel>();
+    auto guard = std::make_shared<ProcessRunGuard>(child.pid());
+
+    // 4. Register, or end at once when already cancelled (the guard killed it).
+    if (!cancel->register_run(guard)) {
+        guard->close();
+        child.stdin_pipe().reset();
+        child.stdout_pipe().reset();
+        child.stderr_pipe().reset();
+        (void)child.wait();
+        return std::unexpected(ProcessError{ProcessErrorKind::Cancelled, {}});
+    }
+
+    // 5. The writer; nobody waits for it.
+    if (child.stdin_pipe().valid())
+        start_run_thread("zand-proc-write",
+                         [fd = std::move(child.stdin_pipe()), input = std::move(request.input)]() mutable {
+                             write_input(std::move(fd), std::move(input));
+                         });
+
+    // 6. One reader per piped output; an empty message for the others.
+    auto start_reader = [&](UniqueFd& fd) {
+        auto [sender, receiver] = make_oneshot_channel<std::string>();
+        if (!fd.valid()) {
+            std::move(sender).send(std::string());
+            return std::move(receiver);
+        }
+        start_run_thread("zand-proc-read",
+                         [fd = std::move(fd), guard, overflow, sender = std::move(sender)]() mutable {
+                             std::move(sender).send(read_pipe_limited(std::move(fd), *guard, *overflow));
+                         });
+        return std::move(receiver);
+    };
+    Receiver<std::string> out = start_reader(child.stdout_pipe());
+    Receiver<std::string> err = start_reader(child.stderr_pipe());
+
+    // 7. The waiter.
+    auto [exit_sender, exited] = make_oneshot_channel<std::optional<Error>>();
+    start_run_thread("zand-proc-wait", [pid = child.pid(), sender = std::move(exit_sender)]() mutable {
+        std::move(sender).send(wait_for_exit(pid));
+    });
+
+    // 8. Wait for the exit until the deadline; past it, kill and wait on.
+    bool timed_out = false;
+    bool collected = false;
+    std::optional<Error> wait_error;
+    auto exit_message = exited.recv_until(deadline);
+    if (exit_message.state == RecvState::Empty) {
+        guard->kill();
+        timed_out = true;
+        exit_message = {RecvState::Disconnected, std::nullopt};
+        if (auto late = exited.recv()) exit_message = {RecvState::Value, std::move(late)};
+    }
+    ProcessOutput output;
+    if (exit_message.state == RecvState::Value) {
+        wait_error = std::move(*exit_message.value);
+        // 9, 10. Collect both outputs.
+        std::optional<std::string> out_bytes = collect_stream(out, *guard, deadline);
+        std::optional<std::string> err_bytes =
+            out_bytes ? collect_stream(err, *guard, deadline) : std::nullopt;
+        if (out_bytes && err_bytes) {
+            output.stdout = std::move(*out_bytes);
+            output.stderr = std::move(*err_bytes);
+            collected = true;
+        }
+    }
+
+    // 11. Unregister and close the guard; only then reap.
+    bool cancelled = cancel->unregister_run();
+    guard->close();
+    auto reaped = child.wait();
+    if (!reaped && !child.is_reaped()) {
+        // The exit was never seen: stop the child ourselves, unguarded but unreaped.
+        child.kill_group(SIGKILL);
+        reaped = child.wait();
+    }
+
+    // 12. The first that applies.
+    if (cancelled) return std::unexpected(ProcessError{ProcessErrorKind::Cancelled, {}});
+    if (timed_out || !collected) return std::unexpected(ProcessError{ProcessErrorKind::Timeout, {}});
+    if (overflow->load()) return std::unexpected(ProcessError{ProcessErrorKind::TooLarge, {}});
+    if (wait_error) return std::unexpected(ProcessError{ProcessErrorKind::Spawn, std::move(*wait_error)});
+    if (!reaped) return std::unexpected(ProcessError{ProcessErrorKind::Spawn, std::move(reaped).error()});
+    output.status = *reaped;
+    return output;
+}
+
+} // namespace zand::platform
