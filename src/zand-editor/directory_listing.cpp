@@ -1,6 +1,7 @@
 #include "zand-editor/directory_listing.h"
 
 #include "zand-editor/natural_order.h"
+#include "zand-platform/path_components.h"
 #include "zand-platform/unique_fd.h"
 #include "zand-platform/utf8.h"
 
@@ -15,7 +16,7 @@ using namespace zand::platform;
 
 namespace {
 
-bool is_folder(const std::filesystem::path& path) {
+bool is_folder(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -27,13 +28,13 @@ bool is_always_hidden(std::string_view name) {
            ALWAYS_HIDDEN_NAMES.end();
 }
 
-ErrorOr<OpenFolder> OpenFolder::open(const std::filesystem::path& folder) {
+ErrorOr<OpenFolder> OpenFolder::open(std::string folder) {
     UniqueFd fd = TRY(UniqueFd::open(folder.c_str(), O_RDONLY | O_DIRECTORY));
     OpenFolder open;
     open.m_dir.reset(::fdopendir(fd.get()));
-    if (!open.m_dir) return std::unexpected(Error::from_last_errno("fdopendir", folder.native()));
+    if (!open.m_dir) return std::unexpected(Error::from_last_errno("fdopendir", folder));
     fd.release(); // the DIR owns it now
-    open.m_path = folder;
+    open.m_path = std::move(folder);
     return open;
 }
 
@@ -55,12 +56,12 @@ std::optional<TreeEntry> next_visible_dir_entry(OpenFolder& folder) {
             struct stat st {};
             folder_entry = ::fstatat(dir_fd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
         }
-        return TreeEntry{folder.path() / raw, std::move(name), !folder_entry};
+        return TreeEntry{path_join(folder.path(), raw), std::move(name), !folder_entry};
     }
     return std::nullopt;
 }
 
-ErrorOr<TreeListing> list_directory(const std::filesystem::path& folder) {
+ErrorOr<TreeListing> list_directory(const std::string& folder) {
     OpenFolder open = TRY(OpenFolder::open(folder));
     TreeListing entries;
     while (auto entry = next_visible_dir_entry(open))
@@ -76,12 +77,12 @@ TreeListingResult read_listed_dirs(const TreeListingRequest& request) {
     TreeListingResult result;
     result.root = request.root;
     result.listings.reserve(request.dirs.size());
-    for (const std::filesystem::path& dir : request.dirs) {
+    for (const std::string& dir : request.dirs) {
         auto listing = list_directory(dir);
         result.listings.emplace_back(dir, listing ? std::optional<TreeListing>(std::move(*listing))
                                                   : std::nullopt);
     }
-    for (const std::filesystem::path& path : request.expanded)
+    for (const std::string& path : request.expanded)
         if (!is_folder(path)) result.missing.push_back(path);
     return result;
 }

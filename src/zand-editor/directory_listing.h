@@ -8,7 +8,6 @@
 
 #include <array>
 #include <dirent.h>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,9 +17,11 @@
 
 namespace zand::editor {
 
+// Paths are byte strings as the system gives them (a path object per entry
+// would cost a list of its components, and a large folder has many entries).
 struct TreeEntry {
     // The listed folder as the caller gave it, joined with the raw file name.
-    std::filesystem::path path;
+    std::string path;
     // The file name with invalid UTF-8 replaced by U+FFFD.
     std::string name;
     // False for a folder and for a link to one; true for everything else
@@ -40,16 +41,16 @@ bool is_always_hidden(std::string_view name);
 // An open folder being read.
 class OpenFolder {
   public:
-    static platform::ErrorOr<OpenFolder> open(const std::filesystem::path& folder);
+    static platform::ErrorOr<OpenFolder> open(std::string folder);
     DIR* dir() const { return m_dir.get(); }
-    const std::filesystem::path& path() const { return m_path; }
+    const std::string& path() const { return m_path; }
 
   private:
     struct Close {
         void operator()(DIR* dir) const { ::closedir(dir); }
     };
     std::unique_ptr<DIR, Close> m_dir;
-    std::filesystem::path m_path;
+    std::string m_path;
 };
 
 // The next entry that can be read and typed and is not always-hidden; nothing
@@ -60,20 +61,20 @@ std::optional<TreeEntry> next_visible_dir_entry(OpenFolder& folder);
 
 // The folder's entries, folders first, each group by compare_names_natural
 // (stable). Only failing to open the folder is an error.
-platform::ErrorOr<TreeListing> list_directory(const std::filesystem::path& folder);
+platform::ErrorOr<TreeListing> list_directory(const std::string& folder);
 
 struct TreeListingRequest {
-    std::filesystem::path root;
-    std::vector<std::filesystem::path> dirs;
-    std::vector<std::filesystem::path> expanded;
+    std::string root;
+    std::vector<std::string> dirs;
+    std::vector<std::string> expanded;
 };
 
 struct TreeListingResult {
-    std::filesystem::path root;
+    std::string root;
     // In the order of the request's dirs; no listing for a folder that could not be read.
-    std::vector<std::pair<std::filesystem::path, std::optional<TreeListing>>> listings;
+    std::vector<std::pair<std::string, std::optional<TreeListing>>> listings;
     // Expanded paths that are no longer folders (links followed).
-    std::vector<std::filesystem::path> missing;
+    std::vector<std::string> missing;
 };
 
 TreeListingResult read_listed_dirs(const TreeListingRequest& request);

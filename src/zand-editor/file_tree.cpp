@@ -4,6 +4,7 @@
 #include "zand-platform/path_components.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace zand::editor {
 
@@ -11,31 +12,31 @@ using namespace zand::platform;
 
 namespace {
 
-bool path_less(const std::filesystem::path& a, const std::filesystem::path& b) {
-    return compare_paths(a.native(), b.native()) < 0;
+bool path_less(const std::string& a, const std::string& b) {
+    return compare_paths(a, b) < 0;
 }
 
-std::optional<size_t> find_row(const FileTree& tree, const std::filesystem::path& path) {
+std::optional<size_t> find_row(const FileTree& tree, std::string_view path) {
     for (size_t i = 0; i < tree.rows.size(); ++i)
-        if (paths_equal(tree.rows[i].path().native(), path.native())) return i;
+        if (paths_equal(tree.rows[i].path(), path)) return i;
     return std::nullopt;
 }
 
 } // namespace
 
-ErrorOr<FileTree> FileTree::create(const std::filesystem::path& folder) {
+ErrorOr<FileTree> FileTree::create(const std::string& folder) {
     std::error_code error;
     std::filesystem::path root = std::filesystem::canonical(folder, error);
-    if (error) return std::unexpected(Error::from_errno(error.value(), "realpath", folder.native()));
+    if (error) return std::unexpected(Error::from_errno(error.value(), "realpath", folder));
     FileTree tree;
-    tree.root = root;
+    tree.root = root.native();
     tree.root_name = path_file_name_lossy(root);
-    tree.expanded.insert(root);
+    tree.expanded.insert(tree.root);
     tree_rebuild_rows(tree);
     return tree;
 }
 
-void tree_push_rows(ListingCache& listings, const PathSet& expanded, const std::filesystem::path& folder,
+void tree_push_rows(ListingCache& listings, const PathSet& expanded, const std::string& folder,
                     std::optional<size_t> parent, std::vector<TreeRow>& rows) {
     size_t depth = parent ? rows[*parent].depth + 1 : 0;
     auto cached = listings.find(folder);
@@ -59,7 +60,7 @@ void tree_push_rows(ListingCache& listings, const PathSet& expanded, const std::
 }
 
 void tree_rebuild_rows(FileTree& tree) {
-    std::optional<std::filesystem::path> remembered;
+    std::optional<std::string> remembered;
     if (tree.cursor && *tree.cursor < tree.rows.size()) remembered = tree.rows[*tree.cursor].path();
     std::vector<TreeRow> rows;
     rows.reserve(tree.rows.size());
@@ -70,7 +71,7 @@ void tree_rebuild_rows(FileTree& tree) {
     tree.cursor.reset();
     if (remembered) {
         for (size_t i = tree.rows.size(); i-- > 0;) {
-            if (path_starts_with(remembered->native(), tree.rows[i].path().native())) {
+            if (path_starts_with(*remembered, tree.rows[i].path())) {
                 tree.cursor = i;
                 break;
             }
@@ -81,7 +82,7 @@ void tree_rebuild_rows(FileTree& tree) {
         visible.reserve(tree.rows.size());
         for (const TreeRow& row : tree.rows)
             visible.insert(row.path());
-        std::erase_if(tree.selection, [&](const std::filesystem::path& p) { return !visible.contains(p); });
+        std::erase_if(tree.selection, [&](const std::string& p) { return !visible.contains(p); });
     }
 }
 
@@ -115,14 +116,14 @@ void tree_extend_selection(FileTree& tree, size_t row) {
     tree.anchor = tree.rows[anchor].path();
 }
 
-bool tree_select_paths(FileTree& tree, std::span<const std::filesystem::path> paths) {
+bool tree_select_paths(FileTree& tree, std::span<const std::string> paths) {
     std::optional<size_t> first;
-    for (const std::filesystem::path& path : paths)
+    for (const std::string& path : paths)
         if ((first = find_row(tree, path))) break;
     if (!first) return false;
     tree_set_cursor(tree, first);
     if (paths.size() > 1) {
-        for (const std::filesystem::path& path : paths)
+        for (const std::string& path : paths)
             if (find_row(tree, path)) tree.selection.insert(path);
     }
     return true;
@@ -133,8 +134,8 @@ bool tree_is_selected(const FileTree& tree, size_t row) {
     return row < tree.rows.size() && tree.selection.contains(tree.rows[row].path());
 }
 
-std::vector<std::filesystem::path> tree_selected_paths(const FileTree& tree) {
-    std::vector<std::filesystem::path> paths;
+std::vector<std::string> tree_selected_paths(const FileTree& tree) {
+    std::vector<std::string> paths;
     if (tree.selection.empty()) {
         if (tree.cursor) paths.push_back(tree.rows[*tree.cursor].path());
         return paths;
@@ -144,34 +145,34 @@ std::vector<std::filesystem::path> tree_selected_paths(const FileTree& tree) {
     return paths;
 }
 
-std::vector<std::filesystem::path> tree_selected_roots(const FileTree& tree) {
-    std::vector<std::filesystem::path> selected = tree_selected_paths(tree);
+std::vector<std::string> tree_selected_roots(const FileTree& tree) {
+    std::vector<std::string> selected = tree_selected_paths(tree);
     std::vector<size_t> order(selected.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return path_less(selected[a], selected[b]); });
     std::vector<bool> keep(selected.size(), false);
-    const std::filesystem::path* last = nullptr;
+    const std::string* last = nullptr;
     for (size_t i : order) {
-        if (last && path_starts_with(selected[i].native(), last->native())) continue;
+        if (last && path_starts_with(selected[i], *last)) continue;
         keep[i] = true;
         last = &selected[i];
     }
-    std::vector<std::filesystem::path> roots;
+    std::vector<std::string> roots;
     for (size_t i = 0; i < selected.size(); ++i)
         if (keep[i]) roots.push_back(std::move(selected[i]));
     return roots;
 }
 
-std::filesystem::path tree_selected_folder(const FileTree& tree) {
+std::string tree_selected_folder(const FileTree& tree) {
     if (!tree.cursor) return tree.root;
     const TreeEntry& entry = tree.rows[*tree.cursor].entry();
-    return entry.is_file ? entry.path.parent_path() : entry.path;
+    return entry.is_file ? std::string(path_parent(entry.path)) : entry.path;
 }
 
 TreeListingRequest tree_dirs_to_scan(const FileTree& tree,
-                                     std::optional<std::span<const std::filesystem::path>> changed) {
+                                     std::optional<std::span<const std::string>> changed) {
     TreeListingRequest request;
     request.root = tree.root;
     if (!changed) {
@@ -179,10 +180,10 @@ TreeListingRequest tree_dirs_to_scan(const FileTree& tree,
             request.dirs.push_back(folder);
     } else {
         PathSet wanted;
-        for (const std::filesystem::path& path : *changed) {
-            for (const std::filesystem::path& candidate : {path, path.parent_path()})
-                if (tree.listings.contains(candidate) && wanted.insert(candidate).second)
-                    request.dirs.push_back(candidate);
+        for (const std::string& path : *changed) {
+            for (std::string_view candidate : {std::string_view(path), path_parent(path)})
+                if (tree.listings.contains(candidate) && wanted.emplace(candidate).second)
+                    request.dirs.emplace_back(candidate);
         }
     }
     std::sort(request.dirs.begin(), request.dirs.end(), path_less);
@@ -192,7 +193,7 @@ TreeListingRequest tree_dirs_to_scan(const FileTree& tree,
 }
 
 bool tree_apply_listings(FileTree& tree, TreeListingResult result) {
-    if (!paths_equal(result.root.native(), tree.root.native())) return false;
+    if (!paths_equal(result.root, tree.root)) return false;
     bool changed = false;
     for (auto& [folder, listing] : result.listings) {
         auto cached = tree.listings.find(folder);
@@ -213,8 +214,8 @@ bool tree_apply_listings(FileTree& tree, TreeListingResult result) {
         changed = true;
     }
     if (changed) {
-        for (const std::filesystem::path& gone : result.missing)
-            tree.expanded.erase(gone);
+        for (const std::string& gone : result.missing)
+            path_set_remove(tree.expanded, gone);
         tree_rebuild_rows(tree);
     }
     return changed;
@@ -224,17 +225,17 @@ bool tree_refresh_all(FileTree& tree) {
     return tree_apply_listings(tree, read_listed_dirs(tree_dirs_to_scan(tree, std::nullopt)));
 }
 
-bool tree_refresh_path(FileTree& tree, std::span<const std::filesystem::path> changed) {
+bool tree_refresh_path(FileTree& tree, std::span<const std::string> changed) {
     return tree_apply_listings(tree, read_listed_dirs(tree_dirs_to_scan(tree, changed)));
 }
 
-void tree_reveal(FileTree& tree, const std::filesystem::path& path) {
-    std::vector<std::string_view> root = path_components(tree.root.native());
-    std::vector<std::string_view> target = path_components(path.native());
-    if (target.size() <= root.size() || !path_starts_with(path.native(), tree.root.native())) return;
-    std::filesystem::path folder = tree.root;
+void tree_reveal(FileTree& tree, std::string_view path) {
+    std::vector<std::string_view> root = path_components(tree.root);
+    std::vector<std::string_view> target = path_components(path);
+    if (target.size() <= root.size() || !path_starts_with(path, tree.root)) return;
+    std::string folder = tree.root;
     for (size_t i = root.size(); i + 1 < target.size(); ++i) {
-        folder /= target[i];
+        folder = path_join(folder, target[i]);
         tree.expanded.insert(folder);
     }
     tree_rebuild_rows(tree);

@@ -13,7 +13,6 @@
 #include "zand-platform/error.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -39,7 +38,7 @@ struct TreeRow {
     bool expanded = false;
 
     const TreeEntry& entry() const { return (*listing)[index]; }
-    const std::filesystem::path& path() const { return entry().path; }
+    const std::string& path() const { return entry().path; }
 };
 
 // Invariants: rows are in depth-first order, children right after their
@@ -48,12 +47,12 @@ struct TreeRow {
 struct FileTree {
     std::optional<size_t> cursor;
     // Canonical: links resolved.
-    std::filesystem::path root;
+    std::string root;
     // The root's last component, or its whole path when it has none; lossy UTF-8.
     std::string root_name;
     // The root is not a row; its entries are the rows of depth 0.
     std::vector<TreeRow> rows;
-    std::optional<std::filesystem::path> anchor;
+    std::optional<std::string> anchor;
     // Empty when only the cursor row is selected.
     PathSet selection;
     // Always holds the root.
@@ -62,58 +61,56 @@ struct FileTree {
 
     // Canonicalises the folder (the system's error when it cannot) and builds
     // the tree: only the root expanded, rows built, nothing selected.
-    static platform::ErrorOr<FileTree> create(const std::filesystem::path& folder);
+    static platform::ErrorOr<FileTree> create(const std::string& folder);
 };
 
 // Rows.
 void tree_rebuild_rows(FileTree& tree);
-void tree_push_rows(ListingCache& listings, const PathSet& expanded, const std::filesystem::path& folder,
+void tree_push_rows(ListingCache& listings, const PathSet& expanded, const std::string& folder,
                     std::optional<size_t> parent, std::vector<TreeRow>& rows);
 
 // Cursor and selection.
 void tree_set_cursor(FileTree& tree, std::optional<size_t> row);
 void tree_select_all(FileTree& tree);
 void tree_extend_selection(FileTree& tree, size_t row);
-bool tree_select_paths(FileTree& tree, std::span<const std::filesystem::path> paths);
+bool tree_select_paths(FileTree& tree, std::span<const std::string> paths);
 bool tree_is_selected(const FileTree& tree, size_t row);
-std::vector<std::filesystem::path> tree_selected_paths(const FileTree& tree);
+std::vector<std::string> tree_selected_paths(const FileTree& tree);
 // The selected paths without those inside another selected path.
-std::vector<std::filesystem::path> tree_selected_roots(const FileTree& tree);
+std::vector<std::string> tree_selected_roots(const FileTree& tree);
 // Where a new entry goes: the cursor's folder, the folder holding the cursor's
 // file, or the root.
-std::filesystem::path tree_selected_folder(const FileTree& tree);
+std::string tree_selected_folder(const FileTree& tree);
 
 // Refreshing and revealing.
 TreeListingRequest tree_dirs_to_scan(const FileTree& tree,
-                                     std::optional<std::span<const std::filesystem::path>> changed);
+                                     std::optional<std::span<const std::string>> changed);
 bool tree_apply_listings(FileTree& tree, TreeListingResult result);
 bool tree_refresh_all(FileTree& tree);
-bool tree_refresh_path(FileTree& tree, std::span<const std::filesystem::path> changed);
-void tree_reveal(FileTree& tree, const std::filesystem::path& path);
+bool tree_refresh_path(FileTree& tree, std::span<const std::string> changed);
+void tree_reveal(FileTree& tree, std::string_view path);
 
 // Changes on disk.
 enum class TreeEntryKind : uint8_t { File, Folder };
 // Creates the entry typed in the name box inside `folder` (a name with "/"
 // creates sub-folders), then refreshes and reveals it. Refuses with the
 // message "workspace-tree-invalid-name" or "workspace-tree-name-taken".
-platform::ErrorOr<std::filesystem::path> tree_create_entry(FileTree& tree,
-                                                           const std::filesystem::path& folder,
-                                                           std::string_view typed_name, TreeEntryKind kind,
-                                                           std::string_view content = {});
+platform::ErrorOr<std::string> tree_create_entry(FileTree& tree, const std::string& folder,
+                                                 std::string_view typed_name, TreeEntryKind kind,
+                                                 std::string_view content = {});
 // Re-bases the tree after `old_path` moved to `new_path` on disk.
-void tree_rename_path(FileTree& tree, const std::filesystem::path& old_path,
-                      const std::filesystem::path& new_path);
-// Renames through ".<name>.<pid>.rename" beside the source (for a change of
-// letter case only); puts the source back when the second step fails.
-// The temporary name: "." + the source's file name (lossy) + "." + pid + ".rename", beside the source.
-std::filesystem::path temp_rename_temporary(const std::filesystem::path& source, int pid);
-platform::ErrorOr<void> temp_rename_path(const std::filesystem::path& source,
-                                         const std::filesystem::path& destination, int pid = -1);
+void tree_rename_path(FileTree& tree, const std::string& old_path, const std::string& new_path);
+// The temporary name of a rename: "." + the source's file name (lossy) +
+// "." + pid + ".rename", beside the source.
+std::string temp_rename_temporary(const std::string& source, int pid);
+// Renames through that temporary name (for a change of letter case only; pid
+// -1 is ours); puts the source back when the second step fails.
+platform::ErrorOr<void> temp_rename_path(const std::string& source, const std::string& destination,
+                                         int pid = -1);
 // Whether both paths name one file (device and inode, links not followed).
-bool names_equal_ignoring_case(const std::filesystem::path& a, const std::filesystem::path& b);
+bool names_equal_ignoring_case(const std::string& a, const std::string& b);
 // Copies a file (contents and permissions), a link (its target text) or a
 // whole folder (whose destination must not exist). The first error ends it.
-platform::ErrorOr<void> copy_dir_recursive(const std::filesystem::path& source,
-                                           const std::filesystem::path& destination);
+platform::ErrorOr<void> copy_dir_recursive(const std::string& source, const std::string& destination);
 
 } // namespace zand::editor

@@ -5,7 +5,6 @@
 #include "zand-platform/utf8.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace zand::editor {
 
@@ -13,21 +12,36 @@ using namespace zand::platform;
 
 namespace {
 
-using u128 = unsigned __int128;
-
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// The value of the digit run at `at` (saturating at 2^128 - 1); `at` moves past it.
-u128 read_number(std::string_view s, size_t& at) {
-    constexpr u128 max = std::numeric_limits<u128>::max();
-    u128 value = 0;
-    for (; at < s.size() && is_digit(s[at]); ++at) {
-        unsigned digit = unsigned(s[at] - '0');
-        value = value > (max - digit) / 10 ? max : value * 10 + digit;
-    }
-    return value;
+// 2^128 - 1, where digit runs stop growing.
+constexpr std::string_view MAX_NUMBER = "340282366920938463463374607431768211455";
+
+// A run of ASCII digits, compared by its value without computing it: the
+// digits after the leading zeros, and whether the value reaches the cap.
+struct DigitRun {
+    std::string_view digits;
+    size_t length;
+    bool capped;
+};
+
+DigitRun read_run(std::string_view s, size_t& at) {
+    size_t start = at;
+    while (at < s.size() && is_digit(s[at]))
+        ++at;
+    std::string_view run = s.substr(start, at - start);
+    size_t first = run.find_first_not_of('0');
+    std::string_view digits = first == std::string_view::npos ? std::string_view() : run.substr(first);
+    bool capped = digits.size() > MAX_NUMBER.size() || (digits.size() == MAX_NUMBER.size() && digits >= MAX_NUMBER);
+    return {digits, run.size(), capped};
+}
+
+std::strong_ordering compare_values(const DigitRun& a, const DigitRun& b) {
+    if (a.capped || b.capped) return a.capped <=> b.capped;
+    if (a.digits.size() != b.digits.size()) return a.digits.size() <=> b.digits.size();
+    return a.digits.compare(b.digits) <=> 0;
 }
 
 // The full lowercase form of one char.
@@ -45,10 +59,9 @@ std::strong_ordering compare_names_natural(std::string_view a, std::string_view 
         if (j == b.size()) return std::strong_ordering::greater;
         char ca = a[i], cb = b[j];
         if (is_digit(ca) && is_digit(cb)) {
-            size_t start_a = i, start_b = j;
-            u128 x = read_number(a, i), y = read_number(b, j);
-            if (x != y) return x < y ? std::strong_ordering::less : std::strong_ordering::greater;
-            if (tie == 0) tie = (i - start_a) <=> (j - start_b);
+            DigitRun x = read_run(a, i), y = read_run(b, j);
+            if (auto order = compare_values(x, y); order != 0) return order;
+            if (tie == 0) tie = x.length <=> y.length;
             continue;
         }
         if (static_cast<unsigned char>(ca) < 0x80 && static_cast<unsigned char>(cb) < 0x80) {

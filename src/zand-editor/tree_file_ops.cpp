@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,21 +44,26 @@ std::string_view trim_white_space(std::string_view s) {
     return s.substr(start, end - start);
 }
 
-ErrorOr<void> write_all(int fd, std::string_view bytes, const std::filesystem::path& path) {
+ErrorOr<void> write_all(int fd, std::string_view bytes, const std::string& path) {
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::unexpected(Error::from_last_errno("write", path.native()));
+        if (n < 0) return std::unexpected(Error::from_last_errno("write", path));
         done += size_t(n);
     }
     return {};
 }
 
-ErrorOr<void> create_file(const std::filesystem::path& path, std::string_view content) {
+ErrorOr<void> create_folders(const std::string& path) {
     std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
-    if (error) return std::unexpected(Error::from_errno(error.value(), "mkdir", path.parent_path().native()));
+    std::filesystem::create_directories(path, error);
+    if (error) return std::unexpected(Error::from_errno(error.value(), "mkdir", path));
+    return {};
+}
+
+ErrorOr<void> create_file(const std::string& path, std::string_view content) {
+    TRY(create_folders(std::string(path_parent(path))));
     UniqueFd fd = TRY(UniqueFd::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666));
     if (auto written = write_all(fd.get(), content, path); !written) {
         fd.reset();
@@ -67,35 +73,33 @@ ErrorOr<void> create_file(const std::filesystem::path& path, std::string_view co
     return {};
 }
 
-ErrorOr<void> copy_file_contents(const std::filesystem::path& source,
-                                 const std::filesystem::path& destination, mode_t mode) {
+ErrorOr<void> copy_file_contents(const std::string& source, const std::string& destination, mode_t mode) {
     UniqueFd in = TRY(UniqueFd::open(source.c_str(), O_RDONLY));
     UniqueFd out = TRY(UniqueFd::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode & 07777));
     std::vector<char> buffer(128 << 10);
     for (;;) {
         ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::unexpected(Error::from_last_errno("read", source.native()));
+        if (n < 0) return std::unexpected(Error::from_last_errno("read", source));
         if (n == 0) break;
         TRY(write_all(out.get(), {buffer.data(), size_t(n)}, destination));
     }
     // An existing destination keeps its old mode through open: set it.
     if (::fchmod(out.get(), mode & 07777) != 0)
-        return std::unexpected(Error::from_last_errno("chmod", destination.native()));
+        return std::unexpected(Error::from_last_errno("chmod", destination));
     return {};
 }
 
 } // namespace
 
-ErrorOr<std::filesystem::path> tree_create_entry(FileTree& tree, const std::filesystem::path& folder,
-                                                 std::string_view typed_name, TreeEntryKind kind,
-                                                 std::string_view content) {
+ErrorOr<std::string> tree_create_entry(FileTree& tree, const std::string& folder, std::string_view typed_name,
+                                       TreeEntryKind kind, std::string_view content) {
     std::string_view name = trim_white_space(typed_name);
     while (!name.empty() && name.front() == '/')
         name.remove_prefix(1);
     while (!name.empty() && name.back() == '/')
         name.remove_suffix(1);
-    bool valid = !name.empty() && path_starts_with(folder.native(), tree.root.native());
+    bool valid = !name.empty() && path_starts_with(folder, tree.root);
     for (size_t start = 0; valid && start <= name.size();) {
         size_t end = std::min(name.find('/', start), name.size());
         std::string_view component = name.substr(start, end - start);
@@ -104,94 +108,88 @@ ErrorOr<std::filesystem::path> tree_create_entry(FileTree& tree, const std::file
     }
     if (!valid) return std::unexpected(message_error(ZAND_CACHED_MESSAGE("workspace-tree-invalid-name")));
 
-    std::filesystem::path target = folder / name;
+    std::string target = path_join(folder, name);
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0)
         return std::unexpected(message_error(ZAND_CACHED_MESSAGE("workspace-tree-name-taken")));
-    if (kind == TreeEntryKind::File) {
+    if (kind == TreeEntryKind::File)
         TRY(create_file(target, content));
-    } else {
-        std::error_code error;
-        std::filesystem::create_directories(target, error);
-        if (error) return std::unexpected(Error::from_errno(error.value(), "mkdir", target.native()));
-    }
+    else
+        TRY(create_folders(target));
     tree_refresh_all(tree);
     tree_reveal(tree, target);
     return target;
 }
 
-void tree_rename_path(FileTree& tree, const std::filesystem::path& old_path,
-                      const std::filesystem::path& new_path) {
-    size_t old_depth = path_components(old_path.native()).size();
-    std::vector<std::filesystem::path> moved;
-    std::erase_if(tree.expanded, [&](const std::filesystem::path& p) {
-        if (!path_starts_with(p.native(), old_path.native())) return false;
-        std::filesystem::path rebased = new_path;
-        std::vector<std::string_view> components = path_components(p.native());
+void tree_rename_path(FileTree& tree, const std::string& old_path, const std::string& new_path) {
+    size_t old_depth = path_components(old_path).size();
+    std::vector<std::string> moved;
+    std::erase_if(tree.expanded, [&](const std::string& p) {
+        if (!path_starts_with(p, old_path)) return false;
+        std::string rebased = new_path;
+        std::vector<std::string_view> components = path_components(p);
         for (size_t i = old_depth; i < components.size(); ++i)
-            rebased /= components[i];
+            rebased = path_join(rebased, components[i]);
         moved.push_back(std::move(rebased));
         return true;
     });
-    for (std::filesystem::path& p : moved)
+    for (std::string& p : moved)
         tree.expanded.insert(std::move(p));
     tree_refresh_all(tree);
     tree_reveal(tree, new_path);
 }
 
-std::filesystem::path temp_rename_temporary(const std::filesystem::path& source, int pid) {
-    std::filesystem::path file_name = source.filename();
-    std::string name = file_name == "." || file_name == ".." ? std::string() : utf8_lossy(file_name.native());
-    return source.parent_path() / ("." + name + "." + std::to_string(pid) + ".rename");
+std::string temp_rename_temporary(const std::string& source, int pid) {
+    std::string name = "." + utf8_lossy(path_file_name(source)) + "." + std::to_string(pid) + ".rename";
+    return path_join(path_parent(source), name);
 }
 
-ErrorOr<void> temp_rename_path(const std::filesystem::path& source, const std::filesystem::path& destination,
-                               int pid) {
-    std::filesystem::path temporary = temp_rename_temporary(source, pid >= 0 ? pid : ::getpid());
+ErrorOr<void> temp_rename_path(const std::string& source, const std::string& destination, int pid) {
+    std::string temporary = temp_rename_temporary(source, pid >= 0 ? pid : ::getpid());
     if (::rename(source.c_str(), temporary.c_str()) != 0)
-        return std::unexpected(Error::from_last_errno("rename", source.native()));
+        return std::unexpected(Error::from_last_errno("rename", source));
     if (::rename(temporary.c_str(), destination.c_str()) != 0) {
-        Error error = Error::from_last_errno("rename", destination.native());
+        Error error = Error::from_last_errno("rename", destination);
         ::rename(temporary.c_str(), source.c_str());
         return std::unexpected(std::move(error));
     }
     return {};
 }
 
-bool names_equal_ignoring_case(const std::filesystem::path& a, const std::filesystem::path& b) {
+bool names_equal_ignoring_case(const std::string& a, const std::string& b) {
     struct stat x {
     }, y{};
     if (::lstat(a.c_str(), &x) != 0 || ::lstat(b.c_str(), &y) != 0) return false;
     return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
-ErrorOr<void> copy_dir_recursive(const std::filesystem::path& source,
-                                 const std::filesystem::path& destination) {
+ErrorOr<void> copy_dir_recursive(const std::string& source, const std::string& destination) {
     struct stat st {};
-    if (::lstat(source.c_str(), &st) != 0)
-        return std::unexpected(Error::from_last_errno("lstat", source.native()));
+    if (::lstat(source.c_str(), &st) != 0) return std::unexpected(Error::from_last_errno("lstat", source));
     if (S_ISLNK(st.st_mode)) {
         std::error_code error;
         std::filesystem::path target = std::filesystem::read_symlink(source, error);
-        if (error) return std::unexpected(Error::from_errno(error.value(), "readlink", source.native()));
+        if (error) return std::unexpected(Error::from_errno(error.value(), "readlink", source));
         if (::symlink(target.c_str(), destination.c_str()) != 0)
-            return std::unexpected(Error::from_last_errno("symlink", destination.native()));
+            return std::unexpected(Error::from_last_errno("symlink", destination));
         return {};
     }
     if (S_ISREG(st.st_mode)) return copy_file_contents(source, destination, st.st_mode);
     // Reading a pipe or a device could block or never end.
-    if (!S_ISDIR(st.st_mode)) return std::unexpected(Error::from_errno(EINVAL, "copy", source.native()));
+    if (!S_ISDIR(st.st_mode)) return std::unexpected(Error::from_errno(EINVAL, "copy", source));
 
     if (::mkdir(destination.c_str(), 0777) != 0)
-        return std::unexpected(Error::from_last_errno("mkdir", destination.native()));
-    std::error_code error;
-    std::filesystem::directory_iterator entries(source, error);
-    if (error) return std::unexpected(Error::from_errno(error.value(), "opendir", source.native()));
-    for (auto it = entries; it != std::filesystem::directory_iterator(); it.increment(error)) {
-        if (error) break;
-        TRY(copy_dir_recursive(it->path(), destination / it->path().filename()));
+        return std::unexpected(Error::from_last_errno("mkdir", destination));
+    OpenFolder folder = TRY(OpenFolder::open(source));
+    // Every entry, hidden names included, in the order the folder gives them.
+    errno = 0;
+    while (const dirent* entry = ::readdir(folder.dir())) {
+        std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        TRY(copy_dir_recursive(path_join(source, name), path_join(destination, name)));
+        errno = 0;
     }
-    if (error) return std::unexpected(Error::from_errno(error.value(), "readdir", source.native()));
+    if (errno != 0) return std::unexpected(Error::from_last_errno("readdir", source));
     return {};
 }
 

@@ -73,7 +73,7 @@ void BackgroundPool::submit(Job job) {
         m_state->work_ready.notify_one();
         return;
     }
-    if (m_state->alive >= BACKGROUND_MAX_THREADS) return; // a busy worker takes it when free
+    if (m_state->alive >= m_state->options.max_threads) return; // a busy worker takes it when free
     ++m_state->alive;
     lock.unlock();
     if (start_worker(m_state)) return;

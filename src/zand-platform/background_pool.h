@@ -33,6 +33,9 @@ inline constexpr std::chrono::seconds BACKGROUND_IDLE_TIMEOUT{10};
 struct BackgroundPoolOptions {
     std::chrono::nanoseconds idle_timeout = BACKGROUND_IDLE_TIMEOUT;
     std::string thread_name = "zand-background";
+    // A pool of threads that block for as long as their job needs (the
+    // process runner's readers) has no limit: a job must never wait for one.
+    size_t max_threads = BACKGROUND_MAX_THREADS;
     // Starts a detached thread running the job; spawn_detached_thread with
     // the name and a 2 MiB stack when empty.
     std::function<ErrorOr<void>(Job)> start_thread;

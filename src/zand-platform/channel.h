@@ -54,6 +54,7 @@ template <class T> struct ChannelState {
 } // namespace detail
 
 template <class T> class Receiver;
+template <class T> struct Channel;
 
 template <class T> class Sender {
   public:
@@ -95,7 +96,7 @@ template <class T> class Sender {
     }
 
   private:
-    template <class U> friend std::pair<Sender<U>, Receiver<U>> make_channel();
+    template <class U> friend Channel<U> make_channel();
     explicit Sender(std::shared_ptr<detail::ChannelState<T>> state) : m_state(std::move(state)) {}
     std::shared_ptr<detail::ChannelState<T>> m_state;
 };
@@ -133,7 +134,7 @@ template <class T> class Receiver {
     }
 
   private:
-    template <class U> friend std::pair<Sender<U>, Receiver<U>> make_channel();
+    template <class U> friend Channel<U> make_channel();
     explicit Receiver(std::shared_ptr<detail::ChannelState<T>> state) : m_state(std::move(state)) {}
     // Later sends fail; what was queued is dropped now, not with the last sender.
     void close() {
@@ -149,7 +150,13 @@ template <class T> class Receiver {
     std::shared_ptr<detail::ChannelState<T>> m_state;
 };
 
-template <class T> std::pair<Sender<T>, Receiver<T>> make_channel() {
+// An unbounded channel's two ends: `auto [sender, receiver] = make_channel<T>();`.
+template <class T> struct Channel {
+    Sender<T> sender;
+    Receiver<T> receiver;
+};
+
+template <class T> Channel<T> make_channel() {
     auto state = std::make_shared<detail::ChannelState<T>>();
     return {Sender<T>(state), Receiver<T>(state)};
 }
@@ -175,7 +182,13 @@ template <class T> class OneshotSender {
     Sender<T> m_sender;
 };
 
-template <class T> std::pair<OneshotSender<T>, Receiver<T>> make_oneshot_channel() {
+// A one-message channel's two ends.
+template <class T> struct OneshotChannel {
+    OneshotSender<T> sender;
+    Receiver<T> receiver;
+};
+
+template <class T> OneshotChannel<T> make_oneshot_channel() {
     auto [sender, receiver] = make_channel<T>();
     return {OneshotSender<T>(std::move(sender)), std::move(receiver)};
 }

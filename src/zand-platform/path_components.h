@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <compare>
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -69,5 +70,17 @@ inline std::strong_ordering compare_paths(std::string_view a, std::string_view b
 
 // A hash that agrees with paths_equal.
 size_t path_hash(std::string_view path);
+
+// `folder` + "/" + `name` (no second slash after a folder that ends in one;
+// `name` alone for an empty folder).
+std::string path_join(std::string_view folder, std::string_view name);
+
+// The path without its last component, as written ("/a//b/" gives "/a",
+// "/a" gives "/", "a" gives ""; "/" has none and stays "/").
+std::string_view path_parent(std::string_view path);
+
+// The last component as written ("/a/b/" gives "b"), or "" when that is
+// ".", ".." or the root, or the path is empty.
+std::string_view path_file_name(std::string_view path);
 
 } // namespace zand::platform

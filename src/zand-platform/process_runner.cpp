@@ -1,5 +1,6 @@
 #include "zand-platform/process_runner.h"
 
+#include "zand-platform/background_pool.h"
 #include "zand-platform/channel.h"
 #include "zand-platform/invariant.h"
 #include "zand-platform/thread.h"
@@ -7,7 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +20,42 @@ namespace {
 
 // The writer, reader and waiter threads only move bytes and wait.
 constexpr size_t RUN_THREAD_STACK = 256u << 10;
+constexpr size_t HUGE_PAGE = 2u << 20;
+
+// The threads of runs: each job keeps its thread while it blocks, so there is
+// no limit; a thread that finished waits for the next run's job instead of
+// ending, since starting threads costs more than a whole short run.
+BackgroundPool& run_threads() {
+    static BackgroundPool* pool = [] {
+        BackgroundPoolOptions options;
+        options.thread_name = "zand-process";
+        options.max_threads = SIZE_MAX;
+        options.start_thread = [](Job job) -> ErrorOr<void> {
+            auto started = spawn_detached_thread("zand-process", RUN_THREAD_STACK, std::move(job));
+            ZAND_INVARIANT(started.has_value(), "无法为外部程序启动线程");
+            return started;
+        };
+        return new BackgroundPool(std::move(options));
+    }();
+    return *pool;
+}
+
+// Large outputs fill fresh memory page by page; in huge pages that costs a
+// fault per 2 MiB instead of one per 4 KiB. Only advice: the contents stay.
+void advise_huge_pages(char* data, size_t size) {
+    auto start = (reinterpret_cast<uintptr_t>(data) + HUGE_PAGE - 1) & ~uintptr_t(HUGE_PAGE - 1);
+    auto end = (reinterpret_cast<uintptr_t>(data) + size) & ~uintptr_t(HUGE_PAGE - 1);
+    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+// reserve(), with the advice given before the old bytes are copied over.
+void grow(std::string& out, size_t capacity) {
+    std::string bigger;
+    bigger.reserve(capacity);
+    advise_huge_pages(bigger.data(), bigger.capacity());
+    bigger.append(out);
+    out.swap(bigger);
+}
 
 ssize_t read_retrying(int fd, char* buf, size_t len) {
     ssize_t n;
@@ -29,12 +68,13 @@ ssize_t read_retrying(int fd, char* buf, size_t len) {
 // Writes the whole input, stopping silently at the first error (a child that
 // stopped reading gives EPIPE), then closes the pipe.
 void write_input(UniqueFd fd, std::string input) {
-    // SIGPIPE of a write to a closed pipe goes to this thread: keep it
-    // pending here, so the write just fails, whatever the process ignores.
-    sigset_t pipe_signal;
+    // SIGPIPE of a write to a closed pipe goes to the writing thread: with
+    // it blocked here the write just fails, whatever the process ignores.
+    // A pending one is taken back before the mask is restored.
+    sigset_t pipe_signal, saved;
     sigemptyset(&pipe_signal);
     sigaddset(&pipe_signal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, &saved);
     size_t done = 0;
     while (done < input.size()) {
         ssize_t n = ::write(fd.get(), input.data() + done, input.size() - done);
@@ -42,6 +82,11 @@ void write_input(UniqueFd fd, std::string input) {
         if (n <= 0) break;
         done += size_t(n);
     }
+    fd.reset();
+    timespec no_wait{};
+    while (::sigtimedwait(&pipe_signal, nullptr, &no_wait) == SIGPIPE) {
+    }
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
 }
 
 // The waiter only observes the exit (WNOWAIT): the run reaps the child itself
@@ -56,9 +101,8 @@ std::optional<Error> wait_for_exit(pid_t pid) {
     return std::nullopt;
 }
 
-void start_run_thread(std::string_view name, Job job) {
-    auto started = spawn_detached_thread(name, RUN_THREAD_STACK, std::move(job));
-    ZAND_INVARIANT(started.has_value(), "无法为外部程序启动线程");
+void start_run_thread(Job job) {
+    run_threads().submit(std::move(job));
 }
 
 Deadline deadline_after(std::chrono::nanoseconds timeout) {
@@ -129,17 +173,18 @@ void cancel_process_group(ProcessCancel& cancel) {
 }
 
 std::string read_pipe_limited(UniqueFd fd, ProcessRunGuard& guard, std::atomic<bool>& overflow) {
-    // The output grows by doubling from one chunk, so its capacity reaches
-    // exactly the limit and never beyond: memory stays within the output
-    // plus one chunk.
+    // The capacity grows fourfold from four chunks, so it reaches exactly the
+    // limit and never passes it, and the bytes are copied about a third of a
+    // time on average: only the pages written count, within the output plus
+    // what the allocator keeps of the freed smaller buffers.
     std::string out;
     std::unique_ptr<char[]> last_chunk;
     for (;;) {
         size_t size = out.size();
         if (size + PROCESS_READ_CHUNK <= PROCESS_OUTPUT_LIMIT) {
             if (out.capacity() < size + PROCESS_READ_CHUNK)
-                out.reserve(
-                    std::min(std::max(out.capacity() * 2, size + PROCESS_READ_CHUNK), PROCESS_OUTPUT_LIMIT));
+                grow(out,
+                     std::min(std::max(out.capacity() * 4, 4 * PROCESS_READ_CHUNK), PROCESS_OUTPUT_LIMIT));
             ssize_t got = 0;
             out.resize_and_overwrite(size + PROCESS_READ_CHUNK, [&](char* p, size_t) {
                 got = read_retrying(fd.get(), p + size, PROCESS_READ_CHUNK);
@@ -150,7 +195,7 @@ std::string read_pipe_limited(UniqueFd fd, ProcessRunGuard& guard, std::atomic<b
         }
         // Near the limit a chunk is read aside, so that one too many is
         // dropped without growing the output past the limit.
-        if (!last_chunk) last_chunk = std::make_unique<char[]>(PROCESS_READ_CHUNK);
+        if (!last_chunk) last_chunk = std::make_unique_for_overwrite<char[]>(PROCESS_READ_CHUNK);
         ssize_t got = read_retrying(fd.get(), last_chunk.get(), PROCESS_READ_CHUNK);
         if (got <= 0) break;
         if (size + size_t(got) > PROCESS_OUTPUT_LIMIT) {
@@ -191,10 +236,9 @@ ProcessResult run_process(ProcessRequest request) {
 
     // 5. The writer; nobody waits for it.
     if (child.stdin_pipe().valid())
-        start_run_thread("zand-proc-write",
-                         [fd = std::move(child.stdin_pipe()), input = std::move(request.input)]() mutable {
-                             write_input(std::move(fd), std::move(input));
-                         });
+        start_run_thread([fd = std::move(child.stdin_pipe()), input = std::move(request.input)]() mutable {
+            write_input(std::move(fd), std::move(input));
+        });
 
     // 6. One reader per piped output; an empty message for the others.
     auto start_reader = [&](UniqueFd& fd) {
@@ -203,10 +247,9 @@ ProcessResult run_process(ProcessRequest request) {
             std::move(sender).send(std::string());
             return std::move(receiver);
         }
-        start_run_thread("zand-proc-read",
-                         [fd = std::move(fd), guard, overflow, sender = std::move(sender)]() mutable {
-                             std::move(sender).send(read_pipe_limited(std::move(fd), *guard, *overflow));
-                         });
+        start_run_thread([fd = std::move(fd), guard, overflow, sender = std::move(sender)]() mutable {
+            std::move(sender).send(read_pipe_limited(std::move(fd), *guard, *overflow));
+        });
         return std::move(receiver);
     };
     Receiver<std::string> out = start_reader(child.stdout_pipe());
@@ -214,7 +257,7 @@ ProcessResult run_process(ProcessRequest request) {
 
     // 7. The waiter.
     auto [exit_sender, exited] = make_oneshot_channel<std::optional<Error>>();
-    start_run_thread("zand-proc-wait", [pid = child.pid(), sender = std::move(exit_sender)]() mutable {
+    start_run_thread([pid = child.pid(), sender = std::move(exit_sender)]() mutable {
         std::move(sender).send(wait_for_exit(pid));
     });
 

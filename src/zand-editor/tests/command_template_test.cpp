@@ -71,33 +71,33 @@ TEST(CommandTemplate, FilePlaceholderMeansReadingFromDisk) {
 TEST(CommandTemplate, ResolvingTheProgram) {
     EnglishMessages english;
     TempFolder project;
-    std::filesystem::path bin = project.write("node_modules/.bin/prettier", "#!/bin/sh\n", 0755);
+    std::string bin = project.write("node_modules/.bin/prettier", "#!/bin/sh\n", 0755);
     project.write(".venv/bin/prettier", "#!/bin/sh\n", 0755); // node_modules/.bin comes first
     project.write("node_modules/.bin/black", "#!/bin/sh\n", 0755);
-    std::filesystem::path near = project.write("src/venv/bin/black", "#!/bin/sh\n", 0755); // nearer wins
-    project.write("src/deep/node_modules/.bin/ruff", "#!/bin/sh\n", 0644);                 // not executable
-    std::string doc = (project / "src/deep/file.js").string();
+    std::string near = project.write("src/venv/bin/black", "#!/bin/sh\n", 0755); // nearer wins
+    project.write("src/deep/node_modules/.bin/ruff", "#!/bin/sh\n", 0644);       // not executable
+    std::string doc = (project / "src/deep/file.js");
     CommandSource custom;
 
     auto named = resolve_command("prettier --stdin-filepath {file}", custom, doc, std::nullopt);
     ASSERT_TRUE(named);
-    EXPECT_EQ(named->program, ToolSpec::resolved(bin.string(), project.path().string(), true));
+    EXPECT_EQ(named->program, ToolSpec::resolved(bin, project.path(), true));
     EXPECT_EQ(named->words, (Words{"prettier", "--stdin-filepath", "{file}"}));
     EXPECT_EQ(named->file_path, doc);
     EXPECT_EQ(tool_display_name(*named), "prettier");
 
     auto black = resolve_command("black -", custom, doc, std::nullopt);
     ASSERT_TRUE(black);
-    EXPECT_EQ(black->program, ToolSpec::resolved(near.string(), (project / "src").string(), true));
+    EXPECT_EQ(black->program, ToolSpec::resolved(near, (project / "src"), true));
 
     auto ruff = resolve_command("ruff format -", custom, doc, std::nullopt);
     ASSERT_TRUE(ruff);
     EXPECT_EQ(ruff->program, ToolSpec::name("ruff"));
 
-    auto relative = resolve_command("node_modules/.bin/prettier x", custom, doc, project.path().string());
+    auto relative = resolve_command("node_modules/.bin/prettier x", custom, doc, project.path());
     ASSERT_TRUE(relative);
-    EXPECT_EQ(relative->program, ToolSpec::resolved((project / "node_modules/.bin/prettier").string(),
-                                                    project.path().string(), false));
+    EXPECT_EQ(relative->program,
+              ToolSpec::resolved((project / "node_modules/.bin/prettier"), project.path(), false));
     auto beside = resolve_command("./fmt", custom, "/a/b.txt", std::nullopt);
     ASSERT_TRUE(beside);
     EXPECT_EQ(beside->program, ToolSpec::resolved("/a/./fmt", "/a", false));

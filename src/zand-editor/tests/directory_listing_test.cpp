@@ -91,7 +91,7 @@ TEST(DirectoryListing, FoldersFirstThenNaturalOrder) {
     t.mkdir("target");
     std::filesystem::create_directory_symlink(t / "target", t / "d/lib");
     std::filesystem::create_symlink(t / "nowhere", t / "d/dangling");
-    std::filesystem::path folder = t / "d";
+    std::string folder = t / "d";
 
     auto listing = list_directory(folder);
     ASSERT_TRUE(listing);
@@ -99,7 +99,7 @@ TEST(DirectoryListing, FoldersFirstThenNaturalOrder) {
               (std::vector<std::string>{".github", "lib", "src", ".Git", ".gitignore", "__pycache__x", "_x",
                                         "A", "a", "b", "dangling", "file9", "file10"}));
     for (const TreeEntry& e : *listing) {
-        EXPECT_EQ(e.path, folder / e.name);
+        EXPECT_EQ(e.path, folder + "/" + e.name);
         EXPECT_EQ(e.is_file, e.name != ".github" && e.name != "lib" && e.name != "src") << e.name;
     }
 
@@ -107,10 +107,10 @@ TEST(DirectoryListing, FoldersFirstThenNaturalOrder) {
     auto none = list_directory(empty.path());
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->empty());
-    auto file = list_directory(folder / "b");
+    auto file = list_directory(folder + "/b");
     ASSERT_FALSE(file);
     EXPECT_EQ(file.error().code(), ENOTDIR);
-    auto missing = list_directory(folder / "missing");
+    auto missing = list_directory(folder + "/missing");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().code(), ENOENT);
 }
@@ -143,5 +143,5 @@ TEST(DirectoryListing, BatchReadsAndMissingExpandedFolders) {
     EXPECT_EQ(names(*result.listings[0].second), (std::vector<std::string>{"sub", "f"}));
     EXPECT_EQ(result.listings[1].first, t / "gone");
     EXPECT_FALSE(result.listings[1].second);
-    EXPECT_EQ(result.missing, (std::vector<std::filesystem::path>{t / "became-file", t / "gone"}));
+    EXPECT_EQ(result.missing, (std::vector<std::string>{t / "became-file", t / "gone"}));
 }

@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Paths = std::vector<fs::path>;
+using Paths = std::vector<std::string>;
 
 // The visible rows as "depth:name" texts.
 std::vector<std::string> shown(const FileTree& tree) {
@@ -22,14 +22,14 @@ std::vector<std::string> shown(const FileTree& tree) {
     return rows;
 }
 
-size_t row_of(const FileTree& tree, const fs::path& path) {
+size_t row_of(const FileTree& tree, const std::string& path) {
     for (size_t i = 0; i < tree.rows.size(); ++i)
         if (tree.rows[i].path() == path) return i;
     ADD_FAILURE() << "no row for " << path;
     return 0;
 }
 
-void expand(FileTree& tree, const fs::path& folder) {
+void expand(FileTree& tree, const std::string& folder) {
     tree.expanded.insert(folder);
     tree_rebuild_rows(tree);
 }
@@ -45,6 +45,7 @@ struct Fixture {
         t.write("c", "");
     }
     FileTree tree() { return MUST(FileTree::create(t.path())); }
+    std::string operator/(const std::string& name) const { return t / name; }
 };
 
 } // namespace
@@ -69,7 +70,7 @@ TEST(FileTree, CreateBuildsTheRootsRows) {
     auto tree = FileTree::create(f.t / "alias");
     ASSERT_TRUE(tree);
     EXPECT_EQ(tree->root, f.t.path());
-    EXPECT_EQ(tree->root_name, f.t.path().filename().string());
+    EXPECT_EQ(tree->root_name, fs::path(f.t.path()).filename().native());
     EXPECT_TRUE(path_set_contains(tree->expanded, f.t.path()));
     EXPECT_EQ(shown(*tree), (std::vector<std::string>{"0:a", "0:a-b", "0:alias", "0:b", "0:c"}));
     EXPECT_FALSE(tree->cursor);
@@ -183,7 +184,7 @@ TEST(FileTree, CreatingEntries) {
     EXPECT_EQ(tree.rows[*tree.cursor].path(), f.t / "a/new/deeper");
 
     struct Refusal {
-        fs::path folder;
+        std::string folder;
         std::string_view name;
         std::string message;
     };
@@ -193,7 +194,7 @@ TEST(FileTree, CreatingEntries) {
         {f.t.path(), "a/../b", "Invalid name"},
         {f.t.path(), "   ", "Invalid name"},
         {f.t.path(), "//", "Invalid name"},
-        {f.t.path().parent_path(), "outside", "Invalid name"},
+        {fs::path(f.t.path()).parent_path().native(), "outside", "Invalid name"},
         {f.t.path(), "a", "An item with this name already exists"}, // a folder, a file asked for
         {f.t / "a", "x", "An item with this name already exists"},
     };
@@ -202,7 +203,7 @@ TEST(FileTree, CreatingEntries) {
         ASSERT_FALSE(refused) << r.name;
         EXPECT_EQ(refused.error().text(), r.message) << r.name;
     }
-    EXPECT_FALSE(fs::exists(f.t.path().parent_path() / "outside"));
+    EXPECT_FALSE(fs::exists(fs::path(f.t.path()).parent_path() / "outside"));
 }
 
 TEST(FileTree, ApplyingListings) {
@@ -254,7 +255,7 @@ TEST(FileTree, RenamingThroughATemporaryName) {
     EXPECT_EQ(temp_rename_temporary(t / "Readme.md", 4711), t / ".Readme.md.4711.rename");
     EXPECT_EQ(temp_rename_temporary("/", 1), "/..1.rename");
 
-    fs::path source = t.write("Readme.md", "text");
+    std::string source = t.write("Readme.md", "text");
     ASSERT_TRUE(temp_rename_path(source, t / "README.md"));
     EXPECT_EQ(read_text(t / "README.md"), "text");
     EXPECT_FALSE(fs::exists(source));

@@ -19,7 +19,7 @@ using Vars = std::vector<EnvVar>;
 
 // A login shell that records its arguments and $ZAND_RESOLVING_ENVIRONMENT
 // beside itself, then runs `body`.
-std::filesystem::path stub_shell(const TempFolder& folder, const std::string& body) {
+std::string stub_shell(const TempFolder& folder, const std::string& body) {
     return folder.write("shell",
                         "#!/bin/sh\n"
                         "here=$(dirname \"$0\")\n"
@@ -83,8 +83,8 @@ TEST(LoginEnvironment, ShellDumpBetweenMarkers) {
 TEST(LoginEnvironment, DumpWithoutPathFallsBack) {
     TempFolder folder;
     std::string shell = stub_shell(folder, "printf '__ZAND_ENVIRONMENT__A=1\\000__ZAND_ENVIRONMENT__'");
-    std::filesystem::path home = folder.mkdir("home");
-    std::filesystem::create_directories(home / ".cargo/bin");
+    std::string home = folder.mkdir("home");
+    std::filesystem::create_directories(home + "/.cargo/bin");
     auto usual = [](std::vector<std::string> candidates) {
         std::string path = "/usr/bin:/bin";
         for (const std::string& c : candidates)
@@ -96,17 +96,17 @@ TEST(LoginEnvironment, DumpWithoutPathFallsBack) {
         std::string path;
     };
     const Case cases[] = {
-        {true, usual({"/opt/homebrew/bin", "/usr/local/bin", (home / ".cargo/bin").string()})},
+        {true, usual({"/opt/homebrew/bin", "/usr/local/bin", home + "/.cargo/bin"})},
         {false, usual({"/opt/homebrew/bin", "/usr/local/bin"})},
     };
     for (const Case& c : cases) {
         Capture capture;
         Vars own = {{"SHELL", shell}, {"PATH", "/usr/bin:/bin"}, {"LANG", "C"}};
-        if (c.with_home) own.push_back({"HOME", home.string()});
+        if (c.with_home) own.push_back({"HOME", home});
         LoginEnvironment env = capture_login_shell_environment(capture.options(own));
         EXPECT_EQ(capture.diagnostics, no_environment_line("shell 未输出环境变量"));
         Vars expected = {{"SHELL", shell}, {"LANG", "C"}};
-        if (c.with_home) expected.push_back({"HOME", home.string()});
+        if (c.with_home) expected.push_back({"HOME", home});
         expected.push_back({"PATH", c.path});
         EXPECT_EQ(env.vars, expected);
     }
@@ -115,10 +115,10 @@ TEST(LoginEnvironment, DumpWithoutPathFallsBack) {
     EXPECT_EQ(listed, (Vars{{"PATH", "/usr/local//bin/:/opt/homebrew/bin/."}}));
     // A HOME with ":" cannot be written into PATH: none is set.
     TempFolder odd;
-    std::filesystem::path colon = odd.mkdir("a:b");
-    std::filesystem::create_directories(colon / "go/bin");
-    Vars no_path = fallback_environment({{"HOME", colon.string()}});
-    EXPECT_EQ(no_path, (Vars{{"HOME", colon.string()}}));
+    std::string colon = odd.mkdir("a:b");
+    std::filesystem::create_directories(colon + "/go/bin");
+    Vars no_path = fallback_environment({{"HOME", colon}});
+    EXPECT_EQ(no_path, (Vars{{"HOME", colon}}));
 }
 
 TEST(LoginEnvironmentThread, HangingShellIsKilledAtTheTimeout) {
@@ -162,9 +162,8 @@ TEST(LoginEnvironment, ChildEnvironmentAndLookup) {
     TempFolder folder;
     folder.mkdir("a/tool");
     folder.write("b/tool", "#!/bin/sh\n", 0644);
-    std::filesystem::path found = folder.write("c/tool", "#!/bin/sh\n", 0601);
-    std::string path =
-        (folder / "a").string() + "::rel/bin:" + (folder / "b").string() + ":" + (folder / "c").string();
+    std::string found = folder.write("c/tool", "#!/bin/sh\n", 0601);
+    std::string path = (folder / "a") + "::rel/bin:" + (folder / "b") + ":" + (folder / "c");
 
     Vars own = {{"TERM", "xterm"}, {"PATH", path}, {"NO_COLOR", "0"}, {"X", "y"}};
     auto tools = ToolEnvironment::create(std::nullopt, LoginCaptureOptions{own, {}, 60s, {}});
@@ -172,25 +171,23 @@ TEST(LoginEnvironment, ChildEnvironmentAndLookup) {
     EXPECT_EQ(command.program, "git");
     ASSERT_TRUE(command.env);
     EXPECT_EQ(*command.env, (Vars{{"TERM", "xterm"}, {"PATH", path}, {"NO_COLOR", "1"}, {"X", "y"}}));
-    EXPECT_EQ(find_in_path(*tools, "tool"), found.string());
+    EXPECT_EQ(find_in_path(*tools, "tool"), found);
     EXPECT_EQ(find_tool(*tools, ToolSpec::name("tool")), ToolPresence::Found);
 
     // With explicit variables nothing is captured and nothing is pending.
-    auto explicit_tools =
-        ToolEnvironment::create(Vars{{"PATH", (folder / "c").string()}},
-                                LoginCaptureOptions{{{"SHELL", "/nonexistent"}}, {}, 60s, {}});
+    auto explicit_tools = ToolEnvironment::create(
+        Vars{{"PATH", (folder / "c")}}, LoginCaptureOptions{{{"SHELL", "/nonexistent"}}, {}, 60s, {}});
     EXPECT_EQ(find_tool_by_name(*explicit_tools, "tool"), ToolPresence::Found);
     EXPECT_EQ(find_tool_by_name(*explicit_tools, "missing"), ToolPresence::NotFound);
     EXPECT_FALSE(explicit_tools->login_captured());
     EXPECT_EQ(*build_child_environment(*explicit_tools, "x").env,
-              (Vars{{"PATH", (folder / "c").string()}, {"NO_COLOR", "1"}}));
+              (Vars{{"PATH", (folder / "c")}, {"NO_COLOR", "1"}}));
 
     // Paths are checked, never looked up.
-    EXPECT_EQ(find_tool_cached(*explicit_tools, ToolSpec::path(found.string())), found.string());
-    EXPECT_EQ(find_tool_cached(*explicit_tools, ToolSpec::path((folder / "b/tool").string())), std::nullopt);
-    EXPECT_EQ(
-        find_tool(*explicit_tools, ToolSpec::resolved((folder / "a/tool").string(), folder.path(), false)),
-        ToolPresence::NotFound);
+    EXPECT_EQ(find_tool_cached(*explicit_tools, ToolSpec::path(found)), found);
+    EXPECT_EQ(find_tool_cached(*explicit_tools, ToolSpec::path((folder / "b/tool"))), std::nullopt);
+    EXPECT_EQ(find_tool(*explicit_tools, ToolSpec::resolved((folder / "a/tool"), folder.path(), false)),
+              ToolPresence::NotFound);
 }
 
 TEST(LoginEnvironment, ProcessErrorTexts) {

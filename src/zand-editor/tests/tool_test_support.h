@@ -25,8 +25,9 @@ class TempFolder {
         std::error_code ignored;
         std::filesystem::remove_all(m_path, ignored);
     }
-    const std::filesystem::path& path() const { return m_path; }
-    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
+    // Paths as the byte strings the tree model takes.
+    const std::string& path() const { return m_path.native(); }
+    std::string operator/(const std::string& name) const { return (m_path / name).native(); }
 
     // Writes a file (making its folders) with the given mode.
     std::filesystem::path write(const std::string& name, const std::string& content,
@@ -35,12 +36,12 @@ class TempFolder {
         std::filesystem::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary | std::ios::trunc) << content;
         ::chmod(p.c_str(), mode);
-        return p;
+        return p.native();
     }
-    std::filesystem::path mkdir(const std::string& name) const {
+    std::string mkdir(const std::string& name) const {
         std::filesystem::path p = m_path / name;
         std::filesystem::create_directories(p);
-        return p;
+        return p.native();
     }
 
   private:

@@ -22,3 +22,32 @@ TEST(PathComponents, RootNamesAndDroppedPieces) {
     for (const Case& c : cases)
         EXPECT_EQ(path_components(c.path), c.components) << c.path;
 }
+
+TEST(PathComponents, EqualityOrderJoinAndParts) {
+    using namespace zand::platform;
+    EXPECT_TRUE(paths_equal("/a//b/", "/a/./b"));
+    EXPECT_FALSE(paths_equal("/a/../b", "/b"));
+    EXPECT_EQ(path_hash("/a//b/"), path_hash("/a/b"));
+    EXPECT_NE(path_hash("/ab"), path_hash("/a/b"));
+    EXPECT_TRUE(path_starts_with("/a/b/c", "/a/b/"));
+    EXPECT_TRUE(path_starts_with("/a/b", "/a/b"));
+    EXPECT_FALSE(path_starts_with("/a/bc", "/a/b"));
+    // A folder orders before what it holds, and "a/x" before "a-b".
+    EXPECT_TRUE(compare_paths("a", "a/x") < 0);
+    EXPECT_TRUE(compare_paths("a/x", "a-b") < 0);
+
+    struct Case {
+        std::string_view path, parent, name;
+    };
+    const Case cases[] = {
+        {"/a/b", "/a", "b"}, {"/a//b/", "/a", "b"}, {"/a", "/", "a"}, {"a", "", "a"},
+        {"/", "/", ""},      {"a/..", "a", ""},     {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(path_parent(c.path), c.parent) << c.path;
+        EXPECT_EQ(path_file_name(c.path), c.name) << c.path;
+    }
+    EXPECT_EQ(path_join("/a", "b"), "/a/b");
+    EXPECT_EQ(path_join("/", "b"), "/b");
+    EXPECT_EQ(path_join("", "b"), "b");
+}
