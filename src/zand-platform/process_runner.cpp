@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -112,6 +113,53 @@ Deadline deadline_after(std::chrono::nanoseconds timeout) {
     return now + std::chrono::duration_cast<MonotonicClock::duration>(timeout);
 }
 
+std::atomic<bool> g_exit_watch_thread{false};
+
+// Sees the child's exit without reaping it. A pidfd, polled by the run's
+// own thread, saves a thread and its wake-ups per run; kernels without
+// pidfds get the waiter thread (waitid with WNOWAIT).
+class ExitWatch {
+  public:
+    enum class Seen : uint8_t { Exited, Deadline, WaiterGone };
+
+    explicit ExitWatch(pid_t pid) {
+        int fd = g_exit_watch_thread.load() ? -1 : int(::syscall(SYS_pidfd_open, pid, 0));
+        if (fd >= 0) {
+            m_pidfd = UniqueFd(fd);
+            return;
+        }
+        auto [sender, receiver] = make_oneshot_channel<std::optional<Error>>();
+        m_exited = std::move(receiver);
+        start_run_thread(
+            [pid, sender = std::move(sender)]() mutable { std::move(sender).send(wait_for_exit(pid)); });
+    }
+
+    // Waits until the child has ended or `deadline` passed; a failed wait
+    // counts as the end, with its error.
+    Seen wait(std::optional<Deadline> deadline, std::optional<Error>& error) {
+        if (m_pidfd.valid()) {
+            pollfd fd{m_pidfd.get(), POLLIN, 0};
+            auto ready = poll_until({&fd, 1}, deadline);
+            if (!ready) error = std::move(ready).error();
+            return ready && *ready == 0 ? Seen::Deadline : Seen::Exited;
+        }
+        auto message = deadline ? m_exited.recv_until(*deadline) : m_exited.try_recv();
+        if (!deadline && message.state == RecvState::Empty) {
+            auto late = m_exited.recv();
+            message = late ? Received<std::optional<Error>>{RecvState::Value, std::move(late)}
+                           : Received<std::optional<Error>>{RecvState::Disconnected, std::nullopt};
+        }
+        if (message.state == RecvState::Empty) return Seen::Deadline;
+        if (message.state == RecvState::Disconnected) return Seen::WaiterGone;
+        error = std::move(*message.value);
+        return Seen::Exited;
+    }
+
+  private:
+    UniqueFd m_pidfd;
+    Receiver<std::optional<Error>> m_exited;
+};
+
 // One output stream's collected bytes: waits PROCESS_LATE_OUTPUT_WAIT, then
 // kills the group and waits max(time left, that wait) more. Nothing: the
 // stream stayed open (a descendant outside the group holds it).
@@ -129,6 +177,10 @@ std::optional<std::string> collect_stream(Receiver<std::string>& stream, Process
 }
 
 } // namespace
+
+void use_exit_watch_thread(bool always) {
+    g_exit_watch_thread.store(always);
+}
 
 void ProcessRunGuard::kill() {
     std::lock_guard lock(m_mutex);
@@ -256,25 +308,20 @@ ProcessResult run_process(ProcessRequest request) {
     Receiver<std::string> err = start_reader(child.stderr_pipe());
 
     // 7. The waiter.
-    auto [exit_sender, exited] = make_oneshot_channel<std::optional<Error>>();
-    start_run_thread([pid = child.pid(), sender = std::move(exit_sender)]() mutable {
-        std::move(sender).send(wait_for_exit(pid));
-    });
+    ExitWatch exit_watch(child.pid());
 
     // 8. Wait for the exit until the deadline; past it, kill and wait on.
     bool timed_out = false;
     bool collected = false;
     std::optional<Error> wait_error;
-    auto exit_message = exited.recv_until(deadline);
-    if (exit_message.state == RecvState::Empty) {
+    ExitWatch::Seen seen = exit_watch.wait(deadline, wait_error);
+    if (seen == ExitWatch::Seen::Deadline) {
         guard->kill();
         timed_out = true;
-        exit_message = {RecvState::Disconnected, std::nullopt};
-        if (auto late = exited.recv()) exit_message = {RecvState::Value, std::move(late)};
+        seen = exit_watch.wait(std::nullopt, wait_error);
     }
     ProcessOutput output;
-    if (exit_message.state == RecvState::Value) {
-        wait_error = std::move(*exit_message.value);
+    if (seen == ExitWatch::Seen::Exited) {
         // 9, 10. Collect both outputs.
         std::optional<std::string> out_bytes = collect_stream(out, *guard, deadline);
         std::optional<std::string> err_bytes =

@@ -120,6 +120,10 @@ using ProcessResult = std::expected<ProcessOutput, ProcessError>;
 // A non-zero exit status is not an error of the runner.
 [[nodiscard]] ProcessResult run_process(ProcessRequest request);
 
+// A seam for tests: watch every child's exit with a waiter thread, as on
+// kernels without pidfds.
+void use_exit_watch_thread(bool always);
+
 // Reads `fd` to its end in PROCESS_READ_CHUNK reads. A chunk that would take
 // the total past PROCESS_OUTPUT_LIMIT is dropped, `overflow` set and the group
 // killed through `guard`; reading stops there. Read errors end reading,

@@ -39,6 +39,10 @@ class EventRecorder {
         set_process_event_hook(record_event);
     }
     ~EventRecorder() { set_process_event_hook(nullptr); }
+    void clear() {
+        std::lock_guard lock(g_events_mutex);
+        g_events.clear();
+    }
 
     std::vector<RecordedEvent> events() const {
         std::lock_guard lock(g_events_mutex);

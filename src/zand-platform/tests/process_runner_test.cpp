@@ -111,17 +111,29 @@ TEST(ProcessRunnerThread, ExitStatusAndStreams) {
 
 TEST(ProcessRunnerThread, TimeoutKillsAndReaps) {
     EventRecorder recorder;
-    ProcessRequest request;
-    request.command.program = "sleep";
-    request.command.args = {"30"};
-    request.timeout = 500ms;
-    auto result = run_process(request);
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().kind, ProcessErrorKind::Timeout);
-    std::vector<pid_t> reaped = recorder.reaped();
-    ASSERT_EQ(reaped.size(), 1u);
-    EXPECT_EQ(process_state(reaped[0]), 0) << "no zombie left";
-    recorder.expect_no_kill_after_reap();
+    for (bool waiter_thread : {false, true}) {
+        SCOPED_TRACE(waiter_thread ? "waiter thread" : "pidfd");
+        use_exit_watch_thread(waiter_thread);
+        recorder.clear();
+        ProcessRequest request;
+        request.command.program = "sleep";
+        request.command.args = {"30"};
+        request.timeout = 500ms;
+        auto result = run_process(request);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().kind, ProcessErrorKind::Timeout);
+        std::vector<pid_t> reaped = recorder.reaped();
+        ASSERT_EQ(reaped.size(), 1u);
+        EXPECT_EQ(process_state(reaped[0]), 0) << "no zombie left";
+        recorder.expect_no_kill_after_reap();
+
+        // A quick exit is seen either way.
+        auto quick = run_process(shell("echo $((6 * 7)); exit 4"));
+        ASSERT_TRUE(quick);
+        EXPECT_EQ(quick->stdout, "42\n");
+        EXPECT_EQ(exit_code(*quick), 4);
+    }
+    use_exit_watch_thread(false);
 }
 
 TEST(ProcessRunnerThread, GroupKilledAfterTheShellExits) {
