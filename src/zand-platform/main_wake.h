@@ -28,7 +28,8 @@ class MainWake {
 };
 
 // An eventfd that wakers add to and the loop polls (POLLIN) and drains. The
-// descriptor stays open while any waker made from it lives.
+// descriptor stays open while any waker made from it lives. Wakers run on any
+// threads at once; fd() and drain() belong to the loop's thread.
 class EventFdWake {
   public:
     static ErrorOr<EventFdWake> create();

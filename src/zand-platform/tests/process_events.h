@@ -16,17 +16,31 @@
 
 namespace zand::platform::test {
 
+// The State letter of /proc/<pid>/status ('R', 'S', 'Z', ...), or 0 when the
+// process is gone.
+inline char process_state(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("State:", 0) == 0 && line.size() > 7) return line[7];
+    return 0;
+}
+
 struct RecordedEvent {
     ProcessEvent event;
     pid_t id;
+    // For a kill: whether the group's leader still existed (alive or a
+    // zombie), so that no reap, ours or anyone's, came before it.
+    bool leader_present;
 };
 
 inline std::mutex g_events_mutex;
 inline std::vector<RecordedEvent> g_events;
 
 inline void record_event(ProcessEvent event, pid_t id) {
+    bool present = event == ProcessEvent::GroupKilled && process_state(id) != 0;
     std::lock_guard lock(g_events_mutex);
-    g_events.push_back({event, id});
+    g_events.push_back({event, id, present});
 }
 
 // Records while it lives; checks at the end that no group was killed after
@@ -59,22 +73,15 @@ class EventRecorder {
         std::vector<RecordedEvent> all = events();
         for (size_t i = 0; i < all.size(); ++i) {
             if (all[i].event != ProcessEvent::Reaped) continue;
-            for (size_t j = i + 1; j < all.size(); ++j)
-                EXPECT_FALSE(all[j].event == ProcessEvent::GroupKilled && all[j].id == all[i].id)
-                    << "group " << all[i].id << " killed after its reap";
+            for (size_t j = 0; j < all.size(); ++j) {
+                if (all[j].event != ProcessEvent::GroupKilled || all[j].id != all[i].id) continue;
+                EXPECT_LT(j, i) << "group " << all[i].id << " killed after its reap";
+                EXPECT_TRUE(all[j].leader_present)
+                    << "group " << all[i].id << " killed after its leader went";
+            }
         }
     }
 };
-
-// The State letter of /proc/<pid>/status ('R', 'S', 'Z', ...), or 0 when the
-// process is gone.
-inline char process_state(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("State:", 0) == 0 && line.size() > 7) return line[7];
-    return 0;
-}
 
 // Waits (bounded) until `done` holds; whether it did.
 template <class F> bool eventually(F&& done, std::chrono::seconds limit = std::chrono::seconds(20)) {

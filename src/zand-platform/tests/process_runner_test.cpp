@@ -99,8 +99,8 @@ TEST(ProcessRunnerThread, ExitStatusAndStreams) {
     ASSERT_TRUE(echoed);
     EXPECT_EQ(echoed->stdout, echo.input);
 
-    // A child that stops reading its input does not hold the run.
-    ignore_sigpipe();
+    // A child that stops reading its input does not hold the run, and the
+    // broken pipe does not end us even where SIGPIPE is not ignored.
     ProcessRequest early = shell("head -c 3");
     early.input.assign(8u << 20, 'y');
     auto head = run_process(early);
