@@ -36,4 +36,8 @@ std::optional<std::filesystem::path> xdg_state_home() {
     return base_folder("XDG_STATE_HOME", std::filesystem::path(".local") / "state", NeedUtf8::No);
 }
 
+std::optional<std::filesystem::path> xdg_data_home() {
+    return base_folder("XDG_DATA_HOME", std::filesystem::path(".local") / "share", NeedUtf8::No);
+}
+
 } // namespace zand::config

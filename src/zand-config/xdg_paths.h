@@ -15,5 +15,7 @@ namespace zand::config {
 std::optional<std::filesystem::path> xdg_config_home();
 // $XDG_STATE_HOME (when absolute), else $HOME/.local/state.
 std::optional<std::filesystem::path> xdg_state_home();
+// $XDG_DATA_HOME (when absolute), else $HOME/.local/share.
+std::optional<std::filesystem::path> xdg_data_home();
 
 } // namespace zand::config

@@ -1,6 +1,6 @@
 #include "zand-config/state_file.h"
 
-#include "scoped_env.h"
+#include "zand-platform/testing/scoped_env.h"
 #include "temp_dir.h"
 
 #include "zand-platform/testing/unprivileged.h"
@@ -20,7 +20,7 @@
 
 using namespace zand::config;
 using zand::config::testing::read_file;
-using zand::config::testing::ScopedEnv;
+using zand::test_support::ScopedEnv;
 using zand::config::testing::TempDir;
 using zand::config::testing::write_file;
 namespace fs = std::filesystem;

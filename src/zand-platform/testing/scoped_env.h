@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace zand::config::testing {
+namespace zand::test_support {
 
 class ScopedEnv {
   public:
@@ -30,4 +30,4 @@ class ScopedEnv {
     std::optional<std::string> m_old;
 };
 
-} // namespace zand::config::testing
+} // namespace zand::test_support

@@ -1,0 +1,44 @@
+#pragma once
+// Font files for tests: the fixtures made by fonts/make-fixtures, and the
+// Debian fonts that scripts/install-deps installs.
+
+#include "zand-render/font_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace zand::render::test {
+
+inline std::filesystem::path fixture_font(const std::string& name) {
+    return std::filesystem::path(ZAND_FONT_FIXTURES) / name;
+}
+
+inline const std::filesystem::path DEJAVU_DIR = "/usr/share/fonts/truetype/dejavu";
+inline const std::filesystem::path NOTO_CJK = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+inline const std::filesystem::path NOTO_EMOJI = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
+
+inline std::filesystem::path dejavu(const std::string& name) { return DEJAVU_DIR / name; }
+
+inline std::optional<FontFile> open_font(const std::filesystem::path& path, bool default_weight = true,
+                                         std::optional<std::string> postscript_name = std::nullopt) {
+    return FontFile::open(FontCandidate{path, std::move(postscript_name)}, default_weight);
+}
+
+// Writes `text` to a file, replacing it.
+void write_file(const std::filesystem::path& path, std::string_view text);
+// A symbolic link at `link` to `target`.
+void link_to(const std::filesystem::path& target, const std::filesystem::path& link);
+
+// The output of a command run through the shell, when it succeeded.
+std::optional<std::string> command_output(const std::string& command);
+
+} // namespace zand::render::test
+
+// Skips a test whose system fonts are not installed.
+#define ZAND_NEED_FONT(path)                                                                                 \
+    do {                                                                                                     \
+        if (!std::filesystem::exists(path)) GTEST_SKIP() << "needs " << (path) << " (scripts/install-deps)"; \
+    } while (false)
