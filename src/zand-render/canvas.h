@@ -21,11 +21,13 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace zand::render {
 
 class FontSet;
+struct GlyphHandle;
 struct Theme;
 
 // Corner radii in logical units, in the order top-left, top-right,
@@ -134,6 +136,26 @@ class Canvas {
     void draw_snapshot_scaled(const Theme& theme, const Rect& rect, const PixelSnapshot& snapshot, float radius,
                               float overlay_opacity, float factor);
 
+    // Text, char by char without shaping, in requested font slot `slot`
+    // (0 monospace, 1 interface, 2 monospace italic, 3 math) at `size`
+    // logical units; `bold` and `italic` are synthetic. Glyph images come
+    // from the font set's glyph cache; nothing is allocated per char once
+    // they are cached.
+
+    // Draws the chars that start at or before the right edge of the clip,
+    // measures the rest, and returns the pen x after the whole text.
+    float draw_text(uint8_t slot, bool bold, bool italic, std::string_view text, float size, float x,
+                    float baseline_y, const Color& color, const Rect& clip_rect);
+    // One char whose handle the caller took from `FontSet::glyph_advance`
+    // with the same slot, bold and size. White space and control chars draw
+    // nothing.
+    void draw_char(uint8_t slot, bool bold, bool italic, char32_t c, const GlyphHandle& handle, float size, float x,
+                   float baseline_y, const Color& color, const Rect& clip_rect);
+    // One char centred in `cells` cells of `cell_width`; a glyph wider than
+    // them starts at x.
+    void draw_char_centered(uint8_t slot, uint64_t cells, char32_t c, const Color& color, const Rect& clip_rect,
+                            float size, float x, float baseline_y, float cell_width);
+
   private:
     uint32_t* row(int32_t y) const { return pixels + uint64_t(y) * stride; }
     // `rect` ∩ `clip` ∩ frame.
@@ -148,5 +170,13 @@ namespace zand::render {
 // edges, and the radius (times the scale, clamped to half the shorter side)
 // rounded up. As a hole it lies inside the box that the same radius fills.
 DeviceRoundedRect snap_rounded_rect(const Rect& rect, float scale, float radius);
+
+// Where a glyph lands horizontally: x × scale to the nearest quarter pixel
+// (halves away from zero), as a device column and a phase of 0..3 quarters.
+struct PenPosition {
+    int32_t column = 0;
+    uint8_t phase = 0;
+};
+PenPosition quantize_pen_x(float x, float scale);
 
 } // namespace zand::render

@@ -3,6 +3,7 @@
 // Debian fonts that scripts/install-deps installs.
 
 #include "zand-render/font_file.h"
+#include "zand-render/font_set.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,18 @@ inline std::optional<FontFile> open_font(const std::filesystem::path& path, bool
                                          std::optional<std::string> postscript_name = std::nullopt) {
     return FontFile::open(FontCandidate{path, std::move(postscript_name)}, default_weight);
 }
+
+// Font slots for test font sets. A file that does not open fails the test
+// and gives a missing slot.
+FontSlot loaded_slot(const std::filesystem::path& path, std::optional<std::string> postscript_name = std::nullopt);
+FontSlot pending_slot(std::vector<std::filesystem::path> candidates, std::optional<std::string> pattern = std::nullopt);
+// A font set over the slots with the ASCII tables of slots 0, 1 and 3 filled,
+// as discovery leaves them.
+FontSetRef make_font_set(std::vector<FontSlot> slots,
+                         std::chrono::milliseconds fc_match_limit = FC_MATCH_TIME_LIMIT);
+// DejaVu Sans Mono, DejaVu Sans, the mono oblique pending, no math font, and
+// CJK and emoji fallbacks pending on their fixed paths (no pattern).
+FontSetRef dejavu_font_set();
 
 // Writes `text` to a file, replacing it.
 void write_file(const std::filesystem::path& path, std::string_view text);

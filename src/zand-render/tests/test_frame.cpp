@@ -31,15 +31,15 @@ bool write_png(const std::string& path, const uint32_t* pixels, uint32_t width, 
 }
 
 namespace {
-WindowRenderer make_renderer(const std::shared_ptr<MemoryWindow>& window) {
-    auto renderer = WindowRenderer::create(window, rgba8(0x15171cff), FontSet::create());
+WindowRenderer make_renderer(const std::shared_ptr<MemoryWindow>& window, std::optional<FontSetRef> fonts) {
+    auto renderer = WindowRenderer::create(window, rgba8(0x15171cff), fonts ? std::move(*fonts) : FontSet::create());
     EXPECT_TRUE(renderer.has_value());
     return std::move(renderer).value();
 }
 } // namespace
 
-TestFrame::TestFrame(uint32_t width_, uint32_t height_, float scale, uint64_t stride_)
-    : window(std::make_shared<MemoryWindow>(width_, height_, scale)), renderer(make_renderer(window)),
+TestFrame::TestFrame(uint32_t width_, uint32_t height_, float scale, uint64_t stride_, std::optional<FontSetRef> fonts)
+    : window(std::make_shared<MemoryWindow>(width_, height_, scale)), renderer(make_renderer(window, std::move(fonts))),
       width(width_), height(height_), stride(stride_ ? stride_ : width_), pixels(size_t(stride) * height_) {}
 
 TestFrame::~TestFrame() {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,9 @@ constexpr uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) { return 0xFF000000u 
 
 class TestFrame {
   public:
-    TestFrame(uint32_t width, uint32_t height, float scale = 1.0f, uint64_t stride = 0);
+    // `fonts` defaults to a font set without fonts.
+    TestFrame(uint32_t width, uint32_t height, float scale = 1.0f, uint64_t stride = 0,
+              std::optional<FontSetRef> fonts = std::nullopt);
     ~TestFrame();
     TestFrame(const TestFrame&) = delete;
     TestFrame& operator=(const TestFrame&) = delete;
