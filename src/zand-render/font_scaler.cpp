@@ -316,7 +316,13 @@ struct FontFace::Impl {
 FontFace::FontFace(std::unique_ptr<Impl> impl) : m(std::move(impl)) {}
 FontFace::~FontFace() = default;
 
-uint16_t FontFace::units_per_em() const { return m->face->units_per_EM; }
+uint16_t FontFace::units_per_em() const {
+    // FreeType fills units_per_EM only for outline fonts; a colour bitmap
+    // font's own is in its head table.
+    if (m->face->units_per_EM != 0) return m->face->units_per_EM;
+    auto* head = static_cast<const TT_Header*>(FT_Get_Sfnt_Table(m->face, FT_SFNT_HEAD));
+    return head ? head->Units_Per_EM : 0;
+}
 
 bool FontFace::symbol_char_map() const { return m->symbol; }
 
@@ -346,6 +352,13 @@ FaceMetrics FontFace::unscaled_metrics() {
     FaceMetrics metrics;
     metrics.ascent = float(m->face->ascender);
     metrics.descent = -float(m->face->descender);
+    // Only outline fonts get these from FreeType (with their variations).
+    if (!FT_IS_SCALABLE(m->face)) {
+        if (auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(m->face, FT_SFNT_HHEA))) {
+            metrics.ascent = float(hhea->Ascender);
+            metrics.descent = -float(hhea->Descender);
+        }
+    }
     if (auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(m->face, FT_SFNT_OS2));
         os2 && os2->version != 0xFFFF && os2->version >= 2) {
         metrics.x_height = float(os2->sxHeight);

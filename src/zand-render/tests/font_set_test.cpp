@@ -53,7 +53,10 @@ TEST(FontSet, FallbackOrderReachesCjkAndEmojiSlots) {
     ZAND_NEED_FONT(NOTO_EMOJI);
     FontSetRef fonts = dejavu_font_set();
     EXPECT_EQ(fonts->glyph_advance(SLOT_MONOSPACE, false, U'中', 13).font, SLOT_CJK);
-    EXPECT_EQ(fonts->glyph_advance(SLOT_INTERFACE, false, 0x1F680, 13).font, SLOT_EMOJI);
+    GlyphHandle rocket = fonts->glyph_advance(SLOT_INTERFACE, false, 0x1F680, 13);
+    EXPECT_EQ(rocket.font, SLOT_EMOJI);
+    // A bitmap-only font's units per em come from its head table.
+    EXPECT_NEAR(rocket.advance, 13 * 2550.0f / 2048.0f, 0.01f);
     // é is in both DejaVu fonts: each requested slot finds its own first.
     EXPECT_EQ(fonts->glyph_advance(SLOT_MONOSPACE, false, U'é', 13).font, SLOT_MONOSPACE);
     EXPECT_EQ(fonts->glyph_advance(SLOT_INTERFACE, false, U'é', 13).font, SLOT_INTERFACE);
