@@ -2,7 +2,7 @@
 
 #include "zand-platform/utf8.h"
 
-#include <sys/stat.h>
+#include <filesystem>
 
 namespace zand::render {
 
@@ -15,9 +15,11 @@ std::optional<FontCandidate> parse_fc_match_output(std::string_view output) {
         if (lf + 1 < output.size()) name = std::string(output.substr(lf + 1));
     }
     std::string path_text(path);
-    struct stat st;
     // A NUL would make the path checked differ from the path opened.
-    if (path_text.empty() || path_text.find('\0') != std::string::npos || ::stat(path_text.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    std::error_code ec;
+    if (path_text.empty() || path_text.find('\0') != std::string::npos ||
+        !std::filesystem::is_regular_file(path_text, ec))
+        return std::nullopt;
     return FontCandidate{std::move(path_text), std::move(name)};
 }
 

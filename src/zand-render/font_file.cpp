@@ -131,6 +131,16 @@ std::optional<FontFile> FontFile::open(const FontCandidate& candidate, bool defa
     return font;
 }
 
+FontFile FontFile::share() const {
+    FontFile font;
+    font.m_coords = m_coords;
+    font.m_data = m_data;
+    font.m_key = g_next_font_key.fetch_add(1, std::memory_order_relaxed);
+    font.m_face_offset = m_face_offset;
+    font.m_face_index = m_face_index;
+    return font;
+}
+
 std::optional<std::string> FontFile::family_name() const {
     return sfnt::name_text(data(), m_face_offset, sfnt::NAME_FAMILY);
 }
@@ -149,8 +159,8 @@ bool has_weight_axis(std::span<const uint8_t> data, uint32_t face_offset) {
 
 std::optional<FontCandidate> resolve_font_setting(const config::FontSetting& setting, FontIndex& index) {
     if (setting.kind == config::FontSetting::Kind::FontFile) {
-        struct stat st;
-        if (::stat(setting.text.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(setting.text, ec)) return std::nullopt;
         return FontCandidate{setting.text, std::nullopt};
     }
     auto path = index.find_font_by_name(config::trim_white_space(setting.text));

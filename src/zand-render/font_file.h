@@ -27,7 +27,7 @@ struct FontCandidate {
     // Used as given: not made absolute, not canonicalised.
     std::filesystem::path path;
     // The wanted face (name id 6); none for the file's first face.
-    std::optional<std::string> postscript_name;
+    std::optional<std::string> postscript_name = std::nullopt;
     bool operator==(const FontCandidate&) const = default;
 };
 
@@ -59,6 +59,9 @@ class FontFile {
     // has no glyph data FreeType can draw from. `default_weight` sets a face
     // with a "wght" axis to weight 400 unless a named instance was asked for.
     static std::optional<FontFile> open(const FontCandidate& candidate, bool default_weight);
+
+    // The same face over the same bytes under a fresh key.
+    FontFile share() const;
 
     FontFile(FontFile&&) = default;
     FontFile& operator=(FontFile&&) = default;

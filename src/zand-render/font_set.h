@@ -126,6 +126,8 @@ class FontSet {
     // limits stay.
     void replace_fonts(FontSet& discovered);
 
+    // Null for an index beyond the slots.
+    const FontSlot* slot(size_t index) const { return index < m_slots.size() ? &m_slots[index] : nullptr; }
     const FontFile* loaded_font(size_t index) const;
     bool slot_pending(size_t index) const;
     size_t slot_count() const { return m_slots.size(); }

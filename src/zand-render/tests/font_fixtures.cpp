@@ -1,7 +1,9 @@
 #include "font_fixtures.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 namespace zand::render::test {
 
@@ -61,6 +63,101 @@ std::optional<std::string> command_output(const std::string& command) {
         out.append(buffer, n);
     if (::pclose(pipe) != 0) return std::nullopt;
     return out;
+}
+
+} // namespace zand::render::test
+
+namespace zand::render::test {
+
+namespace {
+
+std::filesystem::path make_temp_folder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zand-fc-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp";
+    return pattern;
+}
+
+std::optional<std::string> swap_path(const std::string& value) {
+    std::optional<std::string> old;
+    if (const char* p = std::getenv("PATH")) old = p;
+    ::setenv("PATH", value.c_str(), 1);
+    return old;
+}
+
+void restore_path(const std::optional<std::string>& old) {
+    if (old) ::setenv("PATH", old->c_str(), 1);
+    else ::unsetenv("PATH");
+}
+
+// Single quotes for sh.
+std::string sh_quote(std::string_view s) {
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'') out += "'\\''";
+        else out += c;
+    }
+    return out + "'";
+}
+
+} // namespace
+
+FakeFcMatch::FakeFcMatch(std::vector<Answer> answers, bool alone) : m_dir(make_temp_folder()) {
+    std::string script = "#!/bin/sh\n";
+    script += "for a in \"$@\"; do printf '%s\\0' \"$a\"; done >> " + sh_quote((m_dir / "log").string()) + "\n";
+    script += "printf '\\n' >> " + sh_quote((m_dir / "log").string()) + "\n";
+    script += "/bin/cat >> " + sh_quote((m_dir / "stdin").string()) + "\n";
+    script += "case \"$3\" in\n";
+    for (const Answer& a : answers) {
+        script += "  " + sh_quote(a.pattern) + ")\n";
+        if (a.hang) script += "    exec /bin/sleep 1000\n";
+        script += "    printf '%s' " + sh_quote(a.output) + "\n";
+        script += "    exit " + std::to_string(a.status) + ";;\n";
+    }
+    script += "esac\nexit 1\n";
+    write_file(m_dir / "fc-match", script);
+    write_file(m_dir / "log", "");
+    write_file(m_dir / "stdin", "");
+    std::filesystem::permissions(m_dir / "fc-match", std::filesystem::perms::owner_all);
+    m_old_path = swap_path(alone ? m_dir.string() : m_dir.string() + ":/usr/bin:/bin");
+}
+
+FakeFcMatch::~FakeFcMatch() {
+    restore_path(m_old_path);
+    std::error_code ec;
+    std::filesystem::remove_all(m_dir, ec);
+}
+
+std::vector<std::vector<std::string>> FakeFcMatch::calls() const {
+    std::ifstream in(m_dir / "log", std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::vector<std::string>> calls;
+    std::vector<std::string> args;
+    std::string arg;
+    for (char c : all) {
+        if (c == '\0') {
+            args.push_back(std::move(arg));
+            arg.clear();
+        } else if (c == '\n' && arg.empty()) {
+            calls.push_back(std::move(args));
+            args.clear();
+        } else {
+            arg += c;
+        }
+    }
+    return calls;
+}
+
+std::string FakeFcMatch::stdin_copy() const {
+    std::ifstream in(m_dir / "stdin", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+NoFcMatch::NoFcMatch() : m_dir(make_temp_folder()) { m_old_path = swap_path(m_dir.string()); }
+
+NoFcMatch::~NoFcMatch() {
+    restore_path(m_old_path);
+    std::error_code ec;
+    std::filesystem::remove_all(m_dir, ec);
 }
 
 } // namespace zand::render::test

@@ -55,3 +55,43 @@ std::optional<std::string> command_output(const std::string& command);
     do {                                                                                                     \
         if (!std::filesystem::exists(path)) GTEST_SKIP() << "needs " << (path) << " (scripts/install-deps)"; \
     } while (false)
+
+namespace zand::render::test {
+
+// A fake `fc-match` first on PATH (the system folders after it, or nothing
+// else with `alone`) for one test. It appends its arguments, NUL-separated
+// and ended by a line feed, to `log`, copies what it reads from standard
+// input to `stdin_copy`, and answers each pattern from `answers` (printf
+// format text), exiting 1 for any other.
+class FakeFcMatch {
+  public:
+    struct Answer {
+        std::string pattern;
+        std::string output; // written with printf '%s'
+        int status = 0;
+        bool hang = false;
+    };
+    explicit FakeFcMatch(std::vector<Answer> answers, bool alone = false);
+    ~FakeFcMatch();
+    // The argument lists of the runs so far.
+    std::vector<std::vector<std::string>> calls() const;
+    std::string stdin_copy() const;
+    const std::filesystem::path& folder() const { return m_dir; }
+
+  private:
+    std::filesystem::path m_dir;
+    std::optional<std::string> m_old_path;
+};
+
+// PATH without any `fc-match` for one test.
+class NoFcMatch {
+  public:
+    NoFcMatch();
+    ~NoFcMatch();
+
+  private:
+    std::filesystem::path m_dir;
+    std::optional<std::string> m_old_path;
+};
+
+} // namespace zand::render::test
