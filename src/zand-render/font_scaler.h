@@ -48,6 +48,17 @@ struct OutlineCommand {
     enum class Kind : uint8_t { MoveTo, LineTo, QuadTo, CubicTo, Close };
     Kind kind = Kind::Close;
     OutlinePoint points[3];
+    // How many of `points` the kind uses.
+    int point_count() const {
+        switch (kind) {
+        case Kind::MoveTo:
+        case Kind::LineTo: return 1;
+        case Kind::QuadTo: return 2;
+        case Kind::CubicTo: return 3;
+        case Kind::Close: return 0;
+        }
+        return 0;
+    }
     bool operator==(const OutlineCommand&) const = default;
 };
 

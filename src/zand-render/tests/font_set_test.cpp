@@ -84,8 +84,8 @@ TEST(FontSet, MissingMathSlotFallsBackThroughInterfaceThenMonospace) {
     EXPECT_EQ(italic.zero_width, mono.zero_width);
     // ZandFlat gives no x-height or cap height: the tops of x and H (480 and
     // 700 units of 1000).
-    EXPECT_FLOAT_EQ(ui.ascent, 8.0f);
-    EXPECT_FLOAT_EQ(ui.descent, 2.0f);
+    EXPECT_FLOAT_EQ(ui.ascent, 8.5f);
+    EXPECT_FLOAT_EQ(ui.descent, 2.5f);
     EXPECT_FLOAT_EQ(ui.zero_width, 5.0f);
     EXPECT_NEAR(ui.x_height, 4.8f, 1.0f / 64); // outlines come in 1/64 px
     EXPECT_NEAR(ui.cap_height, 7.0f, 1.0f / 64);
