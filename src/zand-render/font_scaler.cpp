@@ -324,6 +324,8 @@ uint16_t FontFace::units_per_em() const {
     return head ? head->Units_Per_EM : 0;
 }
 
+uint32_t FontFace::glyph_count() const { return uint32_t(m->face->num_glyphs); }
+
 bool FontFace::symbol_char_map() const { return m->symbol; }
 
 uint16_t FontFace::glyph_for_char(char32_t c) {

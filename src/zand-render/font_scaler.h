@@ -91,6 +91,7 @@ class FontFace {
 
     // 0 when the font says 0.
     uint16_t units_per_em() const;
+    uint32_t glyph_count() const;
     // Whether the char map in use is in the Windows symbol encoding.
     bool symbol_char_map() const;
     // The glyph of `c` through the char map; with a symbol map, a char up to
