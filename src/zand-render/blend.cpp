@@ -56,28 +56,31 @@ void blend_span_solid(uint32_t* row, size_t n, uint32_t color) {
         row[i] = mix_pixel(row[i], color, alpha);
 }
 
-void blend_span_coverage(uint32_t* row, const uint8_t* coverage, size_t n, uint32_t color,
-                         const uint8_t* curve) {
-    uint32_t alpha = color >> 24;
-    if (alpha == 0) return;
-    auto covered = [&](size_t i) -> uint32_t { return curve ? curve[coverage[i]] : coverage[i]; };
-    size_t i = 0;
+namespace {
+
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i src = _mm_set1_epi32(int(color));
-    const __m128i opaque = _mm_set1_epi32(int(PIXEL_OPAQUE));
-    const __m128i alpha16 = _mm_set1_epi16(short(alpha)), c128 = _mm_set1_epi16(128);
-    for (; i + 4 <= n; i += 4) {
-        uint32_t c4;
-        if (curve)
-            c4 = covered(i) | covered(i + 1) << 8 | covered(i + 2) << 16 | covered(i + 3) << 24;
-        else
-            std::memcpy(&c4, coverage + i, 4);
-        if (c4 == 0) continue;
+// The constants of one coverage blend, made once per span or mask.
+struct CoverageBlend {
+    explicit CoverageBlend(uint32_t color, const uint8_t* curve_)
+        : curve(curve_), alpha(color >> 24), src(_mm_set1_epi32(int(color))),
+          solid(_mm_set1_epi32(int(color | PIXEL_OPAQUE))), opaque(_mm_set1_epi32(int(PIXEL_OPAQUE))),
+          alpha16(_mm_set1_epi16(short(color >> 24))), ends_fixed(!curve || (curve[0] == 0 && curve[255] == 255)) {}
+
+    // Four pixels under four raw coverage bytes (before the curve).
+    inline void blend4(uint32_t* px, uint32_t raw4) const {
+        // Text curves keep 0 at 0 and 255 at 255, so empty and full groups
+        // are known before the lookups.
+        if (ends_fixed && raw4 == 0) return;
+        uint32_t c4 = raw4;
+        if (curve && !(ends_fixed && raw4 == 0xFFFFFFFFu))
+            c4 = uint32_t(curve[raw4 & 0xFF]) | uint32_t(curve[(raw4 >> 8) & 0xFF]) << 8 |
+                 uint32_t(curve[(raw4 >> 16) & 0xFF]) << 16 | uint32_t(curve[raw4 >> 24]) << 24;
+        if (c4 == 0) return;
         if (c4 == 0xFFFFFFFFu && alpha == 255) {
-            store4(row + i, _mm_or_si128(src, opaque));
-            continue;
+            store4(px, solid);
+            return;
         }
+        const __m128i zero = _mm_setzero_si128(), c128 = _mm_set1_epi16(128);
         // The rule's weights in 16-bit lanes: t = c·A, (t + ((t + 128) >> 8) + 128) >> 8.
         __m128i c = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c4)), zero);
         __m128i t = _mm_mullo_epi16(c, alpha16);
@@ -86,11 +89,64 @@ void blend_span_coverage(uint32_t* row, const uint8_t* coverage, size_t n, uint3
         spread_weight_lanes(w, w_lo, w_hi);
         // Zero coverage leaves a pixel alone, alpha byte included.
         __m128i untouched = _mm_cmpeq_epi32(_mm_unpacklo_epi16(c, zero), zero);
-        store4(row + i, _mm_or_si128(mix4(load4(row + i), src, w_lo, w_hi), _mm_andnot_si128(untouched, opaque)));
+        store4(px, _mm_or_si128(mix4(load4(px), src, w_lo, w_hi), _mm_andnot_si128(untouched, opaque)));
     }
+
+    // A whole span; the last one to three pixels go through a small buffer
+    // so that they take the same four-wide path.
+    inline void span(uint32_t* row, const uint8_t* coverage, size_t n) const {
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            uint32_t raw4;
+            std::memcpy(&raw4, coverage + i, 4);
+            blend4(row + i, raw4);
+        }
+        if (i < n) {
+            size_t rest = n - i;
+            uint32_t raw4 = 0;
+            for (size_t k = 0; k < rest; ++k)
+                raw4 |= uint32_t(coverage[i + k]) << (8 * k);
+            if (ends_fixed && raw4 == 0) return;
+            uint32_t px[4] = {0, 0, 0, 0};
+            for (size_t k = 0; k < rest; ++k)
+                px[k] = row[i + k];
+            blend4(px, raw4);
+            for (size_t k = 0; k < rest; ++k)
+                row[i + k] = px[k];
+        }
+    }
+
+    const uint8_t* curve;
+    uint32_t alpha;
+    __m128i src, solid, opaque, alpha16;
+    bool ends_fixed;
+};
 #endif
-    for (; i < n; ++i)
-        row[i] = blend_pixel(row[i], color, covered(i));
+
+} // namespace
+
+void blend_span_coverage(uint32_t* row, const uint8_t* coverage, size_t n, uint32_t color,
+                         const uint8_t* curve) {
+    if ((color >> 24) == 0) return;
+#if defined(__SSE2__)
+    CoverageBlend(color, curve).span(row, coverage, n);
+#else
+    for (size_t i = 0; i < n; ++i)
+        row[i] = blend_pixel(row[i], color, curve ? curve[coverage[i]] : coverage[i]);
+#endif
+}
+
+void blend_rect_coverage(uint32_t* rows, size_t stride, const uint8_t* coverage, size_t coverage_stride,
+                         size_t width, size_t height, uint32_t color, const uint8_t* curve) {
+    if ((color >> 24) == 0) return;
+#if defined(__SSE2__)
+    CoverageBlend blend(color, curve);
+    for (size_t y = 0; y < height; ++y)
+        blend.span(rows + y * stride, coverage + y * coverage_stride, width);
+#else
+    for (size_t y = 0; y < height; ++y)
+        blend_span_coverage(rows + y * stride, coverage + y * coverage_stride, width, color, curve);
+#endif
 }
 
 void mix_span_weights(uint32_t* row, const uint8_t* weights, size_t n, uint32_t color) {

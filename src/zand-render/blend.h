@@ -53,6 +53,10 @@ void blend_span_solid(uint32_t* row, size_t n, uint32_t color);
 // identity).
 void blend_span_coverage(uint32_t* row, const uint8_t* coverage, size_t n, uint32_t color,
                          const uint8_t* curve);
+// The same over `height` rows (glyph masks): row y of the frame at
+// rows + y × stride, of the coverage at coverage + y × coverage_stride.
+void blend_rect_coverage(uint32_t* rows, size_t stride, const uint8_t* coverage, size_t coverage_stride,
+                         size_t width, size_t height, uint32_t color, const uint8_t* curve);
 // Weights taken as they are: every pixel gets the mix with its weight and
 // alpha byte 255 (shadows).
 void mix_span_weights(uint32_t* row, const uint8_t* weights, size_t n, uint32_t color);

@@ -42,10 +42,10 @@ void Canvas::fill_mask(const DeviceRect& rect, std::span<const uint8_t> mask, ui
     if (area.empty() || (color >> 24) == 0) return;
     // Stroke masks skip the lookup.
     const uint8_t* table = &curve == &identity_curve() ? nullptr : curve.data();
-    for (int32_t y = area.y0; y < area.y1; ++y) {
-        const uint8_t* src = mask.data() + uint64_t(int64_t(y) - rect.y0) * mask_width + uint64_t(int64_t(area.x0) - rect.x0);
-        blend_span_coverage(row(y) + area.x0, src, size_t(area.x1 - area.x0), color, table);
-    }
+    const uint8_t* src = mask.data() + uint64_t(int64_t(area.y0) - rect.y0) * mask_width +
+                         uint64_t(int64_t(area.x0) - rect.x0);
+    blend_rect_coverage(row(area.y0) + area.x0, size_t(stride), src, size_t(mask_width), size_t(area.x1 - area.x0),
+                        size_t(area.y1 - area.y0), color, table);
 }
 
 void Canvas::blit_rgba(const DeviceRect& rect, std::span<const uint8_t> image, uint32_t opacity_byte,

@@ -157,6 +157,9 @@ class Canvas {
                             float size, float x, float baseline_y, float cell_width);
 
   private:
+    // `draw_char` with its clip already in device pixels.
+    void draw_glyph(uint8_t slot, bool bold, bool italic, char32_t c, const GlyphHandle& handle, float size, float x,
+                    float baseline_y, const Color& color, const DeviceRect& clip_dev);
     uint32_t* row(int32_t y) const { return pixels + uint64_t(y) * stride; }
     // `rect` ∩ `clip` ∩ frame.
     DeviceRect drawn_area(const DeviceRect& rect, const DeviceRect& clip_dev) const;

@@ -46,11 +46,12 @@ float Canvas::draw_text(uint8_t slot, bool bold, bool italic, std::string_view t
     float canvas_right = clip.x + clip.width;
     float given_right = clip_rect.x + clip_rect.width;
     float right = std::isnan(canvas_right) ? given_right : std::min(canvas_right, given_right);
+    DeviceRect clip_dev = device_clip(clip_rect);
     for (size_t i = 0; i < text.size();) {
         auto step = platform::utf8_decode(text, i);
         i += step.len;
         GlyphHandle handle = fonts.glyph_advance(slot, bold, step.cp, size);
-        if (x <= right) draw_char(slot, bold, italic, step.cp, handle, size, x, baseline_y, color, clip_rect);
+        if (x <= right) draw_glyph(slot, bold, italic, step.cp, handle, size, x, baseline_y, color, clip_dev);
         x += handle.advance;
     }
     return x;
@@ -58,11 +59,15 @@ float Canvas::draw_text(uint8_t slot, bool bold, bool italic, std::string_view t
 
 void Canvas::draw_char(uint8_t slot, bool bold, bool italic, char32_t c, const GlyphHandle& handle, float size,
                        float x, float baseline_y, const Color& color, const Rect& clip_rect) {
+    draw_glyph(slot, bold, italic, c, handle, size, x, baseline_y, color, device_clip(clip_rect));
+}
+
+void Canvas::draw_glyph(uint8_t slot, bool bold, bool italic, char32_t c, const GlyphHandle& handle, float size,
+                        float x, float baseline_y, const Color& color, const DeviceRect& clip_dev) {
     float alpha = color.a * opacity;
     if (alpha <= 0) return; // a NaN alpha goes on
     if (draws_nothing(c)) return;
     PenPosition pen = quantize_pen_x(x, scale);
-    DeviceRect clip_dev = device_clip(clip_rect);
     float pixel_size = size * scale;
     GlyphKey key;
     key.font = handle.font;
