@@ -1,8 +1,10 @@
 #include "zand-render/fc_match.h"
 
+#include "zand-platform/process_runner.h"
 #include "zand-platform/utf8.h"
 
 #include <filesystem>
+#include <sys/wait.h>
 
 namespace zand::render {
 
@@ -24,10 +26,18 @@ std::optional<FontCandidate> parse_fc_match_output(std::string_view output) {
 }
 
 std::optional<FontCandidate> fc_match(std::string_view pattern, std::chrono::milliseconds limit) {
-    // Runs through the process runner once it is in the platform.
-    (void)pattern;
-    (void)limit;
-    return std::nullopt;
+    platform::ProcessRequest request;
+    request.command.program = "fc-match";
+    request.command.args = {"--format", std::string(FC_MATCH_FORMAT), std::string(pattern)};
+    request.command.stderr_mode = platform::StdioMode::Null;
+    // No input: the runner connects standard input to the null device.
+    request.timeout = limit;
+    platform::ProcessResult result = platform::run_process(std::move(request));
+    // Not started, out of time (its group killed and reaped), too much
+    // output: no candidate, like a failed run.
+    if (!result) return std::nullopt;
+    if (!WIFEXITED(result->status) || WEXITSTATUS(result->status) != 0) return std::nullopt;
+    return parse_fc_match_output(result->stdout);
 }
 
 } // namespace zand::render
