@@ -14,6 +14,8 @@
 #include "zand-render/theme.h"
 #include "zand-render/window_renderer.h"
 
+#include "count_allocations.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -28,26 +30,6 @@
 #if defined(ZAND_BENCH_CAIRO)
 #include <cairo.h>
 #endif
-
-// Every allocation of the program is counted, so that a warm frame can show
-// that it makes none.
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-}
-// GCC cannot see that these replace the global pair together.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -180,14 +162,15 @@ void BM_BusyFrame(benchmark::State& state) {
         Canvas warm = window.canvas_for_frame();
         busy_frame(warm, window.overlay);
     }
-    uint64_t before = g_allocations.load();
+    uint64_t before = zand::bench::g_allocations.load();
     for (auto _ : state) {
         Canvas canvas = window.canvas_for_frame();
         busy_frame(canvas, window.overlay);
         benchmark::DoNotOptimize(window.buffer.pixels.data());
         benchmark::ClobberMemory();
     }
-    state.counters["allocs_per_frame"] = double(g_allocations.load() - before) / double(state.iterations());
+    state.counters["allocs_per_frame"] =
+        double(zand::bench::g_allocations.load() - before) / double(state.iterations());
     state.counters["mask_cache_bytes"] = double(window.renderer.mask_cache.bytes);
     state.counters["masks_rasterized"] = double(window.renderer.mask_cache.rasterized);
 }

@@ -13,6 +13,8 @@
 #include "zand-render/presenter.h"
 #include "zand-render/window_renderer.h"
 
+#include "count_allocations.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,25 +24,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-// Every allocation of the program is counted, so that a warm screen can
-// show that it makes none.
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-}
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -92,7 +75,8 @@ std::vector<std::string> code_screen() {
         "    return x;",
         "}",
         "",
-        "static constexpr std::array<uint32_t, 8> TABLE = {0x1234abcd, 0x5678ef01, 42, 7, 99, 1000, 65535, 3};",
+        "static constexpr std::array<uint32_t, 8> TABLE = {0x1234abcd, 0x5678ef01, 42, 7, 99, 1000, 65535, "
+        "3};",
     };
     std::vector<std::string> lines;
     size_t n = std::size(SOURCE);
@@ -138,9 +122,15 @@ struct Screen {
             for (char ch : line) {
                 GlyphHandle h = fonts->glyph_advance(slot, false, char32_t(ch), 13);
                 PenPosition pen = quantize_pen_x(x, scale);
-                GlyphKey key{h.font, h.glyph, quarter_units(13 * scale), pen.phase, h.font != SLOT_ITALIC && slot == SLOT_ITALIC, false};
+                GlyphKey key{h.font,
+                             h.glyph,
+                             quarter_units(13 * scale),
+                             pen.phase,
+                             h.font != SLOT_ITALIC && slot == SLOT_ITALIC,
+                             false};
                 if (ch != ' ')
-                    if (const GlyphImage* image = fonts->glyph_cache().find(key)) total += uint64_t(image->width) * image->height;
+                    if (const GlyphImage* image = fonts->glyph_cache().find(key))
+                        total += uint64_t(image->width) * image->height;
                 x += h.advance;
             }
         }
@@ -159,14 +149,15 @@ void BM_CodeScreen(benchmark::State& state) {
     std::fill(screen.pixels.begin(), screen.pixels.end(), screen.renderer.background);
     screen.draw(); // warm: every glyph rasterised once
     screen.draw();
-    uint64_t allocations_before = g_allocations.load();
+    uint64_t allocations_before = zand::bench::g_allocations.load();
     uint64_t frames = 0;
     for (auto _ : state) {
         screen.draw();
         benchmark::DoNotOptimize(screen.pixels.data());
         ++frames;
     }
-    state.counters["allocs_per_frame"] = double(g_allocations.load() - allocations_before) / double(frames);
+    state.counters["allocs_per_frame"] =
+        double(zand::bench::g_allocations.load() - allocations_before) / double(frames);
     state.counters["glyph_pixels"] = double(screen.glyph_pixels());
     FontSetMemory memory = screen.fonts->memory();
     state.counters["glyph_image_bytes"] = double(memory.glyph_images);

@@ -64,7 +64,8 @@ struct CoverageBlend {
     explicit CoverageBlend(uint32_t color, const uint8_t* curve_)
         : curve(curve_), alpha(color >> 24), src(_mm_set1_epi32(int(color))),
           solid(_mm_set1_epi32(int(color | PIXEL_OPAQUE))), opaque(_mm_set1_epi32(int(PIXEL_OPAQUE))),
-          alpha16(_mm_set1_epi16(short(color >> 24))), ends_fixed(!curve || (curve[0] == 0 && curve[255] == 255)) {}
+          alpha16(_mm_set1_epi16(short(color >> 24))),
+          ends_fixed(!curve || (curve[0] == 0 && curve[255] == 255)) {}
 
     // Four pixels under four raw coverage bytes (before the curve).
     inline void blend4(uint32_t* px, uint32_t raw4) const {

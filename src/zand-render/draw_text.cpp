@@ -57,13 +57,14 @@ float Canvas::draw_text(uint8_t slot, bool bold, bool italic, std::string_view t
     return x;
 }
 
-void Canvas::draw_char(uint8_t slot, bool bold, bool italic, char32_t c, const GlyphHandle& handle, float size,
-                       float x, float baseline_y, const Color& color, const Rect& clip_rect) {
+void Canvas::draw_char(uint8_t slot, bool bold, bool italic, char32_t c, const GlyphHandle& handle,
+                       float size, float x, float baseline_y, const Color& color, const Rect& clip_rect) {
     draw_glyph(slot, bold, italic, c, handle, size, x, baseline_y, color, device_clip(clip_rect));
 }
 
-void Canvas::draw_glyph(uint8_t slot, bool bold, bool italic, char32_t c, const GlyphHandle& handle, float size,
-                        float x, float baseline_y, const Color& color, const DeviceRect& clip_dev) {
+void Canvas::draw_glyph(uint8_t slot, bool bold, bool italic, char32_t c, const GlyphHandle& handle,
+                        float size, float x, float baseline_y, const Color& color,
+                        const DeviceRect& clip_dev) {
     float alpha = color.a * opacity;
     if (alpha <= 0) return; // a NaN alpha goes on
     if (draws_nothing(c)) return;
@@ -85,12 +86,14 @@ void Canvas::draw_glyph(uint8_t slot, bool bold, bool italic, char32_t c, const 
     if (image->color) {
         blit_rgba(*rect, image->data, uint32_t(std::min(1.0f, alpha) * 255.0f), clip_dev);
     } else {
-        fill_mask(*rect, image->data, pack_color({color.r, color.g, color.b, alpha}), coverage_curve, clip_dev);
+        fill_mask(*rect, image->data, pack_color({color.r, color.g, color.b, alpha}), coverage_curve,
+                  clip_dev);
     }
 }
 
-void Canvas::draw_char_centered(uint8_t slot, uint64_t cells, char32_t c, const Color& color, const Rect& clip_rect,
-                                float size, float x, float baseline_y, float cell_width) {
+void Canvas::draw_char_centered(uint8_t slot, uint64_t cells, char32_t c, const Color& color,
+                                const Rect& clip_rect, float size, float x, float baseline_y,
+                                float cell_width) {
     GlyphHandle handle = fonts.glyph_advance(slot, false, c, size);
     float offset = std::max(0.0f, (cell_width * float(cells) - handle.advance) * 0.5f);
     draw_char(slot, false, false, c, handle, size, x + offset, baseline_y, color, clip_rect);

@@ -52,13 +52,20 @@ void append_quoted_path(std::string& out, std::string_view path) {
             continue;
         }
         char32_t c = step.cp;
-        if (c == '"') out += "\\\"";
-        else if (c == '\\') out += "\\\\";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\t') out += "\\t";
-        else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) out += fmt::format("\\u{{{:x}}}", uint32_t(c));
-        else out.append(path.substr(i, step.len));
+        if (c == '"')
+            out += "\\\"";
+        else if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+            out += fmt::format("\\u{{{:x}}}", uint32_t(c));
+        else
+            out.append(path.substr(i, step.len));
         i += step.len;
     }
     out += '"';
@@ -69,7 +76,8 @@ void append_quoted_path(std::string& out, std::string_view path) {
 FontSources FontSources::system() {
     FontSources s;
     s.monospace = {"/usr/share/fonts/truetype/jetbrains-mono/JetBrainsMono-Regular.ttf",
-                   "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", "/usr/share/fonts/TTF/DejaVuSansMono.ttf",
+                   "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+                   "/usr/share/fonts/TTF/DejaVuSansMono.ttf",
                    "/usr/share/fonts/liberation/LiberationMono-Regular.ttf"};
     s.interface = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/TTF/DejaVuSans.ttf",
                    "/usr/share/fonts/noto/NotoSans-Regular.ttf"};
@@ -77,7 +85,8 @@ FontSources FontSources::system() {
               "/usr/share/fonts/opentype/lmodern/latinmodern-math.otf",
               "/usr/share/fonts/texlive-lm-math/latinmodern-math.otf"};
     s.cjk = {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
-             "/usr/share/fonts/noto-cjk/NotoSansCJK-Regular.ttc", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"};
+             "/usr/share/fonts/noto-cjk/NotoSansCJK-Regular.ttc",
+             "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"};
     s.emoji = {"/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"};
     return s;
 }
@@ -125,7 +134,8 @@ std::string no_monospace_font_error(const std::vector<FontCandidate>& tried) {
         append_quoted_path(list, tried[i].path.native());
     }
     list += "]";
-    return "找不到等宽字体，尝试过：" + list + "。可以用 ZAND_FONT 指定字体文件，或在配置里设置 editor.font。";
+    return "找不到等宽字体，尝试过：" + list +
+           "。可以用 ZAND_FONT 指定字体文件，或在配置里设置 editor.font。";
 }
 
 std::vector<FontCandidate> find_italic_candidates(const FontCandidate& candidate, const FontFile& font,
@@ -139,7 +149,8 @@ std::vector<FontCandidate> find_italic_candidates(const FontCandidate& candidate
     if (!platform::utf8_is_valid(stem) || !platform::utf8_is_valid(extension)) return out;
 
     if (platform::equals_ignoring_ascii_case(extension, "ttc")) {
-        std::optional<std::string> ps = candidate.postscript_name ? candidate.postscript_name : font.postscript_name();
+        std::optional<std::string> ps =
+            candidate.postscript_name ? candidate.postscript_name : font.postscript_name();
         if (ps) {
             std::string italic = *ps;
             if (italic.ends_with("-Regular")) italic.resize(italic.size() - 8);
@@ -169,9 +180,9 @@ std::vector<FontCandidate> find_italic_candidates(const FontCandidate& candidate
     return out;
 }
 
-std::expected<FontSetRef, std::string> discover_fonts(const std::optional<config::FontSetting>& editor_font,
-                                                      const std::optional<config::FontSetting>& interface_font,
-                                                      const FontSources& sources) {
+std::expected<FontSetRef, std::string>
+discover_fonts(const std::optional<config::FontSetting>& editor_font,
+               const std::optional<config::FontSetting>& interface_font, const FontSources& sources) {
     FontIndex& index = sources.index ? *sources.index : process_font_index();
     std::vector<FontCandidate> monospace, interface;
     if (const char* forced = std::getenv("ZAND_FONT")) monospace.push_back({forced, std::nullopt});
@@ -218,8 +229,10 @@ std::expected<FontSetRef, std::string> discover_fonts(const std::optional<config
     slots.push_back(std::move(mono->first));
     slots.push_back(std::move(ui->first));
     slots.push_back(PendingFont{std::move(italic), std::nullopt});
-    if (math) slots.push_back(std::move(math->first));
-    else slots.push_back(MissingFont{});
+    if (math)
+        slots.push_back(std::move(math->first));
+    else
+        slots.push_back(MissingFont{});
     slots.push_back(std::move(cjk));
     slots.push_back(std::move(emoji));
     FontSetRef fonts = FontSet::create(std::move(slots), sources.fc_match_limit);

@@ -40,9 +40,10 @@ struct FontSources {
 };
 
 // The window's fonts, or the error text when no monospace font opens.
-std::expected<FontSetRef, std::string> discover_fonts(const std::optional<config::FontSetting>& editor_font,
-                                                      const std::optional<config::FontSetting>& interface_font,
-                                                      const FontSources& sources = FontSources::system());
+std::expected<FontSetRef, std::string>
+discover_fonts(const std::optional<config::FontSetting>& editor_font,
+               const std::optional<config::FontSetting>& interface_font,
+               const FontSources& sources = FontSources::system());
 
 // The italic face's candidates for the monospace font opened from
 // `candidate`: a sibling file named like the regular one (a collection: the

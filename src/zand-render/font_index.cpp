@@ -73,7 +73,8 @@ std::vector<FontIndexEntry> build_font_index(const std::vector<fs::path>& roots)
     order.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i)
         order.emplace_back(platform::path_components(entries[i].path.native()), i);
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<FontIndexEntry> sorted;
     sorted.reserve(entries.size());
     for (const auto& [components, i] : order)

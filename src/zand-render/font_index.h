@@ -43,7 +43,8 @@ inline constexpr unsigned FONT_FOLDER_MAX_DEPTH = 4;
 // scanned at `depth` + 1; anything else, broken links included, indexed by
 // its name when that is valid UTF-8). Nothing deeper than
 // FONT_FOLDER_MAX_DEPTH; an unreadable folder adds nothing.
-void scan_font_folder(const std::filesystem::path& folder, std::vector<FontIndexEntry>& entries, unsigned depth);
+void scan_font_folder(const std::filesystem::path& folder, std::vector<FontIndexEntry>& entries,
+                      unsigned depth);
 
 // /usr/share/fonts, /usr/local/share/fonts, the data home's "fonts" (when
 // there is a data home) and $HOME/.fonts (when HOME is set).

@@ -147,7 +147,9 @@ struct DecomposeState {
     bool open = false;
 };
 
-OutlinePoint point(const FT_Vector* v) { return {float(v->x), float(v->y)}; }
+OutlinePoint point(const FT_Vector* v) {
+    return {float(v->x), float(v->y)};
+}
 
 int on_move(const FT_Vector* to, void* user) {
     auto* s = static_cast<DecomposeState*>(user);
@@ -161,7 +163,8 @@ int on_line(const FT_Vector* to, void* user) {
     return 0;
 }
 int on_conic(const FT_Vector* control, const FT_Vector* to, void* user) {
-    static_cast<DecomposeState*>(user)->out->push_back({OutlineCommand::Kind::QuadTo, {point(control), point(to)}});
+    static_cast<DecomposeState*>(user)->out->push_back(
+        {OutlineCommand::Kind::QuadTo, {point(control), point(to)}});
     return 0;
 }
 int on_cubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
@@ -262,7 +265,8 @@ struct FontFace::Impl {
                 for (unsigned x = 0; x < l.mask.width; ++x) {
                     float a = alpha * l.mask.coverage[size_t(y) * l.mask.width + x] / 255.0f;
                     if (a <= 0) continue;
-                    size_t at = (size_t(-l.mask.top - y0 + int(y)) * w + size_t(l.mask.left - x0 + int(x))) * 4;
+                    size_t at =
+                        (size_t(-l.mask.top - y0 + int(y)) * w + size_t(l.mask.left - x0 + int(x))) * 4;
                     for (int c = 0; c < 3; ++c)
                         acc[at + c] = rgb[c] * a + acc[at + c] * (1 - a);
                     acc[at + 3] = a + acc[at + 3] * (1 - a);
@@ -274,7 +278,8 @@ struct FontFace::Impl {
         for (size_t i = 0; i < acc.size(); i += 4) {
             float a = acc[i + 3];
             for (int c = 0; c < 3; ++c)
-                image.data[i + c] = a > 0 ? uint8_t(std::clamp(acc[i + c] / a * 255.0f + 0.5f, 0.0f, 255.0f)) : 0;
+                image.data[i + c] =
+                    a > 0 ? uint8_t(std::clamp(acc[i + c] / a * 255.0f + 0.5f, 0.0f, 255.0f)) : 0;
             image.data[i + 3] = uint8_t(std::clamp(a * 255.0f + 0.5f, 0.0f, 255.0f));
         }
         image.width = uint16_t(w);
@@ -298,7 +303,8 @@ struct FontFace::Impl {
             }
             FT_Pos best_ppem = face->available_sizes[best].y_ppem;
             bool fits = ppem >= want, best_fits = best_ppem >= want;
-            if ((fits && (!best_fits || ppem < best_ppem)) || (!fits && !best_fits && ppem > best_ppem)) best = i;
+            if ((fits && (!best_fits || ppem < best_ppem)) || (!fits && !best_fits && ppem > best_ppem))
+                best = i;
         }
         size26 = 0;
         FT_Pos ppem = face->available_sizes[best].y_ppem;
@@ -324,9 +330,13 @@ uint16_t FontFace::units_per_em() const {
     return head ? head->Units_Per_EM : 0;
 }
 
-uint32_t FontFace::glyph_count() const { return uint32_t(m->face->num_glyphs); }
+uint32_t FontFace::glyph_count() const {
+    return uint32_t(m->face->num_glyphs);
+}
 
-bool FontFace::symbol_char_map() const { return m->symbol; }
+bool FontFace::symbol_char_map() const {
+    return m->symbol;
+}
 
 uint16_t FontFace::glyph_for_char(char32_t c) {
     FT_UInt g = FT_Get_Char_Index(m->face, FT_ULong(c));
@@ -451,9 +461,13 @@ FontFace* ScalerContext::face(const FontFile& font) {
     return it->second.get();
 }
 
-void ScalerContext::clear() { m->faces.clear(); }
+void ScalerContext::clear() {
+    m->faces.clear();
+}
 
-size_t ScalerContext::face_count() const { return m->faces.size(); }
+size_t ScalerContext::face_count() const {
+    return m->faces.size();
+}
 
 bool scaler_accepts(std::span<const uint8_t> data, uint32_t face_index) {
     FT_Library library = nullptr;

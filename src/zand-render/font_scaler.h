@@ -52,10 +52,14 @@ struct OutlineCommand {
     int point_count() const {
         switch (kind) {
         case Kind::MoveTo:
-        case Kind::LineTo: return 1;
-        case Kind::QuadTo: return 2;
-        case Kind::CubicTo: return 3;
-        case Kind::Close: return 0;
+        case Kind::LineTo:
+            return 1;
+        case Kind::QuadTo:
+            return 2;
+        case Kind::CubicTo:
+            return 3;
+        case Kind::Close:
+            return 0;
         }
         return 0;
     }

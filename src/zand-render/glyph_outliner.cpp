@@ -9,7 +9,9 @@ namespace {
 constexpr uint16_t BOLD_WEIGHT = 600;
 constexpr float SYNTHETIC_ITALIC_SLANT = 0.25f;
 
-float units_per_em(const FontFace& face) { return face.units_per_em() == 0 ? 1.0f : float(face.units_per_em()); }
+float units_per_em(const FontFace& face) {
+    return face.units_per_em() == 0 ? 1.0f : float(face.units_per_em());
+}
 
 // Coordinates for "wght" = weight with every other axis at its default.
 std::vector<int16_t> weight_coords(const FontFile& font, uint16_t weight) {
@@ -44,8 +46,10 @@ const OutlineEntry& SvgGlyphOutliner::entry_for(size_t font_index, uint16_t glyp
     uint64_t charge = ENTRY_COST;
     if (FontFace* face = m_scaler->face(svg_font.font)) {
         float u = units_per_em(*face);
-        if (svg_font.has_weight_axis) face->set_coords(weight_coords(svg_font.font, weight));
-        else face->set_coords(svg_font.font.coords());
+        if (svg_font.has_weight_axis)
+            face->set_coords(weight_coords(svg_font.font, weight));
+        else
+            face->set_coords(svg_font.font.coords());
         entry.advance = face->unscaled_advance(glyph) / u;
         OutlineCommands commands;
         if (face->unscaled_outline(glyph, commands)) {
@@ -64,8 +68,8 @@ const OutlineEntry& SvgGlyphOutliner::entry_for(size_t font_index, uint16_t glyp
     return m_outlines.emplace(key, std::move(entry)).first->second;
 }
 
-std::optional<GlyphOutline> SvgGlyphOutliner::outline_glyph(std::span<const std::string> families, uint16_t weight,
-                                                            bool italic, char32_t c) {
+std::optional<GlyphOutline> SvgGlyphOutliner::outline_glyph(std::span<const std::string> families,
+                                                            uint16_t weight, bool italic, char32_t c) {
     std::lock_guard lock(m_mutex);
     bool bold = weight >= BOLD_WEIGHT;
     for (const std::string& family : expand_font_families(families)) {
@@ -84,7 +88,8 @@ std::optional<GlyphOutline> SvgGlyphOutliner::outline_glyph(std::span<const std:
     return std::nullopt;
 }
 
-LineMetrics SvgGlyphOutliner::line_metrics(std::span<const std::string> families, uint16_t weight, bool italic) {
+LineMetrics SvgGlyphOutliner::line_metrics(std::span<const std::string> families, uint16_t weight,
+                                           bool italic) {
     std::lock_guard lock(m_mutex);
     bool bold = weight >= BOLD_WEIGHT;
     for (const std::string& family : expand_font_families(families)) {

@@ -78,8 +78,8 @@ class SvgGlyphOutliner final : public GlyphOutliner {
   public:
     explicit SvgGlyphOutliner(FontIndex& index);
 
-    std::optional<GlyphOutline> outline_glyph(std::span<const std::string> families, uint16_t weight, bool italic,
-                                              char32_t c) override;
+    std::optional<GlyphOutline> outline_glyph(std::span<const std::string> families, uint16_t weight,
+                                              bool italic, char32_t c) override;
     LineMetrics line_metrics(std::span<const std::string> families, uint16_t weight, bool italic) override;
 
     // An entry costs 24 bytes plus 28 per command; past this budget the

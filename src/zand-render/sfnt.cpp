@@ -18,7 +18,9 @@ std::optional<uint32_t> u32(Bytes d, uint64_t at) {
     if (at + 4 > d.size()) return std::nullopt;
     return uint32_t(d[at]) << 24 | uint32_t(d[at + 1]) << 16 | uint32_t(d[at + 2]) << 8 | uint32_t(d[at + 3]);
 }
-double fixed_16_16(uint32_t v) { return double(int32_t(v)) / 65536.0; }
+double fixed_16_16(uint32_t v) {
+    return double(int32_t(v)) / 65536.0;
+}
 
 // Mac Roman 0x80..0xFF.
 constexpr char16_t MAC_ROMAN_HIGH[128] = {
@@ -64,11 +66,15 @@ enum class NameEncoding : uint8_t { Utf16Be, MacRoman, Unknown };
 
 NameEncoding name_encoding(uint16_t platform_id, uint16_t encoding_id) {
     switch (platform_id) {
-    case 0: return NameEncoding::Utf16Be;
-    case 3: return (encoding_id == 0 || encoding_id == 1 || encoding_id == 10) ? NameEncoding::Utf16Be
-                                                                                 : NameEncoding::Unknown;
-    case 1: return encoding_id == 0 ? NameEncoding::MacRoman : NameEncoding::Unknown;
-    default: return NameEncoding::Unknown;
+    case 0:
+        return NameEncoding::Utf16Be;
+    case 3:
+        return (encoding_id == 0 || encoding_id == 1 || encoding_id == 10) ? NameEncoding::Utf16Be
+                                                                           : NameEncoding::Unknown;
+    case 1:
+        return encoding_id == 0 ? NameEncoding::MacRoman : NameEncoding::Unknown;
+    default:
+        return NameEncoding::Unknown;
     }
 }
 
@@ -203,8 +209,10 @@ std::vector<int16_t> normalize_coords(Bytes data, uint32_t face_offset, const Fv
     for (size_t i = 0; i < fvar.axes.size() && i < user.size(); ++i) {
         const Axis& a = fvar.axes[i];
         double v = std::clamp(user[i], std::min(a.min, a.def), std::max(a.max, a.def));
-        if (v < a.def && a.def > a.min) n[i] = (v - a.def) / (a.def - a.min);
-        else if (v > a.def && a.max > a.def) n[i] = (v - a.def) / (a.max - a.def);
+        if (v < a.def && a.def > a.min)
+            n[i] = (v - a.def) / (a.def - a.min);
+        else if (v > a.def && a.max > a.def)
+            n[i] = (v - a.def) / (a.max - a.def);
     }
     // avar: a piecewise-linear map per axis, in F2Dot14 pairs.
     if (auto avar = table_bytes(data, face_offset, tag("avar"))) {
@@ -217,7 +225,8 @@ std::vector<int16_t> normalize_coords(Bytes data, uint32_t face_offset, const Fv
             std::vector<std::pair<double, double>> map;
             for (uint32_t p = 0; p < *pairs; ++p) {
                 uint64_t rec = at + 2 + 4 * uint64_t(p);
-                map.emplace_back(double(int16_t(*u16(t, rec))) / 16384.0, double(int16_t(*u16(t, rec + 2))) / 16384.0);
+                map.emplace_back(double(int16_t(*u16(t, rec))) / 16384.0,
+                                 double(int16_t(*u16(t, rec + 2))) / 16384.0);
             }
             at += 2 + 4 * uint64_t(*pairs);
             if (map.empty()) continue;

@@ -45,7 +45,8 @@ TEST(DrawText, PenPositionsInQuarterPixels) {
         int32_t column;
         uint8_t phase;
     } cases[] = {
-        {10.3f, 1, 10, 1}, {-0.3f, 1, -1, 3}, {0, 1, 0, 0},   {10.125f, 1, 10, 1}, // 40.5 rounds away from 0
+        {10.3f, 1, 10, 1},   {-0.3f, 1, -1, 3}, {0, 1, 0, 0},
+        {10.125f, 1, 10, 1}, // 40.5 rounds away from 0
         {-0.125f, 1, -1, 3}, {5.15f, 2, 10, 1}, {1e20f, 1, INT32_MAX, 0},
     };
     for (const Case& c : cases) {
@@ -84,7 +85,8 @@ TEST(DrawText, WhiteSpaceAndControlCharsNeverReachTheCache) {
     TextFrame t;
     Canvas canvas = t.frame.canvas();
     std::vector<uint32_t> before = t.frame.pixels;
-    float end = canvas.draw_text(SLOT_INTERFACE, true, false, " \t\u3000\x01\u00a0", 13, 0, 20, WHITE, canvas.bounds);
+    float end =
+        canvas.draw_text(SLOT_INTERFACE, true, false, " \t\u3000\x01\u00a0", 13, 0, 20, WHITE, canvas.bounds);
     EXPECT_GT(end, 0);
     EXPECT_EQ(t.fonts->glyph_cache().current_size(), 0u);
     EXPECT_EQ(t.frame.count_changed(before), 0u);
@@ -97,10 +99,13 @@ TEST(DrawText, TransparentTextDrawsNothingButMeasures) {
     for (int variant = 0; variant < 2; ++variant) {
         Canvas canvas = t.frame.canvas();
         Color color = WHITE;
-        if (variant == 0) color.a = 0;
-        else canvas.opacity = 0;
-        EXPECT_FLOAT_EQ(canvas.draw_text(SLOT_INTERFACE, false, false, "Zand", 13, 5, 20, color, canvas.bounds),
-                        5 + width);
+        if (variant == 0)
+            color.a = 0;
+        else
+            canvas.opacity = 0;
+        EXPECT_FLOAT_EQ(
+            canvas.draw_text(SLOT_INTERFACE, false, false, "Zand", 13, 5, 20, color, canvas.bounds),
+            5 + width);
     }
     EXPECT_EQ(t.frame.count_changed(before), 0u);
     EXPECT_EQ(t.fonts->glyph_cache().current_size(), 0u);
@@ -135,7 +140,8 @@ TEST(DrawText, ItalicSlotSlantsOnlyGlyphsOfOtherFonts) {
     };
     std::vector<Case> cases;
     cases.push_back({"no italic face", MissingFont{}, SLOT_MONOSPACE, true});
-    cases.push_back({"the italic face", pending_slot({dejavu("DejaVuSansMono-Oblique.ttf")}), SLOT_ITALIC, false});
+    cases.push_back(
+        {"the italic face", pending_slot({dejavu("DejaVuSansMono-Oblique.ttf")}), SLOT_ITALIC, false});
     for (Case& c : cases) {
         std::vector<FontSlot> slots;
         slots.push_back(loaded_slot(dejavu("DejaVuSansMono.ttf")));
@@ -167,8 +173,10 @@ TEST(DrawText, CentredCharsStayInsideTheirCells) {
         a.draw_char_centered(SLOT_MONOSPACE, c.cells, c.c, WHITE, a.bounds, 20, 5, 30, cell);
         GlyphHandle h = placed.fonts->glyph_advance(SLOT_MONOSPACE, false, c.c, 20);
         float offset = std::max(0.0f, (cell * float(c.cells) - h.advance) / 2);
-        if (c.c != U'i') EXPECT_EQ(offset, 0.0f) << "wider than its cells: starts at x";
-        else EXPECT_GT(offset, 0.0f);
+        if (c.c != U'i')
+            EXPECT_EQ(offset, 0.0f) << "wider than its cells: starts at x";
+        else
+            EXPECT_GT(offset, 0.0f);
         Canvas b = placed.frame.canvas();
         b.draw_char(SLOT_MONOSPACE, false, false, c.c, h, 20, 5 + offset, 30, WHITE, b.bounds);
         EXPECT_EQ(centred.frame.pixels, placed.frame.pixels) << uint32_t(c.c);
@@ -180,7 +188,8 @@ TEST(DrawText, ColourGlyphsBlendAsImages) {
     ZAND_NEED_FONT(NOTO_EMOJI);
     TextFrame t(60, 40);
     Canvas canvas = t.frame.canvas();
-    canvas.draw_text(SLOT_MONOSPACE, false, false, "\U0001F680", 20, 5, 30, Color{1, 1, 1, 0.5f}, canvas.bounds);
+    canvas.draw_text(SLOT_MONOSPACE, false, false, "\U0001F680", 20, 5, 30, Color{1, 1, 1, 0.5f},
+                     canvas.bounds);
     // Colours other than grey appear: the image is not a mask in the text colour.
     bool coloured = false;
     for (uint32_t p : t.frame.pixels)
@@ -208,14 +217,16 @@ TEST(DrawText, SamplePicture) {
         canvas.draw_text(SLOT_MONOSPACE, false, false, "() {", 13, x, y, text, canvas.bounds);
         y += line;
         x = canvas.draw_text(SLOT_MONOSPACE, false, false, "    let s = ", 13, 12, y, text, canvas.bounds);
-        canvas.draw_text(SLOT_MONOSPACE, false, false, "\"你好，世界 \U0001F680\";", 13, x, y, string, canvas.bounds);
-        y += line;
-        canvas.draw_text(SLOT_ITALIC, false, false, "    // an italic comment: x = 10.3 → q 41", 13, 12, y, comment,
+        canvas.draw_text(SLOT_MONOSPACE, false, false, "\"你好，世界 \U0001F680\";", 13, x, y, string,
                          canvas.bounds);
+        y += line;
+        canvas.draw_text(SLOT_ITALIC, false, false, "    // an italic comment: x = 10.3 → q 41", 13, 12, y,
+                         comment, canvas.bounds);
         y += line;
         canvas.draw_text(SLOT_MONOSPACE, false, false, "}", 13, 12, y, text, canvas.bounds);
         y += line * 1.5f;
-        x = canvas.draw_text(SLOT_INTERFACE, false, false, "Interface text — ", 13, 12, y, text, canvas.bounds);
+        x = canvas.draw_text(SLOT_INTERFACE, false, false, "Interface text — ", 13, 12, y, text,
+                             canvas.bounds);
         x = canvas.draw_text(SLOT_INTERFACE, true, false, "bold", 13, x, y, text, canvas.bounds);
         x = canvas.draw_text(SLOT_INTERFACE, false, false, ", ", 13, x, y, text, canvas.bounds);
         x = canvas.draw_text(SLOT_INTERFACE, false, true, "slanted", 13, x, y, text, canvas.bounds);

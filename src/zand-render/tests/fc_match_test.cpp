@@ -18,7 +18,9 @@ namespace {
 
 const std::string MONO = dejavu("DejaVuSansMono.ttf").string();
 
-bool has_real_fc_match() { return command_output("command -v fc-match").has_value(); }
+bool has_real_fc_match() {
+    return command_output("command -v fc-match").has_value();
+}
 
 } // namespace
 
@@ -28,7 +30,8 @@ TEST(FcMatch, RunsWithTheFormatAndNoInput) {
     ASSERT_TRUE(candidate);
     EXPECT_EQ(*candidate, (FontCandidate{MONO, "DejaVuSansMono"}));
     ASSERT_EQ(fake.calls().size(), 1u);
-    EXPECT_EQ(fake.calls()[0], (std::vector<std::string>{"--format", "%{file}\n%{postscriptname}", "monospace"}));
+    EXPECT_EQ(fake.calls()[0],
+              (std::vector<std::string>{"--format", "%{file}\n%{postscriptname}", "monospace"}));
     EXPECT_EQ(fake.stdin_copy(), "") << "standard input is the null device";
 }
 
@@ -127,8 +130,10 @@ TEST(FcMatch, DiscoveryQueriesCarryTheFontLanguage) {
         for (const auto& call : fake.calls())
             patterns.push_back(call.at(2));
         std::sort(patterns.begin(), patterns.end());
-        if (language) EXPECT_EQ(patterns, (std::vector<std::string>{"monospace:lang=zh-cn", "sans-serif:lang=zh-cn"}));
-        else EXPECT_EQ(patterns, (std::vector<std::string>{"monospace", "sans-serif"}));
+        if (language)
+            EXPECT_EQ(patterns, (std::vector<std::string>{"monospace:lang=zh-cn", "sans-serif:lang=zh-cn"}));
+        else
+            EXPECT_EQ(patterns, (std::vector<std::string>{"monospace", "sans-serif"}));
     }
     set_font_language(saved);
 }

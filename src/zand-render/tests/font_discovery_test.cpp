@@ -34,7 +34,9 @@ std::optional<std::string> slot_name(FontSet& fonts, size_t slot) {
     return font->postscript_name();
 }
 
-const PendingFont* pending(FontSet& fonts, size_t slot) { return std::get_if<PendingFont>(fonts.slot(slot)); }
+const PendingFont* pending(FontSet& fonts, size_t slot) {
+    return std::get_if<PendingFont>(fonts.slot(slot));
+}
 
 } // namespace
 
@@ -59,7 +61,8 @@ TEST(FontDiscovery, CjkLanguageTag) {
     for (const Case& c : cases) {
         ScopedEnv all("LC_ALL", c.lc_all), ctype("LC_CTYPE", c.lc_ctype), lang("LANG", c.lang);
         set_font_language(c.font_language ? std::optional<std::string_view>(c.font_language) : std::nullopt);
-        EXPECT_EQ(cjk_language_tag(), c.tag) << (c.lang ? c.lang : "-") << " / " << (c.lc_ctype ? c.lc_ctype : "-");
+        EXPECT_EQ(cjk_language_tag(), c.tag)
+            << (c.lang ? c.lang : "-") << " / " << (c.lc_ctype ? c.lc_ctype : "-");
     }
 }
 
@@ -79,9 +82,10 @@ TEST(FontDiscovery, ItalicCandidates) {
     auto mono = open_font(dejavu("DejaVuSansMono.ttf"));
     auto trio = open_font(fixture_font("ZandTrio.ttc"));
     ASSERT_TRUE(mono && trio);
-    for (const char* name : {"DejaVuSansMono.ttf", "DejaVuSansMono-Oblique.ttf", "Name-Regular.ttf",
-                             "Name-Italic.ttf", "Name[wght].ttf", "Name-Italic[wght].ttf", "Many.otf",
-                             "ManyItalic.otf", "Many-Italic.otf", "Manyi.otf", "Bare", "BareItalic", "Lone.ttf"})
+    for (const char* name :
+         {"DejaVuSansMono.ttf", "DejaVuSansMono-Oblique.ttf", "Name-Regular.ttf", "Name-Italic.ttf",
+          "Name[wght].ttf", "Name-Italic[wght].ttf", "Many.otf", "ManyItalic.otf", "Many-Italic.otf",
+          "Manyi.otf", "Bare", "BareItalic", "Lone.ttf"})
         write_file(dir / "f" / name, "");
     std::filesystem::create_directory(dir / "f" / "Dir-Italic.ttf");
     write_file(dir / "f" / "Dir.ttf", "");
@@ -107,15 +111,22 @@ TEST(FontDiscovery, ItalicCandidates) {
          {f("Dir.ttf")},
          &*mono,
          {{dir / "index" / "DejaVuSansMonoItalic.ttf"}}},
-        {"no sibling, family italic", {f("Lone.ttf")}, &*mono, {{dir / "index" / "DejaVuSansMonoItalic.ttf"}}},
+        {"no sibling, family italic",
+         {f("Lone.ttf")},
+         &*mono,
+         {{dir / "index" / "DejaVuSansMonoItalic.ttf"}}},
         {"no sibling, no family italic", {f("Lone.ttf")}, &*trio, {}},
         {"collection by its name",
          {fixture_font("ZandTrio.ttc"), "ZandTrio-Regular"},
          &*trio,
          {{fixture_font("ZandTrio.ttc"), "ZandTrio-Italic"}}},
-        {"collection by the face's name", {fixture_font("ZandTrio.ttc")}, &*trio,
+        {"collection by the face's name",
+         {fixture_font("ZandTrio.ttc")},
+         &*trio,
          {{fixture_font("ZandTrio.ttc"), "ZandTrio-Italic"}}},
-        {"collection name without -Regular", {fixture_font("ZandTrio.ttc"), "Other"}, &*trio,
+        {"collection name without -Regular",
+         {fixture_font("ZandTrio.ttc"), "Other"},
+         &*trio,
          {{fixture_font("ZandTrio.ttc"), "Other-Italic"}}},
         {"path ending in ..", {dir / "f" / ".."}, &*mono, {}},
     };
@@ -127,11 +138,13 @@ TEST(FontDiscovery, ErrorTextListsTheCandidates) {
     std::vector<FontCandidate> fixed;
     for (const auto& p : FontSources::system().monospace)
         fixed.push_back({p});
-    EXPECT_EQ(no_monospace_font_error(fixed),
-              "找不到等宽字体，尝试过：[\"/usr/share/fonts/truetype/jetbrains-mono/JetBrainsMono-Regular.ttf\", "
-              "\"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf\", \"/usr/share/fonts/TTF/DejaVuSansMono.ttf\", "
-              "\"/usr/share/fonts/liberation/LiberationMono-Regular.ttf\"]。"
-              "可以用 ZAND_FONT 指定字体文件，或在配置里设置 editor.font。");
+    EXPECT_EQ(
+        no_monospace_font_error(fixed),
+        "找不到等宽字体，尝试过：[\"/usr/share/fonts/truetype/jetbrains-mono/JetBrainsMono-Regular.ttf\", "
+        "\"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf\", "
+        "\"/usr/share/fonts/TTF/DejaVuSansMono.ttf\", "
+        "\"/usr/share/fonts/liberation/LiberationMono-Regular.ttf\"]。"
+        "可以用 ZAND_FONT 指定字体文件，或在配置里设置 editor.font。");
     EXPECT_EQ(no_monospace_font_error({{"a\"b\\c"}, {"tab\there\x01\xFF"}}),
               "找不到等宽字体，尝试过：[\"a\\\"b\\\\c\", \"tab\\there\\u{1}\\xFF\"]。"
               "可以用 ZAND_FONT 指定字体文件，或在配置里设置 editor.font。");
@@ -154,8 +167,9 @@ TEST(FontDiscovery, EnvironmentAndSettingsBeforeFixedPaths) {
     }
     {
         ScopedEnv forced("ZAND_FONT", (dir / "missing.ttf").c_str());
-        auto fonts = discover_fonts(editor, FontSetting{FontSetting::Kind::FontFile, dejavu("DejaVuSerif.ttf")},
-                                    empty_sources(index));
+        auto fonts =
+            discover_fonts(editor, FontSetting{FontSetting::Kind::FontFile, dejavu("DejaVuSerif.ttf")},
+                           empty_sources(index));
         ASSERT_TRUE(fonts) << fonts.error();
         EXPECT_EQ(slot_name(**fonts, SLOT_MONOSPACE), "DejaVuSans-Bold");
         EXPECT_EQ(slot_name(**fonts, SLOT_INTERFACE), "DejaVuSerif");
@@ -166,7 +180,8 @@ TEST(FontDiscovery, EnvironmentAndSettingsBeforeFixedPaths) {
         auto none = discover_fonts(FontSetting{FontSetting::Kind::FontFile, (dir / "text.ttf").string()},
                                    std::nullopt, sources);
         ASSERT_FALSE(none);
-        EXPECT_EQ(none.error(), no_monospace_font_error({{dir / "missing.ttf"}, {dir / "text.ttf"}, {dir / "fixed.ttf"}}));
+        EXPECT_EQ(none.error(),
+                  no_monospace_font_error({{dir / "missing.ttf"}, {dir / "text.ttf"}, {dir / "fixed.ttf"}}));
     }
 }
 

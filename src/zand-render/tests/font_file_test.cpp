@@ -85,7 +85,8 @@ std::vector<int16_t> fixture_coords() {
 
 TEST(FontFile, BadHeadersAndFilesGiveNone) {
     TempDir dir;
-    std::string ttc_no_faces = std::string("ttcf") + std::string("\x00\x01\x00\x00", 4) + std::string(8, '\0');
+    std::string ttc_no_faces =
+        std::string("ttcf") + std::string("\x00\x01\x00\x00", 4) + std::string(8, '\0');
     std::string ttc_outside = std::string("ttcf") + std::string("\x00\x01\x00\x00\x00\x00\x00\x01", 8) +
                               std::string("\x00\x00\x10\x00", 4);
     std::string mono = read_all(dejavu("DejaVuSansMono.ttf"));
@@ -210,7 +211,13 @@ TEST(FontFile, NameRecordsDecodeFromTheirEncodings) {
         {"windows utf-16", {{3, 1, 0x409, 1, utf16}}, "Z\xF0\x9F\x98\x80"},
         {"mac roman", {{1, 0, 0, 1, mac}}, "Caf\xC3\xA4"},
         {"windows english first", {{1, 0, 0, 1, mac}, {3, 1, 0x409, 1, std::string("\x00W", 2)}}, "W"},
-        {"lone surrogate", {{0, 3, 0, 1, std::string("\xD8\x00\x00" "A", 4)}}, "\xEF\xBF\xBD" "A"},
+        {"lone surrogate",
+         {{0, 3, 0, 1,
+           std::string("\xD8\x00\x00"
+                       "A",
+                       4)}},
+         "\xEF\xBF\xBD"
+         "A"},
         {"other id only", {{3, 1, 0x409, 2, std::string("\x00W", 2)}}, std::nullopt},
         {"record past the table", {{3, 1, 0x409, 1, std::string("\x00W", 2)}}, std::nullopt},
     };

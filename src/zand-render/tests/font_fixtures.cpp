@@ -85,16 +85,20 @@ std::optional<std::string> swap_path(const std::string& value) {
 }
 
 void restore_path(const std::optional<std::string>& old) {
-    if (old) ::setenv("PATH", old->c_str(), 1);
-    else ::unsetenv("PATH");
+    if (old)
+        ::setenv("PATH", old->c_str(), 1);
+    else
+        ::unsetenv("PATH");
 }
 
 // Single quotes for sh.
 std::string sh_quote(std::string_view s) {
     std::string out = "'";
     for (char c : s) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
     }
     return out + "'";
 }
@@ -103,7 +107,8 @@ std::string sh_quote(std::string_view s) {
 
 FakeFcMatch::FakeFcMatch(std::vector<Answer> answers, bool alone) : m_dir(make_temp_folder()) {
     std::string script = "#!/bin/sh\n";
-    script += "for a in \"$@\"; do printf '%s\\0' \"$a\"; done >> " + sh_quote((m_dir / "log").string()) + "\n";
+    script +=
+        "for a in \"$@\"; do printf '%s\\0' \"$a\"; done >> " + sh_quote((m_dir / "log").string()) + "\n";
     script += "printf '\\n' >> " + sh_quote((m_dir / "log").string()) + "\n";
     script += "/bin/cat >> " + sh_quote((m_dir / "stdin").string()) + "\n";
     script += "case \"$3\" in\n";
@@ -152,7 +157,9 @@ std::string FakeFcMatch::stdin_copy() const {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-NoFcMatch::NoFcMatch() : m_dir(make_temp_folder()) { m_old_path = swap_path(m_dir.string()); }
+NoFcMatch::NoFcMatch() : m_dir(make_temp_folder()) {
+    m_old_path = swap_path(m_dir.string());
+}
 
 NoFcMatch::~NoFcMatch() {
     restore_path(m_old_path);

@@ -21,7 +21,9 @@ inline const std::filesystem::path DEJAVU_DIR = "/usr/share/fonts/truetype/dejav
 inline const std::filesystem::path NOTO_CJK = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
 inline const std::filesystem::path NOTO_EMOJI = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
 
-inline std::filesystem::path dejavu(const std::string& name) { return DEJAVU_DIR / name; }
+inline std::filesystem::path dejavu(const std::string& name) {
+    return DEJAVU_DIR / name;
+}
 
 inline std::optional<FontFile> open_font(const std::filesystem::path& path, bool default_weight = true,
                                          std::optional<std::string> postscript_name = std::nullopt) {
@@ -30,8 +32,10 @@ inline std::optional<FontFile> open_font(const std::filesystem::path& path, bool
 
 // Font slots for test font sets. A file that does not open fails the test
 // and gives a missing slot.
-FontSlot loaded_slot(const std::filesystem::path& path, std::optional<std::string> postscript_name = std::nullopt);
-FontSlot pending_slot(std::vector<std::filesystem::path> candidates, std::optional<std::string> pattern = std::nullopt);
+FontSlot loaded_slot(const std::filesystem::path& path,
+                     std::optional<std::string> postscript_name = std::nullopt);
+FontSlot pending_slot(std::vector<std::filesystem::path> candidates,
+                      std::optional<std::string> pattern = std::nullopt);
 // A font set over the slots with the ASCII tables of slots 0, 1 and 3 filled,
 // as discovery leaves them.
 FontSetRef make_font_set(std::vector<FontSlot> slots,

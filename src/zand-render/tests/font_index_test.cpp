@@ -179,7 +179,8 @@ TEST(FontIndex, RealFoldersAgreeWithFcMatch) {
         const char* pattern;
     } styles[] = {{true, false, ":bold"}, {false, true, ":italic"}, {true, true, ":bold:italic"}};
     for (const Styled& s : styles) {
-        auto want = command_output(std::string("fc-match --format '%{file}' 'DejaVu Serif") + s.pattern + "'");
+        auto want =
+            command_output(std::string("fc-match --format '%{file}' 'DejaVu Serif") + s.pattern + "'");
         ASSERT_TRUE(want) << s.pattern;
         auto got = index.find_styled_font("DejaVu Serif", s.bold, s.italic);
         ASSERT_TRUE(got) << s.pattern;

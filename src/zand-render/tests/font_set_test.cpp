@@ -111,7 +111,8 @@ TEST(FontSet, BoldWidensAllButWhiteSpace) {
     FontSetRef fonts = dejavu_font_set();
     for (char32_t c : {U'x', U'中', U'\x01'}) {
         float plain = fonts->glyph_advance(SLOT_INTERFACE, false, c, 24).advance;
-        EXPECT_FLOAT_EQ(fonts->glyph_advance(SLOT_INTERFACE, true, c, 24).advance, plain + 1.0f) << uint32_t(c);
+        EXPECT_FLOAT_EQ(fonts->glyph_advance(SLOT_INTERFACE, true, c, 24).advance, plain + 1.0f)
+            << uint32_t(c);
     }
     for (char32_t c : {U' ', U'\t', U'\u3000'}) {
         float plain = fonts->glyph_advance(SLOT_INTERFACE, false, c, 24).advance;

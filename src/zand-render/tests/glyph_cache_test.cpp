@@ -16,7 +16,9 @@ GlyphImage image_of(size_t bytes) {
     return image;
 }
 
-GlyphKey key_of(uint16_t glyph, uint8_t phase = 0) { return GlyphKey{0, glyph, 52, phase, false, false}; }
+GlyphKey key_of(uint16_t glyph, uint8_t phase = 0) {
+    return GlyphKey{0, glyph, 52, phase, false, false};
+}
 
 // The coverage-weighted mean x of a mask, in pixels from the pen.
 double ink_centre_x(const GlyphImage& image) {
@@ -159,7 +161,8 @@ TEST(GlyphCache, EmojiAreColourImagesNearTheRequestedSize) {
     FontSetRef fonts = dejavu_font_set();
     GlyphHandle rocket = fonts->glyph_advance(SLOT_MONOSPACE, false, 0x1F680, 26);
     ASSERT_EQ(rocket.font, SLOT_EMOJI);
-    const GlyphImage* image = rasterize_glyph(*fonts, GlyphKey{rocket.font, rocket.glyph, 104, 0, false, false}, 26);
+    const GlyphImage* image =
+        rasterize_glyph(*fonts, GlyphKey{rocket.font, rocket.glyph, 104, 0, false, false}, 26);
     ASSERT_NE(image, nullptr);
     EXPECT_TRUE(image->color);
     EXPECT_EQ(image->data.size(), size_t(image->width) * image->height * 4);
@@ -175,4 +178,31 @@ TEST(GlyphCache, EmojiAreColourImagesNearTheRequestedSize) {
     }
     EXPECT_TRUE(opaque);
     EXPECT_TRUE(coloured);
+}
+
+TEST(GlyphCache, LayeredColourGlyphsCompositeTheirPalette) {
+    std::vector<FontSlot> slots;
+    slots.push_back(loaded_slot(fixture_font("ZandColr.ttf")));
+    slots.push_back(loaded_slot(fixture_font("ZandColr.ttf")));
+    FontSetRef fonts = make_font_set(std::move(slots));
+    GlyphHandle a = fonts->glyph_advance(SLOT_MONOSPACE, false, 'A', 40);
+    const GlyphImage* image = rasterize_glyph(*fonts, GlyphKey{0, a.glyph, 160, 0, false, false}, 40);
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(image->color);
+    ASSERT_EQ(image->data.size(), size_t(image->width) * image->height * 4);
+    // Mid-height: red on the left, blue on the right (palette 0), opaque.
+    size_t y = image->height / 2;
+    const uint8_t* left = &image->data[(y * image->width + 1) * 4];
+    const uint8_t* right = &image->data[(y * image->width + image->width - 2) * 4];
+    EXPECT_EQ((std::vector<uint8_t>{left[0], left[1], left[2], left[3]}), (std::vector<uint8_t>{255, 0, 0, 255}));
+    EXPECT_EQ((std::vector<uint8_t>{right[0], right[1], right[2], right[3]}), (std::vector<uint8_t>{0, 0, 255, 255}));
+    // The layers are outlines: the phase and the synthetic styles apply.
+    const GlyphImage* bold = rasterize_glyph(*fonts, GlyphKey{0, a.glyph, 160, 0, false, true}, 40);
+    ASSERT_NE(bold, nullptr);
+    EXPECT_GT(bold->width, image->width);
+    // A glyph without layers is a plain mask.
+    GlyphHandle x = fonts->glyph_advance(SLOT_MONOSPACE, false, 'x', 40);
+    const GlyphImage* mask = rasterize_glyph(*fonts, GlyphKey{0, x.glyph, 160, 0, false, false}, 40);
+    ASSERT_NE(mask, nullptr);
+    EXPECT_FALSE(mask->color);
 }

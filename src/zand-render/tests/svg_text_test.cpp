@@ -37,13 +37,15 @@ TEST(SvgFonts, FamilyListsExpand) {
     struct Case {
         Families in, out;
     } cases[] = {
-        {{"Arial", "sans-serif"}, {"Arial", "DejaVu Sans", "Noto Sans", "Noto Sans CJK SC", "WenQuanYi Micro Hei"}},
+        {{"Arial", "sans-serif"},
+         {"Arial", "DejaVu Sans", "Noto Sans", "Noto Sans CJK SC", "WenQuanYi Micro Hei"}},
         {{"MONOSPACE"}, with_fallbacks({"DejaVu Sans Mono", "Noto Sans Mono", "DejaVu Sans"})},
         {{"monospace", "serif"},
-         {"DejaVu Sans Mono", "Noto Sans Mono", "DejaVu Sans", "DejaVu Serif", "Noto Serif", "Noto Serif CJK SC",
-          "Noto Sans", "Noto Sans CJK SC", "WenQuanYi Micro Hei"}},
+         {"DejaVu Sans Mono", "Noto Sans Mono", "DejaVu Sans", "DejaVu Serif", "Noto Serif",
+          "Noto Serif CJK SC", "Noto Sans", "Noto Sans CJK SC", "WenQuanYi Micro Hei"}},
         {{}, fallbacks},
-        {{"ui-sans-serif", "Fantasy", "cursive"}, with_fallbacks({"DejaVu Sans", "Noto Sans", "Noto Sans CJK SC"})},
+        {{"ui-sans-serif", "Fantasy", "cursive"},
+         with_fallbacks({"DejaVu Sans", "Noto Sans", "Noto Sans CJK SC"})},
         {{"Arial", "Arial", "arial"}, with_fallbacks({"Arial", "arial"})},
     };
     for (const Case& c : cases)
@@ -84,7 +86,8 @@ TEST(SvgFonts, StylesFoundByNameOrSlanted) {
     for (const Case& c : cases) {
         SvgFontChoice choice = cache.font_for(c.family, c.bold, c.italic);
         ASSERT_TRUE(choice.found) << c.family;
-        EXPECT_EQ(cache.font(choice.index).font.postscript_name(), c.postscript) << c.family << c.bold << c.italic;
+        EXPECT_EQ(cache.font(choice.index).font.postscript_name(), c.postscript)
+            << c.family << c.bold << c.italic;
         EXPECT_EQ(cache.font(choice.index).synthetic_italic, c.synthetic_italic) << c.family;
     }
     EXPECT_EQ(cache.family_count(), 2u) << "family and Family share one entry";
@@ -171,7 +174,8 @@ TEST(SvgFonts, LineMetrics) {
     FontIndex index({fixture_font(""), DEJAVU_DIR});
     SvgGlyphOutliner outliner(index);
     EXPECT_EQ(outliner.line_metrics(Families{"ZandFlat"}, 400, false), (LineMetrics{0.85f, 0.25f, 0.5f}));
-    EXPECT_EQ(outliner.line_metrics(Families{"ZandTrio", "ZandFlat"}, 400, false), (LineMetrics{0.8f, 0.2f, 0.48f}));
+    EXPECT_EQ(outliner.line_metrics(Families{"ZandTrio", "ZandFlat"}, 400, false),
+              (LineMetrics{0.8f, 0.2f, 0.48f}));
     TempDir empty;
     FontIndex nothing({empty.path()});
     SvgGlyphOutliner bare(nothing);
