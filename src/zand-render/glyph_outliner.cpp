@@ -68,20 +68,24 @@ const OutlineEntry& SvgGlyphOutliner::entry_for(size_t font_index, uint16_t glyp
     return m_outlines.emplace(key, std::move(entry)).first->second;
 }
 
+std::pair<FontFace*, size_t> SvgGlyphOutliner::face_for(const std::string& family, uint16_t weight,
+                                                        bool italic) {
+    SvgFontChoice choice = m_fonts.font_for(family, weight >= BOLD_WEIGHT, italic);
+    forget_outlines_if_fonts_emptied();
+    if (!choice.found) return {nullptr, 0};
+    if (!m_scaler) m_scaler.emplace();
+    return {m_scaler->face(m_fonts.font(choice.index).font), choice.index};
+}
+
 std::optional<GlyphOutline> SvgGlyphOutliner::outline_glyph(std::span<const std::string> families,
                                                             uint16_t weight, bool italic, char32_t c) {
     std::lock_guard lock(m_mutex);
-    bool bold = weight >= BOLD_WEIGHT;
     for (const std::string& family : expand_font_families(families)) {
-        SvgFontChoice choice = m_fonts.font_for(family, bold, italic);
-        forget_outlines_if_fonts_emptied();
-        if (!choice.found) continue;
-        if (!m_scaler) m_scaler.emplace();
-        FontFace* face = m_scaler->face(m_fonts.font(choice.index).font);
+        auto [face, index] = face_for(family, weight, italic);
         if (!face) continue;
         uint16_t glyph = face->glyph_for_char(c);
         if (glyph == 0) continue;
-        const OutlineEntry& entry = entry_for(choice.index, glyph, weight);
+        const OutlineEntry& entry = entry_for(index, glyph, weight);
         if (!entry.commands) continue;
         return GlyphOutline{entry.commands, entry.advance};
     }
@@ -91,16 +95,11 @@ std::optional<GlyphOutline> SvgGlyphOutliner::outline_glyph(std::span<const std:
 LineMetrics SvgGlyphOutliner::line_metrics(std::span<const std::string> families, uint16_t weight,
                                            bool italic) {
     std::lock_guard lock(m_mutex);
-    bool bold = weight >= BOLD_WEIGHT;
     for (const std::string& family : expand_font_families(families)) {
-        SvgFontChoice choice = m_fonts.font_for(family, bold, italic);
-        forget_outlines_if_fonts_emptied();
-        if (!choice.found) continue;
-        if (!m_scaler) m_scaler.emplace();
-        FontFace* face = m_scaler->face(m_fonts.font(choice.index).font);
+        auto [face, index] = face_for(family, weight, italic);
         if (!face) continue;
         // The font's own instance, whatever weight an outline set last.
-        face->set_coords(m_fonts.font(choice.index).font.coords());
+        face->set_coords(m_fonts.font(index).font.coords());
         float u = units_per_em(*face);
         FaceMetrics m = face->unscaled_metrics();
         return LineMetrics{m.ascent / u, m.descent / u, m.x_height > 0 ? m.x_height / u : 0.5f};

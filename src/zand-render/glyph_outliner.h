@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace zand::render {
@@ -93,7 +94,10 @@ class SvgGlyphOutliner final : public GlyphOutliner {
     size_t family_count();
 
   private:
-    // Under the lock.
+    // Under the lock. The scaler face of the family's font in the style that
+    // the weight and italic ask for, and the font's index; a null face when
+    // the family has none or FreeType refuses it.
+    std::pair<FontFace*, size_t> face_for(const std::string& family, uint16_t weight, bool italic);
     const OutlineEntry& entry_for(size_t font_index, uint16_t glyph, uint16_t weight);
     void forget_outlines_if_fonts_emptied();
 
