@@ -68,6 +68,19 @@ std::string font_with_names(const std::vector<NameRecord>& records) {
     return file + name;
 }
 
+std::string cff_only() {
+    std::string file = "OTTO";
+    put16(file, 1);
+    put16(file, 16);
+    put16(file, 0);
+    put16(file, 0);
+    put32(file, sfnt::tag("CFF "));
+    put32(file, 0);
+    put32(file, 12 + 16);
+    put32(file, 8);
+    return file + std::string(8, '\x01');
+}
+
 std::span<const uint8_t> bytes_of(const std::string& s) {
     return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
@@ -101,6 +114,9 @@ TEST(FontFile, BadHeadersAndFilesGiveNone) {
         {"foreign", "GIF89a and then some bytes"},
         {"truncated", mono.substr(0, 4096)},
         {"no tables", std::string("\x00\x01\x00\x00", 4) + std::string(8, '\0')},
+        // Passes every check of the header and names a glyph table, but
+        // FreeType cannot make a face of it (no head, no maxp).
+        {"a CFF tag and nothing else", cff_only()},
     };
     for (const Case& c : cases) {
         write_file(dir / "x.ttf", c.bytes);
