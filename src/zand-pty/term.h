@@ -154,6 +154,10 @@ class Term {
     }
     // What the main loop does after sending an update.
     void clear_changes();
+    // The editor's Clear: the cursor's row becomes row 0 of the active screen,
+    // every other row blank, the history empty (line numbers keep counting);
+    // the next update redraws everything and resets the history.
+    void clear_to_cursor_row();
 
     // ---- editing (also used by the handlers) ----
     void scroll_up(size_t n);

@@ -135,4 +135,17 @@ void Term::erase_in_line(unsigned kind) {
     s.pending_wrap = false;
 }
 
+void Term::clear_to_cursor_row() {
+    TermScreen& s = active_screen();
+    CellRow kept = std::move(s.rows[s.cursor_row]);
+    for (CellRow& row : s.rows)
+        row.reset(columns, TermColor{});
+    s.rows[0] = std::move(kept);
+    s.cursor_row = 0;
+    history.clear();
+    blocks_changed = true;
+    full_redraw = true;
+    history_reset = true;
+}
+
 } // namespace zand::pty
