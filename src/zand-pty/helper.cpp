@@ -83,7 +83,6 @@ void finish_closing(HelperState& state, HelperTime now) {
 // Step 7 of a pass: children that exited keep their terminal (screen and
 // history stay readable) but lose their master.
 void reap_children(HelperState& state) {
-    std::vector<HelperMessage> exited;
     for (auto& [id, s] : state.sessions) {
         int status = 0;
         if (!s.master.valid() || !child_exited(s.child, status)) continue;
@@ -91,10 +90,8 @@ void reap_children(HelperState& state) {
         ::kill(-s.child, SIGHUP);
         s.master.reset();
         s.pending_input.clear();
-        exited.push_back({HelperMessage::Exited{id, exit_status_of(status)}});
+        encode_helper_message(state.output, {HelperMessage::Exited{id, exit_status_of(status)}});
     }
-    for (const HelperMessage& m : exited)
-        encode_helper_message(state.output, m);
 }
 
 // The earliest time something timed is due, if anything is.
@@ -169,12 +166,9 @@ std::optional<LoopEnd> run_pass(HelperState& state, const platform::SigchldPipe&
     // 7–8: children.
     if (children_changed) reap_children(state);
     finish_closing(state, now);
-    // 9: what the editor has to learn.
-    std::vector<HelperMessage> messages;
+    // 9: what the editor has to learn, terminal by terminal.
     for (auto& [id, s] : state.sessions)
-        terminal_output_pass(id, s, now, messages);
-    for (const HelperMessage& m : messages)
-        encode_helper_message(state.output, m);
+        terminal_output_pass(id, s, now, state.output);
     // 10.
     if (auto flushed = flush_output(state); !flushed) return LoopEnd{LoopEnd::IoError, os_error_text(flushed.error())};
     // 11: the last terminal is gone.

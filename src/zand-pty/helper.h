@@ -136,12 +136,12 @@ std::vector<TerminalEvent> thin_events(std::vector<TerminalEvent> events);
 // Rebuilds the terminal's command blocks when marks, the table or the history
 // start changed; returns the message when the list differs from the last sent.
 std::optional<HelperMessage::CommandBlocks> update_command_blocks(uint16_t id, Term& term);
-// The screen update when anything changed since the last one, resetting the
-// change tracking; nothing when the editor would learn nothing.
-std::optional<HelperMessage::ScreenUpdate> take_screen_update(uint16_t id, Term& term);
-// Steps 1–6 of a terminal's output pass, appending to `messages`.
-void terminal_output_pass(uint16_t id, TerminalSession& session, HelperTime now,
-                          std::vector<HelperMessage>& messages);
+// Encodes the screen update when anything changed since the last one,
+// resetting the change tracking; false when the editor would learn nothing.
+bool take_screen_update(uint16_t id, Term& term, std::string& output);
+// A terminal's output pass: what the editor has to learn of it, encoded in
+// order into `output` (the main loop's buffer, flushed once per pass).
+void terminal_output_pass(uint16_t id, TerminalSession& session, HelperTime now, std::string& output);
 // The Rows answer of a RowsRequest, clamped to the held history and cut into
 // batches of at most 8 MiB, encoded into `output`.
 void answer_rows_request(uint16_t id, const Term& term, uint32_t token, uint64_t first_line, uint64_t end_line,
@@ -156,8 +156,7 @@ void read_pty(TerminalSession& session, std::span<char> buffer);
 // Writes pending input to the master until it would block.
 void flush_pty_input(TerminalSession& session);
 // Reports the foreground process when a check is due (at most every 300 ms).
-void poll_foreground_process(uint16_t id, TerminalSession& session, HelperTime now,
-                             std::vector<HelperMessage>& messages);
+void poll_foreground_process(uint16_t id, TerminalSession& session, HelperTime now, std::string& output);
 // Every descriptor of 3 or more inherited by this process becomes close-on-exec.
 void mark_inherited_fds_cloexec();
 

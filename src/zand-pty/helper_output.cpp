@@ -163,7 +163,7 @@ std::optional<HelperMessage::CommandBlocks> update_command_blocks(uint16_t id, T
     return HelperMessage::CommandBlocks{id, std::move(blocks), term.history_reset};
 }
 
-std::optional<HelperMessage::ScreenUpdate> take_screen_update(uint16_t id, Term& term) {
+bool take_screen_update(uint16_t id, Term& term, std::string& output) {
     const TermScreen& screen = term.active_screen();
     SentScreenState candidate{uint16_t(screen.cursor_row),
                               uint16_t(screen.cursor_column),
@@ -175,7 +175,7 @@ std::optional<HelperMessage::ScreenUpdate> take_screen_update(uint16_t id, Term&
                               term.history.first_line(),
                               term.screen_line()};
     bool any_dirty = std::ranges::any_of(term.dirty, [](uint8_t d) { return d != 0; });
-    if (!term.full_redraw && !term.history_reset && !any_dirty && term.last_sent == candidate) return std::nullopt;
+    if (!term.full_redraw && !term.history_reset && !any_dirty && term.last_sent == candidate) return false;
 
     HelperMessage::ScreenUpdate u;
     u.id = id;
@@ -200,16 +200,17 @@ std::optional<HelperMessage::ScreenUpdate> take_screen_update(uint16_t id, Term&
     u.screen_line = candidate.screen_line;
     term.clear_changes();
     term.last_sent = candidate;
-    return u;
+    encode_helper_message(output, {std::move(u)});
+    return true;
 }
 
-void terminal_output_pass(uint16_t id, TerminalSession& s, HelperTime now, std::vector<HelperMessage>& messages) {
+void terminal_output_pass(uint16_t id, TerminalSession& s, HelperTime now, std::string& output) {
     Term& term = s.term;
     // 1: events.
     for (TerminalEvent& e : thin_events(std::exchange(term.events, {})))
-        messages.push_back({HelperMessage::Event{id, std::move(e)}});
+        encode_helper_message(output, {HelperMessage::Event{id, std::move(e)}});
     // 2: command blocks.
-    if (auto blocks = update_command_blocks(id, term)) messages.push_back({std::move(*blocks)});
+    if (auto blocks = update_command_blocks(id, term)) encode_helper_message(output, {std::move(*blocks)});
     // 3: answers to the program's queries queue behind pending input; they are
     // dropped rather than let it grow past 16 MiB.
     std::string replies = std::exchange(term.replies, {});
@@ -218,7 +219,7 @@ void terminal_output_pass(uint16_t id, TerminalSession& s, HelperTime now, std::
         flush_pty_input(s);
     }
     // 4: a due foreground check.
-    poll_foreground_process(id, s, now, messages);
+    poll_foreground_process(id, s, now, output);
     // 5: synchronized output (mode 2026) holds updates for up to 150 ms.
     if (term.synchronized_output) {
         if (!s.sync_hold_start) s.sync_hold_start = now;
@@ -229,12 +230,10 @@ void terminal_output_pass(uint16_t id, TerminalSession& s, HelperTime now, std::
     }
     // 6: the screen update, once the editor has shown the last one.
     if (!s.ready) return;
-    auto update = take_screen_update(id, term);
-    if (!update) return;
+    if (!take_screen_update(id, term, output)) return;
     s.ready = false;
-    messages.push_back({std::move(*update)});
     s.foreground_check = true;
-    poll_foreground_process(id, s, now, messages);
+    poll_foreground_process(id, s, now, output);
 }
 
 void answer_rows_request(uint16_t id, const Term& term, uint32_t token, uint64_t first_line, uint64_t end_line,

@@ -277,7 +277,7 @@ void flush_pty_input(TerminalSession& s) {
     }
 }
 
-void poll_foreground_process(uint16_t id, TerminalSession& s, HelperTime now, std::vector<HelperMessage>& messages) {
+void poll_foreground_process(uint16_t id, TerminalSession& s, HelperTime now, std::string& output) {
     if (!s.foreground_check) return;
     if (s.last_foreground_check && now - *s.last_foreground_check < FOREGROUND_CHECK_INTERVAL) return;
     s.foreground_check = false;
@@ -289,7 +289,7 @@ void poll_foreground_process(uint16_t id, TerminalSession& s, HelperTime now, st
     if (!comm || !platform::utf8_is_valid(*comm)) return;
     if (s.last_foreground_group == group) return; // a new name under the same group is not news
     s.last_foreground_group = group;
-    messages.push_back({HelperMessage::ForegroundProcess{id, std::string(trim_end_white_space(*comm))}});
+    encode_helper_message(output, {HelperMessage::ForegroundProcess{id, std::string(trim_end_white_space(*comm))}});
 }
 
 void mark_inherited_fds_cloexec() {

@@ -148,28 +148,41 @@ TEST(ThinEvents, KeepsTheNewestOfEachKindButEveryLinkAndDropsShellMarks) {
     EXPECT_EQ(thin_events({{E::ShellMark{E::ShellMark::D, 1}}}), std::vector<E>{});
 }
 
+// The update a pass would send now, if any.
+std::optional<HelperMessage> take_update(Emu& e) {
+    std::string frame;
+    if (!take_screen_update(1, e.term, frame)) return std::nullopt;
+    WireFrameReader reader;
+    reader.append(frame);
+    std::optional<HelperMessage> m;
+    EXPECT_EQ(drain_helper_messages(reader, [&](HelperMessage d) { m = std::move(d); }), std::nullopt);
+    return m;
+}
+
 TEST(ScreenUpdate, CarriesOnlyWhatChanged) {
     Emu e(10, 4, 10);
-    auto first = take_screen_update(1, e.term);
+    using U = HelperMessage::ScreenUpdate;
+    auto first = take_update(e);
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->changed_rows.size(), 4u) << "a new terminal redraws everything";
-    EXPECT_FALSE(take_screen_update(1, e.term)) << "nothing changed";
+    EXPECT_EQ(std::get<U>(first->value).changed_rows.size(), 4u) << "a new terminal redraws everything";
+    EXPECT_FALSE(take_update(e)) << "nothing changed";
     e.feed("\x1b[?12h"); // cursor blink: no text change
-    auto blink = take_screen_update(1, e.term);
+    auto blink = take_update(e);
     ASSERT_TRUE(blink);
-    EXPECT_TRUE(blink->changed_rows.empty());
-    EXPECT_TRUE(blink->cursor_blinks);
+    EXPECT_TRUE(std::get<U>(blink->value).changed_rows.empty());
+    EXPECT_TRUE(std::get<U>(blink->value).cursor_blinks);
     e.feed("\x1b[3Hx");
-    auto row = take_screen_update(1, e.term);
+    auto row = take_update(e);
     ASSERT_TRUE(row);
-    ASSERT_EQ(row->changed_rows.size(), 1u);
-    EXPECT_EQ(row->changed_rows[0].first, 2);
-    EXPECT_EQ(row->changed_rows[0].second.text, "x");
+    const auto& changed = std::get<U>(row->value).changed_rows;
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].first, 2);
+    EXPECT_EQ(changed[0].second.text, "x");
     e.feed("\r\n\n\n");
-    auto scrolled = take_screen_update(1, e.term);
+    auto scrolled = take_update(e);
     ASSERT_TRUE(scrolled);
-    EXPECT_EQ(scrolled->scroll_count, 2);
-    EXPECT_EQ(scrolled->screen_line, 2u);
+    EXPECT_EQ(std::get<U>(scrolled->value).scroll_count, 2);
+    EXPECT_EQ(std::get<U>(scrolled->value).screen_line, 2u);
 }
 
 } // namespace
