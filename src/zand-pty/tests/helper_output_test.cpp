@@ -138,5 +138,24 @@ TEST(HelperOutput, AHugeOscStringLeavesTheTerminalUsable) {
     EXPECT_EQ(h.view(1).events.back(), (TerminalEvent{TerminalEvent::Title{"short"}}));
 }
 
+TEST(HelperOutput, TheProgramGetsTheTerminalsAnswersAndSize) {
+    HelperProcess h;
+    // Asks for the foreground colour, and after a key for the size.
+    const std::string program = "stty raw -echo; printf '\\033]10;?\\007'; head -c 23 | cut -c 6-; printf '\\r'; "
+                                "head -c 1 >/dev/null; stty size; sleep 30";
+    h.open(1, "/bin/sh", {"-c", program});
+    EditorMessage::Palette palette;
+    palette.colors[0] = {0x12, 0x34, 0x56};
+    h.send({palette});
+    // A terminal opened later gets the palette too.
+    h.open(2, "/bin/sh", {"-c", program});
+    ASSERT_TRUE(h.wait_until([&] { return h.view(1).shows("rgb") && h.view(2).shows("rgb"); }));
+    EXPECT_EQ(h.view(1).row(0), "rgb:1212/3434/5656");
+    EXPECT_EQ(h.view(2).row(0), "rgb:1212/3434/5656");
+    h.send({EditorMessage::Resize{1, {100, 30, 1000, 600}}});
+    h.type(1, "k");
+    ASSERT_TRUE(h.wait_until([&] { return h.view(1).shows("30 100"); }));
+}
+
 } // namespace
 } // namespace zand::pty::test

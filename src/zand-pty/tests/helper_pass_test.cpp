@@ -1,8 +1,11 @@
-// Command blocks built from row marks, event thinning and screen updates: the
-// per-terminal output logic on a Term, without a process.
+// The per-terminal logic of a pass without a process: command blocks built
+// from row marks, event thinning, screen updates, replies and input
+// admission (a pipe stands in for the pty master).
 #include "term_fixture.h"
 
 #include "zand-pty/helper.h"
+
+#include "zand-platform/pipe.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +186,65 @@ TEST(ScreenUpdate, CarriesOnlyWhatChanged) {
     ASSERT_TRUE(scrolled);
     EXPECT_EQ(std::get<U>(scrolled->value).scroll_count, 2);
     EXPECT_EQ(std::get<U>(scrolled->value).screen_line, 2u);
+}
+
+// A session whose "master" is a pipe nobody reads: 64 KiB fit, then writes would block.
+TerminalSession session_on_pipe(platform::Pipe& pipe) {
+    pipe = MUST(platform::make_pipe(platform::PipeBlocking::NonBlocking));
+    TerminalSession s(Term::new_term(10, 4, 10));
+    s.master = std::move(pipe.write);
+    return s;
+}
+
+TEST(HelperPass, RepliesAreDroppedWhile16MiBArePending) {
+    platform::Pipe pipe;
+    TerminalSession s = session_on_pipe(pipe);
+    s.pending_input.append(std::string(PENDING_INPUT_LIMIT, 'p'));
+    s.term.replies = "\x1b[0n";
+    std::string output;
+    terminal_output_pass(1, s, HelperClock::now(), output);
+    EXPECT_EQ(s.pending_input.size(), PENDING_INPUT_LIMIT) << "nothing queued, nothing written";
+    EXPECT_TRUE(s.term.replies.empty());
+    // With room for them, replies queue behind the pending input.
+    s.pending_input.clear();
+    s.pending_input.append(std::string(PENDING_INPUT_LIMIT - 4, 'p'));
+    s.term.replies = "\x1b[0n";
+    terminal_output_pass(1, s, HelperClock::now(), output);
+    EXPECT_EQ(s.pending_input.size() + 65'536, PENDING_INPUT_LIMIT) << "queued, then the pipe took 64 KiB";
+    EXPECT_TRUE(s.pending_input.front().ends_with("\x1b[0n"));
+}
+
+TEST(HelperPass, InputRunsAreTakenOrRefusedOnTheirFirstChunk) {
+    struct Chunk {
+        size_t bytes;
+        uint64_t remaining;
+        bool taken;
+    };
+    struct Case {
+        const char* what;
+        size_t pending;
+        std::vector<Chunk> chunks;
+    };
+    constexpr size_t MiB = 1'048'576;
+    const Case cases[] = {
+        {"a single chunk up to the limit", 15 * MiB, {{MiB, 0, true}}},
+        {"a single chunk over the limit", 15 * MiB + 1, {{MiB, 0, false}, {1, 0, true}}},
+        {"a run admitted whole though later chunks find more pending", 0,
+         {{MiB, 9 * MiB, true}, {8 * MiB, MiB, true}, {MiB, 0, true}}},
+        {"a run refused whole, the next run judged anew", 0,
+         {{MiB, 19 * MiB, false}, {MiB, 18 * MiB, false}, {18 * MiB, 0, false}, {MiB, 0, true}}},
+        {"a remaining count that would overflow", 0, {{1, UINT64_MAX, false}, {1, 0, false}, {1, 0, true}}},
+    };
+    for (const Case& c : cases) {
+        platform::Pipe pipe;
+        TerminalSession s = session_on_pipe(pipe);
+        s.pending_input.append(std::string(c.pending, 'p'));
+        for (size_t i = 0; i < c.chunks.size(); ++i) {
+            const Chunk& k = c.chunks[i];
+            EXPECT_EQ(admit_input(s, std::string(k.bytes, 'i'), k.remaining), k.taken) << c.what << ", chunk " << i;
+        }
+        EXPECT_EQ(s.input_run, InputRun::None) << c.what;
+    }
 }
 
 } // namespace
