@@ -150,7 +150,7 @@ _zand_prompt_end() {
 }
 
 if (( BASH_VERSINFO[0] > 5 || (BASH_VERSINFO[0] == 5 && BASH_VERSINFO[1] >= 1) )) &&
-  [[ ${PROMPT_COMMAND@a} == *a* ]]; then
+  [[ -n ${PROMPT_COMMAND+set} && ${PROMPT_COMMAND@a} == *a* ]]; then
   PROMPT_COMMAND=(_zand_prompt_start "${PROMPT_COMMAND[@]}" _zand_prompt_end)
 else
   PROMPT_COMMAND=$'_zand_prompt_start\n'"${PROMPT_COMMAND-}"$'\n_zand_prompt_end'
