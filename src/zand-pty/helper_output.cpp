@@ -177,27 +177,30 @@ bool take_screen_update(uint16_t id, Term& term, std::string& output) {
     bool any_dirty = std::ranges::any_of(term.dirty, [](uint8_t d) { return d != 0; });
     if (!term.full_redraw && !term.history_reset && !any_dirty && term.last_sent == candidate) return false;
 
-    HelperMessage::ScreenUpdate u;
-    u.id = id;
-    u.columns = uint16_t(term.columns);
-    u.rows = uint16_t(term.rows);
+    std::vector<std::pair<uint16_t, WireRow>> changed;
     for (size_t r = 0; r < screen.rows.size(); ++r) {
         if (!term.full_redraw && !term.dirty[r]) continue;
         WireRow row;
         screen.rows[r].to_wire_row(row);
-        u.changed_rows.emplace_back(uint16_t(r), std::move(row));
+        changed.emplace_back(uint16_t(r), std::move(row));
     }
-    u.scroll_count = term.full_redraw ? 0 : uint16_t(std::min<size_t>(term.scroll_count, UINT16_MAX));
-    u.history_reset = term.history_reset;
-    u.cursor_row = candidate.cursor_row;
-    u.cursor_column = candidate.cursor_column;
-    u.cursor_shape = candidate.cursor_shape;
-    u.cursor_blinks = candidate.cursor_blinks;
-    u.cursor_visible = candidate.cursor_visible;
-    u.modes = candidate.modes;
-    u.keyboard_flags = candidate.keyboard_flags;
-    u.first_held_line = candidate.first_held_line;
-    u.screen_line = candidate.screen_line;
+    HelperMessage::ScreenUpdate u{
+        .id = id,
+        .columns = uint16_t(term.columns),
+        .rows = uint16_t(term.rows),
+        .history_reset = term.history_reset,
+        .scroll_count = term.full_redraw ? uint16_t(0) : uint16_t(std::min<size_t>(term.scroll_count, UINT16_MAX)),
+        .changed_rows = std::move(changed),
+        .cursor_row = candidate.cursor_row,
+        .cursor_column = candidate.cursor_column,
+        .cursor_shape = candidate.cursor_shape,
+        .cursor_blinks = candidate.cursor_blinks,
+        .cursor_visible = candidate.cursor_visible,
+        .modes = candidate.modes,
+        .keyboard_flags = candidate.keyboard_flags,
+        .first_held_line = candidate.first_held_line,
+        .screen_line = candidate.screen_line,
+    };
     term.clear_changes();
     term.last_sent = candidate;
     encode_helper_message(output, {std::move(u)});
