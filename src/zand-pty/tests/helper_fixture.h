@@ -90,9 +90,17 @@ inline std::string program_path() {
 
 class HelperProcess {
   public:
-    explicit HelperProcess(bool acknowledge_updates = true) : auto_ack(acknowledge_updates) {
+    enum class Inherit : uint8_t { Nothing, OpenDescriptors };
+    // With OpenDescriptors the helper starts with descriptors 5 and 6 open and
+    // not close-on-exec, as a careless parent would leave them.
+    explicit HelperProcess(bool acknowledge_updates = true, Inherit inherit = Inherit::Nothing)
+        : auto_ack(acknowledge_updates) {
         platform::ProcessCommand command;
         command.program = program_path();
+        if (inherit == Inherit::OpenDescriptors) {
+            command.program = "/bin/sh";
+            command.args = {"-c", "exec 5</dev/null 6>/dev/null; exec \"$0\"", program_path()};
+        }
         command.env = std::vector<platform::EnvVar>{{"HOME", home().string()}, {"PATH", test_path()}};
         // ASan's options (leak checking) reach the helper as they reach the tests.
         if (const char* asan = std::getenv("ASAN_OPTIONS")) command.env->push_back({"ASAN_OPTIONS", asan});
@@ -145,6 +153,11 @@ class HelperProcess {
         flush_out();
     }
     void close_input() { m_child->stdin_pipe().reset(); }
+    // The editor stops reading: the helper's next write fails.
+    void close_output() {
+        m_child->stdout_pipe().reset();
+        m_output_ended = true;
+    }
 
     // Reads and applies messages until `done` holds; false at the time limit
     // or when the helper's output ended first.

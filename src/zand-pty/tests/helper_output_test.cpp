@@ -141,7 +141,7 @@ TEST(HelperOutput, AHugeOscStringLeavesTheTerminalUsable) {
 TEST(HelperOutput, TheProgramGetsTheTerminalsAnswersAndSize) {
     HelperProcess h;
     // Asks for the foreground colour, and after a key for the size.
-    const std::string program = "stty raw -echo; printf '\\033]10;?\\007'; head -c 23 | cut -c 6-; printf '\\r'; "
+    const std::string program = "stty raw -echo; printf '\\033]10;?\\007'; head -c 24 | cut -c 6-23; printf '\\r'; "
                                 "head -c 1 >/dev/null; stty size; sleep 30";
     h.open(1, "/bin/sh", {"-c", program});
     EditorMessage::Palette palette;
@@ -154,7 +154,7 @@ TEST(HelperOutput, TheProgramGetsTheTerminalsAnswersAndSize) {
     EXPECT_EQ(h.view(2).row(0), "rgb:1212/3434/5656");
     h.send({EditorMessage::Resize{1, {100, 30, 1000, 600}}});
     h.type(1, "k");
-    ASSERT_TRUE(h.wait_until([&] { return h.view(1).shows("30 100"); }));
+    ASSERT_TRUE(h.wait_until([&] { return h.view(1).shows("30 100"); })) << h.view(1).text();
 }
 
 } // namespace

@@ -49,6 +49,14 @@ TEST(HelperProcess, ABrokenFrameEndsItWithOneLineAndStatusZero) {
     EXPECT_EQ(h.messages.size(), 1u) << "nothing after the hello";
 }
 
+TEST(HelperProcess, AnEditorThatStopsReadingEndsItWithStatusOne) {
+    HelperProcess h;
+    h.close_output();
+    h.open(1, "/bin/sh", {"-c", "echo output; sleep 30"});
+    EXPECT_EQ(h.wait_exit(), 1);
+    EXPECT_EQ(h.stderr_text, "zand-pty: Broken pipe (os error 32)\n");
+}
+
 TEST(HelperProcess, AChildsOutputAndExitStatusArrive) {
     HelperProcess h;
     h.open(1, "/bin/sh", {"-c", "printf hi; exit 3"});

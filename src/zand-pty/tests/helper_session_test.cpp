@@ -21,7 +21,7 @@ ptrdiff_t index_of(const std::vector<std::string>& v, const std::string& s) {
 }
 
 TEST(HelperSession, AProgramSeesTheFilteredEnvironmentAndOnlyTheStandardDescriptors) {
-    HelperProcess h;
+    HelperProcess h(true, HelperProcess::Inherit::OpenDescriptors);
     auto open = h.open_message(1, "/usr/bin/env");
     open.size = {200, 60, 0, 0};
     open.environment = {{"TERM", "dumb"},
@@ -69,18 +69,22 @@ TEST(HelperSession, ProgramChoiceArgumentZeroAndWorkingFolder) {
     std::filesystem::create_directories(sub);
 
     // Found on the PATH of the message's environment, empty entries skipped.
+    // Wide enough that no answer wraps, wherever the tests run.
     auto by_name = h.open_message(1, "report");
     by_name.environment = {{"PATH", "::" + bin.string()}};
     by_name.working_folder = sub.string();
+    by_name.size.columns = 400;
     h.send({by_name});
     // No program: SHELL of the list, started as a login shell; no folder: HOME.
     auto login = h.open_message(2, std::nullopt);
     login.environment = {{"SHELL", report.string()}, {"HOME", sub.string()}};
     login.login = true;
+    login.size.columns = 400;
     h.send({login});
     // A folder that does not exist leaves the child in the helper's folder.
     auto missing = h.open_message(3, report.string());
     missing.working_folder = (h.home() / "gone").string();
+    missing.size.columns = 400;
     h.send({missing});
     std::string expected[] = {"argv0=report pwd=" + sub.string(), "argv0=-report pwd=" + sub.string(),
                               "argv0=" + report.string() + " pwd=" + std::filesystem::current_path().string()};
