@@ -217,5 +217,28 @@ TEST(ShellIntegrationFiles, BashAsALoginShellReadsTheLoginFiles) {
     EXPECT_TRUE(b.view().shows("[no|yes]")) << b.view().text();
 }
 
+TEST(ShellIntegrationFiles, BashKeepsTheUsersPromptCommandAndLastArgument) {
+    auto bash = find_shell("bash");
+    if (!bash) GTEST_SKIP() << "bash is not installed";
+    HelperProcess h;
+    std::ofstream(h.home() / ".bashrc") << "PROMPT_COMMAND='user_pc=$((user_pc + 1))'\n";
+    ShellSession s(h, 1, h.open_message(1, *bash));
+    ASSERT_TRUE(s.started()) << s.describe();
+    ASSERT_TRUE(s.run("echo a b"));
+    // $_ is the user's, not the integration's.
+    ASSERT_TRUE(s.run("echo \"[$_]\""));
+    EXPECT_TRUE(s.view().shows("[b]")) << s.describe();
+    // An empty line runs PROMPT_COMMAND at once: neither it nor the user's
+    // entries count as a command.
+    size_t blocks = s.view().blocks.size();
+    h.type(1, "\r");
+    ASSERT_TRUE(h.wait_until([&] { return s.view().blocks.size() > blocks; })) << s.describe();
+    auto last = s.run("echo \"[$user_pc]\"");
+    ASSERT_TRUE(last) << s.describe();
+    EXPECT_TRUE(s.view().shows("[4]")) << s.describe();
+    for (const WireCommandBlock& b : s.view().blocks)
+        EXPECT_EQ(b.command.find("user_pc="), std::string::npos) << s.describe();
+}
+
 } // namespace
 } // namespace zand::pty::test
