@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -83,6 +84,11 @@ struct TerminalView {
         screen_line = u.screen_line;
     }
 };
+
+inline std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 inline std::string program_path() {
     return ZAND_PTY_PROGRAM;

@@ -13,11 +13,6 @@
 namespace zand::pty::test {
 namespace {
 
-std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::optional<std::string> find_shell(const std::string& name) {
     return platform::find_executable_in_path(HelperProcess::test_path(), name);
 }
