@@ -6,7 +6,7 @@
 
 #include "generated_text.h"
 #include "math_test_util.h"
-#include "stack_runner.h"
+#include "zand-platform/testing/stack_runner.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,8 @@
 
 using namespace zand::preview;
 using zand::preview::test::repeat;
-using zand::preview::test::run_with_stack;
+using zand::test_support::run_with_stack;
+using zand::test_support::MAIN_THREAD_STACK;
 using zand::preview::test::show;
 using zand::preview::test::tree_height;
 
@@ -40,7 +41,7 @@ TEST(TexLimits, RepeatedWrapsStayShallow) {
         {"x" + repeat("'^a", 100000), "(Group (Scripts (Group (Scripts (Group"},
     };
     for (const Case& c : cases) {
-        run_with_stack(test::MAIN_THREAD_STACK, [&c] {
+        run_with_stack(MAIN_THREAD_STACK, [&c] {
             ParseCost cost;
             MathNode root = parse_tex_math(c.source, cost);
             // Checked first: printing a deep tree would overflow the stack itself.
@@ -71,7 +72,7 @@ TEST(TexLimits, RepeatedTermsStayFlat) {
 }
 
 TEST(TexLimits, FreeingADeepTreeDoesNotRecurse) {
-    run_with_stack(test::MAIN_THREAD_STACK, [] {
+    run_with_stack(MAIN_THREAD_STACK, [] {
         MathNode node(MathNode::Atom{"x", MathStyle::Italic, AtomClass::Ord});
         for (int i = 0; i < 200'000; ++i) {
             MathList nodes;
@@ -93,7 +94,7 @@ TEST(TexLimits, NestingInputsCostLinearWork) {
     for (std::string_view piece : {"{", "\\left(", "\\sqrt[", "\\color{red}", "\\begin{matrix}", "\\frac{",
                                    "\\not{", "\\mathbf{a", "x^{", "\\left(\\color{red}a&\\\\"}) {
         std::string source = repeat(piece, megabyte / piece.size());
-        run_with_stack(test::MAIN_THREAD_STACK, [&] {
+        run_with_stack(MAIN_THREAD_STACK, [&] {
             ParseCost cost;
             MathNode root = parse_tex_math(source, cost);
             EXPECT_LE(cost.total(), COST_PER_BYTE * source.size()) << piece;

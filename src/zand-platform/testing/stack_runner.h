@@ -9,7 +9,7 @@
 #include <functional>
 #include <stdexcept>
 
-namespace zand::preview::test {
+namespace zand::test_support {
 
 inline constexpr size_t MAIN_THREAD_STACK = 8u << 20;
 
@@ -28,4 +28,4 @@ inline void run_with_stack(size_t stack_bytes, const std::function<void()>& body
     pthread_join(thread, nullptr);
 }
 
-} // namespace zand::preview::test
+} // namespace zand::test_support
