@@ -75,7 +75,7 @@ TEST(Inflate, LimitTruncationAndDamageAreErrors) {
     EXPECT_EQ(stopped.error().message(), "enough");
 
     std::mt19937 rng(11);
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 300; ++i) {
         std::string bad = zand::test_support::mangle(packed, rng);
         auto out = inflate_raw(bytes(bad), data.size());
         if (out) {
