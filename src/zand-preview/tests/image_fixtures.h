@@ -9,6 +9,7 @@
 #include "zand-preview/image/rgba_image.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
