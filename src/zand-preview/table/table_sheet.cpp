@@ -112,6 +112,12 @@ TableSheet TableSheetBuilder::finish(std::string name, bool truncated, std::vect
         s.m_cell_ends = std::move(packed.m_cell_ends);
         s.m_rows = std::move(packed.m_rows);
     }
+    // Growth leaves up to half of a large buffer unused; a sheet lives long.
+    auto fit = [](auto& buffer) {
+        if (buffer.capacity() > buffer.size() + buffer.size() / 4 + 4096) buffer.shrink_to_fit();
+    };
+    fit(s.m_text);
+    fit(s.m_cell_ends);
     s.m_columns = 0;
     for (const auto& row : s.m_rows) s.m_columns = std::max<uint64_t>(s.m_columns, row.count);
     for (const CellRange& m : merges) s.m_columns = std::max(s.m_columns, m.last_col + 1);
