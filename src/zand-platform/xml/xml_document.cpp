@@ -171,8 +171,9 @@ std::expected<XmlDocument, XmlError> XmlDocument::parse(std::string_view text) {
     if (text.size() >= std::numeric_limits<uint32_t>::max())
         return std::unexpected(XmlError{"document is too large", 1, 1});
     auto data = std::make_unique<DocumentData>();
-    // Most documents hold about one node per 40 bytes.
-    data->nodes.reserve(text.size() / 40 + 16);
+    // Most documents hold a node per 16 to 40 bytes, and their texts and
+    // values are most of their bytes.
+    data->nodes.reserve(text.size() / 24 + 16);
     data->text.reserve(text.size() / 2 + 16);
     {
         xml_detail::TreeBuilder builder(*data);
@@ -181,6 +182,14 @@ std::expected<XmlDocument, XmlError> XmlDocument::parse(std::string_view text) {
         auto parsed = session.feed(text, true);
         if (!parsed) return std::unexpected(std::move(parsed).error());
     }
+    // Growth leaves up to half of each array unused; a document may be kept
+    // for long.
+    auto fit = [](auto& buffer) {
+        if (buffer.capacity() > buffer.size() + buffer.size() / 4 + 1024) buffer.shrink_to_fit();
+    };
+    fit(data->nodes);
+    fit(data->attributes);
+    fit(data->text);
     return XmlDocument(std::move(data));
 }
 
