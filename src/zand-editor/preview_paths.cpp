@@ -34,7 +34,8 @@ std::optional<std::string_view> extension_of(const std::filesystem::path& path) 
     return ext;
 }
 
-template <size_t N> bool extension_in(const std::filesystem::path& path, const std::array<std::string_view, N>& names) {
+template <size_t N>
+bool extension_in(const std::filesystem::path& path, const std::array<std::string_view, N>& names) {
     auto ext = path_extension_lowercase(path);
     return ext && std::find(names.begin(), names.end(), *ext) != names.end();
 }

@@ -57,10 +57,22 @@ TEST(PreviewPaths, ImageFormats) {
         std::string path;
         std::optional<std::string_view> label;
     } cases[] = {
-        {"photo.PNG", "PNG"},     {"a.apng", "PNG"},        {"a.jpg", "JPEG"},          {"a.JPEG", "JPEG"},
-        {"a.jpe", "JPEG"},        {"a.jfif", "JPEG"},       {"a.gif", "GIF"},           {"a.bmp", "BMP"},
-        {"a.dib", "BMP"},         {"a.ico", "ICO"},         {"a.cur", "CUR"},           {"a.webp", "WebP"},
-        {"x.svg", std::nullopt},  {"x.tiff", std::nullopt}, {".png", std::nullopt},     {"README", std::nullopt},
+        {"photo.PNG", "PNG"},
+        {"a.apng", "PNG"},
+        {"a.jpg", "JPEG"},
+        {"a.JPEG", "JPEG"},
+        {"a.jpe", "JPEG"},
+        {"a.jfif", "JPEG"},
+        {"a.gif", "GIF"},
+        {"a.bmp", "BMP"},
+        {"a.dib", "BMP"},
+        {"a.ico", "ICO"},
+        {"a.cur", "CUR"},
+        {"a.webp", "WebP"},
+        {"x.svg", std::nullopt},
+        {"x.tiff", std::nullopt},
+        {".png", std::nullopt},
+        {"README", std::nullopt},
         {"archive.tar", std::nullopt},
     };
     for (const Case& c : cases)

@@ -25,7 +25,8 @@ Box box_of(uint64_t o, uint64_t n, uint64_t c) {
 
 std::vector<Box> boxes(uint32_t n, uint32_t c) {
     std::vector<Box> out(c);
-    for (uint32_t o = 0; o < c; ++o) out[o] = box_of(o, n, c);
+    for (uint32_t o = 0; o < c; ++o)
+        out[o] = box_of(o, n, c);
     return out;
 }
 
@@ -41,6 +42,23 @@ inline void put_average(uint8_t* out, uint64_t r, uint64_t g, uint64_t b, uint64
     out[3] = uint8_t(a / count);
 }
 
+// Alpha-weighted sums of the pixels from `p` up to `end`, added to `sums`
+// (Sr, Sg, Sb, Sa).
+inline void add_weighted(const uint8_t* p, const uint8_t* end, uint64_t* sums) {
+    uint64_t r = 0, g = 0, b = 0, a = 0;
+    for (; p < end; p += 4) {
+        uint32_t alpha = p[3];
+        r += uint32_t(p[0]) * alpha;
+        g += uint32_t(p[1]) * alpha;
+        b += uint32_t(p[2]) * alpha;
+        a += alpha;
+    }
+    sums[0] += r;
+    sums[1] += g;
+    sums[2] += b;
+    sums[3] += a;
+}
+
 } // namespace
 
 size_t scale_worker_count(uint32_t source_width, uint32_t source_height, uint32_t target_width,
@@ -52,8 +70,8 @@ size_t scale_worker_count(uint32_t source_width, uint32_t source_height, uint32_
     return std::clamp<size_t>(parallelism.value_or(1), 1, MAX_SCALE_THREADS);
 }
 
-void scale_image_rows(const RgbaImage& source, uint32_t target_width, uint32_t target_height, uint32_t first_row,
-                      std::span<uint8_t> chunk) {
+void scale_image_rows(const RgbaImage& source, uint32_t target_width, uint32_t target_height,
+                      uint32_t first_row, std::span<uint8_t> chunk) {
     const uint32_t sw = source.width;
     const uint32_t sh = source.height;
     const uint32_t w = target_width;
@@ -66,12 +84,14 @@ void scale_image_rows(const RgbaImage& source, uint32_t target_width, uint32_t t
     if (w >= sw && h >= sh) {
         // Nearest source pixel.
         std::vector<uint32_t> columns(w);
-        for (uint32_t x = 0; x < w; ++x) columns[x] = uint32_t(uint64_t(x) * sw / w);
+        for (uint32_t x = 0; x < w; ++x)
+            columns[x] = uint32_t(uint64_t(x) * sw / w);
         for (uint32_t i = 0; i < rows; ++i) {
             uint32_t y = first_row + i;
             const uint8_t* src_row = src + size_t(uint64_t(sh) * y / h) * sw * 4;
             uint8_t* out = chunk.data() + size_t(i) * row_bytes;
-            for (uint32_t x = 0; x < w; ++x, out += 4) std::copy_n(src_row + size_t(columns[x]) * 4, 4, out);
+            for (uint32_t x = 0; x < w; ++x, out += 4)
+                std::copy_n(src_row + size_t(columns[x]) * 4, 4, out);
         }
         return;
     }
@@ -87,28 +107,16 @@ void scale_image_rows(const RgbaImage& source, uint32_t target_width, uint32_t t
         for (uint32_t sy = row_box.begin; sy < row_box.end; ++sy) {
             const uint8_t* src_row = src + size_t(sy) * sw * 4;
             uint64_t* s = sums.data();
-            for (uint32_t x = 0; x < w; ++x, s += 4) {
-                const uint8_t* p = src_row + size_t(column_boxes[x].begin) * 4;
-                const uint8_t* end = src_row + size_t(column_boxes[x].end) * 4;
-                uint64_t r = 0, g = 0, b = 0, a = 0;
-                for (; p < end; p += 4) {
-                    uint32_t alpha = p[3];
-                    r += uint32_t(p[0]) * alpha;
-                    g += uint32_t(p[1]) * alpha;
-                    b += uint32_t(p[2]) * alpha;
-                    a += alpha;
-                }
-                s[0] += r;
-                s[1] += g;
-                s[2] += b;
-                s[3] += a;
-            }
+            for (uint32_t x = 0; x < w; ++x, s += 4)
+                add_weighted(src_row + size_t(column_boxes[x].begin) * 4,
+                             src_row + size_t(column_boxes[x].end) * 4, s);
         }
         uint8_t* out = chunk.data() + size_t(i) * row_bytes;
         uint64_t box_rows = row_box.end - row_box.begin;
         const uint64_t* s = sums.data();
         for (uint32_t x = 0; x < w; ++x, s += 4, out += 4)
-            put_average(out, s[0], s[1], s[2], s[3], box_rows * (column_boxes[x].end - column_boxes[x].begin));
+            put_average(out, s[0], s[1], s[2], s[3],
+                        box_rows * (column_boxes[x].end - column_boxes[x].begin));
     }
 }
 
@@ -139,8 +147,9 @@ RgbaImage scale_image_rgba(const RgbaImage& source, uint32_t target_width, uint3
         for (uint32_t first = 0; first < out.height; first += rows_per_chunk) {
             auto chunk = chunk_of(first);
             try {
-                threads.emplace_back(
-                    [&source, &out, first, chunk] { scale_image_rows(source, out.width, out.height, first, chunk); });
+                threads.emplace_back([&source, &out, first, chunk] {
+                    scale_image_rows(source, out.width, out.height, first, chunk);
+                });
             } catch (const std::system_error&) {
                 // No thread to be had: this chunk is done here.
                 scale_image_rows(source, out.width, out.height, first, chunk);
@@ -153,7 +162,7 @@ RgbaImage scale_image_rgba(const RgbaImage& source, uint32_t target_width, uint3
 RowDownscaler::RowDownscaler(uint32_t source_width, uint32_t source_height, uint32_t target_width,
                              uint32_t target_height)
     : m_source_width(source_width), m_source_height(source_height), m_target_width(target_width),
-      m_target_height(target_height), m_sums(target_width, Sums{0, 0, 0, 0}) {
+      m_target_height(target_height), m_sums(size_t(target_width) * 4, 0) {
     m_column_starts.resize(size_t(target_width) + 1);
     for (uint32_t x = 0; x < target_width; ++x) {
         Box b = box_of(x, source_width, target_width);
@@ -165,23 +174,10 @@ RowDownscaler::RowDownscaler(uint32_t source_width, uint32_t source_height, uint
 
 void RowDownscaler::push_row(std::span<const uint8_t> row) {
     if (m_rows_made >= m_target_height) return;
-    const uint8_t* p = row.data();
-    for (uint32_t x = 0; x < m_target_width; ++x) {
-        const uint8_t* end = row.data() + size_t(m_column_starts[x + 1]) * 4;
-        uint64_t r = 0, g = 0, b = 0, a = 0;
-        for (; p < end; p += 4) {
-            uint32_t alpha = p[3];
-            r += uint32_t(p[0]) * alpha;
-            g += uint32_t(p[1]) * alpha;
-            b += uint32_t(p[2]) * alpha;
-            a += alpha;
-        }
-        Sums& s = m_sums[x];
-        s.r += r;
-        s.g += g;
-        s.b += b;
-        s.a += a;
-    }
+    uint64_t* sums = m_sums.data();
+    for (uint32_t x = 0; x < m_target_width; ++x, sums += 4)
+        add_weighted(row.data() + size_t(m_column_starts[x]) * 4,
+                     row.data() + size_t(m_column_starts[x + 1]) * 4, sums);
     ++m_rows_taken;
     Box row_box = box_of(m_rows_made, m_source_height, m_target_height);
     if (m_rows_taken == std::min<uint64_t>(m_source_height, row_box.end)) {
@@ -189,18 +185,19 @@ void RowDownscaler::push_row(std::span<const uint8_t> row) {
         size_t at = m_pixels.size();
         m_pixels.resize(at + size_t(m_target_width) * 4);
         uint8_t* out = m_pixels.data() + at;
-        for (uint32_t x = 0; x < m_target_width; ++x, out += 4) {
-            Sums& s = m_sums[x];
-            put_average(out, s.r, s.g, s.b, s.a, box_rows * (m_column_starts[x + 1] - m_column_starts[x]));
-            s = Sums{0, 0, 0, 0};
-        }
+        const uint64_t* s = m_sums.data();
+        for (uint32_t x = 0; x < m_target_width; ++x, out += 4, s += 4)
+            put_average(out, s[0], s[1], s[2], s[3],
+                        box_rows * (m_column_starts[x + 1] - m_column_starts[x]));
+        std::fill(m_sums.begin(), m_sums.end(), 0);
         ++m_rows_made;
     }
 }
 
 platform::ErrorOr<RgbaImage> RowDownscaler::finish() && {
     if (m_rows_made < m_target_height)
-        return std::unexpected(platform::Error::from_string(std::string(ZAND_CACHED_MESSAGE("preview-image-truncated"))));
+        return std::unexpected(
+            platform::Error::from_string(std::string(ZAND_CACHED_MESSAGE("preview-image-truncated"))));
     return RgbaImage{std::move(m_pixels), m_target_width, m_target_height};
 }
 
@@ -215,7 +212,8 @@ std::vector<uint32_t> box_index_map(uint32_t c, uint32_t n) {
 
 RgbaImage finish_box_grid(std::span<const BoxCell> grid, uint32_t source_width, uint32_t source_height,
                           uint32_t target_width, uint32_t target_height) {
-    RgbaImage out{std::vector<uint8_t>(size_t(target_width) * target_height * 4), target_width, target_height};
+    RgbaImage out{std::vector<uint8_t>(size_t(target_width) * target_height * 4), target_width,
+                  target_height};
     std::vector<Box> column_boxes = boxes(source_width, target_width);
     uint8_t* p = out.pixels.data();
     const BoxCell* cell = grid.data();

@@ -35,14 +35,15 @@ RgbaImage scale_image_rgba(const RgbaImage& source, uint32_t target_width, uint3
 
 // Fills the whole target rows of `chunk` (target_width × 4 bytes each, the
 // first being `first_row`); target sizes at least 1.
-void scale_image_rows(const RgbaImage& source, uint32_t target_width, uint32_t target_height, uint32_t first_row,
-                      std::span<uint8_t> chunk);
+void scale_image_rows(const RgbaImage& source, uint32_t target_width, uint32_t target_height,
+                      uint32_t first_row, std::span<uint8_t> chunk);
 
 // Shrinks an image whose rows arrive one at a time, holding one accumulator
 // row and the output. Only for targets no larger than the source either way.
 class RowDownscaler {
   public:
-    RowDownscaler(uint32_t source_width, uint32_t source_height, uint32_t target_width, uint32_t target_height);
+    RowDownscaler(uint32_t source_width, uint32_t source_height, uint32_t target_width,
+                  uint32_t target_height);
     // A row of source_width × 4 bytes (callers guarantee the length). Rows
     // past the last the target needs are not used.
     void push_row(std::span<const uint8_t> row);
@@ -50,15 +51,12 @@ class RowDownscaler {
     platform::ErrorOr<RgbaImage> finish() &&;
 
   private:
-    struct Sums {
-        uint64_t r, g, b, a;
-    };
     uint32_t m_source_width;
     uint32_t m_source_height;
     uint32_t m_target_width;
     uint32_t m_target_height;
     std::vector<uint32_t> m_column_starts; // target_width + 1 entries
-    std::vector<Sums> m_sums;
+    std::vector<uint64_t> m_sums;          // Sr, Sg, Sb, Sa per target column
     std::vector<uint8_t> m_pixels;
     uint64_t m_rows_taken = 0;
     uint64_t m_rows_made = 0;
