@@ -1,5 +1,7 @@
 #include "zand-preview/markdown_builder.h"
 
+#include "zand-preview/markdown_autolink.h"
+#include "zand-preview/markdown_chars.h"
 #include "zand-preview/markdown_hash.h"
 
 #include "zand-config/white_space.h"
@@ -19,15 +21,6 @@ namespace {
 
 // Containers deeper than this are flattened into their parent.
 constexpr size_t MAX_OPEN_CONTAINERS = 100;
-
-bool is_cjk(char32_t c) {
-    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
-           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x2FA1F);
-}
-
-bool blank(std::string_view s) {
-    return config::trim_white_space(s).empty();
-}
 
 // A fence's language: its info string up to the first white space, "," or "{".
 std::string fence_language(std::string_view info) {
@@ -78,7 +71,7 @@ void MarkdownBuilder::start_tag(const Event& e) {
     switch (e.tag) {
     case Tag::Paragraph:
         if (m_inline && m_inline_kind == InlineKind::TableCell) {
-            if (!blank(m_inline->text)) {
+            if (!is_blank(m_inline->text)) {
                 append_text("\n", 0);
             } else {
                 uint64_t anchor = m_inline->source_anchor;
@@ -193,8 +186,7 @@ void MarkdownBuilder::end_tag(Tag tag) {
         break;
     case Tag::BlockQuote:
         finish_inline();
-        if (auto q = pop.template operator()<QuoteContainer>())
-            push_container_block(block::Quote{q->alert, std::move(q->children)});
+        if (auto q = pop.template operator()<QuoteContainer>()) push_container(std::move(*q));
         break;
     case Tag::CodeBlock:
     case Tag::MetadataBlock:
@@ -212,15 +204,14 @@ void MarkdownBuilder::end_tag(Tag tag) {
         break;
     case Tag::List:
         finish_inline();
-        if (auto l = pop.template operator()<ListContainer>())
-            push_container_block(block::List{l->start_number, std::move(l->items)});
+        if (auto l = pop.template operator()<ListContainer>()) push_container(std::move(*l));
         break;
     case Tag::Item:
         finish_inline();
         if (auto item = pop.template operator()<ItemContainer>()) {
             if (auto* list = innermost<ListContainer>()) {
                 uint64_t offset = item->task == TaskState::None ? 0 : item->task_offset;
-                list->items.push_back(ListItem{item->task, offset, std::move(item->children)});
+                list->items.push_back(OpenItem{item->task, offset, std::move(item->children)});
             }
         }
         break;
@@ -228,7 +219,7 @@ void MarkdownBuilder::end_tag(Tag tag) {
         finish_inline();
         if (auto f = pop.template operator()<FootnoteContainer>())
             m_footnotes.push_back(
-                FootnoteDefinition{std::move(f->label), std::move(f->children), m_event_start, m_event_end});
+                FootnoteDefinition{std::move(f->label), f->children.take(), m_event_start, m_event_end});
         break;
     case Tag::Table:
         finish_inline();
@@ -478,7 +469,7 @@ void MarkdownBuilder::finish_inline() {
     InlineText open = std::move(*m_inline);
     m_inline.reset();
     InlineKind kind = m_inline_kind;
-    autolink_and_emoji(open);
+    autolink_and_emoji(open, &m_steps);
     // Exact-size copies (the model's vectors are trimmed to their lengths);
     // the buffers go back for the next text.
     InlineText t;
@@ -503,7 +494,7 @@ void MarkdownBuilder::finish_inline() {
     switch (kind) {
     case InlineKind::Paragraph:
     case InlineKind::ImplicitParagraph:
-        if (!(blank(t.text) && t.images.empty())) made = block::Paragraph{std::move(t)};
+        if (!(is_blank(t.text) && t.images.empty())) made = block::Paragraph{std::move(t)};
         break;
     case InlineKind::Heading:
         made = block::Heading{m_heading_level, std::move(t)};
@@ -527,10 +518,10 @@ void MarkdownBuilder::finish_inline() {
 
 // ---- blocks ----
 
-MarkdownBlocks* MarkdownBuilder::innermost_children() {
+BlockList* MarkdownBuilder::innermost_children() {
     if (m_containers.empty()) return nullptr;
     return std::visit(
-        [](auto& c) -> MarkdownBlocks* {
+        [](auto& c) -> BlockList* {
             using T = std::decay_t<decltype(c)>;
             if constexpr (std::is_same_v<T, ListContainer> || std::is_same_v<T, TableContainer>)
                 return nullptr;
@@ -542,7 +533,7 @@ MarkdownBlocks* MarkdownBuilder::innermost_children() {
 
 void MarkdownBuilder::push_block(MarkdownBlock b) {
     ++m_steps;
-    if (MarkdownBlocks* children = innermost_children()) {
+    if (BlockList* children = innermost_children()) {
         children->push_back(std::move(b));
         return;
     }
@@ -550,26 +541,51 @@ void MarkdownBuilder::push_block(MarkdownBlock b) {
     m_block_ranges.push_back(SourceRange{m_block_start, std::max(m_event_end, m_block_start)});
 }
 
-void MarkdownBuilder::push_container_block(MarkdownBlock b) {
+void MarkdownBuilder::push_container(Container c) {
+    ++m_steps;
     if (m_containers.size() < MAX_OPEN_CONTAINERS) {
-        push_block(std::move(b));
+        std::visit(
+            [&](auto& v) {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, QuoteContainer>) {
+                    push_block(block::Quote{v.alert, v.children.take()});
+                } else if constexpr (std::is_same_v<T, ListContainer>) {
+                    block::List list{v.start_number, {}};
+                    list.items.reserve(v.items.size());
+                    for (OpenItem& item : v.items)
+                        list.items.push_back(ListItem{item.task, item.task_offset, item.children.take()});
+                    push_block(std::move(list));
+                } else if constexpr (std::is_same_v<T, DetailsContainer>) {
+                    InlineText summary = v.summary ? std::move(*v.summary) : plain_inline_text("Details");
+                    push_block(block::Details{v.open, std::move(summary), v.children.take()});
+                }
+            },
+            c);
         return;
     }
-    // Too deep: the container's content goes into its parent instead.
-    if (auto* q = b.get<block::Quote>()) {
-        for (auto& c : q->children)
-            push_block(std::move(c));
-    } else if (auto* l = b.get<block::List>()) {
-        for (auto& item : l->items)
-            for (auto& c : item.children)
-                push_block(std::move(c));
-    } else if (auto* d = b.get<block::Details>()) {
-        push_block(block::Paragraph{std::move(d->summary)});
-        for (auto& c : d->children)
-            push_block(std::move(c));
-    } else {
-        push_block(std::move(b));
-    }
+    // Too deep: the content goes into the parent, in order: a quote's
+    // children, the children of a list's items, a paragraph of a details
+    // summary and then its children.
+    BlockList content;
+    std::visit(
+        [&](auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, QuoteContainer>) {
+                content = std::move(v.children);
+            } else if constexpr (std::is_same_v<T, ListContainer>) {
+                for (OpenItem& item : v.items)
+                    content.append(std::move(item.children), m_steps);
+            } else if constexpr (std::is_same_v<T, DetailsContainer>) {
+                content.push_back(
+                    block::Paragraph{v.summary ? std::move(*v.summary) : plain_inline_text("Details")});
+                content.append(std::move(v.children), m_steps);
+            }
+        },
+        c);
+    if (BlockList* children = innermost_children())
+        children->append(std::move(content), m_steps);
+    else
+        content.drain([&](MarkdownBlock&& b) { push_block(std::move(b)); });
 }
 
 void MarkdownBuilder::push_leaf_block(MarkdownBlock b) {
@@ -579,11 +595,10 @@ void MarkdownBuilder::push_leaf_block(MarkdownBlock b) {
 
 void MarkdownBuilder::close_details() {
     if (!innermost<DetailsContainer>()) return;
-    DetailsContainer d = std::move(std::get<DetailsContainer>(m_containers.back()));
+    Container d = std::move(m_containers.back());
     m_containers.pop_back();
     ++m_steps;
-    InlineText summary = d.summary ? std::move(*d.summary) : plain_inline_text("Details");
-    push_container_block(block::Details{d.open, std::move(summary), std::move(d.children)});
+    push_container(std::move(d));
 }
 
 void MarkdownBuilder::record_region(uint64_t start, uint64_t end, bool is_text, bool is_table) {
@@ -624,9 +639,27 @@ MarkdownDocument MarkdownBuilder::finish() {
     doc.block_ranges.shrink_to_fit();
     doc.block_lines = count_block_lines(m_source, doc.block_ranges, body_blocks, m_steps);
     doc.block_hashes.reserve(doc.blocks.size());
+    // Top-level ranges overlap only by sharing their start (the blocks of one
+    // HTML block, or blocks pushed while a list or table is open): the
+    // digest of a range that starts where the last one did, and ends no
+    // earlier, continues that one's hasher, so no source byte is read twice.
+    platform::SipHasher13 running;
+    uint64_t run_start = UINT64_MAX, run_end = 0;
     for (size_t i = 0; i < std::min(doc.blocks.size(), doc.block_ranges.size()); ++i) {
-        doc.block_hashes.push_back(document_block_hash(doc.blocks[i], m_source, doc.block_ranges[i]));
-        m_steps += doc.block_ranges[i].end - std::min(doc.block_ranges[i].start, doc.block_ranges[i].end) + 1;
+        SourceRange r = doc.block_ranges[i];
+        std::optional<uint64_t> digest;
+        if (source_range_is_valid(m_source, r)) {
+            if (r.start != run_start || r.end < run_end) {
+                running = platform::SipHasher13();
+                run_start = run_end = r.start;
+            }
+            running.write(m_source.substr(size_t(run_end), size_t(r.end - run_end)));
+            m_steps += r.end - run_end;
+            run_end = r.end;
+            digest = running.finish();
+        }
+        doc.block_hashes.push_back(document_block_hash(doc.blocks[i], digest));
+        ++m_steps;
     }
     sort_and_thin_regions(m_regions);
     doc.source_regions = std::move(m_regions);

@@ -3,11 +3,13 @@
 // The Markdown path feeds it parser events; the HTML subset inside Markdown
 // drives the same operations (push_style, push_link, push_leaf_block, …).
 
+#include "zand-preview/markdown_block_list.h"
 #include "zand-preview/markdown_document.h"
 #include "zand-preview/markdown_source_map.h"
 
 #include "zand-platform/commonmark.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,7 +33,6 @@ class MarkdownBuilder {
     void append_text(std::string_view text, StyleFlags extra);
     void finish_inline();
     void push_block(MarkdownBlock block);
-    void push_container_block(MarkdownBlock block);
     void push_leaf_block(MarkdownBlock block);
     void end_tag(platform::commonmark::Tag tag);
     void close_details();
@@ -42,6 +43,16 @@ class MarkdownBuilder {
     void push_style(StyleFlags extra);
     void push_link(std::string target);
     void pop_style();
+    // The open text loses white space at both ends, then finish_inline.
+    void flush_inline();
+    // finish_inline (without trimming), then an empty text of that kind.
+    void start_inline(InlineKind kind, uint8_t heading_level = 1);
+    void end_table_cell();
+    void end_table_row();
+    void end_list_item();
+    // Pushes the alignment of an HTML element (`tag_text` between "<" and
+    // ">") onto the alignment stack; `center_element` for `center`.
+    void push_html_alignment(std::string_view tag_text, bool center_element);
 
     // Work done so far (bytes searched and examined, stack operations), for
     // tests that hold it against the source length.
@@ -50,20 +61,25 @@ class MarkdownBuilder {
   private:
     struct QuoteContainer {
         std::optional<AlertKind> alert;
-        MarkdownBlocks children;
+        BlockList children;
+    };
+    struct OpenItem {
+        TaskState task = TaskState::None;
+        uint64_t task_offset = 0;
+        BlockList children;
     };
     struct ListContainer {
         std::optional<uint64_t> start_number;
-        std::vector<ListItem> items;
+        std::vector<OpenItem> items;
     };
     struct ItemContainer {
-        MarkdownBlocks children;
+        BlockList children;
         TaskState task = TaskState::None;
         uint64_t task_offset = 0;
     };
     struct FootnoteContainer {
         std::string label;
-        MarkdownBlocks children;
+        BlockList children;
     };
     struct TableContainer {
         std::vector<BlockAlignment> alignments;
@@ -72,7 +88,7 @@ class MarkdownBuilder {
         bool header = true;
     };
     struct DetailsContainer {
-        MarkdownBlocks children;
+        BlockList children;
         std::optional<InlineText> summary;
         bool open = false;
     };
@@ -125,6 +141,9 @@ class MarkdownBuilder {
     uint64_t m_steps = 0;
 
     friend void append_footnote_section(MarkdownBuilder& builder);
+    friend class HtmlConverter;
+
+    static void pad_column_alignments(TableContainer& table, size_t count);
 
     void start_tag(const platform::commonmark::Event& e);
     void other_event(const platform::commonmark::Event& e);
@@ -133,21 +152,25 @@ class MarkdownBuilder {
     void append_to_inline(std::string_view text, StyleEntry style);
     void record_region(uint64_t start, uint64_t end, bool is_text, bool is_table);
     StyleEntry top_style() const { return m_styles.empty() ? StyleEntry{} : m_styles.back(); }
-    MarkdownBlocks* innermost_children();
+    BlockList* innermost_children();
+    // A container just popped becomes its block (push_block) while fewer
+    // than 100 containers stay open; deeper, its content goes into the
+    // parent instead, so nesting in the model stays within about 100 levels.
+    void push_container(Container container);
     template <class T> T* innermost() {
         return m_containers.empty() ? nullptr : std::get_if<T>(&m_containers.back());
     }
 };
 
-// ---- the Markdown extras: stand-ins until they are built ----
-// Emoji shortcodes and bare web addresses in a finished text (unchanged here).
-void autolink_and_emoji(InlineText& text);
-// Front matter read as a table of keys and values (none here: front matter
-// stays a "yaml" code block).
+// The front matter as a one-row table of keys over their values, when every
+// line is a flat "key: value" (comments and blank lines skipped); otherwise
+// none, and it shows as a "yaml" code block.
 std::optional<block::Table> front_matter_table(std::string_view metadata);
-// Numbered footnote definitions after a rule at the end (nothing here).
+// Appends the footnote section after the document's blocks: a rule, then the
+// definitions in order of first reference, numbered, with back links.
 void append_footnote_section(MarkdownBuilder& builder);
-// The HTML subset (nothing here: HTML drops out of the model).
+// Maps the HTML subset onto the builder: a whole HTML block in block mode,
+// one inline HTML event (as a rule one tag) otherwise.
 void convert_markdown_html(MarkdownBuilder& builder, std::string_view html, bool block_mode);
 
 } // namespace zand::preview

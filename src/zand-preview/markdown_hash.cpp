@@ -117,14 +117,28 @@ void hash_markdown_block(const MarkdownBlock& b, SipHasher13& h) {
         b.value);
 }
 
-uint64_t document_block_hash(const MarkdownBlock& block, std::string_view source, SourceRange range) {
+bool source_range_is_valid(std::string_view source, SourceRange range) {
+    return range.start <= range.end && range.end <= source.size() && on_boundary(source, range.start) &&
+           on_boundary(source, range.end);
+}
+
+std::optional<uint64_t> source_text_digest(std::string_view source, SourceRange range) {
+    if (!source_range_is_valid(source, range)) return std::nullopt;
+    SipHasher13 h;
+    h.write(source.substr(size_t(range.start), size_t(range.end - range.start)));
+    return h.finish();
+}
+
+uint64_t document_block_hash(const MarkdownBlock& block, std::optional<uint64_t> source_digest) {
     SipHasher13 h;
     hash_markdown_block(block, h);
-    bool valid = range.start <= range.end && range.end <= source.size() && on_boundary(source, range.start) &&
-                 on_boundary(source, range.end);
-    feed_u64(h, valid ? 1 : 0);
-    if (valid) feed_string(h, source.substr(size_t(range.start), size_t(range.end - range.start)));
+    feed_u64(h, source_digest ? 1 : 0);
+    if (source_digest) feed_u64(h, *source_digest);
     return h.finish();
+}
+
+uint64_t document_block_hash(const MarkdownBlock& block, std::string_view source, SourceRange range) {
+    return document_block_hash(block, source_text_digest(source, range));
 }
 
 } // namespace zand::preview

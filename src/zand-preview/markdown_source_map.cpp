@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace zand::preview {
 namespace {
@@ -65,7 +66,7 @@ size_t SourceSearchCache::find_char(std::string_view source, std::string_view ne
             // may straddle the old end).
             size_t resume = std::max(e.from, e.scanned_to >= m - 1 ? e.scanned_to - (m - 1) : 0);
             size_t r = find_in(source, resume, to, needle);
-            steps += to - resume;
+            steps += (r == std::string_view::npos ? to : r + m) - resume;
             e.scanned_to = to;
             e.found = r == std::string_view::npos ? SIZE_MAX : r;
         }
@@ -134,11 +135,7 @@ void append_source_runs(std::vector<SourceRun>& map, uint64_t t0, std::string_vi
 }
 
 void splice_source_map(std::vector<SourceRun>& map, uint64_t a, uint64_t b, uint64_t r) {
-    if (map.empty() || map.front().text_offset > a) return;
-    size_t q = 0;
-    for (size_t i = 0; i < map.size() && map[i].text_offset <= a; ++i)
-        q = i;
-    const SourceRun qr = map[q];
+    if (map.empty()) return;
     std::vector<SourceRun> out;
     out.reserve(map.size() + 1);
     for (const SourceRun& run : map) {
@@ -147,8 +144,18 @@ void splice_source_map(std::vector<SourceRun>& map, uint64_t a, uint64_t b, uint
         if (uint64_t(cut.text_offset) + cut.len > a) cut.len = uint32_t(a - cut.text_offset);
         out.push_back(cut);
     }
-    out.push_back(SourceRun{uint32_t(a),
-                            uint32_t(qr.source_offset + std::min<uint64_t>(qr.len, a - qr.text_offset)), 0});
+    // The anchor keeps the source position of the replaced text's start, in
+    // the last run that starts at or before it. With no such run there is
+    // no position to keep, but the runs after the range still move (left
+    // where they were, they would map the wrong text).
+    if (map.front().text_offset <= a) {
+        size_t q = 0;
+        for (size_t i = 0; i < map.size() && map[i].text_offset <= a; ++i)
+            q = i;
+        const SourceRun qr = map[q];
+        out.push_back(SourceRun{
+            uint32_t(a), uint32_t(qr.source_offset + std::min<uint64_t>(qr.len, a - qr.text_offset)), 0});
+    }
     for (const SourceRun& run : map) {
         uint64_t start = run.text_offset, end = start + run.len;
         if (start < b && end <= b) continue;
@@ -159,6 +166,73 @@ void splice_source_map(std::vector<SourceRun>& map, uint64_t a, uint64_t b, uint
             out.push_back(SourceRun{uint32_t(start + a + r - b), run.source_offset, run.len});
         }
     }
+    map = std::move(out);
+}
+
+void splice_source_map_all(std::vector<SourceRun>& map, std::span<const TextReplacement> reps) {
+    if (map.empty() || reps.empty()) return;
+    const size_t n = reps.size();
+
+    // Each replacement's anchor keeps the source position of its start: in
+    // the last run starting at or before it (none before the first run).
+    std::vector<std::optional<uint32_t>> anchor_source(n);
+    for (size_t i = 0, k = 0; i < n; ++i) {
+        if (reps[i].start < map.front().text_offset) continue;
+        while (k + 1 < map.size() && map[k + 1].text_offset <= reps[i].start)
+            ++k;
+        const SourceRun& q = map[k];
+        anchor_source[i] =
+            uint32_t(q.source_offset + std::min<uint64_t>(q.len, reps[i].start - q.text_offset));
+    }
+
+    std::vector<SourceRun> out;
+    out.reserve(map.size() + 2 * n);
+    auto emit = [&](int64_t t, uint64_t s, uint64_t len) {
+        if (t >= 0 && uint64_t(t) < RUN_LIMIT && s < RUN_LIMIT && len < RUN_LIMIT)
+            out.push_back(SourceRun{uint32_t(t), uint32_t(s), uint32_t(len)});
+    };
+    // Anchors of replacements that start before `pos` go first.
+    size_t next_anchor = 0;
+    int64_t anchor_shift = 0;
+    auto emit_anchors_before = [&](uint64_t pos) {
+        for (; next_anchor < n && reps[next_anchor].start < pos; ++next_anchor) {
+            const TextReplacement& r = reps[next_anchor];
+            if (anchor_source[next_anchor])
+                emit(int64_t(r.start) + anchor_shift, *anchor_source[next_anchor], 0);
+            anchor_shift += int64_t(r.new_len) - int64_t(r.end - r.start);
+        }
+    };
+    // `shift` is what the replacements ending at or before the current
+    // position add to offsets; `j` the first replacement ending after it.
+    size_t j = 0;
+    int64_t shift = 0;
+    auto pass = [&](uint64_t pos) {
+        for (; j < n && reps[j].end <= pos; ++j)
+            shift += int64_t(reps[j].new_len) - int64_t(reps[j].end - reps[j].start);
+    };
+    for (const SourceRun& run : map) {
+        uint64_t s = run.text_offset, e = s + run.len;
+        pass(s);
+        if (run.len == 0) {
+            if (j < n && reps[j].start <= s) continue; // inside a replaced range
+            emit_anchors_before(s);
+            emit(int64_t(s) + shift, run.source_offset, 0);
+            continue;
+        }
+        uint64_t cur = s;
+        auto piece = [&](uint64_t from, uint64_t to) {
+            emit_anchors_before(from);
+            emit(int64_t(from) + shift, run.source_offset + (from - s), to - from);
+        };
+        while (j < n && reps[j].start < e) {
+            if (cur < reps[j].start) piece(cur, reps[j].start);
+            cur = std::max(cur, reps[j].end);
+            if (reps[j].end > e) break;
+            pass(reps[j].end);
+        }
+        if (cur < e) piece(cur, e);
+    }
+    emit_anchors_before(UINT64_MAX);
     map = std::move(out);
 }
 

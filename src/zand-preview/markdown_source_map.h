@@ -6,6 +6,7 @@
 #include "zand-preview/markdown_document.h"
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -45,8 +46,21 @@ void append_source_runs(std::vector<SourceRun>& map, uint64_t text_offset, std::
                         uint64_t& steps);
 
 // Corrects a map after the text range [start, end) became `new_len` bytes:
-// an anchor keeps the replaced text's position, later runs move.
+// an anchor keeps the replaced text's position (when a run starts at or
+// before it), runs inside the range go, later runs move.
 void splice_source_map(std::vector<SourceRun>& map, uint64_t start, uint64_t end, uint64_t new_len);
+
+// One replaced text range: [start, end) of the old text became `new_len` bytes.
+struct TextReplacement {
+    uint64_t start = 0;
+    uint64_t end = 0;
+    uint64_t new_len = 0;
+};
+
+// The map as splice_source_map applied from the last replacement to the
+// first would leave it, in one pass over the map: replacements must be
+// ascending and not overlapping, each at least one byte long.
+void splice_source_map_all(std::vector<SourceRun>& map, std::span<const TextReplacement> replacements);
 
 // Rewrites the source offsets inside a finished top-level block relative to
 // its range start `base`.

@@ -2,6 +2,7 @@
 #include "zand-preview/markdown_document.h"
 #include "zand-preview/markdown_hash.h"
 #include "zand-preview/markdown_source_map.h"
+#include "zand-preview/tests/markdown_checks.h"
 
 #include "zand-platform/commonmark.h"
 #include "zand-platform/tests/commonmark_hostile.h"
@@ -100,11 +101,11 @@ TEST(MarkdownDocument, CodeBlocks) {
             EXPECT_EQ(m->tex, c.code);
         }
     }
-    // Front matter stays a "yaml" code block until front matter tables exist.
-    MarkdownDocument fm = build_markdown_document("---\ntitle: x\n---\n");
+    // Front matter that is no flat table stays a "yaml" code block.
+    MarkdownDocument fm = build_markdown_document("---\n- x\n---\n");
     ASSERT_EQ(fm.blocks.size(), 1u);
     EXPECT_EQ(fm.blocks[0].get<block::CodeBlock>()->language, "yaml");
-    EXPECT_EQ(fm.blocks[0].get<block::CodeBlock>()->code, "title: x");
+    EXPECT_EQ(fm.blocks[0].get<block::CodeBlock>()->code, "- x");
 }
 
 TEST(MarkdownDocument, QuotesListsAndTasks) {
@@ -215,9 +216,11 @@ TEST(MarkdownSourceMap, SpliceReplacesARange) {
     Runs map{{0, 0, 10}, {10, 20, 5}};
     splice_source_map(map, 2, 9, 4);
     EXPECT_EQ(map, (Runs{{0, 0, 2}, {2, 2, 0}, {6, 9, 1}, {7, 20, 5}}));
-    Runs untouched{{5, 5, 1}};
-    splice_source_map(untouched, 2, 4, 1);
-    EXPECT_EQ(untouched, (Runs{{5, 5, 1}}));
+    // Before the first run there is no position for an anchor, but what
+    // follows still moves, so every run keeps mapping its own text.
+    Runs later{{5, 5, 1}};
+    splice_source_map(later, 2, 4, 1);
+    EXPECT_EQ(later, (Runs{{4, 5, 1}}));
 }
 
 TEST(MarkdownSourceMap, EmptyTableCellKeepsItsAnchor) {
@@ -276,55 +279,6 @@ TEST(MarkdownHash, AnchorIsNotHashed) {
 
 // ---- properties over random documents ----
 
-namespace {
-
-void check_text(const InlineText& t, std::string_view source, uint64_t base, SourceRange range,
-                const std::string& label) {
-    uint64_t at = 0;
-    for (const StyleSpan& s : t.spans) {
-        ASSERT_GT(s.end, at) << label << ": empty span";
-        at = s.end;
-    }
-    ASSERT_EQ(at, t.text.size()) << label << ": spans do not cover the text";
-    size_t objects = 0;
-    for (size_t i = t.text.find(OBJECT_REPLACEMENT); i != std::string::npos;
-         i = t.text.find(OBJECT_REPLACEMENT, i + 1))
-        ++objects;
-    ASSERT_EQ(objects, t.images.size()) << label;
-    for (const SourceRun& r : t.source_map) {
-        uint64_t s = base + t.source_anchor + r.source_offset;
-        ASSERT_LE(r.text_offset + uint64_t(r.len), t.text.size()) << label;
-        ASSERT_GE(s, range.start) << label;
-        ASSERT_LE(s + r.len, range.end) << label;
-        ASSERT_EQ(t.text.substr(r.text_offset, r.len), source.substr(s, r.len)) << label;
-    }
-}
-
-void check_blocks(const MarkdownBlocks& blocks, std::string_view source, uint64_t base, SourceRange range,
-                  const std::string& label) {
-    for (const MarkdownBlock& b : blocks) {
-        if (auto* p = b.get<block::Paragraph>()) check_text(p->text, source, base, range, label);
-        if (auto* h = b.get<block::Heading>()) check_text(h->text, source, base, range, label);
-        if (auto* q = b.get<block::Quote>()) check_blocks(q->children, source, base, range, label);
-        if (auto* l = b.get<block::List>())
-            for (auto& item : l->items)
-                check_blocks(item.children, source, base, range, label);
-        if (auto* t = b.get<block::Table>())
-            for (auto& row : t->rows)
-                for (auto& cell : row)
-                    check_text(cell, source, base, range, label);
-        if (auto* c = b.get<block::CodeBlock>())
-            for (const SourceRun& r : c->source_map) {
-                ASSERT_LE(r.text_offset + uint64_t(r.len), c->code.size()) << label;
-                ASSERT_EQ(c->code.substr(r.text_offset, r.len), source.substr(base + r.source_offset, r.len))
-                    << label;
-            }
-        if (::testing::Test::HasFatalFailure()) return;
-    }
-}
-
-} // namespace
-
 TEST(MarkdownDocument, RandomDocumentsKeepTheModelSound) {
     const char* fragments[] = {
         "*",        "**",   "_",       "~~",     "`",     "$",      "$$",
@@ -344,18 +298,8 @@ TEST(MarkdownDocument, RandomDocumentsKeepTheModelSound) {
             md += rng() % 12 == 0 ? std::string(1, char(rng() % 256)) : fragments[rng() % nfrag];
         MarkdownDocument d = build_markdown_document(md);
         std::string label = "round " + std::to_string(round) + ": " + ::testing::PrintToString(md);
-        ASSERT_EQ(d.block_hashes.size(), d.blocks.size()) << label;
-        ASSERT_EQ(d.block_lines.size(), d.blocks.size()) << label;
-        ASSERT_EQ(d.block_ranges.size(), d.blocks.size()) << label;
-        for (size_t i = 1; i < d.source_regions.size(); ++i)
-            ASSERT_GE(d.source_regions[i].start, d.source_regions[i - 1].end) << label;
-        for (size_t i = 0; i < d.blocks.size(); ++i) {
-            SourceRange r = d.block_ranges[i];
-            ASSERT_LE(r.start, r.end) << label;
-            ASSERT_LE(r.end, md.size()) << label;
-            check_blocks(MarkdownBlocks{d.blocks[i]}, md, r.start, r, label);
-            if (HasFatalFailure()) return;
-        }
+        zand::preview::testing::check_document(d, md, label);
+        if (HasFatalFailure()) return;
     }
 }
 
