@@ -105,7 +105,7 @@ TEST(Reveal, MarkupAroundTheCaret) {
         Revealed r = reveal(c.source, c.caret);
         std::string label = std::string(c.source) + " @" + (c.caret ? std::to_string(*c.caret) : "-");
         EXPECT_EQ(r.text, c.text) << label;
-        if (*c.flags) EXPECT_EQ(r.flags, c.flags) << label;
+        EXPECT_EQ(r.flags, c.flags) << label;
     }
 }
 
