@@ -1,5 +1,7 @@
 #include "zand-preview/html_text.h"
 
+#include "zand-preview/markdown_chars.h"
+
 #include "zand-config/white_space.h"
 #include "zand-platform/ascii.h"
 #include "zand-platform/unicode.h"
@@ -12,21 +14,6 @@
 
 namespace zand::preview {
 namespace {
-
-// The byte length of the white space char at `pos`, or 0.
-size_t white_space_len(std::string_view s, size_t pos) {
-    if (pos >= s.size()) return 0;
-    unsigned char b = static_cast<unsigned char>(s[pos]);
-    if (b < 0x80) return (b == ' ' || (b >= 0x09 && b <= 0x0D)) ? 1 : 0;
-    auto step = platform::utf8_decode(s, pos);
-    return step.valid && platform::is_white_space(step.cp) ? step.len : 0;
-}
-
-size_t skip_white_space(std::string_view s, size_t pos) {
-    while (size_t len = white_space_len(s, pos))
-        pos += len;
-    return pos;
-}
 
 bool white_space_before(std::string_view s, size_t pos) {
     if (pos == 0) return false;

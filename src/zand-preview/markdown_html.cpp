@@ -136,12 +136,6 @@ std::optional<StyleFlags> style_of(Element e) {
     }
 }
 
-size_t white_space_len(std::string_view s, size_t pos) {
-    if (pos >= s.size()) return 0;
-    auto step = platform::utf8_decode(s, pos);
-    return step.valid && platform::is_white_space(step.cp) ? step.len : 0;
-}
-
 bool starts_with_ignoring_case(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() &&
            platform::equals_ignoring_ascii_case(s.substr(0, prefix.size()), prefix);

@@ -15,6 +15,7 @@
 #include <thread>
 
 using namespace zand::preview;
+using zand::preview::testing::repeated;
 
 namespace {
 
@@ -81,6 +82,14 @@ TEST(EmojiShortcodes, TableShapeAndKnownEntries) {
     for (const char* miss :
          {"Smile", "smil", "smilee", "", "zzzz", "+0", "face_with_open_eyes_and_hand_over_mouth_"})
         EXPECT_FALSE(lookup_emoji(miss)) << miss;
+    // Byte-sorted and unique: the binary search relies on it.
+    std::string_view previous;
+    for (uint32_t start : emoji_line_starts()) {
+        std::string_view line = EMOJI_SHORTCODES.substr(start);
+        std::string_view code = line.substr(0, line.find('\t'));
+        EXPECT_LT(previous, code);
+        previous = code;
+    }
     // Every line is found by its own shortcode.
     for (uint32_t start : emoji_line_starts()) {
         std::string_view line = EMOJI_SHORTCODES.substr(start);
@@ -232,16 +241,11 @@ TEST(BareLinks, RunsAroundAnAddress) {
 // ---- hostile input ----
 
 TEST(MarkdownExtras, HostileParagraphsStayLinear) {
-    auto repeat = [](std::string_view s, size_t bytes) {
-        std::string out;
-        while (out.size() < bytes)
-            out += s;
-        return out;
-    };
+    // About 1 MB each.
+    auto repeat = [](std::string_view unit) { return repeated(unit, (1 << 20) / unit.size() + 1); };
     const std::pair<const char*, std::string> inputs[] = {
-        {"addresses", repeat("http://!(", 1 << 20)}, {"www", repeat("www._", 1 << 20)},
-        {"shortcodes", repeat(":+1:", 1 << 20)},     {"colons", repeat(":a", 1 << 20)},
-        {"ampersands", repeat("&", 1 << 20)},
+        {"addresses", repeat("http://!(")}, {"www", repeat("www._")}, {"shortcodes", repeat(":+1:")},
+        {"colons", repeat(":a")},           {"ampersands", repeat("&")},
     };
     for (const auto& [name, md] : inputs) {
         zand::platform::commonmark::Parser parser(md);
@@ -257,14 +261,8 @@ TEST(MarkdownExtras, HostileParagraphsStayLinear) {
 TEST(MarkdownExtras, HostileAutolinkWorkIsLinear) {
     // Every rejected candidate of one long stretch shares its end, its
     // parentheses and its host pointers: the whole text costs a few passes.
-    auto repeat = [](std::string_view s, size_t bytes) {
-        std::string out;
-        while (out.size() < bytes)
-            out += s;
-        return out;
-    };
     for (std::string_view unit : {"www._(", "http://!(", "(http://a", "www.a_", ":+1:", ":", ":aaaaaaaa"}) {
-        InlineText t = plain_inline_text(repeat(unit, 1 << 20));
+        InlineText t = plain_inline_text(repeated(unit, (1 << 20) / unit.size() + 1));
         t.source_map.push_back(SourceRun{0, 0, uint32_t(t.text.size())});
         uint64_t steps = 0;
         autolink_and_emoji(t, &steps);

@@ -76,6 +76,7 @@ TEST(MarkdownEnter, ClosingFencesAndMath) {
         {"- ```js", "", {}, EnterInsertion{"\n  ", "\n  ```"}},
         {"> ~~~", " ", {"> text"}, EnterInsertion{"\n> ", "\n> ~~~"}},
         {"````", "", {"```"}, EnterInsertion{"\n", "\n````"}},  // a shorter line closes nothing
+        {"```", "", {"`````"}, std::nullopt},                   // a longer line closes it
         {"```", "", {"text", "> `````  "}, std::nullopt},       // already closed
         {"```", "", {"``` js"}, EnterInsertion{"\n", "\n```"}}, // an opening line: still open
         {"``", "", {}, std::nullopt},
