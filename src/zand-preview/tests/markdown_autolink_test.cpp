@@ -3,6 +3,7 @@
 #include "zand-preview/markdown_builder.h"
 #include "zand-preview/markdown_document.h"
 #include "zand-preview/markdown_source_map.h"
+#include "zand-preview/tests/generated_text.h"
 #include "zand-preview/tests/markdown_checks.h"
 
 #include "zand-platform/commonmark.h"
@@ -15,7 +16,7 @@
 #include <thread>
 
 using namespace zand::preview;
-using zand::preview::testing::repeated;
+using zand::preview::test::repeat;
 
 namespace {
 
@@ -242,10 +243,10 @@ TEST(BareLinks, RunsAroundAnAddress) {
 
 TEST(MarkdownExtras, HostileParagraphsStayLinear) {
     // About 1 MB each.
-    auto repeat = [](std::string_view unit) { return repeated(unit, (1 << 20) / unit.size() + 1); };
+    auto megabyte = [](std::string_view unit) { return repeat(unit, (1 << 20) / unit.size() + 1); };
     const std::pair<const char*, std::string> inputs[] = {
-        {"addresses", repeat("http://!(")}, {"www", repeat("www._")}, {"shortcodes", repeat(":+1:")},
-        {"colons", repeat(":a")},           {"ampersands", repeat("&")},
+        {"addresses", megabyte("http://!(")}, {"www", megabyte("www._")},    {"shortcodes", megabyte(":+1:")},
+        {"colons", megabyte(":a")},           {"ampersands", megabyte("&")},
     };
     for (const auto& [name, md] : inputs) {
         zand::platform::commonmark::Parser parser(md);
@@ -262,7 +263,7 @@ TEST(MarkdownExtras, HostileAutolinkWorkIsLinear) {
     // Every rejected candidate of one long stretch shares its end, its
     // parentheses and its host pointers: the whole text costs a few passes.
     for (std::string_view unit : {"www._(", "http://!(", "(http://a", "www.a_", ":+1:", ":", ":aaaaaaaa"}) {
-        InlineText t = plain_inline_text(repeated(unit, (1 << 20) / unit.size() + 1));
+        InlineText t = plain_inline_text(repeat(unit, (1 << 20) / unit.size() + 1));
         t.source_map.push_back(SourceRun{0, 0, uint32_t(t.text.size())});
         uint64_t steps = 0;
         autolink_and_emoji(t, &steps);

@@ -12,15 +12,6 @@
 
 namespace zand::preview::testing {
 
-// `unit` written `count` times, for hostile inputs.
-inline std::string repeated(std::string_view unit, size_t count) {
-    std::string out;
-    out.reserve(unit.size() * count);
-    for (size_t i = 0; i < count; ++i)
-        out += unit;
-    return out;
-}
-
 inline void check_text(const InlineText& t, std::string_view source, uint64_t base, SourceRange range,
                        const std::string& label) {
     uint64_t at = 0;

@@ -106,5 +106,6 @@ TEST(Footnotes, UnreferencedCodeEndedAndMissing) {
     MarkdownDocument none = build_markdown_document("a[^x] b[^y]");
     ASSERT_EQ(none.blocks.size(), 1u);
     EXPECT_EQ(none.blocks[0].get<block::Paragraph>()->text.text, "a[1] b[2]");
-    EXPECT_EQ(none.blocks[0].get<block::Paragraph>()->text.links, (std::vector<std::string>{"#fn-1", "#fn-2"}));
+    EXPECT_EQ(none.blocks[0].get<block::Paragraph>()->text.links,
+              (std::vector<std::string>{"#fn-1", "#fn-2"}));
 }

@@ -1,7 +1,7 @@
 #include "zand-preview/html_text.h"
 #include "zand-preview/markdown_builder.h"
 #include "zand-preview/markdown_document.h"
-#include "zand-preview/tests/markdown_checks.h"
+#include "zand-preview/tests/generated_text.h"
 #include "zand-preview/tests/markdown_describe.h"
 
 #include "zand-platform/commonmark.h"
@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 using namespace zand::preview;
+using zand::preview::test::repeat;
 using zand::preview::testing::describe;
-using zand::preview::testing::repeated;
 
 // ---- the HTML subset ----
 
@@ -82,16 +82,16 @@ TEST(MarkdownHtml, ElementsMapOntoTheModel) {
 
 TEST(MarkdownHtml, HostileInputStaysLinear) {
     const std::pair<const char*, std::string> inputs[] = {
-        {"no >", "<div>\n" + repeated("<", 100'000)},
-        {"unclosed b block", "<div>\n" + repeated("<b>", 100'000)},
-        {"unclosed b inline", "a " + repeated("<b>x", 100'000)},
-        {"unclosed ul", "<div>\n" + repeated("<ul>", 100'000)},
-        {"nested items", "<div>\n" + repeated("<ul><li>x", 100'000)},
-        {"ampersands", "<div>\n" + repeated("&", 1'000'000)},
-        {"comments", "<div>\n" + repeated("<!--", 100'000)},
-        {"pre without end", "<div>\n" + repeated("<pre><", 100'000)},
-        {"pre", "<div>\n" + repeated("<pre><x</pre>", 100'000) + ">"},
-        {"tables", "<div>\n" + repeated("<table><tr><td>", 30'000)},
+        {"no >", "<div>\n" + repeat("<", 100'000)},
+        {"unclosed b block", "<div>\n" + repeat("<b>", 100'000)},
+        {"unclosed b inline", "a " + repeat("<b>x", 100'000)},
+        {"unclosed ul", "<div>\n" + repeat("<ul>", 100'000)},
+        {"nested items", "<div>\n" + repeat("<ul><li>x", 100'000)},
+        {"ampersands", "<div>\n" + repeat("&", 1'000'000)},
+        {"comments", "<div>\n" + repeat("<!--", 100'000)},
+        {"pre without end", "<div>\n" + repeat("<pre><", 100'000)},
+        {"pre", "<div>\n" + repeat("<pre><x</pre>", 100'000) + ">"},
+        {"tables", "<div>\n" + repeat("<table><tr><td>", 30'000)},
     };
     for (const auto& [name, md] : inputs) {
         zand::platform::commonmark::Parser parser(md);

@@ -4,6 +4,7 @@
 
 #include "zand-preview/markdown_document.h"
 #include "zand-preview/markdown_reveal.h"
+#include "zand-preview/tests/generated_text.h"
 #include "zand-preview/tests/markdown_checks.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ using namespace zand::preview;
 
 namespace {
 
-const char* const FRAGMENTS[] = {
+const std::vector<std::string> FRAGMENTS = {
     "*",
     "**",
     "_",
@@ -107,13 +108,9 @@ const char* const FRAGMENTS[] = {
     "---\nk: v\n---\n",
 };
 
-std::string random_markdown(std::mt19937& rng, int max_pieces) {
-    const size_t n = sizeof(FRAGMENTS) / sizeof(FRAGMENTS[0]);
-    std::string md;
-    int pieces = int(rng() % uint32_t(max_pieces));
-    for (int i = 0; i < pieces; ++i)
-        md += rng() % 16 == 0 ? std::string(1, char(rng() % 256)) : FRAGMENTS[rng() % n];
-    return md;
+// About one piece in 16 is a random byte.
+std::string random_markdown(std::mt19937& rng, size_t max_pieces) {
+    return zand::preview::test::random_text(rng, FRAGMENTS, max_pieces, 16);
 }
 
 } // namespace
