@@ -6,6 +6,8 @@
 #include "zand-platform/commonmark.h"
 #include "zand-preview/markdown_document.h"
 
+#include "read_file.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -16,19 +18,6 @@
 namespace {
 
 constexpr size_t TARGET_BYTES = 10 << 20;
-
-std::string read_file(const char* path) {
-    std::string out;
-    if (FILE* f = std::fopen(path, "rb")) {
-        std::fseek(f, 0, SEEK_END);
-        long size = std::ftell(f);
-        std::fseek(f, 0, SEEK_SET);
-        out.resize(size > 0 ? size_t(size) : 0);
-        out.resize(std::fread(out.data(), 1, out.size(), f));
-        std::fclose(f);
-    }
-    return out;
-}
 
 const std::string& spec_input() {
     static const std::string input = [] {
@@ -80,7 +69,7 @@ BENCHMARK(BM_ParseAndBuild)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (argc == 3 && (std::strcmp(argv[1], "--parse") == 0 || std::strcmp(argv[1], "--build") == 0)) {
-        std::string md = read_file(argv[2]);
+        std::string md = zand::bench::read_file(argv[2]);
         if (std::strcmp(argv[1], "--parse") == 0) {
             std::printf("%zu events\n", parse_all(md));
         } else {

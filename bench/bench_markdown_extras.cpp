@@ -10,6 +10,8 @@
 #include "zand-preview/markdown_document.h"
 #include "zand-preview/markdown_reveal.h"
 
+#include "read_file.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,18 +24,6 @@
 namespace {
 
 constexpr size_t TARGET_BYTES = 10 << 20;
-
-std::string read_file(const char* path) {
-    std::string out;
-    if (FILE* f = std::fopen(path, "rb")) {
-        char chunk[65536];
-        size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-            out.append(chunk, n);
-        std::fclose(f);
-    }
-    return out;
-}
 
 const std::string& extras_input() {
     static const std::string input = [] {
@@ -115,7 +105,7 @@ int reveal_report() {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--build") == 0) {
-        std::string md = read_file(argv[2]);
+        std::string md = zand::bench::read_file(argv[2]);
         auto doc = zand::preview::build_markdown_document(md);
         std::printf("%zu blocks\n", doc.blocks.size());
         return 0;
