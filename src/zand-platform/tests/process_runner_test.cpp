@@ -144,12 +144,15 @@ TEST(ProcessRunnerThread, GroupKilledAfterTheShellExits) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->stdout, "x\n");
 
-    // A descendant that left the group keeps the pipe past every wait.
+    // A descendant that left the group keeps the pipe past every wait. The
+    // shell waits for it to exist, so a slow machine cannot kill the group
+    // before setsid ran; it writes only after the run's time-out.
     std::string folder = temp_folder();
     std::string pid_file = folder + "/pid";
-    ProcessRequest escaped =
-        shell("setsid sh -c 'echo $$ > " + pid_file + "; sleep 1; head -c 70000000 /dev/zero' & echo x");
-    escaped.timeout = 500ms;
+    ProcessRequest escaped = shell("setsid sh -c 'echo $$ > " + pid_file +
+                                   "; sleep 3; head -c 70000000 /dev/zero' & while [ ! -s " + pid_file +
+                                   " ]; do sleep 0.01; done; echo x");
+    escaped.timeout = 2s;
     auto timed_out = run_process(escaped);
     ASSERT_FALSE(timed_out);
     EXPECT_EQ(timed_out.error().kind, ProcessErrorKind::Timeout);
