@@ -1,5 +1,6 @@
 #include "zand-core/line_diff.h"
 
+#include "zand-platform/hash.h"
 #include "zand-platform/invariant.h"
 
 #include <algorithm>
@@ -297,6 +298,21 @@ LineDiff diff_texts(std::string_view old_text, std::string_view new_text) {
     auto old_lines = split_lines(old_text);
     auto new_lines = split_lines(new_text);
     return diff_lines(old_lines, new_lines);
+}
+
+} // namespace zand::core
+
+namespace zand::core {
+
+uint64_t hunk_key(std::span<const std::string_view> old_lines, std::span<const std::string_view> new_lines,
+                  const DiffHunk& hunk) {
+    platform::SipHasher13 hasher;
+    for (uint64_t i = hunk.old_start; i < hunk.old_end && i < old_lines.size(); ++i)
+        hasher.write(old_lines[i]);
+    hasher.write_u8(0xFF);
+    for (uint64_t i = hunk.new_start; i < hunk.new_end && i < new_lines.size(); ++i)
+        hasher.write(new_lines[i]);
+    return hasher.finish();
 }
 
 } // namespace zand::core

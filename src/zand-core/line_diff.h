@@ -39,6 +39,13 @@ std::vector<std::string_view> split_lines(std::string_view text);
 LineDiff diff_lines(std::span<const std::string_view> old_lines, std::span<const std::string_view> new_lines);
 LineDiff diff_texts(std::string_view old_text, std::string_view new_text);
 
+// The identity of a hunk between two line lists, which stays the same while
+// the hunk's text does: SipHash-1-3 with zero keys over the old lines' bytes
+// (breaks included), the byte 0xFF, then the new lines' bytes. The diff view
+// records left-out changes by it and the commit job finds them again.
+uint64_t hunk_key(std::span<const std::string_view> old_lines, std::span<const std::string_view> new_lines,
+                  const DiffHunk& hunk);
+
 struct InternedLines {
     std::vector<uint32_t> old_ids;
     std::vector<uint32_t> new_ids;

@@ -11,7 +11,7 @@ git-read-file-failed = Couldn’t read “{ $name }”: { $error }
 git-status-unreadable = Couldn’t read the output of git status
 git-status-truncated = Too many changed files in the repository; only the first { $count } are shown
 git-push-no-remote = This repository has no remote configured
-git-list-separator = ,
+git-list-separator = ,{ " " }
 
 ## Operations in progress
 
