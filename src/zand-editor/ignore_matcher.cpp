@@ -93,9 +93,12 @@ struct IgnoreMatcher::Pattern {
     std::string literal;
     std::vector<Token> tokens;
     std::vector<ByteSet> sets;
-    // Per state, the states reachable without reading a byte (patterns of
-    // at most 63 tokens; longer ones compute them as they go).
+    // Per state, the states reachable without reading a byte on entering it
+    // (patterns of at most 63 tokens; longer ones compute them as they go),
+    // and on staying in it after a star read a byte: "**/" matches nothing
+    // only as a whole, so the slash may be skipped on entry alone.
     std::vector<uint64_t> closures;
+    std::vector<uint64_t> loop_closures;
 };
 
 namespace {
@@ -207,10 +210,12 @@ void precompute_closures(Pattern& pattern) {
     size_t m = pattern.tokens.size();
     if (m + 1 > 64) return;
     pattern.closures.assign(m + 1, 0);
+    pattern.loop_closures.assign(m + 1, 0);
     for (size_t s = m + 1; s-- > 0;) {
         uint64_t c = uint64_t(1) << s;
         if (s < m && is_star(pattern.tokens[s])) {
             c |= pattern.closures[s + 1];
+            pattern.loop_closures[s] = c;
             if (pattern.tokens[s].skip_slash) c |= pattern.closures[s + 2];
         }
         pattern.closures[s] = c;
@@ -312,7 +317,7 @@ bool match_tokens(const Pattern& pattern, std::string_view text, uint64_t& steps
                 if (s == m) continue;
                 const Token& t = tokens[s];
                 if (t.kind == Token::Kind::StarAll || (t.kind == Token::Kind::Star && c != '/'))
-                    next |= pattern.closures[s];
+                    next |= pattern.loop_closures[s];
                 else if (advance(t, c))
                     next |= pattern.closures[s + 1];
             }
@@ -325,16 +330,22 @@ bool match_tokens(const Pattern& pattern, std::string_view text, uint64_t& steps
     std::vector<uint32_t> current, following;
     std::vector<size_t> mark(m + 1, SIZE_MAX);
     size_t round = 0;
-    auto add = [&](std::vector<uint32_t>& list, size_t s, auto& self) -> void {
-        if (mark[s] == round) return;
+    // Adds a state and what it reaches without a byte; `entering` allows
+    // the skip of a "**/" slash.
+    auto add = [&](std::vector<uint32_t>& list, size_t s, bool entering, auto& self) -> void {
+        if (mark[s] == round) {
+            // Reached once by staying, now by entering: only the skip is new.
+            if (entering && s < m && tokens[s].skip_slash) self(list, s + 2, true, self);
+            return;
+        }
         mark[s] = round;
         list.push_back(static_cast<uint32_t>(s));
         if (s < m && is_star(tokens[s])) {
-            self(list, s + 1, self);
-            if (tokens[s].skip_slash) self(list, s + 2, self);
+            self(list, s + 1, true, self);
+            if (entering && tokens[s].skip_slash) self(list, s + 2, true, self);
         }
     };
-    add(current, 0, add);
+    add(current, 0, true, add);
     for (unsigned char c : text) {
         ++round;
         following.clear();
@@ -343,9 +354,9 @@ bool match_tokens(const Pattern& pattern, std::string_view text, uint64_t& steps
             if (s == m) continue;
             const Token& t = tokens[s];
             if (t.kind == Token::Kind::StarAll || (t.kind == Token::Kind::Star && c != '/'))
-                add(following, s, add);
+                add(following, s, false, add);
             else if (advance(t, c))
-                add(following, s + 1, add);
+                add(following, s + 1, true, add);
         }
         current.swap(following);
         if (current.empty()) return false;
