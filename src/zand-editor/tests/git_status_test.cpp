@@ -6,6 +6,7 @@
 using namespace zand::editor;
 using namespace zand::editor::test;
 using S = GitFileStatus;
+using zand::platform::EnvVar;
 
 namespace {
 
@@ -175,7 +176,7 @@ TEST(GitStatus, BranchesRemotesStashesAndWorktrees) {
 
 TEST(GitStatus, FailingWorktreeListing) {
     EnglishMessages english;
-    GitFixture repo({{"ZAND_FAKE_GIT_FAIL", "worktree"}});
+    GitFixture repo(std::vector<EnvVar>{{"ZAND_FAKE_GIT_FAIL", "worktree"}});
     repo.write("a.txt", "a\n");
     repo.commit_all();
     repo.folder().mkdir("repo/.git/worktrees");
