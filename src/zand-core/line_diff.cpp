@@ -10,6 +10,8 @@
 namespace zand::core {
 
 std::vector<std::string_view> split_lines(std::string_view text) {
+    // An empty view may have no data at all, which memchr must not see.
+    if (text.empty()) return {};
     const char* p = text.data();
     const size_t n = text.size();
     // Counting first keeps a large text's list to one allocation.

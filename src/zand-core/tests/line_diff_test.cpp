@@ -32,6 +32,17 @@ TEST(SplitLines, Breaks) {
     EXPECT_EQ(split_lines("a\r\nb\rc\n"), (V{"a\r\n", "b\r", "c\n"}));
     EXPECT_EQ(split_lines("\r\r\n\n"), (V{"\r", "\r\n", "\n"}));
     EXPECT_EQ(split_lines("x\r"), (V{"x\r"}));
+    EXPECT_EQ(split_lines(std::string_view()), V{}); // no data at all
+}
+
+TEST(HunkKey, BytesOfBothSides) {
+    auto old_lines = split_lines("a\n"), new_lines = split_lines("b\n");
+    // SipHash-1-3 with zero keys over 61 0A FF 62 0A.
+    EXPECT_EQ(hunk_key(old_lines, new_lines, {0, 1, 0, 1}), 0x4e037e17703432cdull);
+    // The bytes, not the line numbers, make the key.
+    auto shifted_old = split_lines("x\na\n"), shifted_new = split_lines("x\nb\n");
+    EXPECT_EQ(hunk_key(shifted_old, shifted_new, {1, 2, 1, 2}), 0x4e037e17703432cdull);
+    EXPECT_NE(hunk_key(old_lines, new_lines, {0, 1, 1, 1}), hunk_key(old_lines, new_lines, {0, 0, 0, 1}));
 }
 
 TEST(DiffTexts, Table) {
