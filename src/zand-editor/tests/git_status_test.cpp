@@ -68,6 +68,11 @@ TEST(GitStatus, FreshDetachedAndRenamed) {
     EXPECT_EQ(rename.worktree, std::nullopt);
     EXPECT_FALSE(renamed.refs);
 
+    // A refresh inspects the configuration once; its reads ask for nothing more.
+    repo.clear_calls();
+    ASSERT_TRUE(run_status(repo).outcome);
+    EXPECT_EQ(repo.subcommands(), (std::vector<std::string>{"config", "status"}));
+
     repo.git({"commit", "-q", "-m", "rename"});
     repo.git({"checkout", "-q", "--detach"});
     GitStatusResult detached = run_status(repo, true);
