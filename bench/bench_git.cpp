@@ -1,6 +1,6 @@
 // The git engine beside git itself: the status job on a large repository,
 // the ignore checks of a batch of changed paths, the conflict-marker scan of
-// large files, and a partial commit.
+// large files (through zand_conflict_scan), and a partial commit.
 //
 // `--make-status-repo DIR`      a repository of 50,000 tracked files of which
 //                               10,000 are changed.
@@ -13,21 +13,21 @@
 //                               folder's verdict, then its own); prints the
 //                               number ignored.
 // `--make-text FILE MIB`        MIB mebibytes of text lines without markers.
-// `--conflicts FILE`            read_conflict_regions on FILE; prints the
-//                               answer and the growth of peak memory.
 // `--partial-commit DIR`        makes a repository with a 100,000-line file
 //                               changed in 100 places and times committing
 //                               all but one change through git_commit_job,
 //                               beside hash-object, update-index and commit
-//                               of the same bytes; prints the best of each.
+//                               of the same bytes; prints the median of each.
 
 #include "zand-editor/git_commit.h"
 #include "zand-editor/git_conflict_regions.h"
 #include "zand-editor/git_ignore_cache.h"
+#include "zand-editor/git_parse.h"
 #include "zand-editor/git_status.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -143,6 +143,8 @@ int status(const std::string& dir) {
 
 int make_ignore_tree(const std::string& dir, const std::string& paths_file) {
     std::mt19937_64 rng(5);
+    // A repository of its own, so that git reads no ignore file above it.
+    init_repo(dir);
     write_file(dir + "/.gitignore", "*.log\nbuild/\n/tmp*\n!keep.log\n**/cache/\n");
     std::vector<std::string> folders;
     for (int a = 0; a < 20; ++a)
@@ -211,22 +213,6 @@ int make_text(const std::string& path, size_t mib) {
     return 0;
 }
 
-long status_kib(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
-    return -1;
-}
-
-int conflicts(const std::string& path) {
-    long before = status_kib("VmHWM:");
-    bool found = read_conflict_regions(path);
-    long after = status_kib("VmHWM:");
-    std::printf("found=%d peak_growth_kib=%ld\n", int(found), after - before);
-    return 0;
-}
-
 std::string commit_lines(bool changed) {
     std::string text;
     text.reserve(COMMIT_LINES * 24);
@@ -267,8 +253,8 @@ int partial_commit(const std::string& dir) {
         git(dir, {"read-tree", "HEAD"});
         write_file(file, work_text);
     };
-    double ours = 1e9, theirs = 1e9;
-    const int runs = std::getenv("ZAND_BENCH_RUNS") ? std::atoi(std::getenv("ZAND_BENCH_RUNS")) : 5;
+    std::vector<double> ours, theirs;
+    const int runs = std::getenv("ZAND_BENCH_RUNS") ? std::max(1, std::atoi(std::getenv("ZAND_BENCH_RUNS"))) : 9;
     for (int run = 0; run <= runs; ++run) {
         reset();
         auto [sender, receiver] = zand::platform::make_channel<CommitPanelResult>();
@@ -298,12 +284,17 @@ int partial_commit(const std::string& dir) {
         double g = seconds_since(start);
         // The first run warms the caches and the trust inspection.
         if (run == 0) continue;
-        ours = std::min(ours, t);
-        theirs = std::min(theirs, g);
+        ours.push_back(t);
+        theirs.push_back(g);
     }
+    auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    double ours_s = median(ours), theirs_s = median(theirs);
     std::printf("partial commit of %zu lines (%zu hunks, one left out): git %.1f ms   git_commit_job %.1f ms   "
                 "ratio %.2f (goal: at most 1.5)\n",
-                COMMIT_LINES, COMMIT_HUNKS, theirs * 1e3, ours * 1e3, ours / theirs);
+                COMMIT_LINES, COMMIT_HUNKS, theirs_s * 1e3, ours_s * 1e3, ours_s / theirs_s);
     return 0;
 }
 
@@ -336,6 +327,20 @@ void BM_ParseConflicts(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseConflicts)->Unit(benchmark::kMillisecond);
 
+// The in-process part of the partial commit: the file's diff and the text
+// with one change left out.
+void BM_PartialText(benchmark::State& state) {
+    std::string base_text = commit_lines(false), work_text = commit_lines(true);
+    auto old_lines = zand::core::split_lines(base_text), new_lines = zand::core::split_lines(work_text);
+    auto hunks = zand::core::diff_lines(old_lines, new_lines);
+    std::vector<ExcludedHunk> left_out{
+        {hunks[0].old_start, hunks[0].old_end, zand::core::hunk_key(old_lines, new_lines, hunks[0])}};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(apply_included_hunks(base_text, work_text, left_out));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(work_text.size()));
+}
+BENCHMARK(BM_PartialText)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -345,7 +350,6 @@ int main(int argc, char** argv) {
     if (is("--make-ignore-tree", 2)) return make_ignore_tree(argv[2], argv[3]);
     if (is("--ignore", 2)) return ignore(argv[2], argv[3]);
     if (is("--make-text", 2)) return make_text(argv[2], size_t(std::atoll(argv[3])));
-    if (is("--conflicts", 1)) return conflicts(argv[2]);
     if (is("--partial-commit", 1)) return partial_commit(argv[2]);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

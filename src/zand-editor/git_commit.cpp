@@ -132,8 +132,10 @@ struct CommitSteps {
     GitResult<std::string> run(ProcessCommand command, std::chrono::seconds timeout = GIT_LISTING_TIMEOUT) const {
         return git_run_capture(std::move(command), timeout, std::make_shared<platform::ProcessCancel>());
     }
+    // --quiet: the summary git prints after a commit costs a diff of every
+    // committed file (seconds for a large one), and nothing reads it.
     ProcessCommand commit_command(bool only, const TemporaryIndex* index) const {
-        ProcessCommand command = git({"commit", "--file=-", "--cleanup=whitespace"}, index);
+        ProcessCommand command = git({"commit", "--file=-", "--cleanup=whitespace", "--quiet"}, index);
         if (request.amend) command.args.emplace_back("--amend");
         if (only) {
             command.args.insert(command.args.end(), {"--only", "--"});
@@ -167,7 +169,7 @@ GitResult<void> CommitSteps::commit_whole_index() const {
         auto added = run(with_paths(git({"add", "--all", "--"}), request.paths));
         if (!added) return std::unexpected(std::move(added).error());
     }
-    return git_run_with_stdin(git({"commit", "--file=-", "--cleanup=whitespace"}), request.message);
+    return git_run_with_stdin(git({"commit", "--file=-", "--cleanup=whitespace", "--quiet"}), request.message);
 }
 
 GitResult<void> CommitSteps::commit_whole_files() const {
