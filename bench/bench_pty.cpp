@@ -6,6 +6,9 @@
 // bytes. Goals: at least 500 MB/s; memory about the history's text and runs.
 //
 //   zand_bench_pty --write-stream=PATH   writes the stream for compare-pty
+//   zand_bench_pty --feed-once=MB        feeds the first MB of the stream once
+//                                        (for instruction counts: callgrind
+//                                        --toggle-collect=*feed_once*)
 #include "bench_report.h"
 #include "zand-pty/term.h"
 #include "zand-pty/vt_parser.h"
@@ -16,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <malloc.h>
@@ -125,10 +129,26 @@ void BM_HistoryMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_HistoryMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// One pass over the start of the stream, kept out of line so that a profiler
+// can count it alone.
+[[gnu::noinline]] size_t feed_once(std::string_view bytes) {
+    VtParser parser;
+    Term term = Term::new_term(200, 50, 10'000);
+    for (size_t at = 0; at < bytes.size(); at += 65536)
+        parser.advance(term, bytes.substr(at, 65536));
+    return term.history.size();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--feed-once=", 12) == 0) {
+            size_t bytes = std::min(mixed_stream().size(), size_t(std::atof(argv[i] + 12) * 1e6));
+            size_t rows = feed_once(std::string_view(mixed_stream()).substr(0, bytes));
+            std::printf("fed %zu bytes; %zu history rows\n", bytes, rows);
+            return 0;
+        }
         if (std::strncmp(argv[i], "--write-stream=", 15) == 0) {
             std::ofstream out(argv[i] + 15, std::ios::binary);
             const std::string& s = mixed_stream();

@@ -1,7 +1,15 @@
 // Term: creation, printing, C0 controls, cursor movement and saved cursors.
 #include "zand-pty/term.h"
 
+#include "zand-platform/utf8.h"
+
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zand::pty {
 
@@ -118,35 +126,121 @@ void Term::print_slow(char32_t c) {
     last_printed = c;
 }
 
-void Term::print_ascii(std::string_view text) {
-    size_t i = 0, n = text.size();
-    bool plain_pen = pen.underline.is_default() && pen.hyperlink == 0;
-    while (i < n) {
-        TermScreen& s = active_screen();
-        size_t col = s.cursor_column;
-        // The fast case: narrow chars with a plain pen that all land before
-        // the last column. Everything else goes through print.
-        if (!plain_pen || insert_mode || !ascii_charset() || s.pending_wrap || col + 1 >= columns) {
-            print(char32_t(uint8_t(text[i++])));
+namespace {
+
+// Writes n cells of ASCII text with the style of `proto` (whose code point is ignored).
+void write_ascii_cells(TermCell* out, const unsigned char* src, size_t n, const TermCell& proto) {
+    size_t k = 0;
+#if defined(__SSE2__)
+    // Sixteen chars at a time: each byte widened to a code point and joined
+    // with the style's other 12 bytes.
+    static_assert(sizeof(TermCell) == 16 && offsetof(TermCell, code_point) == 0);
+    __m128i style;
+    std::memcpy(&style, &proto, 16);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i fg = _mm_shuffle_epi32(style, _MM_SHUFFLE(1, 1, 1, 1));    // foreground in every lane
+    const __m128i rest = _mm_shuffle_epi32(style, _MM_SHUFFLE(3, 2, 3, 2));  // background, flags and extra twice
+    auto four = [&](__m128i cps, TermCell* o) {                              // four code points in 32-bit lanes
+        __m128i lo = _mm_unpacklo_epi32(cps, fg), hi = _mm_unpackhi_epi32(cps, fg);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi64(lo, rest));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 1), _mm_unpackhi_epi64(lo, rest));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2), _mm_unpacklo_epi64(hi, rest));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 3), _mm_unpackhi_epi64(hi, rest));
+    };
+    for (; k + 16 <= n; k += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+        __m128i lo16 = _mm_unpacklo_epi8(bytes, zero), hi16 = _mm_unpackhi_epi8(bytes, zero);
+        four(_mm_unpacklo_epi16(lo16, zero), out + k);
+        four(_mm_unpackhi_epi16(lo16, zero), out + k + 4);
+        four(_mm_unpacklo_epi16(hi16, zero), out + k + 8);
+        four(_mm_unpackhi_epi16(hi16, zero), out + k + 12);
+    }
+#endif
+    TermCell cell = proto;
+    for (; k < n; ++k) {
+        cell.code_point = char32_t(src[k]);
+        out[k] = cell;
+    }
+}
+
+// Length of the ASCII prefix of [p, end).
+size_t ascii_prefix(const unsigned char* p, const unsigned char* end) {
+    const unsigned char* a = p;
+#if defined(__SSE2__)
+    while (end - a >= 16) {
+        int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)));
+        if (high) return size_t(a - p) + size_t(__builtin_ctz(unsigned(high)));
+        a += 16;
+    }
+#endif
+    while (a < end && *a < 0x80)
+        ++a;
+    return size_t(a - p);
+}
+
+} // namespace
+
+void Term::print_text(std::string_view text) {
+    auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    auto* end = p + text.size();
+    while (p < end) {
+        p = print_run(p, end);
+        if (p == end) break;
+        // A char the run does not take (wrapping, the last column, a
+        // combining char, a pen with extras, …) goes through print.
+        platform::Utf8Step st = platform::utf8_decode(p, size_t(end - p));
+        print(st.cp);
+        p += st.len;
+    }
+}
+
+const unsigned char* Term::print_run(const unsigned char* p, const unsigned char* end) {
+    TermScreen& s = active_screen();
+    const size_t start = s.cursor_column;
+    // Chars are taken while they end before the last column (where the next
+    // one would wrap) and the pen needs no extra.
+    const size_t limit = columns - 1;
+    if (s.pending_wrap || insert_mode || !ascii_charset() || start >= limit || !pen.underline.is_default() ||
+        pen.hyperlink != 0)
+        return p;
+    CellRow& row = s.rows[s.cursor_row];
+    TermCell* cells = row.cells.data();
+    const TermCell proto{U' ', pen.foreground, pen.background, pen.flags, 0};
+    size_t col = start;
+    char32_t last = 0;
+    // Writing over the second half of a wide char blanks its first half, as
+    // put_char does; only the first cell written can be such a half.
+    auto begin_writing = [&] {
+        if (col == start && (cells[col].flags & attr::SPACER)) row.repair_spacer(col);
+    };
+    while (p < end && col < limit) {
+        if (*p < 0x80) {
+            size_t n = std::min(ascii_prefix(p, end), limit - col);
+            begin_writing();
+            write_ascii_cells(cells + col, p, n, proto);
+            col += n;
+            p += n;
+            last = char32_t(p[-1]);
             continue;
         }
-        size_t m = std::min(n - i, columns - 1 - col);
-        CellRow& row = s.rows[s.cursor_row];
-        TermCell* cells = row.cells.data() + col;
-        if (cells[0].flags & attr::SPACER) row.repair_spacer(col);
-        // A spacer right after the run loses its wide char (the run's last cell).
-        if (TermCell& after = cells[m]; after.flags & attr::SPACER) after = TermCell{U' ', {}, after.background, 0, 0};
-        TermCell proto{U' ', pen.foreground, pen.background, pen.flags, 0};
-        const char* src = text.data() + i;
-        for (size_t k = 0; k < m; ++k) {
-            proto.code_point = char32_t(uint8_t(src[k]));
-            cells[k] = proto;
-        }
-        dirty[s.cursor_row] = 1;
-        s.cursor_column = col + m;
-        last_printed = char32_t(uint8_t(src[m - 1]));
-        i += m;
+        platform::Utf8Step st = platform::utf8_decode(p, size_t(end - p));
+        size_t w = width_of(st.cp);
+        if (w == 0 || col + w > limit) break;
+        begin_writing();
+        cells[col] = TermCell{st.cp, pen.foreground, pen.background, uint16_t(pen.flags | (w == 2 ? attr::WIDE : 0)), 0};
+        if (w == 2)
+            cells[col + 1] = TermCell{U' ', pen.foreground, pen.background, uint16_t(pen.flags | attr::SPACER), 0};
+        col += w;
+        p += st.len;
+        last = st.cp;
     }
+    if (col == start) return p;
+    // A wide char whose first half was written over loses its second half.
+    if (TermCell& after = cells[col]; after.flags & attr::SPACER) after = TermCell{U' ', {}, after.background, 0, 0};
+    dirty[s.cursor_row] = 1;
+    s.cursor_column = col;
+    last_printed = last;
+    return p;
 }
 
 void Term::line_feed() {

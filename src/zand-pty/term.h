@@ -125,8 +125,10 @@ class Term {
 
     // ---- the parser's handler ----
     void print(char32_t c);
-    // A run of printable ASCII (0x20–0x7E), as print for each char but faster.
-    void print_ascii(std::string_view text);
+    // Text as the parser hands it over (bytes 0x20–0x7E and 0x80–0xFF, UTF-8
+    // decoded by maximal subparts): the same as print for each char, with
+    // runs of chars that need no wrapping or extras written in bulk.
+    void print_text(std::string_view text);
     void execute(uint8_t byte);
     void csi_dispatch(const CsiParams& params, std::string_view intermediates, bool overflow, uint8_t final);
     void esc_dispatch(std::string_view intermediates, uint8_t final);
@@ -228,6 +230,17 @@ class Term {
   private:
     Term() = default;
     void print_slow(char32_t c);
+    // Writes the chars at the start of [p, end) that fit before the last
+    // column with a plain pen; returns where it stopped.
+    const unsigned char* print_run(const unsigned char* p, const unsigned char* end);
+    // term_char_width through a small cache (text repeats its chars).
+    size_t width_of(char32_t c) {
+        uint32_t& e = m_widths[c & (m_widths.size() - 1)];
+        if ((e >> 2) == uint32_t(c)) return e & 3;
+        int w = term_char_width(c);
+        e = uint32_t(c) << 2 | uint32_t(w);
+        return size_t(w);
+    }
     bool ascii_charset() const { return (shift_out ? g1 : g0) == 0; }
     void clamp_cursor();
     void reset_screen(TermScreen& s);
@@ -241,6 +254,9 @@ class Term {
     void osc_color_reply(std::string_view first, Rgb c, bool bel);
     void reflow_resize(size_t new_columns, size_t new_rows, size_t kept, size_t cursor_row, size_t cursor_column,
                        bool pending_wrap);
+
+    // Code point << 2 | width, at code point mod 256 (a zero entry is U+0000, width 0).
+    std::array<uint32_t, 256> m_widths{};
 };
 
 // Percent-decoding of file URLs and command lines: "%" and two hex digits

@@ -15,6 +15,12 @@
 //   dcs_hook(params, intermediates, overflow, final), dcs_put(uint8_t),
 //   dcs_unhook()                         unhook comes with ST, ESC, CAN or SUB
 //   osc_dispatch(std::span<const std::string_view> params, bool ended_by_bel)
+// A handler may also take whole runs of text, which must have the effect of
+// print for each char the run decodes to:
+//   print_text(std::string_view)         bytes 0x20–0x7E and 0x80–0xFF that
+//                                        decode to whole chars (a cut or
+//                                        invalid sequence to U+FFFD by
+//                                        maximal subparts, as utf8_decode)
 // Our choices where the protocol of the terminal leaves them open: CSI and
 // DCS parameters hold 32 values (then the overflow flag), each saturating at
 // 65,535, an empty value reads 0; up to two intermediates, the private markers
@@ -25,6 +31,7 @@
 //
 // Not thread-safe: one parser per terminal.
 
+#include "zand-platform/utf8.h"
 #include "zand-platform/utf8_stream.h"
 
 #include <array>
@@ -33,6 +40,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zand::pty {
 
@@ -122,6 +133,9 @@ class VtParser {
     template <class H> State osc_string(H& h, uint8_t b);
     State sos_pm_apc_string(uint8_t b);
     template <class H> State step(H& h, uint8_t b);
+    // The end of the text that starts at p: the first control (below 0x20)
+    // or DEL, or the end.
+    static const unsigned char* text_run_end(const unsigned char* p, const unsigned char* end);
     // CsiEntry and CsiParam over a run of bytes (the hot path of colour output).
     template <class H> const unsigned char* csi_param_run(H& h, const unsigned char* p, const unsigned char* end);
 
@@ -187,6 +201,22 @@ inline bool executes(uint8_t b) {
 }
 } // namespace vt_detail
 
+inline const unsigned char* VtParser::text_run_end(const unsigned char* p, const unsigned char* end) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a byte ends the run when it is at most 0x1F or is 0x7F.
+    const __m128i c1f = _mm_set1_epi8(0x1F), del = _mm_set1_epi8(0x7F);
+    while (end - p >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, c1f), v), _mm_cmpeq_epi8(v, del));
+        if (int mask = _mm_movemask_epi8(stop)) return p + __builtin_ctz(unsigned(mask));
+        p += 16;
+    }
+#endif
+    while (p < end && *p >= 0x20 && *p != vt_detail::DEL)
+        ++p;
+    return p;
+}
+
 template <class H> void VtParser::advance(H& h, std::string_view data) {
     auto* p = reinterpret_cast<const unsigned char*>(data.data());
     auto* end = p + data.size();
@@ -222,6 +252,10 @@ const unsigned char* VtParser::csi_param_run(H& h, const unsigned char* p, const
             h.csi_dispatch(m_params, intermediates(), m_overflow, b);
             m_state = State::Ground;
             return p + 1;
+        } else if (b >= 0x3C && b <= 0x3F && m_state == State::CsiEntry) {
+            collect(b); // a private marker
+            m_state = State::CsiParam;
+            ++p;
         } else {
             m_state = step(h, b);
             ++p;
@@ -237,18 +271,26 @@ const unsigned char* VtParser::ground(H& h, const unsigned char* p, const unsign
     auto print = [&](char32_t c) { h.print(c); };
     while (p < end) {
         uint8_t b = *p;
-        if (b >= 0x20 && b < DEL && !m_utf8.has_pending()) {
-            // Printable ASCII: as a run when the handler takes runs.
-            const unsigned char* a = p + 1;
-            while (a < end && *a >= 0x20 && *a < DEL)
-                ++a;
-            if constexpr (requires { h.print_ascii(std::string_view()); }) {
-                h.print_ascii(std::string_view(reinterpret_cast<const char*>(p), size_t(a - p)));
-            } else {
-                for (const unsigned char* c = p; c < a; ++c)
-                    h.print(*c);
+        if constexpr (requires { h.print_text(std::string_view()); }) {
+            if (b >= 0x20 && b != DEL && !m_utf8.has_pending()) {
+                // A run of text up to the next control or DEL, handed over
+                // whole. A char cut by the end of the read stays for the
+                // decoder; a run that a control ends is complete (a cut char
+                // in it decodes to U+FFFD, as the decoder would make it).
+                const unsigned char* a = text_run_end(p, end);
+                const unsigned char* whole = a;
+                if (a == end && a[-1] >= 0x80)
+                    whole = p + platform::utf8_complete_len(
+                                    std::string_view(reinterpret_cast<const char*>(p), size_t(a - p)));
+                if (whole > p) {
+                    h.print_text(std::string_view(reinterpret_cast<const char*>(p), size_t(whole - p)));
+                    p = whole;
+                    continue;
+                }
             }
-            p = a;
+        } else if (b >= 0x20 && b < DEL && !m_utf8.has_pending()) {
+            h.print(b); // printable ASCII, a char at a time
+            ++p;
             continue;
         }
         if (b >= 0x20 && b != DEL) {
@@ -268,6 +310,14 @@ const unsigned char* VtParser::ground(H& h, const unsigned char* p, const unsign
         if (b == DEL) continue;
         if (b == ESC) {
             clear_sequence();
+            if (p < end && *p == '[') {
+                // CSI, the most common sequence: its parameters are read here
+                // without a trip through the state functions.
+                m_state = State::CsiEntry;
+                p = csi_param_run(h, p + 1, end);
+                if (m_state != State::Ground) return p;
+                continue;
+            }
             m_state = State::Escape;
             return p;
         }
