@@ -71,6 +71,9 @@ size_t utf8_complete_len(std::string_view s);
 // become U+FFFD).
 void utf8_append(std::string& out, char32_t cp);
 std::string utf8_encode(char32_t cp);
+// Writes the encoding (as utf8_append) at `out`, which has room for 4 bytes;
+// returns its length.
+inline size_t utf8_write(char* out, char32_t cp);
 // Encoded length of a scalar value.
 inline constexpr size_t utf8_len(char32_t cp) {
     return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
@@ -103,7 +106,31 @@ size_t count_line_feeds(std::string_view s);
 std::u32string utf8_to_u32(std::string_view s);
 std::string u32_to_utf8(std::u32string_view s);
 
-// ---- implementation of the hot decoder ----
+// ---- implementation of the hot coders ----
+inline size_t utf8_write(char* out, char32_t cp) {
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = REPLACEMENT_CHAR;
+    if (cp < 0x80) {
+        out[0] = char(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        out[0] = char(0xC0 | (cp >> 6));
+        out[1] = char(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        out[0] = char(0xE0 | (cp >> 12));
+        out[1] = char(0x80 | ((cp >> 6) & 0x3F));
+        out[2] = char(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    out[0] = char(0xF0 | (cp >> 18));
+    out[1] = char(0x80 | ((cp >> 12) & 0x3F));
+    out[2] = char(0x80 | ((cp >> 6) & 0x3F));
+    out[3] = char(0x80 | (cp & 0x3F));
+    return 4;
+}
+
 inline Utf8Step utf8_decode(const unsigned char* p, size_t n) {
     unsigned b0 = p[0];
     if (b0 < 0x80) return {char32_t(b0), 1, true};

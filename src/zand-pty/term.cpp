@@ -128,19 +128,17 @@ void Term::print_slow(char32_t c) {
 
 namespace {
 
-// Writes n cells of ASCII text with the style of `proto` (whose code point is ignored).
-void write_ascii_cells(TermCell* out, const unsigned char* src, size_t n, const TermCell& proto) {
+// Writes n cells of ASCII text in one style: `low` holds the foreground (its
+// code point bits are 0), `high` the cell's second word.
+void write_ascii_cells(TermCell* out, const unsigned char* src, size_t n, uint64_t low, uint64_t high) {
     size_t k = 0;
 #if defined(__SSE2__)
-    // Sixteen chars at a time: each byte widened to a code point and joined
-    // with the style's other 12 bytes.
-    static_assert(sizeof(TermCell) == 16 && offsetof(TermCell, code_point) == 0);
-    __m128i style;
-    std::memcpy(&style, &proto, 16);
+    // Each byte widened to a 32-bit code point and joined with the style's
+    // other 12 bytes: sixteen cells, then four at a time.
     const __m128i zero = _mm_setzero_si128();
-    const __m128i fg = _mm_shuffle_epi32(style, _MM_SHUFFLE(1, 1, 1, 1));    // foreground in every lane
-    const __m128i rest = _mm_shuffle_epi32(style, _MM_SHUFFLE(3, 2, 3, 2));  // background, flags and extra twice
-    auto four = [&](__m128i cps, TermCell* o) {                              // four code points in 32-bit lanes
+    const __m128i fg = _mm_set1_epi32(int(low >> 32));
+    const __m128i rest = _mm_set1_epi64x(int64_t(high));
+    auto four = [&](__m128i cps, TermCell* o) {
         __m128i lo = _mm_unpacklo_epi32(cps, fg), hi = _mm_unpackhi_epi32(cps, fg);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi64(lo, rest));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 1), _mm_unpackhi_epi64(lo, rest));
@@ -155,12 +153,15 @@ void write_ascii_cells(TermCell* out, const unsigned char* src, size_t n, const 
         four(_mm_unpacklo_epi16(hi16, zero), out + k + 8);
         four(_mm_unpackhi_epi16(hi16, zero), out + k + 12);
     }
-#endif
-    TermCell cell = proto;
-    for (; k < n; ++k) {
-        cell.code_point = char32_t(src[k]);
-        out[k] = cell;
+    for (; k + 4 <= n; k += 4) {
+        uint32_t word;
+        std::memcpy(&word, src + k, 4);
+        __m128i bytes = _mm_cvtsi32_si128(int(word));
+        four(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero), out + k);
     }
+#endif
+    for (; k < n; ++k)
+        store_cell(out + k, low | src[k], high);
 }
 
 // Length of the ASCII prefix of [p, end).
@@ -180,11 +181,21 @@ size_t ascii_prefix(const unsigned char* p, const unsigned char* end) {
 
 } // namespace
 
+void Term::print_ascii(std::string_view text) {
+    auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    auto* end = p + text.size();
+    while (p < end) {
+        p = print_run<true>(p, end);
+        if (p == end) break;
+        print(*p++); // wrapping, the last column, a pen with extras, …
+    }
+}
+
 void Term::print_text(std::string_view text) {
     auto* p = reinterpret_cast<const unsigned char*>(text.data());
     auto* end = p + text.size();
     while (p < end) {
-        p = print_run(p, end);
+        p = print_run<false>(p, end);
         if (p == end) break;
         // A char the run does not take (wrapping, the last column, a
         // combining char, a pen with extras, …) goes through print.
@@ -194,6 +205,7 @@ void Term::print_text(std::string_view text) {
     }
 }
 
+template <bool ascii_only>
 const unsigned char* Term::print_run(const unsigned char* p, const unsigned char* end) {
     TermScreen& s = active_screen();
     const size_t start = s.cursor_column;
@@ -205,36 +217,49 @@ const unsigned char* Term::print_run(const unsigned char* p, const unsigned char
         return p;
     CellRow& row = s.rows[s.cursor_row];
     TermCell* cells = row.cells.data();
-    const TermCell proto{U' ', pen.foreground, pen.background, pen.flags, 0};
-    size_t col = start;
-    char32_t last = 0;
     // Writing over the second half of a wide char blanks its first half, as
     // put_char does; only the first cell written can be such a half.
-    auto begin_writing = [&] {
-        if (col == start && (cells[col].flags & attr::SPACER)) row.repair_spacer(col);
+    auto first_write = [&] {
+        if (cells[start].flags & attr::SPACER) row.repair_spacer(start);
     };
-    while (p < end && col < limit) {
-        if (*p < 0x80) {
-            size_t n = std::min(ascii_prefix(p, end), limit - col);
-            begin_writing();
-            write_ascii_cells(cells + col, p, n, proto);
-            col += n;
-            p += n;
-            last = char32_t(p[-1]);
-            continue;
+    const uint64_t low = cell_low(0, pen.foreground);
+    const uint64_t high = cell_high(pen.background, pen.flags);
+    size_t col = start;
+    char32_t last = 0;
+    if constexpr (ascii_only) {
+        size_t n = std::min(size_t(end - p), limit - col);
+        first_write();
+        write_ascii_cells(cells + col, p, n, low, high);
+        col += n;
+        p += n;
+        last = char32_t(p[-1]);
+    } else {
+        while (p < end && col < limit) {
+            if (*p < 0x80) {
+                size_t n = std::min(ascii_prefix(p, end), limit - col);
+                if (col == start) first_write();
+                write_ascii_cells(cells + col, p, n, low, high);
+                col += n;
+                p += n;
+                last = char32_t(p[-1]);
+                continue;
+            }
+            platform::Utf8Step st = platform::utf8_decode(p, size_t(end - p));
+            size_t w = width_of(st.cp);
+            if (w == 0 || col + w > limit) break;
+            if (col == start) first_write();
+            if (w == 2) {
+                store_cell(cells + col, low | st.cp, high | uint64_t(attr::WIDE) << 32);
+                store_cell(cells + col + 1, low | U' ', high | uint64_t(attr::SPACER) << 32);
+            } else {
+                store_cell(cells + col, low | st.cp, high);
+            }
+            col += w;
+            p += st.len;
+            last = st.cp;
         }
-        platform::Utf8Step st = platform::utf8_decode(p, size_t(end - p));
-        size_t w = width_of(st.cp);
-        if (w == 0 || col + w > limit) break;
-        begin_writing();
-        cells[col] = TermCell{st.cp, pen.foreground, pen.background, uint16_t(pen.flags | (w == 2 ? attr::WIDE : 0)), 0};
-        if (w == 2)
-            cells[col + 1] = TermCell{U' ', pen.foreground, pen.background, uint16_t(pen.flags | attr::SPACER), 0};
-        col += w;
-        p += st.len;
-        last = st.cp;
+        if (col == start) return p;
     }
-    if (col == start) return p;
     // A wide char whose first half was written over loses its second half.
     if (TermCell& after = cells[col]; after.flags & attr::SPACER) after = TermCell{U' ', {}, after.background, 0, 0};
     dirty[s.cursor_row] = 1;

@@ -78,7 +78,7 @@ struct SavedCursor {
 };
 
 struct TermScreen {
-    std::vector<CellRow> rows;
+    ScreenRows rows;
     std::vector<uint8_t> keyboard_flags; // at most 16; the top is the current value
     size_t cursor_row = 0, cursor_column = 0;
     bool pending_wrap = false;
@@ -129,6 +129,8 @@ class Term {
     // decoded by maximal subparts): the same as print for each char, with
     // runs of chars that need no wrapping or extras written in bulk.
     void print_text(std::string_view text);
+    // The same for text known to be printable ASCII (0x20–0x7E).
+    void print_ascii(std::string_view text);
     void execute(uint8_t byte);
     void csi_dispatch(const CsiParams& params, std::string_view intermediates, bool overflow, uint8_t final);
     void esc_dispatch(std::string_view intermediates, uint8_t final);
@@ -232,7 +234,7 @@ class Term {
     void print_slow(char32_t c);
     // Writes the chars at the start of [p, end) that fit before the last
     // column with a plain pen; returns where it stopped.
-    const unsigned char* print_run(const unsigned char* p, const unsigned char* end);
+    template <bool ascii_only> const unsigned char* print_run(const unsigned char* p, const unsigned char* end);
     // term_char_width through a small cache (text repeats its chars).
     size_t width_of(char32_t c) {
         uint32_t& e = m_widths[c & (m_widths.size() - 1)];

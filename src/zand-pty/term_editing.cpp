@@ -11,13 +11,12 @@ void Term::scroll_up(size_t n) {
     if (n == 0) return;
     TermScreen& s = active_screen();
     bool to_history = scroll_top == 0 && !alternate_active;
-    auto first = s.rows.begin() + ptrdiff_t(scroll_top);
     for (size_t i = 0; i < n; ++i) {
-        CellRow& row = first[ptrdiff_t(i)];
+        CellRow& row = s.rows[scroll_top + i];
         if (to_history) history.push(row);
         row.reset(columns, pen.background);
     }
-    std::rotate(first, first + ptrdiff_t(n), s.rows.begin() + ptrdiff_t(scroll_bottom));
+    s.rows.rotate(scroll_top, scroll_top + n, scroll_bottom);
     if (scroll_top == 0 && scroll_bottom == rows) {
         if (full_redraw) return;
         if (n < dirty.size() && scroll_count + n < dirty.size()) {
@@ -38,11 +37,9 @@ void Term::scroll_down(size_t n) {
     n = std::min(n, scroll_bottom - scroll_top);
     if (n == 0) return;
     TermScreen& s = active_screen();
-    auto first = s.rows.begin() + ptrdiff_t(scroll_top);
-    auto last = s.rows.begin() + ptrdiff_t(scroll_bottom);
-    for (auto it = last - ptrdiff_t(n); it != last; ++it)
-        it->reset(columns, pen.background);
-    std::rotate(first, last - ptrdiff_t(n), last);
+    for (size_t r = scroll_bottom - n; r < scroll_bottom; ++r)
+        s.rows[r].reset(columns, pen.background);
+    s.rows.rotate(scroll_top, scroll_bottom - n, scroll_bottom);
     std::fill(dirty.begin() + ptrdiff_t(scroll_top), dirty.begin() + ptrdiff_t(scroll_bottom), 1);
 }
 
@@ -62,10 +59,9 @@ void Term::delete_lines(size_t n) {
     size_t row = s.cursor_row;
     if (row < scroll_top || row >= scroll_bottom) return;
     n = std::min(n, scroll_bottom - row);
-    auto first = s.rows.begin() + ptrdiff_t(row);
     for (size_t i = 0; i < n; ++i)
-        first[ptrdiff_t(i)].reset(columns, pen.background);
-    std::rotate(first, first + ptrdiff_t(n), s.rows.begin() + ptrdiff_t(scroll_bottom));
+        s.rows[row + i].reset(columns, pen.background);
+    s.rows.rotate(row, row + n, scroll_bottom);
     std::fill(dirty.begin() + ptrdiff_t(row), dirty.begin() + ptrdiff_t(scroll_bottom), 1);
     s.cursor_column = 0;
     s.pending_wrap = false;

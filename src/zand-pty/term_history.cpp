@@ -13,9 +13,9 @@ void HistoryRing::push(const CellRow& row) {
         row.to_wire_row(target);
     } else {
         // A new row keeps no room to grow: history is most of a terminal's
-        // memory. (A recycled row keeps its buffers, trimmed by to_wire_row.)
+        // memory. (The text gets its exact length; a recycled row keeps its
+        // buffers, trimmed by to_wire_row.)
         row.to_wire_row(target);
-        target.text.shrink_to_fit();
         target.runs.shrink_to_fit();
     }
     m_rows.push_back(std::move(target));

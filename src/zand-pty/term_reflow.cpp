@@ -153,7 +153,7 @@ void Term::resize(TerminalSize size) {
             kept = r;
             break;
         }
-    p.rows.resize(kept);
+    p.rows.linear().resize(kept);
     size_t effective = p.cursor_column + (p.pending_wrap ? 1 : 0);
     SavedCursor before{pen, p.cursor_row, p.cursor_column, p.pending_wrap, g0, g1, origin_mode, shift_out};
 
@@ -180,7 +180,7 @@ void Term::resize(TerminalSize size) {
         rows_out.resize(std::min(rows_out.size(), new_rows));
         while (rows_out.size() < new_rows)
             rows_out.emplace_back(columns);
-        p.rows = std::move(rows_out);
+        p.rows.linear() = std::move(rows_out);
         p.cursor_row = h + r - first;
     } else {
         reflow_resize(new_columns, new_rows, kept, p.cursor_row, effective, p.pending_wrap);
@@ -209,11 +209,12 @@ void Term::resize(TerminalSize size) {
 
     // The alternate screen is only cut or padded.
     TermScreen& a = alternate;
-    for (CellRow& row : a.rows)
+    std::vector<CellRow>& alternate_rows = a.rows.linear();
+    for (CellRow& row : alternate_rows)
         row.set_width(new_columns);
-    a.rows.resize(std::min(a.rows.size(), new_rows));
-    while (a.rows.size() < new_rows)
-        a.rows.emplace_back(new_columns);
+    alternate_rows.resize(std::min(alternate_rows.size(), new_rows));
+    while (alternate_rows.size() < new_rows)
+        alternate_rows.emplace_back(new_columns);
     a.cursor_row = std::min(a.cursor_row, new_rows - 1);
     a.cursor_column = std::min(a.cursor_column, new_columns - 1);
     a.pending_wrap = false;
@@ -278,15 +279,16 @@ void Term::reflow_resize(size_t new_columns, size_t new_rows, size_t kept, size_
             history.push_wire(std::move(wire));
         }
     }
-    p.rows.clear();
-    for (size_t i = first; i < count && p.rows.size() < new_rows; ++i) {
+    std::vector<CellRow>& screen = p.rows.linear();
+    screen.clear();
+    for (size_t i = first; i < count && screen.size() < new_rows; ++i) {
         if (auto* w = std::get_if<WireRow>(&out[i]))
-            p.rows.push_back(CellRow::from_wire_row(*w, new_columns));
+            screen.push_back(CellRow::from_wire_row(*w, new_columns));
         else
-            p.rows.push_back(std::move(std::get<CellRow>(out[i])));
+            screen.push_back(std::move(std::get<CellRow>(out[i])));
     }
-    while (p.rows.size() < new_rows)
-        p.rows.emplace_back(new_columns);
+    while (screen.size() < new_rows)
+        screen.emplace_back(new_columns);
     p.cursor_row = m - first;
     p.cursor_column = column;
 }

@@ -7,6 +7,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zand::pty {
 
 namespace {
@@ -26,6 +30,23 @@ void clear_keeping_background(TermCell& c) {
 }
 
 } // namespace
+
+void fill_cells(TermCell* at, size_t n, const TermCell& value) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    __m128i v;
+    std::memcpy(&v, &value, sizeof v);
+    auto* out = reinterpret_cast<__m128i*>(at);
+    for (; i + 4 <= n; i += 4) {
+        _mm_storeu_si128(out + i, v);
+        _mm_storeu_si128(out + i + 1, v);
+        _mm_storeu_si128(out + i + 2, v);
+        _mm_storeu_si128(out + i + 3, v);
+    }
+#endif
+    for (; i < n; ++i)
+        at[i] = value;
+}
 
 void CellRow::repair_spacer(size_t column) {
     if (column >= cells.size() || !(cells[column].flags & attr::SPACER)) return;
@@ -99,7 +120,10 @@ uint16_t CellRow::add_extra(CellExtra extra) {
 }
 
 void CellRow::reset(size_t columns, TermColor background) {
-    cells.assign(columns, blank_cell(background));
+    if (cells.size() == columns)
+        fill_cells(cells.data(), columns, blank_cell(background));
+    else
+        cells.assign(columns, blank_cell(background));
     extras.clear();
     wrapped = false;
     marks = 0;
@@ -108,7 +132,24 @@ void CellRow::reset(size_t columns, TermColor background) {
 }
 
 size_t CellRow::content_end() const {
+    // Blank as is_blank says: code point ' ', and no bits but the wrap gap
+    // in the background's tag, the flags and the extra index.
+    constexpr uint64_t HIGH_MASK = ~(uint64_t(attr::WRAP_GAP) << 32) & 0xFFFF'FFFF'0000'00FFull;
+    static_assert(offsetof(WireColor, tag) == 0);
     size_t n = cells.size();
+#if defined(__SSE2__)
+    const __m128i mask = _mm_set_epi64x(int64_t(HIGH_MASK), 0xFFFF'FFFF);
+    const __m128i blank = _mm_set_epi64x(0, ' ');
+    auto* at = reinterpret_cast<const __m128i*>(cells.data());
+    while (n >= 4) {
+        __m128i e = _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(_mm_loadu_si128(at + n - 1), mask), blank),
+                                  _mm_cmpeq_epi32(_mm_and_si128(_mm_loadu_si128(at + n - 2), mask), blank));
+        e = _mm_and_si128(e, _mm_cmpeq_epi32(_mm_and_si128(_mm_loadu_si128(at + n - 3), mask), blank));
+        e = _mm_and_si128(e, _mm_cmpeq_epi32(_mm_and_si128(_mm_loadu_si128(at + n - 4), mask), blank));
+        if (_mm_movemask_epi8(e) != 0xFFFF) break;
+        n -= 4;
+    }
+#endif
     while (n > 0 && cells[n - 1].is_blank())
         --n;
     return n;
@@ -116,49 +157,63 @@ size_t CellRow::content_end() const {
 
 namespace {
 
-// Whether two cells share a style: colours, extra index and flags but the
-// wide and spacer halves (one compare of 12 bytes).
-inline bool same_style(const TermCell& a, const TermCell& b) {
-    uint64_t ca, cb;
-    uint32_t fa, fb;
-    std::memcpy(&ca, reinterpret_cast<const char*>(&a) + offsetof(TermCell, foreground), 8);
-    std::memcpy(&cb, reinterpret_cast<const char*>(&b) + offsetof(TermCell, foreground), 8);
-    std::memcpy(&fa, reinterpret_cast<const char*>(&a) + offsetof(TermCell, flags), 4);
-    std::memcpy(&fb, reinterpret_cast<const char*>(&b) + offsetof(TermCell, flags), 4);
-    constexpr uint32_t HALVES = attr::WIDE | attr::SPACER; // flags are the low half of the word
-    return ca == cb && ((fa ^ fb) & ~HALVES) == 0;
+// Whether two runs have the same style (all but the start column: 16 bytes).
+inline bool same_run_style(const StyleRun& a, const StyleRun& b) {
+    constexpr size_t from = offsetof(StyleRun, foreground);
+    static_assert(offsetof(StyleRun, hyperlink) + sizeof(uint16_t) - from == 16 && sizeof(StyleRun) == from + 16);
+    return std::memcmp(reinterpret_cast<const char*>(&a) + from, reinterpret_cast<const char*>(&b) + from, 16) == 0;
 }
-static_assert(offsetof(TermCell, background) == offsetof(TermCell, foreground) + 4);
-static_assert(offsetof(TermCell, extra) == offsetof(TermCell, flags) + 2);
 
 } // namespace
 
 void CellRow::to_wire_row(WireRow& out) const {
-    out.text.clear();
     out.runs.clear();
     size_t n = wrapped ? cells.size() : content_end();
-    out.text.reserve(n);
-    const TermCell* prev = nullptr;
-    constexpr uint16_t HALVES = attr::WIDE | attr::SPACER;
+    // Two passes over the cells read as words (see cell_low): the style runs
+    // and the text's length, then the text written straight into its buffer.
+    constexpr uint64_t SPACER_BIT = uint64_t(attr::SPACER) << 32;
+    constexpr uint64_t HALVES = uint64_t(attr::WIDE | attr::SPACER) << 32;
+    auto load = [&](size_t i, uint64_t& low, uint64_t& high) {
+        std::memcpy(&low, reinterpret_cast<const char*>(&cells[i]), 8);
+        std::memcpy(&high, reinterpret_cast<const char*>(&cells[i]) + 8, 8);
+    };
+    uint64_t prev_fg = uint64_t(1) << 32, prev_high = 0; // no cell has that foreground
+    size_t bytes = 0;
     for (size_t i = 0; i < n; ++i) {
-        const TermCell& c = cells[i];
-        if (c.flags & attr::SPACER) continue;
-        const CellExtra* e = c.extra ? extra_of(c) : nullptr;
-        if (!prev || !same_style(*prev, c)) {
+        uint64_t low, high;
+        load(i, low, high);
+        if (high & SPACER_BIT) continue;
+        const CellExtra* e = (high >> 48) ? extra_of(cells[i]) : nullptr;
+        // A new style: the colours, flags (but the wide halves) or extra differ.
+        if ((low >> 32) != prev_fg || ((high ^ prev_high) & ~HALVES) != 0) {
+            const TermCell& c = cells[i];
             StyleRun run{uint16_t(i), c.foreground, c.background, e ? e->underline : TermColor{},
-                         uint16_t(c.flags & ~HALVES), uint16_t(e ? e->hyperlink : 0)};
-            const StyleRun* last = out.runs.empty() ? nullptr : &out.runs.back();
-            if (!last || last->foreground != run.foreground || last->background != run.background ||
-                last->underline != run.underline || last->flags != run.flags || last->hyperlink != run.hyperlink)
-                out.runs.push_back(run);
+                         uint16_t(c.flags & ~(attr::WIDE | attr::SPACER)), uint16_t(e ? e->hyperlink : 0)};
+            if (out.runs.empty() || !same_run_style(out.runs.back(), run)) out.runs.push_back(run);
         }
-        prev = &c;
-        if (c.code_point < 0x80)
-            out.text.push_back(char(c.code_point));
-        else
-            platform::utf8_append(out.text, c.code_point);
-        if (e) out.text += e->combining;
+        prev_fg = low >> 32;
+        prev_high = high;
+        bytes += platform::utf8_len(char32_t(uint32_t(low)));
+        if (e) bytes += e->combining.size();
     }
+    out.text.resize_and_overwrite(bytes, [&](char* text, size_t) {
+        char* w = text;
+        for (size_t i = 0; i < n; ++i) {
+            uint64_t low, high;
+            load(i, low, high);
+            if (high & SPACER_BIT) continue;
+            char32_t cp = char32_t(uint32_t(low));
+            if (cp < 0x80)
+                *w++ = char(cp);
+            else
+                w += platform::utf8_write(w, cp);
+            if (const CellExtra* e = (high >> 48) ? extra_of(cells[i]) : nullptr) {
+                std::memcpy(w, e->combining.data(), e->combining.size());
+                w += e->combining.size();
+            }
+        }
+        return size_t(w - text);
+    });
     if (out.runs.size() == 1) {
         const StyleRun& r = out.runs[0];
         if (r.foreground.is_default() && r.background.is_default() && r.underline.is_default() && r.flags == 0 &&
@@ -212,7 +267,7 @@ void CellRow::insert_blanks(size_t column, size_t n, TermColor background) {
     repair_spacer(column);
     repair_spacer(size - n);
     std::move_backward(cells.begin() + ptrdiff_t(column), cells.end() - ptrdiff_t(n), cells.end());
-    std::fill(cells.begin() + ptrdiff_t(column), cells.begin() + ptrdiff_t(column + n), blank_cell(background));
+    fill_cells(cells.data() + column, n, blank_cell(background));
 }
 
 void CellRow::delete_cells(size_t column, size_t n, TermColor background) {
@@ -222,7 +277,7 @@ void CellRow::delete_cells(size_t column, size_t n, TermColor background) {
     repair_spacer(column);
     repair_spacer(column + n);
     std::move(cells.begin() + ptrdiff_t(column + n), cells.end(), cells.begin() + ptrdiff_t(column));
-    std::fill(cells.end() - ptrdiff_t(n), cells.end(), blank_cell(background));
+    fill_cells(cells.data() + (size - n), n, blank_cell(background));
 }
 
 void CellRow::blank(size_t start, size_t end, TermColor background) {
@@ -230,7 +285,7 @@ void CellRow::blank(size_t start, size_t end, TermColor background) {
     if (start >= end) return;
     repair_spacer(start);
     repair_spacer(end);
-    std::fill(cells.begin() + ptrdiff_t(start), cells.begin() + ptrdiff_t(end), blank_cell(background));
+    fill_cells(cells.data() + start, end - start, blank_cell(background));
 }
 
 void CellRow::set_width(size_t columns) {
@@ -250,6 +305,27 @@ std::string CellRow::text() const {
         if (const CellExtra* e = extra_of(c)) s += e->combining;
     }
     return s;
+}
+
+void ScreenRows::rotate(size_t first, size_t middle, size_t last) {
+    if (first == middle || middle == last) return;
+    if (first == 0 && last == m_rows.size()) {
+        m_first = slot(middle); // the whole screen: the ring turns
+        return;
+    }
+    auto reverse = [&](size_t a, size_t b) {
+        for (; a + 1 < b; ++a, --b)
+            std::swap((*this)[a], (*this)[b - 1]);
+    };
+    reverse(first, middle);
+    reverse(middle, last);
+    reverse(first, last);
+}
+
+std::vector<CellRow>& ScreenRows::linear() {
+    std::rotate(m_rows.begin(), m_rows.begin() + ptrdiff_t(m_first), m_rows.end());
+    m_first = 0;
+    return m_rows;
 }
 
 } // namespace zand::pty

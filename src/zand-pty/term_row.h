@@ -5,8 +5,11 @@
 
 #include "zand-platform/unicode.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -40,6 +43,25 @@ struct TermCell {
     }
 };
 static_assert(sizeof(TermCell) == 16, "a cell is 16 bytes; rows are scanned on every update");
+
+// A cell as two 64-bit words, for the loops that write cells in bulk: the low
+// word is the code point and the foreground, the high word the background,
+// flags and extra index.
+static_assert(std::endian::native == std::endian::little);
+static_assert(offsetof(TermCell, foreground) == 4 && offsetof(TermCell, background) == 8 &&
+              offsetof(TermCell, flags) == 12 && offsetof(TermCell, extra) == 14);
+inline uint64_t cell_low(char32_t code_point, TermColor foreground) {
+    return uint64_t(code_point) | uint64_t(std::bit_cast<uint32_t>(foreground)) << 32;
+}
+inline uint64_t cell_high(TermColor background, uint16_t flags, uint16_t extra = 0) {
+    return uint64_t(std::bit_cast<uint32_t>(background)) | uint64_t(flags) << 32 | uint64_t(extra) << 48;
+}
+inline void store_cell(TermCell* at, uint64_t low, uint64_t high) {
+    std::memcpy(reinterpret_cast<char*>(at), &low, 8);
+    std::memcpy(reinterpret_cast<char*>(at) + 8, &high, 8);
+}
+// Sets n cells to `value`.
+void fill_cells(TermCell* at, size_t n, const TermCell& value);
 
 struct CellExtra {
     std::string combining; // UTF-8 of the zero-width chars after the base char
@@ -107,6 +129,63 @@ class CellRow {
 
   private:
     void compact_extras();
+};
+
+// The rows of a screen, top to bottom, held as a ring: scrolling the whole
+// screen turns the ring instead of moving every row. Edits that change the
+// number of rows go through linear().
+class ScreenRows {
+  public:
+    template <class Rows, class Row> class Iterator {
+      public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = CellRow;
+        using difference_type = std::ptrdiff_t;
+        using pointer = Row*;
+        using reference = Row&;
+        Iterator() = default;
+        Iterator(Rows* rows, size_t i) : m_rows(rows), m_i(i) {}
+        Row& operator*() const { return (*m_rows)[m_i]; }
+        Row* operator->() const { return &(*m_rows)[m_i]; }
+        Iterator& operator++() {
+            ++m_i;
+            return *this;
+        }
+        Iterator operator++(int) { return {m_rows, m_i++}; }
+        bool operator==(const Iterator& o) const { return m_i == o.m_i; }
+
+      private:
+        Rows* m_rows = nullptr;
+        size_t m_i = 0;
+    };
+    using iterator = Iterator<ScreenRows, CellRow>;
+    using const_iterator = Iterator<const ScreenRows, const CellRow>;
+
+    size_t size() const { return m_rows.size(); }
+    bool empty() const { return m_rows.empty(); }
+    CellRow& operator[](size_t i) { return m_rows[slot(i)]; }
+    const CellRow& operator[](size_t i) const { return m_rows[slot(i)]; }
+    iterator begin() { return {this, 0}; }
+    iterator end() { return {this, size()}; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+    void assign(size_t n, const CellRow& row) {
+        m_rows.assign(n, row);
+        m_first = 0;
+    }
+    // Rows [first, last) turned so that row `middle` comes first (as std::rotate).
+    void rotate(size_t first, size_t middle, size_t last);
+    // The rows as a vector, top row first.
+    std::vector<CellRow>& linear();
+
+  private:
+    size_t slot(size_t i) const {
+        i += m_first;
+        return i >= m_rows.size() ? i - m_rows.size() : i;
+    }
+    std::vector<CellRow> m_rows;
+    size_t m_first = 0; // slot of the top row
 };
 
 } // namespace zand::pty

@@ -15,12 +15,13 @@
 //   dcs_hook(params, intermediates, overflow, final), dcs_put(uint8_t),
 //   dcs_unhook()                         unhook comes with ST, ESC, CAN or SUB
 //   osc_dispatch(std::span<const std::string_view> params, bool ended_by_bel)
-// A handler may also take whole runs of text, which must have the effect of
-// print for each char the run decodes to:
+// A handler may also take whole runs of text (both calls or neither), which
+// must have the effect of print for each char the run decodes to:
 //   print_text(std::string_view)         bytes 0x20–0x7E and 0x80–0xFF that
 //                                        decode to whole chars (a cut or
 //                                        invalid sequence to U+FFFD by
 //                                        maximal subparts, as utf8_decode)
+//   print_ascii(std::string_view)        a run of bytes 0x20–0x7E only
 // Our choices where the protocol of the terminal leaves them open: CSI and
 // DCS parameters hold 32 values (then the overflow flag), each saturating at
 // 65,535, an empty value reads 0; up to two intermediates, the private markers
@@ -34,6 +35,7 @@
 #include "zand-platform/utf8.h"
 #include "zand-platform/utf8_stream.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -134,8 +136,8 @@ class VtParser {
     State sos_pm_apc_string(uint8_t b);
     template <class H> State step(H& h, uint8_t b);
     // The end of the text that starts at p: the first control (below 0x20)
-    // or DEL, or the end.
-    static const unsigned char* text_run_end(const unsigned char* p, const unsigned char* end);
+    // or DEL, or the end; `ascii` tells whether the text is all below 0x80.
+    static const unsigned char* text_run_end(const unsigned char* p, const unsigned char* end, bool& ascii);
     // CsiEntry and CsiParam over a run of bytes (the hot path of colour output).
     template <class H> const unsigned char* csi_param_run(H& h, const unsigned char* p, const unsigned char* end);
 
@@ -201,19 +203,27 @@ inline bool executes(uint8_t b) {
 }
 } // namespace vt_detail
 
-inline const unsigned char* VtParser::text_run_end(const unsigned char* p, const unsigned char* end) {
+inline const unsigned char* VtParser::text_run_end(const unsigned char* p, const unsigned char* end, bool& ascii) {
+    unsigned high = 0;
 #if defined(__SSE2__)
     // Sixteen bytes at a time: a byte ends the run when it is at most 0x1F or is 0x7F.
     const __m128i c1f = _mm_set1_epi8(0x1F), del = _mm_set1_epi8(0x7F);
     while (end - p >= 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, c1f), v), _mm_cmpeq_epi8(v, del));
-        if (int mask = _mm_movemask_epi8(stop)) return p + __builtin_ctz(unsigned(mask));
+        unsigned bits = unsigned(_mm_movemask_epi8(v));
+        if (unsigned mask = unsigned(_mm_movemask_epi8(stop))) {
+            unsigned at = unsigned(__builtin_ctz(mask));
+            ascii = (high | (bits & ((1u << at) - 1))) == 0;
+            return p + at;
+        }
+        high |= bits;
         p += 16;
     }
 #endif
     while (p < end && *p >= 0x20 && *p != vt_detail::DEL)
-        ++p;
+        high |= *p++ & 0x80;
+    ascii = high == 0;
     return p;
 }
 
@@ -233,35 +243,50 @@ template <class H> void VtParser::advance(H& h, std::string_view data) {
 
 template <class H>
 const unsigned char* VtParser::csi_param_run(H& h, const unsigned char* p, const unsigned char* end) {
-    // The parameters and final byte of a CSI, read in one loop; any other
-    // byte goes through the state's function.
+    // The parameters and final byte of a CSI, read in one loop with the
+    // value being read in a register; any other byte goes through the
+    // state's function.
+    uint32_t value = m_value;
+    State state = m_state;
+    auto push_value = [&] {
+        if (!m_params.push(uint16_t(value), m_value_is_sub)) m_overflow = true;
+        value = 0;
+    };
     while (p < end) {
         uint8_t b = *p;
-        if (b >= '0' && b <= '9') {
-            uint32_t v = m_value * 10u + (b - '0');
-            m_value = v > 65535 ? 65535 : uint16_t(v);
+        if (uint8_t(b - '0') <= 9) {
+            value = std::min<uint32_t>(value * 10 + uint32_t(b - '0'), 65535);
             m_param_started = true;
-            m_state = State::CsiParam;
+            state = State::CsiParam;
             ++p;
         } else if (b == ';' || b == ':') {
-            param_byte(b);
-            m_state = State::CsiParam;
+            m_param_started = true;
+            push_value();
+            m_value_is_sub = b == ':';
+            state = State::CsiParam;
             ++p;
         } else if (b >= 0x40 && b <= 0x7E) {
-            finish_params();
-            h.csi_dispatch(m_params, intermediates(), m_overflow, b);
+            if (m_param_started) push_value();
+            m_value = 0;
             m_state = State::Ground;
+            h.csi_dispatch(m_params, intermediates(), m_overflow, b);
             return p + 1;
-        } else if (b >= 0x3C && b <= 0x3F && m_state == State::CsiEntry) {
+        } else if (b >= 0x3C && b <= 0x3F && state == State::CsiEntry) {
             collect(b); // a private marker
-            m_state = State::CsiParam;
+            state = State::CsiParam;
             ++p;
         } else {
+            m_value = uint16_t(value);
+            m_state = state;
             m_state = step(h, b);
             ++p;
             if (m_state != State::CsiParam && m_state != State::CsiEntry) return p;
+            value = m_value;
+            state = m_state;
         }
     }
+    m_value = uint16_t(value);
+    m_state = state;
     return p;
 }
 
@@ -271,13 +296,19 @@ const unsigned char* VtParser::ground(H& h, const unsigned char* p, const unsign
     auto print = [&](char32_t c) { h.print(c); };
     while (p < end) {
         uint8_t b = *p;
-        if constexpr (requires { h.print_text(std::string_view()); }) {
+        if constexpr (requires { h.print_text(std::string_view()), h.print_ascii(std::string_view()); }) {
             if (b >= 0x20 && b != DEL && !m_utf8.has_pending()) {
                 // A run of text up to the next control or DEL, handed over
                 // whole. A char cut by the end of the read stays for the
                 // decoder; a run that a control ends is complete (a cut char
                 // in it decodes to U+FFFD, as the decoder would make it).
-                const unsigned char* a = text_run_end(p, end);
+                bool ascii;
+                const unsigned char* a = text_run_end(p, end, ascii);
+                if (ascii) {
+                    h.print_ascii(std::string_view(reinterpret_cast<const char*>(p), size_t(a - p)));
+                    p = a;
+                    continue;
+                }
                 const unsigned char* whole = a;
                 if (a == end && a[-1] >= 0x80)
                     whole = p + platform::utf8_complete_len(
