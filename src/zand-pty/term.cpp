@@ -238,25 +238,43 @@ const unsigned char* Term::print_run(const unsigned char* p, const unsigned char
             if (*p < 0x80) {
                 size_t n = std::min(ascii_prefix(p, end), limit - col);
                 if (col == start) first_write();
-                write_ascii_cells(cells + col, p, n, low, high);
+                if (n < 8) { // a word or a number between other chars
+                    for (size_t k = 0; k < n; ++k)
+                        store_cell(cells + col + k, low | p[k], high);
+                } else {
+                    write_ascii_cells(cells + col, p, n, low, high);
+                }
                 col += n;
                 p += n;
                 last = char32_t(p[-1]);
                 continue;
             }
-            platform::Utf8Step st = platform::utf8_decode(p, size_t(end - p));
-            size_t w = width_of(st.cp);
+            // The three-byte form of most CJK text decoded here; the
+            // others, E0 and ED leads (whose second byte has a narrower
+            // range) and anything invalid through utf8_decode.
+            char32_t cp;
+            size_t len;
+            if (unsigned b0 = p[0]; b0 >= 0xE1 && b0 <= 0xEF && b0 != 0xED && end - p >= 3 &&
+                                    (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+                cp = char32_t((b0 & 0x0F) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu));
+                len = 3;
+            } else {
+                platform::Utf8Step st = platform::utf8_decode(p, size_t(end - p));
+                cp = st.cp;
+                len = st.len;
+            }
+            size_t w = width_of(cp);
             if (w == 0 || col + w > limit) break;
             if (col == start) first_write();
             if (w == 2) {
-                store_cell(cells + col, low | st.cp, high | uint64_t(attr::WIDE) << 32);
+                store_cell(cells + col, low | cp, high | uint64_t(attr::WIDE) << 32);
                 store_cell(cells + col + 1, low | U' ', high | uint64_t(attr::SPACER) << 32);
             } else {
-                store_cell(cells + col, low | st.cp, high);
+                store_cell(cells + col, low | cp, high);
             }
             col += w;
-            p += st.len;
-            last = st.cp;
+            p += len;
+            last = cp;
         }
         if (col == start) return p;
     }

@@ -257,8 +257,8 @@ class Term {
     void reflow_resize(size_t new_columns, size_t new_rows, size_t kept, size_t cursor_row, size_t cursor_column,
                        bool pending_wrap);
 
-    // Code point << 2 | width, at code point mod 256 (a zero entry is U+0000, width 0).
-    std::array<uint32_t, 256> m_widths{};
+    // Code point << 2 | width, at code point mod 1024 (a zero entry is U+0000, width 0).
+    std::array<uint32_t, 1024> m_widths{};
 };
 
 // Percent-decoding of file URLs and command lines: "%" and two hex digits

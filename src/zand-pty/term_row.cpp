@@ -171,15 +171,44 @@ void CellRow::to_wire_row(WireRow& out) const {
     size_t n = wrapped ? cells.size() : content_end();
     // Two passes over the cells read as words (see cell_low): the style runs
     // and the text's length, then the text written straight into its buffer.
+    // Both take four cells at a time where they are plain ASCII: in the
+    // first pass in the style of the cell before them, in the second without
+    // a spacer or an extra.
     constexpr uint64_t SPACER_BIT = uint64_t(attr::SPACER) << 32;
     constexpr uint64_t HALVES = uint64_t(attr::WIDE | attr::SPACER) << 32;
     auto load = [&](size_t i, uint64_t& low, uint64_t& high) {
         std::memcpy(&low, reinterpret_cast<const char*>(&cells[i]), 8);
         std::memcpy(&high, reinterpret_cast<const char*>(&cells[i]) + 8, 8);
     };
+#if defined(__SSE2__)
+    auto* vcells = reinterpret_cast<const __m128i*>(cells.data());
+    // Code points of 0x80 and above.
+    const __m128i not_ascii = _mm_set_epi32(0, 0, 0, int(0xFFFF'FF80u));
+    // Whether the four cells at i, each ANDed with `mask`, all equal `want`.
+    auto four_match = [&](size_t i, __m128i mask, __m128i want) {
+        __m128i d = _mm_xor_si128(_mm_and_si128(_mm_loadu_si128(vcells + i), mask), want);
+        d = _mm_or_si128(d, _mm_xor_si128(_mm_and_si128(_mm_loadu_si128(vcells + i + 1), mask), want));
+        d = _mm_or_si128(d, _mm_xor_si128(_mm_and_si128(_mm_loadu_si128(vcells + i + 2), mask), want));
+        d = _mm_or_si128(d, _mm_xor_si128(_mm_and_si128(_mm_loadu_si128(vcells + i + 3), mask), want));
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(d, _mm_setzero_si128())) == 0xFFFF;
+    };
+#endif
     uint64_t prev_fg = uint64_t(1) << 32, prev_high = 0; // no cell has that foreground
     size_t bytes = 0;
     for (size_t i = 0; i < n; ++i) {
+#if defined(__SSE2__)
+        // Cells in the previous cell's style (which has no extra): no new
+        // run, a byte each.
+        if (prev_fg >> 32 == 0 && prev_high >> 48 == 0 && cells[i].code_point < 0x80) {
+            const __m128i mask = _mm_or_si128(not_ascii, _mm_set_epi32(-1, -1, -1, 0));
+            const __m128i want = _mm_set_epi64x(int64_t(prev_high), int64_t(prev_fg << 32));
+            while (i + 4 <= n && four_match(i, mask, want)) {
+                bytes += 4;
+                i += 4;
+            }
+            if (i == n) break;
+        }
+#endif
         uint64_t low, high;
         load(i, low, high);
         if (high & SPACER_BIT) continue;
@@ -199,6 +228,21 @@ void CellRow::to_wire_row(WireRow& out) const {
     out.text.resize_and_overwrite(bytes, [&](char* text, size_t) {
         char* w = text;
         for (size_t i = 0; i < n; ++i) {
+#if defined(__SSE2__)
+            // Four ASCII cells without a spacer or an extra: their code points packed to bytes.
+            const __m128i mask = _mm_or_si128(not_ascii, _mm_set_epi64x(int64_t(SPACER_BIT | 0xFFFFull << 48), 0));
+            while (i + 4 <= n && cells[i].code_point < 0x80 && four_match(i, mask, _mm_setzero_si128())) {
+                __m128i a = _mm_unpacklo_epi32(_mm_loadu_si128(vcells + i), _mm_loadu_si128(vcells + i + 1));
+                __m128i b = _mm_unpacklo_epi32(_mm_loadu_si128(vcells + i + 2), _mm_loadu_si128(vcells + i + 3));
+                __m128i cps = _mm_unpacklo_epi64(a, b); // four code points below 0x80
+                __m128i packed = _mm_packus_epi16(_mm_packs_epi32(cps, cps), cps);
+                uint32_t four = uint32_t(_mm_cvtsi128_si32(packed));
+                std::memcpy(w, &four, 4);
+                w += 4;
+                i += 4;
+            }
+            if (i == n) break;
+#endif
             uint64_t low, high;
             load(i, low, high);
             if (high & SPACER_BIT) continue;
