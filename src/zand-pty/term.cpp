@@ -87,10 +87,12 @@ void Term::print_slow(char32_t c) {
     if (!s.pending_wrap && !insert_mode && at + w < columns && pen.underline.is_default() && pen.hyperlink == 0) {
         // The common case (CJK, emoji, accented text in the middle of a row):
         // the char fits before the last column with a plain pen.
-        TermCell* cell = s.rows[s.cursor_row].cells.data() + at;
+        CellRow& row = s.rows[s.cursor_row];
+        TermCell* cell = row.cells.data() + at;
         if (((cell[0].flags | cell[w].flags) & attr::SPACER) == 0 && (w == 1 || !(cell[1].flags & attr::WIDE))) {
             cell[0] = TermCell{c, pen.foreground, pen.background, uint16_t(pen.flags | (w == 2 ? attr::WIDE : 0)), 0};
             if (w == 2) cell[1] = TermCell{U' ', pen.foreground, pen.background, uint16_t(pen.flags | attr::SPACER), 0};
+            row.wrote(at + w);
             dirty[s.cursor_row] = 1;
             s.cursor_column = at + w;
             last_printed = c;
@@ -109,6 +111,7 @@ void Term::print_slow(char32_t c) {
             CellRow& row = s.rows[s.cursor_row];
             row.blank(col, columns, TermColor{});
             row.cells[col].flags |= attr::WRAP_GAP;
+            row.wrote(col + 1);
             row.wrapped = true;
             mark_dirty(s.cursor_row);
             line_feed();
@@ -280,6 +283,7 @@ const unsigned char* Term::print_run(const unsigned char* p, const unsigned char
     }
     // A wide char whose first half was written over loses its second half.
     if (TermCell& after = cells[col]; after.flags & attr::SPACER) after = TermCell{U' ', {}, after.background, 0, 0};
+    row.wrote(col);
     dirty[s.cursor_row] = 1;
     s.cursor_column = col;
     last_printed = last;

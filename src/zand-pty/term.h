@@ -232,6 +232,8 @@ class Term {
   private:
     Term() = default;
     void print_slow(char32_t c);
+    // The CSI sequences that csi_dispatch does not handle itself.
+    [[gnu::noinline]] void csi_dispatch_rest(const CsiParams& params, std::string_view intermediates, uint8_t final);
     // Writes the chars at the start of [p, end) that fit before the last
     // column with a plain pen; returns where it stopped.
     template <bool ascii_only> const unsigned char* print_run(const unsigned char* p, const unsigned char* end);
@@ -270,11 +272,14 @@ std::string percent_decode_bytes(std::string_view bytes);
 inline void Term::print(char32_t c) {
     TermScreen& s = active_screen();
     if (c >= 0x20 && c < 0x7F && !insert_mode && ascii_charset() && !s.pending_wrap && s.cursor_column + 1 < columns) {
-        TermCell* cell = s.rows[s.cursor_row].cells.data() + s.cursor_column;
-        if (((cell[0].flags | cell[1].flags) & attr::SPACER) == 0 && pen.underline.is_default() && pen.hyperlink == 0)
+        CellRow& row = s.rows[s.cursor_row];
+        TermCell* cell = row.cells.data() + s.cursor_column;
+        if (((cell[0].flags | cell[1].flags) & attr::SPACER) == 0 && pen.underline.is_default() && pen.hyperlink == 0) {
             *cell = TermCell{c, pen.foreground, pen.background, pen.flags, 0};
-        else
-            s.rows[s.cursor_row].put_char(s.cursor_column, c, pen, false);
+            row.wrote(s.cursor_column + 1);
+        } else {
+            row.put_char(s.cursor_column, c, pen, false);
+        }
         ++s.cursor_column;
         dirty[s.cursor_row] = 1;
         last_printed = c;

@@ -166,6 +166,7 @@ void Term::esc_dispatch(std::string_view inter, uint8_t final) {
                 r.reset(columns, TermColor{});
                 for (TermCell& c : r.cells)
                     c.code_point = U'E';
+                r.wrote(r.cells.size());
             }
             scroll_top = 0;
             scroll_bottom = rows;

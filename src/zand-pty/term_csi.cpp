@@ -261,6 +261,28 @@ void Term::soft_reset() {
 
 void Term::csi_dispatch(const CsiParams& p, std::string_view inter, bool overflow, uint8_t final) {
     if (overflow) return;
+    if (inter.empty()) {
+        // What colour output and screen redraws send most, in a function
+        // small enough to enter cheaply; the rest in csi_dispatch_rest.
+        TermScreen& s = active_screen();
+        switch (final) {
+        case 'm': sgr(p); return;
+        case 'H':
+        case 'f': goto_pos(n1(p, 0) - 1, n1(p, 1) - 1); return;
+        case 'K': erase_in_line(p0(p, 0)); return;
+        case 'C':
+        case 'a':
+            s.cursor_column = std::min<size_t>(s.cursor_column + n1(p, 0), columns - 1);
+            clamp_cursor();
+            s.pending_wrap = false;
+            return;
+        default: break;
+        }
+    }
+    csi_dispatch_rest(p, inter, final);
+}
+
+void Term::csi_dispatch_rest(const CsiParams& p, std::string_view inter, uint8_t final) {
     TermScreen& s = active_screen();
     if (inter.empty()) {
         switch (final) {
@@ -271,12 +293,6 @@ void Term::csi_dispatch(const CsiParams& p, std::string_view inter, bool overflo
         case 'A': cursor_up(n1(p, 0)); return;
         case 'B':
         case 'e': cursor_down(n1(p, 0)); return;
-        case 'C':
-        case 'a':
-            s.cursor_column = std::min<size_t>(s.cursor_column + n1(p, 0), columns - 1);
-            clamp_cursor();
-            s.pending_wrap = false;
-            return;
         case 'D':
             s.cursor_column = s.cursor_column >= n1(p, 0) ? s.cursor_column - n1(p, 0) : 0;
             clamp_cursor();
@@ -296,11 +312,8 @@ void Term::csi_dispatch(const CsiParams& p, std::string_view inter, bool overflo
             clamp_cursor();
             s.pending_wrap = false;
             return;
-        case 'H':
-        case 'f': goto_pos(n1(p, 0) - 1, n1(p, 1) - 1); return;
         case 'I': tab_forward(n1(p, 0)); return;
         case 'J': erase_in_display(p0(p, 0)); return;
-        case 'K': erase_in_line(p0(p, 0)); return;
         case 'L': insert_lines(n1(p, 0)); return;
         case 'M': delete_lines(n1(p, 0)); return;
         case 'P':
@@ -339,7 +352,6 @@ void Term::csi_dispatch(const CsiParams& p, std::string_view inter, bool overflo
                 if (m == 20) modes = final == 'h' ? (modes | mode::NEW_LINE) : (modes & ~mode::NEW_LINE);
             }
             return;
-        case 'm': sgr(p); return;
         case 'n':
             if (!has(p, 0)) return;
             if (p0(p, 0) == 5) replies += "\033[0n";

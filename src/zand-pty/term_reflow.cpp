@@ -90,7 +90,10 @@ void reflow_line(std::vector<CellRow>& line, std::optional<CursorIn> cursor, boo
             continue;
         }
         if (fill + w > width) {
-            if (fill < width) cur.cells[fill] = TermCell{U' ', {}, {}, attr::WRAP_GAP, 0};
+            if (fill < width) {
+                cur.cells[fill] = TermCell{U' ', {}, {}, attr::WRAP_GAP, 0};
+                cur.wrote(fill + 1);
+            }
             finish_row(true);
         }
         if (cursor_at == k) cursor_out = CursorOut{out.size(), fill};
@@ -101,6 +104,7 @@ void reflow_line(std::vector<CellRow>& line, std::optional<CursorIn> cursor, boo
             cur.cells[fill + 1] = TermCell{U' ', cell.foreground, cell.background,
                                            uint16_t((cell.flags & ~attr::WIDE) | attr::SPACER), 0};
         fill += w;
+        cur.wrote(fill);
     }
     if (cursor_at && *cursor_at >= flat.size()) {
         if (pending_wrap || fill < width) {

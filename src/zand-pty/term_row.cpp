@@ -1,6 +1,7 @@
 // CellRow: writing, attaching, shifting and converting the cells of one row.
 #include "zand-pty/term_row.h"
 
+#include "zand-platform/invariant.h"
 #include "zand-platform/utf8.h"
 
 #include <algorithm>
@@ -76,6 +77,7 @@ uint16_t CellRow::put_char(size_t column, char32_t c, const TermPen& pen, bool w
         spacer.flags = uint16_t(pen.flags | attr::SPACER);
         spacer.extra = 0;
     }
+    wrote(after);
     return extra;
 }
 
@@ -92,6 +94,7 @@ void CellRow::append_combining(size_t column, char32_t c) {
     platform::utf8_append(e.combining, c);
     uint16_t index = add_extra(std::move(e));
     cells[column].extra = index; // the table may have been compacted: index the cell again
+    wrote(column + 1);
 }
 
 void CellRow::compact_extras() {
@@ -120,10 +123,12 @@ uint16_t CellRow::add_extra(CellExtra extra) {
 }
 
 void CellRow::reset(size_t columns, TermColor background) {
+    bool plain = background.is_default();
     if (cells.size() == columns)
-        fill_cells(cells.data(), columns, blank_cell(background));
+        fill_cells(cells.data(), plain ? std::min(m_blank_from, columns) : columns, blank_cell(background));
     else
         cells.assign(columns, blank_cell(background));
+    m_blank_from = plain ? 0 : columns;
     extras.clear();
     wrapped = false;
     marks = 0;
@@ -136,7 +141,11 @@ size_t CellRow::content_end() const {
     // in the background's tag, the flags and the extra index.
     constexpr uint64_t HIGH_MASK = ~(uint64_t(attr::WRAP_GAP) << 32) & 0xFFFF'FFFF'0000'00FFull;
     static_assert(offsetof(WireColor, tag) == 0);
-    size_t n = cells.size();
+    size_t n = std::min(cells.size(), m_blank_from);
+#if !defined(NDEBUG)
+    for (size_t i = n; i < cells.size(); ++i)
+        ZAND_INVARIANT(cells[i] == TermCell{}, "a cell written past the row's blank tail without wrote()");
+#endif
 #if defined(__SSE2__)
     const __m128i mask = _mm_set_epi64x(int64_t(HIGH_MASK), 0xFFFF'FFFF);
     const __m128i blank = _mm_set_epi64x(0, ' ');
@@ -195,6 +204,10 @@ void CellRow::to_wire_row(WireRow& out) const {
 #endif
     uint64_t prev_fg = uint64_t(1) << 32, prev_high = 0; // no cell has that foreground
     size_t bytes = 0;
+    // The first run waits here until a second one comes: a row of one plain
+    // style sends no runs, and so touches no run buffer.
+    StyleRun first;
+    bool has_first = false;
     for (size_t i = 0; i < n; ++i) {
 #if defined(__SSE2__)
         // Cells in the previous cell's style (which has no extra): no new
@@ -218,7 +231,13 @@ void CellRow::to_wire_row(WireRow& out) const {
             const TermCell& c = cells[i];
             StyleRun run{uint16_t(i), c.foreground, c.background, e ? e->underline : TermColor{},
                          uint16_t(c.flags & ~(attr::WIDE | attr::SPACER)), uint16_t(e ? e->hyperlink : 0)};
-            if (out.runs.empty() || !same_run_style(out.runs.back(), run)) out.runs.push_back(run);
+            if (!has_first) {
+                first = run;
+                has_first = true;
+            } else if (!same_run_style(out.runs.empty() ? first : out.runs.back(), run)) {
+                if (out.runs.empty()) out.runs.push_back(first);
+                out.runs.push_back(run);
+            }
         }
         prev_fg = low >> 32;
         prev_high = high;
@@ -258,11 +277,11 @@ void CellRow::to_wire_row(WireRow& out) const {
         }
         return size_t(w - text);
     });
-    if (out.runs.size() == 1) {
-        const StyleRun& r = out.runs[0];
-        if (r.foreground.is_default() && r.background.is_default() && r.underline.is_default() && r.flags == 0 &&
-            r.hyperlink == 0)
-            out.runs.clear();
+    if (has_first && out.runs.empty()) {
+        const StyleRun& r = first;
+        if (!r.foreground.is_default() || !r.background.is_default() || !r.underline.is_default() || r.flags != 0 ||
+            r.hyperlink != 0)
+            out.runs.push_back(first);
     }
     if (out.text.capacity() > 2 * out.text.size() + 64) out.text.shrink_to_fit();
     if (out.runs.capacity() > 2 * out.runs.size() + 4) out.runs.shrink_to_fit();
@@ -312,6 +331,7 @@ void CellRow::insert_blanks(size_t column, size_t n, TermColor background) {
     repair_spacer(size - n);
     std::move_backward(cells.begin() + ptrdiff_t(column), cells.end() - ptrdiff_t(n), cells.end());
     fill_cells(cells.data() + column, n, blank_cell(background));
+    wrote(size); // the content moved right
 }
 
 void CellRow::delete_cells(size_t column, size_t n, TermColor background) {
@@ -322,6 +342,7 @@ void CellRow::delete_cells(size_t column, size_t n, TermColor background) {
     repair_spacer(column + n);
     std::move(cells.begin() + ptrdiff_t(column + n), cells.end(), cells.begin() + ptrdiff_t(column));
     fill_cells(cells.data() + (size - n), n, blank_cell(background));
+    if (!background.is_default()) wrote(size);
 }
 
 void CellRow::blank(size_t start, size_t end, TermColor background) {
@@ -330,12 +351,14 @@ void CellRow::blank(size_t start, size_t end, TermColor background) {
     repair_spacer(start);
     repair_spacer(end);
     fill_cells(cells.data() + start, end - start, blank_cell(background));
+    if (!background.is_default()) wrote(end);
 }
 
 void CellRow::set_width(size_t columns) {
     if (columns < cells.size()) {
         repair_spacer(columns);
         cells.resize(columns);
+        m_blank_from = std::min(m_blank_from, columns);
     } else {
         cells.resize(columns, blank_cell({}));
     }

@@ -119,6 +119,12 @@ class CellRow {
     }
     // Display text of the cells (spacers skipped, combining text kept), for tests and debugging.
     std::string text() const;
+    // Code that writes `cells` directly tells the row how far it wrote:
+    // the row keeps where its untouched blank cells begin, so that scanning
+    // for its content and blanking it again skip them.
+    void wrote(size_t end) {
+        if (end > m_blank_from) m_blank_from = end;
+    }
 
     std::vector<TermCell> cells;
     std::vector<CellExtra> extras;
@@ -129,6 +135,8 @@ class CellRow {
 
   private:
     void compact_extras();
+    // Every cell from here on is TermCell{} (a reset on the default background).
+    size_t m_blank_from = 0;
 };
 
 // The rows of a screen, top to bottom, held as a ring: scrolling the whole

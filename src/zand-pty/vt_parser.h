@@ -79,6 +79,13 @@ class CsiParams {
         return true;
     }
     void clear() { m_count = m_groups = 0; }
+    // A value that starts a group; false when full.
+    bool push_group(uint16_t value) {
+        if (m_count == MAX_VALUES) return false;
+        m_group_start[m_groups++] = m_count;
+        m_values[m_count++] = value;
+        return true;
+    }
 
   private:
     std::array<uint16_t, MAX_VALUES> m_values{};
@@ -138,7 +145,11 @@ class VtParser {
     // The end of the text that starts at p: the first control (below 0x20)
     // or DEL, or the end; `ascii` tells whether the text is all below 0x80.
     static const unsigned char* text_run_end(const unsigned char* p, const unsigned char* end, bool& ascii);
-    // CsiEntry and CsiParam over a run of bytes (the hot path of colour output).
+    // The common CSI, digits and ";" then a final byte, read and dispatched
+    // in one loop when it lies whole in [p, end) (p after "ESC ["); nullptr
+    // for any other form, which the state machine then reads from the start.
+    template <class H> const unsigned char* csi_plain(H& h, const unsigned char* p, const unsigned char* end);
+    // CsiEntry and CsiParam over a run of bytes.
     template <class H> const unsigned char* csi_param_run(H& h, const unsigned char* p, const unsigned char* end);
 
     // Entering a sequence clears what the last one collected.
@@ -242,6 +253,31 @@ template <class H> void VtParser::advance(H& h, std::string_view data) {
 }
 
 template <class H>
+const unsigned char* VtParser::csi_plain(H& h, const unsigned char* p, const unsigned char* end) {
+    m_params.clear();
+    uint32_t value = 0;
+    bool started = false;
+    for (; p < end; ++p) {
+        uint8_t b = *p;
+        if (uint8_t(b - '0') <= 9) {
+            value = std::min<uint32_t>(value * 10 + uint32_t(b - '0'), 65535);
+            started = true;
+        } else if (b == ';') {
+            if (!m_params.push_group(uint16_t(value))) return nullptr; // the 33rd value: overflow
+            value = 0;
+            started = true;
+        } else if (b >= 0x40 && b <= 0x7E) {
+            if (started && !m_params.push_group(uint16_t(value))) return nullptr;
+            h.csi_dispatch(m_params, std::string_view(), false, b);
+            return p + 1;
+        } else {
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+template <class H>
 const unsigned char* VtParser::csi_param_run(H& h, const unsigned char* p, const unsigned char* end) {
     // The parameters and final byte of a CSI, read in one loop with the
     // value being read in a register; any other byte goes through the
@@ -340,15 +376,20 @@ const unsigned char* VtParser::ground(H& h, const unsigned char* p, const unsign
         ++p;
         if (b == DEL) continue;
         if (b == ESC) {
-            clear_sequence();
             if (p < end && *p == '[') {
                 // CSI, the most common sequence: its parameters are read here
                 // without a trip through the state functions.
+                if (const unsigned char* after = csi_plain(h, p + 1, end)) {
+                    p = after;
+                    continue;
+                }
+                clear_sequence();
                 m_state = State::CsiEntry;
                 p = csi_param_run(h, p + 1, end);
                 if (m_state != State::Ground) return p;
                 continue;
             }
+            clear_sequence();
             m_state = State::Escape;
             return p;
         }

@@ -58,6 +58,11 @@ inline std::string broken_invariant(const Term& t) {
                     return "lone spacer at " + std::to_string(r) + "," + std::to_string(c);
                 if (row.cells[c].extra > row.extras.size()) return "dangling extra";
             }
+            // The row keeps where its blank tail begins; every write must move it.
+            size_t end = row.cells.size();
+            while (end > 0 && row.cells[end - 1].is_blank())
+                --end;
+            if (row.content_end() != end) return "content end of row " + std::to_string(r);
         }
     }
     return {};
