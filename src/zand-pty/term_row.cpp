@@ -180,9 +180,9 @@ void CellRow::to_wire_row(WireRow& out) const {
     size_t n = wrapped ? cells.size() : content_end();
     // Two passes over the cells read as words (see cell_low): the style runs
     // and the text's length, then the text written straight into its buffer.
-    // Both take four cells at a time where they are plain ASCII: in the
-    // first pass in the style of the cell before them, in the second without
-    // a spacer or an extra.
+    // After a plain ASCII cell both take the cells that follow four at a
+    // time while they are plain ASCII too: in the first pass in that cell's
+    // style, in the second without a spacer or an extra.
     constexpr uint64_t SPACER_BIT = uint64_t(attr::SPACER) << 32;
     constexpr uint64_t HALVES = uint64_t(attr::WIDE | attr::SPACER) << 32;
     auto load = [&](size_t i, uint64_t& low, uint64_t& high) {
@@ -208,23 +208,13 @@ void CellRow::to_wire_row(WireRow& out) const {
     // style sends no runs, and so touches no run buffer.
     StyleRun first;
     bool has_first = false;
-    for (size_t i = 0; i < n; ++i) {
-#if defined(__SSE2__)
-        // Cells in the previous cell's style (which has no extra): no new
-        // run, a byte each.
-        if (prev_fg >> 32 == 0 && prev_high >> 48 == 0 && cells[i].code_point < 0x80) {
-            const __m128i mask = _mm_or_si128(not_ascii, _mm_set_epi32(-1, -1, -1, 0));
-            const __m128i want = _mm_set_epi64x(int64_t(prev_high), int64_t(prev_fg << 32));
-            while (i + 4 <= n && four_match(i, mask, want)) {
-                bytes += 4;
-                i += 4;
-            }
-            if (i == n) break;
-        }
-#endif
+    for (size_t i = 0; i < n;) {
         uint64_t low, high;
         load(i, low, high);
-        if (high & SPACER_BIT) continue;
+        if (high & SPACER_BIT) {
+            ++i;
+            continue;
+        }
         const CellExtra* e = (high >> 48) ? extra_of(cells[i]) : nullptr;
         // A new style: the colours, flags (but the wide halves) or extra differ.
         if ((low >> 32) != prev_fg || ((high ^ prev_high) & ~HALVES) != 0) {
@@ -243,34 +233,49 @@ void CellRow::to_wire_row(WireRow& out) const {
         prev_high = high;
         bytes += platform::utf8_len(char32_t(uint32_t(low)));
         if (e) bytes += e->combining.size();
+        ++i;
+#if defined(__SSE2__)
+        // Cells equal to this one but for their ASCII code point: no new run, a byte each.
+        if (uint32_t(low) < 0x80 && !e) {
+            const __m128i mask = _mm_or_si128(not_ascii, _mm_set_epi32(-1, -1, -1, 0));
+            const __m128i want = _mm_set_epi64x(int64_t(high), int64_t(low & ~uint64_t(0xFFFF'FFFF)));
+            while (i + 4 <= n && four_match(i, mask, want)) {
+                bytes += 4;
+                i += 4;
+            }
+        }
+#endif
     }
     out.text.resize_and_overwrite(bytes, [&](char* text, size_t) {
         char* w = text;
-        for (size_t i = 0; i < n; ++i) {
-#if defined(__SSE2__)
-            // Four ASCII cells without a spacer or an extra: their code points packed to bytes.
-            const __m128i mask = _mm_or_si128(not_ascii, _mm_set_epi64x(int64_t(SPACER_BIT | 0xFFFFull << 48), 0));
-            while (i + 4 <= n && cells[i].code_point < 0x80 && four_match(i, mask, _mm_setzero_si128())) {
-                __m128i a = _mm_unpacklo_epi32(_mm_loadu_si128(vcells + i), _mm_loadu_si128(vcells + i + 1));
-                __m128i b = _mm_unpacklo_epi32(_mm_loadu_si128(vcells + i + 2), _mm_loadu_si128(vcells + i + 3));
-                __m128i cps = _mm_unpacklo_epi64(a, b); // four code points below 0x80
-                __m128i packed = _mm_packus_epi16(_mm_packs_epi32(cps, cps), cps);
-                uint32_t four = uint32_t(_mm_cvtsi128_si32(packed));
-                std::memcpy(w, &four, 4);
-                w += 4;
-                i += 4;
-            }
-            if (i == n) break;
-#endif
+        for (size_t i = 0; i < n;) {
             uint64_t low, high;
             load(i, low, high);
+            ++i;
             if (high & SPACER_BIT) continue;
             char32_t cp = char32_t(uint32_t(low));
-            if (cp < 0x80)
-                *w++ = char(cp);
-            else
+            const CellExtra* e = (high >> 48) ? extra_of(cells[i - 1]) : nullptr;
+            if (cp >= 0x80) {
                 w += platform::utf8_write(w, cp);
-            if (const CellExtra* e = (high >> 48) ? extra_of(cells[i]) : nullptr) {
+            } else {
+                *w++ = char(cp);
+#if defined(__SSE2__)
+                // Four ASCII cells without a spacer or an extra: their code points packed to bytes.
+                const __m128i mask =
+                    _mm_or_si128(not_ascii, _mm_set_epi64x(int64_t(SPACER_BIT | 0xFFFFull << 48), 0));
+                while (!e && i + 4 <= n && four_match(i, mask, _mm_setzero_si128())) {
+                    __m128i a = _mm_unpacklo_epi32(_mm_loadu_si128(vcells + i), _mm_loadu_si128(vcells + i + 1));
+                    __m128i b = _mm_unpacklo_epi32(_mm_loadu_si128(vcells + i + 2), _mm_loadu_si128(vcells + i + 3));
+                    __m128i cps = _mm_unpacklo_epi64(a, b); // four code points below 0x80
+                    __m128i packed = _mm_packus_epi16(_mm_packs_epi32(cps, cps), cps);
+                    uint32_t four = uint32_t(_mm_cvtsi128_si32(packed));
+                    std::memcpy(w, &four, 4);
+                    w += 4;
+                    i += 4;
+                }
+#endif
+            }
+            if (e) {
                 std::memcpy(w, e->combining.data(), e->combining.size());
                 w += e->combining.size();
             }
