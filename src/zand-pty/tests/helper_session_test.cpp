@@ -90,8 +90,9 @@ TEST(HelperSession, ProgramChoiceArgumentZeroAndWorkingFolder) {
                               "argv0=" + report.string() + " pwd=" + std::filesystem::current_path().string()};
     for (uint16_t id = 1; id <= 3; ++id) {
         h.type(id, "echo \"argv0=$0 pwd=$(pwd)\"; exit\r");
-        EXPECT_TRUE(h.wait_until([&] { return h.has_exited(id); }));
-        EXPECT_TRUE(h.view(id).shows(expected[id - 1])) << h.view(id).text();
+        // The last screen update may come after the exit.
+        EXPECT_TRUE(h.wait_until([&] { return h.has_exited(id) && h.view(id).shows(expected[id - 1]); }))
+            << h.view(id).text();
     }
 }
 
