@@ -24,13 +24,13 @@ size_t first_grapheme_len_chars(std::string_view window_utf8);
 
 template <class Text> uint64_t grapheme_start_before(const Text& text, uint64_t offset) {
     LineCol pos = char_to_line_col(text, offset);
-    if (pos.column == 0) {
+    if (pos.char_in_line == 0) {
         if (pos.line == 0) return 0;
         return text.line_to_char(pos.line - 1) + text.line_len_chars(pos.line - 1);
     }
     uint64_t line_start = text.line_to_char(pos.line);
-    uint64_t from = pos.column > GRAPHEME_WINDOW ? pos.column - GRAPHEME_WINDOW : 0;
-    auto window = text.slice_string(line_start + from, line_start + pos.column);
+    uint64_t from = pos.char_in_line > GRAPHEME_WINDOW ? pos.char_in_line - GRAPHEME_WINDOW : 0;
+    auto window = text.slice_string(line_start + from, line_start + pos.char_in_line);
     return line_start + from + last_grapheme_start_chars(window);
 }
 
@@ -38,10 +38,10 @@ template <class Text> uint64_t next_grapheme_boundary(const Text& text, uint64_t
     LineCol pos = char_to_line_col(text, offset);
     uint64_t line_start = text.line_to_char(pos.line);
     uint64_t len = text.line_len_chars(pos.line);
-    if (pos.column < len) {
-        uint64_t to = std::min(len, pos.column + GRAPHEME_WINDOW);
-        auto window = text.slice_string(line_start + pos.column, line_start + to);
-        return line_start + pos.column + first_grapheme_len_chars(window);
+    if (pos.char_in_line < len) {
+        uint64_t to = std::min(len, pos.char_in_line + GRAPHEME_WINDOW);
+        auto window = text.slice_string(line_start + pos.char_in_line, line_start + to);
+        return line_start + pos.char_in_line + first_grapheme_len_chars(window);
     }
     if (pos.line + 1 < text.len_lines()) return text.line_to_char(pos.line + 1);
     return line_start + len;

@@ -21,9 +21,11 @@ class RopeSlice {
         : m_rope(&rope), m_start(std::min(char_start, rope.len_chars())),
           m_end(std::max(m_start, std::min(char_end, rope.len_chars()))) {}
     // A line of the rope, without its line break unless asked for.
-    static RopeSlice line(const platform::Rope& rope, size_t line, bool with_break = false) {
+    static RopeSlice line(const platform::Rope& rope, size_t line,
+                          platform::LineBreak line_break = platform::LineBreak::Dropped) {
         size_t start = rope.line_to_char(line);
-        size_t len = with_break ? rope.line_len_chars_with_break(line) : rope.line_len_chars(line);
+        size_t len = line_break == platform::LineBreak::Kept ? rope.line_len_chars_with_break(line)
+                                                               : rope.line_len_chars(line);
         return RopeSlice(rope, start, start + len);
     }
 

@@ -23,7 +23,7 @@ WordCharClass word_char_class(char32_t c) {
     return WordCharClass::Other;
 }
 
-bool line_opens_bracket(std::string_view line, std::string_view comment_prefix, bool single_quote_strings) {
+bool line_opens_bracket(std::string_view line, std::string_view comment_prefix, SingleQuote single_quote) {
     // Drop the prefix's trailing white space ("// " matches "//x" too).
     while (!comment_prefix.empty()) {
         size_t len = platform::utf8_prev_len(comment_prefix, comment_prefix.size());
@@ -57,7 +57,7 @@ bool line_opens_bracket(std::string_view line, std::string_view comment_prefix, 
                 quote = c;
                 break;
             case '\'':
-                if (single_quote_strings) quote = c;
+                if (single_quote == SingleQuote::OpensString) quote = c;
                 break;
             case '(':
             case '[':

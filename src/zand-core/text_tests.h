@@ -17,11 +17,13 @@ enum class WordCharClass : uint8_t { WhiteSpace = 0, Word = 1, Other = 2 };
 // chars) or other.
 WordCharClass word_char_class(char32_t c);
 
+// Whether a single quote opens a string in a language, or is a char of its own.
+enum class SingleQuote : uint8_t { Plain, OpensString };
+
 // Whether the text before the cursor leaves a bracket open, ignoring brackets
-// in strings and after the line-comment prefix. A single quote opens a string
-// only when `single_quote_strings` is set.
-bool line_opens_bracket(std::string_view line, std::string_view comment_prefix, bool single_quote_strings);
-bool line_opens_bracket(const RopeSlice& line, std::string_view comment_prefix, bool single_quote_strings);
+// in strings and after the line-comment prefix.
+bool line_opens_bracket(std::string_view line, std::string_view comment_prefix, SingleQuote single_quote);
+bool line_opens_bracket(const RopeSlice& line, std::string_view comment_prefix, SingleQuote single_quote);
 
 // The markup elements that never take a closing tag.
 inline constexpr std::array<std::string_view, 14> VOID_ELEMENTS = {

@@ -16,9 +16,9 @@ template <class F> auto with_text(const RopeSlice& slice, F&& f) {
 
 } // namespace
 
-bool line_opens_bracket(const RopeSlice& line, std::string_view comment_prefix, bool single_quote_strings) {
+bool line_opens_bracket(const RopeSlice& line, std::string_view comment_prefix, SingleQuote single_quote) {
     return with_text(line, [&](std::string_view text) {
-        return line_opens_bracket(text, comment_prefix, single_quote_strings);
+        return line_opens_bracket(text, comment_prefix, single_quote);
     });
 }
 

@@ -42,7 +42,7 @@ uint64_t DocumentText::line_to_char(uint64_t line) const {
 std::string DocumentText::line_text(uint64_t line) const {
     line = std::min(line, len_lines() - 1);
     if (const LargeText* t = large()) return t->read_line(line);
-    return rope()->line_string(size_t(line), false);
+    return rope()->line_string(size_t(line));
 }
 
 uint64_t DocumentText::line_len_chars(uint64_t line) const {

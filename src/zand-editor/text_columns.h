@@ -9,7 +9,7 @@
 
 namespace zand::editor {
 
-// (line, column in chars); offsets past the end are clamped, and an offset at
+// (line, char index in the line); offsets past the end are clamped, and an offset at
 // or inside a line break gives the end of the line's text.
 core::LineCol char_to_line_col(const DocumentText& text, uint64_t char_offset);
 

@@ -13,10 +13,6 @@ using namespace rope_detail;
 
 namespace {
 
-bool is_cont(char c) {
-    return utf8_is_continuation(static_cast<unsigned char>(c));
-}
-
 // The text as valid UTF-8, converting only when needed.
 std::string_view valid_text(std::string_view s, std::string& storage) {
     if (utf8_is_valid(s)) return s;
@@ -27,16 +23,16 @@ std::string_view valid_text(std::string_view s, std::string& storage) {
 // Copies the path down to the leaf holding char c (found with the same bias
 // as find_char), putting `leaves` in its place. Returns one node, or two when
 // a node on the way overflowed.
-Kids replace_leaf(const NodePtr& n, size_t c, bool left_bias, const Kids& leaves) {
+Kids replace_leaf(const NodePtr& n, size_t c, Bias bias, const Kids& leaves) {
     if (n->height == 0) return leaves;
     const Internal& in = as_internal(n.get());
     size_t i = 0;
     for (; i + 1 < in.count; ++i) {
         size_t cc = in.child_chars[i];
-        if (left_bias ? c <= cc : c < cc) break;
+        if (bias == Bias::Left ? c <= cc : c < cc) break;
         c -= cc;
     }
-    Kids r = replace_leaf(in.children[i], c, left_bias, leaves);
+    Kids r = replace_leaf(in.children[i], c, bias, leaves);
     Kids out;
     if (r.n == 1) {
         auto copy = std::make_shared<Internal>(in);
@@ -63,13 +59,9 @@ std::pair<Found, size_t> find_char_start(const Node* root, size_t b) {
     Found f = find_byte(root, b);
     std::string_view t = f.leaf->text;
     size_t local = b - f.before.bytes;
-    while (local > 0 && is_cont(t[local]))
+    while (local > 0 && utf8_is_continuation(t[local]))
         --local;
     return {f, local};
-}
-
-NodePtr root_of(const Kids& k) {
-    return k.n == 1 ? k.v[0] : make_internal(k.v.data(), k.n);
 }
 
 // Checks one subtree; `leaves` collects the leaves in order for the seam test.
@@ -200,7 +192,7 @@ void Rope::insert(size_t char_idx, std::string_view utf8) {
         // splitting when it overflows. Its first byte only changes at the very
         // start, and its last byte only when appending, so no CR LF seam can
         // appear unless the text ends with CR before another leaf.
-        Found f = find_char(m_root.get(), char_idx, true);
+        Found f = find_char(m_root.get(), char_idx, Bias::Left);
         std::string_view t = f.leaf->text;
         size_t off = valid_char_to_byte(t, char_idx - f.before.chars);
         bool last_leaf = f.before.bytes + t.size() == m_root->sums.bytes;
@@ -220,7 +212,7 @@ void Rope::insert(size_t char_idx, std::string_view utf8) {
                 for (auto& l : parts)
                     leaves.push(std::move(l));
             }
-            m_root = root_of(replace_leaf(m_root, char_idx, true, leaves));
+            m_root = root_of(replace_leaf(m_root, char_idx, Bias::Left, leaves));
             return;
         }
     }
@@ -255,7 +247,7 @@ void Rope::remove(size_t char_start, size_t char_end) {
             } else {
                 Kids leaves;
                 leaves.push(std::move(leaf));
-                m_root = root_of(replace_leaf(m_root, char_start, false, leaves));
+                m_root = root_of(replace_leaf(m_root, char_start, Bias::Right, leaves));
             }
             return;
         }
@@ -395,12 +387,12 @@ std::string Rope::to_string() const {
     return slice_bytes(0, len_bytes());
 }
 
-std::string Rope::line_string(size_t line, bool with_break) const {
+std::string Rope::line_string(size_t line, LineBreak line_break) const {
     if (line >= len_lines()) return {};
     size_t start = line_to_byte(line);
     size_t end = line_to_byte(line + 1);
     std::string s = slice_bytes(start, end);
-    if (!with_break) {
+    if (line_break == LineBreak::Dropped) {
         if (!s.empty() && s.back() == '\n') s.pop_back();
         if (!s.empty() && s.back() == '\r') s.pop_back();
     }

@@ -35,6 +35,9 @@ class RopeChunks;
 class RopeChars;
 class RopeLines;
 
+// Whether a line is taken with its line break or without it.
+enum class LineBreak : uint8_t { Dropped, Kept };
+
 class Rope {
   public:
     Rope();
@@ -93,7 +96,7 @@ class Rope {
     std::string slice_bytes(size_t byte_start, size_t byte_end) const;
     std::string to_string() const;
     // The text of a line, with or without its line break.
-    std::string line_string(size_t line, bool with_break = false) const;
+    std::string line_string(size_t line, LineBreak line_break = LineBreak::Dropped) const;
 
     // Iteration, starting anywhere.
     RopeChunks chunks() const;

@@ -100,7 +100,7 @@ std::optional<std::string> RopeLines::next() {
 std::optional<std::string> RopeLines::prev() {
     if (m_line == 0) return std::nullopt;
     m_cursor_set = false;
-    return m_rope.line_string(--m_line, true);
+    return m_rope.line_string(--m_line, LineBreak::Kept);
 }
 
 } // namespace zand::platform

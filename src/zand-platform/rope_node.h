@@ -125,6 +125,8 @@ NodePtr build_from_leaves(std::vector<NodePtr> level);
 // Regroups siblings into as few parents as fit, evenly, so each parent has at
 // least MIN_CHILDREN when there are several.
 Kids make_nodes(const Kids& kids);
+// The one node of a list, or a parent over several; null for none.
+NodePtr root_of(const Kids& k);
 
 // Collects valid UTF-8 (whole chars) into full leaves, then a tree.
 class LeafSink {
@@ -155,10 +157,12 @@ struct Found {
     const Leaf* leaf = nullptr;
     Sums before; // sums of everything left of the leaf
 };
-// Leaf holding byte b (b < end), or the last leaf when b is the end. With
-// `left_bias`, a b on a leaf boundary finds the leaf that ends there.
-Found find_byte(const Node* root, size_t b, bool left_bias = false);
-Found find_char(const Node* root, size_t c, bool left_bias = false);
+// Which leaf a position on the boundary between two leaves belongs to: the
+// one that starts there, or the one that ends there.
+enum class Bias : uint8_t { Right, Left };
+// Leaf holding byte b (b < end), or the last leaf when b is the end.
+Found find_byte(const Node* root, size_t b, Bias bias = Bias::Right);
+Found find_char(const Node* root, size_t c, Bias bias = Bias::Right);
 // Leaf holding the end of the k-th break (1 <= k <= breaks).
 Found find_break(const Node* root, size_t k);
 

@@ -13,10 +13,6 @@ namespace zand::platform::rope_detail {
 
 namespace {
 
-bool is_cont(char c) {
-    return utf8_is_continuation(static_cast<unsigned char>(c));
-}
-
 bool underfull(const Node* n) {
     return n->height == 0 ? as_leaf(n).text.size() < MIN_LEAF_BYTES : as_internal(n).count < MIN_CHILDREN;
 }
@@ -97,13 +93,13 @@ Kids join_left(const NodePtr& a, const Internal& b) {
     return make_nodes(kids);
 }
 
+} // namespace
+
 NodePtr root_of(const Kids& k) {
     if (k.n == 0) return nullptr;
     if (k.n == 1) return k.v[0];
     return make_internal(k.v.data(), k.n);
 }
-
-} // namespace
 
 size_t count_breaks(std::string_view t) {
     const char* p = t.data();
@@ -151,29 +147,22 @@ size_t pos_after_break(std::string_view t, size_t k) {
     ZAND_INVARIANT(false, "rope: break not in leaf");
 }
 
-// Continuation bytes (10xxxxxx) among eight: bit 7 set and bit 6 clear. The
-// flags are summed by a multiply (no popcount instruction in the baseline ISA).
-size_t continuation_bytes(uint64_t w) {
-    uint64_t flags = (w & ~(w << 1) & 0x8080808080808080ull) >> 7;
-    return size_t((flags * 0x0101010101010101ull) >> 56);
-}
-
 size_t valid_char_to_byte(std::string_view t, size_t k) {
     const char* p = t.data();
     size_t n = t.size(), i = 0;
     for (; i + 8 <= n; i += 8) {
         uint64_t w;
         std::memcpy(&w, p + i, 8);
-        size_t starts = 8 - continuation_bytes(w);
+        size_t starts = 8 - utf8_continuation_bytes_in_word(w);
         if (starts > k) break;
         k -= starts;
     }
     // Finish a char begun before this point, then step over k more.
-    while (i < n && is_cont(p[i]))
+    while (i < n && utf8_is_continuation(p[i]))
         ++i;
     for (; k > 0 && i < n; --k) {
         ++i;
-        while (i < n && is_cont(p[i]))
+        while (i < n && utf8_is_continuation(p[i]))
             ++i;
     }
     return i;
@@ -222,7 +211,7 @@ void split_text_into_leaves(std::string_view t, std::vector<NodePtr>& out) {
     size_t start = 0;
     for (size_t j = 1; j < k; ++j) {
         size_t cut = t.size() * j / k;
-        while (cut < t.size() && is_cont(t[cut]))
+        while (cut < t.size() && utf8_is_continuation(t[cut]))
             ++cut;
         if (cut < t.size() && t[cut - 1] == '\r' && t[cut] == '\n') ++cut;
         out.push_back(make_leaf(t.substr(start, cut - start)));
@@ -275,7 +264,7 @@ void LeafSink::push(std::string_view s) {
             return;
         }
         size_t take = room;
-        while (take > 0 && is_cont(s[take]))
+        while (take > 0 && utf8_is_continuation(s[take]))
             --take;
         m_cur.append(s.data(), take);
         s.remove_prefix(take);
@@ -387,9 +376,9 @@ std::pair<NodePtr, NodePtr> split_at(const NodePtr& n, size_t byte) {
 namespace {
 
 // Descends by one of the per-child measures to the leaf holding position x of
-// that measure; `left_bias` picks the left leaf when x falls on a boundary.
+// that measure; a left bias picks the left leaf when x falls on a boundary.
 template <std::array<size_t, MAX_CHILDREN> Internal::*Measure>
-Found find_by(const Node* n, size_t x, bool left_bias) {
+Found find_by(const Node* n, size_t x, Bias bias) {
     Found f;
     while (n->height > 0) {
         const Internal& in = as_internal(n);
@@ -397,7 +386,7 @@ Found find_by(const Node* n, size_t x, bool left_bias) {
         size_t i = 0;
         for (; i + 1 < in.count; ++i) {
             size_t m = measure[i];
-            if (left_bias ? x <= m : x < m) break;
+            if (bias == Bias::Left ? x <= m : x < m) break;
             x -= m;
             f.before += in.child_sums(i);
         }
@@ -409,17 +398,17 @@ Found find_by(const Node* n, size_t x, bool left_bias) {
 
 } // namespace
 
-Found find_byte(const Node* n, size_t b, bool left_bias) {
-    return find_by<&Internal::child_bytes>(n, b, left_bias);
+Found find_byte(const Node* n, size_t b, Bias bias) {
+    return find_by<&Internal::child_bytes>(n, b, bias);
 }
 
-Found find_char(const Node* n, size_t c, bool left_bias) {
-    return find_by<&Internal::child_chars>(n, c, left_bias);
+Found find_char(const Node* n, size_t c, Bias bias) {
+    return find_by<&Internal::child_chars>(n, c, bias);
 }
 
 // The k-th break ends in the leaf whose breaks reach k, so ties go left.
 Found find_break(const Node* n, size_t k) {
-    return find_by<&Internal::child_breaks>(n, k, true);
+    return find_by<&Internal::child_breaks>(n, k, Bias::Left);
 }
 
 char last_byte(const Node* n) {

@@ -82,6 +82,17 @@ inline constexpr size_t utf8_len(char32_t cp) {
 inline bool utf8_is_continuation(unsigned char b) {
     return (b & 0xC0) == 0x80;
 }
+inline bool utf8_is_continuation(char c) {
+    return utf8_is_continuation(static_cast<unsigned char>(c));
+}
+
+// Continuation bytes (10xxxxxx) among the eight bytes of a word: bit 7 set
+// and bit 6 clear gives a 1 in that byte, and the multiplication sums the
+// eight bytes into the top one (no popcount instruction in the baseline ISA).
+inline size_t utf8_continuation_bytes_in_word(uint64_t w) {
+    uint64_t ones = (w & ~(w << 1) & 0x8080808080808080ull) >> 7;
+    return size_t((ones * 0x0101010101010101ull) >> 56);
+}
 
 // Calls f(char32_t cp, size_t byte_offset, size_t len) for each char.
 template <class F> void utf8_for_each(std::string_view s, F&& f) {

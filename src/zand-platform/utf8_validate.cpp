@@ -241,13 +241,10 @@ size_t utf8_count_char_starts(std::string_view bytes) {
     for (; i + 8 <= n; i += 8) {
         uint64_t w;
         std::memcpy(&w, p + i, 8);
-        // Bit 7 set and bit 6 clear (10xxxxxx) gives a 1 in that byte; the
-        // multiplication sums the eight bytes into the top one.
-        uint64_t ones = (w & ~(w << 1) & HIGH_BITS) >> 7;
-        continuation += (ones * 0x0101010101010101ull) >> 56;
+        continuation += utf8_continuation_bytes_in_word(w);
     }
     for (; i < n; ++i)
-        continuation += (p[i] & 0xC0) == 0x80;
+        continuation += utf8_is_continuation(p[i]);
     return n - continuation;
 }
 

@@ -14,6 +14,7 @@
 #include <random>
 
 using namespace zand::core;
+using zand::platform::LineBreak;
 using zand::platform::Rope;
 
 namespace {
@@ -55,7 +56,8 @@ TEST(RopeForms, AgreeWithStringForms) {
             rope_slice_starts_with(slice, line.substr(0, zand::platform::utf8_char_to_byte(line, n / 2))),
             true);
         EXPECT_EQ(rope_slice_starts_with(slice, std::string(line) + "z"), false);
-        EXPECT_EQ(line_opens_bracket(slice, "// ", true), line_opens_bracket(line, "// ", true));
+        EXPECT_EQ(line_opens_bracket(slice, "// ", SingleQuote::OpensString),
+                  line_opens_bracket(line, "// ", SingleQuote::OpensString));
         EXPECT_EQ(opens_unclosed_tag(slice, slice), opens_unclosed_tag(line, line));
         for (size_t limit : {size_t(100), size_t(1000)}) {
             std::string a, b;
@@ -66,7 +68,7 @@ TEST(RopeForms, AgreeWithStringForms) {
         auto wrap = wrap_line_breaks(zand::platform::utf8_to_u32(line), 37, 4);
         for (size_t i = 0; i <= n; i += 1 + n / 17)
             EXPECT_EQ(visual_column_in_row(slice, wrap, i, 4), visual_column_in_row(line, wrap, i, 4));
-        EXPECT_EQ(line_break_len(RopeSlice::line(rope, k, true)), 2u);
+        EXPECT_EQ(line_break_len(RopeSlice::line(rope, k, LineBreak::Kept)), 2u);
     }
 }
 
@@ -85,6 +87,6 @@ TEST(RopeForms, VoteAndGraphemesOverARope) {
     EXPECT_EQ(grapheme_start_before(r, 4), 2u);
     EXPECT_EQ(next_grapheme_boundary(r, 2), 4u);
     EXPECT_EQ(snap_to_grapheme_boundary(r, 3), 1u);
-    EXPECT_EQ(line_break_len(RopeSlice::line(r, 0, true)), 2u);
-    EXPECT_EQ(line_break_len(RopeSlice::line(r, 1, true)), 0u);
+    EXPECT_EQ(line_break_len(RopeSlice::line(r, 0, LineBreak::Kept)), 2u);
+    EXPECT_EQ(line_break_len(RopeSlice::line(r, 1, LineBreak::Kept)), 0u);
 }

@@ -16,25 +16,26 @@ TEST(TextTests, WordCharClass) {
 TEST(TextTests, LineOpensBracket) {
     struct Case {
         std::string_view line, prefix;
-        bool single_quotes, open;
+        SingleQuote single_quote;
+        bool open;
     } cases[] = {
-        {"if (a && f(b)", "// ", false, true},
-        {"foo(bar) // (", "// ", false, false},
-        {"x = \"{\"", "// ", false, false},
-        {"x = \"\\\"{\"", "// ", false, false}, // escaped quote inside the string
-        {")(", "// ", false, true},             // a stray closer is forgotten
-        {"x = '('", "// ", false, true},
-        {"x = '('", "// ", true, false},
-        {"a = `(`", "", false, false},
-        {"f(x, //y", "// ", false, true}, // the trimmed prefix matches without its space
-        {"f(x # y", "   ", false, true},  // a blank prefix turns comments off
-        {"# (", "# ", false, false},
-        {"{[(", "", false, true},
-        {"{[()]}", "", false, false},
-        {"\"unterminated (", "", false, false},
+        {"if (a && f(b)", "// ", SingleQuote::Plain, true},
+        {"foo(bar) // (", "// ", SingleQuote::Plain, false},
+        {"x = \"{\"", "// ", SingleQuote::Plain, false},
+        {"x = \"\\\"{\"", "// ", SingleQuote::Plain, false}, // escaped quote inside the string
+        {")(", "// ", SingleQuote::Plain, true},             // a stray closer is forgotten
+        {"x = '('", "// ", SingleQuote::Plain, true},
+        {"x = '('", "// ", SingleQuote::OpensString, false},
+        {"a = `(`", "", SingleQuote::Plain, false},
+        {"f(x, //y", "// ", SingleQuote::Plain, true}, // the trimmed prefix matches without its space
+        {"f(x # y", "   ", SingleQuote::Plain, true},  // a blank prefix turns comments off
+        {"# (", "# ", SingleQuote::Plain, false},
+        {"{[(", "", SingleQuote::Plain, true},
+        {"{[()]}", "", SingleQuote::Plain, false},
+        {"\"unterminated (", "", SingleQuote::Plain, false},
     };
     for (auto& c : cases)
-        EXPECT_EQ(line_opens_bracket(c.line, c.prefix, c.single_quotes), c.open) << c.line;
+        EXPECT_EQ(line_opens_bracket(c.line, c.prefix, c.single_quote), c.open) << c.line;
 }
 
 TEST(TextTests, OpensUnclosedTag) {
