@@ -1,5 +1,6 @@
 #include "zand-core/line_ending.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -46,29 +47,38 @@ bool LineEndingTally::feed(std::string_view piece) {
         }
         if (lines() >= VOTE_LINES) return false;
     }
+    // The text is searched a window at a time, so the vote stops soon after
+    // its last line; in a window the next LF and the next CR are each searched
+    // for again only once passed, so every byte is looked at once per kind.
+    constexpr size_t WINDOW = 65536;
     while (p < end) {
-        // Scan for the next CR or LF; memchr twice keeps the common case fast.
-        const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-        const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t((lf ? lf : end) - p)));
-        if (cr) {
-            if (cr + 1 == end) {
-                m_pending_cr = true;
-                return true;
-            }
-            if (cr[1] == '\n') {
-                ++m_crlf;
-                p = cr + 2;
+        const char* stop = end - p > ptrdiff_t(WINDOW) ? p + WINDOW : end;
+        auto find = [&](char c) { return static_cast<const char*>(std::memchr(p, c, size_t(stop - p))); };
+        const char* lf = find('\n');
+        const char* cr = find('\r');
+        while (lf || cr) {
+            if (cr && (!lf || cr < lf)) {
+                if (cr + 1 == end) {
+                    m_pending_cr = true;
+                    return true;
+                }
+                if (cr[1] == '\n') {
+                    ++m_crlf;
+                    p = cr + 2;
+                } else {
+                    ++m_cr;
+                    p = cr + 1;
+                }
             } else {
-                ++m_cr;
-                p = cr + 1;
+                ++m_lf;
+                p = lf + 1;
             }
-        } else if (lf) {
-            ++m_lf;
-            p = lf + 1;
-        } else {
-            break;
+            if (lines() >= VOTE_LINES) return false;
+            if (p >= stop) break;
+            if (lf && lf < p) lf = find('\n');
+            if (cr && cr < p) cr = find('\r');
         }
-        if (lines() >= VOTE_LINES) return false;
+        p = std::max(p, stop);
     }
     return true;
 }

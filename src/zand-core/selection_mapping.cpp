@@ -1,27 +1,247 @@
 #include "zand-core/selection_mapping.h"
 
+#include "zand-core/change_list.h"
 #include "zand-platform/utf8.h"
 
 #include <algorithm>
 
 namespace zand::core {
 
-Selection map_range_through_changes(uint64_t anchor, uint64_t head, std::span<const TextChange> changes) {
-    const bool forward = anchor < head;
-    const bool backward = anchor > head;
-    auto map_end = [](uint64_t p, bool is_range_start, uint64_t s, uint64_t r, uint64_t i) -> uint64_t {
-        if (p < s) return p;
-        if (p == s && is_range_start) return p;
-        if (p - s < r) return s;
-        return p - r + i;
-    };
-    for (const auto& c : changes) {
-        uint64_t r = platform::utf8_char_count(c.removed);
-        uint64_t i = platform::utf8_char_count(c.inserted);
-        anchor = map_end(anchor, forward, c.offset, r, i);
-        head = map_end(head, backward, c.offset, r, i);
+namespace {
+
+thread_local uint64_t t_steps = 0;
+
+std::vector<ChangeExtent> extents_of(std::span<const TextChange> changes) {
+    std::vector<ChangeExtent> out;
+    out.reserve(changes.size());
+    for (const TextChange& c : changes)
+        out.push_back({c.offset, c.removed.len_chars(), platform::utf8_char_count(c.inserted)});
+    return out;
+}
+
+// One end through one change: `range_start` for the start of a non-empty
+// range, which stays before an insertion at it.
+uint64_t map_end(uint64_t p, bool range_start, const ChangeExtent& c) {
+    ++t_steps;
+    if (p < c.at) return p;
+    if (p == c.at && range_start) return p;
+    if (p - c.at < c.removed) return c.at;
+    return p - c.removed + c.inserted;
+}
+
+Selection map_through_extents(Selection s, std::span<const ChangeExtent> changes) {
+    const bool forward = s.anchor < s.head;
+    const bool backward = s.anchor > s.head;
+    for (const ChangeExtent& c : changes) {
+        s.anchor = map_end(s.anchor, forward, c);
+        s.head = map_end(s.head, backward, c);
     }
-    return {anchor, head};
+    return s;
+}
+
+// The sorted edits of a list with the sizes the mappers need.
+struct EditTable {
+    std::vector<uint64_t> start, end, inserted;
+    EditTable(std::span<const SortedEdit> edits, std::span<const ChangeExtent> changes) {
+        for (const SortedEdit& e : edits) {
+            start.push_back(e.start);
+            end.push_back(e.end);
+            inserted.push_back(changes[e.change].inserted);
+        }
+    }
+    size_t size() const { return start.size(); }
+};
+
+constexpr uint64_t UNKNOWN = ~uint64_t(0);
+
+// Positions through an ascending list (each change after the text the one
+// before inserted). A position p passes change j (moves by its size) when it
+// lies at or after the change's end, unless it starts a range at the change's
+// start; the first change it does not pass decides: before it, p only moves
+// by the changes passed; inside its removed text, p collapses to where the
+// change put its text, and a collapse onto an empty insertion goes on as a
+// position at the change's end.
+class AscendingMapper {
+  public:
+    explicit AscendingMapper(EditTable table) : m(std::move(table)) {
+        size_t n = m.size();
+        m_added.resize(n + 1);
+        m_taken.resize(n + 1);
+        for (size_t j = 0; j < n; ++j) {
+            m_added[j + 1] = m_added[j] + m.inserted[j];
+            m_taken[j + 1] = m_taken[j] + (m.end[j] - m.start[j]);
+        }
+        for (auto& memo : m_collapsed)
+            memo.assign(n, UNKNOWN);
+    }
+
+    uint64_t map(uint64_t p, bool range_start) {
+        size_t j = first_not_passed(p, range_start, 0);
+        if (!collapses(p, range_start, j)) return shifted(p, j);
+        return collapsed(j, range_start);
+    }
+
+  private:
+    size_t first_not_passed(uint64_t p, bool range_start, size_t from) const {
+        size_t lo = from, hi = m.size();
+        while (lo < hi) {
+            size_t mid = lo + (hi - lo) / 2;
+            ++t_steps;
+            bool passed = m.end[mid] <= p && !(range_start && m.start[mid] == p);
+            if (passed)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    }
+    bool collapses(uint64_t p, bool range_start, size_t j) const {
+        if (j == m.size() || p < m.start[j]) return false;
+        return !(p == m.start[j] && range_start);
+    }
+    // p in the text after the changes before j (p is at or past their ends).
+    uint64_t shifted(uint64_t p, size_t j) const { return p - m_taken[j] + m_added[j]; }
+
+    // Where a position collapsed by change j ends up.
+    uint64_t collapsed(size_t j, bool range_start) {
+        std::vector<uint64_t>& memo = m_collapsed[range_start];
+        std::vector<size_t> chain;
+        uint64_t result = UNKNOWN;
+        for (;;) {
+            if (memo[j] != UNKNOWN) {
+                result = memo[j];
+                break;
+            }
+            chain.push_back(j);
+            uint64_t here = shifted(m.start[j], j); // where change j puts its text
+            if (m.inserted[j] > 0) {
+                result = here; // every later change starts after that text
+                break;
+            }
+            uint64_t p = m.end[j];
+            size_t next = first_not_passed(p, range_start, j + 1);
+            if (!collapses(p, range_start, next)) {
+                result = shifted(p, next);
+                break;
+            }
+            j = next;
+        }
+        for (size_t k : chain)
+            memo[k] = result;
+        return result;
+    }
+
+    EditTable m;
+    std::vector<uint64_t> m_added, m_taken;
+    std::vector<uint64_t> m_collapsed[2]; // by range_start
+};
+
+// Positions through a descending list (each change before the one before
+// it). The changes above a position leave it alone; the highest one that
+// reaches it moves it past its text or collapses it to its start; from there
+// every lower change lies at or before the position and moves it by its size,
+// except an insertion exactly at a range start, which the start stays before.
+// Such a meeting needs the position to sit on a lower change's end, so it is
+// followed change by change (and remembered) only then.
+class DescendingMapper {
+  public:
+    explicit DescendingMapper(EditTable table) : m(std::move(table)) {
+        size_t n = m.size();
+        m_below.resize(n + 1);
+        for (size_t j = 0; j < n; ++j)
+            m_below[j + 1] = m_below[j] + (__int128(m.inserted[j]) - __int128(m.end[j] - m.start[j]));
+        m_arrived.assign(n, UNKNOWN);
+    }
+
+    uint64_t map(uint64_t p, bool range_start) {
+        // The highest change (in position) that reaches p.
+        size_t lo = 0, hi = m.size();
+        while (lo < hi) {
+            size_t mid = lo + (hi - lo) / 2;
+            ++t_steps;
+            bool reaches = m.start[mid] < p || (m.start[mid] == p && !range_start);
+            if (reaches)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        if (lo == 0) return p;
+        size_t j = lo - 1;
+        uint64_t q = p < m.end[j] ? m.start[j] : p - (m.end[j] - m.start[j]) + m.inserted[j];
+        if (range_start && j > 0 && q == m.end[j - 1]) return arrived(j - 1);
+        return below(q, j);
+    }
+
+  private:
+    // q moved by every change below j.
+    uint64_t below(uint64_t q, size_t j) const { return uint64_t(__int128(q) + m_below[j]); }
+
+    // Where a range start that reaches change k at its end ends up.
+    uint64_t arrived(size_t k) {
+        std::vector<size_t> chain;
+        uint64_t result = UNKNOWN;
+        for (;;) {
+            if (m_arrived[k] != UNKNOWN) {
+                result = m_arrived[k];
+                break;
+            }
+            chain.push_back(k);
+            ++t_steps;
+            // An insertion right at the start stays after it; anything else is passed.
+            uint64_t q = m.start[k] == m.end[k] ? m.end[k] : m.start[k] + m.inserted[k];
+            if (k == 0 || q != m.end[k - 1]) {
+                result = below(q, k);
+                break;
+            }
+            --k;
+        }
+        for (size_t c : chain)
+            m_arrived[c] = result;
+        return result;
+    }
+
+    EditTable m;
+    std::vector<__int128> m_below; // shift of the changes below each index
+    std::vector<uint64_t> m_arrived;
+};
+
+} // namespace
+
+uint64_t selection_mapping_steps() {
+    return t_steps;
+}
+
+Selection map_range_through_changes(uint64_t anchor, uint64_t head, std::span<const TextChange> changes) {
+    std::vector<ChangeExtent> extents = extents_of(changes);
+    return map_through_extents({anchor, head}, extents);
+}
+
+std::vector<Selection> map_selections_through_changes(std::span<const Selection> selections,
+                                                      std::span<const TextChange> changes) {
+    std::vector<ChangeExtent> extents = extents_of(changes);
+    std::vector<Selection> out;
+    out.reserve(selections.size());
+    auto edits = sorted_edits_of(extents, std::nullopt);
+    if (!edits) {
+        for (const Selection& s : selections)
+            out.push_back(map_through_extents(s, extents));
+        return out;
+    }
+    auto map_all = [&](auto mapper) {
+        for (const Selection& s : selections) {
+            const bool forward = s.anchor < s.head;
+            const bool backward = s.anchor > s.head;
+            out.push_back({mapper.map(s.anchor, forward), mapper.map(s.head, backward)});
+        }
+    };
+    // A list that runs both ways (one change, or insertions at one spot)
+    // comes back in list order.
+    bool descending = edits->size() > 1 && edits->front().change != 0;
+    if (descending)
+        map_all(DescendingMapper(EditTable(*edits, extents)));
+    else
+        map_all(AscendingMapper(EditTable(*edits, extents)));
+    return out;
 }
 
 NormalizedSelections normalize_selections(std::vector<Selection> selections, uint64_t primary) {

@@ -18,6 +18,18 @@ namespace zand::core {
 // once, from the arguments.
 Selection map_range_through_changes(uint64_t anchor, uint64_t head, std::span<const TextChange> changes);
 
+// Carries many selections through one change list, each as
+// map_range_through_changes would. A list whose changes run one way (as
+// typing at several cursors or a replace-all gives) costs one pass over the
+// changes and a binary search per selection end; an interleaved list is
+// mapped change by change for each selection.
+std::vector<Selection> map_selections_through_changes(std::span<const Selection> selections,
+                                                      std::span<const TextChange> changes);
+
+// Steps the mappings have taken on this thread (an end through a change, a
+// probe of a binary search), for tests that guard their cost.
+uint64_t selection_mapping_steps();
+
 struct NormalizedSelections {
     std::vector<Selection> selections;
     uint64_t primary = 0;

@@ -29,7 +29,7 @@ uint64_t text_memory_estimate(const std::string& text) {
 }
 
 uint64_t change_memory_estimate(const TextChange& change) {
-    return text_memory_estimate(change.removed) + text_memory_estimate(change.inserted) + CHANGE_RECORD_BYTES;
+    return change.removed.memory_estimate() + text_memory_estimate(change.inserted) + CHANGE_RECORD_BYTES;
 }
 
 bool text_has_whitespace(std::string_view text) {

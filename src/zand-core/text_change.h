@@ -1,6 +1,12 @@
 #pragma once
 // One change of an edit: `removed` taken out at char offset `offset` and
 // `inserted` put in its place.
+//
+// The one convention for change lists: the changes apply in list order, and
+// each change's offset refers to the text as the changes before it in the
+// list left it. A list is reverted by reverting its changes in reverse order.
+
+#include "zand-core/removed_text.h"
 
 #include <cstdint>
 #include <span>
@@ -10,7 +16,7 @@
 namespace zand::core {
 
 struct TextChange {
-    std::string removed;
+    RemovedText removed; // held without a copy when large (see removed_text.h)
     std::string inserted;
     uint64_t offset = 0; // char offset in the text as the earlier changes of its list left it
 

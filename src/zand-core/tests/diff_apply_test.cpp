@@ -15,8 +15,9 @@ namespace {
 std::string apply_in_order(std::string text, const std::vector<TextChange>& changes) {
     for (const auto& c : changes) {
         size_t b = zand::platform::utf8_char_to_byte(text, c.offset);
-        EXPECT_EQ(text.substr(b, c.removed.size()), c.removed);
-        text.replace(b, c.removed.size(), c.inserted);
+        const std::string& removed = *c.removed.string();
+        EXPECT_EQ(text.substr(b, removed.size()), removed);
+        text.replace(b, removed.size(), c.inserted);
     }
     return text;
 }

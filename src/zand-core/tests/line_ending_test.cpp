@@ -29,6 +29,9 @@ TEST(LineEnding, Vote) {
         {"a\r", LineEnding::Cr}, // a final lone CR
         {"\r\r\n\r", LineEnding::Cr},
         {"\n\r\n\r\n", LineEnding::CrLf},
+        // A CR LF across the 64 KiB search window stays one break.
+        {std::string(65535, 'x') + "\r\n" + lines(1, "\r\n") + lines(1, "\n"), LineEnding::CrLf},
+        {std::string(200000, 'x') + lines(3, "\r"), LineEnding::Cr},
     };
     for (auto& c : cases)
         EXPECT_EQ(vote_line_ending(c.text), c.expected) << c.text.substr(0, 40);

@@ -100,8 +100,10 @@ TEST(SelectionMappingProperty, MappedSelectionsStayInRangeAndNormalize) {
             uint64_t inserted = pick(0, 6);
             TextChange c;
             c.offset = at;
+            std::string removed_text;
             for (uint64_t k = 0; k < removed; ++k)
-                c.removed += alphabet[pick(0, 5)];
+                removed_text += alphabet[pick(0, 5)];
+            c.removed = removed_text;
             for (uint64_t k = 0; k < inserted; ++k)
                 c.inserted += alphabet[pick(0, 5)];
             changes.push_back(std::move(c));
@@ -147,4 +149,77 @@ TEST(SelectionMappingProperty, MappedSelectionsStayInRangeAndNormalize) {
         }
     }
     EXPECT_TRUE(saw_overlap_before_normalize);
+}
+
+// Many selections through one list in one pass give what mapping each
+// selection change by change gives: lists ascending, descending and
+// interleaved, with changes that touch, insert at one spot or delete
+// side by side, and ends that sit on every change boundary.
+TEST(MapSelectionsThroughChanges, AgreesWithOneByOneMapping) {
+    std::mt19937_64 rng(77);
+    auto pick = [&](uint64_t lo, uint64_t hi) { return std::uniform_int_distribution<uint64_t>(lo, hi)(rng); };
+    for (int round = 0; round < 3000; ++round) {
+        uint64_t len = pick(0, 30);
+        std::vector<TextChange> changes;
+        int order = int(pick(0, 2));
+        uint64_t at = order == 1 ? len : 0;
+        for (uint64_t i = 0, n = pick(1, 6); i < n; ++i) {
+            // Small steps make touching changes and shared spots common.
+            uint64_t removed = pick(0, 3) == 0 ? 0 : pick(0, 3);
+            std::string inserted(pick(0, 3) == 0 ? 0 : pick(0, 2), 'x');
+            if (order == 0) {
+                at += pick(0, 2);
+                if (at > len) break;
+                removed = std::min(removed, len - at);
+            } else if (order == 1) {
+                uint64_t back = pick(0, 2) + removed;
+                if (back > at) break;
+                at -= back;
+            } else {
+                at = pick(0, len);
+                removed = std::min(removed, len - at);
+            }
+            changes.push_back({std::string(removed, 'r'), inserted, at});
+            len = len - removed + inserted.size();
+            if (order == 0) at += inserted.size();
+        }
+        std::vector<Selection> sels;
+        for (uint64_t i = 0, n = pick(1, 8); i < n; ++i)
+            sels.push_back({pick(0, 32), pick(0, 32)});
+        std::vector<Selection> expected;
+        for (const Selection& s : sels)
+            expected.push_back(map_range_through_changes(s.anchor, s.head, changes));
+        ASSERT_EQ(map_selections_through_changes(sels, changes), expected) << "round " << round;
+    }
+}
+
+// 2,000 cursors typing at once: the mapping costs a pass and a binary search
+// per end, not a walk over every change for every cursor.
+TEST(MapSelectionsThroughChanges, TypingAtManyCursorsIsNotQuadratic) {
+    const uint64_t n = 2000;
+    std::vector<Selection> cursors;
+    std::vector<TextChange> changes;
+    for (uint64_t i = 0; i < n; ++i) {
+        cursors.push_back({i * 10, i * 10});
+        changes.push_back({"", "x", i * 11}); // offsets count the earlier insertions
+    }
+    uint64_t before = selection_mapping_steps();
+    std::vector<Selection> mapped = map_selections_through_changes(cursors, changes);
+    uint64_t steps = selection_mapping_steps() - before;
+    EXPECT_EQ(mapped[n - 1], (Selection{(n - 1) * 11 + 1, (n - 1) * 11 + 1}));
+    EXPECT_LT(steps, 2 * n * 16); // two ends, at most 12 probes each
+
+    // A replace-all's shape: from the last match to the first, here side by
+    // side, so every range start meets the chain of deletions below it.
+    std::vector<Selection> ranges;
+    std::vector<TextChange> deletions;
+    for (uint64_t i = 0; i < n; ++i) {
+        ranges.push_back({i, i + 1});
+        deletions.push_back({"d", "", n - 1 - i});
+    }
+    before = selection_mapping_steps();
+    mapped = map_selections_through_changes(ranges, deletions);
+    steps = selection_mapping_steps() - before;
+    EXPECT_EQ(mapped[n / 2], (Selection{0, 0}));
+    EXPECT_LT(steps, 2 * n * 16);
 }
