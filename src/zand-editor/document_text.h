@@ -5,6 +5,16 @@
 // Positions are char offsets; lines count from 0. Rope lines end at LF, CR LF
 // or a lone CR; large-text lines end at LF alone (a CR before it belongs to
 // the line for offsets and is dropped from the line's text).
+//
+// A large text reads its file, and reads can fail. The queries that views use
+// to show and move (lines, positions, slice_string) answer what they can
+// then: the start of the piece for a position, an empty text for a line or a
+// slice. Whatever copies or saves text uses read_range, range_byte_len and
+// removed_text, which return the error; an edit that cannot read leaves the
+// text as it was and returns the error.
+//
+// Threads: the const methods may run on several threads at once while no
+// edit runs (see LargeText); the rest need the text to themselves.
 
 #include "zand-core/text_change.h"
 #include "zand-editor/large_text.h"
@@ -23,14 +33,22 @@ namespace zand::editor {
 
 using zand::platform::Rope;
 
+using core::RemovedText;
 using core::TextChange;
 
-// One change as applied: `removed` chars at `at` become `inserted`.
+// One change as applied, in the convention of change lists (text_change.h):
+// `removed` chars at `at` become `inserted`, or the held text `restored`
+// when set (an undo putting back what a change took out).
 struct TextEditSpec {
     uint64_t at = 0;
     uint64_t removed = 0;
     std::string_view inserted;
+    const RemovedText* restored = nullptr;
 };
+
+// Removals up to this many bytes are kept as a copy; longer ones are held in
+// the text's own form (a rope slice, or the large text's pieces).
+inline constexpr uint64_t COPIED_REMOVAL_BYTES = 4096;
 
 class DocumentText {
   public:
@@ -56,15 +74,25 @@ class DocumentText {
     std::string line_text(uint64_t line) const;
     // Chars of a line without its line break.
     uint64_t line_len_chars(uint64_t line) const;
-    // The text of chars [start, end), clamped to the text.
+    // The text of chars [start, end), clamped to the text, for views.
     std::string slice_string(uint64_t start, uint64_t end) const;
+    // The same for copying and saving: a failed read is an error.
+    ErrorOr<std::string> read_range(uint64_t start, uint64_t end) const;
     // UTF-8 bytes of chars [start, end); 0 when empty or reversed.
-    uint64_t range_byte_len(uint64_t start, uint64_t end) const;
+    ErrorOr<uint64_t> range_byte_len(uint64_t start, uint64_t end) const;
+    // Chars [start, end), clamped, held for undo (see COPIED_REMOVAL_BYTES).
+    ErrorOr<RemovedText> removed_text(uint64_t start, uint64_t end) const;
 
-    // `removed` chars at `at` become `inserted`.
-    void apply_change(uint64_t at, uint64_t removed, std::string_view inserted);
-    // Changes in sequence: each offset refers to the text the earlier ones left.
-    void apply_change_list(std::span<const TextEditSpec> changes);
+    // `removed` chars at `at` become `inserted`; both clamped to the text.
+    ErrorOr<void> apply_change(uint64_t at, uint64_t removed, std::string_view inserted);
+    // Changes in sequence, each clamped as a single change is. A list whose
+    // changes run one way goes in one pass (the rope's bulk edit, the large
+    // text's batch); an interleaved one change by change.
+    ErrorOr<void> apply_change_list(std::span<const TextEditSpec> changes);
+    // A change list applied, and reverted (its changes undone in reverse
+    // order, each putting back its removed text).
+    ErrorOr<void> apply_changes(std::span<const TextChange> changes);
+    ErrorOr<void> revert_changes(std::span<const TextChange> changes);
 
   private:
     std::variant<Rope, std::unique_ptr<LargeText>> m_text;
@@ -79,18 +107,21 @@ struct Replacement {
 
 // The changes of a replace-all, walked from the last replacement to the first
 // (ascending input gives descending, non-overlapping changes). A range above
-// 64 MiB of UTF-8 sets `too_long` and ends the walk.
+// 64 MiB of UTF-8 sets `too_long` and ends the walk; a failed read ends it
+// with error() set.
 class SelectionTextsLimited {
   public:
     SelectionTextsLimited(const DocumentText& text, std::span<const Replacement> replacements, bool& too_long)
         : m_text(text), m_replacements(replacements), m_next(replacements.size()), m_too_long(too_long) {}
     std::optional<TextChange> next();
+    const std::optional<Error>& error() const { return m_error; }
 
   private:
     const DocumentText& m_text;
     std::span<const Replacement> m_replacements;
     size_t m_next;
     bool& m_too_long;
+    std::optional<Error> m_error;
 };
 
 } // namespace zand::editor

@@ -1,14 +1,27 @@
 #pragma once
 // LargeText: the text of a document opened from a file above 16 MiB. A piece
 // table whose unchanged text stays in the file (OriginalFile) and whose
-// inserted text is appended to an in-memory add buffer. Prefix sums of chars
-// and LF bytes over the pieces find the piece of an offset or a line by binary
-// search; the file's checkpoints bound any walk inside a file piece.
+// inserted text is appended to an in-memory add buffer. The pieces sit in a
+// balanced tree that carries their char and LF sums (large_piece_tree.h,
+// private), so the piece of an offset or a line is found, and an edit is
+// made, in O(log pieces) however often the text was edited; the file's
+// checkpoints bound any walk inside a file piece to one stretch of at most
+// CHECKPOINT_GAP bytes.
 //
 // Offsets are chars of the lossily decoded UTF-8 text; lines are separated by
 // LF alone (a CR before it is the last char of its line and is dropped only
 // when a line's text is read).
+//
+// Reads of the file can fail (a file truncated underneath, a failing disk):
+// every method that reads returns the error instead of a shorter answer, and
+// an edit that fails leaves the text as it was.
+//
+// Threads: the const methods may run on several threads at once while no
+// edit runs; they read the file by position and share only the one-line
+// cache, under its lock. Edits (the methods that are not const) need the text
+// to themselves. Background work uses a copy made by try_clone.
 
+#include "zand-core/removed_text.h"
 #include "zand-editor/original_file.h"
 
 #include <cstdint>
@@ -23,14 +36,20 @@
 
 namespace zand::editor {
 
+namespace large_detail {
+struct LargeStore;
+class PieceTree;
+struct Cut;
+} // namespace large_detail
+
 enum class PieceKind : uint8_t { File = 0, Add = 1 };
 
-// Seven words, as the prefix sums and splits expect.
+// Seven words, as the tree's nodes hold them.
 struct LargePiece {
     uint64_t start = 0; // byte offset in its source (file text or add buffer)
-    uint64_t len = 0;
+    uint64_t len = 0;   // bytes
     uint64_t chars = 0;
-    uint64_t line_breaks = 0;
+    uint64_t line_breaks = 0;        // LF bytes
     uint64_t file_char_start = 0;    // file piece: chars of the file text before `start`
     uint64_t file_breaks_before = 0; // file piece: LFs of the file text before `start`
     PieceKind kind = PieceKind::File;
@@ -45,50 +64,87 @@ struct LargeLinePosition {
     bool operator==(const LargeLinePosition&) const = default;
 };
 
-// One edit of a batch: chars [start, end) of the unchanged text become `text`.
+// One edit of a batch: chars [start, end) of the unchanged text become `text`,
+// or, when `pieces` is not empty, those pieces of this same text (removed
+// text put back by an undo).
 struct LargeEdit {
     uint64_t start = 0;
     uint64_t end = 0;
     std::string_view text;
+    std::span<const LargePiece> pieces;
 };
 
-// Longest line that line reads return whole.
+// Longest line that line reads return whole, in bytes.
 inline constexpr uint64_t LARGE_LINE_LIMIT = 16777216;
-// Largest range taken as text for one replacement.
+// Largest range taken as text for one replacement, in bytes.
 inline constexpr uint64_t LARGE_REPLACE_LIMIT = 67108864;
+
+class LargeRemovedPieces;
 
 class LargeText {
   public:
     // A fresh text over the whole file: one file piece (none when empty).
     explicit LargeText(OriginalFile file);
+    ~LargeText();
     LargeText(const LargeText&) = delete;
     LargeText& operator=(const LargeText&) = delete;
 
-    OriginalFile file;
-    std::string add;
-    std::vector<LargePiece> pieces;
-    std::vector<uint64_t> char_starts;  // pieces + 1 entries, from 0
-    std::vector<uint64_t> break_starts; // pieces + 1 entries, from 0
-    uint64_t line_limit = LARGE_LINE_LIMIT;
+    uint64_t len_chars() const;
+    uint64_t len_bytes() const;
+    uint64_t len_line_breaks() const;
+    uint64_t len_lines() const { return len_line_breaks() + 1; }
+    const OriginalFile& file() const;
+    size_t piece_count() const;
+    // A copy of the pieces in order, for inspection.
+    std::vector<LargePiece> pieces() const;
+    // Bytes held by the add buffer and the piece tree.
+    uint64_t memory_held() const;
+    // Checks the tree's sums and balance, for tests.
+    bool check_invariants() const;
 
-    uint64_t len_chars() const { return char_starts.back(); }
-    uint64_t len_line_breaks() const { return break_starts.back(); }
-    uint64_t len_lines() const { return break_starts.back() + 1; }
+    // Longest line that line reads return whole (LARGE_LINE_LIMIT unless
+    // changed), and the bytes per line read: the limit when the file has
+    // lines past it.
+    uint64_t line_limit() const { return m_line_limit; }
+    void set_line_limit(uint64_t limit);
+    uint64_t line_byte_limit() const;
 
-    // Position mapping (reads the file, never the line cache).
-    std::pair<size_t, uint64_t> char_to_piece(uint64_t c) const;
-    uint64_t char_to_line(uint64_t c) const;
-    LargeLinePosition line_to_char(uint64_t line) const;
+    // ---- position mapping (reads the file, never the line cache)
+    // (piece index, byte offset in it); at or past the end (pieces, 0).
+    ErrorOr<std::pair<size_t, uint64_t>> char_to_piece(uint64_t c) const;
+    ErrorOr<uint64_t> char_to_line(uint64_t c) const;
+    ErrorOr<LargeLinePosition> line_to_char(uint64_t line) const;
     // (byte offset, LF bytes before it) of the point n chars into the piece.
-    std::pair<uint64_t, uint64_t> piece_char_to_byte(const LargePiece& piece, uint64_t n) const;
+    ErrorOr<std::pair<uint64_t, uint64_t>> piece_char_to_byte(const LargePiece& piece, uint64_t n) const;
+    // Without reading: the char offset and line where the piece holding char
+    // c starts, and the char offset where the piece holding the LF before a
+    // line starts. For views that must show something when a read fails.
+    std::pair<uint64_t, uint64_t> piece_start_of_char(uint64_t c) const;
+    uint64_t piece_start_of_line(uint64_t line) const;
 
-    // Edits; each that changes the text empties the line cache.
-    size_t split_at(uint64_t c);
-    void rebuild_sums_from(size_t piece_index);
-    void replace(uint64_t c, uint64_t removed, std::string_view text);
+    // ---- edits; each that changes the text empties the line cache
+    // The index of the piece that starts at char c, splitting one if needed
+    // (the number of pieces at or past the end).
+    ErrorOr<size_t> split_at(uint64_t c);
+    // `removed` chars at c (clamped to the text; c must be within it) become
+    // `text`.
+    ErrorOr<void> replace(uint64_t c, uint64_t removed, std::string_view text);
     // Edits sorted by start, not overlapping, offsets of the unchanged text.
-    void apply_sorted_edits(std::span<const LargeEdit> edits);
+    ErrorOr<void> apply_sorted_edits(std::span<const LargeEdit> edits);
+    // Edits one after the other, each offset counting the ones before (and
+    // within the text they left); all or nothing, at the cost of a copy of
+    // the piece tree.
+    ErrorOr<void> apply_edits_in_order(std::span<const LargeEdit> edits);
 
+    // ---- removed text without a copy
+    // The pieces of chars [s, e), the ones at the ends cut to the range.
+    ErrorOr<std::vector<LargePiece>> range_pieces(uint64_t s, uint64_t e) const;
+    // The range held as its pieces, for undo (see LargeRemovedPieces).
+    ErrorOr<std::shared_ptr<const LargeRemovedPieces>> hold_range(uint64_t s, uint64_t e) const;
+    // Whether held pieces point into this text's file and add buffer.
+    bool holds(const LargeRemovedPieces& pieces) const;
+
+    // ---- the file behind the text
     // A copy for background work with its own close-on-exec descriptor; the
     // duplication's error when it fails.
     ErrorOr<std::unique_ptr<LargeText>> try_clone() const;
@@ -97,9 +153,6 @@ class LargeText {
     // judged by its modification time alone.
     bool original_changed() const;
     bool tail_unchanged() const;
-    std::string_view add_slice(uint64_t start, uint64_t length) const;
-    void reset_prefix_sums();
-    void drop_checkpoints_from(uint64_t byte_offset);
     // Takes in what was appended to the file of an unedited text: indexes the
     // new bytes from the old last line on, up to the last whole char, and makes
     // the text one file piece again. False, with nothing changed, when the
@@ -107,17 +160,17 @@ class LargeText {
     // valid UTF-8 or cannot be read.
     bool extend_grown_file();
 
-    // Line reads. The raw bytes of a line up to its LF, at most `limit`; the
-    // flag tells whether the LF was found.
-    std::pair<std::string, bool> fetch_line(uint64_t line, uint64_t limit) const;
+    // ---- line reads
+    // The raw bytes of a line up to its LF, at most `limit`; the flag tells
+    // whether the LF was found.
+    ErrorOr<std::pair<std::string, bool>> fetch_line(uint64_t line, uint64_t limit) const;
     // Through the one-line cache: the line's text without LF (and without a CR
     // before it), cut to the line limit when the file has longer lines, lossy.
-    std::string read_line(uint64_t line) const;
-    uint64_t line_len_chars(uint64_t line) const;
-    std::string range_to_string(uint64_t s, uint64_t e) const;
-    uint64_t range_byte_len(uint64_t s, uint64_t e) const;
-    // Bytes per line read: the limit when the file has lines past it.
-    uint64_t line_byte_limit() const { return file.longest_line > line_limit ? line_limit : UINT64_MAX; }
+    ErrorOr<std::string> read_line(uint64_t line) const;
+    ErrorOr<uint64_t> line_len_chars(uint64_t line) const;
+    ErrorOr<std::string> range_to_string(uint64_t s, uint64_t e) const;
+    // UTF-8 bytes of chars [s, e); 0 when empty or reversed.
+    ErrorOr<uint64_t> range_byte_len(uint64_t s, uint64_t e) const;
 
   private:
     struct CachedLine {
@@ -125,12 +178,37 @@ class LargeText {
         std::string text;
         uint64_t chars;
     };
-    size_t piece_of_char(uint64_t c) const;
-    template <class R> R cached_line(uint64_t line, R (*take)(const CachedLine&)) const;
+    ErrorOr<large_detail::Cut> locate(uint64_t c) const;
+    size_t cut(const large_detail::Cut& at);
+    bool extends_last_insertion(uint64_t c, std::string_view text);
+    void insert_at(size_t index, const LargeEdit& edit);
+    template <class R> ErrorOr<R> cached_line(uint64_t line, R (*take)(const CachedLine&)) const;
     void clear_line_cache();
 
+    std::shared_ptr<large_detail::LargeStore> m_store;
+    std::unique_ptr<large_detail::PieceTree> m_pieces;
+    uint64_t m_line_limit = LARGE_LINE_LIMIT;
     mutable std::mutex m_cache_lock;
     mutable std::optional<CachedLine> m_line_cache;
+};
+
+// Text removed from a large text, held as its pieces (which point into the
+// file or the add buffer, so nothing is copied) together with what they point
+// into. Immutable; read on the thread of its document.
+class LargeRemovedPieces final : public core::HeldText {
+  public:
+    LargeRemovedPieces(std::shared_ptr<const large_detail::LargeStore> store, std::vector<LargePiece> pieces);
+    uint64_t len_chars() const override { return m_chars; }
+    uint64_t len_bytes() const override { return m_bytes; }
+    uint64_t memory_estimate() const override;
+    ErrorOr<std::string> to_string() const override;
+    const std::vector<LargePiece>& pieces() const { return m_pieces; }
+    const large_detail::LargeStore* store() const { return m_store.get(); }
+
+  private:
+    std::shared_ptr<const large_detail::LargeStore> m_store;
+    std::vector<LargePiece> m_pieces;
+    uint64_t m_chars = 0, m_bytes = 0;
 };
 
 // A line, or the part of one that a scan holds, as text: cut at the limit on a

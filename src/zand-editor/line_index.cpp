@@ -55,6 +55,26 @@ ErrorOr<std::vector<uint64_t>> line_index_cut_points(int fd, uint64_t text_start
     return bounds;
 }
 
+namespace {
+
+// The last char boundary at or before `at` in a block, not before `from`
+// (itself a boundary): by the bytes in valid text, by decoding otherwise.
+size_t boundary_at_or_before(std::string_view block, size_t from, size_t at, bool valid) {
+    if (valid) {
+        while (at > from && utf8_is_continuation(block[at])) --at;
+        return at;
+    }
+    size_t pos = from;
+    while (pos < block.size()) {
+        size_t next = pos + utf8_decode(block, pos).len;
+        if (next > at) break;
+        pos = next;
+    }
+    return pos;
+}
+
+} // namespace
+
 ErrorOr<LineIndexPart> scan_original_part(int fd, uint64_t text_start, uint64_t start, uint64_t end) {
     LineIndexPart part;
     part.checkpoints.reserve(size_t((end - start) / 4096) + 1);
@@ -63,6 +83,7 @@ ErrorOr<LineIndexPart> scan_original_part(int fd, uint64_t text_start, uint64_t 
     char* buf = buffer.data();
     uint64_t b = start, line_start = start;
     uint64_t since_checkpoint = 0, checkpoint_byte = start;
+    uint64_t any_checkpoint_byte = start; // the last checkpoint of either kind
     while (b < end) {
         size_t want = size_t(std::min<uint64_t>(end - b, INDEX_BLOCK));
         size_t got = TRY(pread_full(fd, text_start + b, buf, want));
@@ -73,11 +94,22 @@ ErrorOr<LineIndexPart> scan_original_part(int fd, uint64_t text_start, uint64_t 
         if (!valid) part.valid = false;
         // Chars are counted lazily, up to each checkpoint and then to the end.
         size_t counted = 0;
+        // Mid-line checkpoints up to (not past) block offset `upto`.
+        auto mid_line_until = [&](size_t upto) {
+            while (any_checkpoint_byte + CHECKPOINT_GAP <= b + upto) {
+                size_t at = boundary_at_or_before(block, counted, size_t(any_checkpoint_byte + CHECKPOINT_GAP - b), valid);
+                part.chars += count_stretch(block.substr(counted, at - counted), valid);
+                counted = at;
+                part.mid_line_checkpoints.push_back({part.newlines, b + at, part.chars});
+                any_checkpoint_byte = b + at;
+            }
+        };
         const char* p = buf;
         const char* block_end = buf + got;
         while ((p = static_cast<const char*>(std::memchr(p, '\n', size_t(block_end - p)))) != nullptr) {
             size_t k = size_t(p - buf);
             ++p;
+            mid_line_until(k);
             if (part.line_ending == PartLineEnding::None)
                 part.line_ending = k > 0 && buf[k - 1] == '\r' ? PartLineEnding::CrLf : PartLineEnding::Lf;
             ++part.newlines;
@@ -90,8 +122,12 @@ ErrorOr<LineIndexPart> scan_original_part(int fd, uint64_t text_start, uint64_t 
                 part.checkpoints.push_back({part.newlines, line_start, part.chars});
                 since_checkpoint = 0;
                 checkpoint_byte = line_start;
+                any_checkpoint_byte = line_start;
             }
         }
+        // A checkpoint at the block's very end would sit where the next block
+        // starts: left to that block, which may find an LF first.
+        if (got > 0) mid_line_until(got - 1);
         part.chars += count_stretch(block.substr(counted), valid);
         b += got;
     }
@@ -100,10 +136,12 @@ ErrorOr<LineIndexPart> scan_original_part(int fd, uint64_t text_start, uint64_t 
     return part;
 }
 
-void append_part_checkpoints(std::vector<LineCheckpoint>& index, const LineIndexPart& part,
-                             uint64_t lines_before, uint64_t chars_before) {
+void append_part_checkpoints(std::vector<LineCheckpoint>& index, std::vector<LineCheckpoint>& mid_line,
+                             const LineIndexPart& part, uint64_t lines_before, uint64_t chars_before) {
     for (const LineCheckpoint& c : part.checkpoints)
         index.push_back({c.lines_before + lines_before, c.byte_offset, c.char_offset + chars_before});
+    for (const LineCheckpoint& c : part.mid_line_checkpoints)
+        mid_line.push_back({c.lines_before + lines_before, c.byte_offset, c.char_offset + chars_before});
 }
 
 JoinedLineIndex join_line_index_parts(std::span<const LineIndexPart> parts) {
@@ -114,7 +152,8 @@ JoinedLineIndex join_line_index_parts(std::span<const LineIndexPart> parts) {
     joined.checkpoints.reserve(total);
     bool ending_found = false;
     for (const LineIndexPart& part : parts) {
-        append_part_checkpoints(joined.checkpoints, part, joined.line_breaks, joined.chars);
+        append_part_checkpoints(joined.checkpoints, joined.mid_line_checkpoints, part, joined.line_breaks,
+                                joined.chars);
         joined.line_breaks += part.newlines;
         joined.chars += part.chars;
         joined.valid_utf8 = joined.valid_utf8 && part.valid;
@@ -165,11 +204,12 @@ ErrorOr<std::vector<LineIndexPart>> scan_line_index_parts(UniqueFd fd, uint64_t 
     return scanned;
 }
 
-ErrorOr<std::unique_ptr<LargeText>> build_original_line_index(UniqueFd fd) {
+ErrorOr<std::unique_ptr<LargeText>> build_original_line_index(UniqueFd fd, std::string path) {
     struct stat st = TRY(file_status(fd.get()));
     size_t parts = line_index_part_count(uint64_t(st.st_size), available_parallelism().value_or(1));
 
     OriginalFile file;
+    file.path = std::move(path);
     file.size = uint64_t(st.st_size);
     file.modified = FileTime::modified_of(st);
 
@@ -194,6 +234,7 @@ ErrorOr<std::unique_ptr<LargeText>> build_original_line_index(UniqueFd fd) {
     file.valid_utf8 = joined.valid_utf8;
     file.line_ending = joined.line_ending;
     file.checkpoints = std::move(joined.checkpoints);
+    file.mid_line_checkpoints = std::move(joined.mid_line_checkpoints);
 
     if (auto tail = read_text_tail(fd.get(), file.text_start, file.len)) file.tail = std::move(*tail);
     file.fd = std::move(fd);

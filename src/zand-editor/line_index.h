@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace zand::editor {
@@ -22,6 +23,7 @@ enum class PartLineEnding : uint8_t { Lf = 0, CrLf = 1, None = 2 };
 // their bytes are offsets into the whole text. The first is (0, start, 0).
 struct LineIndexPart {
     std::vector<LineCheckpoint> checkpoints;
+    std::vector<LineCheckpoint> mid_line_checkpoints;
     uint64_t newlines = 0;
     uint64_t chars = 0;
     uint64_t end = 0; // where reading stopped: the part's end, or less when the file ended
@@ -37,12 +39,17 @@ inline constexpr uint64_t INDEX_PART_SIZE = 33554432;
 inline constexpr size_t INDEX_MAX_PARTS = 8;
 
 // Scans text bytes [start, end): start must be a line start, end just after
-// an LF or the end of the text.
+// an LF or the end of the text. A line checkpoint follows the first LF once
+// 64 line breaks, or more than 65,535 bytes, have passed since the last one;
+// a mid-line checkpoint is put on the char boundary at or before the point
+// CHECKPOINT_GAP bytes after the last checkpoint of either kind when no line
+// checkpoint came first.
 ErrorOr<LineIndexPart> scan_original_part(int fd, uint64_t text_start, uint64_t start, uint64_t end);
 
 // The totals of parts joined in order.
 struct JoinedLineIndex {
     std::vector<LineCheckpoint> checkpoints;
+    std::vector<LineCheckpoint> mid_line_checkpoints;
     uint64_t len = 0;
     uint64_t chars = 0;
     uint64_t line_breaks = 0;
@@ -52,9 +59,10 @@ struct JoinedLineIndex {
 };
 JoinedLineIndex join_line_index_parts(std::span<const LineIndexPart> parts);
 
-// Appends a part's checkpoints with the lines and chars before the part added.
-void append_part_checkpoints(std::vector<LineCheckpoint>& index, const LineIndexPart& part,
-                             uint64_t lines_before, uint64_t chars_before);
+// Appends a part's checkpoints of both kinds with the lines and chars before
+// the part added.
+void append_part_checkpoints(std::vector<LineCheckpoint>& index, std::vector<LineCheckpoint>& mid_line,
+                             const LineIndexPart& part, uint64_t lines_before, uint64_t chars_before);
 
 // Number of parts for a file of this size with this many threads available.
 size_t line_index_part_count(uint64_t size, size_t threads);
@@ -85,7 +93,7 @@ ErrorOr<std::vector<LineIndexPart>> scan_line_index_parts(UniqueFd fd, uint64_t 
                                                           std::vector<uint64_t> boundaries);
 
 // Reads the whole file and returns its LargeText; the descriptor becomes the
-// text's file (closed on failure).
-ErrorOr<std::unique_ptr<LargeText>> build_original_line_index(UniqueFd fd);
+// text's file (closed on failure). The path names the file in errors.
+ErrorOr<std::unique_ptr<LargeText>> build_original_line_index(UniqueFd fd, std::string path = {});
 
 } // namespace zand::editor

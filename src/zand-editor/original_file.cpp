@@ -66,51 +66,72 @@ bool looks_binary(std::string_view first_bytes) {
     return first_bytes.substr(0, 8192).find('\0') != std::string_view::npos;
 }
 
-std::string_view OriginalFile::read_at(uint64_t offset, char* buf, size_t n) const {
+namespace {
+thread_local uint64_t t_bytes_read = 0;
+} // namespace
+
+uint64_t original_file_bytes_read() {
+    return t_bytes_read;
+}
+
+ErrorOr<void> OriginalFile::read_text(uint64_t offset, char* buf, size_t n) const {
+    t_bytes_read += n;
+    auto got = pread_full(fd.get(), text_start + offset, buf, n);
+    if (!got) return std::unexpected(std::move(got).error().with_context("pread", path));
+    if (*got < n) return std::unexpected(Error::from_string("the file is shorter than its text").with_context("pread", path));
+    return {};
+}
+
+ErrorOr<std::string_view> OriginalFile::read_at(uint64_t offset, char* buf, size_t n) const {
     ZAND_INVARIANT(n > 0, "read_at with no room");
     uint64_t remaining = offset < len ? len - offset : 0;
     size_t want = size_t(std::min<uint64_t>(n, remaining));
-    size_t got = 0;
-    if (want > 0) {
-        auto read = pread_full(fd.get(), text_start + offset, buf, want);
-        got = read ? *read : 0;
-    }
-    if (got < n) return {buf, got};
+    if (want > 0) TRY(read_text(offset, buf, want));
+    if (want < n) return std::string_view(buf, want);
     // A full block: more may follow, so hold back a char that the next bytes
     // could complete (the same cut as every block reader, so char counts of
     // consecutive blocks add up to the count of the whole text).
     size_t keep = utf8_complete_len({buf, n});
-    return {buf, keep == 0 ? 1 : keep};
+    return std::string_view(buf, keep == 0 ? 1 : keep);
 }
 
 namespace {
 
-// The last checkpoint whose field is at most the key; the first, (0, 0, 0),
-// always qualifies.
+// The last checkpoint whose field is at most the key, or null.
 template <uint64_t LineCheckpoint::*Field>
-const LineCheckpoint& last_checkpoint_at(const std::vector<LineCheckpoint>& checkpoints, uint64_t key) {
+const LineCheckpoint* last_checkpoint_at(const std::vector<LineCheckpoint>& checkpoints, uint64_t key) {
     auto it = std::upper_bound(checkpoints.begin(), checkpoints.end(), key,
                                [](uint64_t k, const LineCheckpoint& c) { return k < c.*Field; });
-    ZAND_INVARIANT(it != checkpoints.begin(), "line index without its first checkpoint");
-    return *(it - 1);
+    return it == checkpoints.begin() ? nullptr : &*(it - 1);
+}
+
+const LineCheckpoint& later(const LineCheckpoint* line_start, const LineCheckpoint* mid_line) {
+    ZAND_INVARIANT(line_start != nullptr, "line index without its first checkpoint");
+    return mid_line && mid_line->byte_offset > line_start->byte_offset ? *mid_line : *line_start;
 }
 
 } // namespace
 
 const LineCheckpoint& OriginalFile::checkpoint_by_char(uint64_t char_offset) const {
-    return last_checkpoint_at<&LineCheckpoint::char_offset>(checkpoints, char_offset);
+    return later(last_checkpoint_at<&LineCheckpoint::char_offset>(checkpoints, char_offset),
+                 last_checkpoint_at<&LineCheckpoint::char_offset>(mid_line_checkpoints, char_offset));
 }
 
 const LineCheckpoint& OriginalFile::checkpoint_by_line(uint64_t lines) const {
-    return last_checkpoint_at<&LineCheckpoint::lines_before>(checkpoints, lines);
+    const LineCheckpoint* start = last_checkpoint_at<&LineCheckpoint::lines_before>(checkpoints, lines);
+    if (start && start->lines_before == lines) return *start;
+    // A point inside an earlier line lies before the line's start.
+    const LineCheckpoint* mid =
+        lines == 0 ? nullptr : last_checkpoint_at<&LineCheckpoint::lines_before>(mid_line_checkpoints, lines - 1);
+    return later(start, mid);
 }
 
-std::pair<uint64_t, uint64_t> OriginalFile::walk_to_char(uint64_t t) const {
+ErrorOr<std::pair<uint64_t, uint64_t>> OriginalFile::walk_to_char(uint64_t t) const {
     const LineCheckpoint& from = checkpoint_by_char(t);
     uint64_t lines = from.lines_before, b = from.byte_offset, c = from.char_offset;
     char buf[WALK_BLOCK];
     while (c < t) {
-        std::string_view block = read_at(b, buf, sizeof buf);
+        std::string_view block = TRY(read_at(b, buf, sizeof buf));
         if (block.empty()) break;
         uint64_t g = count_chars_lossy(block);
         if (g <= t - c) {
@@ -124,16 +145,16 @@ std::pair<uint64_t, uint64_t> OriginalFile::walk_to_char(uint64_t t) const {
         b += prefix;
         c = t;
     }
-    return {b, lines};
+    return std::pair{b, lines};
 }
 
-std::pair<uint64_t, uint64_t> OriginalFile::line_start(uint64_t target) const {
+ErrorOr<std::pair<uint64_t, uint64_t>> OriginalFile::line_start(uint64_t target) const {
     target = std::min(target, line_breaks);
     const LineCheckpoint& from = checkpoint_by_line(target);
     uint64_t f = from.lines_before, b = from.byte_offset, c = from.char_offset;
     char buf[WALK_BLOCK];
     while (f < target) {
-        std::string_view block = read_at(b, buf, sizeof buf);
+        std::string_view block = TRY(read_at(b, buf, sizeof buf));
         if (block.empty()) break;
         const char* p = block.data();
         const char* end = p + block.size();
@@ -144,12 +165,12 @@ std::pair<uint64_t, uint64_t> OriginalFile::line_start(uint64_t target) const {
         }
         if (f == target) {
             size_t q = size_t(p - block.data());
-            return {b + q, c + count_chars_lossy(block.substr(0, q))};
+            return std::pair{b + q, c + count_chars_lossy(block.substr(0, q))};
         }
         c += count_chars_lossy(block);
         b += block.size();
     }
-    return {b, c};
+    return std::pair{b, c};
 }
 
 } // namespace zand::editor

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <utility>
@@ -21,15 +22,20 @@ using zand::platform::ErrorOr;
 
 using platform::UniqueFd;
 
-// A known line start of the file's text. The first is (0, 0, 0); all three
-// fields increase together. 24 bytes each: one per 64 lines or 64 KiB.
+// A known point of the file's text: a line start, or a char boundary inside
+// a long line. The first is (0, 0, 0); all three fields increase together.
+// 24 bytes each: one per 64 lines or 64 KiB.
 struct LineCheckpoint {
     uint64_t lines_before = 0; // LF bytes before this point
-    uint64_t byte_offset = 0;  // text offset of the line start
+    uint64_t byte_offset = 0;  // text offset of the point
     uint64_t char_offset = 0;  // chars before it
     bool operator==(const LineCheckpoint&) const = default;
 };
 static_assert(sizeof(LineCheckpoint) == 24);
+
+// Longest stretch of text between two checkpoints: a line longer than this
+// gets checkpoints inside it, so no lookup reads more than this much.
+inline constexpr uint64_t CHECKPOINT_GAP = 65536;
 
 struct FileTime {
     int64_t seconds = 0;
@@ -50,6 +56,7 @@ inline constexpr size_t WALK_BLOCK = 16384;
 // What is known of the file's text at open: everything but the descriptor,
 // so a copy for background work takes it whole.
 struct OriginalFileFacts {
+    std::string path;        // as opened, for error messages; may be empty
     uint64_t text_start = 0; // 3 after a UTF-8 byte-order mark, else 0
     bool has_bom = false;
     uint64_t size = 0;
@@ -60,27 +67,40 @@ struct OriginalFileFacts {
     uint64_t longest_line = 0; // bytes, without its LF
     bool valid_utf8 = true;
     LargeLineEnding line_ending = LargeLineEnding::Lf;
-    std::vector<LineCheckpoint> checkpoints;
-    std::vector<unsigned char> tail; // the last min(len, TAIL_BYTES) bytes at open
+    std::vector<LineCheckpoint> checkpoints;          // line starts
+    std::vector<LineCheckpoint> mid_line_checkpoints; // inside lines, where a line start is too far
+    std::vector<unsigned char> tail;                  // the last min(len, TAIL_BYTES) bytes at open
 };
 
 // The file and its index; built once when the file is opened, immutable after.
+// Every method reads by position, so any number of threads may call them at
+// once on one OriginalFile.
 struct OriginalFile : OriginalFileFacts {
     UniqueFd fd;
 
-    // The filled prefix of buf (capacity n > 0) with the text at `offset`.
-    // Never fails (an error reads as the end); a full block never ends in a
-    // char that more bytes could complete, but keeps at least one byte.
-    std::string_view read_at(uint64_t offset, char* buf, size_t n) const;
+    // Exactly n bytes of the text at `offset` (which the caller keeps within
+    // `len`): a file that ends sooner, as a file truncated underneath does, is
+    // an error like a failed read.
+    ErrorOr<void> read_text(uint64_t offset, char* buf, size_t n) const;
+    // The filled prefix of buf (capacity n > 0) with the text at `offset`;
+    // empty at or past the end of the text. A full block never ends in a char
+    // that more bytes could complete, but keeps at least one byte.
+    ErrorOr<std::string_view> read_at(uint64_t offset, char* buf, size_t n) const;
     // (text byte offset, LF bytes before it) of char t of the text.
-    std::pair<uint64_t, uint64_t> walk_to_char(uint64_t t) const;
+    ErrorOr<std::pair<uint64_t, uint64_t>> walk_to_char(uint64_t t) const;
     // (text byte offset, char offset) of the start of the line after `lines`
     // LFs, clamped to the last line.
-    std::pair<uint64_t, uint64_t> line_start(uint64_t lines) const;
-    // The last checkpoint whose field (chosen by the projection) is <= key.
+    ErrorOr<std::pair<uint64_t, uint64_t>> line_start(uint64_t lines) const;
+    // The last checkpoint of either kind at or before a char.
     const LineCheckpoint& checkpoint_by_char(uint64_t char_offset) const;
+    // The last point from which a walk finds the start of the line after
+    // `lines_before` LFs: that line start itself when it is a checkpoint.
     const LineCheckpoint& checkpoint_by_line(uint64_t lines_before) const;
 };
+
+// Bytes the walks and block reads of OriginalFile have read on this thread,
+// for tests that guard their cost.
+uint64_t original_file_bytes_read();
 
 // Positioned reads until n bytes or the end of the file; EINTR is retried,
 // every other failure returned. Never uses or moves a file position.

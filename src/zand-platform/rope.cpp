@@ -221,6 +221,13 @@ void Rope::insert(size_t char_idx, std::string_view utf8) {
     m_root = concat(concat(std::move(l), build_tree(text)), std::move(r));
 }
 
+void Rope::insert(size_t char_idx, const Rope& text) {
+    if (text.empty()) return;
+    char_idx = std::min(char_idx, len_chars());
+    auto [l, r] = split_at(m_root, char_to_byte(char_idx));
+    m_root = concat(concat(std::move(l), text.m_root), std::move(r));
+}
+
 void Rope::remove(size_t char_start, size_t char_end) {
     char_end = std::min(char_end, len_chars());
     if (char_start >= char_end) return;
@@ -298,10 +305,24 @@ void Rope::apply_edits(std::span<const Edit> edits) {
     // A few changes in a large text: edit along their paths, last first so
     // the earlier offsets stay put; cheaper than a walk over every leaf.
     if (edits.size() * 64 < len_bytes() / MAX_LEAF_BYTES) {
-        for (size_t i = edits.size(); i-- > 0;)
-            replace(edits[i].start, edits[i].end, edits[i].text);
+        for (size_t i = edits.size(); i-- > 0;) {
+            const Edit& e = edits[i];
+            remove(e.start, e.end);
+            if (e.rope)
+                insert(e.start, *e.rope);
+            else
+                insert(e.start, e.text);
+        }
         return;
     }
+    auto push_text = [&](LeafSink& sink, const Edit& e, std::string& storage) {
+        if (e.rope) {
+            auto share = [&](const NodePtr& leaf) { sink.push_leaf(leaf); };
+            if (e.rope->m_root) for_each_leaf(e.rope->m_root, share);
+        } else if (!e.text.empty()) {
+            sink.push(valid_text(e.text, storage));
+        }
+    };
     // One walk over the leaves: untouched leaves are shared, touched ones
     // are copied around the changes into new leaves.
     LeafSink sink;
@@ -331,7 +352,7 @@ void Rope::apply_edits(std::span<const Edit> edits) {
             const Edit& e = edits[ei];
             size_t bs = pos + valid_char_to_byte(t.substr(pos), e.start - leaf_char - cpos);
             sink.push(t.substr(pos, bs - pos));
-            if (!e.text.empty()) sink.push(valid_text(e.text, storage));
+            push_text(sink, e, storage);
             ++ei;
             if (e.end >= leaf_end) {
                 skip_to = e.end;
@@ -346,9 +367,8 @@ void Rope::apply_edits(std::span<const Edit> edits) {
     };
     if (m_root) for_each_leaf(m_root, visit);
     // Insertions at the very end.
-    for (; ei < edits.size(); ++ei) {
-        if (!edits[ei].text.empty()) sink.push(valid_text(edits[ei].text, storage));
-    }
+    for (; ei < edits.size(); ++ei)
+        push_text(sink, edits[ei], storage);
     m_root = sink.finish();
 }
 

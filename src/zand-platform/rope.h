@@ -73,17 +73,21 @@ class Rope {
     // Edits. Offsets past the end are clamped to the end (an insertion there
     // appends); a range with start >= end removes nothing.
     void insert(size_t char_idx, std::string_view utf8);
+    // Puts another rope's text in, sharing its nodes.
+    void insert(size_t char_idx, const Rope& text);
     void remove(size_t char_start, size_t char_end);
     void replace(size_t char_start, size_t char_end, std::string_view utf8);
     void append(std::string_view utf8);
     void append(const Rope& other);
 
     // One change of a bulk edit: the chars [start, end) of the text *before*
-    // the bulk edit are replaced by `text`.
+    // the bulk edit are replaced by `text`, or by the rope `rope` when set
+    // (shared, not copied).
     struct Edit {
         size_t start;
         size_t end;
         std::string_view text;
+        const Rope* rope = nullptr;
     };
     // Applies changes sorted by start, non-overlapping, in one pass over the
     // text (a replace-all of thousands of matches costs one rebuild). A list

@@ -23,7 +23,7 @@ struct BothForms {
 void expect_same(const DocumentText& a, const DocumentText& b, std::mt19937_64& rng) {
     ASSERT_EQ(a.len_chars(), b.len_chars());
     ASSERT_EQ(a.len_lines(), b.len_lines());
-    ASSERT_EQ(a.slice_string(0, a.len_chars()), b.slice_string(0, b.len_chars()));
+    ASSERT_EQ(ok(a.read_range(0, a.len_chars())), ok(b.read_range(0, b.len_chars())));
     for (int i = 0; i < 30; ++i) {
         uint64_t line = rng() % (a.len_lines() + 2);
         ASSERT_EQ(a.line_to_char(line), b.line_to_char(line)) << "line " << line;
@@ -33,7 +33,7 @@ void expect_same(const DocumentText& a, const DocumentText& b, std::mt19937_64& 
         ASSERT_EQ(a.char_to_line(c), b.char_to_line(c)) << "char " << c;
         uint64_t e = c + rng() % 100;
         ASSERT_EQ(a.slice_string(c, e), b.slice_string(c, e));
-        ASSERT_EQ(a.range_byte_len(c, e), b.range_byte_len(c, e));
+        ASSERT_EQ(ok(a.range_byte_len(c, e)), ok(b.range_byte_len(c, e)));
     }
 }
 
@@ -79,8 +79,8 @@ TEST(DocumentText, RopeAndLargeFormsAgreeUnderChangeLists) {
                 len = len - removed + zand::platform::utf8_char_count(text);
             }
         }
-        f.rope.apply_change_list(changes);
-        f.large.apply_change_list(changes);
+        ok(f.rope.apply_change_list(changes));
+        ok(f.large.apply_change_list(changes));
         if (round % 20 == 0) expect_same(f.rope, f.large, rng);
     }
     expect_same(f.rope, f.large, rng);
@@ -91,7 +91,7 @@ TEST(DocumentText, CrLfLinesOfBothForms) {
     EXPECT_EQ(rope.len_lines(), 3u);
     EXPECT_EQ(rope.line_text(0), "ab");
     EXPECT_EQ(rope.line_to_char(1), 4u);
-    EXPECT_EQ(rope.range_byte_len(2, 99), 7u);
+    EXPECT_EQ(ok(rope.range_byte_len(2, 99)), 7u);
     TempDir dir;
     write_file(dir / "f", "ab\r\ncd\ref");
     DocumentText large(open_large(dir / "f"));
@@ -104,8 +104,8 @@ TEST(DocumentText, CrLfLinesOfBothForms) {
 TEST(DocumentText, ChangesPastTheEndAreClampedByBothForms) {
     BothForms f("abc\ndef\n");
     for (DocumentText* t : {&f.rope, &f.large}) {
-        t->apply_change(1, UINT64_MAX, "x");
-        t->apply_change(99, 5, "y");
+        ok(t->apply_change(1, UINT64_MAX, "x"));
+        ok(t->apply_change(99, 5, "y"));
     }
     EXPECT_EQ(f.rope.slice_string(0, 99), "axy");
     EXPECT_EQ(f.large.slice_string(0, 99), "axy");
@@ -135,6 +135,12 @@ TEST(DocumentText, ReplaceAllStopsAtARangeAbove64MiB) {
     EXPECT_EQ(changes[0].offset, 65 * mib + 64);
     EXPECT_EQ(changes[0].inserted, "y");
     EXPECT_EQ(changes[1], (TextChange{text.substr(65 * mib + 10, 10), "x", 65 * mib + 10}));
+    EXPECT_TRUE(changes[1].removed.string()) << "a short removal is kept as a copy";
+    // A long one is held as pieces of the text, never copied.
+    ASSERT_TRUE(changes[0].removed.held());
+    EXPECT_EQ(changes[0].removed.len_bytes(), 10 * mib / 16);
+    EXPECT_LT(changes[0].removed.memory_estimate(), 1024u);
+    EXPECT_EQ(ok(changes[0].removed.to_string()), text.substr(65 * mib + 64, 10 * mib / 16));
 
     // Ranges of 10 MiB each go through.
     std::vector<Replacement> moderate = {{0, 10 * mib, "a"}, {20 * mib, 30 * mib, "b"}};
@@ -142,7 +148,7 @@ TEST(DocumentText, ReplaceAllStopsAtARangeAbove64MiB) {
     SelectionTextsLimited walk2(doc, moderate, too_long);
     size_t count = 0;
     while (auto change = walk2.next()) {
-        EXPECT_EQ(change->removed.size(), 10 * mib);
+        EXPECT_EQ(change->removed.len_bytes(), 10 * mib);
         ++count;
     }
     EXPECT_FALSE(too_long);

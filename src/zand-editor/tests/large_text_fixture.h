@@ -43,9 +43,21 @@ inline UniqueFd open_read(const std::filesystem::path& path) {
 }
 
 inline std::unique_ptr<LargeText> open_large(const std::filesystem::path& path) {
-    auto text = build_original_line_index(open_read(path));
+    auto text = build_original_line_index(open_read(path), path.string());
     ZAND_INVARIANT(text.has_value(), "build_original_line_index");
     return std::move(*text);
+}
+
+// The value of a result that must succeed; a failure fails the test.
+template <class T> T ok(platform::ErrorOr<T> result) {
+    if (!result) {
+        ADD_FAILURE() << result.error().describe();
+        return T{};
+    }
+    return std::move(*result);
+}
+inline void ok(platform::ErrorOr<void> result) {
+    if (!result) ADD_FAILURE() << result.error().describe();
 }
 
 // Every line start of a text, by bytes and by chars of the lossy decoding.

@@ -21,7 +21,7 @@ struct SmallFile {
 };
 
 std::string whole(const LargeText& t) {
-    return t.range_to_string(0, t.len_chars());
+    return ok(t.range_to_string(0, t.len_chars()));
 }
 
 // Bytes each char of the text takes where it is stored (an invalid sequence
@@ -85,7 +85,7 @@ TEST(LargeText, RandomEditsMatchAStringModel) {
                     text.clear();
                 }
             }
-            t.replace(at, removed, text);
+            ok(t.replace(at, removed, text));
             model_replace(at, removed, text);
         } else {
             // A batch of sorted, non-overlapping edits over the unchanged
@@ -104,16 +104,14 @@ TEST(LargeText, RandomEditsMatchAStringModel) {
             std::vector<LargeEdit> edits;
             for (size_t i = 0; i < n; ++i)
                 edits.push_back({cuts[2 * i], cuts[2 * i + 1], inserts[rng() % std::size(inserts)]});
-            t.apply_sorted_edits(edits);
+            ok(t.apply_sorted_edits(edits));
             // The same edits one by one, from the last to the first.
             for (size_t i = n; i-- > 0;)
                 model_replace(edits[i].start, edits[i].end - edits[i].start, edits[i].text);
         }
         ASSERT_EQ(t.len_chars(), model.size()) << "step " << step;
-        ASSERT_EQ(t.char_starts.size(), t.pieces.size() + 1);
         if (step % 250 != 0) continue;
-        for (const LargePiece& p : t.pieces)
-            ASSERT_GT(p.len, 0u);
+        ASSERT_TRUE(t.check_invariants()) << "step " << step;
         ASSERT_EQ(whole(t), u32_to_utf8(model)) << "step " << step;
         std::vector<std::u32string> lines = model_lines(model);
         ASSERT_EQ(t.len_lines(), lines.size());
@@ -124,15 +122,15 @@ TEST(LargeText, RandomEditsMatchAStringModel) {
         for (int probe = 0; probe < 40; ++probe) {
             uint64_t line = rng() % lines.size();
             line_start = line == 0 ? 0 : starts[line - 1];
-            ASSERT_EQ(t.line_to_char(line).char_offset, line_start) << "step " << step << " line " << line;
-            ASSERT_EQ(t.read_line(line), u32_to_utf8(lines[line])) << "step " << step << " line " << line;
-            ASSERT_EQ(t.line_len_chars(line), lines[line].size());
+            ASSERT_EQ(ok(t.line_to_char(line)).char_offset, line_start) << "step " << step << " line " << line;
+            ASSERT_EQ(ok(t.read_line(line)), u32_to_utf8(lines[line])) << "step " << step << " line " << line;
+            ASSERT_EQ(ok(t.line_len_chars(line)), lines[line].size());
             uint64_t c = rng() % (model.size() + 1);
             uint64_t expected = uint64_t(std::upper_bound(starts.begin(), starts.end(), c) - starts.begin());
-            ASSERT_EQ(t.char_to_line(c), expected) << "step " << step << " char " << c;
+            ASSERT_EQ(ok(t.char_to_line(c)), expected) << "step " << step << " char " << c;
             uint64_t e = std::min<uint64_t>(model.size(), c + rng() % 300);
-            ASSERT_EQ(t.range_to_string(c, e), u32_to_utf8(model.substr(c, e - c)));
-            ASSERT_EQ(t.range_byte_len(c, e), std::accumulate(widths.begin() + ptrdiff_t(c),
+            ASSERT_EQ(ok(t.range_to_string(c, e)), u32_to_utf8(model.substr(c, e - c)));
+            ASSERT_EQ(ok(t.range_byte_len(c, e)), std::accumulate(widths.begin() + ptrdiff_t(c),
                                                               widths.begin() + ptrdiff_t(e), uint64_t(0)));
         }
     }
@@ -141,58 +139,57 @@ TEST(LargeText, RandomEditsMatchAStringModel) {
 TEST(LargeText, TypingExtendsOneAddPiece) {
     SmallFile f("0123456789\n");
     LargeText& t = *f.text;
-    t.replace(4, 0, "a");
-    t.replace(5, 0, "b");
-    ASSERT_EQ(t.pieces.size(), 3u);
-    EXPECT_EQ(t.pieces[1], (LargePiece{0, 2, 2, 0, 0, 0, PieceKind::Add}));
-    t.replace(6, 0, "c");
-    EXPECT_EQ(t.pieces.size(), 3u);
+    ok(t.replace(4, 0, "a"));
+    ok(t.replace(5, 0, "b"));
+    ASSERT_EQ(t.piece_count(), 3u);
+    EXPECT_EQ(t.pieces()[1], (LargePiece{0, 2, 2, 0, 0, 0, PieceKind::Add}));
+    ok(t.replace(6, 0, "c"));
+    EXPECT_EQ(t.piece_count(), 3u);
     // Typing elsewhere, then back at the end of that piece, starts a new one.
-    t.replace(0, 0, "z");
-    t.replace(8, 0, "d");
-    EXPECT_EQ(t.pieces.size(), 5u);
+    ok(t.replace(0, 0, "z"));
+    ok(t.replace(8, 0, "d"));
+    EXPECT_EQ(t.piece_count(), 5u);
     EXPECT_EQ(whole(t), "z0123abcd456789\n");
 }
 
 TEST(LargeText, DeletingEverythingLeavesOneEmptyLine) {
     SmallFile f("ab\ncd\r\nef");
     LargeText& t = *f.text;
-    t.replace(1, 0, "X\n");
-    t.replace(0, t.len_chars(), "");
-    EXPECT_TRUE(t.pieces.empty());
-    EXPECT_EQ(t.char_starts, std::vector<uint64_t>{0});
-    EXPECT_EQ(t.break_starts, std::vector<uint64_t>{0});
+    ok(t.replace(1, 0, "X\n"));
+    ok(t.replace(0, t.len_chars(), ""));
+    EXPECT_EQ(t.piece_count(), 0u);
+    EXPECT_EQ(t.len_chars(), 0u);
     EXPECT_EQ(t.len_lines(), 1u);
-    EXPECT_EQ(t.read_line(0), "");
-    EXPECT_EQ(t.line_to_char(5), (LargeLinePosition{0, 0, 0}));
-    EXPECT_EQ(t.char_to_line(0), 0u);
+    EXPECT_EQ(ok(t.read_line(0)), "");
+    EXPECT_EQ(ok(t.line_to_char(5)), (LargeLinePosition{0, 0, 0}));
+    EXPECT_EQ(ok(t.char_to_line(0)), 0u);
 }
 
 TEST(LargeText, PieceMapping) {
     SmallFile f("abcdefgh");
     LargeText& t = *f.text;
     const LargeEdit edits[] = {{2, 4, "X"}, {6, 6, "Y"}};
-    t.apply_sorted_edits(edits);
+    ok(t.apply_sorted_edits(edits));
     EXPECT_EQ(whole(t), "abXefYgh");
 
     SmallFile g("ab\r\ncd");
-    EXPECT_EQ(g.text->line_to_char(1).char_offset, 4u);
-    EXPECT_EQ(g.text->read_line(0), "ab");
-    EXPECT_EQ(g.text->read_line(1), "cd");
-    EXPECT_EQ(g.text->char_to_line(6), 1u);
-    EXPECT_EQ(g.text->char_to_piece(6), (std::pair<size_t, uint64_t>{1, 0}));
+    EXPECT_EQ(ok(g.text->line_to_char(1)).char_offset, 4u);
+    EXPECT_EQ(ok(g.text->read_line(0)), "ab");
+    EXPECT_EQ(ok(g.text->read_line(1)), "cd");
+    EXPECT_EQ(ok(g.text->char_to_line(6)), 1u);
+    EXPECT_EQ(ok(g.text->char_to_piece(6)), (std::pair<size_t, uint64_t>{1, 0}));
 
     // A line whose LF ends a piece starts at the next piece.
-    g.text->replace(4, 0, "Z");
-    ASSERT_EQ(g.text->pieces.size(), 3u);
-    EXPECT_EQ(g.text->line_to_char(1), (LargeLinePosition{1, 0, 4}));
+    ok(g.text->replace(4, 0, "Z"));
+    ASSERT_EQ(g.text->piece_count(), 3u);
+    EXPECT_EQ(ok(g.text->line_to_char(1)), (LargeLinePosition{1, 0, 4}));
     // Splitting at a piece start changes nothing.
-    EXPECT_EQ(g.text->split_at(4), 1u);
-    EXPECT_EQ(g.text->pieces.size(), 3u);
+    EXPECT_EQ(ok(g.text->split_at(4)), 1u);
+    EXPECT_EQ(g.text->piece_count(), 3u);
     // A deletion inside one piece leaves two around the gap.
     SmallFile h("0123456789");
-    h.text->replace(3, 4, "");
-    EXPECT_EQ(h.text->pieces.size(), 2u);
+    ok(h.text->replace(3, 4, ""));
+    EXPECT_EQ(h.text->piece_count(), 2u);
     EXPECT_EQ(whole(*h.text), "012789");
 }
 
@@ -210,26 +207,26 @@ TEST(LargeText, LineReadsDropOnlyACrBeforeAnLf) {
     };
     for (const Case& c : cases) {
         SmallFile f(c.bytes);
-        EXPECT_EQ(f.text->read_line(c.line), c.text) << testing::PrintToString(c.bytes);
-        EXPECT_EQ(f.text->line_len_chars(c.line), c.text.size()) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(ok(f.text->read_line(c.line)), c.text) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(ok(f.text->line_len_chars(c.line)), c.text.size()) << testing::PrintToString(c.bytes);
     }
     // Deleting exactly one whole piece removes it without splits.
     SmallFile g("abcdef");
-    g.text->replace(3, 0, "XY");
-    g.text->replace(1, 0, "Z");
-    ASSERT_EQ(g.text->pieces.size(), 5u);
-    g.text->replace(4, 2, "");
-    EXPECT_EQ(g.text->pieces.size(), 4u);
+    ok(g.text->replace(3, 0, "XY"));
+    ok(g.text->replace(1, 0, "Z"));
+    ASSERT_EQ(g.text->piece_count(), 5u);
+    ok(g.text->replace(4, 2, ""));
+    EXPECT_EQ(g.text->piece_count(), 4u);
     EXPECT_EQ(whole(*g.text), "aZbcdef");
 }
 
 TEST(LargeText, ByteOrderMarkIsNotText) {
     SmallFile f("\xEF\xBB\xBF"
                 "ab\ncd");
-    EXPECT_EQ(f.text->file.text_start, 3u);
+    EXPECT_EQ(f.text->file().text_start, 3u);
     EXPECT_EQ(f.text->len_chars(), 5u);
-    EXPECT_EQ(f.text->line_to_char(1).char_offset, 3u);
-    EXPECT_EQ(f.text->read_line(1), "cd");
+    EXPECT_EQ(ok(f.text->line_to_char(1)).char_offset, 3u);
+    EXPECT_EQ(ok(f.text->read_line(1)), "cd");
     EXPECT_EQ(whole(*f.text), "ab\ncd");
 }
 
@@ -237,10 +234,10 @@ TEST(LargeText, InvalidBytesCountOneCharPerSubpart) {
     // E0 80: two subparts; F0 9F 98: one cut sequence; then valid text.
     SmallFile f("a\xE0\x80z\xF0\x9F\x98\nb");
     EXPECT_EQ(f.text->len_chars(), 7u);
-    EXPECT_EQ(f.text->line_to_char(1).char_offset, 6u);
-    EXPECT_EQ(f.text->read_line(0), "a\uFFFD\uFFFDz\uFFFD");
-    EXPECT_EQ(f.text->line_len_chars(0), 5u);
-    EXPECT_EQ(f.text->range_to_string(1, 3), "\uFFFD\uFFFD");
+    EXPECT_EQ(ok(f.text->line_to_char(1)).char_offset, 6u);
+    EXPECT_EQ(ok(f.text->read_line(0)), "a\uFFFD\uFFFDz\uFFFD");
+    EXPECT_EQ(ok(f.text->line_len_chars(0)), 5u);
+    EXPECT_EQ(ok(f.text->range_to_string(1, 3)), "\uFFFD\uFFFD");
 }
 
 TEST(LargeText, InvalidBytesThatAnEditBringsTogetherStayTheirOwnChars) {
@@ -251,16 +248,16 @@ TEST(LargeText, InvalidBytesThatAnEditBringsTogetherStayTheirOwnChars) {
                 "d");
     LargeText& t = *f.text;
     ASSERT_EQ(t.len_chars(), 12u);
-    t.replace(2, 1, "");
-    t.replace(7, 1, "");
+    ok(t.replace(2, 1, ""));
+    ok(t.replace(7, 1, ""));
     ASSERT_EQ(t.len_chars(), 10u);
     EXPECT_EQ(whole(t), "a\uFFFD\uFFFDb\nc\uFFFD\uFFFD\uFFFDd");
-    EXPECT_EQ(t.read_line(0), "a\uFFFD\uFFFDb");
-    EXPECT_EQ(t.line_len_chars(0), 4u);
-    EXPECT_EQ(t.read_line(1), "c\uFFFD\uFFFD\uFFFDd");
-    EXPECT_EQ(t.line_len_chars(1), 5u);
-    EXPECT_EQ(t.range_to_string(1, 3), "\uFFFD\uFFFD");
-    EXPECT_EQ(t.range_to_string(6, 9), "\uFFFD\uFFFD\uFFFD");
+    EXPECT_EQ(ok(t.read_line(0)), "a\uFFFD\uFFFDb");
+    EXPECT_EQ(ok(t.line_len_chars(0)), 4u);
+    EXPECT_EQ(ok(t.read_line(1)), "c\uFFFD\uFFFD\uFFFDd");
+    EXPECT_EQ(ok(t.line_len_chars(1)), 5u);
+    EXPECT_EQ(ok(t.range_to_string(1, 3)), "\uFFFD\uFFFD");
+    EXPECT_EQ(ok(t.range_to_string(6, 9)), "\uFFFD\uFFFD\uFFFD");
 }
 
 TEST(LargeText, ReadsAcrossA16KiBBlock) {
@@ -268,45 +265,46 @@ TEST(LargeText, ReadsAcrossA16KiBBlock) {
     std::string bytes = std::string(16382, 'a') + "\xF0\x9F\x98\x80" + "b\nnext";
     SmallFile f(bytes);
     char buf[16384];
-    std::string_view first = f.text->file.read_at(0, buf, sizeof buf);
+    const OriginalFile& file = f.text->file();
+    std::string_view first = ok(file.read_at(0, buf, sizeof buf));
     EXPECT_EQ(first.size(), 16382u);
-    std::string_view second = f.text->file.read_at(16382, buf, sizeof buf);
+    std::string_view second = ok(file.read_at(16382, buf, sizeof buf));
     EXPECT_EQ(second.substr(0, 4), "\xF0\x9F\x98\x80");
     EXPECT_EQ(f.text->len_chars(), 16382u + 1 + 2 + 4);
-    EXPECT_EQ(f.text->line_to_char(1).char_offset, 16385u);
-    EXPECT_EQ(f.text->char_to_line(16384), 0u);
-    EXPECT_EQ(f.text->char_to_line(16385), 1u);
-    EXPECT_EQ(f.text->read_line(1), "next");
+    EXPECT_EQ(ok(f.text->line_to_char(1)).char_offset, 16385u);
+    EXPECT_EQ(ok(f.text->char_to_line(16384)), 0u);
+    EXPECT_EQ(ok(f.text->char_to_line(16385)), 1u);
+    EXPECT_EQ(ok(f.text->read_line(1)), "next");
     // Past the end nothing; a 1-byte block holding a lead byte keeps it.
-    EXPECT_TRUE(f.text->file.read_at(bytes.size(), buf, sizeof buf).empty());
-    EXPECT_EQ(f.text->file.read_at(16382, buf, 1).size(), 1u);
-    EXPECT_EQ(f.text->file.read_at(16381, buf, 1).size(), 1u);
+    EXPECT_TRUE(ok(file.read_at(bytes.size(), buf, sizeof buf)).empty());
+    EXPECT_EQ(ok(file.read_at(16382, buf, 1)).size(), 1u);
+    EXPECT_EQ(ok(file.read_at(16381, buf, 1)).size(), 1u);
 }
 
 TEST(LargeText, LongLinesAreCutAtTheLimitOnACharBoundary) {
     SmallFile f("0123456\xE4\xB8\xAD"
                 "89\r\nab\r\nxy\r\r\n");
     LargeText& t = *f.text;
-    ASSERT_EQ(t.file.longest_line, 13u);
+    ASSERT_EQ(t.file().longest_line, 13u);
     const std::pair<uint64_t, std::string> cases[] = {{12, "0123456\xE4\xB8\xAD"
                                                            "89"},
                                                       {10, "0123456\xE4\xB8\xAD"},
                                                       {9, "0123456"},
                                                       {8, "0123456"}};
     for (const auto& [limit, expected] : cases) {
-        t.line_limit = limit; // the file's longest line is past it
-        t.replace(0, 0, "");  // no change: the cache still holds line 0
-        EXPECT_EQ(t.read_line(0), expected) << "limit " << limit;
-        EXPECT_EQ(t.read_line(1), "ab");
+        t.set_line_limit(limit); // the file's longest line is past it
+        ok(t.replace(0, 0, ""));  // no change
+        EXPECT_EQ(ok(t.read_line(0)), expected) << "limit " << limit;
+        EXPECT_EQ(ok(t.read_line(1)), "ab");
     }
-    t.line_limit = 3;
-    EXPECT_EQ(t.read_line(2), "xy\r"); // a cut line keeps its CR
-    t.line_limit = 13;                 // no line is past it: lines read whole
-    EXPECT_EQ(t.read_line(0), "0123456\xE4\xB8\xAD"
+    t.set_line_limit(3);
+    EXPECT_EQ(ok(t.read_line(2)), "xy\r"); // a cut line keeps its CR
+    t.set_line_limit(13);                 // no line is past it: lines read whole
+    EXPECT_EQ(ok(t.read_line(0)), "0123456\xE4\xB8\xAD"
                               "89");
-    EXPECT_EQ(t.read_line(2), "xy\r");
-    t.replace(0, 0, "-");
-    EXPECT_EQ(t.read_line(0), "-0123456\xE4\xB8\xAD"
+    EXPECT_EQ(ok(t.read_line(2)), "xy\r");
+    ok(t.replace(0, 0, "-"));
+    EXPECT_EQ(ok(t.read_line(0)), "-0123456\xE4\xB8\xAD"
                               "89");
 
     std::string scratch;
@@ -319,10 +317,10 @@ TEST(LargeText, LongLinesAreCutAtTheLimitOnACharBoundary) {
 
 TEST(LargeText, RangeByteLength) {
     SmallFile f("aé中\n😀");
-    EXPECT_EQ(f.text->range_byte_len(2, 2), 0u);
-    EXPECT_EQ(f.text->range_byte_len(3, 1), 0u);
-    EXPECT_EQ(f.text->range_byte_len(1, 3), 5u);
-    EXPECT_EQ(f.text->range_byte_len(3, 99), 5u);
+    EXPECT_EQ(ok(f.text->range_byte_len(2, 2)), 0u);
+    EXPECT_EQ(ok(f.text->range_byte_len(3, 1)), 0u);
+    EXPECT_EQ(ok(f.text->range_byte_len(1, 3)), 5u);
+    EXPECT_EQ(ok(f.text->range_byte_len(3, 99)), 5u);
 }
 
 TEST(LargeText, LooksBinary) {
@@ -389,30 +387,30 @@ TEST(LargeText, OriginalChangedOnDisk) {
 
 TEST(LargeText, CloneReadsThroughItsOwnDescriptor) {
     SmallFile f("one\ntwo\nthree\n");
-    f.text->replace(0, 0, "zero\n");
+    ok(f.text->replace(0, 0, "zero\n"));
     auto clone = f.text->try_clone();
     ASSERT_TRUE(clone.has_value());
     LargeText& c = **clone;
-    EXPECT_NE(c.file.fd.get(), f.text->file.fd.get());
-    EXPECT_GE(c.file.fd.get(), 3);
-    EXPECT_TRUE(::fcntl(c.file.fd.get(), F_GETFD) & FD_CLOEXEC);
+    EXPECT_NE(c.file().fd.get(), f.text->file().fd.get());
+    EXPECT_GE(c.file().fd.get(), 3);
+    EXPECT_TRUE(::fcntl(c.file().fd.get(), F_GETFD) & FD_CLOEXEC);
     f.text.reset(); // closes the original descriptor
     EXPECT_EQ(whole(c), "zero\none\ntwo\nthree\n");
-    EXPECT_EQ(c.read_line(2), "two");
-    c.replace(0, 5, "");
+    EXPECT_EQ(ok(c.read_line(2)), "two");
+    ok(c.replace(0, 5, ""));
     EXPECT_EQ(whole(c), "one\ntwo\nthree\n");
 }
 
 TEST(LargeText, OneLineCacheServesRepeatReadsUntilAnEdit) {
     SmallFile f("zero\nseven\nlast");
     LargeText& t = *f.text;
-    EXPECT_EQ(t.read_line(1), "seven");
+    EXPECT_EQ(ok(t.read_line(1)), "seven");
     // The file changes underneath: a cached line does not see it.
     write_file(f.path(), "zero\nSEVEN\nlast", 0);
-    EXPECT_EQ(t.line_len_chars(1), 5u);
-    EXPECT_EQ(t.read_line(1), "seven");
-    t.replace(0, 0, "x");
-    EXPECT_EQ(t.read_line(1), "SEVEN");
+    EXPECT_EQ(ok(t.line_len_chars(1)), 5u);
+    EXPECT_EQ(ok(t.read_line(1)), "seven");
+    ok(t.replace(0, 0, "x"));
+    EXPECT_EQ(ok(t.read_line(1)), "SEVEN");
 }
 
 TEST(LargeText, GrownFileIsTakenInUpToItsLastWholeChar) {
@@ -426,28 +424,28 @@ TEST(LargeText, GrownFileIsTakenInUpToItsLastWholeChar) {
     ASSERT_TRUE(t.extend_grown_file());
     EXPECT_EQ(whole(t), start + " end\nnext ");
     EXPECT_EQ(t.len_lines(), 302u);
-    EXPECT_EQ(t.read_line(300), "open end");
-    EXPECT_EQ(t.file.longest_line, 8u);
+    EXPECT_EQ(ok(t.read_line(300)), "open end");
+    EXPECT_EQ(t.file().longest_line, 8u);
     write_file(f.path(), "\xAD\n", O_APPEND);
     ASSERT_TRUE(t.extend_grown_file());
-    EXPECT_EQ(t.read_line(301), "next 中");
+    EXPECT_EQ(ok(t.read_line(301)), "next 中");
     EXPECT_EQ(t.len_chars(), zand::platform::utf8_char_count(start + " end\nnext 中\n"));
     EXPECT_FALSE(t.original_changed());
     // Every checkpoint, old or new, is a true line start; the tail is a
     // fresh build's.
     std::string now = start + " end\nnext 中\n";
     ReferenceIndex ref(now);
-    for (const LineCheckpoint& c : t.file.checkpoints) {
+    for (const LineCheckpoint& c : t.file().checkpoints) {
         EXPECT_EQ(ref.line_bytes[c.lines_before], c.byte_offset);
         EXPECT_EQ(ref.line_chars[c.lines_before], c.char_offset);
     }
-    EXPECT_EQ(t.file.tail, open_large(f.path())->file.tail);
+    EXPECT_EQ(t.file().tail, open_large(f.path())->file().tail);
 
     EXPECT_FALSE(t.extend_grown_file()) << "nothing new";
     write_file(f.path(), "\xFF\n", O_APPEND);
     EXPECT_FALSE(t.extend_grown_file()) << "not UTF-8";
     SmallFile g("abc\n");
-    g.text->replace(0, 0, "x");
+    ok(g.text->replace(0, 0, "x"));
     write_file(g.path(), "more\n", O_APPEND);
     EXPECT_FALSE(g.text->extend_grown_file()) << "edited";
 }

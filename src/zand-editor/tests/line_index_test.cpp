@@ -62,6 +62,37 @@ void expect_checkpoint_rule(const std::vector<LineCheckpoint>& cps, const Refere
     }
 }
 
+// Mid-line checkpoints lie inside lines on char boundaries and agree with
+// the text; with the line checkpoints, no stretch of the text between two
+// checkpoints (or after the last) is longer than CHECKPOINT_GAP.
+void expect_mid_line_checkpoints(const std::vector<LineCheckpoint>& lines, const std::vector<LineCheckpoint>& mids,
+                                 const ReferenceIndex& ref, std::string_view text) {
+    for (const LineCheckpoint& c : mids) {
+        uint64_t line = c.lines_before;
+        ASSERT_LT(line, ref.line_bytes.size());
+        uint64_t from = ref.line_bytes[line];
+        ASSERT_GT(c.byte_offset, from);
+        ASSERT_TRUE(line + 1 == ref.line_bytes.size() || c.byte_offset < ref.line_bytes[line + 1]);
+        // A char boundary of the lossy decoding from the line's start.
+        uint64_t pos = from, chars = ref.line_chars[line];
+        while (pos < c.byte_offset) {
+            pos += zand::platform::utf8_decode(text, pos).len;
+            ++chars;
+        }
+        ASSERT_EQ(pos, c.byte_offset);
+        ASSERT_EQ(chars, c.char_offset);
+    }
+    std::vector<uint64_t> points;
+    for (const LineCheckpoint& c : lines)
+        points.push_back(c.byte_offset);
+    for (const LineCheckpoint& c : mids)
+        points.push_back(c.byte_offset);
+    std::ranges::sort(points);
+    points.push_back(text.size());
+    for (size_t i = 1; i < points.size(); ++i)
+        ASSERT_LE(points[i] - points[i - 1], CHECKPOINT_GAP) << "after " << points[i - 1];
+}
+
 } // namespace
 
 TEST(LineIndex, GeneratedFileMatchesANaiveScan) {
@@ -69,29 +100,31 @@ TEST(LineIndex, GeneratedFileMatchesANaiveScan) {
     auto text = open_large(g.path);
     EXPECT_EQ(text->len_chars(), g.ref.chars);
     EXPECT_EQ(text->len_line_breaks(), g.ref.line_breaks());
-    EXPECT_EQ(text->file.len, g.text.size());
-    EXPECT_EQ(text->file.longest_line, g.ref.longest_line);
-    EXPECT_FALSE(text->file.valid_utf8);
-    EXPECT_EQ(text->file.line_ending, LargeLineEnding::Lf); // "chunk 0" ends in LF
-    ASSERT_EQ(text->file.tail.size(), 4096u);
-    EXPECT_TRUE(std::equal(text->file.tail.begin(), text->file.tail.end(), g.text.end() - 4096,
+    EXPECT_EQ(text->file().len, g.text.size());
+    EXPECT_EQ(text->file().longest_line, g.ref.longest_line);
+    EXPECT_FALSE(text->file().valid_utf8);
+    EXPECT_EQ(text->file().line_ending, LargeLineEnding::Lf); // "chunk 0" ends in LF
+    ASSERT_EQ(text->file().tail.size(), 4096u);
+    EXPECT_TRUE(std::equal(text->file().tail.begin(), text->file().tail.end(), g.text.end() - 4096,
                            [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); }));
 
     // Part starts of the real (possibly parallel) build also carry checkpoints.
     size_t parts = line_index_part_count(g.text.size(), zand::platform::available_parallelism().value_or(1));
-    auto bounds = line_index_cut_points(text->file.fd.get(), 0, g.text.size(), parts);
+    auto bounds = line_index_cut_points(text->file().fd.get(), 0, g.text.size(), parts);
     ASSERT_TRUE(bounds.has_value());
     std::vector<uint64_t> starts(bounds->begin(), bounds->end() - 1);
-    expect_checkpoint_rule(text->file.checkpoints, g.ref, starts);
+    expect_checkpoint_rule(text->file().checkpoints, g.ref, starts);
+    expect_mid_line_checkpoints(text->file().checkpoints, text->file().mid_line_checkpoints, g.ref, g.text);
+    EXPECT_FALSE(text->file().mid_line_checkpoints.empty()); // the two lines of 70,000 bytes
 
     std::mt19937_64 rng(11);
     for (int i = 0; i < 10000; ++i) {
         uint64_t line = rng() % (g.ref.line_breaks() + 1);
-        LargeLinePosition pos = text->line_to_char(line);
+        LargeLinePosition pos = ok(text->line_to_char(line));
         ASSERT_EQ(pos.char_offset, g.ref.line_chars[line]) << "line " << line;
         ASSERT_EQ(pos.byte, g.ref.line_bytes[line]) << "line " << line;
         uint64_t c = rng() % (g.ref.chars + 1);
-        ASSERT_EQ(text->char_to_line(c), c == g.ref.chars ? g.ref.line_breaks() : g.ref.line_of_char(c))
+        ASSERT_EQ(ok(text->char_to_line(c)), c == g.ref.chars ? g.ref.line_breaks() : g.ref.line_of_char(c))
             << "char " << c;
     }
     for (int i = 0; i < 2000; ++i) {
@@ -100,7 +133,7 @@ TEST(LineIndex, GeneratedFileMatchesANaiveScan) {
         uint64_t to = line < g.ref.line_breaks() ? g.ref.line_bytes[line + 1] - 1 : g.text.size();
         std::string raw = g.text.substr(from, to - from);
         if (line < g.ref.line_breaks() && !raw.empty() && raw.back() == '\r') raw.pop_back();
-        ASSERT_EQ(text->read_line(line), zand::platform::utf8_lossy(raw)) << "line " << line;
+        ASSERT_EQ(ok(text->read_line(line)), zand::platform::utf8_lossy(raw)) << "line " << line;
     }
 }
 
@@ -137,6 +170,8 @@ TEST(LineIndex, EightLineAlignedPartsJoinToTheOnePartIndex) {
     std::vector<uint64_t> starts(bounds.begin(), bounds.end() - 1);
     expect_checkpoint_rule(joined.checkpoints, g.ref, starts);
     expect_checkpoint_rule(one.checkpoints, g.ref, {});
+    expect_mid_line_checkpoints(joined.checkpoints, joined.mid_line_checkpoints, g.ref, g.text);
+    expect_mid_line_checkpoints(one.checkpoints, one.mid_line_checkpoints, g.ref, g.text);
     for (uint64_t s : starts)
         EXPECT_TRUE(std::ranges::any_of(joined.checkpoints,
                                         [&](const LineCheckpoint& c) { return c.byte_offset == s; }));
@@ -204,12 +239,12 @@ TEST(LineIndex, SmallFilesAndTheirFacts) {
         auto text = open_large(dir / "f");
         EXPECT_EQ(text->len_chars(), c.chars);
         EXPECT_EQ(text->len_line_breaks(), c.breaks);
-        EXPECT_EQ(text->file.longest_line, c.longest);
-        EXPECT_EQ(text->file.valid_utf8, c.valid);
-        EXPECT_EQ(text->file.line_ending, c.ending);
-        EXPECT_EQ(text->file.text_start, c.text_start);
-        EXPECT_EQ(text->file.has_bom, c.text_start == 3);
-        EXPECT_EQ(text->pieces.size(), c.bytes.size() > c.text_start ? 1u : 0u);
+        EXPECT_EQ(text->file().longest_line, c.longest);
+        EXPECT_EQ(text->file().valid_utf8, c.valid);
+        EXPECT_EQ(text->file().line_ending, c.ending);
+        EXPECT_EQ(text->file().text_start, c.text_start);
+        EXPECT_EQ(text->file().has_bom, c.text_start == 3);
+        EXPECT_EQ(text->piece_count(), c.bytes.size() > c.text_start ? 1u : 0u);
     }
 }
 
@@ -221,7 +256,7 @@ TEST(LineIndex, CheckpointAfterEverySixtyFourthLine) {
     write_file(dir / "f", bytes);
     auto text = open_large(dir / "f");
     std::vector<uint64_t> lines;
-    for (const LineCheckpoint& c : text->file.checkpoints)
+    for (const LineCheckpoint& c : text->file().checkpoints)
         lines.push_back(c.lines_before);
     EXPECT_EQ(lines, (std::vector<uint64_t>{0, 64, 128, 192}));
 }
@@ -272,4 +307,40 @@ TEST(LineIndex, FastValidityAndCountAgreeWithTheDecoder) {
             c = char(rng() % 4 == 0 ? rng() % 0x80 : 0x80 + rng() % 0x80);
         ASSERT_EQ(count_chars_lossy(s), zand::platform::utf8_char_count(s)) << testing::PrintToString(s);
     }
+}
+
+// A file without line feeds, invalid bytes and chars of every length among
+// its text: checkpoints inside the one line keep every lookup to one stretch
+// of at most CHECKPOINT_GAP bytes, and the lookups agree with the text.
+TEST(LineIndex, LongLinesGetCheckpointsInside) {
+    std::mt19937_64 rng(12);
+    static const char* const pieces[] = {"a", "é", "中", "😀", "\xFF", "\xE4\xB8", "\r"};
+    std::string text;
+    while (text.size() < (1u << 20))
+        text += pieces[rng() % std::size(pieces)];
+    text += "\nlast";
+    TempDir dir;
+    write_file(dir.file("f"), text);
+    auto large = open_large(dir.file("f"));
+    ReferenceIndex ref(text);
+    const OriginalFile& file = large->file();
+    expect_mid_line_checkpoints(file.checkpoints, file.mid_line_checkpoints, ref, text);
+    EXPECT_GE(file.mid_line_checkpoints.size(), 15u);
+
+    // Char offset → byte, compared with a decoding of the whole text.
+    std::vector<uint64_t> char_bytes;
+    for (size_t pos = 0; pos < text.size(); pos += zand::platform::utf8_decode(text, pos).len)
+        char_bytes.push_back(pos);
+    char_bytes.push_back(text.size());
+    ASSERT_EQ(large->len_chars() + 1, char_bytes.size());
+    for (int i = 0; i < 200; ++i) {
+        uint64_t c = rng() % (large->len_chars() + 1);
+        uint64_t read_before = original_file_bytes_read();
+        auto [byte, breaks] = ok(file.walk_to_char(c));
+        EXPECT_LE(original_file_bytes_read() - read_before, CHECKPOINT_GAP + WALK_BLOCK);
+        ASSERT_EQ(byte, char_bytes[c]) << "char " << c;
+        ASSERT_EQ(breaks, c > char_bytes.size() - 6 ? 1u : 0u) << "char " << c;
+    }
+    EXPECT_EQ(ok(large->line_to_char(1)).char_offset, large->len_chars() - 4);
+    EXPECT_EQ(ok(large->char_to_line(large->len_chars() - 5)), 0u);
 }
