@@ -274,7 +274,10 @@ ErrorOr<void> LargeText::apply_sorted_edits(std::span<const LargeEdit> edits) {
             m_pieces->erase(from, to);
             changed = true;
         }
-        if (edit.pieces.empty() && extends_last_insertion(edit.start, edit.text)) {
+        // Extending the piece before the edit is safe only when no earlier
+        // edit reaches the same point: it would cut or remove around it.
+        bool alone = i == 0 || edits[i - 1].end < edit.start;
+        if (alone && edit.pieces.empty() && extends_last_insertion(edit.start, edit.text)) {
             changed = true;
             continue;
         }

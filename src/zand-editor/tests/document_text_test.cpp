@@ -1,23 +1,28 @@
 #include "zand-editor/document_text.h"
 
+#include "zand-core/change_list.h"
+
 #include "large_text_fixture.h"
 
 using namespace zand::editor;
 using namespace zand::editor::test;
 using zand::platform::Rope;
+namespace core = zand::core;
 
 namespace {
 
 // The same LF-only text as a rope and as a large text: both forms must answer
 // every query alike.
+std::unique_ptr<LargeText> written_and_opened(const TempDir& dir, const std::string& text) {
+    write_file(dir / "f", text);
+    return open_large(dir / "f");
+}
+
 struct BothForms {
     TempDir dir;
     DocumentText rope;
     DocumentText large;
-    explicit BothForms(const std::string& text) : rope(Rope(text)) {
-        write_file(dir / "f", text);
-        large = DocumentText(open_large(dir / "f"));
-    }
+    explicit BothForms(const std::string& text) : rope(Rope(text)), large(written_and_opened(dir, text)) {}
 };
 
 void expect_same(const DocumentText& a, const DocumentText& b, std::mt19937_64& rng) {
@@ -153,4 +158,129 @@ TEST(DocumentText, ReplaceAllStopsAtARangeAbove64MiB) {
     }
     EXPECT_FALSE(too_long);
     EXPECT_EQ(count, 2u);
+}
+
+namespace {
+
+// Where two texts first differ, for a short failure message.
+std::string first_difference(const std::u32string& a, const std::u32string& b) {
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    return "lengths " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + ", first difference at " +
+           std::to_string(i);
+}
+
+// Expects a document's text to be the model's.
+#define EXPECT_TEXT(doc, model, round)                                                                       \
+    do {                                                                                                     \
+        std::u32string got_ = zand::platform::utf8_to_u32(ok((doc).read_range(0, UINT64_MAX)));             \
+        ASSERT_TRUE(got_ == (model)) << #doc << " in round " << (round) << ": " << first_difference(got_, (model)); \
+    } while (0)
+
+// A change list applied to a string of chars as a single change at a time
+// would be: each offset clamped to the text the earlier changes left.
+void apply_to_model(std::u32string& model, std::span<const TextEditSpec> changes) {
+    for (const TextEditSpec& c : changes) {
+        uint64_t at = std::min<uint64_t>(c.at, model.size());
+        uint64_t removed = std::min<uint64_t>(c.removed, model.size() - at);
+        model.replace(at, removed, zand::platform::utf8_to_u32(c.inserted));
+    }
+}
+
+} // namespace
+
+// Random change lists of every shape (ascending, descending, interleaved,
+// overlapping, past the end, removals of everything and more, offsets near
+// the top of the range) give the model's text in both forms and abort in
+// neither. Descending lists are also recorded with their removed text held
+// the form's way, reverted and applied again.
+TEST(DocumentText, RandomChangeListsOfEveryShapeAgreeWithAModel) {
+    std::mt19937_64 rng(91);
+    std::string initial = lf_lines(rng, 60000);
+    BothForms f(initial);
+    std::u32string model = zand::platform::utf8_to_u32(initial);
+    static const char* const inserts[] = {"", "a", "\n", "中\n", "xyz", "😀\n\n", "\xFF"};
+    auto pick = [&](uint64_t n) { return n == 0 ? 0 : rng() % n; };
+    int held_rounds = 0;
+    for (int round = 0; round < 400; ++round) {
+        uint64_t len = model.size();
+        std::vector<TextEditSpec> changes;
+        size_t n = 1 + pick(6);
+        int shape = int(pick(6));
+        uint64_t at = shape == 1 ? len : 0;
+        for (size_t i = 0; i < n; ++i) {
+            std::string_view text = inserts[pick(std::size(inserts))];
+            uint64_t removed = pick(4) == 0 ? pick(12000) : pick(30);
+            switch (shape) {
+            case 0: // ascending
+                at += pick(3000);
+                changes.push_back({at, removed, text});
+                at += zand::platform::utf8_char_count(text) + (pick(2) ? removed : 0);
+                break;
+            case 1: { // descending, over the unchanged text
+                uint64_t step = pick(3000) + removed;
+                if (step > at) break;
+                at -= step;
+                changes.push_back({at, removed, text});
+                break;
+            }
+            case 2: // interleaved and overlapping
+                changes.push_back({pick(len + 1), removed, text});
+                break;
+            case 3: // past the end
+                changes.push_back({len + pick(100), removed, text});
+                break;
+            case 4: // everything and more, or a removal that would wrap
+                changes.push_back({pick(len + 1), pick(2) ? UINT64_MAX : len + pick(5), text});
+                break;
+            default: // offsets near the top of the range
+                changes.push_back({UINT64_MAX - pick(3), UINT64_MAX - pick(3), text});
+                break;
+            }
+        }
+        if (changes.empty()) continue;
+
+        std::u32string before = model;
+        apply_to_model(model, changes);
+        bool descending = shape == 1 && core::sorted_edits_of([&] {
+            std::vector<core::ChangeExtent> e;
+            for (auto& c : changes)
+                e.push_back({c.at, c.removed, zand::platform::utf8_char_count(c.inserted)});
+            return e;
+        }(), len).has_value();
+        if (descending) {
+            // Recorded as a replace-all records: removed text taken from the
+            // unchanged text (the offsets are its own), held without a copy.
+            for (DocumentText* t : {&f.rope, &f.large}) {
+                std::vector<TextChange> recorded;
+                for (const TextEditSpec& c : changes) {
+                    uint64_t end = c.at + std::min(c.removed, t->len_chars() - std::min(c.at, t->len_chars()));
+                    recorded.push_back({ok(t->removed_text(c.at, end)), std::string(c.inserted), c.at});
+                    held_rounds += !recorded.back().removed.string();
+                }
+                ok(t->apply_changes(recorded));
+                EXPECT_TEXT(*t, model, round);
+                ok(t->revert_changes(recorded));
+                EXPECT_TEXT(*t, before, round);
+                ok(t->apply_changes(recorded));
+            }
+        } else {
+            ok(f.rope.apply_change_list(changes));
+            ok(f.large.apply_change_list(changes));
+        }
+        EXPECT_TEXT(f.rope, model, round);
+        EXPECT_TEXT(f.large, model, round);
+        if (model.size() < 20000) {
+            // Keep the text from wearing away.
+            std::string more = lf_lines(rng, 30000);
+            const TextEditSpec grow{UINT64_MAX, 0, more};
+            apply_to_model(model, {&grow, 1});
+            ok(f.rope.apply_change_list({&grow, 1}));
+            ok(f.large.apply_change_list({&grow, 1}));
+        }
+    }
+    EXPECT_GT(held_rounds, 20); // long removals were held as slices and pieces
+    EXPECT_TRUE(f.large.large()->check_invariants());
+    expect_same(f.rope, f.large, rng);
 }
