@@ -71,7 +71,7 @@ struct LargeEdit {
     uint64_t start = 0;
     uint64_t end = 0;
     std::string_view text;
-    std::span<const LargePiece> pieces;
+    std::span<const LargePiece> pieces = {};
 };
 
 // Longest line that line reads return whole, in bytes.

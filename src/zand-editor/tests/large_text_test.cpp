@@ -1,6 +1,12 @@
 #include "large_text_fixture.h"
 
+#include "zand-editor/document_text.h"
+#include "zand-editor/large_piece_tree.h"
+
+#include <atomic>
+#include <cstring>
 #include <numeric>
+#include <thread>
 #include <sys/stat.h>
 
 using namespace zand::editor;
@@ -448,4 +454,144 @@ TEST(LargeText, GrownFileIsTakenInUpToItsLastWholeChar) {
     ok(g.text->replace(0, 0, "x"));
     write_file(g.path(), "more\n", O_APPEND);
     EXPECT_FALSE(g.text->extend_grown_file()) << "edited";
+}
+
+namespace {
+
+// 200 lines of 1,000 bytes, and a large text over them.
+struct HundredKFile {
+    TempDir dir;
+    std::string bytes;
+    std::unique_ptr<LargeText> text;
+    HundredKFile() {
+        for (int i = 0; i < 200; ++i)
+            bytes += std::string(999, char('a' + i % 26)) + "\n";
+        write_file(dir.file("f"), bytes);
+        text = open_large(dir.file("f"));
+    }
+    std::filesystem::path path() const { return dir.file("f"); }
+};
+
+} // namespace
+
+// A file truncated underneath: whatever reads past its new end gets an error
+// naming the call and the file, never a shorter text; an edit that cannot
+// read changes nothing; what lies before the cut still reads.
+TEST(LargeText, ReadsOfATruncatedFileAreErrors) {
+    HundredKFile f;
+    LargeText& t = *f.text;
+    ASSERT_EQ(::truncate(f.path().c_str(), 100000), 0);
+
+    auto whole_text = t.range_to_string(0, t.len_chars());
+    ASSERT_FALSE(whole_text.has_value());
+    EXPECT_EQ(whole_text.error().call(), "pread");
+    EXPECT_EQ(whole_text.error().path(), f.path().string());
+    EXPECT_FALSE(t.read_line(150).has_value());
+    EXPECT_FALSE(t.char_to_line(150500).has_value());
+    EXPECT_FALSE(t.hold_range(0, 150000).has_value());
+    EXPECT_EQ(ok(t.range_to_string(5000, 5010)), f.bytes.substr(5000, 10));
+    EXPECT_EQ(ok(t.read_line(3)), std::string(999, 'd'));
+
+    // Two edits, the second past the cut: the first is not made either.
+    const LargeEdit edits[] = {{10, 20, "x"}, {150000, 150010, "y"}};
+    EXPECT_FALSE(t.apply_sorted_edits(edits).has_value());
+    EXPECT_EQ(t.piece_count(), 1u);
+    EXPECT_EQ(t.len_chars(), f.bytes.size());
+    EXPECT_FALSE(t.replace(150000, 0, "z").has_value());
+    EXPECT_EQ(t.piece_count(), 1u);
+    ok(t.replace(10, 10, "x"));
+    EXPECT_EQ(ok(t.range_to_string(0, 30)), f.bytes.substr(0, 10) + "x" + f.bytes.substr(20, 19));
+
+    // Through the document: copies fail, views show what they can.
+    DocumentText doc(std::move(f.text));
+    EXPECT_FALSE(doc.read_range(0, UINT64_MAX).has_value());
+    EXPECT_EQ(doc.slice_string(140000, 140010), "");
+    EXPECT_EQ(doc.line_text(190), "");
+    EXPECT_EQ(doc.line_text(2), std::string(999, 'c'));
+    bool too_long = false;
+    const Replacement everything[] = {{0, 199000, "all"}};
+    SelectionTextsLimited walk(doc, everything, too_long);
+    EXPECT_FALSE(walk.next().has_value());
+    ASSERT_TRUE(walk.error().has_value());
+    EXPECT_FALSE(too_long);
+}
+
+// A descriptor whose reads fail (here one that names a folder) gives each
+// read its error, with the system's code.
+TEST(LargeText, ReadsThroughAFailingDescriptorAreErrors) {
+    HundredKFile f;
+    LargeText& t = *f.text;
+    int folder = ::open(f.dir.file("").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    ASSERT_GE(::dup2(folder, t.file().fd.get()), 0);
+    ::close(folder);
+    for (auto result : {t.range_to_string(0, 10), t.read_line(5)}) {
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().code(), EISDIR);
+        EXPECT_EQ(result.error().describe(), "pread " + f.path().string() + ": " + strerror(EISDIR));
+    }
+    EXPECT_FALSE(t.line_len_chars(5).has_value());
+    EXPECT_FALSE(t.line_to_char(70).has_value());
+    EXPECT_FALSE(t.replace(500, 1, "x").has_value());
+    EXPECT_EQ(t.piece_count(), 1u);
+}
+
+// After 20,000 scattered edits, one more edit and a lookup visit a number of
+// tree nodes that grows with the logarithm of the pieces, not with them.
+TEST(LargeText, EditsAndLookupsAmongManyPiecesStayLogarithmic) {
+    SmallFile f(std::string(4000, 'q') + "\n");
+    LargeText& t = *f.text;
+    std::mt19937_64 rng(8);
+    for (int i = 0; i < 20000; ++i)
+        ok(t.replace(rng() % (t.len_chars() + 1), i % 3 == 0 ? 1 : 0, i % 2 ? "ab" : "\n"));
+    ASSERT_GT(t.piece_count(), 20000u);
+    ASSERT_TRUE(t.check_invariants());
+    uint64_t most = 0;
+    for (int i = 0; i < 50; ++i) {
+        uint64_t before = large_detail::piece_tree_steps();
+        ok(t.replace(rng() % t.len_chars(), 1, "z"));
+        ok(t.char_to_line(rng() % t.len_chars()));
+        most = std::max(most, large_detail::piece_tree_steps() - before);
+    }
+    // About 16 passes down a tree some 30 nodes deep; a walk over the pieces
+    // would take more than 20,000 steps.
+    EXPECT_LT(most, 1000u);
+}
+
+// Several threads reading one text at once: line reads share the one-line
+// cache under its lock, position lookups read the file by position.
+TEST(LargeTextThreads, ConcurrentReadsAgree) {
+    std::mt19937_64 rng(4);
+    std::string bytes = random_lines(rng, 300000, false);
+    SmallFile f(bytes);
+    LargeText& t = *f.text;
+    ok(t.replace(100, 0, "inserted\nlines\n"));
+    std::string now = whole(t);
+    std::vector<std::string> lines;
+    for (size_t start = 0;;) {
+        size_t lf = now.find('\n', start);
+        std::string line = now.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
+        if (lf != std::string::npos && !line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        if (lf == std::string::npos) break;
+        start = lf + 1;
+    }
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int k = 0; k < 4; ++k) {
+        threads.emplace_back([&, k] {
+            std::mt19937_64 local(k);
+            for (int i = 0; i < 300; ++i) {
+                uint64_t line = local() % lines.size();
+                auto text = t.read_line(line);
+                auto chars = t.line_len_chars(line);
+                auto start = t.line_to_char(line);
+                if (!text || *text != lines[line] || !chars || !start) ++wrong;
+                if (start && ok(t.char_to_line(start->char_offset)) != line) ++wrong;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
