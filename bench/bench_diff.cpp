@@ -6,7 +6,8 @@
 //   zand_bench_diff --write-files DIR   writes scattered-{old,new}.txt and
 //                                       worst-{old,new}.txt into DIR
 //   zand_bench_diff --diff OLD NEW      reads two files, diffs them, prints
-//                                       the hunk count
+//                                       the hunk count and whether the search
+//                                       gave up at its work limit
 
 #include "zand-core/diff_apply.h"
 #include "zand-core/line_diff.h"
@@ -183,7 +184,9 @@ int main(int argc, char** argv) {
             std::cerr << "zand_bench_diff: cannot read the files\n";
             return 2;
         }
-        std::cout << diff_texts(a, b).size() << " hunks\n";
+        DiffSearch search = DiffSearch::Found;
+        size_t hunks = diff_texts(a, b, &search).size();
+        std::cout << hunks << " hunks" << (search == DiffSearch::GaveUp ? ", search gave up" : "") << "\n";
         return 0;
     }
     benchmark::Initialize(&argc, argv);

@@ -1,15 +1,22 @@
-// Large documents: index build, far and random line reads, memory held.
+// Large documents: index build, far and random line reads, memory held;
+// lookups inside a line of 1 GiB; edits among many pieces; and a replace-all
+// that removes most of the file, recorded, undone and redone.
 //
-// Runs on the file named by ZAND_LARGE_TEXT_FILE (bench/compare-large-text
-// makes a 1 GiB one), else on a 48 MiB file generated in a temporary folder.
-// `--generate PATH MiB` writes such a file and exits.
+// Runs on the files named by ZAND_LARGE_TEXT_FILE (lines) and
+// ZAND_NO_LF_FILE (no line feed at all); bench/compare-large-text makes 1 GiB
+// ones. Without them it generates a 48 MiB and a 64 MiB file in a temporary
+// folder. `--generate PATH MiB` and `--generate-no-lf PATH MiB` write such
+// files and exit.
 
+#include "zand-core/edit_history.h"
+#include "zand-editor/document_text.h"
 #include "zand-editor/large_text.h"
 #include "zand-editor/line_index.h"
 #include "zand-platform/utf8.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,8 +31,10 @@ using namespace zand::editor;
 namespace {
 
 // Lines of 0 to 110 chars, mostly ASCII with some 2-, 3- and 4-byte chars:
-// about 60 bytes a line, so 1 GiB holds well over 10,000,000 lines.
-bool generate(const std::string& path, size_t mib) {
+// about 60 bytes a line, so 1 GiB holds well over 10,000,000 lines. Without
+// line feeds, the same chars make one line of the whole file.
+enum class LineFeeds : bool { No, Yes };
+bool generate(const std::string& path, size_t mib, LineFeeds line_feeds) {
     std::mt19937_64 rng(42);
     static const char* const pieces[] = {"a", "e", "t", " ", "o", "n", "(", ";", "é", "中", "😀", "x", "1"};
     std::string chunk;
@@ -33,17 +42,18 @@ bool generate(const std::string& path, size_t mib) {
         size_t len = rng() % 100;
         for (size_t i = 0; i < len; ++i)
             chunk += pieces[rng() % std::size(pieces)];
-        chunk += '\n';
+        chunk += line_feeds == LineFeeds::Yes ? '\n' : ' ';
     }
     std::string tmp = path + ".part";
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
+    const char end = line_feeds == LineFeeds::Yes ? '\n' : ' ';
     for (size_t i = 0; i < mib; ++i) {
-        // Each 1 MiB block ends with a whole char and an LF.
-        std::string block = "block " + std::to_string(i) + "\n" + chunk;
+        // Each 1 MiB block ends with a whole char and an LF (a space).
+        std::string block = "block " + std::to_string(i) + end + chunk;
         block.resize((1u << 20) - 1);
         block.resize(zand::platform::utf8_complete_len(block));
-        block.resize(1u << 20, '\n');
+        block.resize(1u << 20, end);
         for (size_t done = 0; done < block.size();) {
             ssize_t n = ::write(fd, block.data() + done, block.size() - done);
             if (n <= 0) {
@@ -57,13 +67,28 @@ bool generate(const std::string& path, size_t mib) {
     return ::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
-std::string g_path;
+std::string g_path;       // lines
+std::string g_no_lf_path; // no line feed
 
-std::unique_ptr<LargeText> open_text() {
-    auto fd = UniqueFd::open(g_path.c_str(), O_RDONLY);
+std::unique_ptr<LargeText> open_text(const std::string& path = g_path) {
+    auto fd = UniqueFd::open(path.c_str(), O_RDONLY);
     if (!fd) return nullptr;
-    auto text = build_original_line_index(std::move(*fd));
+    auto text = build_original_line_index(std::move(*fd), path);
     return text ? std::move(*text) : nullptr;
+}
+
+template <class T> T must(zand::platform::ErrorOr<T> result) {
+    if (!result) {
+        std::fprintf(stderr, "zand_bench_large_text: %s\n", result.error().describe().c_str());
+        std::exit(1);
+    }
+    return std::move(*result);
+}
+void must(zand::platform::ErrorOr<void> result) {
+    if (!result) {
+        std::fprintf(stderr, "zand_bench_large_text: %s\n", result.error().describe().c_str());
+        std::exit(1);
+    }
 }
 
 // Resident memory of the process, in bytes.
@@ -96,9 +121,9 @@ void BM_BuildIndex(benchmark::State& state) {
         }
         if (first) held = resident_bytes() - before;
         first = false;
-        structures = text->file.checkpoints.capacity() * sizeof(LineCheckpoint) + text->file.tail.capacity() +
-                     text->pieces.capacity() * sizeof(LargePiece) + 2 * text->char_starts.capacity() * 8 +
-                     sizeof(LargeText);
+        const OriginalFile& file = text->file();
+        structures = (file.checkpoints.capacity() + file.mid_line_checkpoints.capacity()) * sizeof(LineCheckpoint) +
+                     file.tail.capacity() + text->memory_held() + sizeof(LargeText);
         lines = text->len_lines();
         benchmark::DoNotOptimize(text);
     }
@@ -130,7 +155,7 @@ void BM_ReadFarLine(benchmark::State& state) {
     uint64_t line = std::min<uint64_t>(10000000, text.len_lines() - 1);
     bool flip = false;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(text.read_line(flip ? line - 1 : line));
+        benchmark::DoNotOptimize(must(text.read_line(flip ? line - 1 : line)));
         flip = !flip;
     }
 }
@@ -141,36 +166,171 @@ void BM_RandomLineReads10k(benchmark::State& state) {
     std::mt19937_64 rng(1);
     for (auto _ : state) {
         for (int i = 0; i < 10000; ++i)
-            benchmark::DoNotOptimize(text.read_line(rng() % text.len_lines()));
+            benchmark::DoNotOptimize(must(text.read_line(rng() % text.len_lines())));
     }
 }
 BENCHMARK(BM_RandomLineReads10k)->Unit(benchmark::kMillisecond);
 
 void BM_TypingInTheMiddle(benchmark::State& state) {
     LargeText& text = shared_text();
-    uint64_t at = text.line_to_char(text.len_lines() / 2).char_offset;
+    uint64_t at = must(text.line_to_char(text.len_lines() / 2)).char_offset;
     for (auto _ : state) {
-        text.replace(at, 0, "x");
+        must(text.replace(at, 0, "x"));
         ++at;
     }
 }
 BENCHMARK(BM_TypingInTheMiddle)->Unit(benchmark::kMicrosecond);
 
+// ---- lookups inside one line of the whole file ----
+
+LargeText& no_lf_text() {
+    static std::unique_ptr<LargeText> text = open_text(g_no_lf_path);
+    return *text;
+}
+
+// Char → line and char → byte offset at random points of a file without a
+// line feed: each reads at most the stretch between two checkpoints.
+void BM_NoLineFeedCharToLine(benchmark::State& state) {
+    LargeText& text = no_lf_text();
+    std::mt19937_64 rng(3);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(must(text.char_to_line(rng() % text.len_chars())));
+    state.SetLabel("goal: <= 50 us a query");
+}
+BENCHMARK(BM_NoLineFeedCharToLine)->Unit(benchmark::kMicrosecond);
+
+void BM_NoLineFeedCharToOffset(benchmark::State& state) {
+    LargeText& text = no_lf_text();
+    std::mt19937_64 rng(4);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(must(text.char_to_piece(rng() % text.len_chars())));
+    state.SetLabel("goal: <= 50 us a query");
+}
+BENCHMARK(BM_NoLineFeedCharToOffset)->Unit(benchmark::kMicrosecond);
+
+// ---- an edit among many pieces ----
+
+// After `range(0)` scattered edits, one more edit and one offset lookup (a
+// thousand times, which adds a few thousand pieces more): the piece tree
+// makes both O(log pieces), so the figure barely grows from 1,000 to 100,000
+// edits (bench/compare-large-text prints the ratio). Each also walks the file
+// from a checkpoint, which costs the same at any count.
+void BM_EditAndLookupAmongPieces(benchmark::State& state) {
+    auto text = open_text();
+    std::mt19937_64 rng(5);
+    for (int64_t i = 0; i < state.range(0); ++i)
+        must(text->replace(rng() % text->len_chars(), i % 3 == 0 ? 1 : 0, "x"));
+    state.counters["pieces"] = double(text->piece_count());
+    for (auto _ : state) {
+        must(text->replace(rng() % text->len_chars(), 1, "y"));
+        benchmark::DoNotOptimize(must(text->char_to_piece(rng() % text->len_chars())));
+    }
+    state.SetLabel("goal: O(log pieces)");
+}
+BENCHMARK(BM_EditAndLookupAmongPieces)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(1000)
+    ->Unit(benchmark::kMicrosecond);
+
+// ---- a replace-all that removes most of the file, undone and redone ----
+
+// Compares the text with the file it came from, a block at a time.
+bool same_as_file(const DocumentText& doc, const std::string& path) {
+    auto fd = UniqueFd::open(path.c_str(), O_RDONLY);
+    if (!fd) return false;
+    constexpr uint64_t STEP = 8u << 20; // chars
+    std::string file_bytes;
+    uint64_t byte = 0;
+    for (uint64_t c = 0; c < doc.len_chars(); c += STEP) {
+        std::string text = must(doc.read_range(c, c + STEP));
+        file_bytes.resize(text.size());
+        if (::pread(fd->get(), file_bytes.data(), text.size(), off_t(byte)) != ssize_t(text.size())) return false;
+        if (text != file_bytes) return false;
+        byte += text.size();
+    }
+    return byte == std::filesystem::file_size(path);
+}
+
+// Removals of at most 30,000,000 chars (under 64 MiB here, the most a
+// replace-all takes at once) over most of the file, made the way a
+// replace-all makes them, applied, recorded in the history, undone and
+// redone. The removed text is held as pieces, never copied, so the memory
+// above the open document stays small however much is removed.
+void BM_ReplaceAllRemovingMostOfTheFile(benchmark::State& state) {
+    DocumentText doc(open_text());
+    uint64_t len = doc.len_chars();
+    uint64_t ranges = std::max<uint64_t>(4, (len + 29'999'999) / 30'000'000);
+    uint64_t span = len / ranges;
+    std::vector<Replacement> replacements;
+    for (uint64_t k = 0; k < ranges; ++k)
+        replacements.push_back({k * span + span / 32, (k + 1) * span - span / 32, "-"});
+    size_t base = resident_bytes();
+    size_t peak = base;
+    auto note = [&] { peak = std::max(peak, resident_bytes()); };
+    uint64_t removed_bytes = 0, history_memory = 0;
+    bool identical = false, too_long = false;
+    for (auto _ : state) {
+        SelectionTextsLimited walk(doc, replacements, too_long);
+        zand::core::EditStep step;
+        while (auto change = walk.next()) {
+            removed_bytes += change->removed.len_bytes();
+            step.changes.push_back(std::move(*change));
+        }
+        if (too_long || walk.error()) {
+            state.SkipWithError("a replacement was refused");
+            return;
+        }
+        note();
+        must(doc.apply_changes(step.changes));
+        note();
+        zand::core::EditHistory history;
+        history.record(std::move(step));
+        history_memory = history.memory_total();
+        const zand::core::EditStep* undo = history.undo();
+        must(doc.revert_changes(undo->changes));
+        note();
+        const zand::core::EditStep* redo = history.redo();
+        must(doc.apply_changes(redo->changes));
+        note();
+        // Undone once more, then compared with the file (its buffers are not
+        // part of the figure).
+        state.PauseTiming();
+        must(doc.revert_changes(history.undo()->changes));
+        identical = same_as_file(doc, g_path);
+        state.ResumeTiming();
+    }
+    state.counters["removed_MiB"] = double(removed_bytes) / (1 << 20);
+    state.counters["resident_above_document_MiB"] = double(peak - base) / (1 << 20);
+    state.counters["history_KiB"] = double(history_memory) / 1024;
+    state.counters["identical_after_undo"] = identical ? 1 : 0;
+    state.SetLabel("goal: <= 64 MiB resident above the open document, identical after undo");
+}
+BENCHMARK(BM_ReplaceAllRemovingMostOfTheFile)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--generate") == 0)
-        return generate(argv[2], size_t(std::strtoul(argv[3], nullptr, 10))) ? 0 : 1;
+        return generate(argv[2], size_t(std::strtoul(argv[3], nullptr, 10)), LineFeeds::Yes) ? 0 : 1;
+    if (argc == 4 && std::strcmp(argv[1], "--generate-no-lf") == 0)
+        return generate(argv[2], size_t(std::strtoul(argv[3], nullptr, 10)), LineFeeds::No) ? 0 : 1;
     std::filesystem::path temp_dir;
-    if (const char* path = std::getenv("ZAND_LARGE_TEXT_FILE"); path && *path) {
-        g_path = path;
-    } else {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zand-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) return 1;
-        temp_dir = pattern;
-        g_path = (temp_dir / "large.txt").string();
-        if (!generate(g_path, 48)) return 1;
-    }
+    auto temp_file = [&](const char* name, size_t mib, LineFeeds line_feeds) -> std::string {
+        if (temp_dir.empty()) {
+            std::string pattern = (std::filesystem::temp_directory_path() / "zand-bench-XXXXXX").string();
+            if (!::mkdtemp(pattern.data())) return {};
+            temp_dir = pattern;
+        }
+        std::string path = (temp_dir / name).string();
+        return generate(path, mib, line_feeds) ? path : std::string();
+    };
+    const char* lines = std::getenv("ZAND_LARGE_TEXT_FILE");
+    g_path = lines && *lines ? lines : temp_file("large.txt", 48, LineFeeds::Yes);
+    const char* no_lf = std::getenv("ZAND_NO_LF_FILE");
+    g_no_lf_path = no_lf && *no_lf ? no_lf : temp_file("no-lf.txt", 64, LineFeeds::No);
+    if (g_path.empty() || g_no_lf_path.empty()) return 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -170,27 +170,18 @@ void BM_RemoveSpanningLeaves(benchmark::State& state) {
 }
 BENCHMARK(BM_RemoveSpanningLeaves);
 
-void BM_ApplyEdits10k(benchmark::State& state) {
-    const Rope& base = big_rope();
-    std::vector<Rope::Edit> edits;
-    size_t step = base.len_chars() / 10000;
-    for (size_t i = 0; i < 10000; ++i)
-        edits.push_back({i * step, i * step + 5, "renamed"});
-    for (auto _ : state) {
-        Rope r = base;
-        r.apply_edits(edits);
-        benchmark::DoNotOptimize(r.len_chars());
-    }
-}
-BENCHMARK(BM_ApplyEdits10k)->Unit(benchmark::kMillisecond);
+// The bulk edit of a replace-all goes through the document's change lists:
+// see BM_ReplaceAll10000ThroughDocumentText in bench_edits.cpp.
 
 void BM_ChunkIteration(benchmark::State& state) {
     const Rope& r = big_rope();
     for (auto _ : state) {
-        size_t sum = 0;
+        // Every byte is read, as a scan of the text would.
+        uint64_t sum = 0;
         RopeChunks it = r.chunks();
         while (auto c = it.next())
-            sum += c->size();
+            for (unsigned char b : *c)
+                sum += b;
         benchmark::DoNotOptimize(sum);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(r.len_bytes()));

@@ -270,8 +270,9 @@ InternedLines intern_lines(std::span<const std::string_view> old_lines,
     return ids;
 }
 
-LineDiff diff_lines(std::span<const std::string_view> old_lines,
-                    std::span<const std::string_view> new_lines) {
+LineDiff diff_lines(std::span<const std::string_view> old_lines, std::span<const std::string_view> new_lines,
+                    DiffSearch* search) {
+    if (search) *search = DiffSearch::Found;
     const size_t n = old_lines.size(), m = new_lines.size();
     size_t p = 0;
     while (p < std::min(n, m) && old_lines[p] == new_lines[p])
@@ -286,6 +287,7 @@ LineDiff diff_lines(std::span<const std::string_view> old_lines,
     InternedLines ids = intern_lines(old_mid, new_mid);
     auto found =
         myers_diff_bounded(std::span<const uint32_t>(ids.old_ids), std::span<const uint32_t>(ids.new_ids));
+    if (!found && search) *search = DiffSearch::GaveUp;
     LineDiff hunks = found ? std::move(*found) : LineDiff{{0, old_mid.size(), 0, new_mid.size()}};
     for (auto& h : hunks) {
         h.old_start += p;
@@ -296,10 +298,10 @@ LineDiff diff_lines(std::span<const std::string_view> old_lines,
     return hunks;
 }
 
-LineDiff diff_texts(std::string_view old_text, std::string_view new_text) {
+LineDiff diff_texts(std::string_view old_text, std::string_view new_text, DiffSearch* search) {
     auto old_lines = split_lines(old_text);
     auto new_lines = split_lines(new_text);
-    return diff_lines(old_lines, new_lines);
+    return diff_lines(old_lines, new_lines, search);
 }
 
 } // namespace zand::core

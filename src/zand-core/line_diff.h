@@ -35,9 +35,15 @@ using LineDiff = std::vector<DiffHunk>;
 // piece without a break is a line too; an empty text has none.
 std::vector<std::string_view> split_lines(std::string_view text);
 
-// Lines are equal when their bytes are, break included.
-LineDiff diff_lines(std::span<const std::string_view> old_lines, std::span<const std::string_view> new_lines);
-LineDiff diff_texts(std::string_view old_text, std::string_view new_text);
+// How the search of a diff ended: with the diff it looked for, or given up
+// at its cost bound or work limit (then the differing middle is one hunk).
+enum class DiffSearch : uint8_t { Found, GaveUp };
+
+// Lines are equal when their bytes are, break included. `search`, when given,
+// tells how the search ended.
+LineDiff diff_lines(std::span<const std::string_view> old_lines, std::span<const std::string_view> new_lines,
+                    DiffSearch* search = nullptr);
+LineDiff diff_texts(std::string_view old_text, std::string_view new_text, DiffSearch* search = nullptr);
 
 // The identity of a hunk between two line lists, which stays the same while
 // the hunk's text does: SipHash-1-3 with zero keys over the old lines' bytes

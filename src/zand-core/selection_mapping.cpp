@@ -43,6 +43,9 @@ Selection map_through_extents(Selection s, std::span<const ChangeExtent> changes
 struct EditTable {
     std::vector<uint64_t> start, end, inserted;
     EditTable(std::span<const SortedEdit> edits, std::span<const ChangeExtent> changes) {
+        start.reserve(edits.size());
+        end.reserve(edits.size());
+        inserted.reserve(edits.size());
         for (const SortedEdit& e : edits) {
             start.push_back(e.start);
             end.push_back(e.end);
@@ -53,6 +56,35 @@ struct EditTable {
 };
 
 constexpr uint64_t UNKNOWN = ~uint64_t(0);
+
+// The first index in [from, n) where a predicate that holds on a prefix
+// turns false: galloping from `from`, so a search that starts where the
+// previous one ended (selections in order) takes a few probes.
+template <class Holds> size_t first_false(size_t from, size_t n, Holds holds) {
+    size_t lo = from, step = 1;
+    while (lo + step <= n && holds(lo + step - 1)) {
+        lo += step;
+        step *= 2;
+    }
+    size_t hi = std::min(n, lo + step);
+    while (lo < hi) {
+        size_t mid = lo + (hi - lo) / 2;
+        if (holds(mid))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+// Where the previous search of a mapper ended, for a position and a kind
+// of end; a later position starts there.
+struct SearchHint {
+    uint64_t position = 0;
+    size_t index = 0;
+    size_t from(uint64_t p) const { return p >= position ? index : 0; }
+    void note(uint64_t p, size_t j) { position = p, index = j; }
+};
 
 // Positions through an ascending list (each change after the text the one
 // before inserted). A position p passes change j (moves by its size) when it
@@ -76,24 +108,19 @@ class AscendingMapper {
     }
 
     uint64_t map(uint64_t p, bool range_start) {
-        size_t j = first_not_passed(p, range_start, 0);
+        SearchHint& hint = m_hints[range_start];
+        size_t j = first_not_passed(p, range_start, hint.from(p));
+        hint.note(p, j);
         if (!collapses(p, range_start, j)) return shifted(p, j);
         return collapsed(j, range_start);
     }
 
   private:
     size_t first_not_passed(uint64_t p, bool range_start, size_t from) const {
-        size_t lo = from, hi = m.size();
-        while (lo < hi) {
-            size_t mid = lo + (hi - lo) / 2;
+        return first_false(from, m.size(), [&](size_t j) {
             ++t_steps;
-            bool passed = m.end[mid] <= p && !(range_start && m.start[mid] == p);
-            if (passed)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        return lo;
+            return m.end[j] <= p && !(range_start && m.start[j] == p);
+        });
     }
     bool collapses(uint64_t p, bool range_start, size_t j) const {
         if (j == m.size() || p < m.start[j]) return false;
@@ -134,6 +161,7 @@ class AscendingMapper {
     EditTable m;
     std::vector<uint64_t> m_added, m_taken;
     std::vector<uint64_t> m_collapsed[2]; // by range_start
+    SearchHint m_hints[2];                // by range_start
 };
 
 // Positions through a descending list (each change before the one before
@@ -155,16 +183,12 @@ class DescendingMapper {
 
     uint64_t map(uint64_t p, bool range_start) {
         // The highest change (in position) that reaches p.
-        size_t lo = 0, hi = m.size();
-        while (lo < hi) {
-            size_t mid = lo + (hi - lo) / 2;
+        SearchHint& hint = m_hints[range_start];
+        size_t lo = first_false(hint.from(p), m.size(), [&](size_t j) {
             ++t_steps;
-            bool reaches = m.start[mid] < p || (m.start[mid] == p && !range_start);
-            if (reaches)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
+            return m.start[j] < p || (m.start[j] == p && !range_start);
+        });
+        hint.note(p, lo);
         if (lo == 0) return p;
         size_t j = lo - 1;
         uint64_t q = p < m.end[j] ? m.start[j] : p - (m.end[j] - m.start[j]) + m.inserted[j];
@@ -203,6 +227,7 @@ class DescendingMapper {
     EditTable m;
     std::vector<__int128> m_below; // shift of the changes below each index
     std::vector<uint64_t> m_arrived;
+    SearchHint m_hints[2]; // by range_start
 };
 
 } // namespace

@@ -113,7 +113,7 @@ ErrorOr<std::pair<uint64_t, uint64_t>> LargeText::piece_char_to_byte(const Large
     if (n >= piece.chars) return std::pair{piece.len, piece.line_breaks};
     if (piece.kind == PieceKind::Add) {
         std::string_view bytes = std::string_view(m_store->add).substr(size_t(piece.start), size_t(piece.len));
-        size_t b = utf8_char_to_byte(bytes, size_t(n));
+        size_t b = utf8_valid_char_to_byte(bytes, size_t(n)); // the add buffer is valid
         return std::pair<uint64_t, uint64_t>{b, count_line_feeds(bytes.substr(0, b))};
     }
     const OriginalFile& file = m_store->file;

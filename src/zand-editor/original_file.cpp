@@ -1,5 +1,6 @@
 #include "zand-editor/original_file.h"
 
+#include "zand-platform/byte_count.h"
 #include "zand-platform/invariant.h"
 #include "zand-platform/utf8.h"
 
@@ -47,14 +48,7 @@ uint64_t count_chars_lossy(std::string_view bytes) {
 }
 
 uint64_t count_line_feeds(std::string_view bytes) {
-    uint64_t count = 0;
-    const char* p = bytes.data();
-    const char* end = p + bytes.size();
-    while ((p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))) != nullptr) {
-        ++count;
-        ++p;
-    }
-    return count;
+    return platform::count_byte(bytes, '\n');
 }
 
 bool looks_binary(std::string_view first_bytes) {
@@ -133,14 +127,15 @@ ErrorOr<std::pair<uint64_t, uint64_t>> OriginalFile::walk_to_char(uint64_t t) co
     while (c < t) {
         std::string_view block = TRY(read_at(b, buf, sizeof buf));
         if (block.empty()) break;
-        uint64_t g = count_chars_lossy(block);
+        bool valid = utf8_is_valid(block);
+        uint64_t g = valid ? utf8_count_char_starts(block) : utf8_char_count(block);
         if (g <= t - c) {
             lines += count_line_feeds(block);
             c += g;
             b += block.size();
             continue;
         }
-        size_t prefix = utf8_char_to_byte(block, size_t(t - c));
+        size_t prefix = valid ? utf8_valid_char_to_byte(block, size_t(t - c)) : utf8_char_to_byte(block, size_t(t - c));
         lines += count_line_feeds(block.substr(0, prefix));
         b += prefix;
         c = t;

@@ -315,17 +315,59 @@ void Rope::apply_edits(std::span<const Edit> edits) {
         }
         return;
     }
-    auto push_text = [&](LeafSink& sink, const Edit& e, std::string& storage) {
+    // A touched leaf's new text is collected whole and cut into even leaves
+    // on its own, so an insertion into a full leaf does not spill into the
+    // next one and make it be copied too.
+    std::string collected;
+    size_t collected_chars = 0; // known from the offsets, so never counted again
+    // The line breaks of what was collected, when known without a count: one
+    // leaf's own breaks, changed by each edit inside it.
+    std::optional<size_t> collected_breaks;
+    auto collect = [&](std::string_view text, size_t chars) {
+        collected += text;
+        collected_chars += chars;
+    };
+    auto flush_collected = [&](LeafSink& sink) {
+        sink.push_whole(collected, collected_chars, collected_breaks);
+        collected.clear();
+        collected_chars = 0;
+        collected_breaks.reset();
+    };
+    // Whether a byte is a break depends on it and its successor alone, so an
+    // edit changes the count only from one byte before it to one byte after:
+    // the count there before and after the edit (a CR that ends a part is
+    // no break when the next part starts with LF).
+    auto breaks_change = [&](std::string_view t, size_t bs, size_t be, std::string_view text) -> ptrdiff_t {
+        size_t ws = bs > 0 ? bs - 1 : 0, we = be < t.size() ? be + 1 : be;
+        std::string_view left = t.substr(ws, bs - ws), right = t.substr(be, we - be);
+        auto joins = [](std::string_view a, std::string_view b) {
+            return !a.empty() && !b.empty() && a.back() == '\r' && b.front() == '\n';
+        };
+        auto one = [](std::string_view b) { return size_t(!b.empty() && (b[0] == '\n' || b[0] == '\r')); };
+        ptrdiff_t after = ptrdiff_t(one(left) + count_breaks(text) + one(right));
+        if (text.empty())
+            after -= joins(left, right);
+        else
+            after -= ptrdiff_t(joins(left, text)) + ptrdiff_t(joins(text, right));
+        return after - ptrdiff_t(count_breaks(t.substr(ws, we - ws)));
+    };
+    // What an edit puts in: a rope's leaves are shared, text (made valid) is
+    // collected; returns that text.
+    auto push_text = [&](LeafSink& sink, const Edit& e, std::string& storage) -> std::string_view {
         if (e.rope) {
+            flush_collected(sink);
             auto share = [&](const NodePtr& leaf) { sink.push_leaf(leaf); };
             if (e.rope->m_root) for_each_leaf(e.rope->m_root, share);
-        } else if (!e.text.empty()) {
-            sink.push(valid_text(e.text, storage));
+            return {};
         }
+        if (e.text.empty()) return {};
+        std::string_view text = valid_text(e.text, storage);
+        collect(text, valid_char_count(text));
+        return text;
     };
     // One walk over the leaves: untouched leaves are shared, touched ones
     // are copied around the changes into new leaves.
-    LeafSink sink;
+    LeafSink sink(len_bytes() / LEAF_FILL_BYTES + 2 * edits.size());
     std::string storage;
     size_t ei = 0;
     size_t leaf_char = 0; // char offset of the current leaf
@@ -348,27 +390,45 @@ void Rope::apply_edits(std::span<const Edit> edits) {
             leaf_char = leaf_end;
             return;
         }
+        // Breaks are followed edit by edit for a leaf rebuilt alone whose
+        // edits lie apart inside it.
+        std::optional<ptrdiff_t> breaks;
+        if (collected.empty() && cpos == 0) breaks = ptrdiff_t(leaf.sums.breaks);
+        std::optional<size_t> previous_end;
         while (ei < edits.size() && edits[ei].start < leaf_end) {
             const Edit& e = edits[ei];
-            size_t bs = pos + valid_char_to_byte(t.substr(pos), e.start - leaf_char - cpos);
-            sink.push(t.substr(pos, bs - pos));
-            push_text(sink, e, storage);
+            size_t before = e.start - leaf_char - cpos;
+            size_t bs = pos + valid_char_to_byte(t.substr(pos), before);
+            collect(t.substr(pos, bs - pos), before);
+            std::string_view text = push_text(sink, e, storage);
             ++ei;
+            if (e.end >= leaf_end || e.rope) breaks.reset();
             if (e.end >= leaf_end) {
                 skip_to = e.end;
                 pos = t.size();
+                cpos = leaf.sums.chars;
                 break;
             }
             cpos = e.end - leaf_char;
-            pos = bs + valid_char_to_byte(t.substr(bs), e.end - e.start);
+            size_t be = bs + valid_char_to_byte(t.substr(bs), e.end - e.start);
+            bool apart = !previous_end || bs > *previous_end;
+            if (breaks && (!apart || text.size() > MAX_LEAF_BYTES))
+                breaks.reset();
+            else if (breaks)
+                *breaks += breaks_change(t, bs, be, text);
+            previous_end = be;
+            pos = be;
         }
-        sink.push(t.substr(pos));
+        if (breaks && !collected_breaks && collected.size() + (t.size() - pos) <= MAX_LEAF_BYTES) collected_breaks = size_t(*breaks);
+        collect(t.substr(pos), leaf.sums.chars - cpos);
+        flush_collected(sink);
         leaf_char = leaf_end;
     };
     if (m_root) for_each_leaf(m_root, visit);
     // Insertions at the very end.
     for (; ei < edits.size(); ++ei)
         push_text(sink, edits[ei], storage);
+    flush_collected(sink);
     m_root = sink.finish();
 }
 

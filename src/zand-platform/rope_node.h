@@ -13,6 +13,7 @@
 #include "zand-platform/utf8.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,6 +23,9 @@ namespace zand::platform::rope_detail {
 
 inline constexpr size_t MAX_LEAF_BYTES = 1024;
 inline constexpr size_t MIN_LEAF_BYTES = 448;
+// Text is collected into leaves up to this much, leaving room for typing:
+// a char typed into a leaf built from a file changes that leaf alone.
+inline constexpr size_t LEAF_FILL_BYTES = MAX_LEAF_BYTES - 64;
 inline constexpr size_t MAX_CHILDREN = 16;
 inline constexpr size_t MIN_CHILDREN = 8;
 
@@ -106,7 +110,9 @@ inline size_t valid_char_count(std::string_view t) {
     return utf8_count_char_starts(t);
 }
 // Byte offset of char k (clamped to the end).
-size_t valid_char_to_byte(std::string_view t, size_t k);
+inline size_t valid_char_to_byte(std::string_view t, size_t k) {
+    return utf8_valid_char_to_byte(t, k);
+}
 // Chars before byte b, which is on a char boundary.
 inline size_t valid_byte_to_char(std::string_view t, size_t b) {
     return valid_char_count(t.substr(0, b));
@@ -116,6 +122,7 @@ Sums text_sums(std::string_view t);
 // ---- construction ----
 NodePtr make_leaf(std::string_view text);               // nullptr when empty
 NodePtr make_leaf(std::string_view text, size_t chars); // char count known
+NodePtr make_leaf(std::string_view text, size_t chars, size_t breaks); // both counts known
 NodePtr make_internal(const NodePtr* kids, size_t n);
 // Cuts valid text into leaves of at most MAX_LEAF_BYTES at char boundaries,
 // never between CR and LF; pieces are even, so at least MIN_LEAF_BYTES when
@@ -131,7 +138,14 @@ NodePtr root_of(const Kids& k);
 // Collects valid UTF-8 (whole chars) into full leaves, then a tree.
 class LeafSink {
   public:
+    LeafSink() = default;
+    // Room for about this many leaves.
+    explicit LeafSink(size_t leaves) { m_leaves.reserve(leaves); }
     void push(std::string_view s);
+    // Adds whole chars (`chars` of them) that need not join their
+    // neighbours: cut into even leaves of their own when nothing is pending
+    // and they fill a leaf, else pushed as text.
+    void push_whole(std::string_view s, size_t chars, std::optional<size_t> breaks = std::nullopt);
     // Adds a whole existing leaf, sharing it when the text collected so far
     // allows; otherwise copies its text.
     void push_leaf(const NodePtr& leaf);

@@ -3,6 +3,7 @@
 // along its path and reuses the rest.
 #include "zand-platform/rope_node.h"
 
+#include "zand-platform/byte_count.h"
 #include "zand-platform/invariant.h"
 #include "zand-platform/utf8.h"
 
@@ -104,7 +105,7 @@ NodePtr root_of(const Kids& k) {
 size_t count_breaks(std::string_view t) {
     const char* p = t.data();
     size_t n = t.size();
-    size_t breaks = size_t(std::count(p, p + n, '\n'));
+    size_t breaks = count_byte(t, '\n');
     // A CR counts unless the LF after it already did.
     const char* q = p;
     const char* end = p + n;
@@ -147,39 +148,23 @@ size_t pos_after_break(std::string_view t, size_t k) {
     ZAND_INVARIANT(false, "rope: break not in leaf");
 }
 
-size_t valid_char_to_byte(std::string_view t, size_t k) {
-    const char* p = t.data();
-    size_t n = t.size(), i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        size_t starts = 8 - utf8_continuation_bytes_in_word(w);
-        if (starts > k) break;
-        k -= starts;
-    }
-    // Finish a char begun before this point, then step over k more.
-    while (i < n && utf8_is_continuation(p[i]))
-        ++i;
-    for (; k > 0 && i < n; --k) {
-        ++i;
-        while (i < n && utf8_is_continuation(p[i]))
-            ++i;
-    }
-    return i;
-}
 
 Sums text_sums(std::string_view t) {
     return {t.size(), valid_char_count(t), count_breaks(t)};
 }
 
-NodePtr make_leaf(std::string_view text, size_t chars) {
+NodePtr make_leaf(std::string_view text, size_t chars, size_t breaks) {
     if (text.empty()) return nullptr;
     ZAND_INVARIANT(text.size() <= MAX_LEAF_BYTES, "rope: leaf too long");
     auto leaf = std::make_shared<Leaf>();
     std::memcpy(leaf->data, text.data(), text.size());
     leaf->text = std::string_view(leaf->data, text.size());
-    leaf->sums = {text.size(), chars, count_breaks(text)};
+    leaf->sums = {text.size(), chars, breaks};
     return leaf;
+}
+
+NodePtr make_leaf(std::string_view text, size_t chars) {
+    return make_leaf(text, chars, count_breaks(text));
 }
 
 NodePtr make_leaf(std::string_view text) {
@@ -228,7 +213,15 @@ NodePtr build_from_leaves(std::vector<NodePtr> level) {
         up.reserve(k);
         for (size_t j = 0; j < k; ++j) {
             size_t b = n * j / k, e = n * (j + 1) / k;
-            up.push_back(make_internal(level.data() + b, e - b));
+            // The children move into their parent: no reference counts change.
+            auto node = std::make_shared<Internal>();
+            node->height = uint8_t(level[b]->height + 1);
+            node->count = uint8_t(e - b);
+            for (size_t i = b; i < e; ++i) {
+                node->sums += level[i]->sums;
+                node->set_child(i - b, std::move(level[i]));
+            }
+            up.push_back(std::move(node));
         }
         level = std::move(up);
     }
@@ -258,7 +251,7 @@ void LeafSink::push(std::string_view s) {
         m_leaves.pop_back();
     }
     while (!s.empty()) {
-        size_t room = MAX_LEAF_BYTES - m_cur.size();
+        size_t room = LEAF_FILL_BYTES > m_cur.size() ? LEAF_FILL_BYTES - m_cur.size() : 0;
         if (s.size() <= room) {
             m_cur.append(s);
             return;
@@ -270,6 +263,18 @@ void LeafSink::push(std::string_view s) {
         s.remove_prefix(take);
         flush(s[0]);
     }
+}
+
+void LeafSink::push_whole(std::string_view s, size_t chars, std::optional<size_t> breaks) {
+    bool seam = !s.empty() && s[0] == '\n' && !m_leaves.empty() && as_leaf(m_leaves.back().get()).text.back() == '\r';
+    if (!m_cur.empty() || s.size() < MIN_LEAF_BYTES || seam) {
+        push(s);
+        return;
+    }
+    if (s.size() <= MAX_LEAF_BYTES)
+        m_leaves.push_back(breaks ? make_leaf(s, chars, *breaks) : make_leaf(s, chars));
+    else
+        split_text_into_leaves(s, m_leaves);
 }
 
 void LeafSink::push_leaf(const NodePtr& p) {

@@ -48,6 +48,9 @@ size_t utf8_valid_up_to(std::string_view s);
 // The chars of *valid* UTF-8: its bytes other than continuation bytes,
 // counted eight at a time. Equals utf8_char_count only on valid text.
 size_t utf8_count_char_starts(std::string_view valid_utf8);
+// Byte offset of char k of *valid* UTF-8 (clamped to the end), found by
+// counting char starts 32 bytes at a time.
+size_t utf8_valid_char_to_byte(std::string_view valid_utf8, size_t k);
 
 // Number of chars of the lossy decoding.
 size_t utf8_char_count(std::string_view s);

@@ -218,9 +218,35 @@ __attribute__((target("avx2"))) bool utf8_is_valid_avx2(const unsigned char* p, 
 bool have_avx2() {
     static const bool avx2 = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
+        return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("popcnt") != 0;
     }();
     return avx2;
+}
+
+// Continuation bytes (0x80–0xBF, below -64 as signed bytes) among 32.
+__attribute__((target("avx2,popcnt"))) inline size_t continuation_bytes_avx2(const unsigned char* p) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    auto mask = uint32_t(_mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(-64), v)));
+    return size_t(__builtin_popcount(mask));
+}
+
+// Whole 32-byte blocks from the start whose char starts number at most k:
+// the bytes they take, and k less their starts.
+__attribute__((target("avx2,popcnt"))) size_t skip_blocks_avx2(const unsigned char* p, size_t n, size_t& k) {
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        size_t starts = 32 - continuation_bytes_avx2(p + i);
+        if (starts > k) break;
+        k -= starts;
+    }
+    return i;
+}
+
+__attribute__((target("avx2,popcnt"))) size_t continuation_bytes_in_blocks_avx2(const unsigned char* p, size_t n) {
+    size_t count = 0;
+    for (size_t i = 0; i + 32 <= n; i += 32)
+        count += continuation_bytes_avx2(p + i);
+    return count;
 }
 
 } // namespace
@@ -238,6 +264,12 @@ size_t utf8_count_char_starts(std::string_view bytes) {
     auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t n = bytes.size(), i = 0;
     size_t continuation = 0;
+#if defined(__x86_64__)
+    if (have_avx2()) {
+        continuation = continuation_bytes_in_blocks_avx2(p, n);
+        i = n / 32 * 32;
+    }
+#endif
     for (; i + 8 <= n; i += 8) {
         uint64_t w;
         std::memcpy(&w, p + i, 8);
@@ -246,6 +278,30 @@ size_t utf8_count_char_starts(std::string_view bytes) {
     for (; i < n; ++i)
         continuation += utf8_is_continuation(p[i]);
     return n - continuation;
+}
+
+size_t utf8_valid_char_to_byte(std::string_view valid_utf8, size_t k) {
+    auto* p = reinterpret_cast<const unsigned char*>(valid_utf8.data());
+    size_t n = valid_utf8.size(), i = 0;
+#if defined(__x86_64__)
+    if (have_avx2()) i = skip_blocks_avx2(p, n, k);
+#endif
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        size_t starts = 8 - utf8_continuation_bytes_in_word(w);
+        if (starts > k) break;
+        k -= starts;
+    }
+    // Finish a char begun before this point, then step over k more.
+    while (i < n && utf8_is_continuation(p[i]))
+        ++i;
+    for (; k > 0 && i < n; --k) {
+        ++i;
+        while (i < n && utf8_is_continuation(p[i]))
+            ++i;
+    }
+    return i;
 }
 
 } // namespace zand::platform

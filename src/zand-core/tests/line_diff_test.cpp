@@ -119,6 +119,20 @@ TEST(MyersDiffBounded, GivesUpWhenTheWorkBudgetRunsOut) {
     EXPECT_EQ(r->front(), (DiffHunk{375, 376, 375, 376}));
 }
 
+// The caller learns when the search gave up and the middle became one hunk.
+TEST(DiffTexts, SaysWhenTheSearchGaveUp) {
+    std::string a, b;
+    for (int i = 0; i < 600; ++i) {
+        a += "old " + std::to_string(i) + "\n";
+        b += "new " + std::to_string(i) + "\n";
+    }
+    DiffSearch search = DiffSearch::Found;
+    EXPECT_EQ(diff_texts("x\n" + a + "y\n", "x\n" + b + "y\n", &search), (LineDiff{{1, 601, 1, 601}}));
+    EXPECT_EQ(search, DiffSearch::GaveUp);
+    EXPECT_EQ(diff_texts("a\nb\nc\n", "a\nc\n", &search), (LineDiff{{1, 2, 1, 1}}));
+    EXPECT_EQ(search, DiffSearch::Found);
+}
+
 TEST(InternLines, IdsInOrderOfFirstAppearance) {
     std::vector<std::string_view> a{"x\n", "y\n", "x\n"}, b{"z\n", "y\n", "x"};
     auto ids = intern_lines(a, b);

@@ -207,7 +207,7 @@ TEST(MapSelectionsThroughChanges, TypingAtManyCursorsIsNotQuadratic) {
     std::vector<Selection> mapped = map_selections_through_changes(cursors, changes);
     uint64_t steps = selection_mapping_steps() - before;
     EXPECT_EQ(mapped[n - 1], (Selection{(n - 1) * 11 + 1, (n - 1) * 11 + 1}));
-    EXPECT_LT(steps, 2 * n * 16); // two ends, at most 12 probes each
+    EXPECT_LT(steps, 2 * n * 16); // two ends, at most a few probes each
 
     // A replace-all's shape: from the last match to the first, here side by
     // side, so every range start meets the chain of deletions below it.

@@ -553,3 +553,37 @@ TEST(RopeThread, SnapshotReadWhileEditing) {
     EXPECT_EQ(bad.load(), 0);
     EXPECT_EQ(snap, text);
 }
+
+// Text put in as another rope (an undo putting back a removed slice) shares
+// that rope's leaves, by a single insert or in a bulk edit of either kind.
+TEST(Rope, RopesPutInShareTheirText) {
+    std::mt19937 rng(5);
+    std::string text = random_text(rng, 30000);
+    Rope rope(text);
+    std::u32string u = utf8_to_u32(text);
+    Rope removed = rope.slice(1000, 9000);
+    Rope single = rope;
+    single.remove(1000, 9000);
+    single.insert(1000, removed);
+    EXPECT_TRUE(single.check_invariants());
+    EXPECT_EQ(single, rope);
+
+    for (size_t n : {3u, 400u}) { // edits along paths, and a walk over the leaves
+        std::vector<Rope::Edit> edits;
+        std::u32string expect;
+        size_t at = 0;
+        Rope slices[2] = {rope.slice(10, 20), rope.slice(2000, 5000)};
+        for (size_t i = 0; i < n; ++i) {
+            size_t start = (i + 1) * (u.size() / (n + 1)), end = start + i % 4;
+            const Rope& put = slices[i % 2];
+            edits.push_back({start, end, {}, &put});
+            expect += u.substr(at, start - at) + utf8_to_u32(put.to_string());
+            at = end;
+        }
+        expect += u.substr(at);
+        Rope r = rope;
+        r.apply_edits(edits);
+        ASSERT_TRUE(r.check_invariants()) << n;
+        EXPECT_EQ(r, u32_to_utf8(expect)) << n;
+    }
+}

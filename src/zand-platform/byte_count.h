@@ -1,0 +1,35 @@
+#pragma once
+// Counting one byte value in a text, eight bytes at a time.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace zand::platform {
+
+// Bytes equal to `c` among the eight of a word: a byte of w ^ c is zero
+// exactly where w holds c, and the high bit of each byte of the sum below
+// is clear exactly there (no carry crosses bytes with the high bits masked).
+inline size_t count_byte_in_word(uint64_t w, unsigned char c) {
+    constexpr uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full;
+    uint64_t v = w ^ (0x0101010101010101ull * c);
+    uint64_t nonzero = ((v & LOW7) + LOW7) | v;
+    uint64_t zero = ~nonzero & ~LOW7;
+    return size_t(((zero >> 7) * 0x0101010101010101ull) >> 56);
+}
+
+inline size_t count_byte(std::string_view s, char c) {
+    const char* p = s.data();
+    size_t n = s.size(), i = 0, count = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        count += count_byte_in_word(w, static_cast<unsigned char>(c));
+    }
+    for (; i < n; ++i)
+        count += p[i] == c;
+    return count;
+}
+
+} // namespace zand::platform
