@@ -26,20 +26,26 @@ test: deps
 	cd $(ROOT)/build/test && ctest --output-on-failure --timeout 600 -j $(JOBS)
 
 # Every test that starts threads, under ThreadSanitizer (its own build; ASan
-# and TSan exclude each other): suites named *Thread*, child processes, and
-# the line index, which splits its scan over the worker pool, font
+# and TSan exclude each other): suites and tests named *Thread* (the rope's
+# snapshots, the Unicode tables, the message cache, the worker pool, the large
+# text's reads, a document whose file is indexed on two threads), child
+# processes, the line index, which splits its scan over the worker pool, font
 # discovery and fc-match, which run a second thread and child processes, and
 # image scaling, which splits its rows over scoped threads.
 TSAN_PLATFORM_TESTS := *Thread*:ChildProcess*
+TSAN_I18N_TESTS := *Thread*
 TSAN_EDITOR_TESTS := *Thread*:LineIndex*
 TSAN_RENDER_TESTS := *Thread*:FontDiscovery*:FcMatch*
 TSAN_PREVIEW_TESTS := *Thread*
 tsan: deps
 	cmake $(CMAKE_COMMON) -B $(ROOT)/build/tsan -DCMAKE_BUILD_TYPE=Debug -DZAND_TSAN=ON >/dev/null
-	cmake --build $(ROOT)/build/tsan -j $(JOBS) --target zand_platform_tests zand_editor_tests zand_render_tests zand_preview_tests
+	cmake --build $(ROOT)/build/tsan -j $(JOBS) --target zand_platform_tests zand_i18n_tests zand_editor_tests \
+	  zand_render_tests zand_preview_tests
 	@# TSan's shadow memory can clash with high address randomisation; run without it when allowed.
 	$$(setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(uname -m) -R) \
 	  $(ROOT)/build/tsan/src/zand-platform/tests/zand_platform_tests --gtest_filter='$(TSAN_PLATFORM_TESTS)'
+	$$(setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(uname -m) -R) \
+	  $(ROOT)/build/tsan/src/zand-i18n/tests/zand_i18n_tests --gtest_filter='$(TSAN_I18N_TESTS)'
 	$$(setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(uname -m) -R) \
 	  $(ROOT)/build/tsan/src/zand-editor/tests/zand_editor_tests --gtest_filter='$(TSAN_EDITOR_TESTS)'
 	$$(setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(uname -m) -R) \

@@ -1,7 +1,8 @@
 #pragma once
 // Undo and redo: every edit is kept as one EditStep; a burst of typing merges
 // into the step before it so that it undoes as a word, not char by char.
-// Pure bookkeeping: the history never touches the text.
+// Pure bookkeeping: the history never touches the text. It belongs to its
+// document on the main thread; nothing here may run concurrently.
 
 #include "zand-core/selection.h"
 #include "zand-core/text_change.h"

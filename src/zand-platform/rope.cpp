@@ -392,9 +392,10 @@ void Rope::apply_edits(std::span<const Edit> edits) {
         }
         // Breaks are followed edit by edit for a leaf rebuilt alone whose
         // edits lie apart inside it.
-        std::optional<ptrdiff_t> breaks;
-        if (collected.empty() && cpos == 0) breaks = ptrdiff_t(leaf.sums.breaks);
-        std::optional<size_t> previous_end;
+        bool breaks_known = collected.empty() && cpos == 0;
+        ptrdiff_t breaks = ptrdiff_t(leaf.sums.breaks);
+        size_t previous_end = 0; // of the last edit in this leaf, if any
+        bool first = true;
         while (ei < edits.size() && edits[ei].start < leaf_end) {
             const Edit& e = edits[ei];
             size_t before = e.start - leaf_char - cpos;
@@ -402,7 +403,7 @@ void Rope::apply_edits(std::span<const Edit> edits) {
             collect(t.substr(pos, bs - pos), before);
             std::string_view text = push_text(sink, e, storage);
             ++ei;
-            if (e.end >= leaf_end || e.rope) breaks.reset();
+            if (e.end >= leaf_end || e.rope) breaks_known = false;
             if (e.end >= leaf_end) {
                 skip_to = e.end;
                 pos = t.size();
@@ -411,15 +412,16 @@ void Rope::apply_edits(std::span<const Edit> edits) {
             }
             cpos = e.end - leaf_char;
             size_t be = bs + valid_char_to_byte(t.substr(bs), e.end - e.start);
-            bool apart = !previous_end || bs > *previous_end;
-            if (breaks && (!apart || text.size() > MAX_LEAF_BYTES))
-                breaks.reset();
-            else if (breaks)
-                *breaks += breaks_change(t, bs, be, text);
+            bool apart = first || bs > previous_end;
+            if (!apart || text.size() > MAX_LEAF_BYTES)
+                breaks_known = false;
+            else if (breaks_known)
+                breaks += breaks_change(t, bs, be, text);
             previous_end = be;
+            first = false;
             pos = be;
         }
-        if (breaks && !collected_breaks && collected.size() + (t.size() - pos) <= MAX_LEAF_BYTES) collected_breaks = size_t(*breaks);
+        if (breaks_known && collected.size() + (t.size() - pos) <= MAX_LEAF_BYTES) collected_breaks = size_t(breaks);
         collect(t.substr(pos), leaf.sums.chars - cpos);
         flush_collected(sink);
         leaf_char = leaf_end;

@@ -8,6 +8,11 @@
 // the nodes on their path and leave shared nodes untouched, so other threads
 // may read a copy while the original is edited.
 //
+// Threads: the const methods of one Rope (and its iterators) may run on
+// several threads at once; an edit needs its Rope to itself, but never
+// disturbs a copy, so the usual way to share a text is to hand a copy to the
+// other thread (the nodes' reference counts are atomic).
+//
 // Positions are char offsets (Unicode scalar values) unless a name says bytes.
 // Line breaks are LF, CR LF (one break) or a lone CR; a CR LF pair never
 // straddles two leaves. The text is always valid UTF-8: invalid input is

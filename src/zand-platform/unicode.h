@@ -2,6 +2,10 @@
 // Unicode properties the editor asks for on every frame: display width, white
 // space and word classes come from tables built once (ASCII first); graphemes,
 // case mappings and rarer properties come from ICU.
+//
+// Threads: every function may be called from any thread at any time; the
+// tables are filled on first use, and threads that race to fill a block all
+// read the same values.
 
 #include <cstddef>
 #include <cstdint>

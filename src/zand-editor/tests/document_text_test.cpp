@@ -116,7 +116,8 @@ TEST(DocumentText, ChangesPastTheEndAreClampedByBothForms) {
     EXPECT_EQ(f.large.slice_string(0, 99), "axy");
 }
 
-TEST(DocumentText, ReplaceAllStopsAtARangeAbove64MiB) {
+// The 66 MiB file is indexed in two parts, on two threads.
+TEST(DocumentTextThreads, ReplaceAllStopsAtARangeAbove64MiB) {
     // 66 MiB of short lines.
     std::string line = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcde\n";
     std::string text;

@@ -137,7 +137,7 @@ TEST(LineIndex, GeneratedFileMatchesANaiveScan) {
     }
 }
 
-TEST(LineIndex, EightLineAlignedPartsJoinToTheOnePartIndex) {
+TEST(LineIndexThreads, EightLineAlignedPartsJoinToTheOnePartIndex) {
     GeneratedFile& g = generated();
     UniqueFd fd = open_read(g.path);
     uint64_t len = g.text.size();
