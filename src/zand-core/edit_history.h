@@ -33,7 +33,7 @@ struct EditStep {
     std::vector<Selection> others_after;
     MonotonicInstant time;
     uint64_t version = 0; // set by EditHistory::record
-    uint64_t memory = 0;  // set by EditHistory::record
+    uint64_t memory = 0;  // estimated bytes; set by EditHistory::record
     bool no_merge = false;
 };
 

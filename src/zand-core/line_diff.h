@@ -19,7 +19,7 @@ inline constexpr uint64_t DIFF_WORK_LIMIT = 20'000'000;
 
 // Old lines [old_start, old_end) are replaced by new lines [new_start, new_end).
 struct DiffHunk {
-    uint64_t old_start = 0;
+    uint64_t old_start = 0; // line indices
     uint64_t old_end = 0;
     uint64_t new_start = 0;
     uint64_t new_end = 0;

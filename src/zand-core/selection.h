@@ -8,7 +8,7 @@
 namespace zand::core {
 
 struct Selection {
-    uint64_t anchor = 0;
+    uint64_t anchor = 0; // char offsets
     uint64_t head = 0;
 
     uint64_t start() const { return std::min(anchor, head); }

@@ -100,7 +100,7 @@ class DocumentText {
 
 // One replacement of a replace-all: chars [start, end) become `text`.
 struct Replacement {
-    uint64_t start = 0;
+    uint64_t start = 0; // chars
     uint64_t end = 0;
     std::string text;
 };

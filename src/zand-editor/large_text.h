@@ -58,9 +58,9 @@ struct LargePiece {
 
 // Where a line starts: its piece, the byte in that piece, and its char offset.
 struct LargeLinePosition {
-    size_t piece = 0;
-    uint64_t byte = 0;
-    uint64_t char_offset = 0;
+    size_t piece = 0;         // index of the piece
+    uint64_t byte = 0;        // byte offset in that piece
+    uint64_t char_offset = 0; // of the text
     bool operator==(const LargeLinePosition&) const = default;
 };
 

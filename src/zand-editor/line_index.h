@@ -24,10 +24,10 @@ enum class PartLineEnding : uint8_t { Lf = 0, CrLf = 1, None = 2 };
 struct LineIndexPart {
     std::vector<LineCheckpoint> checkpoints;
     std::vector<LineCheckpoint> mid_line_checkpoints;
-    uint64_t newlines = 0;
+    uint64_t newlines = 0; // LF bytes
     uint64_t chars = 0;
-    uint64_t end = 0; // where reading stopped: the part's end, or less when the file ended
-    uint64_t longest_line = 0;
+    uint64_t end = 0;          // byte where reading stopped: the part's end, or less when the file ended
+    uint64_t longest_line = 0; // bytes, without its LF
     bool valid = true;
     PartLineEnding line_ending = PartLineEnding::None;
 };
@@ -50,10 +50,10 @@ ErrorOr<LineIndexPart> scan_original_part(int fd, uint64_t text_start, uint64_t 
 struct JoinedLineIndex {
     std::vector<LineCheckpoint> checkpoints;
     std::vector<LineCheckpoint> mid_line_checkpoints;
-    uint64_t len = 0;
+    uint64_t len = 0; // bytes
     uint64_t chars = 0;
-    uint64_t line_breaks = 0;
-    uint64_t longest_line = 0;
+    uint64_t line_breaks = 0;  // LF bytes
+    uint64_t longest_line = 0; // bytes, without its LF
     bool valid_utf8 = true;
     LargeLineEnding line_ending = LargeLineEnding::Lf;
 };
