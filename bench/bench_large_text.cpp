@@ -305,7 +305,7 @@ void BM_ReplaceAllRemovingMostOfTheFile(benchmark::State& state) {
     state.counters["resident_above_document_MiB"] = double(peak - base) / (1 << 20);
     state.counters["history_KiB"] = double(history_memory) / 1024;
     state.counters["identical_after_undo"] = identical ? 1 : 0;
-    state.SetLabel("goal: <= 64 MiB resident above the open document, identical after undo");
+    state.SetLabel("goal: <= 64 MiB resident above the open document; identical after undo");
 }
 BENCHMARK(BM_ReplaceAllRemovingMostOfTheFile)->Iterations(1)->Unit(benchmark::kMillisecond);
 
