@@ -466,10 +466,10 @@ struct HundredKFile {
     HundredKFile() {
         for (int i = 0; i < 200; ++i)
             bytes += std::string(999, char('a' + i % 26)) + "\n";
-        write_file(dir.file("f"), bytes);
-        text = open_large(dir.file("f"));
+        write_file(dir / "f", bytes);
+        text = open_large(dir / "f");
     }
-    std::filesystem::path path() const { return dir.file("f"); }
+    std::filesystem::path path() const { return dir / "f"; }
 };
 
 } // namespace
@@ -521,7 +521,7 @@ TEST(LargeText, ReadsOfATruncatedFileAreErrors) {
 TEST(LargeText, ReadsThroughAFailingDescriptorAreErrors) {
     HundredKFile f;
     LargeText& t = *f.text;
-    int folder = ::open(f.dir.file("").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int folder = ::open(f.dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(folder, 0);
     ASSERT_GE(::dup2(folder, t.file().fd.get()), 0);
     ::close(folder);

@@ -320,8 +320,8 @@ TEST(LineIndex, LongLinesGetCheckpointsInside) {
         text += pieces[rng() % std::size(pieces)];
     text += "\nlast";
     TempDir dir;
-    write_file(dir.file("f"), text);
-    auto large = open_large(dir.file("f"));
+    write_file(dir / "f", text);
+    auto large = open_large(dir / "f");
     ReferenceIndex ref(text);
     const OriginalFile& file = large->file();
     expect_mid_line_checkpoints(file.checkpoints, file.mid_line_checkpoints, ref, text);
