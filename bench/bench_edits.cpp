@@ -8,9 +8,12 @@
 #include "zand-core/selection_mapping.h"
 #include "zand-editor/document_text.h"
 
+#include "bench_report.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -65,7 +68,6 @@ void BM_TypingAt10000Cursors(benchmark::State& state) {
         must(doc.apply_changes(changes));
         benchmark::DoNotOptimize(map_selections_through_changes(cursors, changes));
     }
-    state.SetLabel("goal: <= 5 ms for the whole edit");
 }
 BENCHMARK(BM_TypingAt10000Cursors)->Unit(benchmark::kMillisecond);
 
@@ -92,7 +94,6 @@ void BM_LineEndingVoteOnLoneCrs(benchmark::State& state) {
     std::replace(text.begin(), text.end(), '\n', '\r');
     for (auto _ : state)
         benchmark::DoNotOptimize(vote_line_ending(text));
-    state.SetLabel("goal: <= 100 us");
 }
 BENCHMARK(BM_LineEndingVoteOnLoneCrs)->Unit(benchmark::kMicrosecond);
 
@@ -116,7 +117,6 @@ void BM_RemapThroughScatteredChanges(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(remap_selections_through_diff(changes, positions));
     state.counters["changes"] = double(changes.size());
-    state.SetLabel("goal: <= 10 ms");
 }
 BENCHMARK(BM_RemapThroughScatteredChanges)->Unit(benchmark::kMillisecond);
 
@@ -136,10 +136,30 @@ void BM_RemapInsideOneGivenUpChange(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(remap_selections_through_diff(changes, positions));
     state.counters["changes"] = double(changes.size());
-    state.SetLabel("goal: <= 50 ms (one pass over the change)");
 }
 BENCHMARK(BM_RemapInsideOneGivenUpChange)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    zand::bench::RecordingReporter r;
+    benchmark::RunSpecifiedBenchmarks(&r);
+    if (double ns = r.ns("BM_TypingAt10000Cursors"); ns > 0)
+        std::printf("a char typed at 10,000 cursors in a 16 MiB document, selections mapped: %.2f ms "
+                    "(goal: at most 5 ms)\n",
+                    ns / 1e6);
+    if (double ns = r.ns("BM_LineEndingVoteOnLoneCrs"); ns > 0)
+        std::printf("line-ending vote on 16 MiB of lines ending in a lone CR: %.1f us (goal: at most 100 us; "
+                    "it reads the first 1,000 lines once)\n",
+                    ns / 1e3);
+    if (double ns = r.ns("BM_RemapThroughScatteredChanges"); ns > 0)
+        std::printf("10,000 positions through a reformatting of 320 scattered lines: %.2f ms (goal: at most 10 ms)\n",
+                    ns / 1e6);
+    if (double ns = r.ns("BM_RemapInsideOneGivenUpChange"); ns > 0)
+        std::printf("1,000 positions inside one change of 1 MiB whose line search gave up: %.1f ms (goal: at most "
+                    "50 ms, one pass over the change)\n",
+                    ns / 1e6);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -14,6 +14,8 @@
 #include "zand-editor/line_index.h"
 #include "zand-platform/utf8.h"
 
+#include "bench_report.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -195,7 +197,6 @@ void BM_NoLineFeedCharToLine(benchmark::State& state) {
     std::mt19937_64 rng(3);
     for (auto _ : state)
         benchmark::DoNotOptimize(must(text.char_to_line(rng() % text.len_chars())));
-    state.SetLabel("goal: <= 50 us a query");
 }
 BENCHMARK(BM_NoLineFeedCharToLine)->Unit(benchmark::kMicrosecond);
 
@@ -204,7 +205,6 @@ void BM_NoLineFeedCharToOffset(benchmark::State& state) {
     std::mt19937_64 rng(4);
     for (auto _ : state)
         benchmark::DoNotOptimize(must(text.char_to_piece(rng() % text.len_chars())));
-    state.SetLabel("goal: <= 50 us a query");
 }
 BENCHMARK(BM_NoLineFeedCharToOffset)->Unit(benchmark::kMicrosecond);
 
@@ -225,7 +225,6 @@ void BM_EditAndLookupAmongPieces(benchmark::State& state) {
         must(text->replace(rng() % text->len_chars(), 1, "y"));
         benchmark::DoNotOptimize(must(text->char_to_piece(rng() % text->len_chars())));
     }
-    state.SetLabel("goal: O(log pieces)");
 }
 BENCHMARK(BM_EditAndLookupAmongPieces)
     ->Arg(1000)
@@ -305,9 +304,36 @@ void BM_ReplaceAllRemovingMostOfTheFile(benchmark::State& state) {
     state.counters["resident_above_document_MiB"] = double(peak - base) / (1 << 20);
     state.counters["history_KiB"] = double(history_memory) / 1024;
     state.counters["identical_after_undo"] = identical ? 1 : 0;
-    state.SetLabel("goal: <= 64 MiB resident above the open document; identical after undo");
 }
 BENCHMARK(BM_ReplaceAllRemovingMostOfTheFile)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The figures of the benchmarks that ran, each beside its goal.
+void print_goals(const zand::bench::RecordingReporter& r) {
+    double no_lf_mib = double(std::filesystem::file_size(g_no_lf_path)) / (1 << 20);
+    if (double ns = r.ns("BM_NoLineFeedCharToLine"); ns > 0)
+        std::printf("char -> line in a line of %.0f MiB: %.1f us a query (goal: at most 50 us)\n", no_lf_mib, ns / 1e3);
+    if (double ns = r.ns("BM_NoLineFeedCharToOffset"); ns > 0)
+        std::printf("char -> byte offset in a line of %.0f MiB: %.1f us a query (goal: at most 50 us)\n", no_lf_mib,
+                    ns / 1e3);
+    double few = r.ns("BM_EditAndLookupAmongPieces/1000/iterations:1000");
+    double mid = r.ns("BM_EditAndLookupAmongPieces/10000/iterations:1000");
+    double many = r.ns("BM_EditAndLookupAmongPieces/100000/iterations:1000");
+    if (few > 0 && many > 0) {
+        std::printf("an edit and an offset lookup after 1,000 / 10,000 / 100,000 scattered edits: %.1f / %.1f / %.1f us\n",
+                    few / 1e3, mid / 1e3, many / 1e3);
+        std::printf("  after 100,000 / after 1,000: %.2f (goal: at most 2, as log pieces grows)\n", many / few);
+    }
+    const char* undo = "BM_ReplaceAllRemovingMostOfTheFile/iterations:1";
+    if (double removed = r.counter(undo, "removed_MiB"); removed > 0) {
+        std::printf("a replace-all removing %.0f MiB of a %.0f MiB file in removals under 64 MiB, recorded, undone and "
+                    "redone:\n",
+                    removed, double(std::filesystem::file_size(g_path)) / (1 << 20));
+        std::printf("  %.1f MiB resident above the open document (goal: at most 64 MiB); text identical after undo: "
+                    "%s\n",
+                    r.counter(undo, "resident_above_document_MiB"),
+                    r.counter(undo, "identical_after_undo") == 1 ? "yes" : "NO");
+    }
+}
 
 } // namespace
 
@@ -332,7 +358,9 @@ int main(int argc, char** argv) {
     g_no_lf_path = no_lf && *no_lf ? no_lf : temp_file("no-lf.txt", 64, LineFeeds::No);
     if (g_path.empty() || g_no_lf_path.empty()) return 1;
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    zand::bench::RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    print_goals(reporter);
     benchmark::Shutdown();
     if (!temp_dir.empty()) std::filesystem::remove_all(temp_dir);
     return 0;
