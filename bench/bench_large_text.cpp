@@ -192,21 +192,17 @@ LargeText& no_lf_text() {
 
 // Char → line and char → byte offset at random points of a file without a
 // line feed: each reads at most the stretch between two checkpoints.
-void BM_NoLineFeedCharToLine(benchmark::State& state) {
+template <class Query> void BM_NoLineFeedQuery(benchmark::State& state, Query query) {
     LargeText& text = no_lf_text();
     std::mt19937_64 rng(3);
     for (auto _ : state)
-        benchmark::DoNotOptimize(must(text.char_to_line(rng() % text.len_chars())));
+        benchmark::DoNotOptimize(must(query(text, rng() % text.len_chars())));
 }
-BENCHMARK(BM_NoLineFeedCharToLine)->Unit(benchmark::kMicrosecond);
-
-void BM_NoLineFeedCharToOffset(benchmark::State& state) {
-    LargeText& text = no_lf_text();
-    std::mt19937_64 rng(4);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(must(text.char_to_piece(rng() % text.len_chars())));
-}
-BENCHMARK(BM_NoLineFeedCharToOffset)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_NoLineFeedQuery, char_to_line, [](const LargeText& t, uint64_t c) { return t.char_to_line(c); })
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_NoLineFeedQuery, char_to_offset,
+                  [](const LargeText& t, uint64_t c) { return t.char_to_piece(c); })
+    ->Unit(benchmark::kMicrosecond);
 
 // ---- an edit among many pieces ----
 
@@ -310,9 +306,9 @@ BENCHMARK(BM_ReplaceAllRemovingMostOfTheFile)->Iterations(1)->Unit(benchmark::kM
 // The figures of the benchmarks that ran, each beside its goal.
 void print_goals(const zand::bench::RecordingReporter& r) {
     double no_lf_mib = double(std::filesystem::file_size(g_no_lf_path)) / (1 << 20);
-    if (double ns = r.ns("BM_NoLineFeedCharToLine"); ns > 0)
+    if (double ns = r.ns("BM_NoLineFeedQuery/char_to_line"); ns > 0)
         std::printf("char -> line in a line of %.0f MiB: %.1f us a query (goal: at most 50 us)\n", no_lf_mib, ns / 1e3);
-    if (double ns = r.ns("BM_NoLineFeedCharToOffset"); ns > 0)
+    if (double ns = r.ns("BM_NoLineFeedQuery/char_to_offset"); ns > 0)
         std::printf("char -> byte offset in a line of %.0f MiB: %.1f us a query (goal: at most 50 us)\n", no_lf_mib,
                     ns / 1e3);
     double few = r.ns("BM_EditAndLookupAmongPieces/1000/iterations:1000");

@@ -77,6 +77,33 @@ template <class Holds> size_t first_false(size_t from, size_t n, Holds holds) {
     return lo;
 }
 
+// One step along a chain of changes: the result, or the next change.
+struct ChainStep {
+    bool done;
+    uint64_t value;
+};
+
+// Follows a chain of changes from k until a step gives the result, and
+// remembers that result for every change on the way, so that no chain is
+// walked twice however many positions start on it.
+template <class Step> uint64_t follow_chain(std::vector<uint64_t>& memo, size_t k, Step step) {
+    std::vector<size_t> chain;
+    uint64_t result = UNKNOWN;
+    while (memo[k] == UNKNOWN) {
+        chain.push_back(k);
+        ChainStep s = step(k);
+        if (s.done) {
+            result = s.value;
+            break;
+        }
+        k = size_t(s.value);
+    }
+    if (result == UNKNOWN) result = memo[k];
+    for (size_t c : chain)
+        memo[c] = result;
+    return result;
+}
+
 // Where the previous search of a mapper ended, for a position and a kind
 // of end; a later position starts there.
 struct SearchHint {
@@ -131,31 +158,14 @@ class AscendingMapper {
 
     // Where a position collapsed by change j ends up.
     uint64_t collapsed(size_t j, bool range_start) {
-        std::vector<uint64_t>& memo = m_collapsed[range_start];
-        std::vector<size_t> chain;
-        uint64_t result = UNKNOWN;
-        for (;;) {
-            if (memo[j] != UNKNOWN) {
-                result = memo[j];
-                break;
-            }
-            chain.push_back(j);
-            uint64_t here = shifted(m.start[j], j); // where change j puts its text
-            if (m.inserted[j] > 0) {
-                result = here; // every later change starts after that text
-                break;
-            }
-            uint64_t p = m.end[j];
-            size_t next = first_not_passed(p, range_start, j + 1);
-            if (!collapses(p, range_start, next)) {
-                result = shifted(p, next);
-                break;
-            }
-            j = next;
-        }
-        for (size_t k : chain)
-            memo[k] = result;
-        return result;
+        return follow_chain(m_collapsed[range_start], j, [&](size_t k) -> ChainStep {
+            uint64_t here = shifted(m.start[k], k); // where change k puts its text
+            if (m.inserted[k] > 0) return {true, here}; // every later change starts after that text
+            uint64_t p = m.end[k];
+            size_t next = first_not_passed(p, range_start, k + 1);
+            if (!collapses(p, range_start, next)) return {true, shifted(p, next)};
+            return {false, next};
+        });
     }
 
     EditTable m;
@@ -202,26 +212,13 @@ class DescendingMapper {
 
     // Where a range start that reaches change k at its end ends up.
     uint64_t arrived(size_t k) {
-        std::vector<size_t> chain;
-        uint64_t result = UNKNOWN;
-        for (;;) {
-            if (m_arrived[k] != UNKNOWN) {
-                result = m_arrived[k];
-                break;
-            }
-            chain.push_back(k);
+        return follow_chain(m_arrived, k, [&](size_t c) -> ChainStep {
             ++t_steps;
             // An insertion right at the start stays after it; anything else is passed.
-            uint64_t q = m.start[k] == m.end[k] ? m.end[k] : m.start[k] + m.inserted[k];
-            if (k == 0 || q != m.end[k - 1]) {
-                result = below(q, k);
-                break;
-            }
-            --k;
-        }
-        for (size_t c : chain)
-            m_arrived[c] = result;
-        return result;
+            uint64_t q = m.start[c] == m.end[c] ? m.end[c] : m.start[c] + m.inserted[c];
+            if (c == 0 || q != m.end[c - 1]) return {true, below(q, c)};
+            return {false, c - 1};
+        });
     }
 
     EditTable m;

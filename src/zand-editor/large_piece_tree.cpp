@@ -101,77 +101,45 @@ uint32_t PieceTree::build(std::span<const LargePiece> pieces) {
     return spine.empty() ? 0 : spine[0];
 }
 
-FoundPiece PieceTree::find_char(uint64_t c) const {
+// Descends by one of the sums to the piece where `key` falls: with a strict
+// measure the piece whose span [before, before + own) holds the key, else
+// the one whose span (before, before + own] does (the k-th LF lies in the
+// piece whose count reaches k).
+template <uint64_t PieceSums::*Measure, bool Strict> FoundPiece PieceTree::descend(uint64_t key) const {
     FoundPiece found;
     for (uint32_t t = m_root; t;) {
         ++t_steps;
         const Node& n = m_nodes[t];
         const PieceSums& left = m_nodes[n.left].sums;
-        if (c < left.chars) {
+        uint64_t before = left.*Measure, own = PieceSums::of(n.piece).*Measure;
+        if (Strict ? key < before : key <= before) {
             t = n.left;
             continue;
         }
         found.before += left;
-        c -= left.chars;
-        if (c < n.piece.chars) {
+        key -= before;
+        if (Strict ? key < own : key <= own) {
             found.index = size_t(found.before.pieces);
             found.piece = n.piece;
             return found;
         }
         found.before += PieceSums::of(n.piece);
-        c -= n.piece.chars;
+        key -= own;
         t = n.right;
     }
-    ZAND_INVARIANT(false, "large-text char lookup past the end");
+    ZAND_INVARIANT(false, "large-text lookup past the end");
+}
+
+FoundPiece PieceTree::find_char(uint64_t c) const {
+    return descend<&PieceSums::chars, true>(c);
 }
 
 FoundPiece PieceTree::find_break(uint64_t k) const {
-    FoundPiece found;
-    for (uint32_t t = m_root; t;) {
-        ++t_steps;
-        const Node& n = m_nodes[t];
-        const PieceSums& left = m_nodes[n.left].sums;
-        if (k <= left.breaks) {
-            t = n.left;
-            continue;
-        }
-        found.before += left;
-        k -= left.breaks;
-        if (k <= n.piece.line_breaks) {
-            found.index = size_t(found.before.pieces);
-            found.piece = n.piece;
-            return found;
-        }
-        found.before += PieceSums::of(n.piece);
-        k -= n.piece.line_breaks;
-        t = n.right;
-    }
-    ZAND_INVARIANT(false, "large-text line lookup past the end");
+    return descend<&PieceSums::breaks, false>(k);
 }
 
 FoundPiece PieceTree::at(size_t index) const {
-    FoundPiece found;
-    uint64_t k = index;
-    for (uint32_t t = m_root; t;) {
-        ++t_steps;
-        const Node& n = m_nodes[t];
-        const PieceSums& left = m_nodes[n.left].sums;
-        if (k < left.pieces) {
-            t = n.left;
-            continue;
-        }
-        found.before += left;
-        k -= left.pieces;
-        if (k == 0) {
-            found.index = index;
-            found.piece = n.piece;
-            return found;
-        }
-        found.before += PieceSums::of(n.piece);
-        k -= 1;
-        t = n.right;
-    }
-    ZAND_INVARIANT(false, "large-text piece index past the end");
+    return descend<&PieceSums::pieces, true>(index);
 }
 
 void PieceTree::insert(size_t index, std::span<const LargePiece> pieces) {

@@ -105,6 +105,7 @@ class PieceTree {
     std::pair<uint32_t, uint32_t> split(uint32_t t, size_t k);
     uint32_t merge(uint32_t a, uint32_t b);
     uint32_t build(std::span<const LargePiece> pieces);
+    template <uint64_t PieceSums::*Measure, bool Strict> FoundPiece descend(uint64_t key) const;
     bool check(uint32_t t, PieceSums& sums) const;
 
     std::vector<Node> m_nodes; // [0] is the empty node: all sums 0
