@@ -83,7 +83,9 @@ ErrorOr<LineIndexPart> scan_original_part(int fd, uint64_t text_start, uint64_t 
     char* buf = buffer.data();
     uint64_t b = start, line_start = start;
     uint64_t since_checkpoint = 0, checkpoint_byte = start;
-    uint64_t any_checkpoint_byte = start; // the last checkpoint of either kind
+    // Where a mid-line checkpoint is due: CHECKPOINT_GAP after the last
+    // checkpoint of either kind.
+    uint64_t next_mid = start + CHECKPOINT_GAP;
     while (b < end) {
         size_t want = size_t(std::min<uint64_t>(end - b, INDEX_BLOCK));
         size_t got = TRY(pread_full(fd, text_start + b, buf, want));
@@ -94,22 +96,29 @@ ErrorOr<LineIndexPart> scan_original_part(int fd, uint64_t text_start, uint64_t 
         if (!valid) part.valid = false;
         // Chars are counted lazily, up to each checkpoint and then to the end.
         size_t counted = 0;
-        // Mid-line checkpoints up to (not past) block offset `upto`.
-        auto mid_line_until = [&](size_t upto) {
-            while (any_checkpoint_byte + CHECKPOINT_GAP <= b + upto) {
-                size_t at = boundary_at_or_before(block, counted, size_t(any_checkpoint_byte + CHECKPOINT_GAP - b), valid);
+        // Where the next mid-line checkpoint is due, in the block (next_mid is
+        // at or past the block's start). The checkpoints due up to (not past)
+        // block offset `upto` are put by mid_line_until, which takes and gives
+        // back that point by value, so that the check on every LF reads a
+        // register.
+        size_t mid_k = size_t(next_mid - b);
+        auto mid_line_until = [&](size_t upto, size_t due) {
+            while (due <= upto) {
+                size_t at = boundary_at_or_before(block, counted, due, valid);
                 part.chars += count_stretch(block.substr(counted, at - counted), valid);
                 counted = at;
                 part.mid_line_checkpoints.push_back({part.newlines, b + at, part.chars});
-                any_checkpoint_byte = b + at;
+                due = at + CHECKPOINT_GAP;
             }
+            return due;
         };
         const char* p = buf;
         const char* block_end = buf + got;
         while ((p = static_cast<const char*>(std::memchr(p, '\n', size_t(block_end - p)))) != nullptr) {
             size_t k = size_t(p - buf);
             ++p;
-            mid_line_until(k);
+            if (mid_k <= k) [[unlikely]]
+                mid_k = mid_line_until(k, mid_k);
             if (part.line_ending == PartLineEnding::None)
                 part.line_ending = k > 0 && buf[k - 1] == '\r' ? PartLineEnding::CrLf : PartLineEnding::Lf;
             ++part.newlines;
@@ -122,13 +131,14 @@ ErrorOr<LineIndexPart> scan_original_part(int fd, uint64_t text_start, uint64_t 
                 part.checkpoints.push_back({part.newlines, line_start, part.chars});
                 since_checkpoint = 0;
                 checkpoint_byte = line_start;
-                any_checkpoint_byte = line_start;
+                mid_k = k + 1 + CHECKPOINT_GAP;
             }
         }
         // A checkpoint at the block's very end would sit where the next block
         // starts: left to that block, which may find an LF first.
-        if (got > 0) mid_line_until(got - 1);
+        if (got > 0) mid_k = mid_line_until(got - 1, mid_k);
         part.chars += count_stretch(block.substr(counted), valid);
+        next_mid = b + mid_k;
         b += got;
     }
     part.longest_line = std::max(part.longest_line, b - line_start);
