@@ -291,6 +291,27 @@ template <class F> void for_each_leaf(const NodePtr& n, F& f) {
         for_each_leaf(in.children[i], f);
 }
 
+// The same walk for a visitor that reads some leaves' text: before a leaf is
+// visited, `reads(chars_before_next, next_chars)` (chars_before_next counted
+// from the current leaf's start) says whether its next sibling will be read,
+// and if so that leaf's text starts loading. A walk that copies many leaves
+// of a large text waits on memory more than it works.
+template <class F, class R> void for_each_leaf_prefetching(const NodePtr& n, F& f, R& reads) {
+    if (n->height == 0) {
+        f(n);
+        return;
+    }
+    const Internal& in = as_internal(n.get());
+    for (size_t i = 0; i < in.count; ++i) {
+        if (n->height == 1 && i + 1 < in.count && reads(in.child_chars[i], in.child_chars[i + 1])) {
+            const Leaf& next = as_leaf(in.children[i + 1].get());
+            for (size_t off = 0; off < next.text.size(); off += 64)
+                __builtin_prefetch(next.text.data() + off);
+        }
+        for_each_leaf_prefetching(in.children[i], f, reads);
+    }
+}
+
 } // namespace
 
 void Rope::apply_edits(std::span<const Edit> edits) {
@@ -426,7 +447,11 @@ void Rope::apply_edits(std::span<const Edit> edits) {
         flush_collected(sink);
         leaf_char = leaf_end;
     };
-    if (m_root) for_each_leaf(m_root, visit);
+    auto reads = [&](size_t chars_before_next, size_t next_chars) {
+        size_t next_start = leaf_char + chars_before_next;
+        return skip_to > next_start || (ei < edits.size() && edits[ei].start < next_start + next_chars);
+    };
+    if (m_root) for_each_leaf_prefetching(m_root, visit, reads);
     // Insertions at the very end.
     for (; ei < edits.size(); ++ei)
         push_text(sink, edits[ei], storage);

@@ -87,9 +87,9 @@ bool utf8_is_valid_scalar(std::string_view bytes) {
     for (size_t k = 1; k < K; ++k) {
         size_t b = std::max(k * n / K, bounds[k - 1]);
         size_t limit = std::min(n, b + 4);
-        while (b < limit && (p[b] & 0xC0) == 0x80)
+        while (b < limit && utf8_is_continuation(p[b]))
             ++b;
-        if (b < n && (p[b] & 0xC0) == 0x80) return false; // four continuation bytes in a row
+        if (b < n && utf8_is_continuation(p[b])) return false; // four continuation bytes in a row
         bounds[k] = b;
     }
     uint64_t state[K];
