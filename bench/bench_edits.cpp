@@ -27,8 +27,9 @@ namespace {
 
 // Code-like lines of 0 to 80 chars with some non-ASCII, to `bytes` bytes.
 std::string code_text(size_t bytes, uint32_t seed) {
-    static const char* const words[] = {"let ", "value", " = ", "count", "(", ")", "{", "}", ";", "résumé", "中文",
-                                        "items", ".push", "return ", "0", "1", "name", ", "};
+    static const char* const words[] = {"let ",  "value",   " = ", "count",  "(",    ")",
+                                        "{",     "}",       ";",   "résumé", "中文", "items",
+                                        ".push", "return ", "0",   "1",      "name", ", "};
     std::mt19937 rng(seed);
     std::string s;
     s.reserve(bytes + 128);
@@ -154,12 +155,14 @@ int main(int argc, char** argv) {
                     "it reads the first 1,000 lines once)\n",
                     ns / 1e3);
     if (double ns = r.ns("BM_RemapThroughScatteredChanges"); ns > 0)
-        std::printf("10,000 positions through a reformatting of 320 scattered lines: %.2f ms (goal: at most 10 ms)\n",
-                    ns / 1e6);
+        std::printf(
+            "10,000 positions through a reformatting of 320 scattered lines: %.2f ms (goal: at most 10 ms)\n",
+            ns / 1e6);
     if (double ns = r.ns("BM_RemapInsideOneGivenUpChange"); ns > 0)
-        std::printf("1,000 positions inside one change of 1 MiB whose line search gave up: %.1f ms (goal: at most "
-                    "50 ms, one pass over the change)\n",
-                    ns / 1e6);
+        std::printf(
+            "1,000 positions inside one change of 1 MiB whose line search gave up: %.1f ms (goal: at most "
+            "50 ms, one pass over the change)\n",
+            ns / 1e6);
     benchmark::Shutdown();
     return 0;
 }

@@ -124,8 +124,9 @@ void BM_BuildIndex(benchmark::State& state) {
         if (first) held = resident_bytes() - before;
         first = false;
         const OriginalFile& file = text->file();
-        structures = (file.checkpoints.capacity() + file.mid_line_checkpoints.capacity()) * sizeof(LineCheckpoint) +
-                     file.tail.capacity() + text->memory_held() + sizeof(LargeText);
+        structures =
+            (file.checkpoints.capacity() + file.mid_line_checkpoints.capacity()) * sizeof(LineCheckpoint) +
+            file.tail.capacity() + text->memory_held() + sizeof(LargeText);
         lines = text->len_lines();
         benchmark::DoNotOptimize(text);
     }
@@ -198,11 +199,12 @@ template <class Query> void BM_NoLineFeedQuery(benchmark::State& state, Query qu
     for (auto _ : state)
         benchmark::DoNotOptimize(must(query(text, rng() % text.len_chars())));
 }
-BENCHMARK_CAPTURE(BM_NoLineFeedQuery, char_to_line, [](const LargeText& t, uint64_t c) { return t.char_to_line(c); })
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_NoLineFeedQuery, char_to_offset,
-                  [](const LargeText& t, uint64_t c) { return t.char_to_piece(c); })
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_NoLineFeedQuery, char_to_line, [](const LargeText& t, uint64_t c) {
+    return t.char_to_line(c);
+})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_NoLineFeedQuery, char_to_offset, [](const LargeText& t, uint64_t c) {
+    return t.char_to_piece(c);
+})->Unit(benchmark::kMicrosecond);
 
 // ---- an edit among many pieces ----
 
@@ -241,7 +243,8 @@ bool same_as_file(const DocumentText& doc, const std::string& path) {
     for (uint64_t c = 0; c < doc.len_chars(); c += STEP) {
         std::string text = must(doc.read_range(c, c + STEP));
         file_bytes.resize(text.size());
-        if (::pread(fd->get(), file_bytes.data(), text.size(), off_t(byte)) != ssize_t(text.size())) return false;
+        if (::pread(fd->get(), file_bytes.data(), text.size(), off_t(byte)) != ssize_t(text.size()))
+            return false;
         if (text != file_bytes) return false;
         byte += text.size();
     }
@@ -307,27 +310,31 @@ BENCHMARK(BM_ReplaceAllRemovingMostOfTheFile)->Iterations(1)->Unit(benchmark::kM
 void print_goals(const zand::bench::RecordingReporter& r) {
     double no_lf_mib = double(std::filesystem::file_size(g_no_lf_path)) / (1 << 20);
     if (double ns = r.ns("BM_NoLineFeedQuery/char_to_line"); ns > 0)
-        std::printf("char -> line in a line of %.0f MiB: %.1f us a query (goal: at most 50 us)\n", no_lf_mib, ns / 1e3);
-    if (double ns = r.ns("BM_NoLineFeedQuery/char_to_offset"); ns > 0)
-        std::printf("char -> byte offset in a line of %.0f MiB: %.1f us a query (goal: at most 50 us)\n", no_lf_mib,
+        std::printf("char -> line in a line of %.0f MiB: %.1f us a query (goal: at most 50 us)\n", no_lf_mib,
                     ns / 1e3);
+    if (double ns = r.ns("BM_NoLineFeedQuery/char_to_offset"); ns > 0)
+        std::printf("char -> byte offset in a line of %.0f MiB: %.1f us a query (goal: at most 50 us)\n",
+                    no_lf_mib, ns / 1e3);
     double few = r.ns("BM_EditAndLookupAmongPieces/1000/iterations:1000");
     double mid = r.ns("BM_EditAndLookupAmongPieces/10000/iterations:1000");
     double many = r.ns("BM_EditAndLookupAmongPieces/100000/iterations:1000");
     if (few > 0 && many > 0) {
-        std::printf("an edit and an offset lookup after 1,000 / 10,000 / 100,000 scattered edits: %.1f / %.1f / %.1f us\n",
+        std::printf("an edit and an offset lookup after 1,000 / 10,000 / 100,000 scattered edits: %.1f / "
+                    "%.1f / %.1f us\n",
                     few / 1e3, mid / 1e3, many / 1e3);
-        std::printf("  after 100,000 / after 1,000: %.2f (goal: at most 2, as log pieces grows)\n", many / few);
+        std::printf("  after 100,000 / after 1,000: %.2f (goal: at most 2, as log pieces grows)\n",
+                    many / few);
     }
     const char* undo = "BM_ReplaceAllRemovingMostOfTheFile/iterations:1";
     if (double removed = r.counter(undo, "removed_MiB"); removed > 0) {
-        std::printf("a replace-all removing %.0f MiB of a %.0f MiB file in removals under 64 MiB, recorded, undone and "
-                    "redone:\n",
+        std::printf("a replace-all removing %.0f MiB of a %.0f MiB file in removals under 64 MiB, recorded, "
+                    "undone and redone:\n",
                     removed, double(std::filesystem::file_size(g_path)) / (1 << 20));
-        std::printf("  %.1f MiB resident above the open document (goal: at most 64 MiB); text identical after undo: "
-                    "%s\n",
-                    r.counter(undo, "resident_above_document_MiB"),
-                    r.counter(undo, "identical_after_undo") == 1 ? "yes" : "NO");
+        std::printf(
+            "  %.1f MiB resident above the open document (goal: at most 64 MiB); text identical after undo: "
+            "%s\n",
+            r.counter(undo, "resident_above_document_MiB"),
+            r.counter(undo, "identical_after_undo") == 1 ? "yes" : "NO");
     }
 }
 

@@ -13,7 +13,8 @@ ChangeExtent clamp_change(ChangeExtent change, uint64_t len) {
 namespace {
 
 // The changes clamped one after the other against the length each leaves.
-std::vector<ChangeExtent> clamp_in_sequence(std::span<const ChangeExtent> changes, std::optional<uint64_t> len) {
+std::vector<ChangeExtent> clamp_in_sequence(std::span<const ChangeExtent> changes,
+                                            std::optional<uint64_t> len) {
     std::vector<ChangeExtent> out(changes.begin(), changes.end());
     if (!len) return out;
     uint64_t now = *len;

@@ -287,7 +287,8 @@ std::vector<uint64_t> remap_selections_through_diff(std::span<const TextChange> 
     std::vector<size_t> order(positions.size());
     for (size_t k = 0; k < order.size(); ++k)
         order[k] = k;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return positions[a] < positions[b]; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return positions[a] < positions[b]; });
     std::vector<uint64_t> result(positions.size());
     size_t next = 0;
     __int128 shift = 0;

@@ -25,7 +25,7 @@ class RopeSlice {
                           platform::LineBreak line_break = platform::LineBreak::Dropped) {
         size_t start = rope.line_to_char(line);
         size_t len = line_break == platform::LineBreak::Kept ? rope.line_len_chars_with_break(line)
-                                                               : rope.line_len_chars(line);
+                                                             : rope.line_len_chars(line);
         return RopeSlice(rope, start, start + len);
     }
 

@@ -159,7 +159,7 @@ class AscendingMapper {
     // Where a position collapsed by change j ends up.
     uint64_t collapsed(size_t j, bool range_start) {
         return follow_chain(m_collapsed[range_start], j, [&](size_t k) -> ChainStep {
-            uint64_t here = shifted(m.start[k], k); // where change k puts its text
+            uint64_t here = shifted(m.start[k], k);     // where change k puts its text
             if (m.inserted[k] > 0) return {true, here}; // every later change starts after that text
             uint64_t p = m.end[k];
             size_t next = first_not_passed(p, range_start, k + 1);

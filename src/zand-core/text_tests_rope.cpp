@@ -17,9 +17,8 @@ template <class F> auto with_text(const RopeSlice& slice, F&& f) {
 } // namespace
 
 bool line_opens_bracket(const RopeSlice& line, std::string_view comment_prefix, SingleQuote single_quote) {
-    return with_text(line, [&](std::string_view text) {
-        return line_opens_bracket(text, comment_prefix, single_quote);
-    });
+    return with_text(
+        line, [&](std::string_view text) { return line_opens_bracket(text, comment_prefix, single_quote); });
 }
 
 bool opens_unclosed_tag(const RopeSlice& before, const RopeSlice& after) {

@@ -82,7 +82,8 @@ ErrorOr<uint64_t> DocumentText::range_byte_len(uint64_t start, uint64_t end) con
 ErrorOr<RemovedText> DocumentText::removed_text(uint64_t start, uint64_t end) const {
     end = std::min(end, len_chars());
     start = std::min(start, end);
-    if (TRY(range_byte_len(start, end)) <= COPIED_REMOVAL_BYTES) return RemovedText(TRY(read_range(start, end)));
+    if (TRY(range_byte_len(start, end)) <= COPIED_REMOVAL_BYTES)
+        return RemovedText(TRY(read_range(start, end)));
     if (const LargeText* t = large()) {
         std::shared_ptr<const core::HeldText> held = TRY(t->hold_range(start, end));
         return RemovedText(std::move(held));
@@ -213,7 +214,8 @@ std::optional<TextChange> SelectionTextsLimited::next() {
         m_next = 0;
         return std::nullopt;
     }
-    ErrorOr<RemovedText> removed = bytes ? m_text.removed_text(r.start, r.end) : std::unexpected(bytes.error());
+    ErrorOr<RemovedText> removed =
+        bytes ? m_text.removed_text(r.start, r.end) : std::unexpected(bytes.error());
     if (!removed) {
         m_error = std::move(removed).error();
         m_next = 0;

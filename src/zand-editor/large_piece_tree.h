@@ -54,9 +54,9 @@ struct FoundPiece {
 // count at the end), and how far into that piece it lies.
 struct Cut {
     size_t index = 0;
-    uint64_t k = 0; // chars of the piece before the char (0: it starts the piece)
-    uint64_t b = 0; // bytes
-    uint64_t l = 0; // LF bytes
+    uint64_t k = 0;   // chars of the piece before the char (0: it starts the piece)
+    uint64_t b = 0;   // bytes
+    uint64_t l = 0;   // LF bytes
     PieceSums before; // the pieces before that piece
 };
 

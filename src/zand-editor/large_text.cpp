@@ -108,11 +108,13 @@ uint64_t LargeText::line_byte_limit() const {
 
 // ---- position mapping ----
 
-ErrorOr<std::pair<uint64_t, uint64_t>> LargeText::piece_char_to_byte(const LargePiece& piece, uint64_t n) const {
+ErrorOr<std::pair<uint64_t, uint64_t>> LargeText::piece_char_to_byte(const LargePiece& piece,
+                                                                     uint64_t n) const {
     if (n == 0) return std::pair<uint64_t, uint64_t>{0, 0};
     if (n >= piece.chars) return std::pair{piece.len, piece.line_breaks};
     if (piece.kind == PieceKind::Add) {
-        std::string_view bytes = std::string_view(m_store->add).substr(size_t(piece.start), size_t(piece.len));
+        std::string_view bytes =
+            std::string_view(m_store->add).substr(size_t(piece.start), size_t(piece.len));
         size_t b = utf8_valid_char_to_byte(bytes, size_t(n)); // the add buffer is valid
         return std::pair<uint64_t, uint64_t>{b, count_line_feeds(bytes.substr(0, b))};
     }
@@ -150,7 +152,8 @@ ErrorOr<LargeLinePosition> LargeText::line_to_char(uint64_t line) const {
     uint64_t k = line - f.before.breaks;
     uint64_t after = 0, chars = 0;
     if (piece.kind == PieceKind::Add) {
-        std::string_view bytes = std::string_view(m_store->add).substr(size_t(piece.start), size_t(piece.len));
+        std::string_view bytes =
+            std::string_view(m_store->add).substr(size_t(piece.start), size_t(piece.len));
         size_t pos = 0;
         for (uint64_t found = 0; found < k; ++found) {
             auto* lf = static_cast<const char*>(std::memchr(bytes.data() + pos, '\n', bytes.size() - pos));
@@ -335,7 +338,8 @@ bool LargeText::holds(const LargeRemovedPieces& pieces) const {
     return pieces.store() == m_store.get();
 }
 
-LargeRemovedPieces::LargeRemovedPieces(std::shared_ptr<const LargeStore> store, std::vector<LargePiece> pieces)
+LargeRemovedPieces::LargeRemovedPieces(std::shared_ptr<const LargeStore> store,
+                                       std::vector<LargePiece> pieces)
     : m_store(std::move(store)), m_pieces(std::move(pieces)) {
     for (const LargePiece& p : m_pieces) {
         m_chars += p.chars;

@@ -61,7 +61,8 @@ namespace {
 // (itself a boundary): by the bytes in valid text, by decoding otherwise.
 size_t boundary_at_or_before(std::string_view block, size_t from, size_t at, bool valid) {
     if (valid) {
-        while (at > from && utf8_is_continuation(block[at])) --at;
+        while (at > from && utf8_is_continuation(block[at]))
+            --at;
         return at;
     }
     size_t pos = from;

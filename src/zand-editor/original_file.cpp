@@ -72,7 +72,9 @@ ErrorOr<void> OriginalFile::read_text(uint64_t offset, char* buf, size_t n) cons
     t_bytes_read += n;
     auto got = pread_full(fd.get(), text_start + offset, buf, n);
     if (!got) return std::unexpected(std::move(got).error().with_context("pread", path));
-    if (*got < n) return std::unexpected(Error::from_string("the file is shorter than its text").with_context("pread", path));
+    if (*got < n)
+        return std::unexpected(
+            Error::from_string("the file is shorter than its text").with_context("pread", path));
     return {};
 }
 
@@ -116,7 +118,8 @@ const LineCheckpoint& OriginalFile::checkpoint_by_line(uint64_t lines) const {
     if (start && start->lines_before == lines) return *start;
     // A point inside an earlier line lies before the line's start.
     const LineCheckpoint* mid =
-        lines == 0 ? nullptr : last_checkpoint_at<&LineCheckpoint::lines_before>(mid_line_checkpoints, lines - 1);
+        lines == 0 ? nullptr
+                   : last_checkpoint_at<&LineCheckpoint::lines_before>(mid_line_checkpoints, lines - 1);
     return later(start, mid);
 }
 
@@ -135,7 +138,8 @@ ErrorOr<std::pair<uint64_t, uint64_t>> OriginalFile::walk_to_char(uint64_t t) co
             b += block.size();
             continue;
         }
-        size_t prefix = valid ? utf8_valid_char_to_byte(block, size_t(t - c)) : utf8_char_to_byte(block, size_t(t - c));
+        size_t prefix =
+            valid ? utf8_valid_char_to_byte(block, size_t(t - c)) : utf8_char_to_byte(block, size_t(t - c));
         lines += count_line_feeds(block.substr(0, prefix));
         b += prefix;
         c = t;

@@ -442,7 +442,8 @@ void Rope::apply_edits(std::span<const Edit> edits) {
             first = false;
             pos = be;
         }
-        if (breaks_known && collected.size() + (t.size() - pos) <= MAX_LEAF_BYTES) collected_breaks = size_t(breaks);
+        if (breaks_known && collected.size() + (t.size() - pos) <= MAX_LEAF_BYTES)
+            collected_breaks = size_t(breaks);
         collect(t.substr(pos), leaf.sums.chars - cpos);
         flush_collected(sink);
         leaf_char = leaf_end;

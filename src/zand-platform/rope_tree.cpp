@@ -148,7 +148,6 @@ size_t pos_after_break(std::string_view t, size_t k) {
     ZAND_INVARIANT(false, "rope: break not in leaf");
 }
 
-
 Sums text_sums(std::string_view t) {
     return {t.size(), valid_char_count(t), count_breaks(t)};
 }
@@ -266,7 +265,8 @@ void LeafSink::push(std::string_view s) {
 }
 
 void LeafSink::push_whole(std::string_view s, size_t chars, std::optional<size_t> breaks) {
-    bool seam = !s.empty() && s[0] == '\n' && !m_leaves.empty() && as_leaf(m_leaves.back().get()).text.back() == '\r';
+    bool seam =
+        !s.empty() && s[0] == '\n' && !m_leaves.empty() && as_leaf(m_leaves.back().get()).text.back() == '\r';
     if (!m_cur.empty() || s.size() < MIN_LEAF_BYTES || seam) {
         push(s);
         return;

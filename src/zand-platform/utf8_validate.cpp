@@ -242,7 +242,8 @@ __attribute__((target("avx2,popcnt"))) size_t skip_blocks_avx2(const unsigned ch
     return i;
 }
 
-__attribute__((target("avx2,popcnt"))) size_t continuation_bytes_in_blocks_avx2(const unsigned char* p, size_t n) {
+__attribute__((target("avx2,popcnt"))) size_t continuation_bytes_in_blocks_avx2(const unsigned char* p,
+                                                                                size_t n) {
     size_t count = 0;
     for (size_t i = 0; i + 32 <= n; i += 32)
         count += continuation_bytes_avx2(p + i);

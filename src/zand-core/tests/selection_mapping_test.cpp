@@ -157,7 +157,9 @@ TEST(SelectionMappingProperty, MappedSelectionsStayInRangeAndNormalize) {
 // side by side, and ends that sit on every change boundary.
 TEST(MapSelectionsThroughChanges, AgreesWithOneByOneMapping) {
     std::mt19937_64 rng(77);
-    auto pick = [&](uint64_t lo, uint64_t hi) { return std::uniform_int_distribution<uint64_t>(lo, hi)(rng); };
+    auto pick = [&](uint64_t lo, uint64_t hi) {
+        return std::uniform_int_distribution<uint64_t>(lo, hi)(rng);
+    };
     for (int round = 0; round < 3000; ++round) {
         uint64_t len = pick(0, 30);
         std::vector<TextChange> changes;

@@ -168,15 +168,16 @@ std::string first_difference(const std::u32string& a, const std::u32string& b) {
     size_t i = 0;
     while (i < a.size() && i < b.size() && a[i] == b[i])
         ++i;
-    return "lengths " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + ", first difference at " +
-           std::to_string(i);
+    return "lengths " + std::to_string(a.size()) + " and " + std::to_string(b.size()) +
+           ", first difference at " + std::to_string(i);
 }
 
 // Expects a document's text to be the model's.
 #define EXPECT_TEXT(doc, model, round)                                                                       \
     do {                                                                                                     \
-        std::u32string got_ = zand::platform::utf8_to_u32(ok((doc).read_range(0, UINT64_MAX)));             \
-        ASSERT_TRUE(got_ == (model)) << #doc << " in round " << (round) << ": " << first_difference(got_, (model)); \
+        std::u32string got_ = zand::platform::utf8_to_u32(ok((doc).read_range(0, UINT64_MAX)));              \
+        ASSERT_TRUE(got_ == (model)) << #doc << " in round " << (round) << ": "                              \
+                                     << first_difference(got_, (model));                                     \
     } while (0)
 
 // A change list applied to a string of chars as a single change at a time
@@ -244,19 +245,25 @@ TEST(DocumentText, RandomChangeListsOfEveryShapeAgreeWithAModel) {
 
         std::u32string before = model;
         apply_to_model(model, changes);
-        bool descending = shape == 1 && core::sorted_edits_of([&] {
-            std::vector<core::ChangeExtent> e;
-            for (auto& c : changes)
-                e.push_back({c.at, c.removed, zand::platform::utf8_char_count(c.inserted)});
-            return e;
-        }(), len).has_value();
+        bool descending =
+            shape == 1 &&
+            core::sorted_edits_of(
+                [&] {
+                    std::vector<core::ChangeExtent> e;
+                    for (auto& c : changes)
+                        e.push_back({c.at, c.removed, zand::platform::utf8_char_count(c.inserted)});
+                    return e;
+                }(),
+                len)
+                .has_value();
         if (descending) {
             // Recorded as a replace-all records: removed text taken from the
             // unchanged text (the offsets are its own), held without a copy.
             for (DocumentText* t : {&f.rope, &f.large}) {
                 std::vector<TextChange> recorded;
                 for (const TextEditSpec& c : changes) {
-                    uint64_t end = c.at + std::min(c.removed, t->len_chars() - std::min(c.at, t->len_chars()));
+                    uint64_t end =
+                        c.at + std::min(c.removed, t->len_chars() - std::min(c.at, t->len_chars()));
                     recorded.push_back({ok(t->removed_text(c.at, end)), std::string(c.inserted), c.at});
                     held_rounds += !recorded.back().removed.string();
                 }

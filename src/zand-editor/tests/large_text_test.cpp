@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cstring>
 #include <numeric>
-#include <thread>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace zand::editor;
 using namespace zand::editor::test;
@@ -128,7 +128,8 @@ TEST(LargeText, RandomEditsMatchAStringModel) {
         for (int probe = 0; probe < 40; ++probe) {
             uint64_t line = rng() % lines.size();
             line_start = line == 0 ? 0 : starts[line - 1];
-            ASSERT_EQ(ok(t.line_to_char(line)).char_offset, line_start) << "step " << step << " line " << line;
+            ASSERT_EQ(ok(t.line_to_char(line)).char_offset, line_start)
+                << "step " << step << " line " << line;
             ASSERT_EQ(ok(t.read_line(line)), u32_to_utf8(lines[line])) << "step " << step << " line " << line;
             ASSERT_EQ(ok(t.line_len_chars(line)), lines[line].size());
             uint64_t c = rng() % (model.size() + 1);
@@ -136,8 +137,9 @@ TEST(LargeText, RandomEditsMatchAStringModel) {
             ASSERT_EQ(ok(t.char_to_line(c)), expected) << "step " << step << " char " << c;
             uint64_t e = std::min<uint64_t>(model.size(), c + rng() % 300);
             ASSERT_EQ(ok(t.range_to_string(c, e)), u32_to_utf8(model.substr(c, e - c)));
-            ASSERT_EQ(ok(t.range_byte_len(c, e)), std::accumulate(widths.begin() + ptrdiff_t(c),
-                                                              widths.begin() + ptrdiff_t(e), uint64_t(0)));
+            ASSERT_EQ(
+                ok(t.range_byte_len(c, e)),
+                std::accumulate(widths.begin() + ptrdiff_t(c), widths.begin() + ptrdiff_t(e), uint64_t(0)));
         }
     }
 }
@@ -299,19 +301,19 @@ TEST(LargeText, LongLinesAreCutAtTheLimitOnACharBoundary) {
                                                       {8, "0123456"}};
     for (const auto& [limit, expected] : cases) {
         t.set_line_limit(limit); // the file's longest line is past it
-        ok(t.replace(0, 0, ""));  // no change
+        ok(t.replace(0, 0, "")); // no change
         EXPECT_EQ(ok(t.read_line(0)), expected) << "limit " << limit;
         EXPECT_EQ(ok(t.read_line(1)), "ab");
     }
     t.set_line_limit(3);
     EXPECT_EQ(ok(t.read_line(2)), "xy\r"); // a cut line keeps its CR
-    t.set_line_limit(13);                 // no line is past it: lines read whole
+    t.set_line_limit(13);                  // no line is past it: lines read whole
     EXPECT_EQ(ok(t.read_line(0)), "0123456\xE4\xB8\xAD"
-                              "89");
+                                  "89");
     EXPECT_EQ(ok(t.read_line(2)), "xy\r");
     ok(t.replace(0, 0, "-"));
     EXPECT_EQ(ok(t.read_line(0)), "-0123456\xE4\xB8\xAD"
-                              "89");
+                                  "89");
 
     std::string scratch;
     EXPECT_EQ(large_line_segment_text("abc\r", true, 4, scratch), "abc\r");

@@ -65,8 +65,9 @@ void expect_checkpoint_rule(const std::vector<LineCheckpoint>& cps, const Refere
 // Mid-line checkpoints lie inside lines on char boundaries and agree with
 // the text; with the line checkpoints, no stretch of the text between two
 // checkpoints (or after the last) is longer than CHECKPOINT_GAP.
-void expect_mid_line_checkpoints(const std::vector<LineCheckpoint>& lines, const std::vector<LineCheckpoint>& mids,
-                                 const ReferenceIndex& ref, std::string_view text) {
+void expect_mid_line_checkpoints(const std::vector<LineCheckpoint>& lines,
+                                 const std::vector<LineCheckpoint>& mids, const ReferenceIndex& ref,
+                                 std::string_view text) {
     for (const LineCheckpoint& c : mids) {
         uint64_t line = c.lines_before;
         ASSERT_LT(line, ref.line_bytes.size());
