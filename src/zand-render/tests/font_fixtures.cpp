@@ -107,9 +107,13 @@ std::string sh_quote(std::string_view s) {
 
 FakeFcMatch::FakeFcMatch(std::vector<Answer> answers, bool alone) : m_dir(make_temp_folder()) {
     std::string script = "#!/bin/sh\n";
-    script +=
-        "for a in \"$@\"; do printf '%s\\0' \"$a\"; done >> " + sh_quote((m_dir / "log").string()) + "\n";
-    script += "printf '\\n' >> " + sh_quote((m_dir / "log").string()) + "\n";
+    // Discovery runs several fc-match at once: each call's record is built
+    // apart and appended in one write, so records never interleave.
+    std::string record = sh_quote((m_dir / "record.").string()) + "$$";
+    script += "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > " + record + "\n";
+    script += "printf '\\n' >> " + record + "\n";
+    script += "/bin/cat " + record + " >> " + sh_quote((m_dir / "log").string()) + "\n";
+    script += "/bin/rm -f " + record + "\n";
     script += "/bin/cat >> " + sh_quote((m_dir / "stdin").string()) + "\n";
     script += "case \"$3\" in\n";
     for (const Answer& a : answers) {
