@@ -146,7 +146,7 @@ TEST(SdlShell, PresentedPixelsReachTheScreen) {
 }
 
 TEST(SdlShell, XftDpiScalesCreationSizes) {
-    ASSERT_EQ(std::system("echo 'Xft.dpi: 192' | xrdb -merge"), 0);
+    ASSERT_EQ(std::system("echo 'Xft.dpi: 192' | xrdb -nocpp -merge"), 0);
     auto shell = create_sdl_shell();
     ASSERT_TRUE(shell.has_value()) << shell.error().describe();
     std::string info;

@@ -1,0 +1,61 @@
+#pragma once
+// The process object: every window of the process, the one handler of the
+// event loop, and the orderly end that records the windows' folders.
+
+#include "zand-app/app/app.h"
+
+#include <ostream>
+
+namespace zand::app {
+
+// Where a full instance keeps its files; a one-off process or a benchmark
+// run keeps none and records nothing.
+struct Persistence {
+    bool one_off = false;
+    std::optional<std::filesystem::path> settings_path;
+    std::optional<std::filesystem::path> state_path;
+    std::optional<std::filesystem::path> backups_dir;
+};
+
+struct AppHost {
+    AppHost(std::optional<platform::LoopProxy> proxy_, Persistence persistence_, std::ostream& diagnostics_)
+        : proxy(std::move(proxy_)), persistence(std::move(persistence_)), diagnostics(&diagnostics_) {}
+
+    std::optional<platform::LoopProxy> proxy;
+    std::vector<App> windows;
+    std::optional<std::vector<uint32_t>> pending_quit;
+    Persistence persistence;
+    bool focused_known = false;
+    uint32_t focused_id = 0;
+    std::shared_ptr<AppShared> shared = std::make_shared<AppShared>();
+    uint32_t next_window_id = 1;
+    // Where "zand: " lines go.
+    std::ostream* diagnostics;
+    // 1 when the only window could not be created.
+    int exit_status = 0;
+
+    void handle_event(platform::ShellEvent&& event, platform::ActiveLoop& loop);
+    void after_event(platform::ActiveLoop& loop);
+    void create_window(App& app, platform::ActiveLoop& loop);
+
+    App* find_window(uint32_t id);
+    // The recorded focused window while it exists, else the first.
+    App* key_window();
+
+  private:
+    void handle_user_event(UserEvent& event, platform::ActiveLoop& loop);
+    void exit_windows();
+};
+
+// Adds a window under `id`; it becomes the focused one when none is recorded.
+void register_window(AppHost& host, uint32_t id, App app);
+// Counts the windows and rebuilds the list of those with a folder when it
+// changed; true when it did.
+bool sync_window_list(AppHost& host);
+
+// Stand-ins until their layers exist: the hand-off is never served and the
+// update check never starts.
+inline void open_instance_request(AppHost&, std::vector<OpenRequestEntry>) {}
+inline void start_background_thread_once() {}
+
+} // namespace zand::app

@@ -1,0 +1,48 @@
+#include "zand-app/app/app.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zand::app {
+
+FontSizes derive_font_sizes(const config::Settings& settings) {
+    FontSizes sizes;
+    sizes.editor_font_size = settings.editor.size.value_or(12.0f);
+    sizes.editor_line_height = std::max(std::round(sizes.editor_font_size * 1.5384616f), 8.0f);
+    sizes.ui_font_size = settings.ui.size.value_or(13.0f);
+    sizes.ui_font_size_small = std::max(sizes.ui_font_size - 1, 8.0f);
+    sizes.ui_font_size_smaller = std::max(sizes.ui_font_size - 3, 7.0f);
+    return sizes;
+}
+
+std::vector<std::filesystem::path> derive_recent_paths(std::span<const std::optional<std::filesystem::path>> tab_paths,
+                                                       std::optional<size_t> active) {
+    std::vector<std::filesystem::path> paths;
+    for (size_t i = tab_paths.size(); i-- > 0;)
+        if (tab_paths[i]) paths.push_back(*tab_paths[i]);
+    std::optional<std::filesystem::path> first;
+    if (active && *active < tab_paths.size()) first = tab_paths[*active];
+    if (!first) return paths;
+    // Path equality compares by components.
+    std::erase(paths, *first);
+    paths.insert(paths.begin(), *first);
+    return paths;
+}
+
+App App::create(std::optional<platform::LoopProxy> proxy, BenchRun bench, config::Settings settings) {
+    App app;
+    app.fonts = derive_font_sizes(settings);
+    app.settings_baseline = settings;
+    app.last_input_at = platform::monotonic_now();
+    if (settings.theme) app.theme_mode = uint8_t(*settings.theme);
+    // The files layer hands in the documents and their folder; the recent
+    // paths and the sidebar follow from them.
+    app.recent_paths = derive_recent_paths({}, std::nullopt);
+    app.sidebar_visible = app.folder.has_value();
+    app.proxy = std::move(proxy);
+    app.bench = std::move(bench);
+    app.settings = std::move(settings);
+    return app;
+}
+
+} // namespace zand::app

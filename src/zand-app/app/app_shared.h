@@ -1,0 +1,51 @@
+#pragma once
+// What the windows of a process share, and what a window asks of the
+// process. Main thread only.
+
+#include "zand-app/app/user_event.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace zand::app {
+
+struct WindowEntry {
+    uint32_t window_id = 0;
+    std::filesystem::path folder;
+};
+
+struct OpenInNewWindowRequest {
+    std::optional<std::filesystem::path> folder;
+};
+struct FocusWindowRequest {
+    uint32_t window_id = 0;
+};
+struct PathMovedRequest {
+    std::filesystem::path old_path, new_path;
+};
+using AppRequest = std::variant<OpenInNewWindowRequest, FocusWindowRequest, PathMovedRequest>;
+
+struct AppShared {
+    // The windows that show a folder, in window-list order.
+    std::vector<WindowEntry> window_list;
+    // All windows, with or without a folder.
+    uint64_t window_count = 0;
+    std::vector<AppRequest> requests;
+    std::optional<std::string> update_note;
+    UpdateStatus update_status;
+
+    void queue_open_in_new_window(std::filesystem::path path) {
+        requests.push_back(OpenInNewWindowRequest{std::move(path)});
+    }
+};
+
+// The first window of the list other than `exclude` that shows `path`:
+// compared by components as stored, then with the stored folder made
+// canonical.
+std::optional<uint32_t> find_window_with_folder(const AppShared& shared, const std::filesystem::path& path,
+                                                std::optional<uint32_t> exclude);
+
+} // namespace zand::app

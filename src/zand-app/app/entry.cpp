@@ -1,0 +1,146 @@
+#include "zand-app/app/entry.h"
+
+#include "zand-app/app/app_host.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/command_line.h"
+#include "zand-config/config_file.h"
+#include "zand-config/state_file.h"
+#include "zand-i18n/detect_system_language.h"
+#include "zand-i18n/format_message.h"
+#include "zand-i18n/ui_language.h"
+#include "zand-render/font_discovery.h"
+
+#include <unistd.h>
+
+namespace zand::app {
+
+platform::ProcessCommand relaunch_command(pid_t pid, const std::string& program) {
+    platform::ProcessCommand command;
+    command.program = "/bin/sh";
+    command.args = {"-c", std::string(RELAUNCH_SCRIPT), "sh", std::to_string(pid), program};
+    command.stdin_mode = platform::StdioMode::Null;
+    command.stdout_mode = platform::StdioMode::Null;
+    command.stderr_mode = platform::StdioMode::Null;
+    return command;
+}
+
+void relaunch_shell(const std::string& program, std::ostream& err) {
+    auto child = platform::ChildProcess::spawn(relaunch_command(::getpid(), program));
+    if (!child) {
+        err << "zand: 无法重新启动：" << child.error().text() << '\n';
+        return;
+    }
+    child->detach();
+}
+
+int run_zand(std::span<const std::string> args, const ShellFactory& make_shell, std::ostream& out,
+             std::ostream& err) {
+    // 1. The language of messages printed outside a window.
+    i18n::set_current_ui_language(i18n::detect_system_language());
+
+    // 2. Command line.
+    auto command_line = parse_command_line(args);
+    if (!command_line) {
+        err << usage_error_text(command_line.error());
+        err.flush();
+        return 2;
+    }
+    if (command_line->help) {
+        out << i18n::format_message_current("cmd-cli-usage") << '\n';
+        out.flush();
+        return 0;
+    }
+
+    // 3. Benchmark switch.
+    BenchSwitch bench = read_bench_mode();
+    if (bench.set) {
+        out << bench_entry_line(std::chrono::system_clock::now());
+        out.flush();
+    }
+    bool benchmark = bench.run.mode != BenchMode::None;
+
+    // 4 to 6. Settings, the language they choose, their problems.
+    auto settings_path = config::config_file_path();
+    config::LoadedSettings loaded;
+    if (settings_path) loaded = config::read_settings_file(*settings_path);
+    i18n::UiLanguage language = config::ui_language_for_setting(loaded.settings.language);
+    i18n::set_current_ui_language(language);
+    render::set_font_language(language == i18n::UiLanguage::ZhCN ? std::optional<std::string_view>("zh-cn")
+                                                                  : std::nullopt);
+    config::report_settings_problems(loaded.problems, err);
+    // 7. The encoding detector's region hint comes with the files layer.
+
+    // 8. State, never in a benchmark run.
+    config::AppState state;
+    std::optional<std::filesystem::path> state_path, backups_dir;
+    if (!benchmark) {
+        state_path = config::state_file_path();
+        if (state_path) {
+            state = config::AppState::read(*state_path);
+            if (state_path->has_parent_path()) backups_dir = state_path->parent_path() / "backups";
+        }
+    }
+    bool one_off = command_line->wait || command_line->read_stdin || benchmark;
+
+    // 9. Hand-off: no instance serves yet, so every start goes on.
+    // 10. The first window's documents come with the files layer.
+
+    // 11. Event loop.
+    auto shell = make_shell();
+    if (!shell) {
+        err << "zand: "
+            << i18n::format_message_current("cmd-cli-event-loop-failed",
+                                            i18n::MessageArgs().set("error", shell.error().text()))
+            << '\n';
+        err.flush();
+        return 1;
+    }
+
+    // 12. Process object.
+    Persistence persistence;
+    persistence.one_off = one_off;
+    if (!one_off) {
+        persistence.settings_path = config::config_file_path();
+        persistence.state_path = state_path;
+        persistence.backups_dir = backups_dir;
+    }
+    AppHost host((*shell)->proxy(), std::move(persistence), err);
+
+    // 13. First window.
+    App app = App::create((*shell)->proxy(), std::move(bench.run), std::move(loaded.settings));
+    app.settings_path = settings_path;
+    app.commit_tree = state.commitTree;
+    app.preview_mode = state.previewMode == "split"     ? PreviewMode::Split
+                       : state.previewMode == "preview" ? PreviewMode::Preview
+                                                        : PreviewMode::Source;
+    app.state = std::move(state);
+
+    // 14. A full instance's window keeps its state and restores its backups.
+    if (!one_off) {
+        app.state_path = state_path;
+        app.backups_dir = backups_dir;
+        app.apply_restored_backups();
+        app.record_recent_folder();
+    }
+
+    // 15. Registered as window 0; later windows count from 1.
+    register_window(host, 0, std::move(app));
+    host.next_window_id = 1;
+
+    // 18. The loop.
+    auto ran = (*shell)->run([&](platform::ShellEvent&& event, platform::ActiveLoop& loop) {
+        host.handle_event(std::move(event), loop);
+    });
+    if (!ran) {
+        err << "zand: " << ran.error().text() << '\n';
+        err.flush();
+        return 1;
+    }
+    // 20. The update installer leaves no program to restart into yet.
+    // 21. Release: windows before the loop.
+    int status = host.exit_status;
+    host.windows.clear();
+    return status;
+}
+
+} // namespace zand::app
