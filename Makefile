@@ -8,7 +8,7 @@ export CCACHE_NOHASHDIR := 1
 
 CMAKE_COMMON := -G Ninja -S $(ROOT)
 
-.PHONY: all build test bench deps tsan clean
+.PHONY: all build run test bench deps tsan clean
 
 all: build
 
@@ -18,6 +18,10 @@ deps:
 build: deps
 	cmake $(CMAKE_COMMON) -B $(ROOT)/build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build $(ROOT)/build/release -j $(JOBS)
+
+# Starts the editor with the arguments in ARGS: make run ARGS="notes.txt:12".
+run: build
+	$(ROOT)/build/release/src/zand-app/zand $(ARGS)
 
 test: deps
 	cmake $(CMAKE_COMMON) -B $(ROOT)/build/test -DCMAKE_BUILD_TYPE=Debug -DZAND_SANITIZE=ON >/dev/null
