@@ -2,6 +2,7 @@
 // Xft.dpi scale.
 
 #include "zand-platform/shell/shell.h"
+#include "zand-platform/utf8.h"
 
 #include <SDL2/SDL.h>
 #include <X11/Xlib.h>
@@ -247,26 +248,6 @@ KeyLocation key_location(SDL_Keycode key, SDL_Scancode scan) {
     return KeyLocation::Standard;
 }
 
-std::string utf8_of(uint32_t c) {
-    std::string out;
-    if (c < 0x80)
-        out += char(c);
-    else if (c < 0x800) {
-        out += char(0xc0 | (c >> 6));
-        out += char(0x80 | (c & 0x3f));
-    } else if (c < 0x10000) {
-        out += char(0xe0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3f));
-        out += char(0x80 | (c & 0x3f));
-    } else {
-        out += char(0xf0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3f));
-        out += char(0x80 | ((c >> 6) & 0x3f));
-        out += char(0x80 | (c & 0x3f));
-    }
-    return out;
-}
-
 Modifiers modifiers_of(SDL_Keymod mod) {
     Modifiers m;
     m.shift = mod & KMOD_SHIFT;
@@ -423,7 +404,7 @@ class SdlShell final : public Shell, public ActiveLoop {
                 key.named = *named;
             } else if (code > 0 && code < SDLK_SCANCODE_MASK && code >= 32 && code != 127) {
                 key.kind = KeyEvent::Kind::Character;
-                key.text = utf8_of(uint32_t(code));
+                key.text = utf8_encode(char32_t(code));
             }
             key.location = key_location(code, e.key.keysym.scancode);
             key.pressed = e.type == SDL_KEYDOWN;
