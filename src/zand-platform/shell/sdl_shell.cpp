@@ -558,6 +558,10 @@ ErrorOr<std::unique_ptr<Shell>> create_sdl_shell() {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+    // The canvas is drawn on the CPU: its pixels go to the window through the
+    // window system's own image path rather than through an OpenGL texture,
+    // which would load a GL driver only to copy the whole frame every present.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         Error error = sdl_error("SDL_Init");
         SDL_Quit();
