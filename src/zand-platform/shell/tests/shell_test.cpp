@@ -3,11 +3,11 @@
 
 #include "zand-platform/shell/fake_shell.h"
 #include "zand-platform/shell/shell.h"
+#include "zand-platform/tests/run_command.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -17,21 +17,10 @@
 #include <X11/Xlib.h>
 
 using namespace zand::platform;
+using zand::platform::test::run_command_output;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string run_output(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
 
 struct Payload : UserPayload {
     int value = 0;
@@ -47,7 +36,8 @@ WindowAttributes attributes(std::string title, double width, double height) {
 
 // The X window id of the mapped window with this title.
 unsigned long x_window_id(const std::string& title) {
-    std::string out = run_output("xdotool search --sync --onlyvisible --name '^" + title + "$' 2>/dev/null");
+    std::string out =
+        run_command_output("xdotool search --sync --onlyvisible --name '^" + title + "$' 2>/dev/null");
     return std::strtoul(out.c_str(), nullptr, 10);
 }
 
@@ -135,7 +125,7 @@ TEST(SdlShell, PresentedPixelsReachTheScreen) {
             shown = true;
             fill_and_present(*window, 0x00336699);
             x_window_id("zand-test-pixels");
-            dump = run_output("xwd -silent -name zand-test-pixels");
+            dump = run_command_output("xwd -silent -name zand-test-pixels");
             loop.exit();
         }
     });
@@ -157,7 +147,7 @@ TEST(SdlShell, XftDpiScalesCreationSizes) {
             scale = window->scale_factor();
             window->set_visible(true);
             x_window_id("zand-test-dpi");
-            info = run_output("xwininfo -name zand-test-dpi");
+            info = run_command_output("xwininfo -name zand-test-dpi");
             loop.exit();
         }
     });
@@ -183,7 +173,8 @@ TEST(SdlShell, InputFromTheServerIsTranslated) {
         } else if (auto* w = std::get_if<WindowEventFor>(&event)) {
             if (auto* ime = std::get_if<ImeInput>(&w->event); ime && ime->kind == ImeInput::Kind::Commit)
                 committed += ime->text;
-            if (auto* key = std::get_if<KeyInput>(&w->event); key && key->key.pressed) keys.push_back(key->key);
+            if (auto* key = std::get_if<KeyInput>(&w->event); key && key->key.pressed)
+                keys.push_back(key->key);
             if (auto* wheel = std::get_if<Wheel>(&w->event)) wheels.push_back(*wheel);
         } else if (std::holds_alternative<AboutToWait>(event)) {
             if (!typed) {
