@@ -1,0 +1,54 @@
+#pragma once
+// The conversion context of one SVG document: its id map, style sheet,
+// viewport, the counters of the conversion limits and the skipped-feature
+// labels. Lives while parse_svg_document runs, on that thread only.
+
+#include "zand-platform/xml/xml.h"
+#include "zand-preview/svg/css/style_sheet.h"
+#include "zand-preview/svg/syntax/svg_path.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace zand::render {
+class GlyphOutliner;
+}
+
+namespace zand::preview {
+
+// Conversion limits.
+inline constexpr uint32_t MAX_SVG_CONTAINER_DEPTH = 25;
+inline constexpr uint64_t MAX_SVG_DRAWN = 200000;
+inline constexpr uint64_t MAX_SVG_ELEMENTS = 1000000;
+
+struct SvgContext {
+    // Labels of skipped features, each once, in order of first meeting;
+    // texts of the message catalogue, which live as long as the process.
+    std::vector<std::string_view> missing;
+    std::vector<platform::XmlNode> use_stack;
+    std::optional<std::string> base_folder;
+    std::unordered_map<std::string_view, platform::XmlNode> ids;
+    StyleSheet style_sheet;
+    ViewportSize viewport;
+    uint64_t drawn_count = 0;
+    uint64_t element_count = 0;
+    uint32_t effect_uses = 0;
+    uint32_t filter_uses = 0;
+    uint64_t image_bytes = 0;
+    uint32_t effect_content_depth = 0;
+    uint32_t pattern_depth = 0;
+    std::shared_ptr<const render::GlyphOutliner> outliner;
+};
+
+// Adds a label unless one with the same text is there.
+void record_skipped_feature(SvgContext& context, std::string_view label);
+
+// The element recorded under `id` (the first in document order), if any.
+platform::XmlNode find_element_by_id(const SvgContext& context, std::string_view id);
+
+} // namespace zand::preview
