@@ -1,0 +1,148 @@
+#include "zand-preview/svg/render/svg_render.h"
+
+#include "zand-preview/image/image_scale.h"
+#include "zand-preview/svg/paint/blend_mode.h"
+#include "zand-preview/svg/render/pattern_tiles.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zand::preview {
+
+using platform::RasterSegment;
+using platform::RasterStyle;
+
+Transform svg_fit_transform(const SvgDocument& document, uint32_t width, uint32_t height) {
+    float W = float(std::max<uint32_t>(width, 1)), H = float(std::max<uint32_t>(height, 1));
+    const ViewBox& vb = document.view_box;
+    float sx = W / vb.width, sy = H / vb.height;
+    float tx = 0, ty = 0;
+    const AspectRatio& ratio = document.preserve_aspect_ratio;
+    if (!ratio.none) {
+        float s = ratio.slice ? std::fmax(sx, sy) : std::fmin(sx, sy);
+        tx = (W - vb.width * s) * ratio.align_x;
+        ty = (H - vb.height * s) * ratio.align_y;
+        sx = sy = s;
+    }
+    return Transform{sx, 0, 0, sy, tx - vb.x * sx, ty - vb.y * sy};
+}
+
+RgbaImage unpremultiply_pixmap(const SvgPixmap& pixmap) {
+    RgbaImage image;
+    image.width = pixmap.width;
+    image.height = pixmap.height;
+    image.pixels.resize(pixmap.pixels.size() * 4);
+    uint8_t* out = image.pixels.data();
+    for (uint32_t word : pixmap.pixels) {
+        uint32_t a = channel(word, 3);
+        if (a == 0) {
+            out[0] = out[1] = out[2] = out[3] = 0;
+        } else if (a == 255) {
+            out[0] = uint8_t(channel(word, 0));
+            out[1] = uint8_t(channel(word, 1));
+            out[2] = uint8_t(channel(word, 2));
+            out[3] = 255;
+        } else {
+            for (int c = 0; c < 3; ++c)
+                out[c] = uint8_t(std::min<uint32_t>(255, (channel(word, c) * 255 + a / 2) / a));
+            out[3] = uint8_t(a);
+        }
+        out += 4;
+    }
+    return image;
+}
+
+RgbaImage render_preview_image(PreviewPicture picture, uint32_t width, uint32_t height) {
+    if (const RgbaImage* const* raster = std::get_if<const RgbaImage*>(&picture))
+        return scale_image_rgba(**raster, width, height);
+    const SvgDocument& document = *std::get<const SvgDocument*>(picture);
+    uint32_t W = std::max<uint32_t>(width, 1), H = std::max<uint32_t>(height, 1);
+    SvgPixmap canvas(W, H);
+    render_svg_nodes(document.nodes, canvas, svg_fit_transform(document, W, H));
+    clear_pattern_tiles();
+    return unpremultiply_pixmap(canvas);
+}
+
+namespace {
+
+void composite_layer(SvgPixmap& target, const SvgPixmap& layer, float opacity, uint8_t blend_mode) {
+    render::DeviceRect region{std::max(layer.dirty.x0, 0), std::max(layer.dirty.y0, 0),
+                              std::min<int32_t>(layer.dirty.x1, int32_t(target.width)),
+                              std::min<int32_t>(layer.dirty.y1, int32_t(target.height))};
+    if (region.empty()) return;
+    float o = std::isnan(opacity) ? 0.0f : std::clamp(opacity, 0.0f, 1.0f);
+    if (blend_mode == 0) {
+        uint32_t o8 = uint32_t(std::round(o * 255.0f));
+        if (o8 == 0) return;
+        for (int32_t y = region.y0; y < region.y1; ++y) {
+            const uint32_t* src = layer.pixels.data() + size_t(y) * layer.width;
+            uint32_t* dst = target.pixels.data() + size_t(y) * target.width;
+            for (int32_t x = region.x0; x < region.x1; ++x)
+                if (channel(src[x], 3) != 0) dst[x] = composite_over(dst[x], src[x], o8);
+        }
+    } else {
+        for (int32_t y = region.y0; y < region.y1; ++y) {
+            const uint32_t* src = layer.pixels.data() + size_t(y) * layer.width;
+            uint32_t* dst = target.pixels.data() + size_t(y) * target.width;
+            for (int32_t x = region.x0; x < region.x1; ++x) {
+                if (channel(src[x], 3) == 0) continue;
+                PremultipliedPixel s, d;
+                for (int c = 0; c < 4; ++c) {
+                    s[c] = float(channel(src[x], c)) / 255.0f * o;
+                    d[c] = float(channel(dst[x], c)) / 255.0f;
+                }
+                PremultipliedPixel r = blend_pixel(s, d, blend_mode);
+                uint32_t word = 0;
+                for (int c = 0; c < 4; ++c) {
+                    float v = std::round(r[c] * 255.0f);
+                    word |= uint32_t(std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 255.0f)) << (8 * c);
+                }
+                dst[x] = word;
+            }
+        }
+    }
+    target.widen_dirty(region);
+}
+
+void draw_path_node(const SvgPathNode& node, const Transform& base, SvgPixmap& target) {
+    Transform m = node.transform.then(base);
+    std::vector<RasterSegment> device = transform_path_commands(node.segments, m);
+    auto fill = [&] {
+        if (!node.fill) return;
+        RasterStyle style;
+        style.rule = node.fill->even_odd ? platform::RasterFillRule::EvenOdd : platform::RasterFillRule::NonZero;
+        platform::CoverageMask mask = render_coverage_mask(device, style, target.width, target.height);
+        paint_coverage_mask(target, mask, node.fill->paint, m);
+    };
+    auto stroke = [&] {
+        if (node.stroke) stroke_path_node(node, m, device, target);
+    };
+    if (node.stroke_first) {
+        stroke();
+        fill();
+    } else {
+        fill();
+        stroke();
+    }
+}
+
+} // namespace
+
+void render_svg_nodes(std::span<const SvgNode> nodes, SvgPixmap& target, const Transform& base) {
+    for (const SvgNode& node : nodes) {
+        if (const SvgPathNode* path = std::get_if<SvgPathNode>(&node.value)) {
+            draw_path_node(*path, base, target);
+        } else if (const SvgImageNode* image = std::get_if<SvgImageNode>(&node.value)) {
+            draw_image_node(*image, image->transform.then(base), target);
+        } else {
+            const SvgGroupNode& group = std::get<SvgGroupNode>(node.value);
+            // Filters, clip paths and masks are not drawn yet: the layer goes
+            // on with its opacity and blend mode.
+            SvgPixmap layer(target.width, target.height);
+            render_svg_nodes(group.children, layer, base);
+            composite_layer(target, layer, group.opacity, group.blend_mode);
+        }
+    }
+}
+
+} // namespace zand::preview
