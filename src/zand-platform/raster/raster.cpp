@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -116,6 +117,29 @@ void set_style(cairo_t* cr, const RasterStyle& style) {
     }
 }
 
+// Points of the finite subpaths that have no length: round and square caps
+// draw them as dots, which the rasteriser's stroke extents leave out.
+std::vector<std::pair<double, double>> zero_length_subpaths(std::span<const RasterSegment> path) {
+    std::vector<std::pair<double, double>> dots;
+    size_t i = 0;
+    while (i < path.size()) {
+        size_t end = i + 1;
+        while (end < path.size() && path[end].verb != RasterVerb::MoveTo)
+            ++end;
+        bool finite = true, same = true, drawn = false;
+        double x = path[i].v[0], y = path[i].v[1];
+        for (size_t k = i; k < end; ++k) {
+            finite = finite && segment_finite(path[k]);
+            if (k > i) drawn = true;
+            for (int p = 0; p < point_count(path[k].verb); ++p)
+                same = same && path[k].v[2 * p] == x && path[k].v[2 * p + 1] == y;
+        }
+        if (finite && same && drawn && path[i].verb == RasterVerb::MoveTo) dots.emplace_back(x, y);
+        i = end;
+    }
+    return dots;
+}
+
 int32_t clamp_i32(double v) {
     if (!(v > std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
     if (v >= double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
@@ -132,6 +156,16 @@ std::optional<MaskPlacement> coverage_extents(std::span<const RasterSegment> pat
     double x0, y0, x1, y1;
     if (style.stroke) cairo_stroke_extents(cr.get(), &x0, &y0, &x1, &y1);
     else cairo_fill_extents(cr.get(), &x0, &y0, &x1, &y1);
+    if (style.stroke && style.outline.cap != RasterCap::Butt) {
+        double reach = style.outline.width * 0.5;
+        for (auto [x, y] : zero_length_subpaths(path)) {
+            bool empty = !(x1 > x0) || !(y1 > y0);
+            x0 = empty ? x - reach : std::min(x0, x - reach);
+            y0 = empty ? y - reach : std::min(y0, y - reach);
+            x1 = empty ? x + reach : std::max(x1, x + reach);
+            y1 = empty ? y + reach : std::max(y1, y + reach);
+        }
+    }
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS || !(x1 > x0) || !(y1 > y0)) return std::nullopt;
     int32_t left = clamp_i32(std::floor(x0)), top = clamp_i32(std::floor(y0));
     int32_t right = clamp_i32(std::ceil(x1)), bottom = clamp_i32(std::ceil(y1));
@@ -151,8 +185,19 @@ CoverageMask render_coverage(std::span<const RasterSegment> path, const RasterSt
     Context cr(cairo_create(surface.get()));
     set_style(cr.get(), style);
     append_path(cr.get(), path, -double(placement.left), -double(placement.top));
-    if (style.stroke) cairo_stroke(cr.get());
-    else cairo_fill(cr.get());
+    if (style.stroke) {
+        cairo_stroke(cr.get());
+        // The rasteriser draws round dots for subpaths without length but no
+        // square ones: those are squares along the x axis.
+        if (style.outline.cap == RasterCap::Square) {
+            double half = style.outline.width / 2;
+            for (auto [x, y] : zero_length_subpaths(path))
+                cairo_rectangle(cr.get(), x - half - placement.left, y - half - placement.top, 2 * half, 2 * half);
+            cairo_fill(cr.get());
+        }
+    } else {
+        cairo_fill(cr.get());
+    }
     cairo_surface_flush(surface.get());
     const unsigned char* data = cairo_image_surface_get_data(surface.get());
     int stride = cairo_image_surface_get_stride(surface.get());

@@ -132,6 +132,23 @@ TEST(SvgRender, DashesDroppedAboveAMillionPeriods) {
     EXPECT_EQ(alpha_at(image, 25, 10), 255);
 }
 
+TEST(SvgRender, ZeroLengthSubpathsWithCapsAreDots) {
+    auto covered = [](std::string_view cap) {
+        SvgDocument doc = load(svg("<path d='M10 10 L10 10' stroke='black' stroke-width='6' stroke-linecap='" +
+                                       std::string(cap) + "'/>",
+                                   "viewBox='0 0 20 20'"));
+        RgbaImage image = render(doc, 20, 20);
+        int n = 0;
+        for (uint32_t y = 0; y < 20; ++y)
+            for (uint32_t x = 0; x < 20; ++x)
+                n += alpha_at(image, x, y) > 127;
+        return n;
+    };
+    EXPECT_EQ(covered("square"), 36);
+    EXPECT_NEAR(covered("round"), 28, 4); // π × 3²
+    EXPECT_EQ(covered("butt"), 0);
+}
+
 TEST(SvgRender, MaskSizeGuard) {
     PathData square;
     push_rounded_rect(square, -8000, -8000, 16000, 16000, 0, 0);
