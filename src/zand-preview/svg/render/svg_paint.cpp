@@ -103,7 +103,12 @@ void composite_region(SvgPixmap& target, const CoverageMask& mask, const render:
     }
 }
 
+thread_local SvgRenderStats render_stats;
+
 } // namespace
+
+SvgRenderStats svg_render_stats() { return render_stats; }
+SvgRenderStats& svg_render_stats_mut() { return render_stats; }
 
 std::vector<RasterSegment> transform_path_commands(const PathData& path, const Transform& t) {
     std::vector<RasterSegment> out;
@@ -129,6 +134,9 @@ CoverageMask render_coverage_mask(std::span<const RasterSegment> device_path, co
     uint64_t area = uint64_t(placement->width) * placement->height;
     uint64_t limit = std::max<uint64_t>(4 * uint64_t(target_width) * target_height, 1048576);
     if (area > limit) *placement = MaskPlacement{0, 0, target_width, target_height};
+    ++render_stats.masks_rendered;
+    render_stats.largest_mask_pixels =
+        std::max(render_stats.largest_mask_pixels, uint64_t(placement->width) * placement->height);
     return platform::render_coverage(device_path, style, *placement);
 }
 
@@ -261,6 +269,8 @@ void stroke_path_node(const SvgPathNode& node, const Transform& m, std::span<con
         if (dash_pattern_usable(device_path, dashes)) {
             style.outline.dashes = dashes;
             style.outline.dash_offset = stroke.dash_offset * k;
+        } else {
+            ++render_stats.dash_patterns_dropped;
         }
     }
     CoverageMask mask = render_coverage_mask(device_path, style, target.width, target.height);

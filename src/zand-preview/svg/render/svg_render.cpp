@@ -139,6 +139,7 @@ void render_svg_nodes(std::span<const SvgNode> nodes, SvgPixmap& target, const T
             // Filters, clip paths and masks are not drawn yet: the layer goes
             // on with its opacity and blend mode.
             SvgPixmap layer(target.width, target.height);
+            ++svg_render_stats_mut().layers_created;
             render_svg_nodes(group.children, layer, base);
             composite_layer(target, layer, group.opacity, group.blend_mode);
         }

@@ -70,6 +70,17 @@ inline constexpr double MAX_DASH_PERIODS = 1000000.0;
 // along the device path, measured by its lines and control polygons.
 bool dash_pattern_usable(std::span<const platform::RasterSegment> device_path, std::span<const float> scaled_dashes);
 
+// What rendering on the calling thread has done since the thread started:
+// the limits show in these counters.
+struct SvgRenderStats {
+    uint64_t masks_rendered = 0;
+    uint64_t largest_mask_pixels = 0;
+    uint64_t dash_patterns_dropped = 0;
+    uint64_t layers_created = 0;
+};
+SvgRenderStats svg_render_stats();
+SvgRenderStats& svg_render_stats_mut();
+
 // The pattern tile cache of the calling thread.
 inline constexpr size_t MAX_TILE_CACHE_BYTES = size_t(256) << 20;
 struct PatternTileStats {
