@@ -3,6 +3,8 @@
 // opacity and blend modes within the effect gates. On failure the three
 // pictures are written to the working folder.
 
+#include "zand-platform/executable_lookup.h"
+#include "zand-platform/process_runner.h"
 #include "zand-preview/image/image_preview.h"
 #include "zand-preview/svg/render/svg_render.h"
 #include "zand-preview/tools/image_compare.h"
@@ -12,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <algorithm>
+#include <cstdlib>
 #include <set>
 
 namespace zand::preview {
@@ -65,6 +69,67 @@ TEST(SvgReference, FixturesMatchTheReference) {
         }
     }
     EXPECT_GE(compared, 80u);
+}
+
+// Every scalable Adwaita icon at zoom 4 and 16, rendered by the reference
+// program live and by us at the reference's size.
+TEST(SvgReference, AdwaitaIconsLive) {
+    const std::filesystem::path icons = "/usr/share/icons/Adwaita/scalable";
+    const char* path_value = std::getenv("PATH");
+    if (!platform::find_executable_in_path(path_value ? path_value : "", "rsvg-convert"))
+        GTEST_SKIP() << "rsvg-convert is not installed (librsvg2-bin): no live comparison";
+    if (!std::filesystem::is_directory(icons))
+        GTEST_SKIP() << icons << " is missing (adwaita-icon-theme): no live comparison";
+    std::set<std::string> allowed = allowlisted();
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(icons))
+        if (entry.path().extension() == ".svg") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    // Each comparison starts the reference program; from a sanitised test
+    // binary that is slow, so by default one icon in four is compared
+    // (ZAND_SVG_LIVE_ALL=1 compares every one, ZAND_SVG_LIVE_MATCH=TEXT those
+    // whose path holds TEXT).
+    if (const char* match = std::getenv("ZAND_SVG_LIVE_MATCH")) {
+        std::erase_if(files, [&](const std::filesystem::path& f) { return f.string().find(match) == std::string::npos; });
+    } else if (!std::getenv("ZAND_SVG_LIVE_ALL")) {
+        std::vector<std::filesystem::path> sample;
+        for (size_t i = 0; i < files.size(); i += 4)
+            sample.push_back(files[i]);
+        files = std::move(sample);
+    }
+    size_t compared = 0, listed_passing = 0;
+    for (const std::filesystem::path& file : files) {
+        auto document = parse_svg_document(read_file(file));
+        ASSERT_TRUE(document) << file;
+        for (const char* zoom : {"4", "16"}) {
+            platform::ProcessRequest request;
+            request.command.program = "rsvg-convert";
+            request.command.args = {"-d", "96", "-p", "96", "-z", zoom, "-f", "png", file.string()};
+            request.command.stderr_mode = platform::StdioMode::Null;
+            platform::ProcessResult run = platform::run_process(std::move(request));
+            ASSERT_TRUE(run && run->status == 0) << file;
+            auto reference = decode_image_bytes(
+                {reinterpret_cast<const uint8_t*>(run->stdout.data()), run->stdout.size()});
+            ASSERT_TRUE(reference) << file;
+            // The reference zooms the intrinsic size and rounds the canvas
+            // up; the picture is fitted into the zoomed size itself.
+            float z = std::stof(zoom);
+            RgbaImage ours = render_svg_document(
+                *document, svg_fit_transform_to_area(*document, document->width * z, document->height * z),
+                reference->width, reference->height);
+            std::optional<ImageComparison> c = compare_images(ours, *reference, COMPARISON_THRESHOLD);
+            ASSERT_TRUE(c);
+            ++compared;
+            bool pass = within_gates(*c, EFFECT_GATES);
+            bool listed = allowed.contains(file.string());
+            listed_passing += listed && pass;
+            if (listed || pass) continue;
+            ADD_FAILURE() << file << " at zoom " << zoom << ": bad " << c->bad_percent << "%, unforgiven "
+                          << c->unforgiven_percent << "%, mean error " << c->mean_absolute_error;
+        }
+    }
+    std::printf("compared %zu renderings of %zu icons; %zu listed ones within the gates\n", compared, files.size(),
+                listed_passing);
 }
 
 } // namespace

@@ -13,7 +13,10 @@ using platform::RasterSegment;
 using platform::RasterStyle;
 
 Transform svg_fit_transform(const SvgDocument& document, uint32_t width, uint32_t height) {
-    float W = float(std::max<uint32_t>(width, 1)), H = float(std::max<uint32_t>(height, 1));
+    return svg_fit_transform_to_area(document, float(std::max<uint32_t>(width, 1)), float(std::max<uint32_t>(height, 1)));
+}
+
+Transform svg_fit_transform_to_area(const SvgDocument& document, float W, float H) {
     const ViewBox& vb = document.view_box;
     float sx = W / vb.width, sy = H / vb.height;
     float tx = 0, ty = 0;
@@ -56,9 +59,12 @@ RgbaImage render_preview_image(PreviewPicture picture, uint32_t width, uint32_t 
     if (const RgbaImage* const* raster = std::get_if<const RgbaImage*>(&picture))
         return scale_image_rgba(**raster, width, height);
     const SvgDocument& document = *std::get<const SvgDocument*>(picture);
-    uint32_t W = std::max<uint32_t>(width, 1), H = std::max<uint32_t>(height, 1);
-    SvgPixmap canvas(W, H);
-    render_svg_nodes(document.nodes, canvas, svg_fit_transform(document, W, H));
+    return render_svg_document(document, svg_fit_transform(document, width, height), width, height);
+}
+
+RgbaImage render_svg_document(const SvgDocument& document, const Transform& base, uint32_t width, uint32_t height) {
+    SvgPixmap canvas(std::max<uint32_t>(width, 1), std::max<uint32_t>(height, 1));
+    render_svg_nodes(document.nodes, canvas, base);
     clear_pattern_tiles();
     return unpremultiply_pixmap(canvas);
 }

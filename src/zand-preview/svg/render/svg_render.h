@@ -26,8 +26,15 @@ using PreviewPicture = std::variant<const RgbaImage*, const SvgDocument*>;
 // Exactly max(width, 1) × max(height, 1) straight-alpha pixels.
 RgbaImage render_preview_image(PreviewPicture picture, uint32_t width, uint32_t height);
 
-// The transform that fits the document's view box into W × H.
+// The transform that fits the document's view box into W × H (at least 1).
 Transform svg_fit_transform(const SvgDocument& document, uint32_t width, uint32_t height);
+// The same for an area of any size: a picture zoomed from its intrinsic size
+// fits into (width × zoom, height × zoom), which whole pixels may not match.
+Transform svg_fit_transform_to_area(const SvgDocument& document, float width, float height);
+
+// The document drawn under `base` on a W × H canvas (at least 1), as straight
+// RGBA; this thread's pattern tiles are released afterwards.
+RgbaImage render_svg_document(const SvgDocument& document, const Transform& base, uint32_t width, uint32_t height);
 
 void render_svg_nodes(std::span<const SvgNode> nodes, SvgPixmap& target, const Transform& base);
 
