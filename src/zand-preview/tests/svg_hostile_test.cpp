@@ -4,11 +4,12 @@
 
 #include "zand-preview/svg/render/svg_render.h"
 
+#include "zand-preview/tests/image_fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 
@@ -16,11 +17,6 @@ namespace zand::preview {
 namespace {
 
 const std::filesystem::path DATA = std::filesystem::path(ZAND_PREVIEW_TEST_DATA) / "svg";
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Loads and renders at 64 × 64; the document's counters, or none when the
 // load failed.
@@ -36,7 +32,7 @@ TEST(SvgHostile, MangledTexts) {
     std::vector<std::string> seeds;
     for (const char* name : {"shapes", "dash-offsets", "transforms-nested", "blend-multiply", "arcs-rotated",
                              "curves-smooth", "group-opacity"})
-        seeds.push_back(read_file(DATA / (std::string(name) + ".svg")));
+        seeds.push_back(test::read_bytes(DATA / (std::string(name) + ".svg")));
     seeds.push_back("<!DOCTYPE svg [<!ENTITY a 'fill=\"red\"'>]><svg xmlns='http://www.w3.org/2000/svg'><style>"
                     "rect:nth-child(2n+1){stroke:blue;stroke-width:3} .a > * {opacity:.5}</style><g class='a'>"
                     "<rect width='10' height='10'/><rect x='5' width='10' height='10'/></g></svg>");

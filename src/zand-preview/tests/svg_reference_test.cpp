@@ -9,24 +9,20 @@
 #include "zand-preview/svg/render/svg_render.h"
 #include "zand-preview/tools/image_compare.h"
 
+#include "zand-preview/tests/image_fixtures.h"
+
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 namespace zand::preview {
 namespace {
 
 const std::filesystem::path DATA = std::filesystem::path(ZAND_PREVIEW_TEST_DATA) / "svg";
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::set<std::string> allowlisted() {
     std::set<std::string> names;
@@ -42,13 +38,13 @@ TEST(SvgReference, FixturesMatchTheReference) {
     for (const auto& entry : std::filesystem::directory_iterator(DATA)) {
         if (entry.path().extension() != ".svg") continue;
         std::string name = entry.path().stem().string();
-        auto document = parse_svg_document(read_file(entry.path()));
+        auto document = parse_svg_document(test::read_bytes(entry.path()));
         ASSERT_TRUE(document) << name;
         EXPECT_TRUE(document->missing.empty()) << name;
         bool effect = name.starts_with("blend-") || name.find("opacity") != std::string::npos;
         const ComparisonGates& gates = effect ? EFFECT_GATES : GEOMETRY_GATES;
         for (uint32_t zoom : {1u, 2u}) {
-            std::string golden = read_file(DATA / "goldens" / (name + ".z" + std::to_string(zoom) + ".png"));
+            std::string golden = test::read_bytes(DATA / "goldens" / (name + ".z" + std::to_string(zoom) + ".png"));
             auto reference = decode_image_bytes({reinterpret_cast<const uint8_t*>(golden.data()), golden.size()});
             ASSERT_TRUE(reference) << name;
             RgbaImage ours = render_preview_image(&*document, svg_pixel_size(document->width) * zoom,
@@ -99,7 +95,7 @@ TEST(SvgReference, AdwaitaIconsLive) {
     }
     size_t compared = 0, listed_passing = 0;
     for (const std::filesystem::path& file : files) {
-        auto document = parse_svg_document(read_file(file));
+        auto document = parse_svg_document(test::read_bytes(file));
         ASSERT_TRUE(document) << file;
         for (const char* zoom : {"4", "16"}) {
             platform::ProcessRequest request;
