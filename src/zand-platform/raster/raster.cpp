@@ -2,9 +2,9 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -24,10 +24,14 @@ using Context = std::unique_ptr<cairo_t, ContextDeleter>;
 int point_count(RasterVerb verb) {
     switch (verb) {
     case RasterVerb::MoveTo:
-    case RasterVerb::LineTo: return 1;
-    case RasterVerb::CubicTo: return 3;
-    case RasterVerb::QuadTo: return 2;
-    case RasterVerb::Close: return 0;
+    case RasterVerb::LineTo:
+        return 1;
+    case RasterVerb::CubicTo:
+        return 3;
+    case RasterVerb::QuadTo:
+        return 2;
+    case RasterVerb::Close:
+        return 0;
     }
     return 0;
 }
@@ -64,15 +68,16 @@ void append_path(cairo_t* cr, std::span<const RasterSegment> path, double dx, do
                     cairo_line_to(cr, cx, cy);
                     break;
                 case RasterVerb::CubicTo:
-                    cairo_curve_to(cr, s.v[0] + dx, s.v[1] + dy, s.v[2] + dx, s.v[3] + dy, s.v[4] + dx, s.v[5] + dy);
+                    cairo_curve_to(cr, s.v[0] + dx, s.v[1] + dy, s.v[2] + dx, s.v[3] + dy, s.v[4] + dx,
+                                   s.v[5] + dy);
                     cx = s.v[4] + dx, cy = s.v[5] + dy;
                     break;
                 case RasterVerb::QuadTo: {
-                    if (!cairo_has_current_point(cr)) cairo_move_to(cr, s.v[0] + dx, s.v[1] + dy), cx = s.v[0] + dx,
-                                                                                                cy = s.v[1] + dy;
+                    if (!cairo_has_current_point(cr))
+                        cairo_move_to(cr, s.v[0] + dx, s.v[1] + dy), cx = s.v[0] + dx, cy = s.v[1] + dy;
                     double qx = s.v[0] + dx, qy = s.v[1] + dy, ex = s.v[2] + dx, ey = s.v[3] + dy;
-                    cairo_curve_to(cr, cx + 2.0 / 3.0 * (qx - cx), cy + 2.0 / 3.0 * (qy - cy), ex + 2.0 / 3.0 * (qx - ex),
-                                   ey + 2.0 / 3.0 * (qy - ey), ex, ey);
+                    cairo_curve_to(cr, cx + 2.0 / 3.0 * (qx - cx), cy + 2.0 / 3.0 * (qy - cy),
+                                   ex + 2.0 / 3.0 * (qx - ex), ey + 2.0 / 3.0 * (qy - ey), ex, ey);
                     cx = ex, cy = ey;
                     break;
                 }
@@ -154,8 +159,10 @@ std::optional<MaskPlacement> coverage_extents(std::span<const RasterSegment> pat
     set_style(cr.get(), style);
     append_path(cr.get(), path, 0, 0);
     double x0, y0, x1, y1;
-    if (style.stroke) cairo_stroke_extents(cr.get(), &x0, &y0, &x1, &y1);
-    else cairo_fill_extents(cr.get(), &x0, &y0, &x1, &y1);
+    if (style.stroke)
+        cairo_stroke_extents(cr.get(), &x0, &y0, &x1, &y1);
+    else
+        cairo_fill_extents(cr.get(), &x0, &y0, &x1, &y1);
     if (style.stroke && style.outline.cap != RasterCap::Butt) {
         double reach = style.outline.width * 0.5;
         for (auto [x, y] : zero_length_subpaths(path)) {
@@ -172,7 +179,8 @@ std::optional<MaskPlacement> coverage_extents(std::span<const RasterSegment> pat
     return MaskPlacement{left, top, uint32_t(int64_t(right) - left), uint32_t(int64_t(bottom) - top)};
 }
 
-CoverageMask render_coverage(std::span<const RasterSegment> path, const RasterStyle& style, MaskPlacement placement) {
+CoverageMask render_coverage(std::span<const RasterSegment> path, const RasterStyle& style,
+                             MaskPlacement placement) {
     CoverageMask mask;
     mask.placement = placement;
     if (placement.width == 0 || placement.height == 0) return mask;
@@ -192,7 +200,8 @@ CoverageMask render_coverage(std::span<const RasterSegment> path, const RasterSt
         if (style.outline.cap == RasterCap::Square) {
             double half = style.outline.width / 2;
             for (auto [x, y] : zero_length_subpaths(path))
-                cairo_rectangle(cr.get(), x - half - placement.left, y - half - placement.top, 2 * half, 2 * half);
+                cairo_rectangle(cr.get(), x - half - placement.left, y - half - placement.top, 2 * half,
+                                2 * half);
             cairo_fill(cr.get());
         }
     } else {

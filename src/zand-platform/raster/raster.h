@@ -62,6 +62,7 @@ struct CoverageMask {
 std::optional<MaskPlacement> coverage_extents(std::span<const RasterSegment> path, const RasterStyle& style);
 
 // Coverage of the pixels in `placement`.
-CoverageMask render_coverage(std::span<const RasterSegment> path, const RasterStyle& style, MaskPlacement placement);
+CoverageMask render_coverage(std::span<const RasterSegment> path, const RasterStyle& style,
+                             MaskPlacement placement);
 
 } // namespace zand::platform

@@ -39,7 +39,8 @@ std::optional<SvgPaint> resolve_paint(SvgContext& context, const PaintSpec& spec
         if (name == "linearGradient" || name == "radialGradient" || name == "pattern") return std::nullopt;
         return resolve_paint(context, *url->fallback, current_color, bounds, opacity);
     }
-    SvgColor color = std::holds_alternative<PaintCurrentColor>(spec.value) ? current_color : std::get<SvgColor>(spec.value);
+    SvgColor color = std::holds_alternative<PaintCurrentColor>(spec.value) ? current_color
+                                                                           : std::get<SvgColor>(spec.value);
     float alpha = round_half_away(float(color.a) * opacity);
     color.a = std::isnan(alpha) ? 0 : uint8_t(std::clamp(alpha, 0.0f, 255.0f));
     if (color.a == 0) return std::nullopt;
@@ -67,9 +68,9 @@ void convert_shape(SvgContext& context, XmlNode element, const SvgStyle& style, 
     if (style.stroke_width > 0)
         if (std::optional<SvgPaint> paint =
                 resolve_paint(context, style.stroke, style.color, node.bounds, style.stroke_opacity))
-            node.stroke = SvgStroke{std::move(*paint), style.dashes,     style.stroke_width,
-                                    style.miter_limit, style.dash_offset, style.line_cap,
-                                    style.line_join,   effects.non_scaling_stroke};
+            node.stroke =
+                SvgStroke{std::move(*paint), style.dashes,   style.stroke_width, style.miter_limit,
+                          style.dash_offset, style.line_cap, style.line_join,    effects.non_scaling_stroke};
     if (!node.fill && !node.stroke) return;
     ++context.drawn_count;
     node.segments = std::move(*path);

@@ -33,13 +33,16 @@ std::string style_text(XmlNode style) {
     for (XmlNode child : style.children()) {
         switch (child.kind()) {
         case platform::XmlNodeKind::Text:
-        case platform::XmlNodeKind::Comment: out.append(child.text()); break;
+        case platform::XmlNodeKind::Comment:
+            out.append(child.text());
+            break;
         case platform::XmlNodeKind::Element: {
             XmlNode first = child.first_child();
             if (first && first.kind() == platform::XmlNodeKind::Text) out.append(first.text());
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
     return out;
@@ -55,9 +58,9 @@ uint32_t svg_pixel_size(float size) {
     return uint32_t(rounded);
 }
 
-std::expected<SvgDocument, std::string> parse_svg_document(std::string_view text,
-                                                           std::optional<std::string_view> base_folder,
-                                                           std::shared_ptr<const render::GlyphOutliner> outliner) {
+std::expected<SvgDocument, std::string>
+parse_svg_document(std::string_view text, std::optional<std::string_view> base_folder,
+                   std::shared_ptr<const render::GlyphOutliner> outliner) {
     std::optional<PrepassResult> prepass = expand_svg_doctype(text);
     if (!prepass) return std::unexpected(std::string(ZAND_CACHED_MESSAGE("preview-svg-entities-too-large")));
     std::string_view source = prepass->text ? std::string_view(*prepass->text) : text;
@@ -110,7 +113,8 @@ std::expected<SvgDocument, std::string> parse_svg_document(std::string_view text
         if (node.is_element()) visit(node);
     ParsedStyleSheet sheet = parse_style_sheet(style_texts);
     context.style_sheet = std::move(sheet.sheet);
-    if (sheet.unsupported_selector) context.missing.push_back(ZAND_CACHED_MESSAGE("preview-svg-missing-selectors"));
+    if (sheet.unsupported_selector)
+        context.missing.push_back(ZAND_CACHED_MESSAGE("preview-svg-missing-selectors"));
     if (base_folder) context.base_folder = std::string(*base_folder);
     context.viewport = ViewportSize{document.view_box.width, document.view_box.height};
     context.outliner = std::move(outliner);
@@ -133,7 +137,8 @@ std::expected<SvgDocument, std::string> parse_svg_document(std::string_view text
 
 PreviewImage load_svg_preview(std::string_view text, std::optional<std::string_view> base_folder,
                               std::shared_ptr<const render::GlyphOutliner> outliner) {
-    std::expected<SvgDocument, std::string> document = parse_svg_document(text, base_folder, std::move(outliner));
+    std::expected<SvgDocument, std::string> document =
+        parse_svg_document(text, base_folder, std::move(outliner));
     if (!document) return PreviewImageError{std::move(document.error())};
     SvgPreview preview;
     preview.format = IMAGE_FORMAT_SVG;

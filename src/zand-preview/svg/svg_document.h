@@ -45,7 +45,8 @@ parse_svg_document(std::string_view text, std::optional<std::string_view> base_f
                    std::shared_ptr<const render::GlyphOutliner> outliner = nullptr);
 
 // The Svg variant with the rounded pixel size, or the Error variant.
-PreviewImage load_svg_preview(std::string_view text, std::optional<std::string_view> base_folder = std::nullopt,
+PreviewImage load_svg_preview(std::string_view text,
+                              std::optional<std::string_view> base_folder = std::nullopt,
                               std::shared_ptr<const render::GlyphOutliner> outliner = nullptr);
 
 // A size in CSS pixels as whole pixels: rounded half away from zero, at

@@ -31,8 +31,10 @@ ElementEffects read_element_effects(std::span<const Declaration> declarations) {
                 effects.filter = std::monostate{};
             } else if (value.starts_with("url(")) {
                 std::optional<std::string> id = parse_url_reference(value);
-                if (id) effects.filter = FilterReference{std::move(*id)};
-                else effects.filter = std::monostate{};
+                if (id)
+                    effects.filter = FilterReference{std::move(*id)};
+                else
+                    effects.filter = std::monostate{};
             } else {
                 effects.filter = FilterFunctions{std::string(value)};
             }

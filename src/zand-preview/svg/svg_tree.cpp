@@ -7,9 +7,9 @@
 
 namespace zand::preview {
 
-void push_svg_group(std::vector<SvgNode>& out, uint8_t blend_mode, std::shared_ptr<const SvgClipPath> clip_path,
-                    std::shared_ptr<const SvgMask> mask, std::shared_ptr<const SvgFilter> filter,
-                    std::vector<SvgNode> children, float opacity) {
+void push_svg_group(std::vector<SvgNode>& out, uint8_t blend_mode,
+                    std::shared_ptr<const SvgClipPath> clip_path, std::shared_ptr<const SvgMask> mask,
+                    std::shared_ptr<const SvgFilter> filter, std::vector<SvgNode> children, float opacity) {
     if (!filter && children.empty()) return;
     if (!filter && !mask && !clip_path && blend_mode == 0) {
         if (opacity >= 1) {
@@ -30,8 +30,8 @@ void push_svg_group(std::vector<SvgNode>& out, uint8_t blend_mode, std::shared_p
             }
         }
     }
-    out.push_back(SvgNode{SvgGroupNode{std::move(children), std::move(clip_path), std::move(mask), std::move(filter),
-                                       opacity, blend_mode}});
+    out.push_back(SvgNode{SvgGroupNode{std::move(children), std::move(clip_path), std::move(mask),
+                                       std::move(filter), opacity, blend_mode}});
 }
 
 PathBounds path_bounding_box(const PathData& segments) {

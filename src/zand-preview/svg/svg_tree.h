@@ -50,7 +50,8 @@ struct SvgPattern {
 };
 
 // Solid colours have straight alpha with the paint opacity in it.
-using SvgPaint = std::variant<SvgColor, std::shared_ptr<const SvgGradient>, std::shared_ptr<const SvgPattern>>;
+using SvgPaint =
+    std::variant<SvgColor, std::shared_ptr<const SvgGradient>, std::shared_ptr<const SvgPattern>>;
 
 struct SvgFill {
     SvgPaint paint;
@@ -103,9 +104,9 @@ struct SvgNode {
 
 // The only way converted children enter a node list: effect-free groups
 // dissolve, a lone single-paint solid path takes the opacity into its alpha.
-void push_svg_group(std::vector<SvgNode>& out, uint8_t blend_mode, std::shared_ptr<const SvgClipPath> clip_path,
-                    std::shared_ptr<const SvgMask> mask, std::shared_ptr<const SvgFilter> filter,
-                    std::vector<SvgNode> children, float opacity);
+void push_svg_group(std::vector<SvgNode>& out, uint8_t blend_mode,
+                    std::shared_ptr<const SvgClipPath> clip_path, std::shared_ptr<const SvgMask> mask,
+                    std::shared_ptr<const SvgFilter> filter, std::vector<SvgNode> children, float opacity);
 
 // The box of every point of every segment, control points included.
 PathBounds path_bounding_box(const PathData& segments);

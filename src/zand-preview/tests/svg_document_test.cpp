@@ -15,7 +15,8 @@ namespace {
 constexpr std::string_view SVG_OPEN = "<svg xmlns='http://www.w3.org/2000/svg'>";
 
 std::string svg(std::string_view body, std::string_view attributes = "") {
-    return "<svg xmlns='http://www.w3.org/2000/svg' " + std::string(attributes) + ">" + std::string(body) + "</svg>";
+    return "<svg xmlns='http://www.w3.org/2000/svg' " + std::string(attributes) + ">" + std::string(body) +
+           "</svg>";
 }
 
 SvgDocument load(std::string_view text) {
@@ -56,7 +57,8 @@ TEST(SvgLoad, Failures) {
 // A document whose entity e of `value_length` bytes is referenced
 // `references` times, and entity o of one byte `one_byte_references` times.
 std::string entity_document(size_t value_length, size_t references, size_t one_byte_references = 0) {
-    std::string text = "<!DOCTYPE svg [<!ENTITY e '" + std::string(value_length, 'x') + "'><!ENTITY o 'y'>]><svg>";
+    std::string text =
+        "<!DOCTYPE svg [<!ENTITY e '" + std::string(value_length, 'x') + "'><!ENTITY o 'y'>]><svg>";
     for (size_t i = 0; i < references; ++i)
         text += "&e;";
     for (size_t i = 0; i < one_byte_references; ++i)
@@ -88,7 +90,8 @@ TEST(SvgLoad, Prepass) {
     };
     const Case cases[] = {
         {"\xEF\xBB\xBF<svg/>", std::nullopt},
-        {"<?xml version='1.0'?>\n<!-- c --><!DOCTYPE svg\nPUBLIC 'a'\n'b'><svg/>", "<?xml version='1.0'?>\n<!-- c -->\n\n<svg/>"},
+        {"<?xml version='1.0'?>\n<!-- c --><!DOCTYPE svg\nPUBLIC 'a'\n'b'><svg/>",
+         "<?xml version='1.0'?>\n<!-- c -->\n\n<svg/>"},
         {"<!DOCTYPE svg [<!ENTITY w 'world'>]><svg a='&w;'>&w;</svg>", "<svg a='world'>world</svg>"},
         {"<!DOCTYPE svg [<!ENTITY q 'say \"hi\"'>]><svg a='&q;'/>", "<svg a='say &quot;hi&quot;'/>"},
         {"<!DOCTYPE svg [<!ENTITY q 'it&apos;s'>]><svg>&q;</svg>", "<svg>&q;</svg>"},
@@ -164,15 +167,18 @@ TEST(SvgConvert, GroupOpacity) {
     const SvgPathNode* path = only_path(fill_only);
     ASSERT_TRUE(path);
     EXPECT_EQ(std::get<SvgColor>(path->fill->paint), (SvgColor{255, 0, 0, 128}));
-    SvgDocument both = load(svg("<g opacity='0.5'><rect width='5' height='5' fill='red' stroke='blue'/></g>"));
+    SvgDocument both =
+        load(svg("<g opacity='0.5'><rect width='5' height='5' fill='red' stroke='blue'/></g>"));
     ASSERT_EQ(both.nodes.size(), 1u);
     const SvgGroupNode* group = std::get_if<SvgGroupNode>(&both.nodes[0].value);
     ASSERT_TRUE(group);
     EXPECT_EQ(group->opacity, 0.5f);
-    SvgDocument three = load(svg("<g><rect width='1' height='1'/><rect width='1' height='1'/><rect width='1' height='1'/></g>"));
+    SvgDocument three = load(
+        svg("<g><rect width='1' height='1'/><rect width='1' height='1'/><rect width='1' height='1'/></g>"));
     EXPECT_EQ(three.nodes.size(), 3u);
     // The root draws whatever its display; its opacity only reaches the group.
-    SvgDocument root = load(svg("<rect width='1' height='1'/><rect width='1' height='1'/>", "opacity='0' display='none'"));
+    SvgDocument root =
+        load(svg("<rect width='1' height='1'/><rect width='1' height='1'/>", "opacity='0' display='none'"));
     EXPECT_EQ(root.counters.drawn_count, 2u);
     ASSERT_EQ(root.nodes.size(), 1u);
     EXPECT_EQ(std::get<SvgGroupNode>(root.nodes[0].value).opacity, 0.0f);
@@ -235,9 +241,10 @@ TEST(SvgConvert, AnimationLabels) {
 }
 
 TEST(SvgConvert, PathNodeFields) {
-    SvgDocument doc = load(svg("<g transform='translate(10,0)'><path d='M0 0 C 100 -50 0 0 10 10' stroke='red' "
-                               "stroke-width='3' stroke-linecap='round' stroke-dasharray='1 2' paint-order='stroke' "
-                               "fill-rule='evenodd' vector-effect='non-scaling-stroke' transform='scale(2)'/></g>"));
+    SvgDocument doc =
+        load(svg("<g transform='translate(10,0)'><path d='M0 0 C 100 -50 0 0 10 10' stroke='red' "
+                 "stroke-width='3' stroke-linecap='round' stroke-dasharray='1 2' paint-order='stroke' "
+                 "fill-rule='evenodd' vector-effect='non-scaling-stroke' transform='scale(2)'/></g>"));
     const SvgPathNode* path = only_path(doc);
     ASSERT_TRUE(path);
     EXPECT_EQ(path->bounds, (PathBounds{0, -50, 100, 60}));

@@ -33,9 +33,10 @@ TEST(SvgHostile, MangledTexts) {
     for (const char* name : {"shapes", "dash-offsets", "transforms-nested", "blend-multiply", "arcs-rotated",
                              "curves-smooth", "group-opacity"})
         seeds.push_back(test::read_bytes(DATA / (std::string(name) + ".svg")));
-    seeds.push_back("<!DOCTYPE svg [<!ENTITY a 'fill=\"red\"'>]><svg xmlns='http://www.w3.org/2000/svg'><style>"
-                    "rect:nth-child(2n+1){stroke:blue;stroke-width:3} .a > * {opacity:.5}</style><g class='a'>"
-                    "<rect width='10' height='10'/><rect x='5' width='10' height='10'/></g></svg>");
+    seeds.push_back(
+        "<!DOCTYPE svg [<!ENTITY a 'fill=\"red\"'>]><svg xmlns='http://www.w3.org/2000/svg'><style>"
+        "rect:nth-child(2n+1){stroke:blue;stroke-width:3} .a > * {opacity:.5}</style><g class='a'>"
+        "<rect width='10' height='10'/><rect x='5' width='10' height='10'/></g></svg>");
     const std::string_view extremes[] = {"1e30", "-1e38", "NaN", "1e-45", "99999999999", "-0", "inf", "1e39"};
     const std::string_view transforms[] = {" transform='scale(1e30)'", " transform='matrix(0 0 0 0 0 0)'",
                                            " transform='rotate(NaN)'", " transform='skewX(90)'",
@@ -47,20 +48,28 @@ TEST(SvgHostile, MangledTexts) {
         for (int e = 0; e < edits && !text.empty(); ++e) {
             size_t at = random() % text.size();
             switch (random() % 5) {
-            case 0: text.resize(at); break;
-            case 1: text[at] = char(random() % 256); break;
+            case 0:
+                text.resize(at);
+                break;
+            case 1:
+                text[at] = char(random() % 256);
+                break;
             case 2: {
                 size_t digit = text.find_first_of("0123456789", at);
-                if (digit != std::string::npos) text.replace(digit, 1, extremes[random() % std::size(extremes)]);
+                if (digit != std::string::npos)
+                    text.replace(digit, 1, extremes[random() % std::size(extremes)]);
                 break;
             }
             case 3: {
                 size_t tag = text.find("<rect", at);
                 if (tag == std::string::npos) tag = text.find("<path", at);
-                if (tag != std::string::npos) text.insert(tag + 5, transforms[random() % std::size(transforms)]);
+                if (tag != std::string::npos)
+                    text.insert(tag + 5, transforms[random() % std::size(transforms)]);
                 break;
             }
-            case 4: text.insert(at, text.substr(at, random() % 64)); break;
+            case 4:
+                text.insert(at, text.substr(at, random() % 64));
+                break;
             }
         }
         (void)load_and_render(text);
@@ -88,7 +97,8 @@ TEST(SvgHostile, LimitsCutIn) {
     std::optional<SvgLoadCounters> huge = load_and_render(
         "<svg xmlns='http://www.w3.org/2000/svg' width='1e30' height='1e30'>"
         "<rect x='-1e30' y='-1e30' width='2e30' height='2e30' stroke='red' stroke-width='1e30'/>"
-        "<circle r='1e30' fill='none' stroke='blue' stroke-width='1e30' stroke-dasharray='1e-30 1e30'/></svg>");
+        "<circle r='1e30' fill='none' stroke='blue' stroke-width='1e30' stroke-dasharray='1e-30 "
+        "1e30'/></svg>");
     ASSERT_TRUE(huge);
     EXPECT_EQ(huge->drawn_count, 2u);
     EXPECT_GT(svg_render_stats().masks_rendered, before.masks_rendered);
@@ -96,7 +106,8 @@ TEST(SvgHostile, LimitsCutIn) {
 
     // A dash pattern of 10,000,000 periods is drawn solid.
     before = svg_render_stats();
-    ASSERT_TRUE(load_and_render(svg("<path d='M0 32 H64' stroke='black' stroke-dasharray='0.0000032 0.0000032'/>")));
+    ASSERT_TRUE(
+        load_and_render(svg("<path d='M0 32 H64' stroke='black' stroke-dasharray='0.0000032 0.0000032'/>")));
     EXPECT_EQ(svg_render_stats().dash_patterns_dropped, before.dash_patterns_dropped + 1);
 
     // 300,000 rectangles: 200,001 drawn.
@@ -111,7 +122,8 @@ TEST(SvgHostile, LimitsCutIn) {
     // and no more than 24 layers are ever made for one path.
     std::string groups;
     for (int i = 0; i < 30; ++i)
-        groups += "<g opacity='0.9'><rect width='64' height='1' fill='red'/><rect y='2' width='64' height='1'/>";
+        groups +=
+            "<g opacity='0.9'><rect width='64' height='1' fill='red'/><rect y='2' width='64' height='1'/>";
     for (int i = 0; i < 30; ++i)
         groups += "</g>";
     before = svg_render_stats();

@@ -44,8 +44,10 @@ TEST(SvgReference, FixturesMatchTheReference) {
         bool effect = name.starts_with("blend-") || name.find("opacity") != std::string::npos;
         const ComparisonGates& gates = effect ? EFFECT_GATES : GEOMETRY_GATES;
         for (uint32_t zoom : {1u, 2u}) {
-            std::string golden = test::read_bytes(DATA / "goldens" / (name + ".z" + std::to_string(zoom) + ".png"));
-            auto reference = decode_image_bytes({reinterpret_cast<const uint8_t*>(golden.data()), golden.size()});
+            std::string golden =
+                test::read_bytes(DATA / "goldens" / (name + ".z" + std::to_string(zoom) + ".png"));
+            auto reference =
+                decode_image_bytes({reinterpret_cast<const uint8_t*>(golden.data()), golden.size()});
             ASSERT_TRUE(reference) << name;
             RgbaImage ours = render_preview_image(&*document, svg_pixel_size(document->width) * zoom,
                                                   svg_pixel_size(document->height) * zoom);
@@ -86,7 +88,9 @@ TEST(SvgReference, AdwaitaIconsLive) {
     // (ZAND_SVG_LIVE_ALL=1 compares every one, ZAND_SVG_LIVE_MATCH=TEXT those
     // whose path holds TEXT).
     if (const char* match = std::getenv("ZAND_SVG_LIVE_MATCH")) {
-        std::erase_if(files, [&](const std::filesystem::path& f) { return f.string().find(match) == std::string::npos; });
+        std::erase_if(files, [&](const std::filesystem::path& f) {
+            return f.string().find(match) == std::string::npos;
+        });
     } else if (!std::getenv("ZAND_SVG_LIVE_ALL")) {
         std::vector<std::filesystem::path> sample;
         for (size_t i = 0; i < files.size(); i += 4)
@@ -124,8 +128,8 @@ TEST(SvgReference, AdwaitaIconsLive) {
                           << c->unforgiven_percent << "%, mean error " << c->mean_absolute_error;
         }
     }
-    std::printf("compared %zu renderings of %zu icons; %zu listed ones within the gates\n", compared, files.size(),
-                listed_passing);
+    std::printf("compared %zu renderings of %zu icons; %zu listed ones within the gates\n", compared,
+                files.size(), listed_passing);
 }
 
 } // namespace

@@ -14,7 +14,8 @@ namespace zand::preview {
 namespace {
 
 std::string svg(std::string_view body, std::string_view attributes) {
-    return "<svg xmlns='http://www.w3.org/2000/svg' " + std::string(attributes) + ">" + std::string(body) + "</svg>";
+    return "<svg xmlns='http://www.w3.org/2000/svg' " + std::string(attributes) + ">" + std::string(body) +
+           "</svg>";
 }
 
 SvgDocument load(std::string_view text) {
@@ -23,7 +24,9 @@ SvgDocument load(std::string_view text) {
     return doc ? std::move(*doc) : SvgDocument{};
 }
 
-RgbaImage render(const SvgDocument& doc, uint32_t w, uint32_t h) { return render_preview_image(&doc, w, h); }
+RgbaImage render(const SvgDocument& doc, uint32_t w, uint32_t h) {
+    return render_preview_image(&doc, w, h);
+}
 
 uint8_t alpha_at(const RgbaImage& image, uint32_t x, uint32_t y) {
     return image.pixels[(size_t(y) * image.width + x) * 4 + 3];
@@ -57,7 +60,8 @@ TEST(SvgRender, Fitting) {
 TEST(SvgRender, WriteBackUnpremultiplies) {
     SvgPixmap pixmap(3, 1);
     pixmap.pixels = {pack_rgba(64, 0, 0, 128), 0, pack_rgba(10, 20, 30, 255)};
-    EXPECT_EQ(unpremultiply_pixmap(pixmap).pixels, (std::vector<uint8_t>{128, 0, 0, 128, 0, 0, 0, 0, 10, 20, 30, 255}));
+    EXPECT_EQ(unpremultiply_pixmap(pixmap).pixels,
+              (std::vector<uint8_t>{128, 0, 0, 128, 0, 0, 0, 0, 10, 20, 30, 255}));
 }
 
 TEST(SvgRender, GroupCompositing) {
@@ -83,9 +87,10 @@ TEST(SvgRender, GroupCompositing) {
     EXPECT_EQ(target.dirty.x0, INT32_MAX);
 
     // Multiply of mid grey over a red backdrop.
-    SvgDocument multiply = load(svg("<rect width='2' height='2' fill='#ff0000'/>"
-                                    "<rect width='2' height='2' fill='#808080' style='mix-blend-mode:multiply'/>",
-                                    "viewBox='0 0 2 2'"));
+    SvgDocument multiply =
+        load(svg("<rect width='2' height='2' fill='#ff0000'/>"
+                 "<rect width='2' height='2' fill='#808080' style='mix-blend-mode:multiply'/>",
+                 "viewBox='0 0 2 2'"));
     EXPECT_EQ(pixel_at(render(multiply, 2, 2), 0, 0), (std::array<uint8_t, 4>{128, 0, 0, 255}));
 }
 
@@ -98,7 +103,8 @@ int opaque_run(const RgbaImage& image, uint32_t y) {
 }
 
 TEST(SvgRender, StrokeScaling) {
-    std::string line = "<line x1='10' y1='0' x2='10' y2='100' stroke='black' stroke-width='2' transform='scale(3,1)' ";
+    std::string line =
+        "<line x1='10' y1='0' x2='10' y2='100' stroke='black' stroke-width='2' transform='scale(3,1)' ";
     SvgDocument scaling = load(svg(line + "/>", "viewBox='0 0 100 100'"));
     EXPECT_EQ(opaque_run(render(scaling, 100, 100), 50), 6);
     SvgDocument fixed = load(svg(line + "vector-effect='non-scaling-stroke'/>", "viewBox='0 0 100 100'"));
@@ -110,13 +116,15 @@ TEST(SvgRender, DashesDroppedAboveAMillionPeriods) {
     // along 1,000 pixels, 500,000: dashed.
     std::vector<float> tiny{0.001f, 0.001f};
     auto line = [](float length) {
-        return transform_path_commands({PathSegment::move_to(0, 5), PathSegment::line_to(length, 5)}, Transform{});
+        return transform_path_commands({PathSegment::move_to(0, 5), PathSegment::line_to(length, 5)},
+                                       Transform{});
     };
     EXPECT_FALSE(dash_pattern_usable(line(3000), tiny));
     EXPECT_TRUE(dash_pattern_usable(line(1000), tiny));
     // Curves count their control polygons; a close its way back.
     std::vector<platform::RasterSegment> closed = transform_path_commands(
-        {PathSegment::move_to(0, 0), PathSegment::cubic_to(0, 300, 400, 300, 400, 0), PathSegment::close()}, Transform{});
+        {PathSegment::move_to(0, 0), PathSegment::cubic_to(0, 300, 400, 300, 400, 0), PathSegment::close()},
+        Transform{});
     // 300 + 400 + 300 + 400 long.
     EXPECT_TRUE(dash_pattern_usable(closed, std::vector<float>{0.00075f, 0.00075f}));
     EXPECT_FALSE(dash_pattern_usable(closed, std::vector<float>{0.0006f, 0.0007f}));
@@ -124,8 +132,9 @@ TEST(SvgRender, DashesDroppedAboveAMillionPeriods) {
 
     // Dashes scale with the stroke: 5 on, 5 off under scale 2 alternate
     // every 10 device pixels.
-    SvgDocument doc = load(svg("<path d='M0 5 H100' stroke='black' stroke-dasharray='5' transform='scale(2)'/>",
-                               "viewBox='0 0 200 20'"));
+    SvgDocument doc =
+        load(svg("<path d='M0 5 H100' stroke='black' stroke-dasharray='5' transform='scale(2)'/>",
+                 "viewBox='0 0 200 20'"));
     RgbaImage image = render(doc, 200, 20);
     EXPECT_EQ(alpha_at(image, 5, 10), 255);
     EXPECT_EQ(alpha_at(image, 15, 10), 0);
@@ -134,9 +143,10 @@ TEST(SvgRender, DashesDroppedAboveAMillionPeriods) {
 
 TEST(SvgRender, ZeroLengthSubpathsWithCapsAreDots) {
     auto covered = [](std::string_view cap) {
-        SvgDocument doc = load(svg("<path d='M10 10 L10 10' stroke='black' stroke-width='6' stroke-linecap='" +
-                                       std::string(cap) + "'/>",
-                                   "viewBox='0 0 20 20'"));
+        SvgDocument doc =
+            load(svg("<path d='M10 10 L10 10' stroke='black' stroke-width='6' stroke-linecap='" +
+                         std::string(cap) + "'/>",
+                     "viewBox='0 0 20 20'"));
         RgbaImage image = render(doc, 20, 20);
         int n = 0;
         for (uint32_t y = 0; y < 20; ++y)
@@ -160,8 +170,8 @@ TEST(SvgRender, MaskSizeGuard) {
     EXPECT_EQ(mask.placement.height, 100u);
     EXPECT_EQ(mask.coverage, std::vector<uint8_t>(10000, 255));
     // Far coordinates are clamped; a NaN stays NaN.
-    std::vector<platform::RasterSegment> clamped =
-        transform_path_commands({PathSegment::move_to(1e30f, -1e30f), PathSegment::line_to(NAN, 3)}, Transform{});
+    std::vector<platform::RasterSegment> clamped = transform_path_commands(
+        {PathSegment::move_to(1e30f, -1e30f), PathSegment::line_to(NAN, 3)}, Transform{});
     EXPECT_EQ(clamped[0].v[0], 8192);
     EXPECT_EQ(clamped[0].v[1], -8192);
     EXPECT_TRUE(std::isnan(clamped[1].v[0]));
@@ -172,8 +182,14 @@ TEST(SvgRender, NonFiniteSubpathsAreLeftOut) {
         SvgPathNode node;
         node.segments = std::move(segments);
         node.fill = SvgFill{SvgColor{0, 0, 255, 255}, false};
-        node.stroke = SvgStroke{SvgColor{255, 0, 0, 255}, std::make_shared<const std::vector<float>>(), 2, 4, 0,
-                                LineCap::Round, LineJoin::Round, false};
+        node.stroke = SvgStroke{SvgColor{255, 0, 0, 255},
+                                std::make_shared<const std::vector<float>>(),
+                                2,
+                                4,
+                                0,
+                                LineCap::Round,
+                                LineJoin::Round,
+                                false};
         SvgPixmap target(40, 40);
         std::vector<SvgNode> nodes{SvgNode{node}};
         render_svg_nodes(nodes, target, Transform{});
@@ -186,7 +202,8 @@ TEST(SvgRender, NonFiniteSubpathsAreLeftOut) {
     with_nan.push_back(PathSegment::line_to(NAN, 35));
     with_nan.push_back(PathSegment::line_to(38, INFINITY));
     EXPECT_EQ(draw(with_nan), draw(square));
-    EXPECT_EQ(draw({PathSegment::move_to(NAN, 0), PathSegment::line_to(30, 30)}), std::vector<uint32_t>(1600, 0));
+    EXPECT_EQ(draw({PathSegment::move_to(NAN, 0), PathSegment::line_to(30, 30)}),
+              std::vector<uint32_t>(1600, 0));
 }
 
 std::shared_ptr<const SvgGradient> gradient(bool radial, std::array<float, 6> geometry, SpreadMethod spread) {
@@ -277,12 +294,14 @@ TEST(SvgRender, PatternTileCacheStaysWithinItsLimit) {
     paint_coverage_mask(target, mask, SvgPaint{pattern}, Transform::translate(0, 0));
     EXPECT_EQ(pattern_tile_stats().tiles_rendered, before + 301);
     EXPECT_EQ(target.pixels[0], first);
-    render_preview_image(&static_cast<const SvgDocument&>(SvgDocument{{}, {}, {0, 0, 1, 1}, {}, 1, 1, {}}), 1, 1);
+    render_preview_image(&static_cast<const SvgDocument&>(SvgDocument{{}, {}, {0, 0, 1, 1}, {}, 1, 1, {}}), 1,
+                         1);
     EXPECT_EQ(pattern_tile_stats().cached_bytes, 0u);
 }
 
 TEST(SvgRender, ImagePreshrink) {
-    EXPECT_EQ(image_preshrink_size(1000, 1000, Transform::scale(0.1f, 0.1f), false), (std::pair<uint32_t, uint32_t>(100, 100)));
+    EXPECT_EQ(image_preshrink_size(1000, 1000, Transform::scale(0.1f, 0.1f), false),
+              (std::pair<uint32_t, uint32_t>(100, 100)));
     EXPECT_FALSE(image_preshrink_size(1000, 1000, Transform::scale(0.6f, 0.6f), false));
     EXPECT_FALSE(image_preshrink_size(1000, 1000, Transform::scale(0.1f, 0.1f), true));
 
@@ -298,14 +317,16 @@ TEST(SvgRender, ImagePreshrink) {
     draw_image_node(node, node.transform, pixelated);
     EXPECT_EQ(pixelated.pixels[9], pack_rgba(255, 0, 0, 255));
     EXPECT_EQ(pixelated.pixels[10], pack_rgba(0, 0, 255, 255));
-    EXPECT_EQ(sample_image_premultiplied(RgbaImage{{200, 100, 0, 51}, 1, 1}, -5, 9), (std::array<float, 4>{40, 20, 0, 51}));
+    EXPECT_EQ(sample_image_premultiplied(RgbaImage{{200, 100, 0, 51}, 1, 1}, -5, 9),
+              (std::array<float, 4>{40, 20, 0, 51}));
 }
 
 TEST(SvgRenderThreads, FourThreadsEqualOne) {
     std::string body;
     for (int i = 0; i < 40; ++i)
         body += "<circle cx='" + std::to_string(i * 5) + "' cy='" + std::to_string(100 - i * 2) +
-                "' r='20' fill='#3366cc' stroke='#cc3300' stroke-width='3' stroke-dasharray='4 2' opacity='0.7'/>";
+                "' r='20' fill='#3366cc' stroke='#cc3300' stroke-width='3' stroke-dasharray='4 2' "
+                "opacity='0.7'/>";
     SvgDocument doc = load(svg(body, "viewBox='0 0 200 200'"));
     RgbaImage single = render(doc, 256, 256);
     std::vector<RgbaImage> results(4);

@@ -124,15 +124,16 @@ TEST(SvgCascade, UnsupportedSelectors) {
 
 TEST(SvgCascade, StructuralPseudoClasses) {
     // Text between elements does not count.
-    Styled s = styled("<g id='g'>t<rect id='a'/>t<rect id='b'/><rect id='c'/><rect id='d'/><rect id='e'/></g>", "");
+    Styled s =
+        styled("<g id='g'>t<rect id='a'/>t<rect id='b'/><rect id='c'/><rect id='d'/><rect id='e'/></g>", "");
     struct Case {
         std::string_view selector;
         std::string_view matching; // ids among a..e
     };
     const Case cases[] = {
-        {":nth-child(odd)", "ace"},   {":nth-child(even)", "bd"},  {":nth-child(-n+3)", "abc"},
-        {":nth-child(3)", "c"},       {":nth-child(0n+0)", ""},    {":nth-child(2n1)", "ace"},
-        {":first-child", "a"},        {":last-child", "e"},        {"g > :nth-child(n)", "abcde"},
+        {":nth-child(odd)", "ace"}, {":nth-child(even)", "bd"}, {":nth-child(-n+3)", "abc"},
+        {":nth-child(3)", "c"},     {":nth-child(0n+0)", ""},   {":nth-child(2n1)", "ace"},
+        {":first-child", "a"},      {":last-child", "e"},       {"g > :nth-child(n)", "abcde"},
         {"svg > rect", ""},
     };
     for (const Case& c : cases) {
@@ -212,7 +213,8 @@ TEST(SvgCascade, PaintSpecs) {
     const PaintUrl& u = std::get<PaintUrl>(url->value);
     EXPECT_EQ(u.id, "g");
     EXPECT_EQ(std::get<SvgColor>(u.fallback->value), RED);
-    EXPECT_TRUE(std::holds_alternative<PaintNone>(std::get<PaintUrl>(parse_paint_spec("url('#g') junk")->value).fallback->value));
+    EXPECT_TRUE(std::holds_alternative<PaintNone>(
+        std::get<PaintUrl>(parse_paint_spec("url('#g') junk")->value).fallback->value));
     EXPECT_FALSE(parse_paint_spec("url(g)"));
     EXPECT_FALSE(parse_paint_spec("url(#g"));
     EXPECT_TRUE(std::holds_alternative<PaintCurrentColor>(parse_paint_spec("currentColor")->value));

@@ -31,7 +31,9 @@ TEST(SvgNumbers, NumberLists) {
         {"e5", {5}},
         {"", {}},
         {"5. .5 -.5e1", {5, 0.5f, -5}},
-        {"\xC3\xA9" "7", {7}},
+        {"\xC3\xA9"
+         "7",
+         {7}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(parse_number_list(c.text), c.numbers) << c.text;
@@ -49,10 +51,11 @@ TEST(SvgNumbers, Lengths) {
         std::optional<float> value;
     };
     const Case cases[] = {
-        {" 12.5px ", 0, 12.5f}, {"1in", 0, 96}, {"2em", 0, 32},          {"10 mm", 0, 37.795277f},
-        {"10PX", 0, {}},        {"50%", 300, 150}, {"%", 300, {}},       {"1e39", 0, {}},
-        {"3ex", 0, 24},         {"1rem", 0, 16},   {"12pt", 0, 16.000001f}, {"1pc", 0, 16},
-        {"10cm", 0, 377.95277f}, {"1emx", 0, {}},  {"", 0, {}},
+        {" 12.5px ", 0, 12.5f},   {"1in", 0, 96},          {"2em", 0, 32},
+        {"10 mm", 0, 37.795277f}, {"10PX", 0, {}},         {"50%", 300, 150},
+        {"%", 300, {}},           {"1e39", 0, {}},         {"3ex", 0, 24},
+        {"1rem", 0, 16},          {"12pt", 0, 16.000001f}, {"1pc", 0, 16},
+        {"10cm", 0, 377.95277f},  {"1emx", 0, {}},         {"", 0, {}},
     };
     for (const Case& c : cases) {
         std::optional<float> v = parse_length(c.text, c.reference);
@@ -87,8 +90,9 @@ TEST(SvgPath, PathData) {
         {"M 1 2 3 4 5 6", {P::move_to(1, 2), P::line_to(3, 4), P::line_to(5, 6)}},
         {"m 1 1 2 2", {P::move_to(1, 1), P::line_to(3, 3)}},
         {"M0 0 C 1 1 2 2", {P::move_to(0, 0)}},
-        {"M1 1h4v2H0V0z", {P::move_to(1, 1), P::line_to(5, 1), P::line_to(5, 3), P::line_to(0, 3), P::line_to(0, 0),
-                           P::close()}},
+        {"M1 1h4v2H0V0z",
+         {P::move_to(1, 1), P::line_to(5, 1), P::line_to(5, 3), P::line_to(0, 3), P::line_to(0, 0),
+          P::close()}},
         {"M0 0 S 2 2 4 0", {P::move_to(0, 0), P::cubic_to(0, 0, 2, 2, 4, 0)}},
         {"M0 0 C0 1 1 2 2 2 S 4 3 4 4",
          {P::move_to(0, 0), P::cubic_to(0, 1, 1, 2, 2, 2), P::cubic_to(3, 2, 4, 3, 4, 4)}},

@@ -21,7 +21,8 @@ bool within(const std::array<int, 4>& a, const std::array<int, 4>& b, int thresh
 
 } // namespace
 
-std::optional<ImageComparison> compare_images(const RgbaImage& ours, const RgbaImage& reference, int threshold) {
+std::optional<ImageComparison> compare_images(const RgbaImage& ours, const RgbaImage& reference,
+                                              int threshold) {
     if (ours.width != reference.width || ours.height != reference.height) return std::nullopt;
     ImageComparison result;
     uint32_t w = ours.width, h = ours.height;

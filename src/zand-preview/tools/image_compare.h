@@ -32,7 +32,8 @@ inline constexpr ComparisonGates GEOMETRY_GATES{0.05, 1.0, 1.0};
 inline constexpr ComparisonGates EFFECT_GATES{0.2, 2.0, 1.5};
 
 // None when the sizes differ.
-std::optional<ImageComparison> compare_images(const RgbaImage& ours, const RgbaImage& reference, int threshold);
+std::optional<ImageComparison> compare_images(const RgbaImage& ours, const RgbaImage& reference,
+                                              int threshold);
 
 bool within_gates(const ImageComparison& c, const ComparisonGates& gates);
 

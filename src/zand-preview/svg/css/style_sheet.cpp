@@ -57,10 +57,14 @@ std::optional<std::pair<int32_t, int32_t>> parse_nth(std::string_view arg) {
     }
     std::string_view a_text = arg.substr(0, n), b_text = arg.substr(n + 1);
     int32_t a = 0, b = 0;
-    if (a_text.empty() || a_text == "+") a = 1;
-    else if (a_text == "-") a = -1;
-    else if (std::optional<int32_t> v = parse_i32(a_text)) a = *v;
-    else return std::nullopt;
+    if (a_text.empty() || a_text == "+")
+        a = 1;
+    else if (a_text == "-")
+        a = -1;
+    else if (std::optional<int32_t> v = parse_i32(a_text))
+        a = *v;
+    else
+        return std::nullopt;
     if (!b_text.empty()) {
         std::optional<int32_t> v = parse_i32(b_text);
         if (!v) return std::nullopt;
@@ -69,7 +73,9 @@ std::optional<std::pair<int32_t, int32_t>> parse_nth(std::string_view arg) {
     return std::pair{a, b};
 }
 
-bool is_part_start(char c) { return c == '#' || c == '.' || c == ':' || c == '['; }
+bool is_part_start(char c) {
+    return c == '#' || c == '.' || c == ':' || c == '[';
+}
 
 size_t part_end(std::string_view text, size_t from) {
     size_t i = from;
@@ -91,8 +97,10 @@ std::optional<CompoundSelector> parse_compound(std::string_view text, Combinator
             size_t end = part_end(text, i + 1);
             std::string_view name = text.substr(i + 1, end - i - 1);
             if (name.empty()) return std::nullopt;
-            if (sign == '#') compound.id = std::string(name);
-            else compound.classes.emplace_back(name);
+            if (sign == '#')
+                compound.id = std::string(name);
+            else
+                compound.classes.emplace_back(name);
             i = end;
         } else if (sign == '[') {
             size_t close = text.find(']', i + 1);
@@ -132,9 +140,12 @@ std::optional<CompoundSelector> parse_compound(std::string_view text, Combinator
             } else {
                 size_t end = part_end(text, i + 1);
                 std::string_view name = text.substr(i + 1, end - i - 1);
-                if (name == "first-child") compound.first_child = true;
-                else if (name == "last-child") compound.last_child = true;
-                else return std::nullopt;
+                if (name == "first-child")
+                    compound.first_child = true;
+                else if (name == "last-child")
+                    compound.last_child = true;
+                else
+                    return std::nullopt;
                 i = end;
             }
         } else {
@@ -157,13 +168,19 @@ Specificity specificity_of(const std::vector<CompoundSelector>& compounds) {
 
 void index_rule(StyleSheet& sheet, uint32_t number) {
     const CompoundSelector& last = sheet.rules[number].compounds.back();
-    if (last.id) sheet.id_index[*last.id].push_back(number);
-    else if (!last.classes.empty()) sheet.class_index[last.classes.front()].push_back(number);
-    else if (last.type_name) sheet.type_index[*last.type_name].push_back(number);
-    else sheet.universal_rules.push_back(number);
+    if (last.id)
+        sheet.id_index[*last.id].push_back(number);
+    else if (!last.classes.empty())
+        sheet.class_index[last.classes.front()].push_back(number);
+    else if (last.type_name)
+        sheet.type_index[*last.type_name].push_back(number);
+    else
+        sheet.universal_rules.push_back(number);
 }
 
-bool is_compound_end(char c) { return c == '\t' || c == '\n' || c == ' ' || c == '+' || c == '>' || c == '~'; }
+bool is_compound_end(char c) {
+    return c == '\t' || c == '\n' || c == ' ' || c == '+' || c == '>' || c == '~';
+}
 
 } // namespace
 
@@ -190,7 +207,9 @@ std::optional<std::vector<CompoundSelector>> parse_selector(std::string_view tex
             size_t close = closer ? rest.find(closer, end) : std::string_view::npos;
             end = close != std::string_view::npos ? close + 1 : end + 1;
         }
-        Combinator combinator = compounds.empty() ? Combinator::None : child ? Combinator::Child : Combinator::Descendant;
+        Combinator combinator = compounds.empty() ? Combinator::None
+                                : child           ? Combinator::Child
+                                                  : Combinator::Descendant;
         std::optional<CompoundSelector> compound = parse_compound(rest.substr(0, end), combinator);
         if (!compound) return std::nullopt;
         compounds.push_back(std::move(*compound));
@@ -215,7 +234,8 @@ ParsedStyleSheet parse_style_sheet(std::span<const std::string> texts) {
             int depth = 0;
             size_t close = NPOS;
             for (size_t j = open; j < view.size(); ++j) {
-                if (view[j] == '{') ++depth;
+                if (view[j] == '{')
+                    ++depth;
                 else if (view[j] == '}' && --depth == 0) {
                     close = j;
                     break;
@@ -230,7 +250,8 @@ ParsedStyleSheet parse_style_sheet(std::span<const std::string> texts) {
             size_t start = 0;
             while (true) {
                 size_t comma = prelude.find(',', start);
-                std::string_view piece = svg_trim(prelude.substr(start, comma == NPOS ? NPOS : comma - start));
+                std::string_view piece =
+                    svg_trim(prelude.substr(start, comma == NPOS ? NPOS : comma - start));
                 std::optional<std::vector<CompoundSelector>> compounds;
                 if (!piece.empty()) compounds = parse_selector(piece);
                 if (!compounds) {
@@ -332,7 +353,8 @@ SelectorMatch selector_matches(std::span<const CompoundSelector> compounds, XmlN
     if (!compound_matches(last, element)) return SelectorMatch::NoMatch;
     std::span<const CompoundSelector> rest = compounds.first(compounds.size() - 1);
     switch (last.combinator) {
-    case Combinator::None: return SelectorMatch::Matched;
+    case Combinator::None:
+        return SelectorMatch::Matched;
     case Combinator::Child: {
         XmlNode parent = parent_element(element);
         if (!parent) return SelectorMatch::NoMatchAbove;

@@ -25,7 +25,8 @@ std::vector<Declaration> parse_declarations(std::string_view text) {
     size_t start = 0;
     while (start <= text.size()) {
         size_t semi = text.find(';', start);
-        std::string_view piece = text.substr(start, semi == std::string_view::npos ? std::string_view::npos : semi - start);
+        std::string_view piece =
+            text.substr(start, semi == std::string_view::npos ? std::string_view::npos : semi - start);
         start = semi == std::string_view::npos ? text.size() + 1 : semi + 1;
         size_t colon = piece.find(':');
         if (colon == std::string_view::npos) continue;
@@ -76,7 +77,7 @@ std::optional<float> parse_font_size(std::string_view value, float reference) {
         std::string_view name;
         float size;
     };
-    static constexpr Keyword KEYWORDS[] = {{"xx-small", 9}, {"x-small", 10}, {"small", 13}, {"medium", 16},
+    static constexpr Keyword KEYWORDS[] = {{"xx-small", 9}, {"x-small", 10}, {"small", 13},   {"medium", 16},
                                            {"large", 18},   {"x-large", 24}, {"xx-large", 32}};
     for (const Keyword& k : KEYWORDS)
         if (value == k.name) return k.size;
@@ -113,7 +114,8 @@ std::vector<std::string> parse_font_family_list(std::string_view value) {
     size_t start = 0;
     while (start <= value.size()) {
         size_t comma = value.find(',', start);
-        std::string_view piece = value.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        std::string_view piece =
+            value.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
         piece = svg_trim(strip_quotes(svg_trim(piece)));
         if (!piece.empty()) out.emplace_back(piece);
         if (comma == std::string_view::npos) break;
@@ -159,7 +161,8 @@ SvgStyle default_svg_style() {
     SvgStyle style;
     static const std::shared_ptr<const std::vector<std::string>> serif =
         std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"serif"});
-    static const std::shared_ptr<const std::vector<float>> no_dashes = std::make_shared<const std::vector<float>>();
+    static const std::shared_ptr<const std::vector<float>> no_dashes =
+        std::make_shared<const std::vector<float>>();
     style.font_families = serif;
     style.dashes = no_dashes;
     return style;
@@ -236,7 +239,8 @@ void apply_font_shorthand(SvgStyle& style, std::string_view value, const SvgStyl
         families.append(tokens[j]);
     }
     std::vector<std::string> list = parse_font_family_list(families);
-    if (!list.empty()) style.font_families = std::make_shared<const std::vector<std::string>>(std::move(list));
+    if (!list.empty())
+        style.font_families = std::make_shared<const std::vector<std::string>>(std::move(list));
 }
 
 uint8_t baseline_of(std::string_view v) {
@@ -250,7 +254,8 @@ uint8_t baseline_of(std::string_view v) {
 
 } // namespace
 
-SvgStyle compute_style(SvgContext& context, std::span<const Declaration> declarations, const SvgStyle& parent) {
+SvgStyle compute_style(SvgContext& context, std::span<const Declaration> declarations,
+                       const SvgStyle& parent) {
     SvgStyle style = parent;
     float diagonal = context.viewport.diagonal();
     for (const Declaration& d : declarations) {
@@ -267,17 +272,22 @@ SvgStyle compute_style(SvgContext& context, std::span<const Declaration> declara
             apply_font_shorthand(style, value, parent);
         } else if (name == "font-family") {
             std::vector<std::string> list = parse_font_family_list(value);
-            if (!list.empty()) style.font_families = std::make_shared<const std::vector<std::string>>(std::move(list));
+            if (!list.empty())
+                style.font_families = std::make_shared<const std::vector<std::string>>(std::move(list));
         } else if (name == "font-size") {
             if (std::optional<float> s = parse_font_size(value, parent.font_size)) style.font_size = *s;
         } else if (name == "font-weight") {
-            if (std::optional<uint16_t> w = parse_font_weight(value, parent.font_weight)) style.font_weight = *w;
+            if (std::optional<uint16_t> w = parse_font_weight(value, parent.font_weight))
+                style.font_weight = *w;
         } else if (name == "font-style") {
             style.italic = value == "italic" || value == "oblique";
         } else if (name == "letter-spacing") {
-            if (value == "normal") style.letter_spacing = 0;
-            else if (std::optional<float> s = parse_font_size(value, style.font_size)) style.letter_spacing = *s;
-            else style.letter_spacing = parse_length(value, diagonal).value_or(0.0f);
+            if (value == "normal")
+                style.letter_spacing = 0;
+            else if (std::optional<float> s = parse_font_size(value, style.font_size))
+                style.letter_spacing = *s;
+            else
+                style.letter_spacing = parse_length(value, diagonal).value_or(0.0f);
         } else if (name == "word-spacing") {
             style.word_spacing = value == "normal" ? 0.0f : parse_length(value, diagonal).value_or(0.0f);
         } else if (name == "text-anchor") {
@@ -299,9 +309,13 @@ SvgStyle compute_style(SvgContext& context, std::span<const Declaration> declara
         } else if (name == "stroke-dashoffset") {
             style.dash_offset = parse_length(value, diagonal).value_or(0.0f);
         } else if (name == "stroke-linecap") {
-            style.line_cap = value == "round" ? LineCap::Round : value == "square" ? LineCap::Square : LineCap::Butt;
+            style.line_cap = value == "round"    ? LineCap::Round
+                             : value == "square" ? LineCap::Square
+                                                 : LineCap::Butt;
         } else if (name == "stroke-linejoin") {
-            style.line_join = value == "round" ? LineJoin::Round : value == "bevel" ? LineJoin::Bevel : LineJoin::Miter;
+            style.line_join = value == "round"   ? LineJoin::Round
+                              : value == "bevel" ? LineJoin::Bevel
+                                                 : LineJoin::Miter;
         } else if (name == "fill-rule") {
             style.even_odd_fill = value == "evenodd";
         } else if (name == "clip-rule") {
@@ -314,10 +328,13 @@ SvgStyle compute_style(SvgContext& context, std::span<const Declaration> declara
             style.linear_filter_color_space = value != "sRGB";
         } else if (name == "image-rendering") {
             style.pixelated = value == "pixelated" || value == "crisp-edges" || value == "optimizeSpeed";
-        } else if (name == "marker" || name == "marker-start" || name == "marker-mid" || name == "marker-end") {
-            if (value != "none") record_skipped_feature(context, ZAND_CACHED_MESSAGE("preview-svg-missing-markers"));
+        } else if (name == "marker" || name == "marker-start" || name == "marker-mid" ||
+                   name == "marker-end") {
+            if (value != "none")
+                record_skipped_feature(context, ZAND_CACHED_MESSAGE("preview-svg-missing-markers"));
         } else if (name == "animation" || name == "animation-name") {
-            if (value != "none") record_skipped_feature(context, ZAND_CACHED_MESSAGE("preview-svg-missing-animation"));
+            if (value != "none")
+                record_skipped_feature(context, ZAND_CACHED_MESSAGE("preview-svg-missing-animation"));
         }
     }
     return style;

@@ -94,7 +94,8 @@ std::vector<Declaration> collect_declarations(const StyleSheet& sheet, platform:
 
 // Applies the declarations in order to a copy of the parent's style. Records
 // the marker and animation labels in the context.
-SvgStyle compute_style(SvgContext& context, std::span<const Declaration> declarations, const SvgStyle& parent);
+SvgStyle compute_style(SvgContext& context, std::span<const Declaration> declarations,
+                       const SvgStyle& parent);
 
 // A dash list as stroke-dasharray reads it: empty for none.
 std::vector<float> parse_dash_list(std::string_view value, float percent_reference);

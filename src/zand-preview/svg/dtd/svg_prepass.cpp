@@ -14,7 +14,9 @@ namespace {
 
 constexpr size_t NPOS = std::string_view::npos;
 
-bool is_xml_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+bool is_xml_space(char c) {
+    return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
 
 // The offset of "<!DOCTYPE" when the prolog holds one before any element.
 std::optional<size_t> find_doctype(std::string_view text) {
@@ -125,12 +127,14 @@ std::optional<size_t> scan_doctype(std::string_view text, size_t start, EntityTa
 }
 
 bool is_entity_name_char(char32_t c) {
-    return c == '-' || c == '.' || c == ':' || c == '_' || platform::is_alphabetic(c) || platform::is_numeric(c);
+    return c == '-' || c == '.' || c == ':' || c == '_' || platform::is_alphabetic(c) ||
+           platform::is_numeric(c);
 }
 
 // Copies a construct that starts at `i` with `open` through `close`, or to the
 // end; returns the offset after it.
-size_t copy_through(std::string_view text, size_t i, std::string_view close, size_t open_length, std::string& out) {
+size_t copy_through(std::string_view text, size_t i, std::string_view close, size_t open_length,
+                    std::string& out) {
     size_t end = text.find(close, i + open_length);
     size_t stop = end == NPOS ? text.size() : end + close.size();
     out.append(text.substr(i, stop - i));
@@ -196,9 +200,12 @@ std::optional<PrepassResult> expand_svg_doctype(std::string_view input) {
         result.substituted_bytes += value.size();
         if (result.substituted_bytes > budget) return std::nullopt;
         for (char c : value) {
-            if (c == '"') out.append("&quot;");
-            else if (c == '\'') out.append("&apos;");
-            else out.push_back(c);
+            if (c == '"')
+                out.append("&quot;");
+            else if (c == '\'')
+                out.append("&apos;");
+            else
+                out.push_back(c);
         }
         i = j + 1;
     }
@@ -225,8 +232,10 @@ bool nesting_within_limit(std::string_view text) {
             size_t depth = 0;
             size_t j = lt + 2;
             while (j < text.size() && !(text[j] == '>' && depth == 0)) {
-                if (text[j] == '[') ++depth;
-                else if (text[j] == ']' && depth > 0) --depth;
+                if (text[j] == '[')
+                    ++depth;
+                else if (text[j] == ']' && depth > 0)
+                    --depth;
                 ++j;
             }
             if (j >= text.size()) return true;

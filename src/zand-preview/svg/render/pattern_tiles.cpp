@@ -72,6 +72,8 @@ void clear_pattern_tiles() {
     cache.stats.cached_bytes = 0;
 }
 
-PatternTileStats pattern_tile_stats() { return cache.stats; }
+PatternTileStats pattern_tile_stats() {
+    return cache.stats;
+}
 
 } // namespace zand::preview

@@ -32,7 +32,9 @@ int64_t floor_index(float v) {
     return int64_t(std::clamp(std::floor(v), -1.0f, 4294967296.0f));
 }
 
-float column_length(float x, float y) { return std::sqrt(x * x + y * y); }
+float column_length(float x, float y) {
+    return std::sqrt(x * x + y * y);
+}
 
 // The region of the target a mask covers.
 render::DeviceRect mask_region(const MaskPlacement& p, const SvgPixmap& target) {
@@ -48,7 +50,8 @@ uint32_t premultiply(const SvgColor& c) {
 
 float spread(float t, SpreadMethod method) {
     switch (method) {
-    case SpreadMethod::Pad: return std::isnan(t) ? 0.0f : std::clamp(t, 0.0f, 1.0f);
+    case SpreadMethod::Pad:
+        return std::isnan(t) ? 0.0f : std::clamp(t, 0.0f, 1.0f);
     case SpreadMethod::Repeat: {
         float r = std::fmod(t, 1.0f);
         return r < 0 ? r + 1 : r;
@@ -107,8 +110,12 @@ thread_local SvgRenderStats render_stats;
 
 } // namespace
 
-SvgRenderStats svg_render_stats() { return render_stats; }
-SvgRenderStats& svg_render_stats_mut() { return render_stats; }
+SvgRenderStats svg_render_stats() {
+    return render_stats;
+}
+SvgRenderStats& svg_render_stats_mut() {
+    return render_stats;
+}
 
 std::vector<RasterSegment> transform_path_commands(const PathData& path, const Transform& t) {
     std::vector<RasterSegment> out;
@@ -221,8 +228,12 @@ double device_path_length(std::span<const RasterSegment> path) {
     };
     for (const RasterSegment& s : path) {
         switch (s.verb) {
-        case RasterVerb::MoveTo: cx = sx = s.v[0], cy = sy = s.v[1]; break;
-        case RasterVerb::LineTo: leg(s.v[0], s.v[1]); break;
+        case RasterVerb::MoveTo:
+            cx = sx = s.v[0], cy = sy = s.v[1];
+            break;
+        case RasterVerb::LineTo:
+            leg(s.v[0], s.v[1]);
+            break;
         case RasterVerb::CubicTo:
             leg(s.v[0], s.v[1]);
             leg(s.v[2], s.v[3]);
@@ -232,7 +243,9 @@ double device_path_length(std::span<const RasterSegment> path) {
             leg(s.v[0], s.v[1]);
             leg(s.v[2], s.v[3]);
             break;
-        case RasterVerb::Close: leg(sx, sy); break;
+        case RasterVerb::Close:
+            leg(sx, sy);
+            break;
         }
     }
     return length;
@@ -306,7 +319,8 @@ void draw_image_node(const SvgImageNode& node, const Transform& device_transform
     if (std::optional<std::pair<uint32_t, uint32_t>> size =
             image_preshrink_size(image->width, image->height, m, node.pixelated)) {
         shrunk = scale_image_rgba(*image, size->first, size->second);
-        m = Transform::scale(float(image->width) / float(shrunk.width), float(image->height) / float(shrunk.height))
+        m = Transform::scale(float(image->width) / float(shrunk.width),
+                             float(image->height) / float(shrunk.height))
                 .then(m);
         image = &shrunk;
     }
@@ -330,7 +344,8 @@ void draw_image_node(const SvgImageNode& node, const Transform& device_transform
     composite_region(target, mask, region, [&](int32_t x, int32_t y) {
         float u, v;
         inverse->apply(float(x) + 0.5f, float(y) + 0.5f, u, v);
-        if (node.pixelated) return to_word(sample_image_premultiplied(*image, floor_index(u), floor_index(v)));
+        if (node.pixelated)
+            return to_word(sample_image_premultiplied(*image, floor_index(u), floor_index(v)));
         float uu = u - 0.5f, vv = v - 0.5f;
         float fi = std::floor(uu), fj = std::floor(vv);
         int64_t i = floor_index(uu), j = floor_index(vv);

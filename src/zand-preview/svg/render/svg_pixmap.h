@@ -31,11 +31,17 @@ struct SvgPixmap {
     size_t byte_size() const { return pixels.size() * sizeof(uint32_t); }
 };
 
-constexpr uint32_t pack_rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 8 | b << 16 | a << 24; }
-constexpr uint32_t channel(uint32_t word, int i) { return (word >> (8 * i)) & 0xFF; }
+constexpr uint32_t pack_rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    return r | g << 8 | b << 16 | a << 24;
+}
+constexpr uint32_t channel(uint32_t word, int i) {
+    return (word >> (8 * i)) & 0xFF;
+}
 
 // (x × y + 127) div 255, the rounding of every 8-bit product.
-constexpr uint32_t mul8(uint32_t x, uint32_t y) { return (x * y + 127) / 255; }
+constexpr uint32_t mul8(uint32_t x, uint32_t y) {
+    return (x * y + 127) / 255;
+}
 
 // Source word `s` over target word `d` under coverage m (1..255).
 inline uint32_t composite_over(uint32_t d, uint32_t s, uint32_t m) {

@@ -13,7 +13,8 @@ using platform::RasterSegment;
 using platform::RasterStyle;
 
 Transform svg_fit_transform(const SvgDocument& document, uint32_t width, uint32_t height) {
-    return svg_fit_transform_to_area(document, float(std::max<uint32_t>(width, 1)), float(std::max<uint32_t>(height, 1)));
+    return svg_fit_transform_to_area(document, float(std::max<uint32_t>(width, 1)),
+                                     float(std::max<uint32_t>(height, 1)));
 }
 
 Transform svg_fit_transform_to_area(const SvgDocument& document, float W, float H) {
@@ -62,7 +63,8 @@ RgbaImage render_preview_image(PreviewPicture picture, uint32_t width, uint32_t 
     return render_svg_document(document, svg_fit_transform(document, width, height), width, height);
 }
 
-RgbaImage render_svg_document(const SvgDocument& document, const Transform& base, uint32_t width, uint32_t height) {
+RgbaImage render_svg_document(const SvgDocument& document, const Transform& base, uint32_t width,
+                              uint32_t height) {
     SvgPixmap canvas(std::max<uint32_t>(width, 1), std::max<uint32_t>(height, 1));
     render_svg_nodes(document.nodes, canvas, base);
     clear_pattern_tiles();
@@ -116,7 +118,8 @@ void draw_path_node(const SvgPathNode& node, const Transform& base, SvgPixmap& t
     auto fill = [&] {
         if (!node.fill) return;
         RasterStyle style;
-        style.rule = node.fill->even_odd ? platform::RasterFillRule::EvenOdd : platform::RasterFillRule::NonZero;
+        style.rule =
+            node.fill->even_odd ? platform::RasterFillRule::EvenOdd : platform::RasterFillRule::NonZero;
         platform::CoverageMask mask = render_coverage_mask(device, style, target.width, target.height);
         paint_coverage_mask(target, mask, node.fill->paint, m);
     };

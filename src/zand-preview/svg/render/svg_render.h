@@ -34,7 +34,8 @@ Transform svg_fit_transform_to_area(const SvgDocument& document, float width, fl
 
 // The document drawn under `base` on a W × H canvas (at least 1), as straight
 // RGBA; this thread's pattern tiles are released afterwards.
-RgbaImage render_svg_document(const SvgDocument& document, const Transform& base, uint32_t width, uint32_t height);
+RgbaImage render_svg_document(const SvgDocument& document, const Transform& base, uint32_t width,
+                              uint32_t height);
 
 void render_svg_nodes(std::span<const SvgNode> nodes, SvgPixmap& target, const Transform& base);
 
@@ -43,7 +44,8 @@ RgbaImage unpremultiply_pixmap(const SvgPixmap& pixmap);
 
 // Device coordinates are clamped to ±8,192 (a NaN stays NaN).
 inline constexpr float MAX_DEVICE_COORDINATE = 8192.0f;
-std::vector<platform::RasterSegment> transform_path_commands(const PathData& path, const Transform& transform);
+std::vector<platform::RasterSegment> transform_path_commands(const PathData& path,
+                                                             const Transform& transform);
 
 // Coverage of the style for a target of this size; a placement larger than
 // max(4 × target area, 1,048,576) pixels becomes the target itself.
@@ -61,8 +63,8 @@ void draw_image_node(const SvgImageNode& node, const Transform& device_transform
 
 // The size a smooth image is shrunk to before sampling under this device
 // transform, when it is.
-std::optional<std::pair<uint32_t, uint32_t>> image_preshrink_size(uint32_t width, uint32_t height,
-                                                                  const Transform& device_transform, bool pixelated);
+std::optional<std::pair<uint32_t, uint32_t>>
+image_preshrink_size(uint32_t width, uint32_t height, const Transform& device_transform, bool pixelated);
 
 // Straight bytes at clamped (i, j) as premultiplied f32 on the 0..255 scale.
 std::array<float, 4> sample_image_premultiplied(const RgbaImage& image, int64_t i, int64_t j);
@@ -75,7 +77,8 @@ uint8_t gradient_entry(const SvgGradient& gradient, float px, float py);
 inline constexpr double MAX_DASH_PERIODS = 1000000.0;
 // Whether dashes (already scaled to device pixels) repeat at most that often
 // along the device path, measured by its lines and control polygons.
-bool dash_pattern_usable(std::span<const platform::RasterSegment> device_path, std::span<const float> scaled_dashes);
+bool dash_pattern_usable(std::span<const platform::RasterSegment> device_path,
+                         std::span<const float> scaled_dashes);
 
 // What rendering on the calling thread has done since the thread started:
 // the limits show in these counters.

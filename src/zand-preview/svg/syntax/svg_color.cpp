@@ -205,11 +205,16 @@ std::optional<SvgColor> parse_hex(std::string_view digits) {
     auto doubled = [&](size_t i) { return uint8_t(values[i] * 17); };
     auto pair = [&](size_t i) { return uint8_t(values[2 * i] * 16 + values[2 * i + 1]); };
     switch (digits.size()) {
-    case 3: return SvgColor{doubled(0), doubled(1), doubled(2), 255};
-    case 4: return SvgColor{doubled(0), doubled(1), doubled(2), doubled(3)};
-    case 6: return SvgColor{pair(0), pair(1), pair(2), 255};
-    case 8: return SvgColor{pair(0), pair(1), pair(2), pair(3)};
-    default: return std::nullopt;
+    case 3:
+        return SvgColor{doubled(0), doubled(1), doubled(2), 255};
+    case 4:
+        return SvgColor{doubled(0), doubled(1), doubled(2), doubled(3)};
+    case 6:
+        return SvgColor{pair(0), pair(1), pair(2), 255};
+    case 8:
+        return SvgColor{pair(0), pair(1), pair(2), pair(3)};
+    default:
+        return std::nullopt;
     }
 }
 
@@ -226,14 +231,27 @@ std::array<uint8_t, 3> hsl_to_rgb(float h, float s, float l) {
     float m = l - chroma / 2;
     float r = 0, g = 0, b = 0;
     switch (int(hp)) {
-    case 0: r = chroma, g = x; break;
-    case 1: r = x, g = chroma; break;
-    case 2: g = chroma, b = x; break;
-    case 3: g = x, b = chroma; break;
-    case 4: r = x, b = chroma; break;
-    default: r = chroma, b = x; break;
+    case 0:
+        r = chroma, g = x;
+        break;
+    case 1:
+        r = x, g = chroma;
+        break;
+    case 2:
+        g = chroma, b = x;
+        break;
+    case 3:
+        g = x, b = chroma;
+        break;
+    case 4:
+        r = x, b = chroma;
+        break;
+    default:
+        r = chroma, b = x;
+        break;
     }
-    return {clamp_round_byte((r + m) * 255), clamp_round_byte((g + m) * 255), clamp_round_byte((b + m) * 255)};
+    return {clamp_round_byte((r + m) * 255), clamp_round_byte((g + m) * 255),
+            clamp_round_byte((b + m) * 255)};
 }
 
 std::optional<SvgColor> parse_color(std::string_view text) {

@@ -14,7 +14,9 @@ namespace zand::preview {
 
 using platform::XmlNode;
 
-std::string_view svg_trim(std::string_view text) { return config::trim_white_space(text); }
+std::string_view svg_trim(std::string_view text) {
+    return config::trim_white_space(text);
+}
 
 std::string_view svg_trim_start(std::string_view text) {
     size_t i = 0;
@@ -43,7 +45,9 @@ std::vector<std::string_view> split_white_space(std::string_view text) {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Whether an out-of-range decimal text is beyond the largest value (rather
 // than below the smallest): a positive exponent, or without one a non-zero
@@ -183,7 +187,8 @@ std::optional<float> parse_plain_number(std::string_view text) {
         negative = rest[0] == '-';
         rest.remove_prefix(1);
     }
-    if (platform::equals_ignoring_ascii_case(rest, "inf") || platform::equals_ignoring_ascii_case(rest, "infinity"))
+    if (platform::equals_ignoring_ascii_case(rest, "inf") ||
+        platform::equals_ignoring_ascii_case(rest, "infinity"))
         return negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
     if (platform::equals_ignoring_ascii_case(rest, "nan")) return std::numeric_limits<float>::quiet_NaN();
     NumberToken token = scan_number_token(text);

@@ -67,6 +67,8 @@ std::string_view svg_trim_start(std::string_view text);
 std::vector<std::string_view> split_white_space(std::string_view text);
 
 // Rounds half away from zero.
-inline float round_half_away(float v) { return __builtin_roundf(v); }
+inline float round_half_away(float v) {
+    return __builtin_roundf(v);
+}
 
 } // namespace zand::preview

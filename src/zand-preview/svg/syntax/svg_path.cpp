@@ -12,15 +12,21 @@ using platform::XmlNode;
 int PathSegment::point_count() const {
     switch (verb) {
     case PathVerb::MoveTo:
-    case PathVerb::LineTo: return 1;
-    case PathVerb::CubicTo: return 3;
-    case PathVerb::QuadTo: return 2;
-    case PathVerb::Close: return 0;
+    case PathVerb::LineTo:
+        return 1;
+    case PathVerb::CubicTo:
+        return 3;
+    case PathVerb::QuadTo:
+        return 2;
+    case PathVerb::Close:
+        return 0;
     }
     return 0;
 }
 
-float ViewportSize::diagonal() const { return std::sqrt((width * width + height * height) / 2.0f); }
+float ViewportSize::diagonal() const {
+    return std::sqrt((width * width + height * height) / 2.0f);
+}
 
 void push_rounded_rect(PathData& out, float x, float y, float w, float h, float rx, float ry) {
     if (!(rx > 0) || !(ry > 0)) {
@@ -36,7 +42,8 @@ void push_rounded_rect(PathData& out, float x, float y, float w, float h, float 
     out.push_back(PathSegment::line_to(x + w - rx, y));
     out.push_back(PathSegment::cubic_to(x + w - rx + k * rx, y, x + w, y + ry - k * ry, x + w, y + ry));
     out.push_back(PathSegment::line_to(x + w, y + h - ry));
-    out.push_back(PathSegment::cubic_to(x + w, y + h - ry + k * ry, x + w - rx + k * rx, y + h, x + w - rx, y + h));
+    out.push_back(
+        PathSegment::cubic_to(x + w, y + h - ry + k * ry, x + w - rx + k * rx, y + h, x + w - rx, y + h));
     out.push_back(PathSegment::line_to(x + rx, y + h));
     out.push_back(PathSegment::cubic_to(x + rx - k * rx, y + h, x, y + h - ry + k * ry, x, y + h - ry));
     out.push_back(PathSegment::line_to(x, y + ry));
@@ -44,8 +51,8 @@ void push_rounded_rect(PathData& out, float x, float y, float w, float h, float 
     out.push_back(PathSegment::close());
 }
 
-void arc_to_cubics(PathData& out, float x1, float y1, float rx, float ry, float rotation_degrees, bool large_arc,
-                   bool sweep, float x2, float y2) {
+void arc_to_cubics(PathData& out, float x1, float y1, float rx, float ry, float rotation_degrees,
+                   bool large_arc, bool sweep, float x2, float y2) {
     constexpr float EPSILON = 1e-9f;
     if (std::fabs(x1 - x2) < EPSILON && std::fabs(y1 - y2) < EPSILON) return;
     rx = std::fabs(rx);
@@ -66,7 +73,8 @@ void arc_to_cubics(PathData& out, float x1, float y1, float rx, float ry, float 
         ry *= s;
     }
     float denominator = rx * rx * y1p * y1p + ry * ry * x1p * x1p;
-    float coefficient = denominator > 0 ? std::sqrt(std::max(0.0f, (rx * rx * ry * ry - denominator) / denominator)) : 0;
+    float coefficient =
+        denominator > 0 ? std::sqrt(std::max(0.0f, (rx * rx * ry * ry - denominator) / denominator)) : 0;
     if (large_arc == sweep) coefficient = -coefficient;
     float cxp = coefficient * rx * y1p / ry;
     float cyp = -coefficient * ry * x1p / rx;
@@ -146,7 +154,9 @@ class PathDataReader {
     size_t m_pos = 0;
 };
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 } // namespace
 
@@ -176,8 +186,10 @@ PathData parse_path_data(std::string_view d) {
         auto num = [&](float& out_value) {
             if (failed) return;
             std::optional<float> v = reader.number();
-            if (!v) failed = true;
-            else out_value = *v;
+            if (!v)
+                failed = true;
+            else
+                out_value = *v;
         };
         bool keep_cubic = false, keep_quad = false;
         bool closed_subpath = false;
@@ -298,7 +310,8 @@ PathData parse_path_data(std::string_view d) {
                 closed_subpath = true;
             }
             break;
-        default: return out; // an unknown letter ends the data
+        default:
+            return out; // an unknown letter ends the data
         }
         if (failed) break;
         prev_cubic = keep_cubic;

@@ -25,7 +25,9 @@ struct PathSegment {
     static PathSegment cubic_to(float x1, float y1, float x2, float y2, float x, float y) {
         return {PathVerb::CubicTo, {x1, y1, x2, y2, x, y}};
     }
-    static PathSegment quad_to(float x1, float y1, float x, float y) { return {PathVerb::QuadTo, {x1, y1, x, y, 0, 0}}; }
+    static PathSegment quad_to(float x1, float y1, float x, float y) {
+        return {PathVerb::QuadTo, {x1, y1, x, y, 0, 0}};
+    }
     static PathSegment close() { return {PathVerb::Close, {0, 0, 0, 0, 0, 0}}; }
     // Points the verb uses (0 to 3).
     int point_count() const;
@@ -50,7 +52,7 @@ PathData parse_path_data(std::string_view d);
 void push_rounded_rect(PathData& out, float x, float y, float w, float h, float rx, float ry);
 
 // The SVG arc from (x1, y1) to (x2, y2) as at most four cubic pieces per turn.
-void arc_to_cubics(PathData& out, float x1, float y1, float rx, float ry, float rotation_degrees, bool large_arc,
-                   bool sweep, float x2, float y2);
+void arc_to_cubics(PathData& out, float x1, float y1, float rx, float ry, float rotation_degrees,
+                   bool large_arc, bool sweep, float x2, float y2);
 
 } // namespace zand::preview

@@ -14,8 +14,8 @@ constexpr float DEGREES = 0.017453292f;
 Transform Transform::then(const Transform& B) const {
     const Transform& A = *this;
     return Transform{
-        A.a * B.a + A.b * B.c,       A.a * B.b + A.b * B.d,       A.c * B.a + A.d * B.c,
-        A.c * B.b + A.d * B.d,       A.e * B.a + A.f * B.c + B.e, A.e * B.b + A.f * B.d + B.f,
+        A.a * B.a + A.b * B.c, A.a * B.b + A.b * B.d,       A.c * B.a + A.d * B.c,
+        A.c * B.b + A.d * B.d, A.e * B.a + A.f * B.c + B.e, A.e * B.b + A.f * B.d + B.f,
     };
 }
 
