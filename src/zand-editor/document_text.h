@@ -36,6 +36,8 @@ using zand::platform::Rope;
 using core::RemovedText;
 using core::TextChange;
 
+struct TextEditTarget;
+
 // One change as applied, in the convention of change lists (text_change.h):
 // `removed` chars at `at` become `inserted`, or the held text `restored`
 // when set (an undo putting back what a change took out).
@@ -93,6 +95,21 @@ class DocumentText {
     // order, each putting back its removed text).
     ErrorOr<void> apply_changes(std::span<const TextChange> changes);
     ErrorOr<void> revert_changes(std::span<const TextChange> changes);
+
+    // The target forms (text_edit_target.h): the text changes and the folds,
+    // the wrap table and the bookmarks follow it. A list goes change by change
+    // when any of those exist, else in one batch.
+    static ErrorOr<void> apply_changes(TextEditTarget& target, std::span<const TextChange> changes);
+    static ErrorOr<void> apply_change(TextEditTarget& target, uint64_t at, uint64_t removed,
+                                      std::string_view inserted);
+
+    // The offset of a column (in chars) of a line: the line clamped to the
+    // last, the column to the line's text (before its break).
+    uint64_t offset_of(uint64_t line, uint64_t column) const;
+    // UTF-16 code units before an offset (at most the text length), a CR LF
+    // pair counting as one: the positions tools that count UTF-16 units with
+    // normalised line breaks expect.
+    uint64_t utf16_offset(uint64_t char_offset) const;
 
   private:
     std::variant<Rope, std::unique_ptr<LargeText>> m_text;

@@ -23,6 +23,7 @@
 
 #include "zand-core/removed_text.h"
 #include "zand-editor/original_file.h"
+#include "zand-platform/function_ref.h"
 
 #include <cstdint>
 #include <memory>
@@ -76,6 +77,9 @@ struct LargeEdit {
 
 // Longest line that line reads return whole, in bytes.
 inline constexpr uint64_t LARGE_LINE_LIMIT = 16777216;
+// Block sizes of scan_chunks, in bytes.
+inline constexpr size_t SCAN_FIRST_BLOCK = 4096;
+inline constexpr size_t SCAN_MAX_BLOCK = 131072;
 // Largest range taken as text for one replacement, in bytes.
 inline constexpr uint64_t LARGE_REPLACE_LIMIT = 67108864;
 
@@ -171,6 +175,13 @@ class LargeText {
     ErrorOr<std::string> range_to_string(uint64_t s, uint64_t e) const;
     // UTF-8 bytes of chars [s, e); 0 when empty or reversed.
     ErrorOr<uint64_t> range_byte_len(uint64_t s, uint64_t e) const;
+    // Walks the text from the start of `line` to its end in order, in chunks
+    // that `chunk` may stop (by returning false): add-buffer pieces as slices
+    // of the buffer, file pieces in reads that start at SCAN_FIRST_BLOCK bytes
+    // and double up to SCAN_MAX_BLOCK (the size carries from piece to piece).
+    // A file block never ends inside a char that the next one completes. A
+    // read that fails ends the walk: views show what they have.
+    void scan_chunks(uint64_t line, platform::FunctionRef<bool(std::string_view)> chunk) const;
 
   private:
     struct CachedLine {

@@ -29,22 +29,8 @@ std::optional<std::string> relative_to(std::string_view path, std::string_view b
 } // namespace
 
 std::string path_file_name_lossy(const std::filesystem::path& path) {
-    std::string_view p = path.native();
-    // "a/b/" and "a/b/." both name b.
-    std::string_view trimmed = p;
-    while (true) {
-        if (trimmed.size() > 1 && trimmed.ends_with('/')) {
-            trimmed.remove_suffix(1);
-        } else if (trimmed.size() > 2 && trimmed.ends_with("/.")) {
-            trimmed.remove_suffix(2);
-        } else {
-            break;
-        }
-    }
-    size_t slash = trimmed.rfind('/');
-    std::string_view name = slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1);
-    if (name.empty() || name == "." || name == ".." || name == "/") return platform::utf8_lossy(p);
-    return platform::utf8_lossy(name);
+    if (auto name = platform::path_file_name(path.native())) return platform::utf8_lossy(*name);
+    return platform::utf8_lossy(path.native());
 }
 
 std::string path_for_display(const std::filesystem::path& path,

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <compare>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,16 @@ inline std::vector<std::string_view> path_components(std::string_view p) {
     std::vector<std::string_view> out;
     for_each_path_component(p, [&](std::string_view c) { out.push_back(c); });
     return out;
+}
+
+// The last component when it is a plain name: trailing slashes and "."
+// components are skipped, so "a/b/" and "a/b/." both name b; a path that
+// ends in ".." or is the root (or empty, or ".") has none.
+inline std::optional<std::string_view> path_file_name(std::string_view p) {
+    std::optional<std::string_view> last;
+    for_each_path_component(p, [&](std::string_view c) { last = c; });
+    if (!last || *last == "/" || *last == "." || *last == "..") return std::nullopt;
+    return last;
 }
 
 } // namespace zand::platform

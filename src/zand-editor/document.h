@@ -1,0 +1,263 @@
+#pragma once
+// Document: one open document of a window, owned by its document list and
+// moved, never shared. Its text (a rope, or a LargeText over a file above
+// 16 MiB), its selections and their history, undo history, visual-row map,
+// lexer states, bookmarks, encoding, line ending, disk stamp and the state of
+// its previews. Every change of the text goes through Document::apply_edit
+// (or DocumentText::apply_changes and Document::clamp_to_line_count), which
+// keeps the folds, the wrap table, the bookmarks and the lexer states in step
+// and raises `version`, the key of every cache derived from the text.
+//
+// Positions are char offsets; lines and visual rows count from 0. The record
+// keeps its fields public, as the document's services read and write them;
+// the records inside it that carry invariants of their own (the row map, the
+// other selections, the undo history) guard them themselves.
+//
+// Threads: main thread only. Background work gets copies (a rope shares its
+// storage; a large text makes a clone with its own descriptor).
+
+#include "zand-core/edit_history.h"
+#include "zand-core/selection.h"
+#include "zand-editor/document_text.h"
+#include "zand-editor/original_file.h"
+#include "zand-editor/selection_set.h"
+#include "zand-editor/tab_states.h"
+#include "zand-editor/text_encoding.h"
+#include "zand-editor/visual_row_map.h"
+#include "zand-core/line_ending.h"
+#include "zand-syntax/language.h"
+#include "zand-syntax/lex_state_cache.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace zand::preview {
+// Built by the preview documents; the document only holds them shared.
+struct PreviewImage;
+struct TableWorkbook;
+} // namespace zand::preview
+
+namespace zand::editor {
+
+using core::EditStep;
+using core::LineEnding;
+
+enum class PreviewMode : uint8_t { Source = 0, Split = 1, Preview = 2 };
+// The previews a text document can have, tested in this order.
+enum class PreviewKind : uint8_t { Svg, Markdown, Table };
+
+// The image shown for an image file, or for an SVG document in preview-only
+// mode, while it is made and once it is.
+struct ImagePreviewPending {
+    bool operator==(const ImagePreviewPending&) const = default;
+};
+struct ImagePreviewReady {
+    std::shared_ptr<const preview::PreviewImage> image;
+};
+struct ImagePreviewFailed {
+    std::string message;
+};
+using ImagePreview = std::variant<ImagePreviewPending, ImagePreviewReady, ImagePreviewFailed>;
+
+struct TableLoading {};
+struct TableLoaded {
+    std::shared_ptr<const preview::TableWorkbook> workbook;
+};
+struct TableFailed {
+    std::string message;
+};
+// The table pane's scroll and selection.
+struct TableViewState {
+    float scroll_x = 0, scroll_y = 0;
+    uint64_t sheet = 0, row = 0, column = 0;
+};
+struct TablePreview {
+    std::variant<TableLoading, TableLoaded, TableFailed> source;
+    uint64_t version = 0; // the document version the table was made from
+    TableViewState view;
+};
+
+// The last box selection, so that extending it continues it.
+struct BoxSelectionState {
+    uint64_t anchor_line = 0, head_line = 0;
+    uint64_t anchor_column = 0, head_column = 0; // display cells
+    core::Selection primary;                     // the primary selection it produced
+    uint64_t version = 0;
+};
+
+// One step of expand-selection: the primary selection before and after.
+using SelectionExpansion = std::array<uint64_t, 4>;
+
+// After each text change: the new version and the line of the first changed
+// char.
+struct EditLogEntry {
+    uint64_t version = 0;
+    uint64_t line = 0;
+    bool operator==(const EditLogEntry&) const = default;
+};
+inline constexpr size_t CHANGE_LOG_CAPACITY = 64;
+
+// Enums instead of bool parameters.
+enum class SoftWrap : uint8_t { Off, On };
+enum class SelectionExtend : uint8_t { Move, Extend };
+enum class HistoryDirection : uint8_t { Back, Forward };
+enum class NextMatch : uint8_t { Add, Move }; // add a selection, or move the primary one there
+
+// The first line keeps at most this many chars for language detection.
+inline constexpr size_t DETECT_LINE_CHARS = 256;
+// Offsets on a row are measured over at most this many chars of its line.
+inline constexpr uint64_t ROW_MEASURE_CHARS = 10000;
+
+class Document {
+  public:
+    // `new` is a keyword. The initial values of every field, the text given.
+    static Document new_document(uint64_t id, Rope text);
+    // For a file not read yet: empty, read-only and pending, the language
+    // from the file name, the path stored.
+    static Document new_pending(uint64_t id, std::filesystem::path path);
+
+    Document(Document&&) = default;
+    Document& operator=(Document&&) = default;
+
+    // The text is declared first so that it is released last: a large text
+    // closes its file after everything that refers to it is gone.
+    DocumentText text;
+
+    std::optional<std::filesystem::path> path; // canonical for a document made for a path
+    core::EditHistory history;
+    syntax::LexStateCache lex; // its `language` is the document's language
+    std::optional<UnsupportedFile> unsupported;
+    std::optional<ImagePreview> image_preview;
+    std::optional<TablePreview> table_preview;
+    std::unique_ptr<DiffTabState> diff_tab;
+    std::unique_ptr<GitLogTab> log_tab;
+    std::optional<std::string> name; // the tab's own name, for documents without a path
+
+    // Selections (selection_set.h): the primary one here, the others stamped.
+    SecondarySelections selections;
+    uint64_t primary_anchor = 0;
+    uint64_t primary_head = 0;
+    GoalColumn primary_goal_column;
+    bool too_many_cursors = false; // the last store was offered more than MAX_SELECTIONS
+    SelectionHistory selection_history;
+    std::vector<SelectionExpansion> expand_stack;
+    std::optional<BoxSelectionState> box_selection;
+
+    VisualRowMap rows;
+    std::vector<uint64_t> bookmarks; // line indexes, ascending, no duplicates
+    std::deque<EditLogEntry> change_log; // at most CHANGE_LOG_CAPACITY, oldest first
+
+    std::optional<uint64_t> tab_width_override;
+    TextEncoding encoding;
+    LineEnding line_ending = LineEnding::Lf;
+    std::optional<FileTime> disk_mtime;
+    uint64_t disk_size = 0;
+    uint64_t id = 0;
+    // Raised on every change of the text, of the language, and when a read
+    // file replaces the document; caches are keyed by it.
+    uint64_t version = 0;
+    float scroll_x = 0, scroll_y = 0; // logical units
+    bool read_only = false;
+    bool read_only_saved = false; // what read_only returns to when a preview-only mode ends
+    bool preview_split = false;
+    bool markdown_preview_only = false;
+    bool changed_on_disk = false;
+    bool pending = false;
+    bool open_binary = false;
+
+    // ---- the record (document.cpp)
+    const syntax::Language& language() const { return *lex.language; }
+    core::Selection primary() const { return {primary_anchor, primary_head}; }
+    // The name, else the path's file name (invalid UTF-8 replaced), else
+    // "untitled".
+    std::string display_name() const;
+    std::optional<PreviewKind> preview_kind() const;
+    bool has_preview_kind() const { return preview_kind().has_value(); }
+    PreviewMode preview_mode() const;
+    // False, changing nothing, when the document has no preview kind.
+    bool set_preview_mode(PreviewMode mode);
+    // Whether caret and paste commands work on the text of this tab.
+    bool text_is_interactive() const;
+    // Whether the tab shows its text as source: soft wrap, the line filter and
+    // fold markers apply only then.
+    bool shows_source_text() const;
+    // Resets the lexer states to the language's start and raises the version.
+    void set_language(const syntax::Language& language);
+    // Toggles the bookmark on the primary caret's line; true when it was added.
+    bool toggle_bookmark();
+    // The language of a file name and the first line of the text (cut to
+    // DETECT_LINE_CHARS chars), set even when it is the current one.
+    void detect_language(std::string_view file_name);
+    // After a text change whose first changed char is `offset`: cuts the
+    // lexer states after its line, raises the version once, logs the change
+    // and brings the row map up to date.
+    void clamp_to_line_count(uint64_t offset);
+
+    // ---- selections (document_selections.cpp)
+    SelectionSet selection_snapshot() const;
+    // Replaces the whole set (at most MAX_SELECTIONS, clamped, sorted and
+    // merged); `goal_columns` parallel to `selections`, or empty.
+    void store_selections(std::span<const Selection> selections, std::span<const GoalColumn> goal_columns,
+                          uint64_t primary);
+    void set_selections(std::span<const Selection> selections, uint64_t primary);
+    // Replaces the primary selection, keeping the others.
+    void set_selection(uint64_t anchor, uint64_t head);
+    // The others around the current primary selection (empty: none).
+    void set_extra_selections(std::span<const Selection> others);
+    void toggle_cursor_at(uint64_t offset);
+    // True when there were other selections.
+    bool keep_only_primary_selection();
+    // The goal columns in snapshot order, the primary's at `primary_index`.
+    std::vector<GoalColumn> goal_columns_snapshot(uint64_t primary_index) const;
+    void push_selection_history();
+    void selection_history_step(HistoryDirection direction);
+
+    // ---- visual rows (document_rows.cpp)
+    // Clamped to the last line (and its last row).
+    LineRow line_at_visual_row(uint64_t row) const;
+    // At least 1.
+    uint64_t visual_row_count() const;
+    // Char offsets within the line where its continuation rows begin, and the
+    // continuation indent; empty without soft wrap or when the line fits.
+    WrapBreaks wrap_breaks(uint64_t line) const;
+    uint64_t offset_at_row_column(uint64_t row, uint64_t column, uint64_t tab_width) const;
+    // A caret that a move put on a hidden line leaves it: past the hidden
+    // lines when it moved forward, else before them.
+    void move_caret_out_of_fold(uint64_t previous_head);
+    // Recomputes or drops the wrap table; true when one is in force after.
+    bool refresh_wrap_rows(SoftWrap wrap, uint64_t width, uint64_t tab_width);
+
+    // ---- editing (document_edit.cpp)
+    // Applies a finished step: the text changes, the selections take the
+    // step's places, the step goes into the undo history (when it changes
+    // anything) and the caches learn where the text changed. A read-only
+    // document drops the step unchanged.
+    ErrorOr<void> apply_edit(EditStep step);
+    // The word (a run of word chars) at an offset.
+    std::optional<std::pair<uint64_t, uint64_t>> word_at(uint64_t offset) const;
+    // "Add Selection to Next Match" / "Move Last Selection to Next Match":
+    // whether the selections changed, or the message of a refusal.
+    ErrorOr<bool> add_next_match_cursor(NextMatch mode);
+    // Moves the primary caret by visual rows through folds and soft wrap,
+    // keeping its goal column.
+    void move_vertically(int64_t rows_to_move, SelectionExtend extend, uint64_t tab_width);
+
+  private:
+    Document() = default;
+    // Whether the record of other selections counts.
+    bool others_current() const { return selections.is_current(primary(), version); }
+    // The record's goal columns in order when it counts, else none.
+    std::vector<GoalColumn> current_goal_columns() const;
+    uint64_t wrap_aware_offset(uint64_t line, uint64_t char_in_line) const;
+};
+
+} // namespace zand::editor

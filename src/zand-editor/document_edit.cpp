@@ -1,0 +1,225 @@
+#include "zand-core/display_width.h"
+#include "zand-core/soft_wrap.h"
+#include "zand-core/text_tests.h"
+#include "zand-editor/document.h"
+#include "zand-editor/text_columns.h"
+#include "zand-editor/text_edit_target.h"
+#include "zand-i18n/cached_message.h"
+#include "zand-platform/utf8.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace zand::editor {
+namespace {
+
+using core::WordCharClass;
+
+bool is_word(char32_t c) {
+    return core::word_char_class(c) == WordCharClass::Word;
+}
+
+// Finds a needle's bytes in a rope from a byte offset on, reading chunk by
+// chunk. The buffer holds the needle's length minus one bytes carried over
+// from earlier chunks plus a block of new ones, so matches across chunk edges
+// are found and no copy of the text is made.
+class RopeByteFinder {
+  public:
+    RopeByteFinder(const Rope& rope, std::string_view needle)
+        : m_rope(rope), m_needle(needle), m_searcher(needle.begin(), needle.end()) {}
+
+    std::optional<size_t> find_from(size_t byte) const {
+        if (m_needle.empty()) return std::nullopt;
+        const size_t keep = m_needle.size() - 1;
+        const size_t block = std::max<size_t>(2 * m_needle.size(), 65536);
+        std::string buffer;
+        size_t buffer_start = byte; // text offset of buffer[0]
+        auto chunks = m_rope.chunks_at_byte(byte);
+        bool done = false;
+        while (!done) {
+            while (buffer.size() < block) {
+                auto chunk = chunks.next();
+                if (!chunk) {
+                    done = true;
+                    break;
+                }
+                buffer.append(*chunk);
+            }
+            auto hit = std::search(buffer.begin(), buffer.end(), m_searcher);
+            if (hit != buffer.end()) return buffer_start + size_t(hit - buffer.begin());
+            if (buffer.size() > keep) {
+                buffer_start += buffer.size() - keep;
+                buffer.erase(0, buffer.size() - keep);
+            }
+        }
+        return std::nullopt;
+    }
+
+  private:
+    const Rope& m_rope;
+    std::string_view m_needle;
+    std::boyer_moore_horspool_searcher<std::string_view::const_iterator> m_searcher;
+};
+
+} // namespace
+
+ErrorOr<void> Document::apply_edit(EditStep step) {
+    if (read_only) return {};
+    TextEditTarget target{text, rows, bookmarks};
+    TRY(DocumentText::apply_changes(target, step.changes));
+    uint64_t len = text.len_chars();
+    primary_anchor = std::min(step.primary_after.anchor, len);
+    primary_head = std::min(step.primary_after.head, len);
+    std::vector<Selection> others = step.others_after;
+    if (!step.changes.empty()) {
+        uint64_t first_changed = UINT64_MAX;
+        for (const auto& change : step.changes)
+            first_changed = std::min(first_changed, change.offset);
+        history.record(std::move(step));
+        clamp_to_line_count(first_changed);
+    }
+    if (!others.empty()) set_extra_selections(others);
+    return {};
+}
+
+std::optional<std::pair<uint64_t, uint64_t>> Document::word_at(uint64_t offset) const {
+    offset = std::min(offset, text.len_chars());
+    uint64_t line = text.char_to_line(offset);
+    uint64_t line_start = text.line_to_char(line);
+    uint64_t len = text.line_len_chars(line);
+    if (len == 0) return std::nullopt;
+    std::u32string chars = platform::utf8_to_u32(text.slice_string(line_start, line_start + len));
+    uint64_t column = std::min(offset - line_start, uint64_t(chars.size()));
+    // Start from the char at the caret, or the one before it at the end of
+    // the line or right after a word.
+    uint64_t at = column;
+    if (at == chars.size() || (at > 0 && is_word(chars[at - 1]) && !is_word(chars[at]))) --at;
+    WordCharClass cls = core::word_char_class(chars[at]);
+    if (cls != WordCharClass::Word) return std::nullopt;
+    uint64_t from = at, to = at;
+    while (from > 0 && core::word_char_class(chars[from - 1]) == cls)
+        --from;
+    while (to < chars.size() && core::word_char_class(chars[to]) == cls)
+        ++to;
+    return std::pair{line_start + from, line_start + to};
+}
+
+ErrorOr<bool> Document::add_next_match_cursor(NextMatch mode) {
+    push_selection_history();
+    if (primary_anchor == primary_head) {
+        if (!word_at(primary_head)) return false;
+        SelectionSet set = selection_snapshot();
+        for (Selection& s : set.selections) {
+            if (!s.is_empty()) continue;
+            if (auto word = word_at(s.head)) s = {word->first, word->second};
+        }
+        store_selections(set.selections, {}, set.primary);
+        selections.set_whole_word(true);
+        return true;
+    }
+
+    const Selection current = primary();
+    bool whole_word = others_current() && selections.whole_word();
+    SelectionSet set = selection_snapshot();
+    std::vector<std::pair<uint64_t, uint64_t>> taken;
+    taken.reserve(set.selections.size());
+    for (const Selection& s : set.selections)
+        taken.push_back({s.start(), s.end()});
+    std::sort(taken.begin(), taken.end());
+
+    if (text.is_large())
+        return std::unexpected(Error::from_string(std::string(ZAND_CACHED_MESSAGE("editor-large-no-multi-cursor"))));
+
+    const Rope& rope = *text.rope();
+    std::string needle = text.slice_string(current.start(), current.end());
+    const uint64_t n = current.end() - current.start();
+    RopeByteFinder finder(rope, needle);
+
+    auto rejected = [&](uint64_t q) {
+        if (whole_word) {
+            if (q > 0 && is_word(rope.char_at(size_t(q - 1)))) return true;
+            if (q + n < rope.len_chars() && is_word(rope.char_at(size_t(q + n)))) return true;
+        }
+        auto next = std::partition_point(taken.begin(), taken.end(), [&](const auto& r) { return r.second <= q; });
+        return next != taken.end() && next->first < q + n;
+    };
+    // Candidates left to right that never overlap one another: a rejected one
+    // is skipped whole. The second pass wraps round to the start and ends
+    // where the first began.
+    auto search = [&](uint64_t from, std::optional<uint64_t> stop_at) -> std::optional<uint64_t> {
+        size_t byte = rope.char_to_byte(size_t(from));
+        while (auto hit = finder.find_from(byte)) {
+            uint64_t q = rope.byte_to_char(*hit);
+            if (stop_at && q >= *stop_at) return std::nullopt;
+            if (!rejected(q)) return q;
+            byte = *hit + needle.size();
+        }
+        return std::nullopt;
+    };
+    std::optional<uint64_t> match = search(current.end(), std::nullopt);
+    if (!match) match = search(0, current.end());
+    if (!match) return false;
+
+    if (mode == NextMatch::Move) set.selections.erase(set.selections.begin() + ptrdiff_t(set.primary));
+    set.selections.push_back({*match, *match + n});
+    store_selections(set.selections, {}, set.selections.size() - 1);
+    return true;
+}
+
+void Document::move_vertically(int64_t rows_to_move, SelectionExtend extend, uint64_t tab_width) {
+    const uint64_t old_head = std::min(primary_head, text.len_chars());
+    const uint64_t len = text.len_chars();
+    auto at = char_to_line_col(text, old_head);
+    uint64_t goal = 0;
+    uint64_t target = 0;
+
+    if (rows.has_wrap_table()) {
+        const size_t tab = size_t(std::max<uint64_t>(rows.wrap_tab_width(), 1));
+        WrapBreaks wrap = wrap_breaks(at.line);
+        if (primary_goal_column) {
+            goal = *primary_goal_column;
+        } else {
+            std::string line = text.slice_string(text.line_to_char(at.line), old_head);
+            goal = core::visual_column_in_row(line, wrap, size_t(at.column), tab);
+        }
+        uint64_t on_row = uint64_t(std::upper_bound(wrap.breaks.begin(), wrap.breaks.end(), size_t(at.column)) -
+                                   wrap.breaks.begin());
+        int64_t row = int64_t(rows.row_of_line(at.line) + on_row) + rows_to_move;
+        if (row < 0)
+            target = 0;
+        else if (uint64_t(row) >= visual_row_count())
+            target = len;
+        else
+            target = offset_at_row_column(uint64_t(row), goal, tab);
+    } else {
+        const size_t tab = size_t(std::max<uint64_t>(tab_width, 1));
+        goal = primary_goal_column ? *primary_goal_column : line_prefix_width(text, at.line, at.column, tab);
+        int64_t step = rows_to_move;
+        bool to_start = false, to_end = false;
+        if (!rows.folds.empty() || !rows.filter_hidden.empty()) {
+            int64_t row = int64_t(rows.row_of_line(at.line)) + rows_to_move;
+            if (row < 0)
+                to_start = true;
+            else if (uint64_t(row) >= visual_row_count())
+                to_end = true;
+            else
+                step = int64_t(rows.line_of_row(uint64_t(row)).line) - int64_t(at.line);
+        }
+        int64_t line = int64_t(at.line) + step;
+        if (to_start || line < 0) {
+            target = 0;
+        } else if (to_end || uint64_t(line) >= text.len_lines()) {
+            target = len;
+        } else {
+            uint64_t index = line_char_at_column(text, uint64_t(line), goal, tab);
+            target = snap_to_grapheme_boundary(text, text.offset_of(uint64_t(line), index));
+        }
+    }
+
+    primary_goal_column = goal;
+    primary_head = target;
+    if (extend == SelectionExtend::Move) primary_anchor = target;
+    move_caret_out_of_fold(old_head);
+}
+
+} // namespace zand::editor

@@ -1,0 +1,120 @@
+#pragma once
+// The streaming line walk over a large document: the text is read once from
+// a line's start in chunks (LargeText::scan_chunks), each chunk is split at
+// LF bytes, a line that crosses a chunk edge is carried over in a buffer of
+// at most the byte limit, and every line's start char is kept by counting
+// chars. Each line's text (cut at the byte limit on a char boundary, a CR
+// before its LF dropped, invalid UTF-8 decoded lossily) goes to a visitor
+// that may stop the walk. Callers differ only in the visitor.
+//
+// A visitor is callable as
+//     ScanStep visitor(uint64_t line, uint64_t line_start_char, std::string_view text);
+
+#include "zand-editor/large_text.h"
+#include "zand-platform/invariant.h"
+#include "zand-platform/utf8.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zand::editor {
+
+enum class ScanStep : uint8_t { Continue, Stop };
+
+// The longest part of a line that the walks of the editor views hand on.
+inline constexpr uint64_t VISIT_LINE_LIMIT = 40008;
+
+// The state of one walk; lives on the caller's stack for one walk.
+template <class Visitor> struct LineScanState {
+    LineScanState(Visitor& v, uint64_t line, uint64_t start, uint64_t limit)
+        : visitor(v), line_index(line), line_start(start), byte_limit(limit) {}
+
+    Visitor& visitor;
+    uint64_t line_index = 0;
+    uint64_t line_start = 0; // char offset of the current line's first char
+    uint64_t byte_limit = VISIT_LINE_LIMIT;
+    uint64_t current_line_chars = 0; // chars of the current line seen so far
+    std::string carry;               // bytes of the current line from earlier chunks, at most byte_limit
+    std::string scratch;             // lossy decoding of lines that are not valid UTF-8
+    std::optional<uint64_t> stopped; // the line the visitor stopped on
+};
+
+// One line (or its carried part) to the visitor: `validated` is the same
+// bytes when they are known to be valid UTF-8.
+template <class Visitor>
+ScanStep large_line_segment_visit(Visitor& visitor, uint64_t line, uint64_t line_start, std::string_view bytes,
+                                  bool validated, bool ends_line, uint64_t limit, std::string& scratch) {
+    std::string_view text;
+    if (validated) {
+        // A part between LFs of a valid chunk begins and ends on char
+        // boundaries, so the cut stays on one too.
+        if (bytes.size() < limit) {
+            if (ends_line && !bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
+            text = bytes;
+        } else {
+            text = limit == 0 ? std::string_view{} : bytes.substr(0, cut_at_char_boundary(bytes, size_t(limit)));
+        }
+    } else {
+        text = large_line_segment_text(bytes, ends_line, limit, scratch);
+    }
+    return visitor(line, line_start, text);
+}
+
+// Splits one chunk into lines for the visitor.
+template <class Visitor> ScanStep large_chunk_line_scan(LineScanState<Visitor>& st, std::string_view chunk) {
+    const bool valid = platform::utf8_is_valid(chunk);
+    auto count_chars = [&](std::string_view part) -> uint64_t {
+        return valid ? platform::utf8_count_char_starts(part) : count_chars_lossy(part);
+    };
+    auto append_carry = [&](std::string_view part) {
+        size_t room = st.carry.size() < st.byte_limit ? size_t(st.byte_limit - st.carry.size()) : 0;
+        st.carry.append(part.substr(0, std::min(room, part.size())));
+    };
+    size_t pos = 0;
+    while (pos <= chunk.size()) {
+        size_t lf = chunk.find('\n', pos);
+        if (lf == std::string_view::npos) break;
+        std::string_view part = chunk.substr(pos, lf - pos);
+        st.current_line_chars += count_chars(part);
+        ScanStep step;
+        if (!st.carry.empty()) {
+            append_carry(part);
+            step = large_line_segment_visit(st.visitor, st.line_index, st.line_start, st.carry, false, true,
+                                            st.byte_limit, st.scratch);
+            st.carry.clear();
+        } else {
+            step = large_line_segment_visit(st.visitor, st.line_index, st.line_start, part, valid, true,
+                                            st.byte_limit, st.scratch);
+        }
+        if (step == ScanStep::Stop) {
+            st.stopped = st.line_index;
+            return ScanStep::Stop;
+        }
+        st.line_start += st.current_line_chars + 1;
+        st.line_index += 1;
+        st.current_line_chars = 0;
+        pos = lf + 1;
+    }
+    std::string_view rest = chunk.substr(std::min(pos, chunk.size()));
+    append_carry(rest);
+    st.current_line_chars += count_chars(rest);
+    return ScanStep::Continue;
+}
+
+// Visits the lines of a large text from `first_line` on. The last line (after
+// the last LF, empty when the text ends with one) is visited too.
+template <class Visitor>
+void visit_large_lines(const LargeText& text, uint64_t first_line, uint64_t byte_limit, Visitor& visitor) {
+    if (first_line >= text.len_lines()) return;
+    LineScanState<Visitor> st(visitor, first_line, text.line_to_char(first_line).char_offset, byte_limit);
+    text.scan_chunks(first_line,
+                     [&](std::string_view chunk) { return large_chunk_line_scan(st, chunk) == ScanStep::Continue; });
+    if (st.stopped) return;
+    large_line_segment_visit(st.visitor, st.line_index, st.line_start, st.carry, false, false, st.byte_limit,
+                             st.scratch);
+}
+
+} // namespace zand::editor

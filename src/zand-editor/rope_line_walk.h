@@ -1,0 +1,79 @@
+#pragma once
+// The line walk over a rope: one chunk iterator from a line's start, lines
+// split at the rope's own breaks (LF, CR LF, a lone CR), each line's text
+// without its break and cut at the byte limit on a char boundary, gathered in
+// one reused buffer. The visitor has the shape of the large walk's
+// (large_line_scan.h) and may stop the walk.
+
+#include "zand-editor/large_line_scan.h"
+#include "zand-platform/rope.h"
+#include "zand-platform/utf8.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zand::editor {
+
+template <class Visitor>
+void visit_rope_lines(const platform::Rope& rope, uint64_t first_line, uint64_t byte_limit, Visitor& visitor) {
+    if (first_line >= rope.len_lines()) return;
+    uint64_t line = first_line;
+    uint64_t line_start = rope.line_to_char(size_t(first_line));
+    uint64_t line_chars = 0;
+    std::string text;
+    bool cut = false;         // bytes of the line were left out at the limit
+    bool after_cr = false;    // the last byte seen was a CR ending a line
+    auto take = [&](std::string_view part) {
+        line_chars += platform::utf8_count_char_starts(part);
+        size_t room = text.size() < byte_limit ? size_t(byte_limit - text.size()) : 0;
+        if (part.size() > room) cut = true;
+        text.append(part.substr(0, std::min(room, part.size())));
+    };
+    // Ends the current line; `break_chars` is the length of its break.
+    auto finish = [&](uint64_t break_chars) {
+        if (cut) text.resize(platform::utf8_complete_len(text));
+        ScanStep step = visitor(line, line_start, std::string_view(text));
+        line_start += line_chars + break_chars;
+        line += 1;
+        line_chars = 0;
+        text.clear();
+        cut = false;
+        return step;
+    };
+    auto chunks = rope.chunks_at_byte(rope.line_to_byte(size_t(first_line)));
+    while (auto chunk = chunks.next()) {
+        std::string_view c = *chunk;
+        size_t pos = 0;
+        if (after_cr) {
+            after_cr = false;
+            if (!c.empty() && c.front() == '\n') {
+                // The LF of a CR LF that the chunks split: the break was
+                // already counted as one char; it has two.
+                ++line_start;
+                pos = 1;
+            }
+        }
+        while (pos < c.size()) {
+            size_t brk = c.find_first_of("\r\n", pos);
+            if (brk == std::string_view::npos) {
+                take(c.substr(pos));
+                break;
+            }
+            take(c.substr(pos, brk - pos));
+            uint64_t break_chars = 1;
+            if (c[brk] == '\r') {
+                if (brk + 1 < c.size()) {
+                    if (c[brk + 1] == '\n') break_chars = 2;
+                } else {
+                    after_cr = true;
+                }
+            }
+            if (finish(break_chars) == ScanStep::Stop) return;
+            pos = brk + size_t(break_chars);
+        }
+    }
+    finish(0);
+}
+
+} // namespace zand::editor

@@ -1,0 +1,41 @@
+#pragma once
+// What a document record keeps for the kinds of tab that show something other
+// than its text: a comparison, a history log, or a placeholder for a file
+// that cannot be shown as text. The views that own these states fill them;
+// the document only holds them and asks for their row counts.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zand::editor {
+
+// A comparison tab's state, as far as the document needs it.
+struct DiffTabState {
+    uint64_t row_count = 0; // rows of the comparison
+    // The comparison layout's entries; the last one corrects the row count.
+    std::vector<std::array<float, 3>> layout;
+
+    // At least 1.
+    uint64_t visual_row_count() const;
+};
+
+// A history tab's state, as far as the document needs it.
+struct GitLogTab {
+    uint64_t row_count = 0; // rows of the log
+
+    uint64_t visual_row_count() const { return row_count > 0 ? row_count : 1; }
+};
+
+enum class UnsupportedKind : uint8_t { Image, Workbook, Binary, TooLarge, Unreadable };
+
+// The placeholder a tab shows instead of text.
+struct UnsupportedFile {
+    UnsupportedKind kind = UnsupportedKind::Binary;
+    uint64_t file_size = 0; // Binary and TooLarge
+    std::string reason;     // Unreadable: the message text
+    bool operator==(const UnsupportedFile&) const = default;
+};
+
+} // namespace zand::editor
