@@ -40,6 +40,8 @@ LexState state_at(LexStateCache& cache, const platform::Rope& rope, uint64_t lin
     if (stop > known) {
         LineLexer lexer{cache, cache.states, stop};
         visit_rope_lines(rope, known, VISIT_LINE_LIMIT, lexer);
+        // Lexed to the end: the list will not grow before the next edit.
+        if (cache.states.size() == rope.len_lines()) cache.states.shrink_to_fit();
     }
     return line < cache.states.size() ? cache.states[size_t(line)] : syntax::LEX_STATE_UNKNOWN;
 }

@@ -112,10 +112,16 @@ void VisualRowMap::refresh_cache() {
     m_row_table.clear();
     m_rows_dirty = false;
     if (!m_wrap_table) return;
+    // One walk over both sorted lists: `k` counts the hidden ranges that end
+    // before the entry's line, which for a visible line are all those that
+    // start before it.
     uint64_t sum = 0;
+    size_t k = 0;
     for (const WrapEntry& e : *m_wrap_table) {
-        if (is_hidden(e.line)) continue;
-        m_row_table.push_back({e.line, unwrapped_row_of_line(e.line), sum, e.extra_rows});
+        while (k < m_hidden.size() && m_hidden[k].last < e.line)
+            ++k;
+        if (k < m_hidden.size() && m_hidden[k].first <= e.line) continue;
+        m_row_table.push_back({e.line, e.line - m_hidden_prefix[k], sum, e.extra_rows});
         sum += e.extra_rows;
     }
 }
