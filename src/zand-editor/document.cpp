@@ -143,6 +143,8 @@ void Document::clamp_to_line_count(uint64_t offset) {
         rows.rebuild_hidden();
     else if (rows.rows_dirty())
         rows.refresh_cache();
+    // A table shown beside the text no longer shows it: it is read again.
+    if (table_preview) table_preview->source = TableLoading{};
 }
 
 bool Document::refresh_wrap_rows(SoftWrap wrap, uint64_t width, uint64_t tab_width) {

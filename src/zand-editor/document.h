@@ -255,9 +255,6 @@ class Document {
     Document() = default;
     // Whether the record of other selections counts.
     bool others_current() const { return selections.is_current(primary(), version); }
-    // The record's goal columns in order when it counts, else none.
-    std::vector<GoalColumn> current_goal_columns() const;
-    uint64_t wrap_aware_offset(uint64_t line, uint64_t char_in_line) const;
 };
 
 } // namespace zand::editor

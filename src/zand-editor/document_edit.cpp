@@ -61,6 +61,15 @@ class RopeByteFinder {
     std::boyer_moore_horspool_searcher<std::string_view::const_iterator> m_searcher;
 };
 
+// A row or line moved by a signed count; none above 0, saturated below.
+std::optional<uint64_t> moved_by(uint64_t from, int64_t by) {
+    if (by < 0) {
+        uint64_t up = uint64_t(-(by + 1)) + 1;
+        return from >= up ? std::optional(from - up) : std::nullopt;
+    }
+    return from > UINT64_MAX - uint64_t(by) ? UINT64_MAX : from + uint64_t(by);
+}
+
 } // namespace
 
 ErrorOr<void> Document::apply_edit(EditStep step) {
@@ -118,7 +127,8 @@ ErrorOr<bool> Document::add_next_match_cursor(NextMatch mode) {
         return true;
     }
 
-    const Selection current = primary();
+    const uint64_t len = text.len_chars();
+    const Selection current{std::min(primary_anchor, len), std::min(primary_head, len)};
     bool whole_word = others_current() && selections.whole_word();
     SelectionSet set = selection_snapshot();
     std::vector<std::pair<uint64_t, uint64_t>> taken;
@@ -133,6 +143,7 @@ ErrorOr<bool> Document::add_next_match_cursor(NextMatch mode) {
     const Rope& rope = *text.rope();
     std::string needle = text.slice_string(current.start(), current.end());
     const uint64_t n = current.end() - current.start();
+    if (n == 0) return false;
     RopeByteFinder finder(rope, needle);
 
     auto rejected = [&](uint64_t q) {
@@ -184,35 +195,32 @@ void Document::move_vertically(int64_t rows_to_move, SelectionExtend extend, uin
         }
         uint64_t on_row = uint64_t(std::upper_bound(wrap.breaks.begin(), wrap.breaks.end(), size_t(at.column)) -
                                    wrap.breaks.begin());
-        int64_t row = int64_t(rows.row_of_line(at.line) + on_row) + rows_to_move;
-        if (row < 0)
+        std::optional<uint64_t> row = moved_by(rows.row_of_line(at.line) + on_row, rows_to_move);
+        if (!row)
             target = 0;
-        else if (uint64_t(row) >= visual_row_count())
+        else if (*row >= visual_row_count())
             target = len;
         else
-            target = offset_at_row_column(uint64_t(row), goal, tab);
+            target = offset_at_row_column(*row, goal, tab);
     } else {
         const size_t tab = size_t(std::max<uint64_t>(tab_width, 1));
         goal = primary_goal_column ? *primary_goal_column : line_prefix_width(text, at.line, at.column, tab);
-        int64_t step = rows_to_move;
-        bool to_start = false, to_end = false;
+        // The target line, through the hidden lines when there are any;
+        // none above the first line, past the last when below it.
+        std::optional<uint64_t> line;
         if (!rows.folds.empty() || !rows.filter_hidden.empty()) {
-            int64_t row = int64_t(rows.row_of_line(at.line)) + rows_to_move;
-            if (row < 0)
-                to_start = true;
-            else if (uint64_t(row) >= visual_row_count())
-                to_end = true;
-            else
-                step = int64_t(rows.line_of_row(uint64_t(row)).line) - int64_t(at.line);
+            std::optional<uint64_t> row = moved_by(rows.row_of_line(at.line), rows_to_move);
+            if (row) line = *row >= visual_row_count() ? text.len_lines() : rows.line_of_row(*row).line;
+        } else {
+            line = moved_by(at.line, rows_to_move);
         }
-        int64_t line = int64_t(at.line) + step;
-        if (to_start || line < 0) {
+        if (!line) {
             target = 0;
-        } else if (to_end || uint64_t(line) >= text.len_lines()) {
+        } else if (*line >= text.len_lines()) {
             target = len;
         } else {
-            uint64_t index = line_char_at_column(text, uint64_t(line), goal, tab);
-            target = snap_to_grapheme_boundary(text, text.offset_of(uint64_t(line), index));
+            uint64_t index = line_char_at_column(text, *line, goal, tab);
+            target = snap_to_grapheme_boundary(text, text.offset_of(*line, index));
         }
     }
 

@@ -106,8 +106,8 @@ class DocumentText {
     // The offset of a column (in chars) of a line: the line clamped to the
     // last, the column to the line's text (before its break).
     uint64_t offset_of(uint64_t line, uint64_t column) const;
-    // UTF-16 code units before an offset (at most the text length), a CR LF
-    // pair counting as one: the positions tools that count UTF-16 units with
+    // UTF-16 code units before an offset (clamped to the text), a CR LF pair
+    // counting as one: the positions tools that count UTF-16 units with
     // normalised line breaks expect.
     uint64_t utf16_offset(uint64_t char_offset) const;
 

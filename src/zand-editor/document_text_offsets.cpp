@@ -1,6 +1,5 @@
 #include "zand-editor/document_text.h"
 
-#include "zand-platform/invariant.h"
 #include "zand-platform/utf8.h"
 
 #include <algorithm>
@@ -13,7 +12,9 @@ uint64_t DocumentText::offset_of(uint64_t line, uint64_t column) const {
 }
 
 uint64_t DocumentText::utf16_offset(uint64_t char_offset) const {
-    ZAND_INVARIANT(char_offset <= len_chars(), "utf16_offset past the end of the text");
+    // An offset past the end counts the whole text (a stale selection handed
+    // to a tool must not end the program).
+    char_offset = std::min(char_offset, len_chars());
     // Every char is one unit but those outside the Basic Multilingual Plane
     // (four UTF-8 bytes), which are two; a CR LF pair is one.
     uint64_t astral = 0, cr_lf = 0;

@@ -177,6 +177,10 @@ TEST(DocumentEdit, MoveVerticallyKeepsTheGoalColumn) {
     EXPECT_EQ(doc.primary_head, doc.text.len_chars()); // past the last row: the end
     doc.move_vertically(-100, SelectionExtend::Move, 4);
     EXPECT_EQ(doc.primary_head, 0u);
+    doc.move_vertically(INT64_MAX, SelectionExtend::Move, 4);
+    EXPECT_EQ(doc.primary_head, doc.text.len_chars());
+    doc.move_vertically(INT64_MIN, SelectionExtend::Move, 4);
+    EXPECT_EQ(doc.primary_head, 0u);
 
     // The tab: column 2 is its left half, so the caret goes before it.
     doc.primary_goal_column.reset();
@@ -210,4 +214,8 @@ TEST(DocumentEdit, MoveVerticallyThroughFoldsAndWrap) {
     EXPECT_EQ(heads, (std::vector<uint64_t>{4, 14, 24, 30}));
     wrapped.move_vertically(-2, SelectionExtend::Move, 4);
     EXPECT_EQ(wrapped.primary_head, 14u);
+    wrapped.move_vertically(INT64_MIN, SelectionExtend::Move, 4);
+    EXPECT_EQ(wrapped.primary_head, 0u);
+    wrapped.move_vertically(INT64_MAX, SelectionExtend::Move, 4);
+    EXPECT_EQ(wrapped.primary_head, wrapped.text.len_chars());
 }

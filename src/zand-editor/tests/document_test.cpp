@@ -194,4 +194,48 @@ TEST(Document, OffsetsOfLinesAndUtf16Units) {
         EXPECT_EQ(doc.text.utf16_offset(u.chars), u.units) << u.chars;
         EXPECT_EQ(large.utf16_offset(u.chars), u.units) << u.chars;
     }
+    // Past the end: the whole text (a stale offset must not end the program).
+    EXPECT_EQ(doc.text.utf16_offset(99), 10u);
+    EXPECT_EQ(large.utf16_offset(99), 10u);
+}
+
+TEST(Document, RowCountsOfComparisonAndHistoryTabs) {
+    Document doc = Document::new_document(1, Rope("a\nb\nc"));
+    EXPECT_EQ(doc.visual_row_count(), 3u);
+    doc.diff_tab = std::make_unique<DiffTabState>();
+    EXPECT_EQ(doc.visual_row_count(), 1u); // never 0
+    doc.diff_tab->row_count = 40;
+    EXPECT_EQ(doc.visual_row_count(), 40u);
+    doc.diff_tab->layout = {{2.5f, 0, 10}}; // ceil(40 - 10 + 2.5)
+    EXPECT_EQ(doc.visual_row_count(), 33u);
+    doc.diff_tab->layout = {{0, 0, 100}};
+    EXPECT_EQ(doc.visual_row_count(), 1u);
+    doc.log_tab = std::make_unique<GitLogTab>(GitLogTab{250});
+    EXPECT_EQ(doc.visual_row_count(), 250u);
+}
+
+TEST(Document, SoftWrapOnlyForSourceText) {
+    TempDir dir;
+    write_file(dir / "f", std::string(300, 'x'));
+    DocumentText large_text(open_large(dir / "f"));
+    Document large = Document::new_document(1, Rope());
+    large.text = std::move(large_text);
+    EXPECT_FALSE(large.refresh_wrap_rows(SoftWrap::On, 80, 4));
+    EXPECT_FALSE(large.rows.has_wrap_table());
+
+    Document svg = doc_at("/a/x.svg", std::string(300, 'x'));
+    EXPECT_TRUE(svg.refresh_wrap_rows(SoftWrap::On, 80, 4));
+    EXPECT_TRUE(svg.refresh_wrap_rows(SoftWrap::On, 80, 4)); // unchanged: no work
+    ASSERT_TRUE(svg.set_preview_mode(PreviewMode::Preview));
+    EXPECT_FALSE(svg.refresh_wrap_rows(SoftWrap::On, 80, 4)); // the table goes
+    EXPECT_FALSE(svg.rows.has_wrap_table());
+}
+
+TEST(Document, EditsMarkTheTablePreviewForRebuilding) {
+    Document csv = doc_at("/a/x.csv", "a,b\n");
+    ASSERT_TRUE(csv.set_preview_mode(PreviewMode::Split));
+    csv.table_preview->source = TableLoaded{};
+    csv.clamp_to_line_count(0);
+    EXPECT_TRUE(std::holds_alternative<TableLoading>(csv.table_preview->source));
+    EXPECT_NE(csv.table_preview->version, csv.version);
 }
