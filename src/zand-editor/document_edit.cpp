@@ -15,6 +15,9 @@ namespace {
 
 using core::WordCharClass;
 
+// Chars read at a time when a word is extended.
+constexpr uint64_t WORD_WINDOW = 256;
+
 bool is_word(char32_t c) {
     return core::word_char_class(c) == WordCharClass::Word;
 }
@@ -94,23 +97,42 @@ ErrorOr<void> Document::apply_edit(EditStep step) {
 std::optional<std::pair<uint64_t, uint64_t>> Document::word_at(uint64_t offset) const {
     offset = std::min(offset, text.len_chars());
     uint64_t line = text.char_to_line(offset);
-    uint64_t line_start = text.line_to_char(line);
-    uint64_t len = text.line_len_chars(line);
-    if (len == 0) return std::nullopt;
-    std::u32string chars = platform::utf8_to_u32(text.slice_string(line_start, line_start + len));
-    uint64_t column = std::min(offset - line_start, uint64_t(chars.size()));
+    const uint64_t line_start = text.line_to_char(line);
+    const uint64_t line_end = line_start + text.line_len_chars(line);
+    if (line_end == line_start) return std::nullopt;
+    // Only the chars around the offset are read, a window at a time, so a
+    // word in a very long line costs its own length.
+    auto chars = [&](uint64_t start, uint64_t end) { return platform::utf8_to_u32(text.slice_string(start, end)); };
+    uint64_t x = std::min(offset, line_end);
     // Start from the char at the caret, or the one before it at the end of
     // the line or right after a word.
-    uint64_t at = column;
-    if (at == chars.size() || (at > 0 && is_word(chars[at - 1]) && !is_word(chars[at]))) --at;
-    WordCharClass cls = core::word_char_class(chars[at]);
-    if (cls != WordCharClass::Word) return std::nullopt;
-    uint64_t from = at, to = at;
-    while (from > 0 && core::word_char_class(chars[from - 1]) == cls)
-        --from;
-    while (to < chars.size() && core::word_char_class(chars[to]) == cls)
-        ++to;
-    return std::pair{line_start + from, line_start + to};
+    uint64_t at = x;
+    if (at == line_end) {
+        --at;
+    } else if (at > line_start) {
+        std::u32string pair = chars(at - 1, at + 1);
+        if (pair.size() == 2 && is_word(pair[0]) && !is_word(pair[1])) --at;
+    }
+    std::u32string first = chars(at, at + 1);
+    if (first.empty() || !is_word(first[0])) return std::nullopt;
+    uint64_t from = at, to = at + 1;
+    while (from > line_start) {
+        std::u32string window = chars(std::max(line_start, from - std::min<uint64_t>(from, WORD_WINDOW)), from);
+        size_t k = 0;
+        while (k < window.size() && is_word(window[window.size() - 1 - k]))
+            ++k;
+        from -= k;
+        if (k < window.size() || window.empty()) break;
+    }
+    while (to < line_end) {
+        std::u32string window = chars(to, std::min(line_end, to + WORD_WINDOW));
+        size_t k = 0;
+        while (k < window.size() && is_word(window[k]))
+            ++k;
+        to += k;
+        if (k < window.size() || window.empty()) break;
+    }
+    return std::pair{from, to};
 }
 
 ErrorOr<bool> Document::add_next_match_cursor(NextMatch mode) {

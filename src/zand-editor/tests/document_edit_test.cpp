@@ -94,6 +94,13 @@ TEST(DocumentEdit, WordAt) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(doc.word_at(c.offset), c.word) << c.offset;
+
+    // A word longer than the windows it is read in, in a long line.
+    std::string line = "x " + std::string(1000, 'w') + " y" + std::string(100000, ' ');
+    Document long_line = Document::new_document(1, Rope(line));
+    for (uint64_t at : {2, 500, 1002})
+        EXPECT_EQ(long_line.word_at(at), (std::pair<uint64_t, uint64_t>{2, 1002})) << at;
+    EXPECT_EQ(long_line.word_at(1004), (std::pair<uint64_t, uint64_t>{1003, 1004}));
 }
 
 TEST(DocumentEdit, AddNextMatch) {
