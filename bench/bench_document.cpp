@@ -10,6 +10,7 @@
 // plain C++), ZAND_LARGE_TEXT_FILE the large file (the 1 GiB file of
 // bench/compare-large-text; else a 48 MiB file made in a temporary folder).
 
+#include "bench_temp_dir.h"
 #include "zand-editor/document.h"
 #include "zand-editor/lex_state_window.h"
 #include "zand-editor/line_index.h"
@@ -214,15 +215,13 @@ BENCHMARK(BM_LargeWindowAtEnd)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CacheBytesPerLine)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    std::filesystem::path temp_dir;
+    zand::bench::BenchTempDir temp_dir;
     if (const char* path = std::getenv("ZAND_LARGE_TEXT_FILE"); path && *path) {
         g_large_path = path;
     } else {
         // A 48 MiB file of C++-like lines, made here.
-        std::string pattern = (std::filesystem::temp_directory_path() / "zand-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) return 1;
-        temp_dir = pattern;
-        g_large_path = (temp_dir / "large.cpp").string();
+        if (temp_dir.path().empty()) return 1;
+        g_large_path = (temp_dir.path() / "large.cpp").string();
         std::ofstream out(g_large_path, std::ios::binary);
         std::string text = sample_text();
         for (size_t written = 0; written < (48u << 20); written += text.size())
@@ -231,6 +230,5 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (!temp_dir.empty()) std::filesystem::remove_all(temp_dir);
     return 0;
 }

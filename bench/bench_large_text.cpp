@@ -8,6 +8,7 @@
 // folder. `--generate PATH MiB` and `--generate-no-lf PATH MiB` write such
 // files and exit.
 
+#include "bench_temp_dir.h"
 #include "zand-core/edit_history.h"
 #include "zand-editor/document_text.h"
 #include "zand-editor/large_text.h"
@@ -345,14 +346,10 @@ int main(int argc, char** argv) {
         return generate(argv[2], size_t(std::strtoul(argv[3], nullptr, 10)), LineFeeds::Yes) ? 0 : 1;
     if (argc == 4 && std::strcmp(argv[1], "--generate-no-lf") == 0)
         return generate(argv[2], size_t(std::strtoul(argv[3], nullptr, 10)), LineFeeds::No) ? 0 : 1;
-    std::filesystem::path temp_dir;
+    zand::bench::BenchTempDir temp_dir;
     auto temp_file = [&](const char* name, size_t mib, LineFeeds line_feeds) -> std::string {
-        if (temp_dir.empty()) {
-            std::string pattern = (std::filesystem::temp_directory_path() / "zand-bench-XXXXXX").string();
-            if (!::mkdtemp(pattern.data())) return {};
-            temp_dir = pattern;
-        }
-        std::string path = (temp_dir / name).string();
+        if (temp_dir.path().empty()) return {};
+        std::string path = (temp_dir.path() / name).string();
         return generate(path, mib, line_feeds) ? path : std::string();
     };
     const char* lines = std::getenv("ZAND_LARGE_TEXT_FILE");
@@ -365,6 +362,5 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     print_goals(reporter);
     benchmark::Shutdown();
-    if (!temp_dir.empty()) std::filesystem::remove_all(temp_dir);
     return 0;
 }
