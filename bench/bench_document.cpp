@@ -10,6 +10,7 @@
 // plain C++), ZAND_LARGE_TEXT_FILE the large file (the 1 GiB file of
 // bench/compare-large-text; else a 48 MiB file made in a temporary folder).
 
+#include "bench_report.h"
 #include "bench_temp_dir.h"
 #include "zand-editor/document.h"
 #include "zand-editor/lex_state_window.h"
@@ -18,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -228,7 +230,33 @@ int main(int argc, char** argv) {
             out << text;
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    zand::bench::RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto us = [&](const char* name) { return reporter.ns(name) / 1e3; };
+    if (double lines = reporter.counter("BM_KeystrokeCharWithWrap", "lines"); lines > 0) {
+        std::printf("keystroke through Document::apply_edit on %.0f lines, %.1f MB, wrap on at %llu columns "
+                    "(%.0f lines wrapped), goal under 1000 us each:\n",
+                    lines, reporter.counter("BM_KeystrokeCharWithWrap", "bytes") / 1e6,
+                    static_cast<unsigned long long>(WRAP_WIDTH),
+                    reporter.counter("BM_KeystrokeCharWithWrap", "wrapped_lines"));
+        std::printf("  a char %.1f us, a line break %.1f us, a line break among 2,000 folds %.1f us\n",
+                    us("BM_KeystrokeCharWithWrap"), us("BM_KeystrokeLineBreakWithWrap"),
+                    us("BM_KeystrokeLineBreakWithWrapAndFolds"));
+    }
+    if (double ns = reporter.ns("BM_LexStatesToLastLine"); ns > 0)
+        std::printf("lexer states of %.0f lines (%.1f MB) to the last line, from a fresh cache: %.1f ms (%.0f MB/s)\n",
+                    reporter.counter("BM_LexStatesToLastLine", "lines"), double(lex_input().len_bytes()) / 1e6,
+                    ns / 1e6, double(lex_input().len_bytes()) / 1e6 / (ns / 1e9));
+    if (double ns = reporter.ns("BM_LargeWindowAtEnd"); ns > 0)
+        std::printf("lexer window at the last line of a large document of %.0f lines: 256 lines read and lexed "
+                    "in %.1f us\n",
+                    reporter.counter("BM_LargeWindowAtEnd", "lines"), ns / 1e3);
+    const char* cache = "BM_CacheBytesPerLine/iterations:1";
+    if (double per_line = reporter.counter(cache, "cache_bytes_per_line"); per_line > 0)
+        std::printf("caches beside the text, every lexer state known and wrap on: %.1f bytes per line (goal: a "
+                    "few bytes per line); lexer states %.1f of them, wrap and row tables %.0f per wrapped line\n",
+                    per_line, reporter.counter(cache, "state_bytes_per_line"),
+                    reporter.counter(cache, "bytes_per_wrapped_line"));
     benchmark::Shutdown();
     return 0;
 }

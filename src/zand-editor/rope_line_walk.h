@@ -9,6 +9,7 @@
 #include "zand-platform/rope.h"
 #include "zand-platform/utf8.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -54,8 +55,12 @@ void visit_rope_lines(const platform::Rope& rope, uint64_t first_line, uint64_t 
                 pos = 1;
             }
         }
+        // The next CR is looked up once per chunk and again only once passed,
+        // so a chunk without one costs one search for it.
+        size_t next_cr = c.find('\r', pos);
         while (pos < c.size()) {
-            size_t brk = c.find_first_of("\r\n", pos);
+            if (next_cr != std::string_view::npos && next_cr < pos) next_cr = c.find('\r', pos);
+            size_t brk = std::min(c.find('\n', pos), next_cr);
             if (brk == std::string_view::npos) {
                 take(c.substr(pos));
                 break;
