@@ -20,8 +20,8 @@ Document Document::new_document(uint64_t id, Rope text) {
 
 Document Document::new_pending(uint64_t id, std::filesystem::path path) {
     Document doc = new_document(id, Rope());
-    if (auto name = platform::path_file_name(path.native()); name && platform::utf8_is_valid(*name))
-        doc.detect_language(*name);
+    if (auto name = platform::path_file_name(path.native()); !name.empty() && platform::utf8_is_valid(name))
+        doc.detect_language(name);
     doc.path = std::move(path);
     doc.read_only = true;
     doc.pending = true;
@@ -31,7 +31,8 @@ Document Document::new_pending(uint64_t id, std::filesystem::path path) {
 std::string Document::display_name() const {
     if (name) return *name;
     if (path) {
-        if (auto file_name = platform::path_file_name(path->native())) return platform::utf8_lossy(*file_name);
+        if (auto file_name = platform::path_file_name(path->native()); !file_name.empty())
+            return platform::utf8_lossy(file_name);
     }
     return "untitled";
 }

@@ -29,7 +29,7 @@ std::optional<std::string> relative_to(std::string_view path, std::string_view b
 } // namespace
 
 std::string path_file_name_lossy(const std::filesystem::path& path) {
-    if (auto name = platform::path_file_name(path.native())) return platform::utf8_lossy(*name);
+    if (auto name = platform::path_file_name(path.native()); !name.empty()) return platform::utf8_lossy(name);
     return platform::utf8_lossy(path.native());
 }
 

@@ -11,22 +11,8 @@
 namespace zand::editor {
 namespace {
 
-// The file name after trailing "." components are dropped ("a/b.svg/."
-// names b.svg); path_file_name drops the trailing separators.
-std::string_view file_name_of(std::string_view path) {
-    while (true) {
-        while (path.size() > 1 && path.back() == '/')
-            path.remove_suffix(1);
-        if (path == ".") return {};
-        if (!path.ends_with("/.")) break;
-        path.remove_suffix(2);
-        if (path.empty()) return {};
-    }
-    return platform::path_file_name(path);
-}
-
 std::optional<std::string_view> extension_of(const std::filesystem::path& path) {
-    std::string_view name = file_name_of(path.native());
+    std::string_view name = platform::path_file_name(path.native());
     size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0) return std::nullopt;
     std::string_view ext = name.substr(dot + 1);

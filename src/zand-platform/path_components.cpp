@@ -45,6 +45,10 @@ std::string_view path_parent(std::string_view path) {
 
 std::string_view path_file_name(std::string_view path) {
     std::string_view trimmed = trim_trailing_slashes(path);
+    while (trimmed.size() > 2 && trimmed.ends_with("/.")) {
+        trimmed.remove_suffix(2);
+        trimmed = trim_trailing_slashes(trimmed);
+    }
     size_t slash = trimmed.rfind('/');
     std::string_view name = slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1);
     if (name == "." || name == ".." || name == "/") return {};

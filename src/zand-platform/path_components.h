@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <compare>
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,16 +39,6 @@ inline std::vector<std::string_view> path_components(std::string_view p) {
     std::vector<std::string_view> out;
     for_each_path_component(p, [&](std::string_view c) { out.push_back(c); });
     return out;
-}
-
-// The last component when it is a plain name: trailing slashes and "."
-// components are skipped, so "a/b/" and "a/b/." both name b; a path that
-// ends in ".." or is the root (or empty, or ".") has none.
-inline std::optional<std::string_view> path_file_name(std::string_view p) {
-    std::optional<std::string_view> last;
-    for_each_path_component(p, [&](std::string_view c) { last = c; });
-    if (!last || *last == "/" || *last == "." || *last == "..") return std::nullopt;
-    return last;
 }
 
 } // namespace zand::platform
@@ -90,8 +79,9 @@ std::string path_join(std::string_view folder, std::string_view name);
 // "/a" gives "/", "a" gives ""; "/" has none and stays "/").
 std::string_view path_parent(std::string_view path);
 
-// The last component as written ("/a/b/" gives "b"), or "" when that is
-// ".", ".." or the root, or the path is empty.
+// The last component as written, trailing slashes and "." components
+// skipped ("/a/b/" and "/a/b/." give "b"), or "" when that is ".." or the
+// root, or the path is empty or ".".
 std::string_view path_file_name(std::string_view path);
 
 } // namespace zand::platform

@@ -47,6 +47,11 @@ TEST(PathComponents, EqualityOrderJoinAndParts) {
         EXPECT_EQ(path_parent(c.path), c.parent) << c.path;
         EXPECT_EQ(path_file_name(c.path), c.name) << c.path;
     }
+    for (std::string_view dot : {"a/b/.", "a/b/./", "a/b/.//./"})
+        EXPECT_EQ(path_file_name(dot), "b") << dot;
+    for (std::string_view none : {".", "./.", "a/b/.."}) {
+        EXPECT_EQ(path_file_name(none), "") << none;
+    }
     EXPECT_EQ(path_join("/a", "b"), "/a/b");
     EXPECT_EQ(path_join("/", "b"), "/b");
     EXPECT_EQ(path_join("", "b"), "b");
