@@ -119,7 +119,7 @@ bool Document::toggle_bookmark() {
 void Document::detect_language(std::string_view file_name) {
     std::string first_line;
     if (const Rope* rope = text.rope()) {
-        auto line = core::RopeSlice::line(*rope, 0, true);
+        auto line = core::RopeSlice::line(*rope, 0, platform::LineBreak::Kept);
         first_line = line.sub(0, DETECT_LINE_CHARS).to_string();
     } else {
         first_line = text.line_text(0);

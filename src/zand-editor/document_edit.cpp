@@ -213,9 +213,9 @@ void Document::move_vertically(int64_t rows_to_move, SelectionExtend extend, uin
             goal = *primary_goal_column;
         } else {
             std::string line = text.slice_string(text.line_to_char(at.line), old_head);
-            goal = core::visual_column_in_row(line, wrap, size_t(at.column), tab);
+            goal = core::visual_column_in_row(line, wrap, size_t(at.char_in_line), tab);
         }
-        uint64_t on_row = uint64_t(std::upper_bound(wrap.breaks.begin(), wrap.breaks.end(), size_t(at.column)) -
+        uint64_t on_row = uint64_t(std::upper_bound(wrap.breaks.begin(), wrap.breaks.end(), size_t(at.char_in_line)) -
                                    wrap.breaks.begin());
         std::optional<uint64_t> row = moved_by(rows.row_of_line(at.line) + on_row, rows_to_move);
         if (!row)
@@ -226,7 +226,7 @@ void Document::move_vertically(int64_t rows_to_move, SelectionExtend extend, uin
             target = offset_at_row_column(*row, goal, tab);
     } else {
         const size_t tab = size_t(std::max<uint64_t>(tab_width, 1));
-        goal = primary_goal_column ? *primary_goal_column : line_prefix_width(text, at.line, at.column, tab);
+        goal = primary_goal_column ? *primary_goal_column : line_prefix_width(text, at.line, at.char_in_line, tab);
         // The target line, through the hidden lines when there are any;
         // none above the first line, past the last when below it.
         std::optional<uint64_t> line;

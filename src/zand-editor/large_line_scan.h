@@ -109,7 +109,9 @@ template <class Visitor> ScanStep large_chunk_line_scan(LineScanState<Visitor>& 
 template <class Visitor>
 void visit_large_lines(const LargeText& text, uint64_t first_line, uint64_t byte_limit, Visitor& visitor) {
     if (first_line >= text.len_lines()) return;
-    LineScanState<Visitor> st(visitor, first_line, text.line_to_char(first_line).char_offset, byte_limit);
+    auto start = text.line_to_char(first_line);
+    if (!start) return; // a failed read: views show what they have
+    LineScanState<Visitor> st(visitor, first_line, start->char_offset, byte_limit);
     text.scan_chunks(first_line,
                      [&](std::string_view chunk) { return large_chunk_line_scan(st, chunk) == ScanStep::Continue; });
     if (st.stopped) return;

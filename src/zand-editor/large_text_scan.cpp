@@ -1,3 +1,4 @@
+#include "zand-editor/large_piece_tree.h"
 #include "zand-editor/large_text.h"
 
 #include <algorithm>
@@ -7,16 +8,18 @@ namespace zand::editor {
 
 void LargeText::scan_chunks(uint64_t line, platform::FunctionRef<bool(std::string_view)> chunk) const {
     if (line > len_line_breaks()) return;
-    LargeLinePosition pos = line_to_char(line);
+    auto start = line_to_char(line);
+    if (!start) return;
+    const LargeLinePosition pos = *start;
     size_t block = SCAN_FIRST_BLOCK;
     std::unique_ptr<char[]> buffer;
     size_t buffer_size = 0;
-    for (size_t p = pos.piece; p < pieces.size(); ++p) {
-        const LargePiece& piece = pieces[p];
-        uint64_t at = p == pos.piece ? pos.byte : 0;
+    size_t index = pos.piece;
+    m_pieces->for_each_from(pos.piece, [&](const LargePiece& piece) {
+        uint64_t at = index++ == pos.piece ? pos.byte : 0;
         if (piece.kind == PieceKind::Add) {
-            if (at < piece.len && !chunk(add_slice(piece.start + at, piece.len - at))) return;
-            continue;
+            if (at >= piece.len) return true;
+            return chunk(std::string_view(m_store->add).substr(size_t(piece.start + at), size_t(piece.len - at)));
         }
         while (at < piece.len) {
             size_t want = size_t(std::min<uint64_t>(block, piece.len - at));
@@ -24,13 +27,16 @@ void LargeText::scan_chunks(uint64_t line, platform::FunctionRef<bool(std::strin
                 buffer = std::make_unique_for_overwrite<char[]>(block);
                 buffer_size = block;
             }
-            std::string_view got = file.read_at(piece.start + at, buffer.get(), want);
-            if (got.empty()) break;
-            at += got.size();
+            auto got = m_store->file.read_at(piece.start + at, buffer.get(), want);
+            // A failed or short read ends the walk: what follows would be
+            // counted as the wrong lines.
+            if (!got || got->empty()) return false;
+            at += got->size();
             block = std::min(block * 2, SCAN_MAX_BLOCK);
-            if (!chunk(got)) return;
+            if (!chunk(*got)) return false;
         }
-    }
+        return true;
+    });
 }
 
 } // namespace zand::editor

@@ -7,10 +7,6 @@
 namespace zand::editor {
 namespace {
 
-uint64_t removed_chars(const TextChange& change) {
-    return platform::utf8_char_count(change.removed);
-}
-
 bool has_line_break(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
 }
@@ -37,7 +33,7 @@ ErrorOr<void> DocumentText::apply_change(TextEditTarget& target, uint64_t at, ui
     // A removal from one line start to another takes whole lines.
     bool whole_lines = removed > 0 && at == text.line_to_char(first) && end == text.line_to_char(last);
 
-    text.apply_change(at, removed, inserted);
+    TRY(text.apply_change(at, removed, inserted));
 
     uint64_t breaks_after = text.len_lines() - 1;
     int64_t line_delta = int64_t(breaks_after) - int64_t(breaks_before);
@@ -67,14 +63,10 @@ ErrorOr<void> DocumentText::apply_changes(TextEditTarget& target, std::span<cons
                       !target.bookmarks.empty();
     if (changes.size() == 1 || line_state) {
         for (const TextChange& c : changes)
-            TRY(apply_change(target, c.offset, removed_chars(c), c.inserted));
+            TRY(apply_change(target, c.offset, c.removed.len_chars(), c.inserted));
         return {};
     }
-    std::vector<TextEditSpec> specs;
-    specs.reserve(changes.size());
-    for (const TextChange& c : changes)
-        specs.push_back({c.offset, removed_chars(c), c.inserted});
-    target.text.apply_change_list(specs);
+    TRY(target.text.apply_changes(changes));
     return {};
 }
 
