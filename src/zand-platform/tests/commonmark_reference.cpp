@@ -450,10 +450,10 @@ std::vector<DumpBlock> split_top_level(const std::string& dump) {
     return out;
 }
 
-std::vector<SpecExample> read_spec_examples(const std::string& spec_text) {
-    std::vector<SpecExample> out;
+std::vector<ReferenceExample> read_reference_examples(const std::string& reference_text) {
+    std::vector<ReferenceExample> out;
     const std::string fence(32, '`');
-    std::istringstream in(spec_text);
+    std::istringstream in(reference_text);
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {
@@ -473,12 +473,12 @@ std::vector<SpecExample> read_spec_examples(const std::string& spec_text) {
                 with_tabs.push_back(md[i]);
             }
         }
-        out.push_back(SpecExample{++number, with_tabs});
+        out.push_back(ReferenceExample{++number, with_tabs});
     }
     return out;
 }
 
-std::optional<std::string> read_spec_text() {
+std::optional<std::string> read_reference_text() {
     const char* path = "/usr/share/doc/cmark-gfm/spec.txt.gz";
     if (access(path, R_OK) != 0) return std::nullopt;
     std::string text = platform::test::run_command_output(std::string("gzip -dc ") + path);

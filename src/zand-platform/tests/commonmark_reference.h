@@ -30,13 +30,13 @@ struct DumpBlock {
 };
 std::vector<DumpBlock> split_top_level(const std::string& dump);
 
-// The spec's examples: Markdown (tabs restored from "→") and their numbers.
-struct SpecExample {
+// The reference examples: Markdown (tabs restored from "→") and their numbers.
+struct ReferenceExample {
     int number;
     std::string markdown;
 };
-std::vector<SpecExample> read_spec_examples(const std::string& spec_text);
-// The whole spec text, from the package's gzip file; nothing when missing.
-std::optional<std::string> read_spec_text();
+std::vector<ReferenceExample> read_reference_examples(const std::string& reference_text);
+// The whole reference text, from the package's gzip file; nothing when missing.
+std::optional<std::string> read_reference_text();
 
 } // namespace zand::platform::commonmark::reference

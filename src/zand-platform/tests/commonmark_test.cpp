@@ -160,7 +160,7 @@ std::map<std::string, std::string> read_allowlist() {
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
-        // "example 12: reason" or "spec.txt 3:1: reason"
+        // "example 12: reason" or "reference 3:1: reason"
         size_t colon = line.find(": ");
         out[line.substr(0, colon)] = line.substr(colon + 2);
     }
@@ -174,13 +174,13 @@ std::map<std::string, std::string> read_allowlist() {
 TEST(CommonMark, AgreesWithCmarkGfmOnTheSpec) {
     if (!reference::cmark_available())
         GTEST_SKIP() << "cmark-gfm is not installed (scripts/install-deps installs it)";
-    auto spec = reference::read_spec_text();
-    if (!spec) GTEST_SKIP() << "/usr/share/doc/cmark-gfm/spec.txt.gz is missing";
+    auto text = reference::read_reference_text();
+    if (!text) GTEST_SKIP() << "/usr/share/doc/cmark-gfm/spec.txt.gz is missing";
     auto allow = read_allowlist();
     ASSERT_FALSE(allow.empty());
     std::set<std::string> differing;
 
-    auto examples = reference::read_spec_examples(*spec);
+    auto examples = reference::read_reference_examples(*text);
     ASSERT_EQ(examples.size(), 673u);
     for (const auto& ex : examples) {
         std::string ours = reference::dump_ours(ex.markdown);
@@ -201,8 +201,8 @@ TEST(CommonMark, AgreesWithCmarkGfmOnTheSpec) {
             m[b.key] += b.text;
         return m;
     };
-    auto ours = by_key(reference::dump_ours(*spec));
-    auto theirs = by_key(*reference::dump_cmark(*spec));
+    auto ours = by_key(reference::dump_ours(*text));
+    auto theirs = by_key(*reference::dump_cmark(*text));
     std::set<std::string> keys;
     for (auto& [k, v] : ours)
         keys.insert(k);
@@ -210,7 +210,7 @@ TEST(CommonMark, AgreesWithCmarkGfmOnTheSpec) {
         keys.insert(k);
     for (const auto& k : keys) {
         if (ours[k] == theirs[k]) continue;
-        std::string unit = "spec.txt " + k;
+        std::string unit = "reference " + k;
         differing.insert(unit);
         EXPECT_TRUE(allow.contains(unit)) << unit << "\n--- ours\n"
                                           << ours[k] << "--- cmark-gfm\n"
