@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <mutex>
 #include <pthread.h>
 #include <set>
@@ -261,20 +262,30 @@ TEST(BackgroundPoolThread, ResultOnAChannelWakesAPollingLoop) {
     auto wake = MUST(EventFdWake::create());
     auto [sender, receiver] = make_channel<int>();
     MainWake waker = wake.waker();
+    // A job sends before it wakes, so the loop can take every value before the
+    // last wake-up lands; the jobs count down only after waking.
+    auto woken = std::make_shared<std::latch>(3);
     for (int i = 0; i < 3; ++i)
-        submit_background_job([s = sender, waker, i] {
+        submit_background_job([s = sender, waker, woken, i] {
             s.send(i);
             waker();
+            woken->count_down();
         });
     sender.reset();
     int received = 0;
+    uint64_t wakes = 0;
     while (received < 3) {
         pollfd fd{wake.fd(), POLLIN, 0};
         auto ready = poll_until({&fd, 1}, MonotonicClock::now() + 60s);
         ASSERT_TRUE(ready && *ready == 1);
-        EXPECT_GT(wake.drain(), 0u);
+        uint64_t drained = wake.drain();
+        EXPECT_GT(drained, 0u);
+        wakes += drained;
         while (auto got = receiver.try_recv())
             ++received;
     }
+    woken->wait();
+    wakes += wake.drain();
+    EXPECT_EQ(wakes, 3u);
     EXPECT_EQ(wake.drain(), 0u);
 }
