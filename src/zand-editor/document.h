@@ -19,8 +19,11 @@
 #include "zand-core/edit_history.h"
 #include "zand-core/selection.h"
 #include "zand-editor/document_text.h"
+#include "zand-editor/edit_action_kind.h"
+#include "zand-editor/enclosing_scopes.h"
 #include "zand-editor/original_file.h"
 #include "zand-editor/selection_set.h"
+#include "zand-editor/sticky_scroll.h"
 #include "zand-editor/tab_states.h"
 #include "zand-editor/text_encoding.h"
 #include "zand-editor/visual_row_map.h"
@@ -114,6 +117,11 @@ enum class NextMatch : uint8_t { Add, Move }; // add a selection, or move the pr
 
 // The first line keeps at most this many chars for language detection.
 inline constexpr size_t DETECT_LINE_CHARS = 256;
+// Bytes of UTF-8 that a copy of a range may give out.
+inline constexpr uint64_t COPY_RANGE_LIMIT = 67108864;
+// Bytes of selected text, over all selections, that an edit may change.
+inline constexpr uint64_t EDIT_SELECTION_LIMIT = 16777216;
+
 // Offsets on a row are measured over at most this many chars of its line.
 inline constexpr uint64_t ROW_MEASURE_CHARS = 10000;
 
@@ -153,6 +161,12 @@ class Document {
     std::optional<BoxSelectionState> box_selection;
 
     VisualRowMap rows;
+    ScopesCache scopes_cache; // enclosing_scopes' last list
+    // Sticky scroll's scope states by line, at most STICKY_CACHE_ENTRIES, for
+    // (paint_cache_version, paint_cache_key) = (version, tab width).
+    std::vector<ScopeState> paint_cache;
+    uint64_t paint_cache_version = 0;
+    uint64_t paint_cache_key = 0;
     std::vector<uint64_t> bookmarks; // line indexes, ascending, no duplicates
     std::deque<EditLogEntry> change_log; // at most CHANGE_LOG_CAPACITY, oldest first
 
@@ -235,6 +249,50 @@ class Document {
     void move_caret_out_of_fold(uint64_t previous_head);
     // Recomputes or drops the wrap table; true when one is in force after.
     bool refresh_wrap_rows(SoftWrap wrap, uint64_t width, uint64_t tab_width);
+
+    // ---- positions through folds and wrap (document_positions.cpp)
+    // The visual row of an offset: its line's row plus its wrap segment (a
+    // caret at a break column is on the next row).
+    uint64_t visual_position_of_char(uint64_t offset) const;
+    // The line of a visual row, at most the last line.
+    uint64_t line_of_visual_row(uint64_t row) const;
+    // An offset on a hidden line moves to the end of the visible line above
+    // the hidden range; a range from line 0 leaves it.
+    static uint64_t move_out_of_fold(const VisualRowMap& rows, const DocumentText& text, uint64_t offset);
+    // Removes the folds that hide the offset's line; the line.
+    uint64_t unfold_line_of_char(uint64_t offset);
+    // "Show only matching lines": hides every line below min(line count,
+    // limit) that is not in `lines` (sorted; none: hide nothing), keeping the
+    // last line visible when nothing matched; the primary selection leaves
+    // the hidden lines. No lines and limit 0 clear the filter.
+    void show_only_lines(std::optional<std::span<const uint64_t>> lines, uint64_t count, uint64_t limit);
+    // Whether the line shows a fold marker (a scope header), for documents
+    // that show their source text.
+    bool line_opens_scope(uint64_t line, uint64_t tab_width);
+    // Whether the line starts inside a lexer state other than the plain one
+    // (a rope line not lexed yet: false).
+    bool lex_state_for_scopes(uint64_t line);
+
+    // ---- scopes (enclosing_scopes.cpp)
+    // Every scope of the text, cached per version and tab width.
+    ScopeList enclosing_scopes(uint64_t tab_width);
+
+    // ---- limits and text access (document_access.cpp)
+    // The text of chars [start, end), or none above COPY_RANGE_LIMIT bytes.
+    std::optional<std::string> copy_range_capped(uint64_t start, uint64_t end) const;
+    // Why an edit request of this kind can't be carried out, or none.
+    std::optional<std::string> edit_refusal(EditActionKind kind) const;
+    // Why the document can't be edited at all, or none.
+    std::optional<std::string> readonly_reason() const;
+    // The lexer state at a line's start (a rope lexes at most
+    // PAINT_LEX_LOOKAHEAD new lines; LEX_STATE_UNKNOWN past them).
+    syntax::LexState lex_state_at(uint64_t line);
+    // Appends streamed text at the end of a rope document, without an undo
+    // step; a large document is left as it is.
+    void append_text(std::string_view appended);
+    // After text was appended: re-wraps the lines from the old last line on
+    // and brings the hidden lines or the row table up to date.
+    void extend_rows(uint64_t old_line_breaks);
 
     // ---- editing (document_edit.cpp)
     // Applies a finished step: the text changes, the selections take the

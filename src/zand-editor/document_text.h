@@ -18,6 +18,7 @@
 
 #include "zand-core/text_change.h"
 #include "zand-editor/large_text.h"
+#include "zand-editor/rope_line_walk.h"
 #include "zand-platform/rope.h"
 
 #include <cstdint>
@@ -26,6 +27,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -106,6 +108,23 @@ class DocumentText {
     // The offset of a column (in chars) of a line: the line clamped to the
     // last, the column to the line's text (before its break).
     uint64_t offset_of(uint64_t line, uint64_t column) const;
+    // Lines from `first_line` on, each line's text (without its break, cut at
+    // `byte_limit` on a char boundary) to `visitor` until it stops or the
+    // lines run out; nothing when `first_line` is past the last line. A rope
+    // splits at its own breaks, a large text at LF (large_line_scan.h).
+    template <class Visitor> void visit_lines(uint64_t first_line, uint64_t byte_limit, Visitor& visitor) const {
+        if (const LargeText* t = large())
+            visit_large_lines(*t, first_line, byte_limit, visitor);
+        else
+            visit_rope_lines(*rope(), first_line, byte_limit, visitor);
+    }
+    // The lines a char range covers, half-open [first, end): the ends in
+    // either order, clamped to the text; an empty range gives its one line.
+    std::pair<uint64_t, uint64_t> line_span(uint64_t a, uint64_t b) const;
+    // A bracket next to `offset` (the one before it first) and its match, as
+    // an ordered char range; each char looked at costs one of `budget`.
+    std::optional<std::pair<uint64_t, uint64_t>> matching_bracket(uint64_t offset, uint64_t budget) const;
+
     // UTF-16 code units before an offset (clamped to the text), a CR LF pair
     // counting as one: the positions tools that count UTF-16 units with
     // normalised line breaks expect.

@@ -1,0 +1,287 @@
+#include "zand-editor/enclosing_scopes.h"
+
+#include "zand-core/display_width.h"
+#include "zand-editor/document.h"
+#include "zand-editor/lex_state_window.h"
+#include "zand-platform/unicode.h"
+#include "zand-platform/utf8.h"
+#include "zand-syntax/language.h"
+#include "zand-syntax/lexer.h"
+
+#include <algorithm>
+
+namespace zand::editor {
+namespace {
+
+bool is_markdown(const syntax::Language& language) {
+    return language.id == "markdown";
+}
+
+bool only_blanks(std::string_view line) {
+    return !core::first_non_blank_char(line).has_value();
+}
+
+// Lines that the indentation rules take as code: not blank, not a comment,
+// not inside a multi-line construct.
+struct LineShape {
+    bool blank = true; // spaces and tabs only
+    bool comment = false;
+    uint64_t indent = 0;
+};
+
+LineShape shape_of(const syntax::Language& language, std::string_view line, uint64_t tab_width) {
+    if (only_blanks(line)) return {};
+    return {false, starts_with_comment(language, first_chars_after_indent(line)), line_indent_width(line, tab_width)};
+}
+
+// Code-fence lines among [first, end), counted along one walk.
+uint64_t fence_lines_between(const DocumentText& text, uint64_t first, uint64_t end) {
+    uint64_t count = 0;
+    if (first >= end) return 0;
+    auto visit = [&](uint64_t line, uint64_t, std::string_view t) {
+        if (line >= end) return ScanStep::Stop;
+        if (is_code_fence_line(t)) ++count;
+        return ScanStep::Continue;
+    };
+    text.visit_lines(first, VISIT_LINE_LIMIT, visit);
+    return count;
+}
+
+// The Markdown answer once the heading is known to be outside a fence: the
+// first non-blank line after it exists and is no heading of level n or less.
+bool heading_section_not_empty(const DocumentText& text, uint64_t line, uint8_t level) {
+    bool answer = false;
+    auto visit = [&](uint64_t, uint64_t, std::string_view t) {
+        if (is_blank_line(t)) return ScanStep::Continue;
+        auto next = markdown_heading_level(t);
+        answer = !next || *next > level;
+        return ScanStep::Stop;
+    };
+    text.visit_lines(line + 1, VISIT_LINE_LIMIT, visit);
+    return answer;
+}
+
+std::vector<ScopeRange> markdown_scopes(const DocumentText& text) {
+    std::vector<ScopeRange> out;
+    struct Open {
+        uint8_t level;
+        uint64_t line;
+    };
+    std::vector<Open> stack;
+    bool in_fence = false;
+    uint64_t last_solid = 0; // the last non-blank line so far
+    auto pop_until = [&](uint8_t level) {
+        while (!stack.empty() && stack.back().level >= level) {
+            if (stack.back().line < last_solid) out.push_back({stack.back().line, last_solid, stack.size()});
+            stack.pop_back();
+        }
+    };
+    auto visit = [&](uint64_t k, uint64_t, std::string_view t) {
+        if (is_code_fence_line(t)) {
+            in_fence = !in_fence;
+        } else if (!in_fence) {
+            if (auto n = markdown_heading_level(t)) {
+                pop_until(*n);
+                stack.push_back({*n, k});
+            }
+        }
+        if (!is_blank_line(t)) last_solid = k;
+        return ScanStep::Continue;
+    };
+    text.visit_lines(0, VISIT_LINE_LIMIT, visit);
+    pop_until(0);
+    std::sort(out.begin(), out.end(), [](const ScopeRange& a, const ScopeRange& b) { return a.header_line < b.header_line; });
+    return out;
+}
+
+std::vector<ScopeRange> indentation_scopes(const DocumentText& text, const syntax::Language& language,
+                                           uint64_t tab_width, platform::FunctionRef<bool(uint64_t)> in_construct) {
+    std::vector<ScopeRange> out;
+    struct Open {
+        uint64_t header;
+        uint64_t last;
+        uint64_t indent;
+        bool has_body;
+    };
+    std::vector<Open> stack;
+    auto pop = [&] {
+        const Open& e = stack.back();
+        if (e.has_body) out.push_back({e.header, e.last, stack.size()});
+        stack.pop_back();
+    };
+    auto visit = [&](uint64_t k, uint64_t, std::string_view t) {
+        LineShape shape = shape_of(language, t, tab_width);
+        if (shape.blank) return ScanStep::Continue;
+        if (!shape.comment && !in_construct(k)) {
+            while (!stack.empty() && stack.back().indent >= shape.indent)
+                pop();
+            for (Open& e : stack) {
+                e.has_body = true;
+                e.last = k;
+            }
+            stack.push_back({k, k, shape.indent, false});
+        } else {
+            for (Open& e : stack)
+                if (e.indent < shape.indent && e.has_body) e.last = k;
+        }
+        return ScanStep::Continue;
+    };
+    text.visit_lines(0, VISIT_LINE_LIMIT, visit);
+    while (!stack.empty())
+        pop();
+    std::sort(out.begin(), out.end(), [](const ScopeRange& a, const ScopeRange& b) { return a.header_line < b.header_line; });
+    return out;
+}
+
+} // namespace
+
+bool is_blank_line(std::string_view line) {
+    bool blank = true;
+    platform::utf8_for_each(line, [&](char32_t c, size_t, size_t) {
+        if (blank && !platform::is_white_space(c)) blank = false;
+    });
+    return blank;
+}
+
+bool is_code_fence_line(std::string_view line) {
+    size_t i = 0;
+    while (i < line.size()) {
+        platform::Utf8Step step = platform::utf8_decode(line, i);
+        if (!platform::is_white_space(step.cp)) break;
+        i += step.len;
+    }
+    std::string_view rest = line.substr(i);
+    return rest.starts_with("```") || rest.starts_with("~~~");
+}
+
+std::optional<uint8_t> markdown_heading_level(std::string_view line) {
+    size_t n = 0;
+    while (n < line.size() && line[n] == '#')
+        ++n;
+    if (n == 0 || n > 6) return std::nullopt;
+    if (n < line.size() && line[n] != ' ' && line[n] != '\t') return std::nullopt;
+    return uint8_t(n);
+}
+
+std::string_view first_chars_after_indent(std::string_view line) {
+    line.remove_prefix(core::leading_blank_count(line));
+    return line.substr(0, platform::utf8_char_to_byte(line.substr(0, 16), 4));
+}
+
+bool starts_with_comment(const syntax::Language& language, std::string_view first) {
+    for (std::string_view token : language.line_comments)
+        if (!token.empty() && first.starts_with(token)) return true;
+    return first.starts_with('#') || first.starts_with('*') || first.starts_with("/*");
+}
+
+uint64_t line_indent_width(std::string_view line, uint64_t tab_width) {
+    return core::rope_slice_prefix_width(line, core::leading_blank_count(line), size_t(std::max<uint64_t>(tab_width, 1)));
+}
+
+std::string scope_line_text(const DocumentText& text, uint64_t line) {
+    uint64_t start = text.line_to_char(line);
+    return text.slice_string(start, start + std::min(text.line_len_chars(line), SCOPE_LINE_CHARS));
+}
+
+bool starts_in_open_construct(syntax::LexStateCache& cache, const DocumentText& text, uint64_t line) {
+    syntax::LexState state = text.is_large() ? state_at_large(cache, *text.large(), line)
+                                             : state_at(cache, *text.rope(), line, 0);
+    return state != syntax::LEX_STATE_UNKNOWN && state != 0;
+}
+
+bool line_opens_scope(const DocumentText& text, const syntax::Language& language, uint64_t line,
+                      uint64_t tab_width, ScopeStateProbe probe) {
+    const uint64_t last = text.len_lines() - 1;
+    if (line > last) return false;
+    if (is_markdown(language)) {
+        auto level = markdown_heading_level(scope_line_text(text, line));
+        if (!level) return false;
+        uint64_t from = line > FENCE_LOOKBACK_LINES ? line - FENCE_LOOKBACK_LINES : 0;
+        if (fence_lines_between(text, from, line) % 2 == 1) return false;
+        return heading_section_not_empty(text, line, *level);
+    }
+    LineShape own = shape_of(language, scope_line_text(text, line), tab_width);
+    if (own.blank || own.comment || probe(line)) return false;
+    uint64_t stop = std::min(line + SCOPE_LOOKAHEAD_LINES, last);
+    for (uint64_t k = line + 1; k <= stop; ++k) {
+        LineShape next = shape_of(language, scope_line_text(text, k), tab_width);
+        if (next.blank || next.comment || probe(k)) continue;
+        return next.indent > own.indent;
+    }
+    return false;
+}
+
+bool markdown_heading_opens_section(const DocumentText& text, uint64_t line, FenceCache& cache) {
+    if (line >= text.len_lines()) return false;
+    auto level = markdown_heading_level(scope_line_text(text, line));
+    if (!level) return false;
+    uint64_t from = line > FENCE_LOOKBACK_LINES ? line - FENCE_LOOKBACK_LINES : 0;
+    uint8_t parity = 0;
+    if (cache.parity != 2 && cache.line <= line && line - cache.line <= FENCE_LOOKBACK_LINES) {
+        from = cache.line;
+        parity = cache.parity;
+    }
+    parity ^= uint8_t(fence_lines_between(text, from, line) & 1);
+    cache = {line, parity};
+    if (parity == 1) return false;
+    return heading_section_not_empty(text, line, *level);
+}
+
+ScopeHeaderWalk::Step scope_header_walk(ScopeHeaderWalk& walk) {
+    while (walk.next < walk.end) {
+        uint64_t a = walk.next++;
+        if (a >= walk.line_count) {
+            walk.done = true;
+            return {ScopeHeaderWalk::Answer::Done};
+        }
+        bool opens;
+        if (is_markdown(walk.language)) {
+            FenceCache fresh;
+            opens = markdown_heading_opens_section(walk.text, a, fresh);
+        } else {
+            opens = line_opens_scope(walk.text, walk.language, a, walk.tab_width, walk.probe);
+        }
+        if (opens) return {ScopeHeaderWalk::Answer::Header, a};
+    }
+    return {ScopeHeaderWalk::Answer::Exhausted};
+}
+
+std::vector<ScopeRange> compute_scopes(const DocumentText& text, const syntax::Language& language,
+                                       uint64_t tab_width, platform::FunctionRef<bool(uint64_t)> in_construct) {
+    if (is_markdown(language)) return markdown_scopes(text);
+    return indentation_scopes(text, language, tab_width, in_construct);
+}
+
+ScopeList Document::enclosing_scopes(uint64_t tab_width) {
+    if (scopes_cache.list && scopes_cache.version == version && scopes_cache.tab_width == tab_width)
+        return scopes_cache.list;
+    const uint64_t last = text.len_lines() - 1;
+    std::vector<ScopeRange> list;
+    if (const Rope* rope = text.rope()) {
+        state_at(lex, *rope, last, UNLIMITED_LEX_LOOKAHEAD);
+        list = compute_scopes(text, language(), tab_width, [&](uint64_t line) {
+            syntax::LexState s = line < lex.states.size() ? lex.states[size_t(line)] : syntax::LEX_STATE_UNKNOWN;
+            return s != syntax::LEX_STATE_UNKNOWN && s != 0;
+        });
+    } else {
+        // One walk lexes the lines as it goes, from the plain state at line 0,
+        // keeping a bit per line: the state window of a large document would
+        // start a walk per line.
+        std::vector<bool> open;
+        if (language().id != "markdown") {
+            syntax::LexState state = 0;
+            auto lex_walk = [&](uint64_t, uint64_t, std::string_view t) {
+                open.push_back(state != 0);
+                state = syntax::lex_line(language(), lex.scratch, t, state);
+                return ScanStep::Continue;
+            };
+            text.visit_lines(0, VISIT_LINE_LIMIT, lex_walk);
+        }
+        list = compute_scopes(text, language(), tab_width,
+                              [&](uint64_t line) { return line < open.size() && open[size_t(line)]; });
+    }
+    scopes_cache = {std::make_shared<const std::vector<ScopeRange>>(std::move(list)), version, tab_width};
+    return scopes_cache.list;
+}
+
+} // namespace zand::editor
