@@ -179,6 +179,22 @@ uint64_t line_indent_width(std::string_view line, uint64_t tab_width) {
 }
 
 std::string scope_line_text(const DocumentText& text, uint64_t line) {
+    if (const Rope* rope = text.rope()) {
+        // One descent to the line, then its chunks up to its break: the
+        // scope walks read many short lines.
+        std::string out;
+        if (line >= rope->len_lines()) return out;
+        auto chunks = rope->chunks_at_byte(rope->line_to_byte(size_t(line)));
+        while (auto chunk = chunks.next()) {
+            std::string_view c = *chunk;
+            size_t brk = c.find_first_of("\r\n");
+            size_t room = VISIT_LINE_LIMIT - out.size();
+            out.append(c.substr(0, std::min({brk, c.size(), room})));
+            if (brk != std::string_view::npos || out.size() >= VISIT_LINE_LIMIT) break;
+        }
+        out.resize(platform::utf8_char_to_byte(out, SCOPE_LINE_CHARS));
+        return out;
+    }
     uint64_t start = text.line_to_char(line);
     return text.slice_string(start, start + std::min(text.line_len_chars(line), SCOPE_LINE_CHARS));
 }

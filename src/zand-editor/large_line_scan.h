@@ -15,6 +15,9 @@
 #include "zand-platform/utf8.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -63,22 +66,42 @@ ScanStep large_line_segment_visit(Visitor& visitor, uint64_t line, uint64_t line
     return visitor(line, line_start, text);
 }
 
-// Splits one chunk into lines for the visitor.
+// The LF bytes and the UTF-8 continuation bytes (0x80 to 0xBF) among the 64
+// bytes at `p` (fewer at the end of a chunk: `n`), as bit masks.
+inline void lf_and_continuation_masks(const char* p, size_t n, uint64_t& lf, uint64_t& cont) {
+    lf = cont = 0;
+#if defined(__SSE2__)
+    if (n >= 64) {
+        const __m128i newline = _mm_set1_epi8('\n');
+        const __m128i lead = _mm_set1_epi8(char(0xC0)); // as signed bytes, continuations lie below it
+        for (int i = 0; i < 4; ++i) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+            lf |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, newline)))) << (16 * i);
+            cont |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpgt_epi8(lead, v)))) << (16 * i);
+        }
+        return;
+    }
+#endif
+    for (size_t i = 0; i < std::min<size_t>(n, 64); ++i) {
+        auto b = static_cast<unsigned char>(p[i]);
+        lf |= uint64_t(b == '\n') << i;
+        cont |= uint64_t(b >= 0x80 && b <= 0xBF) << i;
+    }
+}
+
+// Splits one chunk into lines for the visitor. A valid chunk is looked at 64
+// bytes at a time, LF bytes and continuation bytes together, so a line's
+// chars are its bytes less its continuation bytes without a second pass.
 template <class Visitor> ScanStep large_chunk_line_scan(LineScanState<Visitor>& st, std::string_view chunk) {
     const bool valid = platform::utf8_is_valid(chunk);
-    auto count_chars = [&](std::string_view part) -> uint64_t {
-        return valid ? platform::utf8_count_char_starts(part) : count_chars_lossy(part);
-    };
     auto append_carry = [&](std::string_view part) {
         size_t room = st.carry.size() < st.byte_limit ? size_t(st.byte_limit - st.carry.size()) : 0;
         st.carry.append(part.substr(0, std::min(room, part.size())));
     };
-    size_t pos = 0;
-    while (pos <= chunk.size()) {
-        size_t lf = chunk.find('\n', pos);
-        if (lf == std::string_view::npos) break;
+    // The part [pos, lf) of `part_chars` chars ends a line.
+    auto end_line = [&](size_t pos, size_t lf, uint64_t part_chars) {
         std::string_view part = chunk.substr(pos, lf - pos);
-        st.current_line_chars += count_chars(part);
+        st.current_line_chars += part_chars;
         ScanStep step;
         if (!st.carry.empty()) {
             append_carry(part);
@@ -96,11 +119,41 @@ template <class Visitor> ScanStep large_chunk_line_scan(LineScanState<Visitor>& 
         st.line_start += st.current_line_chars + 1;
         st.line_index += 1;
         st.current_line_chars = 0;
-        pos = lf + 1;
+        return ScanStep::Continue;
+    };
+    size_t pos = 0;
+    uint64_t rest_chars = 0;
+    if (valid) {
+        uint64_t continuations = 0; // in [pos, the block's start)
+        for (size_t base = 0; base < chunk.size(); base += 64) {
+            uint64_t lf, cont;
+            lf_and_continuation_masks(chunk.data() + base, chunk.size() - base, lf, cont);
+            while (lf != 0) {
+                unsigned bit = unsigned(__builtin_ctzll(lf));
+                uint64_t below = (uint64_t(1) << bit) - 1;
+                continuations += uint64_t(__builtin_popcountll(cont & below));
+                cont &= ~(below | (uint64_t(1) << bit));
+                lf &= lf - 1;
+                size_t at = base + bit;
+                if (end_line(pos, at, (at - pos) - continuations) == ScanStep::Stop) return ScanStep::Stop;
+                continuations = 0;
+                pos = at + 1;
+            }
+            continuations += uint64_t(__builtin_popcountll(cont));
+        }
+        rest_chars = (chunk.size() - pos) - continuations;
+    } else {
+        for (;;) {
+            size_t lf = chunk.find('\n', pos);
+            if (lf == std::string_view::npos) break;
+            if (end_line(pos, lf, count_chars_lossy(chunk.substr(pos, lf - pos))) == ScanStep::Stop)
+                return ScanStep::Stop;
+            pos = lf + 1;
+        }
+        rest_chars = count_chars_lossy(chunk.substr(pos));
     }
-    std::string_view rest = chunk.substr(std::min(pos, chunk.size()));
-    append_carry(rest);
-    st.current_line_chars += count_chars(rest);
+    append_carry(chunk.substr(pos));
+    st.current_line_chars += rest_chars;
     return ScanStep::Continue;
 }
 

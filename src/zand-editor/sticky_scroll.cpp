@@ -83,12 +83,18 @@ ScopeState indentation_state(const Lines& lines, uint64_t n, const ScopeState* c
     std::vector<ScopeHeaderEntry> found; // innermost first
     std::vector<ScopeHeaderEntry> taken; // from the cached state, outermost first
     uint64_t bottom = n > STICKY_LOOKBACK_LINES ? n - STICKY_LOOKBACK_LINES : 0;
+    // The cached state's headers are what walking on from its line would
+    // find for any indentation up to its reference, so the walk stops there
+    // once the indentation looked for is that low: before the cached line,
+    // or right after taking it as a header.
+    auto take_cached = [&](uint64_t k) {
+        if (!cached || cached->line != k || cached->reference_indent < indent) return false;
+        for (const ScopeHeaderEntry& h : cached->headers)
+            if (h.indent < indent) taken.push_back(h);
+        return true;
+    };
     for (uint64_t k = n; k-- > bottom && indent > 0;) {
-        if (cached && cached->line == k && cached->reference_indent >= indent) {
-            for (const ScopeHeaderEntry& h : cached->headers)
-                if (h.indent < indent) taken.push_back(h);
-            break;
-        }
+        if (take_cached(k)) break;
         std::string t = lines.at(k);
         if (is_blank_line(t) || !lines.starts_in_code(k) || starts_with_comment(language, first_chars_after_indent(t)))
             continue;
@@ -96,6 +102,7 @@ ScopeState indentation_state(const Lines& lines, uint64_t n, const ScopeState* c
         if (u >= indent) continue;
         found.push_back({scope_header_line(lines.text(), k, lines.tab_width), u});
         indent = u;
+        if (indent > 0 && take_cached(k)) break;
     }
     state.headers = std::move(taken);
     state.headers.insert(state.headers.end(), found.rbegin(), found.rend());
