@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <fstream>
+#include <malloc.h>
 #include <numeric>
 #include <random>
 #include <string>
@@ -144,38 +145,35 @@ const DocumentText& large_text() {
     return text;
 }
 
-// Resident memory of the process, in bytes.
-size_t resident_bytes() {
-    FILE* f = std::fopen("/proc/self/statm", "r");
-    if (!f) return 0;
-    unsigned long size = 0, resident = 0;
-    int got = std::fscanf(f, "%lu %lu", &size, &resident);
-    std::fclose(f);
-    return got == 2 ? resident * size_t(::sysconf(_SC_PAGESIZE)) : 0;
+// Heap bytes in use (mmap-ed blocks included).
+size_t heap_in_use() {
+    struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
-// A whole walk with `visitor`, sampling the resident size every 2^20 lines
-// so that the growth a walk causes is seen while it runs.
+// A whole walk with `visitor`, sampling the heap in use every 2^20 lines, so
+// that what the walk holds (its read buffer, a line's carry) is seen while it
+// runs.
 template <class Visitor> void run_walk(benchmark::State& state, Visitor& visitor) {
     const DocumentText& text = large_text();
     uint64_t lines = 0;
-    size_t growth = 0;
+    size_t held = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const size_t baseline = resident_bytes();
+        const size_t baseline = heap_in_use();
         size_t peak = baseline;
         lines = 0;
         state.ResumeTiming();
         auto sampled = [&](uint64_t line, uint64_t start, std::string_view t) {
             ++lines;
-            if ((line & 0xFFFFF) == 0) peak = std::max(peak, resident_bytes());
+            if ((line & 0xFFFFF) == 0) peak = std::max(peak, heap_in_use());
             return visitor(line, start, t);
         };
         text.visit_lines(0, VISIT_LINE_LIMIT, sampled);
-        growth = std::max(growth, peak - baseline);
+        held = std::max(held, peak - baseline);
     }
     state.counters["lines"] = double(lines);
-    state.counters["growth_KiB"] = double(growth) / 1024;
+    state.counters["held_KiB"] = double(held) / 1024;
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(g_large_path)));
 }
 
@@ -232,8 +230,8 @@ int main(int argc, char** argv) {
         // Read by bench/compare-line-walk.
         std::printf("walk-widest-ms %.1f\nwalk-count-ms %.1f\nwalk-lines %.0f\nwalk-widest %.0f\n", ms(widest),
                     ms(counting), reporter.counter(counting, "lines"), reporter.counter(widest, "widest"));
-        std::printf("walk-growth-KiB %.0f\n",
-                    std::max(reporter.counter(widest, "growth_KiB"), reporter.counter(counting, "growth_KiB")));
+        std::printf("walk-held-KiB %.0f\n",
+                    std::max(reporter.counter(widest, "held_KiB"), reporter.counter(counting, "held_KiB")));
     }
     benchmark::Shutdown();
     return 0;

@@ -89,6 +89,19 @@ inline void lf_and_continuation_masks(const char* p, size_t n, uint64_t& lf, uin
     }
 }
 
+// Bits set in x. Written out: without the instruction enabled for the target,
+// the builtin becomes a library call per line.
+inline uint64_t count_set_bits(uint64_t x) {
+#if defined(__POPCNT__)
+    return uint64_t(__builtin_popcountll(x));
+#else
+    x = x - ((x >> 1) & 0x5555555555555555ULL);
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return (x * 0x0101010101010101ULL) >> 56;
+#endif
+}
+
 // Splits one chunk into lines for the visitor. A valid chunk is looked at 64
 // bytes at a time, LF bytes and continuation bytes together, so a line's
 // chars are its bytes less its continuation bytes without a second pass.
@@ -131,7 +144,7 @@ template <class Visitor> ScanStep large_chunk_line_scan(LineScanState<Visitor>& 
             while (lf != 0) {
                 unsigned bit = unsigned(__builtin_ctzll(lf));
                 uint64_t below = (uint64_t(1) << bit) - 1;
-                continuations += uint64_t(__builtin_popcountll(cont & below));
+                continuations += count_set_bits(cont & below);
                 cont &= ~(below | (uint64_t(1) << bit));
                 lf &= lf - 1;
                 size_t at = base + bit;
@@ -139,7 +152,7 @@ template <class Visitor> ScanStep large_chunk_line_scan(LineScanState<Visitor>& 
                 continuations = 0;
                 pos = at + 1;
             }
-            continuations += uint64_t(__builtin_popcountll(cont));
+            continuations += count_set_bits(cont);
         }
         rest_chars = (chunk.size() - pos) - continuations;
     } else {
