@@ -225,3 +225,19 @@ TEST(LineVisitors, LineSpan) {
         EXPECT_EQ(text.line_span(99, 98), (std::pair<uint64_t, uint64_t>{2, 3}));
     }
 }
+
+TEST(VisitLines, FileTruncatedUnderneath) {
+    // Reads past the new end come back empty: the walk ends early, shows
+    // what it read and never aborts.
+    TempDir dir;
+    std::string bytes;
+    for (int i = 0; i < 20000; ++i)
+        bytes += "line " + std::to_string(i) + "\n";
+    DocumentText text = large_of(dir, bytes);
+    ASSERT_EQ(::truncate((dir / "f").c_str(), off_t(bytes.size() / 2)), 0);
+    auto visits = walk(text, 0);
+    ASSERT_FALSE(visits.empty());
+    EXPECT_LT(visits.size(), 20001u);
+    EXPECT_EQ(visits[0], (Visit{0, 0, "line 0"}));
+    EXPECT_TRUE(walk(text, 19999).size() <= 2);
+}

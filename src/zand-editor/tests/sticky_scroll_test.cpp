@@ -1,8 +1,12 @@
 #include "zand-editor/document.h"
+#include "zand-editor/line_index.h"
 #include "zand-editor/sticky_scroll.h"
+#include "zand-platform/testing/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <fstream>
 #include <numeric>
 #include <random>
 
@@ -161,4 +165,17 @@ TEST(StickyScroll, CacheIsKeyedAndMatchesAFreshWalk) {
     sticky_scroll_rows(scrolled, std::vector<uint64_t>{40}, IncludeOwnLine::No, 5, 8);
     ASSERT_EQ(scrolled.paint_cache.size(), 1u);
     EXPECT_EQ(scrolled.paint_cache_key, 8u);
+}
+
+TEST(StickyScroll, LargeDocumentGivesTheRopeRows) {
+    zand::test_support::TempDir dir;
+    std::ofstream(dir / "a.py", std::ios::binary) << NESTED;
+    auto index = build_original_line_index(UniqueFd(::open((dir / "a.py").c_str(), O_RDONLY | O_CLOEXEC)));
+    ASSERT_TRUE(index.has_value());
+    DocumentText large(std::move(*index));
+    Document doc = doc_of("", "a.py");
+    doc.text = std::move(large);
+    Document rope = doc_of(NESTED, "a.py");
+    for (uint64_t top = 0; top < 9; ++top)
+        EXPECT_EQ(rows_of(doc, view_from(top)).rows, rows_of(rope, view_from(top)).rows) << top;
 }
