@@ -218,17 +218,10 @@ BENCHMARK(BM_CacheBytesPerLine)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     zand::bench::BenchTempDir temp_dir;
-    if (const char* path = std::getenv("ZAND_LARGE_TEXT_FILE"); path && *path) {
-        g_large_path = path;
-    } else {
-        // A 48 MiB file of C++-like lines, made here.
-        if (temp_dir.path().empty()) return 1;
-        g_large_path = (temp_dir.path() / "large.cpp").string();
-        std::ofstream out(g_large_path, std::ios::binary);
-        std::string text = sample_text();
-        for (size_t written = 0; written < (48u << 20); written += text.size())
-            out << text;
-    }
+    // Else a 48 MiB file of C++-like lines, made here.
+    g_large_path = zand::bench::named_or_generated_file("ZAND_LARGE_TEXT_FILE", temp_dir, "large.cpp", sample_text(),
+                                                        48u << 20);
+    if (g_large_path.empty()) return 1;
     benchmark::Initialize(&argc, argv);
     zand::bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

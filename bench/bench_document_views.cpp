@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fcntl.h>
-#include <fstream>
 #include <malloc.h>
 #include <numeric>
 #include <random>
@@ -199,15 +198,9 @@ BENCHMARK(BM_CountingWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     zand::bench::BenchTempDir temp_dir;
-    if (const char* path = std::getenv("ZAND_LARGE_TEXT_FILE"); path && *path) {
-        g_large_path = path;
-    } else {
-        if (temp_dir.path().empty()) return 1;
-        g_large_path = (temp_dir.path() / "large.txt").string();
-        std::ofstream out(g_large_path, std::ios::binary);
-        for (size_t written = 0; written < (48u << 20); written += nested_code().size())
-            out << nested_code();
-    }
+    g_large_path = zand::bench::named_or_generated_file("ZAND_LARGE_TEXT_FILE", temp_dir, "large.txt", nested_code(),
+                                                        48u << 20);
+    if (g_large_path.empty()) return 1;
     benchmark::Initialize(&argc, argv);
     zand::bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

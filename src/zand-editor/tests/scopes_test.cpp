@@ -3,6 +3,7 @@
 #include "zand-editor/sticky_scroll.h"
 
 #include "large_text_fixture.h"
+#include "scope_fixture.h"
 
 using namespace zand::editor;
 using namespace zand::editor::test;
@@ -11,24 +12,9 @@ using zand::syntax::language_for_file_name;
 
 namespace {
 
-Document doc_of(std::string_view text, std::string_view file_name) {
-    Document doc = Document::new_document(1, Rope(text));
-    doc.set_language(language_for_file_name(file_name));
-    return doc;
-}
-
 std::vector<ScopeRange> scopes_of(std::string_view text, std::string_view file_name) {
     Document doc = doc_of(text, file_name);
     return *doc.enclosing_scopes(4);
-}
-
-std::string lines(std::initializer_list<std::string_view> list) {
-    std::string out;
-    for (std::string_view l : list) {
-        out += l;
-        out += '\n';
-    }
-    return out;
 }
 
 } // namespace

@@ -10,26 +10,12 @@
 #include <numeric>
 #include <random>
 
+#include "scope_fixture.h"
+
 using namespace zand::editor;
-using zand::platform::Rope;
-using zand::syntax::language_for_file_name;
+using namespace zand::editor::test;
 
 namespace {
-
-Document doc_of(std::string_view text, std::string_view file_name) {
-    Document doc = Document::new_document(1, Rope(text));
-    doc.set_language(language_for_file_name(file_name));
-    return doc;
-}
-
-std::string lines(std::initializer_list<std::string_view> list) {
-    std::string out;
-    for (std::string_view l : list) {
-        out += l;
-        out += '\n';
-    }
-    return out;
-}
 
 // The view's top rows from `first` on.
 std::vector<uint64_t> view_from(uint64_t first, uint64_t rows = 5) {
