@@ -146,6 +146,12 @@ TEST(VisitLines, RopeAndLargeFormsAgreeWithCrLfBreaks) {
     std::string at_limit = std::string(9, 'x') + "\r\nz";
     EXPECT_EQ(walk(large_of(dir, at_limit, "limit"), 0, 10)[0].text, std::string(9, 'x') + "\r");
     EXPECT_EQ(walk(DocumentText(Rope(at_limit)), 0, 10)[0].text, std::string(9, 'x'));
+    // The large form cuts raw bytes, then decodes: an invalid byte just
+    // below the limit comes out as U+FFFD; the rope holds the U+FFFD already
+    // and cuts it off as a char that does not fit.
+    std::string invalid = std::string(9, 'x') + "\xFFyyy\nz";
+    EXPECT_EQ(walk(large_of(dir, invalid, "raw"), 0, 10)[0].text, std::string(9, 'x') + "\uFFFD");
+    EXPECT_EQ(walk(DocumentText(Rope(zand::platform::utf8_lossy(invalid))), 0, 10)[0].text, std::string(9, 'x'));
 }
 
 TEST(VisitLines, FileTruncatedUnderneath) {
