@@ -219,8 +219,8 @@ BENCHMARK(BM_CacheBytesPerLine)->Iterations(1)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     zand::bench::BenchTempDir temp_dir;
     // Else a 48 MiB file of C++-like lines, made here.
-    g_large_path = zand::bench::named_or_generated_file("ZAND_LARGE_TEXT_FILE", temp_dir, "large.cpp", sample_text(),
-                                                        48u << 20);
+    g_large_path = zand::bench::named_or_generated_file("ZAND_LARGE_TEXT_FILE", temp_dir, "large.cpp",
+                                                        sample_text(), 48u << 20);
     if (g_large_path.empty()) return 1;
     benchmark::Initialize(&argc, argv);
     zand::bench::RecordingReporter reporter;

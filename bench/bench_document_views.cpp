@@ -20,8 +20,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <malloc.h>
 #include <numeric>
 #include <random>
@@ -54,7 +54,8 @@ const std::string& nested_code() {
                 ++depth;
             } else if (r < 7 && depth > 0) {
                 depth -= 1 + int(rng() % uint64_t(depth));
-                s += std::string(size_t(depth) * 4, ' ') + "total = compute(value) + " + std::to_string(i) + "\n";
+                s += std::string(size_t(depth) * 4, ' ') + "total = compute(value) + " + std::to_string(i) +
+                     "\n";
             } else if (r == 7) {
                 s += indent + "# note about the next step\n";
             } else if (r == 8) {
@@ -108,7 +109,8 @@ void BM_StickyRowsScrolling(benchmark::State& state) {
     uint64_t top = TOP_LINE;
     for (auto _ : state) {
         auto view = view_at(top);
-        benchmark::DoNotOptimize(sticky_scroll_rows(doc, view, IncludeOwnLine::Yes, MAX_STICKY_ROWS, TAB_WIDTH));
+        benchmark::DoNotOptimize(
+            sticky_scroll_rows(doc, view, IncludeOwnLine::Yes, MAX_STICKY_ROWS, TAB_WIDTH));
         top = top + 1 < TOP_LINE + 1000 ? top + 1 : TOP_LINE;
     }
 }
@@ -198,8 +200,8 @@ BENCHMARK(BM_CountingWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     zand::bench::BenchTempDir temp_dir;
-    g_large_path = zand::bench::named_or_generated_file("ZAND_LARGE_TEXT_FILE", temp_dir, "large.txt", nested_code(),
-                                                        48u << 20);
+    g_large_path = zand::bench::named_or_generated_file("ZAND_LARGE_TEXT_FILE", temp_dir, "large.txt",
+                                                        nested_code(), 48u << 20);
     if (g_large_path.empty()) return 1;
     benchmark::Initialize(&argc, argv);
     zand::bench::RecordingReporter reporter;
@@ -221,8 +223,9 @@ int main(int argc, char** argv) {
     const char* counting = "BM_CountingWalk/iterations:3";
     if (ms(widest) > 0) {
         // Read by bench/compare-line-walk.
-        std::printf("walk-widest-ms %.1f\nwalk-count-ms %.1f\nwalk-lines %.0f\nwalk-widest %.0f\n", ms(widest),
-                    ms(counting), reporter.counter(counting, "lines"), reporter.counter(widest, "widest"));
+        std::printf("walk-widest-ms %.1f\nwalk-count-ms %.1f\nwalk-lines %.0f\nwalk-widest %.0f\n",
+                    ms(widest), ms(counting), reporter.counter(counting, "lines"),
+                    reporter.counter(widest, "widest"));
         std::printf("walk-held-KiB %.0f\n",
                     std::max(reporter.counter(widest, "held_KiB"), reporter.counter(counting, "held_KiB")));
     }

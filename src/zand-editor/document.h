@@ -17,6 +17,7 @@
 // storage; a large text makes a clone with its own descriptor).
 
 #include "zand-core/edit_history.h"
+#include "zand-core/line_ending.h"
 #include "zand-core/selection.h"
 #include "zand-editor/document_text.h"
 #include "zand-editor/edit_action_kind.h"
@@ -27,7 +28,6 @@
 #include "zand-editor/tab_states.h"
 #include "zand-editor/text_encoding.h"
 #include "zand-editor/visual_row_map.h"
-#include "zand-core/line_ending.h"
 #include "zand-syntax/language.h"
 #include "zand-syntax/lex_state_cache.h"
 

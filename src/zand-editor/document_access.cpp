@@ -18,12 +18,14 @@ void rope_lines_text(const platform::Rope& rope, uint64_t first, uint64_t end, s
     out += rope.slice_bytes(from, to);
 }
 
-UsageFileOrderKey usage_file_order_key(const std::filesystem::path& candidate, std::string_view origin_language_id,
+UsageFileOrderKey usage_file_order_key(const std::filesystem::path& candidate,
+                                       std::string_view origin_language_id,
                                        const std::filesystem::path& origin_folder) {
     std::string name = platform::utf8_lossy(platform::path_file_name(candidate.native()));
     const syntax::Language& language = syntax::language_for_file_name(name);
     std::filesystem::path parent = candidate.parent_path();
-    return {!syntax::languages_related(origin_language_id, language.id), parent.empty() || parent != origin_folder};
+    return {!syntax::languages_related(origin_language_id, language.id),
+            parent.empty() || parent != origin_folder};
 }
 
 std::optional<std::string> Document::copy_range_capped(uint64_t start, uint64_t end) const {
@@ -48,7 +50,9 @@ std::optional<std::string> Document::readonly_reason() const {
 std::optional<std::string> Document::edit_refusal(EditActionKind kind) const {
     if (moves_only(kind)) return std::nullopt;
     if (auto reason = readonly_reason()) return reason;
-    auto whole_file = [] { return std::optional<std::string>(ZAND_CACHED_MESSAGE("editor-large-whole-file")); };
+    auto whole_file = [] {
+        return std::optional<std::string>(ZAND_CACHED_MESSAGE("editor-large-whole-file"));
+    };
     if (text.is_large()) {
         if (kind == EditActionKind::TrimTrailingWhitespace) return whole_file();
         if (kind == EditActionKind::SortLines) {

@@ -33,7 +33,8 @@ uint64_t Document::visual_position_of_char(uint64_t offset) const {
     uint64_t column = offset - text.line_to_char(line);
     uint64_t row = rows.row_of_line(line);
     WrapBreaks wrap = wrap_breaks(line);
-    return row + uint64_t(std::upper_bound(wrap.breaks.begin(), wrap.breaks.end(), column) - wrap.breaks.begin());
+    return row +
+           uint64_t(std::upper_bound(wrap.breaks.begin(), wrap.breaks.end(), column) - wrap.breaks.begin());
 }
 
 uint64_t Document::line_of_visual_row(uint64_t row) const {
@@ -43,7 +44,8 @@ uint64_t Document::line_of_visual_row(uint64_t row) const {
 uint64_t Document::move_out_of_fold(const VisualRowMap& rows, const DocumentText& text, uint64_t offset) {
     uint64_t line = text.char_to_line(std::min(offset, text.len_chars()));
     const auto& hidden = rows.hidden();
-    auto it = std::partition_point(hidden.begin(), hidden.end(), [&](const HiddenRange& r) { return r.last < line; });
+    auto it = std::partition_point(hidden.begin(), hidden.end(),
+                                   [&](const HiddenRange& r) { return r.last < line; });
     if (it == hidden.end() || it->first > line || it->first == 0) return offset;
     uint64_t above = it->first - 1;
     return text.line_to_char(above) + text.line_len_chars(above);
@@ -58,7 +60,8 @@ uint64_t Document::unfold_line_of_char(uint64_t offset) {
     return line;
 }
 
-void Document::show_only_lines(std::optional<std::span<const uint64_t>> lines, uint64_t count, uint64_t limit) {
+void Document::show_only_lines(std::optional<std::span<const uint64_t>> lines, uint64_t count,
+                               uint64_t limit) {
     if (!shows_source_text()) return;
     std::vector<HiddenRange>& filter = rows.filter_hidden;
     filter.clear();

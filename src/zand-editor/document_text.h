@@ -112,7 +112,8 @@ class DocumentText {
     // `byte_limit` on a char boundary) to `visitor` until it stops or the
     // lines run out; nothing when `first_line` is past the last line. A rope
     // splits at its own breaks, a large text at LF (large_line_scan.h).
-    template <class Visitor> void visit_lines(uint64_t first_line, uint64_t byte_limit, Visitor& visitor) const {
+    template <class Visitor>
+    void visit_lines(uint64_t first_line, uint64_t byte_limit, Visitor& visitor) const {
         if (const LargeText* t = large())
             visit_large_lines(*t, first_line, byte_limit, visitor);
         else

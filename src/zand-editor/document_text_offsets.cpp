@@ -133,7 +133,8 @@ std::optional<uint64_t> match_of(CharWindow& chars, uint64_t pos, char32_t c, ui
 
 } // namespace
 
-std::optional<std::pair<uint64_t, uint64_t>> DocumentText::matching_bracket(uint64_t offset, uint64_t budget) const {
+std::optional<std::pair<uint64_t, uint64_t>> DocumentText::matching_bracket(uint64_t offset,
+                                                                            uint64_t budget) const {
     uint64_t line = char_to_line(std::min(offset, len_chars()));
     uint64_t line_start = line_to_char(line);
     uint64_t line_len = line_len_chars(line);

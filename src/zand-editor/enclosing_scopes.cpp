@@ -31,7 +31,8 @@ struct LineShape {
 
 LineShape shape_of(const syntax::Language& language, std::string_view line, uint64_t tab_width) {
     if (only_blanks(line)) return {};
-    return {false, starts_with_comment(language, first_chars_after_indent(line)), line_indent_width(line, tab_width)};
+    return {false, starts_with_comment(language, first_chars_after_indent(line)),
+            line_indent_width(line, tab_width)};
 }
 
 // Code-fence lines among [first, end), counted along one walk.
@@ -90,12 +91,14 @@ std::vector<ScopeRange> markdown_scopes(const DocumentText& text) {
     };
     text.visit_lines(0, VISIT_LINE_LIMIT, visit);
     pop_until(0);
-    std::sort(out.begin(), out.end(), [](const ScopeRange& a, const ScopeRange& b) { return a.header_line < b.header_line; });
+    std::sort(out.begin(), out.end(),
+              [](const ScopeRange& a, const ScopeRange& b) { return a.header_line < b.header_line; });
     return out;
 }
 
 std::vector<ScopeRange> indentation_scopes(const DocumentText& text, const syntax::Language& language,
-                                           uint64_t tab_width, platform::FunctionRef<bool(uint64_t)> in_construct) {
+                                           uint64_t tab_width,
+                                           platform::FunctionRef<bool(uint64_t)> in_construct) {
     std::vector<ScopeRange> out;
     struct Open {
         uint64_t header;
@@ -129,7 +132,8 @@ std::vector<ScopeRange> indentation_scopes(const DocumentText& text, const synta
     text.visit_lines(0, VISIT_LINE_LIMIT, visit);
     while (!stack.empty())
         pop();
-    std::sort(out.begin(), out.end(), [](const ScopeRange& a, const ScopeRange& b) { return a.header_line < b.header_line; });
+    std::sort(out.begin(), out.end(),
+              [](const ScopeRange& a, const ScopeRange& b) { return a.header_line < b.header_line; });
     return out;
 }
 
@@ -175,7 +179,8 @@ bool starts_with_comment(const syntax::Language& language, std::string_view firs
 }
 
 uint64_t line_indent_width(std::string_view line, uint64_t tab_width) {
-    return core::rope_slice_prefix_width(line, core::leading_blank_count(line), size_t(std::max<uint64_t>(tab_width, 1)));
+    return core::rope_slice_prefix_width(line, core::leading_blank_count(line),
+                                         size_t(std::max<uint64_t>(tab_width, 1)));
 }
 
 std::string scope_line_text(const DocumentText& text, uint64_t line) {
@@ -200,8 +205,8 @@ std::string scope_line_text(const DocumentText& text, uint64_t line) {
 }
 
 bool starts_in_open_construct(syntax::LexStateCache& cache, const DocumentText& text, uint64_t line) {
-    syntax::LexState state = text.is_large() ? state_at_large(cache, *text.large(), line)
-                                             : state_at(cache, *text.rope(), line, 0);
+    syntax::LexState state =
+        text.is_large() ? state_at_large(cache, *text.large(), line) : state_at(cache, *text.rope(), line, 0);
     return state != syntax::LEX_STATE_UNKNOWN && state != 0;
 }
 
@@ -263,7 +268,8 @@ ScopeHeaderWalk::Step scope_header_walk(ScopeHeaderWalk& walk) {
 }
 
 std::vector<ScopeRange> compute_scopes(const DocumentText& text, const syntax::Language& language,
-                                       uint64_t tab_width, platform::FunctionRef<bool(uint64_t)> in_construct) {
+                                       uint64_t tab_width,
+                                       platform::FunctionRef<bool(uint64_t)> in_construct) {
     if (is_markdown(language)) return markdown_scopes(text);
     return indentation_scopes(text, language, tab_width, in_construct);
 }
@@ -276,7 +282,8 @@ ScopeList Document::enclosing_scopes(uint64_t tab_width) {
     if (const Rope* rope = text.rope()) {
         state_at(lex, *rope, last, UNLIMITED_LEX_LOOKAHEAD);
         list = compute_scopes(text, language(), tab_width, [&](uint64_t line) {
-            syntax::LexState s = line < lex.states.size() ? lex.states[size_t(line)] : syntax::LEX_STATE_UNKNOWN;
+            syntax::LexState s =
+                line < lex.states.size() ? lex.states[size_t(line)] : syntax::LEX_STATE_UNKNOWN;
             return s != syntax::LEX_STATE_UNKNOWN && s != 0;
         });
     } else {

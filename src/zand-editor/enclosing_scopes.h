@@ -112,6 +112,7 @@ ScopeHeaderWalk::Step scope_header_walk(ScopeHeaderWalk& walk);
 // The scopes of a whole text, sorted by header line; `in_construct` tells
 // which lines start inside a multi-line string or comment.
 std::vector<ScopeRange> compute_scopes(const DocumentText& text, const syntax::Language& language,
-                                       uint64_t tab_width, platform::FunctionRef<bool(uint64_t)> in_construct);
+                                       uint64_t tab_width,
+                                       platform::FunctionRef<bool(uint64_t)> in_construct);
 
 } // namespace zand::editor

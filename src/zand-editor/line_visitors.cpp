@@ -78,7 +78,8 @@ ScanStep VisibleOccurrenceProbe::operator()(uint64_t line, uint64_t, std::string
 
 ScanStep WidestLineProbe::operator()(uint64_t line, uint64_t, std::string_view text) {
     if (line >= range_end) return ScanStep::Stop;
-    uint64_t width = core::rope_slice_prefix_width(text, VISITOR_CHAR_LIMIT, size_t(std::max<uint64_t>(tab_width, 1)));
+    uint64_t width =
+        core::rope_slice_prefix_width(text, VISITOR_CHAR_LIMIT, size_t(std::max<uint64_t>(tab_width, 1)));
     widest = std::max(widest, width + addition);
     return ScanStep::Continue;
 }

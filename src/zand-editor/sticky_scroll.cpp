@@ -16,7 +16,9 @@ bool is_markdown(const Document& doc) {
 }
 
 std::string_view trim(std::string_view s) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
+    auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+    };
     while (!s.empty() && blank(s.front()))
         s.remove_prefix(1);
     while (!s.empty() && blank(s.back()))
@@ -96,7 +98,8 @@ ScopeState indentation_state(const Lines& lines, uint64_t n, const ScopeState* c
     for (uint64_t k = n; k-- > bottom && indent > 0;) {
         if (take_cached(k)) break;
         std::string t = lines.at(k);
-        if (is_blank_line(t) || !lines.starts_in_code(k) || starts_with_comment(language, first_chars_after_indent(t)))
+        if (is_blank_line(t) || !lines.starts_in_code(k) ||
+            starts_with_comment(language, first_chars_after_indent(t)))
             continue;
         uint64_t u = line_indent_width(t, lines.tab_width);
         if (u >= indent) continue;
@@ -191,9 +194,11 @@ uint64_t scope_header_line(const DocumentText& text, uint64_t line, uint64_t tab
     }
     if (trimmed.starts_with(')') || trimmed.starts_with(']')) {
         // Just after the bracket, so that it is the char before the offset.
-        uint64_t bracket = text.line_to_char(line) + platform::utf8_char_count(std::string_view(own).substr(
-                                                         0, size_t(trimmed.data() - own.data())));
-        if (auto range = text.matching_bracket(bracket + 1, STICKY_BRACKET_BUDGET); range && range->second == bracket) {
+        uint64_t bracket =
+            text.line_to_char(line) +
+            platform::utf8_char_count(std::string_view(own).substr(0, size_t(trimmed.data() - own.data())));
+        if (auto range = text.matching_bracket(bracket + 1, STICKY_BRACKET_BUDGET);
+            range && range->second == bracket) {
             uint64_t open_line = text.char_to_line(range->first);
             if (line_indent_width(scope_line_text(text, open_line), tab_width) == indent) return open_line;
         }
@@ -206,8 +211,8 @@ std::optional<uint64_t> scope_header_of_line_itself(Document& doc, uint64_t a, u
     Lines lines{doc, tab_width};
     if (a >= lines.count()) return std::nullopt;
     if (lines.opens_scope(a)) return scope_header_line(doc.text, a, tab_width);
-    if (a + 1 < lines.count() && trim(lines.at(a + 1)) == "{" && scope_header_line(doc.text, a + 1, tab_width) == a &&
-        lines.opens_scope(a + 1))
+    if (a + 1 < lines.count() && trim(lines.at(a + 1)) == "{" &&
+        scope_header_line(doc.text, a + 1, tab_width) == a && lines.opens_scope(a + 1))
         return a;
     return std::nullopt;
 }
@@ -234,7 +239,8 @@ std::vector<uint64_t> scope_header_rows(Document& doc, const ScopeState& state, 
         for (const ScopeHeaderEntry& h : state.headers)
             if (rows.empty() || rows.back() != h.line) rows.push_back(h.line);
     }
-    if (auto own = scope_header_of_line_itself(doc, n, tab_width); own && *own < n && (rows.empty() || rows.back() != *own))
+    if (auto own = scope_header_of_line_itself(doc, n, tab_width);
+        own && *own < n && (rows.empty() || rows.back() != *own))
         rows.push_back(*own);
     return rows;
 }
@@ -268,7 +274,8 @@ StickyRows sticky_scroll_rows(Document& doc, std::span<const uint64_t> top_lines
         doc.paint_cache.push_back(std::move(state));
     }
     auto& cache = doc.paint_cache;
-    std::stable_sort(cache.begin(), cache.end(), [](const ScopeState& a, const ScopeState& b) { return a.line < b.line; });
+    std::stable_sort(cache.begin(), cache.end(),
+                     [](const ScopeState& a, const ScopeState& b) { return a.line < b.line; });
     cache.erase(std::unique(cache.begin(), cache.end(),
                             [](const ScopeState& a, const ScopeState& b) { return a.line == b.line; }),
                 cache.end());
@@ -297,7 +304,8 @@ StickyRows sticky_scroll_rows(Document& doc, std::span<const uint64_t> top_lines
         row.last_row = v;
         for (size_t r = v; r < kept; ++r) {
             const auto& hr = headers[r];
-            if (top_lines[r] == row.header_line || std::find(hr.begin(), hr.end(), row.header_line) != hr.end())
+            if (top_lines[r] == row.header_line ||
+                std::find(hr.begin(), hr.end(), row.header_line) != hr.end())
                 row.last_row = r;
         }
         row.ends_in_view = row.last_row + 1 < kept;

@@ -22,7 +22,8 @@ struct UsageFileOrderKey {
     bool other_folder = false;
     auto operator<=>(const UsageFileOrderKey&) const = default;
 };
-UsageFileOrderKey usage_file_order_key(const std::filesystem::path& candidate, std::string_view origin_language_id,
+UsageFileOrderKey usage_file_order_key(const std::filesystem::path& candidate,
+                                       std::string_view origin_language_id,
                                        const std::filesystem::path& origin_folder);
 
 } // namespace zand::editor

@@ -40,8 +40,8 @@ TEST(EditLimits, SelectionSizeLimit) {
     EXPECT_EQ(doc.edit_refusal(EditActionKind::InsertText), too_large);
     EXPECT_EQ(doc.edit_refusal(EditActionKind::DeleteLines), too_large);
     // Undo, redo and moves are never refused for size.
-    for (auto k : {EditActionKind::Undo, EditActionKind::Redo, EditActionKind::MoveLeft, EditActionKind::SelectAll,
-                   EditActionKind::ShrinkSelection})
+    for (auto k : {EditActionKind::Undo, EditActionKind::Redo, EditActionKind::MoveLeft,
+                   EditActionKind::SelectAll, EditActionKind::ShrinkSelection})
         EXPECT_EQ(doc.edit_refusal(k), std::nullopt);
     // Split over two selections, and many carets that add nothing.
     std::vector<Selection> two = {{0, 4000000}, {4000005, 4000005 + EDIT_SELECTION_LIMIT - 4000000}};
@@ -145,16 +145,14 @@ TEST(EditLimits, MatchingBracket) {
         Range range;
     };
     const std::vector<Case> cases = {
-        {"(a)(b)", 3, 100, Range({0, 2})},   // the bracket before the caret wins
-        {"x)(b)", 2, 100, Range({2, 4})},    // it has no match: the one after
-        {"((a)b)", 0, 100, Range({0, 5})},   // nesting
-        {"((a)b)", 6, 100, Range({0, 5})},   // backwards from a closer
+        {"(a)(b)", 3, 100, Range({0, 2})},      // the bracket before the caret wins
+        {"x)(b)", 2, 100, Range({2, 4})},       // it has no match: the one after
+        {"((a)b)", 0, 100, Range({0, 5})},      // nesting
+        {"((a)b)", 6, 100, Range({0, 5})},      // backwards from a closer
         {"{\n  [x]\n}", 9, 100, Range({0, 8})}, // across lines
-        {"(0123456789)", 0, 5, std::nullopt}, // out of budget
-        {"(0123456789)", 0, 11, Range({0, 11})},
-        {"(]", 1, 100, std::nullopt},
-        {"abc", 1, 100, std::nullopt},
-        {"()", 99, 100, Range({0, 1})}, // clamped to the line's end
+        {"(0123456789)", 0, 5, std::nullopt},   // out of budget
+        {"(0123456789)", 0, 11, Range({0, 11})}, {"(]", 1, 100, std::nullopt},
+        {"abc", 1, 100, std::nullopt},           {"()", 99, 100, Range({0, 1})}, // clamped to the line's end
     };
     TempDir dir;
     int n = 0;
@@ -162,7 +160,8 @@ TEST(EditLimits, MatchingBracket) {
         std::string name = "b" + std::to_string(n++);
         write_file(dir / name, c.text);
         EXPECT_EQ(DocumentText(Rope(c.text)).matching_bracket(c.offset, c.budget), c.range) << c.text;
-        EXPECT_EQ(DocumentText(open_large(dir / name)).matching_bracket(c.offset, c.budget), c.range) << c.text;
+        EXPECT_EQ(DocumentText(open_large(dir / name)).matching_bracket(c.offset, c.budget), c.range)
+            << c.text;
     }
 }
 
@@ -201,8 +200,13 @@ TEST(TextAccess, RopeLinesText) {
         uint64_t first, end;
         const char* text;
     };
-    for (const Case& c : std::vector<Case>{
-             {0, 1, "a\r\n"}, {0, 3, "a\r\nb\nc"}, {1, 2, "b\n"}, {2, 9, "c"}, {2, 2, ""}, {3, 1, ""}, {7, 9, ""}}) {
+    for (const Case& c : std::vector<Case>{{0, 1, "a\r\n"},
+                                           {0, 3, "a\r\nb\nc"},
+                                           {1, 2, "b\n"},
+                                           {2, 9, "c"},
+                                           {2, 2, ""},
+                                           {3, 1, ""},
+                                           {7, 9, ""}}) {
         std::string out = "<";
         rope_lines_text(rope, c.first, c.end, out);
         EXPECT_EQ(out, "<" + std::string(c.text)) << c.first << ".." << c.end;

@@ -32,13 +32,13 @@ TEST(DocumentPositions, ShowOnlyLines) {
     };
     const std::vector<Case> cases = {
         {10, std::vector<uint64_t>{3, 7}, 10, {{0, 2}, {4, 6}, {8, 9}}},
-        {10, std::vector<uint64_t>{}, 10, {{0, 8}}},   // no match: the last line stays
-        {10, std::vector<uint64_t>{}, 5, {{0, 4}}},    // lines past the limit stay visible
+        {10, std::vector<uint64_t>{}, 10, {{0, 8}}}, // no match: the last line stays
+        {10, std::vector<uint64_t>{}, 5, {{0, 4}}},  // lines past the limit stay visible
         {10, std::vector<uint64_t>{0, 9}, 100, {{1, 8}}},
         {10, std::vector<uint64_t>{2, 20}, 6, {{0, 1}, {3, 5}}},
-        {1, std::vector<uint64_t>{}, 10, {}},          // a one-line document is never hidden
+        {1, std::vector<uint64_t>{}, 10, {}}, // a one-line document is never hidden
         {2, std::vector<uint64_t>{}, 10, {{0, 0}}},
-        {10, std::nullopt, 0, {}},                     // clears the filter
+        {10, std::nullopt, 0, {}}, // clears the filter
     };
     for (const Case& c : cases) {
         Document doc = numbered(c.lines);
@@ -71,8 +71,10 @@ TEST(DocumentPositions, FoldsAndOffsets) {
     const uint64_t inside = doc.text.line_to_char(6) + 2;
     const uint64_t end_of_4 = doc.text.line_to_char(4) + 5;
     EXPECT_EQ(Document::move_out_of_fold(doc.rows, doc.text, inside), end_of_4);
-    EXPECT_EQ(Document::move_out_of_fold(doc.rows, doc.text, doc.text.line_to_char(10)), doc.text.line_to_char(10));
-    EXPECT_EQ(Document::move_out_of_fold(doc.rows, doc.text, 9999), 9999u); // past the end: its line is visible
+    EXPECT_EQ(Document::move_out_of_fold(doc.rows, doc.text, doc.text.line_to_char(10)),
+              doc.text.line_to_char(10));
+    EXPECT_EQ(Document::move_out_of_fold(doc.rows, doc.text, 9999),
+              9999u); // past the end: its line is visible
     // A range from line 0 never moves an offset.
     Document top = numbered(5);
     top.rows.filter_hidden = {{0, 2}};

@@ -56,11 +56,9 @@ TEST(LineVisitors, WordAtCursor) {
         std::optional<std::u32string> word;
     };
     const std::vector<Case> cases = {
-        {"let value = 1;", 6, U"value"},
-        {"let value = 1;", 9, U"value"}, // right after the word
-        {"x = 12345;", 6, std::nullopt}, // digits only
-        {"x = a1;", 5, U"a1"},
-        {"  ;  ", 2, std::nullopt},
+        {"let value = 1;", 6, U"value"}, {"let value = 1;", 9, U"value"}, // right after the word
+        {"x = 12345;", 6, std::nullopt},                                  // digits only
+        {"x = a1;", 5, U"a1"},           {"  ;  ", 2, std::nullopt},
     };
     for (const Case& c : cases) {
         auto word = word_at_cursor(doc_with(c.text, c.caret));

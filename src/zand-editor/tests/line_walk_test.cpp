@@ -85,7 +85,8 @@ TEST(VisitLines, LargeFormEdgeCases) {
     };
     const std::vector<Case> cases = {
         {"long line cut at the limit", std::string(100000, 'x'), std::string(VISIT_LINE_LIMIT, 'x')},
-        {"a char crossing the limit is left out", std::string(40006, 'x') + wide + "yy", std::string(40006, 'x')},
+        {"a char crossing the limit is left out", std::string(40006, 'x') + wide + "yy",
+         std::string(40006, 'x')},
         {"CR at exactly the limit stays", std::string(40007, 'x') + "\r", std::string(40007, 'x') + "\r"},
         {"CR below the limit goes", std::string(40006, 'x') + "\r", std::string(40006, 'x')},
     };
@@ -111,10 +112,15 @@ TEST(VisitLines, LargeFormEdgeCases) {
 TEST(VisitLines, LargeFormEndsAndInvalidBytes) {
     TempDir dir;
     // A final LF gives one empty last visit; a CR ending the last line stays.
-    EXPECT_EQ(walk(large_of(dir, "a\nb\n", "lf"), 0), (std::vector<Visit>{{0, 0, "a"}, {1, 2, "b"}, {2, 4, ""}}));
+    EXPECT_EQ(walk(large_of(dir, "a\nb\n", "lf"), 0),
+              (std::vector<Visit>{{0, 0, "a"}, {1, 2, "b"}, {2, 4, ""}}));
     EXPECT_EQ(walk(large_of(dir, "a\nb\r", "cr"), 0), (std::vector<Visit>{{0, 0, "a"}, {1, 2, "b\r"}}));
     // Each invalid sequence is one U+FFFD and one char of the later starts.
-    EXPECT_EQ(walk(large_of(dir, "a\xFF\xFE" "b\n\xE4\xB8z\nc", "bad"), 0),
+    EXPECT_EQ(walk(large_of(dir,
+                            "a\xFF\xFE"
+                            "b\n\xE4\xB8z\nc",
+                            "bad"),
+                   0),
               (std::vector<Visit>{{0, 0, "a\uFFFD\uFFFDb"}, {1, 5, "\uFFFDz"}, {2, 8, "c"}}));
     // A start past the end visits nothing, in both forms.
     EXPECT_TRUE(walk(large_of(dir, "a\nb", "past"), 2).empty());
@@ -142,7 +148,8 @@ TEST(VisitLines, RopeAndLargeFormsAgreeWithCrLfBreaks) {
     // that ends a line of exactly the limit.
     DocumentText lone_cr_large = large_of(dir, "a\rb\nc", "lone");
     EXPECT_EQ(walk(lone_cr_large, 0), (std::vector<Visit>{{0, 0, "a\rb"}, {1, 4, "c"}}));
-    EXPECT_EQ(walk(DocumentText(Rope("a\rb\nc")), 0), (std::vector<Visit>{{0, 0, "a"}, {1, 2, "b"}, {2, 4, "c"}}));
+    EXPECT_EQ(walk(DocumentText(Rope("a\rb\nc")), 0),
+              (std::vector<Visit>{{0, 0, "a"}, {1, 2, "b"}, {2, 4, "c"}}));
     std::string at_limit = std::string(9, 'x') + "\r\nz";
     EXPECT_EQ(walk(large_of(dir, at_limit, "limit"), 0, 10)[0].text, std::string(9, 'x') + "\r");
     EXPECT_EQ(walk(DocumentText(Rope(at_limit)), 0, 10)[0].text, std::string(9, 'x'));
@@ -151,7 +158,8 @@ TEST(VisitLines, RopeAndLargeFormsAgreeWithCrLfBreaks) {
     // and cuts it off as a char that does not fit.
     std::string invalid = std::string(9, 'x') + "\xFFyyy\nz";
     EXPECT_EQ(walk(large_of(dir, invalid, "raw"), 0, 10)[0].text, std::string(9, 'x') + "\uFFFD");
-    EXPECT_EQ(walk(DocumentText(Rope(zand::platform::utf8_lossy(invalid))), 0, 10)[0].text, std::string(9, 'x'));
+    EXPECT_EQ(walk(DocumentText(Rope(zand::platform::utf8_lossy(invalid))), 0, 10)[0].text,
+              std::string(9, 'x'));
 }
 
 TEST(VisitLines, FileTruncatedUnderneath) {

@@ -79,9 +79,12 @@ TEST(Scopes, ConstructsAndMarkdown) {
     EXPECT_EQ(scopes_of(lines({"def f():", "    s = \"\"\"", "text at 0", "\"\"\"", "    t", "x"}), "x.py"),
               (std::vector<ScopeRange>{{0, 4, 1}}));
     // Markdown: level 2 inside level 1; a heading in a fence is ignored.
-    EXPECT_EQ(scopes_of(lines({"# One", "text", "## Two", "more", "```", "# not", "```", "", "# Three", "", ""}), "a.md"),
-              (std::vector<ScopeRange>{{0, 6, 1}, {2, 6, 2}}));
-    EXPECT_EQ(scopes_of(lines({"# Only", "", "####### seven"}), "a.md"), (std::vector<ScopeRange>{{0, 2, 1}}));
+    EXPECT_EQ(
+        scopes_of(lines({"# One", "text", "## Two", "more", "```", "# not", "```", "", "# Three", "", ""}),
+                  "a.md"),
+        (std::vector<ScopeRange>{{0, 6, 1}, {2, 6, 2}}));
+    EXPECT_EQ(scopes_of(lines({"# Only", "", "####### seven"}), "a.md"),
+              (std::vector<ScopeRange>{{0, 2, 1}}));
 }
 
 TEST(Scopes, CachedPerVersionAndTabWidth) {

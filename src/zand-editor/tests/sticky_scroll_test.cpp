@@ -72,11 +72,11 @@ TEST(StickyScroll, IndentedScopesOutermostFirst) {
 
 TEST(StickyScroll, HeaderLinesOfBracesAndClosers) {
     Document c = doc_of(lines({
-                            "int main()",     // 0
-                            "{",              // 1
-                            "    if (a &&",   // 2
-                            "        b)",     // 3
-                            "    {",          // 4
+                            "int main()",   // 0
+                            "{",            // 1
+                            "    if (a &&", // 2
+                            "        b)",   // 3
+                            "    {",        // 4
                             "        call();",
                             "        more();",
                             "    }",
@@ -97,7 +97,8 @@ TEST(StickyScroll, HeaderLinesOfBracesAndClosers) {
 }
 
 TEST(StickyScroll, MarkdownHeadings) {
-    Document md = doc_of(lines({"# A", "## B", "text", "```", "# not", "```", "## C", "body", "body2"}), "a.md");
+    Document md =
+        doc_of(lines({"# A", "## B", "text", "```", "# not", "```", "## C", "body", "body2"}), "a.md");
     StickyRows rows = rows_of(md, {7, 8});
     EXPECT_EQ(headers(rows), (std::vector<uint64_t>{0, 6}));
     EXPECT_EQ(rows.rows[0].last_line, 8u);
@@ -133,7 +134,9 @@ TEST(StickyScroll, CacheIsKeyedAndMatchesAFreshWalk) {
             ++depth;
         else if (r < 5 && depth > 0)
             depth -= 1 + int(rng() % uint64_t(depth));
-        text += r == 9 ? "" : std::string(size_t(depth) * 4, ' ') + (r == 8 ? "# c" : "s" + std::to_string(i) + ":");
+        text += r == 9
+                    ? ""
+                    : std::string(size_t(depth) * 4, ' ') + (r == 8 ? "# c" : "s" + std::to_string(i) + ":");
         text += '\n';
     }
     Document scrolled = doc_of(text, "a.py");
