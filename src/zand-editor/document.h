@@ -278,9 +278,11 @@ class Document {
     ScopeList enclosing_scopes(uint64_t tab_width);
 
     // ---- limits and text access (document_access.cpp)
-    // The text of chars [start, end), or none above COPY_RANGE_LIMIT bytes.
-    std::optional<std::string> copy_range_capped(uint64_t start, uint64_t end) const;
-    // Why an edit request of this kind can't be carried out, or none.
+    // The text of chars [start, end), or none above COPY_RANGE_LIMIT bytes;
+    // a failed read of a large file is an error, never a shorter text.
+    ErrorOr<std::optional<std::string>> copy_range_capped(uint64_t start, uint64_t end) const;
+    // Why an edit request of this kind can't be carried out, or none (a
+    // selection that can't be read is refused with the read's error).
     std::optional<std::string> edit_refusal(EditActionKind kind) const;
     // Why the document can't be edited at all, or none.
     std::optional<std::string> readonly_reason() const;

@@ -2,6 +2,7 @@
 #include "zand-editor/lex_state_window.h"
 #include "zand-editor/text_access.h"
 #include "zand-i18n/cached_message.h"
+#include "zand-i18n/format_message.h"
 #include "zand-platform/path_components.h"
 #include "zand-platform/utf8.h"
 
@@ -28,9 +29,9 @@ UsageFileOrderKey usage_file_order_key(const std::filesystem::path& candidate,
             parent.empty() || parent != origin_folder};
 }
 
-std::optional<std::string> Document::copy_range_capped(uint64_t start, uint64_t end) const {
-    if (text.range_byte_len(start, end) > COPY_RANGE_LIMIT) return std::nullopt;
-    return text.slice_string(start, end);
+ErrorOr<std::optional<std::string>> Document::copy_range_capped(uint64_t start, uint64_t end) const {
+    if (TRY(text.range_byte_len(start, end)) > COPY_RANGE_LIMIT) return std::optional<std::string>();
+    return std::optional<std::string>(TRY(text.read_range(start, end)));
 }
 
 std::optional<std::string> Document::readonly_reason() const {
@@ -67,13 +68,24 @@ std::optional<std::string> Document::edit_refusal(EditActionKind kind) const {
     }
     if (kind == EditActionKind::Undo || kind == EditActionKind::Redo) return std::nullopt;
     uint64_t total = 0;
+    std::optional<Error> unreadable;
     auto too_large = [&](const Selection& s) {
-        total += text.range_byte_len(s.start(), s.end());
+        auto bytes = text.range_byte_len(s.start(), s.end());
+        if (!bytes) {
+            unreadable = bytes.error();
+            return true;
+        }
+        total += *bytes;
         return total > EDIT_SELECTION_LIMIT;
     };
     bool refused = too_large(primary());
     if (!refused && others_current())
         refused = std::any_of(selections.others().begin(), selections.others().end(), too_large);
+    // A selection of a large file that can't be read can't be edited either:
+    // say why now rather than fail halfway.
+    if (unreadable)
+        return i18n::format_message_current("editor-unreadable-failed",
+                                            i18n::MessageArgs().set("error", unreadable->text()));
     if (refused) return std::string(ZAND_CACHED_MESSAGE("editor-selection-too-large-to-edit"));
     return std::nullopt;
 }
@@ -87,7 +99,7 @@ void Document::append_text(std::string_view appended) {
     if (text.is_large() || appended.empty()) return;
     uint64_t old_chars = text.len_chars();
     uint64_t old_breaks = text.len_lines() - 1;
-    text.apply_change(old_chars, 0, appended);
+    MUST(text.apply_change(old_chars, 0, appended)); // a rope reads nothing: never fails
     // Cuts the lexer states after the old last line, raises the version and
     // logs the change from that line.
     clamp_to_line_count(old_chars);

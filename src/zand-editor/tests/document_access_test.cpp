@@ -1,6 +1,7 @@
 #include "zand-editor/document.h"
 #include "zand-editor/text_access.h"
 #include "zand-i18n/cached_message.h"
+#include "zand-i18n/format_message.h"
 
 #include "large_text_fixture.h"
 
@@ -126,14 +127,37 @@ TEST(EditLimits, LargeDocumentRules) {
 
 TEST(EditLimits, CopyRangeCapped) {
     Document doc = Document::new_document(1, Rope(std::string(COPY_RANGE_LIMIT + 1, 'c')));
-    auto copy = doc.copy_range_capped(0, COPY_RANGE_LIMIT);
+    auto copy = ok(doc.copy_range_capped(0, COPY_RANGE_LIMIT));
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->size(), COPY_RANGE_LIMIT);
-    EXPECT_EQ(doc.copy_range_capped(0, COPY_RANGE_LIMIT + 1), std::nullopt);
-    EXPECT_EQ(doc.copy_range_capped(5, 3), "");
+    EXPECT_EQ(ok(doc.copy_range_capped(0, COPY_RANGE_LIMIT + 1)), std::nullopt);
+    EXPECT_EQ(ok(doc.copy_range_capped(5, 3)), "");
     TempDir dir;
     Document large = large_doc(dir, "ab\ncd\n");
-    EXPECT_EQ(large.copy_range_capped(1, 5), "b\ncd");
+    EXPECT_EQ(ok(large.copy_range_capped(1, 5)), "b\ncd");
+}
+
+// A large file cut short underneath: a copy past the cut is an error, not a
+// shorter text, and an edit of a selection that can't be measured is refused
+// with the read's error; what lies before the cut still copies.
+TEST(EditLimits, UnreadableLargeFile) {
+    TempDir dir;
+    std::string bytes;
+    for (int i = 0; i < 200; ++i)
+        bytes += std::string(999, char('a' + i % 26)) + "\n";
+    Document doc = large_doc(dir, bytes);
+    ASSERT_EQ(::truncate((dir / "big").c_str(), 100000), 0);
+    EXPECT_FALSE(doc.copy_range_capped(150000, 150010).has_value());
+    EXPECT_EQ(ok(doc.copy_range_capped(5000, 5010)), bytes.substr(5000, 10));
+    doc.set_selection(150000, 150500);
+    auto failed = doc.text.range_byte_len(150000, 150500);
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(doc.edit_refusal(EditActionKind::InsertText),
+              zand::i18n::format_message_current("editor-unreadable-failed",
+                                                 zand::i18n::MessageArgs().set("error", failed.error().text())));
+    EXPECT_EQ(doc.edit_refusal(EditActionKind::MoveLeft), std::nullopt);
+    doc.set_selection(5000, 5010);
+    EXPECT_EQ(doc.edit_refusal(EditActionKind::InsertText), std::nullopt);
 }
 
 TEST(EditLimits, MatchingBracket) {
