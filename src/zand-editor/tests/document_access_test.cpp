@@ -153,8 +153,8 @@ TEST(EditLimits, UnreadableLargeFile) {
     auto failed = doc.text.range_byte_len(150000, 150500);
     ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(doc.edit_refusal(EditActionKind::InsertText),
-              zand::i18n::format_message_current("editor-unreadable-failed",
-                                                 zand::i18n::MessageArgs().set("error", failed.error().text())));
+              zand::i18n::format_message_current(
+                  "editor-unreadable-failed", zand::i18n::MessageArgs().set("error", failed.error().text())));
     EXPECT_EQ(doc.edit_refusal(EditActionKind::MoveLeft), std::nullopt);
     doc.set_selection(5000, 5010);
     EXPECT_EQ(doc.edit_refusal(EditActionKind::InsertText), std::nullopt);
