@@ -21,6 +21,11 @@ struct ContextDeleter {
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 using Context = std::unique_ptr<cairo_t, ContextDeleter>;
 
+// The rasteriser flattens curves and round joins to within this many pixels.
+constexpr double TOLERANCE = 0.1;
+
+thread_local RasterStats stats;
+
 int point_count(RasterVerb verb) {
     switch (verb) {
     case RasterVerb::MoveTo:
@@ -93,7 +98,7 @@ void append_path(cairo_t* cr, std::span<const RasterSegment> path, double dx, do
 }
 
 void set_style(cairo_t* cr, const RasterStyle& style) {
-    cairo_set_tolerance(cr, 0.1);
+    cairo_set_tolerance(cr, TOLERANCE);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
     if (!style.stroke) {
         cairo_set_fill_rule(cr, style.rule == RasterFillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD
@@ -151,9 +156,96 @@ int32_t clamp_i32(double v) {
     return int32_t(v);
 }
 
+// Lines a curve flattens into at the tolerance: Wang's bound from the
+// largest second difference of its control points, with factor
+// degree × (degree − 1) / 8.
+double flattened_lines(double second_difference, double factor) {
+    double n = std::ceil(std::sqrt(factor * second_difference / TOLERANCE));
+    return n > 1 ? n : 1; // a NaN too
+}
+
+// Vertices of the polygon standing for a circle of this radius; radii far
+// beyond the device range count as that range.
+double circle_vertices(double radius) {
+    radius = std::min(radius, 65536.0);
+    if (!(radius > TOLERANCE)) return 4;
+    return std::max(4.0, std::ceil(2 * M_PI / std::acos(1 - TOLERANCE / radius)));
+}
+
+double cap_edges(const RasterStroke& s) {
+    switch (s.cap) {
+    case RasterCap::Butt:
+        return 1;
+    case RasterCap::Square:
+        return 3;
+    case RasterCap::Round:
+        return circle_vertices(s.width / 2) / 2;
+    }
+    return 1;
+}
+
+bool over_edge_budget(std::span<const RasterSegment> path, const RasterStyle& style) {
+    if (estimate_raster_edges(path, style) <= MAX_RASTER_EDGES) return false;
+    ++stats.over_edge_budget;
+    return true;
+}
+
 } // namespace
 
+RasterStats raster_stats() {
+    return stats;
+}
+
+uint64_t estimate_raster_edges(std::span<const RasterSegment> path, const RasterStyle& style) {
+    double lines = 0, subpaths = 0;
+    double cx = 0, cy = 0, sx = 0, sy = 0;
+    auto second_difference = [](double x0, double y0, double x1, double y1, double x2, double y2) {
+        return std::hypot(x0 - 2 * x1 + x2, y0 - 2 * y1 + y2);
+    };
+    for (size_t i = 0; i < path.size(); ++i) {
+        const RasterSegment& s = path[i];
+        const float* v = s.v;
+        if (i == 0 && s.verb != RasterVerb::Close) cx = sx = v[0], cy = sy = v[1];
+        switch (s.verb) {
+        case RasterVerb::MoveTo:
+            subpaths += 1;
+            cx = sx = v[0], cy = sy = v[1];
+            break;
+        case RasterVerb::LineTo:
+            lines += 1;
+            cx = v[0], cy = v[1];
+            break;
+        case RasterVerb::CubicTo:
+            lines += flattened_lines(std::max(second_difference(cx, cy, v[0], v[1], v[2], v[3]),
+                                              second_difference(v[0], v[1], v[2], v[3], v[4], v[5])),
+                                     0.75);
+            cx = v[4], cy = v[5];
+            break;
+        case RasterVerb::QuadTo:
+            lines += flattened_lines(second_difference(cx, cy, v[0], v[1], v[2], v[3]), 0.25);
+            cx = v[2], cy = v[3];
+            break;
+        case RasterVerb::Close:
+            lines += 1;
+            cx = sx, cy = sy;
+            break;
+        }
+    }
+    double edges;
+    if (!style.stroke) {
+        edges = lines + subpaths; // every subpath closes
+    } else {
+        const RasterStroke& s = style.outline;
+        double join = s.join == RasterJoin::Round ? circle_vertices(s.width / 2) / 2 : 2;
+        double cap = cap_edges(s);
+        edges = lines * (2 + join) + subpaths * 2 * cap;
+    }
+    if (!(edges < 1.8e19)) return UINT64_MAX; // a NaN too
+    return uint64_t(edges);
+}
+
 std::optional<MaskPlacement> coverage_extents(std::span<const RasterSegment> path, const RasterStyle& style) {
+    if (over_edge_budget(path, style)) return std::nullopt;
     Surface surface(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
     Context cr(cairo_create(surface.get()));
     set_style(cr.get(), style);
@@ -188,7 +280,15 @@ CoverageMask render_coverage(std::span<const RasterSegment> path, const RasterSt
     // Cairo's image surfaces are limited to 32,767 pixels a side; callers
     // keep masks within a few times the target, far below.
     if (placement.width > 32767 || placement.height > 32767) return mask;
-    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_A8, int(placement.width), int(placement.height)));
+    if (over_edge_budget(path, style)) return mask;
+    // Rows of a width the rasteriser pads to 4 bytes are drawn in place;
+    // other widths through a surface of its own and a copy.
+    int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, int(placement.width));
+    bool in_place = stride == int(placement.width);
+    Surface surface(
+        in_place ? cairo_image_surface_create_for_data(mask.coverage.data(), CAIRO_FORMAT_A8,
+                                                       int(placement.width), int(placement.height), stride)
+                 : cairo_image_surface_create(CAIRO_FORMAT_A8, int(placement.width), int(placement.height)));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return mask;
     Context cr(cairo_create(surface.get()));
     set_style(cr.get(), style);
@@ -208,8 +308,9 @@ CoverageMask render_coverage(std::span<const RasterSegment> path, const RasterSt
         cairo_fill(cr.get());
     }
     cairo_surface_flush(surface.get());
+    if (in_place) return mask;
     const unsigned char* data = cairo_image_surface_get_data(surface.get());
-    int stride = cairo_image_surface_get_stride(surface.get());
+    stride = cairo_image_surface_get_stride(surface.get());
     for (uint32_t y = 0; y < placement.height; ++y)
         std::memcpy(mask.coverage.data() + size_t(y) * placement.width, data + size_t(y) * size_t(stride),
                     placement.width);

@@ -57,11 +57,33 @@ struct CoverageMask {
     std::vector<uint8_t> coverage; // width × height bytes, row-major
 };
 
+// The rasteriser holds every edge of the outline it scans until the call
+// returns (some hundred bytes each), and long edges crossing one another cost
+// it time at every row: a call whose estimated edge count is above this
+// covers nothing, so one path cannot take the process's memory. Several
+// megabytes of path data stay within it.
+inline constexpr uint64_t MAX_RASTER_EDGES = 2000000;
+
+// The edges the rasteriser would scan for the path under the style, as
+// estimated from the segments alone: curves by their flattening at the
+// rasteriser's tolerance, strokes by both sides of every flattened segment
+// with its join and the caps of every subpath, round joins and caps by the
+// polygon that stands for their circle. Dashes add little: the rasteriser
+// does not keep a piece of outline per dash.
+uint64_t estimate_raster_edges(std::span<const RasterSegment> path, const RasterStyle& style);
+
+// What the calling thread's rasteriser calls have refused since the thread
+// started.
+struct RasterStats {
+    uint64_t over_edge_budget = 0; // calls whose estimate was above MAX_RASTER_EDGES
+};
+RasterStats raster_stats();
+
 // The whole pixels the style covers (extents rounded outward), clamped to
-// the 32-bit range; none when it covers nothing.
+// the 32-bit range; none when it covers nothing or is over the edge budget.
 std::optional<MaskPlacement> coverage_extents(std::span<const RasterSegment> path, const RasterStyle& style);
 
-// Coverage of the pixels in `placement`.
+// Coverage of the pixels in `placement`; all zero over the edge budget.
 CoverageMask render_coverage(std::span<const RasterSegment> path, const RasterStyle& style,
                              MaskPlacement placement);
 

@@ -133,5 +133,48 @@ TEST(SvgHostile, LimitsCutIn) {
     EXPECT_EQ(svg_render_stats().layers_created - before.layers_created, 24u);
 }
 
+// Two budgets of a render that the element limits leave open: the coverage
+// pixels of all masks (200,000 shapes each as large as the picture), and the
+// edges one path hands the rasteriser.
+TEST(SvgHostile, RenderWorkStaysWithinItsBudgets) {
+    EXPECT_EQ(render_coverage_budget(64, 64), 1024u * 65536);
+    EXPECT_EQ(render_coverage_budget(1024, 1024), 1024u << 20);
+
+    // 17,000 rectangles covering the 64 × 64 picture: the first 16,384 use the
+    // budget up, the rest (the blue last one among them) are left out.
+    std::string full;
+    for (int i = 0; i < 16999; ++i)
+        full += "<rect width='64' height='64' fill='#123'/>";
+    full += "<rect width='64' height='64' fill='blue'/>";
+    SvgRenderStats before = svg_render_stats();
+    auto doc = parse_svg_document(svg(full));
+    ASSERT_TRUE(doc);
+    RgbaImage image = render_preview_image(&*doc, 64, 64);
+    EXPECT_EQ(svg_render_stats().masks_rendered - before.masks_rendered, 16384u);
+    EXPECT_EQ(svg_render_stats().masks_over_coverage_budget - before.masks_over_coverage_budget, 616u);
+    EXPECT_EQ(std::vector<uint8_t>(image.pixels.begin(), image.pixels.begin() + 4),
+              (std::vector<uint8_t>{0x11, 0x22, 0x33, 255}));
+    // The next render has its own budget.
+    before = svg_render_stats();
+    (void)render_preview_image(&*doc, 64, 64);
+    EXPECT_EQ(svg_render_stats().masks_rendered - before.masks_rendered, 16384u);
+
+    // A stroke of 40,000 segments with round joins 100 pixels wide holds about
+    // 2,080,000 edges: it draws nothing, the rectangle beside it draws.
+    std::string d = "M0 0";
+    for (int i = 0; i < 40000; ++i)
+        d += i % 2 ? " L0 64" : " L64 0";
+    uint64_t refused = platform::raster_stats().over_edge_budget;
+    auto wide = parse_svg_document(svg("<rect width='8' height='8' fill='red'/><path d='" + d +
+                                       "' fill='none' stroke='blue' stroke-width='100' "
+                                       "stroke-linejoin='round'/>"));
+    ASSERT_TRUE(wide);
+    image = render_preview_image(&*wide, 64, 64);
+    EXPECT_GT(platform::raster_stats().over_edge_budget, refused);
+    EXPECT_EQ(std::vector<uint8_t>(image.pixels.begin(), image.pixels.begin() + 4),
+              (std::vector<uint8_t>{255, 0, 0, 255}));
+    EXPECT_EQ(image.pixels[(63 * 64 + 63) * 4 + 3], 0);
+}
+
 } // namespace
 } // namespace zand::preview

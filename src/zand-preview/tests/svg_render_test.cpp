@@ -177,6 +177,59 @@ TEST(SvgRender, MaskSizeGuard) {
     EXPECT_TRUE(std::isnan(clamped[1].v[0]));
 }
 
+// The rasteriser keeps every edge of an outline until the call returns: the
+// estimate from the segments alone, and a path above the budget covering
+// nothing before the rasteriser sees it.
+TEST(SvgRender, RasteriserEdgeBudget) {
+    using platform::RasterSegment;
+    using platform::RasterVerb;
+    auto segment = [](RasterVerb verb, std::initializer_list<float> v) {
+        RasterSegment s;
+        s.verb = verb;
+        std::copy(v.begin(), v.end(), s.v);
+        return s;
+    };
+    std::vector<RasterSegment> triangle{segment(RasterVerb::MoveTo, {0, 0}),
+                                        segment(RasterVerb::LineTo, {10, 0}),
+                                        segment(RasterVerb::LineTo, {0, 10}), segment(RasterVerb::Close, {})};
+    std::vector<RasterSegment> cubic{segment(RasterVerb::MoveTo, {0, 0}),
+                                     segment(RasterVerb::CubicTo, {0, 100, 100, 100, 100, 0})};
+    std::vector<RasterSegment> quad{segment(RasterVerb::MoveTo, {0, 0}),
+                                    segment(RasterVerb::QuadTo, {50, 100, 100, 0})};
+    platform::RasterStyle fill;
+    platform::RasterStyle stroke;
+    stroke.stroke = true;
+    stroke.outline.width = 2;
+    platform::RasterStyle round = stroke;
+    round.outline.width = 100;
+    round.outline.join = platform::RasterJoin::Round;
+    round.outline.cap = platform::RasterCap::Round;
+    struct Case {
+        const std::vector<RasterSegment>* path;
+        const platform::RasterStyle* style;
+        uint64_t edges;
+    } cases[] = {
+        {&triangle, &fill, 4},    // three lines and the closing edge of the subpath
+        {&triangle, &stroke, 14}, // both sides and a join per line, a butt cap at each end
+        {&triangle, &round, 256}, // round joins and caps: half of a 100-gon each
+        {&cubic, &fill, 34},      // 33 lines at a tenth of a pixel
+        {&quad, &fill, 24},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::estimate_raster_edges(*c.path, *c.style), c.edges);
+
+    std::vector<RasterSegment> zigzag{segment(RasterVerb::MoveTo, {0, 0})};
+    for (uint64_t i = 1; i < platform::MAX_RASTER_EDGES; ++i)
+        zigzag.push_back(segment(RasterVerb::LineTo, {float(i % 64), float(i % 2 ? 64 : 0)}));
+    EXPECT_EQ(platform::estimate_raster_edges(zigzag, fill), platform::MAX_RASTER_EDGES);
+    zigzag.push_back(segment(RasterVerb::LineTo, {0, 0}));
+    uint64_t refused = platform::raster_stats().over_edge_budget;
+    EXPECT_FALSE(platform::coverage_extents(zigzag, fill));
+    platform::CoverageMask mask = platform::render_coverage(zigzag, fill, {0, 0, 64, 64});
+    EXPECT_EQ(mask.coverage, std::vector<uint8_t>(64 * 64, 0));
+    EXPECT_EQ(platform::raster_stats().over_edge_budget, refused + 2);
+}
+
 TEST(SvgRender, NonFiniteSubpathsAreLeftOut) {
     auto draw = [](PathData segments) {
         SvgPathNode node;

@@ -101,14 +101,30 @@ void composite_region(SvgPixmap& target, const CoverageMask& mask, const render:
         for (int32_t x = region.x0; x < region.x1; ++x) {
             uint32_t m = row[int64_t(x) - p.left];
             if (m == 0) continue;
-            dst[x] = composite_over(dst[x], source_at(x, y), m);
+            uint32_t src = source_at(x, y);
+            // Full coverage of an opaque source replaces the pixel, as the
+            // arithmetic below would, without it.
+            dst[x] = m == 255 && channel(src, 3) == 255 ? src : composite_over(dst[x], src, m);
         }
     }
 }
 
 thread_local SvgRenderStats render_stats;
+// Coverage pixels the render in progress may still make.
+thread_local uint64_t coverage_left = UINT64_MAX;
 
 } // namespace
+
+uint64_t render_coverage_budget(uint32_t width, uint32_t height) {
+    return RENDER_COVERAGE_PER_PIXEL * std::max<uint64_t>(uint64_t(width) * height, MIN_RENDER_COVERAGE_AREA);
+}
+
+RenderCoverageScope::RenderCoverageScope(uint32_t width, uint32_t height) {
+    coverage_left = render_coverage_budget(width, height);
+}
+RenderCoverageScope::~RenderCoverageScope() {
+    coverage_left = UINT64_MAX;
+}
 
 SvgRenderStats svg_render_stats() {
     return render_stats;
@@ -136,11 +152,22 @@ std::vector<RasterSegment> transform_path_commands(const PathData& path, const T
 
 CoverageMask render_coverage_mask(std::span<const RasterSegment> device_path, const RasterStyle& style,
                                   uint32_t target_width, uint32_t target_height) {
+    if (coverage_left == 0) {
+        ++render_stats.masks_over_coverage_budget;
+        return CoverageMask{};
+    }
     std::optional<MaskPlacement> placement = platform::coverage_extents(device_path, style);
     if (!placement) return CoverageMask{};
     uint64_t area = uint64_t(placement->width) * placement->height;
     uint64_t limit = std::max<uint64_t>(4 * uint64_t(target_width) * target_height, 1048576);
     if (area > limit) *placement = MaskPlacement{0, 0, target_width, target_height};
+    uint64_t pixels = uint64_t(placement->width) * placement->height;
+    if (pixels > coverage_left) {
+        coverage_left = 0;
+        ++render_stats.masks_over_coverage_budget;
+        return CoverageMask{};
+    }
+    if (coverage_left != UINT64_MAX) coverage_left -= pixels;
     ++render_stats.masks_rendered;
     render_stats.largest_mask_pixels =
         std::max(render_stats.largest_mask_pixels, uint64_t(placement->width) * placement->height);

@@ -66,7 +66,10 @@ RgbaImage render_preview_image(PreviewPicture picture, uint32_t width, uint32_t 
 RgbaImage render_svg_document(const SvgDocument& document, const Transform& base, uint32_t width,
                               uint32_t height) {
     SvgPixmap canvas(std::max<uint32_t>(width, 1), std::max<uint32_t>(height, 1));
-    render_svg_nodes(document.nodes, canvas, base);
+    {
+        RenderCoverageScope budget(canvas.width, canvas.height);
+        render_svg_nodes(document.nodes, canvas, base);
+    }
     clear_pattern_tiles();
     return unpremultiply_pixmap(canvas);
 }

@@ -69,6 +69,24 @@ image_preshrink_size(uint32_t width, uint32_t height, const Transform& device_tr
 // Straight bytes at clamped (i, j) as premultiplied f32 on the 0..255 scale.
 std::array<float, 4> sample_image_premultiplied(const RgbaImage& image, int64_t i, int64_t j);
 
+// The coverage pixels one render may make over all its masks (layers and
+// pattern tiles included): 1,024 times the picture's area, and never less
+// than for a picture of 256 × 256. Without it 200,000 shapes each the size of
+// the picture keep a render busy for minutes; masks past it cover nothing.
+inline constexpr uint64_t RENDER_COVERAGE_PER_PIXEL = 1024;
+inline constexpr uint64_t MIN_RENDER_COVERAGE_AREA = 65536;
+uint64_t render_coverage_budget(uint32_t width, uint32_t height);
+
+// Gives the calling thread's render in progress its coverage budget, lifted
+// again when the scope ends; outside one, masks are not counted against any.
+class RenderCoverageScope {
+  public:
+    RenderCoverageScope(uint32_t width, uint32_t height);
+    ~RenderCoverageScope();
+    RenderCoverageScope(const RenderCoverageScope&) = delete;
+    RenderCoverageScope& operator=(const RenderCoverageScope&) = delete;
+};
+
 // The colour-table entry for a point in gradient space.
 uint8_t gradient_entry(const SvgGradient& gradient, float px, float py);
 
@@ -87,6 +105,7 @@ struct SvgRenderStats {
     uint64_t largest_mask_pixels = 0;
     uint64_t dash_patterns_dropped = 0;
     uint64_t layers_created = 0;
+    uint64_t masks_over_coverage_budget = 0; // left empty: the render's budget was spent
 };
 SvgRenderStats svg_render_stats();
 SvgRenderStats& svg_render_stats_mut();
