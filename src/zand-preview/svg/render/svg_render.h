@@ -48,7 +48,8 @@ std::vector<platform::RasterSegment> transform_path_commands(const PathData& pat
                                                              const Transform& transform);
 
 // Coverage of the style for a target of this size; a placement larger than
-// max(4 × target area, 1,048,576) pixels becomes the target itself.
+// max(4 × target area, 1,048,576) pixels becomes the target itself. Empty
+// once the render's coverage budget is spent (below).
 platform::CoverageMask render_coverage_mask(std::span<const platform::RasterSegment> device_path,
                                             const platform::RasterStyle& style, uint32_t target_width,
                                             uint32_t target_height);
