@@ -127,6 +127,18 @@ template <class T> class Receiver {
                                   [&] { return !m_state->queue.empty() || m_state->senders == 0; });
         return m_state->take_locked();
     }
+    // Waits for a value until `deadline`; with none by then the receiver
+    // stops listening under the same lock, so that a later send fails and its
+    // sender knows the value was never taken (a reply nobody waits for any
+    // more).
+    Received<T> recv_until_or_give_up(Deadline deadline) {
+        std::unique_lock lock(m_state->mutex);
+        m_state->ready.wait_until(lock, deadline,
+                                  [&] { return !m_state->queue.empty() || m_state->senders == 0; });
+        Received<T> got = m_state->take_locked();
+        if (!got) m_state->receiver_alive = false;
+        return got;
+    }
     // A value when one is waiting, without blocking.
     Received<T> try_recv() {
         std::lock_guard lock(m_state->mutex);

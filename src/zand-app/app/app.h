@@ -49,9 +49,22 @@ std::vector<std::filesystem::path> derive_recent_paths(std::span<const std::opti
 
 enum class PreviewMode : uint8_t { Source, Split, Preview };
 
+// A new window's documents as far as its record reads them, until the files
+// layer hands in its document list: one entry per tab (none for a tab
+// without a path), the active tab, and the folder.
+struct WindowDocuments {
+    std::vector<std::optional<std::filesystem::path>> tab_paths;
+    std::optional<size_t> active;
+    std::optional<std::filesystem::path> folder;
+};
+
 struct App {
     // Builds a window's record; no input or output, no thread, no window.
-    static App create(std::optional<platform::LoopProxy> proxy, BenchRun bench, config::Settings settings);
+    static App create(WindowDocuments documents, std::optional<platform::LoopProxy> proxy, BenchRun bench,
+                      config::Settings settings);
+    static App create(std::optional<platform::LoopProxy> proxy, BenchRun bench, config::Settings settings) {
+        return create({}, std::move(proxy), std::move(bench), std::move(settings));
+    }
 
     // Window identity and life cycle.
     uint32_t window_id = 0;

@@ -22,6 +22,10 @@ App* AppHost::key_window() {
     return windows.empty() ? nullptr : &windows.front();
 }
 
+App* AppHost::addressee(std::optional<uint32_t> window) {
+    return window ? find_window(*window) : key_window();
+}
+
 void register_window(AppHost& host, uint32_t id, App app) {
     app.window_id = id;
     app.shared = host.shared;
@@ -40,12 +44,15 @@ bool sync_window_list(AppHost& host) {
     std::vector<WindowEntry> now;
     for (const App& app : host.windows)
         if (app.folder) now.push_back({app.window_id, *app.folder});
-    bool same = now.size() == shared.window_list.size() &&
-                std::equal(now.begin(), now.end(), shared.window_list.begin(), [](auto& a, auto& b) {
-                    return a.window_id == b.window_id && a.folder == b.folder;
-                });
-    if (same) return false;
-    shared.window_list = std::move(now);
+    {
+        auto list = shared.window_list.borrow();
+        bool same = now.size() == list->size() &&
+                    std::equal(now.begin(), now.end(), list->begin(), [](auto& a, auto& b) {
+                        return a.window_id == b.window_id && a.folder == b.folder;
+                    });
+        if (same) return false;
+    }
+    shared.window_list.set(std::move(now));
     return true;
 }
 
@@ -118,20 +125,20 @@ void AppHost::handle_user_event(UserEvent& event, ActiveLoop& loop) {
     std::visit(
         [&]<class E>(E& e) {
             if constexpr (std::is_same_v<E, UpdateNoteEvent>) {
-                shared->update_note = e.note;
+                shared->update_note.set(e.note);
                 for (App& app : windows)
                     app.needs_redraw = true;
             } else if constexpr (std::is_same_v<E, UpdateCheckDueEvent>) {
                 if (!windows.empty() && windows.front().settings.update.auto_check.value_or(true))
                     start_background_thread_once();
             } else if constexpr (std::is_same_v<E, UpdateStatusEvent>) {
-                shared->update_status = e.status;
+                shared->update_status.set(e.status);
                 for (App& app : windows)
                     app.needs_redraw = true;
             } else if constexpr (std::is_same_v<E, InstanceOpenEvent>) {
                 if (pending_quit) {
-                    (void)e.reply.send(false);
-                } else if (e.reply.send(true)) {
+                    (void)std::move(e.reply).send(false);
+                } else if (std::move(e.reply).send(true)) {
                     // Carried out only when the listener still waits for the
                     // answer: a client that gave up opens the files itself.
                     open_instance_request(*this, std::move(e.entries));
@@ -143,9 +150,8 @@ void AppHost::handle_user_event(UserEvent& event, ActiveLoop& loop) {
                         entries.push_back({std::nullopt, std::nullopt, std::move(path)});
                     open_instance_request(*this, std::move(entries));
                 }
-            } else {
-                App* target = event.window ? find_window(*event.window) : key_window();
-                if (target) target->handle_user_event(event);
+            } else if (App* target = addressee(event.window)) {
+                target->handle_user_event(event);
             }
         },
         event.body);
@@ -157,7 +163,7 @@ void AppHost::after_event(ActiveLoop& loop) {
     bool any_shown = std::any_of(windows.begin(), windows.end(), [](const App& app) { return !app.hidden; });
     if (any_shown) std::erase_if(windows, [](const App& app) { return app.hidden; });
     sync_window_list(*this);
-    shared->requests.clear();
+    shared->requests.borrow_mut()->clear();
     // A confirmed close of the last window ends the process; the quit of
     // several windows comes with the windows' close questions.
     if (std::any_of(windows.begin(), windows.end(), [](const App& app) { return app.quit_confirmed; }))

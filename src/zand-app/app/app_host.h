@@ -41,6 +41,9 @@ struct AppHost {
     App* find_window(uint32_t id);
     // The recorded focused window while it exists, else the first.
     App* key_window();
+    // Where a window's user event goes: the named window, or for the focused
+    // window `key_window`; none when that window is gone.
+    App* addressee(std::optional<uint32_t> window);
 
   private:
     void handle_user_event(UserEvent& event, platform::ActiveLoop& loop);

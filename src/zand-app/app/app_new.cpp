@@ -29,16 +29,16 @@ std::vector<std::filesystem::path> derive_recent_paths(std::span<const std::opti
     return paths;
 }
 
-App App::create(std::optional<platform::LoopProxy> proxy, BenchRun bench, config::Settings settings) {
+App App::create(WindowDocuments documents, std::optional<platform::LoopProxy> proxy, BenchRun bench,
+                config::Settings settings) {
     App app;
+    app.recent_paths = derive_recent_paths(documents.tab_paths, documents.active);
     app.fonts = derive_font_sizes(settings);
     app.settings_baseline = settings;
     app.last_input_at = platform::monotonic_now();
     if (settings.theme) app.theme_mode = uint8_t(*settings.theme);
-    // The files layer hands in the documents and their folder; the recent
-    // paths and the sidebar follow from them.
-    app.recent_paths = derive_recent_paths({}, std::nullopt);
-    app.sidebar_visible = app.folder.has_value();
+    app.sidebar_visible = documents.folder.has_value();
+    app.folder = std::move(documents.folder);
     app.proxy = std::move(proxy);
     app.bench = std::move(bench);
     app.settings = std::move(settings);

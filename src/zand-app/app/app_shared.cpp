@@ -4,7 +4,8 @@ namespace zand::app {
 
 std::optional<uint32_t> find_window_with_folder(const AppShared& shared, const std::filesystem::path& path,
                                                 std::optional<uint32_t> exclude) {
-    for (const WindowEntry& entry : shared.window_list) {
+    auto list = shared.window_list.borrow();
+    for (const WindowEntry& entry : *list) {
         if (exclude && entry.window_id == *exclude) continue;
         if (entry.folder == path) return entry.window_id;
         std::error_code ec;

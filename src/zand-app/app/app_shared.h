@@ -3,6 +3,7 @@
 // process. Main thread only.
 
 #include "zand-app/app/user_event.h"
+#include "zand-platform/borrow_cell.h"
 
 #include <filesystem>
 #include <memory>
@@ -28,17 +29,19 @@ struct PathMovedRequest {
 };
 using AppRequest = std::variant<OpenInNewWindowRequest, FocusWindowRequest, PathMovedRequest>;
 
+// Each part that code can hold on to while it calls out is lent through a
+// guard: changing a part that is still lent ends the process with a message.
 struct AppShared {
     // The windows that show a folder, in window-list order.
-    std::vector<WindowEntry> window_list;
+    platform::BorrowCell<std::vector<WindowEntry>> window_list;
     // All windows, with or without a folder.
     uint64_t window_count = 0;
-    std::vector<AppRequest> requests;
-    std::optional<std::string> update_note;
-    UpdateStatus update_status;
+    platform::BorrowCell<std::vector<AppRequest>> requests;
+    platform::BorrowCell<std::optional<std::string>> update_note;
+    platform::BorrowCell<UpdateStatus> update_status;
 
     void queue_open_in_new_window(std::filesystem::path path) {
-        requests.push_back(OpenInNewWindowRequest{std::move(path)});
+        requests.borrow_mut()->push_back(OpenInNewWindowRequest{std::move(path)});
     }
 };
 

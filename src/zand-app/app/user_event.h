@@ -30,10 +30,10 @@ struct UpdateStatusEvent {
     UpdateStatus status;
 };
 // A hand-off request with its one-shot answer: the listener stops waiting
-// after 1.5 s, and then the send is refused.
+// after 1.5 s (`recv_until_or_give_up`), and then the send is refused.
 struct InstanceOpenEvent {
     std::vector<OpenRequestEntry> entries;
-    platform::Sender<bool> reply;
+    platform::OneshotSender<bool> reply;
 };
 struct OpenPathsEvent {
     std::vector<std::string> paths;

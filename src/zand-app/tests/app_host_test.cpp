@@ -4,10 +4,18 @@
 #include "zand-app/app/entry.h"
 #include "zand-config/app_state.h"
 #include "zand-platform/shell/fake_shell.h"
+#include "zand-platform/testing/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
 #include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace zand;
 using namespace zand::app;
@@ -20,15 +28,31 @@ struct Host {
     FakeShell shell;
     std::ostringstream diagnostics;
     AppHost host{shell.proxy(), Persistence{}, diagnostics};
+    // Called after each scripted window event and each user event.
+    std::function<void()> after_each;
+    // Per such event, whether `after_event` ran for it: it empties the
+    // request queue, which the test fills before each one.
+    std::vector<bool> after_event_ran;
 
     App& add(uint32_t id, std::optional<std::filesystem::path> folder = {}) {
-        App app = App::create(shell.proxy(), BenchRun{}, config::Settings{});
-        app.folder = std::move(folder);
-        register_window(host, id, std::move(app));
+        register_window(host, id, App::create({{}, {}, std::move(folder)}, shell.proxy(), BenchRun{}, {}));
         return host.windows.back();
     }
     ErrorOr<void> run() {
-        return shell.run([&](ShellEvent&& e, ActiveLoop& loop) { host.handle_event(std::move(e), loop); });
+        return shell.run([&](ShellEvent&& e, ActiveLoop& loop) {
+            auto* window_event = std::get_if<WindowEventFor>(&e);
+            bool probed = std::holds_alternative<UserEventFor>(e) ||
+                          (window_event && !std::holds_alternative<RedrawRequested>(window_event->event));
+            if (probed) host.shared->requests.set({FocusWindowRequest{}});
+            host.handle_event(std::move(e), loop);
+            if (!probed) return;
+            after_event_ran.push_back(host.shared->requests.borrow()->empty());
+            host.shared->requests.set({});
+            if (after_each) after_each();
+        });
+    }
+    void post(std::optional<uint32_t> window, UserEvent::Body body) {
+        shell.push(UserEventFor{std::make_unique<UserEvent>(window, std::move(body))});
     }
 };
 
@@ -48,6 +72,16 @@ TEST(AppNew, FontSizesAndDefaults) {
     EXPECT_TRUE(app.needs_redraw);
     EXPECT_EQ(app.frame_interval, std::chrono::nanoseconds(16'667'000));
     EXPECT_FALSE(app.sidebar_visible);
+    EXPECT_TRUE(app.recent_paths.empty());
+}
+
+TEST(AppNew, DocumentsGiveRecentPathsAndTheSidebar) {
+    using P = std::optional<std::filesystem::path>;
+    App app =
+        App::create({{P("x"), P("y"), P("x")}, 2, "/work"}, std::nullopt, BenchRun{}, config::Settings{});
+    EXPECT_EQ(app.recent_paths, (std::vector<std::filesystem::path>{"x", "y"}));
+    EXPECT_TRUE(app.sidebar_visible);
+    EXPECT_EQ(app.folder, P("/work"));
 }
 
 TEST(AppNew, RecentPaths) {
@@ -64,14 +98,16 @@ TEST(AppHost, WindowEventsRouteByNativeId) {
     Host h;
     h.add(0);
     h.add(1);
-    h.shell.push(WindowEventFor{999, CloseRequested{}});   // nobody's: dropped
-    h.shell.push_window_event(1, Button{true, 0});           // records the focus
-    h.shell.push(UserEventFor{std::make_unique<UserEvent>(std::nullopt, UpdateNoteEvent{"2.0"})});
+    h.shell.push(WindowEventFor{999, CloseRequested{}}); // nobody's: dropped
+    h.shell.push_window_event(1, Button{true, 0});       // records the focus
+    h.post(42, WindowUserEvent{});                       // no such window: dropped
     ASSERT_TRUE(h.run());
     EXPECT_EQ(h.host.windows.size(), 2u);
     EXPECT_TRUE(h.host.focused_known);
     EXPECT_EQ(h.host.focused_id, 1u);
-    EXPECT_EQ(h.host.shared->update_note, "2.0");
+    // A dropped window event skips the work after events; a user event,
+    // delivered or not, never does.
+    EXPECT_EQ(h.after_event_ran, (std::vector<bool>{false, true, true}));
     // Both windows were created, cleared, presented and shown.
     ASSERT_EQ(h.shell.windows.size(), 2u);
     EXPECT_TRUE(h.shell.windows[0]->visible);
@@ -79,12 +115,69 @@ TEST(AppHost, WindowEventsRouteByNativeId) {
     EXPECT_EQ(h.shell.windows[0]->surfaces.at(0)->pixels.at(0) & 0xffffff, 0x15171cu);
 }
 
+TEST(AppHost, WindowUserEventsGoToTheirAddressee) {
+    Host h;
+    h.add(0);
+    h.add(1);
+    h.host.focused_id = 1;
+    EXPECT_EQ(h.host.addressee(0)->window_id, 0u);
+    EXPECT_EQ(h.host.addressee(std::nullopt)->window_id, 1u);
+    EXPECT_EQ(h.host.addressee(42), nullptr);
+    // A recorded focus whose window is gone, and no recorded focus: the first.
+    h.host.focused_id = 7;
+    EXPECT_EQ(h.host.addressee(std::nullopt)->window_id, 0u);
+    h.host.focused_known = false;
+    h.host.focused_id = 1;
+    EXPECT_EQ(h.host.addressee(std::nullopt)->window_id, 0u);
+    h.host.windows.clear();
+    EXPECT_EQ(h.host.addressee(std::nullopt), nullptr);
+}
+
+TEST(AppHost, UpdateNoteAndStatusMarkEveryWindow) {
+    Host h;
+    h.add(0);
+    h.add(1);
+    std::vector<std::vector<bool>> marks;
+    h.after_each = [&] {
+        std::vector<bool> now;
+        for (App& app : h.host.windows) {
+            now.push_back(app.needs_redraw);
+            app.needs_redraw = false;
+        }
+        marks.push_back(now);
+    };
+    h.post(std::nullopt, UpdateNoteEvent{"2.0"});
+    h.post(0, UpdateStatusEvent{{4, "2.1"}});
+    ASSERT_TRUE(h.run());
+    EXPECT_EQ(*h.host.shared->update_note.borrow(), "2.0");
+    EXPECT_EQ(*h.host.shared->update_status.borrow(), (UpdateStatus{4, "2.1"}));
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks[0], (std::vector<bool>{true, true}));
+    EXPECT_EQ(marks[1], (std::vector<bool>{true, true}));
+}
+
+TEST(AppHost, HandOffAnswers) {
+    Host h;
+    h.add(0);
+    // A listener still waiting hears yes; one that gave up first is never
+    // told yes, so its client opens the files itself and nothing opens twice.
+    auto waiting = make_oneshot_channel<bool>();
+    auto gave_up = make_oneshot_channel<bool>();
+    EXPECT_FALSE(gave_up.receiver.recv_until_or_give_up(MonotonicClock::now()));
+    h.post(std::nullopt, InstanceOpenEvent{{}, std::move(waiting.sender)});
+    h.post(std::nullopt, InstanceOpenEvent{{}, std::move(gave_up.sender)});
+    ASSERT_TRUE(h.run());
+    EXPECT_EQ(waiting.receiver.try_recv().value, std::optional<bool>(true));
+    EXPECT_EQ(gave_up.receiver.try_recv().state, RecvState::Disconnected);
+    EXPECT_EQ(h.after_event_ran, (std::vector<bool>{true, true}));
+}
+
 TEST(AppHost, PendingQuitRefusesHandOffs) {
     Host h;
     h.add(0);
     h.host.pending_quit = std::vector<uint32_t>{};
-    auto [sender, receiver] = make_channel<bool>();
-    h.shell.push(UserEventFor{std::make_unique<UserEvent>(std::nullopt, InstanceOpenEvent{{}, sender})});
+    auto [sender, receiver] = make_oneshot_channel<bool>();
+    h.post(std::nullopt, InstanceOpenEvent{{}, std::move(sender)});
     ASSERT_TRUE(h.run());
     EXPECT_EQ(receiver.try_recv().value, std::optional<bool>(false));
 }
@@ -108,22 +201,70 @@ TEST(AppHost, CloseOfTheLastWindowEndsTheLoop) {
     EXPECT_EQ(h.shell.script.size(), 1u);
 }
 
+struct ExitCase {
+    const char* name;
+    // Each window's folder ("" for none) and its editor.restoreFolder.
+    std::vector<std::pair<std::string, std::optional<bool>>> windows;
+    uint32_t focused;
+    std::optional<std::filesystem::path> last_before;
+    std::optional<std::filesystem::path> last_after;
+    std::vector<std::filesystem::path> other_windows;
+};
+
 TEST(AppHost, ExitRecordsFolders) {
-    auto dir = std::filesystem::temp_directory_path() / ("zand-exit-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    auto state_path = dir / "state.json";
+    using P = std::optional<std::filesystem::path>;
+    const std::vector<ExitCase> cases = {
+        // The focused window's folder is recorded last, so it stays.
+        {"focused first", {{"/x", {}}, {"/y", {}}}, 0, P(), P("/x"), {"/y"}},
+        {"focused second", {{"/x", {}}, {"/y", {}}}, 1, P(), P("/y"), {"/x"}},
+        // Restore off on the key window: nothing to reopen, no last folder.
+        {"restore off", {{"/x", false}, {"/y", {}}}, 0, P("/x"), P(), {}},
+        {"restore on", {{"/x", true}, {"/y", false}}, 0, P(), P("/x"), {"/y"}},
+        // A focused window without a folder keeps `last` only while another
+        // window shows it.
+        {"no folder, shown", {{"", {}}, {"/y", {}}}, 0, P("/y"), P("/y"), {"/y"}},
+        {"no folder, gone", {{"", {}}}, 0, P("/gone"), P(), {}},
+        {"no folder, restore off", {{"", false}, {"/y", {}}}, 0, P("/y"), P(), {}},
+    };
+    for (const ExitCase& c : cases) {
+        test_support::TempDir dir;
+        auto state_path = dir / "state.json";
+        config::AppState before;
+        before.last = c.last_before;
+        before.otherWindows = {"/stale"};
+        ASSERT_TRUE(before.write(state_path));
+        Host h;
+        h.host.persistence.state_path = state_path;
+        for (uint32_t id = 0; id < c.windows.size(); ++id) {
+            auto& [folder, restore] = c.windows[id];
+            App& app = h.add(id, folder.empty() ? P() : P(folder));
+            app.state_path = state_path;
+            app.settings.editor.restore_folder = restore;
+        }
+        h.host.focused_id = c.focused;
+        ASSERT_TRUE(h.run());
+        auto state = config::AppState::read(state_path);
+        EXPECT_EQ(state.last, c.last_after) << c.name;
+        EXPECT_EQ(state.otherWindows, c.other_windows) << c.name;
+        EXPECT_EQ(h.host.key_window()->state.otherWindows, c.other_windows) << c.name;
+    }
+}
+
+TEST(AppHost, ExitIntoABlockedStateFolderSaysSoTwice) {
+    test_support::TempDir dir;
+    std::ofstream(dir / "blocker") << "a file where the state folder should be";
+    auto state_path = dir / "blocker" / "state.json";
     Host h;
     h.host.persistence.state_path = state_path;
-    App& a = h.add(0, "/x");
-    a.state_path = state_path;
-    App& b = h.add(1, "/y");
-    b.state_path = state_path;
-    h.host.focused_id = 0;
+    h.add(0, "/x").state_path = state_path;
+    testing::internal::CaptureStderr();
     ASSERT_TRUE(h.run());
-    auto state = config::AppState::read(state_path);
-    EXPECT_EQ(state.last, std::optional<std::filesystem::path>("/x"));
-    EXPECT_EQ(state.otherWindows, std::vector<std::filesystem::path>{"/y"});
-    std::filesystem::remove_all(dir);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("zand: 无法记下最近打开的目录："), std::string::npos) << err;
+    EXPECT_NE(err.find("zand: 无法记下开着的窗口："), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+    // The window's copy still holds what the exit meant to record.
+    EXPECT_EQ(h.host.windows[0].state.last, std::optional<std::filesystem::path>("/x"));
 }
 
 TEST(Entry, WindowCreationFailureEndsWithStatusOne) {
@@ -156,4 +297,52 @@ TEST(Entry, RelaunchCommand) {
     EXPECT_EQ(command.stdin_mode, StdioMode::Null);
     EXPECT_EQ(command.stdout_mode, StdioMode::Null);
     EXPECT_EQ(command.stderr_mode, StdioMode::Null);
+}
+
+TEST(Entry, RelaunchedProgramStartsAfterItsParentIsGone) {
+    test_support::TempDir dir;
+    auto program = dir / "new-zand";
+    auto report = dir / "report";
+    // The new program writes what it saw, then moves the report into place.
+    std::ofstream(program)
+        << "#!/bin/sh\n"
+           "fds=\"$(readlink /proc/$$/fd/0) $(readlink /proc/$$/fd/1) $(readlink /proc/$$/fd/2)\"\n"
+           "kill -0 \"$OLD_PID\" 2>/dev/null && parent=alive || parent=gone\n"
+           "echo \"$# $parent $$ $(cut -d' ' -f5 /proc/$$/stat) $fds\" > \"$REPORT.part\"\n"
+           "mv \"$REPORT.part\" \"$REPORT\"\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+
+    pid_t parent = ::fork();
+    ASSERT_GE(parent, 0);
+    if (parent == 0) {
+        // Streams the new program must not inherit.
+        int file = ::open((dir / "inherited").c_str(), O_RDWR | O_CREAT, 0600);
+        for (int fd = 0; fd < 3; ++fd)
+            ::dup2(file, fd);
+        ::setenv("OLD_PID", std::to_string(::getpid()).c_str(), 1);
+        ::setenv("REPORT", report.c_str(), 1);
+        std::ostringstream err;
+        relaunch_shell(program, err);
+        ::_exit(err.str().empty() ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(parent, &status, 0), parent);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    // The script polls every 0.2 s; wait generously on a loaded machine.
+    for (int i = 0; i < 1500 && !std::filesystem::exists(report); ++i)
+        std::this_thread::sleep_for(20ms);
+    std::ifstream in(report);
+    size_t args = 9;
+    std::string seen, fd0, fd1, fd2;
+    pid_t pid = 0, group = 0;
+    ASSERT_TRUE(in >> args >> seen >> pid >> group >> fd0 >> fd1 >> fd2) << "no report from the new program";
+    EXPECT_EQ(args, 0u);
+    EXPECT_EQ(seen, "gone");
+    // A group of its own, away from ours, and null streams.
+    EXPECT_EQ(group, pid);
+    EXPECT_NE(group, ::getpgrp());
+    EXPECT_EQ(fd0, "/dev/null");
+    EXPECT_EQ(fd1, "/dev/null");
+    EXPECT_EQ(fd2, "/dev/null");
 }

@@ -75,3 +75,25 @@ TEST(ChannelThread, OneshotDisconnectsWhenDroppedUnsent) {
         EXPECT_EQ(receiver.recv_until(MonotonicClock::now() + 10s).state, RecvState::Disconnected);
     }
 }
+
+// A reply sent as the receiver gives up is either taken or refused: never
+// accepted and then lost.
+TEST(ChannelThread, GivingUpAndSendingAgreeOnDelivery) {
+    {
+        auto [sender, receiver] = make_oneshot_channel<bool>();
+        EXPECT_EQ(receiver.recv_until_or_give_up(MonotonicClock::now()).state, RecvState::Empty);
+        EXPECT_FALSE(std::move(sender).send(true));
+    }
+    int taken = 0, refused = 0;
+    for (int round = 0; round < 300; ++round) {
+        auto [sender, receiver] = make_oneshot_channel<int>();
+        bool sent = false;
+        std::thread t([&, s = std::move(sender)]() mutable { sent = std::move(s).send(round); });
+        auto got =
+            receiver.recv_until_or_give_up(MonotonicClock::now() + std::chrono::microseconds(round % 40));
+        t.join();
+        ASSERT_EQ(sent, bool(got)) << round;
+        ++(got ? taken : refused);
+    }
+    EXPECT_EQ(taken + refused, 300);
+}
