@@ -98,16 +98,20 @@ TEST(AppHost, WindowEventsRouteByNativeId) {
     Host h;
     h.add(0);
     h.add(1);
-    h.shell.push(WindowEventFor{999, CloseRequested{}}); // nobody's: dropped
-    h.shell.push_window_event(1, Button{true, 0});       // records the focus
-    h.post(42, WindowUserEvent{});                       // no such window: dropped
+    std::vector<uint32_t> focused;
+    h.after_each = [&] { focused.push_back(h.host.focused_id); };
+    h.shell.push(WindowEventFor{999, FocusChanged{true}}); // nobody's: dropped
+    h.shell.push_window_event(1, Button{true, 2});         // a press records the focus
+    h.shell.push_window_event(0, FocusChanged{true});      // and so does a focus gain
+    h.shell.push_window_event(1, FocusChanged{false});
+    h.post(42, WindowUserEvent{}); // no such window: dropped
     ASSERT_TRUE(h.run());
     EXPECT_EQ(h.host.windows.size(), 2u);
     EXPECT_TRUE(h.host.focused_known);
-    EXPECT_EQ(h.host.focused_id, 1u);
+    EXPECT_EQ(focused, (std::vector<uint32_t>{0, 1, 0, 0, 0}));
     // A dropped window event skips the work after events; a user event,
     // delivered or not, never does.
-    EXPECT_EQ(h.after_event_ran, (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(h.after_event_ran, (std::vector<bool>{false, true, true, true, true}));
     // Both windows were created, cleared, presented and shown.
     ASSERT_EQ(h.shell.windows.size(), 2u);
     EXPECT_TRUE(h.shell.windows[0]->visible);
