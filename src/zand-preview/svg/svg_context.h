@@ -7,7 +7,9 @@
 #include "zand-preview/svg/css/style_sheet.h"
 #include "zand-preview/svg/syntax/svg_path.h"
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,10 +23,24 @@ class GlyphOutliner;
 
 namespace zand::preview {
 
+struct RgbaImage;
+struct SvgColor;
+using GradientColorTable = std::array<uint32_t, 256>;
+
 // Conversion limits.
 inline constexpr uint32_t MAX_SVG_CONTAINER_DEPTH = 25;
 inline constexpr uint64_t MAX_SVG_DRAWN = 200000;
 inline constexpr uint64_t MAX_SVG_ELEMENTS = 1000000;
+// Decoded pixel bytes of every embedded image of one document.
+inline constexpr uint64_t MAX_SVG_IMAGE_BYTES = 400000000;
+
+// What a gradient's stops make with one opacity and current colour: no
+// paint, a solid colour (packed straight RGBA, R in the low byte) or a
+// shared table.
+struct GradientOutcome {
+    std::shared_ptr<const GradientColorTable> table;
+    std::optional<uint32_t> solid;
+};
 
 struct SvgContext {
     // Labels of skipped features, each once, in order of first meeting;
@@ -42,7 +58,12 @@ struct SvgContext {
     uint64_t image_bytes = 0;
     uint32_t effect_content_depth = 0;
     uint32_t pattern_depth = 0;
-    std::shared_ptr<const render::GlyphOutliner> outliner;
+    std::shared_ptr<render::GlyphOutliner> outliner;
+    // Keyed by (stop-holding element, bits of the opacity, current colour).
+    std::map<std::array<uint32_t, 3>, GradientOutcome> gradient_cache;
+    // Every reference text met, with its image or null for a failure.
+    std::unordered_map<std::string, std::shared_ptr<const RgbaImage>> image_cache;
+    uint64_t image_files_read = 0;
 };
 
 // Adds a label unless one with the same text is there.

@@ -1,7 +1,9 @@
 #include "zand-preview/svg/svg_convert.h"
 
 #include "zand-i18n/cached_message.h"
-#include "zand-preview/svg/svg_effects.h"
+#include "zand-preview/svg/filter/svg_filter.h"
+#include "zand-preview/svg/paint/clip_mask.h"
+#include "zand-preview/svg/svg_convert_parts.h"
 #include "zand-preview/svg/syntax/svg_numbers.h"
 
 #include <algorithm>
@@ -28,24 +30,6 @@ template <size_t N> bool listed(const std::array<std::string_view, N>& names, st
 }
 
 } // namespace
-
-std::optional<SvgPaint> resolve_paint(SvgContext& context, const PaintSpec& spec, SvgColor current_color,
-                                      const PathBounds& bounds, float opacity) {
-    if (std::holds_alternative<PaintNone>(spec.value)) return std::nullopt;
-    if (const PaintUrl* url = std::get_if<PaintUrl>(&spec.value)) {
-        XmlNode target = find_element_by_id(context, url->id);
-        std::string_view name = target ? target.local_name() : std::string_view();
-        // Gradients and patterns are not converted yet: they give no paint.
-        if (name == "linearGradient" || name == "radialGradient" || name == "pattern") return std::nullopt;
-        return resolve_paint(context, *url->fallback, current_color, bounds, opacity);
-    }
-    SvgColor color = std::holds_alternative<PaintCurrentColor>(spec.value) ? current_color
-                                                                           : std::get<SvgColor>(spec.value);
-    float alpha = round_half_away(float(color.a) * opacity);
-    color.a = std::isnan(alpha) ? 0 : uint8_t(std::clamp(alpha, 0.0f, 255.0f));
-    if (color.a == 0) return std::nullopt;
-    return SvgPaint{color};
-}
 
 void convert_children(SvgContext& context, XmlNode element, const SvgStyle& style, const Transform& transform,
                       std::vector<SvgNode>& out, uint32_t depth) {
@@ -81,13 +65,59 @@ void convert_shape(SvgContext& context, XmlNode element, const SvgStyle& style, 
 
 } // namespace
 
+void apply_element_effects(SvgContext& context, const ElementEffects& effects, const Transform& transform,
+                           std::vector<SvgNode> nodes, std::vector<SvgNode>& out) {
+    if ((!effects.clip_path && !effects.mask && !effects.has_filter()) || !take_effect_budget(context)) {
+        push_svg_group(out, effects.blend_mode, nullptr, nullptr, nullptr, std::move(nodes), effects.opacity);
+        return;
+    }
+    std::optional<PathBounds> box;
+    if (std::optional<Transform> inverse = transform.inverse()) box = nodes_bounding_box(nodes, *inverse);
+    std::shared_ptr<const SvgClipPath> clip;
+    if (effects.clip_path) {
+        XmlNode element = find_element_by_id(context, *effects.clip_path);
+        if (element && element.local_name() == "clipPath") {
+            std::optional<std::shared_ptr<const SvgClipPath>> converted =
+                convert_clip_path(context, element, transform, box, 0);
+            if (!converted) return;
+            clip = std::move(*converted);
+        }
+    }
+    std::shared_ptr<const SvgMask> mask;
+    if (effects.mask) {
+        XmlNode element = find_element_by_id(context, *effects.mask);
+        if (element && element.local_name() == "mask") {
+            std::optional<std::shared_ptr<const SvgMask>> converted = convert_mask(context, element, transform, box, 0);
+            if (!converted) return;
+            mask = std::move(*converted);
+        }
+    }
+    std::shared_ptr<const SvgFilter> filter;
+    std::optional<FilterConversion> conversion;
+    if (const FilterReference* reference = std::get_if<FilterReference>(&effects.filter)) {
+        XmlNode element = find_element_by_id(context, reference->id);
+        if (element && element.local_name() == "filter")
+            conversion = convert_filter_element(context, element, box, transform);
+    } else if (const FilterFunctions* functions = std::get_if<FilterFunctions>(&effects.filter)) {
+        conversion = parse_filter_functions(context, functions->text, box, transform);
+    }
+    if (conversion) {
+        if (std::holds_alternative<FilterNone>(*conversion)) return;
+        if (const FilterSkipped* skipped = std::get_if<FilterSkipped>(&*conversion))
+            record_skipped_feature(context, skipped->label);
+        else
+            filter = std::get<std::shared_ptr<const SvgFilter>>(std::move(*conversion));
+    }
+    push_svg_group(out, effects.blend_mode, std::move(clip), std::move(mask), std::move(filter), std::move(nodes),
+                   effects.opacity);
+}
+
 void convert_svg_element(SvgContext& context, XmlNode element, const SvgStyle& parent_style,
                          const Transform& parent_transform, std::vector<SvgNode>& out, uint32_t depth) {
     if (depth >= MAX_SVG_CONTAINER_DEPTH || context.drawn_count > MAX_SVG_DRAWN ||
         context.element_count > MAX_SVG_ELEMENTS)
         return;
-    // Mask and pattern content take from the effect budget; neither is
-    // converted yet, so the depth stays 0.
+    if (context.effect_content_depth > 0 && !take_effect_budget(context)) return;
     ++context.element_count;
     std::string_view name = element.local_name();
     if (listed(SILENT_NAMES, name)) return;
@@ -110,14 +140,21 @@ void convert_svg_element(SvgContext& context, XmlNode element, const SvgStyle& p
     std::vector<SvgNode> nodes;
     if (name == "g" || name == "a") {
         convert_children(context, element, style, transform, nodes, depth + 1);
-    } else if (name == "svg" || name == "use" || name == "switch" || name == "image" || name == "text") {
-        // Not converted yet.
+    } else if (name == "svg") {
+        if (!convert_nested_svg(context, element, style, effects, transform, nodes, depth)) return;
+    } else if (name == "use") {
+        convert_use(context, element, style, transform, nodes, depth);
+    } else if (name == "switch") {
+        if (XmlNode child = switch_child(element))
+            convert_svg_element(context, child, style, transform, nodes, depth + 1);
+    } else if (name == "image") {
+        convert_image(context, element, style.visible, style.pixelated, transform, nodes);
+    } else if (name == "text") {
+        convert_text(context, element, style, effects, transform, nodes, depth);
     } else {
         convert_shape(context, element, style, effects, transform, nodes);
     }
-    // Clip paths, masks and filters are not converted yet: the content is
-    // drawn without them.
-    push_svg_group(out, effects.blend_mode, nullptr, nullptr, nullptr, std::move(nodes), effects.opacity);
+    apply_element_effects(context, effects, transform, std::move(nodes), out);
 }
 
 } // namespace zand::preview

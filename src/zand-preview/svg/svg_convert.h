@@ -1,9 +1,6 @@
 #pragma once
 // Element tree conversion: one XML element with its subtree into render
 // nodes, under the conversion limits, with the skipped-feature labels.
-// Clip paths, masks and filters, `use`, nested `svg`, `switch`, `image`,
-// `text` and paint servers are not converted yet: such elements add no nodes
-// and such effects are left off (opacity and blend mode kept).
 
 #include "zand-platform/xml/xml.h"
 #include "zand-preview/svg/css/svg_style.h"

@@ -60,7 +60,7 @@ uint32_t svg_pixel_size(float size) {
 
 std::expected<SvgDocument, std::string>
 parse_svg_document(std::string_view text, std::optional<std::string_view> base_folder,
-                   std::shared_ptr<const render::GlyphOutliner> outliner) {
+                   std::shared_ptr<render::GlyphOutliner> outliner) {
     std::optional<PrepassResult> prepass = expand_svg_doctype(text);
     if (!prepass) return std::unexpected(std::string(ZAND_CACHED_MESSAGE("preview-svg-entities-too-large")));
     std::string_view source = prepass->text ? std::string_view(*prepass->text) : text;
@@ -131,12 +131,14 @@ parse_svg_document(std::string_view text, std::optional<std::string_view> base_f
 
     document.preserve_aspect_ratio = parse_aspect_ratio(root.attribute("preserveAspectRatio"));
     document.missing = std::move(context.missing);
-    document.counters = {prepass->substituted_bytes, context.drawn_count, context.element_count};
+    document.counters = {prepass->substituted_bytes, context.drawn_count,       context.element_count,
+                         context.effect_uses,        context.filter_uses,       context.image_bytes,
+                         context.image_files_read};
     return document;
 }
 
 PreviewImage load_svg_preview(std::string_view text, std::optional<std::string_view> base_folder,
-                              std::shared_ptr<const render::GlyphOutliner> outliner) {
+                              std::shared_ptr<render::GlyphOutliner> outliner) {
     std::expected<SvgDocument, std::string> document =
         parse_svg_document(text, base_folder, std::move(outliner));
     if (!document) return PreviewImageError{std::move(document.error())};

@@ -24,6 +24,10 @@ struct SvgLoadCounters {
     uint64_t substituted_bytes = 0;
     uint64_t drawn_count = 0;
     uint64_t element_count = 0;
+    uint32_t effect_uses = 0; // may pass the budget by one: the refused use
+    uint32_t filter_uses = 0;
+    uint64_t image_bytes = 0;
+    uint64_t image_files_read = 0;
 };
 
 class SvgDocument {
@@ -42,12 +46,12 @@ class SvgDocument {
 // The document, or one of the four load messages in the current language.
 std::expected<SvgDocument, std::string>
 parse_svg_document(std::string_view text, std::optional<std::string_view> base_folder = std::nullopt,
-                   std::shared_ptr<const render::GlyphOutliner> outliner = nullptr);
+                   std::shared_ptr<render::GlyphOutliner> outliner = nullptr);
 
 // The Svg variant with the rounded pixel size, or the Error variant.
 PreviewImage load_svg_preview(std::string_view text,
                               std::optional<std::string_view> base_folder = std::nullopt,
-                              std::shared_ptr<const render::GlyphOutliner> outliner = nullptr);
+                              std::shared_ptr<render::GlyphOutliner> outliner = nullptr);
 
 // A size in CSS pixels as whole pixels: rounded half away from zero, at
 // least 1 (NaN too), saturating.

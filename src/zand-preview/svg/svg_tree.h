@@ -18,8 +18,8 @@
 
 namespace zand::preview {
 
-// Effect records that clip paths, masks and filters bring; nothing makes
-// them yet, and the renderer draws groups without them.
+// Effect records of clip paths, masks (paint/clip_mask.h) and filters
+// (filter/svg_filter.h).
 struct SvgClipPath;
 struct SvgMask;
 struct SvgFilter;

@@ -1,7 +1,9 @@
 #include "zand-preview/svg/render/svg_render.h"
 
 #include "zand-preview/image/image_scale.h"
+#include "zand-preview/svg/filter/svg_filter.h"
 #include "zand-preview/svg/paint/blend_mode.h"
+#include "zand-preview/svg/paint/clip_mask.h"
 #include "zand-preview/svg/render/pattern_tiles.h"
 
 #include <algorithm>
@@ -148,11 +150,18 @@ void render_svg_nodes(std::span<const SvgNode> nodes, SvgPixmap& target, const T
             draw_image_node(*image, image->transform.then(base), target);
         } else {
             const SvgGroupNode& group = std::get<SvgGroupNode>(node.value);
-            // Filters, clip paths and masks are not drawn yet: the layer goes
-            // on with its opacity and blend mode.
             SvgPixmap layer(target.width, target.height);
             ++svg_render_stats_mut().layers_created;
             render_svg_nodes(group.children, layer, base);
+            if (group.filter) layer = apply_svg_filter(std::move(layer), *group.filter, base);
+            if (group.clip_path) {
+                if (layer.dirty.empty()) continue;
+                multiply_layer_by_coverage(layer, build_clip_coverage(*group.clip_path, base, target.width, target.height));
+            }
+            if (group.mask) {
+                if (layer.dirty.empty()) continue;
+                multiply_layer_by_coverage(layer, build_mask_coverage(*group.mask, base, target.width, target.height));
+            }
             composite_layer(target, layer, group.opacity, group.blend_mode);
         }
     }
