@@ -45,14 +45,7 @@ ElementEffects read_element_effects(std::span<const Declaration> declarations) {
         } else if (name == "transform") {
             effects.transform = parse_transform_list(d.value);
         } else if (name == "opacity") {
-            std::optional<float> n;
-            if (value.ends_with('%')) {
-                n = parse_plain_number(svg_trim(value.substr(0, value.size() - 1)));
-                if (n) *n /= 100.0f;
-            } else {
-                n = parse_plain_number(value);
-            }
-            float v = n.value_or(1.0f);
+            float v = parse_fraction(value).value_or(1.0f);
             effects.opacity = std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
         } else if (name == "display") {
             effects.display = value != "none";

@@ -157,15 +157,9 @@ void convert_image(SvgContext& context, XmlNode element, bool visible, bool pixe
     float h = given_h ? *given_h : given_w ? *given_w * ih / iw : ih;
     if (!(w > 0) || !(h > 0)) return;
     AspectRatio ratio = parse_aspect_ratio(element.attribute("preserveAspectRatio"));
-    float sx = w / iw, sy = h / ih, tx = 0, ty = 0;
-    if (!ratio.none) {
-        float s = ratio.slice ? std::fmax(sx, sy) : std::fmin(sx, sy);
-        sx = sy = s;
-        tx = (w - iw * s) * ratio.align_x;
-        ty = (h - ih * s) * ratio.align_y;
-    }
+    BoxFit f = fit_to_box(ratio, w, h, iw, ih);
     ++context.drawn_count;
-    SvgImageNode node{image, Transform{sx, 0, 0, sy, x + tx, y + ty}.then(transform), pixelated};
+    SvgImageNode node{image, Transform{f.sx, 0, 0, f.sy, x + f.tx, y + f.ty}.then(transform), pixelated};
     std::vector<SvgNode> nodes;
     nodes.push_back(SvgNode{std::move(node)});
     if (ratio.slice)

@@ -59,15 +59,9 @@ void convert_viewport(SvgContext& context, XmlNode element, const SvgStyle& styl
     Transform viewport_transform = Transform::translate(x, y);
     ViewportSize reference{width, height};
     if (std::optional<ViewBox> vb = parse_view_box(element)) {
-        AspectRatio ratio = parse_aspect_ratio(element.attribute("preserveAspectRatio"));
-        float sx = width / vb->width, sy = height / vb->height, tx = 0, ty = 0;
-        if (!ratio.none) {
-            float s = ratio.slice ? std::fmax(sx, sy) : std::fmin(sx, sy);
-            sx = sy = s;
-            tx = (width - vb->width * s) * ratio.align_x;
-            ty = (height - vb->height * s) * ratio.align_y;
-        }
-        viewport_transform = {sx, 0, 0, sy, x + tx - vb->x * sx, y + ty - vb->y * sy};
+        BoxFit f = fit_to_box(parse_aspect_ratio(element.attribute("preserveAspectRatio")), width, height,
+                              vb->width, vb->height);
+        viewport_transform = {f.sx, 0, 0, f.sy, x + f.tx - vb->x * f.sx, y + f.ty - vb->y * f.sy};
         reference = {vb->width, vb->height};
     }
     ViewportSize saved = context.viewport;

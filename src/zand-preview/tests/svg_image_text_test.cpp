@@ -256,10 +256,10 @@ TEST(SvgText, DejaVuOutlines) {
 
     // U+E000 is in no DejaVu font: half an em of gap between the two H.
     auto h_distance = [&](std::string_view between) {
-        SvgDocument doc = load_svg(svg_text("<text font-family='DejaVu Sans' font-size='100'>H" +
+        SvgDocument pair = load_svg(svg_text("<text font-family='DejaVu Sans' font-size='100'>H" +
                                             std::string(between) + "H</text>"),
                                    std::nullopt, outliner);
-        std::vector<float> xs = glyph_xs(doc);
+        std::vector<float> xs = glyph_xs(pair);
         EXPECT_EQ(xs.size(), 2u);
         return xs.size() == 2 ? xs[1] - xs[0] : 0.0f;
     };

@@ -70,17 +70,9 @@ bool usable(const std::optional<PathBounds>& box) {
     return box && box->width > 0 && box->height > 0;
 }
 
-// "N%" as N / 100, else a plain number.
 std::optional<float> fraction_attribute(XmlNode element, std::string_view name) {
     std::optional<std::string_view> v = element.attribute(name);
-    if (!v) return std::nullopt;
-    std::string_view t = svg_trim(*v);
-    if (t.ends_with('%')) {
-        std::optional<float> n = parse_plain_number(svg_trim(t.substr(0, t.size() - 1)));
-        if (n) return *n / 100.0f;
-        return std::nullopt;
-    }
-    return parse_plain_number(t);
+    return v ? parse_fraction(*v) : std::nullopt;
 }
 
 void add_clip_child(SvgContext& context, XmlNode child, const SvgStyle& parent_style, const Transform& k,

@@ -39,16 +39,6 @@ std::optional<std::string_view> chain_attribute(std::span<const XmlNode> chain, 
     return std::nullopt;
 }
 
-std::optional<float> fraction_text(std::string_view text) {
-    text = svg_trim(text);
-    if (text.ends_with('%')) {
-        std::optional<float> n = parse_plain_number(svg_trim(text.substr(0, text.size() - 1)));
-        if (n) return *n / 100.0f;
-        return std::nullopt;
-    }
-    return parse_plain_number(text);
-}
-
 uint8_t clamp_byte(float v) {
     v = round_half_away(v);
     return std::isnan(v) ? 0 : uint8_t(std::clamp(v, 0.0f, 255.0f));
@@ -66,7 +56,7 @@ std::vector<Stop> read_stops(SvgContext& context, XmlNode holder, SvgColor curre
         if (!child.is_element() || child.local_name() != "stop") continue;
         Stop stop;
         std::optional<std::string_view> offset = child.attribute("offset");
-        float o = offset ? fraction_text(*offset).value_or(0) : 0;
+        float o = offset ? parse_fraction(*offset).value_or(0) : 0;
         o = std::isnan(o) ? 0.0f : std::clamp(o, 0.0f, 1.0f);
         stop.offset = std::max(o, previous);
         previous = stop.offset;
@@ -80,7 +70,7 @@ std::vector<Stop> read_stops(SvgContext& context, XmlNode holder, SvgColor curre
                 else if (std::optional<SvgColor> c = parse_color(value))
                     color = *c;
             } else if (d.name() == "stop-opacity") {
-                float v = fraction_text(value).value_or(1);
+                float v = parse_fraction(value).value_or(1);
                 stop_opacity = std::isnan(v) ? 1.0f : std::clamp(v, 0.0f, 1.0f);
             }
         }
@@ -126,7 +116,7 @@ float gradient_number_attribute(std::span<const XmlNode> chain, bool user_space,
     std::optional<std::string_view> v = chain_attribute(chain, name);
     if (!user_space) {
         if (!v) return fraction;
-        return fraction_text(*v).value_or(fraction);
+        return parse_fraction(*v).value_or(fraction);
     }
     if (!v) return fraction * reference;
     return parse_length(*v, reference).value_or(fraction * reference);
@@ -227,7 +217,7 @@ std::optional<SvgPaint> convert_pattern(SvgContext& context, XmlNode element, co
     if (!user_units) {
         auto get = [&](std::string_view name) {
             std::optional<std::string_view> v = chain_attribute(chain, name);
-            return v ? fraction_text(*v).value_or(0) : 0.0f;
+            return v ? parse_fraction(*v).value_or(0) : 0.0f;
         };
         if (!(bounds.width > 0 && bounds.height > 0)) return std::nullopt;
         x = bounds.x + get("x") * bounds.width;
@@ -248,14 +238,8 @@ std::optional<SvgPaint> convert_pattern(SvgContext& context, XmlNode element, co
 
     Transform content_transform = Transform::identity();
     if (view_box) {
-        float sx = w / view_box->width, sy = h / view_box->height, tx = 0, ty = 0;
-        if (!ratio.none) {
-            float s = ratio.slice ? std::fmax(sx, sy) : std::fmin(sx, sy);
-            sx = sy = s;
-            tx = (w - view_box->width * s) * ratio.align_x;
-            ty = (h - view_box->height * s) * ratio.align_y;
-        }
-        content_transform = {sx, 0, 0, sy, tx - view_box->x * sx, ty - view_box->y * sy};
+        BoxFit f = fit_to_box(ratio, w, h, view_box->width, view_box->height);
+        content_transform = {f.sx, 0, 0, f.sy, f.tx - view_box->x * f.sx, f.ty - view_box->y * f.sy};
     } else if (bbox_content) {
         content_transform = {bounds.width, 0, 0, bounds.height, 0, 0};
     }

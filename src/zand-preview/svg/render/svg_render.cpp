@@ -21,16 +21,8 @@ Transform svg_fit_transform(const SvgDocument& document, uint32_t width, uint32_
 
 Transform svg_fit_transform_to_area(const SvgDocument& document, float W, float H) {
     const ViewBox& vb = document.view_box;
-    float sx = W / vb.width, sy = H / vb.height;
-    float tx = 0, ty = 0;
-    const AspectRatio& ratio = document.preserve_aspect_ratio;
-    if (!ratio.none) {
-        float s = ratio.slice ? std::fmax(sx, sy) : std::fmin(sx, sy);
-        tx = (W - vb.width * s) * ratio.align_x;
-        ty = (H - vb.height * s) * ratio.align_y;
-        sx = sy = s;
-    }
-    return Transform{sx, 0, 0, sy, tx - vb.x * sx, ty - vb.y * sy};
+    BoxFit fit = fit_to_box(document.preserve_aspect_ratio, W, H, vb.width, vb.height);
+    return Transform{fit.sx, 0, 0, fit.sy, fit.tx - vb.x * fit.sx, fit.ty - vb.y * fit.sy};
 }
 
 RgbaImage unpremultiply_pixmap(const SvgPixmap& pixmap) {

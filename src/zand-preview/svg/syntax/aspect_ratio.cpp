@@ -2,6 +2,8 @@
 
 #include "zand-preview/svg/syntax/svg_numbers.h"
 
+#include <cmath>
+
 namespace zand::preview {
 
 namespace {
@@ -32,6 +34,16 @@ AspectRatio parse_aspect_ratio(std::optional<std::string_view> value) {
     ratio.align_x = align_factor(horizontal);
     ratio.align_y = align_factor(vertical);
     return ratio;
+}
+
+BoxFit fit_to_box(const AspectRatio& ratio, float box_width, float box_height, float width, float height) {
+    BoxFit fit{box_width / width, box_height / height, 0, 0};
+    if (ratio.none) return fit;
+    float s = ratio.slice ? std::fmax(fit.sx, fit.sy) : std::fmin(fit.sx, fit.sy);
+    fit.sx = fit.sy = s;
+    fit.tx = (box_width - width * s) * ratio.align_x;
+    fit.ty = (box_height - height * s) * ratio.align_y;
+    return fit;
 }
 
 } // namespace zand::preview

@@ -17,4 +17,13 @@ struct AspectRatio {
 // Never fails: malformed parts fall back to Mid and meet; absent is empty.
 AspectRatio parse_aspect_ratio(std::optional<std::string_view> value);
 
+// Scales and offsets that place content of width × height into a box of
+// box_width × box_height: stretched with none, else one scale (the larger
+// for slice, the smaller for meet; a NaN scale is passed over) with the
+// leftover space shared by the alignment.
+struct BoxFit {
+    float sx = 1, sy = 1, tx = 0, ty = 0;
+};
+BoxFit fit_to_box(const AspectRatio& ratio, float box_width, float box_height, float width, float height);
+
 } // namespace zand::preview

@@ -178,6 +178,14 @@ std::optional<float> parse_length(std::string_view text, float percent_reference
     return value;
 }
 
+std::optional<float> parse_fraction(std::string_view text) {
+    text = svg_trim(text);
+    if (!text.ends_with('%')) return parse_plain_number(text);
+    std::optional<float> n = parse_plain_number(svg_trim(text.substr(0, text.size() - 1)));
+    if (n) *n /= 100.0f;
+    return n;
+}
+
 std::optional<float> parse_plain_number(std::string_view text) {
     text = svg_trim(text);
     if (text.empty()) return std::nullopt;

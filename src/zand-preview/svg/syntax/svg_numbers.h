@@ -60,6 +60,10 @@ float length_attribute(platform::XmlNode element, std::string_view name, float p
 float length_attribute_or(platform::XmlNode element, platform::XmlNode other, std::string_view name,
                           float fallback);
 
+// A trimmed "N%" as N / 100, else a plain number (opacities, offsets and
+// bounding-box fractions).
+std::optional<float> parse_fraction(std::string_view text);
+
 // Unicode White_Space trimming, as every SVG value is trimmed.
 std::string_view svg_trim(std::string_view text);
 std::string_view svg_trim_start(std::string_view text);

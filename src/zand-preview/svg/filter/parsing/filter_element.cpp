@@ -53,16 +53,6 @@ SvgStyle compute_element_style(SvgContext& context, XmlNode element) {
 namespace {
 
 // "N%" as N / 100, else a plain number.
-std::optional<float> fraction_value(std::string_view text) {
-    text = svg_trim(text);
-    if (text.ends_with('%')) {
-        std::optional<float> n = parse_plain_number(svg_trim(text.substr(0, text.size() - 1)));
-        if (n) return *n / 100.0f;
-        return std::nullopt;
-    }
-    return parse_plain_number(text);
-}
-
 std::optional<float> finite_number(XmlNode element, std::string_view name) {
     std::optional<std::string_view> v = element.attribute(name);
     if (!v) return std::nullopt;
@@ -111,7 +101,7 @@ FloodColor flood_of(std::span<const Declaration> declarations, const SvgStyle& s
     }
     float o = 1;
     if (opacity) {
-        std::optional<float> n = fraction_value(opacity->value);
+        std::optional<float> n = parse_fraction(opacity->value);
         o = n ? std::clamp(*n, 0.0f, 1.0f) : 1.0f;
         if (std::isnan(o)) o = 1;
     }
@@ -149,7 +139,7 @@ FilterConversion convert_filter_element(SvgContext& context, XmlNode filter, con
         if (!box) return FilterNone{};
         auto get = [&](std::string_view name, float fallback) {
             std::optional<std::string_view> v = filter.attribute(name);
-            std::optional<float> f = v ? fraction_value(*v) : std::nullopt;
+            std::optional<float> f = v ? parse_fraction(*v) : std::nullopt;
             return f.value_or(fallback);
         };
         region = {box->x + get("x", -0.1f) * box->width, box->y + get("y", -0.1f) * box->height,
@@ -248,11 +238,11 @@ FilterConversion convert_filter_element(SvgContext& context, XmlNode filter, con
         }
         if (child.attribute("x") || child.attribute("y") || child.attribute("width") || child.attribute("height")) {
             FilterRegion sub = region;
-            auto read = [&](std::string_view name, float& field, float origin, float size, float reference) {
-                std::optional<std::string_view> v = child.attribute(name);
+            auto read = [&](std::string_view attribute, float& field, float origin, float size, float reference) {
+                std::optional<std::string_view> v = child.attribute(attribute);
                 if (!v) return;
                 if (bbox_primitives) {
-                    if (std::optional<float> f = fraction_value(*v)) field = origin + *f * size;
+                    if (std::optional<float> f = parse_fraction(*v)) field = origin + *f * size;
                 } else if (std::optional<float> l = parse_length(*v, reference)) {
                     field = *l;
                 }

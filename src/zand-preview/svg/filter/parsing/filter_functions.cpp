@@ -15,16 +15,7 @@ namespace zand::preview {
 namespace {
 
 float amount_of(std::string_view args) {
-    args = svg_trim(args);
-    if (args.empty()) return 1;
-    std::optional<float> n;
-    if (args.ends_with('%')) {
-        n = parse_plain_number(svg_trim(args.substr(0, args.size() - 1)));
-        if (n) *n /= 100.0f;
-    } else {
-        n = parse_plain_number(args);
-    }
-    return n.value_or(1);
+    return parse_fraction(args).value_or(1);
 }
 
 float clamp_amount(float v) {
