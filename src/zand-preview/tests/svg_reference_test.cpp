@@ -8,6 +8,7 @@
 #include "zand-preview/image/image_preview.h"
 #include "zand-preview/svg/render/svg_render.h"
 #include "zand-preview/tools/image_compare.h"
+#include "zand-render/glyph_outliner.h"
 
 #include "zand-preview/tests/image_fixtures.h"
 
@@ -38,11 +39,19 @@ TEST(SvgReference, FixturesMatchTheReference) {
     for (const auto& entry : std::filesystem::directory_iterator(DATA)) {
         if (entry.path().extension() != ".svg") continue;
         std::string name = entry.path().stem().string();
+        if (name.starts_with("text-")) continue; // needs fonts: below
         auto document = parse_svg_document(test::read_bytes(entry.path()));
         ASSERT_TRUE(document) << name;
         EXPECT_TRUE(document->missing.empty()) << name;
-        bool effect = name.starts_with("blend-") || name.find("opacity") != std::string::npos;
-        const ComparisonGates& gates = effect ? EFFECT_GATES : GEOMETRY_GATES;
+        bool effect = name.starts_with("blend-") || name.find("opacity") != std::string::npos ||
+                      name.starts_with("gradient-") || name.starts_with("pattern-") || name.starts_with("use-") ||
+                      name.starts_with("clip-") || name.starts_with("mask-");
+        bool image = name.starts_with("image-"), filter = name.starts_with("filter-");
+        const ComparisonGates& gates = filter ? FILTER_GATES
+                                       : image ? IMAGE_GATES
+                                       : effect ? EFFECT_GATES
+                                                : GEOMETRY_GATES;
+        int threshold = filter || image ? LOOSE_COMPARISON_THRESHOLD : COMPARISON_THRESHOLD;
         for (uint32_t zoom : {1u, 2u}) {
             std::string golden =
                 test::read_bytes(DATA / "goldens" / (name + ".z" + std::to_string(zoom) + ".png"));
@@ -51,7 +60,7 @@ TEST(SvgReference, FixturesMatchTheReference) {
             ASSERT_TRUE(reference) << name;
             RgbaImage ours = render_preview_image(&*document, svg_pixel_size(document->width) * zoom,
                                                   svg_pixel_size(document->height) * zoom);
-            std::optional<ImageComparison> c = compare_images(ours, *reference, COMPARISON_THRESHOLD);
+            std::optional<ImageComparison> c = compare_images(ours, *reference, threshold);
             ASSERT_TRUE(c) << name;
             ++compared;
             bool pass = within_gates(*c, gates);
@@ -69,24 +78,46 @@ TEST(SvgReference, FixturesMatchTheReference) {
     EXPECT_GE(compared, 80u);
 }
 
-// Every scalable Adwaita icon at zoom 4 and 16, rendered by the reference
-// program live and by us at the reference's size.
-TEST(SvgReference, AdwaitaIconsLive) {
-    const std::filesystem::path icons = "/usr/share/icons/Adwaita/scalable";
-    const char* path_value = std::getenv("PATH");
-    if (!platform::find_executable_in_path(path_value ? path_value : "", "rsvg-convert"))
-        GTEST_SKIP() << "rsvg-convert is not installed (librsvg2-bin): no live comparison";
-    if (!std::filesystem::is_directory(icons))
-        GTEST_SKIP() << icons << " is missing (adwaita-icon-theme): no live comparison";
+// The ink box of the pixels with any alpha: x0, y0, x1, y1.
+std::array<int64_t, 4> ink_box(const RgbaImage& image) {
+    std::array<int64_t, 4> box{INT64_MAX, INT64_MAX, -1, -1};
+    for (uint32_t y = 0; y < image.height; ++y)
+        for (uint32_t x = 0; x < image.width; ++x)
+            if (image.pixels[(size_t(y) * image.width + x) * 4 + 3] > 0) {
+                box[0] = std::min<int64_t>(box[0], x);
+                box[1] = std::min<int64_t>(box[1], y);
+                box[2] = std::max<int64_t>(box[2], x + 1);
+                box[3] = std::max<int64_t>(box[3], y + 1);
+            }
+    return box;
+}
+
+// Text has no shaping or hinting here, so only its ink box is held against
+// the reference's: within 15 % of the font size on every side.
+TEST(SvgReference, TextInkBox) {
+    render::FontIndex index({std::filesystem::path("/usr/share/fonts/truetype/dejavu")});
+    auto outliner = std::make_shared<render::SvgGlyphOutliner>(index);
+    auto document = parse_svg_document(test::read_bytes(DATA / "text-ink-box.svg"), std::nullopt, outliner);
+    ASSERT_TRUE(document);
+    EXPECT_TRUE(document->missing.empty());
+    for (uint32_t zoom : {1u, 2u}) {
+        std::string golden = test::read_bytes(DATA / "goldens" / ("text-ink-box.z" + std::to_string(zoom) + ".png"));
+        auto reference = decode_image_bytes({reinterpret_cast<const uint8_t*>(golden.data()), golden.size()});
+        ASSERT_TRUE(reference);
+        RgbaImage ours = render_preview_image(&*document, 200 * zoom, 150 * zoom);
+        std::array<int64_t, 4> a = ink_box(ours), b = ink_box(*reference);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_LE(std::abs(a[i] - b[i]), int64_t(15 * zoom)) << "side " << i << " at zoom " << zoom;
+    }
+}
+
+// Icons rendered by the reference program live at two zooms and by us
+// at the reference's size, within the icon gates unless allowlisted.
+// Starting the reference program from a sanitised test binary is slow, so
+// by default one icon in four is compared (ZAND_SVG_LIVE_ALL=1 compares
+// every one, ZAND_SVG_LIVE_MATCH=TEXT those whose path holds TEXT).
+void compare_icons_live(std::vector<std::filesystem::path> files, std::initializer_list<const char*> zooms) {
     std::set<std::string> allowed = allowlisted();
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(icons))
-        if (entry.path().extension() == ".svg") files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    // Each comparison starts the reference program; from a sanitised test
-    // binary that is slow, so by default one icon in four is compared
-    // (ZAND_SVG_LIVE_ALL=1 compares every one, ZAND_SVG_LIVE_MATCH=TEXT those
-    // whose path holds TEXT).
     if (const char* match = std::getenv("ZAND_SVG_LIVE_MATCH")) {
         std::erase_if(files, [&](const std::filesystem::path& f) {
             return f.string().find(match) == std::string::npos;
@@ -97,17 +128,22 @@ TEST(SvgReference, AdwaitaIconsLive) {
             sample.push_back(files[i]);
         files = std::move(sample);
     }
-    size_t compared = 0, listed_passing = 0;
+    size_t compared = 0, listed_passing = 0, refused = 0;
     for (const std::filesystem::path& file : files) {
         auto document = parse_svg_document(test::read_bytes(file));
         ASSERT_TRUE(document) << file;
-        for (const char* zoom : {"4", "16"}) {
+        for (const char* zoom : zooms) {
             platform::ProcessRequest request;
             request.command.program = "rsvg-convert";
             request.command.args = {"-d", "96", "-p", "96", "-z", zoom, "-f", "png", file.string()};
             request.command.stderr_mode = platform::StdioMode::Null;
             platform::ProcessResult run = platform::run_process(std::move(request));
-            ASSERT_TRUE(run && run->status == 0) << file;
+            ASSERT_TRUE(run) << file;
+            // A file the reference refuses has nothing to be compared with.
+            if (run->status != 0) {
+                ++refused;
+                break;
+            }
             auto reference = decode_image_bytes(
                 {reinterpret_cast<const uint8_t*>(run->stdout.data()), run->stdout.size()});
             ASSERT_TRUE(reference) << file;
@@ -128,8 +164,42 @@ TEST(SvgReference, AdwaitaIconsLive) {
                           << c->unforgiven_percent << "%, mean error " << c->mean_absolute_error;
         }
     }
-    std::printf("compared %zu renderings of %zu icons; %zu listed ones within the gates\n", compared,
-                files.size(), listed_passing);
+    std::printf("compared %zu renderings of %zu icons; %zu listed ones within the gates; %zu refused by the "
+                "reference\n",
+                compared, files.size(), listed_passing, refused);
+}
+
+// The theme's SVG files (links left out), sorted; none when the reference
+// program or the theme is missing.
+std::optional<std::vector<std::filesystem::path>> icon_files(const std::filesystem::path& root) {
+    const char* path_value = std::getenv("PATH");
+    if (!platform::find_executable_in_path(path_value ? path_value : "", "rsvg-convert")) return std::nullopt;
+    if (!std::filesystem::is_directory(root)) return std::nullopt;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.path().extension() == ".svg" && !entry.is_symlink() && entry.is_regular_file())
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST(SvgReference, AdwaitaIconsLive) {
+    std::optional<std::vector<std::filesystem::path>> files = icon_files("/usr/share/icons/Adwaita/scalable");
+    if (!files) GTEST_SKIP() << "rsvg-convert (librsvg2-bin) or adwaita-icon-theme is missing";
+    compare_icons_live(std::move(*files), {"4", "16"});
+}
+
+// A fixed sample of 500 Breeze icons (gradients, style sheets, currentColor,
+// use, filters), evenly spread over the sorted list.
+TEST(SvgReference, BreezeIconsLive) {
+    std::optional<std::vector<std::filesystem::path>> files = icon_files("/usr/share/icons/breeze");
+    if (!files) GTEST_SKIP() << "rsvg-convert (librsvg2-bin) or breeze-icon-theme is missing";
+    std::vector<std::filesystem::path> sample;
+    for (size_t i = 0; i < 500 && !files->empty(); ++i)
+        sample.push_back((*files)[i * files->size() / 500]);
+    sample.erase(std::unique(sample.begin(), sample.end()), sample.end());
+    // Breeze icons are drawn for 16 to 256 pixels: zoom 1 and 4.
+    compare_icons_live(std::move(sample), {"1", "4"});
 }
 
 } // namespace

@@ -30,6 +30,11 @@ inline constexpr int COMPARISON_THRESHOLD = 16;
 // Geometry fixtures; opacity, blend modes and icons.
 inline constexpr ComparisonGates GEOMETRY_GATES{0.05, 1.0, 1.0};
 inline constexpr ComparisonGates EFFECT_GATES{0.2, 2.0, 1.5};
+// Embedded images and filters, compared at threshold 24: resampling and
+// blur approximations differ within a few levels everywhere.
+inline constexpr int LOOSE_COMPARISON_THRESHOLD = 24;
+inline constexpr ComparisonGates IMAGE_GATES{0.5, 3.0, 2.0};
+inline constexpr ComparisonGates FILTER_GATES{1.0, 5.0, 3.0};
 
 // None when the sizes differ.
 std::optional<ImageComparison> compare_images(const RgbaImage& ours, const RgbaImage& reference,
