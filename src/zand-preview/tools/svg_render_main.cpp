@@ -4,6 +4,7 @@
 
 #include "zand-preview/svg/render/svg_render.h"
 #include "zand-preview/tools/image_compare.h"
+#include "zand-render/glyph_outliner.h"
 
 #include <charconv>
 #include <cstdio>
@@ -36,7 +37,9 @@ int main(int argc, char** argv) {
     }
     std::string text((std::istreambuf_iterator<char>(in)), {});
     std::string folder = std::string(argv[1]).substr(0, std::string(argv[1]).find_last_of('/') + 1);
-    auto document = parse_svg_document(text, folder);
+    // Text draws with the system's fonts, as the editor's previews do.
+    static zand::render::FontIndex fonts;
+    auto document = parse_svg_document(text, folder, std::make_shared<zand::render::SvgGlyphOutliner>(fonts));
     if (!document) {
         std::fprintf(stderr, "svg-render: %s: %s\n", argv[1], document.error().c_str());
         return 1;
