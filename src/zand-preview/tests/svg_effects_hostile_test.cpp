@@ -2,6 +2,7 @@
 // URLs and text never crash, and rings, bombs and huge values end because a
 // budget, depth or guard cut in, shown by counters.
 
+#include "svg_mangle.h"
 #include "svg_test_util.h"
 #include "zand-preview/svg/filter/svg_filter.h"
 #include "zand-render/glyph_outliner.h"
@@ -60,31 +61,10 @@ TEST(SvgEffectsHostile, MangledTexts) {
     std::mt19937 random(20261214);
     for (int round = 0; round < 1500; ++round) {
         std::string text = svg_text(SEEDS[random() % std::size(SEEDS)], "viewBox='0 0 64 64'");
-        int edits = 1 + int(random() % 6);
-        for (int e = 0; e < edits && !text.empty(); ++e) {
-            size_t at = random() % text.size();
-            switch (random() % 5) {
-            case 0:
-                text.resize(at);
-                break;
-            case 1:
-                text[at] = char(random() % 256);
-                break;
-            case 2: {
-                size_t digit = text.find_first_of("0123456789", at);
-                if (digit != std::string::npos) text.replace(digit, 1, extremes[random() % std::size(extremes)]);
-                break;
-            }
-            case 3: {
-                size_t hash = text.find('#', at);
-                if (hash != std::string::npos) text.replace(hash, 2, ids[random() % std::size(ids)]);
-                break;
-            }
-            case 4:
-                text.insert(at, text.substr(at, random() % 96));
-                break;
-            }
-        }
+        test::mangle_svg_text(text, random, extremes, 96, [&](std::string& t, size_t at) {
+            size_t hash = t.find('#', at);
+            if (hash != std::string::npos) t.replace(hash, 2, ids[random() % std::size(ids)]);
+        });
         auto doc = parse_svg_document(text, std::nullopt, outliner);
         if (!doc) continue;
         RgbaImage image = render_preview_image(&*doc, 64, 64);

@@ -5,6 +5,7 @@
 #include "zand-preview/svg/render/svg_render.h"
 
 #include "zand-preview/tests/image_fixtures.h"
+#include "zand-preview/tests/svg_mangle.h"
 
 #include <gtest/gtest.h>
 
@@ -44,34 +45,11 @@ TEST(SvgHostile, MangledTexts) {
     std::mt19937 random(20261213);
     for (int round = 0; round < 2000; ++round) {
         std::string text = seeds[random() % seeds.size()];
-        int edits = 1 + int(random() % 6);
-        for (int e = 0; e < edits && !text.empty(); ++e) {
-            size_t at = random() % text.size();
-            switch (random() % 5) {
-            case 0:
-                text.resize(at);
-                break;
-            case 1:
-                text[at] = char(random() % 256);
-                break;
-            case 2: {
-                size_t digit = text.find_first_of("0123456789", at);
-                if (digit != std::string::npos)
-                    text.replace(digit, 1, extremes[random() % std::size(extremes)]);
-                break;
-            }
-            case 3: {
-                size_t tag = text.find("<rect", at);
-                if (tag == std::string::npos) tag = text.find("<path", at);
-                if (tag != std::string::npos)
-                    text.insert(tag + 5, transforms[random() % std::size(transforms)]);
-                break;
-            }
-            case 4:
-                text.insert(at, text.substr(at, random() % 64));
-                break;
-            }
-        }
+        test::mangle_svg_text(text, random, extremes, 64, [&](std::string& t, size_t at) {
+            size_t tag = t.find("<rect", at);
+            if (tag == std::string::npos) tag = t.find("<path", at);
+            if (tag != std::string::npos) t.insert(tag + 5, transforms[random() % std::size(transforms)]);
+        });
         (void)load_and_render(text);
     }
 }
