@@ -28,6 +28,11 @@ class ShellSession {
     }
     bool started() const { return m_ok; }
     TerminalView& view() { return m_h.view(m_id); }
+    // Command-block events can arrive a screen update ahead of the text they
+    // describe, so a check of the screen waits for the text to land.
+    bool shows(std::string_view needle) {
+        return m_h.wait_until([&] { return view().shows(needle); });
+    }
     // The blocks as text, for failure messages.
     std::string describe() {
         std::string out = view().text() + "\n";
@@ -192,7 +197,7 @@ TEST(ShellIntegrationFiles, ZshGetsTheUsersZdotdirBack) {
     ShellSession s(h, 1, open);
     ASSERT_TRUE(s.started()) << s.describe();
     ASSERT_TRUE(s.run("echo \"[$ZDOTDIR|${ZAND_ZDOTDIR-gone}|$user_rc]\""));
-    EXPECT_TRUE(s.view().shows("[" + user.string() + "|gone|read]")) << s.describe();
+    EXPECT_TRUE(s.shows("[" + user.string() + "|gone|read]")) << s.describe();
 }
 
 TEST(ShellIntegrationFiles, BashAsALoginShellReadsTheLoginFiles) {
@@ -208,8 +213,8 @@ TEST(ShellIntegrationFiles, BashAsALoginShellReadsTheLoginFiles) {
     ASSERT_TRUE(a.started() && b.started());
     ASSERT_TRUE(a.run("echo \"[${profile_read-no}|${rc_read-no}|${ZAND_BASH_LOGIN-gone}]\""));
     ASSERT_TRUE(b.run("echo \"[${profile_read-no}|${rc_read-no}]\""));
-    EXPECT_TRUE(a.view().shows("[yes|no|gone]")) << a.view().text();
-    EXPECT_TRUE(b.view().shows("[no|yes]")) << b.view().text();
+    EXPECT_TRUE(a.shows("[yes|no|gone]")) << a.view().text();
+    EXPECT_TRUE(b.shows("[no|yes]")) << b.view().text();
 }
 
 TEST(ShellIntegrationFiles, BashKeepsTheUsersPromptCommandAndLastArgument) {
@@ -222,7 +227,7 @@ TEST(ShellIntegrationFiles, BashKeepsTheUsersPromptCommandAndLastArgument) {
     ASSERT_TRUE(s.run("echo a b"));
     // $_ is the user's, not the integration's.
     ASSERT_TRUE(s.run("echo \"[$_]\""));
-    EXPECT_TRUE(s.view().shows("[b]")) << s.describe();
+    EXPECT_TRUE(s.shows("[b]")) << s.describe();
     // An empty line runs PROMPT_COMMAND at once: neither it nor the user's
     // entries count as a command.
     size_t blocks = s.view().blocks.size();
@@ -230,7 +235,7 @@ TEST(ShellIntegrationFiles, BashKeepsTheUsersPromptCommandAndLastArgument) {
     ASSERT_TRUE(h.wait_until([&] { return s.view().blocks.size() > blocks; })) << s.describe();
     auto last = s.run("echo \"[$user_pc]\"");
     ASSERT_TRUE(last) << s.describe();
-    EXPECT_TRUE(s.view().shows("[4]")) << s.describe();
+    EXPECT_TRUE(s.shows("[4]")) << s.describe();
     for (const WireCommandBlock& b : s.view().blocks)
         EXPECT_EQ(b.command.find("user_pc="), std::string::npos) << s.describe();
 }
