@@ -3,16 +3,29 @@
 // construction (app_new.cpp), window events and timed work
 // (window_events.cpp). Later subsystems add their groups here.
 
+#include "zand-app/app/animation.h"
 #include "zand-app/app/app_shared.h"
 #include "zand-app/app/bench_mode.h"
+#include "zand-app/app/themes.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/view/hit_rect.h"
+#include "zand-app/view/terminal_palette.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"
 #include "zand-platform/shell/shell.h"
+#include "zand-editor/document.h"
+#include "zand-syntax/token.h"
+#include "zand-render/canvas.h"
 #include "zand-render/window_renderer.h"
 
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <string_view>
 #include <memory>
 #include <optional>
 #include <span>
@@ -40,6 +53,7 @@ struct FontSizes {
 // Sizes from the settings: editor 12 and UI 13 when unset; the line height
 // is the font size × 1.5384616 rounded half away from zero, at least 8.
 FontSizes derive_font_sizes(const config::Settings& settings);
+FontSizes font_sizes_for(float editor_font_size, float ui_font_size);
 
 // Quick open's recent section: the document paths from the last tab to the
 // first, the active one first and never twice. `tab_paths` holds one entry
@@ -126,7 +140,122 @@ struct App {
     void save_window_state() {}
     bool backup_tick() const { return false; }
     void backup_all_now() {}
+
+    // ---- Window creation (window_creation.cpp).
+    // Taken by window creation: a position for the window and a font set
+    // shared from the window it was opened from.
+    std::optional<std::pair<int32_t, int32_t>> window_position;
+    std::optional<render::FontSetRef> font_state;
+    bool update_timer_started = false;
+    bool login_capture_submitted = false;
+
+    // ---- Appearance (theme_apply.cpp, fonts.cpp).
+    const render::Theme* theme = &dark_themes().front().theme;
+    render::FontMetrics ui_font_metrics;
+    render::FontMetrics editor_font_metrics;
+    float editor_char_width = 0;
+    // A running terminal helper; the terminal panel builds the real one.
+    std::optional<HelperConnection> terminal_helper;
+    void apply_system_theme(uint8_t mode);
+    void apply_theme(bool dark);
+    // None on success, else the text to show.
+    std::optional<std::string> reload_fonts();
+    void apply_font_metrics(float editor_font_size, float ui_font_size);
+
+    // ---- Layout inputs and results (layout/layout.cpp).
+    LayoutMetrics layout;
+    Animation sidebar_animation;
+    float sidebar_animation_from = 0;
+    uint8_t sidebar_panel = 0;
+    uint8_t focus = 0;
+    uint8_t drag_kind = 0;
+    bool client_decorations = true;
+    std::optional<float> split_ratio;
+    bool find_bar_visible = false;
+    bool replace_visible = false;
+    QuickOpenState quick_open;
+    TerminalPanelState terminal;
+    std::optional<uint64_t> last_wrap_columns;
+    void relayout();
+    std::optional<std::filesystem::path> active_html_path() const;
+    void close_quick_open();
+
+    // ---- Documents: a stand-in list until the window's document list
+    // exists; the active tab indexes it.
+    std::vector<editor::Document> documents;
+    std::optional<size_t> active_tab;
+    editor::Document* active_document();
+    const editor::Document* active_document() const;
+
+    // ---- Frame (redraw.cpp, upkeep.cpp, view/draw_frame.cpp).
+    FrameState frame;
+    PanelFlags panel_flags;
+    Notices notices;
+    std::optional<std::filesystem::path> hovered_file;
+    std::optional<std::string> deferred_error;
+    std::vector<HitRect> sidebar_hits;
+    std::vector<HitRect> status_hits;
+    std::vector<HitRect> editor_hits;
+    // Painters of the views that later work provides: each logs its call
+    // while `painter_log` is on, so the order of the layers can be checked.
+    bool log_painters = false;
+    std::vector<std::string_view> painter_log;
+    // What pointer handling reports under the pointer; scripted by tests
+    // until the pointer layer exists.
+    std::function<PointerTarget(float, float)> pointer_target_script;
+    CursorScript cursor_script;
+    // Upkeep's record of the previous active documents, for preview release.
+    std::array<std::optional<uint64_t>, 2> preview_keep;
+    // Scratch of the editor painter, reused from frame to frame.
+    std::vector<char32_t> row_chars;
+    std::vector<syntax::Token> row_tokens;
+    // Where the benchmark lines go.
+    std::ostream* bench_output = &std::cout;
+    uint64_t frames_presented = 0;
+    bool load_hold_applies(Instant now) const;
+    void first_frame();
+    void bring_back_window();
+    void set_pointer_target(const PointerTarget& target);
+    static void set_window_title(platform::NativeWindow* window, std::string_view title);
+    PointerTarget pointer_target_at(float x, float y) const;
+    void apply_cursor_icon();
+    void refresh_hover();
+    void draw_frame(render::Canvas& canvas);
+    void draw_editor_area(render::Canvas& canvas, size_t tab);
+    void expire_timed_states(Instant now);
+    void update_panel_flags();
+    void request_previews();
+    bool animating(Instant now) const;
+    void show_notice(std::string text);
+    void show_error_notice(std::string text);
+    void load_active_tab_if_pending() {}
+    void start_folder_watch() {}
+    bool editor_autoscroll_pending() const { return false; }
+    float blame_column_width() const { return 0; }
+    void clamp_active_editor_scroll();
+    void reveal_caret();
+    float max_scroll_rows() const;
+    void scroll_by_wheel(float line_delta);
+    void animated_scroll_y(float previous_row);
+
+  private:
+    void stand_in(std::string_view painter);
+    void show_hidden();
+    void bench_step(std::chrono::nanoseconds frame_time);
 };
+
+// One row of chars in the editor font, a column per cell of the editor's
+// char width, coloured by token kind (comments italic), clipped.
+void draw_glyph_row(App& app, render::Canvas& canvas, std::span<const char32_t> chars,
+                    std::span<const syntax::Token> tokens, float x, float baseline, uint64_t tab_width,
+                    const render::Rect& clip, uint64_t first_column);
+
+// The CPU time the process has used (user and system); 0 when unknown.
+std::chrono::nanoseconds process_cpu_time();
+
+// Where a window's shown text is painted from: the UI font's baseline rule.
+float ui_text_baseline(const App& app, float centre_y, float size);
+
 
 // Asks about programs running in the window's terminals; true when it took
 // the close over. No window has terminals yet.

@@ -1,8 +1,6 @@
 #include "zand-app/app/app_host.h"
 
 #include "zand-config/state_file.h"
-#include "zand-render/color.h"
-#include "zand-render/font_set.h"
 
 #include <algorithm>
 
@@ -54,36 +52,6 @@ bool sync_window_list(AppHost& host) {
     }
     shared.window_list.set(std::move(now));
     return true;
-}
-
-void AppHost::create_window(App& app, ActiveLoop& loop) {
-    WindowAttributes attributes;
-    attributes.title = "zand";
-    attributes.inner_size = {1280, 820};
-    attributes.min_inner_size = LogicalSize{640, 420};
-    attributes.decorations = app.settings.ui.title_bar_style == config::TitleBarStyle::Native;
-    auto created = loop.create_window(attributes);
-    ErrorOr<render::WindowRenderer> renderer =
-        created ? render::WindowRenderer::create(*created, render::Color{0x15 / 255.0f, 0x17 / 255.0f, 0x1c / 255.0f, 1},
-                                                 render::FontSet::create())
-                : ErrorOr<render::WindowRenderer>(std::unexpected(created.error()));
-    if (!renderer) {
-        if (windows.size() <= 1) {
-            // Nothing would be shown: the process ends with status 1.
-            *diagnostics << "zand: 无法创建窗口：" << renderer.error().text() << '\n';
-            diagnostics->flush();
-            exit_status = 1;
-            loop.exit();
-        } else {
-            app.hidden = true;
-        }
-        return;
-    }
-    app.native_window = *created;
-    app.scale_factor = float(app.native_window->scale_factor());
-    app.renderer.emplace(std::move(*renderer));
-    app.redraw();
-    app.native_window->set_visible(true);
 }
 
 void AppHost::handle_event(ShellEvent&& event, ActiveLoop& loop) {

@@ -47,6 +47,9 @@ struct AppHost {
 
   private:
     void handle_user_event(UserEvent& event, platform::ActiveLoop& loop);
+    // Cases A and B of window creation: the line on standard error, then the
+    // end of the process for its only window, else that window hidden.
+    void window_failed(App& app, platform::ActiveLoop& loop, std::string_view prefix, std::string_view error);
     void exit_windows();
 };
 
@@ -55,6 +58,9 @@ void register_window(AppHost& host, uint32_t id, App app);
 // Counts the windows and rebuilds the list of those with a folder when it
 // changed; true when it did.
 bool sync_window_list(AppHost& host);
+
+// The configured fonts that do not load, as "key “name”" items.
+std::vector<std::string> font_missing_items(const config::Settings& settings);
 
 // Stand-ins until their layers exist: the hand-off is never served and the
 // update check never starts.

@@ -5,14 +5,18 @@
 
 namespace zand::app {
 
-FontSizes derive_font_sizes(const config::Settings& settings) {
+FontSizes font_sizes_for(float editor_font_size, float ui_font_size) {
     FontSizes sizes;
-    sizes.editor_font_size = settings.editor.size.value_or(12.0f);
+    sizes.editor_font_size = editor_font_size;
     sizes.editor_line_height = std::max(std::round(sizes.editor_font_size * 1.5384616f), 8.0f);
-    sizes.ui_font_size = settings.ui.size.value_or(13.0f);
+    sizes.ui_font_size = ui_font_size;
     sizes.ui_font_size_small = std::max(sizes.ui_font_size - 1, 8.0f);
     sizes.ui_font_size_smaller = std::max(sizes.ui_font_size - 3, 7.0f);
     return sizes;
+}
+
+FontSizes derive_font_sizes(const config::Settings& settings) {
+    return font_sizes_for(settings.editor.size.value_or(12.0f), settings.ui.size.value_or(13.0f));
 }
 
 std::vector<std::filesystem::path> derive_recent_paths(std::span<const std::optional<std::filesystem::path>> tab_paths,

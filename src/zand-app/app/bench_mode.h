@@ -28,6 +28,8 @@ struct BenchRun {
     // Frame times, filled by the frame code.
     std::vector<double> samples;
     std::optional<std::chrono::steady_clock::time_point> progress_start;
+    std::chrono::nanoseconds progress_cpu_start{0};
+    uint64_t progress_frames = 0;
 };
 
 struct BenchSwitch {

@@ -3,6 +3,7 @@
 #include "zand-app/app/app_host.h"
 #include "zand-app/app/bench_mode.h"
 #include "zand-app/app/command_line.h"
+#include "zand-app/app/open_files.h"
 #include "zand-config/config_file.h"
 #include "zand-config/state_file.h"
 #include "zand-i18n/detect_system_language.h"
@@ -114,6 +115,7 @@ int run_zand(std::span<const std::string> args, const ShellFactory& make_shell, 
                        : state.previewMode == "preview" ? PreviewMode::Preview
                                                         : PreviewMode::Source;
     app.state = std::move(state);
+    open_command_line_files(app, command_line->files, err);
 
     // 14. A full instance's window keeps its state and restores its backups.
     if (!one_off) {

@@ -1,5 +1,5 @@
-// A window's events and timed work, as far as the window has views: a frame
-// is the clear colour, a close asks nothing yet.
+// A window's events and timed work, as far as the window has views: a close
+// asks nothing yet.
 
 #include "zand-app/app/app.h"
 #include "zand-config/state_file.h"
@@ -7,17 +7,6 @@
 #include <algorithm>
 
 namespace zand::app {
-
-void App::redraw() {
-    needs_redraw = false;
-    if (!renderer || !renderer->surface) return;
-    // A surface that cannot give its pixels skips the frame.
-    auto buffer = renderer->surface->buffer();
-    if (!buffer) return;
-    std::fill(buffer->pixels.begin(), buffer->pixels.end(), renderer->background | 0xff000000u);
-    if (native_window) native_window->pre_present_notify();
-    if (renderer->surface->present({})) ++frames_drawn;
-}
 
 void App::confirm_close_unsaved(CloseRequest request) {
     // No document can be unsaved yet: the close completes at once.
@@ -40,6 +29,8 @@ void App::handle_window_event(const platform::WindowEvent& event) {
                     renderer->scale = scale_factor;
                     (void)renderer->surface->resize(width, height);
                 }
+                relayout();
+                clamp_active_editor_scroll();
                 needs_redraw = true;
             } else if constexpr (std::is_same_v<E, CloseRequested>) {
                 CloseRequest request{uint8_t(shared->window_count <= 1 ? 1 : 2)};
@@ -49,6 +40,11 @@ void App::handle_window_event(const platform::WindowEvent& event) {
                 if (e.gained) {
                     last_input_at = monotonic_now();
                     caret_visible = true;
+                    if (deferred_error) {
+                        std::string text = std::move(*deferred_error);
+                        deferred_error.reset();
+                        show_error_notice(std::move(text));
+                    }
                     if (state_path) state = config::AppState::read(*state_path);
                 }
                 needs_redraw = true;
@@ -57,6 +53,20 @@ void App::handle_window_event(const platform::WindowEvent& event) {
                 if (!e.occluded) needs_redraw = true;
             } else if constexpr (std::is_same_v<E, RedrawRequested>) {
                 redraw();
+            } else if constexpr (std::is_same_v<E, ThemeChanged>) {
+                // Only an automatic theme follows the system.
+                if (theme_mode == 0) apply_theme(e.dark);
+            } else if constexpr (std::is_same_v<E, PointerMoved>) {
+                frame.pointer_inside = true;
+                float s = renderer ? scale_factor : 1.0f;
+                frame.pointer_x = float(e.x) / s;
+                frame.pointer_y = float(e.y) / s;
+                refresh_hover();
+            } else if constexpr (std::is_same_v<E, PointerLeft>) {
+                frame.pointer_inside = false;
+                set_pointer_target({});
+            } else if constexpr (std::is_same_v<E, Wheel>) {
+                if (e.lines) scroll_by_wheel(e.dy);
             }
         },
         event);
@@ -67,11 +77,21 @@ void App::handle_user_event(UserEvent&) {}
 
 std::optional<Instant> App::before_wait() {
     std::optional<Instant> earliest;
+    Instant now = platform::monotonic_now();
+    // The frame skipped while the active tab began loading.
+    if (frame.load_hold.active) {
+        if (load_hold_applies(now)) {
+            earliest = *frame.load_hold.since + std::chrono::milliseconds(100);
+        } else {
+            frame.load_hold.active = false;
+            needs_redraw = true;
+        }
+    }
     if (next_frame_at) {
-        if (*next_frame_at <= platform::monotonic_now()) {
+        if (*next_frame_at <= now) {
             next_frame_at.reset();
             needs_redraw = true;
-        } else {
+        } else if (!earliest || *next_frame_at < *earliest) {
             earliest = next_frame_at;
         }
     }

@@ -188,8 +188,13 @@ TEST(AppHost, PendingQuitRefusesHandOffs) {
 
 TEST(AppHost, EarliestDeadlineWins) {
     Host h;
-    h.add(0).next_frame_at = monotonic_now() + 50ms;
-    h.add(1).next_frame_at = monotonic_now() + 20ms;
+    // Occluded windows draw no first frame, which would reset the deadlines.
+    App& a = h.add(0);
+    a.next_frame_at = monotonic_now() + 50ms;
+    a.occluded = true;
+    App& b = h.add(1);
+    b.next_frame_at = monotonic_now() + 20ms;
+    b.occluded = true;
     ASSERT_TRUE(h.run());
     ASSERT_TRUE(h.shell.control_flow.wait_until);
     EXPECT_EQ(*h.shell.control_flow.wait_until, monotonic_now() + 20ms);

@@ -1,0 +1,188 @@
+// App::redraw: one whole frame of one window. Upkeep, layout, a cleared
+// buffer painted by App::draw_frame, present; then the hover re-check, the
+// next frame's pacing, the input method's area and the benchmark run.
+
+#include "zand-app/app/app.h"
+#include "zand-render/font_set.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fmt/format.h>
+#include <sys/resource.h>
+
+namespace zand::app {
+
+using namespace std::chrono;
+
+constexpr auto LOAD_HOLD = milliseconds(100);
+constexpr size_t SCROLL_SAMPLES = 300;
+constexpr float SCROLL_BENCH_ROWS = 3;
+
+nanoseconds process_cpu_time() {
+    rusage usage{};
+    if (::getrusage(RUSAGE_SELF, &usage) != 0) return nanoseconds::zero();
+    auto tv = [](const timeval& t) { return seconds(t.tv_sec) + microseconds(t.tv_usec); };
+    return duration_cast<nanoseconds>(tv(usage.ru_utime) + tv(usage.ru_stime));
+}
+
+namespace {
+// Device coordinates round half away from zero and saturate, NaN as 0.
+int32_t device_round(float v) { return render::saturate_i32(std::round(double(v))); }
+
+double epoch_ms() {
+    auto since = system_clock::now().time_since_epoch();
+    return since.count() > 0 ? duration<double, std::milli>(since).count() : 0.0;
+}
+} // namespace
+
+bool App::load_hold_applies(Instant now) const {
+    const editor::Document* doc = active_document();
+    return frame.load_hold.since && doc && doc->id == frame.load_hold.document && doc->pending &&
+           now < *frame.load_hold.since + LOAD_HOLD;
+}
+
+void App::redraw() {
+    // 1.
+    if (occluded && bench.mode == BenchMode::None) return;
+    // 2.
+    load_active_tab_if_pending();
+    // 3. A document that loads within 100 ms shows no empty frame first.
+    if (load_hold_applies(platform::monotonic_now())) {
+        frame.load_hold.active = true;
+        needs_redraw = false;
+        return;
+    }
+    // 4. Upkeep.
+    Instant upkeep_now = platform::monotonic_now();
+    expire_timed_states(upkeep_now);
+    update_panel_flags();
+    relayout();
+    request_previews();
+    // 5.
+    frame.frame_incomplete = false;
+    frame.ime_area.reset();
+    needs_redraw = false;
+    // 6.
+    if (!renderer) return;
+    std::optional<render::WindowRenderer> taken = std::move(renderer);
+    renderer.reset();
+    render::WindowRenderer& r = *taken;
+    // 7.
+    Instant frame_start = platform::monotonic_now();
+    float s = r.scale > 0 ? r.scale : 1;
+    // 8. The editor area is always filled with colour 2; the clear may
+    // skip it when that colour is opaque.
+    std::optional<render::DeviceRoundedRect> hole;
+    if (theme->colors[THEME_EDITOR_BACKGROUND].a >= 1) {
+        const Rect& e = layout.editor_area;
+        render::DeviceRoundedRect rect;
+        rect.rect = {device_round(e.x * s) + 1, device_round(e.y * s) + 1,
+                     device_round((e.x + e.width) * s) - 1, device_round((e.y + e.height) * s) - 1};
+        if (!rect.rect.empty()) hole = rect;
+    }
+    // 9. Wheel scroll blending.
+    std::optional<std::pair<uint64_t, float>> restore_scroll;
+    if (frame.wheel_scroll && frame.wheel_scroll->animation.running()) {
+        if (frame.editor_scroll) {
+            frame.wheel_scroll.reset();
+        } else if (editor::Document* doc = active_document(); doc && doc->id == frame.wheel_scroll->document) {
+            float target = doc->scroll_y;
+            float p = frame.wheel_scroll->animation.progress(frame_start);
+            doc->scroll_y = frame.wheel_scroll->from + (target - frame.wheel_scroll->from) * ease_out_cubic(p);
+            restore_scroll = {doc->id, target};
+        }
+    }
+    // 10.
+    r.fonts->glyph_cache().trim();
+    // 11 to 15.
+    if (r.surface) {
+        auto buffer = r.surface->buffer();
+        if (buffer && buffer->pixels.size() >= uint64_t(buffer->width_dev) * buffer->height_dev) {
+            {
+                render::Canvas canvas(buffer->pixels, buffer->width_dev, buffer->height_dev, buffer->width_dev, r);
+                canvas.clear(r.background | render::PIXEL_OPAQUE, hole);
+                draw_frame(canvas);
+            }
+            if (native_window) native_window->pre_present_notify();
+            (void)r.surface->present({});
+            ++frames_presented;
+        }
+    }
+    // 16.
+    if (restore_scroll)
+        if (editor::Document* doc = active_document(); doc && doc->id == restore_scroll->first)
+            doc->scroll_y = restore_scroll->second;
+    // 17.
+    Instant frame_end = platform::monotonic_now();
+    nanoseconds frame_time = frame_end > frame_start ? duration_cast<nanoseconds>(frame_end - frame_start) : nanoseconds(0);
+    // 18.
+    renderer = std::move(taken);
+    // 19. Layout can move under a still pointer.
+    if (frame.pointer_inside && !frame.settings_page_open && !frame.modal_open) refresh_hover();
+    // 20.
+    if (frame.frame_incomplete) needs_redraw = true;
+    // 21. Terminal finds come with the terminal panel.
+    // 22.
+    if (animating(frame_start))
+        next_frame_at = frame_start + frame_interval;
+    else
+        next_frame_at.reset();
+    // 23. The input method's area, once per change.
+    if (native_window && frame.ime_area && frame.ime_area != frame.ime_area_sent) {
+        frame.ime_area_sent = frame.ime_area;
+        native_window->set_ime_area(frame.ime_area->x, frame.ime_area->y, frame.ime_area->width,
+                                    frame.ime_area->height);
+    }
+    // 24. Terminal helpers come with the terminal panel.
+    // 25.
+    ++frames_drawn;
+    if (bench.mode != BenchMode::None) bench_step(frame_time);
+}
+
+void App::bench_step(nanoseconds frame_time) {
+    uint64_t n = frames_drawn;
+    if (n == 2) {
+        *bench_output << fmt::format("ZAND first_present_epoch_ms={:.3f}\n", epoch_ms());
+        bench_output->flush();
+        if (bench.mode == BenchMode::Startup) quit_confirmed = true;
+        // Search, picker, find and highlight runs reach their views' stand-ins.
+    }
+    if (bench.mode == BenchMode::Scroll && n >= 2) {
+        if (n >= 3) bench.samples.push_back(duration<double, std::milli>(frame_time).count());
+        if (bench.samples.size() >= SCROLL_SAMPLES) {
+            std::vector<double> sorted = bench.samples;
+            std::sort(sorted.begin(), sorted.end());
+            size_t count = sorted.size();
+            *bench_output << fmt::format("ZAND scroll_frames={} p50_ms={:.2f} p95_ms={:.2f} max_ms={:.2f}\n", count,
+                                         sorted[size_t(std::floor(0.5 * double(count - 1)))],
+                                         sorted[size_t(std::floor(0.95 * double(count - 1)))], sorted[count - 1]);
+            bench_output->flush();
+            quit_confirmed = true;
+        } else if (editor::Document* doc = active_document()) {
+            float rows = float(doc->visual_row_count());
+            float view = layout.editor_area.height;
+            if (doc->diff_tab || doc->log_tab) view = std::max(view - 36, 0.0f);
+            float L = fonts.editor_line_height;
+            float limit = (L <= 0 || rows * L <= view) ? 0 : (rows * L - 0.6f * view) / L;
+            float next = doc->scroll_y + SCROLL_BENCH_ROWS;
+            doc->scroll_y = limit < next ? 0 : next;
+            needs_redraw = true;
+        }
+    }
+    if (bench.progress_start) {
+        uint64_t before = bench.progress_frames++;
+        if (before != 0 && !frame.frame_incomplete) {
+            double wall = duration<double, std::milli>(steady_clock::now() - *bench.progress_start).count();
+            nanoseconds cpu = process_cpu_time();
+            double cpu_ms = cpu > bench.progress_cpu_start
+                                ? duration<double, std::milli>(cpu - bench.progress_cpu_start).count()
+                                : 0.0;
+            *bench_output << fmt::format("ZAND progress_ms={:.1f} progress_frames={} progress_cpu_ms={:.1f}\n", wall,
+                                         bench.progress_frames, cpu_ms);
+            bench_output->flush();
+            quit_confirmed = true;
+        }
+    }
+}
+
+} // namespace zand::app

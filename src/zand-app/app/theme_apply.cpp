@@ -1,0 +1,31 @@
+// Applying a theme to a window: its colours, its clear colour, its text
+// coverage curve and the terminals' palette.
+
+#include "zand-app/app/app.h"
+#include "zand-render/color.h"
+
+namespace zand::app {
+
+void App::apply_system_theme(uint8_t mode) {
+    theme_mode = mode;
+    uint8_t preference = theme_preference(mode);
+    if (native_window) native_window->set_theme(preference == 2 ? std::nullopt : std::optional<bool>(preference == 1));
+    // The window system reports no appearance of its own here, so an
+    // automatic mode keeps the current theme's kind.
+    bool dark = mode == 1 ? true : mode == 2 ? false : theme->dark != 0;
+    apply_theme(dark);
+}
+
+void App::apply_theme(bool dark) {
+    const std::optional<std::string>& name = dark ? settings.dark_theme : settings.light_theme;
+    theme = &find_theme(dark, name ? std::optional<std::string_view>(*name) : std::nullopt).theme;
+    if (terminal_helper) terminal_helper->palettes_sent.push_back(TerminalPalette::from_theme(*theme));
+    if (renderer) {
+        const render::Color& background = theme->colors[render::THEME_BACKGROUND];
+        renderer->background = render::pack_color(background);
+        renderer->coverage_curve = render::coverage_curve_for(background);
+    }
+    needs_redraw = true;
+}
+
+} // namespace zand::app

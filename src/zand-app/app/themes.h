@@ -1,0 +1,40 @@
+#pragma once
+// The twelve built-in themes, six dark and six light, each list's first being
+// its default; and how a window picks the appearance it asks for.
+
+#include "zand-render/theme.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace zand::app {
+
+struct ThemeEntry {
+    std::string_view name;
+    render::Theme theme;
+};
+
+// Slots with fixed roles across the views.
+inline constexpr size_t THEME_EDITOR_BACKGROUND = 2;
+inline constexpr size_t THEME_TEXT = 12;
+inline constexpr size_t THEME_ACCENT = 16;
+inline constexpr size_t THEME_DROP_HIGHLIGHT = 45;
+inline constexpr size_t THEME_TOKEN_FIRST = 83;
+inline constexpr size_t THEME_TERMINAL_FIRST = 92;
+inline constexpr size_t THEME_CURSOR = 34;
+
+std::span<const ThemeEntry> dark_themes();
+std::span<const ThemeEntry> light_themes();
+
+// The entry named exactly `name` in the dark or light list, else that list's
+// first.
+const ThemeEntry& find_theme(bool dark, std::optional<std::string_view> name);
+
+// The appearance to ask the window system for: 0 light, 1 dark, 2 none. Mode
+// 0 (follow the system) reads ZAND_THEME: exactly "light" or "dark".
+uint8_t theme_preference(uint8_t theme_mode);
+uint8_t theme_preference(uint8_t theme_mode, const char* zand_theme);
+
+} // namespace zand::app

@@ -1,0 +1,73 @@
+#include "zand-app/app/update_timer.h"
+
+#include "zand-app/app/user_event.h"
+#include "zand-platform/base64.h"
+#include "zand-platform/unicode.h"
+#include "zand-platform/utf8.h"
+
+#include <sodium.h>
+#include <sys/stat.h>
+#include <thread>
+
+namespace zand::app {
+
+const std::string_view UPDATE_CHANNELS = "stable=https://releases.zand-editor.org/stable";
+// Only the public half is kept here; the private half signs releases
+// elsewhere.
+const std::string_view UPDATE_PUBLIC_KEY = "VEwNFy87sGNbG/vB/WUVStQvrA6kSGt/5WUBBN/x6n0=";
+
+std::vector<std::pair<std::string_view, std::string_view>> update_channel_pairs(std::string_view channels) {
+    std::vector<std::pair<std::string_view, std::string_view>> pairs;
+    size_t word_start = std::string_view::npos;
+    auto finish = [&](size_t end) {
+        if (word_start == std::string_view::npos) return;
+        std::string_view word = channels.substr(word_start, end - word_start);
+        size_t eq = word.find('=');
+        if (eq != std::string_view::npos) pairs.emplace_back(word.substr(0, eq), word.substr(eq + 1));
+        word_start = std::string_view::npos;
+    };
+    for (size_t i = 0; i < channels.size();) {
+        auto step = platform::utf8_decode(channels, i);
+        if (platform::is_white_space(step.cp))
+            finish(i);
+        else if (word_start == std::string_view::npos)
+            word_start = i;
+        i += step.len;
+    }
+    finish(channels.size());
+    return pairs;
+}
+
+std::optional<std::array<uint8_t, 32>> usable_update_key(std::string_view base64) {
+    auto bytes = platform::decode_base64(base64);
+    if (!bytes || bytes->size() != 32) return std::nullopt;
+    if (sodium_init() < 0) return std::nullopt;
+    if (crypto_core_ed25519_is_valid_point(bytes->data()) != 1) return std::nullopt;
+    std::array<uint8_t, 32> key;
+    std::copy(bytes->begin(), bytes->end(), key.begin());
+    return key;
+}
+
+std::optional<UpdateConfig> update_timer_config(std::string_view channels, std::string_view key_base64,
+                                                const char* appimage) {
+    auto key = usable_update_key(key_base64);
+    if (!key) return std::nullopt;
+    if (!appimage || appimage[0] != '/') return std::nullopt;
+    struct stat st;
+    if (::stat(appimage, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    UpdateConfig config;
+    for (auto [name, value] : update_channel_pairs(channels))
+        config.channels.emplace_back(std::string(name), std::string(value));
+    if (config.channels.empty()) return std::nullopt;
+    config.key = *key;
+    config.appimage = appimage;
+    return config;
+}
+
+void update_timer_thread(platform::LoopProxy proxy, UpdateConfig) {
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    while (post(proxy, std::nullopt, UpdateCheckDueEvent{}))
+        std::this_thread::sleep_for(std::chrono::seconds(86400));
+}
+
+} // namespace zand::app

@@ -1,0 +1,111 @@
+// The frame's upkeep: timed states that ran out are dropped, the animated
+// panel flags follow their conditions, and documents that are neither the
+// active nor the previous one give back their preview memory. Keeping this in
+// the frame means a window nobody draws does no animation work.
+
+#include "zand-app/app/app.h"
+#include "zand-editor/preview_paths.h"
+
+namespace zand::app {
+
+void App::expire_timed_states(Instant now) {
+    auto clear = [&](Animation& animation) {
+        if (animation.expired(now)) animation = {};
+    };
+    clear(sidebar_animation);
+    if (frame.editor_scroll && frame.editor_scroll->animation.expired(now)) frame.editor_scroll.reset();
+    if (frame.wheel_scroll && frame.wheel_scroll->animation.expired(now)) frame.wheel_scroll.reset();
+    clear(quick_open.height_animation);
+    clear(quick_open.appear);
+    if (quick_open.closing && quick_open.closing->animation.expired(now)) quick_open.closing.reset();
+    clear(notices.error_appear);
+    clear(frame.modal_animation);
+    clear(terminal.size_animation);
+}
+
+bool App::animating(Instant now) const {
+    (void)now;
+    auto flag_moving = [](const ToggleAnimation& t) { return t.movement.running() || t.fade.running(); };
+    const PanelFlags& f = panel_flags;
+    return sidebar_animation.running() || frame.editor_scroll || (frame.wheel_scroll && frame.wheel_scroll->animation.running()) ||
+           quick_open.height_animation.running() || quick_open.appear.running() || quick_open.closing ||
+           notices.error_appear.running() || frame.modal_animation.running() || terminal.size_animation.running() ||
+           flag_moving(f.git_operation) || flag_moving(f.terminal_setting) || flag_moving(f.repository) ||
+           flag_moving(f.view_mode) || flag_moving(f.link_button) || flag_moving(f.search_section_a) ||
+           flag_moving(f.search_section_b) || editor_autoscroll_pending();
+}
+
+void App::update_panel_flags() {
+    PanelFlags& f = panel_flags;
+    const editor::Document* doc = active_document();
+    bool previewable = doc && doc->path && !doc->text.is_large() && !doc->pending && !doc->unsupported &&
+                       (editor::is_svg_path(*doc->path) || editor::is_markdown_path(*doc->path) ||
+                        editor::is_table_path(*doc->path));
+    std::array<ToggleAnimation*, 5> flags = {&f.git_operation, &f.terminal_setting, &f.repository, &f.view_mode,
+                                             &f.link_button};
+    std::array<bool, 5> targets = {f.git_operation_running, settings.terminal.enabled.value_or(false),
+                                   f.repository_present, previewable, active_html_path().has_value()};
+    Animation timing;
+    bool changed = false;
+    for (size_t i = 0; i < flags.size(); ++i)
+        changed |= flags[i]->target != targets[i];
+    // The first frame shows every flag in its final state.
+    if (changed && f.panels_initialised) timing = start_animation(*this, PanelFlags::PANEL_DURATION);
+    f.panels_initialised = true;
+    for (size_t i = 0; i < flags.size(); ++i)
+        flags[i]->set_target(targets[i], timing);
+
+    Animation section_timing;
+    if ((f.search_section_a.target != f.section_a || f.search_section_b.target != f.section_b) &&
+        f.sections_initialised)
+        section_timing = start_animation(*this, PanelFlags::SECTION_DURATION);
+    f.sections_initialised = true;
+    f.search_section_a.set_target(f.section_a, section_timing);
+    f.search_section_b.set_target(f.section_b, section_timing);
+}
+
+void App::request_previews() {
+    // At most two documents keep preview memory: the active one and the one
+    // active before it.
+    const editor::Document* doc = active_document();
+    std::optional<uint64_t> active_id = doc ? std::optional<uint64_t>(doc->id) : std::nullopt;
+    if (active_id == preview_keep[0]) return;
+    preview_keep[1] = preview_keep[0];
+    preview_keep[0] = active_id;
+    for (editor::Document& other : documents) {
+        if (preview_keep[0] == other.id || preview_keep[1] == other.id) continue;
+        if (other.image_preview && std::holds_alternative<editor::ImagePreviewReady>(*other.image_preview))
+            other.image_preview = editor::ImagePreviewPending{};
+        if (other.table_preview && !std::holds_alternative<editor::TableLoading>(other.table_preview->source))
+            other.table_preview->source = editor::TableLoading{};
+    }
+}
+
+void App::show_notice(std::string text) {
+    notices.info = Notice{std::move(text), platform::monotonic_now() + Notices::INFO_DURATION};
+    needs_redraw = true;
+}
+
+void App::show_error_notice(std::string text) {
+    if (!window_focused && native_window) {
+        deferred_error = std::move(text);
+        return;
+    }
+    notices.error = Notice{std::move(text), platform::monotonic_now() + Notices::ERROR_DURATION};
+    notices.error_appear = start_animation(*this, std::chrono::milliseconds(220));
+    needs_redraw = true;
+}
+
+void App::close_quick_open() {
+    // The overlay is kept for its 110 ms close animation.
+    Animation closing = start_animation(*this, std::chrono::milliseconds(110));
+    if (closing.running()) quick_open.closing = QuickOpenState::Closing{closing};
+    quick_open.visible = false;
+    quick_open.places_anchor.reset();
+    quick_open.document.reset();
+    if (focus == 13) focus = 0;
+    needs_redraw = true;
+    relayout();
+}
+
+} // namespace zand::app

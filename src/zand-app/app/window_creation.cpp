@@ -1,0 +1,166 @@
+// AppHost::create_window: a window made hidden with its theme, fonts and
+// renderer, laid out and painted once, and only then shown.
+
+#include "zand-app/app/app_host.h"
+#include "zand-app/app/fonts.h"
+#include "zand-app/app/update_timer.h"
+#include "zand-config/white_space.h"
+#include "zand-editor/login_environment.h"
+#include "zand-editor/path_display.h"
+#include "zand-i18n/format_message.h"
+#include "zand-platform/background_pool.h"
+#include "zand-render/font_discovery.h"
+#include "zand-render/font_file.h"
+
+#include <cstdlib>
+#include <thread>
+
+namespace zand::app {
+
+using namespace platform;
+
+std::vector<std::string> font_missing_items(const config::Settings& settings) {
+    std::vector<std::string> items;
+    auto check = [&](std::string_view key, const std::optional<std::string>& value) {
+        if (!value || key.empty()) return;
+        if (config::trim_white_space(*value).empty()) return;
+        if (render::font_setting_loads(config::FontSetting::parse(*value)) == render::FontSettingLoad::Loads) return;
+        items.push_back(i18n::format_message_current(
+            "workspace-font-missing-item", i18n::MessageArgs().set("key", std::string(key)).set("name", *value)));
+    };
+    check("editor.font", settings.editor.font);
+    check("ui.font", settings.ui.font);
+    return items;
+}
+
+std::shared_ptr<editor::ToolEnvironment> process_tool_environment() {
+    static std::shared_ptr<editor::ToolEnvironment> tools = editor::ToolEnvironment::create();
+    return tools;
+}
+
+void AppHost::window_failed(App& app, ActiveLoop& loop, std::string_view prefix, std::string_view error) {
+    *diagnostics << prefix << error << '\n';
+    diagnostics->flush();
+    if (shared->window_count <= 1) {
+        exit_status = 1;
+        loop.exit();
+    } else {
+        app.native_window.reset();
+        app.renderer.reset();
+        app.hidden = true;
+    }
+}
+
+void AppHost::create_window(App& app, ActiveLoop& loop) {
+    // 1.
+    if (app.native_window) return;
+    // 2, 3.
+    WindowAttributes attributes;
+    attributes.title = app.folder ? editor::path_for_display(*app.folder) : "zand";
+    attributes.inner_size = {1280, 820};
+    attributes.min_inner_size = LogicalSize{640, 420};
+    if (app.window_position) {
+        attributes.position = app.window_position;
+        app.window_position.reset();
+    }
+    app.client_decorations = app.settings.ui.title_bar_style != config::TitleBarStyle::Native;
+    attributes.decorations = !app.client_decorations;
+    uint8_t preference = theme_preference(app.theme_mode);
+    if (preference != 2) attributes.dark_theme = preference == 1;
+
+    // 4. Case A.
+    auto created = loop.create_window(attributes);
+    if (!created) {
+        window_failed(app, loop, "zand: 无法创建窗口：", created.error().text());
+        return;
+    }
+
+    // 5. The theme: the preference, else the current theme's kind (the
+    // window system reports no appearance of its own).
+    bool dark = preference == 1 ? true : preference == 0 ? false : app.theme->dark != 0;
+    const std::optional<std::string>& name = dark ? app.settings.dark_theme : app.settings.light_theme;
+    app.theme = &find_theme(dark, name ? std::optional<std::string_view>(*name) : std::nullopt).theme;
+
+    // 6, 7.
+    FontSettings font_settings = font_settings_from_config(app.settings);
+    std::vector<std::string> missing = font_missing_items(app.settings);
+    std::optional<render::FontSetRef> fonts = std::move(app.font_state);
+    app.font_state.reset();
+    if (!fonts) {
+        auto discovered = render::discover_fonts(font_settings.editor, font_settings.ui);
+        if (!discovered) {
+            window_failed(app, loop, "zand: 无法初始化渲染：", discovered.error());
+            return;
+        }
+        fonts.emplace(std::move(*discovered));
+    }
+
+    // 8. Case B.
+    auto renderer = render::WindowRenderer::create(*created, app.theme->colors[render::THEME_BACKGROUND], *fonts);
+    if (!renderer) {
+        window_failed(app, loop, "zand: 无法初始化渲染：", renderer.error().text());
+        return;
+    }
+
+    // 9, 10.
+    app.renderer.emplace(std::move(*renderer));
+    app.native_window = *created;
+    app.scale_factor = float(app.native_window->scale_factor());
+    app.renderer->scale = app.scale_factor;
+    app.apply_theme(dark);
+    app.apply_font_metrics(app.fonts.editor_font_size, app.fonts.ui_font_size);
+
+    // 11. The update timer runs only for an AppImage.
+    if (app.proxy) {
+        if (auto config = update_timer_config(UPDATE_CHANNELS, UPDATE_PUBLIC_KEY, std::getenv("APPIMAGE"))) {
+            app.update_timer_started = true;
+            std::thread(update_timer_thread, *app.proxy, std::move(*config)).detach();
+        }
+    }
+
+    // 12.
+    app.start_folder_watch();
+
+    // 13. The first save with formatting should not wait for the login
+    // shell.
+    if (app.settings.format.on_save.value_or(false) && app.bench.mode == BenchMode::None) {
+        auto tools = process_tool_environment();
+        if (!tools->login_captured()) {
+            app.login_capture_submitted = true;
+            submit_background_job([tools] { editor::capture_login_environment(*tools); });
+        }
+    }
+
+    // 14.
+    if (!app.active_document() && app.folder) app.focus = 1;
+
+    // 15.
+    if (!missing.empty()) {
+        std::string joined;
+        std::string separator = i18n::format_message_current("workspace-list-separator");
+        for (size_t i = 0; i < missing.size(); ++i)
+            joined += (i ? separator : std::string()) + missing[i];
+        std::string text =
+            i18n::format_message_current("workspace-font-missing", i18n::MessageArgs().set("fonts", joined));
+        *diagnostics << "zand: " << text << '\n';
+        diagnostics->flush();
+        app.show_error_notice(text);
+    }
+
+    // 16.
+    app.relayout();
+    if (editor::Document* doc = app.active_document()) {
+        float row = doc->scroll_y;
+        app.reveal_caret();
+        app.animated_scroll_y(row);
+    } else {
+        app.reveal_caret();
+    }
+
+    // 17, 18.
+    app.redraw();
+    app.native_window->set_visible(true);
+    app.native_window->request_redraw();
+}
+
+} // namespace zand::app

@@ -1,0 +1,152 @@
+#pragma once
+// Records of a window's state that the frame cycle keeps: hover, overlays,
+// the terminal panel's geometry, the timed states and animated flags of the
+// frame upkeep, notices. Main thread only.
+
+#include "zand-app/app/animation.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/view/terminal_palette.h"
+#include "zand-platform/shell/shell.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zand::app {
+
+// A terminal helper connection as far as the window uses it yet: it records
+// the palette frames sent to it.
+struct HelperConnection {
+    std::vector<TerminalPalette> palettes_sent;
+};
+
+// What the pointer is over; kinds are pointer handling's, 16 is nothing.
+inline constexpr uint8_t POINTER_TARGET_NOTHING = 16;
+struct PointerTarget {
+    uint8_t kind = POINTER_TARGET_NOTHING;
+    uint64_t a = 0;
+    uint64_t b = 0;
+    bool operator==(const PointerTarget&) const = default;
+    bool has_hover_effect() const { return kind != POINTER_TARGET_NOTHING; }
+};
+
+// The cursor shape and the calls that set it, until pointer handling owns it.
+struct CursorScript {
+    platform::CursorIcon icon = platform::CursorIcon::Default;
+    uint64_t applied = 0;
+};
+
+// Quick open and the places popup as the layout sees them.
+struct QuickOpenState {
+    bool visible = false;
+    uint64_t result_count = 0;
+    // The char position the places popup is anchored to, while it is shown.
+    std::optional<uint64_t> places_anchor;
+    // The caret position of the anchor, as the editor reports it (logical
+    // px); none when the caret is not on screen.
+    std::optional<std::pair<float, float>> anchor_point;
+    // The document the overlay was opened for.
+    std::optional<uint64_t> document;
+    bool last_valid = false;
+    float last_height = 0, last_width_window = 0, last_height_window = 0;
+    Animation height_animation;
+    float height_from = 0, height_to = 0;
+    bool above = false;
+    float bottom = 0;
+    // The overlay kept for its close animation.
+    struct Closing {
+        Animation animation;
+    };
+    std::optional<Closing> closing;
+    Animation appear;
+};
+
+// The terminal panel's geometry; its tabs and helpers come with the panel.
+struct TerminalPanelState {
+    float height = 0; // at the bottom; 0: never set
+    float width = 0;  // at the right; 0: never set
+    bool maximised = false;
+    Animation size_animation;
+    float size_from = 0;
+    // The reveal a test sets; the panel itself reports a hidden one.
+    std::optional<TerminalPanelReveal> reveal;
+};
+TerminalPanelReveal terminal_panel_animation(const TerminalPanelState& terminal);
+
+struct ImeArea {
+    float x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const ImeArea&) const = default;
+};
+
+struct WheelScroll {
+    uint64_t document = 0;
+    Animation animation;
+    float from = 0;
+    float target = 0;
+};
+
+struct LoadHold {
+    uint64_t document = 0;
+    std::optional<platform::Instant> since;
+    bool active = false;
+};
+
+// The state of the frame cycle.
+struct FrameState {
+    bool frame_incomplete = false;
+    std::optional<ImeArea> ime_area;      // reported while painting
+    std::optional<ImeArea> ime_area_sent; // last given to the window system
+    bool pointer_inside = false;
+    float pointer_x = 0, pointer_y = 0;
+    PointerTarget hover_target;
+    std::optional<platform::Instant> hover_started;
+    bool hover_shown = false;
+    std::optional<WheelScroll> wheel_scroll;
+    // The editor's scroll animation (document, from, to).
+    struct ScrollAnimation {
+        uint64_t document = 0;
+        Animation animation;
+        float from = 0, to = 0;
+    };
+    std::optional<ScrollAnimation> editor_scroll;
+    LoadHold load_hold;
+    // The modal dialog's state as the last frame saw it.
+    bool modal_open = false;
+    bool modal_was_open = false;
+    Animation modal_animation;
+    bool context_menu_open = false;
+    bool confirm_dialog_open = false;
+    bool settings_page_open = false;
+};
+
+// The seven animated flags of the frame upkeep.
+struct PanelFlags {
+    static constexpr std::chrono::milliseconds PANEL_DURATION{180};
+    static constexpr std::chrono::milliseconds SECTION_DURATION{160};
+    ToggleAnimation git_operation, terminal_setting, repository, view_mode, link_button;
+    ToggleAnimation search_section_a, search_section_b;
+    bool panels_initialised = false;
+    bool sections_initialised = false;
+    // Inputs whose owners come later.
+    bool git_operation_running = false;
+    bool repository_present = false;
+    bool section_a = false, section_b = false;
+};
+
+// The information and error notice slots.
+struct Notice {
+    std::string text;
+    platform::Instant expires{};
+};
+struct Notices {
+    static constexpr std::chrono::seconds INFO_DURATION{4};
+    static constexpr std::chrono::seconds ERROR_DURATION{5};
+    std::optional<Notice> info;
+    std::optional<Notice> error;
+    Animation error_appear;
+};
+
+} // namespace zand::app

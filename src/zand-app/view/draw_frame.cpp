@@ -1,0 +1,95 @@
+// App::draw_frame: the whole window, every frame, in a fixed order of layers.
+// The views of later subsystems are stand-ins here that paint nothing and log
+// their calls while logging is on, so the order stays checkable.
+
+#include "zand-app/app/app.h"
+
+#include <algorithm>
+
+namespace zand::app {
+
+namespace {
+bool right_edge_visible(const Rect& rect) { return rect.x + rect.width > 0; }
+} // namespace
+
+void App::stand_in(std::string_view painter) {
+    if (log_painters) painter_log.push_back(painter);
+}
+
+void App::draw_frame(render::Canvas& canvas) {
+    const render::Theme& t = *theme;
+    // 1. The settings page's transition comes with the settings page.
+    // 2. Hover pre-pass: overflow labels come with the sidebar.
+    stand_in("hover pre-pass");
+    // 3. Per-frame resets.
+    sidebar_hits.clear();
+    stand_in("scrollbar resets");
+    // 4. Sidebar, painted once its right edge is inside the window.
+    if (right_edge_visible(layout.sidebar)) stand_in("sidebar");
+    // 5. Top bar.
+    canvas.fill_rect_in_clip(layout.top_bar, t.colors[THEME_EDITOR_BACKGROUND], {}, canvas.clip);
+    // 6.
+    stand_in("tab strip");
+    stand_in("top-bar buttons");
+    // 7. Editor area background; its views' lists start empty.
+    canvas.fill_rect_in_clip(layout.editor_area, t.colors[THEME_EDITOR_BACKGROUND], {}, canvas.clip);
+    editor_hits.clear();
+    // 8.
+    if (active_tab && *active_tab < documents.size())
+        draw_editor_area(canvas, *active_tab);
+    else if (!folder)
+        stand_in("start page");
+    else
+        stand_in("editor welcome");
+    if (layout.split_preview.width > 0) stand_in("split preview");
+    // 9 to 11.
+    stand_in("terminal panel");
+    if (layout.window_controls.width > 0) stand_in("window controls");
+    stand_in("status bar");
+    status_hits.clear();
+    // 12. Panel finishing: rounded panels on the window background.
+    const render::Color& background = t.colors[render::THEME_BACKGROUND];
+    if (right_edge_visible(layout.sidebar)) canvas.round_corners(layout.sidebar, background);
+    Rect main_panel{layout.top_bar.x, layout.top_bar.y, layout.top_bar.width,
+                    layout.editor_area.y + layout.editor_area.height - layout.top_bar.y};
+    canvas.round_corners(main_panel, background);
+    if (layout.terminal_panel.height > 0) canvas.round_corners(layout.terminal_panel, background);
+    if (hovered_file) {
+        // The terminal panel becomes a drop target with the terminal panel.
+        Rect target = main_panel;
+        Rect inset{target.x + 6, target.y + 6, std::max(target.width - 12, 0.0f), std::max(target.height - 12, 0.0f)};
+        canvas.fill_rect_in_clip(inset, t.colors[THEME_DROP_HIGHLIGHT], {6, 6, 6, 6}, target);
+    }
+    // 13 to 20.
+    stand_in("overflow labels");
+    stand_in("change popup");
+    stand_in("find bar");
+    stand_in("overlay layer");
+    if (quick_open.closing) stand_in("overlay closing");
+    stand_in("caret hint");
+    stand_in("conflict bar");
+    stand_in("notices");
+    stand_in("tree drag ghost");
+    // 21. Modal transition.
+    if (frame.modal_open != frame.modal_was_open) {
+        frame.modal_animation = start_animation(*this, std::chrono::milliseconds(frame.modal_open ? 220 : 150));
+        frame.modal_was_open = frame.modal_open;
+    }
+    stand_in("modal transition");
+    // 22, 23. The pop-up layer is topmost; tooltips never cover a dialog,
+    // the settings page or a menu.
+    if (frame.modal_open) {
+        stand_in("modal dialog");
+        stand_in("popup layer");
+        return;
+    }
+    if (frame.settings_page_open) {
+        stand_in("settings page");
+        stand_in("popup layer");
+        return;
+    }
+    stand_in("popup layer");
+    if (!frame.context_menu_open && !frame.confirm_dialog_open) stand_in("tooltips");
+}
+
+} // namespace zand::app
