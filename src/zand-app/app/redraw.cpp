@@ -158,7 +158,11 @@ void App::bench_step(nanoseconds frame_time) {
                                          sorted[size_t(std::floor(0.95 * double(count - 1)))], sorted[count - 1]);
             bench_output->flush();
             quit_confirmed = true;
-        } else if (editor::Document* doc = active_document()) {
+        } else {
+            // A run without a document still draws its 300 frames and ends.
+            needs_redraw = true;
+            editor::Document* doc = active_document();
+            if (!doc) return;
             float rows = float(doc->visual_row_count());
             float view = layout.editor_area.height;
             if (doc->diff_tab || doc->log_tab) view = std::max(view - 36, 0.0f);
@@ -166,7 +170,6 @@ void App::bench_step(nanoseconds frame_time) {
             float limit = (L <= 0 || rows * L <= view) ? 0 : (rows * L - 0.6f * view) / L;
             float next = doc->scroll_y + SCROLL_BENCH_ROWS;
             doc->scroll_y = limit < next ? 0 : next;
-            needs_redraw = true;
         }
     }
     if (bench.progress_start) {

@@ -189,12 +189,11 @@ TEST(AppHost, PendingQuitRefusesHandOffs) {
 TEST(AppHost, EarliestDeadlineWins) {
     Host h;
     // Occluded windows draw no first frame, which would reset the deadlines.
-    App& a = h.add(0);
-    a.next_frame_at = monotonic_now() + 50ms;
-    a.occluded = true;
-    App& b = h.add(1);
-    b.next_frame_at = monotonic_now() + 20ms;
-    b.occluded = true;
+    for (auto [id, delay] : {std::pair{0u, 50ms}, std::pair{1u, 20ms}}) {
+        App& app = h.add(id);
+        app.next_frame_at = monotonic_now() + delay;
+        app.occluded = true;
+    }
     ASSERT_TRUE(h.run());
     ASSERT_TRUE(h.shell.control_flow.wait_until);
     EXPECT_EQ(*h.shell.control_flow.wait_until, monotonic_now() + 20ms);

@@ -292,8 +292,9 @@ class SdlShell final : public Shell, public ActiveLoop {
             if (m_exit) break;
             handler(AboutToWait{}, *this);
             if (m_exit) break;
-            deliver_redraws();
-            if (m_exit) break;
+            // Redraws asked for while about to wait are delivered at the top
+            // of the next round, which ends in "about to wait" again: a frame
+            // that wants another one is asked about it before the loop sleeps.
             if (m_pending_redraws.empty()) wait();
             handler(NewEvents{}, *this);
         }
