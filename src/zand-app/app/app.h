@@ -250,6 +250,11 @@ void draw_glyph_row(App& app, render::Canvas& canvas, std::span<const char32_t> 
                     std::span<const syntax::Token> tokens, float x, float baseline, uint64_t tab_width,
                     const render::Rect& clip, uint64_t first_column);
 
+// The part of the frame the clear may skip: the editor area shrunk by one
+// device pixel, when theme colour 2 is opaque.
+std::optional<render::DeviceRoundedRect> editor_clear_hole(const render::Theme& theme, const render::Rect& editor_area,
+                                                           float scale);
+
 // The CPU time the process has used (user and system); 0 when unknown.
 std::chrono::nanoseconds process_cpu_time();
 

@@ -35,6 +35,19 @@ double epoch_ms() {
 }
 } // namespace
 
+std::optional<render::DeviceRoundedRect> editor_clear_hole(const render::Theme& theme, const Rect& editor_area,
+                                                           float scale) {
+    // The editor area is always filled with colour 2; the clear may skip it
+    // when that colour is opaque.
+    if (theme.colors[THEME_EDITOR_BACKGROUND].a < 1) return std::nullopt;
+    render::DeviceRoundedRect hole;
+    hole.rect = {device_round(editor_area.x * scale) + 1, device_round(editor_area.y * scale) + 1,
+                 device_round((editor_area.x + editor_area.width) * scale) - 1,
+                 device_round((editor_area.y + editor_area.height) * scale) - 1};
+    if (hole.rect.empty()) return std::nullopt;
+    return hole;
+}
+
 bool App::load_hold_applies(Instant now) const {
     const editor::Document* doc = active_document();
     return frame.load_hold.since && doc && doc->id == frame.load_hold.document && doc->pending &&
@@ -70,16 +83,8 @@ void App::redraw() {
     // 7.
     Instant frame_start = platform::monotonic_now();
     float s = r.scale > 0 ? r.scale : 1;
-    // 8. The editor area is always filled with colour 2; the clear may
-    // skip it when that colour is opaque.
-    std::optional<render::DeviceRoundedRect> hole;
-    if (theme->colors[THEME_EDITOR_BACKGROUND].a >= 1) {
-        const Rect& e = layout.editor_area;
-        render::DeviceRoundedRect rect;
-        rect.rect = {device_round(e.x * s) + 1, device_round(e.y * s) + 1,
-                     device_round((e.x + e.width) * s) - 1, device_round((e.y + e.height) * s) - 1};
-        if (!rect.rect.empty()) hole = rect;
-    }
+    // 8.
+    std::optional<render::DeviceRoundedRect> hole = editor_clear_hole(*theme, layout.editor_area, s);
     // 9. Wheel scroll blending.
     std::optional<std::pair<uint64_t, float>> restore_scroll;
     if (frame.wheel_scroll && frame.wheel_scroll->animation.running()) {

@@ -5,6 +5,7 @@
 namespace zand::platform {
 
 ErrorOr<std::unique_ptr<render::PresenterSurface>> FakeWindow::create_surface() {
+    if (surface_error) return std::unexpected(*surface_error);
     auto surface = std::make_unique<render::MemorySurface>(width_dev, height_dev);
     surfaces.push_back(surface.get());
     return std::unique_ptr<render::PresenterSurface>(std::move(surface));
@@ -41,6 +42,7 @@ ErrorOr<std::shared_ptr<NativeWindow>> FakeShell::create_window(const WindowAttr
     auto window = std::make_shared<FakeWindow>(m_next_id++, attributes, scale);
     window->width_dev = uint32_t(std::lround(attributes.inner_size.width * scale));
     window->height_dev = uint32_t(std::lround(attributes.inner_size.height * scale));
+    window->surface_error = surface_error;
     windows.push_back(window);
     return std::shared_ptr<NativeWindow>(window);
 }

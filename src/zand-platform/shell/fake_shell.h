@@ -46,7 +46,7 @@ class FakeWindow final : public NativeWindow {
     void set_theme(std::optional<bool>) override { calls.push_back("set_theme"); }
     std::pair<uint32_t, uint32_t> inner_size() const override { return {width_dev, height_dev}; }
     std::optional<std::pair<int32_t, int32_t>> outer_position() const override { return std::nullopt; }
-    std::optional<uint32_t> refresh_rate_millihertz() const override { return 60000; }
+    std::optional<uint32_t> refresh_rate_millihertz() const override { return refresh_millihertz; }
     void set_ime_area(float, float, float, float) override { calls.push_back("set_ime_area"); }
     void set_cursor(CursorIcon) override { calls.push_back("set_cursor"); }
     void request_redraw() override;
@@ -59,6 +59,9 @@ class FakeWindow final : public NativeWindow {
     uint32_t height_dev = 0;
     bool visible = false;
     bool redraw_pending = false;
+    std::optional<uint32_t> refresh_millihertz = 60000;
+    // Surface creation fails with this error while set.
+    std::optional<Error> surface_error;
     // Every call, by name, in order.
     std::vector<std::string> calls;
     // The surfaces handed out, borrowed (owned by their renderers).
@@ -92,6 +95,8 @@ class FakeShell final : public Shell, public ActiveLoop {
     bool exit_requested = false;
     // Window creation fails with this error while set.
     std::optional<Error> create_error;
+    // Windows created while set cannot make a presenter surface.
+    std::optional<Error> surface_error;
     // run() ends with this error while set (after loop exiting).
     std::optional<Error> run_error;
     double scale = 1.0;

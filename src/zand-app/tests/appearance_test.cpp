@@ -1,0 +1,335 @@
+// Themes, the terminal palette, font settings, animations, the shared text
+// functions and the update-timer decision: pure rules, on a fake clock where
+// time matters.
+
+#include "zand-app/app/app.h"
+#include "zand-app/app/fonts.h"
+#include "zand-app/app/update_timer.h"
+#include "zand-app/view/text_drawing.h"
+#include "zand-platform/base64.h"
+#include "zand-platform/shell/fake_shell.h"
+#include "zand-render/color.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <fstream>
+
+using namespace zand;
+using namespace zand::app;
+using namespace std::chrono_literals;
+using render::Color;
+
+namespace {
+
+uint32_t hex(const Color& c) {
+    return render::channel_byte(c.r) << 24 | render::channel_byte(c.g) << 16 | render::channel_byte(c.b) << 8 |
+           render::channel_byte(c.a);
+}
+
+struct Telling {
+    std::string_view name;
+    bool dark;
+    std::array<uint32_t, 7> colours; // slots 0, 12, 13, 16, 83, 84, 88
+};
+constexpr std::array<size_t, 7> TELLING_SLOTS = {0, 12, 13, 16, 83, 84, 88};
+const Telling TELLING[] = {
+    {"zand-night", true, {0x15171cff, 0xd4d8dfff, 0x959ca8ff, 0x78aef2ff, 0xd4d8dfff, 0xd7915cff, 0x7f8796ff}},
+    {"zand-slate", true, {0x1e2127ff, 0xced3dbff, 0x99a0acff, 0x7db2f2ff, 0xced3dbff, 0xdb9763ff, 0x8a92a0ff}},
+    {"ink", true, {0x101114ff, 0xdfe1e5ff, 0x8c9098ff, 0x548af7ff, 0xbcbec4ff, 0xcf8e6dff, 0x7a7e85ff}},
+    {"ember", true, {0x313335ff, 0xbbbbbbff, 0x8c8c8cff, 0x589df6ff, 0xa9b7c6ff, 0xcc7832ff, 0x808080ff}},
+    {"midnight", true, {0x181a1cff, 0xc0c2c1ff, 0x8c8e90ff, 0x3fa2ccff, 0xccccccff, 0x569cd6ff, 0x6a9955ff}},
+    {"dusk", true, {0x1e2227ff, 0xabb2bfff, 0x7f848eff, 0x61afefff, 0xabb2bfff, 0xc678ddff, 0x7f848eff}},
+    {"zand-day", false, {0xe9ebefff, 0x24272eff, 0x5c6370ff, 0x2b66d2ff, 0x24272eff, 0xa43e3aff, 0x6b717dff}},
+    {"zand-paper", false, {0xeae6deff, 0x2a2824ff, 0x5f5a52ff, 0x2a62c8ff, 0x2a2824ff, 0x9c3934ff, 0x6a665eff}},
+    {"sky", false, {0xebecf0ff, 0x1e1f22ff, 0x6c707eff, 0x3574f0ff, 0x080808ff, 0x0033b3ff, 0x767676ff}},
+    {"paper", false, {0xf0f0f0ff, 0x3b3b3bff, 0x6e6e6eff, 0x005fb8ff, 0x1f1f1fff, 0x0000ffff, 0x008000ff}},
+    {"vermilion", false, {0xeff2f5ff, 0x1f2328ff, 0x656d76ff, 0x0969daff, 0x1f2328ff, 0xc11f2aff, 0x6e7781ff}},
+    {"mist", false, {0xe8e8e9ff, 0x383a42ff, 0x696c77ff, 0x4078f2ff, 0x383a42ff, 0xa325a1ff, 0x737378ff}},
+};
+
+} // namespace
+
+TEST(Themes, DefaultThemesSlotBySlot) {
+    // A sample across the table's kinds: opaque, washes, tints, tokens and
+    // terminal colours; every slot is checked through the round trip below.
+    const render::Theme& night = find_theme(true, std::nullopt).theme;
+    const render::Theme& day = find_theme(false, std::nullopt).theme;
+    std::pair<size_t, std::pair<uint32_t, uint32_t>> cases[] = {
+        {0, {0x15171cff, 0xe9ebefff}},  {2, {0x1b1e24ff, 0xfbfbfcff}},  {8, {0xffffff17, 0x00000014}},
+        {9, {0x00000080, 0x00000024}},  {21, {0xffffff0d, 0x0000000b}}, {37, {0x5fbfa057, 0x16805f3d}},
+        {45, {0x78aef224, 0x2b66d21a}}, {64, {0x1a1b1fff, 0xffffffff}}, {88, {0x7f8796ff, 0x6b717dff}},
+        {91, {0xf9aeb9ff, 0x7e2166ff}}, {107, {0xeef0f4ff, 0xb4b9c2ff}},
+    };
+    for (auto [slot, want] : cases) {
+        EXPECT_EQ(hex(night.colors[slot]), want.first) << "night slot " << slot;
+        EXPECT_EQ(hex(day.colors[slot]), want.second) << "day slot " << slot;
+    }
+    // Stored as the hex values divided by 255: every slot converts back
+    // exactly, and no slot of the two was left at its zero default.
+    for (const render::Theme* theme : {&night, &day})
+        for (size_t slot = 0; slot < render::THEME_SLOT_COUNT; ++slot) {
+            const Color& c = theme->colors[slot];
+            EXPECT_FLOAT_EQ(c.r * 255, std::round(c.r * 255)) << slot;
+            EXPECT_GT(c.a, 0) << slot;
+        }
+}
+
+TEST(Themes, AllTwelveKeepTheirTellingColoursAndWashes) {
+    ASSERT_EQ(dark_themes().size(), 6u);
+    ASSERT_EQ(light_themes().size(), 6u);
+    for (const Telling& t : TELLING) {
+        SCOPED_TRACE(t.name);
+        const ThemeEntry& entry = find_theme(t.dark, t.name);
+        ASSERT_EQ(entry.name, t.name);
+        EXPECT_EQ(entry.theme.dark, t.dark ? 1u : 0u);
+        for (size_t i = 0; i < TELLING_SLOTS.size(); ++i)
+            EXPECT_EQ(hex(entry.theme.colors[TELLING_SLOTS[i]]), t.colours[i]) << "slot " << TELLING_SLOTS[i];
+        for (size_t slot : {9, 11}) {
+            const Color& c = entry.theme.colors[slot];
+            EXPECT_TRUE(c.r == 0 && c.g == 0 && c.b == 0 && c.a > 0 && c.a < 1) << slot;
+        }
+        for (size_t slot : {37, 38, 40, 45}) {
+            const Color& c = entry.theme.colors[slot];
+            EXPECT_TRUE(c.a > 0 && c.a < 1 && !(c.r == c.g && c.g == c.b)) << slot;
+        }
+        float wash = t.dark ? 1.0f : 0.0f;
+        for (size_t slot : {8, 10, 21, 25, 27, 31, 35, 36, 39, 41, 42, 43, 44}) {
+            const Color& c = entry.theme.colors[slot];
+            EXPECT_TRUE(c.r == wash && c.g == wash && c.b == wash && c.a > 0 && c.a < 1) << slot;
+        }
+    }
+    EXPECT_EQ(find_theme(true, "nope").name, "zand-night");
+    EXPECT_EQ(find_theme(false, "nope").name, "zand-day");
+    EXPECT_EQ(find_theme(false, "ink").name, "zand-day"); // a dark name in the light list
+}
+
+TEST(Themes, Preference) {
+    EXPECT_EQ(theme_preference(1, "light"), 1);
+    EXPECT_EQ(theme_preference(2, "dark"), 0);
+    EXPECT_EQ(theme_preference(0, "light"), 0);
+    EXPECT_EQ(theme_preference(0, "dark"), 1);
+    EXPECT_EQ(theme_preference(0, "Dark"), 2);
+    EXPECT_EQ(theme_preference(0, nullptr), 2);
+}
+
+TEST(Themes, ApplyingSetsClearColourCoverageAndOnePaletteFrame) {
+    platform::FakeShell shell;
+    App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
+    auto window = std::make_shared<render::MemoryWindow>(64, 64, 1.0);
+    app.renderer.emplace(*render::WindowRenderer::create(window, Color{}, render::FontSet::create()));
+    app.terminal_helper.emplace();
+
+    app.apply_theme(true);
+    EXPECT_EQ(app.renderer->background, 0xff15171cu);
+    std::array<std::pair<int, int>, 6> night = {{{0, 0}, {1, 1}, {64, 77}, {128, 148}, {254, 255}, {255, 255}}};
+    for (auto [i, v] : night)
+        EXPECT_EQ(app.renderer->coverage_curve[i], v) << i;
+    EXPECT_EQ(app.terminal_helper->palettes_sent.size(), 1u);
+
+    app.settings.light_theme = "sky";
+    app.apply_theme(false);
+    EXPECT_EQ(app.renderer->background, 0xffebecf0u);
+    app.settings.light_theme.reset();
+    app.apply_theme(false);
+    EXPECT_EQ(app.renderer->background, 0xffe9ebefu);
+    std::array<std::pair<int, int>, 6> day = {{{0, 0}, {1, 1}, {64, 69}, {128, 137}, {254, 254}, {255, 255}}};
+    for (auto [i, v] : day)
+        EXPECT_EQ(app.renderer->coverage_curve[i], v) << i;
+    EXPECT_EQ(app.terminal_helper->palettes_sent.size(), 3u);
+    EXPECT_TRUE(app.needs_redraw);
+
+    // Mode 2 is light whatever the current theme.
+    app.apply_system_theme(2);
+    EXPECT_EQ(app.theme->dark, 0u);
+    app.apply_system_theme(1);
+    EXPECT_EQ(app.theme->dark, 1u);
+}
+
+TEST(TerminalPalette, ChannelsAndEntries) {
+    EXPECT_EQ(palette_channel(0.5f), 128);
+    EXPECT_EQ(palette_channel(1.0f), 255);
+    EXPECT_EQ(palette_channel(-0.2f), 0);
+    EXPECT_EQ(palette_channel(std::nanf("")), 0);
+    render::Theme theme{};
+    for (size_t i = 0; i < render::THEME_SLOT_COUNT; ++i)
+        theme.colors[i] = Color{float(i) / 255.0f, 0, 1, 0.5f};
+    TerminalPalette palette = TerminalPalette::from_theme(theme);
+    for (size_t i = 0; i < 16; ++i)
+        EXPECT_EQ(palette.entries[i][0], 92 + i);
+    EXPECT_EQ(palette.entries[16][0], 83);
+    EXPECT_EQ(palette.entries[17][0], 2);
+    EXPECT_EQ(palette.entries[18][0], 34);
+    EXPECT_EQ(palette.entries[18][2], 255);
+}
+
+TEST(TerminalPalette, GridRect) {
+    EXPECT_EQ(terminal_grid_rect({0, 100, 300, 200}, 18), (render::Rect{14, 148, 278, 144.01f}));
+    // Docked at the right: the taller header.
+    EXPECT_EQ(terminal_grid_rect({0, 6, 300, 200}, 18).y, 6 + 40 + 8);
+    render::Rect low = terminal_grid_rect({0, 100, 10, 30}, 18);
+    EXPECT_FLOAT_EQ(low.height, 0.01f);
+    EXPECT_EQ(low.width, 0);
+}
+
+TEST(Fonts, SettingsAndDefaultSizes) {
+    config::Settings s;
+    s.editor.font = "   ";
+    s.ui.font = "DejaVu Sans";
+    FontSettings f = font_settings_from_config(s);
+    EXPECT_FALSE(f.editor);
+    ASSERT_TRUE(f.ui);
+    FontSizes sizes = derive_font_sizes(config::Settings{});
+    EXPECT_EQ(sizes, (FontSizes{12, 18, 13, 12, 10}));
+
+    // Without a renderer only the sizes change.
+    App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
+    app.settings.ui.size = 8;
+    EXPECT_EQ(app.reload_fonts(), std::nullopt);
+    EXPECT_EQ(app.fonts.ui_font_size_small, 8);
+    EXPECT_EQ(app.fonts.ui_font_size_smaller, 7);
+}
+
+TEST(Animations, FrameIntervalFromTheMonitor) {
+    EXPECT_EQ(frame_interval_for(144000), 6'944'000ns);
+    EXPECT_EQ(frame_interval_for(60000), 16'666'000ns);
+    EXPECT_EQ(frame_interval_for(24000), 16'666'000ns);
+    EXPECT_EQ(frame_interval_for(std::nullopt), 16'666'000ns);
+
+    platform::FakeShell shell;
+    App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
+    EXPECT_FALSE(start_animation(app, 100ms).running());
+    EXPECT_EQ(app.frame_interval, 16'667'000ns);
+    auto window = *shell.create_window({});
+    static_cast<platform::FakeWindow&>(*window).refresh_millihertz = 144000;
+    app.native_window = window;
+    EXPECT_TRUE(start_animation(app, 100ms).running());
+    EXPECT_EQ(app.frame_interval, 6'944'000ns);
+}
+
+TEST(Animations, ToggleReversesFromWhereItIs) {
+    platform::FakeShell shell;
+    App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
+    app.native_window = *shell.create_window({});
+    ToggleAnimation toggle;
+    toggle.set_target(true, start_animation(app, 100ms));
+    shell.clock->advance(40ms);
+    toggle.set_target(false, start_animation(app, 100ms));
+    EXPECT_NEAR(toggle.from, 0.784f, 1e-4);
+    // The same target again changes nothing.
+    Animation movement = toggle.movement;
+    toggle.set_target(false, start_animation(app, 100ms));
+    EXPECT_EQ(toggle.movement.start, movement.start);
+
+    // Hiding: the contents are gone after the 70 ms fade, the panel still
+    // moving.
+    ToggleAnimation shown;
+    shown.set_target(true, Animation{});
+    EXPECT_EQ(panel_reveal_alpha(shown, true), 1.0f);
+    shown.set_target(false, start_animation(app, 200ms));
+    shell.clock->advance(35ms);
+    float mid = panel_reveal_alpha(shown, false);
+    EXPECT_GT(mid, 0.0f);
+    EXPECT_LT(mid, 1.0f);
+    shell.clock->advance(35ms);
+    EXPECT_EQ(panel_reveal_alpha(shown, false), 0.0f);
+    EXPECT_GT(shown.value(platform::monotonic_now()), 0.9f);
+    // Immediate changes follow the caller's flag.
+    ToggleAnimation immediate;
+    immediate.set_target(true, Animation{});
+    EXPECT_EQ(immediate.value(platform::monotonic_now()), 1.0f);
+    EXPECT_EQ(panel_reveal_alpha(immediate, false), 0.0f);
+}
+
+namespace {
+// Fixed advances: 10 per char, 2 for combining marks, 5 for the ellipsis.
+float fixed_advance(char32_t c) {
+    if (c == U'\u2026') return 5;
+    if (c >= 0x300 && c < 0x370) return 2;
+    return 10;
+}
+std::string elide(std::string_view text, ElideMode mode, float width) {
+    return std::string(elide_text(text, mode, width, fixed_advance).view());
+}
+} // namespace
+
+TEST(TextDrawing, ElideText) {
+    EXPECT_EQ(elide("abc", ElideMode::End, 30), "abc"); // an exact fit is unchanged
+    EXPECT_FALSE(elide_text("abc", ElideMode::End, 30, fixed_advance).elided());
+    EXPECT_EQ(elide("", ElideMode::End, 0), "");
+    EXPECT_EQ(elide("abcdef", ElideMode::End, 4), "\u2026");
+    EXPECT_EQ(elide("abcdef", ElideMode::Middle, 4), "\u2026");
+    EXPECT_EQ(elide("abcdef", ElideMode::End, 35), "abc\u2026");
+    // Blanks before the cut are dropped.
+    EXPECT_EQ(elide("ab  cdef", ElideMode::End, 45), "ab\u2026");
+    // The middle keeps both ends, the front first.
+    EXPECT_EQ(elide("abcdef", ElideMode::Middle, 35), "ab\u2026f");
+    // Two graphemes that do not fit keep at most one.
+    EXPECT_EQ(elide("ab", ElideMode::Middle, 16), "a\u2026");
+    EXPECT_EQ(elide("ab", ElideMode::Middle, 14), "\u2026");
+    // A combining mark stays with its base.
+    EXPECT_EQ(elide("ae\u0301bcd", ElideMode::End, 21), "a\u2026");
+    EXPECT_EQ(elide("ae\u0301bcd", ElideMode::End, 27), "ae\u0301\u2026");
+    // An emoji ZWJ sequence is one grapheme.
+    std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+    std::string cut = elide("x" + family + "yz", ElideMode::End, 45);
+    EXPECT_TRUE(cut == "x\u2026" || cut == "x" + family + "\u2026") << cut;
+}
+
+TEST(TextDrawing, WrappedTextLayout) {
+    App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
+    auto advance = [](char32_t, float) { return 10.0f; };
+    WrappedTextAreas areas{{0, 100, 400, 400}, {0, 100, 400, 400}};
+    auto lines = layout_wrapped_text(app, areas, "Title", std::nullopt, advance);
+    ASSERT_EQ(lines.size(), 1u);
+    // One row of 22 centred at 45 % of the area.
+    EXPECT_FLOAT_EQ(lines[0].baseline, std::round(100 + 400 * 0.45f - 11 + 11));
+    EXPECT_EQ(lines[0].color_slot, 13u);
+
+    std::string detail(300, 'x');
+    WrappedTextAreas short_area{{0, 100, 400, 50}, {0, 100, 400, 50}};
+    lines = layout_wrapped_text(app, short_area, "T", detail, advance);
+    EXPECT_EQ(lines.size(), 1u + 9); // 36 chars of 10 fit in 400 − 32
+    EXPECT_FLOAT_EQ(lines[0].baseline, std::round(100 + 16 + 11));
+    EXPECT_EQ(lines[1].color_slot, 14u);
+
+    // A narrow clip still wraps at 40.
+    WrappedTextAreas narrow{{0, 0, 10, 400}, {0, 0, 10, 400}};
+    lines = layout_wrapped_text(app, narrow, "T", "abcdefgh", advance);
+    EXPECT_EQ(lines.size(), 1u + 2);
+    EXPECT_EQ(lines[1].text, "abcd");
+    EXPECT_TRUE(layout_wrapped_text(app, narrow, "T", "", advance).back().text.empty());
+}
+
+TEST(HitRects, FirstPaintedWins) {
+    std::vector<HitRect> rects = {{{0, 0, 10, 10}, 1}, {{5, 5, 10, 10}, 2}};
+    EXPECT_EQ(hit_test_rects(rects, 6, 6), 1);
+    EXPECT_EQ(hit_test_rects(rects, 12, 12), 2);
+    EXPECT_EQ(hit_test_rects(rects, 10, 3), NO_HIT); // right edges are outside
+}
+
+TEST(UpdateTimer, Base64AndTheDecision) {
+    EXPECT_EQ(platform::decode_base64("aGVs\nbG8=trailing*"), (std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o'}));
+    EXPECT_EQ(platform::decode_base64("aGV*sbG8"), std::nullopt);
+    EXPECT_EQ(platform::decode_base64(UPDATE_PUBLIC_KEY)->size(), 32u);
+    EXPECT_EQ(update_channel_pairs(" stable=https://a/b\tnoequals  beta=x=y "),
+              (std::vector<std::pair<std::string_view, std::string_view>>{{"stable", "https://a/b"}, {"beta", "x=y"}}));
+
+    auto dir = std::filesystem::temp_directory_path() / ("zand-appimage-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "zand.AppImage") << "x";
+    std::string file = (dir / "zand.AppImage").string();
+    EXPECT_TRUE(update_timer_config(UPDATE_CHANNELS, UPDATE_PUBLIC_KEY, file.c_str()));
+    EXPECT_FALSE(update_timer_config(UPDATE_CHANNELS, UPDATE_PUBLIC_KEY, nullptr));
+    EXPECT_FALSE(update_timer_config(UPDATE_CHANNELS, UPDATE_PUBLIC_KEY, ""));
+    EXPECT_FALSE(update_timer_config(UPDATE_CHANNELS, UPDATE_PUBLIC_KEY, "zand.AppImage"));
+    EXPECT_FALSE(update_timer_config(UPDATE_CHANNELS, UPDATE_PUBLIC_KEY, dir.c_str()));
+    EXPECT_FALSE(update_timer_config("", UPDATE_PUBLIC_KEY, file.c_str()));
+    // 32 bytes that are no curve point, and a key of the wrong length.
+    EXPECT_FALSE(update_timer_config(UPDATE_CHANNELS, "//////////////////////////////////////////8=", file.c_str()));
+    EXPECT_FALSE(update_timer_config(UPDATE_CHANNELS, "AAAA", file.c_str()));
+    std::filesystem::remove_all(dir);
+}
