@@ -1,0 +1,587 @@
+// Windows on the in-memory shell with a fake clock: layout, creation,
+// showing, redraw, upkeep and the frame's layers.
+
+#include "zand-app/app/app_host.h"
+#include "zand-platform/shell/fake_shell.h"
+#include "zand-render/font_discovery.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <set>
+#include <cstdlib>
+#include <new>
+#include <sstream>
+
+using namespace zand;
+using namespace zand::app;
+using namespace zand::platform;
+using namespace std::chrono_literals;
+using render::Rect;
+
+// Counts allocations while a test asks for it: a steady relayout allocates
+// nothing.
+namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<uint64_t> g_allocations{0};
+} // namespace
+void* operator new(size_t size) {
+    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t size) { return ::operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return ::operator new(size, tag); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace {
+
+// A window of a given logical size whose renderer has no fonts (every advance
+// 0), so layout and painting run without font discovery.
+struct Bare {
+    FakeShell shell;
+    App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
+
+    explicit Bare(float width = 1280, float height = 820) {
+        WindowAttributes attributes;
+        attributes.inner_size = {width, height};
+        auto window = *shell.create_window(attributes);
+        app.native_window = window;
+        app.renderer.emplace(*render::WindowRenderer::create(window, render::Color{}, render::FontSet::create()));
+        app.client_decorations = false;
+    }
+    FakeWindow& window() { return *shell.windows.back(); }
+    render::MemorySurface& surface() { return *window().surfaces.back(); }
+    uint32_t pixel(uint32_t x, uint32_t y) { return surface().pixels[y * surface().width_dev + x] & 0xffffff; }
+    editor::Document& open(std::string text, std::string path = "/tmp/notes.py") {
+        editor::Document doc = editor::Document::new_document(app.documents.size() + 1, platform::Rope(text));
+        doc.path = path;
+        doc.detect_language(std::filesystem::path(path).filename().string());
+        app.documents.push_back(std::move(doc));
+        app.active_tab = app.documents.size() - 1;
+        return app.documents.back();
+    }
+    size_t count(std::string_view call) { return std::count(window().calls.begin(), window().calls.end(), call); }
+};
+
+// A process with real fonts, discovered once for every test.
+struct Host {
+    FakeShell shell;
+    std::ostringstream diagnostics;
+    AppHost host{shell.proxy(), Persistence{true, {}, {}, {}}, diagnostics};
+
+    App& add(config::Settings settings = {}) {
+        App app = App::create(shell.proxy(), BenchRun{}, std::move(settings));
+        static render::FontSetRef fonts = *render::discover_fonts(std::nullopt, std::nullopt);
+        app.font_state = fonts;
+        register_window(host, uint32_t(host.windows.size()), std::move(app));
+        return host.windows.back();
+    }
+    void create(size_t index = 0) { host.create_window(host.windows.at(index), shell); }
+    FakeWindow& window(size_t index = 0) { return *shell.windows.at(index); }
+    uint32_t pixel(uint32_t x, uint32_t y, size_t index = 0) {
+        auto& surface = *window(index).surfaces.back();
+        return surface.pixels[y * surface.width_dev + x] & 0xffffff;
+    }
+};
+
+} // namespace
+
+TEST(Layout, SidebarAndEditorColumns) {
+    Bare narrow(550, 400);
+    narrow.app.sidebar_visible = true;
+    narrow.app.relayout();
+    EXPECT_EQ(narrow.app.layout.sidebar.width + 9, 230);
+    EXPECT_EQ(narrow.app.layout.editor_area.x, 233);
+    Bare tight(239, 400);
+    tight.app.sidebar_visible = true;
+    tight.app.relayout();
+    EXPECT_EQ(tight.app.layout.editor_area.width, 0);
+
+    Bare hidden(1280, 820);
+    hidden.app.relayout();
+    const LayoutMetrics& m = hidden.app.layout;
+    EXPECT_EQ(m.editor_area, (Rect{6, 46, 1268, 748}));
+    EXPECT_EQ(m.sidebar.x, 6 - 300);
+    EXPECT_EQ(m.status_bar, (Rect{0, 794, 1280, 26}));
+    EXPECT_EQ(m.tab_strip, (Rect{46, 6, 1274 - 8 - 46, 40}));
+    EXPECT_EQ(m.gutter.width, 36); // no fonts: digits of advance 0
+    Bare tiny(300, 20);
+    tiny.app.relayout();
+    EXPECT_EQ(tiny.app.layout.status_bar.y, -6);
+    EXPECT_EQ(tiny.app.layout.editor_area.height, 0);
+}
+
+TEST(Layout, QuickOpenAndPlaces) {
+    Bare b(1280, 400);
+    b.app.focus = 13;
+    b.app.quick_open.visible = true;
+    b.app.relayout();
+    EXPECT_EQ(b.app.layout.quick_open.height, 72);
+    b.app.quick_open.result_count = 500;
+    b.app.quick_open.last_valid = false;
+    b.app.relayout();
+    EXPECT_EQ(b.app.layout.quick_open.height, 10 * 24 + 48);
+
+    // Places popup: below the caret while the rows fit; above only with more
+    // room there and too little below.
+    b.app.quick_open.places_anchor = 0;
+    b.app.quick_open.result_count = 10;
+    b.app.quick_open.anchor_point = std::pair{100.0f, 100.0f};
+    b.app.relayout();
+    EXPECT_FALSE(b.app.quick_open.above); // 7 of 10 rows fit below, with less room above
+    EXPECT_EQ(b.app.layout.quick_open.y, 100 + 18 + 4);
+    EXPECT_EQ(b.app.layout.quick_open.height, 7 * 24 + 76);
+    b.app.quick_open.anchor_point = std::pair{100.0f, 300.0f};
+    b.app.relayout();
+    EXPECT_TRUE(b.app.quick_open.above);
+    EXPECT_EQ(b.app.layout.quick_open.y + b.app.layout.quick_open.height, 300 - 4);
+    // More room above, but the one row fits below: it stays below.
+    b.app.quick_open.result_count = 1;
+    b.app.quick_open.anchor_point = std::pair{100.0f, 230.0f};
+    b.app.relayout();
+    EXPECT_FALSE(b.app.quick_open.above);
+    // A caret off screen anchors under y 54.
+    b.app.quick_open.anchor_point.reset();
+    b.app.relayout();
+    EXPECT_EQ(b.app.layout.quick_open.y, 58);
+
+    // Quick open closes itself when its reason to be open is gone.
+    b.app.focus = 0;
+    b.app.relayout();
+    EXPECT_FALSE(b.app.quick_open.visible);
+    EXPECT_EQ(b.app.layout.quick_open, Rect{});
+}
+
+TEST(Layout, TerminalPanel) {
+    auto panel = [](float width, float height, TerminalSide side, float stored_width, float stored_height) {
+        Bare b(width, height);
+        b.app.terminal.reveal = TerminalPanelReveal{side, 1};
+        b.app.terminal.width = stored_width;
+        b.app.terminal.height = stored_height;
+        b.app.relayout();
+        return b.app.layout;
+    };
+    // Right: needs an editor of 646; a stored width of 0 opens 480.
+    EXPECT_EQ(panel(657, 600, TerminalSide::Right, 0, 0).terminal_panel.width, 0);
+    LayoutMetrics right = panel(658, 600, TerminalSide::Right, 0, 0);
+    EXPECT_EQ(right.terminal_panel.width, 280);
+    EXPECT_EQ(panel(1280, 600, TerminalSide::Right, 0, 0).terminal_panel.width, 480);
+    // Bottom: needs an editor of 222; a stored height of 0 gives 96.
+    EXPECT_EQ(panel(800, 221 + 72, TerminalSide::Bottom, 0, 0).terminal_panel.height, 0);
+    LayoutMetrics bottom = panel(800, 222 + 72, TerminalSide::Bottom, 0, 0);
+    EXPECT_EQ(bottom.terminal_panel.height, 96);
+    EXPECT_EQ(bottom.editor_area.height, 222 - 102);
+}
+
+TEST(Layout, ToggledWrapKeepsTheTopLine) {
+    Bare b(400, 400);
+    b.app.editor_char_width = 10; // 400 − 6 − 6 − 36 − 20 → 33 columns
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += std::string(200, char('a' + i % 26)) + "\n";
+    editor::Document& doc = b.open(text, "/tmp/long.txt");
+    doc.scroll_y = 10.5f; // line 10
+    b.app.settings.editor.word_wrap = true;
+    b.app.relayout();
+    ASSERT_TRUE(doc.rows.has_wrap_table());
+    EXPECT_EQ(doc.line_at_visual_row(uint64_t(doc.scroll_y)).line, 10u);
+    EXPECT_FLOAT_EQ(doc.scroll_y - std::floor(doc.scroll_y), 0.5f);
+    doc.scroll_y += 3; // the fourth row of line 10
+    b.app.settings.editor.word_wrap = false;
+    b.app.relayout();
+    EXPECT_EQ(uint64_t(doc.scroll_y), 10u);
+}
+
+TEST(Layout, SteadyRelayoutAllocatesNothing) {
+    Bare b(1280, 820);
+    b.open("print(1)\n" + std::string(1000, 'x'));
+    b.app.settings.editor.word_wrap = true;
+    b.app.editor_char_width = 7;
+    b.app.sidebar_visible = true;
+    b.app.find_bar_visible = true;
+    b.app.terminal.reveal = TerminalPanelReveal{TerminalSide::Bottom, 1};
+    b.app.relayout();
+    g_allocations = 0;
+    g_counting = true;
+    for (int i = 0; i < 10; ++i)
+        b.app.relayout();
+    g_counting = false;
+    EXPECT_EQ(g_allocations.load(), 0u);
+}
+
+TEST(Layout, ActiveHtmlPath) {
+    Bare b;
+    EXPECT_FALSE(b.app.active_html_path());
+    b.open("<p>", "/tmp/Page.HTML");
+    EXPECT_EQ(b.app.active_html_path(), std::filesystem::path("/tmp/Page.HTML"));
+    b.app.documents.back().name = "scratch";
+    EXPECT_FALSE(b.app.active_html_path());
+    b.open("x", "/tmp/page.txt");
+    EXPECT_FALSE(b.app.active_html_path());
+}
+
+TEST(WindowCreation, HiddenUntilTheFirstFrame) {
+    Host h;
+    h.add();
+    h.create();
+    FakeWindow& w = h.window();
+    EXPECT_EQ(w.attributes.title, "zand");
+    EXPECT_EQ(w.attributes.inner_size.width, 1280);
+    EXPECT_EQ(w.attributes.inner_size.height, 820);
+    EXPECT_EQ(w.attributes.min_inner_size->width, 640);
+    EXPECT_FALSE(w.attributes.decorations);
+    auto present = std::find(w.calls.begin(), w.calls.end(), "pre_present_notify");
+    auto show = std::find(w.calls.begin(), w.calls.end(), "show");
+    ASSERT_NE(present, w.calls.end());
+    EXPECT_LT(present, show);
+    EXPECT_EQ(w.calls.back(), "request_redraw");
+    EXPECT_EQ(h.pixel(2, 2), 0x15171cu);
+    EXPECT_EQ(h.pixel(640, 400), 0x1b1e24u); // the empty editor area
+    EXPECT_EQ(h.diagnostics.str(), "");
+    EXPECT_FALSE(h.host.windows[0].update_timer_started);
+
+    // Creating again changes nothing.
+    h.create();
+    EXPECT_EQ(h.shell.windows.size(), 1u);
+}
+
+TEST(WindowCreation, NativeTitleBarLightThemeAndFolderFocus) {
+    Host h;
+    config::Settings settings;
+    settings.ui.title_bar_style = config::TitleBarStyle::Native;
+    settings.theme = config::ThemeMode::Light;
+    App& app = h.add(settings);
+    app.folder = "/tmp";
+    h.create();
+    EXPECT_TRUE(h.window().attributes.decorations);
+    EXPECT_FALSE(h.host.windows[0].client_decorations);
+    EXPECT_EQ(h.pixel(2, 2), 0xe9ebefu);
+    EXPECT_EQ(h.host.windows[0].focus, 1);
+    EXPECT_EQ(h.host.windows[0].layout.window_controls, Rect{});
+}
+
+TEST(WindowCreation, MissingFontsAreReportedOnce) {
+    Host h;
+    config::Settings settings;
+    settings.editor.font = "NoSuchFont";
+    settings.ui.font = "NoSuchUI";
+    h.add(settings);
+    h.create();
+    std::string line = "zand: Couldn’t use the configured fonts editor.font “NoSuchFont”, ui.font “NoSuchUI”; using the "
+                       "default font instead (press Ctrl+, to open Settings)\n";
+    EXPECT_EQ(h.diagnostics.str(), line);
+    ASSERT_TRUE(h.host.windows[0].notices.error);
+    EXPECT_EQ(h.host.windows[0].notices.error->text + "\n", line.substr(6));
+    EXPECT_TRUE(h.window().visible);
+}
+
+TEST(WindowCreation, RendererFailureEndsTheOnlyWindowAndHidesASecond) {
+    Host one;
+    one.add();
+    one.shell.surface_error = Error::from_string("no surface");
+    one.create();
+    EXPECT_EQ(one.diagnostics.str(), "zand: 无法初始化渲染：no surface\n");
+    EXPECT_EQ(one.host.exit_status, 1);
+    EXPECT_TRUE(one.shell.exit_requested);
+
+    Host two;
+    two.add();
+    two.add();
+    two.create(0);
+    two.shell.surface_error = Error::from_string("no surface");
+    two.create(1);
+    EXPECT_EQ(two.host.exit_status, 0);
+    EXPECT_FALSE(two.shell.exit_requested);
+    EXPECT_TRUE(two.host.windows[1].hidden);
+    EXPECT_FALSE(two.host.windows[1].native_window);
+    EXPECT_TRUE(two.window(0).visible);
+}
+
+TEST(WindowCreation, LoginEnvironmentOnlyWithFormatOnSave) {
+    Host h;
+    config::Settings settings;
+    settings.format.on_save = true;
+    h.add(settings);
+    h.add();
+    h.create(0);
+    h.create(1);
+    EXPECT_TRUE(h.host.windows[0].login_capture_submitted);
+    EXPECT_FALSE(h.host.windows[1].login_capture_submitted);
+}
+
+TEST(Showing, RaisingAndBringingBack) {
+    Bare b;
+    b.app.hidden = false;
+    b.app.redraw();
+    uint64_t frames = b.app.frames_presented;
+    b.window().calls.clear();
+    b.app.first_frame();
+    EXPECT_EQ(b.app.frames_presented, frames);
+    EXPECT_EQ(b.window().calls, (std::vector<std::string>{"unminimize", "focus"}));
+    b.window().calls.clear();
+    b.app.bring_back_window();
+    EXPECT_TRUE(b.window().calls.empty());
+
+    b.app.hidden = true;
+    b.app.bring_back_window();
+    EXPECT_FALSE(b.app.hidden);
+    EXPECT_EQ(b.app.frames_presented, frames + 1);
+    EXPECT_EQ(b.window().calls.back(), "focus");
+    App::set_window_title(nullptr, "x");
+    App::set_window_title(&b.window(), "folder");
+    EXPECT_EQ(b.window().attributes.title, "folder");
+}
+
+TEST(Showing, HoverStartKeptWithinOneTarget) {
+    Bare b;
+    b.app.pointer_target_script = [](float x, float) { return PointerTarget{uint8_t(x < 100 ? 1 : 2)}; };
+    b.app.handle_window_event(PointerMoved{10, 10});
+    auto started = b.app.frame.hover_started;
+    ASSERT_TRUE(started);
+    b.shell.clock->advance(50ms);
+    b.app.handle_window_event(PointerMoved{20, 10});
+    EXPECT_EQ(b.app.frame.hover_started, started);
+    b.app.handle_window_event(PointerMoved{200, 10});
+    EXPECT_NE(b.app.frame.hover_started, started);
+    // While a context menu is open nothing below it is hovered.
+    b.app.frame.context_menu_open = true;
+    b.app.set_pointer_target(PointerTarget{3});
+    EXPECT_EQ(b.app.frame.hover_target, PointerTarget{});
+}
+
+TEST(Redraw, OccludedWindowsSkipUnlessBenchmarking) {
+    Bare b;
+    b.app.occluded = true;
+    b.app.redraw();
+    EXPECT_EQ(b.surface().presented, 0u);
+    b.app.bench.mode = BenchMode::Other;
+    b.app.redraw();
+    EXPECT_EQ(b.surface().presented, 1u);
+}
+
+TEST(Redraw, LoadHoldShowsNoEmptyFrameFirst) {
+    Bare b;
+    editor::Document& doc = b.open("");
+    doc.pending = true;
+    b.app.frame.load_hold = LoadHold{doc.id, monotonic_now(), false};
+    b.app.redraw();
+    EXPECT_EQ(b.surface().presented, 0u);
+    EXPECT_TRUE(b.app.frame.load_hold.active);
+    EXPECT_EQ(b.app.before_wait(), *b.app.frame.load_hold.since + 100ms);
+    // Loaded after 80 ms: the next frame shows the text.
+    b.shell.clock->advance(80ms);
+    b.app.documents[0].pending = false;
+    b.app.before_wait();
+    EXPECT_TRUE(b.app.needs_redraw);
+    b.app.redraw();
+    EXPECT_EQ(b.surface().presented, 1u);
+
+    // Still loading after 300 ms: drawn once the 100 ms are over.
+    Bare slow;
+    editor::Document& loading = slow.open("");
+    loading.pending = true;
+    slow.app.frame.load_hold = LoadHold{loading.id, monotonic_now(), false};
+    slow.app.redraw();
+    slow.shell.clock->advance(100ms);
+    slow.app.needs_redraw = false;
+    EXPECT_EQ(slow.app.before_wait(), std::nullopt);
+    EXPECT_TRUE(slow.app.needs_redraw);
+    slow.app.redraw();
+    EXPECT_EQ(slow.surface().presented, 1u);
+}
+
+TEST(Redraw, ClearHole) {
+    render::Theme theme = find_theme(true, std::nullopt).theme;
+    auto hole = editor_clear_hole(theme, {6, 46, 100, 50}, 2);
+    ASSERT_TRUE(hole);
+    EXPECT_EQ(hole->rect, (render::DeviceRect{13, 93, 211, 191}));
+    theme.colors[2].a = 0.5f;
+    EXPECT_FALSE(editor_clear_hole(theme, {6, 46, 100, 50}, 2));
+    EXPECT_FALSE(editor_clear_hole(find_theme(true, std::nullopt).theme, {6, 46, 1, 50}, 1));
+}
+
+TEST(Redraw, ImeAreaOncePerChangeAndNoDeadlineWhenIdle) {
+    Bare b;
+    b.open("abc\ndef");
+    b.app.redraw();
+    b.app.redraw();
+    EXPECT_EQ(b.count("set_ime_area"), 1u);
+    b.app.documents[0].set_selection(5, 5);
+    b.app.redraw();
+    EXPECT_EQ(b.count("set_ime_area"), 2u);
+    EXPECT_FALSE(b.app.next_frame_at);
+    b.app.needs_redraw = false;
+    EXPECT_EQ(b.app.before_wait(), std::nullopt);
+}
+
+TEST(Redraw, HoverFollowsALayoutChangeUnderAStillPointer) {
+    Bare b;
+    // The target is the editor area's left edge region.
+    App* app = &b.app;
+    b.app.pointer_target_script = [app](float x, float) {
+        return PointerTarget{uint8_t(x >= app->layout.editor_area.x ? 1 : 2)};
+    };
+    b.app.handle_window_event(PointerMoved{100, 300});
+    b.app.redraw();
+    EXPECT_EQ(b.app.frame.hover_target.kind, 1);
+    uint64_t cursor_calls = b.app.cursor_script.applied;
+    b.app.sidebar_visible = true; // the editor area moves right under the pointer
+    b.app.redraw();
+    EXPECT_EQ(b.app.frame.hover_target.kind, 2);
+    EXPECT_EQ(b.app.cursor_script.applied, cursor_calls + 1);
+}
+
+TEST(Upkeep, PanelFlags) {
+    Bare b;
+    b.app.settings.terminal.enabled = true;
+    b.app.redraw(); // the first frame records without animating
+    EXPECT_TRUE(b.app.panel_flags.terminal_setting.target);
+    EXPECT_FALSE(b.app.panel_flags.terminal_setting.movement.running());
+    EXPECT_FALSE(b.app.next_frame_at);
+
+    b.app.panel_flags.git_operation_running = true;
+    b.app.panel_flags.repository_present = true;
+    b.app.redraw();
+    const ToggleAnimation& git = b.app.panel_flags.git_operation;
+    const ToggleAnimation& repo = b.app.panel_flags.repository;
+    ASSERT_TRUE(git.movement.running());
+    EXPECT_EQ(git.movement.start, repo.movement.start);
+    EXPECT_EQ(git.movement.duration, repo.movement.duration);
+    EXPECT_TRUE(b.app.next_frame_at);
+    b.shell.clock->advance(200ms);
+    b.app.redraw();
+    EXPECT_FALSE(b.app.next_frame_at);
+}
+
+TEST(Upkeep, ClosingQuickOpenDroppedAfter110ms) {
+    Bare b;
+    b.app.focus = 13;
+    b.app.quick_open.visible = true;
+    b.app.close_quick_open();
+    ASSERT_TRUE(b.app.quick_open.closing);
+    EXPECT_EQ(b.app.focus, 0);
+    b.shell.clock->advance(109ms);
+    b.app.redraw();
+    EXPECT_TRUE(b.app.quick_open.closing);
+    b.shell.clock->advance(1ms);
+    b.app.redraw();
+    EXPECT_FALSE(b.app.quick_open.closing);
+}
+
+TEST(Upkeep, TwoDocumentsKeepTheirPreviews) {
+    Bare b;
+    for (int i = 0; i < 3; ++i)
+        b.open("a,b", "/tmp/t" + std::to_string(i) + ".csv");
+    // Each table gets its preview while it is active.
+    for (size_t tab : {0, 1, 2}) {
+        b.app.active_tab = tab;
+        b.app.documents[tab].table_preview = editor::TablePreview{editor::TableFailed{"shown"}, 0, {}};
+        b.app.redraw();
+    }
+    auto loaded = [&](size_t i) {
+        return !std::holds_alternative<editor::TableLoading>(b.app.documents[i].table_preview->source);
+    };
+    EXPECT_FALSE(loaded(0));
+    EXPECT_TRUE(loaded(1));
+    EXPECT_TRUE(loaded(2));
+}
+
+TEST(DrawFrame, LayerOrder) {
+    Bare b;
+    b.app.log_painters = true;
+    auto layers = [&] {
+        b.app.painter_log.clear();
+        b.app.redraw();
+        return b.app.painter_log;
+    };
+    auto has = [](const std::vector<std::string_view>& log, std::string_view name) {
+        return std::find(log.begin(), log.end(), name) != log.end();
+    };
+    auto log = layers();
+    EXPECT_TRUE(has(log, "start page"));
+    EXPECT_FALSE(has(log, "sidebar"));
+    EXPECT_EQ(log.back(), "tooltips");
+    b.app.folder = "/tmp";
+    EXPECT_TRUE(has(layers(), "editor welcome"));
+
+    b.app.frame.modal_open = true;
+    log = layers();
+    EXPECT_TRUE(b.app.frame.modal_animation.running());
+    EXPECT_EQ(std::vector<std::string_view>(log.end() - 2, log.end()),
+              (std::vector<std::string_view>{"modal dialog", "popup layer"}));
+    b.app.frame.modal_open = false;
+    b.app.frame.context_menu_open = true;
+    log = layers();
+    EXPECT_EQ(log.back(), "popup layer");
+    EXPECT_FALSE(has(log, "tooltips"));
+
+    // A sidebar sliding in is painted once its right edge passes 0.
+    b.app.frame.context_menu_open = false;
+    b.app.sidebar_visible = true;
+    b.app.sidebar_animation = start_animation(b.app, 200ms);
+    b.app.sidebar_animation_from = 0;
+    EXPECT_FALSE(has(layers(), "sidebar"));
+    b.shell.clock->advance(20ms);
+    b.app.relayout();
+    ASSERT_GT(b.app.layout.sidebar.x + b.app.layout.sidebar.width, 0);
+    EXPECT_TRUE(has(layers(), "sidebar"));
+}
+
+TEST(DrawFrame, DropHighlightAndRoundedPanels) {
+    Bare b;
+    b.app.redraw();
+    // The main panel's corner shows the window background.
+    EXPECT_EQ(b.pixel(6, 6), 0x15171cu);
+    EXPECT_EQ(b.pixel(640, 400), 0x1b1e24u);
+    b.app.hovered_file = "/tmp/x";
+    b.app.redraw();
+    EXPECT_NE(b.pixel(640, 400), 0x1b1e24u);
+    EXPECT_EQ(b.pixel(8, 300), 0x1b1e24u); // outside the 6 px inset
+}
+
+TEST(FirstEditor, PaintsColouredRowsAndScrollsByTheWheel) {
+    Host h;
+    h.add();
+    App& app = h.host.windows[0];
+    std::string text = "# a comment\nx = \"string\"\ndef f():\n    return 42\n";
+    for (int i = 0; i < 200; ++i)
+        text += "y = " + std::to_string(i) + "\n";
+    editor::Document doc = editor::Document::new_document(1, platform::Rope(text));
+    doc.path = "/tmp/notes.py";
+    doc.detect_language("notes.py");
+    app.documents.push_back(std::move(doc));
+    app.active_tab = 0;
+    h.create();
+    std::set<uint32_t> colours;
+    const Rect& area = app.layout.text_area;
+    auto& surface = *h.window().surfaces.back();
+    for (uint32_t y = uint32_t(area.y); y < uint32_t(area.y) + 80; ++y)
+        for (uint32_t x = uint32_t(area.x); x < uint32_t(area.x) + 300; ++x)
+            colours.insert(surface.pixels[y * surface.width_dev + x] & 0xffffff);
+    int token_colours = 0;
+    for (size_t slot = 83; slot <= 91; ++slot) {
+        const render::Color& c = app.theme->colors[slot];
+        uint32_t packed = render::pack_color(c) & 0xffffff;
+        token_colours += colours.count(packed);
+    }
+    EXPECT_GE(token_colours, 4);
+
+    app.handle_window_event(Wheel{0, -1, true});
+    EXPECT_EQ(app.documents[0].scroll_y, 3);
+    ASSERT_TRUE(app.frame.wheel_scroll);
+    std::vector<uint32_t> before = surface.pixels;
+    h.shell.clock->advance(200ms);
+    app.redraw();
+    EXPECT_NE(surface.pixels, before);
+}
