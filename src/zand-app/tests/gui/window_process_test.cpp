@@ -1,0 +1,207 @@
+// The built zand on a virtual X server, as a new user starts it: its window
+// as the X tools see it, its benchmark runs, and its first editor.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <signal.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+// Last: Xlib's macros would clash with the headers above.
+#include "zand-platform/shell/tests/x_tools.h"
+
+namespace fs = std::filesystem;
+using namespace zand::platform::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class ZandWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        home = fs::temp_directory_path() / ("zand-gui-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(home);
+        fs::create_directories(home / ".config" / "zand");
+        fs::create_directories(home / ".local" / "state" / "zand");
+    }
+    void TearDown() override {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        fs::remove_all(home);
+    }
+
+    // Starts zand in the temporary home with extra variables.
+    void start(std::vector<std::string> args, std::vector<std::pair<std::string, std::string>> env = {}) {
+        pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::setenv("HOME", home.c_str(), 1);
+            ::unsetenv("XDG_CONFIG_HOME");
+            ::unsetenv("XDG_STATE_HOME");
+            ::unsetenv("ZAND_THEME");
+            ::unsetenv("ZAND_BENCH");
+            // Leak reports stay on; the list of suppressions used does not.
+            std::string lsan = ::getenv("LSAN_OPTIONS") ? ::getenv("LSAN_OPTIONS") : "";
+            ::setenv("LSAN_OPTIONS", (lsan + (lsan.empty() ? "" : ":") + "print_suppressions=0").c_str(), 1);
+            for (auto& [name, value] : env)
+                ::setenv(name.c_str(), value.c_str(), 1);
+            if (::chdir(home.c_str()) != 0) ::_exit(126);
+            int out = ::open((home / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int err = ::open((home / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(out, 1);
+            ::dup2(err, 2);
+            std::vector<char*> argv = {const_cast<char*>(ZAND_BINARY)};
+            for (std::string& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(ZAND_BINARY, argv.data());
+            ::_exit(127);
+        }
+    }
+    // Exit status, or -1 after a timeout or a signal.
+    int wait(std::chrono::seconds limit = 120s) {
+        auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            pid_t done = ::waitpid(pid, &status, WNOHANG);
+            if (done == pid) {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return -1;
+    }
+    unsigned long mapped_window() {
+        std::string out = run_command_output("timeout 60 xdotool search --sync --onlyvisible --name '^zand$' 2>/dev/null");
+        return std::strtoul(out.c_str(), nullptr, 10);
+    }
+    std::string dump(unsigned long id) { return run_command_output("xwd -silent -id " + std::to_string(id)); }
+    uint32_t pixel(const std::string& xwd, uint32_t x, uint32_t y) { return xwd_pixel(xwd, x, y).value_or(0) & 0xffffff; }
+    std::string tool(const std::string& command, unsigned long id) {
+        return run_command_output(command + " -id " + std::to_string(id) + " 2>/dev/null");
+    }
+    int close_and_wait(unsigned long id) {
+        send_delete_window(id);
+        return wait(60s);
+    }
+
+    fs::path home;
+    pid_t pid = -1;
+};
+
+} // namespace
+
+TEST_F(ZandWindow, MappedWithItsAttributesAndTheme) {
+    start({});
+    unsigned long id = mapped_window();
+    ASSERT_NE(id, 0u);
+    EXPECT_NE(tool("xprop WM_NAME", id).find("\"zand\""), std::string::npos);
+    std::string hints = tool("xprop WM_NORMAL_HINTS", id);
+    EXPECT_NE(hints.find("minimum size: 640 by 420"), std::string::npos) << hints;
+    std::string info = tool("xwininfo", id);
+    EXPECT_NE(info.find("Width: 1280"), std::string::npos) << info;
+    EXPECT_NE(info.find("Height: 820"), std::string::npos) << info;
+    std::string xwd = dump(id);
+    EXPECT_EQ(pixel(xwd, 2, 2), 0x15171cu);
+    EXPECT_EQ(pixel(xwd, 640, 400), 0x1b1e24u);
+    EXPECT_EQ(close_and_wait(id), 0);
+    EXPECT_EQ(slurp(home / "err"), "");
+}
+
+TEST_F(ZandWindow, LightThemeAndMissingFonts) {
+    std::ofstream(home / ".config/zand/config.json")
+        << R"({"editor": {"font": "NoSuchFont"}, "ui": {"font": "NoSuchUI"}})";
+    start({}, {{"ZAND_THEME", "light"}});
+    unsigned long id = mapped_window();
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(pixel(dump(id), 2, 2), 0xe9ebefu);
+    EXPECT_EQ(close_and_wait(id), 0);
+    EXPECT_EQ(slurp(home / "err"), "zand: Couldn’t use the configured fonts editor.font “NoSuchFont”, ui.font "
+                                   "“NoSuchUI”; using the default font instead (press Ctrl+, to open Settings)\n");
+}
+
+TEST_F(ZandWindow, DoubleScaleFromXftDpi) {
+    ASSERT_EQ(std::system("echo 'Xft.dpi: 192' | xrdb -merge"), 0);
+    start({});
+    unsigned long id = mapped_window();
+    ASSERT_NE(id, 0u);
+    std::string info = tool("xwininfo", id);
+    EXPECT_NE(info.find("Width: 2560"), std::string::npos) << info;
+    EXPECT_NE(info.find("Height: 1640"), std::string::npos) << info;
+    EXPECT_EQ(close_and_wait(id), 0);
+}
+
+TEST_F(ZandWindow, BenchmarkRunsLeaveStateAlone) {
+    std::string state = R"({"recent": ["/nowhere"]})";
+    std::ofstream(home / ".local/state/zand/state.json") << state;
+    start({}, {{"ZAND_BENCH", "startup"}});
+    EXPECT_EQ(wait(), 0);
+    std::regex startup("ZAND main_entry_epoch_ms=[0-9]+\\.[0-9]{3}\nZAND first_present_epoch_ms=[0-9]+\\.[0-9]{3}\n");
+    EXPECT_TRUE(std::regex_match(slurp(home / "out"), startup)) << slurp(home / "out");
+
+    {
+        std::ofstream big(home / "big.txt");
+        for (int i = 0; i < 20000; ++i)
+            big << "line " << i << " of a text long enough to scroll through\n";
+    }
+    start({"big.txt"}, {{"ZAND_BENCH", "scroll"}});
+    EXPECT_EQ(wait(), 0);
+    std::string out = slurp(home / "out");
+    std::regex scroll("ZAND scroll_frames=300 p50_ms=[0-9]+\\.[0-9]{2} p95_ms=[0-9]+\\.[0-9]{2} max_ms=[0-9]+\\.[0-9]{2}");
+    std::string last = out.substr(out.rfind('\n', out.size() - 2) + 1);
+    last.pop_back();
+    EXPECT_TRUE(std::regex_match(last, scroll)) << out;
+    EXPECT_EQ(slurp(home / ".local/state/zand/state.json"), state);
+}
+
+TEST_F(ZandWindow, ShowsACodeFileColouredAndScrolls) {
+    {
+        std::ofstream notes(home / "notes.py");
+        notes << "# a comment\nname = \"a string\"\ndef f():\n    return 42\n";
+        for (int i = 0; i < 100; ++i)
+            notes << "value_" << i << " = " << i << "\n";
+    }
+    start({"notes.py"});
+    unsigned long id = mapped_window();
+    ASSERT_NE(id, 0u);
+    std::string before = dump(id);
+    // Token colours of the dark default theme (slots 83 to 91).
+    const std::set<uint32_t> tokens = {0xd4d8df, 0xd7915c, 0x6ddad6, 0x75b18b, 0xc28ec4,
+                                       0x7f8796, 0x6fb7f0, 0xe4cf7a, 0xf9aeb9};
+    std::set<uint32_t> seen, all;
+    for (uint32_t y = 46; y < 200; ++y)
+        for (uint32_t x = 6; x < 600; ++x) {
+            uint32_t p = pixel(before, x, y);
+            all.insert(p);
+            if (tokens.count(p)) seen.insert(p);
+        }
+    EXPECT_GE(seen.size(), 4u);
+    EXPECT_GT(all.size(), 1u);
+
+    run_command_output("xdotool mousemove --window " + std::to_string(id) + " 400 300 click 5 2>/dev/null");
+    std::string after;
+    for (int i = 0; i < 50 && (after.empty() || after == before); ++i) {
+        std::this_thread::sleep_for(100ms);
+        after = dump(id);
+    }
+    EXPECT_NE(after, before);
+    EXPECT_EQ(close_and_wait(id), 0);
+}
