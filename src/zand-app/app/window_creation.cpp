@@ -132,7 +132,13 @@ void AppHost::create_window(App& app, ActiveLoop& loop) {
     }
 
     // 14.
-    if (!app.active_document() && app.folder) app.focus = 1;
+    if (editor::Document* doc = app.active_document()) {
+        bool ordinary = !doc->image_preview && !doc->diff_tab && !doc->log_tab && !doc->pending;
+        if (ordinary)
+            if (auto reason = doc->readonly_reason()) app.show_notice(std::move(*reason));
+    } else if (app.folder) {
+        app.focus = 1;
+    }
 
     // 15.
     if (!missing.empty()) {

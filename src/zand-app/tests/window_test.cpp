@@ -271,6 +271,19 @@ TEST(WindowCreation, NativeTitleBarLightThemeAndFolderFocus) {
     EXPECT_EQ(h.host.windows[0].layout.window_controls, Rect{});
 }
 
+TEST(WindowCreation, ReadOnlyReasonIsTheNotice) {
+    Host h;
+    App& app = h.add();
+    editor::Document doc = editor::Document::new_document(1, platform::Rope("text"));
+    doc.read_only = true;
+    app.documents.push_back(std::move(doc));
+    app.active_tab = 0;
+    h.create();
+    ASSERT_TRUE(h.host.windows[0].notices.info);
+    EXPECT_EQ(h.host.windows[0].notices.info->text, h.host.windows[0].documents[0].readonly_reason());
+    EXPECT_EQ(h.host.windows[0].focus, 0);
+}
+
 TEST(WindowCreation, MissingFontsAreReportedOnce) {
     Host h;
     config::Settings settings;
