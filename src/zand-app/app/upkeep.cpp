@@ -4,7 +4,6 @@
 // the frame means a window nobody draws does no animation work.
 
 #include "zand-app/app/app.h"
-#include "zand-editor/preview_paths.h"
 
 namespace zand::app {
 
@@ -38,9 +37,7 @@ bool App::animating(Instant now) const {
 void App::update_panel_flags() {
     PanelFlags& f = panel_flags;
     const editor::Document* doc = active_document();
-    bool previewable = doc && doc->path && !doc->text.is_large() && !doc->pending && !doc->unsupported &&
-                       (editor::is_svg_path(*doc->path) || editor::is_markdown_path(*doc->path) ||
-                        editor::is_table_path(*doc->path));
+    bool previewable = doc && shows_preview_switch(*doc);
     std::array<ToggleAnimation*, 5> flags = {&f.git_operation, &f.terminal_setting, &f.repository, &f.view_mode,
                                              &f.link_button};
     std::array<bool, 5> targets = {f.git_operation_running, settings.terminal.enabled.value_or(false),

@@ -38,15 +38,13 @@ float eased_between(const Animation& animation, float from, float to, Instant no
     return from + (to - from) * animation.eased(now);
 }
 
-bool previewable_file(const editor::Document& doc) {
-    return doc.path && !doc.text.is_large() && !doc.pending && !doc.unsupported;
-}
-
-bool preview_path(const std::filesystem::path& path) {
-    return editor::is_svg_path(path) || editor::is_markdown_path(path) || editor::is_table_path(path);
-}
-
 } // namespace
+
+bool shows_preview_switch(const editor::Document& doc) {
+    // A file with a path whose text is in memory and is no placeholder.
+    if (!doc.path || doc.text.is_large() || doc.pending || doc.unsupported) return false;
+    return editor::is_svg_path(*doc.path) || editor::is_markdown_path(*doc.path) || editor::is_table_path(*doc.path);
+}
 
 float round_half_away(float v) { return std::round(v); }
 
@@ -270,7 +268,7 @@ void App::relayout() {
         if (m.tab_strip.x + m.tab_strip.width > limit) m.tab_strip.width = std::max(limit - m.tab_strip.x, 0.0f);
     }
 
-    bool previewable = doc && previewable_file(*doc) && preview_path(*doc->path);
+    bool previewable = doc && shows_preview_switch(*doc);
     // 18. View-mode switch.
     float v = panel_flags.view_mode.movement.running() ? panel_flags.view_mode.value(now) : (previewable ? 1.0f : 0.0f);
     if (v > 0 && m.tab_strip.width >= 184) {

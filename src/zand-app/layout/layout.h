@@ -9,6 +9,10 @@
 #include <filesystem>
 #include <optional>
 
+namespace zand::editor {
+class Document;
+}
+
 namespace zand::app {
 
 using render::Rect;
@@ -52,6 +56,9 @@ struct TerminalPanelReveal {
     TerminalSide side = TerminalSide::Bottom;
     float fraction = 0;
 };
+
+// A previewable SVG, Markdown or table file: the view-mode switch shows.
+bool shows_preview_switch(const editor::Document& doc);
 
 // Rounds halves away from zero.
 float round_half_away(float v);
