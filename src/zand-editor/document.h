@@ -125,6 +125,9 @@ inline constexpr uint64_t EDIT_SELECTION_LIMIT = 16777216;
 // Offsets on a row are measured over at most this many chars of its line.
 inline constexpr uint64_t ROW_MEASURE_CHARS = 10000;
 
+struct FindMatch;
+struct SearchState;
+
 class Document {
   public:
     // `new` is a keyword. The initial values of every field, the text given.
@@ -310,6 +313,13 @@ class Document {
     // Moves the primary caret by visual rows through folds and soft wrap,
     // keeping its goal column.
     void move_vertically(int64_t rows_to_move, SelectionExtend extend, uint64_t tab_width);
+
+    // ---- replace (replace.cpp)
+    // Replaces the targets (sorted) that are still matches of the state's
+    // query, as one undoable step with the caret at the first; the number
+    // replaced, or the text of why nothing could be (a read-only reason, a
+    // replaced text that is too long).
+    ErrorOr<uint64_t> replace_all_matches(SearchState& state, std::span<const FindMatch> targets);
 
   private:
     Document() = default;

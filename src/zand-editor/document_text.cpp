@@ -209,7 +209,7 @@ std::optional<TextChange> SelectionTextsLimited::next() {
     if (m_next == 0) return std::nullopt;
     const Replacement& r = m_replacements[--m_next];
     auto bytes = m_text.range_byte_len(r.start, r.end);
-    if (bytes && *bytes > LARGE_REPLACE_LIMIT) {
+    if (bytes && *bytes > m_limit) {
         m_too_long = true;
         m_next = 0;
         return std::nullopt;

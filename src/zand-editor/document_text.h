@@ -40,6 +40,13 @@ using core::TextChange;
 
 struct TextEditTarget;
 
+// All lines of a text joined by single LFs whatever their breaks, and the
+// char offset in the document at which each line starts.
+struct JoinedLines {
+    std::string text;
+    std::vector<uint64_t> line_starts;
+};
+
 // One change as applied, in the convention of change lists (text_change.h):
 // `removed` chars at `at` become `inserted`, or the held text `restored`
 // when set (an undo putting back what a change took out).
@@ -125,6 +132,10 @@ class DocumentText {
     // A bracket next to `offset` (the one before it first) and its match, as
     // an ordered char range; each char looked at costs one of `budget`.
     std::optional<std::pair<uint64_t, uint64_t>> matching_bracket(uint64_t offset, uint64_t budget) const;
+    // Every line without its break, joined by "\n" (large: lines cut at the
+    // line limit, a CR at the very end of the text kept), for searches that
+    // span lines; the k-th LF of the joined text ends line k.
+    JoinedLines joined_line_text() const;
 
     // UTF-16 code units before an offset (clamped to the text), a CR LF pair
     // counting as one: the positions tools that count UTF-16 units with
@@ -144,12 +155,14 @@ struct Replacement {
 
 // The changes of a replace-all, walked from the last replacement to the first
 // (ascending input gives descending, non-overlapping changes). A range above
-// 64 MiB of UTF-8 sets `too_long` and ends the walk; a failed read ends it
-// with error() set.
+// the limit (64 MiB of UTF-8) sets `too_long` and ends the walk; a failed
+// read ends it with error() set.
 class SelectionTextsLimited {
   public:
-    SelectionTextsLimited(const DocumentText& text, std::span<const Replacement> replacements, bool& too_long)
-        : m_text(text), m_replacements(replacements), m_next(replacements.size()), m_too_long(too_long) {}
+    SelectionTextsLimited(const DocumentText& text, std::span<const Replacement> replacements, bool& too_long,
+                          uint64_t limit = LARGE_REPLACE_LIMIT)
+        : m_text(text), m_replacements(replacements), m_next(replacements.size()), m_too_long(too_long),
+          m_limit(limit) {}
     std::optional<TextChange> next();
     const std::optional<Error>& error() const { return m_error; }
 
@@ -158,6 +171,7 @@ class SelectionTextsLimited {
     std::span<const Replacement> m_replacements;
     size_t m_next;
     bool& m_too_long;
+    uint64_t m_limit;
     std::optional<Error> m_error;
 };
 

@@ -1,0 +1,85 @@
+#pragma once
+// The find scan: the per-line matcher of the find bar (find_line_matches),
+// fed by the line walks of both text forms (a rope's lines, or a large text
+// streamed in blocks of 4 KiB doubling to 128 KiB with a carry for lines that
+// cross blocks). One slice of the scan runs on the main thread until 8 ms
+// have passed, which is measured only every 256th line or after 256 KiB, so
+// the clock costs nothing per line; the next slice resumes at the line that
+// was not searched.
+//
+// Threads: main thread; the state lives on the caller's stack for one slice.
+
+#include "zand-editor/document_text.h"
+#include "zand-editor/large_line_scan.h"
+#include "zand-editor/search_matcher.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace zand::editor {
+
+inline constexpr size_t MAX_FIND_MATCHES = 10000;
+inline constexpr uint64_t FIND_CHECK_LINES = 256;
+inline constexpr uint64_t FIND_CHECK_BYTES = 262144;
+inline constexpr std::chrono::milliseconds FIND_SLICE{8};
+
+using FindInstant = std::chrono::steady_clock::time_point;
+// The monotonic clock of the scan; tests put their own in its place.
+using FindClock = std::function<FindInstant()>;
+
+// The state of one slice of the find scan; the visitor of the line walks.
+struct FindScan {
+    FindScan(const SearchMatcher& m, std::vector<FindMatch>& found, std::vector<uint64_t>& lines, const FindClock& c)
+        : matcher(m), matches(found), matched_lines(lines), clock(c) {}
+
+    const SearchMatcher& matcher;
+    std::vector<FindMatch>& matches;
+    std::vector<uint64_t>& matched_lines; // ascending, each once
+    const FindClock& clock;
+    FindInstant start_instant{};
+    uint64_t lines_seen = 0;
+    uint64_t bytes_since_check = 0;
+    // The prefilter runs before a backtracking matcher only: before any
+    // other it would repeat the search it guards.
+    bool use_prefilter = false;
+    std::optional<uint64_t> resume_line; // the slice ran out of time here
+    uint64_t resume_char = 0;
+    std::optional<uint64_t> engine_failure; // the first line the engine gave up on
+    bool too_many = false;
+
+    ScanStep operator()(uint64_t line, uint64_t line_start, std::string_view text);
+};
+
+// Searches one line (its text without its break, valid UTF-8) whose first
+// char is `line_start` of the document; Stop when the slice is out of time
+// (before searching the line) or the matches reached MAX_FIND_MATCHES.
+ScanStep find_line_matches(FindScan& scan, uint64_t line, uint64_t line_start, std::string_view text);
+
+// One slice over a text from `first_line`: the start instant is taken here.
+void find_scan_lines(FindScan& scan, const DocumentText& text, uint64_t first_line);
+
+// Maps byte offsets of a joined text, ascending, to lines and document chars.
+class JoinedCursor {
+  public:
+    explicit JoinedCursor(const JoinedLines& joined) : m_joined(joined) {}
+    struct Position {
+        uint64_t line = 0;
+        uint64_t char_offset = 0;
+        bool at_line_start = false;
+    };
+    // `byte` must not be before the last one asked for.
+    Position advance_to(size_t byte);
+
+  private:
+    const JoinedLines& m_joined;
+    size_t m_byte = 0;
+    size_t m_line_byte = 0; // where the current line starts
+    uint64_t m_line = 0;
+    uint64_t m_char = 0;
+};
+
+} // namespace zand::editor
