@@ -1,7 +1,6 @@
 #include "zand-editor/find_scan.h"
 
 #include "zand-editor/document_text.h"
-#include "zand-editor/rope_line_walk.h"
 #include "zand-platform/utf8.h"
 
 namespace zand::editor {
@@ -44,12 +43,19 @@ ScanStep find_line_matches(FindScan& scan, uint64_t line, uint64_t line_start, s
     return scan.too_many ? ScanStep::Stop : ScanStep::Continue;
 }
 
+namespace {
+
+// Rope lines are searched whole; large-text lines up to the file's line limit.
+uint64_t search_line_limit(const DocumentText& text) {
+    const LargeText* large = text.large();
+    return large ? large->line_byte_limit() : UINT64_MAX;
+}
+
+} // namespace
+
 void find_scan_lines(FindScan& scan, const DocumentText& text, uint64_t first_line) {
     scan.start_instant = scan.clock();
-    if (const LargeText* large = text.large())
-        visit_large_lines(*large, first_line, large->line_byte_limit(), scan);
-    else
-        visit_rope_lines(*text.rope(), first_line, UINT64_MAX, scan);
+    text.visit_lines(first_line, search_line_limit(text), scan);
 }
 
 JoinedLines DocumentText::joined_line_text() const {
@@ -60,10 +66,7 @@ JoinedLines DocumentText::joined_line_text() const {
         joined.line_starts.push_back(line_start);
         return ScanStep::Continue;
     };
-    if (const LargeText* large_text = large())
-        visit_large_lines(*large_text, 0, large_text->line_byte_limit(), join);
-    else
-        visit_rope_lines(*rope(), 0, UINT64_MAX, join);
+    visit_lines(0, search_line_limit(*this), join);
     return joined;
 }
 

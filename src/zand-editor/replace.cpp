@@ -212,7 +212,7 @@ ErrorOr<core::EditStep> replace_matches(const Document& document, std::span<cons
 }
 
 ErrorOr<uint64_t> Document::replace_all_matches(SearchState& state, std::span<const FindMatch> targets) {
-    if (read_only) return std::unexpected(Error::from_string("PENDING-REBASE")); // FIXME readonly_reason
+    if (auto reason = readonly_reason()) return std::unexpected(Error::from_string(std::move(*reason)));
     state.refresh_matcher();
     std::vector<Replacement> replacements = collect_replacements(state, *this, targets);
     if (replacements.empty()) return 0;
