@@ -1,9 +1,10 @@
 #pragma once
 // The line walk over a rope: one chunk iterator from a line's start, lines
 // split at the rope's own breaks (LF, CR LF, a lone CR), each line's text
-// without its break and cut at the byte limit on a char boundary, gathered in
-// one reused buffer. The visitor has the shape of the large walk's
-// (large_line_scan.h) and may stop the walk.
+// without its break and cut at the byte limit on a char boundary. A line
+// inside one chunk goes to the visitor in place; one that spans chunks is
+// gathered once in a reused buffer. The visitor has the shape of the large
+// walk's (large_line_scan.h) and may stop the walk.
 
 #include "zand-editor/large_line_scan.h"
 #include "zand-platform/rope.h"
@@ -31,16 +32,20 @@ void visit_rope_lines(const platform::Rope& rope, uint64_t first_line, uint64_t 
         if (part.size() > room) cut = true;
         text.append(part.substr(0, std::min(room, part.size())));
     };
-    // Ends the current line; `break_chars` is the length of its break.
-    auto finish = [&](uint64_t break_chars) {
-        if (cut) text.resize(platform::utf8_complete_len(text));
-        ScanStep step = visitor(line, line_start, std::string_view(text));
+    // Ends the current line, given in place or gathered in `text`;
+    // `break_chars` is the length of its break.
+    auto finish_with = [&](std::string_view line_text, uint64_t break_chars) {
+        ScanStep step = visitor(line, line_start, line_text);
         line_start += line_chars + break_chars;
         line += 1;
         line_chars = 0;
         text.clear();
         cut = false;
         return step;
+    };
+    auto finish = [&](uint64_t break_chars) {
+        if (cut) text.resize(platform::utf8_complete_len(text));
+        return finish_with(std::string_view(text), break_chars);
     };
     auto chunks = rope.chunks_at_byte(rope.line_to_byte(size_t(first_line)));
     while (auto chunk = chunks.next()) {
@@ -65,7 +70,6 @@ void visit_rope_lines(const platform::Rope& rope, uint64_t first_line, uint64_t 
                 take(c.substr(pos));
                 break;
             }
-            take(c.substr(pos, brk - pos));
             uint64_t break_chars = 1;
             if (c[brk] == '\r') {
                 if (brk + 1 < c.size()) {
@@ -74,7 +78,18 @@ void visit_rope_lines(const platform::Rope& rope, uint64_t first_line, uint64_t 
                     after_cr = true;
                 }
             }
-            if (finish(break_chars) == ScanStep::Stop) return;
+            std::string_view part = c.substr(pos, brk - pos);
+            ScanStep step;
+            if (text.empty() && line_chars == 0) {
+                // The whole line lies in this chunk.
+                line_chars = platform::utf8_count_char_starts(part);
+                if (part.size() > byte_limit) part = part.substr(0, platform::utf8_complete_len(part.substr(0, size_t(byte_limit))));
+                step = finish_with(part, break_chars);
+            } else {
+                take(part);
+                step = finish(break_chars);
+            }
+            if (step == ScanStep::Stop) return;
             pos = brk + size_t(break_chars);
         }
     }

@@ -1,0 +1,151 @@
+// Find and replace in a document: the find scan of a large document driven
+// as the window drives it (SearchState::advance until it stops scanning),
+// with the longest single call, for a case-sensitive literal and a
+// case-insensitive regular expression; and a replace-all of 10,000 matches in
+// a rope document of 16 MiB.
+//
+// Runs on the file named by ZAND_LARGE_TEXT_FILE (bench/compare-find passes
+// the 1 GiB file of bench/compare-large-text); without it, on a 64 MiB file
+// of the same kind made in a temporary folder.
+
+#define ZAND_BENCH_COUNT_BYTES
+#include "bench_temp_dir.h"
+#include "count_allocations.h"
+#include "zand-editor/document.h"
+#include "zand-editor/line_index.h"
+#include "zand-editor/search_state.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+using namespace zand::editor;
+
+namespace {
+
+std::string g_path;
+
+// Lines of "block N" every 1 MiB and random short words between them.
+bool generate(const std::string& path, size_t mib) {
+    std::mt19937_64 rng(42);
+    static const char* const pieces[] = {"a", "e", "t", " ", "o", "n", "(", ";", "é", "中", "x", "1"};
+    std::string chunk;
+    while (chunk.size() < (1u << 20)) {
+        size_t len = rng() % 100;
+        for (size_t i = 0; i < len; ++i)
+            chunk += pieces[rng() % std::size(pieces)];
+        chunk += '\n';
+    }
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    for (size_t i = 0; i < mib; ++i) {
+        std::string block = "block " + std::to_string(i) + "\n" + chunk;
+        block.resize(1u << 20);
+        block.resize(zand::platform::utf8_complete_len(block));
+        block.back() = '\n';
+        if (::write(fd, block.data(), block.size()) != ssize_t(block.size())) {
+            ::close(fd);
+            return false;
+        }
+    }
+    ::close(fd);
+    return true;
+}
+
+std::unique_ptr<LargeText> open_large(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    auto text = build_original_line_index(zand::platform::UniqueFd(fd), path);
+    return text ? std::move(*text) : nullptr;
+}
+
+void find_scan(benchmark::State& state, FindQuery query) {
+    auto large = open_large(g_path);
+    if (!large) {
+        state.SkipWithError("cannot open the file");
+        return;
+    }
+    const double bytes = double(large->len_bytes());
+    DocumentText text(std::move(large));
+    Document doc = Document::new_document(1, zand::platform::Rope());
+    doc.text = std::move(text);
+    double longest_ms = 0;
+    size_t matches = 0, calls = 0;
+    uint64_t held = 0;
+    for (auto _ : state) {
+        const uint64_t before = zand::bench::g_live_bytes.load();
+        zand::bench::reset_peak_bytes();
+        SearchState s;
+        s.query = query.text;
+        s.case_sensitive = query.case_sensitive;
+        s.regex = query.regex;
+        do {
+            auto t0 = std::chrono::steady_clock::now();
+            s.advance(doc);
+            auto t1 = std::chrono::steady_clock::now();
+            longest_ms = std::max(longest_ms, std::chrono::duration<double, std::milli>(t1 - t0).count());
+            ++calls;
+        } while (s.scanning);
+        matches = s.matches.size();
+        held = std::max(held, zand::bench::g_peak_bytes.load() - before);
+    }
+    state.counters["peak_KiB"] = double(held) / 1024.0;
+    state.counters["MBps"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["longest_call_ms"] = longest_ms;
+    state.counters["matches"] = double(matches);
+    state.counters["calls"] = double(calls) / double(state.iterations());
+}
+
+void BM_FindLiteral(benchmark::State& state) { find_scan(state, {"block 77", true, false, false}); }
+void BM_FindCaselessRegex(benchmark::State& state) { find_scan(state, {"BLOCK 5\\d\\d$", false, false, true}); }
+BENCHMARK(BM_FindLiteral)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_FindCaselessRegex)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// 10,000 matches spread over 16 MiB of lines; one replace-all of them all,
+// the scan that found them not counted.
+void BM_ReplaceAll10k(benchmark::State& state) {
+    std::string body;
+    const std::string filler(1670, 'x');
+    for (int i = 0; i < 10000; ++i)
+        body += filler + " needle " + std::to_string(i) + "\n";
+    for (auto _ : state) {
+        state.PauseTiming();
+        Document doc = Document::new_document(1, zand::platform::Rope(body));
+        SearchState s;
+        s.query = "needle";
+        s.replacement = "pin";
+        s.case_sensitive = true;
+        do
+            s.advance(doc);
+        while (s.scanning);
+        std::vector<FindMatch> targets = s.matches;
+        state.ResumeTiming();
+        auto count = doc.replace_all_matches(s, targets);
+        if (!count || *count != 10000) state.SkipWithError("replace-all did not replace 10,000 matches");
+    }
+    state.counters["doc_MiB"] = double(body.size()) / 1048576.0;
+}
+BENCHMARK(BM_ReplaceAll10k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    zand::bench::BenchTempDir temp_dir;
+    const char* file = std::getenv("ZAND_LARGE_TEXT_FILE");
+    if (file && *file) {
+        g_path = file;
+    } else {
+        if (temp_dir.path().empty()) return 1;
+        g_path = (temp_dir.path() / "large.txt").string();
+        if (!generate(g_path, 64)) return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
