@@ -101,8 +101,12 @@ void find_scan(benchmark::State& state, FindQuery query) {
     state.counters["calls"] = double(calls) / double(state.iterations());
 }
 
-void BM_FindLiteral(benchmark::State& state) { find_scan(state, {"block 77", true, false, false}); }
-void BM_FindCaselessRegex(benchmark::State& state) { find_scan(state, {"BLOCK 5\\d\\d$", false, false, true}); }
+void BM_FindLiteral(benchmark::State& state) {
+    find_scan(state, {"block 77", true, false, false});
+}
+void BM_FindCaselessRegex(benchmark::State& state) {
+    find_scan(state, {"BLOCK 5\\d\\d$", false, false, true});
+}
 BENCHMARK(BM_FindLiteral)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_FindCaselessRegex)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 

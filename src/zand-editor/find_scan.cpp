@@ -32,7 +32,8 @@ ScanStep find_line_matches(FindScan& scan, uint64_t line, uint64_t line_start, s
         counted_char += platform::utf8_count_char_starts(text.substr(from, to - from));
         counted_byte = to;
         scan.matches.push_back({s, counted_char});
-        if (scan.matched_lines.empty() || scan.matched_lines.back() != line) scan.matched_lines.push_back(line);
+        if (scan.matched_lines.empty() || scan.matched_lines.back() != line)
+            scan.matched_lines.push_back(line);
         if (scan.matches.size() >= MAX_FIND_MATCHES) {
             scan.too_many = true;
             return false;

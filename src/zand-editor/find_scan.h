@@ -33,7 +33,8 @@ using FindClock = std::function<FindInstant()>;
 
 // The state of one slice of the find scan; the visitor of the line walks.
 struct FindScan {
-    FindScan(const SearchMatcher& m, std::vector<FindMatch>& found, std::vector<uint64_t>& lines, const FindClock& c)
+    FindScan(const SearchMatcher& m, std::vector<FindMatch>& found, std::vector<uint64_t>& lines,
+             const FindClock& c)
         : matcher(m), matches(found), matched_lines(lines), clock(c) {}
 
     const SearchMatcher& matcher;

@@ -66,8 +66,9 @@ struct LocatedMatch {
     size_t byte_start = 0, byte_end = 0;
 };
 
-std::optional<std::string> replacement_for(const SearchState& state, std::string_view template_text, bool expand,
-                                           std::string_view haystack, const LocatedMatch& match) {
+std::optional<std::string> replacement_for(const SearchState& state, std::string_view template_text,
+                                           bool expand, std::string_view haystack,
+                                           const LocatedMatch& match) {
     if (!expand) return std::string(template_text);
     const platform::Regex& regex = *state.matcher->regex();
     platform::RegexMatch again = regex.match_at(haystack, match.byte_start);
@@ -83,8 +84,8 @@ const LocatedMatch* find_target(const std::vector<LocatedMatch>& found, const Fi
 
 } // namespace
 
-std::string expand_replacement(std::string_view replacement, const platform::Regex& regex, std::string_view haystack,
-                               const platform::RegexMatch& match) {
+std::string expand_replacement(std::string_view replacement, const platform::Regex& regex,
+                               std::string_view haystack, const platform::RegexMatch& match) {
     std::string out;
     out.reserve(replacement.size());
     for (size_t i = 0; i < replacement.size(); ++i) {
@@ -178,7 +179,8 @@ std::vector<Replacement> collect_replacements(const SearchState& state, const Do
                 counted_char += platform::utf8_count_char_starts(
                     std::string_view(line_text).substr(counted_byte, from - counted_byte));
                 uint64_t s = counted_char;
-                counted_char += platform::utf8_count_char_starts(std::string_view(line_text).substr(from, to - from));
+                counted_char +=
+                    platform::utf8_count_char_starts(std::string_view(line_text).substr(from, to - from));
                 counted_byte = to;
                 found.push_back({{s, counted_char}, from, to});
                 return true;
@@ -202,7 +204,9 @@ ErrorOr<core::EditStep> replace_matches(const Document& document, std::span<cons
     step.changes.reserve(replacements.size());
     while (auto change = walk.next())
         step.changes.push_back(std::move(*change));
-    if (too_long) return std::unexpected(Error::from_string(std::string(ZAND_CACHED_MESSAGE("editor-replace-too-long"))));
+    if (too_long)
+        return std::unexpected(
+            Error::from_string(std::string(ZAND_CACHED_MESSAGE("editor-replace-too-long"))));
     if (walk.error()) return std::unexpected(*walk.error());
     step.primary_before = document.primary();
     step.primary_after = {anchor_after, head_after};

@@ -30,8 +30,8 @@ std::string unescape_replacement(std::string_view replacement, std::string_view 
 // the group of that name, or of that number when it is all digits (0: the
 // whole match); a group that does not exist or took no part is empty; a "$"
 // before anything else, or a "${" without its "}", stays as written.
-std::string expand_replacement(std::string_view replacement, const platform::Regex& regex, std::string_view haystack,
-                               const platform::RegexMatch& match);
+std::string expand_replacement(std::string_view replacement, const platform::Regex& regex,
+                               std::string_view haystack, const platform::RegexMatch& match);
 
 // The targets (sorted) that are still matches of the state's query, each with
 // its replacement text; the state's matcher must be current.

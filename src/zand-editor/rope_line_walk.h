@@ -83,7 +83,8 @@ void visit_rope_lines(const platform::Rope& rope, uint64_t first_line, uint64_t 
             if (text.empty() && line_chars == 0) {
                 // The whole line lies in this chunk.
                 line_chars = platform::utf8_count_char_starts(part);
-                if (part.size() > byte_limit) part = part.substr(0, platform::utf8_complete_len(part.substr(0, size_t(byte_limit))));
+                if (part.size() > byte_limit)
+                    part = part.substr(0, platform::utf8_complete_len(part.substr(0, size_t(byte_limit))));
                 step = finish_with(part, break_chars);
             } else {
                 take(part);

@@ -37,7 +37,8 @@ FindAt SearchMatcher::find_at(std::string_view haystack, size_t from) const {
     if (from > haystack.size()) return {};
     if (!m_regex) {
         if (haystack.size() - from < m_needle.size()) return {};
-        const void* hit = memmem(haystack.data() + from, haystack.size() - from, m_needle.data(), m_needle.size());
+        const void* hit =
+            memmem(haystack.data() + from, haystack.size() - from, m_needle.data(), m_needle.size());
         if (!hit) return {};
         size_t at = size_t(static_cast<const char*>(hit) - haystack.data());
         return {FindStatus::Found, at, at + m_needle.size()};
@@ -82,7 +83,9 @@ std::optional<Regex> compile_prefilter(std::string_view pattern, bool case_sensi
     return std::move(*compiled);
 }
 
-bool is_word_char(char32_t c) { return c == U'_' || platform::is_alphabetic(c) || platform::is_numeric(c); }
+bool is_word_char(char32_t c) {
+    return c == U'_' || platform::is_alphabetic(c) || platform::is_numeric(c);
+}
 
 // A piece that is plain text of its own: it can be joined to the next one
 // without either changing meaning.
@@ -192,7 +195,8 @@ std::optional<std::string> line_prefilter_pattern(const RegexNode& node) {
 
 ErrorOr<SearchMatcher> build_search_regex(const FindQuery& query) {
     const bool multi_line = query_is_multi_line(query);
-    if (query.case_sensitive && !query.regex && !multi_line) return SearchMatcher::substring(query.text, query.whole_word);
+    if (query.case_sensitive && !query.regex && !multi_line)
+        return SearchMatcher::substring(query.text, query.whole_word);
 
     const std::string pattern = query.regex ? query.text : platform::regex_escape(query.text);
     RegexSyntax syntax = RegexSyntax::Utf;
@@ -201,11 +205,12 @@ ErrorOr<SearchMatcher> build_search_regex(const FindQuery& query) {
 
     ErrorOr<Regex> plain = platform::compile_regex_role(pattern, RegexRole::Plain, syntax);
     if (plain) {
-        SearchMatcher m =
-            SearchMatcher::regular(std::move(*plain), MatcherEngine::Plain, query.whole_word, query.regex, multi_line);
+        SearchMatcher m = SearchMatcher::regular(std::move(*plain), MatcherEngine::Plain, query.whole_word,
+                                                 query.regex, multi_line);
         // With \A or \z the pattern is tied to the haystack's ends, which a
         // line of a whole file is not.
-        if (!multi_line && pattern.find("\\A") == std::string::npos && pattern.find("\\z") == std::string::npos)
+        if (!multi_line && pattern.find("\\A") == std::string::npos &&
+            pattern.find("\\z") == std::string::npos)
             m.set_line_prefilter(compile_prefilter(pattern, query.case_sensitive));
         return m;
     }
@@ -216,8 +221,8 @@ ErrorOr<SearchMatcher> build_search_regex(const FindQuery& query) {
             return std::unexpected(Error::from_string(backtracking.error().message()));
         return std::unexpected(Error::from_string(plain_message));
     }
-    SearchMatcher m = SearchMatcher::regular(std::move(*backtracking), MatcherEngine::Backtracking, query.whole_word,
-                                             query.regex, multi_line);
+    SearchMatcher m = SearchMatcher::regular(std::move(*backtracking), MatcherEngine::Backtracking,
+                                             query.whole_word, query.regex, multi_line);
     if (!multi_line) {
         auto parsed = platform::parse_regex(pattern, {.caseless = !query.case_sensitive});
         if (parsed) {
@@ -256,7 +261,8 @@ size_t find_step_len(std::string_view haystack, size_t at) {
 }
 
 std::span<const FindMatch> matches_in_range(std::span<const FindMatch> matches, uint64_t from, uint64_t to) {
-    auto first = std::partition_point(matches.begin(), matches.end(), [&](const FindMatch& m) { return m.end <= from; });
+    auto first = std::partition_point(matches.begin(), matches.end(),
+                                      [&](const FindMatch& m) { return m.end <= from; });
     auto last = std::partition_point(first, matches.end(), [&](const FindMatch& m) { return m.start < to; });
     return {first, last};
 }

@@ -57,8 +57,8 @@ class SearchMatcher {
     // A substring finder over the needle's bytes.
     static SearchMatcher substring(std::string needle, bool whole_word);
     // A compiled regular expression of either role.
-    static SearchMatcher regular(platform::Regex regex, MatcherEngine engine, bool whole_word, bool regex_option,
-                                 bool multi_line);
+    static SearchMatcher regular(platform::Regex regex, MatcherEngine engine, bool whole_word,
+                                 bool regex_option, bool multi_line);
 
     MatcherEngine engine() const { return m_engine; }
     bool is_regex() const { return m_engine != MatcherEngine::Substring; }
@@ -74,7 +74,9 @@ class SearchMatcher {
     // The line prefilter: a plain expression that matches somewhere on every
     // line on which the query can match (none: every line may match).
     const std::optional<platform::Regex>& line_prefilter() const { return m_line_prefilter; }
-    void set_line_prefilter(std::optional<platform::Regex> prefilter) { m_line_prefilter = std::move(prefilter); }
+    void set_line_prefilter(std::optional<platform::Regex> prefilter) {
+        m_line_prefilter = std::move(prefilter);
+    }
     // False only when the prefilter finds the line cannot match.
     bool line_may_match(std::string_view line) const;
 
@@ -118,7 +120,8 @@ bool is_whole_word_match(std::string_view haystack, size_t start, size_t end);
 // non-overlapping, non-empty, whole words when asked, each to `on_match`
 // (start, end in bytes), which returns false to stop. A search the engine gave
 // up on sets the matcher's flag and ends the haystack.
-template <class OnMatch> void find_matches(const SearchMatcher& matcher, std::string_view haystack, OnMatch&& on_match);
+template <class OnMatch>
+void find_matches(const SearchMatcher& matcher, std::string_view haystack, OnMatch&& on_match);
 
 // The run of a sorted match list that overlaps chars [from, to).
 std::span<const FindMatch> matches_in_range(std::span<const FindMatch> matches, uint64_t from, uint64_t to);
@@ -127,7 +130,8 @@ std::span<const FindMatch> matches_in_range(std::span<const FindMatch> matches, 
 
 size_t find_step_len(std::string_view haystack, size_t at);
 
-template <class OnMatch> void find_matches(const SearchMatcher& matcher, std::string_view haystack, OnMatch&& on_match) {
+template <class OnMatch>
+void find_matches(const SearchMatcher& matcher, std::string_view haystack, OnMatch&& on_match) {
     size_t pos = 0;
     for (;;) {
         FindAt hit = matcher.find_at(haystack, pos);
@@ -136,7 +140,8 @@ template <class OnMatch> void find_matches(const SearchMatcher& matcher, std::st
             matcher.set_gave_up();
             return;
         }
-        if (hit.start == hit.end || (matcher.whole_word && !is_whole_word_match(haystack, hit.start, hit.end))) {
+        if (hit.start == hit.end ||
+            (matcher.whole_word && !is_whole_word_match(haystack, hit.start, hit.end))) {
             pos = hit.start + find_step_len(haystack, hit.start);
             if (pos > haystack.size()) return;
             continue;

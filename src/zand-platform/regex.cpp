@@ -40,7 +40,8 @@ struct ThreadJitStack {
 thread_local ThreadJitStack t_jit_stack;
 
 pcre2_jit_stack* thread_jit_stack(void*) {
-    if (!t_jit_stack.stack) t_jit_stack.stack = pcre2_jit_stack_create(JIT_STACK_START, JIT_STACK_MAX, nullptr);
+    if (!t_jit_stack.stack)
+        t_jit_stack.stack = pcre2_jit_stack_create(JIT_STACK_START, JIT_STACK_MAX, nullptr);
     return t_jit_stack.stack; // null: the library's own small stack
 }
 
@@ -77,11 +78,12 @@ ErrorOr<Regex> Regex::compile(std::string_view pattern, RegexSyntax syntax, Rege
     pcre2_compile_context* compile_context = nullptr;
     if (has_flag(syntax, RegexSyntax::CrLf)) {
         compile_context = pcre2_compile_context_create(nullptr);
-        if (!compile_context) return std::unexpected(Error::from_errno(ENOMEM, "pcre2_compile_context_create"));
+        if (!compile_context)
+            return std::unexpected(Error::from_errno(ENOMEM, "pcre2_compile_context_create"));
         pcre2_set_newline(compile_context, PCRE2_NEWLINE_ANYCRLF);
     }
-    pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options,
-                                         &code, &error_offset, compile_context);
+    pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                         options, &code, &error_offset, compile_context);
     pcre2_compile_context_free(compile_context);
     if (!compiled) {
         PCRE2_UCHAR buffer[256];
@@ -98,7 +100,8 @@ ErrorOr<Regex> Regex::compile(std::string_view pattern, RegexSyntax syntax, Rege
     pcre2_set_depth_limit(holder->context, limits.depth_limit);
     // A JIT search ignores the depth limit; its stack is bounded by the JIT
     // stack instead, and the match limit still holds.
-    if (has_flag(syntax, RegexSyntax::Jit)) holder->jit = pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE) == 0;
+    if (has_flag(syntax, RegexSyntax::Jit))
+        holder->jit = pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE) == 0;
     if (holder->jit) pcre2_jit_stack_assign(holder->context, thread_jit_stack, nullptr);
     return Regex(std::move(holder));
 }
@@ -121,8 +124,8 @@ RegexSpan Regex::find_span(std::string_view subject, size_t offset) const {
     if (offset > subject.size()) return result;
     pcre2_match_data* data = t_match_data.get(1);
     if (!data) return {.status = RegexStatus::Failed};
-    int rc = pcre2_match(m_compiled->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), offset, 0,
-                         data, m_compiled->context);
+    int rc = pcre2_match(m_compiled->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
+                         offset, 0, data, m_compiled->context);
     result.status = status_of(rc);
     if (result.matched()) {
         const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
@@ -142,8 +145,8 @@ RegexMatch Regex::run(std::string_view subject, size_t offset, uint32_t options)
         result.status = RegexStatus::Failed;
         return result;
     }
-    int rc = pcre2_match(m_compiled->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), offset,
-                         options, data, m_compiled->context);
+    int rc = pcre2_match(m_compiled->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
+                         offset, options, data, m_compiled->context);
     result.status = status_of(rc);
     if (rc >= 0) {
         uint32_t pairs = pcre2_get_ovector_count(data);
@@ -161,7 +164,9 @@ RegexMatch Regex::match_at(std::string_view subject, size_t offset) const {
     return run(subject, offset, PCRE2_ANCHORED);
 }
 
-RegexMatch Regex::find(std::string_view subject, size_t offset) const { return run(subject, offset, 0); }
+RegexMatch Regex::find(std::string_view subject, size_t offset) const {
+    return run(subject, offset, 0);
+}
 
 RegexMatch Regex::match_whole(std::string_view subject) const {
     return run(subject, 0, PCRE2_ANCHORED | PCRE2_ENDANCHORED);
@@ -197,7 +202,8 @@ ErrorOr<Regex> compile_regex_role(std::string_view pattern, RegexRole role, Rege
         return std::unexpected(Error::from_string("this pattern syntax is not supported"));
     }
     std::string_view construct = regex_unsupported_construct(parsed->root);
-    if (!construct.empty()) return std::unexpected(Error::from_string(fmt::format("{} not supported", construct)));
+    if (!construct.empty())
+        return std::unexpected(Error::from_string(fmt::format("{} not supported", construct)));
     return Regex::compile(parsed->rewritten, syntax, PLAIN_ROLE_LIMITS);
 }
 

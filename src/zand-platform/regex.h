@@ -41,16 +41,21 @@ struct RegexLimits {
 // Compile options, combined with |.
 enum class RegexSyntax : uint32_t {
     None = 0,
-    Utf = 1,        // the pattern and subjects are UTF-8; classes and "." work on chars
-    Caseless = 2,   // letters match either case (Unicode case folding with Utf)
-    Multiline = 4,  // ^ and $ match at line starts and ends
-    DotAll = 8,     // "." matches a line break too
-    Jit = 16,       // compile to machine code where the system allows it (faster searches, slower compile)
-    CrLf = 32,      // ^ and $ take CR, LF and CR LF as line ends (CR LF as one)
-    InvalidUtf = 64, // subjects may hold invalid UTF-8, which never matches; no check of the subject per search
+    Utf = 1,       // the pattern and subjects are UTF-8; classes and "." work on chars
+    Caseless = 2,  // letters match either case (Unicode case folding with Utf)
+    Multiline = 4, // ^ and $ match at line starts and ends
+    DotAll = 8,    // "." matches a line break too
+    Jit = 16,      // compile to machine code where the system allows it (faster searches, slower compile)
+    CrLf = 32,     // ^ and $ take CR, LF and CR LF as line ends (CR LF as one)
+    InvalidUtf =
+        64, // subjects may hold invalid UTF-8, which never matches; no check of the subject per search
 };
-constexpr RegexSyntax operator|(RegexSyntax a, RegexSyntax b) { return RegexSyntax(uint32_t(a) | uint32_t(b)); }
-constexpr bool has_flag(RegexSyntax set, RegexSyntax flag) { return (uint32_t(set) & uint32_t(flag)) != 0; }
+constexpr RegexSyntax operator|(RegexSyntax a, RegexSyntax b) {
+    return RegexSyntax(uint32_t(a) | uint32_t(b));
+}
+constexpr bool has_flag(RegexSyntax set, RegexSyntax flag) {
+    return (uint32_t(set) & uint32_t(flag)) != 0;
+}
 
 enum class RegexStatus : uint8_t {
     Matched,

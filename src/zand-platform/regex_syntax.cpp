@@ -11,10 +11,18 @@ namespace {
 // Deep nesting is refused rather than recursed into without end.
 constexpr int MAX_DEPTH = 250;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_name_char(char c) { return is_alpha(c) || is_digit(c) || c == '_'; }
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool is_alpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool is_name_char(char c) {
+    return is_alpha(c) || is_digit(c) || c == '_';
+}
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 struct ParseFailure {
     std::string what;
@@ -195,7 +203,8 @@ class Parser {
         rep.children.push_back(std::move(node));
         node = std::move(rep);
         // A second quantifier right after is an error of the library's.
-        if (peek() == '*' || peek() == '+' || peek() == '?') fail("quantifier does not follow a repeatable item");
+        if (peek() == '*' || peek() == '+' || peek() == '?')
+            fail("quantifier does not follow a repeatable item");
         return true;
     }
 
@@ -205,8 +214,11 @@ class Parser {
         case '(':
             return group(flags, depth);
         case '[': {
-            std::string text = char_class();
-            return piece(std::move(text), flags);
+            // The node keeps the class as written, so a pattern derived from
+            // the tree is read (and rewritten) again like the original.
+            const size_t start = m_pos;
+            char_class();
+            return piece(std::string(m_src.substr(start, m_pos - start)), flags);
         }
         case '.':
             take(1);
@@ -284,14 +296,30 @@ class Parser {
             size_t end = m_src.find("\\E", m_pos + 2);
             size_t stop = end == std::string_view::npos ? m_src.size() : end + 2;
             take(stop - m_pos);
-            std::string_view body = m_src.substr(start + 2, (end == std::string_view::npos ? m_src.size() : end) -
-                                                                  (start + 2));
+            std::string_view body =
+                m_src.substr(start + 2, (end == std::string_view::npos ? m_src.size() : end) - (start + 2));
             if (body.empty()) return std::nullopt;
             // Closed explicitly, so a piece stays literal wherever it is copied.
             return piece("\\Q" + std::string(body) + "\\E", flags);
         }
-        case 'd': case 'D': case 'w': case 'W': case 's': case 'S': case 'h': case 'H': case 'v': case 'V':
-        case 'X': case 'C': case 'n': case 'r': case 't': case 'f': case 'e': case 'a':
+        case 'd':
+        case 'D':
+        case 'w':
+        case 'W':
+        case 's':
+        case 'S':
+        case 'h':
+        case 'H':
+        case 'v':
+        case 'V':
+        case 'X':
+        case 'C':
+        case 'n':
+        case 'r':
+        case 't':
+        case 'f':
+        case 'e':
+        case 'a':
             take(2);
             return piece(whole(), flags);
         case 'N':
@@ -302,8 +330,10 @@ class Parser {
         case 'P':
             take(2);
             if (!braced(0)) {
-                if (at_end()) fail("malformed \\p sequence");
-                else take(char_len());
+                if (at_end())
+                    fail("malformed \\p sequence");
+                else
+                    take(char_len());
             }
             return piece(whole(), flags);
         case 'x':
@@ -319,8 +349,10 @@ class Parser {
             return piece(whole(), flags);
         case 'c':
             take(2);
-            if (at_end()) fail("\\c at end of pattern");
-            else take(1);
+            if (at_end())
+                fail("\\c at end of pattern");
+            else
+                take(1);
             return piece(whole(), flags);
         case '0':
             take(2);
@@ -333,8 +365,10 @@ class Parser {
             if (d == '<' || d == '\'') {
                 char close = d == '<' ? '>' : '\'';
                 size_t end = m_src.find(close, m_pos + 1);
-                if (end == std::string_view::npos) fail("missing terminator in \\g");
-                else take(end + 1 - m_pos);
+                if (end == std::string_view::npos)
+                    fail("missing terminator in \\g");
+                else
+                    take(end + 1 - m_pos);
                 return leaf(RegexNodeKind::Subroutine);
             }
             if (!braced(0)) {
@@ -350,8 +384,10 @@ class Parser {
             char d = peek();
             char close = d == '<' ? '>' : d == '\'' ? '\'' : d == '{' ? '}' : '\0';
             size_t end = close ? m_src.find(close, m_pos + 1) : std::string_view::npos;
-            if (end == std::string_view::npos) fail("malformed \\k");
-            else take(end + 1 - m_pos);
+            if (end == std::string_view::npos)
+                fail("malformed \\k");
+            else
+                take(end + 1 - m_pos);
             return leaf(RegexNodeKind::Backref);
         }
         default:
@@ -409,8 +445,10 @@ class Parser {
     // Skips to the ")" that ends an item without a body, such as a verb.
     void skip_to_close() {
         size_t end = m_src.find(')', m_pos);
-        if (end == std::string_view::npos) fail("missing closing parenthesis");
-        else take(end + 1 - m_pos);
+        if (end == std::string_view::npos)
+            fail("missing closing parenthesis");
+        else
+            take(end + 1 - m_pos);
     }
 
     void expect_close() {
@@ -442,10 +480,10 @@ class Parser {
                 bool behind, negative;
             };
             static constexpr Alpha alphas[] = {
-                {"pla:", false, false}, {"positive_lookahead:", false, false},
-                {"nla:", false, true},  {"negative_lookahead:", false, true},
-                {"plb:", true, false},  {"positive_lookbehind:", true, false},
-                {"nlb:", true, true},   {"negative_lookbehind:", true, true},
+                {"pla:", false, false},   {"positive_lookahead:", false, false},
+                {"nla:", false, true},    {"negative_lookahead:", false, true},
+                {"plb:", true, false},    {"positive_lookbehind:", true, false},
+                {"nlb:", true, true},     {"negative_lookbehind:", true, true},
                 {"napla:", false, false}, {"non_atomic_positive_lookahead:", false, false},
                 {"naplb:", true, false},  {"non_atomic_positive_lookbehind:", true, false},
             };
@@ -505,8 +543,10 @@ class Parser {
         switch (k) {
         case '#': {
             size_t end = m_src.find(')', m_pos);
-            if (end == std::string_view::npos) fail("missing ) after (?# comment");
-            else take(end + 1 - m_pos);
+            if (end == std::string_view::npos)
+                fail("missing ) after (?# comment");
+            else
+                take(end + 1 - m_pos);
             return std::nullopt;
         }
         case ':':
@@ -632,7 +672,8 @@ class Parser {
             }
             if (e == 'x' || e == 'o' || e == 'p' || e == 'P' || e == 'N') {
                 take(2);
-                if (!braced(0) && (e == 'p' || e == 'P')) take(char_len());
+                if (!braced(0) && (e == 'p' || e == 'P'))
+                    take(char_len());
                 else if (e == 'x' && peek(0) != '{')
                     for (int i = 0; i < 2 && std::isxdigit(static_cast<unsigned char>(peek())); ++i)
                         take(1);

@@ -27,7 +27,7 @@ struct RegexFlags {
     bool caseless = false;
     bool dot_all = false;
     bool multiline = false;
-    bool extended = false;   // whitespace and #-comments are ignored
+    bool extended = false; // whitespace and #-comments are ignored
     bool no_auto_capture = false;
     bool operator==(const RegexFlags&) const = default;
 };
@@ -46,10 +46,10 @@ enum class RegexNodeKind : uint8_t {
     Continue,       // \G
     Concat,
     Alternation,
-    Group,      // `group` tells which; `children[0]` is the body
-    Repeat,     // `children[0]` repeated `min` to `max` times
-    Backref,    // by number, name or relative
-    LineBreak,  // \R
+    Group,     // `group` tells which; `children[0]` is the body
+    Repeat,    // `children[0]` repeated `min` to `max` times
+    Backref,   // by number, name or relative
+    LineBreak, // \R
     Conditional,
     Subroutine, // a call of a group, or recursion
     Verb,       // backtracking control verbs and start-of-pattern settings
@@ -63,8 +63,8 @@ inline constexpr uint32_t REGEX_UNBOUNDED = UINT32_MAX;
 
 struct RegexNode {
     RegexNodeKind kind = RegexNodeKind::Empty;
-    std::string text;  // Piece: its source (class subtraction rewritten)
-    RegexFlags flags;  // Piece: the options in force
+    std::string text; // Piece: its source as written
+    RegexFlags flags; // Piece: the options in force
     std::vector<RegexNode> children;
     RegexGroupKind group = RegexGroupKind::Capture;
     RegexRepeatMode mode = RegexRepeatMode::Greedy;

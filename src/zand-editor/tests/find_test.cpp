@@ -99,10 +99,10 @@ TEST(FindQueries, BuildChoosesTheEngineAndTheMessage) {
         bool regex;
         bool multi_line;
     };
-    for (MultiLine c : {MultiLine{"a\\nb", true, true}, MultiLine{"a\\nb", false, false},
-                        MultiLine{"a\nb", false, true}, MultiLine{"a\\\\nb", true, false},
-                        MultiLine{"a\\rb", true, true}, MultiLine{"a\\Wb", true, true},
-                        MultiLine{"a\\sb", true, false}, MultiLine{"a[\\n]", true, true}})
+    for (MultiLine c :
+         {MultiLine{"a\\nb", true, true}, MultiLine{"a\\nb", false, false}, MultiLine{"a\nb", false, true},
+          MultiLine{"a\\\\nb", true, false}, MultiLine{"a\\rb", true, true}, MultiLine{"a\\Wb", true, true},
+          MultiLine{"a\\sb", true, false}, MultiLine{"a[\\n]", true, true}})
         EXPECT_EQ(query_is_multi_line(query(c.text, false, false, c.regex)), c.multi_line) << c.text;
 
     // Look-ahead and backreferences go to the backtracking role, whose
@@ -150,7 +150,9 @@ TEST(FindQueries, WholeWordsAndRanges) {
     }
     auto cat = MUST(build_search_regex(query("cat", true, true)));
     EXPECT_EQ(matches_of(cat, "concat cat"), (std::vector<std::pair<size_t, size_t>>{{7, 10}}));
-    EXPECT_TRUE(is_whole_word_match("a\xFF" "b", 1, 2)); // an invalid char is no word char
+    EXPECT_TRUE(is_whole_word_match("a\xFF"
+                                    "b",
+                                    1, 2)); // an invalid char is no word char
 
     const std::vector<FindMatch> list{{2, 4}, {6, 9}, {12, 13}};
     EXPECT_TRUE(matches_in_range({}, 0, 10).empty());
@@ -167,9 +169,9 @@ TEST(FindQueries, GivingUpIsPerLineAndSharedByCopies) {
         SearchState s = state_for(query(pattern, true, false, true));
         Document doc = Document::new_document(1, Rope(text));
         run_to_end(s, doc);
-        EXPECT_EQ(s.matcher->engine(),
-                  std::string_view(pattern).find("?!") == std::string_view::npos ? MatcherEngine::Plain
-                                                                                 : MatcherEngine::Backtracking);
+        EXPECT_EQ(s.matcher->engine(), std::string_view(pattern).find("?!") == std::string_view::npos
+                                           ? MatcherEngine::Plain
+                                           : MatcherEngine::Backtracking);
         EXPECT_TRUE(s.gave_up) << pattern;
         EXPECT_EQ(s.gave_up_line, 1u);
         EXPECT_EQ(s.matches, (std::vector<FindMatch>{{35, 38}})); // the scan went on
@@ -184,10 +186,10 @@ TEST(FindQueries, GivingUpIsPerLineAndSharedByCopies) {
 
 TEST(FindQueries, DerivedPrefiltersPassEveryLineThePatternMatches) {
     const char* patterns[] = {
-        "foo(?=bar)", "(a)\\1",      "(?<=a)b",        "a(?!b)",           "\\ba[\\w-]+\\b",  "(?:ab|ba)+x",
-        "^a.*b$",     "\\Aa",        "b\\z",           "(ab)\\1{2}",       "a{2,3}(?=b)",     "(?i)AB(?=a)",
-        "x?(?>ab)",   "(a|b)\\1$",   "a\\Kb",          "(?<n>a|-)\\k<n>b", "a++b",            "(?s)a.(?=x)",
-        "\\Gab",      "(?m)^b",      "[ab]{2}(?<!aa)", "a*?b+?(?=_)",      "(?i:A)(?!-)\\Z",
+        "foo(?=bar)", "(a)\\1",    "(?<=a)b",        "a(?!b)",           "\\ba[\\w-]+\\b", "(?:ab|ba)+x",
+        "^a.*b$",     "\\Aa",      "b\\z",           "(ab)\\1{2}",       "a{2,3}(?=b)",    "(?i)AB(?=a)",
+        "x?(?>ab)",   "(a|b)\\1$", "a\\Kb",          "(?<n>a|-)\\k<n>b", "a++b",           "(?s)a.(?=x)",
+        "\\Gab",      "(?m)^b",    "[ab]{2}(?<!aa)", "a*?b+?(?=_)",      "(?i:A)(?!-)\\Z", "[\\w--_]+(?=x)",
     };
     std::mt19937_64 rng(17);
     const char alphabet[] = "ab-_x Ax";
@@ -211,7 +213,8 @@ TEST(FindQueries, DerivedPrefiltersPassEveryLineThePatternMatches) {
         }
     }
     // What cannot be derived leaves no prefilter.
-    EXPECT_FALSE(MUST(build_search_regex(query("a\\R?(?=b)", true, false, true))).line_prefilter().has_value());
+    EXPECT_FALSE(
+        MUST(build_search_regex(query("a\\R?(?=b)", true, false, true))).line_prefilter().has_value());
 }
 
 TEST(FindScans, CapsAtTenThousandAndKeepsTheCapAfterLaterEdits) {
@@ -230,7 +233,8 @@ TEST(FindScans, CapsAtTenThousandAndKeepsTheCapAfterLaterEdits) {
 TEST(FindScans, SlicesThatRunOutOfTimeEndWithTheListsOfOneScan) {
     TempDir dir;
     // Short lines stop at every 256th line; long ones after 256 KiB.
-    std::string text = repeat_lines("foo x FOO", 1500) + repeat_lines(std::string(100000, 'y') + "foo", 12) + "foo";
+    std::string text =
+        repeat_lines("foo x FOO", 1500) + repeat_lines(std::string(100000, 'y') + "foo", 12) + "foo";
     for (bool large : {false, true}) {
         Document doc = large ? large_doc(dir, text) : Document::new_document(1, Rope(text));
         SearchState whole = state_for(query("foo"));
@@ -405,7 +409,8 @@ TEST(FindScans, AgreeWithGrepOnValidText) {
         char buffer[4096];
         while (fgets(buffer, sizeof buffer, pipe)) {
             uint64_t byte = std::strtoull(buffer, nullptr, 10);
-            expected.push_back(zand::platform::utf8_count_char_starts(std::string_view(text).substr(0, byte)));
+            expected.push_back(
+                zand::platform::utf8_count_char_starts(std::string_view(text).substr(0, byte)));
         }
         ::pclose(pipe);
         SearchState s = state_for(query(pattern, true, false, true));

@@ -10,7 +10,9 @@ using zand::platform::Rope;
 
 namespace {
 
-std::string body(const Document& doc) { return doc.text.slice_string(0, doc.text.len_chars()); }
+std::string body(const Document& doc) {
+    return doc.text.slice_string(0, doc.text.len_chars());
+}
 
 SearchState state_for(std::string query, std::string replacement, bool regex, bool case_sensitive = true) {
     SearchState s;

@@ -59,20 +59,39 @@ TEST(RegexRoles, PlainRoleRefusesWhatNeedsBacktrackingAndKeepsTheLibrarysSyntaxE
         bool plain; // the plain role takes it
     };
     const Case cases[] = {
-        {"foo", true}, {"a.b|c*?d{2,}", true}, {"(?<word>\\w+)\\s(?P<n>\\d)", true}, {"(?i)x(?-i:y)", true},
-        {"[^\\]a-z[:alpha:]]", true}, {"\\Qa(b\\E+", true}, {"\\p{Lu}\\x{41}\\N", true}, {"(?#note)a", true},
-        {"(?x) a b # comment", true}, {"^\\A\\z$\\b\\B\\R\\X", true},
-        {"foo(?=bar)", false}, {"(?<!x)y", false}, {"(a)\\1", false}, {"(?<n>a)\\k<n>", false},
-        {"(?>a+)b", false}, {"a++", false}, {"(a)?(?(1)b|c)", false}, {"a\\Kb", false}, {"\\Ga", false},
-        {"(a|(?R))", false}, {"(a)(?1)", false}, {"(?&n)(?<n>a)", false}, {"a(*SKIP)(*FAIL)|b", false},
-        {"(*pla:a)b", false}, {"(?C1)a", false},
+        {"foo", true},
+        {"a.b|c*?d{2,}", true},
+        {"(?<word>\\w+)\\s(?P<n>\\d)", true},
+        {"(?i)x(?-i:y)", true},
+        {"[^\\]a-z[:alpha:]]", true},
+        {"\\Qa(b\\E+", true},
+        {"\\p{Lu}\\x{41}\\N", true},
+        {"(?#note)a", true},
+        {"(?x) a b # comment", true},
+        {"^\\A\\z$\\b\\B\\R\\X", true},
+        {"foo(?=bar)", false},
+        {"(?<!x)y", false},
+        {"(a)\\1", false},
+        {"(?<n>a)\\k<n>", false},
+        {"(?>a+)b", false},
+        {"a++", false},
+        {"(a)?(?(1)b|c)", false},
+        {"a\\Kb", false},
+        {"\\Ga", false},
+        {"(a|(?R))", false},
+        {"(a)(?1)", false},
+        {"(?&n)(?<n>a)", false},
+        {"a(*SKIP)(*FAIL)|b", false},
+        {"(*pla:a)b", false},
+        {"(?C1)a", false},
     };
     for (const Case& c : cases) {
         auto plain = compile_regex_role(c.pattern, RegexRole::Plain, RegexSyntax::None);
         EXPECT_EQ(plain.has_value(), c.plain) << c.pattern;
         if (!c.plain) {
             ASSERT_FALSE(plain.has_value());
-            EXPECT_NE(plain.error().message().find("not supported"), std::string::npos) << plain.error().message();
+            EXPECT_NE(plain.error().message().find("not supported"), std::string::npos)
+                << plain.error().message();
             EXPECT_TRUE(compile_regex_role(c.pattern, RegexRole::Backtracking, RegexSyntax::None).has_value())
                 << c.pattern;
         }
@@ -81,7 +100,8 @@ TEST(RegexRoles, PlainRoleRefusesWhatNeedsBacktrackingAndKeepsTheLibrarysSyntaxE
     for (const char* bad : {"(", "a)", "[a", "x{2,1}", "\\"}) {
         auto plain = compile_regex_role(bad, RegexRole::Plain, RegexSyntax::None);
         ASSERT_FALSE(plain.has_value()) << bad;
-        EXPECT_EQ(plain.error().message().find("not supported"), std::string::npos) << plain.error().message();
+        EXPECT_EQ(plain.error().message().find("not supported"), std::string::npos)
+            << plain.error().message();
         EXPECT_EQ(plain.error(), compile_regex_role(bad, RegexRole::Backtracking, RegexSyntax::None).error());
     }
 }
@@ -127,8 +147,13 @@ TEST(RegexRoles, StartOffsetsCapturesEscapingAndModes) {
     EXPECT_TRUE(caseless.find_span("xFOO").matched());
     // Invalid bytes never match and never fail the search.
     Regex any = MUST(compile_regex_role("a.c", RegexRole::Plain, RegexSyntax::None));
-    EXPECT_FALSE(any.find_span("a\xFF" "c").matched());
-    EXPECT_EQ(any.find_span("a\xFF" "c abc").start, 4u);
+    EXPECT_FALSE(any.find_span("a\xFF"
+                               "c")
+                     .matched());
+    EXPECT_EQ(any.find_span("a\xFF"
+                            "c abc")
+                  .start,
+              4u);
 }
 
 TEST(RegexRoles, RunawayPatternsGiveUpInBothRoles) {
