@@ -32,6 +32,11 @@ FileTime FileTime::modified_of(const struct stat& st) {
     return {int64_t(st.st_mtim.tv_sec), uint32_t(st.st_mtim.tv_nsec)};
 }
 
+std::optional<FileTime> FileTime::valid_modified_of(const struct stat& st) {
+    if (st.st_mtim.tv_nsec < 0 || st.st_mtim.tv_nsec >= 1000000000) return std::nullopt;
+    return modified_of(st);
+}
+
 std::optional<std::vector<unsigned char>> read_text_tail(int fd, uint64_t text_start, uint64_t len) {
     size_t n = size_t(std::min<uint64_t>(len, TAIL_BYTES));
     std::vector<unsigned char> tail(n);

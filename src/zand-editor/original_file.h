@@ -42,6 +42,8 @@ struct FileTime {
     uint32_t nanoseconds = 0;
     // The modification time of a file status.
     static FileTime modified_of(const struct stat& st);
+    // The same, none when the file system's nanoseconds are out of range.
+    static std::optional<FileTime> valid_modified_of(const struct stat& st);
     bool operator==(const FileTime&) const = default;
 };
 

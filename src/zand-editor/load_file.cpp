@@ -1,0 +1,163 @@
+#include "zand-editor/load_file.h"
+
+#include "zand-editor/line_index.h"
+#include "zand-editor/preview_paths.h"
+#include "zand-i18n/cached_message.h"
+#include "zand-i18n/format_message.h"
+#include "zand-platform/unique_fd.h"
+#include "zand-platform/utf8.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <vector>
+
+namespace zand::editor {
+
+namespace {
+
+using T = TextEncodingTag;
+
+std::unexpected<OpenError> io_error(Error error) { return std::unexpected(OpenError::from_io(std::move(error))); }
+
+// Every byte from the start of the file to its end.
+ErrorOr<std::string> read_all(int fd, const std::string& path, uint64_t size_hint) {
+    std::string bytes;
+    bytes.reserve(size_t(size_hint));
+    std::vector<char> buffer(LOAD_BUFFER_BYTES);
+    for (uint64_t offset = 0;;) {
+        auto read = pread_full(fd, offset, buffer.data(), buffer.size());
+        if (!read) return std::unexpected(std::move(read).error().with_context("read", path));
+        size_t got = *read;
+        bytes.append(buffer.data(), got);
+        offset += got;
+        if (got < buffer.size()) return bytes;
+    }
+}
+
+core::LineEnding line_ending_of(LargeLineEnding e) {
+    return e == LargeLineEnding::CrLf ? core::LineEnding::CrLf : core::LineEnding::Lf;
+}
+
+} // namespace
+
+std::string OpenError::fmt() const {
+    switch (kind) {
+    case Kind::Io: return io.text();
+    case Kind::Binary: return std::string(ZAND_CACHED_MESSAGE("editor-open-binary"));
+    case Kind::TooLarge:
+        return i18n::format_message_current("editor-open-too-large",
+                                            i18n::MessageArgs().set("size", size >> 20).set("limit", 4));
+    }
+    return {};
+}
+
+std::expected<LoadedFile, OpenError> load_file(const std::filesystem::path& path, AllowBinary allow_binary,
+                                               std::optional<TextEncoding> forced) {
+    const std::string& name = path.native();
+    auto opened = UniqueFd::open(name.c_str(), O_RDONLY);
+    if (!opened) return io_error(std::move(opened).error().with_context("open", name));
+    UniqueFd fd = std::move(*opened);
+
+    struct stat st {};
+    if (fstat(fd.get(), &st) != 0) return io_error(Error::from_last_errno("fstat", name));
+    uint64_t size = uint64_t(st.st_size);
+    std::optional<FileTime> mtime = FileTime::valid_modified_of(st);
+    if (size > MAX_FILE_BYTES) return std::unexpected(OpenError::too_large(size));
+
+    char head[BINARY_TEST_BYTES];
+    auto head_read = pread_full(fd.get(), 0, head, sizeof head);
+    if (!head_read) return io_error(std::move(head_read).error().with_context("read", name));
+    std::string_view head_bytes(head, *head_read);
+
+    // A UTF-16 file holds NULs by nature; it is suspect only where a UTF-16
+    // text can't go (a large document is UTF-8).
+    bool suspect = has_utf16_bom(head_bytes) ? size > MAX_ROPE_FILE_BYTES
+                                             : head_bytes.find('\0') != std::string_view::npos;
+    if (suspect && allow_binary == AllowBinary::No) return std::unexpected(OpenError::binary(size));
+    bool binary = suspect;
+
+    LoadedFile loaded;
+    loaded.disk_mtime = mtime;
+    loaded.disk_size = size;
+
+    if (size > MAX_ROPE_FILE_BYTES) {
+        auto large = build_original_line_index(std::move(fd), name);
+        if (!large) return io_error(std::move(large).error());
+        const OriginalFile& file = (*large)->file();
+        loaded.encoding = TextEncoding::of(binary               ? T::Binary
+                                           : !file.valid_utf8   ? T::Lossy
+                                           : file.has_bom       ? T::Utf8Bom
+                                                                : T::Utf8);
+        loaded.line_ending = line_ending_of(file.line_ending);
+        loaded.text = DocumentText(std::move(*large));
+        return loaded;
+    }
+
+    platform::RopeBuilder builder;
+    std::vector<char> buffer(LOAD_BUFFER_BYTES);
+    for (uint64_t offset = 0;;) {
+        auto got = pread_full(fd.get(), offset, buffer.data(), buffer.size());
+        if (!got) return io_error(std::move(got).error().with_context("read", name));
+        builder.append(std::string_view(buffer.data(), *got));
+        offset += *got;
+        if (*got < buffer.size()) break;
+    }
+    if (!builder.had_invalid()) {
+        Rope rope = builder.finish();
+        if (binary) {
+            loaded.encoding = TextEncoding::of(T::Binary);
+        } else if (head_bytes.starts_with("\xEF\xBB\xBF")) {
+            rope.remove(0, 1);
+            loaded.encoding = TextEncoding::of(T::Utf8Bom);
+        }
+        loaded.line_ending = core::vote_line_ending(rope);
+        loaded.text = DocumentText(std::move(rope));
+        return loaded;
+    }
+
+    auto all = read_all(fd.get(), name, size);
+    if (!all) return io_error(std::move(all).error());
+    std::string text;
+    if (binary) {
+        text = platform::utf8_lossy(*all);
+        loaded.encoding = TextEncoding::of(T::Binary);
+    } else if (forced && forced->tag == T::Legacy && forced->legacy) {
+        DecodedBytes d = decode_with_encoding(*all, *forced);
+        text = std::move(d.text);
+        loaded.encoding = d.replaced ? TextEncoding::of(T::Lossy) : *forced;
+    } else {
+        DetectedText d = detect_and_decode(*all);
+        text = std::move(d.text);
+        loaded.encoding = d.encoding;
+    }
+    Rope rope(text);
+    loaded.line_ending = core::vote_line_ending(rope);
+    loaded.text = DocumentText(std::move(rope));
+    return loaded;
+}
+
+DocumentFileRead read_document_file(const std::filesystem::path& path, OpenAsText open_as_text) {
+    DocumentFileRead read;
+    auto stamp = [&]() -> std::optional<FileTime> {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+        return FileTime::valid_modified_of(st);
+    };
+    std::optional<std::string> extension = path_extension_lowercase(path);
+    if (open_as_text == OpenAsText::No && image_format_from_extension(path)) {
+        read.outcome = ImageRead{stamp()};
+    } else if (open_as_text == OpenAsText::No && extension && (*extension == "xlsx" || *extension == "xlsm")) {
+        read.outcome = WorkbookRead{stamp()};
+    } else {
+        auto loaded = load_file(path, open_as_text == OpenAsText::Yes ? AllowBinary::Yes : AllowBinary::No);
+        if (loaded)
+            read.outcome = std::move(*loaded);
+        else
+            read.outcome = std::move(loaded).error();
+    }
+    read.editorconfig = editorconfig_for_path(path);
+    return read;
+}
+
+} // namespace zand::editor
