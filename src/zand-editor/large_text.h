@@ -84,6 +84,7 @@ inline constexpr size_t SCAN_MAX_BLOCK = 131072;
 inline constexpr uint64_t LARGE_REPLACE_LIMIT = 67108864;
 
 class LargeRemovedPieces;
+class BufferedWriter;
 
 class LargeText {
   public:
@@ -157,6 +158,11 @@ class LargeText {
     // judged by its modification time alone.
     bool original_changed() const;
     bool tail_unchanged() const;
+    // Writes the whole text (file pieces read back in blocks growing to
+    // SCAN_MAX_BLOCK), then checks that every byte was read and that the file
+    // did not change meanwhile: "editor-large-original-truncated" or
+    // "editor-original-changed" otherwise.
+    ErrorOr<void> write_to(BufferedWriter& writer) const;
     // Takes in what was appended to the file of an unedited text: indexes the
     // new bytes from the old last line on, up to the last whole char, and makes
     // the text one file piece again. False, with nothing changed, when the

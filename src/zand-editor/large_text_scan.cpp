@@ -1,6 +1,9 @@
 #include "zand-editor/large_piece_tree.h"
 #include "zand-editor/large_text.h"
 
+#include "zand-editor/save_file.h"
+#include "zand-i18n/cached_message.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -37,6 +40,25 @@ void LargeText::scan_chunks(uint64_t line, platform::FunctionRef<bool(std::strin
         }
         return true;
     });
+}
+
+ErrorOr<void> LargeText::write_to(BufferedWriter& writer) const {
+    uint64_t expected = len_bytes();
+    uint64_t before = writer.written();
+    std::optional<Error> failed;
+    scan_chunks(0, [&](std::string_view chunk) {
+        if (auto done = writer.write(chunk); !done) {
+            failed = std::move(done).error();
+            return false;
+        }
+        return true;
+    });
+    if (failed) return std::unexpected(std::move(*failed));
+    if (writer.written() - before != expected)
+        return std::unexpected(Error::from_string(std::string(ZAND_CACHED_MESSAGE("editor-large-original-truncated"))));
+    if (original_changed())
+        return std::unexpected(Error::from_string(std::string(ZAND_CACHED_MESSAGE("editor-original-changed"))));
+    return {};
 }
 
 } // namespace zand::editor

@@ -1,0 +1,226 @@
+#include "zand-editor/save_file.h"
+
+#include "zand-config/atomic_file.h"
+#include "zand-i18n/cached_message.h"
+#include "zand-i18n/format_message.h"
+#include "zand-platform/utf8.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zand::editor {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using T = TextEncodingTag;
+
+thread_local SaveFault t_fault = SaveFault::None;
+
+// Whether the injected fault is at `step` (and uses it up).
+bool fault_at(SaveFault step) {
+    if (t_fault != step) return false;
+    t_fault = SaveFault::None;
+    return true;
+}
+
+std::unexpected<Error> refusal(std::string_view message) {
+    return std::unexpected(Error::from_string(std::string(message)));
+}
+
+ErrorOr<void> write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(Error::from_last_errno("write"));
+        }
+        if (n == 0) return std::unexpected(Error::from_errno(EIO, "write"));
+        bytes.remove_prefix(size_t(n));
+    }
+    return {};
+}
+
+ErrorOr<void> fsync_retrying(int fd) {
+    while (::fsync(fd) != 0)
+        if (errno != EINTR) return std::unexpected(Error::from_last_errno("fsync"));
+    return {};
+}
+
+fs::path resolve(const fs::path& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return path;
+    fs::path p(resolved);
+    std::free(resolved);
+    return p;
+}
+
+DiskStamp stamp_of(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return {FileTime::valid_modified_of(st), uint64_t(st.st_size)};
+}
+
+// The body of a file: the mark when asked, then the rope or the bytes.
+ErrorOr<void> write_body(BufferedWriter& writer, Utf8Mark mark, const Rope* rope, std::string_view bytes) {
+    if (mark == Utf8Mark::With) TRY(writer.write("\xEF\xBB\xBF"));
+    if (rope)
+        TRY(write_rope_chunks(*rope, writer));
+    else
+        TRY(writer.write(bytes));
+    return writer.flush();
+}
+
+ErrorOr<void> rewrite_in_place(const fs::path& path, Utf8Mark mark, const Rope* rope, std::string_view bytes) {
+    auto fd = platform::UniqueFd::open(path.c_str(), O_WRONLY | O_TRUNC);
+    if (!fd) return std::unexpected(std::move(fd).error().with_context("open", path.native()));
+    BufferedWriter writer(fd->get());
+    TRY(write_body(writer, mark, rope, bytes));
+    return fsync_retrying(fd->get());
+}
+
+} // namespace
+
+void fail_next_save_at(SaveFault step) { t_fault = step; }
+
+ErrorOr<void> BufferedWriter::write(std::string_view bytes) {
+    m_written += bytes.size();
+    if (bytes.size() >= m_buffer.size()) {
+        TRY(flush());
+        return write_all(m_fd, bytes);
+    }
+    if (m_used + bytes.size() > m_buffer.size()) TRY(flush());
+    std::copy(bytes.begin(), bytes.end(), m_buffer.begin() + ptrdiff_t(m_used));
+    m_used += bytes.size();
+    return {};
+}
+
+ErrorOr<void> BufferedWriter::flush() {
+    if (m_used == 0) return {};
+    size_t used = std::exchange(m_used, 0);
+    return write_all(m_fd, std::string_view(m_buffer.data(), used));
+}
+
+ErrorOr<void> write_rope_chunks(const Rope& rope, BufferedWriter& writer) {
+    platform::RopeChunks chunks = rope.chunks();
+    while (auto chunk = chunks.next()) TRY(writer.write(*chunk));
+    return {};
+}
+
+ErrorOr<void> rewrite_file_in_place(const fs::path& path, Utf8Mark mark, const Rope& rope) {
+    return rewrite_in_place(path, mark, &rope, {});
+}
+
+ErrorOr<void> rewrite_file_in_place_bytes(const fs::path& path, std::string_view bytes) {
+    return rewrite_in_place(path, Utf8Mark::Without, nullptr, bytes);
+}
+
+ErrorOr<std::string> encode_for_save(const Rope& rope, const TextEncoding& encoding) {
+    std::string utf8 = rope.to_string();
+    switch (encoding.tag) {
+    case T::Utf16Le: return "\xFF\xFE" + platform::encode_utf16(utf8, platform::ByteOrder::LittleEndian);
+    case T::Utf16Be: return "\xFE\xFF" + platform::encode_utf16(utf8, platform::ByteOrder::BigEndian);
+    case T::Legacy: break;
+    default: return utf8;
+    }
+    if (!encoding.legacy) return utf8;
+    if (auto bytes = platform::encode_legacy(*encoding.legacy, utf8)) return std::move(*bytes);
+    // Name the first char the encoding lacks.
+    char32_t culprit = platform::REPLACEMENT_CHAR;
+    bool found = false;
+    platform::utf8_for_each(utf8, [&](char32_t cp, size_t at, size_t len) {
+        if (found) return;
+        if (!platform::encode_legacy(*encoding.legacy, std::string_view(utf8).substr(at, len))) {
+            culprit = cp;
+            found = true;
+        }
+    });
+    return std::unexpected(Error::from_string(i18n::format_message_current(
+        "editor-encoding-unencodable",
+        i18n::MessageArgs().set("char", platform::utf8_encode(culprit)).set("encoding", encoding.label()))));
+}
+
+ErrorOr<DiskStamp> save_text_to_path(const fs::path& path, const DocumentText& text, const TextEncoding& encoding) {
+    fs::path target = resolve(path);
+    const LargeText* large = text.large();
+    const Rope* rope = text.rope();
+    if (large && large->original_changed()) return refusal(ZAND_CACHED_MESSAGE("editor-original-changed"));
+
+    // Encoded bytes are made before anything on disk is touched.
+    std::optional<std::string> bytes;
+    if (rope && encoding.tag != T::Utf8 && encoding.tag != T::Utf8Bom) bytes = TRY(encode_for_save(*rope, encoding));
+    Utf8Mark mark = encoding.tag == T::Utf8Bom ? Utf8Mark::With : Utf8Mark::Without;
+
+    fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string name = target.has_filename() && target.filename() != "." && target.filename() != ".."
+                           ? target.filename().native()
+                           : std::string("file");
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return std::unexpected(Error::from_errno(ec.value(), "mkdir", folder.native()));
+
+    auto in_place = [&]() -> ErrorOr<DiskStamp> {
+        if (bytes)
+            TRY(rewrite_file_in_place_bytes(target, *bytes));
+        else
+            TRY(rewrite_file_in_place(target, mark, *rope));
+        return stamp_of(target);
+    };
+
+    struct stat st {};
+    bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists) {
+        if ((st.st_mode & 0222) == 0) return refusal(ZAND_CACHED_MESSAGE("editor-file-read-only"));
+        // Replacing the file would break its other links or make it ours.
+        if (st.st_nlink > 1 || st.st_uid != ::geteuid()) {
+            if (large) return refusal(ZAND_CACHED_MESSAGE("editor-large-identity"));
+            return in_place();
+        }
+    }
+
+    auto temp = config::create_temp_file(
+        folder, name, exists ? config::TempFileAccess::Private : config::TempFileAccess::Default);
+    if (!temp) {
+        int code = temp.error().code();
+        if (code == EEXIST) return refusal(ZAND_CACHED_MESSAGE("editor-temp-file-failed"));
+        if (!large && exists && (code == EACCES || code == EPERM)) return in_place();
+        return std::unexpected(std::move(temp).error().with_context("open", folder.native()));
+    }
+
+    auto write_and_rename = [&]() -> ErrorOr<void> {
+        BufferedWriter writer(temp->file.get());
+        if (fault_at(SaveFault::Write)) return std::unexpected(Error::from_errno(ENOSPC, "write"));
+        if (large) {
+            if (mark == Utf8Mark::With) TRY(writer.write("\xEF\xBB\xBF"));
+            TRY(large->write_to(writer));
+            TRY(writer.flush());
+        } else {
+            TRY(write_body(writer, mark, bytes ? nullptr : rope, bytes ? std::string_view(*bytes) : ""));
+        }
+        if (fault_at(SaveFault::Sync)) return std::unexpected(Error::from_errno(EIO, "fsync"));
+        TRY(fsync_retrying(temp->file.get()));
+        if (exists) {
+            while (::fchmod(temp->file.get(), st.st_mode & 07777) != 0)
+                if (errno != EINTR) return std::unexpected(Error::from_last_errno("fchmod"));
+            (void)::fchown(temp->file.get(), uid_t(-1), st.st_gid); // keeping the group is best effort
+        }
+        if (fault_at(SaveFault::Rename)) return std::unexpected(Error::from_errno(EXDEV, "rename"));
+        if (::rename(temp->path.c_str(), target.c_str()) != 0)
+            return std::unexpected(Error::from_last_errno("rename", target.native()));
+        return {};
+    };
+    if (auto done = write_and_rename(); !done) {
+        temp->file.reset();
+        (void)::unlink(temp->path.c_str());
+        return std::unexpected(std::move(done).error());
+    }
+    config::sync_path(folder);
+    temp->file.reset();
+    return stamp_of(target);
+}
+
+} // namespace zand::editor

@@ -1,0 +1,74 @@
+#pragma once
+// Writing a document's text to its file: through a temporary sibling that is
+// synced and renamed over the target, so a crash leaves the old or the new
+// content; in place only where a replacement would break hard links or
+// change the owner, or where the folder refuses the temporary file. A large
+// document is streamed from its file and never rewritten in place.
+//
+// Threads: any thread, on a text it has to itself (a large document's
+// background save works on a clone).
+
+#include "zand-editor/document_text.h"
+#include "zand-editor/original_file.h"
+#include "zand-editor/text_encoding.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace zand::editor {
+
+// Every save writes through one buffer of this size; bytes of at least this
+// size go to the file directly.
+inline constexpr size_t SAVE_BUFFER_BYTES = 1048576;
+
+class BufferedWriter {
+  public:
+    explicit BufferedWriter(int fd, size_t capacity = SAVE_BUFFER_BYTES) : m_fd(fd), m_buffer(capacity) {}
+    ErrorOr<void> write(std::string_view bytes);
+    ErrorOr<void> flush();
+    // Bytes handed to write() so far.
+    uint64_t written() const { return m_written; }
+
+  private:
+    int m_fd;
+    std::vector<char> m_buffer;
+    size_t m_used = 0;
+    uint64_t m_written = 0;
+};
+
+enum class Utf8Mark : uint8_t { Without, With };
+
+// Every chunk of the rope in order; the first write error.
+ErrorOr<void> write_rope_chunks(const Rope& rope, BufferedWriter& writer);
+
+// Rewrites an existing file (never creates one): emptied when opened, so a
+// failure leaves it incomplete.
+ErrorOr<void> rewrite_file_in_place(const std::filesystem::path& path, Utf8Mark mark, const Rope& rope);
+ErrorOr<void> rewrite_file_in_place_bytes(const std::filesystem::path& path, std::string_view bytes);
+
+// What a successful save leaves on disk.
+struct DiskStamp {
+    std::optional<FileTime> mtime;
+    uint64_t size = 0;
+};
+
+// Writes `text` in `encoding` to `path` (resolved through symbolic links),
+// refusing what can't be written with a message: a char the encoding lacks,
+// a target without write permission, a large text that would break links
+// or whose file changed. The stamp of the file written.
+ErrorOr<DiskStamp> save_text_to_path(const std::filesystem::path& path, const DocumentText& text,
+                                     const TextEncoding& encoding);
+
+// The bytes of a rope in an encoding other than UTF-8 (with or without the
+// mark), or the message naming the first char it can't encode.
+ErrorOr<std::string> encode_for_save(const Rope& rope, const TextEncoding& encoding);
+
+// For tests: the next save on this thread fails at this step, after the
+// temporary file was created.
+enum class SaveFault : uint8_t { None, Write, Sync, Rename };
+void fail_next_save_at(SaveFault step);
+
+} // namespace zand::editor
