@@ -21,7 +21,10 @@
 #include "zand-core/selection.h"
 #include "zand-editor/document_text.h"
 #include "zand-editor/edit_action_kind.h"
+#include "zand-editor/editorconfig.h"
 #include "zand-editor/enclosing_scopes.h"
+#include "zand-editor/indentation.h"
+#include "zand-editor/load_file.h"
 #include "zand-editor/original_file.h"
 #include "zand-editor/selection_set.h"
 #include "zand-editor/sticky_scroll.h"
@@ -115,6 +118,28 @@ enum class SelectionExtend : uint8_t { Move, Extend };
 enum class HistoryDirection : uint8_t { Back, Forward };
 enum class NextMatch : uint8_t { Add, Move }; // add a selection, or move the primary one there
 
+// A re-read of a file that changed on disk, for the version it was started
+// for: the whole file, the document's text with what was appended to the
+// file, or the read error.
+struct DiskReloadAppended {
+    DocumentText text;
+    uint64_t disk_size = 0;
+    std::optional<FileTime> disk_mtime;
+};
+struct DiskReload {
+    std::variant<LoadedFile, DiskReloadAppended, Error> outcome;
+    std::filesystem::path path;
+    uint64_t version = 0;
+};
+enum class ReloadResult : uint8_t { NotApplied, Reloaded, Appended };
+
+// What Document::replace_text_as_edit did.
+enum class ReplaceOutcome : uint8_t { Replaced = 0, Conflict = 1, Refused = 2 };
+enum class ForceConflict : uint8_t { No, Yes };
+
+// The id of a document that belongs to no list.
+inline constexpr uint64_t FREE_DOCUMENT_ID = ~uint64_t(0);
+
 // The first line keeps at most this many chars for language detection.
 inline constexpr size_t DETECT_LINE_CHARS = 256;
 // Bytes of UTF-8 that a copy of a range may give out.
@@ -173,7 +198,10 @@ class Document {
     std::vector<uint64_t> bookmarks; // line indexes, ascending, no duplicates
     std::deque<EditLogEntry> change_log; // at most CHANGE_LOG_CAPACITY, oldest first
 
+    EditorConfigSettings editorconfig; // of the path, as resolved when it was read or given
     std::optional<uint64_t> tab_width_override;
+    std::optional<Indentation> indent_detected; // found in the text
+    std::optional<Indentation> indent_override; // chosen by the user
     TextEncoding encoding;
     LineEnding line_ending = LineEnding::Lf;
     std::optional<FileTime> disk_mtime;
@@ -218,6 +246,45 @@ class Document {
     // lexer states after its line, raises the version once, logs the change
     // and brings the row map up to date.
     void clamp_to_line_count(uint64_t offset);
+
+    // Whether the document's own text may be edited: the read-only flag, or
+    // for a preview shown alone the flag it had before the preview took over.
+    bool source_editable() const;
+
+    // ---- indentation (indentation.cpp)
+    // The user's choice, else the detected or language default indentation
+    // adjusted by the .editorconfig properties.
+    Indentation indentation() const;
+    // The user picked a size: spaces of it (1..8) for a space-indented
+    // document, else a tab width of it (1..16).
+    void set_indent_size(uint64_t size);
+    // The user's tab width, else .editorconfig's tab_width or numeric
+    // indent_size (1..16), else `default_width`.
+    uint64_t tab_width(uint64_t default_width) const;
+
+    // ---- files (document_install.cpp, document_save.cpp)
+    // Puts a read file in: text, encoding, line ending, disk stamp, detected
+    // indentation, and the read-only decision (taken aside while a preview
+    // shows alone). The history, selections, language and version stay.
+    void install_loaded_text(LoadedFile loaded);
+    // Applies a re-read when the document is still at that version and path
+    // and has no unsaved changes; the read error of a failed one.
+    ErrorOr<ReloadResult> install_reload(DiskReload reload);
+    // Puts a restored text in as one undoable edit and places the primary
+    // selection; Conflict when it leaves unsaved changes against a disk
+    // version other than `disk_mtime`.
+    ReplaceOutcome replace_text_as_edit(std::string_view new_text, std::optional<FileTime> mtime, uint64_t anchor,
+                                        uint64_t head, ForceConflict force);
+    // Whether the file changed since the stamp was taken (then the stamp is
+    // renewed and changed_on_disk set); true without a look while it is set.
+    bool check_disk_change();
+    // Takes the file's current stamp and clears changed_on_disk.
+    void refresh_disk_stamp();
+    // The path's .editorconfig properties and language, then the path itself.
+    void apply_path_settings(std::filesystem::path new_path);
+    // Writes the text to its file in its encoding; on success the document is
+    // saved and its stamp is the written file's. The error's text says why not.
+    ErrorOr<void> write_to_disk();
 
     // ---- selections (document_selections.cpp)
     SelectionSet selection_snapshot() const;

@@ -36,6 +36,13 @@ struct UnsupportedFile {
     uint64_t file_size = 0; // Binary and TooLarge
     std::string reason;     // Unreadable: the message text
     bool operator==(const UnsupportedFile&) const = default;
+
+    // The placeholder's text in the current language (unsupported_file.cpp).
+    std::string fmt() const;
 };
+
+// A binary file's size as the placeholder says it: "512 bytes", "1 byte",
+// else one decimal and a unit of 1000 ("2.5 MB", "1.0 KB").
+std::string file_size_text(uint64_t bytes);
 
 } // namespace zand::editor

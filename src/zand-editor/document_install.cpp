@@ -1,0 +1,136 @@
+#include "zand-core/diff_apply.h"
+#include "zand-editor/document.h"
+#include "zand-platform/path_components.h"
+#include "zand-platform/utf8.h"
+
+#include <sys/stat.h>
+
+namespace zand::editor {
+
+namespace {
+
+// The file's stamp, or none when its metadata can't be read.
+std::optional<std::pair<std::optional<FileTime>, uint64_t>> disk_stamp(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return std::pair(FileTime::valid_modified_of(st), uint64_t(st.st_size));
+}
+
+bool text_has_line_break(const DocumentText& text) { return text.len_lines() > 1; }
+
+} // namespace
+
+bool Document::source_editable() const {
+    if (preview_mode() == PreviewMode::Preview) return !read_only_saved;
+    return !read_only;
+}
+
+void Document::install_loaded_text(LoadedFile loaded) {
+    bool long_lines = false;
+    if (const LargeText* large = loaded.text.large()) long_lines = large->file().longest_line > large->line_limit();
+    bool decided = loaded.encoding.makes_read_only() || long_lines;
+    if (image_preview || markdown_preview_only || (table_preview && !preview_split)) {
+        read_only_saved = decided;
+        read_only = true;
+    } else {
+        read_only = decided;
+    }
+    text = std::move(loaded.text);
+    rows.folds.clear();
+    rows.filter_hidden.clear();
+    if (rows.has_wrap_table()) rows.drop_wrap_table();
+    rows.rebuild_hidden();
+    encoding = loaded.encoding;
+    line_ending = loaded.line_ending;
+    disk_mtime = loaded.disk_mtime;
+    disk_size = loaded.disk_size;
+    changed_on_disk = false;
+    indent_detected = detect_indentation(text);
+    if (editorconfig.end_of_line && !text_has_line_break(text)) line_ending = *editorconfig.end_of_line;
+}
+
+ErrorOr<ReloadResult> Document::install_reload(DiskReload reload) {
+    if (reload.version != version || !path || *path != reload.path || history.is_modified())
+        return ReloadResult::NotApplied;
+    if (Error* error = std::get_if<Error>(&reload.outcome)) return std::unexpected(std::move(*error));
+    if (LoadedFile* loaded = std::get_if<LoadedFile>(&reload.outcome)) {
+        uint64_t head = std::min(primary_head, text.len_chars());
+        uint64_t line = text.char_to_line(head);
+        uint64_t column = head - text.line_to_char(line);
+        install_loaded_text(std::move(*loaded));
+        history.reset();
+        primary_anchor = primary_head = text.offset_of(line, column);
+        primary_goal_column = {};
+        clamp_to_line_count(0);
+        return ReloadResult::Reloaded;
+    }
+    auto& appended = std::get<DiskReloadAppended>(reload.outcome);
+    uint64_t old_breaks = text.len_lines() - 1;
+    text = std::move(appended.text);
+    disk_size = appended.disk_size;
+    disk_mtime = appended.disk_mtime;
+    // The states up to the start of the old last line still hold.
+    if (lex.states.size() > old_breaks + 1) lex.states.resize(size_t(old_breaks + 1));
+    if (old_breaks < lex.window_start)
+        lex.window.clear();
+    else if (lex.window.size() > old_breaks - lex.window_start + 1)
+        lex.window.resize(size_t(old_breaks - lex.window_start + 1));
+    version += 1;
+    if (text.rope()) rows.rebuild_hidden(); // REBASE: extend_rows(old_breaks)
+    history.mark_saved();
+    return ReloadResult::Appended;
+}
+
+ReplaceOutcome Document::replace_text_as_edit(std::string_view new_text, std::optional<FileTime> mtime,
+                                              uint64_t anchor, uint64_t head, ForceConflict force) {
+    const Rope* rope = text.rope();
+    if (!rope || read_only) return ReplaceOutcome::Refused;
+    std::string old_text = rope->to_string();
+    if (old_text != new_text) {
+        EditStep step;
+        step.changes = core::diff_to_changes(old_text, new_text);
+        step.primary_before = step.primary_after = primary();
+        step.time = core::MonotonicInstant::now();
+        if (!step.changes.empty() && !apply_edit(std::move(step))) return ReplaceOutcome::Refused;
+    }
+    uint64_t len = text.len_chars();
+    primary_anchor = std::min(anchor, len);
+    primary_head = std::min(head, len);
+    bool stamp_differs = disk_mtime.has_value() && (!mtime || *mtime != *disk_mtime);
+    if ((force == ForceConflict::Yes || stamp_differs) && history.is_modified()) {
+        changed_on_disk = true;
+        return ReplaceOutcome::Conflict;
+    }
+    return ReplaceOutcome::Replaced;
+}
+
+bool Document::check_disk_change() {
+    if (changed_on_disk) return true;
+    if (!path) return false;
+    auto stamp = disk_stamp(*path);
+    if (!stamp) return false;
+    if (stamp->second == disk_size && stamp->first == disk_mtime) return false;
+    disk_mtime = stamp->first;
+    disk_size = stamp->second;
+    changed_on_disk = true;
+    return true;
+}
+
+void Document::refresh_disk_stamp() {
+    if (path) {
+        if (auto stamp = disk_stamp(*path)) {
+            disk_mtime = stamp->first;
+            disk_size = stamp->second;
+        }
+    }
+    changed_on_disk = false;
+}
+
+void Document::apply_path_settings(std::filesystem::path new_path) {
+    editorconfig = editorconfig_for_path(new_path);
+    std::string_view name = platform::path_file_name(new_path.native());
+    if (!name.empty() && platform::utf8_is_valid(name)) detect_language(name);
+    path = std::move(new_path);
+}
+
+} // namespace zand::editor

@@ -1,0 +1,17 @@
+#include "zand-editor/document.h"
+#include "zand-editor/save_file.h"
+#include "zand-i18n/cached_message.h"
+
+namespace zand::editor {
+
+ErrorOr<void> Document::write_to_disk() {
+    if (!path) return std::unexpected(Error::from_string(std::string(ZAND_CACHED_MESSAGE("editor-file-no-path"))));
+    DiskStamp stamp = TRY(save_text_to_path(*path, text, encoding));
+    history.set_saved_version(history.current_version());
+    disk_mtime = stamp.mtime;
+    disk_size = stamp.size;
+    changed_on_disk = false;
+    return {};
+}
+
+} // namespace zand::editor
