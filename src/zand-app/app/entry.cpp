@@ -6,6 +6,7 @@
 #include "zand-app/app/open_files.h"
 #include "zand-config/config_file.h"
 #include "zand-config/state_file.h"
+#include "zand-editor/text_encoding.h"
 #include "zand-i18n/detect_system_language.h"
 #include "zand-i18n/format_message.h"
 #include "zand-i18n/ui_language.h"
@@ -69,7 +70,8 @@ int run_zand(std::span<const std::string> args, const ShellFactory& make_shell, 
     render::set_font_language(language == i18n::UiLanguage::ZhCN ? std::optional<std::string_view>("zh-cn")
                                                                   : std::nullopt);
     config::report_settings_problems(loaded.problems, err);
-    // 7. The encoding detector's region hint comes with the files layer.
+    // 7. The encoding detector's region hint, from the locale.
+    if (auto region = editor::derive_locale_region()) editor::set_encoding_hint_from_locale(*region);
 
     // 8. State, never in a benchmark run.
     config::AppState state;

@@ -136,6 +136,15 @@ TEST(DocumentList, PlaceholdersForFilesThatAreNotText) {
         EXPECT_EQ(list.documents[i].unsupported->fmt(), c.text);
     }
     EXPECT_TRUE(list.documents[1].image_preview.has_value());
+
+    // Opened as text, the image is a read-only binary document.
+    size_t as_text = list.open_path(dir / "bin");
+    list.documents[as_text] = Document::new_pending(list.documents[as_text].id, *list.documents[as_text].path);
+    list.documents[as_text].open_binary = true;
+    ASSERT_TRUE(list.load_pending(as_text));
+    EXPECT_FALSE(list.documents[as_text].unsupported.has_value());
+    EXPECT_EQ(list.documents[as_text].encoding.tag, TextEncodingTag::Binary);
+    EXPECT_TRUE(list.documents[as_text].read_only);
 }
 
 TEST(DocumentList, PermissionDeniedAsAnUnprivilegedUser) {
