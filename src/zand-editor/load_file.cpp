@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace zand::editor {
@@ -20,18 +21,26 @@ using T = TextEncodingTag;
 
 std::unexpected<OpenError> io_error(Error error) { return std::unexpected(OpenError::from_io(std::move(error))); }
 
-// Every byte from the start of the file to its end.
+// Every byte from the start of the file to its end, read straight into the
+// string (a file that grew since it was examined is read to its new end).
 ErrorOr<std::string> read_all(int fd, const std::string& path, uint64_t size_hint) {
     std::string bytes;
-    bytes.reserve(size_t(size_hint));
-    std::vector<char> buffer(LOAD_BUFFER_BYTES);
-    for (uint64_t offset = 0;;) {
-        auto read = pread_full(fd, offset, buffer.data(), buffer.size());
-        if (!read) return std::unexpected(std::move(read).error().with_context("read", path));
-        size_t got = *read;
-        bytes.append(buffer.data(), got);
-        offset += got;
-        if (got < buffer.size()) return bytes;
+    size_t used = 0;
+    for (size_t want = size_t(size_hint) + 1;; want = std::max<size_t>(want, LOAD_BUFFER_BYTES)) {
+        std::optional<Error> failed;
+        size_t got = 0;
+        // Read straight into the string, without zeroing it first.
+        bytes.resize_and_overwrite(used + want, [&](char* data, size_t) {
+            auto read = pread_full(fd, used, data + used, want);
+            if (read)
+                got = *read;
+            else
+                failed = std::move(read).error();
+            return used + got;
+        });
+        if (failed) return std::unexpected(std::move(*failed).with_context("read", path));
+        used += got;
+        if (got < want) return bytes;
     }
 }
 
@@ -101,7 +110,9 @@ std::expected<LoadedFile, OpenError> load_file(const std::filesystem::path& path
         if (!got) return io_error(std::move(got).error().with_context("read", name));
         builder.append(std::string_view(buffer.data(), *got));
         offset += *got;
-        if (*got < buffer.size()) break;
+        // Text that is not UTF-8 is read again whole below: no need to
+        // build the rest of a rope that would be dropped.
+        if (*got < buffer.size() || builder.had_invalid()) break;
     }
     if (!builder.had_invalid()) {
         Rope rope = builder.finish();
@@ -118,20 +129,21 @@ std::expected<LoadedFile, OpenError> load_file(const std::filesystem::path& path
 
     auto all = read_all(fd.get(), name, size);
     if (!all) return io_error(std::move(all).error());
-    std::string text;
+    // The decoded text goes into the rope block by block.
+    platform::RopeBuilder text;
+    auto sink = [&](std::string_view block) { text.append(block); };
     if (binary) {
-        text = platform::utf8_lossy(*all);
+        text.append(*all);
         loaded.encoding = TextEncoding::of(T::Binary);
     } else if (forced && forced->tag == T::Legacy && forced->legacy) {
-        DecodedBytes d = decode_with_encoding(*all, *forced);
-        text = std::move(d.text);
-        loaded.encoding = d.replaced ? TextEncoding::of(T::Lossy) : *forced;
+        bool replaced = platform::decode_legacy_to(*forced->legacy, *all, sink);
+        loaded.encoding = replaced ? TextEncoding::of(T::Lossy) : *forced;
     } else {
-        DetectedText d = detect_and_decode(*all);
-        text = std::move(d.text);
-        loaded.encoding = d.encoding;
+        loaded.encoding = detect_and_decode_to(*all, sink);
     }
-    Rope rope(text);
+    all->clear();
+    all->shrink_to_fit();
+    Rope rope = text.finish();
     loaded.line_ending = core::vote_line_ending(rope);
     loaded.text = DocumentText(std::move(rope));
     return loaded;

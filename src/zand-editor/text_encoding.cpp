@@ -77,8 +77,8 @@ const WhatwgEncoding& guess_encoding(std::string_view sample) {
     const WhatwgEncoding* hinted = region_encoding(encoding_hint());
     if (!guess) {
         guess = hinted ? hinted : &platform::whatwg_encoding(Windows1252);
-    } else if (hinted && guess != hinted && platform::decode_legacy(*guess, sample).replaced &&
-               !platform::decode_legacy(*hinted, sample).replaced) {
+    } else if (hinted && guess != hinted && !platform::legacy_decodes_cleanly(*guess, sample) &&
+               platform::legacy_decodes_cleanly(*hinted, sample)) {
         guess = hinted;
     }
     if (guess->id == Gbk) guess = &platform::whatwg_encoding(Gb18030);
@@ -178,18 +178,31 @@ bool has_utf16_bom(std::string_view bytes) { return bytes.starts_with("\xFF\xFE"
 // UTF-8 (Lossy); else the detector over the lines from the first non-ASCII
 // byte on (at most DETECTOR_SAMPLE_BYTES), and the whole input decoded with
 // its guess, which is Lossy UTF-8 when some sequence is malformed there.
-DetectedText detect_and_decode(std::string_view bytes) {
+TextEncoding detect_and_decode_to(std::string_view bytes, platform::Utf8Sink sink) {
+    auto lossy = [&] {
+        sink(platform::utf8_lossy(bytes));
+        return TextEncoding::of(T::Lossy);
+    };
     if (bytes.starts_with(UTF8_BOM)) {
-        DecodedBytes d = utf8_lossy_decoded(bytes.substr(3));
-        return {TextEncoding::of(d.replaced ? T::Lossy : T::Utf8Bom), std::move(d.text)};
+        std::string_view rest = bytes.substr(3);
+        if (platform::utf8_is_valid(rest)) {
+            sink(rest);
+            return TextEncoding::of(T::Utf8Bom);
+        }
+        sink(platform::utf8_lossy(rest));
+        return TextEncoding::of(T::Lossy);
     }
     if (has_utf16_bom(bytes)) {
         TextEncoding e = TextEncoding::of(bytes[0] == '\xFF' ? T::Utf16Le : T::Utf16Be);
         DecodedBytes d = decode_with_encoding(bytes, e);
-        return {d.replaced ? TextEncoding::of(T::Lossy) : e, std::move(d.text)};
+        sink(d.text);
+        return d.replaced ? TextEncoding::of(T::Lossy) : e;
     }
-    if (platform::utf8_is_valid(bytes)) return {TextEncoding::utf8(), std::string(bytes)};
-    if (mostly_utf8(bytes)) return {TextEncoding::of(T::Lossy), platform::utf8_lossy(bytes)};
+    if (platform::utf8_is_valid(bytes)) {
+        sink(bytes);
+        return TextEncoding::utf8();
+    }
+    if (mostly_utf8(bytes)) return lossy();
 
     size_t first = 0;
     while (first < bytes.size() && static_cast<unsigned char>(bytes[first]) < 0x80) ++first;
@@ -197,9 +210,18 @@ DetectedText detect_and_decode(std::string_view bytes) {
     line_start = line_start == std::string_view::npos ? 0 : line_start + 1;
     std::string_view sample = bytes.substr(line_start, DETECTOR_SAMPLE_BYTES);
     const WhatwgEncoding& guess = guess_encoding(sample);
-    platform::DecodedText d = platform::decode_legacy(guess, bytes);
-    if (d.replaced) return {TextEncoding::of(T::Lossy), platform::utf8_lossy(bytes)};
-    return {TextEncoding::legacy_of(guess), std::move(d.text)};
+    // A pass that keeps nothing first: a malformed sequence anywhere makes
+    // the whole text lossy UTF-8 instead.
+    if (!platform::legacy_decodes_cleanly(guess, bytes)) return lossy();
+    (void)platform::decode_legacy_to(guess, bytes, sink);
+    return TextEncoding::legacy_of(guess);
+}
+
+DetectedText detect_and_decode(std::string_view bytes) {
+    DetectedText out;
+    out.text.reserve(bytes.size());
+    out.encoding = detect_and_decode_to(bytes, [&](std::string_view block) { out.text += block; });
+    return out;
 }
 
 void set_encoding_hint_from_locale(std::string_view hint) {

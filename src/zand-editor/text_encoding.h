@@ -95,6 +95,8 @@ struct DetectedText {
 // Bytes whose encoding is not known (see text_encoding.cpp for the order of
 // the rules).
 DetectedText detect_and_decode(std::string_view bytes);
+// The same with the text handed to `sink` in blocks as it is decoded.
+TextEncoding detect_and_decode_to(std::string_view bytes, platform::Utf8Sink sink);
 
 // At least 2 bytes, beginning FF FE or FE FF.
 bool has_utf16_bom(std::string_view bytes);

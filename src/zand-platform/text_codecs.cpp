@@ -139,22 +139,31 @@ const SingleByteTable& single_byte_table(WhatwgEncodingId id, const SingleByteSo
     return *tables[size_t(id)];
 }
 
-DecodedText decode_single_byte(const SingleByteTable& table, std::string_view bytes) {
-    DecodedText out;
-    out.text.reserve(bytes.size() + bytes.size() / 2);
+// Output blocks of the streaming decoders.
+constexpr size_t DECODE_BLOCK = 65536;
+
+bool decode_single_byte(const SingleByteTable& table, std::string_view bytes, Utf8Sink sink) {
+    bool replaced = false;
+    char block[DECODE_BLOCK + 4];
+    char* w = block;
     for (unsigned char b : bytes) {
         if (b < 0x80) {
-            out.text.push_back(char(b));
-            continue;
+            *w++ = char(b);
+        } else {
+            char32_t cp = table.upper[b - 0x80];
+            if (cp == 0) {
+                cp = REPLACEMENT_CHAR;
+                replaced = true;
+            }
+            w += utf8_write(w, cp);
         }
-        char32_t cp = table.upper[b - 0x80];
-        if (cp == 0) {
-            cp = REPLACEMENT_CHAR;
-            out.replaced = true;
+        if (w - block >= ptrdiff_t(DECODE_BLOCK)) {
+            sink(std::string_view(block, size_t(w - block)));
+            w = block;
         }
-        utf8_append(out.text, cp);
     }
-    return out;
+    if (w != block) sink(std::string_view(block, size_t(w - block)));
+    return replaced;
 }
 
 std::optional<std::string> encode_single_byte(const SingleByteTable& table, std::string_view utf8) {
@@ -259,45 +268,49 @@ UConverter* open_converter(const char* name) {
     return cnv;
 }
 
-DecodedText decode_multi_byte(const MultiByteSource& source, std::string_view bytes) {
+bool decode_multi_byte(const MultiByteSource& source, std::string_view bytes, Utf8Sink sink) {
     Converter c{open_converter(source.decoder)};
     CallbackState state{source.patches};
     UErrorCode err = U_ZERO_ERROR;
     ucnv_setToUCallBack(c.cnv, decode_callback, &state, nullptr, nullptr, &err);
-    DecodedText out;
-    out.text.reserve(bytes.size() + bytes.size() / 2);
-    std::vector<UChar> buffer(65536);
+    constexpr size_t UNITS = DECODE_BLOCK / 4;
+    std::unique_ptr<UChar[]> units(new UChar[UNITS]);
+    // At most 3 UTF-8 bytes per UTF-16 unit (a pair gives 4 for 2), and a
+    // replacement for a surrogate left from the block before.
+    std::unique_ptr<char[]> out(new char[UNITS * 3 + 8]);
     const char* src = bytes.data();
     const char* end = bytes.data() + bytes.size();
     char32_t pending_lead = 0; // a high surrogate at the end of one block
     for (;;) {
-        UChar* target = buffer.data();
+        UChar* target = units.get();
         err = U_ZERO_ERROR;
-        ucnv_toUnicode(c.cnv, &target, buffer.data() + buffer.size(), &src, end, nullptr, true, &err);
-        for (UChar* p = buffer.data(); p < target; ++p) {
+        ucnv_toUnicode(c.cnv, &target, units.get() + UNITS, &src, end, nullptr, true, &err);
+        char* w = out.get();
+        for (UChar* p = units.get(); p < target; ++p) {
             char32_t u = *p;
+            if (u < 0x80 && !pending_lead) {
+                *w++ = char(u);
+                continue;
+            }
             if (pending_lead) {
                 if (U16_IS_TRAIL(u)) {
-                    utf8_append(out.text, U16_GET_SUPPLEMENTARY(pending_lead, u));
+                    w += utf8_write(w, U16_GET_SUPPLEMENTARY(pending_lead, u));
                     pending_lead = 0;
                     continue;
                 }
-                utf8_append(out.text, REPLACEMENT_CHAR);
+                w += utf8_write(w, REPLACEMENT_CHAR);
                 pending_lead = 0;
             }
-            if (U16_IS_LEAD(u)) {
+            if (U16_IS_LEAD(u))
                 pending_lead = u;
-            } else if (u < 0x80) {
-                out.text.push_back(char(u));
-            } else {
-                utf8_append(out.text, U16_IS_TRAIL(u) ? REPLACEMENT_CHAR : u);
-            }
+            else
+                w += utf8_write(w, U16_IS_TRAIL(u) ? REPLACEMENT_CHAR : u);
         }
+        if (err != U_BUFFER_OVERFLOW_ERROR && pending_lead) w += utf8_write(w, REPLACEMENT_CHAR);
+        if (w != out.get()) sink(std::string_view(out.get(), size_t(w - out.get())));
         if (err != U_BUFFER_OVERFLOW_ERROR) break;
     }
-    if (pending_lead) utf8_append(out.text, REPLACEMENT_CHAR);
-    out.replaced = state.failed || U_FAILURE(err);
-    return out;
+    return state.failed || U_FAILURE(err);
 }
 
 std::optional<std::string> encode_multi_byte(const MultiByteSource& source, std::string_view utf8) {
@@ -329,21 +342,33 @@ std::optional<std::string> encode_multi_byte(const MultiByteSource& source, std:
 
 } // namespace
 
-DecodedText decode_legacy(const WhatwgEncoding& encoding, std::string_view bytes) {
+bool decode_legacy_to(const WhatwgEncoding& encoding, std::string_view bytes, Utf8Sink sink) {
     if (auto source = single_byte_source(encoding.id))
-        return decode_single_byte(single_byte_table(encoding.id, *source), bytes);
-    if (auto source = multi_byte_source(encoding.id)) return decode_multi_byte(*source, bytes);
+        return decode_single_byte(single_byte_table(encoding.id, *source), bytes, sink);
+    if (auto source = multi_byte_source(encoding.id)) return decode_multi_byte(*source, bytes, sink);
+    DecodedText whole;
     switch (encoding.id) {
-    case Utf16Be: return decode_utf16(bytes, ByteOrder::BigEndian);
-    case Utf16Le: return decode_utf16(bytes, ByteOrder::LittleEndian);
+    case Utf16Be: whole = decode_utf16(bytes, ByteOrder::BigEndian); break;
+    case Utf16Le: whole = decode_utf16(bytes, ByteOrder::LittleEndian); break;
     case Replacement:
         // The standard's replacement decoder: one U+FFFD for any input.
-        return bytes.empty() ? DecodedText{} : DecodedText{utf8_encode(REPLACEMENT_CHAR), true};
-    default: {
-        DecodedText out{utf8_lossy(bytes), !utf8_is_valid(bytes)};
-        return out;
+        if (!bytes.empty()) whole = {utf8_encode(REPLACEMENT_CHAR), true};
+        break;
+    default: whole = {utf8_lossy(bytes), !utf8_is_valid(bytes)}; break;
     }
-    }
+    if (!whole.text.empty()) sink(whole.text);
+    return whole.replaced;
+}
+
+DecodedText decode_legacy(const WhatwgEncoding& encoding, std::string_view bytes) {
+    DecodedText out;
+    out.text.reserve(bytes.size() + bytes.size() / 2 + 64);
+    out.replaced = decode_legacy_to(encoding, bytes, [&](std::string_view block) { out.text += block; });
+    return out;
+}
+
+bool legacy_decodes_cleanly(const WhatwgEncoding& encoding, std::string_view bytes) {
+    return !decode_legacy_to(encoding, bytes, [](std::string_view) {});
 }
 
 std::optional<std::string> encode_legacy(const WhatwgEncoding& encoding, std::string_view utf8) {

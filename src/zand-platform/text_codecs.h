@@ -9,6 +9,8 @@
 // Threads: everything here may run on any thread; the tables are built once,
 // under a run-once guard.
 
+#include "zand-platform/function_ref.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -86,9 +88,14 @@ struct DecodedText {
 
 enum class ByteOrder : uint8_t { LittleEndian, BigEndian };
 
-// Bytes in a legacy encoding (any but UTF-8, UTF-16 and replacement, which
-// the callers handle) to UTF-8; every malformed sequence becomes U+FFFD.
+// Bytes in an encoding to UTF-8; every malformed sequence becomes U+FFFD.
 DecodedText decode_legacy(const WhatwgEncoding& encoding, std::string_view bytes);
+// The same in blocks of at most 64 KiB, each handed to `sink` as it is made
+// (no copy of the whole text); whether anything was replaced.
+using Utf8Sink = FunctionRef<void(std::string_view)>;
+bool decode_legacy_to(const WhatwgEncoding& encoding, std::string_view bytes, Utf8Sink sink);
+// Whether the bytes have no malformed sequence in the encoding (nothing is kept).
+bool legacy_decodes_cleanly(const WhatwgEncoding& encoding, std::string_view bytes);
 // UTF-8 text in a legacy encoding; none when some char has no encoding there.
 std::optional<std::string> encode_legacy(const WhatwgEncoding& encoding, std::string_view utf8);
 
