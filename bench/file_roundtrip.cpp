@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
     std::string_view mode = argc > 1 ? argv[1] : "";
     if (mode == "generate" && argc == 4) {
         std::string text = sample_text(size_t(MAX_ROPE_FILE_BYTES));
-        auto gb = zand::platform::encode_legacy(zand::platform::whatwg_encoding(zand::platform::WhatwgEncodingId::Gb18030), text);
+        auto gb = zand::platform::encode_legacy(
+            zand::platform::whatwg_encoding(zand::platform::WhatwgEncodingId::Gb18030), text);
         if (!gb || !write(argv[2], text) || !write(argv[3], *gb)) return fail("cannot write the inputs");
         return 0;
     }
@@ -69,9 +70,10 @@ int main(int argc, char** argv) {
             doc.install_loaded_text(std::move(*loaded));
             size_t held = mallinfo2().uordblks - before;
             uint64_t utf8 = doc.text.rope() ? doc.text.rope()->len_bytes() : 0;
-            std::printf("%s: %s, %.1f MiB of UTF-8 text, the document holds %.1f MiB: %.2fx (goal: under 1.5x)\n",
-                        argv[2], doc.encoding.label().c_str(), double(utf8) / 1048576, double(held) / 1048576,
-                        utf8 ? double(held) / double(utf8) : 0.0);
+            std::printf(
+                "%s: %s, %.1f MiB of UTF-8 text, the document holds %.1f MiB: %.2fx (goal: under 1.5x)\n",
+                argv[2], doc.encoding.label().c_str(), double(utf8) / 1048576, double(held) / 1048576,
+                utf8 ? double(held) / double(utf8) : 0.0);
         }
         return 0;
     }
@@ -84,7 +86,8 @@ int main(int argc, char** argv) {
     }
     if (mode == "editorconfig" && argc == 3) {
         EditorConfigSettings s = editorconfig_for_path(argv[2]);
-        if (s.indent_size && !s.indent_size->is_tab) std::printf("indent_size=%llu\n", (unsigned long long)s.indent_size->width);
+        if (s.indent_size && !s.indent_size->is_tab)
+            std::printf("indent_size=%llu\n", (unsigned long long)s.indent_size->width);
         if (s.tab_width) std::printf("tab_width=%llu\n", (unsigned long long)*s.tab_width);
         return 0;
     }

@@ -273,8 +273,8 @@ class Document {
     // Puts a restored text in as one undoable edit and places the primary
     // selection; Conflict when it leaves unsaved changes against a disk
     // version other than `disk_mtime`.
-    ReplaceOutcome replace_text_as_edit(std::string_view new_text, std::optional<FileTime> mtime, uint64_t anchor,
-                                        uint64_t head, ForceConflict force);
+    ReplaceOutcome replace_text_as_edit(std::string_view new_text, std::optional<FileTime> mtime,
+                                        uint64_t anchor, uint64_t head, ForceConflict force);
     // Whether the file changed since the stamp was taken (then the stamp is
     // renewed and changed_on_disk set); true without a look while it is set.
     bool check_disk_change();

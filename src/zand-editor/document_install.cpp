@@ -16,7 +16,9 @@ std::optional<std::pair<std::optional<FileTime>, uint64_t>> disk_stamp(const std
     return std::pair(FileTime::valid_modified_of(st), uint64_t(st.st_size));
 }
 
-bool text_has_line_break(const DocumentText& text) { return text.len_lines() > 1; }
+bool text_has_line_break(const DocumentText& text) {
+    return text.len_lines() > 1;
+}
 
 } // namespace
 
@@ -27,7 +29,8 @@ bool Document::source_editable() const {
 
 void Document::install_loaded_text(LoadedFile loaded) {
     bool long_lines = false;
-    if (const LargeText* large = loaded.text.large()) long_lines = large->file().longest_line > large->line_limit();
+    if (const LargeText* large = loaded.text.large())
+        long_lines = large->file().longest_line > large->line_limit();
     bool decided = loaded.encoding.makes_read_only() || long_lines;
     if (image_preview || markdown_preview_only || (table_preview && !preview_split)) {
         read_only_saved = decided;

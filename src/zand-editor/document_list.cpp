@@ -14,9 +14,12 @@ namespace {
 
 UnsupportedFile unsupported_from(const OpenError& error) {
     switch (error.kind) {
-    case OpenError::Kind::Binary: return {UnsupportedKind::Binary, error.size, {}};
-    case OpenError::Kind::TooLarge: return {UnsupportedKind::TooLarge, error.size, {}};
-    case OpenError::Kind::Io: break;
+    case OpenError::Kind::Binary:
+        return {UnsupportedKind::Binary, error.size, {}};
+    case OpenError::Kind::TooLarge:
+        return {UnsupportedKind::TooLarge, error.size, {}};
+    case OpenError::Kind::Io:
+        break;
     }
     std::string reason;
     int code = error.io.code();
@@ -32,7 +35,9 @@ UnsupportedFile unsupported_from(const OpenError& error) {
 
 } // namespace
 
-UnsupportedFile unsupported_file_for(const OpenError& error) { return unsupported_from(error); }
+UnsupportedFile unsupported_file_for(const OpenError& error) {
+    return unsupported_from(error);
+}
 
 void DocumentList::replace_document(size_t index, Document fresh) {
     Document& old = documents[index];
@@ -57,15 +62,15 @@ size_t DocumentList::open_path(const std::filesystem::path& given) {
 bool DocumentList::load_pending(size_t index) {
     if (index >= documents.size() || !documents[index].pending || !documents[index].path) return false;
     const Document& doc = documents[index];
-    DocumentFileRead read =
-        read_document_file(*doc.path, doc.open_binary ? OpenAsText::Yes : OpenAsText::No);
+    DocumentFileRead read = read_document_file(*doc.path, doc.open_binary ? OpenAsText::Yes : OpenAsText::No);
     read.path = *doc.path;
     read.id = doc.id;
     return finish_load(std::move(read)).has_value();
 }
 
 std::optional<size_t> DocumentList::finish_load(DocumentFileRead read) {
-    auto it = std::find_if(documents.begin(), documents.end(), [&](const Document& d) { return d.id == read.id; });
+    auto it =
+        std::find_if(documents.begin(), documents.end(), [&](const Document& d) { return d.id == read.id; });
     if (it == documents.end() || !it->pending || !it->path || *it->path != read.path) return std::nullopt;
     size_t index = size_t(it - documents.begin());
 
@@ -193,9 +198,9 @@ uint64_t DocumentList::active_tab_width() const {
     return documents[*active].tab_width(default_tab_width);
 }
 
-std::vector<std::pair<std::filesystem::path, std::filesystem::path>> bookmark_paths_under(
-    const std::map<std::filesystem::path, std::vector<uint64_t>>& bookmarks, const std::filesystem::path& old_path,
-    const std::filesystem::path& new_path) {
+std::vector<std::pair<std::filesystem::path, std::filesystem::path>>
+bookmark_paths_under(const std::map<std::filesystem::path, std::vector<uint64_t>>& bookmarks,
+                     const std::filesystem::path& old_path, const std::filesystem::path& new_path) {
     std::vector<std::pair<std::filesystem::path, std::filesystem::path>> moves;
     for (const auto& [remembered, lines] : bookmarks) {
         auto r = remembered.begin();
@@ -208,7 +213,8 @@ std::vector<std::pair<std::filesystem::path, std::filesystem::path>> bookmark_pa
         }
         if (!prefix) continue;
         std::filesystem::path target = new_path;
-        for (; r != remembered.end(); ++r) target /= *r;
+        for (; r != remembered.end(); ++r)
+            target /= *r;
         moves.emplace_back(remembered, std::move(target));
     }
     return moves;

@@ -72,8 +72,8 @@ UnsupportedFile unsupported_file_for(const OpenError& error);
 
 // Remembered paths under `old_path` (by components) with the paths they move
 // to under `new_path`, in map order.
-std::vector<std::pair<std::filesystem::path, std::filesystem::path>> bookmark_paths_under(
-    const std::map<std::filesystem::path, std::vector<uint64_t>>& bookmarks, const std::filesystem::path& old_path,
-    const std::filesystem::path& new_path);
+std::vector<std::pair<std::filesystem::path, std::filesystem::path>>
+bookmark_paths_under(const std::map<std::filesystem::path, std::vector<uint64_t>>& bookmarks,
+                     const std::filesystem::path& old_path, const std::filesystem::path& new_path);
 
 } // namespace zand::editor

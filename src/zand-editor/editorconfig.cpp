@@ -31,21 +31,25 @@ struct ConfigFile {
 };
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && platform::is_ascii_white_space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && platform::is_ascii_white_space(s.back())) s.remove_suffix(1);
+    while (!s.empty() && platform::is_ascii_white_space(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && platform::is_ascii_white_space(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
 std::string lower(std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = platform::ascii_lower(c);
+    for (char& c : out)
+        c = platform::ascii_lower(c);
     return out;
 }
 
 // A char as a literal of the expression.
 void append_literal(std::string& out, char c) {
     auto u = static_cast<unsigned char>(c);
-    bool plain = u >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    bool plain =
+        u >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
     if (!plain) out.push_back('\\');
     out.push_back(c);
 }
@@ -98,7 +102,8 @@ bool anchored_glob(std::string_view t) {
         if (t[i] == '/') return true;
         if (t[i] == '[') {
             size_t close = t.find(']', i + 1);
-            if (close != std::string_view::npos && t.substr(i + 1, close - i - 1).find('/') == std::string_view::npos)
+            if (close != std::string_view::npos &&
+                t.substr(i + 1, close - i - 1).find('/') == std::string_view::npos)
                 i = close;
         }
     }
@@ -205,12 +210,14 @@ bool section_matches(const Section& section, std::string_view relative) {
 
 // The path below `folder` as names joined by "/"; none when a component is
 // not a plain name or not valid UTF-8.
-std::optional<std::string> relative_path(const std::filesystem::path& path, const std::filesystem::path& folder) {
+std::optional<std::string> relative_path(const std::filesystem::path& path,
+                                         const std::filesystem::path& folder) {
     std::filesystem::path rel = path.lexically_relative(folder);
     std::string out;
     for (const std::filesystem::path& part : rel) {
         const std::string& name = part.native();
-        if (name.empty() || name == "." || name == ".." || !platform::utf8_is_valid(name)) return std::nullopt;
+        if (name.empty() || name == "." || name == ".." || !platform::utf8_is_valid(name))
+            return std::nullopt;
         if (!out.empty()) out.push_back('/');
         out += name;
     }
@@ -354,8 +361,9 @@ EditorConfigSettings editorconfig_for_path(const std::filesystem::path& given) {
         // Only a regular file is read: a pipe of that name would block the read.
         std::filesystem::path file = folder / ".editorconfig";
         std::error_code type_error;
-        auto text = std::filesystem::is_regular_file(file, type_error) ? config::read_whole_file(file)
-                                                                        : ErrorOr<std::string>(std::unexpected(Error()));
+        auto text = std::filesystem::is_regular_file(file, type_error)
+                        ? config::read_whole_file(file)
+                        : ErrorOr<std::string>(std::unexpected(Error()));
         if (text && platform::utf8_is_valid(*text)) {
             files.push_back(parse_config(*text, folder));
             if (files.back().root) break;
@@ -370,7 +378,8 @@ EditorConfigSettings editorconfig_for_path(const std::filesystem::path& given) {
         if (!relative) continue;
         for (const Section& section : it->sections) {
             if (!section_matches(section, *relative)) continue;
-            for (const auto& [key, value] : section.properties) apply_property(settings, key, value);
+            for (const auto& [key, value] : section.properties)
+                apply_property(settings, key, value);
         }
     }
     return settings;

@@ -15,7 +15,8 @@ bool indent_vote_line(IndentVote& vote, uint64_t line, std::string_view text) {
     if (line >= INDENT_VOTE_LINES) return true;
     vote.lines_seen += 1;
     size_t n = 0;
-    while (n < text.size() && (text[n] == ' ' || text[n] == '\t')) ++n;
+    while (n < text.size() && (text[n] == ' ' || text[n] == '\t'))
+        ++n;
     if (n == text.size()) return false; // empty or blank: no vote, the previous line stays
     if (n > 0) {
         std::string_view blanks = text.substr(0, n);
@@ -44,7 +45,8 @@ std::optional<Indentation> decide_indentation(const IndentVote& vote) {
     for (uint64_t d = 3; d <= 8; ++d)
         if (vote.differences[d] > vote.differences[best]) best = d;
     if (vote.differences[best] > 0) return Indentation::spaces(best);
-    if (vote.smallest_spaces >= 2 && vote.smallest_spaces <= 8) return Indentation::spaces(vote.smallest_spaces);
+    if (vote.smallest_spaces >= 2 && vote.smallest_spaces <= 8)
+        return Indentation::spaces(vote.smallest_spaces);
     return std::nullopt;
 }
 
@@ -61,14 +63,19 @@ Indentation language_default_indentation(std::string_view default_indent) {
 
 namespace {
 
-uint64_t clamp8(uint64_t n) { return std::clamp<uint64_t>(n, 1, 8); }
-uint64_t clamp16(uint64_t n) { return std::clamp<uint64_t>(n, 1, 16); }
+uint64_t clamp8(uint64_t n) {
+    return std::clamp<uint64_t>(n, 1, 8);
+}
+uint64_t clamp16(uint64_t n) {
+    return std::clamp<uint64_t>(n, 1, 16);
+}
 
 } // namespace
 
 Indentation Document::indentation() const {
     if (indent_override) return *indent_override;
-    Indentation start = indent_detected ? *indent_detected : language_default_indentation(language().default_indent);
+    Indentation start =
+        indent_detected ? *indent_detected : language_default_indentation(language().default_indent);
     const EditorConfigSettings& ec = editorconfig;
     if (!ec.indent_style && !ec.indent_size) return start;
     uint64_t tab_width_or_4 = ec.tab_width.value_or(4);
@@ -93,7 +100,8 @@ void Document::set_indent_size(uint64_t size) {
 uint64_t Document::tab_width(uint64_t default_width) const {
     if (tab_width_override) return *tab_width_override;
     if (editorconfig.tab_width) return clamp16(*editorconfig.tab_width);
-    if (editorconfig.indent_size && !editorconfig.indent_size->is_tab) return clamp16(editorconfig.indent_size->width);
+    if (editorconfig.indent_size && !editorconfig.indent_size->is_tab)
+        return clamp16(editorconfig.indent_size->width);
     return default_width;
 }
 
@@ -102,8 +110,8 @@ uint64_t effective_indent_width(const Document& doc, uint64_t default_width) {
     uint64_t t = doc.tab_width(default_width);
     if (doc.indent_override)
         return doc.indent_override->kind == IndentKind::Spaces ? doc.indent_override->width : t;
-    Indentation base =
-        doc.indent_detected ? *doc.indent_detected : language_default_indentation(doc.language().default_indent);
+    Indentation base = doc.indent_detected ? *doc.indent_detected
+                                           : language_default_indentation(doc.language().default_indent);
     if (!ec.indent_style && !ec.indent_size) return base.kind == IndentKind::Spaces ? base.width : t;
     uint64_t tab_width_or_4 = ec.tab_width.value_or(4);
     if (base.kind == IndentKind::Spaces) {

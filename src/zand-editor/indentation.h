@@ -35,7 +35,7 @@ struct IndentVote {
     uint64_t tab_lines = 0;
     uint64_t space_lines = 0;
     uint64_t smallest_spaces = std::numeric_limits<uint64_t>::max();
-    std::optional<uint64_t> previous; // indentation of the last voting line
+    std::optional<uint64_t> previous;      // indentation of the last voting line
     std::array<uint64_t, 9> differences{}; // [2..8] used
     uint64_t lines_seen = 0;               // for tests of the 2,000-line bound
 

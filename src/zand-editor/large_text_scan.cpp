@@ -55,9 +55,11 @@ ErrorOr<void> LargeText::write_to(BufferedWriter& writer) const {
     });
     if (failed) return std::unexpected(std::move(*failed));
     if (writer.written() - before != expected)
-        return std::unexpected(Error::from_string(std::string(ZAND_CACHED_MESSAGE("editor-large-original-truncated"))));
+        return std::unexpected(
+            Error::from_string(std::string(ZAND_CACHED_MESSAGE("editor-large-original-truncated"))));
     if (original_changed())
-        return std::unexpected(Error::from_string(std::string(ZAND_CACHED_MESSAGE("editor-original-changed"))));
+        return std::unexpected(
+            Error::from_string(std::string(ZAND_CACHED_MESSAGE("editor-original-changed"))));
     return {};
 }
 

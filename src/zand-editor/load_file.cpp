@@ -19,7 +19,9 @@ namespace {
 
 using T = TextEncodingTag;
 
-std::unexpected<OpenError> io_error(Error error) { return std::unexpected(OpenError::from_io(std::move(error))); }
+std::unexpected<OpenError> io_error(Error error) {
+    return std::unexpected(OpenError::from_io(std::move(error)));
+}
 
 // Every byte from the start of the file to its end, read straight into the
 // string (a file that grew since it was examined is read to its new end).
@@ -52,8 +54,10 @@ core::LineEnding line_ending_of(LargeLineEnding e) {
 
 std::string OpenError::fmt() const {
     switch (kind) {
-    case Kind::Io: return io.text();
-    case Kind::Binary: return std::string(ZAND_CACHED_MESSAGE("editor-open-binary"));
+    case Kind::Io:
+        return io.text();
+    case Kind::Binary:
+        return std::string(ZAND_CACHED_MESSAGE("editor-open-binary"));
     case Kind::TooLarge:
         return i18n::format_message_current("editor-open-too-large",
                                             i18n::MessageArgs().set("size", size >> 20).set("limit", 4));
@@ -94,10 +98,10 @@ std::expected<LoadedFile, OpenError> load_file(const std::filesystem::path& path
         auto large = build_original_line_index(std::move(fd), name);
         if (!large) return io_error(std::move(large).error());
         const OriginalFile& file = (*large)->file();
-        loaded.encoding = TextEncoding::of(binary               ? T::Binary
-                                           : !file.valid_utf8   ? T::Lossy
-                                           : file.has_bom       ? T::Utf8Bom
-                                                                : T::Utf8);
+        loaded.encoding = TextEncoding::of(binary             ? T::Binary
+                                           : !file.valid_utf8 ? T::Lossy
+                                           : file.has_bom     ? T::Utf8Bom
+                                                              : T::Utf8);
         loaded.line_ending = line_ending_of(file.line_ending);
         loaded.text = DocumentText(std::move(*large));
         return loaded;
@@ -159,7 +163,8 @@ DocumentFileRead read_document_file(const std::filesystem::path& path, OpenAsTex
     std::optional<std::string> extension = path_extension_lowercase(path);
     if (open_as_text == OpenAsText::No && image_format_from_extension(path)) {
         read.outcome = ImageRead{stamp()};
-    } else if (open_as_text == OpenAsText::No && extension && (*extension == "xlsx" || *extension == "xlsm")) {
+    } else if (open_as_text == OpenAsText::No && extension &&
+               (*extension == "xlsx" || *extension == "xlsm")) {
         read.outcome = WorkbookRead{stamp()};
     } else {
         auto loaded = load_file(path, open_as_text == OpenAsText::Yes ? AllowBinary::Yes : AllowBinary::No);

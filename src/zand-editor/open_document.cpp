@@ -11,6 +11,8 @@ std::expected<Document, OpenError> open_document_now(const std::filesystem::path
     return doc;
 }
 
-DetectedText decode_bytes_to_string(std::string_view bytes) { return detect_and_decode(bytes); }
+DetectedText decode_bytes_to_string(std::string_view bytes) {
+    return detect_and_decode(bytes);
+}
 
 } // namespace zand::editor

@@ -75,7 +75,8 @@ ErrorOr<void> write_body(BufferedWriter& writer, Utf8Mark mark, const Rope* rope
     return writer.flush();
 }
 
-ErrorOr<void> rewrite_in_place(const fs::path& path, Utf8Mark mark, const Rope* rope, std::string_view bytes) {
+ErrorOr<void> rewrite_in_place(const fs::path& path, Utf8Mark mark, const Rope* rope,
+                               std::string_view bytes) {
     auto fd = platform::UniqueFd::open(path.c_str(), O_WRONLY | O_TRUNC);
     if (!fd) return std::unexpected(std::move(fd).error().with_context("open", path.native()));
     BufferedWriter writer(fd->get());
@@ -85,7 +86,9 @@ ErrorOr<void> rewrite_in_place(const fs::path& path, Utf8Mark mark, const Rope* 
 
 } // namespace
 
-void fail_next_save_at(SaveFault step) { t_fault = step; }
+void fail_next_save_at(SaveFault step) {
+    t_fault = step;
+}
 
 ErrorOr<void> BufferedWriter::write(std::string_view bytes) {
     m_written += bytes.size();
@@ -107,7 +110,8 @@ ErrorOr<void> BufferedWriter::flush() {
 
 ErrorOr<void> write_rope_chunks(const Rope& rope, BufferedWriter& writer) {
     platform::RopeChunks chunks = rope.chunks();
-    while (auto chunk = chunks.next()) TRY(writer.write(*chunk));
+    while (auto chunk = chunks.next())
+        TRY(writer.write(*chunk));
     return {};
 }
 
@@ -122,10 +126,14 @@ ErrorOr<void> rewrite_file_in_place_bytes(const fs::path& path, std::string_view
 ErrorOr<std::string> encode_for_save(const Rope& rope, const TextEncoding& encoding) {
     std::string utf8 = rope.to_string();
     switch (encoding.tag) {
-    case T::Utf16Le: return "\xFF\xFE" + platform::encode_utf16(utf8, platform::ByteOrder::LittleEndian);
-    case T::Utf16Be: return "\xFE\xFF" + platform::encode_utf16(utf8, platform::ByteOrder::BigEndian);
-    case T::Legacy: break;
-    default: return utf8;
+    case T::Utf16Le:
+        return "\xFF\xFE" + platform::encode_utf16(utf8, platform::ByteOrder::LittleEndian);
+    case T::Utf16Be:
+        return "\xFE\xFF" + platform::encode_utf16(utf8, platform::ByteOrder::BigEndian);
+    case T::Legacy:
+        break;
+    default:
+        return utf8;
     }
     if (!encoding.legacy) return utf8;
     if (auto bytes = platform::encode_legacy(*encoding.legacy, utf8)) return std::move(*bytes);
@@ -144,7 +152,8 @@ ErrorOr<std::string> encode_for_save(const Rope& rope, const TextEncoding& encod
         i18n::MessageArgs().set("char", platform::utf8_encode(culprit)).set("encoding", encoding.label()))));
 }
 
-ErrorOr<DiskStamp> save_text_to_path(const fs::path& path, const DocumentText& text, const TextEncoding& encoding) {
+ErrorOr<DiskStamp> save_text_to_path(const fs::path& path, const DocumentText& text,
+                                     const TextEncoding& encoding) {
     fs::path target = resolve(path);
     const LargeText* large = text.large();
     const Rope* rope = text.rope();
@@ -152,7 +161,8 @@ ErrorOr<DiskStamp> save_text_to_path(const fs::path& path, const DocumentText& t
 
     // Encoded bytes are made before anything on disk is touched.
     std::optional<std::string> bytes;
-    if (rope && encoding.tag != T::Utf8 && encoding.tag != T::Utf8Bom) bytes = TRY(encode_for_save(*rope, encoding));
+    if (rope && encoding.tag != T::Utf8 && encoding.tag != T::Utf8Bom)
+        bytes = TRY(encode_for_save(*rope, encoding));
     Utf8Mark mark = encoding.tag == T::Utf8Bom ? Utf8Mark::With : Utf8Mark::Without;
 
     fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");

@@ -73,7 +73,8 @@ const WhatwgEncoding* region_encoding(std::string_view region) {
 // - an answer under which the sample has malformed sequences gives way to
 //   the hint's region encoding when that decodes the sample cleanly.
 const WhatwgEncoding& guess_encoding(std::string_view sample) {
-    const WhatwgEncoding* guess = platform::whatwg_encoding_for_detector_name(platform::detect_charset_name(sample));
+    const WhatwgEncoding* guess =
+        platform::whatwg_encoding_for_detector_name(platform::detect_charset_name(sample));
     const WhatwgEncoding* hinted = region_encoding(encoding_hint());
     if (!guess) {
         guess = hinted ? hinted : &platform::whatwg_encoding(Windows1252);
@@ -108,7 +109,9 @@ bool mostly_utf8(std::string_view bytes) {
 
 } // namespace
 
-std::span<const EncodingRow> encoding_rows() { return ROWS; }
+std::span<const EncodingRow> encoding_rows() {
+    return ROWS;
+}
 
 std::string_view encoding_row_text(size_t row) {
     const EncodingRow& r = ROWS.at(row);
@@ -117,13 +120,20 @@ std::string_view encoding_row_text(size_t row) {
 
 std::string TextEncoding::label() const {
     switch (tag) {
-    case T::Utf8: return "UTF-8";
-    case T::Utf8Bom: return "UTF-8 BOM";
-    case T::Utf16Le: return "UTF-16 LE";
-    case T::Utf16Be: return "UTF-16 BE";
-    case T::Lossy: return std::string(ZAND_CACHED_MESSAGE("editor-encoding-lossy"));
-    case T::Binary: return std::string(ZAND_CACHED_MESSAGE("editor-encoding-binary"));
-    case T::Legacy: break;
+    case T::Utf8:
+        return "UTF-8";
+    case T::Utf8Bom:
+        return "UTF-8 BOM";
+    case T::Utf16Le:
+        return "UTF-16 LE";
+    case T::Utf16Be:
+        return "UTF-16 BE";
+    case T::Lossy:
+        return std::string(ZAND_CACHED_MESSAGE("editor-encoding-lossy"));
+    case T::Binary:
+        return std::string(ZAND_CACHED_MESSAGE("editor-encoding-binary"));
+    case T::Legacy:
+        break;
     }
     if (!legacy) return {};
     for (size_t i = 0; i < ROWS.size(); ++i) {
@@ -157,9 +167,10 @@ DecodedBytes decode_with_encoding(std::string_view bytes, const TextEncoding& en
     case T::Utf16Le:
     case T::Utf16Be: {
         bool le = encoding.tag == T::Utf16Le;
-        if (bytes.starts_with(le ? std::string_view("\xFF\xFE") : std::string_view("\xFE\xFF"))) bytes.remove_prefix(2);
-        platform::DecodedText d =
-            platform::decode_utf16(bytes, le ? platform::ByteOrder::LittleEndian : platform::ByteOrder::BigEndian);
+        if (bytes.starts_with(le ? std::string_view("\xFF\xFE") : std::string_view("\xFE\xFF")))
+            bytes.remove_prefix(2);
+        platform::DecodedText d = platform::decode_utf16(bytes, le ? platform::ByteOrder::LittleEndian
+                                                                   : platform::ByteOrder::BigEndian);
         return {std::move(d.text), d.replaced};
     }
     case T::Legacy:
@@ -168,11 +179,14 @@ DecodedBytes decode_with_encoding(std::string_view bytes, const TextEncoding& en
             return {std::move(d.text), d.replaced};
         }
         [[fallthrough]];
-    default: return utf8_lossy_decoded(bytes);
+    default:
+        return utf8_lossy_decoded(bytes);
     }
 }
 
-bool has_utf16_bom(std::string_view bytes) { return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"); }
+bool has_utf16_bom(std::string_view bytes) {
+    return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+}
 
 // In this order: a UTF-8 byte-order mark; a UTF-16 one; valid UTF-8; mostly
 // UTF-8 (Lossy); else the detector over the lines from the first non-ASCII
@@ -205,7 +219,8 @@ TextEncoding detect_and_decode_to(std::string_view bytes, platform::Utf8Sink sin
     if (mostly_utf8(bytes)) return lossy();
 
     size_t first = 0;
-    while (first < bytes.size() && static_cast<unsigned char>(bytes[first]) < 0x80) ++first;
+    while (first < bytes.size() && static_cast<unsigned char>(bytes[first]) < 0x80)
+        ++first;
     size_t line_start = bytes.rfind('\n', first);
     line_start = line_start == std::string_view::npos ? 0 : line_start + 1;
     std::string_view sample = bytes.substr(line_start, DETECTOR_SAMPLE_BYTES);
@@ -251,14 +266,16 @@ std::optional<std::string> derive_locale_region(platform::FunctionRef<const char
     std::vector<std::string_view> parts;
     for (size_t start = 0;;) {
         size_t cut = value.find_first_of("_-", start);
-        parts.push_back(value.substr(start, cut == std::string_view::npos ? std::string_view::npos : cut - start));
+        parts.push_back(
+            value.substr(start, cut == std::string_view::npos ? std::string_view::npos : cut - start));
         if (cut == std::string_view::npos) break;
         start = cut + 1;
     }
     auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
     auto lower = [](std::string_view s) {
         std::string out(s);
-        for (char& c : out) c = platform::ascii_lower(c);
+        for (char& c : out)
+            c = platform::ascii_lower(c);
         return out;
     };
     for (size_t i = 1; i < parts.size(); ++i)

@@ -42,7 +42,9 @@ struct TextEncoding {
 
     static TextEncoding utf8() { return {}; }
     static TextEncoding of(TextEncodingTag tag) { return {tag, nullptr}; }
-    static TextEncoding legacy_of(const WhatwgEncoding& encoding) { return {TextEncodingTag::Legacy, &encoding}; }
+    static TextEncoding legacy_of(const WhatwgEncoding& encoding) {
+        return {TextEncodingTag::Legacy, &encoding};
+    }
     static TextEncoding legacy_of(WhatwgEncodingId id) { return legacy_of(platform::whatwg_encoding(id)); }
 
     // Edits are refused while the document holds text decoded this way.

@@ -10,7 +10,8 @@
 namespace zand::editor {
 
 std::string file_size_text(uint64_t bytes) {
-    if (bytes <= 999) return i18n::format_message_current("editor-size-bytes", i18n::MessageArgs().set("count", bytes));
+    if (bytes <= 999)
+        return i18n::format_message_current("editor-size-bytes", i18n::MessageArgs().set("count", bytes));
     static constexpr std::array<const char*, 4> UNITS = {"KB", "MB", "GB", "TB"};
     double x = double(bytes) / 1000.0;
     size_t unit = 0;
@@ -24,17 +25,22 @@ std::string file_size_text(uint64_t bytes) {
 
 std::string UnsupportedFile::fmt() const {
     switch (kind) {
-    case UnsupportedKind::Image: return std::string(ZAND_CACHED_MESSAGE("editor-unsupported-image"));
-    case UnsupportedKind::Workbook: return std::string(ZAND_CACHED_MESSAGE("editor-unsupported-workbook"));
+    case UnsupportedKind::Image:
+        return std::string(ZAND_CACHED_MESSAGE("editor-unsupported-image"));
+    case UnsupportedKind::Workbook:
+        return std::string(ZAND_CACHED_MESSAGE("editor-unsupported-workbook"));
     case UnsupportedKind::Binary:
         return i18n::format_message_current("editor-unsupported-binary",
                                             i18n::MessageArgs().set("size", file_size_text(file_size)));
     case UnsupportedKind::TooLarge:
         return i18n::format_message_current(
             "editor-unsupported-too-large",
-            i18n::MessageArgs().set("size", fmt::format("{:.1f}", double(file_size) / 1073741824.0)).set("limit", 4));
+            i18n::MessageArgs()
+                .set("size", fmt::format("{:.1f}", double(file_size) / 1073741824.0))
+                .set("limit", 4));
     case UnsupportedKind::Unreadable:
-        return i18n::format_message_current("editor-unsupported-unreadable", i18n::MessageArgs().set("reason", reason));
+        return i18n::format_message_current("editor-unsupported-unreadable",
+                                            i18n::MessageArgs().set("reason", reason));
     }
     return {};
 }

@@ -12,7 +12,9 @@ namespace {
 
 using enum WhatwgEncodingId;
 
-const WhatwgEncoding* to(WhatwgEncodingId id) { return &whatwg_encoding(id); }
+const WhatwgEncoding* to(WhatwgEncodingId id) {
+    return &whatwg_encoding(id);
+}
 
 } // namespace
 

@@ -28,12 +28,13 @@ struct BytePatch {
 
 // The standard's upper half of ISO-8859-16 (the system's converters lack it).
 constexpr std::array<char16_t, 96> ISO_8859_16_A0 = {
-    0x00A0, 0x0104, 0x0105, 0x0141, 0x20AC, 0x201E, 0x0160, 0x00A7, 0x0161, 0x00A9, 0x0218, 0x00AB, 0x0179, 0x00AD,
-    0x017A, 0x017B, 0x00B0, 0x00B1, 0x010C, 0x0142, 0x017D, 0x201D, 0x00B6, 0x00B7, 0x017E, 0x010D, 0x0219, 0x00BB,
-    0x0152, 0x0153, 0x0178, 0x017C, 0x00C0, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0106, 0x00C6, 0x00C7, 0x00C8, 0x00C9,
-    0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF, 0x0110, 0x0143, 0x00D2, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x015A,
-    0x0170, 0x00D9, 0x00DA, 0x00DB, 0x00DC, 0x0118, 0x021A, 0x00DF, 0x00E0, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x0107,
-    0x00E6, 0x00E7, 0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF, 0x0111, 0x0144, 0x00F2, 0x00F3,
+    0x00A0, 0x0104, 0x0105, 0x0141, 0x20AC, 0x201E, 0x0160, 0x00A7, 0x0161, 0x00A9, 0x0218, 0x00AB,
+    0x0179, 0x00AD, 0x017A, 0x017B, 0x00B0, 0x00B1, 0x010C, 0x0142, 0x017D, 0x201D, 0x00B6, 0x00B7,
+    0x017E, 0x010D, 0x0219, 0x00BB, 0x0152, 0x0153, 0x0178, 0x017C, 0x00C0, 0x00C1, 0x00C2, 0x0102,
+    0x00C4, 0x0106, 0x00C6, 0x00C7, 0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF,
+    0x0110, 0x0143, 0x00D2, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x015A, 0x0170, 0x00D9, 0x00DA, 0x00DB,
+    0x00DC, 0x0118, 0x021A, 0x00DF, 0x00E0, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x0107, 0x00E6, 0x00E7,
+    0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF, 0x0111, 0x0144, 0x00F2, 0x00F3,
     0x00F4, 0x0151, 0x00F6, 0x015B, 0x0171, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x0119, 0x021B, 0x00FF,
 };
 
@@ -53,41 +54,70 @@ struct SingleByteSource {
 
 std::optional<SingleByteSource> single_byte_source(WhatwgEncodingId id) {
     switch (id) {
-    case Ibm866: return SingleByteSource{"ibm-866_P100-1995", {}, false};
-    case Iso8859_2: return SingleByteSource{"ISO-8859-2", {}, false};
-    case Iso8859_3: return SingleByteSource{"ISO-8859-3", {}, false};
-    case Iso8859_4: return SingleByteSource{"ISO-8859-4", {}, false};
-    case Iso8859_5: return SingleByteSource{"ISO-8859-5", {}, false};
-    case Iso8859_6: return SingleByteSource{"ISO-8859-6", {}, false};
-    case Iso8859_7: return SingleByteSource{"ISO-8859-7", {}, false};
+    case Ibm866:
+        return SingleByteSource{"ibm-866_P100-1995", {}, false};
+    case Iso8859_2:
+        return SingleByteSource{"ISO-8859-2", {}, false};
+    case Iso8859_3:
+        return SingleByteSource{"ISO-8859-3", {}, false};
+    case Iso8859_4:
+        return SingleByteSource{"ISO-8859-4", {}, false};
+    case Iso8859_5:
+        return SingleByteSource{"ISO-8859-5", {}, false};
+    case Iso8859_6:
+        return SingleByteSource{"ISO-8859-6", {}, false};
+    case Iso8859_7:
+        return SingleByteSource{"ISO-8859-7", {}, false};
     case Iso8859_8:
-    case Iso8859_8I: return SingleByteSource{"ISO-8859-8", {}, false};
-    case Iso8859_10: return SingleByteSource{"ISO-8859-10", {}, false};
-    case Iso8859_13: return SingleByteSource{"ISO-8859-13", {}, false};
-    case Iso8859_14: return SingleByteSource{"ISO-8859-14", {}, false};
-    case Iso8859_15: return SingleByteSource{"ISO-8859-15", {}, false};
-    case Iso8859_16: return SingleByteSource{nullptr, {}, false};
-    case Koi8R: return SingleByteSource{"KOI8-R", {}, false};
-    case Koi8U: return SingleByteSource{"KOI8-U", KOI8_U_PATCHES, false};
-    case Macintosh: return SingleByteSource{"macintosh", {}, false};
-    case Windows874: return SingleByteSource{"windows-874-2000", WINDOWS_874_PATCHES, true};
-    case Windows1250: return SingleByteSource{"windows-1250", {}, true};
-    case Windows1251: return SingleByteSource{"windows-1251", {}, true};
-    case Windows1252: return SingleByteSource{"windows-1252", {}, true};
-    case Windows1253: return SingleByteSource{"windows-1253", WINDOWS_1253_PATCHES, true};
-    case Windows1254: return SingleByteSource{"windows-1254", {}, true};
-    case Windows1255: return SingleByteSource{"windows-1255", WINDOWS_1255_PATCHES, true};
-    case Windows1256: return SingleByteSource{"windows-1256", {}, true};
-    case Windows1257: return SingleByteSource{"windows-1257", {}, true};
-    case Windows1258: return SingleByteSource{"windows-1258", {}, true};
-    case XMacCyrillic: return SingleByteSource{"x-mac-cyrillic", {}, false};
-    case XUserDefined: return SingleByteSource{nullptr, {}, false};
-    default: return std::nullopt;
+    case Iso8859_8I:
+        return SingleByteSource{"ISO-8859-8", {}, false};
+    case Iso8859_10:
+        return SingleByteSource{"ISO-8859-10", {}, false};
+    case Iso8859_13:
+        return SingleByteSource{"ISO-8859-13", {}, false};
+    case Iso8859_14:
+        return SingleByteSource{"ISO-8859-14", {}, false};
+    case Iso8859_15:
+        return SingleByteSource{"ISO-8859-15", {}, false};
+    case Iso8859_16:
+        return SingleByteSource{nullptr, {}, false};
+    case Koi8R:
+        return SingleByteSource{"KOI8-R", {}, false};
+    case Koi8U:
+        return SingleByteSource{"KOI8-U", KOI8_U_PATCHES, false};
+    case Macintosh:
+        return SingleByteSource{"macintosh", {}, false};
+    case Windows874:
+        return SingleByteSource{"windows-874-2000", WINDOWS_874_PATCHES, true};
+    case Windows1250:
+        return SingleByteSource{"windows-1250", {}, true};
+    case Windows1251:
+        return SingleByteSource{"windows-1251", {}, true};
+    case Windows1252:
+        return SingleByteSource{"windows-1252", {}, true};
+    case Windows1253:
+        return SingleByteSource{"windows-1253", WINDOWS_1253_PATCHES, true};
+    case Windows1254:
+        return SingleByteSource{"windows-1254", {}, true};
+    case Windows1255:
+        return SingleByteSource{"windows-1255", WINDOWS_1255_PATCHES, true};
+    case Windows1256:
+        return SingleByteSource{"windows-1256", {}, true};
+    case Windows1257:
+        return SingleByteSource{"windows-1257", {}, true};
+    case Windows1258:
+        return SingleByteSource{"windows-1258", {}, true};
+    case XMacCyrillic:
+        return SingleByteSource{"x-mac-cyrillic", {}, false};
+    case XUserDefined:
+        return SingleByteSource{nullptr, {}, false};
+    default:
+        return std::nullopt;
     }
 }
 
 struct SingleByteTable {
-    std::array<char32_t, 128> upper{}; // bytes 80–FF; 0 for an error
+    std::array<char32_t, 128> upper{};                 // bytes 80–FF; 0 for an error
     std::vector<std::pair<char32_t, uint8_t>> reverse; // sorted by code point
 };
 
@@ -109,22 +139,27 @@ char32_t convert_one_byte(UConverter* cnv, uint8_t byte) {
 SingleByteTable build_single_byte_table(WhatwgEncodingId id, const SingleByteSource& source) {
     SingleByteTable table;
     if (id == XUserDefined) {
-        for (size_t i = 0; i < 128; ++i) table.upper[i] = char32_t(0xF780 + i);
+        for (size_t i = 0; i < 128; ++i)
+            table.upper[i] = char32_t(0xF780 + i);
     } else if (id == Iso8859_16) {
-        for (size_t i = 0; i < 32; ++i) table.upper[i] = char32_t(0x80 + i);
-        for (size_t i = 0; i < 96; ++i) table.upper[32 + i] = ISO_8859_16_A0[i];
+        for (size_t i = 0; i < 32; ++i)
+            table.upper[i] = char32_t(0x80 + i);
+        for (size_t i = 0; i < 96; ++i)
+            table.upper[32 + i] = ISO_8859_16_A0[i];
     } else {
         UErrorCode err = U_ZERO_ERROR;
         UConverter* cnv = ucnv_open(source.converter, &err);
         ZAND_INVARIANT(U_SUCCESS(err), "a single-byte converter of the system is missing");
         ucnv_setToUCallBack(cnv, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
-        for (size_t i = 0; i < 128; ++i) table.upper[i] = convert_one_byte(cnv, uint8_t(0x80 + i));
+        for (size_t i = 0; i < 128; ++i)
+            table.upper[i] = convert_one_byte(cnv, uint8_t(0x80 + i));
         ucnv_close(cnv);
     }
     if (source.c1_for_undefined)
         for (size_t i = 0; i < 32; ++i)
             if (table.upper[i] == 0) table.upper[i] = char32_t(0x80 + i);
-    for (const BytePatch& patch : source.patches) table.upper[patch.byte - 0x80] = patch.cp;
+    for (const BytePatch& patch : source.patches)
+        table.upper[patch.byte - 0x80] = patch.cp;
     for (size_t i = 0; i < 128; ++i)
         if (table.upper[i] != 0) table.reverse.emplace_back(table.upper[i], uint8_t(0x80 + i));
     std::sort(table.reverse.begin(), table.reverse.end());
@@ -134,8 +169,9 @@ SingleByteTable build_single_byte_table(WhatwgEncodingId id, const SingleByteSou
 const SingleByteTable& single_byte_table(WhatwgEncodingId id, const SingleByteSource& source) {
     static std::array<std::once_flag, WHATWG_ENCODING_COUNT> once;
     static std::array<std::unique_ptr<SingleByteTable>, WHATWG_ENCODING_COUNT> tables;
-    std::call_once(once[size_t(id)],
-                   [&] { tables[size_t(id)] = std::make_unique<SingleByteTable>(build_single_byte_table(id, source)); });
+    std::call_once(once[size_t(id)], [&] {
+        tables[size_t(id)] = std::make_unique<SingleByteTable>(build_single_byte_table(id, source));
+    });
     return *tables[size_t(id)];
 }
 
@@ -176,7 +212,8 @@ std::optional<std::string> encode_single_byte(const SingleByteTable& table, std:
             out.push_back(char(cp));
             return;
         }
-        auto it = std::lower_bound(table.reverse.begin(), table.reverse.end(), std::make_pair(cp, uint8_t(0)));
+        auto it =
+            std::lower_bound(table.reverse.begin(), table.reverse.end(), std::make_pair(cp, uint8_t(0)));
         if (it == table.reverse.end() || it->first != cp) {
             ok = false;
             return;
@@ -203,18 +240,26 @@ std::optional<MultiByteSource> multi_byte_source(WhatwgEncodingId id) {
     switch (id) {
     // The standard's GBK decoder is its gb18030 decoder; its encoder leaves
     // out the four-byte forms, as the system's GBK does.
-    case Gbk: return MultiByteSource{"gb18030", "windows-936-2000", GB18030_PATCHES};
-    case Gb18030: return MultiByteSource{"gb18030", "gb18030", GB18030_PATCHES};
+    case Gbk:
+        return MultiByteSource{"gb18030", "windows-936-2000", GB18030_PATCHES};
+    case Gb18030:
+        return MultiByteSource{"gb18030", "gb18030", GB18030_PATCHES};
     // The standard's Big5 includes the Hong Kong extension when decoding and
     // encodes the common part only.
-    case Big5: return MultiByteSource{"ibm-1375_P100-2008", "windows-950-2000", {}};
-    case EucJp: return MultiByteSource{"euc-jp-2007", "euc-jp-2007", {}};
-    case Iso2022Jp: return MultiByteSource{"ISO-2022-JP", "ISO-2022-JP", {}};
-    case ShiftJis: return MultiByteSource{"ibm-943_P15A-2003", "ibm-943_P15A-2003", SHIFT_JIS_PATCHES};
+    case Big5:
+        return MultiByteSource{"ibm-1375_P100-2008", "windows-950-2000", {}};
+    case EucJp:
+        return MultiByteSource{"euc-jp-2007", "euc-jp-2007", {}};
+    case Iso2022Jp:
+        return MultiByteSource{"ISO-2022-JP", "ISO-2022-JP", {}};
+    case ShiftJis:
+        return MultiByteSource{"ibm-943_P15A-2003", "ibm-943_P15A-2003", SHIFT_JIS_PATCHES};
     // The standard's EUC-KR is Windows' code page 949, with the extended
     // Hangul syllables (81 41 is U+AC02), which plain EUC-KR lacks.
-    case EucKr: return MultiByteSource{"windows-949-2000", "windows-949-2000", {}};
-    default: return std::nullopt;
+    case EucKr:
+        return MultiByteSource{"windows-949-2000", "windows-949-2000", {}};
+    default:
+        return std::nullopt;
     }
 }
 
@@ -241,8 +286,8 @@ void decode_callback(const void* context, UConverterToUnicodeArgs* args, const c
     ucnv_cbToUWriteUChars(args, &replacement, 1, 0, err);
 }
 
-void encode_callback(const void* context, UConverterFromUnicodeArgs* args, const UChar*, int32_t,
-                     UChar32 cp, UConverterCallbackReason reason, UErrorCode* err) {
+void encode_callback(const void* context, UConverterFromUnicodeArgs* args, const UChar*, int32_t, UChar32 cp,
+                     UConverterCallbackReason reason, UErrorCode* err) {
     if (reason > UCNV_IRREGULAR) return;
     auto* state = static_cast<CallbackState*>(const_cast<void*>(context));
     // Only a patch that is its own inverse maps back (Shift_JIS: U+0080 is 80).
@@ -348,13 +393,19 @@ bool decode_legacy_to(const WhatwgEncoding& encoding, std::string_view bytes, Ut
     if (auto source = multi_byte_source(encoding.id)) return decode_multi_byte(*source, bytes, sink);
     DecodedText whole;
     switch (encoding.id) {
-    case Utf16Be: whole = decode_utf16(bytes, ByteOrder::BigEndian); break;
-    case Utf16Le: whole = decode_utf16(bytes, ByteOrder::LittleEndian); break;
+    case Utf16Be:
+        whole = decode_utf16(bytes, ByteOrder::BigEndian);
+        break;
+    case Utf16Le:
+        whole = decode_utf16(bytes, ByteOrder::LittleEndian);
+        break;
     case Replacement:
         // The standard's replacement decoder: one U+FFFD for any input.
         if (!bytes.empty()) whole = {utf8_encode(REPLACEMENT_CHAR), true};
         break;
-    default: whole = {utf8_lossy(bytes), !utf8_is_valid(bytes)}; break;
+    default:
+        whole = {utf8_lossy(bytes), !utf8_is_valid(bytes)};
+        break;
     }
     if (!whole.text.empty()) sink(whole.text);
     return whole.replaced;
@@ -376,10 +427,14 @@ std::optional<std::string> encode_legacy(const WhatwgEncoding& encoding, std::st
         return encode_single_byte(single_byte_table(encoding.id, *source), utf8);
     if (auto source = multi_byte_source(encoding.id)) return encode_multi_byte(*source, utf8);
     switch (encoding.id) {
-    case Utf16Be: return encode_utf16(utf8, ByteOrder::BigEndian);
-    case Utf16Le: return encode_utf16(utf8, ByteOrder::LittleEndian);
-    case Replacement: return std::nullopt;
-    default: return std::string(utf8);
+    case Utf16Be:
+        return encode_utf16(utf8, ByteOrder::BigEndian);
+    case Utf16Le:
+        return encode_utf16(utf8, ByteOrder::LittleEndian);
+    case Replacement:
+        return std::nullopt;
+    default:
+        return std::string(utf8);
     }
 }
 

@@ -82,7 +82,7 @@ struct WhatwgLabel {
 std::span<const WhatwgLabel> whatwg_labels();
 
 struct DecodedText {
-    std::string text; // UTF-8
+    std::string text;      // UTF-8
     bool replaced = false; // some sequence was malformed and became U+FFFD
 };
 

@@ -27,7 +27,9 @@ EditStep typed(uint64_t at, std::string text) {
     return step;
 }
 
-std::string body(const Document& doc) { return doc.text.slice_string(0, doc.text.len_chars()); }
+std::string body(const Document& doc) {
+    return doc.text.slice_string(0, doc.text.len_chars());
+}
 
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -50,12 +52,15 @@ DiskReload full_reload(const Document& doc) {
 
 size_t open_fds() {
     size_t n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
     return n;
 }
 
 void set_mtime(const std::filesystem::path& path, time_t seconds) {
-    struct utimbuf times {seconds, seconds};
+    struct utimbuf times {
+        seconds, seconds
+    };
     ASSERT_EQ(::utime(path.c_str(), &times), 0);
 }
 
@@ -90,7 +95,8 @@ TEST(DocumentList, OnePathOneDocument) {
 TEST(DocumentList, StaleReadsAreDroppedAndTheirFilesClosed) {
     TempDir dir;
     std::string text;
-    while (text.size() <= MAX_ROPE_FILE_BYTES) text += "a line of the large file\n";
+    while (text.size() <= MAX_ROPE_FILE_BYTES)
+        text += "a line of the large file\n";
     write_file(dir / "big.txt", text);
     DocumentList list;
     size_t index = list.open_path(dir / "big.txt");
@@ -139,7 +145,8 @@ TEST(DocumentList, PlaceholdersForFilesThatAreNotText) {
 
     // Opened as text, the image is a read-only binary document.
     size_t as_text = list.open_path(dir / "bin");
-    list.documents[as_text] = Document::new_pending(list.documents[as_text].id, *list.documents[as_text].path);
+    list.documents[as_text] =
+        Document::new_pending(list.documents[as_text].id, *list.documents[as_text].path);
     list.documents[as_text].open_binary = true;
     ASSERT_TRUE(list.load_pending(as_text));
     EXPECT_FALSE(list.documents[as_text].unsupported.has_value());
@@ -155,13 +162,15 @@ TEST(DocumentList, PermissionDeniedAsAnUnprivilegedUser) {
     DocumentList list;
     size_t i = list.open_path(dir / "secret.txt");
     ASSERT_TRUE(list.load_pending(i));
-    EXPECT_EQ(list.documents[i].unsupported->fmt(), "You don’t have permission to read the file; can’t show a preview");
+    EXPECT_EQ(list.documents[i].unsupported->fmt(),
+              "You don’t have permission to read the file; can’t show a preview");
 }
 
 TEST(DocumentList, BookmarksComeBackWithinTheLines) {
     TempDir dir;
     std::string ten;
-    for (int i = 0; i < 9; ++i) ten += "line\n";
+    for (int i = 0; i < 9; ++i)
+        ten += "line\n";
     write_file(dir / "f.txt", ten + "last");
     DocumentList list;
     list.bookmarks_by_path[canonicalize_lenient(dir / "f.txt")] = {3, 40};
@@ -170,7 +179,8 @@ TEST(DocumentList, BookmarksComeBackWithinTheLines) {
     EXPECT_EQ(list.documents[i].bookmarks, std::vector<uint64_t>{3});
     EXPECT_TRUE(list.bookmarks_by_path.empty());
 
-    std::map<std::filesystem::path, std::vector<uint64_t>> kept = {{"/p/a/x", {1}}, {"/p/ab", {2}}, {"/p/a", {3}}};
+    std::map<std::filesystem::path, std::vector<uint64_t>> kept = {
+        {"/p/a/x", {1}}, {"/p/ab", {2}}, {"/p/a", {3}}};
     auto moves = bookmark_paths_under(kept, "/p/a", "/q");
     ASSERT_EQ(moves.size(), 2u);
     EXPECT_EQ(moves[0], std::pair(std::filesystem::path("/p/a"), std::filesystem::path("/q")));
@@ -179,7 +189,8 @@ TEST(DocumentList, BookmarksComeBackWithinTheLines) {
 
 TEST(DocumentList, TabsMoveWithTheActiveOne) {
     DocumentList list;
-    for (int i = 0; i < 3; ++i) list.new_untitled();
+    for (int i = 0; i < 3; ++i)
+        list.new_untitled();
     list.active = 0;
     list.move_document(0, 2);
     EXPECT_EQ(list.active, 2u);
@@ -219,10 +230,12 @@ TEST(UnsupportedFile, SizeTexts) {
         uint64_t bytes;
         std::string_view text;
     } cases[] = {
-        {512, "512 bytes"}, {1, "1 byte"}, {0, "0 bytes"}, {999, "999 bytes"}, {1000, "1.0 KB"},
-        {2500000, "2.5 MB"}, {999949, "999.9 KB"}, {999950, "1.0 MB"}, {5000000000000000ull, "5000.0 TB"},
+        {512, "512 bytes"},   {1, "1 byte"},      {0, "0 bytes"},
+        {999, "999 bytes"},   {1000, "1.0 KB"},   {2500000, "2.5 MB"},
+        {999949, "999.9 KB"}, {999950, "1.0 MB"}, {5000000000000000ull, "5000.0 TB"},
     };
-    for (const Case& c : cases) EXPECT_EQ(file_size_text(c.bytes), c.text) << c.bytes;
+    for (const Case& c : cases)
+        EXPECT_EQ(file_size_text(c.bytes), c.text) << c.bytes;
     EXPECT_EQ((UnsupportedFile{UnsupportedKind::TooLarge, 5000000000, {}}.fmt()),
               "The file is too large (4.7 GB, limit 4 GB) to show a preview");
     EXPECT_EQ((UnsupportedFile{UnsupportedKind::TooLarge, 4294967297, {}}.fmt()),
@@ -301,7 +314,8 @@ TEST(DocumentInstall, ReadOnlyDecisionAndLineEndings) {
     write_file(dir / ".editorconfig", "[*]\nend_of_line = crlf\n");
     write_file(dir / "empty.txt", "");
     write_file(dir / "one.txt", "one line\n");
-    write_file(dir / "bad.txt", "caf\xC3\xA9 \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xFF");
+    write_file(dir / "bad.txt",
+               "caf\xC3\xA9 \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xFF");
     EXPECT_EQ(opened(dir / "empty.txt").line_ending, zand::core::LineEnding::CrLf);
     EXPECT_EQ(opened(dir / "one.txt").line_ending, zand::core::LineEnding::Lf);
     Document bad = opened(dir / "bad.txt");
@@ -323,12 +337,15 @@ TEST(DocumentInstall, ReplaceTextAsEdit) {
     TempDir dir;
     write_file(dir / "f.txt", "a\nb\n");
     Document doc = opened(dir / "f.txt");
-    EXPECT_EQ(doc.replace_text_as_edit("a\nb\n", doc.disk_mtime, 1, 99, ForceConflict::No), ReplaceOutcome::Replaced);
+    EXPECT_EQ(doc.replace_text_as_edit("a\nb\n", doc.disk_mtime, 1, 99, ForceConflict::No),
+              ReplaceOutcome::Replaced);
     EXPECT_TRUE(doc.history.undo_steps().empty()); // equal text: no step
     EXPECT_EQ(doc.primary_head, 4u);
-    EXPECT_EQ(doc.replace_text_as_edit("a\nB\n", doc.disk_mtime, 0, 0, ForceConflict::No), ReplaceOutcome::Replaced);
+    EXPECT_EQ(doc.replace_text_as_edit("a\nB\n", doc.disk_mtime, 0, 0, ForceConflict::No),
+              ReplaceOutcome::Replaced);
     EXPECT_EQ(doc.history.undo_steps().size(), 1u);
-    EXPECT_EQ(doc.replace_text_as_edit("a\nC\n", std::nullopt, 0, 0, ForceConflict::No), ReplaceOutcome::Conflict);
+    EXPECT_EQ(doc.replace_text_as_edit("a\nC\n", std::nullopt, 0, 0, ForceConflict::No),
+              ReplaceOutcome::Conflict);
     EXPECT_TRUE(doc.changed_on_disk);
     doc.read_only = true;
     EXPECT_EQ(doc.replace_text_as_edit("x", std::nullopt, 0, 0, ForceConflict::No), ReplaceOutcome::Refused);

@@ -31,24 +31,31 @@ bool glob_matches(std::string_view glob, std::string_view path) {
 std::map<std::string, std::string> as_map(const EditorConfigSettings& s) {
     std::map<std::string, std::string> m;
     if (s.tab_width) m["tab_width"] = std::to_string(*s.tab_width);
-    if (s.indent_size) m["indent_size"] = s.indent_size->is_tab ? "tab" : std::to_string(s.indent_size->width);
+    if (s.indent_size)
+        m["indent_size"] = s.indent_size->is_tab ? "tab" : std::to_string(s.indent_size->width);
     if (s.indent_style) m["indent_style"] = *s.indent_style == IndentStyle::Tab ? "tab" : "space";
     if (s.end_of_line) m["end_of_line"] = std::string(zand::core::line_ending_name(*s.end_of_line));
     if (s.insert_final_newline) m["insert_final_newline"] = *s.insert_final_newline ? "true" : "false";
-    if (s.trim_trailing_whitespace) m["trim_trailing_whitespace"] = *s.trim_trailing_whitespace ? "true" : "false";
+    if (s.trim_trailing_whitespace)
+        m["trim_trailing_whitespace"] = *s.trim_trailing_whitespace ? "true" : "false";
     return m;
 }
 
 // What the program adds on its own: tab_width from a numeric indent_size,
 // indent_size "tab" for indent_style tab, and the tab width for indent_size tab.
 std::map<std::string, std::string> with_program_derivations(std::map<std::string, std::string> m) {
-    if (m.count("indent_style") && m["indent_style"] == "tab" && !m.count("indent_size")) m["indent_size"] = "tab";
-    if (m.count("indent_size") && m["indent_size"] != "tab" && !m.count("tab_width")) m["tab_width"] = m["indent_size"];
-    if (m.count("indent_size") && m["indent_size"] == "tab" && m.count("tab_width")) m["indent_size"] = m["tab_width"];
+    if (m.count("indent_style") && m["indent_style"] == "tab" && !m.count("indent_size"))
+        m["indent_size"] = "tab";
+    if (m.count("indent_size") && m["indent_size"] != "tab" && !m.count("tab_width"))
+        m["tab_width"] = m["indent_size"];
+    if (m.count("indent_size") && m["indent_size"] == "tab" && m.count("tab_width"))
+        m["indent_size"] = m["tab_width"];
     return m;
 }
 
-bool have_program() { return std::system("command -v editorconfig >/dev/null 2>&1") == 0; }
+bool have_program() {
+    return std::system("command -v editorconfig >/dev/null 2>&1") == 0;
+}
 
 std::map<std::string, std::string> program_answer(const std::filesystem::path& path) {
     std::map<std::string, std::string> m;
@@ -62,8 +69,9 @@ std::map<std::string, std::string> program_answer(const std::filesystem::path& p
         size_t eq = l.find('=');
         if (eq == std::string_view::npos) continue;
         std::string key(l.substr(0, eq));
-        static const char* const known[] = {"tab_width", "indent_size", "indent_style", "end_of_line",
-                                            "insert_final_newline", "trim_trailing_whitespace"};
+        static const char* const known[] = {
+            "tab_width",   "indent_size",          "indent_style",
+            "end_of_line", "insert_final_newline", "trim_trailing_whitespace"};
         for (const char* k : known)
             if (key == k) m[key] = std::string(l.substr(eq + 1));
     }
@@ -78,11 +86,22 @@ TEST(EditorConfig, ParseSignedInteger) {
         std::string_view text;
         std::optional<int64_t> value;
     } cases[] = {
-        {"0", 0}, {"+7", 7}, {"-12", -12}, {"007", 7}, {"9223372036854775807", INT64_MAX},
-        {"-9223372036854775808", INT64_MIN}, {"9223372036854775808", std::nullopt}, {"", std::nullopt},
-        {"+", std::nullopt}, {"-", std::nullopt}, {"1a", std::nullopt}, {" 1", std::nullopt}, {"1.0", std::nullopt},
+        {"0", 0},
+        {"+7", 7},
+        {"-12", -12},
+        {"007", 7},
+        {"9223372036854775807", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},
+        {"9223372036854775808", std::nullopt},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"-", std::nullopt},
+        {"1a", std::nullopt},
+        {" 1", std::nullopt},
+        {"1.0", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(parse_signed_integer(c.text), c.value) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(parse_signed_integer(c.text), c.value) << c.text;
 }
 
 TEST(EditorConfig, GlobsMatchAsThePatternsSay) {
@@ -91,20 +110,45 @@ TEST(EditorConfig, GlobsMatchAsThePatternsSay) {
         std::string_view path;
         bool matches;
     } cases[] = {
-        {"*.py", "a.py", true}, {"*.py", "src/a.py", true}, {"*.py", "a.pyc", false},
-        {"src/*.py", "src/a.py", true}, {"src/*.py", "src/x/a.py", false}, {"src/*.py", "a/src/a.py", false},
-        {"/a.py", "a.py", true}, {"/a.py", "x/a.py", false},
-        {"**/test/*.js", "test/a.js", true}, {"**/test/*.js", "x/y/test/a.js", true},
-        {"**/test/*.js", "test/x/a.js", false}, {"a/**", "a/b/c", true},
-        {"*.{js,ts}", "a.js", true}, {"*.{js,ts}", "a.ts", true}, {"*.{js,ts}", "a.jsx", false},
-        {"{a,b}.txt", "a.txt", true}, {"{ab}.txt", "{ab}.txt", true}, {"{ab}.txt", "ab.txt", false},
-        {"{}.txt", "{}.txt", true}, {"{a,{b,c}}.x", "c.x", true}, {"a{b", "a{b", true}, {"a}b", "a}b", true},
+        {"*.py", "a.py", true},
+        {"*.py", "src/a.py", true},
+        {"*.py", "a.pyc", false},
+        {"src/*.py", "src/a.py", true},
+        {"src/*.py", "src/x/a.py", false},
+        {"src/*.py", "a/src/a.py", false},
+        {"/a.py", "a.py", true},
+        {"/a.py", "x/a.py", false},
+        {"**/test/*.js", "test/a.js", true},
+        {"**/test/*.js", "x/y/test/a.js", true},
+        {"**/test/*.js", "test/x/a.js", false},
+        {"a/**", "a/b/c", true},
+        {"*.{js,ts}", "a.js", true},
+        {"*.{js,ts}", "a.ts", true},
+        {"*.{js,ts}", "a.jsx", false},
+        {"{a,b}.txt", "a.txt", true},
+        {"{ab}.txt", "{ab}.txt", true},
+        {"{ab}.txt", "ab.txt", false},
+        {"{}.txt", "{}.txt", true},
+        {"{a,{b,c}}.x", "c.x", true},
+        {"a{b", "a{b", true},
+        {"a}b", "a}b", true},
         {"a,b", "a,b", true},
-        {"file{1..3}.txt", "file2.txt", true}, {"file{1..3}.txt", "file03.txt", true},
-        {"file{1..3}.txt", "file4.txt", false}, {"f{-2..2}", "f-1", true}, {"f{3..1}", "f2", true},
-        {"[!a]*", "b.txt", true}, {"[!a]*", "a.txt", false}, {"x[!a]y", "x/y", false}, {"[a-c].md", "b.md", true},
-        {"[ab/]x", "[ab/]x", true}, {"?.c", "x.c", true}, {"?.c", "/.c", false},
-        {"a\\*b", "a*b", true}, {"a\\*b", "axb", false}, {"a.b", "axb", false}, {"(x)|y", "(x)|y", true},
+        {"file{1..3}.txt", "file2.txt", true},
+        {"file{1..3}.txt", "file03.txt", true},
+        {"file{1..3}.txt", "file4.txt", false},
+        {"f{-2..2}", "f-1", true},
+        {"f{3..1}", "f2", true},
+        {"[!a]*", "b.txt", true},
+        {"[!a]*", "a.txt", false},
+        {"x[!a]y", "x/y", false},
+        {"[a-c].md", "b.md", true},
+        {"[ab/]x", "[ab/]x", true},
+        {"?.c", "x.c", true},
+        {"?.c", "/.c", false},
+        {"a\\*b", "a*b", true},
+        {"a\\*b", "axb", false},
+        {"a.b", "axb", false},
+        {"(x)|y", "(x)|y", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(glob_matches(c.glob, c.path), c.matches)
@@ -119,7 +163,8 @@ TEST(EditorConfig, FilesNearerTheFileWinAndRootStops) {
     write_file(dir / "p/.editorconfig",
                "; comment\n[*]\nindent_style = space\nindent_size = 2\n[*.py]\nINDENT_STYLE = TAB\n"
                "[*.md]\ntrim_trailing_whitespace = true\n[[]\nend_of_line = cr\n[*.c]\ntab_width = 4\n");
-    write_file(dir / "p/src/.editorconfig", "[*.c]\ntab_width = unset\nindent_size = tab\nend_of_line = crlf\r\n");
+    write_file(dir / "p/src/.editorconfig",
+               "[*.c]\ntab_width = unset\nindent_size = tab\nend_of_line = crlf\r\n");
     EditorConfigSettings c = editorconfig_for_path(dir / "p/src/a.c");
     EXPECT_EQ(c.tab_width, std::nullopt); // unset by the nearer file
     EXPECT_EQ(c.indent_size, IndentSize::tab());
@@ -134,9 +179,10 @@ TEST(EditorConfig, FilesNearerTheFileWinAndRootStops) {
     EXPECT_EQ(rooted.insert_final_newline, std::nullopt);
 
     // Ignored values; a value with a comment after it is no value at all.
-    write_file(dir / "p/.editorconfig",
-               "root = true\n[*]\nindent_size = 0\ntab_width = -4\nindent_style = tabs\nend_of_line = lf # unix\n"
-               "[*.x]\nindent_size = 4 # four\ntab_width = +6\n");
+    write_file(
+        dir / "p/.editorconfig",
+        "root = true\n[*]\nindent_size = 0\ntab_width = -4\nindent_style = tabs\nend_of_line = lf # unix\n"
+        "[*.x]\nindent_size = 4 # four\ntab_width = +6\n");
     write_file(dir / "p/src/.editorconfig", "");
     EXPECT_EQ(editorconfig_for_path(dir / "p/src/a.c"), EditorConfigSettings{});
     EditorConfigSettings x = editorconfig_for_path(dir / "p/a.x");
@@ -163,15 +209,17 @@ TEST(EditorConfig, AgreesWithTheEditorconfigProgram) {
     TempDir dir;
     std::filesystem::create_directories(dir / "repo/src/deep/test");
     std::filesystem::create_directories(dir / "repo/docs");
-    write_file(dir / "repo/.editorconfig",
-               "root = true\n\n[*]\nend_of_line = lf\ninsert_final_newline = true\n\n[*.{js,ts}]\nindent_style = "
-               "space\nindent_size = 2\n\n[src/*.py]\nindent_style = tab\n\n[**/test/*.js]\nindent_size = 4\n\n"
-               "[*.md]\ntrim_trailing_whitespace = false\n\n[[!a]*.txt]\ntab_width = 3\n\n[/top.c]\nindent_size = "
-               "tab\ntab_width = 8\n\n[{ab}.txt]\nend_of_line = crlf\n");
+    write_file(
+        dir / "repo/.editorconfig",
+        "root = true\n\n[*]\nend_of_line = lf\ninsert_final_newline = true\n\n[*.{js,ts}]\nindent_style = "
+        "space\nindent_size = 2\n\n[src/*.py]\nindent_style = tab\n\n[**/test/*.js]\nindent_size = 4\n\n"
+        "[*.md]\ntrim_trailing_whitespace = false\n\n[[!a]*.txt]\ntab_width = 3\n\n[/top.c]\nindent_size = "
+        "tab\ntab_width = 8\n\n[{ab}.txt]\nend_of_line = crlf\n");
     write_file(dir / "repo/src/.editorconfig", "[*.py]\nindent_size = 8\n[*.js]\nend_of_line = cr\n");
-    const char* paths[] = {"repo/a.js",          "repo/src/b.ts",        "repo/src/x.py",  "repo/src/deep/y.py",
-                           "repo/src/deep/test/t.js", "repo/docs/r.md", "repo/b.txt",     "repo/a.txt",
-                           "repo/top.c",         "repo/src/top.c",       "repo/{ab}.txt",  "repo/src/m.js"};
+    const char* paths[] = {
+        "repo/a.js",      "repo/src/b.ts", "repo/src/x.py", "repo/src/deep/y.py", "repo/src/deep/test/t.js",
+        "repo/docs/r.md", "repo/b.txt",    "repo/a.txt",    "repo/top.c",         "repo/src/top.c",
+        "repo/{ab}.txt",  "repo/src/m.js"};
     for (const char* p : paths) {
         std::filesystem::path path = dir / p;
         EXPECT_EQ(with_program_derivations(as_map(editorconfig_for_path(path))), program_answer(path)) << p;

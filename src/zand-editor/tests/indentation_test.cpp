@@ -14,11 +14,14 @@ namespace {
 // Lines indented by these many spaces (-1: a blank line).
 std::string indented(std::initializer_list<int> widths) {
     std::string text;
-    for (int w : widths) text += w < 0 ? "\n" : std::string(size_t(w), ' ') + "x\n";
+    for (int w : widths)
+        text += w < 0 ? "\n" : std::string(size_t(w), ' ') + "x\n";
     return text;
 }
 
-std::optional<Indentation> detect(std::string_view text) { return detect_indentation(DocumentText(Rope(text))); }
+std::optional<Indentation> detect(std::string_view text) {
+    return detect_indentation(DocumentText(Rope(text)));
+}
 
 Document doc_with(std::optional<Indentation> detected, EditorConfigSettings ec = {}) {
     Document doc = Document::new_document(1, Rope());
@@ -36,27 +39,31 @@ TEST(Indentation, Detection) {
     } cases[] = {
         {"a\nb\nc\n", std::nullopt},
         {indented({0, 4, 8, 4, 0}), Indentation::spaces(4)},
-        {indented({0, 2, 4, 0, 4}), Indentation::spaces(2)}, // 2 votes each: the smaller wins
-        {indented({0, 3}), Indentation::spaces(3)},           // only the smallest indentation
-        {indented({0, 12}), std::nullopt},                     // a difference of 12 does not count
-        {indented({0, 4, -1, 8}), Indentation::spaces(4)},     // a blank line keeps the previous
+        {indented({0, 2, 4, 0, 4}), Indentation::spaces(2)},       // 2 votes each: the smaller wins
+        {indented({0, 3}), Indentation::spaces(3)},                // only the smallest indentation
+        {indented({0, 12}), std::nullopt},                         // a difference of 12 does not count
+        {indented({0, 4, -1, 8}), Indentation::spaces(4)},         // a blank line keeps the previous
         {"/*\n * c\n * c\n */\nx\n  y\n", Indentation::spaces(2)}, // comment middles don't vote
         {"x\n\ty\n\ty\n  z\n", Indentation::tabs()},
         {"x\n\ty\n  z\n", Indentation::spaces(2)}, // a tie goes to spaces
     };
-    for (const Case& c : cases) EXPECT_EQ(detect(c.text), c.expected) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(detect(c.text), c.expected) << c.text;
 
     // Ten of each: spaces; eleven tab lines: tabs.
     std::string ten, eleven;
-    for (int i = 0; i < 10; ++i) ten += "\tt\n    s\n";
+    for (int i = 0; i < 10; ++i)
+        ten += "\tt\n    s\n";
     eleven = ten + "\tt\n";
     EXPECT_EQ(detect(ten), Indentation::spaces(4));
     EXPECT_EQ(detect(eleven), Indentation::tabs());
 
     // Only the first 2,000 lines vote.
     std::string late_tabs;
-    for (int i = 0; i < 1000; ++i) late_tabs += "x\n  y\n";
-    for (int i = 0; i < 1000; ++i) late_tabs += "\tz\n";
+    for (int i = 0; i < 1000; ++i)
+        late_tabs += "x\n  y\n";
+    for (int i = 0; i < 1000; ++i)
+        late_tabs += "\tz\n";
     EXPECT_EQ(detect(late_tabs), Indentation::spaces(2));
     IndentVote vote;
     for (uint64_t line = 0; line < 3000; ++line)
@@ -90,8 +97,8 @@ TEST(Indentation, ExplicitDetectedEditorConfigAndLanguage) {
 }
 
 TEST(Indentation, EffectiveWidth) {
-    static const zand::syntax::Language twelve_spaces{.id = "twelve", .name = "Twelve",
-                                                      .default_indent = "            "};
+    static const zand::syntax::Language twelve_spaces{
+        .id = "twelve", .name = "Twelve", .default_indent = "            "};
     EditorConfigSettings size_8;
     size_8.indent_size = IndentSize::of(8);
     EditorConfigSettings width_8;

@@ -23,7 +23,9 @@ LoadedFile must_load(const std::filesystem::path& path, AllowBinary allow = Allo
     return std::move(*loaded);
 }
 
-std::string rope_text(const LoadedFile& f) { return f.text.rope() ? f.text.rope()->to_string() : "<large>"; }
+std::string rope_text(const LoadedFile& f) {
+    return f.text.rope() ? f.text.rope()->to_string() : "<large>";
+}
 
 void make_sparse(const std::filesystem::path& path, uint64_t size) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -39,7 +41,8 @@ TEST(LoadFile, TheSixteenMebibyteSwitch) {
     std::string line(63, 'x');
     line += '\n';
     std::string text;
-    while (text.size() < MAX_ROPE_FILE_BYTES) text += line;
+    while (text.size() < MAX_ROPE_FILE_BYTES)
+        text += line;
     write_file(dir / "rope.txt", text);
     LoadedFile rope = must_load(dir / "rope.txt");
     EXPECT_FALSE(rope.text.is_large());
@@ -53,7 +56,8 @@ TEST(LoadFile, TheSixteenMebibyteSwitch) {
 
     // A large UTF-16 file can't be shown: it is binary; a small one decodes.
     std::string utf16 = "\xFF\xFE";
-    while (utf16.size() <= MAX_ROPE_FILE_BYTES) utf16 += std::string("a\0\n\0", 4);
+    while (utf16.size() <= MAX_ROPE_FILE_BYTES)
+        utf16 += std::string("a\0\n\0", 4);
     write_file(dir / "wide.txt", utf16);
     EXPECT_EQ(load_file(dir / "wide.txt", AllowBinary::No).error().kind, OpenError::Kind::Binary);
     write_file(dir / "small-wide.txt", utf16.substr(0, 4002));
@@ -106,9 +110,12 @@ TEST(LoadFile, SmallFilesByContent) {
         {"", TextEncodingTag::Utf8, "", zand::core::LineEnding::Lf},
         {"\xEF\xBB\xBF", TextEncodingTag::Utf8Bom, "", zand::core::LineEnding::Lf},
         {"\xEF\xBB\xBFx\r\ny\r\n", TextEncodingTag::Utf8Bom, "x\r\ny\r\n", zand::core::LineEnding::CrLf},
-        {std::string("\xFF\xFE\x00\xD8\x41\x00", 6), TextEncodingTag::Lossy, "\uFFFDA", zand::core::LineEnding::Lf},
-        {"caf\xE9 au lait, cr\xE8me br\xFBl\xE9" "e, na\xEFve fa\xE7" "ade", TextEncodingTag::Legacy,
-         "café au lait, crème brûlée, naïve façade", zand::core::LineEnding::Lf},
+        {std::string("\xFF\xFE\x00\xD8\x41\x00", 6), TextEncodingTag::Lossy, "\uFFFDA",
+         zand::core::LineEnding::Lf},
+        {"caf\xE9 au lait, cr\xE8me br\xFBl\xE9"
+         "e, na\xEFve fa\xE7"
+         "ade",
+         TextEncodingTag::Legacy, "café au lait, crème brûlée, naïve façade", zand::core::LineEnding::Lf},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -123,12 +130,15 @@ TEST(LoadFile, SmallFilesByContent) {
     }
     // The vote: 600 CRLF against 400 LF; 500 against 500 is LF's tie.
     std::string crlf;
-    for (int i = 0; i < 600; ++i) crlf += "a\r\n";
-    for (int i = 0; i < 400; ++i) crlf += "a\n";
+    for (int i = 0; i < 600; ++i)
+        crlf += "a\r\n";
+    for (int i = 0; i < 400; ++i)
+        crlf += "a\n";
     write_file(dir / "vote", crlf);
     EXPECT_EQ(must_load(dir / "vote").line_ending, zand::core::LineEnding::CrLf);
     std::string tie;
-    for (int i = 0; i < 500; ++i) tie += "a\r\na\n";
+    for (int i = 0; i < 500; ++i)
+        tie += "a\r\na\n";
     write_file(dir / "tie", tie);
     EXPECT_EQ(must_load(dir / "tie").line_ending, zand::core::LineEnding::Lf);
 }
@@ -144,8 +154,9 @@ TEST(LoadFile, ForcedLegacyEncoding) {
     write_file(dir / "bad", "\x82\xA0\xFF");
     EXPECT_EQ(must_load(dir / "bad", AllowBinary::No, sjis).encoding.tag, TextEncodingTag::Lossy);
     // Only a legacy encoding forces anything.
-    EXPECT_EQ(must_load(dir / "sjis", AllowBinary::No, TextEncoding::of(TextEncodingTag::Utf16Be)).encoding.tag,
-              TextEncodingTag::Legacy);
+    EXPECT_EQ(
+        must_load(dir / "sjis", AllowBinary::No, TextEncoding::of(TextEncodingTag::Utf16Be)).encoding.tag,
+        TextEncodingTag::Legacy);
 }
 
 TEST(LoadFile, SystemErrors) {
@@ -170,7 +181,8 @@ TEST(ReadDocumentFile, ImagesAndWorkbooksAreNotRead) {
     ASSERT_TRUE(std::holds_alternative<ImageRead>(image.outcome));
     EXPECT_TRUE(std::get<ImageRead>(image.outcome).disk_mtime.has_value());
     EXPECT_EQ(image.editorconfig.indent_style, IndentStyle::Tab);
-    EXPECT_TRUE(std::holds_alternative<WorkbookRead>(read_document_file(dir / "book.xlsx", OpenAsText::No).outcome));
+    EXPECT_TRUE(
+        std::holds_alternative<WorkbookRead>(read_document_file(dir / "book.xlsx", OpenAsText::No).outcome));
 
     DocumentFileRead as_text = read_document_file(dir / "photo.JPG", OpenAsText::Yes);
     ASSERT_TRUE(std::holds_alternative<LoadedFile>(as_text.outcome));

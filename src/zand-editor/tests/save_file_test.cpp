@@ -24,12 +24,15 @@ std::string read_file(const std::filesystem::path& path) {
     return s.str();
 }
 
-DocumentText rope_of(std::string_view text) { return DocumentText(Rope(text)); }
+DocumentText rope_of(std::string_view text) {
+    return DocumentText(Rope(text));
+}
 
 // The names in a folder, for "no temporary file is left".
 std::vector<std::string> names_in(const std::filesystem::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -48,7 +51,8 @@ TEST(SaveFile, BytesOfEachEncoding) {
         std::string bytes;
     } cases[] = {
         {TextEncoding::of(TextEncodingTag::Utf16Be), "A", std::string("\xFE\xFF\x00\x41", 4)},
-        {TextEncoding::of(TextEncodingTag::Utf16Le), "A\U0001F600", std::string("\xFF\xFE\x41\x00\x3D\xD8\x00\xDE", 8)},
+        {TextEncoding::of(TextEncodingTag::Utf16Le), "A\U0001F600",
+         std::string("\xFF\xFE\x41\x00\x3D\xD8\x00\xDE", 8)},
         {TextEncoding::of(TextEncodingTag::Utf8Bom), "é", "\xEF\xBB\xBF\xC3\xA9"},
         {TextEncoding::utf8(), "a\r\nb\n", "a\r\nb\n"}, // breaks as the text holds them
         {TextEncoding::legacy_of(WhatwgEncodingId::Windows1252), "café €", "caf\xE9 \x80"},
@@ -67,8 +71,10 @@ TEST(SaveFile, BytesOfEachEncoding) {
 TEST(SaveFile, UnencodableCharIsNamedAndNothingChanges) {
     TempDir dir;
     write_file(dir / "f.txt", "old");
-    auto saved = save_text_to_path(dir / "f.txt", rope_of("abc ж 你"), TextEncoding::legacy_of(WhatwgEncodingId::Windows1252));
-    EXPECT_EQ(error_text(saved), "“ж” can’t be saved in Windows 1252; use “Save with Encoding” to save as UTF-8");
+    auto saved = save_text_to_path(dir / "f.txt", rope_of("abc ж 你"),
+                                   TextEncoding::legacy_of(WhatwgEncodingId::Windows1252));
+    EXPECT_EQ(error_text(saved),
+              "“ж” can’t be saved in Windows 1252; use “Save with Encoding” to save as UTF-8");
     EXPECT_EQ(read_file(dir / "f.txt"), "old");
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"f.txt"});
 }
@@ -131,7 +137,8 @@ TEST(SaveFile, FailedReplacementLeavesTargetAndNoTemporaryFile) {
 TEST(SaveFile, LargeTexts) {
     TempDir dir;
     std::string text;
-    while (text.size() <= MAX_ROPE_FILE_BYTES) text += "line of a large file\n";
+    while (text.size() <= MAX_ROPE_FILE_BYTES)
+        text += "line of a large file\n";
     write_file(dir / "big.txt", text);
     auto loaded = load_file(dir / "big.txt", AllowBinary::No);
     ASSERT_TRUE(loaded.has_value());
@@ -142,16 +149,18 @@ TEST(SaveFile, LargeTexts) {
 
     // Hard links would break: refused.
     std::filesystem::create_hard_link(dir / "copy.txt", dir / "copy2.txt");
-    EXPECT_EQ(error_text(save_text_to_path(dir / "copy.txt", loaded->text, TextEncoding::utf8())),
-              "The file has multiple hard links or belongs to another user, and saving a large file replaces it, "
-              "which would break the links or change the owner; can’t save");
+    EXPECT_EQ(
+        error_text(save_text_to_path(dir / "copy.txt", loaded->text, TextEncoding::utf8())),
+        "The file has multiple hard links or belongs to another user, and saving a large file replaces it, "
+        "which would break the links or change the owner; can’t save");
 
     // The original shrank underneath: nothing replaces the target.
     write_file(dir / "target.txt", "keep");
     ASSERT_EQ(::truncate((dir / "big.txt").c_str(), 1000), 0);
     EXPECT_FALSE(save_text_to_path(dir / "target.txt", loaded->text, TextEncoding::utf8()).has_value());
     EXPECT_EQ(read_file(dir / "target.txt"), "keep");
-    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"big.txt", "copy.txt", "copy2.txt", "target.txt"}));
+    EXPECT_EQ(names_in(dir.path()),
+              (std::vector<std::string>{"big.txt", "copy.txt", "copy2.txt", "target.txt"}));
 }
 
 // A folder that refuses the temporary file: an existing writable file in it is
@@ -177,15 +186,24 @@ TEST(SaveFile, EachLegacyRowRoundTrips) {
         WhatwgEncodingId id;
         std::string_view sample;
     } cases[] = {
-        {WhatwgEncodingId::Gb18030, "简体中文 \U00010000"}, {WhatwgEncodingId::Gbk, "简体中文"},
-        {WhatwgEncodingId::Big5, "繁體中文"},             {WhatwgEncodingId::ShiftJis, "日本語のテキスト"},
-        {WhatwgEncodingId::EucJp, "日本語のテキスト"},    {WhatwgEncodingId::EucKr, "한국어 텍스트"},
-        {WhatwgEncodingId::Windows1252, "café crème"},   {WhatwgEncodingId::Macintosh, "café ∑"},
-        {WhatwgEncodingId::Windows1250, "Příliš žluťoučký"}, {WhatwgEncodingId::Windows1251, "Привет мир"},
-        {WhatwgEncodingId::Koi8R, "Привет мир"},         {WhatwgEncodingId::Windows1253, "Καλημέρα"},
-        {WhatwgEncodingId::Windows1254, "Günaydın şeker"}, {WhatwgEncodingId::Windows1255, "שלום עולם"},
-        {WhatwgEncodingId::Windows1256, "مرحبا بالعالم"}, {WhatwgEncodingId::Windows1257, "Labas rytas ąčę"},
-        {WhatwgEncodingId::Windows1258, "Xin chào"},      {WhatwgEncodingId::Windows874, "สวัสดีครับ"},
+        {WhatwgEncodingId::Gb18030, "简体中文 \U00010000"},
+        {WhatwgEncodingId::Gbk, "简体中文"},
+        {WhatwgEncodingId::Big5, "繁體中文"},
+        {WhatwgEncodingId::ShiftJis, "日本語のテキスト"},
+        {WhatwgEncodingId::EucJp, "日本語のテキスト"},
+        {WhatwgEncodingId::EucKr, "한국어 텍스트"},
+        {WhatwgEncodingId::Windows1252, "café crème"},
+        {WhatwgEncodingId::Macintosh, "café ∑"},
+        {WhatwgEncodingId::Windows1250, "Příliš žluťoučký"},
+        {WhatwgEncodingId::Windows1251, "Привет мир"},
+        {WhatwgEncodingId::Koi8R, "Привет мир"},
+        {WhatwgEncodingId::Windows1253, "Καλημέρα"},
+        {WhatwgEncodingId::Windows1254, "Günaydın şeker"},
+        {WhatwgEncodingId::Windows1255, "שלום עולם"},
+        {WhatwgEncodingId::Windows1256, "مرحبا بالعالم"},
+        {WhatwgEncodingId::Windows1257, "Labas rytas ąčę"},
+        {WhatwgEncodingId::Windows1258, "Xin chào"},
+        {WhatwgEncodingId::Windows874, "สวัสดีครับ"},
     };
     for (const Case& c : cases) {
         TextEncoding encoding = TextEncoding::legacy_of(c.id);

@@ -17,7 +17,8 @@ const char* const CHINESE = "这是一个用于测试编码检测的中文段落
 
 std::string encoded(WhatwgEncodingId id, std::string_view text, int copies) {
     std::string utf8;
-    for (int i = 0; i < copies; ++i) utf8 += text;
+    for (int i = 0; i < copies; ++i)
+        utf8 += text;
     return *zand::platform::encode_legacy(zand::platform::whatwg_encoding(id), utf8);
 }
 
@@ -57,15 +58,18 @@ TEST(TextEncoding, FromLabelTakesOnlyExactCanonicalNames) {
         {"replacement", std::nullopt},
         {"", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(TextEncoding::from_label(c.text), c.expected) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(TextEncoding::from_label(c.text), c.expected) << c.text;
 }
 
 TEST(TextEncoding, DecodeWithAKnownEncoding) {
     DecodedBytes bom = decode_with_encoding("\xEF\xBB\xBFhi", TextEncoding::of(TextEncodingTag::Utf8Bom));
     EXPECT_EQ(bom.text, "hi");
-    DecodedBytes be = decode_with_encoding(std::string("\xFE\xFF\x00\x41", 4), TextEncoding::of(TextEncodingTag::Utf16Be));
+    DecodedBytes be =
+        decode_with_encoding(std::string("\xFE\xFF\x00\x41", 4), TextEncoding::of(TextEncodingTag::Utf16Be));
     EXPECT_EQ(be.text, "A");
-    DecodedBytes latin = decode_with_encoding("caf\xE9", TextEncoding::legacy_of(WhatwgEncodingId::Windows1252));
+    DecodedBytes latin =
+        decode_with_encoding("caf\xE9", TextEncoding::legacy_of(WhatwgEncodingId::Windows1252));
     EXPECT_EQ(latin.text, "café");
     EXPECT_FALSE(latin.replaced);
     DecodedBytes lossy = decode_with_encoding("a\xFF", TextEncoding::of(TextEncodingTag::Lossy));
@@ -82,8 +86,12 @@ TEST(TextEncoding, DetectionOrder) {
         {"\xFF\xFE", TextEncodingTag::Utf16Le, ""},
         {std::string("\xFE\xFF\x00\x41", 4), TextEncodingTag::Utf16Be, "A"},
         {std::string("\xFF\xFE\x00\xD8\x41\x00", 6), TextEncodingTag::Lossy, "\uFFFDA"}, // unpaired surrogate
-        {"\xEF\xBB\xBF" "abc", TextEncodingTag::Utf8Bom, "abc"},
-        {"\xEF\xBB\xBF" "a\xFF", TextEncodingTag::Lossy, "a\uFFFD"},
+        {"\xEF\xBB\xBF"
+         "abc",
+         TextEncodingTag::Utf8Bom, "abc"},
+        {"\xEF\xBB\xBF"
+         "a\xFF",
+         TextEncodingTag::Lossy, "a\uFFFD"},
         {"plain é", TextEncodingTag::Utf8, "plain é"},
     };
     for (const Case& c : cases) {
@@ -93,7 +101,8 @@ TEST(TextEncoding, DetectionOrder) {
     }
     // Mostly UTF-8: 16 non-ASCII chars to 2 stray bytes is enough, 15 is not.
     std::string sixteen = "\xFF" + std::string(16, ' ');
-    for (int i = 0; i < 16; ++i) sixteen += "é";
+    for (int i = 0; i < 16; ++i)
+        sixteen += "é";
     sixteen += "\xFE";
     EXPECT_EQ(detect_and_decode(sixteen).encoding.tag, TextEncodingTag::Lossy);
     std::string fifteen = sixteen;
@@ -109,7 +118,8 @@ TEST(TextEncoding, DetectsLegacyText) {
 
     // The sample starts at the line of the first non-ASCII byte, however far.
     std::string ascii;
-    while (ascii.size() < 200 * 1024) ascii += "plain ASCII text on a line of its own\n";
+    while (ascii.size() < 200 * 1024)
+        ascii += "plain ASCII text on a line of its own\n";
     DetectedText sjis = detect_and_decode(ascii + encoded(WhatwgEncodingId::ShiftJis, JAPANESE, 3));
     EXPECT_EQ(sjis.encoding, TextEncoding::legacy_of(WhatwgEncodingId::ShiftJis));
     EXPECT_TRUE(sjis.text.ends_with("ました。"));

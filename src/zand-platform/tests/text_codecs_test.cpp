@@ -69,7 +69,10 @@ TEST(TextCodecs, MalformedBytesBecomeReplacementChars) {
         std::string_view bytes;
         std::u32string_view text;
     } cases[] = {
-        {Gb18030, "a\xFF" "b", U"a\uFFFDb"},
+        {Gb18030,
+         "a\xFF"
+         "b",
+         U"a\uFFFDb"},
         {ShiftJis, "\xA0", U"\uFFFD"},
         {Windows1253, "\xAA", U"\uFFFD"},
         {Windows874, "\xDB", U"\uFFFD"},
@@ -88,9 +91,18 @@ TEST(TextCodecs, EncodersRoundTripAndRefuseWhatTheyLack) {
         WhatwgEncodingId id;
         std::string_view text;
     } cases[] = {
-        {Gb18030, "你好 \U00010000 €"}, {Gbk, "你好 €"}, {Big5, "一二三"}, {ShiftJis, "あいう ｱ"},
-        {EucJp, "日本語"}, {Iso2022Jp, "日本語 abc"}, {EucKr, "한국어 갂"}, {Windows1252, "café €"},
-        {Windows1251, "Привет"}, {Koi8R, "Привет"}, {Macintosh, "Ä€"}, {Windows874, "สวัสดี"},
+        {Gb18030, "你好 \U00010000 €"},
+        {Gbk, "你好 €"},
+        {Big5, "一二三"},
+        {ShiftJis, "あいう ｱ"},
+        {EucJp, "日本語"},
+        {Iso2022Jp, "日本語 abc"},
+        {EucKr, "한국어 갂"},
+        {Windows1252, "café €"},
+        {Windows1251, "Привет"},
+        {Koi8R, "Привет"},
+        {Macintosh, "Ä€"},
+        {Windows874, "สวัสดี"},
         {Iso8859_16, "Șț€"},
     };
     for (const Case& c : cases) {
@@ -125,7 +137,8 @@ TEST(TextCodecs, LabelsFollowTheStandard) {
     EXPECT_EQ(whatwg_encoding_for_label("iso-2022-kr")->name, "replacement");
     EXPECT_EQ(whatwg_encoding_for_label("utf-16")->name, "UTF-16LE");
     EXPECT_EQ(whatwg_encoding_for_label("latin 1"), nullptr);
-    EXPECT_EQ(whatwg_encoding_for_label("\vascii"), nullptr); // vertical tab is not the standard's white space
+    EXPECT_EQ(whatwg_encoding_for_label("\vascii"),
+              nullptr); // vertical tab is not the standard's white space
     // Every encoding's canonical name is one of its labels.
     for (const WhatwgEncoding& e : whatwg_encodings()) {
         const WhatwgEncoding* found = whatwg_encoding_for_label(e.name);
@@ -133,7 +146,8 @@ TEST(TextCodecs, LabelsFollowTheStandard) {
         EXPECT_EQ(found->id, e.id) << e.name;
     }
     std::set<std::string_view> seen;
-    for (const WhatwgLabel& l : whatwg_labels()) EXPECT_TRUE(seen.insert(l.label).second) << l.label;
+    for (const WhatwgLabel& l : whatwg_labels())
+        EXPECT_TRUE(seen.insert(l.label).second) << l.label;
 }
 
 // Every name the detector can give has a decision: an encoding that decodes,
@@ -143,11 +157,25 @@ TEST(CharsetDetector, EveryNameOfTheDetectorHasItsEncoding) {
         std::string_view name;
         std::string_view encoding; // empty: none
     } cases[] = {
-        {"UHC", "EUC-KR"}, {"EUC-KR", "EUC-KR"}, {"GB18030", "gb18030"}, {"BIG5", "Big5"}, {"SHIFT_JIS", "Shift_JIS"},
-        {"EUC-JP", "EUC-JP"}, {"ISO-2022-JP", "ISO-2022-JP"}, {"ISO-8859-1", "windows-1252"},
-        {"ISO-8859-9", "windows-1254"}, {"ISO-8859-11", "windows-874"}, {"TIS-620", "windows-874"},
-        {"MAC-CYRILLIC", "x-mac-cyrillic"}, {"ASCII", "windows-1252"}, {"UTF-8", ""}, {"UTF-16", ""},
-        {"EUC-TW", ""}, {"HZ-GB-2312", ""}, {"VISCII", ""}, {"windows-1251", "windows-1251"},
+        {"UHC", "EUC-KR"},
+        {"EUC-KR", "EUC-KR"},
+        {"GB18030", "gb18030"},
+        {"BIG5", "Big5"},
+        {"SHIFT_JIS", "Shift_JIS"},
+        {"EUC-JP", "EUC-JP"},
+        {"ISO-2022-JP", "ISO-2022-JP"},
+        {"ISO-8859-1", "windows-1252"},
+        {"ISO-8859-9", "windows-1254"},
+        {"ISO-8859-11", "windows-874"},
+        {"TIS-620", "windows-874"},
+        {"MAC-CYRILLIC", "x-mac-cyrillic"},
+        {"ASCII", "windows-1252"},
+        {"UTF-8", ""},
+        {"UTF-16", ""},
+        {"EUC-TW", ""},
+        {"HZ-GB-2312", ""},
+        {"VISCII", ""},
+        {"windows-1251", "windows-1251"},
     };
     for (const Case& c : cases) {
         const WhatwgEncoding* e = whatwg_encoding_for_detector_name(c.name);
@@ -163,7 +191,9 @@ TEST(CharsetDetector, EveryNameOfTheDetectorHasItsEncoding) {
 
 TEST(CharsetDetector, RecognisesCommonLegacyText) {
     std::string japanese;
-    for (int i = 0; i < 20; ++i) japanese += "\x82\xb1\x82\xea\x82\xcd\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x95\xb6\x8f\xcd\x82\xc5\x82\xb7\x81\x42";
+    for (int i = 0; i < 20; ++i)
+        japanese += "\x82\xb1\x82\xea\x82\xcd\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x95\xb6\x8f\xcd\x82\xc5\x82\xb7"
+                    "\x81\x42";
     EXPECT_EQ(whatwg_encoding_for_detector_name(detect_charset_name(japanese))->name, "Shift_JIS");
     EXPECT_EQ(detect_charset_name(""), "");
 }
