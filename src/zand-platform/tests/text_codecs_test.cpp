@@ -20,13 +20,15 @@ std::u32string decode(WhatwgEncodingId id, std::string_view bytes, bool* replace
 } // namespace
 
 // Values of the standard's indexes, at the bytes where converters commonly
-// differ from it, for every encoding the editor offers.
+// differ from it, for every encoding the editor offers, and malformed
+// sequences.
 TEST(TextCodecs, EachEncodingDecodesAsTheStandardDoes) {
     using enum WhatwgEncodingId;
     struct Case {
         WhatwgEncodingId id;
         std::string_view bytes;
         std::u32string_view text;
+        bool replaced = false;
     } cases[] = {
         {Gb18030, "\xC4\xE3\xBA\xC3", U"你好"},
         {Gb18030, "\x80", U"\u20AC"}, // one byte 80 is the euro sign
@@ -54,34 +56,17 @@ TEST(TextCodecs, EachEncodingDecodesAsTheStandardDoes) {
         {Iso8859_16, "\xA4\xAA", U"\u20AC\u0218"},
         {Koi8U, "\xA4\xAE", U"\u0454\u045E"},
         {XUserDefined, "a\x80", U"a\uF780"},
+        // Malformed: each sequence is one U+FFFD.
+        {Gb18030, "a\xFF" "b", U"a\uFFFDb", true},
+        {ShiftJis, "\xA0", U"\uFFFD", true},
+        {Windows1253, "\xAA", U"\uFFFD", true},
+        {Windows874, "\xDB", U"\uFFFD", true},
+        {EucKr, "\xB0", U"\uFFFD", true}, // truncated at the end
     };
     for (const Case& c : cases) {
-        bool replaced = true;
+        bool replaced = !c.replaced;
         EXPECT_EQ(decode(c.id, c.bytes, &replaced), c.text) << whatwg_encoding(c.id).name;
-        EXPECT_FALSE(replaced) << whatwg_encoding(c.id).name;
-    }
-}
-
-TEST(TextCodecs, MalformedBytesBecomeReplacementChars) {
-    using enum WhatwgEncodingId;
-    struct Case {
-        WhatwgEncodingId id;
-        std::string_view bytes;
-        std::u32string_view text;
-    } cases[] = {
-        {Gb18030,
-         "a\xFF"
-         "b",
-         U"a\uFFFDb"},
-        {ShiftJis, "\xA0", U"\uFFFD"},
-        {Windows1253, "\xAA", U"\uFFFD"},
-        {Windows874, "\xDB", U"\uFFFD"},
-        {EucKr, "\xB0", U"\uFFFD"}, // truncated at the end
-    };
-    for (const Case& c : cases) {
-        bool replaced = false;
-        EXPECT_EQ(decode(c.id, c.bytes, &replaced), c.text) << whatwg_encoding(c.id).name;
-        EXPECT_TRUE(replaced) << whatwg_encoding(c.id).name;
+        EXPECT_EQ(replaced, c.replaced) << whatwg_encoding(c.id).name;
     }
 }
 
