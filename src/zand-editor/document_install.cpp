@@ -28,9 +28,9 @@ bool Document::source_editable() const {
 }
 
 void Document::install_loaded_text(LoadedFile loaded) {
+    // The rule of readonly_reason: a file with lines past the line limit.
     bool long_lines = false;
-    if (const LargeText* large = loaded.text.large())
-        long_lines = large->file().longest_line > large->line_limit();
+    if (const LargeText* large = loaded.text.large()) long_lines = large->line_byte_limit() != UINT64_MAX;
     bool decided = loaded.encoding.makes_read_only() || long_lines;
     if (image_preview || markdown_preview_only || (table_preview && !preview_split)) {
         read_only_saved = decided;
@@ -79,7 +79,7 @@ ErrorOr<ReloadResult> Document::install_reload(DiskReload reload) {
     else if (lex.window.size() > old_breaks - lex.window_start + 1)
         lex.window.resize(size_t(old_breaks - lex.window_start + 1));
     version += 1;
-    if (text.rope()) rows.rebuild_hidden(); // REBASE: extend_rows(old_breaks)
+    if (text.rope()) extend_rows(old_breaks);
     history.mark_saved();
     return ReloadResult::Appended;
 }

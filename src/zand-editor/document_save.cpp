@@ -7,6 +7,7 @@ namespace zand::editor {
 ErrorOr<void> Document::write_to_disk() {
     if (!path)
         return std::unexpected(Error::from_string(std::string(ZAND_CACHED_MESSAGE("editor-file-no-path"))));
+    if (auto reason = readonly_reason()) return std::unexpected(Error::from_string(std::move(*reason)));
     DiskStamp stamp = TRY(save_text_to_path(*path, text, encoding));
     history.set_saved_version(history.current_version());
     disk_mtime = stamp.mtime;

@@ -1,7 +1,6 @@
 #include "zand-editor/indentation.h"
 
 #include "zand-editor/document.h"
-#include "zand-editor/rope_line_walk.h"
 
 #include <algorithm>
 
@@ -52,7 +51,7 @@ std::optional<Indentation> decide_indentation(const IndentVote& vote) {
 
 std::optional<Indentation> detect_indentation(const DocumentText& text) {
     IndentVote vote;
-    if (const Rope* rope = text.rope()) visit_rope_lines(*rope, 0, INDENT_VOTE_BYTES, vote);
+    text.visit_lines(0, INDENT_VOTE_BYTES, vote);
     return decide_indentation(vote);
 }
 

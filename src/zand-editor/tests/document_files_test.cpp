@@ -365,6 +365,17 @@ TEST(DocumentSave, WriteToDisk) {
     EXPECT_EQ(doc.disk_size, 4u);
     EXPECT_FALSE(doc.check_disk_change());
 
+    // Read-only documents say why.
+    write_file(dir / "latin.txt", "caf\xC3\xA9 \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xFF");
+    Document lossy = opened(dir / "latin.txt");
+    EXPECT_EQ(lossy.write_to_disk().error().text(), "The file isn’t UTF-8 encoded; opened as read-only");
+    DocumentList list;
+    size_t bin = list.open_path(dir / "latin.txt");
+    list.documents[bin].open_binary = true;
+    write_file(dir / "latin.txt", std::string("\0\1", 2));
+    ASSERT_TRUE(list.load_pending(bin));
+    EXPECT_EQ(list.documents[bin].readonly_reason(), "Binary file; opened as read-only");
+
     Document untitled = Document::new_document(1, Rope("x"));
     EXPECT_EQ(untitled.write_to_disk().error().text(), "The file has no path yet");
     // A failed save leaves the document modified, with its text.

@@ -1,5 +1,8 @@
 #include "zand-editor/document.h"
 #include "zand-editor/indentation.h"
+#include "zand-editor/load_file.h"
+
+#include "large_text_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -122,4 +125,19 @@ TEST(Indentation, EffectiveWidth) {
     Document language = doc_with(std::nullopt);
     language.set_language(twelve_spaces);
     EXPECT_EQ(effective_indent_width(language, 4), 8u);
+}
+
+// A large document votes from the head of its file only.
+TEST(Indentation, LargeDocumentsReadOnlyTheirHead) {
+    zand::test_support::TempDir dir;
+    std::string text;
+    for (int i = 0; i < 1000; ++i) text += "x\n   y\n";
+    while (text.size() <= MAX_ROPE_FILE_BYTES) text += "\tz\n";
+    zand::editor::test::write_file(dir / "big.txt", text);
+    auto loaded = load_file(dir / "big.txt", AllowBinary::No);
+    ASSERT_TRUE(loaded.has_value());
+    ASSERT_TRUE(loaded->text.is_large());
+    uint64_t before = original_file_bytes_read();
+    EXPECT_EQ(detect_indentation(loaded->text), Indentation::spaces(3));
+    EXPECT_LT(original_file_bytes_read() - before, uint64_t(262144));
 }
