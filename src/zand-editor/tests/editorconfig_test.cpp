@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <map>
 
 using namespace zand::editor;
@@ -200,6 +201,16 @@ TEST(EditorConfig, HostilePatternsEndAsNoMatch) {
     EditorConfigSettings s = editorconfig_for_path(dir / name);
     EXPECT_EQ(s.indent_size, std::nullopt);
     EXPECT_EQ(s.tab_width, 5u);
+}
+
+// A pipe named .editorconfig would block a read for ever: only regular
+// files are read.
+TEST(EditorConfig, OnlyRegularFilesAreRead) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "sub");
+    ASSERT_EQ(::mkfifo((dir / "sub/.editorconfig").c_str(), 0644), 0);
+    write_file(dir / ".editorconfig", "[*]\nindent_size = 2\n");
+    EXPECT_EQ(editorconfig_for_path(dir / "sub/a.c").indent_size, IndentSize::of(2));
 }
 
 // The same tree through the editorconfig program: equal answers, once its
