@@ -4,6 +4,7 @@
 #include "zand-editor/git_status.h"
 #include "zand-editor/git_trust.h"
 
+#include <cctype>
 #include <fstream>
 #include <thread>
 
@@ -202,11 +203,14 @@ TEST(GitRunner, TimeOutKillsTheWholeGroup) {
     GitContext context = repo.context();
     auto command = git_base_command(context);
     command.args = {"version"};
-    auto result = git_run_capture(std::move(command), 300ms, std::make_shared<zand::platform::ProcessCancel>());
+    // Long enough for a loaded machine to start the script and record both pids before the kill.
+    auto result = git_run_capture(std::move(command), 2s, std::make_shared<zand::platform::ProcessCancel>());
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message, "git Timed out");
     for (std::string name : {"sleeper.pid", "child.pid"}) {
-        pid_t pid = std::stoi(read_text(repo.log_folder() + "/" + name));
+        std::string text = read_text(repo.log_folder() + "/" + name);
+        ASSERT_FALSE(text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) << name << " was not written";
+        pid_t pid = std::stoi(text);
         char state = process_state(pid);
         // Killed: gone, or a zombie waiting for its reaper.
         for (int i = 0; i < 200 && state != 0 && state != 'Z'; ++i) {
