@@ -1,11 +1,10 @@
 // The SDL2 backend of the shell, with the little of X11 that SDL2 lacks: the
 // Xft.dpi scale.
 
+#include "zand-platform/shell/sdl_library.h"
 #include "zand-platform/shell/shell.h"
 #include "zand-platform/utf8.h"
 
-#include <SDL2/SDL.h>
-#include <X11/Xlib.h>
 
 #include <atomic>
 #include <cmath>
@@ -20,20 +19,23 @@ namespace zand::platform {
 namespace {
 
 std::atomic<bool> g_shell_created{false};
+// Set once, before the loop is created; every SDL and X11 call goes through it.
+const SdlLibrary* g_sdl = nullptr;
+const SdlLibrary& sdl() { return *g_sdl; }
 
 Error sdl_error(std::string_view call) {
-    return Error::from_string(std::string(call) + ": " + SDL_GetError());
+    return Error::from_string(std::string(call) + ": " + sdl().SDL_GetError());
 }
 
 // What the Xft.dpi resource of the X server asks for; 1 elsewhere.
 double read_x11_scale() {
-    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* driver = sdl().SDL_GetCurrentVideoDriver();
     if (!driver || std::strcmp(driver, "x11") != 0) return 1.0;
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = sdl().XOpenDisplay(nullptr);
     if (!display) return 1.0;
-    const char* resources = XResourceManagerString(display);
+    const char* resources = sdl().XResourceManagerString(display);
     double scale = scale_from_xft_dpi(resources ? std::optional<std::string_view>(resources) : std::nullopt);
-    XCloseDisplay(display);
+    sdl().XCloseDisplay(display);
     return scale;
 }
 
@@ -64,7 +66,7 @@ class SdlSurface final : public render::PresenterSurface {
 
     ErrorOr<render::FrameBuffer> buffer() override {
         if (!m_core->window) return std::unexpected(Error::from_string("the window is gone"));
-        SDL_Surface* surface = SDL_GetWindowSurface(m_core->window);
+        SDL_Surface* surface = sdl().SDL_GetWindowSurface(m_core->window);
         if (!surface) return std::unexpected(sdl_error("SDL_GetWindowSurface"));
         const SDL_PixelFormat* f = surface->format;
         if (f->BytesPerPixel != 4 || f->Rmask != 0x00ff0000 || f->Gmask != 0x0000ff00 || f->Bmask != 0x000000ff)
@@ -92,7 +94,7 @@ class SdlSurface final : public render::PresenterSurface {
                 std::memcpy(bytes + size_t(y) * size_t(m_surface->pitch), m_own.data() + size_t(y) * width,
                             width * 4);
         }
-        if (SDL_UpdateWindowSurface(m_core->window) != 0)
+        if (sdl().SDL_UpdateWindowSurface(m_core->window) != 0)
             return std::unexpected(sdl_error("SDL_UpdateWindowSurface"));
         return {};
     }
@@ -116,43 +118,43 @@ class SdlWindow final : public NativeWindow {
     void set_visible(bool visible) override {
         if (!m_core->window) return;
         if (visible)
-            SDL_ShowWindow(m_core->window);
+            sdl().SDL_ShowWindow(m_core->window);
         else
-            SDL_HideWindow(m_core->window);
+            sdl().SDL_HideWindow(m_core->window);
     }
     void focus() override {
-        if (m_core->window) SDL_RaiseWindow(m_core->window);
+        if (m_core->window) sdl().SDL_RaiseWindow(m_core->window);
     }
     void unminimize() override {
         // SDL's restore also un-maximises, so only a minimised window gets it.
-        if (m_core->window && (SDL_GetWindowFlags(m_core->window) & SDL_WINDOW_MINIMIZED))
-            SDL_RestoreWindow(m_core->window);
+        if (m_core->window && (sdl().SDL_GetWindowFlags(m_core->window) & SDL_WINDOW_MINIMIZED))
+            sdl().SDL_RestoreWindow(m_core->window);
     }
     void set_title(std::string_view title) override {
-        if (m_core->window) SDL_SetWindowTitle(m_core->window, std::string(title).c_str());
+        if (m_core->window) sdl().SDL_SetWindowTitle(m_core->window, std::string(title).c_str());
     }
     void set_decorations(bool decorations) override {
-        if (m_core->window) SDL_SetWindowBordered(m_core->window, decorations ? SDL_TRUE : SDL_FALSE);
+        if (m_core->window) sdl().SDL_SetWindowBordered(m_core->window, decorations ? SDL_TRUE : SDL_FALSE);
     }
     // SDL2 has no say over the decorations' theme.
     void set_theme(std::optional<bool>) override {}
     std::pair<uint32_t, uint32_t> inner_size() const override {
         if (!m_core->window) return {0, 0};
         int w = 0, h = 0;
-        SDL_GetWindowSizeInPixels(m_core->window, &w, &h);
+        sdl().SDL_GetWindowSizeInPixels(m_core->window, &w, &h);
         return {uint32_t(std::max(w, 0)), uint32_t(std::max(h, 0))};
     }
     std::optional<std::pair<int32_t, int32_t>> outer_position() const override {
-        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* driver = sdl().SDL_GetCurrentVideoDriver();
         if (!m_core->window || !driver || std::strcmp(driver, "x11") != 0) return std::nullopt;
         int x = 0, y = 0, top = 0, left = 0;
-        SDL_GetWindowPosition(m_core->window, &x, &y);
-        if (SDL_GetWindowBordersSize(m_core->window, &top, &left, nullptr, nullptr) != 0) top = left = 0;
+        sdl().SDL_GetWindowPosition(m_core->window, &x, &y);
+        if (sdl().SDL_GetWindowBordersSize(m_core->window, &top, &left, nullptr, nullptr) != 0) top = left = 0;
         return std::pair<int32_t, int32_t>{x - left, y - top};
     }
     std::optional<uint32_t> refresh_rate_millihertz() const override {
         SDL_DisplayMode mode;
-        if (!m_core->window || SDL_GetWindowDisplayMode(m_core->window, &mode) != 0 || mode.refresh_rate <= 0)
+        if (!m_core->window || sdl().SDL_GetWindowDisplayMode(m_core->window, &mode) != 0 || mode.refresh_rate <= 0)
             return std::nullopt;
         return uint32_t(mode.refresh_rate) * 1000;
     }
@@ -160,7 +162,7 @@ class SdlWindow final : public NativeWindow {
         double s = m_core->scale;
         SDL_Rect rect{to_device(x, s), to_device(y, s), to_device(width, s), to_device(height, s)};
         m_core->ime_rect = rect;
-        SDL_SetTextInputRect(&rect);
+        sdl().SDL_SetTextInputRect(&rect);
     }
     void set_cursor(CursorIcon icon) override {
         auto& cursors = *m_core->cursors;
@@ -180,13 +182,13 @@ class SdlWindow final : public NativeWindow {
             case CursorIcon::NotAllowed: shape = SDL_SYSTEM_CURSOR_NO; break;
             case CursorIcon::Wait: shape = SDL_SYSTEM_CURSOR_WAIT; break;
             }
-            cursor = SDL_CreateSystemCursor(shape);
-            if (!cursor) cursor = SDL_CreateSystemCursor(pointing ? SDL_SYSTEM_CURSOR_HAND : SDL_SYSTEM_CURSOR_ARROW);
-            if (!cursor && pointing) cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+            cursor = sdl().SDL_CreateSystemCursor(shape);
+            if (!cursor) cursor = sdl().SDL_CreateSystemCursor(pointing ? SDL_SYSTEM_CURSOR_HAND : SDL_SYSTEM_CURSOR_ARROW);
+            if (!cursor && pointing) cursor = sdl().SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
             if (!cursor) return;
             cursors[icon] = cursor;
         }
-        SDL_SetCursor(cursor);
+        sdl().SDL_SetCursor(cursor);
     }
     void request_redraw() override {
         if (m_core->window) m_core->pending_redraws->insert(m_core->id);
@@ -266,7 +268,7 @@ class SdlShell final : public Shell, public ActiveLoop {
         m_queue->wake = [type = wake_type] {
             SDL_Event event{};
             event.type = type;
-            SDL_PushEvent(&event);
+            sdl().SDL_PushEvent(&event);
         };
     }
 
@@ -283,7 +285,7 @@ class SdlShell final : public Shell, public ActiveLoop {
         handler(Resumed{}, *this);
         while (!m_exit) {
             SDL_Event event;
-            while (!m_exit && SDL_PollEvent(&event))
+            while (!m_exit && sdl().SDL_PollEvent(&event))
                 translate(event);
             flush_commits();
             drain_user_events();
@@ -312,15 +314,15 @@ class SdlShell final : public Shell, public ActiveLoop {
         int x = a.position ? to_device(a.position->first, m_scale) : int(SDL_WINDOWPOS_UNDEFINED);
         int y = a.position ? to_device(a.position->second, m_scale) : int(SDL_WINDOWPOS_UNDEFINED);
         SDL_Window* window =
-            SDL_CreateWindow(a.title.c_str(), x, y, std::max(1, to_device(a.inner_size.width, m_scale)),
+            sdl().SDL_CreateWindow(a.title.c_str(), x, y, std::max(1, to_device(a.inner_size.width, m_scale)),
                              std::max(1, to_device(a.inner_size.height, m_scale)), flags);
         if (!window) return std::unexpected(sdl_error("SDL_CreateWindow"));
         if (a.min_inner_size)
-            SDL_SetWindowMinimumSize(window, to_device(a.min_inner_size->width, m_scale),
+            sdl().SDL_SetWindowMinimumSize(window, to_device(a.min_inner_size->width, m_scale),
                                      to_device(a.min_inner_size->height, m_scale));
         auto core = std::make_shared<WindowCore>();
         core->window = window;
-        core->id = SDL_GetWindowID(window);
+        core->id = sdl().SDL_GetWindowID(window);
         core->scale = m_scale;
         core->pending_redraws = &m_pending_redraws;
         core->cursors = &m_cursors;
@@ -352,7 +354,7 @@ class SdlShell final : public Shell, public ActiveLoop {
     }
 
     void check_modifiers(uint32_t window) {
-        Modifiers now = modifiers_of(SDL_GetModState());
+        Modifiers now = modifiers_of(sdl().SDL_GetModState());
         if (now == m_modifiers) return;
         m_modifiers = now;
         emit(window, ModifiersChanged{now});
@@ -381,8 +383,8 @@ class SdlShell final : public Shell, public ActiveLoop {
             case SDL_WINDOWEVENT_FOCUS_GAINED: {
                 emit(id, FocusChanged{true});
                 auto found = m_windows.find(id);
-                if (found != m_windows.end() && found->second->ime_rect) SDL_SetTextInputRect(&*found->second->ime_rect);
-                if (SDL_IsTextInputActive()) set_ime_enabled(id, true);
+                if (found != m_windows.end() && found->second->ime_rect) sdl().SDL_SetTextInputRect(&*found->second->ime_rect);
+                if (sdl().SDL_IsTextInputActive()) set_ime_enabled(id, true);
                 break;
             }
             case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -437,12 +439,12 @@ class SdlShell final : public Shell, public ActiveLoop {
                  ImeInput{ImeInput::Kind::Preedit, e.editExt.text ? e.editExt.text : "",
                           std::pair<size_t, size_t>(size_t(std::max(e.editExt.start, 0)),
                                                     size_t(std::max(e.editExt.start, 0)))});
-            SDL_free(e.editExt.text);
+            sdl().SDL_free(e.editExt.text);
             break;
         case SDL_DROPFILE:
             if (e.drop.file) {
                 std::string path = e.drop.file;
-                SDL_free(e.drop.file);
+                sdl().SDL_free(e.drop.file);
                 emit(e.drop.windowID, FileDropped{std::move(path)});
             }
             break;
@@ -503,14 +505,14 @@ class SdlShell final : public Shell, public ActiveLoop {
         for (;;) {
             if (user_events_waiting()) return;
             if (!m_flow.wait_until) {
-                SDL_WaitEvent(nullptr);
+                sdl().SDL_WaitEvent(nullptr);
                 return;
             }
             auto left = *m_flow.wait_until - monotonic_now();
             if (left <= Instant::duration::zero()) return;
             // Whole milliseconds, rounded up, so the loop never spins.
             auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-            if (SDL_WaitEventTimeout(nullptr, int(std::min<int64_t>(ms, INT32_MAX))) == 1) return;
+            if (sdl().SDL_WaitEventTimeout(nullptr, int(std::min<int64_t>(ms, INT32_MAX))) == 1) return;
         }
     }
 
@@ -524,14 +526,14 @@ class SdlShell final : public Shell, public ActiveLoop {
         if (m_down) return;
         m_down = true;
         for (auto& [id, core] : m_windows) {
-            if (core->window) SDL_DestroyWindow(core->window);
+            if (core->window) sdl().SDL_DestroyWindow(core->window);
             core->window = nullptr;
         }
         m_windows.clear();
         for (auto& [icon, cursor] : m_cursors)
-            SDL_FreeCursor(cursor);
+            sdl().SDL_FreeCursor(cursor);
         m_cursors.clear();
-        SDL_Quit();
+        sdl().SDL_Quit();
     }
 
     uint32_t m_wake_type;
@@ -553,30 +555,31 @@ class SdlShell final : public Shell, public ActiveLoop {
 ErrorOr<std::unique_ptr<Shell>> create_sdl_shell() {
     if (g_shell_created.exchange(true))
         return std::unexpected(Error::from_string("the event loop can be created only once per process"));
+    g_sdl = TRY(load_sdl_library());
     // Every close goes through the window; SDL_QUIT is ignored.
-    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+    sdl().SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl().SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    sdl().SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    sdl().SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     // The canvas is drawn on the CPU: its pixels go to the window through the
     // window system's own image path rather than through an OpenGL texture,
     // which would load a GL driver only to copy the whole frame every present.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    sdl().SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (sdl().SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         Error error = sdl_error("SDL_Init");
-        SDL_Quit();
+        sdl().SDL_Quit();
         return std::unexpected(std::move(error));
     }
-    SDL_EventState(SDL_QUIT, SDL_IGNORE);
-    SDL_EventState(SDL_DROPTEXT, SDL_IGNORE);
-    Uint32 wake_type = SDL_RegisterEvents(1);
+    sdl().SDL_EventState(SDL_QUIT, SDL_IGNORE);
+    sdl().SDL_EventState(SDL_DROPTEXT, SDL_IGNORE);
+    Uint32 wake_type = sdl().SDL_RegisterEvents(1);
     if (wake_type == Uint32(-1)) {
         Error error = sdl_error("SDL_RegisterEvents");
-        SDL_Quit();
+        sdl().SDL_Quit();
         return std::unexpected(std::move(error));
     }
-    SDL_StartTextInput();
+    sdl().SDL_StartTextInput();
     return std::unique_ptr<Shell>(new SdlShell(wake_type, read_x11_scale()));
 }
 
