@@ -15,8 +15,11 @@
 #include "zand-config/settings.h"
 #include "zand-platform/shell/shell.h"
 #include "zand-editor/document.h"
+#include "zand-editor/document_list.h"
+#include "zand-editor/file_tree.h"
 #include "zand-syntax/token.h"
 #include "zand-render/canvas.h"
+#include "zand-render/font_discovery.h"
 #include "zand-render/window_renderer.h"
 
 #include <array>
@@ -63,13 +66,11 @@ std::vector<std::filesystem::path> derive_recent_paths(std::span<const std::opti
 
 enum class PreviewMode : uint8_t { Source, Split, Preview };
 
-// A new window's documents as far as its record reads them, until the files
-// layer hands in its document list: one entry per tab (none for a tab
-// without a path), the active tab, and the folder.
+// A new window's documents: its document list and, beside it, the folder
+// slot holding the folder's file tree.
 struct WindowDocuments {
-    std::vector<std::optional<std::filesystem::path>> tab_paths;
-    std::optional<size_t> active;
-    std::optional<std::filesystem::path> folder;
+    editor::DocumentList list;
+    std::optional<editor::FileTree> folder;
 };
 
 struct App {
@@ -101,9 +102,10 @@ struct App {
     std::optional<Instant> next_frame_at;
     float scale_factor = 1;
 
-    // Documents and folder. The files layer puts the window's DocumentList
-    // here, whose folder slot then holds the folder; until then a window has
-    // no document and this is its folder.
+    // Documents and folder: the tabs, and the folder's file tree with its
+    // root as the window's folder (set together).
+    editor::DocumentList documents;
+    std::optional<editor::FileTree> file_tree;
     std::optional<std::filesystem::path> folder;
     std::vector<std::filesystem::path> recent_paths;
 
@@ -159,7 +161,7 @@ struct App {
     void apply_system_theme(uint8_t mode);
     void apply_theme(bool dark);
     // None on success, else the text to show.
-    std::optional<std::string> reload_fonts();
+    std::optional<std::string> reload_fonts(const render::FontSources& sources = render::FontSources::system());
     void apply_font_metrics(float editor_font_size, float ui_font_size);
 
     // ---- Layout inputs and results (layout/layout.cpp).
@@ -180,10 +182,7 @@ struct App {
     std::optional<std::filesystem::path> active_html_path() const;
     void close_quick_open();
 
-    // ---- Documents: a stand-in list until the window's document list
-    // exists; the active tab indexes it.
-    std::vector<editor::Document> documents;
-    std::optional<size_t> active_tab;
+    // ---- The active tab's document, if any.
     editor::Document* active_document();
     const editor::Document* active_document() const;
 

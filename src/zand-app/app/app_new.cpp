@@ -36,13 +36,17 @@ std::vector<std::filesystem::path> derive_recent_paths(std::span<const std::opti
 App App::create(WindowDocuments documents, std::optional<platform::LoopProxy> proxy, BenchRun bench,
                 config::Settings settings) {
     App app;
-    app.recent_paths = derive_recent_paths(documents.tab_paths, documents.active);
+    std::vector<std::optional<std::filesystem::path>> tab_paths;
+    for (const editor::Document& doc : documents.list.documents) tab_paths.push_back(doc.path);
+    app.recent_paths = derive_recent_paths(tab_paths, documents.list.active);
     app.fonts = derive_font_sizes(settings);
     app.settings_baseline = settings;
     app.last_input_at = platform::monotonic_now();
     if (settings.theme) app.theme_mode = uint8_t(*settings.theme);
     app.sidebar_visible = documents.folder.has_value();
-    app.folder = std::move(documents.folder);
+    if (documents.folder) app.folder = std::filesystem::path(documents.folder->root);
+    app.file_tree = std::move(documents.folder);
+    app.documents = std::move(documents.list);
     app.proxy = std::move(proxy);
     app.bench = std::move(bench);
     app.settings = std::move(settings);

@@ -3,7 +3,7 @@
 #include "zand-app/app/app_host.h"
 #include "zand-app/app/bench_mode.h"
 #include "zand-app/app/command_line.h"
-#include "zand-app/app/open_files.h"
+#include "zand-app/app/first_window.h"
 #include "zand-config/config_file.h"
 #include "zand-config/state_file.h"
 #include "zand-editor/text_encoding.h"
@@ -86,7 +86,9 @@ int run_zand(std::span<const std::string> args, const ShellFactory& make_shell, 
     bool one_off = command_line->wait || command_line->read_stdin || benchmark;
 
     // 9. Hand-off: no instance serves yet, so every start goes on.
-    // 10. The first window's documents come with the files layer.
+    // 10. The first window's documents, read before the loop exists.
+    std::optional<WindowDocuments> documents = build_first_window_documents(*command_line, state, err);
+    if (!documents) return 1;
 
     // 11. Event loop.
     auto shell = make_shell();
@@ -110,14 +112,13 @@ int run_zand(std::span<const std::string> args, const ShellFactory& make_shell, 
     AppHost host((*shell)->proxy(), std::move(persistence), err);
 
     // 13. First window.
-    App app = App::create((*shell)->proxy(), std::move(bench.run), std::move(loaded.settings));
+    App app = App::create(std::move(*documents), (*shell)->proxy(), std::move(bench.run), std::move(loaded.settings));
     app.settings_path = settings_path;
     app.commit_tree = state.commitTree;
     app.preview_mode = state.previewMode == "split"     ? PreviewMode::Split
                        : state.previewMode == "preview" ? PreviewMode::Preview
                                                         : PreviewMode::Source;
     app.state = std::move(state);
-    open_command_line_files(app, command_line->files, err);
 
     // 14. A full instance's window keeps its state and restores its backups.
     if (!one_off) {

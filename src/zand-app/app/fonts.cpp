@@ -18,10 +18,10 @@ FontSettings font_settings_from_config(const config::Settings& settings) {
     return {font_setting(settings.editor.font), font_setting(settings.ui.font)};
 }
 
-std::optional<std::string> App::reload_fonts() {
+std::optional<std::string> App::reload_fonts(const render::FontSources& sources) {
     FontSettings fonts_wanted = font_settings_from_config(settings);
     if (renderer) {
-        auto discovered = render::discover_fonts(fonts_wanted.editor, fonts_wanted.ui);
+        auto discovered = render::discover_fonts(fonts_wanted.editor, fonts_wanted.ui, sources);
         if (!discovered) return i18n::format_message_current("workspace-font-unusable");
         // Every window sharing the font set sees the new fonts.
         renderer->fonts->replace_fonts(**discovered);

@@ -69,7 +69,7 @@ void App::request_previews() {
     if (active_id == preview_keep[0]) return;
     preview_keep[1] = preview_keep[0];
     preview_keep[0] = active_id;
-    for (editor::Document& other : documents) {
+    for (editor::Document& other : documents.documents) {
         if (preview_keep[0] == other.id || preview_keep[1] == other.id) continue;
         if (other.image_preview && std::holds_alternative<editor::ImagePreviewReady>(*other.image_preview))
             other.image_preview = editor::ImagePreviewPending{};

@@ -35,7 +35,9 @@ struct Host {
     std::vector<bool> after_event_ran;
 
     App& add(uint32_t id, std::optional<std::filesystem::path> folder = {}) {
-        register_window(host, id, App::create({{}, {}, std::move(folder)}, shell.proxy(), BenchRun{}, {}));
+        App app = App::create(shell.proxy(), BenchRun{}, {});
+        app.folder = std::move(folder); // the window's folder as the process records it
+        register_window(host, id, std::move(app));
         return host.windows.back();
     }
     ErrorOr<void> run() {
@@ -77,11 +79,20 @@ TEST(AppNew, FontSizesAndDefaults) {
 
 TEST(AppNew, DocumentsGiveRecentPathsAndTheSidebar) {
     using P = std::optional<std::filesystem::path>;
-    App app =
-        App::create({{P("x"), P("y"), P("x")}, 2, "/work"}, std::nullopt, BenchRun{}, config::Settings{});
+    test_support::TempDir temp;
+    std::filesystem::path folder = std::filesystem::canonical(temp.path());
+    WindowDocuments documents;
+    for (const char* path : {"x", "y", "x"})
+        documents.list.documents.push_back(editor::Document::new_pending(++documents.list.last_id, path));
+    documents.list.active = 2;
+    documents.folder = *editor::FileTree::create(folder.string());
+    App app = App::create(std::move(documents), std::nullopt, BenchRun{}, config::Settings{});
     EXPECT_EQ(app.recent_paths, (std::vector<std::filesystem::path>{"x", "y"}));
+    EXPECT_EQ(app.documents.documents.size(), 3u);
     EXPECT_TRUE(app.sidebar_visible);
-    EXPECT_EQ(app.folder, P("/work"));
+    EXPECT_EQ(app.folder, P(folder));
+    ASSERT_TRUE(app.file_tree);
+    EXPECT_EQ(app.file_tree->root, folder.string());
 }
 
 TEST(AppNew, RecentPaths) {

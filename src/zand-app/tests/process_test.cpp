@@ -143,3 +143,12 @@ TEST_F(ZandProcess, BenchmarkEntryLineAndUntouchedState) {
         EXPECT_EQ(slurp(state), before);
     }
 }
+
+TEST_F(ZandProcess, WaitingForAFolderEndsBeforeTheLoop) {
+    fs::create_directories(home / "somefolder");
+    Outcome r = run("LANG=C", "-w somefolder");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "zand: Can’t wait for a folder; ignored somefolder\n"
+                     "zand: None of the files could be opened, so there is nothing to wait for\n");
+}

@@ -35,8 +35,8 @@ void App::draw_frame(render::Canvas& canvas) {
     canvas.fill_rect_in_clip(layout.editor_area, t.colors[THEME_EDITOR_BACKGROUND], {}, canvas.clip);
     editor_hits.clear();
     // 8.
-    if (active_tab && *active_tab < documents.size())
-        draw_editor_area(canvas, *active_tab);
+    if (documents.active && *documents.active < documents.documents.size())
+        draw_editor_area(canvas, *documents.active);
     else if (!folder)
         stand_in("start page");
     else

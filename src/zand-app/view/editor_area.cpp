@@ -60,10 +60,12 @@ uint64_t char_columns(char32_t c, uint64_t column, uint64_t tab_width) {
 } // namespace
 
 editor::Document* App::active_document() {
-    return active_tab && *active_tab < documents.size() ? &documents[*active_tab] : nullptr;
+    return documents.active && *documents.active < documents.documents.size() ? &documents.documents[*documents.active]
+                                                                               : nullptr;
 }
 const editor::Document* App::active_document() const {
-    return active_tab && *active_tab < documents.size() ? &documents[*active_tab] : nullptr;
+    return documents.active && *documents.active < documents.documents.size() ? &documents.documents[*documents.active]
+                                                                               : nullptr;
 }
 
 float App::max_scroll_rows() const {
@@ -152,8 +154,8 @@ void draw_glyph_row(App& app, render::Canvas& canvas, std::span<const char32_t> 
 }
 
 void App::draw_editor_area(render::Canvas& canvas, size_t tab) {
-    if (tab >= documents.size()) return;
-    editor::Document& doc = documents[tab];
+    if (tab >= documents.documents.size()) return;
+    editor::Document& doc = documents.documents[tab];
     const render::Theme& t = *theme;
     float L = fonts.editor_line_height;
     if (L <= 0) return;
@@ -181,15 +183,15 @@ void App::draw_editor_area(render::Canvas& canvas, size_t tab) {
         syntax::decode_line(line, row_chars);
         row_tokens.clear();
         if (row_chars.size() <= syntax::LEX_LINE_CHAR_LIMIT) {
-            syntax::LexState state = doc.text.rope()
-                                         ? editor::state_at(doc.lex, *doc.text.rope(), at.line, editor::PAINT_LEX_LOOKAHEAD)
-                                         : editor::state_at_large(doc.lex, *doc.text.large(), at.line);
-            if (state == syntax::LEX_STATE_UNKNOWN) {
+            syntax::LexState lex_state =
+                doc.text.rope() ? editor::state_at(doc.lex, *doc.text.rope(), at.line, editor::PAINT_LEX_LOOKAHEAD)
+                                : editor::state_at_large(doc.lex, *doc.text.large(), at.line);
+            if (lex_state == syntax::LEX_STATE_UNKNOWN) {
                 frame.frame_incomplete = true;
-                state = 0;
+                lex_state = 0;
             }
             syntax::LexContext ctx(row_chars, language, &row_tokens);
-            (void)syntax::lex_chars(ctx, state);
+            (void)syntax::lex_chars(ctx, lex_state);
         }
         // The chars of this visual row of the line.
         size_t from = 0, to = row_chars.size();

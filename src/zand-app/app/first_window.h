@@ -1,0 +1,26 @@
+#pragma once
+// The first window's documents from the command line, before the event loop
+// exists: files become documents read at once (the caret at the requested
+// line and column), a folder argument becomes the window's folder, argument
+// errors are printed, a --wait with nothing to wait for ends the process,
+// and a plain start takes the last session's folder back.
+
+#include "zand-app/app/app.h"
+#include "zand-app/app/command_line.h"
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+
+namespace zand::app {
+
+// The window's documents, or none when --wait found nothing that opens (the
+// message printed; the process ends with status 1).
+std::optional<WindowDocuments> build_first_window_documents(const CommandLine& command_line,
+                                                            const config::AppState& state, std::ostream& err);
+
+// Puts a single caret at the line (at most the last) and column (at most the
+// line's length without its line break; none: 0), on either text kind.
+void place_caret(editor::Document& doc, uint64_t line, std::optional<uint64_t> column);
+
+} // namespace zand::app
