@@ -54,28 +54,42 @@ const Telling TELLING[] = {
 } // namespace
 
 TEST(Themes, DefaultThemesSlotBySlot) {
-    // A sample across the table's kinds: opaque, washes, tints, tokens and
-    // terminal colours; every slot is checked through the round trip below.
+    // Every slot of the two default themes as RGBA hex, night then day.
+    const std::array<std::pair<uint32_t, uint32_t>, render::THEME_SLOT_COUNT> table = {{
+        {0x15171cff, 0xe9ebefff}, {0x1b1e24ff, 0xfbfbfcff}, {0x1b1e24ff, 0xfbfbfcff}, {0x23272eff, 0xffffffff},
+        {0x23314aff, 0xe6ecf8ff}, {0x2f4f84ff, 0x9db8e9ff}, {0x23262cff, 0xf3f3f4ff}, {0x2b2e33ff, 0xe4e4e5ff},
+        {0xffffff17, 0x00000014}, {0x00000080, 0x00000024}, {0xffffff14, 0x0000001a}, {0x00000066, 0x00000014},
+        {0xd4d8dfff, 0x24272eff}, {0x959ca8ff, 0x5c6370ff}, {0x656c78ff, 0x9aa0abff}, {0xffffffff, 0xffffffff},
+        {0x78aef2ff, 0x2b66d2ff}, {0x3d6fc4ff, 0x2b66d2ff}, {0xf07f7fff, 0xc2373aff}, {0xe2ba6aff, 0x9a6200ff},
+        {0xe2ba6aff, 0x9a6200ff}, {0xffffff0d, 0x0000000b}, {0x263857ff, 0xdae3f5ff}, {0x36393eff, 0xe9e9eaff},
+        {0x202b3eff, 0xeaeff9ff}, {0xffffff29, 0x00000024}, {0xffffffff, 0xffffffff}, {0xffffff0f, 0x00000012},
+        {0x959ca8ff, 0x5c6370ff}, {0x4e5562ff, 0xa4aab5ff}, {0xa9b0bcff, 0x5a606bff}, {0xffffff08, 0x00000006},
+        {0x2c4468ff, 0xc9dcfaff}, {0x333c4bff, 0xdee4edff}, {0xe5e8ecff, 0x000000ff}, {0xffffff12, 0x00000014},
+        {0xffffff33, 0x0000003d}, {0x5fbfa057, 0x16805f3d}, {0x5fbfa09e, 0x16805f75}, {0xffffff1f, 0x0000001a},
+        {0x78aef224, 0x2b66d21a}, {0xffffff29, 0x0000002e}, {0xffffff57, 0x0000003d}, {0xffffff8c, 0x00000073},
+        {0xffffff52, 0x0000005c}, {0x78aef224, 0x2b66d21a}, {0xd4d8dfff, 0x24272eff}, {0x72a7ecff, 0x2b66d2ff},
+        {0x5fbfa0ff, 0x16805fff}, {0xeb7f6cff, 0xc4432fff}, {0xd898e0ff, 0xa43f98ff}, {0x273140ff, 0xe6ecf8ff},
+        {0x32435aff, 0xcddaf3ff}, {0x3a4f6cff, 0xb8cbefff}, {0x5c85baff, 0x7a9fe2ff}, {0x253535ff, 0xe4efecff},
+        {0x2d4945ff, 0xc9e0d9ff}, {0x335851ff, 0xb2d4caff}, {0x4e9781ff, 0x6daf9bff}, {0x382c2eff, 0xf5e9e7ff},
+        {0x533837ff, 0xefd3cfff}, {0x66413eff, 0xe9c0baff}, {0xb7675aff, 0xd9897dff}, {0xf2949fff, 0xd9475dff},
+        {0x1a1b1fff, 0xffffffff}, {0xf5b07eff, 0xde7333ff}, {0x1a1b1fff, 0xffffffff}, {0xebcb72ff, 0xb98618ff},
+        {0x1a1b1fff, 0xffffffff}, {0x9ad3a2ff, 0x3e9c58ff}, {0x1a1b1fff, 0xffffffff}, {0x7dd3cbff, 0x1f948cff},
+        {0x1a1b1fff, 0xffffffff}, {0x86c5eeff, 0x2e86c7ff}, {0x1a1b1fff, 0xffffffff}, {0x9fb4f7ff, 0x4767dbff},
+        {0x1a1b1fff, 0xffffffff}, {0xc4a8f2ff, 0x8454d4ff}, {0x1a1b1fff, 0xffffffff}, {0xeba0d2ff, 0xc14596ff},
+        {0x1a1b1fff, 0xffffffff}, {0xb6bfccff, 0x637189ff}, {0x1a1b1fff, 0xffffffff}, {0xd4d8dfff, 0x24272eff},
+        {0xd7915cff, 0xa43e3aff}, {0x6ddad6ff, 0x156686ff}, {0x75b18bff, 0x1d691aff}, {0xc28ec4ff, 0x58309dff},
+        {0x7f8796ff, 0x6b717dff}, {0x6fb7f0ff, 0x0a59caff}, {0xe4cf7aff, 0x574504ff}, {0xf9aeb9ff, 0x7e2166ff},
+        {0x2a2e36ff, 0x24272eff}, {0xec7a7aff, 0xc23b3bff}, {0x8ec48aff, 0x2e7d32ff}, {0xddbb6eff, 0x8a6400ff},
+        {0x6fa6eeff, 0x2563c9ff}, {0xc890d0ff, 0x8e3fb0ff}, {0x5fc6c2ff, 0x0f7480ff}, {0xc9ced6ff, 0x6b7280ff},
+        {0x6b7280ff, 0x575e6aff}, {0xf59a98ff, 0xd14b4bff}, {0xa6d6a0ff, 0x3c8f3fff}, {0xebcd88ff, 0x9e7400ff},
+        {0x91bcf5ff, 0x3577e0ff}, {0xdaaae0ff, 0xa052c4ff}, {0x80dad6ff, 0x1a8794ff}, {0xeef0f4ff, 0xb4b9c2ff},
+    }};
     const render::Theme& night = find_theme(true, std::nullopt).theme;
     const render::Theme& day = find_theme(false, std::nullopt).theme;
-    std::pair<size_t, std::pair<uint32_t, uint32_t>> cases[] = {
-        {0, {0x15171cff, 0xe9ebefff}},  {2, {0x1b1e24ff, 0xfbfbfcff}},  {8, {0xffffff17, 0x00000014}},
-        {9, {0x00000080, 0x00000024}},  {21, {0xffffff0d, 0x0000000b}}, {37, {0x5fbfa057, 0x16805f3d}},
-        {45, {0x78aef224, 0x2b66d21a}}, {64, {0x1a1b1fff, 0xffffffff}}, {88, {0x7f8796ff, 0x6b717dff}},
-        {91, {0xf9aeb9ff, 0x7e2166ff}}, {107, {0xeef0f4ff, 0xb4b9c2ff}},
-    };
-    for (auto [slot, want] : cases) {
-        EXPECT_EQ(hex(night.colors[slot]), want.first) << "night slot " << slot;
-        EXPECT_EQ(hex(day.colors[slot]), want.second) << "day slot " << slot;
+    for (size_t slot = 0; slot < table.size(); ++slot) {
+        EXPECT_EQ(hex(night.colors[slot]), table[slot].first) << "night slot " << slot;
+        EXPECT_EQ(hex(day.colors[slot]), table[slot].second) << "day slot " << slot;
     }
-    // Stored as the hex values divided by 255: every slot converts back
-    // exactly, and no slot of the two was left at its zero default.
-    for (const render::Theme* theme : {&night, &day})
-        for (size_t slot = 0; slot < render::THEME_SLOT_COUNT; ++slot) {
-            const Color& c = theme->colors[slot];
-            EXPECT_FLOAT_EQ(c.r * 255, std::round(c.r * 255)) << slot;
-            EXPECT_GT(c.a, 0) << slot;
-        }
 }
 
 TEST(Themes, AllTwelveKeepTheirTellingColoursAndWashes) {

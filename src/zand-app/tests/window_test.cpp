@@ -2,6 +2,8 @@
 // showing, redraw, upkeep and the frame's layers.
 
 #include "zand-app/app/app_host.h"
+#include "zand-app/view/text_drawing.h"
+#include "zand-platform/testing/scoped_env.h"
 #include "zand-platform/shell/fake_shell.h"
 #include "zand-render/font_discovery.h"
 
@@ -46,30 +48,36 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 
 namespace {
 
+// The fonts this machine offers, discovered once for every test.
+render::FontSetRef discovered_fonts() {
+    static render::FontSetRef fonts = *render::discover_fonts(std::nullopt, std::nullopt);
+    return fonts;
+}
+
 // A window of a given logical size whose renderer has no fonts (every advance
-// 0), so layout and painting run without font discovery.
+// 0) unless given, so layout and painting run without font discovery.
 struct Bare {
     FakeShell shell;
     App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
 
-    explicit Bare(float width = 1280, float height = 820) {
+    explicit Bare(float width = 1280, float height = 820, render::FontSetRef fonts = render::FontSet::create()) {
         WindowAttributes attributes;
         attributes.inner_size = {width, height};
         auto window = *shell.create_window(attributes);
         app.native_window = window;
-        app.renderer.emplace(*render::WindowRenderer::create(window, render::Color{}, render::FontSet::create()));
+        app.renderer.emplace(*render::WindowRenderer::create(window, render::Color{}, std::move(fonts)));
         app.client_decorations = false;
     }
     FakeWindow& window() { return *shell.windows.back(); }
     render::MemorySurface& surface() { return *window().surfaces.back(); }
     uint32_t pixel(uint32_t x, uint32_t y) { return surface().pixels[y * surface().width_dev + x] & 0xffffff; }
     editor::Document& open(std::string text, std::string path = "/tmp/notes.py") {
-        editor::Document doc = editor::Document::new_document(app.documents.size() + 1, platform::Rope(text));
+        editor::Document doc = editor::Document::new_document(++app.documents.last_id, platform::Rope(text));
         doc.path = path;
         doc.detect_language(std::filesystem::path(path).filename().string());
-        app.documents.push_back(std::move(doc));
-        app.active_tab = app.documents.size() - 1;
-        return app.documents.back();
+        app.documents.documents.push_back(std::move(doc));
+        app.documents.active = app.documents.documents.size() - 1;
+        return app.documents.documents.back();
     }
     size_t count(std::string_view call) { return std::count(window().calls.begin(), window().calls.end(), call); }
 };
@@ -82,8 +90,7 @@ struct Host {
 
     App& add(config::Settings settings = {}) {
         App app = App::create(shell.proxy(), BenchRun{}, std::move(settings));
-        static render::FontSetRef fonts = *render::discover_fonts(std::nullopt, std::nullopt);
-        app.font_state = fonts;
+        app.font_state = discovered_fonts();
         register_window(host, uint32_t(host.windows.size()), std::move(app));
         return host.windows.back();
     }
@@ -225,7 +232,7 @@ TEST(Layout, ActiveHtmlPath) {
     EXPECT_FALSE(b.app.active_html_path());
     b.open("<p>", "/tmp/Page.HTML");
     EXPECT_EQ(b.app.active_html_path(), std::filesystem::path("/tmp/Page.HTML"));
-    b.app.documents.back().name = "scratch";
+    b.app.documents.documents.back().name = "scratch";
     EXPECT_FALSE(b.app.active_html_path());
     b.open("x", "/tmp/page.txt");
     EXPECT_FALSE(b.app.active_html_path());
@@ -276,11 +283,11 @@ TEST(WindowCreation, ReadOnlyReasonIsTheNotice) {
     App& app = h.add();
     editor::Document doc = editor::Document::new_document(1, platform::Rope("text"));
     doc.read_only = true;
-    app.documents.push_back(std::move(doc));
-    app.active_tab = 0;
+    app.documents.documents.push_back(std::move(doc));
+    app.documents.active = 0;
     h.create();
     ASSERT_TRUE(h.host.windows[0].notices.info);
-    EXPECT_EQ(h.host.windows[0].notices.info->text, h.host.windows[0].documents[0].readonly_reason());
+    EXPECT_EQ(h.host.windows[0].notices.info->text, h.host.windows[0].documents.documents[0].readonly_reason());
     EXPECT_EQ(h.host.windows[0].focus, 0);
 }
 
@@ -394,7 +401,7 @@ TEST(Redraw, LoadHoldShowsNoEmptyFrameFirst) {
     EXPECT_EQ(b.app.before_wait(), *b.app.frame.load_hold.since + 100ms);
     // Loaded after 80 ms: the next frame shows the text.
     b.shell.clock->advance(80ms);
-    b.app.documents[0].pending = false;
+    b.app.documents.documents[0].pending = false;
     b.app.before_wait();
     EXPECT_TRUE(b.app.needs_redraw);
     b.app.redraw();
@@ -430,7 +437,7 @@ TEST(Redraw, ImeAreaOncePerChangeAndNoDeadlineWhenIdle) {
     b.app.redraw();
     b.app.redraw();
     EXPECT_EQ(b.count("set_ime_area"), 1u);
-    b.app.documents[0].set_selection(5, 5);
+    b.app.documents.documents[0].set_selection(5, 5);
     b.app.redraw();
     EXPECT_EQ(b.count("set_ime_area"), 2u);
     EXPECT_FALSE(b.app.next_frame_at);
@@ -498,12 +505,12 @@ TEST(Upkeep, TwoDocumentsKeepTheirPreviews) {
         b.open("a,b", "/tmp/t" + std::to_string(i) + ".csv");
     // Each table gets its preview while it is active.
     for (size_t tab : {0, 1, 2}) {
-        b.app.active_tab = tab;
-        b.app.documents[tab].table_preview = editor::TablePreview{editor::TableFailed{"shown"}, 0, {}};
+        b.app.documents.active = tab;
+        b.app.documents.documents[tab].table_preview = editor::TablePreview{editor::TableFailed{"shown"}, 0, {}};
         b.app.redraw();
     }
     auto loaded = [&](size_t i) {
-        return !std::holds_alternative<editor::TableLoading>(b.app.documents[i].table_preview->source);
+        return !std::holds_alternative<editor::TableLoading>(b.app.documents.documents[i].table_preview->source);
     };
     EXPECT_FALSE(loaded(0));
     EXPECT_TRUE(loaded(1));
@@ -573,8 +580,8 @@ TEST(FirstEditor, PaintsColouredRowsAndScrollsByTheWheel) {
     editor::Document doc = editor::Document::new_document(1, platform::Rope(text));
     doc.path = "/tmp/notes.py";
     doc.detect_language("notes.py");
-    app.documents.push_back(std::move(doc));
-    app.active_tab = 0;
+    app.documents.documents.push_back(std::move(doc));
+    app.documents.active = 0;
     h.create();
     std::set<uint32_t> colours;
     const Rect& area = app.layout.text_area;
@@ -591,10 +598,105 @@ TEST(FirstEditor, PaintsColouredRowsAndScrollsByTheWheel) {
     EXPECT_GE(token_colours, 4);
 
     app.handle_window_event(Wheel{0, -1, true});
-    EXPECT_EQ(app.documents[0].scroll_y, 3);
+    EXPECT_EQ(app.documents.documents[0].scroll_y, 3);
     ASSERT_TRUE(app.frame.wheel_scroll);
     std::vector<uint32_t> before = surface.pixels;
     h.shell.clock->advance(200ms);
     app.redraw();
     EXPECT_NE(surface.pixels, before);
+}
+
+// Text painted into a black 400 × 60 buffer of the window's renderer.
+struct TextPainting {
+    Bare b{400, 60, discovered_fonts()};
+    std::vector<uint32_t> pixels = std::vector<uint32_t>(400 * 60, 0xff000000);
+    render::Canvas canvas{pixels, 400, 60, 400, *b.app.renderer};
+    TextPainting() { b.app.apply_font_metrics(12, 13); }
+    // The columns and rows of the pixels where `keep` holds.
+    template <class Keep> std::pair<std::set<uint32_t>, std::set<uint32_t>> ink(Keep keep) const {
+        std::set<uint32_t> xs, ys;
+        for (uint32_t y = 0; y < 60; ++y)
+            for (uint32_t x = 0; x < 400; ++x) {
+                uint32_t p = pixels[y * 400 + x];
+                if (keep((p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff)) xs.insert(x), ys.insert(y);
+            }
+        return {xs, ys};
+    }
+};
+
+TEST(TextDrawing, MatchedCharsTakeTheAccentColour) {
+    const render::Color red{1, 0, 0, 1};
+    auto red_ink = [](uint32_t r, uint32_t g, uint32_t b) { return r > 0 && g == 0 && b == 0; };
+    auto accent_ink = [](uint32_t, uint32_t, uint32_t b) { return b > 0; }; // zand-night's slot 16 is blue
+    auto paint = [&](std::vector<uint64_t> matched, TextPainting& t) {
+        return draw_match_highlighted_text(t.canvas, t.b.app, 10, 0, 60, "MMMM", matched, red, t.canvas.clip, 13);
+    };
+    TextPainting plain;
+    float end = paint({}, plain);
+    EXPECT_FALSE(plain.ink(red_ink).first.empty());
+    EXPECT_TRUE(plain.ink(accent_ink).first.empty());
+    // Every index, and indices past the end ignored: all in the accent.
+    TextPainting all;
+    EXPECT_FLOAT_EQ(paint({0, 1, 2, 3, 4, 99}, all), end);
+    EXPECT_TRUE(all.ink(red_ink).first.empty());
+    EXPECT_EQ(all.ink(accent_ink).first, plain.ink(red_ink).first);
+
+    // The middle two: each run goes on where the one before it ended.
+    TextPainting middle;
+    EXPECT_FLOAT_EQ(paint({1, 2}, middle), end);
+    auto [accent_x, accent_y] = middle.ink(accent_ink);
+    auto [red_x, red_y] = middle.ink(red_ink);
+    ASSERT_FALSE(accent_x.empty());
+    float step = (end - 10) / 4;
+    EXPECT_GE(float(*accent_x.begin()), 10 + step - 1);
+    EXPECT_LE(float(*accent_x.rbegin()), 10 + 3 * step + 1);
+    EXPECT_LT(*red_x.begin(), *accent_x.begin());
+    EXPECT_GT(*red_x.rbegin(), *accent_x.rbegin());
+    EXPECT_EQ(accent_y, red_y); // one baseline
+}
+
+TEST(TextDrawing, CentredLabelsSitInTheirRow) {
+    const render::Color white{1, 1, 1, 1};
+    auto any_ink = [](uint32_t r, uint32_t, uint32_t) { return r > 0; };
+    auto centre_of = [](const std::set<uint32_t>& ys) { return (float(*ys.begin()) + float(*ys.rbegin())) / 2; };
+    TextPainting regular, small, lower;
+    float regular_end =
+        draw_centered_label(regular.canvas, regular.b.app, "HHHH", white, regular.canvas.clip, 10, 10, 26);
+    float small_end =
+        draw_centered_small_label(small.canvas, small.b.app, "HHHH", white, small.canvas.clip, 10, 10, 26);
+    draw_centered_label(lower.canvas, lower.b.app, "HHHH", white, lower.canvas.clip, 10, 30, 26);
+    auto regular_y = regular.ink(any_ink).second, small_y = small.ink(any_ink).second;
+    ASSERT_FALSE(regular_y.empty());
+    ASSERT_FALSE(small_y.empty());
+    // Inside the row about its middle; the small label smaller, centred alike.
+    EXPECT_GE(*regular_y.begin(), 10u);
+    EXPECT_LT(*regular_y.rbegin(), 36u);
+    EXPECT_NEAR(centre_of(regular_y), 23, 2);
+    EXPECT_NEAR(centre_of(small_y), 23, 2);
+    EXPECT_LT(small_y.size(), regular_y.size());
+    EXPECT_LT(small_end, regular_end);
+    // A row 20 px lower moves the label 20 px down.
+    EXPECT_EQ(*lower.ink(any_ink).second.begin(), *regular_y.begin() + 20);
+}
+
+TEST(Fonts, AFailingReloadKeepsFontsAndMetrics) {
+    Bare b(400, 300, discovered_fonts());
+    b.app.apply_font_metrics(12, 13);
+    render::FontMetrics ui = b.app.ui_font_metrics;
+    float char_width = b.app.editor_char_width;
+    FontSizes sizes = b.app.fonts;
+    float advance = b.app.renderer->fonts->glyph_advance(0, false, U'M', 12).advance;
+    // Nothing opens: a font file that is not there, no fc-match, no fixed paths.
+    test_support::ScopedEnv path("PATH", "/nonexistent");
+    test_support::ScopedEnv forced("ZAND_FONT", nullptr);
+    b.app.settings.editor.font = "/nonexistent/font.ttf";
+    b.app.settings.editor.size = 30;
+    b.app.settings.ui.size = 30;
+    render::FontSources nothing;
+    EXPECT_EQ(b.app.reload_fonts(nothing), "This font can’t be used; choose another font");
+    EXPECT_EQ(b.app.fonts, sizes);
+    EXPECT_EQ(b.app.ui_font_metrics.ascent, ui.ascent);
+    EXPECT_EQ(b.app.ui_font_metrics.cap_height, ui.cap_height);
+    EXPECT_EQ(b.app.editor_char_width, char_width);
+    EXPECT_EQ(b.app.renderer->fonts->glyph_advance(0, false, U'M', 12).advance, advance);
 }
