@@ -89,8 +89,10 @@ class ZandWindow : public ::testing::Test {
         }
         return -1;
     }
-    unsigned long mapped_window() {
-        std::string out = run_command_output("timeout 60 xdotool search --sync --onlyvisible --name '^zand$' 2>/dev/null");
+    // The visible window whose title matches `name`.
+    unsigned long mapped_window(const std::string& name = "^zand$") {
+        std::string out =
+            run_command_output("timeout 60 xdotool search --sync --onlyvisible --name '" + name + "' 2>/dev/null");
         return std::strtoul(out.c_str(), nullptr, 10);
     }
     std::string dump(unsigned long id) { return run_command_output("xwd -silent -id " + std::to_string(id)); }
@@ -180,7 +182,8 @@ TEST_F(ZandWindow, ShowsACodeFileColouredAndScrolls) {
             notes << "value_" << i << " = " << i << "\n";
     }
     start({"notes.py"});
-    unsigned long id = mapped_window();
+    // The file's folder, the home folder, is the window's and titles it.
+    unsigned long id = mapped_window("^~/$");
     ASSERT_NE(id, 0u);
     std::string before = dump(id);
     // Token colours of the dark default theme (slots 83 to 91).
