@@ -6,11 +6,95 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
+#include <utility>
 
 namespace zand::i18n {
 
+// A lazy bundle's messages live in slots laid out by the index scan: each
+// source owns the run of slots of the ids it defines, filled (sorted by id)
+// when it is parsed. The slots never move, so a message found stays valid
+// while other sources are parsed on other threads.
+struct MessageBundle::Lazy {
+    explicit Lazy(std::span<const MessageSource> given)
+        : sources(given.begin(), given.end()), parsed(given.size()), starts(given.size() + 1), texts(given.size()) {}
+
+    std::vector<MessageSource> sources;
+    // Every id with its source, sorted by id.
+    std::vector<std::pair<std::string_view, size_t>> index;
+    std::vector<std::once_flag> parsed;
+    // Source i's slots are [starts[i], starts[i + 1]).
+    std::vector<size_t> starts;
+    std::unique_ptr<FluentMessage[]> slots;
+    std::vector<FluentTextStore> texts;
+    std::once_flag all;
+};
+
 MessageBundle::MessageBundle(UiLanguage language)
     : m_language(language), m_plural_rules(language == UiLanguage::ZhCN ? "zh_CN" : "en_US") {}
+MessageBundle::MessageBundle(MessageBundle&&) noexcept = default;
+MessageBundle& MessageBundle::operator=(MessageBundle&&) noexcept = default;
+MessageBundle::~MessageBundle() = default;
+
+namespace {
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_identifier_char(char c) { return is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '-' || c == '_'; }
+
+// The ids of the messages a source defines: a line that starts with a letter
+// begins a message entry ("id =", blanks optional); comments, terms and the
+// indented lines of a pattern start otherwise.
+void scan_message_ids(std::string_view text, size_t source, std::vector<std::pair<std::string_view, size_t>>& out) {
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = std::min(text.find('\n', at), text.size());
+        std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.empty() || !is_ascii_letter(line[0])) continue;
+        size_t i = 0;
+        while (i < line.size() && is_identifier_char(line[i]))
+            ++i;
+        size_t j = i;
+        while (j < line.size() && line[j] == ' ')
+            ++j;
+        if (j < line.size() && line[j] == '=') out.emplace_back(line.substr(0, i), source);
+    }
+}
+
+bool message_before(const FluentMessage& message, std::string_view id) { return message.id < id; }
+bool by_id(const FluentMessage& a, const FluentMessage& b) { return a.id < b.id; }
+
+} // namespace
+
+MessageBundle MessageBundle::create_lazy(UiLanguage language, std::span<const MessageSource> sources) {
+    MessageBundle bundle(language);
+    bundle.m_lazy = std::make_unique<Lazy>(sources);
+    Lazy& lazy = *bundle.m_lazy;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        lazy.starts[i] = lazy.index.size();
+        scan_message_ids(sources[i].text, i, lazy.index);
+    }
+    lazy.starts[sources.size()] = lazy.index.size();
+    lazy.slots = std::make_unique<FluentMessage[]>(lazy.index.size());
+    std::sort(lazy.index.begin(), lazy.index.end());
+    for (size_t i = 1; i < lazy.index.size(); ++i)
+        ZAND_INVARIANT(lazy.index[i - 1].first != lazy.index[i].first, "a built-in message id is defined twice");
+    return bundle;
+}
+
+void MessageBundle::parse_source(size_t source) const {
+    Lazy& lazy = *m_lazy;
+    std::call_once(lazy.parsed[source], [&] {
+        FluentResource resource = parse_fluent_resource(lazy.sources[source].text, FluentSourceLife::Lasting);
+        ZAND_INVARIANT(resource.errors.empty(), "a built-in catalogue does not parse");
+        // The scan must have seen exactly the messages the parser found.
+        ZAND_INVARIANT(resource.messages.size() == lazy.starts[source + 1] - lazy.starts[source],
+                       "the catalogue index and the parser disagree");
+        std::sort(resource.messages.begin(), resource.messages.end(), by_id);
+        for (size_t i = 0; i < resource.messages.size(); ++i)
+            lazy.slots[lazy.starts[source] + i] = std::move(resource.messages[i]);
+        lazy.texts[source] = std::move(resource.texts);
+    });
+}
 
 MessageBundle MessageBundle::create(UiLanguage language, std::span<const MessageSource> sources,
                                     std::vector<std::string>& errors, FluentSourceLife life) {
@@ -57,15 +141,37 @@ size_t MessageBundle::text_store_bytes() const {
     size_t bytes = 0;
     for (const FluentTextStore& store : m_texts)
         bytes += store.bytes();
+    if (m_lazy)
+        for (size_t i = 0; i < m_lazy->sources.size(); ++i) {
+            parse_source(i);
+            bytes += m_lazy->texts[i].bytes();
+        }
     return bytes;
 }
 
 const FluentMessage* MessageBundle::find(std::string_view id) const {
-    auto it =
-        std::lower_bound(m_messages.begin(), m_messages.end(), id,
-                         [](const FluentMessage& message, std::string_view key) { return message.id < key; });
-    if (it == m_messages.end() || it->id != id) return nullptr;
+    std::span<const FluentMessage> messages = m_messages;
+    if (m_lazy) {
+        const Lazy& lazy = *m_lazy;
+        auto entry = std::lower_bound(lazy.index.begin(), lazy.index.end(), id,
+                                      [](const auto& e, std::string_view key) { return e.first < key; });
+        if (entry == lazy.index.end() || entry->first != id) return nullptr;
+        size_t source = entry->second;
+        parse_source(source);
+        messages = {lazy.slots.get() + lazy.starts[source], lazy.starts[source + 1] - lazy.starts[source]};
+    }
+    auto it = std::lower_bound(messages.begin(), messages.end(), id, message_before);
+    if (it == messages.end() || it->id != id) return nullptr;
     return &*it;
+}
+
+std::span<const FluentMessage> MessageBundle::messages() const {
+    if (!m_lazy) return m_messages;
+    std::call_once(m_lazy->all, [&] {
+        for (size_t i = 0; i < m_lazy->sources.size(); ++i)
+            parse_source(i);
+    });
+    return {m_lazy->slots.get(), m_lazy->index.size()};
 }
 
 std::optional<std::string> MessageBundle::format(std::string_view id, const MessageArgs* args) const {
@@ -96,7 +202,14 @@ const MessageBundle& message_bundle(UiLanguage language) {
     static std::array<std::once_flag, UI_LANGUAGE_COUNT> once;
     static std::array<const MessageBundle*, UI_LANGUAGE_COUNT> bundles{};
     size_t index = ui_language_index(language);
-    std::call_once(once[index], [&] { bundles[index] = new MessageBundle(build_message_bundle(language)); });
+    std::call_once(once[index], [&] {
+        auto resources = catalogue_resources(language);
+        std::array<MessageSource, CATALOGUE_RESOURCE_COUNT> sources;
+        for (size_t i = 0; i < sources.size(); ++i)
+            sources[i] = {resources[i].name, resources[i].text};
+        // The catalogues are part of the program, so the bundle may point into them.
+        bundles[index] = new MessageBundle(MessageBundle::create_lazy(language, sources));
+    });
     return *bundles[index];
 }
 

@@ -6,6 +6,7 @@
 #include "zand-i18n/plural_rules.h"
 #include "zand-i18n/ui_language.h"
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,10 +32,22 @@ class MessageBundle {
                                 std::vector<std::string>& errors,
                                 FluentSourceLife life = FluentSourceLife::Temporary);
 
+    // The same over sources that outlive the bundle, each parsed only when
+    // one of its messages is first looked up. An index of the ids each source
+    // defines comes from a scan of the lines that begin an entry; an id
+    // defined twice, or a source that fails to parse, ends the process (the
+    // built-in catalogues are checked whole by the tests).
+    static MessageBundle create_lazy(UiLanguage language, std::span<const MessageSource> sources);
+
+    MessageBundle(MessageBundle&&) noexcept;
+    MessageBundle& operator=(MessageBundle&&) noexcept;
+    ~MessageBundle();
+
     UiLanguage language() const { return m_language; }
     const FluentMessage* find(std::string_view id) const;
-    // Sorted by id.
-    std::span<const FluentMessage> messages() const { return m_messages; }
+    // Sorted by id; a lazy bundle's (which parses every source first)
+    // source by source, each sorted by id.
+    std::span<const FluentMessage> messages() const;
 
     // The message's value formatted with `args` (which may be null), with
     // `platform` = "linux" unless the caller passes it. Nothing when the
@@ -51,18 +64,26 @@ class MessageBundle {
   private:
     explicit MessageBundle(UiLanguage language);
 
+    struct Lazy;
+    // Parses a lazy bundle's source once, into its slots.
+    void parse_source(size_t source) const;
+
     UiLanguage m_language;
     PluralRules m_plural_rules;
     std::vector<FluentMessage> m_messages;
     std::vector<FluentTextStore> m_texts; // what the messages' texts point into
+    // Set for a lazy bundle: its sources, their index and what is parsed yet.
+    std::unique_ptr<Lazy> m_lazy;
 };
 
 // Builds the bundle of the built-in catalogues of a language; a defect in
 // them ends the process.
 MessageBundle build_message_bundle(UiLanguage language);
 
-// The built-in bundle of a language, built once on first use by whichever
-// thread comes first; read-only and alive until the process ends.
+// The built-in bundle of a language, made once on first use by whichever
+// thread comes first, each catalogue parsed when first needed (so that a
+// start printing one message parses one catalogue); alive until the process
+// ends. Safe from any thread.
 const MessageBundle& message_bundle(UiLanguage language);
 
 } // namespace zand::i18n

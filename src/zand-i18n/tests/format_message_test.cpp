@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <barrier>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace zand::i18n;
 
@@ -154,4 +157,35 @@ TEST(CachedMessage, FormatsOnceUnderRacingThreads) {
     set_current_ui_language(UiLanguage::EnUS);
     EXPECT_EQ(cached_message(slots, "common-reveal-in-folder").data(), seen[0].data());
     EXPECT_EQ(ZAND_CACHED_MESSAGE("common-trash"), "Trash");
+}
+
+TEST(MessageBundle, LazySourcesAreParsedWhenTheirMessagesAreNeeded) {
+    // The second source does not parse: it is never read unless one of its
+    // messages is looked up.
+    const MessageSource sources[] = {
+        {"first", "a-one = One { b-two }\n# a comment\nA-caps=Caps\n    continued\n"},
+        {"second", "b-two = Two\nb-broken = { $\n"},
+        {"third", "c-three =\n    multi\n    line\n"},
+    };
+    MessageBundle bundle = MessageBundle::create_lazy(UiLanguage::EnUS, sources);
+    EXPECT_EQ(bundle.format("A-caps", nullptr), "Caps\ncontinued");
+    EXPECT_EQ(bundle.format("c-three", nullptr), "multi\nline");
+    EXPECT_EQ(bundle.find("b-nothing"), nullptr);
+    EXPECT_DEATH((void)bundle.format("a-one", nullptr), "does not parse");
+
+    const MessageSource clean[] = {sources[0], {"second", "b-two = Two\n"}, sources[2]};
+    MessageBundle lazy = MessageBundle::create_lazy(UiLanguage::EnUS, clean);
+    EXPECT_EQ(lazy.format("a-one", nullptr), "One Two"); // a reference into a later source
+    std::vector<std::string> errors;
+    MessageBundle eager = MessageBundle::create(UiLanguage::EnUS, clean, errors);
+    std::vector<std::string_view> lazy_ids, eager_ids;
+    for (const FluentMessage& m : lazy.messages())
+        lazy_ids.push_back(m.id);
+    for (const FluentMessage& m : eager.messages())
+        eager_ids.push_back(m.id);
+    std::sort(lazy_ids.begin(), lazy_ids.end());
+    EXPECT_EQ(lazy_ids, eager_ids);
+
+    const MessageSource twice[] = {{"a", "x = 1\n"}, {"b", "x = 2\n"}};
+    EXPECT_DEATH((void)MessageBundle::create_lazy(UiLanguage::EnUS, twice), "defined twice");
 }
