@@ -91,6 +91,8 @@ struct IgnoreMatcher::Pattern {
     // No "/" in the pattern: it is matched against the last component.
     bool basename_only = false;
     std::string literal;
+    // Glob: the bytes the tokens end with, checked before the tokens run.
+    std::string suffix;
     std::vector<Token> tokens;
     std::vector<ByteSet> sets;
     // Per state, the states reachable without reading a byte on entering it
@@ -284,6 +286,13 @@ std::optional<std::expected<Pattern, std::string>> compile_line(std::string_view
     }
     pattern.form = Pattern::Form::Glob;
     if (auto error = compile_glob(glob, pattern)) return std::unexpected(std::move(*error));
+    size_t run = pattern.tokens.size();
+    while (run > 0 && pattern.tokens[run - 1].kind == Token::Kind::Byte)
+        --run;
+    // The "/" after a "**" may be skipped, so it is not a sure suffix.
+    if (run > 0 && run < pattern.tokens.size() && pattern.tokens[run - 1].skip_slash) ++run;
+    for (size_t i = run; i < pattern.tokens.size(); ++i)
+        pattern.suffix += char(pattern.tokens[i].byte);
     precompute_closures(pattern);
     return pattern;
 }
@@ -377,8 +386,10 @@ bool pattern_matches(const Pattern& pattern, std::string_view path, std::string_
         steps += pattern.literal.size();
         return text.ends_with(pattern.literal);
     case Pattern::Form::Glob:
-        steps += pattern.literal.size();
+        steps += pattern.literal.size() + pattern.suffix.size();
         if (!text.starts_with(pattern.literal)) return false;
+        if (text.size() < pattern.literal.size() + pattern.suffix.size() || !text.ends_with(pattern.suffix))
+            return false;
         return match_tokens(pattern, text.substr(pattern.literal.size()), steps);
     }
     return false;

@@ -63,6 +63,11 @@ TEST(IgnoreMatcher, Syntax) {
         {"x/**\n", "x", true, V::NoOpinion},
         {"x/**\n", "x/a/b", false, V::Ignore},
         {"a/**/b\n", "a/b", false, V::Ignore},
+        // The literal end a glob must have.
+        {"**/*.min.js\n", "a/x.min.js", false, V::Ignore},
+        {"**/*.min.js\n", "a/x.min.jsx", false, V::NoOpinion},
+        {"**/src/**\n", "src/a", false, V::Ignore},
+        {"a/**/bc\n", "a/c", false, V::NoOpinion},
         {"a/**/b\n", "a/x/y/b", false, V::Ignore},
         // Git hands the glob on after the plain prefix, so there a "**"
         // counts as starting the pattern.
