@@ -127,6 +127,11 @@ template <class Paths> FileIndex build_index(const Paths& files, const Paths& di
         size_t slash = path.rfind('/');
         index.name_starts.push_back(slash == std::string_view::npos ? 0 : uint32_t(slash + 1));
     }
+    size_t dir_bytes = 0;
+    for (const auto& d : dirs)
+        dir_bytes += std::string_view(d).size();
+    index.dir_text.reserve(dir_bytes);
+    index.dir_entries.reserve(dirs.size());
     for (const auto& d : dirs) {
         uint32_t start = uint32_t(index.dir_text.size());
         index.dir_text.append(std::string_view(d));

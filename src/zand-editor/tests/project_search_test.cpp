@@ -356,6 +356,29 @@ TEST(SearchResultsThreads, RefreshAppliesAsOneChange) {
     EXPECT_EQ(record.results.total, 5u);
 }
 
+TEST(SearchResultsThreads, ListedRefreshesTakeOverOrWait) {
+    TempFolder folder;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 50; ++i)
+        paths.push_back(folder.write("r/f" + std::to_string(i) + ".txt", "x\n"));
+    SearchRecord record(folder / "r", {"x", true, false, false});
+    // A full search runs: no refresh starts in its place.
+    auto filter = build_glob_filters(record.results.root, "", "");
+    start_project_search(record.results, FolderScope{*filter}, {}, std::nullopt);
+    start_listed_refresh(record.results, {paths[0]}, {});
+    EXPECT_FALSE(record.results.search->refresh());
+    record.wait();
+    EXPECT_EQ(record.results.total, 50u);
+    // A refresh runs: the next one takes over its paths and adds its own.
+    start_listed_refresh(record.results, {paths[1], paths[2]}, {});
+    start_listed_refresh(record.results, {paths[3]}, {});
+    ASSERT_TRUE(record.results.search->refresh());
+    EXPECT_EQ(record.results.search->refresh()->paths.size(), 3u);
+    record.wait();
+    EXPECT_EQ(record.results.total, 50u);
+    EXPECT_EQ(record.results.files.size(), 50u);
+}
+
 // Searching a file again during a full search: one group for it, counted once.
 TEST(SearchResultsThreads, ResearchDuringAFullSearchKeepsOneGroup) {
     TempFolder folder;
