@@ -103,7 +103,7 @@ int walk(const std::string& root) {
     auto t0 = Clock::now();
     IgnoreStack stack(root);
     size_t files = 0;
-    walk_folder(stack, "", {}, [&](const WalkEntry& entry) {
+    DirectoryWalker(stack).walk("", [&](const WalkEntry& entry) {
         files += entry.kind == WalkKind::File;
         return WalkStep::Continue;
     });
@@ -166,16 +166,7 @@ std::shared_ptr<const FileIndex> index_of_list(const std::string& file) {
     std::vector<std::string> paths;
     for (std::string line; std::getline(in, line);)
         if (!line.empty()) paths.push_back(line);
-    std::sort(paths.begin(), paths.end(), [](auto& a, auto& b) { return compare_paths_caseless(a, b) < 0; });
-    auto built = std::make_shared<FileIndex>();
-    for (const std::string& p : paths) {
-        uint32_t start = uint32_t(built->text.size());
-        built->text += p;
-        built->entries.emplace_back(start, uint32_t(built->text.size()));
-        size_t slash = p.rfind('/');
-        built->name_starts.push_back(slash == std::string::npos ? 0 : uint32_t(slash + 1));
-    }
-    return built;
+    return std::make_shared<const FileIndex>(build_file_index(std::move(paths), {}, false, 1));
 }
 
 // The best of a few runs of one keystroke, in microseconds.

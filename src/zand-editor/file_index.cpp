@@ -144,7 +144,8 @@ size_t component_count(std::string_view relative) {
     return relative.empty() ? 0 : size_t(std::count(relative.begin(), relative.end(), '/')) + 1;
 }
 
-WalkOptions index_walk_options(uint32_t max_depth) {
+// Names that are not UTF-8 never make entries, nor does what is below them.
+WalkOptions index_walk_options(uint32_t max_depth = 0) {
     WalkOptions options;
     options.skip_invalid_names = true;
     options.max_depth = max_depth;
@@ -153,6 +154,15 @@ WalkOptions index_walk_options(uint32_t max_depth) {
 
 } // namespace
 
+FileIndex build_file_index(std::vector<std::string> files, std::vector<std::string> dirs, bool truncated,
+                           uint32_t complete_depth, size_t limit) {
+    std::sort(files.begin(), files.end(), caseless_less);
+    if (files.size() > limit) files.resize(limit);
+    std::sort(dirs.begin(), dirs.end());
+    dirs.erase(std::unique(dirs.begin(), dirs.end()), dirs.end());
+    return build_index(files, dirs, truncated, complete_depth);
+}
+
 FileIndex scan_files(const std::string& root, const std::atomic<bool>& cancel, size_t limit) {
     std::vector<std::string> files, dirs;
     std::vector<std::string> current{""}, next;
@@ -160,7 +170,6 @@ FileIndex scan_files(const std::string& root, const std::atomic<bool>& cancel, s
     uint32_t depth = 0;
     std::optional<IgnoreStack> stack(std::in_place, root);
     size_t folders = 0;
-    const WalkOptions options = index_walk_options(1);
     for (uint32_t level = 1;; ++level) {
         const size_t level_start = files.size();
         next.clear();
@@ -168,7 +177,7 @@ FileIndex scan_files(const std::string& root, const std::atomic<bool>& cancel, s
             if (cancel.load(std::memory_order_relaxed)) return {};
             // The cache of folder rules is bounded in very large scans.
             if (++folders % FILE_SCAN_STACK_REBUILD == 0) stack.emplace(root);
-            walk_folder(*stack, dir, options, [&](const WalkEntry& entry) {
+            DirectoryWalker(*stack, index_walk_options()).read_children(dir, [&](const WalkEntry& entry) {
                 (entry.kind == WalkKind::File ? files : next).emplace_back(entry.relative);
                 return WalkStep::Continue;
             });
@@ -188,11 +197,7 @@ FileIndex scan_files(const std::string& root, const std::atomic<bool>& cancel, s
         }
         std::swap(current, next);
     }
-    std::sort(files.begin(), files.end(), caseless_less);
-    if (files.size() > limit) files.resize(limit);
-    std::sort(dirs.begin(), dirs.end());
-    dirs.erase(std::unique(dirs.begin(), dirs.end()), dirs.end());
-    return build_index(files, dirs, truncated, depth);
+    return build_file_index(std::move(files), std::move(dirs), truncated, depth, limit);
 }
 
 namespace {
@@ -212,7 +217,7 @@ struct Update {
         auto it = listings.find(parent);
         if (it != listings.end()) return it->second;
         std::unordered_set<std::string> names;
-        walk_folder(stack, parent, index_walk_options(1), [&](const WalkEntry& entry) {
+        DirectoryWalker(stack, index_walk_options()).read_children(parent, [&](const WalkEntry& entry) {
             names.emplace(entry.name);
             return WalkStep::Continue;
         });
@@ -224,7 +229,7 @@ struct Update {
         if (old.truncated && d >= old.complete_depth) return;
         added_dirs.push_back(folder);
         const uint32_t max_depth = old.truncated ? uint32_t(old.complete_depth - d) : 0;
-        walk_folder(stack, folder, index_walk_options(max_depth), [&](const WalkEntry& entry) {
+        DirectoryWalker(stack, index_walk_options(max_depth)).walk(folder, [&](const WalkEntry& entry) {
             if (entry.kind == WalkKind::File)
                 added_files.emplace_back(entry.relative);
             else if (!old.truncated || component_count(entry.relative) < old.complete_depth)

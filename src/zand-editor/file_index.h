@@ -65,6 +65,12 @@ std::optional<std::string> index_path_text(std::string_view relative);
 std::pair<bool, size_t> find_index_entry(const FileIndex& index, std::string_view path);
 bool find_index_dir(const FileIndex& index, std::string_view path);
 
+// An index of relative paths as a scan builds it: the files sorted
+// caselessly and cut after `limit`, the folders sorted by bytes without
+// duplicates.
+FileIndex build_file_index(std::vector<std::string> files, std::vector<std::string> dirs, bool truncated,
+                           uint32_t complete_depth, size_t limit = FILE_INDEX_LIMIT);
+
 // The full scan on the calling thread; an empty index when cancelled.
 // `limit` is a seam for tests.
 FileIndex scan_files(const std::string& root, const std::atomic<bool>& cancel, size_t limit = FILE_INDEX_LIMIT);

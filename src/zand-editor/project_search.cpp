@@ -235,7 +235,7 @@ void project_search_thread(const std::shared_ptr<SearchJob>& job, size_t paralle
         options.filter = [&](std::string_view relative, WalkKind kind) {
             return folder->filter.decide(relative, kind);
         };
-        walk_folder(stack, "", options, [&](const WalkEntry& entry) {
+        DirectoryWalker(stack, std::move(options)).walk("", [&](const WalkEntry& entry) {
             if (entry.kind != WalkKind::File) return WalkStep::Continue;
             return produce(*job, self, platform::path_join(job->root, entry.relative)) ? WalkStep::Continue
                                                                                       : WalkStep::Stop;

@@ -240,7 +240,8 @@ using DirHandle = std::unique_ptr<DIR, DirCloser>;
 struct Walker {
     IgnoreStack& stack;
     const WalkOptions& options;
-    const std::function<WalkStep(const WalkEntry&)>& visit;
+    uint32_t max_depth;
+    const DirectoryWalker::Visit& visit;
     std::string relative;
 
     // Walks the open folder `fd` (owned) whose relative path is `relative`;
@@ -265,7 +266,7 @@ struct Walker {
             if (!passes(*kind)) continue;
             WalkEntry entry{relative, std::string_view(relative).substr(relative.size() - name.size()), *kind};
             if (visit(entry) == WalkStep::Stop) return false;
-            if (*kind == WalkKind::Folder && (options.max_depth == 0 || depth < options.max_depth)) {
+            if (*kind == WalkKind::Folder && (max_depth == 0 || depth < max_depth)) {
                 int child = ::openat(::dirfd(dir.get()), ent->d_name,
                                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
                 if (child < 0) continue;
@@ -310,13 +311,20 @@ struct Walker {
 
 } // namespace
 
-bool walk_folder(IgnoreStack& stack, std::string_view start, const WalkOptions& options,
-                 const std::function<WalkStep(const WalkEntry&)>& visit) {
-    std::string dir = start.empty() ? stack.root() : platform::path_join(stack.root(), start);
+bool DirectoryWalker::walk_to(std::string_view start, uint32_t max_depth, const Visit& visit) {
+    std::string dir = start.empty() ? m_stack.root() : platform::path_join(m_stack.root(), start);
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return true;
-    Walker walker{stack, options, visit, std::string(start)};
+    Walker walker{m_stack, m_options, max_depth, visit, std::string(start)};
     return walker.walk(fd, 1);
+}
+
+bool DirectoryWalker::walk(std::string_view start, const Visit& visit) {
+    return walk_to(start, m_options.max_depth, visit);
+}
+
+bool DirectoryWalker::read_children(std::string_view folder, const Visit& visit) {
+    return walk_to(folder, 1, visit);
 }
 
 } // namespace zand::editor

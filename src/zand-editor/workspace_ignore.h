@@ -113,12 +113,26 @@ struct WalkOptions {
     std::function<WalkFilterVerdict(std::string_view relative, WalkKind kind)> filter;
 };
 
-// Walks the folder `start` (relative to the stack's root, "" for the root)
-// depth first. Entries that pass go to `visit`: files (regular files and
-// links to them) and folders (never links), a folder before what is in it.
-// Other types, always-hidden names, unreadable entries and excluded entries
-// are passed over. Stops when `visit` says so; false then.
-bool walk_folder(IgnoreStack& stack, std::string_view start, const WalkOptions& options,
-                 const std::function<WalkStep(const WalkEntry&)>& visit);
+// The walker over an ignore stack. Entries that pass go to the visitor:
+// files (regular files and links to them) and folders (never links), a
+// folder before what is in it. Other types, always-hidden names, unreadable
+// entries and excluded entries are passed over; an excluded folder is not
+// entered. A walk ends early when the visitor says Stop (false then).
+class DirectoryWalker {
+  public:
+    using Visit = std::function<WalkStep(const WalkEntry&)>;
+    DirectoryWalker(IgnoreStack& stack, WalkOptions options = {}) : m_stack(stack), m_options(std::move(options)) {}
+
+    // Depth first from the folder `start` (relative to the root, "" for the
+    // root), one descriptor per depth, to the options' depth limit.
+    bool walk(std::string_view start, const Visit& visit);
+    // The children of one folder: the level reader of breadth-first scans.
+    bool read_children(std::string_view folder, const Visit& visit);
+
+  private:
+    bool walk_to(std::string_view start, uint32_t max_depth, const Visit& visit);
+    IgnoreStack& m_stack;
+    WalkOptions m_options;
+};
 
 } // namespace zand::editor

@@ -33,18 +33,8 @@ FileIndex scan(const std::string& root, size_t limit = FILE_INDEX_LIMIT) {
     return scan_files(root, cancel, limit);
 }
 
-// An index of the given paths as a scan would build it.
 std::shared_ptr<const FileIndex> index_of(std::vector<std::string> paths) {
-    std::sort(paths.begin(), paths.end(), [](auto& a, auto& b) { return compare_paths_caseless(a, b) < 0; });
-    auto index = std::make_shared<FileIndex>();
-    for (const std::string& p : paths) {
-        uint32_t start = uint32_t(index->text.size());
-        index->text += p;
-        index->entries.emplace_back(start, uint32_t(index->text.size()));
-        size_t slash = p.rfind('/');
-        index->name_starts.push_back(slash == std::string::npos ? 0 : uint32_t(slash + 1));
-    }
-    return index;
+    return std::make_shared<const FileIndex>(build_file_index(std::move(paths), {}, false, 1));
 }
 
 TEST(FileIndex, CaselessOrder) {

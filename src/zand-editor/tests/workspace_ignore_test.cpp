@@ -17,7 +17,7 @@ using test::TempFolder;
 
 std::set<std::string> walked_files(IgnoreStack& stack, const WalkOptions& options = {}) {
     std::set<std::string> files;
-    walk_folder(stack, "", options, [&](const WalkEntry& entry) {
+    DirectoryWalker(stack, options).walk("", [&](const WalkEntry& entry) {
         if (entry.kind == WalkKind::File) files.emplace(entry.relative);
         return WalkStep::Continue;
     });
@@ -174,7 +174,7 @@ TEST(WorkspaceIgnore, WalkOptions) {
     shallow.skip_invalid_names = true;
     EXPECT_EQ(walked_files(stack, shallow), (std::set<std::string>{"a/e.txt"}));
     std::vector<std::string> order;
-    walk_folder(stack, "a", {}, [&](const WalkEntry& entry) {
+    DirectoryWalker(stack).walk("a", [&](const WalkEntry& entry) {
         order.emplace_back(entry.relative);
         return WalkStep::Continue;
     });
@@ -183,6 +183,12 @@ TEST(WorkspaceIgnore, WalkOptions) {
     EXPECT_LT(pos("a/b"), pos("a/b/c"));
     EXPECT_LT(pos("a/b/c"), pos("a/b/c/d.txt"));
     EXPECT_EQ(walked_files(stack).size(), 4u);
+    std::set<std::string> children;
+    DirectoryWalker(stack).read_children("a", [&](const WalkEntry& entry) {
+        children.emplace(entry.relative);
+        return WalkStep::Continue;
+    });
+    EXPECT_EQ(children, (std::set<std::string>{"a/b", "a/e.txt"}));
 }
 
 TEST(WorkspaceIgnore, GlobMatchingStaysLinear) {
