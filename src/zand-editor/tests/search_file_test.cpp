@@ -183,6 +183,15 @@ TEST(SearchFile, MatchingRules) {
     ASSERT_TRUE(one);
     EXPECT_EQ(one->matches.size(), 1u);
 
+    // Caseless beyond ASCII, through the fast scan's prefilter too.
+    for (bool large : {false, true}) {
+        auto caseless = search_bytes(folder, "x\nun \xC3\xA9t\xC3\xA9\n", matcher_for("\xC3\x89T\xC3\x89", false),
+                                     large ? large_mode() : SearchFileLimits());
+        ASSERT_TRUE(caseless);
+        ASSERT_EQ(caseless->matches.size(), 1u);
+        EXPECT_EQ(caseless->matches[0].start_column, 3u);
+    }
+
     // An open document gives what its file gives.
     DocumentText doc(platform::Rope::from_str("a\r\nxx\rb x"));
     auto on_disk = search_bytes(folder, "a\r\nxx\rb x", matcher_for("x"));
