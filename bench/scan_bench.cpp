@@ -65,7 +65,8 @@ int make_tree(const std::filesystem::path& root) {
         }
         return text;
     };
-    std::function<void(const std::filesystem::path&, int)> fill = [&](const std::filesystem::path& dir, int depth) {
+    std::function<void(const std::filesystem::path&, int)> fill = [&](const std::filesystem::path& dir,
+                                                                      int depth) {
         std::filesystem::create_directories(dir);
         for (int n = 4 + int(rng() % 12); n > 0; --n) {
             const char* ext = rng() % 20 == 0 ? ".gen" : rng() % 2 ? ".rs" : ".txt";
@@ -74,7 +75,9 @@ int make_tree(const std::filesystem::path& root) {
         if (depth >= 5) return;
         for (int n = 1 + int(rng() % 4); n > 0; --n) {
             uint32_t pick = rng() % 30;
-            std::string name = pick == 0 ? "build" : pick == 1 ? "node_modules" : "dir" + std::to_string(rng() % 1000);
+            std::string name = pick == 0   ? "build"
+                               : pick == 1 ? "node_modules"
+                                           : "dir" + std::to_string(rng() % 1000);
             fill(dir / name, depth + 1);
         }
     };
@@ -86,8 +89,9 @@ int make_tree(const std::filesystem::path& root) {
 
 int make_paths(const std::string& file, size_t n) {
     std::mt19937 rng(77);
-    const std::vector<std::string> parts = {"src",  "lib",  "main",  "compress", "deflate", "test",  "docs", "util",
-                                            "core", "net",  "io",    "render",   "editor",  "model", "view", "data"};
+    const std::vector<std::string> parts = {"src",    "lib",   "main", "compress", "deflate", "test",
+                                            "docs",   "util",  "core", "net",      "io",      "render",
+                                            "editor", "model", "view", "data"};
     std::ofstream out(file, std::ios::binary);
     for (size_t i = 0; i < n; ++i) {
         std::string p;
@@ -196,7 +200,8 @@ int fuzzy(const std::string& file, const std::vector<std::string>& queries) {
         typed += c;
         FileIndexState step_state;
         step_state.index = state.index;
-        if (typed.size() > 1) filter_file_index(step_state, lowercase_query_chars(typed.substr(0, typed.size() - 1)));
+        if (typed.size() > 1)
+            filter_file_index(step_state, lowercase_query_chars(typed.substr(0, typed.size() - 1)));
         std::vector<char32_t> prev = step_state.cached_query;
         std::vector<uint32_t> prev_matches = step_state.cached_matches;
         double best = 1e18;
@@ -219,7 +224,8 @@ int fuzzy(const std::string& file, const std::vector<std::string>& queries) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
-        std::fprintf(stderr, "usage: zand-scan-bench make-tree|make-paths|walk|index|search|empty|fuzzy ...\n");
+        std::fprintf(stderr,
+                     "usage: zand-scan-bench make-tree|make-paths|walk|index|search|empty|fuzzy ...\n");
         return 2;
     }
     const std::string& mode = args[0];

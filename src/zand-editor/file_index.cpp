@@ -14,8 +14,9 @@
 namespace zand::editor {
 
 size_t FileIndex::memory_bytes() const {
-    return text.capacity() + entries.capacity() * sizeof(entries[0]) + name_starts.capacity() * sizeof(uint32_t) +
-           dir_text.capacity() + dir_entries.capacity() * sizeof(dir_entries[0]);
+    return text.capacity() + entries.capacity() * sizeof(entries[0]) +
+           name_starts.capacity() * sizeof(uint32_t) + dir_text.capacity() +
+           dir_entries.capacity() * sizeof(dir_entries[0]);
 }
 
 namespace {
@@ -26,7 +27,9 @@ unsigned char fold_ascii(unsigned char c) {
 
 std::strong_ordering raw_order(std::string_view a, std::string_view b) {
     int c = a.compare(b);
-    return c < 0 ? std::strong_ordering::less : c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
+    return c < 0   ? std::strong_ordering::less
+           : c > 0 ? std::strong_ordering::greater
+                   : std::strong_ordering::equal;
 }
 
 } // namespace
@@ -48,7 +51,8 @@ std::strong_ordering compare_paths_caseless(std::string_view a, std::string_view
         if (c != 0) return c;
         return raw_order(a, b);
     }
-    if (a.size() != b.size()) return a.size() < b.size() ? std::strong_ordering::less : std::strong_ordering::greater;
+    if (a.size() != b.size())
+        return a.size() < b.size() ? std::strong_ordering::less : std::strong_ordering::greater;
     return raw_order(a, b);
 }
 
@@ -56,7 +60,8 @@ bool compare_index_entries(const FileIndex& index, uint32_t a, uint32_t b) {
     return compare_paths_caseless(index.path(a), index.path(b)) < 0;
 }
 
-std::optional<std::pair<std::string_view, std::string_view>> index_entry_at(const FileIndex& index, uint32_t id) {
+std::optional<std::pair<std::string_view, std::string_view>> index_entry_at(const FileIndex& index,
+                                                                            uint32_t id) {
     if (id >= index.size()) return std::nullopt;
     std::string_view path = index.path(id);
     return std::pair{path, path.substr(index.name_starts[id])};
@@ -109,7 +114,8 @@ bool caseless_less(std::string_view a, std::string_view b) {
     return compare_paths_caseless(a, b) < 0;
 }
 
-template <class Paths> FileIndex build_index(const Paths& files, const Paths& dirs, bool truncated, uint32_t depth) {
+template <class Paths>
+FileIndex build_index(const Paths& files, const Paths& dirs, bool truncated, uint32_t depth) {
     FileIndex index;
     index.truncated = truncated;
     index.complete_depth = depth;
@@ -241,7 +247,8 @@ struct Update {
     bool is_replaced(std::string_view path) const {
         if (replaced.empty()) return false;
         if (replaced.contains(std::string(path))) return true;
-        for (size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1))
+        for (size_t slash = path.find('/'); slash != std::string_view::npos;
+             slash = path.find('/', slash + 1))
             if (replaced.contains(std::string(path.substr(0, slash)))) return true;
         return false;
     }
@@ -263,8 +270,8 @@ EntryType type_of(const std::string& path) {
 } // namespace
 
 std::optional<FileIndex> update_file_index(const std::string& root, const FileIndex& old,
-                                           const std::vector<std::string>& changed, const std::atomic<bool>& cancel,
-                                           size_t limit) {
+                                           const std::vector<std::string>& changed,
+                                           const std::atomic<bool>& cancel, size_t limit) {
     Update up(root, old);
     for (const std::string& path : changed) {
         if (cancel.load(std::memory_order_relaxed)) return std::nullopt;
@@ -311,7 +318,8 @@ std::optional<FileIndex> update_file_index(const std::string& root, const FileIn
     std::sort(up.added_files.begin(), up.added_files.end(), caseless_less);
     size_t a = 0;
     auto take_added = [&](std::string_view before) {
-        while (a < up.added_files.size() && (before.data() == nullptr || caseless_less(up.added_files[a], before)))
+        while (a < up.added_files.size() &&
+               (before.data() == nullptr || caseless_less(up.added_files[a], before)))
             files.push_back(up.added_files[a++]);
     };
     for (size_t id = 0; id < old.size(); ++id) {

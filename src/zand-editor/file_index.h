@@ -45,7 +45,8 @@ struct FileIndex {
         return std::string_view(text).substr(entries[id].first, entries[id].second - entries[id].first);
     }
     std::string_view dir(size_t i) const {
-        return std::string_view(dir_text).substr(dir_entries[i].first, dir_entries[i].second - dir_entries[i].first);
+        return std::string_view(dir_text).substr(dir_entries[i].first,
+                                                 dir_entries[i].second - dir_entries[i].first);
     }
     // Bytes held by the buffers.
     size_t memory_bytes() const;
@@ -57,7 +58,8 @@ std::strong_ordering compare_paths_caseless(std::string_view a, std::string_view
 bool compare_index_entries(const FileIndex& index, uint32_t a, uint32_t b);
 
 // (path, file name) of an entry; nothing past the end.
-std::optional<std::pair<std::string_view, std::string_view>> index_entry_at(const FileIndex& index, uint32_t id);
+std::optional<std::pair<std::string_view, std::string_view>> index_entry_at(const FileIndex& index,
+                                                                            uint32_t id);
 // A relative path's components joined by "/"; nothing when one is not
 // UTF-8 or none is left.
 std::optional<std::string> index_path_text(std::string_view relative);
@@ -73,13 +75,14 @@ FileIndex build_file_index(std::vector<std::string> files, std::vector<std::stri
 
 // The full scan on the calling thread; an empty index when cancelled.
 // `limit` is a seam for tests.
-FileIndex scan_files(const std::string& root, const std::atomic<bool>& cancel, size_t limit = FILE_INDEX_LIMIT);
+FileIndex scan_files(const std::string& root, const std::atomic<bool>& cancel,
+                     size_t limit = FILE_INDEX_LIMIT);
 
 // The incremental update of `old` for changed absolute paths: nothing when
 // nothing changed (or cancelled: then `cancelled` is set).
 std::optional<FileIndex> update_file_index(const std::string& root, const FileIndex& old,
-                                           const std::vector<std::string>& changed, const std::atomic<bool>& cancel,
-                                           size_t limit = FILE_INDEX_LIMIT);
+                                           const std::vector<std::string>& changed,
+                                           const std::atomic<bool>& cancel, size_t limit = FILE_INDEX_LIMIT);
 
 // A scan's one message: the new version, or nothing for no change.
 using FileScanResult = std::optional<std::shared_ptr<const FileIndex>>;

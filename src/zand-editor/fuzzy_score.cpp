@@ -43,7 +43,8 @@ bool is_lower_char(char32_t c) {
     return c < 128 ? (c >= U'a' && c <= U'z') : platform::is_lowercase(c);
 }
 
-uint32_t alignment_score(const FuzzyScratch& s, const std::vector<uint32_t>& p, size_t query_len, size_t name_start) {
+uint32_t alignment_score(const FuzzyScratch& s, const std::vector<uint32_t>& p, size_t query_len,
+                         size_t name_start) {
     const auto& c = s.chars;
     const auto& f = s.folded;
     auto bonus = [&](uint32_t i) -> uint32_t {
@@ -57,7 +58,8 @@ uint32_t alignment_score(const FuzzyScratch& s, const std::vector<uint32_t>& p, 
     for (size_t k = 1; k < p.size(); ++k) {
         const bool consecutive = p[k] == p[k - 1] + 1;
         run = consecutive ? run + 1 : 0;
-        score += bonus(p[k]) + (consecutive ? 15 * run : 0) + (p[k] >= name_start ? 10 : 0) + (first_in_name ? 5 : 0);
+        score += bonus(p[k]) + (consecutive ? 15 * run : 0) + (p[k] >= name_start ? 10 : 0) +
+                 (first_in_name ? 5 : 0);
     }
     const uint32_t span = p.back() - p0 + 1;
     const uint32_t early = p0 < 20 ? 20 - p0 : 0;
@@ -69,7 +71,8 @@ uint32_t alignment_score(const FuzzyScratch& s, const std::vector<uint32_t>& p, 
 
 // The backward pass from `bound`: the largest index below it for each query
 // char, last to first.
-void backward(const FuzzyScratch& s, const std::vector<char32_t>& q, size_t bound, std::vector<uint32_t>& out) {
+void backward(const FuzzyScratch& s, const std::vector<char32_t>& q, size_t bound,
+              std::vector<uint32_t>& out) {
     out.assign(q.size(), 0);
     for (size_t k = q.size(); k-- > 0;) {
         size_t i = bound;
@@ -134,7 +137,8 @@ bool compare_fuzzy_results(const FileIndex& index, const FuzzyRecord& a, const F
 }
 
 std::vector<FuzzyRecord> fuzzy_filter_chunk(const FileIndex& index, const std::vector<char32_t>& query,
-                                            const std::vector<uint32_t>* candidates, size_t start, size_t end) {
+                                            const std::vector<uint32_t>* candidates, size_t start,
+                                            size_t end) {
     std::vector<FuzzyRecord> out;
     FuzzyScratch scratch;
     for (size_t i = start; i < end; ++i) {
@@ -211,9 +215,12 @@ std::vector<uint32_t> filter_file_index(FileIndexState& state, const std::vector
     state.cached_matches.reserve(matches.size());
     for (const FuzzyRecord& m : matches)
         state.cached_matches.push_back(m.id);
-    auto less = [&](const FuzzyRecord& a, const FuzzyRecord& b) { return compare_fuzzy_results(*index, a, b); };
+    auto less = [&](const FuzzyRecord& a, const FuzzyRecord& b) {
+        return compare_fuzzy_results(*index, a, b);
+    };
     if (matches.size() > QUICK_OPEN_RESULT_LIMIT) {
-        std::nth_element(matches.begin(), matches.begin() + (QUICK_OPEN_RESULT_LIMIT - 1), matches.end(), less);
+        std::nth_element(matches.begin(), matches.begin() + (QUICK_OPEN_RESULT_LIMIT - 1), matches.end(),
+                         less);
         matches.resize(QUICK_OPEN_RESULT_LIMIT);
     }
     std::sort(matches.begin(), matches.end(), less);

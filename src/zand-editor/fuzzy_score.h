@@ -60,7 +60,8 @@ bool compare_fuzzy_results(const FileIndex& index, const FuzzyRecord& a, const F
 
 // Candidates [start, end): ids from the list, or the positions themselves.
 std::vector<FuzzyRecord> fuzzy_filter_chunk(const FileIndex& index, const std::vector<char32_t>& query,
-                                            const std::vector<uint32_t>* candidates, size_t start, size_t end);
+                                            const std::vector<uint32_t>* candidates, size_t start,
+                                            size_t end);
 
 // Seams for tests: the machine's parallelism, and what the run did.
 struct FuzzyFilterSeams {
@@ -74,6 +75,7 @@ struct FuzzyFilterStats {
 // At most 200 entry ids of the state's index in rank order for a non-empty
 // query; updates the state's filter cache.
 std::vector<uint32_t> filter_file_index(FileIndexState& state, const std::vector<char32_t>& query,
-                                        const FuzzyFilterSeams& seams = {}, FuzzyFilterStats* stats = nullptr);
+                                        const FuzzyFilterSeams& seams = {},
+                                        FuzzyFilterStats* stats = nullptr);
 
 } // namespace zand::editor

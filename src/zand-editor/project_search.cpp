@@ -16,7 +16,9 @@ namespace zand::editor {
 namespace {
 
 std::string_view trim_white(std::string_view s) {
-    auto white = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    auto white = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
     while (!s.empty() && white(s.front()))
         s.remove_prefix(1);
     while (!s.empty() && white(s.back()))
@@ -96,7 +98,8 @@ bool is_searchable_name(std::string_view name) {
     return !is_always_hidden(name);
 }
 
-ProjectSearch::ProjectSearch(platform::Receiver<SearchMessage> receiver, std::shared_ptr<std::atomic<bool>> cancel,
+ProjectSearch::ProjectSearch(platform::Receiver<SearchMessage> receiver,
+                             std::shared_ptr<std::atomic<bool>> cancel,
                              std::shared_ptr<std::atomic<bool>> limit, std::optional<RefreshScope> refresh)
     : m_receiver(std::move(receiver)), m_cancel(std::move(cancel)), m_limit(std::move(limit)),
       m_refresh(std::move(refresh)) {}
@@ -131,7 +134,8 @@ struct SearchJob {
     std::deque<std::string> queue;
     bool walk_finished = false;
 
-    SearchJob(std::string r, SearchScope s, SearchMatcher m) : root(std::move(r)), scope(std::move(s)), matcher(std::move(m)) {}
+    SearchJob(std::string r, SearchScope s, SearchMatcher m)
+        : root(std::move(r)), scope(std::move(s)), matcher(std::move(m)) {}
 
     bool cancelled() const { return cancel->load(std::memory_order_relaxed); }
 };
@@ -157,8 +161,10 @@ FileStep search_one_file(SearchJob& job, SearchThread& thread, const std::string
         if (it != job.texts->end()) text = &it->second;
     }
     if (text) {
-        group = make_file_matches(job.root, path, search_open_document(thread.matcher, **text, budget), false);
-    } else if (auto found = search_file_on_disk(thread.matcher, thread.buffer, path, budget, job.cancel.get())) {
+        group =
+            make_file_matches(job.root, path, search_open_document(thread.matcher, **text, budget), false);
+    } else if (auto found =
+                   search_file_on_disk(thread.matcher, thread.buffer, path, budget, job.cancel.get())) {
         group = make_file_matches(job.root, path, std::move(found->matches), found->lossy);
     }
     if (!group) return FileStep::GoOn;
@@ -238,7 +244,7 @@ void project_search_thread(const std::shared_ptr<SearchJob>& job, size_t paralle
         DirectoryWalker(stack, std::move(options)).walk("", [&](const WalkEntry& entry) {
             if (entry.kind != WalkKind::File) return WalkStep::Continue;
             return produce(*job, self, platform::path_join(job->root, entry.relative)) ? WalkStep::Continue
-                                                                                      : WalkStep::Stop;
+                                                                                       : WalkStep::Stop;
         });
     } else {
         for (const std::string& path : std::get<std::vector<std::string>>(job->scope))
@@ -271,7 +277,8 @@ void start_project_search(SearchResults& results, SearchScope scope, OpenDocumen
     job->clock = seams.clock ? seams.clock : [] { return std::chrono::steady_clock::now(); };
     job->sender = std::move(sender);
     // Two when the machine does not say.
-    const size_t parallelism = std::max<size_t>(seams.parallelism.value_or(platform::available_parallelism().value_or(2)), 1);
+    const size_t parallelism =
+        std::max<size_t>(seams.parallelism.value_or(platform::available_parallelism().value_or(2)), 1);
     platform::submit_background_job([job, parallelism, on_helpers = seams.on_helpers]() mutable {
         project_search_thread(job, parallelism, on_helpers);
         // The job's own sender goes with the last reference; the helpers'

@@ -105,7 +105,8 @@ bool collect_line_matches(const SearchMatcher& matcher, uint64_t line_number, st
     return exhausted;
 }
 
-std::vector<SearchMatch> find_text_matches(const SearchMatcher& matcher, const JoinedLines& joined, size_t budget) {
+std::vector<SearchMatch> find_text_matches(const SearchMatcher& matcher, const JoinedLines& joined,
+                                           size_t budget) {
     std::vector<SearchMatch> matches;
     if (budget == 0) return matches;
     const std::string_view text = joined.text;
@@ -113,7 +114,8 @@ std::vector<SearchMatch> find_text_matches(const SearchMatcher& matcher, const J
     find_matches(matcher, text, [&](size_t from, size_t to) {
         JoinedCursor::Position start = cursor.advance_to(from);
         JoinedCursor::Position end = cursor.advance_to(to);
-        const uint64_t first_start = start.line < joined.line_starts.size() ? joined.line_starts[start.line] : 0;
+        const uint64_t first_start =
+            start.line < joined.line_starts.size() ? joined.line_starts[start.line] : 0;
         // The preview shows the first line, the match cut at its end; a match
         // that starts on a joining "\n" belongs to the line that it ends.
         size_t line_begin = 0;
@@ -171,7 +173,8 @@ JoinedLines join_lines_with_starts(std::string_view text) {
     return joined;
 }
 
-std::vector<SearchMatch> search_decoded_lines(const SearchMatcher& matcher, std::string_view text, size_t budget) {
+std::vector<SearchMatch> search_decoded_lines(const SearchMatcher& matcher, std::string_view text,
+                                              size_t budget) {
     std::vector<SearchMatch> matches;
     uint64_t line = 0;
     for_each_small_line(text, [&](std::string_view part, size_t) {
@@ -180,11 +183,13 @@ std::vector<SearchMatch> search_decoded_lines(const SearchMatcher& matcher, std:
     return matches;
 }
 
-std::vector<SearchMatch> search_open_document(const SearchMatcher& matcher, const DocumentText& text, size_t budget) {
+std::vector<SearchMatch> search_open_document(const SearchMatcher& matcher, const DocumentText& text,
+                                              size_t budget) {
     if (matcher.multi_line) return find_text_matches(matcher, text.joined_line_text(), budget);
     std::vector<SearchMatch> matches;
     auto visit = [&](uint64_t line, uint64_t, std::string_view part) {
-        return collect_line_matches(matcher, line, part, matches, budget) ? ScanStep::Stop : ScanStep::Continue;
+        return collect_line_matches(matcher, line, part, matches, budget) ? ScanStep::Stop
+                                                                          : ScanStep::Continue;
     };
     const LargeText* large = text.large();
     text.visit_lines(0, large ? large->line_byte_limit() : UINT64_MAX, visit);
@@ -232,8 +237,8 @@ struct Stream {
     uint64_t line = 0;
     std::string scratch;
 
-    Stream(const SearchMatcher& m, std::string& b, int f, uint64_t rem, size_t bud, const std::atomic<bool>* c,
-           StreamMode md, uint64_t limit)
+    Stream(const SearchMatcher& m, std::string& b, int f, uint64_t rem, size_t bud,
+           const std::atomic<bool>* c, StreamMode md, uint64_t limit)
         : matcher(m), buffer(b), fd(f), remaining(rem), budget(bud), cancel(c), mode(md), line_limit(limit) {}
 
     // Cut to at most the line limit, on a char boundary.
@@ -252,7 +257,9 @@ struct Stream {
     }
 
     // Searches one line; true when the budget is exhausted.
-    bool search_line(std::string_view text) { return collect_line_matches(matcher, line, text, matches, budget); }
+    bool search_line(std::string_view text) {
+        return collect_line_matches(matcher, line, text, matches, budget);
+    }
 
     bool has_fast_scan() const {
         return matcher.engine() == MatcherEngine::Substring || matcher.line_prefilter().has_value();
@@ -328,7 +335,8 @@ struct Stream {
         size_t at = 0; // start of the line `line`
         for (;;) {
             size_t cand = at < block.size() ? next_candidate(block, at) : std::string_view::npos;
-            if (cand != std::string_view::npos && cand >= block.size() && more_may_follow) cand = std::string_view::npos;
+            if (cand != std::string_view::npos && cand >= block.size() && more_may_follow)
+                cand = std::string_view::npos;
             if (cand == std::string_view::npos) {
                 line += count_breaks(block, at, block.size());
                 return false;
@@ -355,7 +363,8 @@ struct Stream {
             } else {
                 raw = block.substr(begin, brk - begin);
                 next = brk + 1;
-                if (mode == StreamMode::Small && block[brk] == '\r' && next < block.size() && block[next] == '\n')
+                if (mode == StreamMode::Small && block[brk] == '\r' && next < block.size() &&
+                    block[next] == '\n')
                     ++next;
             }
             if (mode == StreamMode::Large && !raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
@@ -450,7 +459,8 @@ bool decoded_lossy(const TextEncoding& encoding) {
 
 std::optional<DiskMatches> search_file_on_disk(const SearchMatcher& matcher, std::string& buffer,
                                                const std::string& path, size_t budget,
-                                               const std::atomic<bool>* cancel, const SearchFileLimits& limits) {
+                                               const std::atomic<bool>* cancel,
+                                               const SearchFileLimits& limits) {
     struct Release {
         std::string& buffer;
         ~Release() {
@@ -470,7 +480,8 @@ std::optional<DiskMatches> search_file_on_disk(const SearchMatcher& matcher, std
     uint64_t remaining = size;
     if (read_file_head(fd.get(), buffer, remaining) == ReadResult::Error) return std::nullopt;
     const bool utf16 = has_utf16_bom(buffer);
-    if (!utf16 && std::memchr(buffer.data(), 0, std::min(buffer.size(), SEARCH_SNIFF_BYTES))) return std::nullopt;
+    if (!utf16 && std::memchr(buffer.data(), 0, std::min(buffer.size(), SEARCH_SNIFF_BYTES)))
+        return std::nullopt;
     const bool small = size <= limits.small_limit;
     if (!small && (utf16 || matcher.multi_line)) return std::nullopt;
 

@@ -80,16 +80,19 @@ bool collect_line_matches(const SearchMatcher& matcher, uint64_t line_number, st
 
 // The multi-line search over lines joined by "\n", with each line's char
 // offset in the text with its own breaks.
-std::vector<SearchMatch> find_text_matches(const SearchMatcher& matcher, const JoinedLines& joined, size_t budget);
+std::vector<SearchMatch> find_text_matches(const SearchMatcher& matcher, const JoinedLines& joined,
+                                           size_t budget);
 
 // A decoded text's lines (LF, CR LF or a lone CR end one) joined by "\n".
 JoinedLines join_lines_with_starts(std::string_view text);
 
 // collect_line_matches over each line of a decoded text.
-std::vector<SearchMatch> search_decoded_lines(const SearchMatcher& matcher, std::string_view text, size_t budget);
+std::vector<SearchMatch> search_decoded_lines(const SearchMatcher& matcher, std::string_view text,
+                                              size_t budget);
 
 // An open document's text: line by line, or joined when the query spans lines.
-std::vector<SearchMatch> search_open_document(const SearchMatcher& matcher, const DocumentText& text, size_t budget);
+std::vector<SearchMatch> search_open_document(const SearchMatcher& matcher, const DocumentText& text,
+                                              size_t budget);
 
 // A file on disk; nothing when it is skipped (unreadable, binary, too
 // large) or cannot be read. `budget` is at least 1; `cancel` is read

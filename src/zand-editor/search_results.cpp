@@ -13,9 +13,10 @@ std::strong_ordering compare_labels_natural(std::string_view a, std::string_view
         std::strong_ordering c = compare_names_natural(a.substr(0, sa), b.substr(0, sb));
         if (c != 0) return c;
         const bool more_a = sa != std::string_view::npos, more_b = sb != std::string_view::npos;
-        if (!more_a || !more_b) return more_a == more_b ? std::strong_ordering::equal
-                                      : more_a           ? std::strong_ordering::greater
-                                                         : std::strong_ordering::less;
+        if (!more_a || !more_b)
+            return more_a == more_b ? std::strong_ordering::equal
+                   : more_a         ? std::strong_ordering::greater
+                                    : std::strong_ordering::less;
         a.remove_prefix(sa + 1);
         b.remove_prefix(sb + 1);
     }
@@ -77,7 +78,8 @@ bool merge_search_batch(SearchResults& results, std::vector<FileMatches> batch, 
         PathSet paths = std::move(scope.paths);
         if (results.search->limit_reached()) results.limit_reached = true;
         results.search.reset();
-        std::erase_if(received, [&](const FileMatches& group) { return !path_set_contains(paths, group.path); });
+        std::erase_if(received,
+                      [&](const FileMatches& group) { return !path_set_contains(paths, group.path); });
         remove_results_in_set(results, paths, std::move(received));
         return true;
     }
@@ -86,7 +88,8 @@ bool merge_search_batch(SearchResults& results, std::vector<FileMatches> batch, 
         // A file searched again meanwhile keeps its newer group.
         const PathSet& researched = results.search->researched();
         if (!researched.empty())
-            std::erase_if(batch, [&](const FileMatches& group) { return path_set_contains(researched, group.path); });
+            std::erase_if(
+                batch, [&](const FileMatches& group) { return path_set_contains(researched, group.path); });
     }
     if (!batch.empty()) {
         sort_file_results(results.files, results.total, std::move(batch));
@@ -109,7 +112,8 @@ bool poll_project_search(SearchResults& results) {
     for (;;) {
         platform::Received<SearchMessage> got = results.search->try_recv();
         if (got.state == platform::RecvState::Empty) break;
-        if (got.state == platform::RecvState::Disconnected || std::holds_alternative<SearchDone>(*got.value)) {
+        if (got.state == platform::RecvState::Disconnected ||
+            std::holds_alternative<SearchDone>(*got.value)) {
             done = true;
             break;
         }
@@ -118,7 +122,8 @@ bool poll_project_search(SearchResults& results) {
     return merge_search_batch(results, std::move(batch), done);
 }
 
-void research_file(SearchResults& results, const std::string& path, std::shared_ptr<const DocumentText> text) {
+void research_file(SearchResults& results, const std::string& path,
+                   std::shared_ptr<const DocumentText> text) {
     if (!results.matcher) return;
     std::optional<FileMatches> group;
     if (text) {

@@ -123,7 +123,8 @@ std::optional<std::string> git_config_excludes_file(std::string_view text) {
             }
             std::string_view name = trim_blanks(line.substr(1, close - 1));
             // `[core "x"]` is a subsection, not core itself.
-            section = name.find_first_of(" \t\"") == std::string_view::npos ? lower_ascii(name) : std::string();
+            section =
+                name.find_first_of(" \t\"") == std::string_view::npos ? lower_ascii(name) : std::string();
             line = trim_blanks(line.substr(close + 1));
             if (line.empty()) continue;
         }
@@ -157,7 +158,8 @@ std::optional<std::string> global_excludes_path(const IgnoreEnvironment& env,
     return std::nullopt;
 }
 
-IgnoreStack::IgnoreStack(std::string root, const IgnoreEnvironment& env) : m_root(normal_root(std::move(root))) {
+IgnoreStack::IgnoreStack(std::string root, const IgnoreEnvironment& env)
+    : m_root(normal_root(std::move(root))) {
     // The folders above the root and the repository holding it.
     std::optional<std::string> common_dir;
     bool repo_found = false;
@@ -195,7 +197,8 @@ const IgnoreStack::FolderRules& IgnoreStack::rules_of(std::string_view folder) {
     return m_folders.emplace(std::string(folder), std::move(rules)).first->second;
 }
 
-std::optional<IgnoreVerdict> IgnoreStack::opinion(const FolderRules& rules, std::string_view path, bool is_folder) {
+std::optional<IgnoreVerdict> IgnoreStack::opinion(const FolderRules& rules, std::string_view path,
+                                                  bool is_folder) {
     IgnoreVerdict v = rules.dot_ignore.verdict(path, is_folder);
     if (v == IgnoreVerdict::NoOpinion) v = rules.gitignore.verdict(path, is_folder);
     if (v == IgnoreVerdict::NoOpinion) return std::nullopt;
@@ -264,7 +267,8 @@ struct Walker {
             if (base > 0) relative += '/';
             relative += name;
             if (!passes(*kind)) continue;
-            WalkEntry entry{relative, std::string_view(relative).substr(relative.size() - name.size()), *kind};
+            WalkEntry entry{relative, std::string_view(relative).substr(relative.size() - name.size()),
+                            *kind};
             if (visit(entry) == WalkStep::Stop) return false;
             if (*kind == WalkKind::Folder && (max_depth == 0 || depth < max_depth)) {
                 int child = ::openat(::dirfd(dir.get()), ent->d_name,
@@ -282,7 +286,10 @@ struct Walker {
         if (type == DT_UNKNOWN) {
             struct stat st;
             if (::fstatat(dirfd, ent->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
-            type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : 0;
+            type = S_ISREG(st.st_mode)   ? DT_REG
+                   : S_ISDIR(st.st_mode) ? DT_DIR
+                   : S_ISLNK(st.st_mode) ? DT_LNK
+                                         : 0;
         }
         if (type == DT_REG) return WalkKind::File;
         if (type == DT_DIR) return WalkKind::Folder;

@@ -64,7 +64,8 @@ class IgnoreStack {
         bool empty() const { return dot_ignore.empty() && gitignore.empty(); }
     };
     const FolderRules& rules_of(std::string_view folder);
-    static std::optional<IgnoreVerdict> opinion(const FolderRules& rules, std::string_view path, bool is_folder);
+    static std::optional<IgnoreVerdict> opinion(const FolderRules& rules, std::string_view path,
+                                                bool is_folder);
 
     struct KeyHash {
         using is_transparent = void;
@@ -121,7 +122,8 @@ struct WalkOptions {
 class DirectoryWalker {
   public:
     using Visit = std::function<WalkStep(const WalkEntry&)>;
-    DirectoryWalker(IgnoreStack& stack, WalkOptions options = {}) : m_stack(stack), m_options(std::move(options)) {}
+    DirectoryWalker(IgnoreStack& stack, WalkOptions options = {})
+        : m_stack(stack), m_options(std::move(options)) {}
 
     // Depth first from the folder `start` (relative to the root, "" for the
     // root), one descriptor per depth, to the options' depth limit.

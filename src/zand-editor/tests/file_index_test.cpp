@@ -41,8 +41,9 @@ TEST(FileIndex, CaselessOrder) {
     struct Case {
         const char* a;
         const char* b;
-    } cases[] = {{"a.txt", "B.txt"}, {"README", "readme"}, {"readme", "readme.md"}, {"src/a", "src/B"},
-                 {"f.txt", "É.txt"}, {"ä", "Ö"},          {"Ä", "ä"}};
+    } cases[] = {{"a.txt", "B.txt"}, {"README", "readme"}, {"readme", "readme.md"},
+                 {"src/a", "src/B"}, {"f.txt", "É.txt"},   {"ä", "Ö"},
+                 {"Ä", "ä"}};
     for (const Case& c : cases) {
         EXPECT_TRUE(compare_paths_caseless(c.a, c.b) < 0) << c.a << " " << c.b;
         EXPECT_TRUE(compare_paths_caseless(c.b, c.a) > 0) << c.a << " " << c.b;
@@ -118,7 +119,8 @@ struct IncrementalTree {
     std::string root = folder.mkdir("r");
     std::shared_ptr<const FileIndex> index;
     IncrementalTree() {
-        for (const char* f : {"a.txt", "src/one.rs", "src/gen/two.rs", "src/gen/deeper/three.rs", "docs/x.md"})
+        for (const char* f :
+             {"a.txt", "src/one.rs", "src/gen/two.rs", "src/gen/deeper/three.rs", "docs/x.md"})
             folder.write(std::string("r/") + f, "x");
         folder.write("r/.gitignore", "ignored/\n");
         folder.write("r/ignored/no.txt", "x");
@@ -143,7 +145,8 @@ TEST(FileIndex, IncrementalUpdates) {
     std::filesystem::remove_all(t.root + "/src/gen");
     auto removed = t.update({"src/gen"});
     ASSERT_TRUE(removed);
-    EXPECT_EQ(paths_of(*removed), (std::vector<std::string>{".gitignore", "a.txt", "docs/x.md", "src/one.rs"}));
+    EXPECT_EQ(paths_of(*removed),
+              (std::vector<std::string>{".gitignore", "a.txt", "docs/x.md", "src/one.rs"}));
     EXPECT_EQ(dirs_of(*removed), (std::vector<std::string>{"docs", "src"}));
 
     IncrementalTree u;
@@ -179,7 +182,8 @@ TEST(FileIndexThreads, ScanJobsAndPendingChanges) {
     };
     start_file_scan(state, std::nullopt);
     // Changes while a scan runs wait; up to 4,096 of them stay incremental.
-    refresh_file_index_entry(state, {std::vector<std::string>(FILE_INDEX_PENDING_LIMIT, t.root + "/a.txt"), false});
+    refresh_file_index_entry(state,
+                             {std::vector<std::string>(FILE_INDEX_PENDING_LIMIT, t.root + "/a.txt"), false});
     EXPECT_EQ(state.pending_paths.size(), FILE_INDEX_PENDING_LIMIT);
     EXPECT_FALSE(state.rescan_requested);
     wait_result();
@@ -216,7 +220,8 @@ TEST(FileIndexThreads, ScanJobsAndPendingChanges) {
     EXPECT_EQ(state.index, before);
 }
 
-FuzzyMatch score_of(std::string_view query, std::string_view path, std::vector<uint32_t>* positions = nullptr) {
+FuzzyMatch score_of(std::string_view query, std::string_view path,
+                    std::vector<uint32_t>* positions = nullptr) {
     FuzzyScratch scratch;
     size_t slash = path.rfind('/');
     std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -281,7 +286,8 @@ TEST(FuzzyScoreThreads, FilterRanksAndCaches) {
             FuzzyScratch scratch;
             for (uint32_t id = 0; id < n; ++id) {
                 auto e = index_entry_at(*many.index, id);
-                records.push_back({fuzzy_score(lowercase_query_chars("x"), e->first, e->second, scratch).score, id});
+                records.push_back(
+                    {fuzzy_score(lowercase_query_chars("x"), e->first, e->second, scratch).score, id});
             }
             std::sort(records.begin(), records.end(),
                       [&](auto& a, auto& b) { return compare_fuzzy_results(*many.index, a, b); });
@@ -322,10 +328,12 @@ TEST(FuzzyScoreThreads, FilterRanksAndCaches) {
 
 // Which paths match, against fzf over 200,000 generated paths.
 TEST(FuzzyScore, MatchesEqualFzf) {
-    if (!std::filesystem::exists("/usr/bin/fzf")) GTEST_SKIP() << "fzf is not installed (scripts/install-deps)";
+    if (!std::filesystem::exists("/usr/bin/fzf"))
+        GTEST_SKIP() << "fzf is not installed (scripts/install-deps)";
     std::mt19937 rng(99);
-    const std::vector<std::string> parts = {"src", "lib", "Main", "compress", "deflate", "test", "docs", "util",
-                                            "README", "x", "Zq", "make", "io", "net", "a_b", "c-d"};
+    const std::vector<std::string> parts = {"src",  "lib",  "Main",   "compress", "deflate", "test",
+                                            "docs", "util", "README", "x",        "Zq",      "make",
+                                            "io",   "net",  "a_b",    "c-d"};
     std::vector<std::string> paths;
     std::string input;
     for (int i = 0; i < 200000; ++i) {
@@ -341,8 +349,8 @@ TEST(FuzzyScore, MatchesEqualFzf) {
     for (const char* query : {"m", "main", "srcmain", "compr", "zzqqx", "READ", "deflt", "a_b"}) {
         state.cached_query.clear();
         filter_file_index(state, lowercase_query_chars(query));
-        std::string out = test::run_tool("/usr/bin/fzf", {"--filter=" + std::string(query), "--literal", "-i"},
-                                         "/", input);
+        std::string out =
+            test::run_tool("/usr/bin/fzf", {"--filter=" + std::string(query), "--literal", "-i"}, "/", input);
         EXPECT_EQ(state.cached_matches.size(), size_t(std::count(out.begin(), out.end(), '\n'))) << query;
     }
 }

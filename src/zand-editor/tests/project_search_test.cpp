@@ -31,12 +31,9 @@ TEST(ProjectSearchGlobs, RulesFromItems) {
         const char* exclude;
         std::vector<std::string> rules;
     } cases[] = {
-        {"src", "", {"**/src", "**/src/**"}},
-        {"src/app", "", {"/src/app", "/src/app/**"}},
-        {"./docs/", "", {"/docs", "/docs/**"}},
-        {"", "*.min.js", {"!**/*.min.js", "!**/*.min.js/**"}},
-        {", ,src,", "", {"**/src", "**/src/**"}},
-        {"/a//", " b ", {"/a", "/a/**", "!**/b", "!**/b/**"}},
+        {"src", "", {"**/src", "**/src/**"}},     {"src/app", "", {"/src/app", "/src/app/**"}},
+        {"./docs/", "", {"/docs", "/docs/**"}},   {"", "*.min.js", {"!**/*.min.js", "!**/*.min.js/**"}},
+        {", ,src,", "", {"**/src", "**/src/**"}}, {"/a//", " b ", {"/a", "/a/**", "!**/b", "!**/b/**"}},
     };
     for (const Case& c : cases) {
         auto filter = build_glob_filters("/r", c.include, c.exclude);
@@ -82,9 +79,10 @@ struct Tree {
     std::string root;
     Tree() {
         root = folder.mkdir("root");
-        for (const char* f : {"a.rs", "src/b.rs", "src/gen/c.rs", "src/d.txt", "target/e.rs", "lib/target",
-                              "ignored.rs", "ignored_dir/f.rs", ".github/ci.yml", ".git/HEAD", ".svn/x", ".hg/x",
-                              ".idea/x", "__pycache__/x", ".mypy_cache/x", ".pytest_cache/x", "sub/.DS_Store"})
+        for (const char* f :
+             {"a.rs", "src/b.rs", "src/gen/c.rs", "src/d.txt", "target/e.rs", "lib/target", "ignored.rs",
+              "ignored_dir/f.rs", ".github/ci.yml", ".git/HEAD", ".svn/x", ".hg/x", ".idea/x",
+              "__pycache__/x", ".mypy_cache/x", ".pytest_cache/x", "sub/.DS_Store"})
             folder.write(std::string("root/") + f, "hit\n");
         folder.write("root/.gitignore", "ignored.rs\nignored_dir/\n");
         ::symlink("a.rs", (root + "/link.rs").c_str());
@@ -101,12 +99,12 @@ struct Tree {
 TEST(ProjectSearchThreads, SelectsFilesByPatternsAndIgnoreFiles) {
     Tree tree;
     using Set = std::set<std::string>;
-    EXPECT_EQ(tree.search("", ""), (Set{"a.rs", "src/b.rs", "src/gen/c.rs", "src/d.txt", "target/e.rs", "lib/target",
-                                        ".github/ci.yml", "link.rs"}));
-    EXPECT_EQ(tree.search("*.rs", ""), (Set{"a.rs", "src/b.rs", "src/gen/c.rs", "target/e.rs", "link.rs",
-                                            "ignored.rs"}));
-    EXPECT_EQ(tree.search("", "target"), (Set{"a.rs", "src/b.rs", "src/gen/c.rs", "src/d.txt", ".github/ci.yml",
-                                              "link.rs"}));
+    EXPECT_EQ(tree.search("", ""), (Set{"a.rs", "src/b.rs", "src/gen/c.rs", "src/d.txt", "target/e.rs",
+                                        "lib/target", ".github/ci.yml", "link.rs"}));
+    EXPECT_EQ(tree.search("*.rs", ""),
+              (Set{"a.rs", "src/b.rs", "src/gen/c.rs", "target/e.rs", "link.rs", "ignored.rs"}));
+    EXPECT_EQ(tree.search("", "target"),
+              (Set{"a.rs", "src/b.rs", "src/gen/c.rs", "src/d.txt", ".github/ci.yml", "link.rs"}));
     EXPECT_EQ(tree.search("src", "src/gen"), (Set{"src/b.rs", "src/d.txt"}));
     // An ignored folder is entered only when an include names the folder.
     EXPECT_EQ(tree.search("ignored_dir", ""), (Set{"ignored_dir/f.rs"}));
@@ -141,7 +139,8 @@ TEST(ProjectSearchThreads, OpenDocumentsAreSearchedFromTheirText) {
     const std::string path = folder.write("r/open.txt", "nothing here\n");
     folder.write("r/closed.txt", "needle\n");
     auto texts = std::make_shared<PathMap<std::shared_ptr<const DocumentText>>>();
-    (*texts)[path] = std::make_shared<const DocumentText>(platform::Rope::from_str("a\nthe needle, unsaved\n"));
+    (*texts)[path] =
+        std::make_shared<const DocumentText>(platform::Rope::from_str("a\nthe needle, unsaved\n"));
     SearchRecord record(folder / "r", {"needle", true, false, false});
     record.search_folder({}, {}, texts);
     ASSERT_EQ(record.labels(), (std::vector<std::string>{"closed.txt", "open.txt"}));
@@ -197,16 +196,18 @@ TEST(ProjectSearchThreads, NewSearchReplacesTheRunningOne) {
 
 // Whole results against ripgrep over a generated corpus.
 TEST(ProjectSearchVsRipgrep, CountsAndLines) {
-    if (!std::filesystem::exists("/usr/bin/rg")) GTEST_SKIP() << "ripgrep is not installed (scripts/install-deps)";
+    if (!std::filesystem::exists("/usr/bin/rg"))
+        GTEST_SKIP() << "ripgrep is not installed (scripts/install-deps)";
     TempFolder folder;
     test_support::ScopedEnv home("HOME", (folder / "home").c_str());
     test_support::ScopedEnv xdg("XDG_CONFIG_HOME", (folder / "home/.config").c_str());
     std::mt19937 rng(31337);
-    const std::vector<std::string> words = {"alpha", "Beta", "gamma", "needle", "NEEDLE", "foo_bar", "x1", "ünï",
-                                            "héllo", "fn", "return", "Needle42", "  ", "\t"};
+    const std::vector<std::string> words = {"alpha", "Beta",  "gamma", "needle", "NEEDLE",   "foo_bar", "x1",
+                                            "ünï",   "héllo", "fn",    "return", "Needle42", "  ",      "\t"};
     const std::string root = folder.mkdir("corpus");
     for (int f = 0; f < 120; ++f) {
-        std::string dir = std::vector<std::string>{"", "src/", "src/deep/", "docs/", "build/", ".hidden/"}[rng() % 6];
+        std::string dir =
+            std::vector<std::string>{"", "src/", "src/deep/", "docs/", "build/", ".hidden/"}[rng() % 6];
         std::string text;
         for (int line = int(rng() % 80); line > 0; --line) {
             for (int w = int(rng() % 8); w > 0; --w)
@@ -255,7 +256,8 @@ TEST(ProjectSearchVsRipgrep, CountsAndLines) {
         std::istringstream numbered(test::run_tool("/usr/bin/rg", args, root));
         for (std::string line; std::getline(numbered, line);) {
             size_t first = line.find(':'), second = line.find(':', first + 1);
-            their_lines.emplace(line.substr(0, first), std::stoull(line.substr(first + 1, second - first - 1)));
+            their_lines.emplace(line.substr(0, first),
+                                std::stoull(line.substr(first + 1, second - first - 1)));
         }
         EXPECT_EQ(our_lines, their_lines) << c.query.text;
     }
@@ -277,8 +279,11 @@ TEST(SearchResults, LabelOrder) {
     struct Case {
         const char* a;
         const char* b;
-    } cases[] = {{"src/a2.rs", "src/a10.rs"}, {"src/z.rs", "src-old/a.rs"}, {"Doc.md", "doc.md"},
-                 {"a/b.rs", "a.rs"},          {"a/b", "a/b/c"}};
+    } cases[] = {{"src/a2.rs", "src/a10.rs"},
+                 {"src/z.rs", "src-old/a.rs"},
+                 {"Doc.md", "doc.md"},
+                 {"a/b.rs", "a.rs"},
+                 {"a/b", "a/b/c"}};
     for (const Case& c : cases) {
         EXPECT_TRUE(compare_labels_natural(c.a, c.b) < 0) << c.a << " " << c.b;
         EXPECT_TRUE(compare_labels_natural(c.b, c.a) > 0) << c.a << " " << c.b;

@@ -9,14 +9,16 @@ namespace {
 
 using test::TempFolder;
 
-SearchMatcher matcher_for(std::string text, bool case_sensitive = true, bool whole_word = false, bool regex = false) {
+SearchMatcher matcher_for(std::string text, bool case_sensitive = true, bool whole_word = false,
+                          bool regex = false) {
     auto m = build_search_regex({std::move(text), case_sensitive, whole_word, regex});
     EXPECT_TRUE(m.has_value());
     return std::move(*m);
 }
 
-std::optional<DiskMatches> search_bytes(const TempFolder& folder, const std::string& bytes, const SearchMatcher& m,
-                                        const SearchFileLimits& limits = {}, size_t budget = 20000) {
+std::optional<DiskMatches> search_bytes(const TempFolder& folder, const std::string& bytes,
+                                        const SearchMatcher& m, const SearchFileLimits& limits = {},
+                                        size_t budget = 20000) {
     std::string path = folder.write("f.txt", bytes);
     std::string buffer;
     return search_file_on_disk(m, buffer, path, budget, nullptr, limits);
@@ -41,7 +43,9 @@ TEST(SearchFile, SkipsAndDecodesByContent) {
     const SearchMatcher x = matcher_for("x");
     SearchFileLimits four_gib = reported(SEARCH_FILE_SIZE_LIMIT);
     SearchFileLimits over = reported(SEARCH_FILE_SIZE_LIMIT + 1);
-    std::string utf16le("\xFF\xFE" "a\0x\0", 6);
+    std::string utf16le("\xFF\xFE"
+                        "a\0x\0",
+                        6);
     std::string nul_late = std::string(9000, 'a') + std::string("\0x", 2);
     struct Case {
         const char* name;
@@ -133,7 +137,9 @@ TEST(SearchFile, BlocksAndLongLines) {
 }
 
 TEST(SearchFile, Previews) {
-    auto preview = [](std::string_view line, size_t start, size_t end) { return push_search_match(line, start, end); };
+    auto preview = [](std::string_view line, size_t start, size_t end) {
+        return push_search_match(line, start, end);
+    };
     SearchMatch indented = preview("    x = 1", 4, 5);
     EXPECT_EQ(indented.preview, "x = 1");
     EXPECT_EQ(indented.highlight_start, 0u);
@@ -185,8 +191,9 @@ TEST(SearchFile, MatchingRules) {
 
     // Caseless beyond ASCII, through the fast scan's prefilter too.
     for (bool large : {false, true}) {
-        auto caseless = search_bytes(folder, "x\nun \xC3\xA9t\xC3\xA9\n", matcher_for("\xC3\x89T\xC3\x89", false),
-                                     large ? large_mode() : SearchFileLimits());
+        auto caseless =
+            search_bytes(folder, "x\nun \xC3\xA9t\xC3\xA9\n", matcher_for("\xC3\x89T\xC3\x89", false),
+                         large ? large_mode() : SearchFileLimits());
         ASSERT_TRUE(caseless);
         ASSERT_EQ(caseless->matches.size(), 1u);
         EXPECT_EQ(caseless->matches[0].start_column, 3u);

@@ -32,14 +32,15 @@ IgnoreEnvironment env_in(const TempFolder& folder) {
 TEST(WorkspaceIgnore, FolderOutsideAnyRepository) {
     TempFolder folder;
     folder.write("root/.gitignore", "*.log\nbuild/\n!keep.log\n/only-top.txt\n");
-    for (const char* f : {"a.log", "keep.log", "build/x.rs", "src/build", "src/a.log", "only-top.txt",
-                          "src/only-top.txt", ".github/ci.yml", ".git/config", "sub/.DS_Store", "__pycache__/m.pyc"})
+    for (const char* f :
+         {"a.log", "keep.log", "build/x.rs", "src/build", "src/a.log", "only-top.txt", "src/only-top.txt",
+          ".github/ci.yml", ".git/config", "sub/.DS_Store", "__pycache__/m.pyc"})
         folder.write(std::string("root/") + f, "x");
     ::symlink("keep.log", (folder / "root/link.log").c_str());
     ::symlink("src", (folder / "root/src-link").c_str());
     IgnoreStack stack(folder / "root", env_in(folder));
-    EXPECT_EQ(walked_files(stack), (std::set<std::string>{".gitignore", "keep.log", "src/build", "src/only-top.txt",
-                                                          ".github/ci.yml"}));
+    EXPECT_EQ(walked_files(stack), (std::set<std::string>{".gitignore", "keep.log", "src/build",
+                                                          "src/only-top.txt", ".github/ci.yml"}));
     // With the link named by no pattern, it is a file; the folder link is not entered.
     folder.write("root/.gitignore", "");
     IgnoreStack plain(folder / "root", env_in(folder));
@@ -61,8 +62,8 @@ TEST(WorkspaceIgnore, SourcesAndTheirPrecedence) {
                           "sub/anchored.txt"})
         folder.write(std::string("outer/root/") + f, "x");
     IgnoreStack stack(folder / "outer/root", env_in(folder));
-    EXPECT_EQ(walked_files(stack),
-              (std::set<std::string>{".gitignore", ".ignore", "a.txt", "sub/.gitignore", "sub/y.md", "sub/secret.rs"}));
+    EXPECT_EQ(walked_files(stack), (std::set<std::string>{".gitignore", ".ignore", "a.txt", "sub/.gitignore",
+                                                          "sub/y.md", "sub/secret.rs"}));
     EXPECT_TRUE(stack.is_excluded("secret.txt", false));
     EXPECT_FALSE(stack.is_excluded("sub/z.md", false));
 }
@@ -118,11 +119,12 @@ TEST(WorkspaceIgnore, GitConfigExcludesFile) {
 TEST(WorkspaceIgnore, WalkEqualsGitUntrackedFiles) {
     std::mt19937 rng(20261214);
     const std::vector<std::string> folders = {"a", "b", "build", "src", "deep", "node_modules"};
-    const std::vector<std::string> names = {"x.txt", "y.log", "keep.log", "top.txt", "deep", "z.md", "a", "c.rs"};
-    const std::vector<std::string> lines = {"*.log",  "!keep.log", "build/", "/top.txt", "src/*.txt", "**/deep",
-                                            "a",      "!a",        "*.md",   "!z.md",    "b/",        "x.txt",
-                                            "/src",   "deep/",     "c.*",    "!c.rs",    "a/**/x.txt", "[ab]",
-                                            "*.t?t",  "# note",    "\\!b",   "node_modules/"};
+    const std::vector<std::string> names = {"x.txt", "y.log", "keep.log", "top.txt",
+                                            "deep",  "z.md",  "a",        "c.rs"};
+    const std::vector<std::string> lines = {
+        "*.log",      "!keep.log", "build/", "/top.txt", "src/*.txt", "**/deep",      "a",   "!a",
+        "*.md",       "!z.md",     "b/",     "x.txt",    "/src",      "deep/",        "c.*", "!c.rs",
+        "a/**/x.txt", "[ab]",      "*.t?t",  "# note",   "\\!b",      "node_modules/"};
     auto pick = [&](const std::vector<std::string>& v) { return v[rng() % v.size()]; };
     auto ignore_text = [&] {
         std::string text;
