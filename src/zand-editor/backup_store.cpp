@@ -93,7 +93,8 @@ class BufferedWriter {
     size_t m_used = 0;
 };
 
-ErrorOr<void> write_backup_body(int fd, const fs::path& temp, std::string_view header, const platform::Rope& text) {
+ErrorOr<void> write_backup_body(int fd, const fs::path& temp, std::string_view header,
+                                const platform::Rope& text) {
     BufferedWriter out(fd, temp);
     TRY(out.put(BACKUP_MARKER));
     TRY(out.put(header));
@@ -206,7 +207,8 @@ fs::path backup_dir_for_folder(const fs::path& root, const std::optional<fs::pat
     return root / (folder ? backup_hash_name(folder->native()) : std::string(EMPTY_BACKUP_SET));
 }
 
-fs::path backup_file_for_document(const fs::path& set, const Document& document, std::string_view untitled_name) {
+fs::path backup_file_for_document(const fs::path& set, const Document& document,
+                                  std::string_view untitled_name) {
     if (document.path) return set / backup_hash_name(document.path->native());
     return set / std::string(untitled_name);
 }
@@ -318,7 +320,8 @@ ErrorOr<std::string> read_backup_text(const BackupRecord& record) {
         text.resize(size - record.text_offset);
         size_t got = 0;
         while (got < text.size()) {
-            ssize_t n = ::pread(file->get(), text.data() + got, text.size() - got, off_t(record.text_offset + got));
+            ssize_t n =
+                ::pread(file->get(), text.data() + got, text.size() - got, off_t(record.text_offset + got));
             if (n < 0) {
                 if (errno == EINTR) continue;
                 return errno_error("pread", record.file);
@@ -335,15 +338,20 @@ ErrorOr<std::string> read_backup_text(const BackupRecord& record) {
 
 std::optional<std::string_view> backup_encoding_name(const TextEncoding& encoding) {
     switch (encoding.tag) {
-    case TextEncodingTag::Utf8: return "UTF-8";
-    case TextEncodingTag::Utf8Bom: return "UTF-8 BOM";
-    case TextEncodingTag::Utf16Le: return "UTF-16LE";
-    case TextEncodingTag::Utf16Be: return "UTF-16BE";
+    case TextEncodingTag::Utf8:
+        return "UTF-8";
+    case TextEncodingTag::Utf8Bom:
+        return "UTF-8 BOM";
+    case TextEncodingTag::Utf16Le:
+        return "UTF-16LE";
+    case TextEncodingTag::Utf16Be:
+        return "UTF-16BE";
     case TextEncodingTag::Legacy:
         if (encoding.legacy) return encoding.legacy->name;
         return std::nullopt;
     case TextEncodingTag::Lossy:
-    case TextEncodingTag::Binary: return std::nullopt;
+    case TextEncodingTag::Binary:
+        return std::nullopt;
     }
     return std::nullopt;
 }

@@ -65,8 +65,8 @@ struct ReopenRequest {
 // nothing when cancelled.
 void reopen_with_encoding_job(ReopenRequest request);
 
-using LoadFileFn = std::function<std::expected<LoadedFile, OpenError>(const std::filesystem::path&, AllowBinary,
-                                                                      std::optional<TextEncoding>)>;
+using LoadFileFn = std::function<std::expected<LoadedFile, OpenError>(
+    const std::filesystem::path&, AllowBinary, std::optional<TextEncoding>)>;
 
 struct RefreshRequest {
     platform::Sender<FileJobResult> sender;

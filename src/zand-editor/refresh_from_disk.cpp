@@ -69,7 +69,8 @@ Attempt append_to_rope(const Rope& rope, const RefreshRequest& request) {
     struct stat st;
     if (::fstat(file->get(), &st) != 0) return std::unexpected(GiveUp::ReadInFull);
     uint64_t new_size = uint64_t(st.st_size);
-    if (new_size <= request.old_size || new_size > REFRESH_ROPE_LIMIT) return std::unexpected(GiveUp::ReadInFull);
+    if (new_size <= request.old_size || new_size > REFRESH_ROPE_LIMIT)
+        return std::unexpected(GiveUp::ReadInFull);
     uint64_t n = request.old_size > request.prefix_length ? request.old_size - request.prefix_length : 0;
     if (rope.len_bytes() != n) return std::unexpected(GiveUp::ReadInFull);
     if (request.prefix_length == UTF8_BOM.size()) {
@@ -85,7 +86,8 @@ Attempt append_to_rope(const Rope& rope, const RefreshRequest& request) {
     std::string added(size_t(new_size - request.old_size), '\0');
     size_t got = 0;
     while (got < added.size()) {
-        ssize_t r = ::pread(file->get(), added.data() + got, added.size() - got, off_t(request.old_size + got));
+        ssize_t r =
+            ::pread(file->get(), added.data() + got, added.size() - got, off_t(request.old_size + got));
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) return std::unexpected(GiveUp::ReadInFull);
         if (r == 0) break;
@@ -147,7 +149,8 @@ RefreshRequest make_refresh_request(const Document& document, platform::Sender<F
     request.keep_binary = document.encoding.tag == TextEncodingTag::Binary;
     request.path = document.path.value_or(fs::path());
     request.version = document.version;
-    bool utf8 = document.encoding.tag == TextEncodingTag::Utf8 || document.encoding.tag == TextEncodingTag::Utf8Bom;
+    bool utf8 =
+        document.encoding.tag == TextEncodingTag::Utf8 || document.encoding.tag == TextEncodingTag::Utf8Bom;
     if (!utf8) return request;
     if (const Rope* rope = document.text.rope()) {
         request.text = *rope;
@@ -165,7 +168,8 @@ void refresh_from_disk_job(RefreshRequest request) {
         if (Rope* rope = std::get_if<Rope>(&*request.text))
             attempt = append_to_rope(*rope, request);
         else
-            attempt = append_to_large(std::move(std::get<std::unique_ptr<LargeText>>(*request.text)), request);
+            attempt =
+                append_to_large(std::move(std::get<std::unique_ptr<LargeText>>(*request.text)), request);
         // Given up: the copy (and a large copy's descriptor) goes now.
         request.text.reset();
         if (!*attempt && attempt->error() == GiveUp::Cancelled) return;

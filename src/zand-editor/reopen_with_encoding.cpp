@@ -21,7 +21,8 @@ std::unexpected<OpenError> io_failure(std::string_view call, const std::filesyst
 std::optional<ReopenOutcome> reopen_file(const ReopenRequest& request) {
     auto file = platform::UniqueFd::open(request.path.c_str(), O_RDONLY);
     if (!file)
-        return std::unexpected(OpenError::from_io(std::move(file.error()).with_context("open", request.path.native())));
+        return std::unexpected(
+            OpenError::from_io(std::move(file.error()).with_context("open", request.path.native())));
     struct stat st;
     if (::fstat(file->get(), &st) != 0) return io_failure("fstat", request.path);
     std::optional<FileTime> mtime = FileTime::valid_modified_of(st);
@@ -45,8 +46,8 @@ std::optional<ReopenOutcome> reopen_file(const ReopenRequest& request) {
     }
     file->reset();
     if (bytes.size() > REOPEN_DECODE_LIMIT)
-        return std::unexpected(
-            OpenError::from_io(Error::from_string(std::string(ZAND_CACHED_MESSAGE("editor-large-utf8-only")))));
+        return std::unexpected(OpenError::from_io(
+            Error::from_string(std::string(ZAND_CACHED_MESSAGE("editor-large-utf8-only")))));
 
     DecodedBytes decoded = decode_with_encoding(bytes, request.encoding);
     if (platform::is_cancelled(*request.cancel)) return std::nullopt;
@@ -65,9 +66,9 @@ std::optional<ReopenOutcome> reopen_file(const ReopenRequest& request) {
 void reopen_with_encoding_job(ReopenRequest request) {
     std::optional<ReopenOutcome> outcome = reopen_file(request);
     if (!outcome || platform::is_cancelled(*request.cancel)) return;
-    (void)request.sender.send(FileJobResult{
-        request.document_id, request.generation,
-        FileJobResult::Reopen{std::move(*outcome), request.encoding, std::move(request.path), request.version}});
+    (void)request.sender.send(FileJobResult{request.document_id, request.generation,
+                                            FileJobResult::Reopen{std::move(*outcome), request.encoding,
+                                                                  std::move(request.path), request.version}});
 }
 
 } // namespace zand::editor

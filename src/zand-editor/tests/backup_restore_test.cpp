@@ -34,7 +34,8 @@ struct Window {
     // A backup of `path` (or of an untitled document named `untitled`);
     // `extra` is added to the header's members.
     fs::path backup(std::optional<fs::path> path, std::string_view text, std::optional<uint64_t> tab,
-                    std::string_view extra = "", bool with_folder = true, std::string untitled = "untitled-1-2-3") {
+                    std::string_view extra = "", bool with_folder = true,
+                    std::string untitled = "untitled-1-2-3") {
         std::string header = R"({"anchor":1,"head":2)";
         if (path) header += fmt::format(R"(,"path":"{}")", path->native());
         if (tab) header += fmt::format(R"(,"tab":{})", *tab);
@@ -45,8 +46,8 @@ struct Window {
         return file;
     }
     RestoredBackups restore(const SessionRecord* session, bool with_folder = true) {
-        return restore_backups({with_folder ? std::optional<fs::path>(folder) : std::nullopt, list, nullptr}, session,
-                               root);
+        return restore_backups({with_folder ? std::optional<fs::path>(folder) : std::nullopt, list, nullptr},
+                               session, root);
     }
     std::string text(size_t i) const { return list.documents[i].text.rope()->to_string(); }
     std::vector<std::string> names() const {
@@ -81,9 +82,10 @@ TEST(BackupRestore, SessionTabsOpenInOrderWithTheirBackupsThenTheRestByTab) {
     write_file(w.folder / "e", "e\n");
     w.backup(w.folder / "d", "d unsaved\n", 5, mtime_of(w.folder / "d"));
     w.backup(w.folder / "e", "e unsaved\n", 2, mtime_of(w.folder / "e"));
-    SessionRecord s = session_of({SessionFileEntry::file(w.folder / "a"), SessionFileEntry::file(w.folder / "b"),
-                                  SessionFileEntry::file(w.folder / "c")},
-                                 0);
+    SessionRecord s =
+        session_of({SessionFileEntry::file(w.folder / "a"), SessionFileEntry::file(w.folder / "b"),
+                    SessionFileEntry::file(w.folder / "c")},
+                   0);
     RestoredBackups result = w.restore(&s);
     EXPECT_EQ(w.names(), (std::vector<std::string>{"a", "b", "c", "e", "d"}));
     EXPECT_TRUE(w.list.documents[0].pending);
@@ -215,8 +217,8 @@ TEST(BackupRestore, RestoringOneDocumentTable) {
          TextEncoding::utf8()},
         {"UTF-16 LE recorded", "a", "x\n", same_time + R"(,"encoding":"UTF-16LE","eol":"crlf")", "a", false,
          TextEncoding::of(TextEncodingTag::Utf16Le)},
-        {"a read-only document's backup becomes untitled", "latin", "t", R"(,"encoding":"UTF-16LE")", "untitled",
-         false, TextEncoding::of(TextEncodingTag::Utf16Le)},
+        {"a read-only document's backup becomes untitled", "latin", "t", R"(,"encoding":"UTF-16LE")",
+         "untitled", false, TextEncoding::of(TextEncodingTag::Utf16Le)},
         {"a header-only backup restores an empty text", "a", "", same_time, "a", false, TextEncoding::utf8()},
     };
     for (const Case& c : cases) {
@@ -232,7 +234,8 @@ TEST(BackupRestore, RestoringOneDocumentTable) {
         EXPECT_EQ(doc.display_name(), c.name) << c.what;
         EXPECT_EQ(doc.text.rope()->to_string(), c.text) << c.what;
         EXPECT_EQ(doc.changed_on_disk, c.conflict) << c.what;
-        EXPECT_EQ(result.conflicts, c.conflict ? std::vector<std::string>{c.name} : std::vector<std::string>{})
+        EXPECT_EQ(result.conflicts,
+                  c.conflict ? std::vector<std::string>{c.name} : std::vector<std::string>{})
             << c.what;
         EXPECT_EQ(doc.encoding, c.encoding) << c.what;
         EXPECT_EQ(result.restored, (std::vector<std::pair<uint64_t, fs::path>>{{doc.id, file}})) << c.what;

@@ -83,9 +83,10 @@ TEST(BackupStore, NamesAndTheExactBytesOfOneBackup) {
     fs::path file = backup_file_for_document(set, d, "unused");
     EXPECT_EQ(file, set / "b4ae49ac8278207b");
     ok(write_backup_file(file, backup_header(d, 0), *d.text.rope()));
-    EXPECT_EQ(slurp(file), "zand-backup 1 "
-                           "{\"anchor\":3,\"encoding\":\"UTF-8\",\"eol\":\"lf\",\"head\":5,\"mtime\":[1700000000,0],"
-                           "\"path\":\"/home/u/proj/a.txt\",\"tab\":0}\nhello\n");
+    EXPECT_EQ(slurp(file),
+              "zand-backup 1 "
+              "{\"anchor\":3,\"encoding\":\"UTF-8\",\"eol\":\"lf\",\"head\":5,\"mtime\":[1700000000,0],"
+              "\"path\":\"/home/u/proj/a.txt\",\"tab\":0}\nhello\n");
     auto lock = lock_backup_dir(set);
     ASSERT_TRUE(lock);
     EXPECT_TRUE(fs::exists(dir / "143becae573131b5.lock"));
@@ -103,8 +104,9 @@ TEST(BackupStore, HeaderMembersFollowTheDocument) {
     d.changed_on_disk = false;
     d.disk_mtime = FileTime{0, 7};
     d.path = fs::path(std::string("/p/\xFF.txt"));
-    EXPECT_EQ(backup_header(d, 0), "{\"anchor\":0,\"encoding\":\"EUC-KR\",\"eol\":\"crlf\",\"head\":0,\"mtime\":[0,7],"
-                                   "\"path\":\"/p/\xEF\xBF\xBD.txt\",\"tab\":0}");
+    EXPECT_EQ(backup_header(d, 0),
+              "{\"anchor\":0,\"encoding\":\"EUC-KR\",\"eol\":\"crlf\",\"head\":0,\"mtime\":[0,7],"
+              "\"path\":\"/p/\xEF\xBF\xBD.txt\",\"tab\":0}");
     // The file name hashes the raw bytes, not the replaced text.
     EXPECT_EQ(backup_file_for_document("/s", d, "x"), fs::path("/s") / backup_hash_name("/p/\xFF.txt"));
     d.path.reset();
@@ -168,7 +170,8 @@ TEST(BackupStore, ReaderAcceptanceTable) {
         EXPECT_EQ(mtime(none), std::nullopt) << none;
 
     auto encoding = [&](std::string_view v) {
-        return read_one(dir, header_file(fmt::format(R"({{"anchor":0,"head":0,"encoding":"{}"}})", v)))->encoding;
+        return read_one(dir, header_file(fmt::format(R"({{"anchor":0,"head":0,"encoding":"{}"}})", v)))
+            ->encoding;
     };
     EXPECT_EQ(encoding("UTF-16LE"), TextEncoding::of(TextEncodingTag::Utf16Le));
     EXPECT_EQ(encoding("UTF-8 BOM"), TextEncoding::of(TextEncodingTag::Utf8Bom));
@@ -243,9 +246,9 @@ TEST(BackupStore, RestoreOrderByTabThenPathComponents) {
         r.tab = tab;
         return r;
     };
-    std::vector<BackupRecord> records = {rec("/s/z", std::nullopt), rec("/s/b", 2), rec("/s/a", 2),
-                                         rec("/s/c", 0), rec("/s/a", std::nullopt), rec("/s/a-b", 1),
-                                         rec("/s/a/b", 1)};
+    std::vector<BackupRecord> records = {
+        rec("/s/z", std::nullopt), rec("/s/b", 2),   rec("/s/a", 2),  rec("/s/c", 0),
+        rec("/s/a", std::nullopt), rec("/s/a-b", 1), rec("/s/a/b", 1)};
     sort_backup_records(records);
     std::vector<std::string> order;
     for (const BackupRecord& r : records)
@@ -258,12 +261,16 @@ TEST(BackupStore, RestoreOrderByTabThenPathComponents) {
 TEST(BackupStore, RoundTripOfRandomDocuments) {
     TempDir dir;
     std::mt19937_64 rng(18);
-    const TextEncoding encodings[] = {
-        TextEncoding::utf8(), TextEncoding::of(TextEncodingTag::Utf8Bom), TextEncoding::of(TextEncodingTag::Utf16Le),
-        TextEncoding::of(TextEncodingTag::Utf16Be), TextEncoding::legacy_of(WhatwgEncodingId::ShiftJis),
-        TextEncoding::legacy_of(WhatwgEncodingId::Gb18030), TextEncoding::legacy_of(WhatwgEncodingId::Windows1252)};
-    const std::string_view pieces[] = {"a", "\n", "\r\n", "\r", "\xF0\x9F\x98\x80", "\xE4\xB8\xAD", "\"", "\\",
-                                       "\t", "zand-backup 1 {}\n", "\x01"};
+    const TextEncoding encodings[] = {TextEncoding::utf8(),
+                                      TextEncoding::of(TextEncodingTag::Utf8Bom),
+                                      TextEncoding::of(TextEncodingTag::Utf16Le),
+                                      TextEncoding::of(TextEncodingTag::Utf16Be),
+                                      TextEncoding::legacy_of(WhatwgEncodingId::ShiftJis),
+                                      TextEncoding::legacy_of(WhatwgEncodingId::Gb18030),
+                                      TextEncoding::legacy_of(WhatwgEncodingId::Windows1252)};
+    const std::string_view pieces[] = {
+        "a",   "\n", "\r\n", "\r", "\xF0\x9F\x98\x80", "\xE4\xB8\xAD", "\"", "\\", "\t", "zand-backup 1 {}\n",
+        "\x01"};
     fs::path set = dir / "set";
     for (int round = 0; round < 60; ++round) {
         std::string text, path_text = "/home/u/";
@@ -327,7 +334,8 @@ TEST(BackupStore, ThreadsWritingAtOnceNeverShareATemporary) {
     for (int t = 0; t < 16; ++t)
         threads.emplace_back([&, t] {
             for (int i = 0; i < 4; ++i)
-                if (!write_backup_file(dir / "set" / fmt::format("{:016x}", t % 4), "{}", Rope(std::string(5000, 'x'))))
+                if (!write_backup_file(dir / "set" / fmt::format("{:016x}", t % 4), "{}",
+                                       Rope(std::string(5000, 'x'))))
                     ++failures;
         });
     for (std::thread& t : threads)

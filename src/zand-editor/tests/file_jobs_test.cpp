@@ -123,16 +123,25 @@ TEST(FileJobs, ReopenDecodesInTheRequestedEncoding) {
         TextEncoding result;
     };
     const Case cases[] = {
-        {std::string("\xFF\xFE" "a\0\n\0", 6), TextEncoding::of(TextEncodingTag::Utf16Le), "a\n",
-         TextEncoding::of(TextEncodingTag::Utf16Le)},
-        {std::string("\xFF\xFE" "a\0", 4), TextEncoding::utf8(), std::string("\xEF\xBF\xBD\xEF\xBF\xBD" "a\0", 8),
+        {std::string("\xFF\xFE"
+                     "a\0\n\0",
+                     6),
+         TextEncoding::of(TextEncodingTag::Utf16Le), "a\n", TextEncoding::of(TextEncodingTag::Utf16Le)},
+        {std::string("\xFF\xFE"
+                     "a\0",
+                     4),
+         TextEncoding::utf8(),
+         std::string("\xEF\xBF\xBD\xEF\xBF\xBD"
+                     "a\0",
+                     8),
          TextEncoding::of(TextEncodingTag::Lossy)},
         // Shift_JIS "日本" read as UTF-8.
         {"\x93\xFA\x96\x7B", TextEncoding::utf8(), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD{",
          TextEncoding::of(TextEncodingTag::Lossy)},
         {"\x93\xFA\x96\x7B\r\n", TextEncoding::legacy_of(zand::platform::WhatwgEncodingId::ShiftJis),
          "\xE6\x97\xA5\xE6\x9C\xAC\r\n", TextEncoding::legacy_of(zand::platform::WhatwgEncodingId::ShiftJis)},
-        {"\xEF\xBB\xBFx", TextEncoding::of(TextEncodingTag::Utf8Bom), "x", TextEncoding::of(TextEncodingTag::Utf8Bom)},
+        {"\xEF\xBB\xBFx", TextEncoding::of(TextEncodingTag::Utf8Bom), "x",
+         TextEncoding::of(TextEncodingTag::Utf8Bom)},
     };
     for (const Case& c : cases) {
         write_file(dir / "f", c.bytes);
@@ -150,7 +159,8 @@ TEST(FileJobs, ReopenDecodesInTheRequestedEncoding) {
         EXPECT_EQ(r.outcome->disk_size, c.bytes.size());
         EXPECT_TRUE(r.outcome->disk_mtime);
     }
-    EXPECT_EQ(std::get<FileJobResult::Reopen>(reopen(dir / "f", TextEncoding::utf8())->outcome).outcome->line_ending,
+    EXPECT_EQ(std::get<FileJobResult::Reopen>(reopen(dir / "f", TextEncoding::utf8())->outcome)
+                  .outcome->line_ending,
               zand::core::LineEnding::Lf);
 
     auto gone = reopen(dir / "missing", TextEncoding::utf8());
@@ -164,11 +174,13 @@ TEST(FileJobs, ReopenLimitAndCancellation) {
     English english;
     TempDir dir;
     write_file(dir / "f", std::string(REOPEN_DECODE_LIMIT, 'a'));
-    auto at_limit = std::move(std::get<FileJobResult::Reopen>(reopen(dir / "f", TextEncoding::utf8())->outcome).outcome);
+    auto at_limit =
+        std::move(std::get<FileJobResult::Reopen>(reopen(dir / "f", TextEncoding::utf8())->outcome).outcome);
     ASSERT_TRUE(at_limit);
     EXPECT_EQ(at_limit->text.len_chars(), REOPEN_DECODE_LIMIT);
     append_file(dir / "f", "a");
-    auto over = std::move(std::get<FileJobResult::Reopen>(reopen(dir / "f", TextEncoding::utf8())->outcome).outcome);
+    auto over =
+        std::move(std::get<FileJobResult::Reopen>(reopen(dir / "f", TextEncoding::utf8())->outcome).outcome);
     ASSERT_FALSE(over);
     EXPECT_EQ(over.error().fmt(), "The file is too large; it can only be opened as UTF-8");
 
@@ -224,8 +236,10 @@ TEST(FileJobs, RefreshReadsInFullWhenTheOldTextCantBeProvenUnchanged) {
              changed[1 << 20] = 'Z';
              write_file(f, changed + "tail\n");
          }},
-        {"a rope whose file grows past 16 MiB", near_limit, [&] { append_file(f, std::string(20, 'c')); }, true},
-        {"a NUL among the first appended bytes", "log\n", [&] { append_file(f, std::string("a\0b\n", 4)); }, false, true},
+        {"a rope whose file grows past 16 MiB", near_limit, [&] { append_file(f, std::string(20, 'c')); },
+         true},
+        {"a NUL among the first appended bytes", "log\n", [&] { append_file(f, std::string("a\0b\n", 4)); },
+         false, true},
         {"only part of a char appended", "log\n", [&] { append_file(f, "\xE2\x82"); }},
         {"an invalid sequence appended", "log\n", [&] { append_file(f, "\xFF\n"); }},
         {"a shrunk file", "log\nmore\n", [&] { write_file(f, "log\n"); }},
@@ -268,7 +282,9 @@ TEST(FileJobs, RefreshStopsBeforeACharStillBeingWritten) {
 TEST(FileJobs, RefreshOfOtherEncodingsAndEditedLargeTextsReadsInFull) {
     TempDir dir;
     fs::path f = dir / "f";
-    write_file(f, std::string("\xFF\xFE" "a\0\n\0", 6));
+    write_file(f, std::string("\xFF\xFE"
+                              "a\0\n\0",
+                              6));
     Refresher utf16;
     utf16.load(f);
     ASSERT_EQ(utf16.doc.encoding, TextEncoding::of(TextEncodingTag::Utf16Le));
@@ -322,8 +338,8 @@ TEST(FileJobs, RefreshFollowsAGrowingLargeText) {
 // read of the file, for a rope and for a large text.
 TEST(FileJobs, RandomAppendsMatchAFreshRead) {
     TempDir dir;
-    const std::string_view pieces[] = {"a", "bc", "\n", "\r", "\r\n", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
-                                       "word ", "\t"};
+    const std::string_view pieces[] = {
+        "a", "bc", "\n", "\r", "\r\n", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "word ", "\t"};
     for (bool large : {false, true}) {
         std::mt19937_64 rng(large ? 26 : 18);
         fs::path f = dir / (large ? "large" : "rope");
@@ -366,7 +382,8 @@ TEST(FileJobs, RandomAppendsMatchAFreshRead) {
                 EXPECT_EQ(ok(got.read_line(line)), ok(expected->read_line(line)));
                 uint64_t c = rng() % (expected->len_chars() + 1);
                 EXPECT_EQ(ok(got.char_to_line(c)), ok(expected->char_to_line(c)));
-                EXPECT_EQ(ok(got.line_to_char(line)).char_offset, ok(expected->line_to_char(line)).char_offset);
+                EXPECT_EQ(ok(got.line_to_char(line)).char_offset,
+                          ok(expected->line_to_char(line)).char_offset);
             }
         }
     }

@@ -10,7 +10,8 @@ using zand::platform::Rope;
 
 namespace {
 
-LineDiffJob make_job(zand::platform::Sender<ChangeHunksResult> sender, std::string base, std::string_view text) {
+LineDiffJob make_job(zand::platform::Sender<ChangeHunksResult> sender, std::string base,
+                     std::string_view text) {
     LineDiffJob job;
     job.sender = std::move(sender);
     job.base_text = std::make_shared<const std::string>(std::move(base));
@@ -29,10 +30,10 @@ TEST(LineDiffJob, HunksOfHeadAgainstTheRopeWithTheInputsEchoed) {
         std::string text;
     };
     const Case cases[] = {
-        {"a\nb\nc\n", "a\nb\nc\n"},         // equal: no hunks
-        {"a\nb\nc\n", "a\nB\nc\nd\n"},      // a change and an addition
-        {"", "new file\n"},                  // nothing at HEAD
-        {"x\r\ny\r\n", "x\r\n"},            // a removed CR LF line
+        {"a\nb\nc\n", "a\nb\nc\n"},    // equal: no hunks
+        {"a\nb\nc\n", "a\nB\nc\nd\n"}, // a change and an addition
+        {"", "new file\n"},            // nothing at HEAD
+        {"x\r\ny\r\n", "x\r\n"},       // a removed CR LF line
     };
     for (const Case& c : cases) {
         auto [sender, receiver] = zand::platform::make_channel<ChangeHunksResult>();
