@@ -1,6 +1,7 @@
 #include "zand-editor/backup_store.h"
 
 #include "large_text_fixture.h"
+#include "tool_test_support.h"
 #include "zand-editor/document.h"
 
 #include <gtest/gtest.h>
@@ -22,13 +23,6 @@ using zand::platform::WhatwgEncodingId;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::vector<std::string> names_in(const fs::path& folder) {
     std::vector<std::string> names;
@@ -83,7 +77,7 @@ TEST(BackupStore, NamesAndTheExactBytesOfOneBackup) {
     fs::path file = backup_file_for_document(set, d, "unused");
     EXPECT_EQ(file, set / "b4ae49ac8278207b");
     ok(write_backup_file(file, backup_header(d, 0), *d.text.rope()));
-    EXPECT_EQ(slurp(file),
+    EXPECT_EQ(read_text(file),
               "zand-backup 1 "
               "{\"anchor\":3,\"encoding\":\"UTF-8\",\"eol\":\"lf\",\"head\":5,\"mtime\":[1700000000,0],"
               "\"path\":\"/home/u/proj/a.txt\",\"tab\":0}\nhello\n");
@@ -127,7 +121,7 @@ TEST(BackupStore, EmptyDocumentEndsAfterTheLineFeedAndReadsBackEmpty) {
     TempDir dir;
     fs::path file = dir / "set" / "f";
     ok(write_backup_file(file, "{\"anchor\":0,\"head\":0}", Rope()));
-    EXPECT_EQ(slurp(file), "zand-backup 1 {\"anchor\":0,\"head\":0}\n");
+    EXPECT_EQ(read_text(file), "zand-backup 1 {\"anchor\":0,\"head\":0}\n");
     auto records = read_backup_dir(dir / "set");
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(ok(read_backup_text(records[0])), "");
@@ -320,7 +314,7 @@ TEST(BackupStore, FailedRenameKeepsThePreviousBackup) {
         ASSERT_FALSE(failed);
         EXPECT_EQ(failed.error().code(), EIO);
     }
-    EXPECT_EQ(slurp(file), "zand-backup 1 {\"anchor\":0,\"head\":0}\nold");
+    EXPECT_EQ(read_text(file), "zand-backup 1 {\"anchor\":0,\"head\":0}\nold");
     EXPECT_EQ(names_in(dir / "set"), std::vector<std::string>{"f"});
     // A folder that can't be made is an error before anything is written.
     write_file(dir / "plain", "x");

@@ -1,9 +1,9 @@
 #include "zand-editor/file_jobs.h"
 
 #include "large_text_fixture.h"
+#include "tool_test_support.h"
 #include "zand-editor/job_generations.h"
 #include "zand-editor/large_text.h"
-#include "zand-i18n/ui_language.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +18,6 @@ using zand::platform::make_channel;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct English {
-    zand::i18n::UiLanguage saved = zand::i18n::current_ui_language();
-    English() { zand::i18n::set_current_ui_language(zand::i18n::UiLanguage::EnUS); }
-    ~English() { zand::i18n::set_current_ui_language(saved); }
-};
 
 std::optional<FileJobResult> reopen(const fs::path& path, TextEncoding encoding,
                                     std::shared_ptr<CancelToken> cancel = std::make_shared<CancelToken>()) {
@@ -114,7 +108,7 @@ TEST(FileJobs, JobGenerationsTakeOnlyTheNewestJobOnce) {
 }
 
 TEST(FileJobs, ReopenDecodesInTheRequestedEncoding) {
-    English english;
+    EnglishMessages english;
     TempDir dir;
     struct Case {
         std::string bytes;
@@ -171,7 +165,7 @@ TEST(FileJobs, ReopenDecodesInTheRequestedEncoding) {
 }
 
 TEST(FileJobs, ReopenLimitAndCancellation) {
-    English english;
+    EnglishMessages english;
     TempDir dir;
     write_file(dir / "f", std::string(REOPEN_DECODE_LIMIT, 'a'));
     auto at_limit =
