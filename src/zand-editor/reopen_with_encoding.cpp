@@ -1,0 +1,74 @@
+#include "zand-editor/file_jobs.h"
+
+#include "zand-i18n/cached_message.h"
+#include "zand-platform/unique_fd.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zand::editor {
+
+namespace {
+
+using ReopenOutcome = std::expected<LoadedFile, OpenError>;
+
+std::unexpected<OpenError> io_failure(std::string_view call, const std::filesystem::path& path) {
+    return std::unexpected(OpenError::from_io(Error::from_last_errno(call, path.native())));
+}
+
+// None when cancelled, else the file's decoded text or the failure.
+std::optional<ReopenOutcome> reopen_file(const ReopenRequest& request) {
+    auto file = platform::UniqueFd::open(request.path.c_str(), O_RDONLY);
+    if (!file)
+        return std::unexpected(
+            OpenError::from_io(std::move(file.error()).with_context("open", request.path.native())));
+    struct stat st;
+    if (::fstat(file->get(), &st) != 0) return io_failure("fstat", request.path);
+    std::optional<FileTime> mtime = FileTime::valid_modified_of(st);
+
+    // Bounded at one byte past the limit, so a file that grew into a large
+    // one costs at most that read before it is refused.
+    std::string bytes;
+    while (bytes.size() < REOPEN_READ_LIMIT) {
+        if (platform::is_cancelled(*request.cancel)) return std::nullopt;
+        size_t want = size_t(std::min<uint64_t>(FILE_JOB_BLOCK, REOPEN_READ_LIMIT - bytes.size()));
+        size_t old = bytes.size();
+        bytes.resize(old + want);
+        ssize_t n = ::read(file->get(), bytes.data() + old, want);
+        if (n < 0) {
+            bytes.resize(old);
+            if (errno == EINTR) continue;
+            return io_failure("read", request.path);
+        }
+        bytes.resize(old + size_t(n));
+        if (n == 0) break;
+    }
+    file->reset();
+    if (bytes.size() > REOPEN_DECODE_LIMIT)
+        return std::unexpected(OpenError::from_io(
+            Error::from_string(std::string(ZAND_CACHED_MESSAGE("editor-large-utf8-only")))));
+
+    DecodedBytes decoded = decode_with_encoding(bytes, request.encoding);
+    if (platform::is_cancelled(*request.cancel)) return std::nullopt;
+    LoadedFile loaded;
+    Rope rope(decoded.text);
+    loaded.line_ending = core::vote_line_ending(rope);
+    loaded.text = DocumentText(std::move(rope));
+    loaded.encoding = decoded.replaced ? TextEncoding::of(TextEncodingTag::Lossy) : request.encoding;
+    loaded.disk_mtime = mtime;
+    loaded.disk_size = bytes.size();
+    return loaded;
+}
+
+} // namespace
+
+void reopen_with_encoding_job(ReopenRequest request) {
+    std::optional<ReopenOutcome> outcome = reopen_file(request);
+    if (!outcome || platform::is_cancelled(*request.cancel)) return;
+    (void)request.sender.send(FileJobResult{request.document_id, request.generation,
+                                            FileJobResult::Reopen{std::move(*outcome), request.encoding,
+                                                                  std::move(request.path), request.version}});
+}
+
+} // namespace zand::editor
