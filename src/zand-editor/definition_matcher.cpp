@@ -16,11 +16,11 @@ using platform::utf8_decode;
 constexpr std::string_view NAME_GROUP = "(?P<NAME>";
 
 // Leading qualifier parts such as "a.", "A::" or "self:".
-constexpr std::string_view QUALIFIER = R"((?:[\w$]+(?:\.|::|:))*)";
+constexpr std::string_view QUALIFIER = R"re((?:[\w$]+(?:\.|::|:))*)re";
 constexpr std::string_view SIGIL = "[$@%&]?";
 // After a name ending in a word char: no word char, "$", "'", "?", "!" or "-".
-constexpr std::string_view END_AFTER_WORD_CHAR = R"((?:[^\w$'?!-]|$))";
-constexpr std::string_view END_OTHERWISE = R"((?:\W|$))";
+constexpr std::string_view END_AFTER_WORD_CHAR = R"re((?:[^\w$'?!-]|$))re";
+constexpr std::string_view END_OTHERWISE = R"re((?:\W|$))re";
 
 struct FragmentTemplate {
     std::string_view pattern; // {qualifier}, {sigil}, {word} and {end} to fill in
@@ -33,45 +33,45 @@ constexpr auto D = DefinitionKind::Declaration;
 // clang-format off
 constexpr std::array<FragmentTemplate, 20> TEMPLATES = {{
     // A declaration keyword, modifiers or pointer stars, a qualified prefix and a sigil.
-    {R"(\b(?:fn|struct|enum|trait|type|union|mod|const|static|def|defp|defmacro|defmacrop|defguard|defprotocol|defimpl|defdelegate|defmodule|defn-|defn|defmulti|defonce|defrecord|deftype|defstruct|class|interface|func|function|fun|sub|object|typedef|protocol|extension|module|namespace|record|macro_rules!|macro|data|newtype)\s+(?:(?:mut|rec|mutable|inline|private|abstract|static|async)\s+|\*\s*)*{qualifier}{sigil}(?P<NAME>{word}){end})", D},
+    {R"re(\b(?:fn|struct|enum|trait|type|union|mod|const|static|def|defp|defmacro|defmacrop|defguard|defprotocol|defimpl|defdelegate|defmodule|defn-|defn|defmulti|defonce|defrecord|deftype|defstruct|class|interface|func|function|fun|sub|object|typedef|protocol|extension|module|namespace|record|macro_rules!|macro|data|newtype)\s+(?:(?:mut|rec|mutable|inline|private|abstract|static|async)\s+|\*\s*)*{qualifier}{sigil}(?P<NAME>{word}){end})re", D},
     // A function with a receiver in parentheses.
-    {R"(\bfunc\s*\([^)]*\)\s*(?P<NAME>{word}){end})", D},
+    {R"re(\bfunc\s*\([^)]*\)\s*(?P<NAME>{word}){end})re", D},
     // A preprocessor macro.
-    {R"(#\s*define\s+(?P<NAME>{word}){end})", D},
+    {R"re(#\s*define\s+(?P<NAME>{word}){end})re", D},
     // A shell function.
-    {R"(^(?P<NAME>{word})\s*\(\)\s*\{)", D},
+    {R"re(^(?P<NAME>{word})\s*\(\)\s*\{)re", D},
     // A function or arrow function assigned to a name or a key.
-    {R"((?:^|[^\w$])(?P<NAME>{word})\s*[:=]\s*(?:async\s*)?(?:function\b|\([^)]*\)\s*=>|[\w$]+\s*=>))", D},
+    {R"re((?:^|[^\w$])(?P<NAME>{word})\s*[:=]\s*(?:async\s*)?(?:function\b|\([^)]*\)\s*=>|[\w$]+\s*=>))re", D},
     // A method with a body on the same line.
-    {R"(^\s*(?:(?:public|private|protected|static|async|override|get|set)\s+)*(?P<NAME>{word})\s*\([^)]*\)\s*\{)", D},
+    {R"re(^\s*(?:(?:public|private|protected|static|async|override|get|set)\s+)*(?P<NAME>{word})\s*\([^)]*\)\s*\{)re", D},
     // A method after access or other modifiers.
-    {R"(^\s*(?:(?:public|private|protected|static|final|abstract|synchronized|override|virtual|inline|internal|open|async|extern|unsafe|sealed|partial)\s+)+[\w<>\[\],.?*&:\s]*\b(?P<NAME>{word})\s*\()", D},
+    {R"re(^\s*(?:(?:public|private|protected|static|final|abstract|synchronized|override|virtual|inline|internal|open|async|extern|unsafe|sealed|partial)\s+)+[\w<>\[\],.?*&:\s]*\b(?P<NAME>{word})\s*\()re", D},
     // A field or property after modifiers.
-    {R"(^\s*(?:(?:public|private|protected|internal|static|final|readonly|const|volatile|transient|late|required|abstract|override|declare)\s+)+(?:[\w<>\[\],.?]+\s+)*?{sigil}(?P<NAME>{word})\??\s*(?:[:=;{]|$))", D},
+    {R"re(^\s*(?:(?:public|private|protected|internal|static|final|readonly|const|volatile|transient|late|required|abstract|override|declare)\s+)+(?:[\w<>\[\],.?]+\s+)*?{sigil}(?P<NAME>{word})\??\s*(?:[:=;{]|$))re", D},
     // A function after a C-like type word.
-    {R"(^\s*(?:void|int|bool|boolean|string|float|double|long|char|short|byte|auto|unsigned)\s+[*&]*(?P<NAME>{word})\s*\()", D},
+    {R"re(^\s*(?:void|int|bool|boolean|string|float|double|long|char|short|byte|auto|unsigned)\s+[*&]*(?P<NAME>{word})\s*\()re", D},
     // A C-style function head: return type, optional class qualifier, no semicolon after "(".
-    {R"(^[A-Za-z_][\w:<>,*&\s]*(?:[\s*&]|::)(?P<NAME>{word})\s*\([^;]*$)", D, true},
+    {R"re(^[A-Za-z_][\w:<>,*&\s]*(?:[\s*&]|::)(?P<NAME>{word})\s*\([^;]*$)re", D, true},
     // An attribute accessor symbol.
-    {R"(\battr_(?:reader|writer|accessor)\b[^#]*:(?P<NAME>{word}){end})", D},
+    {R"re(\battr_(?:reader|writer|accessor)\b[^#]*:(?P<NAME>{word}){end})re", D},
     // A type signature at a line start.
-    {R"(^(?P<NAME>{word})\s+::\s)", D},
+    {R"re(^(?P<NAME>{word})\s+::\s)re", D},
     // A function equation with parameters at a line start.
-    {R"(^(?P<NAME>{word})(?:\s+[a-z_][\w']*)+\s*=(?:[^=]|$))", D},
+    {R"re(^(?P<NAME>{word})(?:\s+[a-z_][\w']*)+\s*=(?:[^=]|$))re", D},
     // A function or macro command naming its first argument, keyword in any case.
-    {R"(\b(?i:function|macro)\s*\(\s*(?P<NAME>{word}){end})", D},
+    {R"re(\b(?i:function|macro)\s*\(\s*(?P<NAME>{word}){end})re", D},
     // A rule target at a line start.
-    {R"(^(?P<NAME>{word})\s*::?(?:\s|$))", D},
+    {R"re(^(?P<NAME>{word})\s*::?(?:\s|$))re", D},
     // A database object creation, keywords in any case, schema parts and quoting.
-    {R"(\b(?i:create)\s+(?:(?i:or\s+replace)\s+)?(?:(?i:temp|temporary|unique|materialized)\s+)?(?i:table|view|function|procedure|index|trigger|type|schema|database|sequence)\s+(?:(?i:if\s+not\s+exists)\s+)?(?:[\w"`]+\.)*["`]?(?P<NAME>{word}){end})", D},
+    {R"re(\b(?i:create)\s+(?:(?i:or\s+replace)\s+)?(?:(?i:temp|temporary|unique|materialized)\s+)?(?i:table|view|function|procedure|index|trigger|type|schema|database|sequence)\s+(?:(?i:if\s+not\s+exists)\s+)?(?:[\w"`]+\.)*["`]?(?P<NAME>{word}){end})re", D},
     // A variable binding.
-    {R"(\b(?:let|var|val|local|my|our|state)\s+(?:(?:mut|rec|mutable|inline|function)\s+)*{sigil}(?P<NAME>{word}){end})", DefinitionKind::Binding},
+    {R"re(\b(?:let|var|val|local|my|our|state)\s+(?:(?:mut|rec|mutable|inline|function)\s+)*{sigil}(?P<NAME>{word}){end})re", DefinitionKind::Binding},
     // A typed function head followed by a body or a trailing qualifier.
-    {R"(^\s*[\w<>\[\],.?*&:]+\s+[*&]*(?P<NAME>{word})\s*\([^;]*\)\s*(?:\{|=>|throws\b|const\b|noexcept\b|override\b|->))", D, true},
+    {R"re(^\s*[\w<>\[\],.?*&:]+\s+[*&]*(?P<NAME>{word})\s*\([^;]*\)\s*(?:\{|=>|throws\b|const\b|noexcept\b|override\b|->))re", D, true},
     // An assignment at the line start, optionally typed, not a comparison.
-    {R"(^(?P<NAME>{word})\s*(?::[^=]*)?=(?:[^=]|$))", DefinitionKind::Assignment},
+    {R"re(^(?P<NAME>{word})\s*(?::[^=]*)?=(?:[^=]|$))re", DefinitionKind::Assignment},
     // The same assignment indented.
-    {R"(^\s+(?P<NAME>{word})\s*(?::[^=]*)?=(?:[^=]|$))", DefinitionKind::Assignment},
+    {R"re(^\s+(?P<NAME>{word})\s*(?::[^=]*)?=(?:[^=]|$))re", DefinitionKind::Assignment},
 }};
 // clang-format on
 

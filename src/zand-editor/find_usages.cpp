@@ -81,19 +81,18 @@ bool is_comment(uint8_t kind) {
 } // namespace
 
 bool UsageWord::occurs_at(std::u32string_view line, uint64_t column) const {
-    const UsageWord& word = *this;
-    const Language& language = *word.language;
-    uint64_t len = word.chars.size();
+    const Language& origin = *language;
+    uint64_t len = chars.size();
     if (column > line.size() || len > line.size() - column) return false;
     for (uint64_t i = 0; i < len; ++i)
-        if (!chars_equal(word.chars[i], line[column + i], word.case_insensitive)) return false;
+        if (!chars_equal(chars[i], line[column + i], case_insensitive)) return false;
     if (column > 0) {
         char32_t before = line[column - 1];
-        if (syntax::is_word_char(language, before) || in_chars(language.word_prefix_chars, before)) return false;
+        if (syntax::is_word_char(origin, before) || in_chars(origin.word_prefix_chars, before)) return false;
     }
     if (column + len < line.size()) {
         char32_t after = line[column + len];
-        if (syntax::is_word_char(language, after) || in_chars(language.word_suffix_chars, after)) return false;
+        if (syntax::is_word_char(origin, after) || in_chars(origin.word_suffix_chars, after)) return false;
     }
     return true;
 }

@@ -45,7 +45,8 @@ std::optional<YamlLine> parse_yaml_line(std::string_view line) {
     if (indent == std::string_view::npos) return std::nullopt;
     std::string_view rest = line.substr(indent);
     if (rest.front() == '#') return std::nullopt;
-    YamlLine out{.indent = indent};
+    YamlLine out;
+    out.indent = indent;
     out.key_column = indent;
     if (rest == "-" || rest.starts_with("- ")) {
         size_t spaces = rest.find_first_not_of(' ', 1);

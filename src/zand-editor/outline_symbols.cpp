@@ -22,40 +22,40 @@ using syntax::Language;
 
 // IDENT: a word char or "$" that is not a digit, then word chars or "$". The
 // class subtraction "[\w$--\d]" written without it, as the library reads it.
-constexpr std::string_view IDENT = R"((?:[^\W\d]|\$)[\w$]*)";
+constexpr std::string_view IDENT = R"re((?:[^\W\d]|\$)[\w$]*)re";
 
 // clang-format off
 constexpr std::array<std::string_view, SYMBOL_PATTERN_COUNT> SOURCES = {
     // declaration
-    R"(^\s*(?:(?:pub(?:\s*\([^)]*\))?|export|default|declare|abstract|final|sealed|open|data|inline|value|private|public|protected|internal|static|async|unsafe|extern(?:\s+"[^"]*")?|const|override|suspend|partial|enum|annotation|companion)\s+)*(?P<kw>fn|def|func|function\*?|fun|class|struct|enum|trait|interface|type|union|mod|module|namespace|protocol|extension|object|record|macro_rules!)\s+(?:<[^>]*>\s*)?(?:IDENT\.)*(?P<name>IDENT))",
+    R"re(^\s*(?:(?:pub(?:\s*\([^)]*\))?|export|default|declare|abstract|final|sealed|open|data|inline|value|private|public|protected|internal|static|async|unsafe|extern(?:\s+"[^"]*")?|const|override|suspend|partial|enum|annotation|companion)\s+)*(?P<kw>fn|def|func|function\*?|fun|class|struct|enum|trait|interface|type|union|mod|module|namespace|protocol|extension|object|record|macro_rules!)\s+(?:<[^>]*>\s*)?(?:IDENT\.)*(?P<name>IDENT))re",
     // arrow function
-    R"(^\s*(?:export\s+)?(?:const|let|var)\s+(?P<name>IDENT)\s*(?::[^=]+)?=\s*(?:async\s+)?(?:function\b|\([^()]*\)\s*(?::[^=]+)?=>|IDENT\s*=>))",
+    R"re(^\s*(?:export\s+)?(?:const|let|var)\s+(?P<name>IDENT)\s*(?::[^=]+)?=\s*(?:async\s+)?(?:function\b|\([^()]*\)\s*(?::[^=]+)?=>|IDENT\s*=>))re",
     // indented method
-    R"(^\s+(?:(?:public|private|protected|static|async|override|abstract|final|synchronized|virtual|internal|open|readonly|get|set)\s+)*(?:[\w<>\[\],.?*&:]+\s+)?(?P<name>IDENT)\s*(?:<[^>]*>)?\s*\([^;()"'`]*\)\s*(?::\s*[^{;=]+)?(?:throws\s+[\w., ]+)?(?:const\s*)?\{\s*$)",
+    R"re(^\s+(?:(?:public|private|protected|static|async|override|abstract|final|synchronized|virtual|internal|open|readonly|get|set)\s+)*(?:[\w<>\[\],.?*&:]+\s+)?(?P<name>IDENT)\s*(?:<[^>]*>)?\s*\([^;()"'`]*\)\s*(?::\s*[^{;=]+)?(?:throws\s+[\w., ]+)?(?:const\s*)?\{\s*$)re",
     // C function
-    R"(^(?P<head>[A-Za-z_][\w:<>,*&\s]*[\s*&])(?P<name>[A-Za-z_~][\w:~]*)\s*\([^;]*$)",
+    R"re(^(?P<head>[A-Za-z_][\w:<>,*&\s]*[\s*&])(?P<name>[A-Za-z_~][\w:~]*)\s*\([^;]*$)re",
     // define
-    R"(^\s*#\s*define\s+(?P<name>IDENT))",
+    R"re(^\s*#\s*define\s+(?P<name>IDENT))re",
     // variable
-    R"(^(?:export\s+)?(?:pub(?:\s*\([^)]*\))?\s+)?(?:const|static|let|var|val)\s+(?:mut\s+)?(?P<name>IDENT))",
+    R"re(^(?:export\s+)?(?:pub(?:\s*\([^)]*\))?\s+)?(?:const|static|let|var|val)\s+(?:mut\s+)?(?P<name>IDENT))re",
     // assignment
-    R"(^(?P<name>IDENT)\s*(?::[^=]*)?=(?:[^=]|$))",
+    R"re(^(?P<name>IDENT)\s*(?::[^=]*)?=(?:[^=]|$))re",
     // Go method
-    R"(^func\s*\(\s*(?:IDENT\s+)?\*?\s*(?P<recv>IDENT)(?:\[[^\]]*\])?\s*\)\s*(?P<name>IDENT))",
+    R"re(^func\s*\(\s*(?:IDENT\s+)?\*?\s*(?P<recv>IDENT)(?:\[[^\]]*\])?\s*\)\s*(?P<name>IDENT))re",
     // Rust impl
-    R"(^\s*(?:unsafe\s+)?impl\b\s*(?:<[^{]*?>)?\s*(?P<name>[^{;<\s][^{;]*?)\s*(?:\bwhere\b.*|\{.*)?$)",
+    R"re(^\s*(?:unsafe\s+)?impl\b\s*(?:<[^{]*?>)?\s*(?P<name>[^{;<\s][^{;]*?)\s*(?:\bwhere\b.*|\{.*)?$)re",
     // shell function
-    R"(^\s*(?:function\s+(?P<name>[\w.:-]+)|(?P<bare>[\w.:-]+)\s*\(\)))",
+    R"re(^\s*(?:function\s+(?P<name>[\w.:-]+)|(?P<bare>[\w.:-]+)\s*\(\)))re",
     // Makefile target
-    R"(^(?P<name>[\w./%$(){}-]+)\s*::?(?:[^=]|$))",
+    R"re(^(?P<name>[\w./%$(){}-]+)\s*::?(?:[^=]|$))re",
     // SQL object
-    R"((?i)^\s*create\s+(?:or\s+replace\s+)?(?:temp(?:orary)?\s+)?(?P<kw>table|view|function|procedure|index|trigger|type|schema|sequence)\s+(?:if\s+not\s+exists\s+)?(?P<name>[\w."`\[\]]+))",
+    R"re((?i)^\s*create\s+(?:or\s+replace\s+)?(?:temp(?:orary)?\s+)?(?P<kw>table|view|function|procedure|index|trigger|type|schema|sequence)\s+(?:if\s+not\s+exists\s+)?(?P<name>[\w."`\[\]]+))re",
     // table header
-    R"(^\s*\[\[?\s*(?P<name>[^\]]+?)\s*\]\]?)",
+    R"re(^\s*\[\[?\s*(?P<name>[^\]]+?)\s*\]\]?)re",
     // YAML key
-    R"(^(?P<name>[\w.-]+|"[^"]+"|'[^']+')\s*:(?:\s|$))",
+    R"re(^(?P<name>[\w.-]+|"[^"]+"|'[^']+')\s*:(?:\s|$))re",
     // Markdown heading
-    R"(^(?P<hashes>#{1,6})\s+(?P<name>.*?)\s*#*\s*$)",
+    R"re(^(?P<hashes>#{1,6})\s+(?P<name>.*?)\s*#*\s*$)re",
 };
 // clang-format on
 
@@ -80,7 +80,7 @@ const CompiledPattern& pattern(SymbolPattern which) {
         auto regex = platform::compile_regex_role(symbol_pattern_text(which), platform::RegexRole::Plain,
                                                   platform::RegexSyntax::None);
         ZAND_INVARIANT(regex.has_value(), "符号的正则写错了");
-        slot.compiled.emplace(CompiledPattern{std::move(*regex)});
+        slot.compiled.emplace(CompiledPattern{std::move(*regex), {}, {}, {}, {}, {}, {}});
         CompiledPattern& c = *slot.compiled;
         c.name = c.regex.group_number("name");
         c.kw = c.regex.group_number("kw");

@@ -27,9 +27,8 @@ TEST(DefinitionMatcher, LinesAsTable) {
         {"foo", "def foo(x):", false, false, DefinitionHit{4, DECL, false}},
         {"Foo", "class Foo:", false, false, DefinitionHit{6, DECL, false}},
         {"Foo", "struct Foo {", false, false, DefinitionHit{7, DECL, false}},
-        // Leftmost wins: the binding alternative ("local" with the modifier
-        // "function") starts before the declaration keyword.
-        {"foo", "local function foo()", false, false, DefinitionHit{15, BIND, false}},
+        // The C-style head (from the line start) wins over the later keyword.
+        {"foo", "local function foo()", false, false, DefinitionHit{15, DECL, false}},
         {"foo", "let mut foo = 1", false, false, DefinitionHit{8, BIND, false}},
         // Alternative 9 matches, the keyword rule refuses it.
         {"foo", "return foo(x)", false, false, std::nullopt},

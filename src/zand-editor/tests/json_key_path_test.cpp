@@ -178,7 +178,7 @@ struct JsonModel {
 TEST(JsonKeyPath, MatchesARecursiveModelOnValidJson) {
     std::mt19937 rng(4114);
     for (int doc = 0; doc < 40; ++doc) {
-        JsonModel model{rng};
+        JsonModel model{rng, {}, {}, {}};
         model.value(0);
         Rope rope(model.text);
         JsonKeyPathCache cache = JsonKeyPathCache::new_cache(1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <unistd.h>
@@ -50,25 +51,23 @@ TEST(MarkdownFence, OpenAfterLines) {
     EXPECT_FALSE(markdown_fence_open_after(rope, 3));
 }
 
-// Runs the reference CommonMark parser on a document; its XML output.
-std::optional<std::string> cmark_xml(const std::string& document) {
-    char path[] = "/tmp/zand-fence-XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) return std::nullopt;
-    ::close(fd);
-    std::ofstream(path, std::ios::binary) << document;
-    std::string command = std::string("cmark --sourcepos -t xml ") + path;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string out;
-    if (pipe) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        if (::pclose(pipe) != 0) out.clear();
+// Runs the reference CommonMark parser on every document at once (one shell
+// for all, so the test process forks once); cmark's XML output of each.
+std::vector<std::string> cmark_xml(const std::vector<std::string>& documents) {
+    char pattern[] = "/tmp/zand-fence-XXXXXX";
+    if (!mkdtemp(pattern)) return {};
+    std::string dir = pattern;
+    for (size_t i = 0; i < documents.size(); ++i)
+        std::ofstream(dir + "/" + std::to_string(i) + ".md", std::ios::binary) << documents[i];
+    std::string command = "cd " + dir + " && for f in *.md; do cmark --sourcepos -t xml \"$f\" > \"$f.xml\" || exit 1; done";
+    std::vector<std::string> out;
+    if (::system(command.c_str()) == 0) {
+        for (size_t i = 0; i < documents.size(); ++i) {
+            std::ifstream in(dir + "/" + std::to_string(i) + ".md.xml", std::ios::binary);
+            out.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
     }
-    ::unlink(path);
-    if (out.empty()) return std::nullopt;
+    std::filesystem::remove_all(dir);
     return out;
 }
 
@@ -91,19 +90,31 @@ TEST(MarkdownFence, AgreesWithCmarkOnFenceLikeLines) {
     const std::string_view starts[] = {"", " ", "  ", "   ", "    ", "\t", " \t"};
     const std::string_view runs[] = {"```", "````", "``", "~~~", "~~~~", "~~", "`````", "a"};
     const std::string_view tails[] = {"", " ", "  ", "a", " a", "a`b", "`", "~", " \t", "ab cd"};
-    for (int doc = 0; doc < 120; ++doc) {
+    struct Probe {
+        std::string document; // the first n lines and the probe line
+        size_t lines_before;
+    };
+    std::vector<Probe> probes;
+    for (int doc = 0; doc < 150; ++doc) {
         std::vector<std::string> lines;
         for (int n = 1 + int(rng() % 6); n > 0; --n)
             lines.push_back(std::string(starts[rng() % std::size(starts)]) +
                             std::string(runs[rng() % std::size(runs)]) + std::string(tails[rng() % std::size(tails)]));
         std::string prefix;
         for (size_t n = 0; n <= lines.size(); ++n) {
-            auto xml = cmark_xml(prefix + "PROBE\n");
-            ASSERT_TRUE(xml) << "cmark failed";
-            Rope rope(prefix + "PROBE\n");
-            EXPECT_EQ(markdown_fence_open_after(rope, n), probe_in_code_block(*xml)) << prefix;
+            probes.push_back({prefix + "PROBE\n", n});
             if (n < lines.size()) prefix += lines[n] + "\n";
         }
+    }
+    std::vector<std::string> documents;
+    for (const Probe& p : probes)
+        documents.push_back(p.document);
+    std::vector<std::string> xml = cmark_xml(documents);
+    ASSERT_EQ(xml.size(), probes.size()) << "cmark failed";
+    for (size_t i = 0; i < probes.size(); ++i) {
+        Rope rope(probes[i].document);
+        EXPECT_EQ(markdown_fence_open_after(rope, probes[i].lines_before), probe_in_code_block(xml[i]))
+            << probes[i].document;
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace zand::editor;
 using zand::platform::Rope;
 using zand::syntax::Language;
@@ -94,6 +96,17 @@ TEST(OutlineSymbols, Examples) {
         SCOPED_TRACE(std::string(c.language) + ": " + std::string(c.text));
         EXPECT_EQ(outline(c.language, c.text), c.expected);
     }
+}
+
+TEST(OutlineSymbols, FirstUseOnManyThreads) {
+    // The patterns compile once, whichever thread asks first.
+    std::vector<std::thread> threads;
+    std::vector<size_t> counts(4);
+    for (size_t i = 0; i < counts.size(); ++i)
+        threads.emplace_back([&, i] { counts[i] = outline("go", "func (s *S) A() {}\nfunc B() {}\n").size(); });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(counts, (std::vector<size_t>(4, 2)));
 }
 
 TEST(OutlineSymbols, KindLabels) {

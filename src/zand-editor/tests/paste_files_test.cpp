@@ -176,13 +176,13 @@ TEST_F(PasteFiles, PasteIntoTheTree) {
     EXPECT_EQ(root.next(), std::nullopt);
 }
 
-TEST_F(PasteFiles, UnreadableFileLeavesNoPartialCopy) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
-    std::string secret = write("secret.txt", "s");
-    ASSERT_EQ(::chmod(secret.c_str(), 0), 0);
+TEST_F(PasteFiles, FailedFileCopyLeavesNoPartialFile) {
+    // A regular file whose read fails once the copy has been created: the
+    // first page of our own memory is never mapped.
     fs::create_directories(at("out"));
-    auto copy = copy_into_folder(secret, at("out"), CopyNameStyle::Plain);
+    auto copy = copy_into_folder("/proc/self/mem", at("out"), CopyNameStyle::Plain);
     ASSERT_FALSE(copy);
+    EXPECT_EQ(copy.error().code(), EIO);
     EXPECT_TRUE(fs::is_empty(at("out")));
 }
 
