@@ -96,12 +96,9 @@ BENCHMARK(BM_JsonKeyPathCold)->Unit(benchmark::kMillisecond);
 
 // The bytes a cache's snapshots hold beyond the shared text.
 size_t snapshot_bytes(const JsonKeyPathCache& cache) {
-    size_t bytes = cache.snapshots.capacity() * sizeof(JsonScanState);
-    for (const JsonScanState& s : cache.snapshots) {
-        bytes += s.frames.capacity() * sizeof(JsonFrame) + s.buffer.capacity();
-        for (const JsonFrame& f : s.frames)
-            if (f.key) bytes += f.key->capacity();
-    }
+    size_t bytes = cache.snapshots.capacity() * sizeof(JsonSnapshot);
+    for (const JsonSnapshot& s : cache.snapshots)
+        if (s.capacity() > 15) bytes += s.capacity() + 1; // beyond the in-place buffer
     return bytes;
 }
 

@@ -1,5 +1,6 @@
 #include "zand-editor/definition_matcher.h"
 
+#include "zand-core/text_tests.h"
 #include "zand-platform/unicode.h"
 #include "zand-platform/utf8.h"
 
@@ -93,7 +94,7 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 
 // `_`, alphabetic or numeric.
 bool is_name_char(char32_t c) {
-    return c == U'_' || platform::is_alphanumeric(c);
+    return core::word_char_class(c) == core::WordCharClass::Word;
 }
 
 // The word before the name, by the keyword rule: back over white space, "&"

@@ -68,7 +68,84 @@ std::vector<KeyPathSegment> path_of(const JsonScanState& state) {
     return path;
 }
 
+void put_varint(std::string& out, uint64_t value) {
+    while (value >= 0x80) {
+        out += char(uint8_t(value) | 0x80);
+        value >>= 7;
+    }
+    out += char(uint8_t(value));
+}
+
+uint64_t get_varint(std::string_view in, size_t& pos) {
+    uint64_t value = 0;
+    for (int shift = 0; pos < in.size() && shift < 64; shift += 7) {
+        uint8_t byte = uint8_t(in[pos++]);
+        value |= uint64_t(byte & 0x7F) << shift;
+        if (!(byte & 0x80)) break;
+    }
+    return value;
+}
+
+void put_text(std::string& out, std::string_view text) {
+    put_varint(out, text.size());
+    out += text;
+}
+
+std::string get_text(std::string_view in, size_t& pos) {
+    size_t len = size_t(std::min<uint64_t>(get_varint(in, pos), in.size() - pos));
+    std::string text(in.substr(pos, len));
+    pos += len;
+    return text;
+}
+
+// Frame flags of the packed form.
+constexpr uint8_t FRAME_ARRAY = 1, FRAME_HAS_KEY = 2, FRAME_AFTER_COLON = 4;
+
 } // namespace
+
+JsonSnapshot pack_json_state(const JsonScanState& state) {
+    std::string out;
+    out += char(state.mode);
+    out += char(uint8_t(state.escape_pending) | uint8_t(state.star_seen) << 1);
+    put_text(out, state.buffer);
+    put_varint(out, state.frames.size());
+    for (const JsonFrame& frame : state.frames) {
+        if (frame.kind == JsonFrame::Kind::Array) {
+            out += char(FRAME_ARRAY);
+            put_varint(out, frame.index);
+            continue;
+        }
+        out += char((frame.key ? FRAME_HAS_KEY : 0) | (frame.after_colon ? FRAME_AFTER_COLON : 0));
+        if (frame.key) put_text(out, *frame.key);
+    }
+    return JsonSnapshot(out); // a copy of the exact size
+}
+
+JsonScanState unpack_json_state(std::string_view in) {
+    JsonScanState state;
+    size_t pos = 0;
+    if (in.size() < 2) return state;
+    state.mode = JsonScanMode(in[pos++]);
+    uint8_t flags = uint8_t(in[pos++]);
+    state.escape_pending = flags & 1;
+    state.star_seen = flags & 2;
+    state.buffer = get_text(in, pos);
+    uint64_t count = get_varint(in, pos);
+    state.frames.reserve(size_t(std::min<uint64_t>(count, in.size())));
+    for (uint64_t i = 0; i < count && pos < in.size(); ++i) {
+        uint8_t frame_flags = uint8_t(in[pos++]);
+        JsonFrame frame;
+        if (frame_flags & FRAME_ARRAY) {
+            frame.kind = JsonFrame::Kind::Array;
+            frame.index = get_varint(in, pos);
+        } else {
+            frame.after_colon = frame_flags & FRAME_AFTER_COLON;
+            if (frame_flags & FRAME_HAS_KEY) frame.key = get_text(in, pos);
+        }
+        state.frames.push_back(std::move(frame));
+    }
+    return state;
+}
 
 void json_structural_step(JsonScanState& state, char32_t c) {
     switch (c) {
@@ -141,7 +218,7 @@ std::vector<KeyPathSegment> json_key_path_scan(JsonKeyPathCache& cache, const pl
     }
     uint64_t target = std::min<uint64_t>(caret, text.len_chars());
     uint64_t resume = std::min<uint64_t>(cache.snapshots.size(), target / JSON_SNAPSHOT_INTERVAL);
-    JsonScanState state = resume > 0 ? cache.snapshots[size_t(resume - 1)] : JsonScanState{};
+    JsonScanState state = resume > 0 ? unpack_json_state(cache.snapshots[size_t(resume - 1)]) : JsonScanState{};
     uint64_t consumed = resume * JSON_SNAPSHOT_INTERVAL;
     platform::RopeChars chars = text.chars_at(size_t(consumed));
     while (consumed < target) {
@@ -150,7 +227,7 @@ std::vector<KeyPathSegment> json_key_path_scan(JsonKeyPathCache& cache, const pl
         step(state, *c);
         ++consumed;
         if (consumed % JSON_SNAPSHOT_INTERVAL == 0 && consumed / JSON_SNAPSHOT_INTERVAL > cache.snapshots.size())
-            cache.snapshots.push_back(state);
+            cache.snapshots.push_back(pack_json_state(state));
     }
     return path_of(state);
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -43,10 +44,17 @@ struct JsonScanState {
 // A key, or an index of an array.
 using KeyPathSegment = std::variant<std::string, uint64_t>;
 
+// A JsonScanState packed into bytes: a cache holds one per 16,384 chars, and
+// packed they stay a small fraction of the text (records with their frames
+// would take several times the room).
+using JsonSnapshot = std::string;
+JsonSnapshot pack_json_state(const JsonScanState& state);
+JsonScanState unpack_json_state(std::string_view snapshot);
+
 struct JsonKeyPathCache {
     uint64_t document_id = 0;
     // Entry k: the state after the first (k + 1) * JSON_SNAPSHOT_INTERVAL chars.
-    std::vector<JsonScanState> snapshots;
+    std::vector<JsonSnapshot> snapshots;
     platform::Rope text; // shared with the document, never copied
 
     static JsonKeyPathCache new_cache(uint64_t document_id) { return JsonKeyPathCache{document_id, {}, {}}; }

@@ -48,6 +48,23 @@ TEST(JsonKeyPath, PathsAtTheEndOfTexts) {
         EXPECT_EQ(path_at_end(text), expected) << text;
 }
 
+TEST(JsonKeyPath, SnapshotsPackEveryField) {
+    JsonScanState state;
+    state.frames = {JsonFrame{JsonFrame::Kind::Array, 300, std::nullopt, false},
+                    JsonFrame{JsonFrame::Kind::Object, 0, std::string("k\"é"), true},
+                    JsonFrame{JsonFrame::Kind::Object, 0, std::string(), false},
+                    JsonFrame{JsonFrame::Kind::Object, 0, std::nullopt, true}};
+    state.mode = JsonScanMode::String;
+    state.buffer = std::string(200, 'b');
+    state.escape_pending = true;
+    EXPECT_EQ(unpack_json_state(pack_json_state(state)), state);
+    state.mode = JsonScanMode::BlockComment;
+    state.star_seen = true;
+    state.escape_pending = false;
+    EXPECT_EQ(unpack_json_state(pack_json_state(state)), state);
+    EXPECT_EQ(unpack_json_state(""), JsonScanState{});
+}
+
 // A text of `n` chars: one long array whose elements are plain numbers.
 std::string long_array(size_t chars) {
     std::string text = "{\"list\": [";
