@@ -155,8 +155,8 @@ void json_structural_step(JsonScanState& state, char32_t c) {
         state.escape_pending = false;
         break;
     case U'/': state.mode = JsonScanMode::AfterSlash; break;
-    case U'{': state.frames.push_back(JsonFrame{JsonFrame::Kind::Object}); break;
-    case U'[': state.frames.push_back(JsonFrame{JsonFrame::Kind::Array}); break;
+    case U'{': state.frames.push_back(JsonFrame{JsonFrame::Kind::Object, 0, std::nullopt, false}); break;
+    case U'[': state.frames.push_back(JsonFrame{JsonFrame::Kind::Array, 0, std::nullopt, false}); break;
     case U'}':
     case U']':
         // Closers are not matched against openers.
