@@ -67,6 +67,14 @@ TEST(DefinitionMatcher, LinesAsTable) {
 TEST(DefinitionMatcher, RefusedWords) {
     for (std::string_view word : {"", "foo bar", "a\tb", "x\u00a0y", "a\u3000b"})
         EXPECT_FALSE(DefinitionMatcher::new_matcher(word, true, false)) << word;
+    // A pattern the engine refuses (the word is not UTF-8) gives no matcher either.
+    EXPECT_FALSE(DefinitionMatcher::new_matcher("a\xff" "b", true, false));
+    // Every meta char is escaped: such words compile and match only themselves.
+    for (std::string_view word : {"a(b", "x[1]", "a|b", "$^.*+?{}#-\\"}) {
+        auto matcher = DefinitionMatcher::new_matcher(word, true, false);
+        ASSERT_TRUE(matcher) << word;
+        EXPECT_TRUE(matcher->match_line("let " + std::string(word) + " = 1")) << word;
+    }
 }
 
 TEST(DefinitionMatcher, FragmentsAndGroups) {

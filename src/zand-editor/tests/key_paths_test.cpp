@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace zand::editor;
 using zand::platform::Rope;
 
@@ -70,6 +72,22 @@ TEST(KeyPaths, TomlKeys) {
     EXPECT_EQ(split_toml_key("a..b"), (V{"a", "", "b"}));
     EXPECT_EQ(split_toml_key("a."), (V{"a"}));
     EXPECT_EQ(split_toml_key(""), V{});
+}
+
+TEST(KeyPaths, HostileLinesGiveNoCrash) {
+    std::mt19937 rng(5121);
+    const char alphabet[] = {' ', '\t', '-', ':', '#', '\'', '"', '[', '{', '&', '*', '|', '>', 'a', '.', '\xff', '\xc3'};
+    for (int round = 0; round < 2000; ++round) {
+        std::string line;
+        for (int n = int(rng() % 12); n > 0; --n)
+            line += alphabet[rng() % sizeof alphabet];
+        if (auto parsed = parse_yaml_line(line)) {
+            EXPECT_LE(parsed->key_column, line.size());
+            EXPECT_LE(parsed->indent, parsed->key_column);
+        }
+        for (const std::string& part : split_toml_key(line))
+            EXPECT_LE(part.size(), line.size());
+    }
 }
 
 } // namespace
