@@ -109,6 +109,9 @@ platform::ErrorOr<void> temp_rename_path(const std::string& source, const std::s
                                          int pid = -1);
 // Whether both paths name one file (device and inode, links not followed).
 bool names_equal_ignoring_case(const std::string& a, const std::string& b);
+// Writes every byte to the descriptor (interrupted writes repeated); the
+// error names `path`.
+platform::ErrorOr<void> write_all(int fd, std::string_view bytes, const std::string& path);
 // Copies a file (contents and permissions), a link (its target text) or a
 // whole folder (whose destination must not exist). The first error ends it.
 platform::ErrorOr<void> copy_dir_recursive(const std::string& source, const std::string& destination);

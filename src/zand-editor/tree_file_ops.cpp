@@ -20,6 +20,17 @@ namespace zand::editor {
 
 using namespace zand::platform;
 
+ErrorOr<void> write_all(int fd, std::string_view bytes, const std::string& path) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::unexpected(Error::from_last_errno("write", path));
+        done += size_t(n);
+    }
+    return {};
+}
+
 namespace {
 
 Error message_error(std::string_view text) {
@@ -42,17 +53,6 @@ std::string_view trim_white_space(std::string_view s) {
         end -= len;
     }
     return s.substr(start, end - start);
-}
-
-ErrorOr<void> write_all(int fd, std::string_view bytes, const std::string& path) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::unexpected(Error::from_last_errno("write", path));
-        done += size_t(n);
-    }
-    return {};
 }
 
 ErrorOr<void> create_folders(const std::string& path) {

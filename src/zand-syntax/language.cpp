@@ -169,6 +169,12 @@ bool is_word_char(const Language& language, char32_t c) {
     return language.extra_word_chars.find(c) != Language::Chars::npos;
 }
 
+bool Language::word_lacks_sigil(std::string_view word) const {
+    if (!case_insensitive_keywords) return false;
+    if (word.empty()) return true;
+    return word_prefix_chars.find(platform::utf8_decode(word, 0).cp) == Chars::npos;
+}
+
 bool is_identifier(const Language& language, std::string_view text) {
     std::u32string_view prefixes = language.word_prefix_chars;
     size_t pos = 0;

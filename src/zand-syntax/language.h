@@ -156,6 +156,12 @@ struct Language {
     // The language whose id or display name equals `name` ignoring ASCII
     // case; nullptr when none. Plain Text is never found.
     static const Language* by_name(std::string_view name);
+
+    // Whether a name of this language is sought without regard to case: only
+    // in languages whose names ignore case (case_insensitive_keywords), and
+    // there only when the word does not start with a sigil (PHP's `$name`
+    // stays exact while a function name matches in any case).
+    bool word_lacks_sigil(std::string_view word) const;
 };
 
 inline constexpr size_t LANGUAGE_COUNT = 62;
