@@ -10,6 +10,7 @@
 #include "zand-platform/utf8.h"
 
 #include <filesystem>
+#include <tuple>
 #include <sys/stat.h>
 
 namespace zand::editor {
