@@ -47,6 +47,9 @@ void CommitGraph::add_commit_graph_row(std::string_view oid, std::span<const std
     }
     row.node_column = *node;
 
+    // Two allocations a row: a page of 20,000 rows is laid out as it arrives.
+    row.incoming.reserve(m_lanes.size());
+    row.outgoing.reserve(m_lanes.size() + parents.size());
     // The lanes as they were before this commit arrive; the ones that lead
     // here end in the node, and all but the node's own are released.
     for (size_t column = 0; column < m_lanes.size(); ++column) {
@@ -57,8 +60,14 @@ void CommitGraph::add_commit_graph_row(std::string_view oid, std::span<const std
         if (here && column != *node) lane.expected_commit.reset();
     }
     if (*node >= m_lanes.size()) m_lanes.resize(*node + 1);
-    m_lanes[*node] = {parents.empty() ? std::nullopt : std::optional<std::string>(parents.front()), row.node_lane_id,
-                      row.node_colour};
+    GraphLane& node_lane = m_lanes[*node];
+    // Assigned in place, so the lane's text keeps its buffer.
+    if (parents.empty())
+        node_lane.expected_commit.reset();
+    else
+        node_lane.expected_commit = parents.front();
+    node_lane.lane_id = row.node_lane_id;
+    node_lane.colour = row.node_colour;
 
     for (const GraphSegment& segment : row.incoming)
         if (segment.from_column == segment.to_column && segment.from_column != *node) row.outgoing.push_back(segment);
