@@ -6,6 +6,7 @@
 #include "zand-config/state_file.h"
 #include "zand-editor/git_blob.h"
 #include "zand-editor/git_commit.h"
+#include "zand-editor/git_log_stream.h"
 #include "zand-editor/git_status.h"
 #include "zand-editor/git_sync.h"
 #include "zand-editor/git_trust.h"
@@ -53,6 +54,16 @@ TEST(GitDefanged, UntrustedRepositoryRunsNothingOfItsOwn) {
     CommitPanelJob job{{}, repo.root(), repo.slot(), repo.tools()};
     auto last = run_panel_job<CommitPanelResult::LastCommit>(git_last_commit_info_job, job);
     ASSERT_TRUE(last.info);
+    GitLogPageRequest log;
+    log.root = repo.root();
+    log.filter.path = repo.path("a.txt");
+    log.page_size = 10;
+    log.slot = repo.slot();
+    log.environment = repo.tools();
+    auto page = git_log_page(log);
+    ASSERT_TRUE(page) << page.error().message;
+    EXPECT_EQ(page->commits.size(), 1u);
+    page->stream.reset();
 
     CommitRequest commit;
     commit.message = "refused";
