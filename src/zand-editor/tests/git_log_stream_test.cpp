@@ -234,3 +234,22 @@ TEST(GitLogStream, PageTextIsBounded) {
     ASSERT_FALSE(page);
     EXPECT_EQ(page.error().message, "git Too much output");
 }
+
+// A full SHA-256 id is looked up too, so it finds its commit.
+TEST(GitLogStream, Sha256RepositoryIdQuery) {
+    EnglishMessages english;
+    GitFixture repo({}, false);
+    repo.git({"init", "-q", "-b", "main", "--object-format=sha256"});
+    repo.git({"config", "user.name", "Zand Test"});
+    repo.git({"config", "user.email", "test@example.invalid"});
+    import_history(repo, 5);
+    std::string oid = repo.git({"rev-parse", "main~3"});
+    oid.pop_back();
+    ASSERT_EQ(oid.size(), 64u);
+    Pager pager{repo, {oid, std::nullopt, std::nullopt, std::nullopt}, nullptr};
+    auto page = pager.page(500);
+    ASSERT_TRUE(page) << page.error().message;
+    ASSERT_EQ(page->size(), 1u);
+    EXPECT_EQ(page->front().oid, oid);
+    EXPECT_EQ(page->front().subject, "commit 1");
+}
