@@ -4,6 +4,7 @@
 // for them: 500, then as many as are loaded, at most 20,000) beside one
 // whole `git log`. The median of several alternating runs counts.
 
+#include "bench_git_support.h"
 #include "bench_temp_dir.h"
 
 #include "zand-editor/git_log_stream.h"
@@ -13,11 +14,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 using namespace zand::editor;
-using zand::platform::EnvVar;
 
 namespace {
 
@@ -25,28 +24,6 @@ constexpr size_t COMMITS = 100000;
 constexpr size_t FIRST_PAGE = 500;
 constexpr size_t LARGEST_PAGE = 20000;
 constexpr int RUNS = 5;
-
-std::vector<EnvVar> bench_environment(const std::string& home) {
-    std::vector<EnvVar> env = zand::platform::own_environment();
-    std::erase_if(env, [](const EnvVar& v) {
-        return v.name.starts_with("GIT_") || v.name == "HOME" || v.name == "XDG_CONFIG_HOME";
-    });
-    env.push_back({"HOME", home});
-    env.push_back({"XDG_CONFIG_HOME", home});
-    env.push_back({"GIT_CONFIG_NOSYSTEM", "1"});
-    return env;
-}
-
-bool run(const std::vector<std::string>& argv, const std::vector<EnvVar>& env, std::string input = {}) {
-    zand::platform::ProcessRequest request;
-    request.command.program = argv.front();
-    request.command.args.assign(argv.begin() + 1, argv.end());
-    request.command.env = env;
-    request.input = std::move(input);
-    request.timeout = std::chrono::seconds(600);
-    auto result = zand::platform::run_process(std::move(request));
-    return result && WIFEXITED(result->status) && WEXITSTATUS(result->status) == 0;
-}
 
 std::string history_stream() {
     std::string stream;
@@ -67,11 +44,6 @@ double ms_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main() {
@@ -79,9 +51,9 @@ int main() {
     if (temp.path().empty()) return 1;
     std::string home = temp.path() / "home", repo = temp.path() / "repo";
     std::filesystem::create_directories(home);
-    auto env = bench_environment(home);
-    if (!run({"git", "init", "-q", "-b", "main", repo}, env) ||
-        !run({"git", "-C", repo, "fast-import", "--quiet"}, env, history_stream())) {
+    auto env = zand::bench::git_bench_environment(home);
+    if (!zand::bench::run_program({"git", "init", "-q", "-b", "main", repo}, env) ||
+        !zand::bench::run_program({"git", "-C", repo, "fast-import", "--quiet"}, env, history_stream())) {
         std::fprintf(stderr, "making the repository failed\n");
         return 1;
     }
@@ -112,7 +84,7 @@ int main() {
         }
         page->stream.reset();
         t0 = std::chrono::steady_clock::now();
-        if (!run({"/bin/sh", "-c", git_head}, env)) return 1;
+        if (!zand::bench::run_program({"/bin/sh", "-c", git_head}, env)) return 1;
         git_first.push_back(ms_since(t0));
 
         t0 = std::chrono::steady_clock::now();
@@ -135,14 +107,14 @@ int main() {
             return 1;
         }
         t0 = std::chrono::steady_clock::now();
-        if (!run({"/bin/sh", "-c", git_whole}, env)) return 1;
+        if (!zand::bench::run_program({"/bin/sh", "-c", git_whole}, env)) return 1;
         git_all.push_back(ms_since(t0));
     }
     std::printf("history, first page of %zu of %zu commits: git log | head %7.1f ms   ours %7.1f ms   ratio %.2f "
                 "(goal: at most 1.20)\n",
-                FIRST_PAGE, COMMITS, median(git_first), median(ours_first), median(ours_first) / median(git_first));
+                FIRST_PAGE, COMMITS, zand::bench::median_of(git_first), zand::bench::median_of(ours_first), zand::bench::median_of(ours_first) / zand::bench::median_of(git_first));
     std::printf("history, paged to the end:                      git log %7.1f ms   ours %7.1f ms   ratio %.2f "
                 "(goal: at most 1.20)\n",
-                median(git_all), median(ours_all), median(ours_all) / median(git_all));
+                zand::bench::median_of(git_all), zand::bench::median_of(ours_all), zand::bench::median_of(ours_all) / zand::bench::median_of(git_all));
     return 0;
 }

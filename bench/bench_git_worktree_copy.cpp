@@ -4,6 +4,7 @@
 // entries, the pattern match, then the copy. Each side copies into a fresh
 // target; the median of several alternating runs counts.
 
+#include "bench_git_support.h"
 #include "bench_temp_dir.h"
 
 #include "zand-editor/git_worktrees.h"
@@ -14,11 +15,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 using namespace zand::editor;
-using zand::platform::EnvVar;
 
 namespace {
 
@@ -26,32 +25,6 @@ constexpr int FOLDERS = 100;
 constexpr int FILES_PER_FOLDER = 100;
 constexpr size_t FILE_BYTES = 1024;
 constexpr int RUNS = 7;
-
-std::vector<EnvVar> bench_environment(const std::string& home) {
-    std::vector<EnvVar> env = zand::platform::own_environment();
-    std::erase_if(env, [](const EnvVar& v) {
-        return v.name.starts_with("GIT_") || v.name == "HOME" || v.name == "XDG_CONFIG_HOME";
-    });
-    env.push_back({"HOME", home});
-    env.push_back({"XDG_CONFIG_HOME", home});
-    env.push_back({"GIT_CONFIG_NOSYSTEM", "1"});
-    return env;
-}
-
-bool run(std::vector<std::string> argv, const std::vector<EnvVar>& env) {
-    zand::platform::ProcessRequest request;
-    request.command.program = argv.front();
-    request.command.args.assign(argv.begin() + 1, argv.end());
-    request.command.env = env;
-    request.timeout = std::chrono::seconds(600);
-    auto result = zand::platform::run_process(std::move(request));
-    return result && WIFEXITED(result->status) && WEXITSTATUS(result->status) == 0;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 } // namespace
 
@@ -61,8 +34,8 @@ int main() {
     std::string home = temp.path() / "home", source = temp.path() / "source";
     std::filesystem::create_directories(home);
     std::filesystem::create_directories(source);
-    auto env = bench_environment(home);
-    if (!run({"git", "-C", source, "init", "-q"}, env)) {
+    auto env = zand::bench::git_bench_environment(home);
+    if (!zand::bench::run_program({"git", "-C", source, "init", "-q"}, env)) {
         std::fprintf(stderr, "git init failed\n");
         return 1;
     }
@@ -100,14 +73,14 @@ int main() {
         std::vector<std::string> argv = cp_args;
         argv.push_back(cp_target);
         auto t2 = std::chrono::steady_clock::now();
-        if (!run(argv, env)) return 1;
+        if (!zand::bench::run_program(argv, env)) return 1;
         auto t3 = std::chrono::steady_clock::now();
         ours.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         cp.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
         std::filesystem::remove_all(target);
         std::filesystem::remove_all(cp_target);
     }
-    double o = median(ours), c = median(cp);
+    double o = zand::bench::median_of(ours), c = zand::bench::median_of(cp);
     std::printf("copy_ignored_to_worktree, %d files in %d folders: cp -a %7.1f ms   ours %7.1f ms   ratio %.2f "
                 "(goal: at most 1.50)\n",
                 FOLDERS * FILES_PER_FOLDER, FOLDERS, c, o, o / c);
