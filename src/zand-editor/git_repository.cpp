@@ -114,12 +114,20 @@ GitResult<std::string> git_short_head(const GitContext& context, std::string_vie
     return std::string(config::trim_white_space(platform::utf8_lossy(*out)));
 }
 
-void push_literal_pathspecs(platform::ProcessCommand& command, std::span<const std::string> paths,
-                            std::string_view root) {
+std::vector<std::string> literal_pathspecs(std::span<const std::string> paths, std::string_view root) {
+    std::vector<std::string> specs;
+    specs.reserve(paths.size());
     for (const std::string& path : paths) {
         auto relative = relative_components(path, root);
-        command.args.push_back(":(literal)" + (relative ? *relative : path));
+        specs.push_back(":(literal)" + (relative ? *relative : path));
     }
+    return specs;
+}
+
+void push_literal_pathspecs(platform::ProcessCommand& command, std::span<const std::string> paths,
+                            std::string_view root) {
+    for (std::string& spec : literal_pathspecs(paths, root))
+        command.args.push_back(std::move(spec));
 }
 
 std::vector<std::string> paths_not_in_entries(std::span<const std::string> paths,

@@ -43,6 +43,8 @@ GitResult<std::string> git_short_head(const GitContext& context, std::string_vie
 // other magic in it.
 void push_literal_pathspecs(platform::ProcessCommand& command, std::span<const std::string> paths,
                             std::string_view root);
+// The same pathspecs as a list, for git_run_op.
+std::vector<std::string> literal_pathspecs(std::span<const std::string> paths, std::string_view root);
 
 // The paths, in order, that equal (as paths) none of `entry_paths`.
 std::vector<std::string> paths_not_in_entries(std::span<const std::string> paths,

@@ -1,12 +1,16 @@
 // A repository that would run its own programs during ordinary git commands
 // runs none of them until it is trusted.
 
-#include "git_test_support.h"
+#include "git_operation_support.h"
 
 #include "zand-config/state_file.h"
 #include "zand-editor/git_blob.h"
 #include "zand-editor/git_commit.h"
+#include "zand-editor/git_log_stream.h"
 #include "zand-editor/git_status.h"
+#include "zand-editor/git_sync.h"
+#include "zand-editor/git_trust.h"
+#include "zand-editor/git_worktrees.h"
 #include "zand-editor/git_trust.h"
 
 #include <set>
@@ -33,29 +37,7 @@ template <class Kind, class Job, class Request> Kind run_panel_job(Job job, Requ
 TEST(GitDefanged, UntrustedRepositoryRunsNothingOfItsOwn) {
     EnglishMessages english;
     GitFixture repo;
-    std::string marker = repo.folder() / "marker";
-    // Every program writes its name to the marker; filters pass their input on.
-    std::string program = repo.folder().write("program.sh", "#!/bin/sh\necho \"$0 $*\" >> '" + marker + "'\n", 0755);
-    std::string filter = repo.folder().write("filter.sh", "#!/bin/sh\necho \"$0 $*\" >> '" + marker + "'\ncat\n", 0755);
-    repo.write(".gitattributes", "* filter=x diff=x\n");
-    repo.write("a.txt", "a\n");
-    repo.commit_all();
-    for (std::string hook : {"pre-commit", "commit-msg", "post-commit", "post-checkout", "post-index-change",
-                             "reference-transaction", "pre-auto-gc", "post-rewrite", "prepare-commit-msg"})
-        repo.write("hooks/" + hook, "#!/bin/sh\necho " + hook + " >> '" + marker + "'\n", 0755);
-    for (auto [key, value] : std::initializer_list<std::pair<std::string, std::string>>{
-             {"core.fsmonitor", program},
-             {"core.hooksPath", "hooks"},
-             {"core.pager", program},
-             {"diff.external", program},
-             {"filter.x.clean", filter},
-             {"filter.x.smudge", filter},
-             {"filter.x.required", "true"},
-             {"diff.x.textconv", program},
-         })
-        repo.git({"config", key, value});
-    repo.write("a.txt", "a\n"); // the same content, newer: status must look again
-    std::filesystem::remove(marker);
+    std::string marker = plant_program_settings(repo);
     repo.clear_calls();
 
     GitStatusRequest status;
@@ -72,6 +54,16 @@ TEST(GitDefanged, UntrustedRepositoryRunsNothingOfItsOwn) {
     CommitPanelJob job{{}, repo.root(), repo.slot(), repo.tools()};
     auto last = run_panel_job<CommitPanelResult::LastCommit>(git_last_commit_info_job, job);
     ASSERT_TRUE(last.info);
+    GitLogPageRequest log;
+    log.root = repo.root();
+    log.filter.path = repo.path("a.txt");
+    log.page_size = 10;
+    log.slot = repo.slot();
+    log.environment = repo.tools();
+    auto page = git_log_page(log);
+    ASSERT_TRUE(page) << page.error().message;
+    EXPECT_EQ(page->commits.size(), 1u);
+    page->stream.reset();
 
     CommitRequest commit;
     commit.message = "refused";
@@ -107,4 +99,67 @@ TEST(GitDefanged, UntrustedRepositoryRunsNothingOfItsOwn) {
     ASSERT_TRUE(trusted.outcome) << trusted.outcome.error().message;
     ASSERT_TRUE(std::filesystem::exists(marker));
     EXPECT_NE(read_text(marker).find("pre-commit"), std::string::npos);
+}
+
+TEST(GitDefanged, UntrustedRepositoryRefusesEveryOperation) {
+    EnglishMessages english;
+    GitFixture repo;
+    std::string marker = plant_program_settings(repo);
+    std::string remote = repo.folder() / "remote.git";
+    repo.git({"init", "-q", "--bare", remote});
+    repo.git({"remote", "add", "origin", remote});
+    repo.git({"branch", "other"});
+    repo.git({"update-ref", "--create-reflog", "-m", "a stash", "refs/stash", "HEAD"});
+    std::string stash = repo.git({"rev-parse", "refs/stash"});
+    stash.pop_back();
+    std::string file = repo.path("a.txt");
+    std::string folder = repo.folder() / "wt";
+    std::filesystem::remove(marker); // the hooks ran for the set-up's own git
+    repo.clear_calls();
+
+    const std::vector<std::function<void(OperationRequest)>> jobs = {
+        [&](auto r) { git_tag_job(std::move(r), {"t", "HEAD"}); },
+        [&](auto r) { git_stash_apply_job(std::move(r), stash); },
+        [&](auto r) { git_stash_pop_job(std::move(r), stash); },
+        [&](auto r) { git_stash_drop_job(std::move(r), stash); },
+        [&](auto r) { git_switch_job(std::move(r), "other"); },
+        [&](auto r) { git_merge_job(std::move(r), "other"); },
+        [&](auto r) { git_rebase_job(std::move(r), "other"); },
+        [&](auto r) { git_delete_branch_job(std::move(r), "other"); },
+        [&](auto r) { git_switch_track_job(std::move(r), {"other", "origin/other", true}); },
+        [&](auto r) { git_create_branch_job(std::move(r), {"new", std::nullopt, true}); },
+        [&](auto r) { git_fetch_job(std::move(r)); },
+        [&](auto r) { git_pull_job(std::move(r)); },
+        [&](auto r) { git_push_job(std::move(r), true); },
+        [&](auto r) { git_push_job(std::move(r), false); },
+        [&](auto r) { git_continue_job(std::move(r), GitOperation::Merge); },
+        [&](auto r) { git_abort_job(std::move(r), GitOperation::Rebase); },
+        [&](auto r) { git_stash_push_job(std::move(r), "m"); },
+        [&](auto r) { git_add_job(std::move(r), file); },
+        [&](auto r) { git_checkout_detached_job(std::move(r), "HEAD"); },
+        [&](auto r) { git_reset_hard_job(std::move(r), "HEAD"); },
+        [&](auto r) { git_reset_job(std::move(r), {"HEAD", ResetMode::Soft}); },
+        [&](auto r) { git_revert_job(std::move(r), {"HEAD", false}); },
+        [&](auto r) { git_cherry_pick_job(std::move(r), {"HEAD", false}); },
+        [&](auto r) { git_rebase_continue_job(std::move(r), {file}); },
+        [&](auto r) { git_sync_job(std::move(r)); },
+        [&](auto r) { git_worktree_add_branch_job(std::move(r), {"wb", folder, std::nullopt, {"*"}, false}); },
+        [&](auto r) { git_worktree_add_tracking_job(std::move(r), {folder, "other", "other", true, {"*"}, false}); },
+        [&](auto r) { git_worktree_add_detached_job(std::move(r), {folder, "HEAD", {"*"}, false}); },
+        [&](auto r) { git_worktree_prune_job(std::move(r)); },
+        [&](auto r) { git_worktree_check_job(std::move(r), {{GitHead::Kind::Detached, ""}, repo.root()}); },
+        [&](auto r) { git_worktree_remove_job(std::move(r), {folder, "other"}); },
+    };
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        std::string error = error_of(run_operation(repo, jobs[i]));
+        EXPECT_TRUE(error.starts_with("This repository is set up to run programs")) << i << ": " << error;
+    }
+    EXPECT_FALSE(std::filesystem::exists(marker)) << read_text(marker);
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    // Only reads ran: the trust check's listing and the stash look-ups.
+    for (const GitCall& call : repo.calls()) {
+        std::vector<std::string> args = command_args(call);
+        bool read = args[0] == "config" || (args[0] == "stash" && args[1] == "list");
+        EXPECT_TRUE(read) << args[0];
+    }
 }

@@ -7,9 +7,12 @@
 #include "zand-editor/git_blob.h"
 #include "zand-editor/git_commit.h"
 #include "zand-editor/git_conflict_regions.h"
+#include "zand-editor/git_operations.h"
 #include "zand-editor/git_parse.h"
 #include "zand-editor/git_repository.h"
+#include "zand-editor/git_sync.h"
 #include "zand-editor/git_trust.h"
+#include "zand-editor/git_worktrees.h"
 #include "zand-editor/ignore_matcher.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +105,14 @@ TEST(GitFuzz, OutputParsers) {
         (void)status_entry_from_codes("/p", std::nullopt, input("MM"));
         (void)collect_chars(input("h\xC3\xA9llo"), m.next() % 8);
         (void)repo_relative_path(input("/r/a//b/../c"), input("/r"));
+        (void)parse_rev_list_count(input(" +42\n"));
+        (void)first_remote_name(input("\n-x\n origin \r\nup\n"));
+        std::string status_output = input(" M a\0?? b/c\0D  d\0"s);
+        auto [modified, untracked] = count_worktree_status(status_output);
+        EXPECT_LE(modified + untracked, status_output.size());
+        (void)upstream_of_ref(input("refs/heads/a\0refs/remotes/o/a\nrefs/heads/b\0\n"s), "refs/heads/a");
+        for (std::string_view entry : split_nul_entries(input("a.log\0cache/\0caf\xe9/x\0"s)))
+            EXPECT_FALSE(entry.empty());
     }
 }
 
@@ -113,7 +124,9 @@ TEST(GitFuzz, RepositoryFiles) {
         folder.write("main/.git/worktrees/wt/commondir", round % 3 == 1 ? m.random_bytes(100) : m.mutate("../..\n"));
         auto git_dir = resolve_git_dir(folder / "wt");
         auto common = git_common_dir(folder / "wt");
-        if (!git_dir) EXPECT_FALSE(common);
+        if (!git_dir) {
+            EXPECT_FALSE(common);
+        }
         if (git_dir) (void)git_operation_state(*git_dir);
     }
 }
@@ -155,6 +168,35 @@ TEST(GitFuzz, ConflictParser) {
             for (ConflictSide side : {ConflictSide::Current, ConflictSide::Incoming, ConflictSide::Both})
                 (void)conflict_side_text(rope, r, side);
         }
-        if (round % 10 == 0) EXPECT_EQ(read_conflict_regions(folder.write("f", text)), !regions.empty());
+        if (round % 10 == 0) {
+            EXPECT_EQ(read_conflict_regions(folder.write("f", text)), !regions.empty());
+        }
+    }
+}
+
+// git.worktreeCopy patterns as the copy uses them: one line each, then the
+// verdict on ls-files entries.
+TEST(GitFuzz, WorktreeCopyPatterns) {
+    Mutator m(2612);
+    const std::string alphabet = "ab/*?[]!^-\\# .:\n\rx"s;
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<std::string> patterns;
+        for (int i = 0; i < 4; ++i)
+            patterns.push_back(round % 2 ? m.random_bytes(16, alphabet) : m.mutate("!cache/[a-c]*.log"));
+        auto matcher = IgnoreMatcher::from_patterns(patterns);
+        if (!matcher) {
+            EXPECT_FALSE(matcher.error().description.empty());
+            (void)copy_failed_message(matcher.error().pattern, matcher.error().description);
+            continue;
+        }
+        std::string entries = m.random_bytes(120, "ab/.x[*\0"s);
+        for (std::string_view entry : split_nul_entries(entries)) {
+            uint64_t steps = 0;
+            (void)matcher->verdict(entry, entry.ends_with('/'), steps);
+            size_t pattern_bytes = 0;
+            for (const std::string& p : patterns)
+                pattern_bytes += p.size() + 1;
+            EXPECT_LE(steps, 4 * (entry.size() + 2) * (pattern_bytes + 2));
+        }
     }
 }

@@ -195,4 +195,36 @@ class GitFixture {
     std::shared_ptr<GitContextSlot> m_slot = std::make_shared<GitContextSlot>();
 };
 
+// Makes the repository run programs of its own from its settings, hooks and
+// attributes (a file-system monitor, hooks, a pager, an external diff, a
+// required filter, a text converter), each writing its name to a marker
+// file; a.txt is committed. Returns the marker's path (not there yet).
+inline std::string plant_program_settings(GitFixture& repo) {
+    std::string marker = repo.folder() / "marker";
+    // Every program writes its name to the marker; filters pass their input on.
+    std::string program = repo.folder().write("program.sh", "#!/bin/sh\necho \"$0 $*\" >> '" + marker + "'\n", 0755);
+    std::string filter = repo.folder().write("filter.sh", "#!/bin/sh\necho \"$0 $*\" >> '" + marker + "'\ncat\n", 0755);
+    repo.write(".gitattributes", "* filter=x diff=x\n");
+    repo.write("a.txt", "a\n");
+    repo.commit_all();
+    for (std::string hook : {"pre-commit", "commit-msg", "post-commit", "post-checkout", "post-index-change",
+                             "reference-transaction", "pre-auto-gc", "post-rewrite", "prepare-commit-msg",
+                             "post-merge", "pre-push", "pre-rebase"})
+        repo.write("hooks/" + hook, "#!/bin/sh\necho " + hook + " >> '" + marker + "'\n", 0755);
+    for (auto [key, value] : std::initializer_list<std::pair<std::string, std::string>>{
+             {"core.fsmonitor", program},
+             {"core.hooksPath", "hooks"},
+             {"core.pager", program},
+             {"diff.external", program},
+             {"filter.x.clean", filter},
+             {"filter.x.smudge", filter},
+             {"filter.x.required", "true"},
+             {"diff.x.textconv", program},
+         })
+        repo.git({"config", key, value});
+    repo.write("a.txt", "a\n"); // the same content, newer: status must look again
+    std::filesystem::remove(marker);
+    return marker;
+}
+
 } // namespace zand::editor::test

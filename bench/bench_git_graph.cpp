@@ -1,0 +1,57 @@
+// The commit graph's layout over 20,000 rows of a history with 32 branches
+// that merge into each other every 50 commits, newest first as the log
+// delivers it. The median of several layouts of the whole page counts.
+
+#include "zand-editor/git_graph.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using zand::editor::CommitGraph;
+
+namespace {
+
+constexpr size_t COMMITS = 20000;
+constexpr size_t BRANCHES = 32;
+constexpr size_t MERGE_EVERY = 50;
+constexpr int RUNS = 9;
+
+std::string oid(size_t i) {
+    char text[41];
+    std::snprintf(text, sizeof text, "%040zx", i * 2654435761u);
+    return text;
+}
+
+} // namespace
+
+int main() {
+    std::vector<std::string> oids;
+    std::vector<std::vector<std::string>> parents(COMMITS);
+    for (size_t i = 0; i < COMMITS; ++i)
+        oids.push_back(oid(i));
+    // Commit i continues branch i % BRANCHES; its first parent is the
+    // branch's next older commit, and some commits also merge a neighbour.
+    for (size_t i = 0; i < COMMITS; ++i) {
+        if (i + BRANCHES < COMMITS) parents[i].push_back(oids[i + BRANCHES]);
+        if (i % MERGE_EVERY == 0 && i + BRANCHES + 1 < COMMITS) parents[i].push_back(oids[i + BRANCHES + 1]);
+    }
+    std::vector<double> times;
+    size_t widest = 0;
+    for (int r = 0; r < RUNS; ++r) {
+        CommitGraph graph;
+        auto t0 = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < COMMITS; ++i)
+            graph.add_commit_graph_row(oids[i], parents[i]);
+        auto t1 = std::chrono::steady_clock::now();
+        times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        for (const auto& row : graph.rows())
+            widest = std::max<size_t>(widest, row.width);
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("add_commit_graph_row, %zu rows, %zu columns at most: %.2f ms (goal: under 5 ms)\n", COMMITS, widest,
+                times[times.size() / 2]);
+    return 0;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// What the git benchmarks that run whole programs share: git's environment
+// without the user's or the system's configuration, a program run to its
+// end, and the median of the runs.
+
+#include "zand-platform/process_runner.h"
+
+#include <algorithm>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace zand::bench {
+
+// Our environment with a home of its own and no GIT_ variables.
+inline std::vector<platform::EnvVar> git_bench_environment(const std::string& home) {
+    std::vector<platform::EnvVar> env = platform::own_environment();
+    std::erase_if(env, [](const platform::EnvVar& v) {
+        return v.name.starts_with("GIT_") || v.name == "HOME" || v.name == "XDG_CONFIG_HOME";
+    });
+    env.push_back({"HOME", home});
+    env.push_back({"XDG_CONFIG_HOME", home});
+    env.push_back({"GIT_CONFIG_NOSYSTEM", "1"});
+    return env;
+}
+
+// Whether argv[0] with the rest as arguments ran and exited with 0.
+inline bool run_program(const std::vector<std::string>& argv, const std::vector<platform::EnvVar>& env,
+                        std::string input = {}) {
+    platform::ProcessRequest request;
+    request.command.program = argv.front();
+    request.command.args.assign(argv.begin() + 1, argv.end());
+    request.command.env = env;
+    request.input = std::move(input);
+    request.timeout = std::chrono::seconds(600);
+    auto result = platform::run_process(std::move(request));
+    return result && WIFEXITED(result->status) && WEXITSTATUS(result->status) == 0;
+}
+
+inline double median_of(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace zand::bench
