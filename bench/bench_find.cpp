@@ -2,7 +2,7 @@
 // as the window drives it (SearchState::advance until it stops scanning),
 // with the longest single call, for a case-sensitive literal and a
 // case-insensitive regular expression; and a replace-all of 10,000 matches in
-// a rope document of 16 MiB.
+// a rope document of just under 16 MiB.
 //
 // Runs on the file named by ZAND_LARGE_TEXT_FILE (bench/compare-find passes
 // the 1 GiB file of bench/compare-large-text); without it, on a 64 MiB file
@@ -13,13 +13,16 @@
 #include "count_allocations.h"
 #include "zand-editor/document.h"
 #include "zand-editor/line_index.h"
+#include "zand-editor/load_file.h"
 #include "zand-editor/search_state.h"
+#include "zand-platform/utf8.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -110,26 +113,33 @@ void BM_FindCaselessRegex(benchmark::State& state) {
 BENCHMARK(BM_FindLiteral)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_FindCaselessRegex)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
-// 10,000 matches spread over 16 MiB of lines; one replace-all of them all,
-// the scan that found them not counted.
+// 10,000 matches spread over lines that fill a rope document to just under
+// 16 MiB (the largest file opened as a rope); one replace-all of them all,
+// neither the scan that found them nor releasing the document counted.
 void BM_ReplaceAll10k(benchmark::State& state) {
     std::string body;
-    const std::string filler(1670, 'x');
+    const std::string filler(1664, 'x');
     for (int i = 0; i < 10000; ++i)
         body += filler + " needle " + std::to_string(i) + "\n";
+    if (body.size() > MAX_ROPE_FILE_BYTES) {
+        state.SkipWithError("the document is larger than a rope document can be");
+        return;
+    }
+    std::optional<Document> doc;
     for (auto _ : state) {
         state.PauseTiming();
-        Document doc = Document::new_document(1, zand::platform::Rope(body));
+        doc.reset();
+        doc.emplace(Document::new_document(1, zand::platform::Rope(body)));
         SearchState s;
         s.query = "needle";
         s.replacement = "pin";
         s.case_sensitive = true;
         do
-            s.advance(doc);
+            s.advance(*doc);
         while (s.scanning);
         std::vector<FindMatch> targets = s.matches;
         state.ResumeTiming();
-        auto count = doc.replace_all_matches(s, targets);
+        auto count = doc->replace_all_matches(s, targets);
         if (!count || *count != 10000) state.SkipWithError("replace-all did not replace 10,000 matches");
     }
     state.counters["doc_MiB"] = double(body.size()) / 1048576.0;
