@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <optional>
 #include <random>
@@ -60,6 +61,12 @@ bool generate(const std::string& path, size_t mib) {
     return true;
 }
 
+double thread_cpu_ms() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 std::unique_ptr<LargeText> open_large(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
@@ -77,7 +84,7 @@ void find_scan(benchmark::State& state, FindQuery query) {
     DocumentText text(std::move(large));
     Document doc = Document::new_document(1, zand::platform::Rope());
     doc.text = std::move(text);
-    double longest_ms = 0;
+    double longest_ms = 0, longest_cpu_ms = 0;
     size_t matches = 0, calls = 0;
     uint64_t held = 0;
     for (auto _ : state) {
@@ -89,9 +96,12 @@ void find_scan(benchmark::State& state, FindQuery query) {
         s.regex = query.regex;
         do {
             auto t0 = std::chrono::steady_clock::now();
+            const double c0 = thread_cpu_ms();
             s.advance(doc);
+            const double c1 = thread_cpu_ms();
             auto t1 = std::chrono::steady_clock::now();
             longest_ms = std::max(longest_ms, std::chrono::duration<double, std::milli>(t1 - t0).count());
+            longest_cpu_ms = std::max(longest_cpu_ms, c1 - c0);
             ++calls;
         } while (s.scanning);
         matches = s.matches.size();
@@ -100,6 +110,9 @@ void find_scan(benchmark::State& state, FindQuery query) {
     state.counters["peak_KiB"] = double(held) / 1024.0;
     state.counters["MBps"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["longest_call_ms"] = longest_ms;
+    // The same on the thread's own clock: on a busy machine the wall clock
+    // also counts the time the thread waited for a core.
+    state.counters["longest_call_cpu_ms"] = longest_cpu_ms;
     state.counters["matches"] = double(matches);
     state.counters["calls"] = double(calls) / double(state.iterations());
 }
