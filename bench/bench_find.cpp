@@ -2,7 +2,7 @@
 // as the window drives it (SearchState::advance until it stops scanning),
 // with the longest single call, for a case-sensitive literal and a
 // case-insensitive regular expression; and a replace-all of 10,000 matches in
-// a rope document of 16 MiB.
+// a rope document of just under 16 MiB.
 //
 // Runs on the file named by ZAND_LARGE_TEXT_FILE (bench/compare-find passes
 // the 1 GiB file of bench/compare-large-text); without it, on a 64 MiB file
@@ -13,13 +13,17 @@
 #include "count_allocations.h"
 #include "zand-editor/document.h"
 #include "zand-editor/line_index.h"
+#include "zand-editor/load_file.h"
 #include "zand-editor/search_state.h"
+#include "zand-platform/utf8.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
+#include <optional>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -57,6 +61,12 @@ bool generate(const std::string& path, size_t mib) {
     return true;
 }
 
+double thread_cpu_ms() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 std::unique_ptr<LargeText> open_large(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
@@ -74,7 +84,7 @@ void find_scan(benchmark::State& state, FindQuery query) {
     DocumentText text(std::move(large));
     Document doc = Document::new_document(1, zand::platform::Rope());
     doc.text = std::move(text);
-    double longest_ms = 0;
+    double longest_ms = 0, longest_cpu_ms = 0;
     size_t matches = 0, calls = 0;
     uint64_t held = 0;
     for (auto _ : state) {
@@ -86,9 +96,12 @@ void find_scan(benchmark::State& state, FindQuery query) {
         s.regex = query.regex;
         do {
             auto t0 = std::chrono::steady_clock::now();
+            const double c0 = thread_cpu_ms();
             s.advance(doc);
+            const double c1 = thread_cpu_ms();
             auto t1 = std::chrono::steady_clock::now();
             longest_ms = std::max(longest_ms, std::chrono::duration<double, std::milli>(t1 - t0).count());
+            longest_cpu_ms = std::max(longest_cpu_ms, c1 - c0);
             ++calls;
         } while (s.scanning);
         matches = s.matches.size();
@@ -97,6 +110,9 @@ void find_scan(benchmark::State& state, FindQuery query) {
     state.counters["peak_KiB"] = double(held) / 1024.0;
     state.counters["MBps"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["longest_call_ms"] = longest_ms;
+    // The same on the thread's own clock: on a busy machine the wall clock
+    // also counts the time the thread waited for a core.
+    state.counters["longest_call_cpu_ms"] = longest_cpu_ms;
     state.counters["matches"] = double(matches);
     state.counters["calls"] = double(calls) / double(state.iterations());
 }
@@ -110,26 +126,33 @@ void BM_FindCaselessRegex(benchmark::State& state) {
 BENCHMARK(BM_FindLiteral)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_FindCaselessRegex)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
-// 10,000 matches spread over 16 MiB of lines; one replace-all of them all,
-// the scan that found them not counted.
+// 10,000 matches spread over lines that fill a rope document to just under
+// 16 MiB (the largest file opened as a rope); one replace-all of them all,
+// neither the scan that found them nor releasing the document counted.
 void BM_ReplaceAll10k(benchmark::State& state) {
     std::string body;
-    const std::string filler(1670, 'x');
+    const std::string filler(1664, 'x');
     for (int i = 0; i < 10000; ++i)
         body += filler + " needle " + std::to_string(i) + "\n";
+    if (body.size() > MAX_ROPE_FILE_BYTES) {
+        state.SkipWithError("the document is larger than a rope document can be");
+        return;
+    }
+    std::optional<Document> doc;
     for (auto _ : state) {
         state.PauseTiming();
-        Document doc = Document::new_document(1, zand::platform::Rope(body));
+        doc.reset();
+        doc.emplace(Document::new_document(1, zand::platform::Rope(body)));
         SearchState s;
         s.query = "needle";
         s.replacement = "pin";
         s.case_sensitive = true;
         do
-            s.advance(doc);
+            s.advance(*doc);
         while (s.scanning);
         std::vector<FindMatch> targets = s.matches;
         state.ResumeTiming();
-        auto count = doc.replace_all_matches(s, targets);
+        auto count = doc->replace_all_matches(s, targets);
         if (!count || *count != 10000) state.SkipWithError("replace-all did not replace 10,000 matches");
     }
     state.counters["doc_MiB"] = double(body.size()) / 1048576.0;

@@ -131,8 +131,8 @@ void Document::refresh_disk_stamp() {
 
 void Document::apply_path_settings(std::filesystem::path new_path) {
     editorconfig = editorconfig_for_path(new_path);
-    std::string_view name = platform::path_file_name(new_path.native());
-    if (!name.empty() && platform::utf8_is_valid(name)) detect_language(name);
+    std::string_view file_name = platform::path_file_name(new_path.native());
+    if (!file_name.empty() && platform::utf8_is_valid(file_name)) detect_language(file_name);
     path = std::move(new_path);
 }
 

@@ -53,6 +53,11 @@ struct FindScan {
     bool too_many = false;
 
     ScanStep operator()(uint64_t line, uint64_t line_start, std::string_view text);
+    // For the walk of a large text: a substring finder searches a whole
+    // chunk of the file at once, so lines without its needle are never
+    // handed over one by one (SkipsLines).
+    size_t next_candidate(std::string_view chunk, size_t from) const;
+    ScanStep skip_line(uint64_t line, uint64_t line_start, size_t byte_len);
 };
 
 // Searches one line (its text without its break, valid UTF-8) whose first

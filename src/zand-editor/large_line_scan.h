@@ -15,6 +15,7 @@
 #include "zand-platform/utf8.h"
 
 #include <algorithm>
+#include <concepts>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -48,8 +49,9 @@ template <class Visitor> struct LineScanState {
 // One line (or its carried part) to the visitor: `validated` is the same
 // bytes when they are known to be valid UTF-8.
 template <class Visitor>
-ScanStep large_line_segment_visit(Visitor& visitor, uint64_t line, uint64_t line_start, std::string_view bytes,
-                                  bool validated, bool ends_line, uint64_t limit, std::string& scratch) {
+ScanStep large_line_segment_visit(Visitor& visitor, uint64_t line, uint64_t line_start,
+                                  std::string_view bytes, bool validated, bool ends_line, uint64_t limit,
+                                  std::string& scratch) {
     std::string_view text;
     if (validated) {
         // A part between LFs of a valid chunk begins and ends on char
@@ -58,7 +60,8 @@ ScanStep large_line_segment_visit(Visitor& visitor, uint64_t line, uint64_t line
             if (ends_line && !bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
             text = bytes;
         } else {
-            text = limit == 0 ? std::string_view{} : bytes.substr(0, cut_at_char_boundary(bytes, size_t(limit)));
+            text =
+                limit == 0 ? std::string_view{} : bytes.substr(0, cut_at_char_boundary(bytes, size_t(limit)));
         }
     } else {
         text = large_line_segment_text(bytes, ends_line, limit, scratch);
@@ -102,11 +105,24 @@ inline uint64_t count_set_bits(uint64_t x) {
 #endif
 }
 
+// A visitor that can rule lines out with one search over a valid chunk:
+// `next_candidate(chunk, from)` is the first byte at or after `from` where
+// something it looks for may start (chunk.size() for none), and a line that
+// holds none goes to `skip_line(line, line_start_char, byte_len)` instead,
+// which may still stop the walk.
+template <class Visitor>
+concept SkipsLines = requires(Visitor& v, std::string_view chunk, size_t from) {
+    { v.next_candidate(chunk, from) } -> std::same_as<size_t>;
+    { v.skip_line(uint64_t{}, uint64_t{}, size_t{}) } -> std::same_as<ScanStep>;
+};
+
 // Splits one chunk into lines for the visitor. A valid chunk is looked at 64
 // bytes at a time, LF bytes and continuation bytes together, so a line's
 // chars are its bytes less its continuation bytes without a second pass.
 template <class Visitor> ScanStep large_chunk_line_scan(LineScanState<Visitor>& st, std::string_view chunk) {
     const bool valid = platform::utf8_is_valid(chunk);
+    size_t candidate = 0; // of next_candidate, from the last line that asked
+    bool candidate_known = false;
     auto append_carry = [&](std::string_view part) {
         size_t room = st.carry.size() < st.byte_limit ? size_t(st.byte_limit - st.carry.size()) : 0;
         st.carry.append(part.substr(0, std::min(room, part.size())));
@@ -115,8 +131,22 @@ template <class Visitor> ScanStep large_chunk_line_scan(LineScanState<Visitor>& 
     auto end_line = [&](size_t pos, size_t lf, uint64_t part_chars) {
         std::string_view part = chunk.substr(pos, lf - pos);
         st.current_line_chars += part_chars;
+        std::optional<ScanStep> skipped;
+        if constexpr (SkipsLines<Visitor>) {
+            // A carried line was not in the chunk searched, and an invalid
+            // chunk is searched in its lossy decoding.
+            if (valid && st.carry.empty()) {
+                if (!candidate_known || candidate < pos) {
+                    candidate = st.visitor.next_candidate(chunk, pos);
+                    candidate_known = true;
+                }
+                if (candidate >= lf) skipped = st.visitor.skip_line(st.line_index, st.line_start, lf - pos);
+            }
+        }
         ScanStep step;
-        if (!st.carry.empty()) {
+        if (skipped) {
+            step = *skipped;
+        } else if (!st.carry.empty()) {
             append_carry(part);
             step = large_line_segment_visit(st.visitor, st.line_index, st.line_start, st.carry, false, true,
                                             st.byte_limit, st.scratch);
@@ -178,8 +208,9 @@ void visit_large_lines(const LargeText& text, uint64_t first_line, uint64_t byte
     auto start = text.line_to_char(first_line);
     if (!start) return; // a failed read: views show what they have
     LineScanState<Visitor> st(visitor, first_line, start->char_offset, byte_limit);
-    text.scan_chunks(first_line,
-                     [&](std::string_view chunk) { return large_chunk_line_scan(st, chunk) == ScanStep::Continue; });
+    text.scan_chunks(first_line, [&](std::string_view chunk) {
+        return large_chunk_line_scan(st, chunk) == ScanStep::Continue;
+    });
     if (st.stopped) return;
     large_line_segment_visit(st.visitor, st.line_index, st.line_start, st.carry, false, false, st.byte_limit,
                              st.scratch);

@@ -22,11 +22,13 @@ void LargeText::scan_chunks(uint64_t line, platform::FunctionRef<bool(std::strin
         uint64_t at = index++ == pos.piece ? pos.byte : 0;
         if (piece.kind == PieceKind::Add) {
             if (at >= piece.len) return true;
-            return chunk(std::string_view(m_store->add).substr(size_t(piece.start + at), size_t(piece.len - at)));
+            return chunk(
+                std::string_view(m_store->add).substr(size_t(piece.start + at), size_t(piece.len - at)));
         }
         while (at < piece.len) {
             size_t want = size_t(std::min<uint64_t>(block, piece.len - at));
             if (buffer_size < want) {
+                buffer.reset(); // the smaller block goes first, so at most one is held
                 buffer = std::make_unique_for_overwrite<char[]>(block);
                 buffer_size = block;
             }

@@ -31,13 +31,6 @@ std::string body(const Document& doc) {
     return doc.text.slice_string(0, doc.text.len_chars());
 }
 
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 Document opened(const std::filesystem::path& path) {
     auto doc = open_document_now(path);
     ZAND_INVARIANT(doc.has_value(), "open_document_now");

@@ -232,25 +232,37 @@ TEST(FindScans, CapsAtTenThousandAndKeepsTheCapAfterLaterEdits) {
 
 TEST(FindScans, SlicesThatRunOutOfTimeEndWithTheListsOfOneScan) {
     TempDir dir;
-    // Short lines stop at every 256th line; long ones after 256 KiB.
-    std::string text =
-        repeat_lines("foo x FOO", 1500) + repeat_lines(std::string(100000, 'y') + "foo", 12) + "foo";
-    for (bool large : {false, true}) {
-        Document doc = large ? large_doc(dir, text) : Document::new_document(1, Rope(text));
-        SearchState whole = state_for(query("foo"));
-        run_to_end(whole, doc);
-        SearchState sliced = state_for(query("foo"));
-        sliced.clock = exhausted_clock();
-        int calls = 0;
-        do {
-            sliced.advance(doc);
-            ++calls;
-        } while (sliced.scanning && calls < 1000);
-        EXPECT_GT(calls, 8) << large;
-        EXPECT_EQ(sliced.matches, whole.matches);
-        EXPECT_EQ(sliced.matching_lines, whole.matching_lines);
-        EXPECT_EQ(whole.matches.size(), 3013u);
-        EXPECT_EQ(whole.matching_lines.size(), 1513u); // a line with two matches is listed once
+    // Short lines stop at every 256th line; long ones after 256 KiB. A
+    // case-sensitive literal passes over the lines without it in a large
+    // text unsearched, and those lines count towards the clock all the same.
+    std::string text = repeat_lines("foo x FOO", 1500) + repeat_lines("no match here", 3000) +
+                       repeat_lines(std::string(100000, 'y') + "foo", 12) + "foo";
+    struct Case {
+        FindQuery q;
+        size_t matches;
+    };
+    for (const Case& c : {Case{query("foo"), 3013}, Case{query("foo", true), 1513}}) {
+        std::vector<int> calls_by_form;
+        for (bool large : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.q.case_sensitive << large);
+            Document doc = large ? large_doc(dir, text) : Document::new_document(1, Rope(text));
+            SearchState whole = state_for(c.q);
+            run_to_end(whole, doc);
+            SearchState sliced = state_for(c.q);
+            sliced.clock = exhausted_clock();
+            int calls = 0;
+            do {
+                sliced.advance(doc);
+                ++calls;
+            } while (sliced.scanning && calls < 1000);
+            EXPECT_GT(calls, 20);
+            calls_by_form.push_back(calls);
+            EXPECT_EQ(sliced.matches, whole.matches);
+            EXPECT_EQ(sliced.matching_lines, whole.matching_lines);
+            EXPECT_EQ(whole.matches.size(), c.matches);
+            EXPECT_EQ(whole.matching_lines.size(), 1513u); // a line with two matches is listed once
+        }
+        EXPECT_EQ(calls_by_form[0], calls_by_form[1]);
     }
 }
 

@@ -17,24 +17,8 @@ using zand::platform::WhatwgEncodingId;
 
 namespace {
 
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 DocumentText rope_of(std::string_view text) {
     return DocumentText(Rope(text));
-}
-
-// The names in a folder, for "no temporary file is left".
-std::vector<std::string> names_in(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 std::string error_text(const ErrorOr<DiskStamp>& result) {
