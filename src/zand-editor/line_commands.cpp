@@ -1,0 +1,493 @@
+#include "zand-editor/line_commands.h"
+
+#include "zand-core/char_walk.h"
+#include "zand-core/display_width.h"
+#include "zand-core/selection_mapping.h"
+#include "zand-editor/text_columns.h"
+#include "zand-platform/unicode.h"
+#include "zand-platform/utf8.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace zand::editor {
+
+using core::Selection;
+using core::TextChange;
+
+namespace {
+
+uint64_t char_count(std::string_view s) {
+    return platform::utf8_char_count(s);
+}
+
+uint64_t line_start(const DocumentText& text, uint64_t line) {
+    return text.line_to_char(line);
+}
+uint64_t line_end(const DocumentText& text, uint64_t line) {
+    return text.line_to_char(line) + text.line_len_chars(line);
+}
+
+EditStep make_step(uint64_t anchor, uint64_t head, std::vector<TextChange> changes, Selection after) {
+    EditStep step;
+    step.changes = std::move(changes);
+    step.primary_before = {anchor, head};
+    step.primary_after = after;
+    step.time = core::MonotonicInstant::now();
+    step.no_merge = true;
+    return step;
+}
+
+EditStep mapped_step(uint64_t anchor, uint64_t head, std::vector<TextChange> changes) {
+    Selection after = core::map_range_through_changes(anchor, head, changes);
+    return make_step(anchor, head, std::move(changes), after);
+}
+
+// One change replacing chars [start, end) by `inserted`; none when the
+// replaced text cannot be read.
+std::optional<TextChange> replacement(const DocumentText& text, uint64_t start, uint64_t end, std::string inserted) {
+    auto removed = text.removed_text(start, end);
+    if (!removed) return std::nullopt;
+    return TextChange{std::move(*removed), std::move(inserted), start};
+}
+
+std::optional<std::string> read(const DocumentText& text, uint64_t start, uint64_t end) {
+    auto got = text.read_range(start, end);
+    if (!got) return std::nullopt;
+    return std::move(*got);
+}
+
+// Lines first..last read in one piece: each line's text and the break after
+// it (none after the last).
+struct LineBlock {
+    std::string text;
+    std::vector<std::string_view> lines;
+    std::vector<std::string_view> breaks;
+};
+
+std::optional<LineBlock> read_line_block(const DocumentText& text, uint64_t first, uint64_t last) {
+    LineBlock block;
+    auto got = read(text, line_start(text, first), line_end(text, last));
+    if (!got) return std::nullopt;
+    block.text = std::move(*got);
+    // A rope breaks lines at LF, CR LF and a lone CR; a large text at LF
+    // only, a CR before it going with the break.
+    const bool lone_cr = !text.is_large();
+    std::string_view s = block.text;
+    size_t from = 0, i = 0;
+    while (i < s.size()) {
+        char c = s[i];
+        if (c == '\n' || (c == '\r' && (lone_cr || (i + 1 < s.size() && s[i + 1] == '\n')))) {
+            size_t len = c == '\r' && i + 1 < s.size() && s[i + 1] == '\n' ? 2 : 1;
+            block.lines.push_back(s.substr(from, i - from));
+            block.breaks.push_back(s.substr(i, len));
+            i += len;
+            from = i;
+        } else {
+            ++i;
+        }
+    }
+    block.lines.push_back(s.substr(from));
+    if (block.lines.size() != last - first + 1) return std::nullopt;
+    return block;
+}
+
+// Walks a UTF-8 text backwards from its end while `keep` holds; the byte
+// length of that run.
+template <class Keep> size_t trailing_run_bytes(std::string_view s, Keep keep) {
+    size_t end = s.size();
+    while (end > 0) {
+        size_t len = platform::utf8_prev_len(s, end);
+        if (!keep(platform::utf8_decode(s, end - len).cp)) break;
+        end -= len;
+    }
+    return s.size() - end;
+}
+
+std::string_view trim_end_white_space(std::string_view s) {
+    return s.substr(0, s.size() - trailing_run_bytes(s, platform::is_white_space));
+}
+
+std::string_view trim_start_white_space(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        auto step = platform::utf8_decode(s, i);
+        if (!platform::is_white_space(step.cp)) break;
+        i += step.len;
+    }
+    return s.substr(i);
+}
+
+bool holds_letter_or_digit(std::string_view s) {
+    bool found = false;
+    core::walk_chars(s, [&](char32_t c) {
+        found = platform::is_alphanumeric(c);
+        return !found;
+    });
+    return found;
+}
+
+// The sort key of a line: its lower-case form, made without ICU for ASCII.
+void append_sort_key(std::string& keys, std::string_view line) {
+    if (std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        for (char c : line)
+            keys.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
+        return;
+    }
+    keys += platform::to_lower(line);
+}
+
+} // namespace
+
+LineSpan selection_lines(const DocumentText& text, uint64_t anchor, uint64_t head) {
+    const uint64_t len = text.len_chars();
+    const uint64_t lo = std::min({anchor, head, len}), hi = std::min(std::max(anchor, head), len);
+    LineSpan span{text.char_to_line(lo), text.char_to_line(hi)};
+    if (span.last > span.first && hi == text.line_to_char(span.last)) --span.last;
+    return span;
+}
+
+std::vector<uint64_t> non_blank_lines(const DocumentText& text, uint64_t first, uint64_t last) {
+    std::vector<uint64_t> lines;
+    last = std::min(last, text.len_lines() - 1);
+    for (uint64_t line = first; line <= last; ++line) {
+        std::string s = text.line_text(line);
+        if (core::leading_blank_count(s) < char_count(s)) lines.push_back(line);
+    }
+    return lines;
+}
+
+EditStep indent_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head, std::string_view unit) {
+    LineSpan span = selection_lines(text, anchor, head);
+    const uint64_t unit_chars = char_count(unit);
+    std::vector<TextChange> changes;
+    for (uint64_t line : non_blank_lines(text, span.first, span.last))
+        changes.push_back({{}, std::string(unit), line_start(text, line) + changes.size() * unit_chars});
+    return mapped_step(anchor, head, std::move(changes));
+}
+
+std::optional<EditStep> outdent_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head,
+                                           std::string_view unit, uint64_t tab_width) {
+    LineSpan span = selection_lines(text, anchor, head);
+    const uint64_t width = std::max<uint64_t>(unit == "\t" ? tab_width : char_count(unit), 1);
+    std::vector<TextChange> changes;
+    uint64_t shift = 0;                       // chars removed so far
+    uint64_t removed_on_last = 0, blanks_on_last = 0;
+    for (uint64_t line = span.first; line <= span.last; ++line) {
+        std::string s = text.line_text(line);
+        uint64_t take = 0;
+        if (!s.empty() && s[0] == '\t') {
+            take = 1;
+        } else {
+            while (take < width && take < s.size() && s[take] == ' ')
+                ++take;
+        }
+        if (take == 0) continue;
+        changes.push_back({s.substr(0, take), {}, line_start(text, line) - shift});
+        shift += take;
+        if (line == span.last) {
+            removed_on_last = take;
+            blanks_on_last = core::leading_blank_count(s);
+        }
+    }
+    if (changes.empty()) return std::nullopt;
+    EditStep step = mapped_step(anchor, head, std::move(changes));
+    // An end of the selection inside the indentation taken from the last line
+    // goes to that line's first non-blank char rather than its start.
+    const uint64_t hi = std::max(anchor, head);
+    if (span.first != span.last && removed_on_last > 0 && text.char_to_line(hi) == span.last) {
+        uint64_t column = hi - line_start(text, span.last);
+        if (column >= 1 && column <= removed_on_last) {
+            uint64_t at = line_start(text, span.last) - (shift - removed_on_last) + (blanks_on_last - removed_on_last);
+            (head > anchor ? step.primary_after.head : step.primary_after.anchor) = at;
+        }
+    }
+    return step;
+}
+
+std::optional<EditStep> toggle_line_comment_step(const DocumentText& text, uint64_t anchor, uint64_t head,
+                                                 std::optional<std::string_view> comment_prefix) {
+    if (!comment_prefix) return std::nullopt;
+    const std::string_view prefix = *comment_prefix;
+    const std::string_view trimmed = trim_end_white_space(prefix);
+    if (trimmed.empty()) return std::nullopt;
+    LineSpan span = selection_lines(text, anchor, head);
+    std::vector<uint64_t> lines = non_blank_lines(text, span.first, span.last);
+    if (lines.empty()) return std::nullopt;
+
+    std::vector<std::string> texts;
+    texts.reserve(lines.size());
+    for (uint64_t line : lines)
+        texts.push_back(text.line_text(line));
+    // Leading blanks are ASCII, so their char count is their byte count.
+    auto body = [](const std::string& s) { return std::string_view(s).substr(core::leading_blank_count(s)); };
+    const bool uncomment =
+        std::all_of(texts.begin(), texts.end(), [&](const std::string& s) { return body(s).starts_with(trimmed); });
+
+    std::vector<TextChange> changes;
+    int64_t shift = 0;
+    if (uncomment) {
+        for (size_t i = 0; i < lines.size(); ++i) {
+            std::string_view taken = body(texts[i]).starts_with(prefix) ? prefix : trimmed;
+            uint64_t at = line_start(text, lines[i]) + core::leading_blank_count(texts[i]);
+            changes.push_back({taken, {}, uint64_t(int64_t(at) + shift)});
+            shift -= int64_t(char_count(taken));
+        }
+    } else {
+        size_t column = SIZE_MAX;
+        for (const std::string& s : texts)
+            column = std::min(column, core::leading_blank_count(s));
+        for (size_t i = 0; i < lines.size(); ++i) {
+            changes.push_back({{}, std::string(prefix), line_start(text, lines[i]) + column + uint64_t(shift)});
+            shift += int64_t(char_count(prefix));
+        }
+    }
+    return mapped_step(anchor, head, std::move(changes));
+}
+
+std::optional<EditStep> delete_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head) {
+    LineSpan span = selection_lines(text, anchor, head);
+    const uint64_t column = char_to_line_col(text, head).char_in_line;
+    uint64_t from = 0, to = text.len_chars(), caret = 0;
+    if (span.last + 1 < text.len_lines()) {
+        from = line_start(text, span.first);
+        to = line_start(text, span.last + 1);
+        caret = from + std::min(text.line_len_chars(span.last + 1), column);
+    } else if (span.first > 0) {
+        from = line_end(text, span.first - 1);
+        caret = line_start(text, span.first - 1) + std::min(text.line_len_chars(span.first - 1), column);
+    }
+    if (from == to) return std::nullopt;
+    auto change = replacement(text, from, to, {});
+    if (!change) return std::nullopt;
+    return make_step(anchor, head, {std::move(*change)}, {caret, caret});
+}
+
+std::optional<EditStep> move_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head,
+                                        LineDirection direction) {
+    LineSpan span = selection_lines(text, anchor, head);
+    const bool down = direction == LineDirection::Down;
+    if (down ? span.last + 1 >= text.len_lines() : span.first == 0) return std::nullopt;
+    // The block and its neighbour swap; the break between them stays between.
+    const uint64_t first = down ? span.first : span.first - 1, last = down ? span.last + 1 : span.last;
+    auto block = read_line_block(text, first, last);
+    if (!block) return std::nullopt;
+    const char* base = block->text.data();
+    auto view = [&](size_t from, size_t to) { return std::string_view(base + from, to - from); };
+    std::string moved;
+    int64_t shift = 0;
+    if (down) {
+        std::string_view next = block->lines.back(), sep = block->breaks.back();
+        std::string_view lines = view(0, size_t(sep.data() - base));
+        moved.append(next).append(sep).append(lines);
+        shift = int64_t(char_count(next) + char_count(sep));
+    } else {
+        std::string_view prev = block->lines.front(), sep = block->breaks.front();
+        std::string_view lines = view(size_t(sep.data() - base) + sep.size(), block->text.size());
+        moved.append(lines).append(sep).append(prev);
+        shift = -int64_t(char_count(prev) + char_count(sep));
+    }
+    auto change = replacement(text, line_start(text, first), line_end(text, last), std::move(moved));
+    if (!change) return std::nullopt;
+    const int64_t len = int64_t(text.len_chars());
+    auto moved_by = [&](uint64_t offset) { return uint64_t(std::clamp<int64_t>(int64_t(offset) + shift, 0, len)); };
+    return make_step(anchor, head, {std::move(*change)}, {moved_by(anchor), moved_by(head)});
+}
+
+std::optional<EditStep> copy_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head,
+                                        LineDirection direction, std::string_view line_ending) {
+    LineSpan span = selection_lines(text, anchor, head);
+    auto block = read(text, line_start(text, span.first), line_end(text, span.last));
+    if (!block) return std::nullopt;
+    if (direction == LineDirection::Down) {
+        std::string inserted = std::string(line_ending) + *block;
+        const uint64_t n = char_count(inserted);
+        TextChange change{{}, std::move(inserted), line_end(text, span.last)};
+        return make_step(anchor, head, {std::move(change)}, {anchor + n, head + n});
+    }
+    TextChange change{{}, *block + std::string(line_ending), line_start(text, span.first)};
+    return make_step(anchor, head, {std::move(change)}, {anchor, head});
+}
+
+std::string title_case(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::string lower_run; // chars lowered together, so a final sigma is seen as final
+    auto flush = [&] {
+        out += platform::to_lower(lower_run);
+        lower_run.clear();
+    };
+    std::optional<char32_t> p, p2;
+    auto is_letter = [](char32_t c) { return platform::is_alphabetic(c); };
+    core::walk_chars(text, [&](char32_t c) {
+        bool starts_word = !(p && (platform::is_alphanumeric(*p) || (*p == U'\'' && p2 && is_letter(*p2))));
+        if (starts_word && is_letter(c)) {
+            flush();
+            out += platform::to_upper(platform::utf8_encode(c));
+        } else {
+            lower_run += platform::utf8_encode(c);
+        }
+        p2 = p;
+        p = c;
+        return true;
+    });
+    flush();
+    return out;
+}
+
+std::optional<EditStep> transform_case_step(const DocumentText& text, uint64_t anchor, uint64_t head,
+                                            CaseChange change, std::pair<uint64_t, uint64_t> word) {
+    const uint64_t len = text.len_chars();
+    anchor = std::min(anchor, len);
+    head = std::min(head, len);
+    const bool caret = anchor == head;
+    const uint64_t start = caret ? std::min(word.first, len) : std::min(anchor, head);
+    const uint64_t end = caret ? std::clamp(word.second, start, len) : std::max(anchor, head);
+    auto old = read(text, start, end);
+    if (!old || (caret && !holds_letter_or_digit(*old))) return std::nullopt;
+    std::string changed = change == CaseChange::Upper   ? platform::to_upper(*old)
+                          : change == CaseChange::Lower ? platform::to_lower(*old)
+                                                        : title_case(*old);
+    if (changed == *old) return std::nullopt;
+    const uint64_t n = char_count(changed);
+    Selection after;
+    if (caret)
+        after = {std::min(start + n, head), std::min(start + n, head)};
+    else if (head < anchor)
+        after = {start + n, start};
+    else
+        after = {start, start + n};
+    auto replaced = replacement(text, start, end, std::move(changed));
+    if (!replaced) return std::nullopt;
+    return make_step(anchor, head, {std::move(*replaced)}, after);
+}
+
+std::optional<EditStep> sort_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head, SortOrder order) {
+    LineSpan span = selection_lines(text, anchor, head);
+    uint64_t first = span.first, last = span.last;
+    if (first == last) {
+        first = 0;
+        last = text.len_lines() - 1;
+    }
+    // A final line break ends the text; the empty line after it stays last.
+    if (last == text.len_lines() - 1 && last > first && text.line_len_chars(last) == 0) --last;
+    if (last <= first) return std::nullopt;
+    auto block = read_line_block(text, first, last);
+    if (!block) return std::nullopt;
+    const std::vector<std::string_view>& lines = block->lines;
+
+    // Keys made once per line, in one buffer.
+    std::string keys;
+    keys.reserve(block->text.size());
+    std::vector<std::pair<size_t, size_t>> key_spans(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        size_t from = keys.size();
+        append_sort_key(keys, lines[i]);
+        key_spans[i] = {from, keys.size() - from};
+    }
+    auto key = [&](size_t i) { return std::string_view(keys).substr(key_spans[i].first, key_spans[i].second); };
+    std::vector<size_t> sorted(lines.size());
+    std::iota(sorted.begin(), sorted.end(), size_t(0));
+    std::stable_sort(sorted.begin(), sorted.end(), [&](size_t a, size_t b) {
+        int by_key = key(a).compare(key(b));
+        if (by_key != 0) return by_key < 0;
+        return lines[a] > lines[b]; // equal keys: the greater text first
+    });
+    if (order == SortOrder::Descending) std::reverse(sorted.begin(), sorted.end());
+    bool moved = false;
+    for (size_t i = 0; i < lines.size() && !moved; ++i)
+        moved = lines[sorted[i]] != lines[i];
+    if (!moved) return std::nullopt;
+
+    std::string sorted_text;
+    sorted_text.reserve(block->text.size());
+    // Where each line of the new order starts, in chars from the range's start.
+    std::vector<uint64_t> new_starts(lines.size()), new_lengths(lines.size());
+    uint64_t at = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string_view line = lines[sorted[i]];
+        sorted_text.append(line);
+        new_starts[i] = at;
+        new_lengths[i] = char_count(line);
+        at += new_lengths[i];
+        if (i < block->breaks.size()) {
+            sorted_text.append(block->breaks[i]);
+            at += char_count(block->breaks[i]);
+        }
+    }
+    const uint64_t range_start = line_start(text, first), range_end = line_end(text, last);
+    // An end on a line of the range keeps its place in the range and its
+    // column; an end elsewhere keeps its offset.
+    auto place = [&](uint64_t offset) {
+        offset = std::min(offset, text.len_chars());
+        uint64_t line = text.char_to_line(offset);
+        if (line < first || line > last) return offset;
+        size_t position = size_t(line - first);
+        uint64_t column = offset - line_start(text, line);
+        return range_start + new_starts[position] + std::min(column, new_lengths[position]);
+    };
+    Selection after{place(anchor), place(head)};
+    auto change = replacement(text, range_start, range_end, std::move(sorted_text));
+    if (!change) return std::nullopt;
+    return make_step(anchor, head, {std::move(*change)}, after);
+}
+
+std::optional<EditStep> join_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head) {
+    LineSpan span = selection_lines(text, anchor, head);
+    if (span.first == span.last) {
+        if (span.first + 1 >= text.len_lines()) return std::nullopt;
+        span.last = span.first + 1;
+    }
+    auto block = read_line_block(text, span.first, span.last);
+    if (!block) return std::nullopt;
+    std::string joined(trim_end_white_space(block->lines.front()));
+    const uint64_t first_chars = char_count(joined);
+    uint64_t joint = first_chars; // chars of the joined text before the last joint
+    for (size_t i = 1; i < block->lines.size(); ++i) {
+        std::string_view t = trim_start_white_space(block->lines[i]);
+        if (t.empty()) continue;
+        joined.resize(trim_end_white_space(joined).size());
+        joint = char_count(joined);
+        if (!joined.empty()) joined += ' ';
+        joined += t;
+    }
+    const uint64_t start = line_start(text, span.first);
+    const uint64_t lo = std::min({anchor, head, text.len_chars()});
+    Selection after = anchor == head ? Selection{start + joint, start + joint}
+                                     : Selection{std::min(start + first_chars, lo), start + char_count(joined)};
+    auto change = replacement(text, start, line_end(text, span.last), std::move(joined));
+    if (!change) return std::nullopt;
+    return make_step(anchor, head, {std::move(*change)}, after);
+}
+
+std::optional<EditStep> trim_trailing_whitespace_step(const DocumentText& text, uint64_t anchor, uint64_t head) {
+    std::vector<TextChange> changes;
+    uint64_t shift = 0;
+    auto blank = [](char32_t c) { return c == U' ' || c == U'\t'; };
+    const uint64_t lines = text.len_lines();
+    for (uint64_t line = 0; line < lines; ++line) {
+        const uint64_t end = line_end(text, line), start = line_start(text, line);
+        uint64_t run = 0;
+        if (const Rope* rope = text.rope()) {
+            // Only the line's end is read.
+            auto chars = rope->chars_at(size_t(end));
+            while (end - run > start) {
+                auto c = chars.prev();
+                if (!c || !blank(*c)) break;
+                ++run;
+            }
+        } else {
+            std::string s = text.line_text(line);
+            run = trailing_run_bytes(s, blank); // spaces and tabs: one byte each
+        }
+        if (run == 0) continue;
+        auto removed = read(text, end - run, end);
+        if (!removed) return std::nullopt;
+        changes.push_back({std::move(*removed), {}, end - run - shift});
+        shift += run;
+    }
+    if (changes.empty()) return std::nullopt;
+    return mapped_step(anchor, head, std::move(changes));
+}
+
+} // namespace zand::editor
