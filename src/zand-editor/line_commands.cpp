@@ -58,11 +58,20 @@ std::optional<std::string> read(const DocumentText& text, uint64_t start, uint64
 }
 
 // Lines first..last read in one piece: each line's text and the break after
-// it (none after the last).
+// it (none after the last). Held as byte ranges, so that moving the block
+// (its text may sit in the string's own buffer) keeps them valid.
 struct LineBlock {
+    struct Range {
+        size_t from = 0, size = 0;
+    };
     std::string text;
-    std::vector<std::string_view> lines;
-    std::vector<std::string_view> breaks;
+    std::vector<Range> line_ranges;
+    std::vector<Range> break_ranges;
+
+    size_t count() const { return line_ranges.size(); }
+    std::string_view line(size_t i) const { return view(line_ranges[i]); }
+    std::string_view line_break(size_t i) const { return view(break_ranges[i]); }
+    std::string_view view(Range r) const { return std::string_view(text).substr(r.from, r.size); }
 };
 
 std::optional<LineBlock> read_line_block(const DocumentText& text, uint64_t first, uint64_t last) {
@@ -79,16 +88,16 @@ std::optional<LineBlock> read_line_block(const DocumentText& text, uint64_t firs
         char c = s[i];
         if (c == '\n' || (c == '\r' && (lone_cr || (i + 1 < s.size() && s[i + 1] == '\n')))) {
             size_t len = c == '\r' && i + 1 < s.size() && s[i + 1] == '\n' ? 2 : 1;
-            block.lines.push_back(s.substr(from, i - from));
-            block.breaks.push_back(s.substr(i, len));
+            block.line_ranges.push_back({from, i - from});
+            block.break_ranges.push_back({i, len});
             i += len;
             from = i;
         } else {
             ++i;
         }
     }
-    block.lines.push_back(s.substr(from));
-    if (block.lines.size() != last - first + 1) return std::nullopt;
+    block.line_ranges.push_back({from, s.size() - from});
+    if (block.count() != last - first + 1) return std::nullopt;
     return block;
 }
 
@@ -272,20 +281,19 @@ std::optional<EditStep> move_lines_step(const DocumentText& text, uint64_t ancho
     const uint64_t first = down ? span.first : span.first - 1, last = down ? span.last + 1 : span.last;
     auto block = read_line_block(text, first, last);
     if (!block) return std::nullopt;
-    const char* base = block->text.data();
-    auto view = [&](size_t from, size_t to) { return std::string_view(base + from, to - from); };
     std::string moved;
     int64_t shift = 0;
     if (down) {
-        std::string_view next = block->lines.back(), sep = block->breaks.back();
-        std::string_view lines = view(0, size_t(sep.data() - base));
-        moved.append(next).append(sep).append(lines);
-        shift = int64_t(char_count(next) + char_count(sep));
+        const LineBlock::Range sep = block->break_ranges.back();
+        std::string_view next = block->line(block->count() - 1), lines = block->view({0, sep.from});
+        moved.append(next).append(block->view(sep)).append(lines);
+        shift = int64_t(char_count(next) + sep.size);
     } else {
-        std::string_view prev = block->lines.front(), sep = block->breaks.front();
-        std::string_view lines = view(size_t(sep.data() - base) + sep.size(), block->text.size());
-        moved.append(lines).append(sep).append(prev);
-        shift = -int64_t(char_count(prev) + char_count(sep));
+        const LineBlock::Range sep = block->break_ranges.front();
+        std::string_view prev = block->line(0);
+        std::string_view lines = std::string_view(block->text).substr(sep.from + sep.size);
+        moved.append(lines).append(block->view(sep)).append(prev);
+        shift = -int64_t(char_count(prev) + sep.size);
     }
     auto change = replacement(text, line_start(text, first), line_end(text, last), std::move(moved));
     if (!change) return std::nullopt;
@@ -374,7 +382,9 @@ std::optional<EditStep> sort_lines_step(const DocumentText& text, uint64_t ancho
     if (last <= first) return std::nullopt;
     auto block = read_line_block(text, first, last);
     if (!block) return std::nullopt;
-    const std::vector<std::string_view>& lines = block->lines;
+    std::vector<std::string_view> lines(block->count());
+    for (size_t i = 0; i < lines.size(); ++i)
+        lines[i] = block->line(i);
 
     // Keys made once per line, in one buffer.
     std::string keys;
@@ -410,9 +420,9 @@ std::optional<EditStep> sort_lines_step(const DocumentText& text, uint64_t ancho
         new_starts[i] = at;
         new_lengths[i] = char_count(line);
         at += new_lengths[i];
-        if (i < block->breaks.size()) {
-            sorted_text.append(block->breaks[i]);
-            at += char_count(block->breaks[i]);
+        if (i + 1 < lines.size()) {
+            sorted_text.append(block->line_break(i));
+            at += block->break_ranges[i].size; // breaks are ASCII
         }
     }
     const uint64_t range_start = line_start(text, first), range_end = line_end(text, last);
@@ -440,11 +450,11 @@ std::optional<EditStep> join_lines_step(const DocumentText& text, uint64_t ancho
     }
     auto block = read_line_block(text, span.first, span.last);
     if (!block) return std::nullopt;
-    std::string joined(trim_end_white_space(block->lines.front()));
+    std::string joined(trim_end_white_space(block->line(0)));
     const uint64_t first_chars = char_count(joined);
     uint64_t joint = first_chars; // chars of the joined text before the last joint
-    for (size_t i = 1; i < block->lines.size(); ++i) {
-        std::string_view t = trim_start_white_space(block->lines[i]);
+    for (size_t i = 1; i < block->count(); ++i) {
+        std::string_view t = trim_start_white_space(block->line(i));
         if (t.empty()) continue;
         joined.resize(trim_end_white_space(joined).size());
         joint = char_count(joined);
