@@ -7,6 +7,8 @@
 #include "zand-platform/unicode.h"
 #include "zand-platform/utf8.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <numeric>
 
@@ -43,18 +45,9 @@ EditStep mapped_step(uint64_t anchor, uint64_t head, std::vector<TextChange> cha
     return make_step(anchor, head, std::move(changes), after);
 }
 
-// One change replacing chars [start, end) by `inserted`; none when the
-// replaced text cannot be read.
-std::optional<TextChange> replacement(const DocumentText& text, uint64_t start, uint64_t end, std::string inserted) {
-    auto removed = text.removed_text(start, end);
-    if (!removed) return std::nullopt;
-    return TextChange{std::move(*removed), std::move(inserted), start};
-}
-
-std::optional<std::string> read(const DocumentText& text, uint64_t start, uint64_t end) {
-    auto got = text.read_range(start, end);
-    if (!got) return std::nullopt;
-    return std::move(*got);
+// One change replacing chars [start, end) by `inserted`.
+ErrorOr<TextChange> replacement(const DocumentText& text, uint64_t start, uint64_t end, std::string inserted) {
+    return TextChange{TRY(text.removed_text(start, end)), std::move(inserted), start};
 }
 
 // Lines first..last read in one piece: each line's text and the break after
@@ -74,11 +67,9 @@ struct LineBlock {
     std::string_view view(Range r) const { return std::string_view(text).substr(r.from, r.size); }
 };
 
-std::optional<LineBlock> read_line_block(const DocumentText& text, uint64_t first, uint64_t last) {
+ErrorOr<LineBlock> read_line_block(const DocumentText& text, uint64_t first, uint64_t last) {
     LineBlock block;
-    auto got = read(text, line_start(text, first), line_end(text, last));
-    if (!got) return std::nullopt;
-    block.text = std::move(*got);
+    block.text = TRY(text.read_range(line_start(text, first), line_end(text, last)));
     // A rope breaks lines at LF, CR LF and a lone CR; a large text at LF
     // only, a CR before it going with the break.
     const bool lone_cr = !text.is_large();
@@ -97,7 +88,10 @@ std::optional<LineBlock> read_line_block(const DocumentText& text, uint64_t firs
         }
     }
     block.line_ranges.push_back({from, s.size() - from});
-    if (block.count() != last - first + 1) return std::nullopt;
+    // A large file that changed under the document reads other lines.
+    if (block.count() != last - first + 1)
+        return std::unexpected(
+            Error::from_string(fmt::format("lines {} to {} read as {} lines", first + 1, last + 1, block.count())));
     return block;
 }
 
@@ -175,7 +169,7 @@ EditStep indent_lines_step(const DocumentText& text, uint64_t anchor, uint64_t h
     return mapped_step(anchor, head, std::move(changes));
 }
 
-std::optional<EditStep> outdent_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head,
+ErrorOr<std::optional<EditStep>> outdent_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head,
                                            std::string_view unit, uint64_t tab_width) {
     LineSpan span = selection_lines(text, anchor, head);
     const uint64_t width = std::max<uint64_t>(unit == "\t" ? tab_width : char_count(unit), 1);
@@ -214,7 +208,7 @@ std::optional<EditStep> outdent_lines_step(const DocumentText& text, uint64_t an
     return step;
 }
 
-std::optional<EditStep> toggle_line_comment_step(const DocumentText& text, uint64_t anchor, uint64_t head,
+ErrorOr<std::optional<EditStep>> toggle_line_comment_step(const DocumentText& text, uint64_t anchor, uint64_t head,
                                                  std::optional<std::string_view> comment_prefix) {
     if (!comment_prefix) return std::nullopt;
     const std::string_view prefix = *comment_prefix;
@@ -254,7 +248,7 @@ std::optional<EditStep> toggle_line_comment_step(const DocumentText& text, uint6
     return mapped_step(anchor, head, std::move(changes));
 }
 
-std::optional<EditStep> delete_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head) {
+ErrorOr<std::optional<EditStep>> delete_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head) {
     LineSpan span = selection_lines(text, anchor, head);
     const uint64_t column = char_to_line_col(text, head).char_in_line;
     uint64_t from = 0, to = text.len_chars(), caret = 0;
@@ -267,53 +261,49 @@ std::optional<EditStep> delete_lines_step(const DocumentText& text, uint64_t anc
         caret = line_start(text, span.first - 1) + std::min(text.line_len_chars(span.first - 1), column);
     }
     if (from == to) return std::nullopt;
-    auto change = replacement(text, from, to, {});
-    if (!change) return std::nullopt;
-    return make_step(anchor, head, {std::move(*change)}, {caret, caret});
+    TextChange change = TRY(replacement(text, from, to, {}));
+    return make_step(anchor, head, {std::move(change)}, {caret, caret});
 }
 
-std::optional<EditStep> move_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head,
+ErrorOr<std::optional<EditStep>> move_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head,
                                         LineDirection direction) {
     LineSpan span = selection_lines(text, anchor, head);
     const bool down = direction == LineDirection::Down;
     if (down ? span.last + 1 >= text.len_lines() : span.first == 0) return std::nullopt;
     // The block and its neighbour swap; the break between them stays between.
     const uint64_t first = down ? span.first : span.first - 1, last = down ? span.last + 1 : span.last;
-    auto block = read_line_block(text, first, last);
-    if (!block) return std::nullopt;
+    const LineBlock block = TRY(read_line_block(text, first, last));
     std::string moved;
     int64_t shift = 0;
     if (down) {
-        const LineBlock::Range sep = block->break_ranges.back();
-        std::string_view next = block->line(block->count() - 1), lines = block->view({0, sep.from});
-        moved.append(next).append(block->view(sep)).append(lines);
+        const LineBlock::Range sep = block.break_ranges.back();
+        std::string_view next = block.line(block.count() - 1), lines = block.view({0, sep.from});
+        moved.append(next).append(block.view(sep)).append(lines);
         shift = int64_t(char_count(next) + sep.size);
     } else {
-        const LineBlock::Range sep = block->break_ranges.front();
-        std::string_view prev = block->line(0);
-        std::string_view lines = std::string_view(block->text).substr(sep.from + sep.size);
-        moved.append(lines).append(block->view(sep)).append(prev);
+        const LineBlock::Range sep = block.break_ranges.front();
+        std::string_view prev = block.line(0);
+        std::string_view lines = std::string_view(block.text).substr(sep.from + sep.size);
+        moved.append(lines).append(block.view(sep)).append(prev);
         shift = -int64_t(char_count(prev) + sep.size);
     }
-    auto change = replacement(text, line_start(text, first), line_end(text, last), std::move(moved));
-    if (!change) return std::nullopt;
+    TextChange change = TRY(replacement(text, line_start(text, first), line_end(text, last), std::move(moved)));
     const int64_t len = int64_t(text.len_chars());
     auto moved_by = [&](uint64_t offset) { return uint64_t(std::clamp<int64_t>(int64_t(offset) + shift, 0, len)); };
-    return make_step(anchor, head, {std::move(*change)}, {moved_by(anchor), moved_by(head)});
+    return make_step(anchor, head, {std::move(change)}, {moved_by(anchor), moved_by(head)});
 }
 
-std::optional<EditStep> copy_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head,
+ErrorOr<std::optional<EditStep>> copy_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head,
                                         LineDirection direction, std::string_view line_ending) {
     LineSpan span = selection_lines(text, anchor, head);
-    auto block = read(text, line_start(text, span.first), line_end(text, span.last));
-    if (!block) return std::nullopt;
+    const std::string block = TRY(text.read_range(line_start(text, span.first), line_end(text, span.last)));
     if (direction == LineDirection::Down) {
-        std::string inserted = std::string(line_ending) + *block;
+        std::string inserted = std::string(line_ending) + block;
         const uint64_t n = char_count(inserted);
         TextChange change{{}, std::move(inserted), line_end(text, span.last)};
         return make_step(anchor, head, {std::move(change)}, {anchor + n, head + n});
     }
-    TextChange change{{}, *block + std::string(line_ending), line_start(text, span.first)};
+    TextChange change{{}, block + std::string(line_ending), line_start(text, span.first)};
     return make_step(anchor, head, {std::move(change)}, {anchor, head});
 }
 
@@ -343,7 +333,7 @@ std::string title_case(std::string_view text) {
     return out;
 }
 
-std::optional<EditStep> transform_case_step(const DocumentText& text, uint64_t anchor, uint64_t head,
+ErrorOr<std::optional<EditStep>> transform_case_step(const DocumentText& text, uint64_t anchor, uint64_t head,
                                             CaseChange change, std::pair<uint64_t, uint64_t> word) {
     const uint64_t len = text.len_chars();
     anchor = std::min(anchor, len);
@@ -351,12 +341,12 @@ std::optional<EditStep> transform_case_step(const DocumentText& text, uint64_t a
     const bool caret = anchor == head;
     const uint64_t start = caret ? std::min(word.first, len) : std::min(anchor, head);
     const uint64_t end = caret ? std::clamp(word.second, start, len) : std::max(anchor, head);
-    auto old = read(text, start, end);
-    if (!old || (caret && !holds_letter_or_digit(*old))) return std::nullopt;
-    std::string changed = change == CaseChange::Upper   ? platform::to_upper(*old)
-                          : change == CaseChange::Lower ? platform::to_lower(*old)
-                                                        : title_case(*old);
-    if (changed == *old) return std::nullopt;
+    const std::string old = TRY(text.read_range(start, end));
+    if (caret && !holds_letter_or_digit(old)) return std::nullopt;
+    std::string changed = change == CaseChange::Upper   ? platform::to_upper(old)
+                          : change == CaseChange::Lower ? platform::to_lower(old)
+                                                        : title_case(old);
+    if (changed == old) return std::nullopt;
     const uint64_t n = char_count(changed);
     Selection after;
     if (caret)
@@ -365,12 +355,11 @@ std::optional<EditStep> transform_case_step(const DocumentText& text, uint64_t a
         after = {start + n, start};
     else
         after = {start, start + n};
-    auto replaced = replacement(text, start, end, std::move(changed));
-    if (!replaced) return std::nullopt;
-    return make_step(anchor, head, {std::move(*replaced)}, after);
+    TextChange replaced = TRY(replacement(text, start, end, std::move(changed)));
+    return make_step(anchor, head, {std::move(replaced)}, after);
 }
 
-std::optional<EditStep> sort_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head, SortOrder order) {
+ErrorOr<std::optional<EditStep>> sort_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head, SortOrder order) {
     LineSpan span = selection_lines(text, anchor, head);
     uint64_t first = span.first, last = span.last;
     if (first == last) {
@@ -380,15 +369,14 @@ std::optional<EditStep> sort_lines_step(const DocumentText& text, uint64_t ancho
     // A final line break ends the text; the empty line after it stays last.
     if (last == text.len_lines() - 1 && last > first && text.line_len_chars(last) == 0) --last;
     if (last <= first) return std::nullopt;
-    auto block = read_line_block(text, first, last);
-    if (!block) return std::nullopt;
-    std::vector<std::string_view> lines(block->count());
+    const LineBlock block = TRY(read_line_block(text, first, last));
+    std::vector<std::string_view> lines(block.count());
     for (size_t i = 0; i < lines.size(); ++i)
-        lines[i] = block->line(i);
+        lines[i] = block.line(i);
 
     // Keys made once per line, in one buffer.
     std::string keys;
-    keys.reserve(block->text.size());
+    keys.reserve(block.text.size());
     std::vector<std::pair<size_t, size_t>> key_spans(lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
         size_t from = keys.size();
@@ -410,7 +398,7 @@ std::optional<EditStep> sort_lines_step(const DocumentText& text, uint64_t ancho
     if (!moved) return std::nullopt;
 
     std::string sorted_text;
-    sorted_text.reserve(block->text.size());
+    sorted_text.reserve(block.text.size());
     // Where each line of the new order starts, in chars from the range's start.
     std::vector<uint64_t> new_starts(lines.size()), new_lengths(lines.size());
     uint64_t at = 0;
@@ -421,8 +409,8 @@ std::optional<EditStep> sort_lines_step(const DocumentText& text, uint64_t ancho
         new_lengths[i] = char_count(line);
         at += new_lengths[i];
         if (i + 1 < lines.size()) {
-            sorted_text.append(block->line_break(i));
-            at += block->break_ranges[i].size; // breaks are ASCII
+            sorted_text.append(block.line_break(i));
+            at += block.break_ranges[i].size; // breaks are ASCII
         }
     }
     const uint64_t range_start = line_start(text, first), range_end = line_end(text, last);
@@ -437,24 +425,22 @@ std::optional<EditStep> sort_lines_step(const DocumentText& text, uint64_t ancho
         return range_start + new_starts[position] + std::min(column, new_lengths[position]);
     };
     Selection after{place(anchor), place(head)};
-    auto change = replacement(text, range_start, range_end, std::move(sorted_text));
-    if (!change) return std::nullopt;
-    return make_step(anchor, head, {std::move(*change)}, after);
+    TextChange change = TRY(replacement(text, range_start, range_end, std::move(sorted_text)));
+    return make_step(anchor, head, {std::move(change)}, after);
 }
 
-std::optional<EditStep> join_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head) {
+ErrorOr<std::optional<EditStep>> join_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head) {
     LineSpan span = selection_lines(text, anchor, head);
     if (span.first == span.last) {
         if (span.first + 1 >= text.len_lines()) return std::nullopt;
         span.last = span.first + 1;
     }
-    auto block = read_line_block(text, span.first, span.last);
-    if (!block) return std::nullopt;
-    std::string joined(trim_end_white_space(block->line(0)));
+    const LineBlock block = TRY(read_line_block(text, span.first, span.last));
+    std::string joined(trim_end_white_space(block.line(0)));
     const uint64_t first_chars = char_count(joined);
     uint64_t joint = first_chars; // chars of the joined text before the last joint
-    for (size_t i = 1; i < block->count(); ++i) {
-        std::string_view t = trim_start_white_space(block->line(i));
+    for (size_t i = 1; i < block.count(); ++i) {
+        std::string_view t = trim_start_white_space(block.line(i));
         if (t.empty()) continue;
         joined.resize(trim_end_white_space(joined).size());
         joint = char_count(joined);
@@ -465,12 +451,11 @@ std::optional<EditStep> join_lines_step(const DocumentText& text, uint64_t ancho
     const uint64_t lo = std::min({anchor, head, text.len_chars()});
     Selection after = anchor == head ? Selection{start + joint, start + joint}
                                      : Selection{std::min(start + first_chars, lo), start + char_count(joined)};
-    auto change = replacement(text, start, line_end(text, span.last), std::move(joined));
-    if (!change) return std::nullopt;
-    return make_step(anchor, head, {std::move(*change)}, after);
+    TextChange change = TRY(replacement(text, start, line_end(text, span.last), std::move(joined)));
+    return make_step(anchor, head, {std::move(change)}, after);
 }
 
-std::optional<EditStep> trim_trailing_whitespace_step(const DocumentText& text, uint64_t anchor, uint64_t head) {
+ErrorOr<std::optional<EditStep>> trim_trailing_whitespace_step(const DocumentText& text, uint64_t anchor, uint64_t head) {
     std::vector<TextChange> changes;
     uint64_t shift = 0;
     auto blank = [](char32_t c) { return c == U' ' || c == U'\t'; };
@@ -491,9 +476,7 @@ std::optional<EditStep> trim_trailing_whitespace_step(const DocumentText& text, 
             run = trailing_run_bytes(s, blank); // spaces and tabs: one byte each
         }
         if (run == 0) continue;
-        auto removed = read(text, end - run, end);
-        if (!removed) return std::nullopt;
-        changes.push_back({std::move(*removed), {}, end - run - shift});
+        changes.push_back({TRY(text.read_range(end - run, end)), {}, end - run - shift});
         shift += run;
     }
     if (changes.empty()) return std::nullopt;

@@ -12,7 +12,7 @@ namespace {
 
 using core::Selection;
 
-using Command = std::function<std::optional<EditStep>(const DocumentText&, uint64_t, uint64_t)>;
+using Command = std::function<ErrorOr<std::optional<EditStep>>(const DocumentText&, uint64_t, uint64_t)>;
 
 struct Result {
     std::string text;
@@ -29,8 +29,10 @@ std::ostream& operator<<(std::ostream& os, const Result& r) {
 // reverse order gives the original text back.
 std::optional<Result> run(std::string_view original, uint64_t anchor, uint64_t head, const Command& command) {
     DocumentText text{Rope(original)};
-    std::optional<EditStep> step = command(text, anchor, head);
-    if (!step) return std::nullopt;
+    auto computed = command(text, anchor, head);
+    EXPECT_TRUE(computed.has_value());
+    if (!computed || !*computed) return std::nullopt;
+    std::optional<EditStep> step = std::move(*computed);
     EXPECT_TRUE(step->no_merge);
     EXPECT_EQ(step->primary_before, (Selection{anchor, head}));
     EXPECT_TRUE(step->others_before.empty() && step->others_after.empty());
@@ -64,7 +66,9 @@ void check(std::span<const Case> cases) {
 }
 
 Command indent(std::string_view unit) {
-    return [unit](const DocumentText& t, uint64_t a, uint64_t h) { return indent_lines_step(t, a, h, unit); };
+    return [unit](const DocumentText& t, uint64_t a, uint64_t h) -> ErrorOr<std::optional<EditStep>> {
+        return indent_lines_step(t, a, h, unit);
+    };
 }
 Command outdent(std::string_view unit, uint64_t tab = 4) {
     return [=](const DocumentText& t, uint64_t a, uint64_t h) { return outdent_lines_step(t, a, h, unit, tab); };
@@ -211,15 +215,15 @@ TEST(LineCommands, LargeDocumentsReadTheirLines) {
     test::write_file(dir / "big", "  b\r\na  \nc\n");
     DocumentText text(test::open_large(dir / "big"));
     // A CR before the LF belongs to the break.
-    auto moved = move_lines_step(text, 0, 0, LineDirection::Down);
+    auto moved = test::ok(move_lines_step(text, 0, 0, LineDirection::Down));
     ASSERT_TRUE(moved.has_value());
     ASSERT_EQ(moved->changes.size(), 1u);
     EXPECT_EQ(moved->changes[0].inserted, "a  \r\n  b");
-    auto trimmed = trim_trailing_whitespace_step(text, 0, 0);
+    auto trimmed = test::ok(trim_trailing_whitespace_step(text, 0, 0));
     ASSERT_TRUE(trimmed.has_value());
     ASSERT_EQ(trimmed->changes.size(), 1u);
     EXPECT_EQ(trimmed->changes[0].offset, 6u);
-    auto sorted = sort_lines_step(text, 0, 0, SortOrder::Descending);
+    auto sorted = test::ok(sort_lines_step(text, 0, 0, SortOrder::Descending));
     ASSERT_TRUE(sorted.has_value());
     EXPECT_EQ(sorted->changes[0].inserted, "c\r\na  \n  b");
 }
