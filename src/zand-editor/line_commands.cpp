@@ -10,7 +10,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <numeric>
 
 namespace zand::editor {
 
@@ -40,6 +39,13 @@ EditStep make_step(uint64_t anchor, uint64_t head, std::vector<TextChange> chang
     return step;
 }
 
+// A step of one change (moved in: an initializer list would copy it).
+EditStep make_step(uint64_t anchor, uint64_t head, TextChange change, Selection after) {
+    std::vector<TextChange> changes;
+    changes.push_back(std::move(change));
+    return make_step(anchor, head, std::move(changes), after);
+}
+
 EditStep mapped_step(uint64_t anchor, uint64_t head, std::vector<TextChange> changes) {
     Selection after = core::map_range_through_changes(anchor, head, changes);
     return make_step(anchor, head, std::move(changes), after);
@@ -58,12 +64,15 @@ struct LineBlock {
         size_t from = 0, size = 0;
     };
     std::string text;
-    std::vector<Range> line_ranges;
-    std::vector<Range> break_ranges;
+    std::vector<Range> line_ranges; // a line's break lies between it and the next
 
     size_t count() const { return line_ranges.size(); }
     std::string_view line(size_t i) const { return view(line_ranges[i]); }
-    std::string_view line_break(size_t i) const { return view(break_ranges[i]); }
+    Range break_range(size_t i) const {
+        size_t end = line_ranges[i].from + line_ranges[i].size;
+        return {end, line_ranges[i + 1].from - end};
+    }
+    std::string_view line_break(size_t i) const { return view(break_range(i)); }
     std::string_view view(Range r) const { return std::string_view(text).substr(r.from, r.size); }
 };
 
@@ -74,18 +83,21 @@ ErrorOr<LineBlock> read_line_block(const DocumentText& text, uint64_t first, uin
     // only, a CR before it going with the break.
     const bool lone_cr = !text.is_large();
     std::string_view s = block.text;
-    size_t from = 0, i = 0;
-    while (i < s.size()) {
-        char c = s[i];
-        if (c == '\n' || (c == '\r' && (lone_cr || (i + 1 < s.size() && s[i + 1] == '\n')))) {
-            size_t len = c == '\r' && i + 1 < s.size() && s[i + 1] == '\n' ? 2 : 1;
-            block.line_ranges.push_back({from, i - from});
-            block.break_ranges.push_back({i, len});
-            i += len;
-            from = i;
-        } else {
-            ++i;
-        }
+    block.line_ranges.reserve(size_t(last - first + 1));
+    size_t from = 0;
+    auto next_break = [&](size_t at) -> size_t {
+        size_t lf = s.find('\n', at);
+        if (!lone_cr) return lf == std::string_view::npos ? s.size() : (lf > at && s[lf - 1] == '\r' ? lf - 1 : lf);
+        size_t cr = s.substr(0, lf == std::string_view::npos ? s.size() : lf).find('\r', at);
+        if (cr != std::string_view::npos) return cr;
+        return lf == std::string_view::npos ? s.size() : lf;
+    };
+    while (from <= s.size()) {
+        size_t at = next_break(from);
+        if (at >= s.size()) break;
+        size_t len = s[at] == '\r' && at + 1 < s.size() && s[at + 1] == '\n' ? 2 : 1;
+        block.line_ranges.push_back({from, at - from});
+        from = at + len;
     }
     block.line_ranges.push_back({from, s.size() - from});
     // A large file that changed under the document reads other lines.
@@ -130,14 +142,38 @@ bool holds_letter_or_digit(std::string_view s) {
     return found;
 }
 
-// The sort key of a line: its lower-case form, made without ICU for ASCII.
-void append_sort_key(std::string& keys, std::string_view line) {
-    if (std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        for (char c : line)
-            keys.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
-        return;
+bool is_ascii(std::string_view s) {
+    unsigned char any = 0;
+    for (char c : s)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
+// Compares two sort keys byte by byte with ASCII letters folded to lower case
+// (a shorter key that is a prefix of the other first). Keys lowered whole
+// beforehand hold no ASCII capitals, so folding leaves them as they are.
+unsigned fold_ascii(char c) {
+    auto u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u;
+}
+
+// The first eight bytes of a key, folded, as a big-endian number (short keys
+// padded with zeros): ordered as compare_folded orders the keys, up to ties.
+uint64_t folded_prefix(std::string_view key) {
+    uint64_t prefix = 0;
+    for (size_t i = 0; i < 8; ++i)
+        prefix = prefix << 8 | (i < key.size() ? fold_ascii(key[i]) : 0);
+    return prefix;
+}
+
+int compare_folded(std::string_view a, std::string_view b) {
+    const auto fold = fold_ascii;
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        unsigned x = fold(a[i]), y = fold(b[i]);
+        if (x != y) return x < y ? -1 : 1;
     }
-    keys += platform::to_lower(line);
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
 } // namespace
@@ -262,7 +298,7 @@ ErrorOr<std::optional<EditStep>> delete_lines_step(const DocumentText& text, uin
     }
     if (from == to) return std::nullopt;
     TextChange change = TRY(replacement(text, from, to, {}));
-    return make_step(anchor, head, {std::move(change)}, {caret, caret});
+    return make_step(anchor, head, std::move(change), {caret, caret});
 }
 
 ErrorOr<std::optional<EditStep>> move_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head,
@@ -276,12 +312,12 @@ ErrorOr<std::optional<EditStep>> move_lines_step(const DocumentText& text, uint6
     std::string moved;
     int64_t shift = 0;
     if (down) {
-        const LineBlock::Range sep = block.break_ranges.back();
+        const LineBlock::Range sep = block.break_range(block.count() - 2);
         std::string_view next = block.line(block.count() - 1), lines = block.view({0, sep.from});
         moved.append(next).append(block.view(sep)).append(lines);
         shift = int64_t(char_count(next) + sep.size);
     } else {
-        const LineBlock::Range sep = block.break_ranges.front();
+        const LineBlock::Range sep = block.break_range(0);
         std::string_view prev = block.line(0);
         std::string_view lines = std::string_view(block.text).substr(sep.from + sep.size);
         moved.append(lines).append(block.view(sep)).append(prev);
@@ -290,7 +326,7 @@ ErrorOr<std::optional<EditStep>> move_lines_step(const DocumentText& text, uint6
     TextChange change = TRY(replacement(text, line_start(text, first), line_end(text, last), std::move(moved)));
     const int64_t len = int64_t(text.len_chars());
     auto moved_by = [&](uint64_t offset) { return uint64_t(std::clamp<int64_t>(int64_t(offset) + shift, 0, len)); };
-    return make_step(anchor, head, {std::move(change)}, {moved_by(anchor), moved_by(head)});
+    return make_step(anchor, head, std::move(change), {moved_by(anchor), moved_by(head)});
 }
 
 ErrorOr<std::optional<EditStep>> copy_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head,
@@ -301,10 +337,10 @@ ErrorOr<std::optional<EditStep>> copy_lines_step(const DocumentText& text, uint6
         std::string inserted = std::string(line_ending) + block;
         const uint64_t n = char_count(inserted);
         TextChange change{{}, std::move(inserted), line_end(text, span.last)};
-        return make_step(anchor, head, {std::move(change)}, {anchor + n, head + n});
+        return make_step(anchor, head, std::move(change), {anchor + n, head + n});
     }
     TextChange change{{}, block + std::string(line_ending), line_start(text, span.first)};
-    return make_step(anchor, head, {std::move(change)}, {anchor, head});
+    return make_step(anchor, head, std::move(change), {anchor, head});
 }
 
 std::string title_case(std::string_view text) {
@@ -356,7 +392,7 @@ ErrorOr<std::optional<EditStep>> transform_case_step(const DocumentText& text, u
     else
         after = {start, start + n};
     TextChange replaced = TRY(replacement(text, start, end, std::move(changed)));
-    return make_step(anchor, head, {std::move(replaced)}, after);
+    return make_step(anchor, head, std::move(replaced), after);
 }
 
 ErrorOr<std::optional<EditStep>> sort_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head, SortOrder order) {
@@ -370,48 +406,54 @@ ErrorOr<std::optional<EditStep>> sort_lines_step(const DocumentText& text, uint6
     if (last == text.len_lines() - 1 && last > first && text.line_len_chars(last) == 0) --last;
     if (last <= first) return std::nullopt;
     const LineBlock block = TRY(read_line_block(text, first, last));
-    std::vector<std::string_view> lines(block.count());
-    for (size_t i = 0; i < lines.size(); ++i)
-        lines[i] = block.line(i);
+    const size_t count = block.count();
 
-    // Keys made once per line, in one buffer.
-    std::string keys;
-    keys.reserve(block.text.size());
-    std::vector<std::pair<size_t, size_t>> key_spans(lines.size());
-    for (size_t i = 0; i < lines.size(); ++i) {
-        size_t from = keys.size();
-        append_sort_key(keys, lines[i]);
-        key_spans[i] = {from, keys.size() - from};
+    // The keys, made once per line: an ASCII line is its own key, folded as
+    // it is compared; another line's key is its lower-case form, made here.
+    std::string lowered;
+    std::vector<std::pair<size_t, size_t>> lowered_spans; // (offset, size) of each non-ASCII line's key
+    for (size_t i = 0; i < count; ++i) {
+        if (is_ascii(block.line(i))) continue;
+        size_t from = lowered.size();
+        lowered += platform::to_lower(block.line(i));
+        lowered_spans.push_back({from, lowered.size() - from});
     }
-    auto key = [&](size_t i) { return std::string_view(keys).substr(key_spans[i].first, key_spans[i].second); };
-    std::vector<size_t> sorted(lines.size());
-    std::iota(sorted.begin(), sorted.end(), size_t(0));
-    std::stable_sort(sorted.begin(), sorted.end(), [&](size_t a, size_t b) {
-        int by_key = key(a).compare(key(b));
+    // The first eight folded bytes of a key as a number decide most
+    // comparisons without touching the text.
+    struct Record {
+        uint64_t prefix;
+        const char* key;
+        uint32_t key_size;
+        uint32_t index;
+    };
+    std::vector<Record> records(count);
+    for (size_t i = 0, next_lowered = 0; i < count; ++i) {
+        std::string_view key = block.line(i);
+        if (!is_ascii(key)) {
+            auto [from, size] = lowered_spans[next_lowered++];
+            key = std::string_view(lowered).substr(from, size);
+        }
+        records[i] = {folded_prefix(key), key.data(), uint32_t(key.size()), uint32_t(i)};
+    }
+    // Lines with equal keys and equal texts cannot be told apart, so an
+    // unstable sort gives what a stable one would.
+    std::sort(records.begin(), records.end(), [&](const Record& a, const Record& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        int by_key = compare_folded({a.key, a.key_size}, {b.key, b.key_size});
         if (by_key != 0) return by_key < 0;
-        return lines[a] > lines[b]; // equal keys: the greater text first
+        return block.line(a.index) > block.line(b.index); // equal keys: the greater text first
     });
-    if (order == SortOrder::Descending) std::reverse(sorted.begin(), sorted.end());
+    if (order == SortOrder::Descending) std::reverse(records.begin(), records.end());
     bool moved = false;
-    for (size_t i = 0; i < lines.size() && !moved; ++i)
-        moved = lines[sorted[i]] != lines[i];
+    for (size_t i = 0; i < count && !moved; ++i)
+        moved = records[i].index != i && block.line(records[i].index) != block.line(i);
     if (!moved) return std::nullopt;
 
     std::string sorted_text;
     sorted_text.reserve(block.text.size());
-    // Where each line of the new order starts, in chars from the range's start.
-    std::vector<uint64_t> new_starts(lines.size()), new_lengths(lines.size());
-    uint64_t at = 0;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        std::string_view line = lines[sorted[i]];
-        sorted_text.append(line);
-        new_starts[i] = at;
-        new_lengths[i] = char_count(line);
-        at += new_lengths[i];
-        if (i + 1 < lines.size()) {
-            sorted_text.append(block.line_break(i));
-            at += block.break_ranges[i].size; // breaks are ASCII
-        }
+    for (size_t i = 0; i < count; ++i) {
+        sorted_text.append(block.line(records[i].index));
+        if (i + 1 < count) sorted_text.append(block.line_break(i));
     }
     const uint64_t range_start = line_start(text, first), range_end = line_end(text, last);
     // An end on a line of the range keeps its place in the range and its
@@ -422,11 +464,14 @@ ErrorOr<std::optional<EditStep>> sort_lines_step(const DocumentText& text, uint6
         if (line < first || line > last) return offset;
         size_t position = size_t(line - first);
         uint64_t column = offset - line_start(text, line);
-        return range_start + new_starts[position] + std::min(column, new_lengths[position]);
+        uint64_t start = range_start;
+        for (size_t i = 0; i < position; ++i)
+            start += char_count(block.line(records[i].index)) + block.break_range(i).size; // breaks are ASCII
+        return start + std::min(column, char_count(block.line(records[position].index)));
     };
     Selection after{place(anchor), place(head)};
     TextChange change = TRY(replacement(text, range_start, range_end, std::move(sorted_text)));
-    return make_step(anchor, head, {std::move(change)}, after);
+    return make_step(anchor, head, std::move(change), after);
 }
 
 ErrorOr<std::optional<EditStep>> join_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head) {
@@ -452,7 +497,7 @@ ErrorOr<std::optional<EditStep>> join_lines_step(const DocumentText& text, uint6
     Selection after = anchor == head ? Selection{start + joint, start + joint}
                                      : Selection{std::min(start + first_chars, lo), start + char_count(joined)};
     TextChange change = TRY(replacement(text, start, line_end(text, span.last), std::move(joined)));
-    return make_step(anchor, head, {std::move(change)}, after);
+    return make_step(anchor, head, std::move(change), after);
 }
 
 ErrorOr<std::optional<EditStep>> trim_trailing_whitespace_step(const DocumentText& text, uint64_t anchor, uint64_t head) {
