@@ -42,8 +42,9 @@ std::string csv_text(size_t bytes) {
     std::mt19937 rng(104);
     std::string out = "id,name,city,amount,note,code\n";
     while (true) {
-        std::string row = std::to_string(rng() % 1000000) + "," + word(rng) + " " + word(rng) + "," + word(rng) +
-                          "," + std::to_string(rng() % 100000) + "," + word(rng) + "," + word(rng) + "\n";
+        std::string row = std::to_string(rng() % 1000000) + "," + word(rng) + " " + word(rng) + "," +
+                          word(rng) + "," + std::to_string(rng() % 100000) + "," + word(rng) + "," +
+                          word(rng) + "\n";
         if (out.size() + row.size() > bytes) break;
         out += row;
     }
@@ -114,15 +115,17 @@ int main(int argc, char** argv) {
     zand::bench::RecordingReporter r;
     benchmark::RunSpecifiedBenchmarks(&r);
     if (double ns = r.ns("BM_SortLines200k"); ns > 0)
-        std::printf("Sort Lines over 200,000 lines, step and application: %.1f ms (goal: no slower than sort -f; "
-                    "bench/compare-line-commands runs both)\n",
-                    ns / 1e6);
+        std::printf(
+            "Sort Lines over 200,000 lines, step and application: %.1f ms (goal: no slower than sort -f; "
+            "bench/compare-line-commands runs both)\n",
+            ns / 1e6);
     if (double ns = r.ns("BM_TableLayoutFull"); ns > 0)
-        std::printf("layout of a 2 MiB CSV from nothing: %.2f ms; table state %.0f bytes beside %.0f bytes of text, "
-                    "text shared: %s (goal: the column lists beside a shared snapshot, no copy of the text)\n",
-                    ns / 1e6, r.counter("BM_TableLayoutFull", "state_bytes"),
-                    r.counter("BM_TableLayoutFull", "text_bytes"),
-                    r.counter("BM_TableLayoutFull", "shared_text") == 1 ? "yes" : "no");
+        std::printf(
+            "layout of a 2 MiB CSV from nothing: %.2f ms; table state %.0f bytes beside %.0f bytes of text, "
+            "text shared: %s (goal: the column lists beside a shared snapshot, no copy of the text)\n",
+            ns / 1e6, r.counter("BM_TableLayoutFull", "state_bytes"),
+            r.counter("BM_TableLayoutFull", "text_bytes"),
+            r.counter("BM_TableLayoutFull", "shared_text") == 1 ? "yes" : "no");
     if (double ns = r.ns("BM_TableLayoutKeystroke"); ns > 0)
         std::printf("a char typed and deleted in a 2 MiB CSV, the layout updated after each: %.1f us "
                     "(the touched line rescanned, not the table)\n",

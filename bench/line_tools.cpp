@@ -56,8 +56,9 @@ int generate_csv(uint64_t bytes, const char* path) {
     std::mt19937 rng(104);
     std::string out = "id,name,city,amount,note,code\n";
     while (true) {
-        std::string row = std::to_string(rng() % 1000000) + "," + word(rng) + " " + word(rng) + "," + word(rng) + "," +
-                          std::to_string(rng() % 100000) + "." + std::to_string(rng() % 100) + "," +
+        std::string row = std::to_string(rng() % 1000000) + "," + word(rng) + " " + word(rng) + "," +
+                          word(rng) + "," + std::to_string(rng() % 100000) + "." +
+                          std::to_string(rng() % 100) + "," +
                           (rng() % 5 == 0 ? "\"" + word(rng) + ", " + word(rng) + "\"" : word(rng)) + "," +
                           word(rng) + "\n";
         if (out.size() + row.size() > bytes) break;
@@ -111,7 +112,8 @@ int align_file(const char* path) {
         uint64_t column = 0;
         while (byte < line.size()) {
             size_t len = platform::utf8_decode(line, byte).len;
-            bool separator = line[byte] == ',' && (index + 1 >= cells.size() || cells[index + 1] != cells[index]);
+            bool separator =
+                line[byte] == ',' && (index + 1 >= cells.size() || cells[index + 1] != cells[index]);
             if (!separator) {
                 out.append(columns[index] - column, ' ');
                 out.append(line, byte, len);
@@ -135,7 +137,9 @@ int align_file(const char* path) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "sort") == 0) return sort_file(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "align") == 0) return align_file(argv[2]);
-    if (argc == 4 && std::strcmp(argv[1], "lines") == 0) return generate_lines(std::strtoull(argv[2], nullptr, 10), argv[3]);
-    if (argc == 4 && std::strcmp(argv[1], "csv") == 0) return generate_csv(std::strtoull(argv[2], nullptr, 10), argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], "lines") == 0)
+        return generate_lines(std::strtoull(argv[2], nullptr, 10), argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], "csv") == 0)
+        return generate_csv(std::strtoull(argv[2], nullptr, 10), argv[3]);
     return usage();
 }

@@ -85,8 +85,8 @@ void scan_cells(const Text& text, char32_t separator, uint64_t tab_width, std::v
 // cell index) for each char up to `max_chars`, and returns the column after
 // the last one walked.
 template <class Text, class F>
-uint64_t walk_table_columns(const TableLayout& layout, const Text& line, uint64_t tab_width, uint64_t max_chars,
-                            F&& f) {
+uint64_t walk_table_columns(const TableLayout& layout, const Text& line, uint64_t tab_width,
+                            uint64_t max_chars, F&& f) {
     check_tab_width(size_t(tab_width));
     uint64_t column = 0, cell = 0, index = 0;
     bool quoted = false;
@@ -97,7 +97,8 @@ uint64_t walk_table_columns(const TableLayout& layout, const Text& line, uint64_
         // never a separator, so the test reads as "quoted == is a quote".
         if (c == layout.separator && quoted == (c == U'"')) {
             column += 1;
-            if (cell + 1 < layout.column_starts.size()) column = std::max(column, layout.column_starts[cell + 1]);
+            if (cell + 1 < layout.column_starts.size())
+                column = std::max(column, layout.column_starts[cell + 1]);
             ++cell;
         } else {
             column += char_display_width(c, size_t(column), size_t(tab_width));
@@ -113,15 +114,17 @@ void column_offsets(const TableLayout& layout, const Text& line, uint64_t tab_wi
                     std::vector<uint64_t>& columns, std::vector<uint64_t>* cells) {
     columns.clear();
     if (cells) cells->clear();
-    uint64_t last = walk_table_columns(layout, line, tab_width, max_chars, [&](uint64_t, uint64_t column, uint64_t cell) {
-        columns.push_back(column);
-        if (cells) cells->push_back(cell);
-    });
+    uint64_t last =
+        walk_table_columns(layout, line, tab_width, max_chars, [&](uint64_t, uint64_t column, uint64_t cell) {
+            columns.push_back(column);
+            if (cells) cells->push_back(cell);
+        });
     columns.push_back(last);
 }
 
 template <class Text>
-uint64_t char_at_table_column(const TableLayout& layout, uint64_t tab_width, const Text& line, uint64_t target) {
+uint64_t char_at_table_column(const TableLayout& layout, uint64_t tab_width, const Text& line,
+                              uint64_t target) {
     std::vector<uint64_t> offsets;
     column_offsets(layout, line, tab_width, UINT64_MAX, offsets, nullptr);
     // k offsets lie at or before the target; the target is in char k - 1.
@@ -179,13 +182,13 @@ void record_cell_width(std::vector<uint64_t>& widths, std::vector<uint64_t>& cou
     }
 }
 
-void scan_table_cells(std::string_view text, char32_t separator, uint64_t tab_width, std::vector<uint64_t>& widths,
-                      std::vector<uint64_t>& counts, RegionEnd end) {
+void scan_table_cells(std::string_view text, char32_t separator, uint64_t tab_width,
+                      std::vector<uint64_t>& widths, std::vector<uint64_t>& counts, RegionEnd end) {
     scan_cells(text, separator, tab_width, widths, counts, end);
 }
 
-void scan_table_cells(const RopeSlice& text, char32_t separator, uint64_t tab_width, std::vector<uint64_t>& widths,
-                      std::vector<uint64_t>& counts, RegionEnd end) {
+void scan_table_cells(const RopeSlice& text, char32_t separator, uint64_t tab_width,
+                      std::vector<uint64_t>& widths, std::vector<uint64_t>& counts, RegionEnd end) {
     scan_cells(text, separator, tab_width, widths, counts, end);
 }
 
@@ -236,29 +239,33 @@ uint64_t common_affix_bytes(const platform::Rope& a, const platform::Rope& b, Af
     }
 }
 
-void slice_column_offsets(const TableLayout& layout, std::string_view line, uint64_t tab_width, uint64_t max_chars,
-                          std::vector<uint64_t>& columns, std::vector<uint64_t>* cells) {
+void slice_column_offsets(const TableLayout& layout, std::string_view line, uint64_t tab_width,
+                          uint64_t max_chars, std::vector<uint64_t>& columns, std::vector<uint64_t>* cells) {
     column_offsets(layout, line, tab_width, max_chars, columns, cells);
 }
 
-void slice_column_offsets(const TableLayout& layout, const RopeSlice& line, uint64_t tab_width, uint64_t max_chars,
-                          std::vector<uint64_t>& columns, std::vector<uint64_t>* cells) {
+void slice_column_offsets(const TableLayout& layout, const RopeSlice& line, uint64_t tab_width,
+                          uint64_t max_chars, std::vector<uint64_t>& columns, std::vector<uint64_t>* cells) {
     column_offsets(layout, line, tab_width, max_chars, columns, cells);
 }
 
-uint64_t table_prefix_width(const TableLayout& layout, std::string_view line, uint64_t count, uint64_t tab_width) {
+uint64_t table_prefix_width(const TableLayout& layout, std::string_view line, uint64_t count,
+                            uint64_t tab_width) {
     return walk_table_columns(layout, line, tab_width, count, [](uint64_t, uint64_t, uint64_t) {});
 }
 
-uint64_t table_prefix_width(const TableLayout& layout, const RopeSlice& line, uint64_t count, uint64_t tab_width) {
+uint64_t table_prefix_width(const TableLayout& layout, const RopeSlice& line, uint64_t count,
+                            uint64_t tab_width) {
     return walk_table_columns(layout, line, tab_width, count, [](uint64_t, uint64_t, uint64_t) {});
 }
 
-uint64_t table_char_at_column(const TableLayout& layout, uint64_t tab_width, std::string_view line, uint64_t column) {
+uint64_t table_char_at_column(const TableLayout& layout, uint64_t tab_width, std::string_view line,
+                              uint64_t column) {
     return char_at_table_column(layout, tab_width, line, column);
 }
 
-uint64_t table_char_at_column(const TableLayout& layout, uint64_t tab_width, const RopeSlice& line, uint64_t column) {
+uint64_t table_char_at_column(const TableLayout& layout, uint64_t tab_width, const RopeSlice& line,
+                              uint64_t column) {
     return char_at_table_column(layout, tab_width, line, column);
 }
 
@@ -290,12 +297,14 @@ bool TableState::update(const platform::Rope& current) {
     // Take the old region's cells out; when one of them was the last of its
     // column's maximum width the column may have narrowed, which only a full
     // scan can tell.
-    RopeSlice removed(old, size_t(line_start_or_end(old, first)), size_t(line_start_or_end(old, old_end_line)));
+    RopeSlice removed(old, size_t(line_start_or_end(old, first)),
+                      size_t(line_start_or_end(old, old_end_line)));
     // Per column, the removed cells at the column's current width.
     std::vector<uint64_t> hits(widths.size(), 0);
-    walk_cells(removed, separator, tab_width, region_end(old_end_line, old_lines), [&](uint64_t column, uint64_t width) {
-        if (column < widths.size() && width == widths[column]) ++hits[column];
-    });
+    walk_cells(removed, separator, tab_width, region_end(old_end_line, old_lines),
+               [&](uint64_t column, uint64_t width) {
+                   if (column < widths.size() && width == widths[column]) ++hits[column];
+               });
     bool narrowed = false;
     for (size_t j = 0; j < hits.size(); ++j) {
         if (hits[j] == 0) continue;

@@ -55,10 +55,12 @@ enum class RegionEnd : uint8_t { TextEnd, LineStart };
 // quote toggles quoting and counts one column, a tab reaches the next tab
 // stop counted from the cell's start, printable ASCII counts 1 and ASCII
 // controls 0, other chars their display width.
-void scan_table_cells(std::string_view text, char32_t separator, uint64_t tab_width, std::vector<uint64_t>& widths,
-                      std::vector<uint64_t>& counts, RegionEnd end = RegionEnd::TextEnd);
-void scan_table_cells(const RopeSlice& text, char32_t separator, uint64_t tab_width, std::vector<uint64_t>& widths,
-                      std::vector<uint64_t>& counts, RegionEnd end = RegionEnd::TextEnd);
+void scan_table_cells(std::string_view text, char32_t separator, uint64_t tab_width,
+                      std::vector<uint64_t>& widths, std::vector<uint64_t>& counts,
+                      RegionEnd end = RegionEnd::TextEnd);
+void scan_table_cells(const RopeSlice& text, char32_t separator, uint64_t tab_width,
+                      std::vector<uint64_t>& widths, std::vector<uint64_t>& counts,
+                      RegionEnd end = RegionEnd::TextEnd);
 
 enum class AffixEnd : uint8_t { Start, End };
 // The number of equal bytes at the start or at the end of two texts. Leaves
@@ -72,21 +74,27 @@ uint64_t common_affix_bytes(const platform::Rope& a, const platform::Rope& b, Af
 // the column after it and the layout's start for that cell; a cell wider than
 // its column pushes the rest of its row right. Other chars take their display
 // width at their absolute column (tab stops from the line's start).
-void slice_column_offsets(const TableLayout& layout, std::string_view line, uint64_t tab_width, uint64_t max_chars,
-                          std::vector<uint64_t>& columns, std::vector<uint64_t>* cells = nullptr);
-void slice_column_offsets(const TableLayout& layout, const RopeSlice& line, uint64_t tab_width, uint64_t max_chars,
-                          std::vector<uint64_t>& columns, std::vector<uint64_t>* cells = nullptr);
+void slice_column_offsets(const TableLayout& layout, std::string_view line, uint64_t tab_width,
+                          uint64_t max_chars, std::vector<uint64_t>& columns,
+                          std::vector<uint64_t>* cells = nullptr);
+void slice_column_offsets(const TableLayout& layout, const RopeSlice& line, uint64_t tab_width,
+                          uint64_t max_chars, std::vector<uint64_t>& columns,
+                          std::vector<uint64_t>* cells = nullptr);
 
 // The column after the first `count` chars of the line through the layout:
 // the last entry slice_column_offsets would give.
-uint64_t table_prefix_width(const TableLayout& layout, std::string_view line, uint64_t count, uint64_t tab_width);
-uint64_t table_prefix_width(const TableLayout& layout, const RopeSlice& line, uint64_t count, uint64_t tab_width);
+uint64_t table_prefix_width(const TableLayout& layout, std::string_view line, uint64_t count,
+                            uint64_t tab_width);
+uint64_t table_prefix_width(const TableLayout& layout, const RopeSlice& line, uint64_t count,
+                            uint64_t tab_width);
 
 // The char index a column lands on through the layout, with the half rule of
 // char_at_column: past the middle of a char (or of a separator's gap) the
 // index after it.
-uint64_t table_char_at_column(const TableLayout& layout, uint64_t tab_width, std::string_view line, uint64_t column);
-uint64_t table_char_at_column(const TableLayout& layout, uint64_t tab_width, const RopeSlice& line, uint64_t column);
+uint64_t table_char_at_column(const TableLayout& layout, uint64_t tab_width, std::string_view line,
+                              uint64_t column);
+uint64_t table_char_at_column(const TableLayout& layout, uint64_t tab_width, const RopeSlice& line,
+                              uint64_t column);
 
 // What a document keeps between layout builds: the text the statistics were
 // computed for (a shared snapshot, no copy), the statistics, and what they

@@ -69,8 +69,8 @@ uint64_t Document::line_prefix_width(const core::TableLayout* layout, uint64_t l
     const size_t tab = size_t(std::max<uint64_t>(tab_width, 1));
     if (!layout) return editor::line_prefix_width(text, line, count, tab);
     if (const Rope* rope = text.rope())
-        return core::table_prefix_width(*layout, core::RopeSlice::line(*rope, size_t(std::min(line, text.len_lines() - 1))),
-                                        count, tab);
+        return core::table_prefix_width(
+            *layout, core::RopeSlice::line(*rope, size_t(std::min(line, text.len_lines() - 1))), count, tab);
     return core::table_prefix_width(*layout, text.line_text(line), count, tab);
 }
 
@@ -79,14 +79,13 @@ uint64_t Document::line_char_at_column(const core::TableLayout* layout, uint64_t
     const size_t tab = size_t(std::max<uint64_t>(tab_width, 1));
     if (!layout) return editor::line_char_at_column(text, line, column, tab);
     if (const Rope* rope = text.rope())
-        return core::table_char_at_column(*layout, tab,
-                                          core::RopeSlice::line(*rope, size_t(std::min(line, text.len_lines() - 1))),
-                                          column);
+        return core::table_char_at_column(
+            *layout, tab, core::RopeSlice::line(*rope, size_t(std::min(line, text.len_lines() - 1))), column);
     return core::table_char_at_column(*layout, tab, text.line_text(line), column);
 }
 
-void Document::box_selection(uint64_t anchor_line, uint64_t anchor_column, uint64_t head_line, uint64_t head_column,
-                             uint64_t tab_width) {
+void Document::box_selection(uint64_t anchor_line, uint64_t anchor_column, uint64_t head_line,
+                             uint64_t head_column, uint64_t tab_width) {
     const uint64_t last_line = text.len_lines() - 1;
     const uint64_t from_line = std::min(anchor_line, last_line);
     const uint64_t head = std::min(head_line, last_line);
@@ -104,12 +103,14 @@ void Document::box_selection(uint64_t anchor_line, uint64_t anchor_column, uint6
             if (line_prefix_width(layout.get(), line, length, tab_width) < left) continue;
         }
         const uint64_t start = text.line_to_char(line);
-        made.push_back({start + std::min(length, line_char_at_column(layout.get(), line, anchor_column, tab_width)),
-                        start + std::min(length, line_char_at_column(layout.get(), line, head_column, tab_width))});
+        made.push_back(
+            {start + std::min(length, line_char_at_column(layout.get(), line, anchor_column, tab_width)),
+             start + std::min(length, line_char_at_column(layout.get(), line, head_column, tab_width))});
     }
     std::vector<GoalColumn> no_goals(made.size());
     store_selections(made, no_goals, primary_index);
-    box_selection_state = BoxSelectionState{anchor_line, head, anchor_column, head_column, primary(), version};
+    box_selection_state =
+        BoxSelectionState{anchor_line, head, anchor_column, head_column, primary(), version};
 }
 
 } // namespace zand::editor

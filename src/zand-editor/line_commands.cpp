@@ -52,7 +52,8 @@ EditStep mapped_step(uint64_t anchor, uint64_t head, std::vector<TextChange> cha
 }
 
 // One change replacing chars [start, end) by `inserted`.
-ErrorOr<TextChange> replacement(const DocumentText& text, uint64_t start, uint64_t end, std::string inserted) {
+ErrorOr<TextChange> replacement(const DocumentText& text, uint64_t start, uint64_t end,
+                                std::string inserted) {
     return TextChange{TRY(text.removed_text(start, end)), std::move(inserted), start};
 }
 
@@ -87,7 +88,8 @@ ErrorOr<LineBlock> read_line_block(const DocumentText& text, uint64_t first, uin
     size_t from = 0;
     auto next_break = [&](size_t at) -> size_t {
         size_t lf = s.find('\n', at);
-        if (!lone_cr) return lf == std::string_view::npos ? s.size() : (lf > at && s[lf - 1] == '\r' ? lf - 1 : lf);
+        if (!lone_cr)
+            return lf == std::string_view::npos ? s.size() : (lf > at && s[lf - 1] == '\r' ? lf - 1 : lf);
         size_t cr = s.substr(0, lf == std::string_view::npos ? s.size() : lf).find('\r', at);
         if (cr != std::string_view::npos) return cr;
         return lf == std::string_view::npos ? s.size() : lf;
@@ -102,8 +104,8 @@ ErrorOr<LineBlock> read_line_block(const DocumentText& text, uint64_t first, uin
     block.line_ranges.push_back({from, s.size() - from});
     // A large file that changed under the document reads other lines.
     if (block.count() != last - first + 1)
-        return std::unexpected(
-            Error::from_string(fmt::format("lines {} to {} read as {} lines", first + 1, last + 1, block.count())));
+        return std::unexpected(Error::from_string(
+            fmt::format("lines {} to {} read as {} lines", first + 1, last + 1, block.count())));
     return block;
 }
 
@@ -206,11 +208,11 @@ EditStep indent_lines_step(const DocumentText& text, uint64_t anchor, uint64_t h
 }
 
 ErrorOr<std::optional<EditStep>> outdent_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head,
-                                           std::string_view unit, uint64_t tab_width) {
+                                                    std::string_view unit, uint64_t tab_width) {
     LineSpan span = selection_lines(text, anchor, head);
     const uint64_t width = std::max<uint64_t>(unit == "\t" ? tab_width : char_count(unit), 1);
     std::vector<TextChange> changes;
-    uint64_t shift = 0;                       // chars removed so far
+    uint64_t shift = 0; // chars removed so far
     uint64_t removed_on_last = 0, blanks_on_last = 0;
     for (uint64_t line = span.first; line <= span.last; ++line) {
         std::string s = text.line_text(line);
@@ -237,15 +239,17 @@ ErrorOr<std::optional<EditStep>> outdent_lines_step(const DocumentText& text, ui
     if (span.first != span.last && removed_on_last > 0 && text.char_to_line(hi) == span.last) {
         uint64_t column = hi - line_start(text, span.last);
         if (column >= 1 && column <= removed_on_last) {
-            uint64_t at = line_start(text, span.last) - (shift - removed_on_last) + (blanks_on_last - removed_on_last);
+            uint64_t at =
+                line_start(text, span.last) - (shift - removed_on_last) + (blanks_on_last - removed_on_last);
             (head > anchor ? step.primary_after.head : step.primary_after.anchor) = at;
         }
     }
     return step;
 }
 
-ErrorOr<std::optional<EditStep>> toggle_line_comment_step(const DocumentText& text, uint64_t anchor, uint64_t head,
-                                                 std::optional<std::string_view> comment_prefix) {
+ErrorOr<std::optional<EditStep>> toggle_line_comment_step(const DocumentText& text, uint64_t anchor,
+                                                          uint64_t head,
+                                                          std::optional<std::string_view> comment_prefix) {
     if (!comment_prefix) return std::nullopt;
     const std::string_view prefix = *comment_prefix;
     const std::string_view trimmed = trim_end_white_space(prefix);
@@ -260,8 +264,8 @@ ErrorOr<std::optional<EditStep>> toggle_line_comment_step(const DocumentText& te
         texts.push_back(text.line_text(line));
     // Leading blanks are ASCII, so their char count is their byte count.
     auto body = [](const std::string& s) { return std::string_view(s).substr(core::leading_blank_count(s)); };
-    const bool uncomment =
-        std::all_of(texts.begin(), texts.end(), [&](const std::string& s) { return body(s).starts_with(trimmed); });
+    const bool uncomment = std::all_of(texts.begin(), texts.end(),
+                                       [&](const std::string& s) { return body(s).starts_with(trimmed); });
 
     std::vector<TextChange> changes;
     int64_t shift = 0;
@@ -277,7 +281,8 @@ ErrorOr<std::optional<EditStep>> toggle_line_comment_step(const DocumentText& te
         for (const std::string& s : texts)
             column = std::min(column, core::leading_blank_count(s));
         for (size_t i = 0; i < lines.size(); ++i) {
-            changes.push_back({{}, std::string(prefix), line_start(text, lines[i]) + column + uint64_t(shift)});
+            changes.push_back(
+                {{}, std::string(prefix), line_start(text, lines[i]) + column + uint64_t(shift)});
             shift += int64_t(char_count(prefix));
         }
     }
@@ -302,7 +307,7 @@ ErrorOr<std::optional<EditStep>> delete_lines_step(const DocumentText& text, uin
 }
 
 ErrorOr<std::optional<EditStep>> move_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head,
-                                        LineDirection direction) {
+                                                 LineDirection direction) {
     LineSpan span = selection_lines(text, anchor, head);
     const bool down = direction == LineDirection::Down;
     if (down ? span.last + 1 >= text.len_lines() : span.first == 0) return std::nullopt;
@@ -323,14 +328,17 @@ ErrorOr<std::optional<EditStep>> move_lines_step(const DocumentText& text, uint6
         moved.append(lines).append(block.view(sep)).append(prev);
         shift = -int64_t(char_count(prev) + sep.size);
     }
-    TextChange change = TRY(replacement(text, line_start(text, first), line_end(text, last), std::move(moved)));
+    TextChange change =
+        TRY(replacement(text, line_start(text, first), line_end(text, last), std::move(moved)));
     const int64_t len = int64_t(text.len_chars());
-    auto moved_by = [&](uint64_t offset) { return uint64_t(std::clamp<int64_t>(int64_t(offset) + shift, 0, len)); };
+    auto moved_by = [&](uint64_t offset) {
+        return uint64_t(std::clamp<int64_t>(int64_t(offset) + shift, 0, len));
+    };
     return make_step(anchor, head, std::move(change), {moved_by(anchor), moved_by(head)});
 }
 
 ErrorOr<std::optional<EditStep>> copy_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head,
-                                        LineDirection direction, std::string_view line_ending) {
+                                                 LineDirection direction, std::string_view line_ending) {
     LineSpan span = selection_lines(text, anchor, head);
     const std::string block = TRY(text.read_range(line_start(text, span.first), line_end(text, span.last)));
     if (direction == LineDirection::Down) {
@@ -370,7 +378,7 @@ std::string title_case(std::string_view text) {
 }
 
 ErrorOr<std::optional<EditStep>> transform_case_step(const DocumentText& text, uint64_t anchor, uint64_t head,
-                                            CaseChange change, std::pair<uint64_t, uint64_t> word) {
+                                                     CaseChange change, std::pair<uint64_t, uint64_t> word) {
     const uint64_t len = text.len_chars();
     anchor = std::min(anchor, len);
     head = std::min(head, len);
@@ -395,7 +403,8 @@ ErrorOr<std::optional<EditStep>> transform_case_step(const DocumentText& text, u
     return make_step(anchor, head, std::move(replaced), after);
 }
 
-ErrorOr<std::optional<EditStep>> sort_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head, SortOrder order) {
+ErrorOr<std::optional<EditStep>> sort_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head,
+                                                 SortOrder order) {
     LineSpan span = selection_lines(text, anchor, head);
     uint64_t first = span.first, last = span.last;
     if (first == last) {
@@ -494,13 +503,15 @@ ErrorOr<std::optional<EditStep>> join_lines_step(const DocumentText& text, uint6
     }
     const uint64_t start = line_start(text, span.first);
     const uint64_t lo = std::min({anchor, head, text.len_chars()});
-    Selection after = anchor == head ? Selection{start + joint, start + joint}
-                                     : Selection{std::min(start + first_chars, lo), start + char_count(joined)};
+    Selection after = anchor == head
+                          ? Selection{start + joint, start + joint}
+                          : Selection{std::min(start + first_chars, lo), start + char_count(joined)};
     TextChange change = TRY(replacement(text, start, line_end(text, span.last), std::move(joined)));
     return make_step(anchor, head, std::move(change), after);
 }
 
-ErrorOr<std::optional<EditStep>> trim_trailing_whitespace_step(const DocumentText& text, uint64_t anchor, uint64_t head) {
+ErrorOr<std::optional<EditStep>> trim_trailing_whitespace_step(const DocumentText& text, uint64_t anchor,
+                                                               uint64_t head) {
     std::vector<TextChange> changes;
     uint64_t shift = 0;
     auto blank = [](char32_t c) { return c == U' ' || c == U'\t'; };

@@ -46,13 +46,14 @@ EditStep indent_lines_step(const DocumentText& text, uint64_t anchor, uint64_t h
 // Takes up to one unit of leading spaces, or one leading tab, from each line.
 // A space unit is as wide as its chars; a tab unit takes `tab_width` spaces.
 ErrorOr<std::optional<EditStep>> outdent_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head,
-                                           std::string_view unit, uint64_t tab_width);
+                                                    std::string_view unit, uint64_t tab_width);
 
 // Comments the non-blank lines at their smallest indentation, or, when all of
 // them already start with the prefix (trailing blanks of the prefix not
 // needed), takes it out. None without a prefix.
-ErrorOr<std::optional<EditStep>> toggle_line_comment_step(const DocumentText& text, uint64_t anchor, uint64_t head,
-                                                 std::optional<std::string_view> comment_prefix);
+ErrorOr<std::optional<EditStep>> toggle_line_comment_step(const DocumentText& text, uint64_t anchor,
+                                                          uint64_t head,
+                                                          std::optional<std::string_view> comment_prefix);
 
 // Removes the lines with one line break; the caret keeps its column on the
 // line that takes their place.
@@ -62,18 +63,18 @@ enum class LineDirection : uint8_t { Up = 0, Down = 1 };
 // Swaps the lines with the line above or below; the breaks stay in their
 // places. The selection moves with the lines.
 ErrorOr<std::optional<EditStep>> move_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head,
-                                        LineDirection direction);
+                                                 LineDirection direction);
 // Inserts a copy of the lines above or below them, joined by `line_ending`;
 // the selection lands on the copy.
 ErrorOr<std::optional<EditStep>> copy_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head,
-                                        LineDirection direction, std::string_view line_ending);
+                                                 LineDirection direction, std::string_view line_ending);
 
 enum class CaseChange : uint8_t { Upper = 0, Lower = 1, Title = 2 };
 // Changes the case of the selection, or, for a caret, of `word` (the run
 // around the caret, DocumentText::word_range_at) when it holds a letter or a
 // digit.
 ErrorOr<std::optional<EditStep>> transform_case_step(const DocumentText& text, uint64_t anchor, uint64_t head,
-                                            CaseChange change, std::pair<uint64_t, uint64_t> word);
+                                                     CaseChange change, std::pair<uint64_t, uint64_t> word);
 // Title case: a letter that starts a word is upper-cased, every other char
 // lower-cased; a word starts after anything but a letter or digit, or a
 // single quote that follows a letter (so "don't" stays one word).
@@ -83,7 +84,8 @@ enum class SortOrder : uint8_t { Ascending = 0, Descending = 1 };
 // Sorts the selection's lines (the whole text for a selection within one
 // line; a final empty line stays last) by their lower-case form, lines equal
 // so ordered with the greater text first, stably; descending is the reverse.
-ErrorOr<std::optional<EditStep>> sort_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head, SortOrder order);
+ErrorOr<std::optional<EditStep>> sort_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head,
+                                                 SortOrder order);
 
 // Joins the selection's lines (a line and the next for a caret) with single
 // spaces, dropping the white space around each joint and the blank lines.
@@ -91,6 +93,7 @@ ErrorOr<std::optional<EditStep>> join_lines_step(const DocumentText& text, uint6
 
 // Removes the spaces and tabs that end each line of the text (other white
 // space stays).
-ErrorOr<std::optional<EditStep>> trim_trailing_whitespace_step(const DocumentText& text, uint64_t anchor, uint64_t head);
+ErrorOr<std::optional<EditStep>> trim_trailing_whitespace_step(const DocumentText& text, uint64_t anchor,
+                                                               uint64_t head);
 
 } // namespace zand::editor

@@ -28,17 +28,21 @@ TEST(TableLayout, CellWidthsAndCounts) {
         Widths widths, counts;
     } cases[] = {
         {"abc,x\na,y", U',', {3, 1}, {1, 2}},
-        {"\"a,b\",c", U',', {5, 1}, {1, 1}},     // a quoted comma stays in its cell
-        {"\"a\nb,c", U',', {2, 1}, {1, 1}},      // a line break ends the row and the quotes
-        {"\"\"x,y", U',', {3, 1}, {1, 1}},       // a doubled quote toggles twice
-        {"ab\r\ncd", U',', {2}, {2}},            // CR LF: an extra empty cell that never wins
-        {"a\tb", U',', {5}, {1}},                // a tab reaches the cell's next tab stop
-        {"x,\tb", U',', {1, 5}, {1, 1}},         // counted from the cell's start
+        {"\"a,b\",c", U',', {5, 1}, {1, 1}},       // a quoted comma stays in its cell
+        {"\"a\nb,c", U',', {2, 1}, {1, 1}},        // a line break ends the row and the quotes
+        {"\"\"x,y", U',', {3, 1}, {1, 1}},         // a doubled quote toggles twice
+        {"ab\r\ncd", U',', {2}, {2}},              // CR LF: an extra empty cell that never wins
+        {"a\tb", U',', {5}, {1}},                  // a tab reaches the cell's next tab stop
+        {"x,\tb", U',', {1, 5}, {1, 1}},           // counted from the cell's start
         {"a\tb\tcc", U'\t', {1, 1, 2}, {1, 1, 1}}, // the separator tab is no tab stop
-        {"\x7f\x01" "a,\xe4\xb8\xad", U',', {2, 2}, {1, 1}}, // DEL counts, controls don't; wide chars 2
+        {"\x7f\x01"
+         "a,\xe4\xb8\xad",
+         U',',
+         {2, 2},
+         {1, 1}}, // DEL counts, controls don't; wide chars 2
         {"a;b,c", U';', {1, 3}, {1, 1}},
         {"", U',', {0}, {1}},
-        {"a,b\n", U',', {1, 1}, {1, 1}},         // the empty last line's cell has width 0
+        {"a,b\n", U',', {1, 1}, {1, 1}}, // the empty last line's cell has width 0
     };
     for (const Case& c : cases) {
         Stats s = scan(c.text, c.separator);
@@ -63,8 +67,11 @@ TEST(TableLayout, ColumnOffsetsFollowTheCells) {
     } cases[] = {
         {"a,y", UINT64_MAX, {0, 1, 5, 6}, {0, 0, 1}},
         {"abc,x", UINT64_MAX, {0, 1, 2, 3, 5, 6}, {0, 0, 0, 0, 1}},
-        {"abcdef,y", UINT64_MAX, {0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 0, 0, 0, 0, 0, 0, 1}}, // too wide: pushes right
-        {"\"a,b\",c", UINT64_MAX, {0, 1, 2, 3, 4, 5, 6, 7}, {0, 0, 0, 0, 0, 0, 1}},      // quoted comma
+        {"abcdef,y",
+         UINT64_MAX,
+         {0, 1, 2, 3, 4, 5, 6, 7, 8},
+         {0, 0, 0, 0, 0, 0, 0, 1}},                                                 // too wide: pushes right
+        {"\"a,b\",c", UINT64_MAX, {0, 1, 2, 3, 4, 5, 6, 7}, {0, 0, 0, 0, 0, 0, 1}}, // quoted comma
         {"a,y,z", UINT64_MAX, {0, 1, 5, 6, 7, 8}, {0, 0, 1, 1, 2}}, // no start for a third column
         {"a,y", 2, {0, 1, 5}, {0, 0}},
         {"a,y", 0, {0}, {}},
@@ -139,8 +146,8 @@ TEST(TableLayout, CommonAffixesAgreeWithAPlainComparison) {
 
 TEST(TableLayout, IncrementalUpdateEqualsAFullScan) {
     std::mt19937 rng(1304);
-    const std::vector<std::string> pieces = {"a", "bb", "ccc", ",", ",", "\n", "\n", "\r\n", "\r", "\"",
-                                             "\t", "\xe4\xb8\xad", "   ", "dddddd"};
+    const std::vector<std::string> pieces = {
+        "a", "bb", "ccc", ",", ",", "\n", "\n", "\r\n", "\r", "\"", "\t", "\xe4\xb8\xad", "   ", "dddddd"};
     auto random_text = [&](size_t n) {
         std::string s;
         for (size_t i = 0; i < n; ++i)

@@ -38,12 +38,9 @@ TEST(DocumentTable, SeparatorByLanguageAndFirstLine) {
         std::string_view file, text;
         std::optional<char32_t> separator;
     } cases[] = {
-        {"t.csv", "a;b;c,d\nx", U';'}, // two semicolons against one comma
-        {"t.csv", "a,b;c", U','},
-        {"t.csv", "abc\na;b;c", U','}, // only the first line counts
-        {"t.csv", "", U','},
-        {"t.tsv", "a,b", U'\t'},
-        {"t.txt", "a,b", std::nullopt},
+        {"t.csv", "a;b;c,d\nx", U';'},                                // two semicolons against one comma
+        {"t.csv", "a,b;c", U','},      {"t.csv", "abc\na;b;c", U','}, // only the first line counts
+        {"t.csv", "", U','},           {"t.tsv", "a,b", U'\t'},       {"t.txt", "a,b", std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(table_separator(doc_of(c.file, c.text)), c.separator) << c.text;
@@ -156,7 +153,8 @@ std::vector<Selection> selections_of(const Document& doc, uint64_t* primary = nu
 TEST(DocumentTable, BoxSelectionOverLinesOfDifferentWidths) {
     // Lines 2 to 6 are 3, 10, 0, 8 and 2 columns wide.
     Document doc = doc_of("t.txt", "zero\none\nabc\n0123456789\n\nabcdefgh\nxy\nlast");
-    const uint64_t s3 = doc.text.line_to_char(3), s5 = doc.text.line_to_char(5), s6 = doc.text.line_to_char(6);
+    const uint64_t s3 = doc.text.line_to_char(3), s5 = doc.text.line_to_char(5),
+                   s6 = doc.text.line_to_char(6);
     doc.box_selection(2, 4, 6, 6, 4);
     uint64_t primary = 0;
     EXPECT_EQ(selections_of(doc, &primary),
@@ -170,7 +168,8 @@ TEST(DocumentTable, BoxSelectionOverLinesOfDifferentWidths) {
 
     // Dragged right to left: the heads come first.
     doc.box_selection(2, 6, 6, 4, 4);
-    EXPECT_EQ(selections_of(doc), (std::vector<Selection>{{s3 + 6, s3 + 4}, {s5 + 6, s5 + 4}, {s6 + 2, s6 + 2}}));
+    EXPECT_EQ(selections_of(doc),
+              (std::vector<Selection>{{s3 + 6, s3 + 4}, {s5 + 6, s5 + 4}, {s6 + 2, s6 + 2}}));
 
     // A line that just reaches the left column gets a caret; hidden lines none.
     doc.box_selection(3, 0, 5, 2, 4);

@@ -71,10 +71,13 @@ Command indent(std::string_view unit) {
     };
 }
 Command outdent(std::string_view unit, uint64_t tab = 4) {
-    return [=](const DocumentText& t, uint64_t a, uint64_t h) { return outdent_lines_step(t, a, h, unit, tab); };
+    return
+        [=](const DocumentText& t, uint64_t a, uint64_t h) { return outdent_lines_step(t, a, h, unit, tab); };
 }
 Command comment(std::optional<std::string_view> prefix) {
-    return [=](const DocumentText& t, uint64_t a, uint64_t h) { return toggle_line_comment_step(t, a, h, prefix); };
+    return [=](const DocumentText& t, uint64_t a, uint64_t h) {
+        return toggle_line_comment_step(t, a, h, prefix);
+    };
 }
 const Command delete_lines = delete_lines_step;
 Command move(LineDirection d) {
@@ -84,7 +87,9 @@ Command copy(LineDirection d, std::string_view eol = "\n") {
     return [=](const DocumentText& t, uint64_t a, uint64_t h) { return copy_lines_step(t, a, h, d, eol); };
 }
 Command change_case(CaseChange change, std::pair<uint64_t, uint64_t> word = {0, 0}) {
-    return [=](const DocumentText& t, uint64_t a, uint64_t h) { return transform_case_step(t, a, h, change, word); };
+    return [=](const DocumentText& t, uint64_t a, uint64_t h) {
+        return transform_case_step(t, a, h, change, word);
+    };
 }
 Command sort(SortOrder order) {
     return [=](const DocumentText& t, uint64_t a, uint64_t h) { return sort_lines_step(t, a, h, order); };
@@ -115,9 +120,10 @@ TEST(LineCommands, IndentAndOutdent) {
         {"a leading tab goes alone", "\t\tx", 0, 0, outdent("    "), Result{"\tx", {0, 0}}},
         {"a tab unit takes a tab width of spaces", "      x", 0, 0, outdent("\t", 4), Result{"  x", {0, 0}}},
         {"each line by itself", "    a\n  b\nc\n\tz", 0, 14, outdent("    "), Result{"a\nb\nc\nz", {0, 7}}},
-        {"an end in the taken indentation goes to the first non-blank", "      a\n      b", 0, 10, outdent("    "),
-         Result{"  a\n  b", {0, 6}}},
-        {"the same for a backward selection", "      a\n      b", 10, 0, outdent("    "), Result{"  a\n  b", {6, 0}}},
+        {"an end in the taken indentation goes to the first non-blank", "      a\n      b", 0, 10,
+         outdent("    "), Result{"  a\n  b", {0, 6}}},
+        {"the same for a backward selection", "      a\n      b", 10, 0, outdent("    "),
+         Result{"  a\n  b", {6, 0}}},
     };
     check(cases);
 }
@@ -139,7 +145,8 @@ TEST(LineCommands, ToggleLineComment) {
 
 TEST(LineCommands, DeleteMoveAndCopyLines) {
     const Case cases[] = {
-        {"the caret keeps its column on the next line", "a\nbb\nc", 4, 4, delete_lines, Result{"a\nc", {3, 3}}},
+        {"the caret keeps its column on the next line", "a\nbb\nc", 4, 4, delete_lines,
+         Result{"a\nc", {3, 3}}},
         {"the last line takes the break before it", "a\nbb", 3, 3, delete_lines, Result{"a", {1, 1}}},
         {"the only line empties the text", "abc", 1, 1, delete_lines, Result{"", {0, 0}}},
         {"an empty text stays", "", 0, 0, delete_lines, std::nullopt},
@@ -148,9 +155,12 @@ TEST(LineCommands, DeleteMoveAndCopyLines) {
         {"up", "a\nb\nc", 4, 4, move(LineDirection::Up), Result{"a\nc\nb", {2, 2}}},
         {"down on the last line", "a\nb", 2, 2, move(LineDirection::Down), std::nullopt},
         {"up on the first line", "a\nb", 0, 1, move(LineDirection::Up), std::nullopt},
-        {"breaks stay in place going down", "a\r\nb\nc", 0, 0, move(LineDirection::Down), Result{"b\r\na\nc", {3, 3}}},
-        {"breaks stay in place going up", "a\nb\r\nc", 5, 5, move(LineDirection::Up), Result{"a\nc\r\nb", {2, 2}}},
-        {"a block moves whole", "aa\nbb\ncc\ndd", 1, 4, move(LineDirection::Down), Result{"cc\naa\nbb\ndd", {4, 7}}},
+        {"breaks stay in place going down", "a\r\nb\nc", 0, 0, move(LineDirection::Down),
+         Result{"b\r\na\nc", {3, 3}}},
+        {"breaks stay in place going up", "a\nb\r\nc", 5, 5, move(LineDirection::Up),
+         Result{"a\nc\r\nb", {2, 2}}},
+        {"a block moves whole", "aa\nbb\ncc\ndd", 1, 4, move(LineDirection::Down),
+         Result{"cc\naa\nbb\ndd", {4, 7}}},
         {"copy down selects the copy", "a\nb", 2, 3, copy(LineDirection::Down), Result{"a\nb\nb", {4, 5}}},
         {"copy down on a last line without a break", "xy", 1, 1, copy(LineDirection::Down, "\r\n"),
          Result{"xy\r\nxy", {5, 5}}},
@@ -164,7 +174,8 @@ TEST(LineCommands, TransformCase) {
     EXPECT_EQ(title_case("'quoted' élan x2y _a"), "'Quoted' Élan X2y _A");
     const Case cases[] = {
         {"upper may lengthen", "straße", 0, 6, change_case(CaseChange::Upper), Result{"STRASSE", {0, 7}}},
-        {"backward selections stay backward", "ab cd", 5, 3, change_case(CaseChange::Upper), Result{"ab CD", {5, 3}}},
+        {"backward selections stay backward", "ab cd", 5, 3, change_case(CaseChange::Upper),
+         Result{"ab CD", {5, 3}}},
         {"a final sigma", "ΟΔΟΣ", 0, 4, change_case(CaseChange::Lower), Result{"οδος", {0, 4}}},
         {"title", "hello wORLD", 0, 11, change_case(CaseChange::Title), Result{"Hello World", {0, 11}}},
         {"a caret changes its word and stays", "foo bar", 5, 5, change_case(CaseChange::Upper, {4, 7}),
@@ -180,15 +191,19 @@ TEST(LineCommands, SortLines) {
     const Case cases[] = {
         {"ascending: lower case first among equals", "b\nB\na\nA", 0, 0, sort(SortOrder::Ascending),
          Result{"a\nA\nb\nB", {0, 0}}},
-        {"descending reverses it", "b\nB\na\nA", 0, 0, sort(SortOrder::Descending), Result{"B\nb\nA\na", {0, 0}}},
-        {"the final empty line stays last", "b\na\n", 0, 0, sort(SortOrder::Ascending), Result{"a\nb\n", {0, 0}}},
+        {"descending reverses it", "b\nB\na\nA", 0, 0, sort(SortOrder::Descending),
+         Result{"B\nb\nA\na", {0, 0}}},
+        {"the final empty line stays last", "b\na\n", 0, 0, sort(SortOrder::Ascending),
+         Result{"a\nb\n", {0, 0}}},
         {"a prefix sorts first", "ab\na", 0, 0, sort(SortOrder::Ascending), Result{"a\nab", {0, 0}}},
         {"ends keep their line and column", "ccc\na\nbb", 2, 7, sort(SortOrder::Ascending),
          Result{"a\nbb\nccc", {1, 6}}},
-        {"a selection ending at a line start leaves that line", "ccc\na\nbb", 2, 6, sort(SortOrder::Ascending),
-         Result{"a\nccc\nbb", {1, 6}}},
-        {"only the selected lines", "z\nc\nb\na", 2, 7, sort(SortOrder::Ascending), Result{"z\na\nb\nc", {2, 7}}},
-        {"breaks keep their places", "c\r\nb\na", 0, 0, sort(SortOrder::Ascending), Result{"a\r\nb\nc", {0, 0}}},
+        {"a selection ending at a line start leaves that line", "ccc\na\nbb", 2, 6,
+         sort(SortOrder::Ascending), Result{"a\nccc\nbb", {1, 6}}},
+        {"only the selected lines", "z\nc\nb\na", 2, 7, sort(SortOrder::Ascending),
+         Result{"z\na\nb\nc", {2, 7}}},
+        {"breaks keep their places", "c\r\nb\na", 0, 0, sort(SortOrder::Ascending),
+         Result{"a\r\nb\nc", {0, 0}}},
         {"already sorted", "a\nb", 0, 0, sort(SortOrder::Ascending), std::nullopt},
         {"one line", "b a", 1, 1, sort(SortOrder::Ascending), std::nullopt},
     };
@@ -197,7 +212,8 @@ TEST(LineCommands, SortLines) {
 
 TEST(LineCommands, JoinAndTrim) {
     const Case cases[] = {
-        {"white space around the joint becomes one space", "foo   \n   bar", 0, 0, join, Result{"foo bar", {3, 3}}},
+        {"white space around the joint becomes one space", "foo   \n   bar", 0, 0, join,
+         Result{"foo bar", {3, 3}}},
         {"an empty line only goes away", "a\n\nb", 0, 0, join, Result{"a\nb", {1, 1}}},
         {"blank lines vanish from a selection", "foo\n \t\nbar\nx", 1, 9, join, Result{"foo bar\nx", {1, 7}}},
         {"the caret goes to the last joint", "a\nb\nc", 0, 5, join, Result{"a b c", {0, 5}}},
