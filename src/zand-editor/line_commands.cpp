@@ -178,6 +178,13 @@ int compare_folded(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
+// Ends past the text are taken at its end.
+void clamp_ends(const DocumentText& text, uint64_t& anchor, uint64_t& head) {
+    const uint64_t len = text.len_chars();
+    anchor = std::min(anchor, len);
+    head = std::min(head, len);
+}
+
 } // namespace
 
 LineSpan selection_lines(const DocumentText& text, uint64_t anchor, uint64_t head) {
@@ -199,6 +206,7 @@ std::vector<uint64_t> non_blank_lines(const DocumentText& text, uint64_t first, 
 }
 
 EditStep indent_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head, std::string_view unit) {
+    clamp_ends(text, anchor, head);
     LineSpan span = selection_lines(text, anchor, head);
     const uint64_t unit_chars = char_count(unit);
     std::vector<TextChange> changes;
@@ -209,6 +217,7 @@ EditStep indent_lines_step(const DocumentText& text, uint64_t anchor, uint64_t h
 
 ErrorOr<std::optional<EditStep>> outdent_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head,
                                                     std::string_view unit, uint64_t tab_width) {
+    clamp_ends(text, anchor, head);
     LineSpan span = selection_lines(text, anchor, head);
     const uint64_t width = std::max<uint64_t>(unit == "\t" ? tab_width : char_count(unit), 1);
     std::vector<TextChange> changes;
@@ -250,6 +259,7 @@ ErrorOr<std::optional<EditStep>> outdent_lines_step(const DocumentText& text, ui
 ErrorOr<std::optional<EditStep>> toggle_line_comment_step(const DocumentText& text, uint64_t anchor,
                                                           uint64_t head,
                                                           std::optional<std::string_view> comment_prefix) {
+    clamp_ends(text, anchor, head);
     if (!comment_prefix) return std::nullopt;
     const std::string_view prefix = *comment_prefix;
     const std::string_view trimmed = trim_end_white_space(prefix);
@@ -290,6 +300,7 @@ ErrorOr<std::optional<EditStep>> toggle_line_comment_step(const DocumentText& te
 }
 
 ErrorOr<std::optional<EditStep>> delete_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head) {
+    clamp_ends(text, anchor, head);
     LineSpan span = selection_lines(text, anchor, head);
     const uint64_t column = char_to_line_col(text, head).char_in_line;
     uint64_t from = 0, to = text.len_chars(), caret = 0;
@@ -308,6 +319,7 @@ ErrorOr<std::optional<EditStep>> delete_lines_step(const DocumentText& text, uin
 
 ErrorOr<std::optional<EditStep>> move_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head,
                                                  LineDirection direction) {
+    clamp_ends(text, anchor, head);
     LineSpan span = selection_lines(text, anchor, head);
     const bool down = direction == LineDirection::Down;
     if (down ? span.last + 1 >= text.len_lines() : span.first == 0) return std::nullopt;
@@ -339,6 +351,7 @@ ErrorOr<std::optional<EditStep>> move_lines_step(const DocumentText& text, uint6
 
 ErrorOr<std::optional<EditStep>> copy_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head,
                                                  LineDirection direction, std::string_view line_ending) {
+    clamp_ends(text, anchor, head);
     LineSpan span = selection_lines(text, anchor, head);
     const std::string block = TRY(text.read_range(line_start(text, span.first), line_end(text, span.last)));
     if (direction == LineDirection::Down) {
@@ -405,6 +418,7 @@ ErrorOr<std::optional<EditStep>> transform_case_step(const DocumentText& text, u
 
 ErrorOr<std::optional<EditStep>> sort_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head,
                                                  SortOrder order) {
+    clamp_ends(text, anchor, head);
     LineSpan span = selection_lines(text, anchor, head);
     uint64_t first = span.first, last = span.last;
     if (first == last) {
@@ -484,6 +498,7 @@ ErrorOr<std::optional<EditStep>> sort_lines_step(const DocumentText& text, uint6
 }
 
 ErrorOr<std::optional<EditStep>> join_lines_step(const DocumentText& text, uint64_t anchor, uint64_t head) {
+    clamp_ends(text, anchor, head);
     LineSpan span = selection_lines(text, anchor, head);
     if (span.first == span.last) {
         if (span.first + 1 >= text.len_lines()) return std::nullopt;
@@ -512,6 +527,7 @@ ErrorOr<std::optional<EditStep>> join_lines_step(const DocumentText& text, uint6
 
 ErrorOr<std::optional<EditStep>> trim_trailing_whitespace_step(const DocumentText& text, uint64_t anchor,
                                                                uint64_t head) {
+    clamp_ends(text, anchor, head);
     std::vector<TextChange> changes;
     uint64_t shift = 0;
     auto blank = [](char32_t c) { return c == U' ' || c == U'\t'; };

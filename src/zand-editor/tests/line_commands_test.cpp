@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 
 namespace zand::editor {
@@ -34,7 +35,8 @@ std::optional<Result> run(std::string_view original, uint64_t anchor, uint64_t h
     if (!computed || !*computed) return std::nullopt;
     std::optional<EditStep> step = std::move(*computed);
     EXPECT_TRUE(step->no_merge);
-    EXPECT_EQ(step->primary_before, (Selection{anchor, head}));
+    const uint64_t len = platform::utf8_char_count(original);
+    EXPECT_EQ(step->primary_before, (Selection{std::min(anchor, len), std::min(head, len)}));
     EXPECT_TRUE(step->others_before.empty() && step->others_after.empty());
     Rope rope(original);
     for (const core::TextChange& change : step->changes) {
@@ -224,6 +226,47 @@ TEST(LineCommands, JoinAndTrim) {
         {"nothing to trim", "a\n\u00a0", 0, 0, trim, std::nullopt},
     };
     check(cases);
+}
+
+// Every command on random texts (mixed breaks, blanks, comments, non-ASCII)
+// and random selections, some past the end: each change removes what stands
+// at its offset and the changes revert to the original (run checks both).
+TEST(LineCommands, RandomTextsAndSelections) {
+    std::mt19937 rng(1322);
+    const char* pieces[] = {"a",  "B",  "  ", "\t",     "\n",     "\n", "\r\n",
+                            "\r", "# ", "//", "\u00e9", "\u03a3", " x"};
+    const std::vector<Command> commands = {
+        indent("  "),
+        outdent("    "),
+        outdent("\t", 4),
+        comment("# "),
+        comment("// "),
+        delete_lines,
+        move(LineDirection::Up),
+        move(LineDirection::Down),
+        copy(LineDirection::Up),
+        copy(LineDirection::Down, "\r\n"),
+        change_case(CaseChange::Upper, {0, 3}),
+        change_case(CaseChange::Lower),
+        change_case(CaseChange::Title),
+        sort(SortOrder::Ascending),
+        sort(SortOrder::Descending),
+        join,
+        trim,
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        for (size_t n = rng() % 30; n > 0; --n)
+            text += pieces[rng() % std::size(pieces)];
+        uint64_t len = platform::utf8_char_count(text);
+        uint64_t anchor = rng() % (len + 3), head = rng() % (len + 3);
+        const Command& command = commands[rng() % commands.size()];
+        std::optional<Result> result = run(text, anchor, head, command);
+        if (result) {
+            EXPECT_LE(result->after.anchor, platform::utf8_char_count(result->text)) << round;
+            EXPECT_LE(result->after.head, platform::utf8_char_count(result->text)) << round;
+        }
+    }
 }
 
 TEST(LineCommands, LargeDocumentsReadTheirLines) {
