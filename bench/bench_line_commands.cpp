@@ -5,6 +5,7 @@
 // runs the same work as whole processes beside sort -f and column -t.
 
 #include "bench_report.h"
+#include "line_inputs.h"
 #include "zand-core/table_layout.h"
 #include "zand-editor/document.h"
 #include "zand-editor/line_commands.h"
@@ -13,7 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <random>
 #include <string>
 
 using namespace zand;
@@ -21,38 +21,8 @@ using editor::Document;
 
 namespace {
 
-std::string word(std::mt19937& rng) {
-    std::string w;
-    for (size_t n = 3 + rng() % 8; n > 0; --n) {
-        char c = char('a' + rng() % 26);
-        w += rng() % 4 == 0 ? char(c - 'a' + 'A') : c;
-    }
-    return w;
-}
-
-std::string lines_text(size_t count) {
-    std::mt19937 rng(2026);
-    std::string out;
-    for (size_t i = 0; i < count; ++i)
-        out += word(rng) + " " + word(rng) + " " + std::to_string(rng() % 100000) + "\n";
-    return out;
-}
-
-std::string csv_text(size_t bytes) {
-    std::mt19937 rng(104);
-    std::string out = "id,name,city,amount,note,code\n";
-    while (true) {
-        std::string row = std::to_string(rng() % 1000000) + "," + word(rng) + " " + word(rng) + "," +
-                          word(rng) + "," + std::to_string(rng() % 100000) + "," + word(rng) + "," +
-                          word(rng) + "\n";
-        if (out.size() + row.size() > bytes) break;
-        out += row;
-    }
-    return out;
-}
-
 void BM_SortLines200k(benchmark::State& state) {
-    const platform::Rope text(lines_text(200000));
+    const platform::Rope text(bench::sort_input(200000));
     for (auto _ : state) {
         state.PauseTiming();
         Document doc = Document::new_document(1, text);
@@ -65,7 +35,7 @@ void BM_SortLines200k(benchmark::State& state) {
 BENCHMARK(BM_SortLines200k)->Unit(benchmark::kMillisecond);
 
 Document csv_document() {
-    Document doc = Document::new_document(1, platform::Rope(csv_text(core::TABLE_TEXT_LIMIT)));
+    Document doc = Document::new_document(1, platform::Rope(bench::csv_input(core::TABLE_TEXT_LIMIT)));
     doc.set_language(syntax::language_for_file_name("t.csv"));
     return doc;
 }

@@ -8,6 +8,7 @@
 //                                (column -t -s,);
 //   zand_line_tools lines N FILE / csv BYTES FILE   the inputs, from a fixed seed.
 
+#include "line_inputs.h"
 #include "zand-core/table_layout.h"
 #include "zand-editor/document.h"
 #include "zand-editor/line_commands.h"
@@ -16,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string>
 
 using namespace zand;
@@ -32,42 +32,11 @@ void write_out(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-std::string word(std::mt19937& rng) {
-    std::string w;
-    for (size_t n = 3 + rng() % 8; n > 0; --n) {
-        char c = char('a' + rng() % 26);
-        w += rng() % 4 == 0 ? char(c - 'a' + 'A') : c;
-    }
-    return w;
-}
-
-int generate_lines(uint64_t count, const char* path) {
-    std::mt19937 rng(2026);
-    std::string out;
-    for (uint64_t i = 0; i < count; ++i)
-        out += word(rng) + " " + word(rng) + " " + std::to_string(rng() % 100000) + "\n";
+int write_file(const char* path, const std::string& text) {
     FILE* f = std::fopen(path, "wb");
     if (!f) return 1;
-    std::fwrite(out.data(), 1, out.size(), f);
-    return std::fclose(f) == 0 ? 0 : 1;
-}
-
-int generate_csv(uint64_t bytes, const char* path) {
-    std::mt19937 rng(104);
-    std::string out = "id,name,city,amount,note,code\n";
-    while (true) {
-        std::string row = std::to_string(rng() % 1000000) + "," + word(rng) + " " + word(rng) + "," +
-                          word(rng) + "," + std::to_string(rng() % 100000) + "." +
-                          std::to_string(rng() % 100) + "," +
-                          (rng() % 5 == 0 ? "\"" + word(rng) + ", " + word(rng) + "\"" : word(rng)) + "," +
-                          word(rng) + "\n";
-        if (out.size() + row.size() > bytes) break;
-        out += row;
-    }
-    FILE* f = std::fopen(path, "wb");
-    if (!f) return 1;
-    std::fwrite(out.data(), 1, out.size(), f);
-    return std::fclose(f) == 0 ? 0 : 1;
+    bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && written ? 0 : 1;
 }
 
 // The file read block by block into a rope, as the editor loads a file.
@@ -138,8 +107,8 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "sort") == 0) return sort_file(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "align") == 0) return align_file(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "lines") == 0)
-        return generate_lines(std::strtoull(argv[2], nullptr, 10), argv[3]);
+        return write_file(argv[3], bench::sort_input(std::strtoull(argv[2], nullptr, 10)));
     if (argc == 4 && std::strcmp(argv[1], "csv") == 0)
-        return generate_csv(std::strtoull(argv[2], nullptr, 10), argv[3]);
+        return write_file(argv[3], bench::csv_input(std::strtoull(argv[2], nullptr, 10)));
     return usage();
 }
