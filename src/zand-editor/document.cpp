@@ -149,7 +149,8 @@ void Document::clamp_to_line_count(uint64_t offset) {
 }
 
 bool Document::refresh_wrap_rows(SoftWrap wrap, uint64_t width, uint64_t tab_width) {
-    if (wrap == SoftWrap::Off || !shows_source_text()) {
+    // A table shows aligned cells, which are never wrapped.
+    if (wrap == SoftWrap::Off || !shows_source_text() || build_table_layout(tab_width)) {
         if (rows.has_wrap_table()) rows.drop_wrap_table();
         return false;
     }

@@ -19,6 +19,7 @@
 #include "zand-core/edit_history.h"
 #include "zand-core/line_ending.h"
 #include "zand-core/selection.h"
+#include "zand-core/table_layout.h"
 #include "zand-editor/document_text.h"
 #include "zand-editor/edit_action_kind.h"
 #include "zand-editor/editorconfig.h"
@@ -100,6 +101,15 @@ struct BoxSelectionState {
     uint64_t version = 0;
 };
 
+// The aligned-column layout last built, for the text version and tab width
+// it was made for; a document that is no table caches that answer too.
+struct TableLayoutCache {
+    bool valid = false;
+    uint64_t version = 0;
+    uint64_t tab_width = 0;
+    std::shared_ptr<const core::TableLayout> layout;
+};
+
 // One step of expand-selection: the primary selection before and after.
 using SelectionExpansion = std::array<uint64_t, 4>;
 
@@ -150,6 +160,10 @@ inline constexpr uint64_t EDIT_SELECTION_LIMIT = 16777216;
 // Offsets on a row are measured over at most this many chars of its line.
 inline constexpr uint64_t ROW_MEASURE_CHARS = 10000;
 
+// A box selection stops making selections for lines other than the head
+// line once it has made this many (the store keeps MAX_SELECTIONS of them).
+inline constexpr size_t BOX_SELECTION_LIMIT = 10001;
+
 struct FindMatch;
 struct FindQuery;
 struct SearchMatch;
@@ -188,7 +202,9 @@ class Document {
     bool too_many_cursors = false; // the last store was offered more than MAX_SELECTIONS
     SelectionHistory selection_history;
     std::vector<SelectionExpansion> expand_stack;
-    std::optional<BoxSelectionState> box_selection;
+    std::optional<BoxSelectionState> box_selection_state;
+    TableLayoutCache table_layout_cache;
+    std::optional<core::TableState> table_state; // while the document is a table
 
     VisualRowMap rows;
     ScopesCache scopes_cache; // enclosing_scopes' last list
@@ -368,6 +384,28 @@ class Document {
     // and brings the hidden lines or the row table up to date.
     void extend_rows(uint64_t old_line_breaks);
 
+    // ---- table layout and box selection (document_table.cpp)
+    // The aligned-column layout of a CSV or TSV rope document of at most
+    // TABLE_TEXT_LIMIT bytes, else none; cached per version and tab width and
+    // updated from the lines an edit touched.
+    std::shared_ptr<const core::TableLayout> build_table_layout(uint64_t tab_width);
+    // The same without changing the document: the cached layout when it is
+    // current, else one built from the whole text and not kept.
+    std::shared_ptr<const core::TableLayout> table_layout(uint64_t tab_width) const;
+    // The column after the first `count` chars of a line, and the char of a
+    // line at a column, through the layout when one is given.
+    uint64_t line_prefix_width(const core::TableLayout* layout, uint64_t line, uint64_t count,
+                               uint64_t tab_width) const;
+    uint64_t line_char_at_column(const core::TableLayout* layout, uint64_t line, uint64_t column,
+                                 uint64_t tab_width) const;
+    // Replaces the selections by one per line from the anchor line to the head
+    // line, each from the anchor column to the head column (a caret at the
+    // column on a line that just reaches it), skipping hidden lines and lines
+    // narrower than the box; the head line's is primary even when the line is
+    // short. At most BOX_SELECTION_LIMIT lines besides the head line.
+    void box_selection(uint64_t anchor_line, uint64_t anchor_column, uint64_t head_line, uint64_t head_column,
+                       uint64_t tab_width);
+
     // ---- editing (document_edit.cpp)
     // Applies a finished step: the text changes, the selections take the
     // step's places, the step goes into the undo history (when it changes
@@ -399,8 +437,16 @@ class Document {
 
   private:
     Document() = default;
+    // The statistics of a full scan or of an update from the stored state.
+    core::TableState table_state_for(char32_t separator, uint64_t tab_width);
     // Whether the record of other selections counts.
     bool others_current() const { return selections.is_current(primary(), version); }
 };
+
+// The char that separates the cells of a CSV or TSV document: a tab for
+// "tsv"; for "csv" a semicolon when the first line holds more semicolons than
+// commas, else a comma. None for other languages, large documents and texts
+// above TABLE_TEXT_LIMIT bytes.
+std::optional<char32_t> table_separator(const Document& doc);
 
 } // namespace zand::editor

@@ -225,8 +225,11 @@ void Document::move_vertically(int64_t rows_to_move, SelectionExtend extend, uin
         else
             target = offset_at_row_column(*row, goal, tab);
     } else {
-        const size_t tab = size_t(std::max<uint64_t>(tab_width, 1));
-        goal = primary_goal_column ? *primary_goal_column : line_prefix_width(text, at.line, at.char_in_line, tab);
+        const uint64_t tab = std::max<uint64_t>(tab_width, 1);
+        // A table measures through its aligned cells.
+        std::shared_ptr<const core::TableLayout> layout = build_table_layout(tab);
+        goal = primary_goal_column ? *primary_goal_column
+                                   : line_prefix_width(layout.get(), at.line, at.char_in_line, tab);
         // The target line, through the hidden lines when there are any;
         // none above the first line, past the last when below it.
         std::optional<uint64_t> line;
@@ -241,7 +244,7 @@ void Document::move_vertically(int64_t rows_to_move, SelectionExtend extend, uin
         } else if (*line >= text.len_lines()) {
             target = len;
         } else {
-            uint64_t index = line_char_at_column(text, *line, goal, tab);
+            uint64_t index = line_char_at_column(layout.get(), *line, goal, tab);
             target = snap_to_grapheme_boundary(text, text.offset_of(*line, index));
         }
     }

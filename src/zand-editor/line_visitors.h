@@ -5,6 +5,7 @@
 // VISITOR_CHAR_LIMIT chars of a line and keeps its results in its own state,
 // shared by the walks of one frame (one walk per visible line range).
 
+#include "zand-core/table_layout.h"
 #include "zand-editor/large_line_scan.h"
 #include "zand-platform/function_ref.h"
 #include "zand-platform/rope.h"
@@ -82,6 +83,11 @@ inline VisibleOccurrenceProbe visible_occurrence_probe(const CaretWord& word, ui
 }
 inline WidestLineProbe widest_line_probe(uint64_t range_end, uint64_t tab_width, uint64_t addition) {
     return {range_end, tab_width, addition, 0};
+}
+// The addition of widest_line_probe: for a document shown as a table a row
+// can reach past its own text to the start of the layout's last column.
+inline uint64_t widest_line_addition(const core::TableLayout* layout) {
+    return layout ? layout->last_column_start() : 0;
 }
 inline RulerOccurrenceCounter ruler_occurrence_counter(const CaretWord& word) {
     return {word, 0, {}, {}};
