@@ -12,11 +12,11 @@
 namespace zand::editor {
 
 // What flag1 means for the kinds that use it.
-inline constexpr uint8_t ACTION_BY_WORD = 1;   // MoveLeft, MoveRight, DeleteBackward, DeleteForward
-inline constexpr uint8_t ACTION_EXTEND = 1;    // MoveUp to DocumentEnd (flag2 for MoveLeft, MoveRight)
-inline constexpr uint8_t ACTION_UP = 0;        // MoveLines, CopyLines
+inline constexpr uint8_t ACTION_BY_WORD = 1; // MoveLeft, MoveRight, DeleteBackward, DeleteForward
+inline constexpr uint8_t ACTION_EXTEND = 1;  // MoveUp to DocumentEnd (flag2 for MoveLeft, MoveRight)
+inline constexpr uint8_t ACTION_UP = 0;      // MoveLines, CopyLines
 inline constexpr uint8_t ACTION_DOWN = 1;
-inline constexpr uint8_t ACTION_UPPER = 0;     // TransformCase
+inline constexpr uint8_t ACTION_UPPER = 0; // TransformCase
 inline constexpr uint8_t ACTION_LOWER = 1;
 inline constexpr uint8_t ACTION_TITLE = 2;
 inline constexpr uint8_t ACTION_ASCENDING = 0; // SortLines
@@ -35,7 +35,9 @@ struct EditAction {
     static EditAction of(EditActionKind kind, uint8_t flag1 = 0, uint8_t flag2 = 0) {
         return {kind, flag1, flag2, {}};
     }
-    static EditAction with_text(EditActionKind kind, std::string text) { return {kind, 0, 0, std::move(text)}; }
+    static EditAction with_text(EditActionKind kind, std::string text) {
+        return {kind, 0, 0, std::move(text)};
+    }
 };
 
 } // namespace zand::editor

@@ -21,7 +21,8 @@ bool is_bracket(char32_t c) {
 
 uint64_t leading_blanks_of_line(const DocumentText& text, uint64_t line) {
     if (const Rope* rope = text.rope())
-        return core::leading_blank_count(core::RopeSlice::line(*rope, size_t(std::min(line, text.len_lines() - 1))));
+        return core::leading_blank_count(
+            core::RopeSlice::line(*rope, size_t(std::min(line, text.len_lines() - 1))));
     return core::leading_blank_count(text.line_text(line));
 }
 
@@ -55,7 +56,8 @@ struct Range {
 
 // The quoted strings of a line that hold [lo, hi): their contents, then
 // themselves with their quotes, in the order they close.
-void add_string_ranges(const DocumentText& text, uint64_t line, uint64_t lo, uint64_t hi, std::vector<Range>& out) {
+void add_string_ranges(const DocumentText& text, uint64_t line, uint64_t lo, uint64_t hi,
+                       std::vector<Range>& out) {
     const std::u32string chars = platform::utf8_to_u32(text.line_text(line));
     const uint64_t line_start = text.line_to_char(line);
     auto is_quote = [](char32_t c) { return c == U'"' || c == U'\'' || c == U'`'; };
@@ -94,10 +96,12 @@ std::vector<Range> expansion_candidates(const DocumentText& text, uint64_t lo, u
     if (lo == hi) {
         auto [start, end] = word_range_at(text, lo);
         std::u32string word = platform::utf8_to_u32(text.slice_string(start, end));
-        if (std::any_of(word.begin(), word.end(), [](char32_t c) { return c == U'_' || platform::is_alphanumeric(c); }))
+        if (std::any_of(word.begin(), word.end(),
+                        [](char32_t c) { return c == U'_' || platform::is_alphanumeric(c); }))
             out.push_back({start, end});
     }
-    const uint64_t first = text.char_to_line(lo), last = text.char_to_line(hi);
+    const uint64_t first = text.char_to_line(lo);
+    uint64_t last = text.char_to_line(hi);
     if (first == last) add_string_ranges(text, first, lo, hi, out);
 
     uint64_t p = lo, budget = EXPAND_BRACKET_BUDGET;
@@ -114,6 +118,9 @@ std::vector<Range> expansion_candidates(const DocumentText& text, uint64_t lo, u
         p = *q;
     }
 
+    // A selection that ends at a line's start (a line with its break) does
+    // not take the line after it: the next step is the whole text.
+    if (last > first && text.line_to_char(last) == hi) --last;
     const uint64_t first_start = text.line_to_char(first);
     const uint64_t last_end = line_text_end(text, last);
     out.push_back({first_start + leading_blanks_of_line(text, first), last_end});
@@ -131,8 +138,9 @@ std::optional<uint64_t> Document::row_home_or_end(RowSide side) const {
     WrapBreaks wrap = wrap_breaks(at.line);
     if (wrap.breaks.empty()) return std::nullopt;
     const uint64_t line_start = text.line_to_char(at.line);
-    const size_t row = size_t(std::upper_bound(wrap.breaks.begin(), wrap.breaks.end(), size_t(at.char_in_line)) -
-                              wrap.breaks.begin());
+    const size_t row =
+        size_t(std::upper_bound(wrap.breaks.begin(), wrap.breaks.end(), size_t(at.char_in_line)) -
+               wrap.breaks.begin());
     if (side == RowSide::Home) {
         if (row == 0) return std::nullopt;
         uint64_t row_start = wrap.breaks[row - 1];
@@ -199,7 +207,8 @@ Selection Document::selection_after_move(const EditAction& action) const {
 
 ErrorOr<void> Document::run_edit_action(EditAction action, uint64_t page_rows, uint64_t tab_width) {
     const EditActionKind kind = action.kind;
-    const SelectionExtend extend = action.flag1 == ACTION_EXTEND ? SelectionExtend::Extend : SelectionExtend::Move;
+    const SelectionExtend extend =
+        action.flag1 == ACTION_EXTEND ? SelectionExtend::Extend : SelectionExtend::Move;
     const auto page = int64_t(std::min<uint64_t>(page_rows, uint64_t(INT64_MAX)));
     switch (kind) {
     case EditActionKind::MoveUp:
@@ -280,7 +289,8 @@ ErrorOr<void> Document::run_edit_action(EditAction action, uint64_t page_rows, u
         clamp_to_line_count(first_changed);
         // The step may have brought in or taken out the breaks that decided
         // the line ending.
-        if (const Rope* rope = text.rope(); rope && text.len_lines() > 1) line_ending = core::vote_line_ending(*rope);
+        if (const Rope* rope = text.rope(); rope && text.len_lines() > 1)
+            line_ending = core::vote_line_ending(*rope);
         const uint64_t len = text.len_chars();
         primary_anchor = std::min(place.anchor, len);
         primary_head = std::min(place.head, len);

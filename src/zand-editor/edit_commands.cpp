@@ -61,7 +61,8 @@ ErrorOr<std::optional<EditStep>> replace_or_none(const DocumentText& text, Sel s
 }
 
 // The char of a pair that closes `c` when it is typed, or none.
-std::optional<char32_t> closer_for(char32_t c, Sel s, std::optional<char32_t> prev, const syntax::Language& lang) {
+std::optional<char32_t> closer_for(char32_t c, Sel s, std::optional<char32_t> prev,
+                                   const syntax::Language& lang) {
     auto quote_rule = [&]() -> std::optional<char32_t> {
         if (!prev) return c;
         // After a word a quote is an apostrophe or a suffix, unless it wraps.
@@ -88,7 +89,8 @@ std::optional<char32_t> closer_for(char32_t c, Sel s, std::optional<char32_t> pr
     }
 }
 
-ErrorOr<std::optional<EditStep>> insert_text(const Document& doc, const EditContext& ctx, std::string_view typed) {
+ErrorOr<std::optional<EditStep>> insert_text(const Document& doc, const EditContext& ctx,
+                                             std::string_view typed) {
     const DocumentText& text = doc.text;
     const std::string t = core::normalize_line_breaks(typed, ctx.line_ending_text);
     const Sel s = selection_of(doc);
@@ -166,13 +168,15 @@ ErrorOr<std::optional<EditStep>> paste(const Document& doc, const EditContext& c
     return replace_or_none(text, s, t, Merge::Never);
 }
 
-ErrorOr<std::optional<EditStep>> paste_lines(const Document& doc, const EditContext& ctx, std::string_view pasted) {
+ErrorOr<std::optional<EditStep>> paste_lines(const Document& doc, const EditContext& ctx,
+                                             std::string_view pasted) {
     const std::string t = core::normalize_line_breaks(pasted, ctx.line_ending_text);
     const Sel s = selection_of(doc);
     if (t.empty()) return std::nullopt;
     uint64_t n = utf8_char_count(t);
     EditStep step = step_at(s, {s.head + n, s.head + n}, Merge::Never);
-    step.changes.push_back({.removed = {}, .inserted = t, .offset = doc.text.line_to_char(doc.text.char_to_line(s.head))});
+    step.changes.push_back(
+        {.removed = {}, .inserted = t, .offset = doc.text.line_to_char(doc.text.char_to_line(s.head))});
     return step;
 }
 
@@ -192,7 +196,8 @@ ErrorOr<std::optional<EditStep>> newline(const Document& doc, const EditContext&
             prev = line[i];
             break;
         }
-    const std::u32string end_line = end.line == at.line ? line : platform::utf8_to_u32(text.line_text(end.line));
+    const std::u32string end_line =
+        end.line == at.line ? line : platform::utf8_to_u32(text.line_text(end.line));
     const size_t end_column = size_t(std::min<uint64_t>(end.char_in_line, end_line.size()));
     std::optional<char32_t> next;
     for (size_t i = end_column; i < end_line.size(); ++i)
@@ -212,8 +217,8 @@ ErrorOr<std::optional<EditStep>> newline(const Document& doc, const EditContext&
     if (!increase && prev == U'>' && ctx.markup)
         increase = core::opens_unclosed_tag(
             before, platform::u32_to_utf8(std::u32string_view(end_line).substr(end_column)));
-    const bool between = (prev == U'(' && next == U')') || (prev == U'[' && next == U']') ||
-                         (prev == U'{' && next == U'}');
+    const bool between =
+        (prev == U'(' && next == U')') || (prev == U'[' && next == U']') || (prev == U'{' && next == U'}');
 
     const std::string indent = platform::u32_to_utf8(std::u32string_view(line).substr(0, indent_len));
     std::string new_text = std::string(ctx.line_ending_text) + indent;
@@ -227,8 +232,8 @@ ErrorOr<std::optional<EditStep>> newline(const Document& doc, const EditContext&
 
 enum class Direction : uint8_t { Backward, Forward, ToLineStart };
 
-ErrorOr<std::optional<EditStep>> delete_command(const Document& doc, const EditContext& ctx, Direction direction,
-                                                bool by_word) {
+ErrorOr<std::optional<EditStep>> delete_command(const Document& doc, const EditContext& ctx,
+                                                Direction direction, bool by_word) {
     const DocumentText& text = doc.text;
     const Sel s = selection_of(doc);
     if (!s.empty()) return delete_range_step(text, s.anchor, s.head, s.lo, s.hi);
@@ -251,7 +256,8 @@ ErrorOr<std::optional<EditStep>> delete_command(const Document& doc, const EditC
         return delete_range_step(text, p, p, grapheme_start_before(text, p), p);
     }
     case Direction::Forward:
-        return delete_range_step(text, p, p, p, by_word ? word_end_after(text, p) : next_grapheme_boundary(text, p));
+        return delete_range_step(text, p, p, p,
+                                 by_word ? word_end_after(text, p) : next_grapheme_boundary(text, p));
     case Direction::ToLineStart: {
         core::LineCol at = char_to_line_col(text, p);
         uint64_t target = at.char_in_line == 0 ? grapheme_start_before(text, p) : text.line_to_char(at.line);
@@ -265,12 +271,13 @@ ErrorOr<std::optional<EditStep>> tab(const Document& doc, const EditContext& ctx
     const Sel s = selection_of(doc);
     // A selection is indented as whole lines, by the line commands.
     if (!s.empty()) return std::nullopt;
-    if (ctx.indent_unit == "\t") return TRY(replace_selection_step(doc.text, s.head, s.head, "\t", Merge::Never));
+    if (ctx.indent_unit == "\t")
+        return TRY(replace_selection_step(doc.text, s.head, s.head, "\t", Merge::Never));
     core::LineCol at = char_to_line_col(doc.text, s.head);
     uint64_t column = line_prefix_width(doc.text, at.line, at.char_in_line, size_t(ctx.tab_width));
     uint64_t w = std::max<uint64_t>(ctx.unit_width, 1);
-    return TRY(
-        replace_selection_step(doc.text, s.head, s.head, std::string(size_t(w - column % w), ' '), Merge::Never));
+    return TRY(replace_selection_step(doc.text, s.head, s.head, std::string(size_t(w - column % w), ' '),
+                                      Merge::Never));
 }
 
 } // namespace
@@ -308,8 +315,8 @@ ErrorOr<EditStep> replace_selection_step(const DocumentText& text, uint64_t anch
     s.hi = std::max(s.anchor, s.head);
     uint64_t caret = s.lo + utf8_char_count(new_text);
     EditStep step = step_at(s, {caret, caret}, merge);
-    step.changes.push_back({.removed = TRY(text.removed_text(s.lo, s.hi)), .inserted = std::string(new_text),
-                            .offset = s.lo});
+    step.changes.push_back(
+        {.removed = TRY(text.removed_text(s.lo, s.hi)), .inserted = std::string(new_text), .offset = s.lo});
     return step;
 }
 

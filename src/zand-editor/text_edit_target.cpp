@@ -61,7 +61,8 @@ namespace {
 // Whether line-based state follows the text, so changes go one at a time.
 bool has_line_state(const TextEditTarget& target) {
     const VisualRowMap& rows = target.rows;
-    return !rows.folds.empty() || !rows.filter_hidden.empty() || rows.has_wrap_table() || !target.bookmarks.empty();
+    return !rows.folds.empty() || !rows.filter_hidden.empty() || rows.has_wrap_table() ||
+           !target.bookmarks.empty();
 }
 } // namespace
 

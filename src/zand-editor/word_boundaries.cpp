@@ -26,7 +26,9 @@ uint64_t word_start_before(const DocumentText& text, uint64_t offset) {
     LineAt line = line_at(text, offset);
     if (line.column == 0) return grapheme_start_before(text, offset);
     CharWindow chars(text);
-    auto class_before = [&](uint64_t column) { return core::word_char_class(chars.at(line.start + column - 1, false)); };
+    auto class_before = [&](uint64_t column) {
+        return core::word_char_class(chars.at(line.start + column - 1, false));
+    };
     uint64_t i = line.column;
     while (i > 0 && class_before(i) == WordCharClass::WhiteSpace)
         --i;
@@ -42,7 +44,9 @@ uint64_t word_end_after(const DocumentText& text, uint64_t offset) {
     LineAt line = line_at(text, offset);
     if (line.column >= line.length) return next_grapheme_boundary(text, offset);
     CharWindow chars(text);
-    auto class_at = [&](uint64_t column) { return core::word_char_class(chars.at(line.start + column, true)); };
+    auto class_at = [&](uint64_t column) {
+        return core::word_char_class(chars.at(line.start + column, true));
+    };
     uint64_t i = line.column;
     WordCharClass run = class_at(i);
     if (run != WordCharClass::WhiteSpace)
@@ -63,7 +67,8 @@ std::pair<uint64_t, uint64_t> word_range_at(const DocumentText& text, uint64_t o
     uint64_t at = line.column;
     if (at == line.length)
         --at;
-    else if (at > 0 && class_at(at - 1, true) == WordCharClass::Word && class_at(at, true) != WordCharClass::Word)
+    else if (at > 0 && class_at(at - 1, true) == WordCharClass::Word &&
+             class_at(at, true) != WordCharClass::Word)
         --at;
     WordCharClass run = class_at(at, true);
     uint64_t start = at, end = at + 1;

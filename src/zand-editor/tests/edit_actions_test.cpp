@@ -17,6 +17,13 @@ std::string body(const Document& doc) {
     return doc.text.slice_string(0, doc.text.len_chars());
 }
 
+std::string described(const SelectionSet& set) {
+    std::string out;
+    for (const Selection& s : set.selections)
+        out += "(" + std::to_string(s.anchor) + ", " + std::to_string(s.head) + ") ";
+    return out + "primary " + std::to_string(set.primary);
+}
+
 // What the editor pane does with an edit command and several cursors: each
 // selection made primary in turn (the primary one last), its step carrying
 // the others as they were and as its changes moved them.
@@ -28,11 +35,16 @@ void run_on_every_cursor(Document& doc, const EditAction& action) {
         if (i != set.primary) order.push_back(i);
     order.push_back(size_t(set.primary));
     for (size_t idx : order) {
+        const Selection was = doc.primary();
         doc.primary_anchor = sels[idx].anchor;
         doc.primary_head = sels[idx].head;
         auto step = compute_edit_changes(doc, action, 4);
         ASSERT_TRUE(step);
-        if (!*step) continue;
+        if (!*step) { // the selections stay as the last step left them
+            doc.primary_anchor = was.anchor;
+            doc.primary_head = was.head;
+            continue;
+        }
         EditStep& s = **step;
         std::vector<Selection> before, after;
         for (size_t j = 0; j < sels.size(); ++j) {
@@ -62,7 +74,7 @@ TEST(WordBoundaries, StartEndAndRange) {
     EXPECT_EQ(word_start_before(t, 10), 8u); // only spaces back to the line start
     EXPECT_EQ(word_end_after(t, 0), 3u);
     EXPECT_EQ(word_end_after(t, 3), 4u);
-    EXPECT_EQ(word_end_after(t, 10), 11u);
+    EXPECT_EQ(word_end_after(t, 10), 13u); // a word and the spaces that end its line
     EXPECT_EQ(word_end_after(t, 11), 13u); // spaces that end the line: its end
     EXPECT_EQ(word_end_after(t, 13), 14u); // at the end: the next line
     EXPECT_EQ(word_end_after(t, 99), 22u);
@@ -71,10 +83,11 @@ TEST(WordBoundaries, StartEndAndRange) {
         uint64_t offset;
         std::pair<uint64_t, uint64_t> range;
     } ranges[] = {
-        {0, {0, 3}},   {3, {0, 3}},   // after a word before a non-word: the word
-        {4, {4, 7}},   {7, {4, 7}},   // the line's end: the char before
-        {8, {8, 10}},  {14, {14, 14}}, // blanks; an empty line
-        {17, {17, 18}}, {19, {19, 22}}, // "," then the blank before c_d? no: c_d
+        {0, {0, 3}},    {3, {0, 3}},    // after a word before a non-word: the word
+        {4, {4, 7}},    {7, {4, 7}},    // the line's end: the char before
+        {8, {8, 10}},   {14, {14, 14}}, // blanks; an empty line
+        {17, {15, 17}}, {18, {18, 19}}, // right after a word: the word; a blank after ","
+        {19, {19, 22}},
     };
     for (const RangeCase& c : ranges)
         EXPECT_EQ(word_range_at(t, c.offset), c.range) << c.offset;
@@ -179,14 +192,15 @@ TEST(EditActions, GoToBracket) {
     struct Case {
         std::string_view before, after;
     } cases[] = {
-        {"f(|a, b)", "f(a, b|)"},   // just after an opening bracket
-        {"f(a, b)|", "f|(a, b)"},   // just after a closing one
-        {"f(a|, b)", "f|(a, b)"},   // inside: the enclosing opener
-        {"f(|)", "f|()"},           // between an empty pair: the opener
+        {"f(|a, b)", "f(a, b|)"},     // just after an opening bracket
+        {"f(a, b)|", "f|(a, b)"},     // just after a closing one
+        {"f(a|, b)", "f|(a, b)"},     // inside: the enclosing opener
+        {"f(|)", "f|()"},             // between an empty pair: the opener
         {"|ab\ncd[x]", "ab\ncd|[x]"}, // else the next bracket
-        {"a|b", "a|b"},             // none: nothing moves
-        {"{[(|}", "{[|(}"},           // an unmatched one before
-        {"{ ( ] |", "{ |( ] "},     // a mismatched closer passed over
+        {"a|b", "a|b"},               // none: nothing moves
+        {"{[(|}", "|{[(}"},           // the closer after the caret has its match
+        {"{[(|", "{[|("},             // an unmatched opener before
+        {"{ ( ] |", "{ ( ] |"},       // a mismatched opener is passed over
     };
     for (const auto& c : cases) {
         Document doc = marked_document(c.before);
@@ -206,9 +220,11 @@ TEST(EditActions, BracketSearchesStopAtTheirBudget) {
 TEST(EditActions, ExpandAndShrinkSelection) {
     Document doc = marked_document("x = 1\n  f(a, \"b |c\")\nend\n");
     const std::string_view chain[] = {
-        "x = 1\n  f(a, \"b ^c|\")\nend\n",   "x = 1\n  f(a, \"^b c|\")\nend\n", "x = 1\n  f(a, ^\"b c\"|)\nend\n",
-        "x = 1\n  f(^a, \"b c\"|)\nend\n",   "x = 1\n  f^(a, \"b c\")|\nend\n", "x = 1\n  ^f(a, \"b c\")|\nend\n",
-        "x = 1\n^  f(a, \"b c\")|\nend\n",   "x = 1\n^  f(a, \"b c\")\n|end\n", "^x = 1\n  f(a, \"b c\")\nend\n|",
+        "x = 1\n  f(a, \"b ^c|\")\nend\n", "x = 1\n  f(a, \"^b c|\")\nend\n",
+        "x = 1\n  f(a, ^\"b c\"|)\nend\n", "x = 1\n  f(^a, \"b c\"|)\nend\n",
+        "x = 1\n  f^(a, \"b c\")|\nend\n", "x = 1\n  ^f(a, \"b c\")|\nend\n",
+        "x = 1\n^  f(a, \"b c\")|\nend\n", "x = 1\n^  f(a, \"b c\")\n|end\n",
+        "^x = 1\n  f(a, \"b c\")\nend\n|",
     };
     for (std::string_view step : chain) {
         run(doc, EditAction::of(K::ExpandSelection));
@@ -249,7 +265,8 @@ TEST(EditActions, UndoAndRedoRestoreSelections) {
     run(doc, EditAction::of(K::Undo));
     run(doc, EditAction::of(K::Undo));
     EXPECT_EQ(body(doc), "ab\ncd\n");
-    EXPECT_EQ(doc.selection_snapshot(), (SelectionSet{{{1, 1}, {4, 4}}, 1}));
+    // The first cursor's step, undone last, made that cursor primary.
+    EXPECT_EQ(doc.selection_snapshot(), (SelectionSet{{{1, 1}, {4, 4}}, 0}));
     run(doc, EditAction::of(K::Undo)); // nothing left
     EXPECT_EQ(body(doc), "ab\ncd\n");
     run(doc, EditAction::of(K::Redo));
@@ -300,12 +317,14 @@ TEST(EditActions, ReadOnlyDocumentsAreNotChanged) {
 // selections, and at the end undoing everything gives the first text.
 TEST(EditActions, RandomUndoRedoRoundTrips) {
     std::mt19937 rng(13);
-    const std::string_view pieces[] = {"a", "b", " ", "(", ")", "{", "}", "\"", "'", "\n", "\r\n", "\t", "é", "    ", "x_1", "."};
-    const K kinds[] = {K::MoveLeft,       K::MoveRight,     K::MoveUp,         K::MoveDown,       K::LineHome,
-                       K::LineEnd,        K::InsertText,    K::InsertText,     K::InsertText,     K::Paste,
-                       K::PasteLines,     K::Newline,       K::DeleteBackward, K::DeleteForward,  K::DeleteToLineStart,
-                       K::Tab,            K::GoToBracket,   K::ExpandSelection, K::ShrinkSelection, K::Undo,
-                       K::Redo,           K::SelectAll};
+    const std::string_view pieces[] = {"a", "b",  " ",    "(",  ")", "{",    "}",   "\"",
+                                       "'", "\n", "\r\n", "\t", "é", "    ", "x_1", "."};
+    const K kinds[] = {
+        K::MoveLeft,   K::MoveRight,   K::MoveUp,          K::MoveDown,        K::LineHome,
+        K::LineEnd,    K::InsertText,  K::InsertText,      K::InsertText,      K::Paste,
+        K::PasteLines, K::Newline,     K::DeleteBackward,  K::DeleteForward,   K::DeleteToLineStart,
+        K::Tab,        K::GoToBracket, K::ExpandSelection, K::ShrinkSelection, K::Undo,
+        K::Redo,       K::SelectAll};
     auto random_text = [&](int max_pieces) {
         std::string s;
         int n = int(rng() % uint32_t(max_pieces + 1));
@@ -313,7 +332,7 @@ TEST(EditActions, RandomUndoRedoRoundTrips) {
             s += pieces[rng() % std::size(pieces)];
         return s;
     };
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 200; ++round) {
         const std::string first = random_text(30);
         Document doc = marked_document(first, round % 2 ? "a.py" : "a.c",
                                        round % 3 ? Indentation::spaces(1 + round % 8) : Indentation::tabs());
@@ -325,10 +344,12 @@ TEST(EditActions, RandomUndoRedoRoundTrips) {
             cursors.push_back({a, h});
         }
         doc.set_selections(cursors, rng() % cursors.size());
-        for (int step = 0; step < 60; ++step) {
-            EditAction action = EditAction::of(kinds[rng() % std::size(kinds)], uint8_t(rng() % 2), uint8_t(rng() % 2));
+        for (int step = 0; step < 80; ++step) {
+            EditAction action =
+                EditAction::of(kinds[rng() % std::size(kinds)], uint8_t(rng() % 2), uint8_t(rng() % 2));
             if (action.kind == K::InsertText || action.kind == K::Paste || action.kind == K::PasteLines)
-                action.text = action.kind == K::InsertText && rng() % 2 ? std::string(pieces[rng() % 9]) : random_text(4);
+                action.text = action.kind == K::InsertText && rng() % 2 ? std::string(pieces[rng() % 9])
+                                                                        : random_text(4);
             const uint64_t version = doc.version;
             const K kind = action.kind;
             if (action.kind >= K::InsertText && action.kind <= K::TrimTrailingWhitespace)
@@ -342,8 +363,9 @@ TEST(EditActions, RandomUndoRedoRoundTrips) {
             const SelectionSet sels = doc.selection_snapshot();
             run(doc, EditAction::of(K::Undo));
             run(doc, EditAction::of(K::Redo));
-            ASSERT_EQ(body(doc), text) << "round " << round << " step " << step;
-            ASSERT_EQ(doc.selection_snapshot(), sels) << "round " << round << " step " << step;
+            ASSERT_EQ(body(doc), text) << "round " << round << " step " << step << " kind " << int(kind);
+            ASSERT_EQ(described(doc.selection_snapshot()), described(sels))
+                << "round " << round << " step " << step << " kind " << int(kind);
         }
         while (!doc.history.undo_steps().empty())
             run(doc, EditAction::of(K::Undo));

@@ -83,19 +83,22 @@ TEST(EditCommands, Enter) {
          "    f() {\n        |\n    }"},
         {"a selection is replaced", "a.c", "{^xy|}", EditAction::of(K::Newline), "{\n    |\n}"},
         {"Python's colon indents", "a.py", "if x:|", EditAction::of(K::Newline), "if x:\n    |"},
-        {"keeps the line's indentation", "a.py", "    x = 1|", EditAction::of(K::Newline), "    x = 1\n    |"},
+        {"keeps the line's indentation", "a.py", "    x = 1|", EditAction::of(K::Newline),
+         "    x = 1\n    |"},
         {"only up to the caret", "a.py", "  |  x", EditAction::of(K::Newline), "  \n  |  x"},
         {"an open call indents", "a.c", "foo(a,|", EditAction::of(K::Newline), "foo(a,\n    |"},
         {"a bracket in a trailing comment does not", "a.c", "x; // (see|", EditAction::of(K::Newline),
          "x; // (see\n|"},
-        {"unless it is the last char", "a.c", "x; // see (|", EditAction::of(K::Newline), "x; // see (\n    |"},
+        {"unless it is the last char", "a.c", "x; // see (|", EditAction::of(K::Newline),
+         "x; // see (\n    |"},
         {"an opening tag indents", "a.html", "<div>|", EditAction::of(K::Newline), "<div>\n    |"},
         {"a void element does not", "a.html", "<br>|", EditAction::of(K::Newline), "<br>\n|"},
         {"a self-closing tag does not", "a.html", "<div/>|", EditAction::of(K::Newline), "<div/>\n|"},
         {"a closing tag does not", "a.html", "</div>|", EditAction::of(K::Newline), "</div>\n|"},
         {"a tag closed later on the line does not", "a.html", "<b>|x</b>", EditAction::of(K::Newline),
          "<b>\n|x</b>"},
-        {"tab indentation", "a.c", "\tf(|)", EditAction::of(K::Newline), "\tf(\n\t\t|\n\t)", Indentation::tabs()},
+        {"tab indentation", "a.c", "\tf(|)", EditAction::of(K::Newline), "\tf(\n\t\t|\n\t)",
+         Indentation::tabs()},
         {"LF documents get LF", "a.c", "a|", EditAction::of(K::Newline), "a\n|"},
     };
     for (const Case& c : cases)
@@ -195,8 +198,8 @@ TEST(EditCommands, StepBuilders) {
 TEST(EditCommands, Context) {
     struct PrefixCase {
         std::string_view token, prefix;
-    } prefixes[] = {{"//", "// "}, {"--", "-- "}, {"::", ":: "}, {"#", "# "}, {";", "; "},
-                    {"%", "% "},   {"REM", "REM"}, {"'", "'"}};
+    } prefixes[] = {{"//", "// "}, {"--", "-- "}, {"::", ":: "},  {"#", "# "},
+                    {";", "; "},   {"%", "% "},   {"REM", "REM"}, {"'", "'"}};
     for (const PrefixCase& c : prefixes)
         EXPECT_EQ(comment_prefix_of(c.token), c.prefix);
 
