@@ -3,6 +3,7 @@
 #include "zand-editor/word_boundaries.h"
 
 #include "edit_fixture.h"
+#include "large_text_fixture.h"
 
 #include <random>
 
@@ -371,4 +372,46 @@ TEST(EditActions, RandomUndoRedoRoundTrips) {
             run(doc, EditAction::of(K::Undo));
         EXPECT_EQ(body(doc), first) << "round " << round;
     }
+}
+
+// Large documents read through their own line reads: every action gives what
+// it gives on a rope of the same text.
+TEST(EditActions, LargeDocumentsActAsRopes) {
+    TempDir dir;
+    const std::string text = "ab(c, \"d e\")\n    x = 1\nfoo.bar  \n\n\t{ [y] }\n";
+    write_file(dir / "big", text);
+    const EditAction actions[] = {
+        EditAction::of(K::MoveLeft, ACTION_BY_WORD),
+        EditAction::of(K::MoveRight, ACTION_BY_WORD),
+        EditAction::of(K::LineHome),
+        EditAction::of(K::LineEnd),
+        EditAction::of(K::GoToBracket),
+        EditAction::of(K::ExpandSelection),
+        EditAction::with_text(K::InsertText, "("),
+        EditAction::with_text(K::InsertText, "\""),
+        EditAction::of(K::Newline),
+        EditAction::of(K::DeleteBackward),
+        EditAction::of(K::DeleteForward, ACTION_BY_WORD),
+        EditAction::of(K::Tab),
+        EditAction::with_text(K::Paste, "  a\n    b"),
+    };
+    for (uint64_t at = 0; at <= zand::platform::utf8_char_count(text); at += 3) {
+        for (const EditAction& action : actions) {
+            Document rope = marked_document(text);
+            Document large = marked_document("");
+            large.text = DocumentText(open_large(dir / "big"));
+            for (Document* doc : {&rope, &large}) {
+                doc->set_selection(at, at);
+                run(*doc, action);
+                run(*doc, EditAction::of(K::ExpandSelection));
+            }
+            EXPECT_EQ(shown(large), shown(rope)) << at << " kind " << int(action.kind);
+        }
+    }
+    Document crlf = marked_document("");
+    write_file(dir / "crlf", "a\r\nb");
+    crlf.text = DocumentText(open_large(dir / "crlf"));
+    EXPECT_EQ(crlf.text.char_at(1), U'\n'); // inside the break
+    EXPECT_EQ(crlf.text.char_at(3), U'b');
+    EXPECT_EQ(crlf.text.char_at(4), std::nullopt);
 }
