@@ -103,8 +103,7 @@ int main(int argc, char** argv) {
         std::printf("Enter in indented code of a 14 MiB document: %.1f us (goal: under 1 ms)\n", ns / 1e3);
     if (double ns = r.ns("BM_Paste1MiBIndented"); ns > 0)
         std::printf(
-            "a 1 MiB paste of indented code, re-indented under the caret: %.2f ms (goal: a key under 1 ms "
-            "is for typing; a paste of this size should stay well under a frame budget of 16 ms)\n",
+            "a 1 MiB paste of indented code, re-indented under the caret: %.2f ms (goal: under 1 ms)\n",
             ns / 1e6);
     benchmark::Shutdown();
     return 0;

@@ -134,9 +134,13 @@ ErrorOr<std::optional<EditStep>> paste(const Document& doc, const EditContext& c
         if (at.char_in_line <= leading) {
             std::string_view prefix = std::string_view(line).substr(0, size_t(at.char_in_line));
             std::vector<std::string_view> pieces = core::split_lines(t);
+            std::vector<bool> blank(pieces.size());
+            for (size_t i = 0; i < pieces.size(); ++i)
+                blank[i] = core::text_is_blank(pieces[i]);
             std::optional<std::string_view> base;
-            for (std::string_view piece : pieces) {
-                if (core::text_is_blank(piece)) continue;
+            for (size_t i = 0; i < pieces.size(); ++i) {
+                std::string_view piece = pieces[i];
+                if (blank[i]) continue;
                 std::string_view run = blank_run(piece);
                 if (!base) {
                     base = run;
@@ -152,7 +156,7 @@ ErrorOr<std::optional<EditStep>> paste(const Document& doc, const EditContext& c
                 out.reserve(t.size() + pieces.size() * prefix.size());
                 for (size_t i = 0; i < pieces.size(); ++i) {
                     std::string_view piece = pieces[i];
-                    if (core::text_is_blank(piece)) {
+                    if (blank[i]) {
                         out += piece.substr(blank_run(piece).size());
                     } else if (piece.starts_with(*base)) {
                         if (i > 0) out += prefix;
