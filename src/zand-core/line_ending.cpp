@@ -108,3 +108,25 @@ size_t line_break_len(std::string_view line) {
 }
 
 } // namespace zand::core
+
+namespace zand::core {
+
+std::string normalize_line_breaks(std::string_view text, std::string_view line_ending) {
+    if (line_ending == "\n" && text.find('\r') == std::string_view::npos) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\r') {
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            out.append(line_ending);
+        } else if (c == '\n') {
+            out.append(line_ending);
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+} // namespace zand::core

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace zand::core {
@@ -25,6 +26,10 @@ std::string_view line_ending_label(LineEnding e);
 // in, and a text without breaks.
 LineEnding vote_line_ending(const platform::Rope& text);
 LineEnding vote_line_ending(std::string_view text);
+
+// Every CR LF and lone CR as LF, then every LF as `line_ending` (one of the
+// three break texts): pasted and typed text takes the document's breaks.
+std::string normalize_line_breaks(std::string_view text, std::string_view line_ending);
 
 // Length in chars (0, 1 or 2) of the line break at the end of a line's text.
 size_t line_break_len(std::string_view line);

@@ -21,6 +21,7 @@
 #include "zand-core/selection.h"
 #include "zand-core/table_layout.h"
 #include "zand-editor/document_text.h"
+#include "zand-editor/edit_action.h"
 #include "zand-editor/edit_action_kind.h"
 #include "zand-editor/editorconfig.h"
 #include "zand-editor/enclosing_scopes.h"
@@ -127,6 +128,7 @@ enum class SoftWrap : uint8_t { Off, On };
 enum class SelectionExtend : uint8_t { Move, Extend };
 enum class HistoryDirection : uint8_t { Back, Forward };
 enum class NextMatch : uint8_t { Add, Move }; // add a selection, or move the primary one there
+enum class RowSide : uint8_t { Home, End };
 
 // A re-read of a file that changed on disk, for the version it was started
 // for: the whole file, the document's text with what was appended to the
@@ -156,6 +158,9 @@ inline constexpr size_t DETECT_LINE_CHARS = 256;
 inline constexpr uint64_t COPY_RANGE_LIMIT = 67108864;
 // Bytes of selected text, over all selections, that an edit may change.
 inline constexpr uint64_t EDIT_SELECTION_LIMIT = 16777216;
+
+// The limit of every bracket search of an edit action, in steps.
+inline constexpr uint64_t EXPAND_BRACKET_BUDGET = 1000000;
 
 // Offsets on a row are measured over at most this many chars of its line.
 inline constexpr uint64_t ROW_MEASURE_CHARS = 10000;
@@ -420,6 +425,23 @@ class Document {
     // Moves the primary caret by visual rows through folds and soft wrap,
     // keeping its goal column.
     void move_vertically(int64_t rows_to_move, SelectionExtend extend, uint64_t tab_width);
+
+    // ---- edit actions (edit_actions.cpp)
+    // Carries out one request on the primary selection: caret moves and
+    // selection changes, the edit commands (applied with apply_edit), expand
+    // and shrink selection, go to bracket, undo and redo. `page_rows` is the
+    // size of PageUp and PageDown, `tab_width` the document's tab width. The
+    // editor pane asks edit_refusal first; a read-only document is never
+    // changed here. An error is a text of a large file that could not be read.
+    ErrorOr<void> run_edit_action(EditAction action, uint64_t page_rows, uint64_t tab_width);
+    // The primary selection after a caret move of kind MoveLeft, MoveRight,
+    // LineHome to SelectAll or GoToBracket.
+    Selection selection_after_move(const EditAction& action) const;
+    // Home or End within the caret's soft-wrapped row; none when soft wrap is
+    // off, the line fits on one row, or the plain line Home or End applies
+    // (the first row's start, the last row's end, or a caret already at its
+    // row's start).
+    std::optional<uint64_t> row_home_or_end(RowSide side) const;
 
     // ---- replace (replace.cpp)
     // Replaces the targets (sorted) that are still matches of the state's

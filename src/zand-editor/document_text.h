@@ -111,6 +111,10 @@ class DocumentText {
     static ErrorOr<void> apply_changes(TextEditTarget& target, std::span<const TextChange> changes);
     static ErrorOr<void> apply_change(TextEditTarget& target, uint64_t at, uint64_t removed,
                                       std::string_view inserted);
+    // Undoes a change list applied before: its changes reverted in reverse
+    // order, the removed texts put back (a batch without copies when nothing
+    // line-based follows the text).
+    static ErrorOr<void> revert_changes(TextEditTarget& target, std::span<const TextChange> changes);
 
     // The offset of a column (in chars) of a line: the line clamped to the
     // last, the column to the line's text (before its break).
@@ -132,6 +136,17 @@ class DocumentText {
     // A bracket next to `offset` (the one before it first) and its match, as
     // an ordered char range; each char looked at costs one of `budget`.
     std::optional<std::pair<uint64_t, uint64_t>> matching_bracket(uint64_t offset, uint64_t budget) const;
+    // The char at an offset; none at or past the end. A large text reads it
+    // from its line, where an offset inside a line break reads as LF.
+    std::optional<char32_t> char_at(uint64_t offset) const;
+    // The nearest "(", "[" or "{" before `offset` that no closer between
+    // them matches, walking back across lines; none when the text or the
+    // budget (one step per char looked at) runs out first. Brackets in
+    // strings and comments count.
+    std::optional<uint64_t> enclosing_open_bracket(uint64_t offset, uint64_t budget) const;
+    // A line from its first char to the next line's first char (the text's
+    // end for the last line); lines past the last are clamped to it.
+    std::pair<uint64_t, uint64_t> line_range_with_break(uint64_t line) const;
     // Every line without its break, joined by "\n" (large: lines cut at the
     // line limit, a CR at the very end of the text kept), for searches that
     // span lines; the k-th LF of the joined text ends line k.

@@ -1,3 +1,4 @@
+#include "zand-editor/char_window.h"
 #include "zand-editor/document_text.h"
 
 #include "zand-platform/utf8.h"
@@ -67,35 +68,6 @@ std::pair<uint64_t, uint64_t> DocumentText::line_span(uint64_t a, uint64_t b) co
 
 namespace {
 
-// Chars of a text read a window at a time, so a bracket search costs the
-// chars it looks at, not the length of the lines it crosses.
-class CharWindow {
-  public:
-    explicit CharWindow(const DocumentText& text) : m_text(text), m_len(text.len_chars()) {}
-    uint64_t len() const { return m_len; }
-    // The char at `i` (< len()); a refill reads ahead of `i` when moving
-    // forward, behind it when moving back.
-    char32_t at(uint64_t i, bool forward) {
-        if (i < m_start || i >= m_start + m_chars.size()) {
-            uint64_t start = forward ? i : (i + 1 > WINDOW ? i + 1 - WINDOW : 0);
-            uint64_t end = std::min(m_len, forward ? i + WINDOW : i + 1);
-            m_chars = platform::utf8_to_u32(m_text.slice_string(start, end));
-            m_start = start;
-            // A text that reads shorter than its offsets say (a failed read
-            // of a large file) ends the search.
-            if (i - m_start >= m_chars.size()) return 0;
-        }
-        return m_chars[size_t(i - m_start)];
-    }
-
-  private:
-    static constexpr uint64_t WINDOW = 4096;
-    const DocumentText& m_text;
-    uint64_t m_len;
-    uint64_t m_start = 0;
-    std::u32string m_chars;
-};
-
 struct BracketKind {
     char32_t open, close;
 };
@@ -151,6 +123,53 @@ std::optional<std::pair<uint64_t, uint64_t>> DocumentText::matching_bracket(uint
     if (column < line_len)
         if (auto r = try_at(at)) return r;
     return std::nullopt;
+}
+
+} // namespace zand::editor
+
+namespace zand::editor {
+
+std::optional<char32_t> DocumentText::char_at(uint64_t offset) const {
+    if (offset >= len_chars()) return std::nullopt;
+    if (const Rope* r = rope()) return r->char_at(size_t(offset));
+    uint64_t line = char_to_line(offset);
+    uint64_t column = offset - line_to_char(line);
+    if (column >= line_len_chars(line)) return U'\n';
+    std::u32string one = platform::utf8_to_u32(slice_string(offset, offset + 1));
+    if (one.empty()) return std::nullopt; // a failed read
+    return one[0];
+}
+
+std::optional<uint64_t> DocumentText::enclosing_open_bracket(uint64_t offset, uint64_t budget) const {
+    // From the offset's column (clamped to its line's text) backwards; the
+    // chars of each line break stand for the step the line itself costs.
+    uint64_t line = char_to_line(std::min(offset, len_chars()));
+    uint64_t line_start = line_to_char(line);
+    uint64_t i = line_start + std::min(offset >= line_start ? offset - line_start : 0, line_len_chars(line));
+    CharWindow chars(*this);
+    std::u32string closers;
+    while (i > 0 && budget > 0) {
+        --i;
+        --budget;
+        char32_t c = chars.at(i, false);
+        if (c == U')' || c == U']' || c == U'}') {
+            closers.push_back(c);
+            continue;
+        }
+        char32_t closer = c == U'(' ? U')' : c == U'[' ? U']' : c == U'{' ? U'}' : 0;
+        if (closer == 0) continue;
+        if (closers.empty()) return i;
+        // A mismatched opener is passed over.
+        if (closers.back() == closer) closers.pop_back();
+    }
+    return std::nullopt;
+}
+
+std::pair<uint64_t, uint64_t> DocumentText::line_range_with_break(uint64_t line) const {
+    line = std::min(line, len_lines() - 1);
+    uint64_t start = line_to_char(line);
+    uint64_t end = line + 1 < len_lines() ? line_to_char(line + 1) : len_chars();
+    return {start, end};
 }
 
 } // namespace zand::editor

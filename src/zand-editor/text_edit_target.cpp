@@ -57,16 +57,32 @@ ErrorOr<void> DocumentText::apply_change(TextEditTarget& target, uint64_t at, ui
     return {};
 }
 
-ErrorOr<void> DocumentText::apply_changes(TextEditTarget& target, std::span<const TextChange> changes) {
+namespace {
+// Whether line-based state follows the text, so changes go one at a time.
+bool has_line_state(const TextEditTarget& target) {
     const VisualRowMap& rows = target.rows;
-    bool line_state = !rows.folds.empty() || !rows.filter_hidden.empty() || rows.has_wrap_table() ||
-                      !target.bookmarks.empty();
-    if (changes.size() == 1 || line_state) {
+    return !rows.folds.empty() || !rows.filter_hidden.empty() || rows.has_wrap_table() ||
+           !target.bookmarks.empty();
+}
+} // namespace
+
+ErrorOr<void> DocumentText::apply_changes(TextEditTarget& target, std::span<const TextChange> changes) {
+    if (changes.size() == 1 || has_line_state(target)) {
         for (const TextChange& c : changes)
             TRY(apply_change(target, c.offset, c.removed.len_chars(), c.inserted));
         return {};
     }
     TRY(target.text.apply_changes(changes));
+    return {};
+}
+
+ErrorOr<void> DocumentText::revert_changes(TextEditTarget& target, std::span<const TextChange> changes) {
+    if (!has_line_state(target)) return target.text.revert_changes(changes);
+    for (size_t i = changes.size(); i-- > 0;) {
+        const TextChange& c = changes[i];
+        std::string restored = TRY(c.removed.to_string());
+        TRY(apply_change(target, c.offset, platform::utf8_char_count(c.inserted), restored));
+    }
     return {};
 }
 

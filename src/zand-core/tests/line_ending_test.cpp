@@ -57,3 +57,18 @@ TEST(LineEnding, BreakLength) {
     EXPECT_EQ(line_ending_label(LineEnding::Cr), "CR");
     EXPECT_EQ(line_ending_text(LineEnding::CrLf), "\r\n");
 }
+
+TEST(LineEnding, NormalizeLineBreaks) {
+    struct Case {
+        std::string_view text, ending, expected;
+    } cases[] = {
+        {"a\nb", "\n", "a\nb"},
+        {"a\r\nb\rc\n", "\n", "a\nb\nc\n"},
+        {"a\r\nb\rc\n", "\r\n", "a\r\nb\r\nc\r\n"},
+        {"a\r\nb\rc\n", "\r", "a\rb\rc\r"},
+        {"\r\r\n\n", "\r\n", "\r\n\r\n\r\n"}, // a lone CR, then CR LF, then LF
+        {"", "\r\n", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(normalize_line_breaks(c.text, c.ending), c.expected) << c.text;
+}

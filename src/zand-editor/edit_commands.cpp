@@ -1,0 +1,374 @@
+#include "zand-editor/edit_commands.h"
+
+#include "zand-core/display_width.h"
+#include "zand-core/line_diff.h"
+#include "zand-core/line_ending.h"
+#include "zand-core/text_tests.h"
+#include "zand-editor/document.h"
+#include "zand-editor/text_columns.h"
+#include "zand-editor/word_boundaries.h"
+#include "zand-platform/unicode.h"
+#include "zand-platform/utf8.h"
+
+#include <algorithm>
+
+namespace zand::editor {
+namespace {
+
+using platform::utf8_char_count;
+
+bool is_word_char(char32_t c) {
+    return core::word_char_class(c) == core::WordCharClass::Word;
+}
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view blank_run(std::string_view s) {
+    size_t n = 0;
+    while (n < s.size() && is_blank(s[n]))
+        ++n;
+    return s.substr(0, n);
+}
+
+// The primary selection, clamped to the text.
+struct Sel {
+    uint64_t anchor = 0, head = 0, lo = 0, hi = 0;
+    bool empty() const { return lo == hi; }
+};
+
+Sel selection_of(const Document& doc) {
+    uint64_t len = doc.text.len_chars();
+    uint64_t a = std::min(doc.primary_anchor, len), h = std::min(doc.primary_head, len);
+    return {a, h, std::min(a, h), std::max(a, h)};
+}
+
+EditStep step_at(Sel s, core::Selection after, Merge merge) {
+    EditStep step;
+    step.primary_before = {s.anchor, s.head};
+    step.primary_after = after;
+    step.time = core::MonotonicInstant::now();
+    step.no_merge = merge == Merge::Never;
+    return step;
+}
+
+// Replacing nothing by nothing is no step.
+ErrorOr<std::optional<EditStep>> replace_or_none(const DocumentText& text, Sel s, std::string_view new_text,
+                                                 Merge merge) {
+    if (s.empty() && new_text.empty()) return std::nullopt;
+    return TRY(replace_selection_step(text, s.anchor, s.head, new_text, merge));
+}
+
+// The char of a pair that closes `c` when it is typed, or none.
+std::optional<char32_t> closer_for(char32_t c, Sel s, std::optional<char32_t> prev,
+                                   const syntax::Language& lang) {
+    auto quote_rule = [&]() -> std::optional<char32_t> {
+        if (!prev) return c;
+        // After a word a quote is an apostrophe or a suffix, unless it wraps.
+        if (is_word_char(*prev)) return s.empty() ? std::nullopt : std::optional(c);
+        if (s.empty() && *prev == c) return std::nullopt;
+        return c;
+    };
+    switch (c) {
+    case U'(':
+        return U')';
+    case U'[':
+        return U']';
+    case U'{':
+        return U'}';
+    case U'"':
+        return quote_rule();
+    case U'\'':
+        return lang.single_quote_strings ? quote_rule() : std::nullopt;
+    case U'`':
+        return lang.backtick_strings ? quote_rule() : std::nullopt;
+    default:
+        if (s.empty()) return std::nullopt;
+        return lang.surround_chars.find(c) != std::u32string_view::npos ? std::optional(c) : std::nullopt;
+    }
+}
+
+ErrorOr<std::optional<EditStep>> insert_text(const Document& doc, const EditContext& ctx,
+                                             std::string_view typed) {
+    const DocumentText& text = doc.text;
+    const std::string t = core::normalize_line_breaks(typed, ctx.line_ending_text);
+    const Sel s = selection_of(doc);
+    const bool one_char = !t.empty() && platform::utf8_decode(t, 0).len == t.size();
+    const Merge merge = s.empty() && one_char ? Merge::Allowed : Merge::Never;
+    if (!one_char) return replace_or_none(text, s, t, merge);
+
+    const char32_t c = platform::utf8_decode(t, 0).cp;
+    const std::optional<char32_t> next = text.char_at(s.head);
+    const std::optional<char32_t> prev = s.lo > 0 ? text.char_at(s.lo - 1) : std::nullopt;
+
+    // A typed closer over the same closer moves the caret past it.
+    if (s.empty() && next == c && std::u32string_view(U")]}\"'`").find(c) != std::u32string_view::npos)
+        return step_at(s, {s.head + 1, s.head + 1}, Merge::Never);
+
+    std::optional<char32_t> closer = closer_for(c, s, prev, doc.language());
+    bool pairing = !s.empty() || !next || platform::is_white_space(*next) ||
+                   std::u32string_view(U"),:;]}").find(*next) != std::u32string_view::npos;
+    if (closer && pairing) {
+        std::string selected = TRY(text.read_range(s.lo, s.hi));
+        uint64_t selected_chars = s.hi - s.lo;
+        std::string pair = t + selected + platform::utf8_encode(*closer);
+        EditStep step = TRY(replace_selection_step(text, s.anchor, s.head, pair, Merge::Never));
+        step.primary_after = {s.lo + 1, s.lo + 1 + selected_chars};
+        return step;
+    }
+    return replace_or_none(text, s, t, merge);
+}
+
+// Whole lines copied with their indentation land under the caret's
+// indentation, keeping their indentation relative to one another.
+ErrorOr<std::optional<EditStep>> paste(const Document& doc, const EditContext& ctx, std::string_view pasted) {
+    const DocumentText& text = doc.text;
+    std::string t = core::normalize_line_breaks(pasted, ctx.line_ending_text);
+    const Sel s = selection_of(doc);
+    core::LineCol at = char_to_line_col(text, s.lo);
+    const bool multi_line = t.find_first_of("\r\n") != std::string::npos;
+    if (at.char_in_line > 0 && multi_line && is_blank(t[0])) {
+        std::string line = text.line_text(at.line);
+        size_t leading = blank_run(line).size();
+        if (at.char_in_line <= leading) {
+            std::string_view prefix = std::string_view(line).substr(0, size_t(at.char_in_line));
+            std::vector<std::string_view> pieces = core::split_lines(t);
+            std::vector<bool> blank(pieces.size());
+            for (size_t i = 0; i < pieces.size(); ++i)
+                blank[i] = core::text_is_blank(pieces[i]);
+            std::optional<std::string_view> base;
+            for (size_t i = 0; i < pieces.size(); ++i) {
+                std::string_view piece = pieces[i];
+                if (blank[i]) continue;
+                std::string_view run = blank_run(piece);
+                if (!base) {
+                    base = run;
+                    continue;
+                }
+                size_t k = 0;
+                while (k < base->size() && k < run.size() && (*base)[k] == run[k])
+                    ++k;
+                base = base->substr(0, k);
+            }
+            if (base) {
+                std::string out;
+                out.reserve(t.size() + pieces.size() * prefix.size());
+                for (size_t i = 0; i < pieces.size(); ++i) {
+                    std::string_view piece = pieces[i];
+                    if (blank[i]) {
+                        out += piece.substr(blank_run(piece).size());
+                    } else if (piece.starts_with(*base)) {
+                        if (i > 0) out += prefix;
+                        out += piece.substr(base->size());
+                    } else {
+                        out += piece;
+                    }
+                }
+                t = std::move(out);
+            }
+        }
+    }
+    return replace_or_none(text, s, t, Merge::Never);
+}
+
+ErrorOr<std::optional<EditStep>> paste_lines(const Document& doc, const EditContext& ctx,
+                                             std::string_view pasted) {
+    const std::string t = core::normalize_line_breaks(pasted, ctx.line_ending_text);
+    const Sel s = selection_of(doc);
+    if (t.empty()) return std::nullopt;
+    uint64_t n = utf8_char_count(t);
+    EditStep step = step_at(s, {s.head + n, s.head + n}, Merge::Never);
+    step.changes.push_back(
+        {.removed = {}, .inserted = t, .offset = doc.text.line_to_char(doc.text.char_to_line(s.head))});
+    return step;
+}
+
+ErrorOr<std::optional<EditStep>> newline(const Document& doc, const EditContext& ctx) {
+    const DocumentText& text = doc.text;
+    const Sel s = selection_of(doc);
+    core::LineCol at = char_to_line_col(text, s.lo);
+    core::LineCol end = char_to_line_col(text, s.hi);
+    const std::u32string line = platform::utf8_to_u32(text.line_text(at.line));
+    const size_t column = size_t(std::min<uint64_t>(at.char_in_line, line.size()));
+    size_t indent_len = 0;
+    while (indent_len < column && (line[indent_len] == U' ' || line[indent_len] == U'\t'))
+        ++indent_len;
+    std::optional<char32_t> prev;
+    for (size_t i = column; i-- > 0;)
+        if (!platform::is_white_space(line[i])) {
+            prev = line[i];
+            break;
+        }
+    const std::u32string end_line =
+        end.line == at.line ? line : platform::utf8_to_u32(text.line_text(end.line));
+    const size_t end_column = size_t(std::min<uint64_t>(end.char_in_line, end_line.size()));
+    std::optional<char32_t> next;
+    for (size_t i = end_column; i < end_line.size(); ++i)
+        if (!platform::is_white_space(end_line[i])) {
+            next = end_line[i];
+            break;
+        }
+
+    const std::string before = platform::u32_to_utf8(std::u32string_view(line).substr(0, column));
+    // Each test applies when the ones before it fail: markup languages have
+    // triggers too (for their scripts), and an opening tag still indents.
+    bool increase = prev && ctx.indent_triggers.find(*prev) != std::u32string_view::npos;
+    if (!increase && !ctx.indent_triggers.empty())
+        increase = core::line_opens_bracket(before, ctx.comment_prefix.value_or(""),
+                                            ctx.single_quote_strings ? core::SingleQuote::OpensString
+                                                                     : core::SingleQuote::Plain);
+    if (!increase && prev == U'>' && ctx.markup)
+        increase = core::opens_unclosed_tag(
+            before, platform::u32_to_utf8(std::u32string_view(end_line).substr(end_column)));
+    const bool between =
+        (prev == U'(' && next == U')') || (prev == U'[' && next == U']') || (prev == U'{' && next == U'}');
+
+    const std::string indent = platform::u32_to_utf8(std::u32string_view(line).substr(0, indent_len));
+    std::string new_text = std::string(ctx.line_ending_text) + indent;
+    if (increase) new_text += ctx.indent_unit;
+    const uint64_t caret = s.lo + utf8_char_count(new_text);
+    if (between) (new_text += ctx.line_ending_text) += indent;
+    EditStep step = TRY(replace_selection_step(text, s.anchor, s.head, new_text, Merge::Never));
+    step.primary_after = {caret, caret};
+    return step;
+}
+
+enum class Direction : uint8_t { Backward, Forward, ToLineStart };
+
+ErrorOr<std::optional<EditStep>> delete_command(const Document& doc, const EditContext& ctx,
+                                                Direction direction, bool by_word) {
+    const DocumentText& text = doc.text;
+    const Sel s = selection_of(doc);
+    if (!s.empty()) return delete_range_step(text, s.anchor, s.head, s.lo, s.hi);
+    const uint64_t p = s.head;
+    switch (direction) {
+    case Direction::Backward: {
+        if (by_word) return delete_range_step(text, p, p, word_start_before(text, p), p);
+        core::LineCol at = char_to_line_col(text, p);
+        const uint64_t line_start = text.line_to_char(at.line);
+        // In leading spaces Backspace goes back to the previous indentation
+        // stop.
+        if (at.char_in_line >= 1 && text.char_at(p - 1) == U' ') {
+            std::string before = text.slice_string(line_start, line_start + at.char_in_line);
+            if (before.size() == at.char_in_line && before.find_first_not_of(' ') == std::string::npos) {
+                uint64_t w = std::max<uint64_t>(ctx.unit_width, 1);
+                uint64_t target = line_start + (at.char_in_line - 1) - ((at.char_in_line - 1) % w);
+                return delete_range_step(text, p, p, target, p);
+            }
+        }
+        return delete_range_step(text, p, p, grapheme_start_before(text, p), p);
+    }
+    case Direction::Forward:
+        return delete_range_step(text, p, p, p,
+                                 by_word ? word_end_after(text, p) : next_grapheme_boundary(text, p));
+    case Direction::ToLineStart: {
+        core::LineCol at = char_to_line_col(text, p);
+        uint64_t target = at.char_in_line == 0 ? grapheme_start_before(text, p) : text.line_to_char(at.line);
+        return delete_range_step(text, p, p, target, p);
+    }
+    }
+    return std::nullopt;
+}
+
+ErrorOr<std::optional<EditStep>> tab(const Document& doc, const EditContext& ctx) {
+    const Sel s = selection_of(doc);
+    // A selection is indented as whole lines, by the line commands.
+    if (!s.empty()) return std::nullopt;
+    if (ctx.indent_unit == "\t")
+        return TRY(replace_selection_step(doc.text, s.head, s.head, "\t", Merge::Never));
+    core::LineCol at = char_to_line_col(doc.text, s.head);
+    uint64_t column = line_prefix_width(doc.text, at.line, at.char_in_line, size_t(ctx.tab_width));
+    uint64_t w = std::max<uint64_t>(ctx.unit_width, 1);
+    return TRY(replace_selection_step(doc.text, s.head, s.head, std::string(size_t(w - column % w), ' '),
+                                      Merge::Never));
+}
+
+} // namespace
+
+std::string comment_prefix_of(std::string_view token) {
+    for (std::string_view spaced : {"//", "--", "::", "#", ";", "%"})
+        if (token == spaced) return std::string(token) + " ";
+    return std::string(token);
+}
+
+EditContext EditContext::of(const Document& doc, uint64_t tab_width) {
+    const syntax::Language& lang = doc.language();
+    EditContext ctx;
+    if (!lang.line_comments.empty()) ctx.comment_prefix = comment_prefix_of(lang.line_comments.front());
+    Indentation indentation = doc.indentation();
+    if (indentation.kind == IndentKind::Tabs) {
+        ctx.indent_unit = "\t";
+    } else {
+        ctx.indent_unit.assign(size_t(std::clamp<uint64_t>(indentation.width, 1, 8)), ' ');
+    }
+    ctx.unit_width = utf8_char_count(ctx.indent_unit);
+    ctx.line_ending_text = core::line_ending_text(doc.line_ending);
+    ctx.indent_triggers = lang.indent_triggers;
+    ctx.tab_width = std::max<uint64_t>(tab_width, 1);
+    ctx.markup = lang.is_markup;
+    ctx.single_quote_strings = lang.single_quote_strings;
+    return ctx;
+}
+
+ErrorOr<EditStep> replace_selection_step(const DocumentText& text, uint64_t anchor, uint64_t head,
+                                         std::string_view new_text, Merge merge) {
+    const uint64_t len = text.len_chars();
+    Sel s{std::min(anchor, len), std::min(head, len), 0, 0};
+    s.lo = std::min(s.anchor, s.head);
+    s.hi = std::max(s.anchor, s.head);
+    uint64_t caret = s.lo + utf8_char_count(new_text);
+    EditStep step = step_at(s, {caret, caret}, merge);
+    step.changes.push_back(
+        {.removed = TRY(text.removed_text(s.lo, s.hi)), .inserted = std::string(new_text), .offset = s.lo});
+    return step;
+}
+
+ErrorOr<std::optional<EditStep>> delete_range_step(const DocumentText& text, uint64_t anchor, uint64_t head,
+                                                   uint64_t start, uint64_t end) {
+    const uint64_t len = text.len_chars();
+    end = std::min(end, len);
+    if (start >= end) return std::nullopt;
+    EditStep step = step_at({std::min(anchor, len), std::min(head, len), 0, 0}, {start, start}, Merge::Never);
+    step.changes.push_back({.removed = TRY(text.removed_text(start, end)), .inserted = {}, .offset = start});
+    return step;
+}
+
+ErrorOr<std::optional<EditStep>> compute_edit_changes(const Document& doc, const EditAction& action,
+                                                      uint64_t tab_width) {
+    const EditContext ctx = EditContext::of(doc, tab_width);
+    const bool by_word = action.flag1 == ACTION_BY_WORD;
+    switch (action.kind) {
+    case EditActionKind::InsertText:
+        return insert_text(doc, ctx, action.text);
+    case EditActionKind::Paste:
+        return paste(doc, ctx, action.text);
+    case EditActionKind::PasteLines:
+        return paste_lines(doc, ctx, action.text);
+    case EditActionKind::Newline:
+        return newline(doc, ctx);
+    case EditActionKind::DeleteBackward:
+        return delete_command(doc, ctx, Direction::Backward, by_word);
+    case EditActionKind::DeleteForward:
+        return delete_command(doc, ctx, Direction::Forward, by_word);
+    case EditActionKind::DeleteToLineStart:
+        return delete_command(doc, ctx, Direction::ToLineStart, false);
+    case EditActionKind::Tab:
+        return tab(doc, ctx);
+    case EditActionKind::IndentLines:
+    case EditActionKind::OutdentLines:
+    case EditActionKind::ToggleLineComment:
+    case EditActionKind::DeleteLines:
+    case EditActionKind::MoveLines:
+    case EditActionKind::CopyLines:
+    case EditActionKind::TransformCase:
+    case EditActionKind::SortLines:
+    case EditActionKind::JoinLines:
+    case EditActionKind::TrimTrailingWhitespace:
+        return std::nullopt; // the line commands
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace zand::editor

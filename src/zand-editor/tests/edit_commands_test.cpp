@@ -1,0 +1,231 @@
+#include "zand-editor/edit_commands.h"
+
+#include "edit_fixture.h"
+
+using namespace zand::editor;
+using namespace zand::editor::test;
+using K = EditActionKind;
+
+namespace {
+
+struct Case {
+    std::string_view what;
+    std::string_view file;
+    std::string_view before;
+    EditAction action;
+    std::string_view after;
+    Indentation indentation = Indentation::spaces(4);
+};
+
+EditAction typed(std::string text) {
+    return EditAction::with_text(K::InsertText, std::move(text));
+}
+EditAction pasted(std::string text) {
+    return EditAction::with_text(K::Paste, std::move(text));
+}
+
+void check(const Case& c) {
+    Document doc = marked_document(c.before, c.file, c.indentation);
+    run(doc, c.action);
+    EXPECT_EQ(shown(doc), c.after) << c.what;
+}
+
+} // namespace
+
+TEST(EditCommands, Typing) {
+    const Case cases[] = {
+        {"an opening bracket pairs", "a.c", "|", typed("("), "(|)"},
+        {"before a letter it does not", "a.c", "|x", typed("("), "(|x"},
+        {"before a closer it does", "a.c", "f(|)", typed("["), "f([|])"},
+        {"a closer steps over its twin", "a.c", "(|)", typed(")"), "()|"},
+        {"a quote steps over its twin", "a.c", "\"ab|\"", typed("\""), "\"ab\"|"},
+        {"a closer without a twin is typed", "a.c", "(|x", typed(")"), "()|x"},
+        {"a quote after a letter is one quote", "a.c", "ab|", typed("\""), "ab\"|"},
+        {"a quote after a space pairs", "a.c", "ab |", typed("\""), "ab \"|\""},
+        {"a quote after the same quote is one", "a.c", "\"|", typed("\""), "\"\"|"},
+        {"single quotes pair only where they open strings", "a.c", "x = |", typed("'"), "x = '|"},
+        {"as in Python", "a.py", "x = |", typed("'"), "x = '|'"},
+        {"a backtick pairs where it opens strings", "a.js", "x = |", typed("`"), "x = `|`"},
+        {"a quote wraps a selection", "a.c", "^ab|", typed("\""), "\"^ab|\""},
+        {"after a letter too", "a.c", "x^ab|", typed("\""), "x\"^ab|\""},
+        {"a backward selection wraps the same way", "a.c", "|ab^", typed("("), "(^ab|)"},
+        {"a surround char wraps in Markdown", "a.md", "^ab|", typed("*"), "*^ab|*"},
+        {"elsewhere it replaces", "a.c", "^ab|", typed("*"), "*|"},
+        {"a plain char replaces a selection", "a.c", "x^ab|y", typed("z"), "xz|y"},
+        {"several chars never pair", "a.c", "|", typed("(("), "((|"},
+        {"typed breaks take the document's", "a.c", "|", typed("a\r\nb"), "a\nb|"},
+        {"nothing typed over nothing is nothing", "a.c", "a|b", typed(""), "a|b"},
+        {"an empty text deletes a selection", "a.c", "^ab|", typed(""), "|"},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
+TEST(EditCommands, TypingMergesOnlySingleChars) {
+    struct MergeCase {
+        std::string_view before;
+        std::string text;
+        bool no_merge;
+    } cases[] = {
+        {"|", "a", false}, {"|", "(", true}, {"(|)", ")", true}, {"^a|", "b", true}, {"|", "ab", true},
+    };
+    for (const MergeCase& c : cases) {
+        Document doc = marked_document(c.before, "a.c");
+        auto step = compute_edit_changes(doc, typed(c.text), 4);
+        ASSERT_TRUE(step && *step) << c.before << " " << c.text;
+        EXPECT_EQ((*step)->no_merge, c.no_merge) << c.before << " " << c.text;
+    }
+}
+
+TEST(EditCommands, Enter) {
+    const Case cases[] = {
+        {"between braces: three lines", "a.c", "    f() {|}", EditAction::of(K::Newline),
+         "    f() {\n        |\n    }"},
+        {"a selection is replaced", "a.c", "{^xy|}", EditAction::of(K::Newline), "{\n    |\n}"},
+        {"Python's colon indents", "a.py", "if x:|", EditAction::of(K::Newline), "if x:\n    |"},
+        {"keeps the line's indentation", "a.py", "    x = 1|", EditAction::of(K::Newline),
+         "    x = 1\n    |"},
+        {"only up to the caret", "a.py", "  |  x", EditAction::of(K::Newline), "  \n  |  x"},
+        {"an open call indents", "a.c", "foo(a,|", EditAction::of(K::Newline), "foo(a,\n    |"},
+        {"a bracket in a trailing comment does not", "a.c", "x; // (see|", EditAction::of(K::Newline),
+         "x; // (see\n|"},
+        {"unless it is the last char", "a.c", "x; // see (|", EditAction::of(K::Newline),
+         "x; // see (\n    |"},
+        {"an opening tag indents", "a.html", "<div>|", EditAction::of(K::Newline), "<div>\n    |"},
+        {"a void element does not", "a.html", "<br>|", EditAction::of(K::Newline), "<br>\n|"},
+        {"a self-closing tag does not", "a.html", "<div/>|", EditAction::of(K::Newline), "<div/>\n|"},
+        {"a closing tag does not", "a.html", "</div>|", EditAction::of(K::Newline), "</div>\n|"},
+        {"a tag closed later on the line does not", "a.html", "<b>|x</b>", EditAction::of(K::Newline),
+         "<b>\n|x</b>"},
+        {"tab indentation", "a.c", "\tf(|)", EditAction::of(K::Newline), "\tf(\n\t\t|\n\t)",
+         Indentation::tabs()},
+        {"LF documents get LF", "a.c", "a|", EditAction::of(K::Newline), "a\n|"},
+    };
+    for (const Case& c : cases)
+        check(c);
+
+    Document doc = marked_document("a|b", "a.c");
+    doc.line_ending = LineEnding::CrLf;
+    run(doc, EditAction::of(K::Newline));
+    EXPECT_EQ(shown(doc), "a\r\n|b");
+}
+
+TEST(EditCommands, Deleting) {
+    const EditAction backspace = EditAction::of(K::DeleteBackward);
+    const EditAction word_back = EditAction::of(K::DeleteBackward, ACTION_BY_WORD);
+    const EditAction del = EditAction::of(K::DeleteForward);
+    const EditAction word_del = EditAction::of(K::DeleteForward, ACTION_BY_WORD);
+    const EditAction left_all = EditAction::of(K::DeleteToLineStart);
+    const Case cases[] = {
+        {"a selection goes", "a.c", "a^bc|d", backspace, "a|d"},
+        {"whatever the command", "a.c", "a|bc^d", left_all, "a|d"},
+        {"one char", "a.c", "ab|c", backspace, "a|c"},
+        {"a whole cluster", "a.c", "ae\u0301|", backspace, "a|"},
+        {"a CR LF at once", "a.c", "a\r\n|b", backspace, "a|b"},
+        {"eight leading spaces lose four", "a.c", "        |x", backspace, "    |x"},
+        {"six go back to four", "a.c", "      |x", backspace, "    |x"},
+        {"a tab among the blanks: one char", "a.c", "\t    |x", backspace, "\t   |x"},
+        {"after text: one char", "a.c", "x       |", backspace, "x      |"},
+        {"nothing before the start", "a.c", "|ab", backspace, "|ab"},
+        {"a word back", "a.c", "foo bar|", word_back, "foo |"},
+        {"a word back over spaces", "a.c", "foo   |", word_back, "|"},
+        {"forward", "a.c", "a|bc", del, "a|c"},
+        {"nothing after the end", "a.c", "ab|", del, "ab|"},
+        {"a word forward with its spaces", "a.c", "|foo  bar", word_del, "|bar"},
+        {"forward over a break", "a.c", "a|\nb", del, "a|b"},
+        {"to the line start", "a.c", "x\nab|c", left_all, "x\n|c"},
+        {"at the line start the break", "a.c", "x\n|ab", left_all, "x|ab"},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
+TEST(EditCommands, Tab) {
+    const EditAction tab = EditAction::of(K::Tab);
+    const Case cases[] = {
+        {"column 6 fills to 8", "a.c", "abcdef|", tab, "abcdef  |"},
+        {"a stop adds a whole step", "a.c", "abcd|", tab, "abcd    |"},
+        {"tabs count to their stop", "a.c", "\tx|", tab, "\tx   |"},
+        {"wide chars count two", "a.c", "\u4e2d|", tab, "\u4e2d  |"},
+        {"tab indentation inserts a tab", "a.c", "abcdef|", tab, "abcdef\t|", Indentation::tabs()},
+        {"two-space indentation", "a.c", "abc|", tab, "abc |", Indentation::spaces(2)},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
+TEST(EditCommands, Paste) {
+    const std::string block = "        a\n            b\n";
+    const Case cases[] = {
+        {"re-indented under the caret", "a.c", "    |", pasted(block), "    a\n        b\n|"},
+        {"at column 0 unchanged", "a.c", "|", pasted(block), "        a\n            b\n|"},
+        {"after text unchanged", "a.c", "x   |", pasted(block), "x           a\n            b\n|"},
+        {"a first line without blanks unchanged", "a.c", "    |", pasted("a\n    b"), "    a\n    b|"},
+        {"one line unchanged", "a.c", "    |", pasted("        a"), "            a|"},
+        {"blank lines lose their blanks", "a.c", "  |", pasted("    a\n      \n      b"), "  a\n\n    b|"},
+        {"the shared indentation is the base", "a.c", "  |", pasted("\t\ta\n\tb\n"), "  \ta\n  b\n|"},
+        {"lines of blanks only unchanged", "a.c", "  |", pasted("  \n  "), "    \n  |"},
+        {"CR LF pasted into LF", "a.c", "x|", pasted("a\r\nb\rc"), "xa\nb\nc|"},
+        {"replaces a selection", "a.c", "^ab|", pasted("x"), "x|"},
+        {"whole lines go above the caret's line", "a.c", "x\nab|c",
+         EditAction::with_text(K::PasteLines, "1\r\n2\n"), "x\n1\n2\nab|c"},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
+TEST(EditCommands, StepBuilders) {
+    Document doc = marked_document("héllo|");
+    auto step = replace_selection_step(doc.text, 4, 1, "ΩΩ", Merge::Allowed);
+    ASSERT_TRUE(step);
+    ASSERT_EQ(step->changes.size(), 1u);
+    EXPECT_EQ(step->changes[0], (TextChange{.removed = "éll", .inserted = "ΩΩ", .offset = 1}));
+    EXPECT_EQ(step->primary_before, (Selection{4, 1}));
+    EXPECT_EQ(step->primary_after, (Selection{3, 3}));
+    EXPECT_FALSE(step->no_merge);
+
+    auto none = delete_range_step(doc.text, 2, 2, 3, 3);
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(*none);
+    // Offsets past the end clamp.
+    auto clamped = delete_range_step(doc.text, 99, 99, 3, 99);
+    ASSERT_TRUE(clamped && *clamped);
+    EXPECT_EQ((*clamped)->changes[0], (TextChange{.removed = "lo", .inserted = "", .offset = 3}));
+    EXPECT_EQ((*clamped)->primary_before, (Selection{5, 5}));
+    EXPECT_TRUE((*clamped)->no_merge);
+}
+
+TEST(EditCommands, Context) {
+    struct PrefixCase {
+        std::string_view token, prefix;
+    } prefixes[] = {{"//", "// "}, {"--", "-- "}, {"::", ":: "},  {"#", "# "},
+                    {";", "; "},   {"%", "% "},   {"REM", "REM"}, {"'", "'"}};
+    for (const PrefixCase& c : prefixes)
+        EXPECT_EQ(comment_prefix_of(c.token), c.prefix);
+
+    Document py = marked_document("|", "a.py", Indentation::tabs());
+    py.line_ending = LineEnding::CrLf;
+    EditContext ctx = EditContext::of(py, 0);
+    EXPECT_EQ(ctx.comment_prefix, "# ");
+    EXPECT_EQ(ctx.indent_unit, "\t");
+    EXPECT_EQ(ctx.unit_width, 1u);
+    EXPECT_EQ(ctx.line_ending_text, "\r\n");
+    EXPECT_EQ(ctx.tab_width, 1u);
+    EXPECT_TRUE(ctx.single_quote_strings);
+    EXPECT_FALSE(ctx.markup);
+
+    Document plain = marked_document("|", "a.txt", Indentation::spaces(3));
+    ctx = EditContext::of(plain, 8);
+    EXPECT_FALSE(ctx.comment_prefix);
+    EXPECT_EQ(ctx.indent_unit, "   ");
+    EXPECT_EQ(ctx.unit_width, 3u);
+}
+
+TEST(EditCommands, KindsOutsideTheCommandsGiveNoStep) {
+    Document doc = marked_document("a|b");
+    for (K kind : {K::MoveLeft, K::SelectAll, K::GoToBracket, K::Undo, K::Redo}) {
+        auto step = compute_edit_changes(doc, EditAction::of(kind), 4);
+        ASSERT_TRUE(step);
+        EXPECT_FALSE(*step);
+    }
+}
