@@ -24,14 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> names_in(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 Document doc_with(std::string_view text, std::optional<fs::path> path) {
     Document d = Document::new_document(1, Rope(text));
     d.path = std::move(path);
