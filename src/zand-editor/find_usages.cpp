@@ -199,7 +199,7 @@ std::vector<FileMatches> collect_usages(std::vector<FileMatches> results, const 
         std::vector<UsagePosition> positions;
         positions.reserve(result.matches.size());
         for (const SearchMatch& match : result.matches)
-            positions.push_back({match.line, match.column});
+            positions.push_back({match.line, match.start_column});
         std::vector<bool> pass(positions.size());
         if (classify) {
             pass = classify_usages(word, language, text, positions);

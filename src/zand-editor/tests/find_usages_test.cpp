@@ -14,6 +14,11 @@ using zand::syntax::Language;
 
 namespace {
 
+// A match of the project search at (line, start column, end column).
+SearchMatch hit(uint64_t line, uint64_t start, uint64_t end) {
+    return {.line = line, .start_column = start, .end_column = end};
+}
+
 const Language& lang(std::string_view id) {
     return *Language::by_name(id);
 }
@@ -26,13 +31,15 @@ UsageWord usage_word(std::string_view word, std::string_view language_id, bool c
 }
 
 // Where the word occurs in a one-file text, then which of those are usages.
-std::vector<UsagePosition> usages_in(const UsageWord& word, std::string_view file_language, std::string_view text) {
+std::vector<UsagePosition> usages_in(const UsageWord& word, std::string_view file_language,
+                                     std::string_view text) {
     Rope rope(text);
     // Candidates as the project search gives them: every plain occurrence.
     std::vector<UsagePosition> candidates;
     for (uint64_t line = 0; line < rope.len_lines(); ++line) {
         std::u32string chars = zand::platform::utf8_to_u32(rope.line_string(line));
-        for (size_t at = chars.find(word.chars); at != std::u32string::npos; at = chars.find(word.chars, at + 1))
+        for (size_t at = chars.find(word.chars); at != std::u32string::npos;
+             at = chars.find(word.chars, at + 1))
             candidates.push_back({line, at});
     }
     std::vector<bool> flags = classify_usages(word, lang(file_language), rope, candidates);
@@ -66,8 +73,7 @@ TEST(FindUsages, WholeWordsByTheOriginLanguage) {
 TEST(FindUsages, OccurrencesInARope) {
     UsageWord php = usage_word("Foo", "php", true);
     Rope text("foo();\r\n$x = FOO + foofoo;\n  Foo\n");
-    EXPECT_EQ(rope_word_occurrences(php, text),
-              (std::vector<UsagePosition>{{0, 0}, {1, 5}, {2, 2}}));
+    EXPECT_EQ(rope_word_occurrences(php, text), (std::vector<UsagePosition>{{0, 0}, {1, 5}, {2, 2}}));
 }
 
 TEST(FindUsages, CommentsLiteralsAndDefinitions) {
@@ -130,26 +136,27 @@ TEST_F(CollectUsages, FiltersFilesFromDiskAndSnapshot) {
     open.emplace(dir + "//./Open.java", Rope("// count\nuse(count);\n")); // compared by components
 
     std::vector<FileMatches> results;
-    results.push_back(result(java_file, {{0, 5, 10}, {1, 4, 9}, {1, 15, 20}}));
-    results.push_back(result(py_file, {{0, 0, 5}}));
-    results.push_back(result(gone, {{3, 1, 6}}));
-    results.push_back(result(binary, {{0, 4, 9}}));
-    results.push_back(result(open_path, {{0, 3, 8}, {1, 4, 9}}));
+    results.push_back(result(java_file, {hit(0, 5, 10), hit(1, 4, 9), hit(1, 15, 20)}));
+    results.push_back(result(py_file, {hit(0, 0, 5)}));
+    results.push_back(result(gone, {hit(3, 1, 6)}));
+    results.push_back(result(binary, {hit(0, 4, 9)}));
+    results.push_back(result(open_path, {hit(0, 3, 8), hit(1, 4, 9)}));
 
     std::vector<FileMatches> classified = collect_usages(results, java, true, open);
     ASSERT_EQ(classified.size(), 4u); // the Python file holds no usage of a Java word
     EXPECT_EQ(classified[0].path, java_file);
-    EXPECT_EQ(classified[0].matches, (std::vector<SearchMatch>{{1, 4, 9}})); // not the definition, not the comment
-    EXPECT_EQ(classified[1].matches, (std::vector<SearchMatch>{{3, 1, 6}})); // gone: kept as found
-    EXPECT_EQ(classified[2].matches, (std::vector<SearchMatch>{{0, 4, 9}})); // not UTF-8: kept as found
-    EXPECT_EQ(classified[3].matches, (std::vector<SearchMatch>{{1, 4, 9}})); // from the snapshot
+    EXPECT_EQ(classified[0].matches,
+              (std::vector<SearchMatch>{hit(1, 4, 9)})); // not the definition, not the comment
+    EXPECT_EQ(classified[1].matches, (std::vector<SearchMatch>{hit(3, 1, 6)})); // gone: kept as found
+    EXPECT_EQ(classified[2].matches, (std::vector<SearchMatch>{hit(0, 4, 9)})); // not UTF-8: kept as found
+    EXPECT_EQ(classified[3].matches, (std::vector<SearchMatch>{hit(1, 4, 9)})); // from the snapshot
 
     // Without classify only comments and literals go; languages and definitions stay.
     std::vector<FileMatches> plain = collect_usages(results, java, false, open);
     ASSERT_EQ(plain.size(), 5u);
-    EXPECT_EQ(plain[0].matches, (std::vector<SearchMatch>{{0, 5, 10}, {1, 4, 9}}));
-    EXPECT_EQ(plain[1].matches, (std::vector<SearchMatch>{{0, 0, 5}}));
-    EXPECT_EQ(plain[2].matches, (std::vector<SearchMatch>{{3, 1, 6}}));
+    EXPECT_EQ(plain[0].matches, (std::vector<SearchMatch>{hit(0, 5, 10), hit(1, 4, 9)}));
+    EXPECT_EQ(plain[1].matches, (std::vector<SearchMatch>{hit(0, 0, 5)}));
+    EXPECT_EQ(plain[2].matches, (std::vector<SearchMatch>{hit(3, 1, 6)}));
 }
 
 TEST(FindUsages, MergePlacesOfNeighbours) {

@@ -27,6 +27,11 @@ timespec mtime_of(const std::filesystem::path& path) {
     return st.st_mtim;
 }
 
+// A match of the search at (line, start column, end column), in chars.
+SearchMatch place(uint64_t line, uint64_t start, uint64_t end) {
+    return {.line = line, .start_column = start, .end_column = end};
+}
+
 std::string unreadable(std::string_view reason) {
     return UnsupportedFile{UnsupportedKind::Unreadable, 0, std::string(reason)}.fmt();
 }
@@ -46,15 +51,25 @@ TEST(ReplaceOnDisk, ReplacesTheQueryAtTheSearchsPlaces) {
     };
     const Case cases[] = {
         // Given twice: replaced once.
-        {"foo bar\nbar foo\n", FOO, "X", {{1, 4, 7}, {0, 0, 3}, {1, 4, 7}}, 2, "X bar\nbar X\n"},
+        {"foo bar\nbar foo\n",
+         FOO,
+         "X",
+         {place(1, 4, 7), place(0, 0, 3), place(1, 4, 7)},
+         2,
+         "X bar\nbar X\n"},
         // Columns are chars: "é" is one char, two bytes.
-        {"é foo\n", FOO, "X", {{0, 2, 5}}, 1, "é X\n"},
+        {"é foo\n", FOO, "X", {place(0, 2, 5)}, 1, "é X\n"},
         // The text moved since the search: no longer a match there, skipped.
-        {"xfoo\nfoo\n", FOO, "X", {{0, 0, 3}, {1, 0, 3}}, 1, "xfoo\nX\n"},
+        {"xfoo\nfoo\n", FOO, "X", {place(0, 0, 3), place(1, 0, 3)}, 1, "xfoo\nX\n"},
         // The query's options come along: caseless, whole word, regex with
         // groups and "\n" as the file's own line ending.
-        {"Foo foobar\n", {"foo", false, true, false}, "X", {{0, 0, 3}, {0, 4, 7}}, 1, "X foobar\n"},
-        {"k=v\r\nz\r\n", {"(\\w)=(\\w)", true, false, true}, "$2\\n$1", {{0, 0, 3}}, 1, "v\r\nk\r\nz\r\n"},
+        {"Foo foobar\n", {"foo", false, true, false}, "X", {place(0, 0, 3), place(0, 4, 7)}, 1, "X foobar\n"},
+        {"k=v\r\nz\r\n",
+         {"(\\w)=(\\w)", true, false, true},
+         "$2\\n$1",
+         {place(0, 0, 3)},
+         1,
+         "v\r\nk\r\nz\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -76,8 +91,8 @@ TEST(ReplaceOnDisk, PlacesPastTheEndLeaveTheFileUntouched) {
     const timespec before = mtime_of(dir / "f.txt");
     // Line 1 starts at char 4: added to it, {2^64 - 4, 2^64 - 1} would wrap
     // round to the "foo" of line 0.
-    const std::vector<SearchMatch> places{
-        {5, 0, 3}, {2, 0, 3}, {1, 2, 9}, {1, UINT64_MAX - 3, UINT64_MAX}, {0, 3, 1}};
+    const std::vector<SearchMatch> places{place(5, 0, 3), place(2, 0, 3), place(1, 2, 9),
+                                          place(1, UINT64_MAX - 3, UINT64_MAX), place(0, 3, 1)};
     EXPECT_EQ(error_of(replace_in_file_on_disk(dir / "f.txt", FOO, "X", places)), "<replaced 0>");
     const timespec after = mtime_of(dir / "f.txt");
     EXPECT_EQ(before.tv_sec, after.tv_sec);
@@ -89,7 +104,7 @@ TEST(ReplaceOnDisk, PlacesPastTheEndLeaveTheFileUntouched) {
 // nothing is created or written.
 TEST(ReplaceOnDisk, FilesThatCannotBeOpenedGiveTheirPlaceholderText) {
     TempDir dir;
-    const std::vector<SearchMatch> first{{0, 0, 3}};
+    const std::vector<SearchMatch> first{place(0, 0, 3)};
     EXPECT_EQ(error_of(replace_in_file_on_disk(dir / "gone.txt", FOO, "X", first)),
               unreadable(ZAND_CACHED_MESSAGE("editor-unreadable-not-found")));
     EXPECT_EQ(unreadable(ZAND_CACHED_MESSAGE("editor-unreadable-not-found")),
@@ -113,9 +128,9 @@ TEST(ReplaceOnDisk, UnreadableFileAsAnUnprivilegedUser) {
     TempDir dir;
     write_file(dir / "secret.txt", "foo");
     ASSERT_EQ(::chmod((dir / "secret.txt").c_str(), 0200), 0);
-    EXPECT_EQ(
-        error_of(replace_in_file_on_disk(dir / "secret.txt", FOO, "X", std::vector<SearchMatch>{{0, 0, 3}})),
-        unreadable(ZAND_CACHED_MESSAGE("editor-unreadable-permission")));
+    EXPECT_EQ(error_of(replace_in_file_on_disk(dir / "secret.txt", FOO, "X",
+                                               std::vector<SearchMatch>{place(0, 0, 3)})),
+              unreadable(ZAND_CACHED_MESSAGE("editor-unreadable-permission")));
     ASSERT_EQ(::chmod((dir / "secret.txt").c_str(), 0600), 0);
     EXPECT_EQ(read_file(dir / "secret.txt"), "foo");
 }
@@ -125,7 +140,7 @@ TEST(ReplaceOnDisk, UnreadableFileAsAnUnprivilegedUser) {
 TEST(ReplaceOnDisk, SaveFailuresLeaveTheFileAsItWas) {
     TempDir dir;
     write_file(dir / "f.txt", "foo\n");
-    const std::vector<SearchMatch> first{{0, 0, 3}};
+    const std::vector<SearchMatch> first{place(0, 0, 3)};
     const std::pair<SaveFault, const char*> faults[] = {{SaveFault::Write, "No space left on device"},
                                                         {SaveFault::Sync, "Input/output error"},
                                                         {SaveFault::Rename, "Invalid cross-device link"}};
@@ -146,7 +161,7 @@ TEST(ReplaceOnDisk, SaveFailuresLeaveTheFileAsItWas) {
 TEST(ReplaceOnDisk, FileChangedSinceItWasReadIsNotOverwritten) {
     const std::string changed =
         "The file on disk was changed by another program after it was opened; can’t save";
-    const std::vector<SearchMatch> first{{0, 0, 3}};
+    const std::vector<SearchMatch> first{place(0, 0, 3)};
     TempDir dir;
     write_file(dir / "f.txt", "foo\n");
     auto doc = open_document_now(dir / "f.txt");
@@ -170,7 +185,7 @@ TEST(ReplaceOnDisk, ReadOnlyDocumentGivesItsReason) {
     const std::string bytes("\xFF\xFE\x00\xD8\x41\x00", 6);
     write_file(dir / "f.txt", bytes);
     EXPECT_EQ(error_of(replace_in_file_on_disk(dir / "f.txt", {"A", true, false, false}, "B",
-                                               std::vector<SearchMatch>{{0, 1, 2}})),
+                                               std::vector<SearchMatch>{place(0, 1, 2)})),
               std::string(ZAND_CACHED_MESSAGE("editor-readonly-not-utf8")));
     EXPECT_EQ(read_file(dir / "f.txt"), bytes);
 }
@@ -185,7 +200,7 @@ TEST(ReplaceOnDisk, LargeFile) {
     text += "foo at the end";
     write_file(dir / "big.txt", text);
     const uint64_t last = std::count(text.begin(), text.end(), '\n');
-    const std::vector<SearchMatch> places{{0, 0, 4}, {last, 0, 3}};
+    const std::vector<SearchMatch> places{place(0, 0, 4), place(last, 0, 3)};
     EXPECT_EQ(
         error_of(replace_in_file_on_disk(dir / "big.txt", {"line", true, false, false}, "LINE", places)),
         "<replaced 1>");
