@@ -5,6 +5,7 @@
 #include "zand-core/line_ending.h"
 #include "zand-core/text_tests.h"
 #include "zand-editor/document.h"
+#include "zand-editor/line_commands.h"
 #include "zand-editor/text_columns.h"
 #include "zand-editor/word_boundaries.h"
 #include "zand-platform/unicode.h"
@@ -58,6 +59,12 @@ ErrorOr<std::optional<EditStep>> replace_or_none(const DocumentText& text, Sel s
                                                  Merge merge) {
     if (s.empty() && new_text.empty()) return std::nullopt;
     return TRY(replace_selection_step(text, s.anchor, s.head, new_text, merge));
+}
+
+// A step that changes nothing is none.
+std::optional<EditStep> unless_empty(EditStep step) {
+    if (step.changes.empty()) return std::nullopt;
+    return step;
 }
 
 // The char of a pair that closes `c` when it is typed, or none.
@@ -273,8 +280,8 @@ ErrorOr<std::optional<EditStep>> delete_command(const Document& doc, const EditC
 
 ErrorOr<std::optional<EditStep>> tab(const Document& doc, const EditContext& ctx) {
     const Sel s = selection_of(doc);
-    // A selection is indented as whole lines, by the line commands.
-    if (!s.empty()) return std::nullopt;
+    // A selection is indented as whole lines.
+    if (!s.empty()) return unless_empty(indent_lines_step(doc.text, s.anchor, s.head, ctx.indent_unit));
     if (ctx.indent_unit == "\t")
         return TRY(replace_selection_step(doc.text, s.head, s.head, "\t", Merge::Never));
     core::LineCol at = char_to_line_col(doc.text, s.head);
@@ -282,6 +289,44 @@ ErrorOr<std::optional<EditStep>> tab(const Document& doc, const EditContext& ctx
     uint64_t w = std::max<uint64_t>(ctx.unit_width, 1);
     return TRY(replace_selection_step(doc.text, s.head, s.head, std::string(size_t(w - column % w), ' '),
                                       Merge::Never));
+}
+
+// The line commands, for the primary selection.
+ErrorOr<std::optional<EditStep>> line_command(const Document& doc, const EditContext& ctx,
+                                              const EditAction& action) {
+    const DocumentText& text = doc.text;
+    const Sel s = selection_of(doc);
+    const LineDirection direction = action.flag1 == ACTION_DOWN ? LineDirection::Down : LineDirection::Up;
+    switch (action.kind) {
+    case EditActionKind::IndentLines:
+        return unless_empty(indent_lines_step(text, s.anchor, s.head, ctx.indent_unit));
+    case EditActionKind::OutdentLines:
+        return outdent_lines_step(text, s.anchor, s.head, ctx.indent_unit, ctx.tab_width);
+    case EditActionKind::ToggleLineComment:
+        return toggle_line_comment_step(
+            text, s.anchor, s.head,
+            ctx.comment_prefix ? std::optional<std::string_view>(*ctx.comment_prefix) : std::nullopt);
+    case EditActionKind::DeleteLines:
+        return delete_lines_step(text, s.anchor, s.head);
+    case EditActionKind::MoveLines:
+        return move_lines_step(text, s.anchor, s.head, direction);
+    case EditActionKind::CopyLines:
+        return copy_lines_step(text, s.anchor, s.head, direction, ctx.line_ending_text);
+    case EditActionKind::TransformCase:
+        if (action.flag1 > ACTION_TITLE) return std::nullopt;
+        return transform_case_step(text, s.anchor, s.head, CaseChange(action.flag1),
+                                   word_range_at(text, s.head));
+    case EditActionKind::SortLines:
+        return sort_lines_step(text, s.anchor, s.head,
+                               action.flag1 == ACTION_DESCENDING ? SortOrder::Descending
+                                                                 : SortOrder::Ascending);
+    case EditActionKind::JoinLines:
+        return join_lines_step(text, s.anchor, s.head);
+    case EditActionKind::TrimTrailingWhitespace:
+        return trim_trailing_whitespace_step(text, s.anchor, s.head);
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -355,19 +400,8 @@ ErrorOr<std::optional<EditStep>> compute_edit_changes(const Document& doc, const
         return delete_command(doc, ctx, Direction::ToLineStart, false);
     case EditActionKind::Tab:
         return tab(doc, ctx);
-    case EditActionKind::IndentLines:
-    case EditActionKind::OutdentLines:
-    case EditActionKind::ToggleLineComment:
-    case EditActionKind::DeleteLines:
-    case EditActionKind::MoveLines:
-    case EditActionKind::CopyLines:
-    case EditActionKind::TransformCase:
-    case EditActionKind::SortLines:
-    case EditActionKind::JoinLines:
-    case EditActionKind::TrimTrailingWhitespace:
-        return std::nullopt; // the line commands
     default:
-        return std::nullopt;
+        return line_command(doc, ctx, action);
     }
 }
 

@@ -320,12 +320,38 @@ TEST(EditActions, RandomUndoRedoRoundTrips) {
     std::mt19937 rng(13);
     const std::string_view pieces[] = {"a", "b",  " ",    "(",  ")", "{",    "}",   "\"",
                                        "'", "\n", "\r\n", "\t", "é", "    ", "x_1", "."};
-    const K kinds[] = {
-        K::MoveLeft,   K::MoveRight,   K::MoveUp,          K::MoveDown,        K::LineHome,
-        K::LineEnd,    K::InsertText,  K::InsertText,      K::InsertText,      K::Paste,
-        K::PasteLines, K::Newline,     K::DeleteBackward,  K::DeleteForward,   K::DeleteToLineStart,
-        K::Tab,        K::GoToBracket, K::ExpandSelection, K::ShrinkSelection, K::Undo,
-        K::Redo,       K::SelectAll};
+    const K kinds[] = {K::MoveLeft,
+                       K::MoveRight,
+                       K::MoveUp,
+                       K::MoveDown,
+                       K::LineHome,
+                       K::LineEnd,
+                       K::InsertText,
+                       K::InsertText,
+                       K::InsertText,
+                       K::Paste,
+                       K::PasteLines,
+                       K::Newline,
+                       K::DeleteBackward,
+                       K::DeleteForward,
+                       K::DeleteToLineStart,
+                       K::Tab,
+                       K::GoToBracket,
+                       K::ExpandSelection,
+                       K::ShrinkSelection,
+                       K::Undo,
+                       K::Redo,
+                       K::SelectAll,
+                       K::IndentLines,
+                       K::OutdentLines,
+                       K::ToggleLineComment,
+                       K::DeleteLines,
+                       K::MoveLines,
+                       K::CopyLines,
+                       K::TransformCase,
+                       K::SortLines,
+                       K::JoinLines,
+                       K::TrimTrailingWhitespace};
     auto random_text = [&](int max_pieces) {
         std::string s;
         int n = int(rng() % uint32_t(max_pieces + 1));

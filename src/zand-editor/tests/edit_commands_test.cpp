@@ -229,3 +229,47 @@ TEST(EditCommands, KindsOutsideTheCommandsGiveNoStep) {
         EXPECT_FALSE(*step);
     }
 }
+
+// The line commands reached through the dispatch, with their flags.
+TEST(EditCommands, LineCommandsThroughTheDispatch) {
+    struct LineCase {
+        std::string_view file, before;
+        EditAction action;
+        std::string_view text_after;
+    } cases[] = {
+        {"a.py", "^a\nb|", EditAction::of(K::IndentLines), "    a\n    b"},
+        {"a.py", "^a\nb|", EditAction::of(K::Tab), "    a\n    b"},
+        {"a.py", "^\n|", EditAction::of(K::Tab), "\n"}, // blank lines only: nothing
+        {"a.py", "      x|", EditAction::of(K::OutdentLines), "  x"},
+        {"a.py", "x = 1|", EditAction::of(K::ToggleLineComment), "# x = 1"},
+        {"a.py", "# x = 1|", EditAction::of(K::ToggleLineComment), "x = 1"},
+        {"a.c", "//|", EditAction::of(K::ToggleLineComment), ""},
+        {"a.txt", "x|", EditAction::of(K::ToggleLineComment), "x"},
+        {"a.c", "a\nb|\nc", EditAction::of(K::DeleteLines), "a\nc"},
+        {"a.c", "a|\nb", EditAction::of(K::MoveLines, ACTION_DOWN), "b\na"},
+        {"a.c", "a\nb|", EditAction::of(K::MoveLines, ACTION_UP), "b\na"},
+        {"a.c", "a|\nb", EditAction::of(K::CopyLines, ACTION_DOWN), "a\na\nb"},
+        {"a.c", "^hello wORLD don't 3d|", EditAction::of(K::TransformCase, ACTION_TITLE),
+         "Hello World Don't 3d"},
+        {"a.c", "x a|b", EditAction::of(K::TransformCase, ACTION_UPPER), "x AB"},
+        {"a.c", "^AB|", EditAction::of(K::TransformCase, ACTION_LOWER), "ab"},
+        {"a.c", "^ab|", EditAction::of(K::TransformCase, 7), "ab"},
+        {"a.c", "^b\nB\na\nA|", EditAction::of(K::SortLines, ACTION_ASCENDING), "a\nA\nb\nB"},
+        {"a.c", "^b\nB\na\nA|", EditAction::of(K::SortLines, ACTION_DESCENDING), "B\nb\nA\na"},
+        {"a.c", "a|\n  b", EditAction::of(K::JoinLines), "a b"},
+        {"a.c", "a  \nb\u00a0 |", EditAction::of(K::TrimTrailingWhitespace), "a\nb\u00a0"},
+    };
+    for (const LineCase& c : cases) {
+        Document doc = marked_document(c.before, c.file);
+        run(doc, c.action);
+        EXPECT_EQ(doc.text.slice_string(0, doc.text.len_chars()), c.text_after)
+            << c.before << " kind " << int(c.action.kind) << " flag " << int(c.action.flag1);
+    }
+    // Outdent 6, 2, 0; a second outdent at 0 changes nothing.
+    Document doc = marked_document("      x|", "a.py");
+    for (std::string_view expected : {"  x", "x", "x"}) {
+        run(doc, EditAction::of(K::OutdentLines));
+        EXPECT_EQ(doc.text.slice_string(0, doc.text.len_chars()), expected);
+    }
+    EXPECT_EQ(doc.history.undo_steps().size(), 2u);
+}
