@@ -130,6 +130,7 @@ TEST_F(ZandProcess, BenchmarkEntryLineAndUntouchedState) {
     for (std::string value : {"startup", ""}) {
         auto wall = std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch());
         Outcome r = run("LANG=C ZAND_BENCH=" + value, "");
+        auto after = std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch());
         std::string first = r.out.substr(0, r.out.find('\n'));
         std::string prefix = "ZAND main_entry_epoch_ms=";
         ASSERT_TRUE(first.starts_with(prefix)) << r.out;
@@ -139,7 +140,9 @@ TEST_F(ZandProcess, BenchmarkEntryLineAndUntouchedState) {
         EXPECT_EQ(number.size() - dot, 4u) << first;
         EXPECT_GT(dot, 0u);
         EXPECT_EQ(number.find_first_not_of("0123456789."), std::string::npos) << first;
-        EXPECT_LT(std::abs(std::stod(number) - wall.count()), 2000.0);
+        // The stamp is the epoch time of the program's start: between the launch and the return.
+        EXPECT_GE(std::stod(number), wall.count() - 1.0) << first;
+        EXPECT_LE(std::stod(number), after.count() + 1.0) << first;
         EXPECT_EQ(slurp(state), before);
     }
 }
