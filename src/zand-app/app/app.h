@@ -6,6 +6,7 @@
 #include "zand-app/app/animation.h"
 #include "zand-app/app/app_shared.h"
 #include "zand-app/app/bench_mode.h"
+#include "zand-app/app/key_chord.h"
 #include "zand-app/app/themes.h"
 #include "zand-app/app/window_state.h"
 #include "zand-app/layout/layout.h"
@@ -16,6 +17,7 @@
 #include "zand-platform/shell/shell.h"
 #include "zand-editor/document.h"
 #include "zand-editor/document_list.h"
+#include "zand-editor/edit_action.h"
 #include "zand-editor/file_tree.h"
 #include "zand-syntax/token.h"
 #include "zand-render/canvas.h"
@@ -142,6 +144,29 @@ struct App {
     void save_window_state() {}
     bool backup_tick() const { return false; }
     void backup_all_now() {}
+
+    // ---- Keys, typed text and editing (key_routing.cpp, edit_apply.cpp).
+    // The modifiers as the shell last reported them.
+    platform::Modifiers modifiers;
+    // Input-method text being composed: at the caret of the views without a
+    // field of their own, else in the focused field.
+    std::string preedit_editor;
+    std::string preedit_field;
+    // Where saving reports its failures besides the notice.
+    std::ostream* diagnostics = &std::cerr;
+    void handle_key_input(const platform::KeyInput& input);
+    void handle_ime_input(const platform::ImeInput& input);
+    // True when a bound command took the key.
+    bool handle_shortcut_key(const platform::KeyEvent& key, const KeyChord& chord);
+    void editor_tab_handle_key(const platform::KeyEvent& key, bool ctrl);
+    // Carries the action out on the active document, keeps the caret in view
+    // and restarts its blink; a refusal is shown as a notice.
+    void apply_edit_action(editor::EditAction action);
+    // Writes the active document to its file; a failure is shown and printed,
+    // and the document stays modified.
+    void save_command();
+    // Columns of a tab stop in a document.
+    uint64_t document_tab_width(const editor::Document& doc) const;
 
     // ---- Window creation (window_creation.cpp).
     // Taken by window creation: a position for the window and a font set

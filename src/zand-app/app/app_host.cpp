@@ -27,6 +27,7 @@ App* AppHost::addressee(std::optional<uint32_t> window) {
 void register_window(AppHost& host, uint32_t id, App app) {
     app.window_id = id;
     app.shared = host.shared;
+    app.diagnostics = host.diagnostics;
     app.applied_generation = app.settings_generation;
     if (!host.focused_known) {
         host.focused_known = true;

@@ -1,5 +1,5 @@
 // A window's events and timed work, as far as the window has views: a close
-// asks nothing yet.
+// asks nothing yet; keys and typed text go to key_routing.cpp.
 
 #include "zand-app/app/app.h"
 #include "zand-config/state_file.h"
@@ -9,7 +9,11 @@
 namespace zand::app {
 
 void App::confirm_close_unsaved(CloseRequest request) {
-    // No document can be unsaved yet: the close completes at once.
+    // There is no question to ask about unsaved documents yet. So that
+    // nothing typed is lost, a window that closes first writes the backups
+    // of its documents, which the next start restores; then the close
+    // completes at once.
+    if (request.kind == 1 || request.kind == 2) backup_all_now();
     if (request.kind == 1) {
         quit_confirmed = true;
     } else if (request.kind == 2) {
@@ -56,6 +60,12 @@ void App::handle_window_event(const platform::WindowEvent& event) {
             } else if constexpr (std::is_same_v<E, ThemeChanged>) {
                 // Only an automatic theme follows the system.
                 if (theme_mode == 0) apply_theme(e.dark);
+            } else if constexpr (std::is_same_v<E, KeyInput>) {
+                handle_key_input(e);
+            } else if constexpr (std::is_same_v<E, ModifiersChanged>) {
+                modifiers = e.modifiers;
+            } else if constexpr (std::is_same_v<E, ImeInput>) {
+                handle_ime_input(e);
             } else if constexpr (std::is_same_v<E, PointerMoved>) {
                 frame.pointer_inside = true;
                 float s = renderer ? scale_factor : 1.0f;

@@ -87,15 +87,34 @@ void App::clamp_active_editor_scroll() {
 void App::reveal_caret() {
     editor::Document* doc = active_document();
     float L = fonts.editor_line_height;
-    if (!doc || L <= 0 || layout.editor_area.height <= 0) return;
-    uint64_t line = doc->text.char_to_line(std::min(doc->primary_head, doc->text.len_chars()));
-    float row = float(doc->rows.row_of_line(line));
-    float visible = std::floor(layout.editor_area.height / L);
-    if (row < doc->scroll_y)
-        doc->scroll_y = row;
-    else if (visible >= 1 && row >= doc->scroll_y + visible)
-        doc->scroll_y = row - visible + 1;
-    clamp_active_editor_scroll();
+    if (!doc || L <= 0 || layout.text_area.height <= 0) return;
+    uint64_t len = doc->text.len_chars();
+    uint64_t head = std::min(doc->primary_head, len);
+    doc->unfold_line_of_char(std::min(doc->primary_anchor, len));
+    doc->unfold_line_of_char(head);
+    // The caret keeps one row above it and one full row below it in view.
+    float caret_row = float(doc->visual_position_of_char(head));
+    float visible = std::max(std::floor(layout.text_area.height / L), 1.0f);
+    const float margin = 1;
+    if (doc->scroll_y + margin > caret_row)
+        doc->scroll_y = std::max(caret_row - margin, 0.0f);
+    else if (doc->scroll_y + visible - 2 < caret_row)
+        doc->scroll_y = std::max(caret_row - visible + 2, 0.0f);
+    doc->scroll_y = std::clamp(doc->scroll_y, 0.0f, std::max(max_scroll_rows(), caret_row));
+    // Sideways, four columns of room before the caret and some after it.
+    if (doc->rows.has_wrap_table() || editor_char_width <= 0) {
+        doc->scroll_x = 0;
+        return;
+    }
+    uint64_t line = doc->text.char_to_line(head);
+    uint64_t column = doc->line_prefix_width(nullptr, line, head - doc->text.line_to_char(line), document_tab_width(*doc));
+    float caret_x = float(column) * editor_char_width;
+    float margin_x = 4 * editor_char_width;
+    float usable = layout.text_area.width - TEXT_PADDING - margin_x - 12;
+    if (doc->scroll_x + margin_x > caret_x)
+        doc->scroll_x = std::max(caret_x - margin_x, 0.0f);
+    else if (caret_x > doc->scroll_x + usable)
+        doc->scroll_x = caret_x - usable;
 }
 
 void App::animated_scroll_y(float previous_row) {
@@ -162,8 +181,7 @@ void App::draw_editor_area(render::Canvas& canvas, size_t tab) {
     const Rect& text = layout.text_area;
     const Rect& gutter = layout.gutter;
     Rect clip{layout.editor_area.x, layout.editor_area.y, layout.editor_area.width, layout.editor_area.height};
-    uint64_t tab_width = doc.tab_width_override.value_or(settings.editor.tab_width.value_or(4));
-    if (tab_width == 0) tab_width = 4;
+    uint64_t tab_width = document_tab_width(doc);
     float scroll = std::max(doc.scroll_y, 0.0f);
     uint64_t first_row = uint64_t(std::floor(scroll));
     float y = text.y - (scroll - float(first_row)) * L;

@@ -1,0 +1,71 @@
+// Edit requests carried out on the active document, and saving it: the
+// window's side of editing, which keeps the caret in view and says why a
+// request was refused.
+
+#include "zand-app/app/app.h"
+#include "zand-i18n/format_message.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zand::app {
+
+uint64_t App::document_tab_width(const editor::Document& doc) const {
+    uint64_t fallback = std::clamp<uint64_t>(settings.editor.tab_width.value_or(4), 1, 16);
+    return std::max<uint64_t>(doc.tab_width(fallback), 1);
+}
+
+void App::apply_edit_action(editor::EditAction action) {
+    editor::Document* doc = active_document();
+    // Tabs that show something other than their text take no edits.
+    if (!doc || !doc->text_is_interactive()) return;
+    if (auto refusal = doc->edit_refusal(action.kind)) {
+        show_notice(std::move(*refusal));
+        return;
+    }
+    uint64_t lines = doc->text.len_lines();
+    if (editor::moves_only(action.kind)) doc->push_selection_history();
+    // A page keeps one row of the previous one in view.
+    float row_height = fonts.editor_line_height;
+    float visible = row_height > 0 ? std::floor(layout.text_area.height / row_height) : 1;
+    uint64_t page_rows = uint64_t(std::max(std::max(visible, 1.0f) - 1, 1.0f));
+    // Secondary cursors are not made by this editor; an edit leaves any it
+    // was given stale, and they are then ignored.
+    if (auto ran = doc->run_edit_action(std::move(action), page_rows, document_tab_width(*doc)); !ran)
+        show_error_notice(ran.error().text());
+    // The gutter's width follows the number of lines.
+    if (doc->text.len_lines() != lines) relayout();
+    float shown = doc->scroll_y;
+    reveal_caret();
+    if (doc->scroll_y != shown) animated_scroll_y(shown);
+    last_input_at = platform::monotonic_now();
+    caret_visible = true;
+    needs_redraw = true;
+}
+
+void App::save_command() {
+    editor::Document* doc = active_document();
+    if (!doc) return;
+    std::string name = doc->display_name();
+    auto failed = [&](std::string text) {
+        *diagnostics << "zand: " << text << '\n';
+        diagnostics->flush();
+        show_error_notice(std::move(text));
+    };
+    // A file changed by another program is not overwritten unasked; there is
+    // no question to ask yet, so the text stays here, unsaved.
+    if (doc->check_disk_change()) {
+        failed(i18n::format_message_current("workspace-save-conflict", i18n::MessageArgs().set("name", name)));
+        return;
+    }
+    // A document without a path says so ("The file has no path yet"): there
+    // is no file chooser yet to give it one.
+    if (auto written = doc->write_to_disk(); !written) {
+        failed(i18n::format_message_current(
+            "workspace-save-failed", i18n::MessageArgs().set("name", name).set("error", written.error().text())));
+        return;
+    }
+    show_notice(i18n::format_message_current("workspace-saved", i18n::MessageArgs().set("name", name)));
+}
+
+} // namespace zand::app

@@ -1,0 +1,64 @@
+// Key presses turned into chords for the shortcut tables.
+
+#include "zand-app/app/key_chord.h"
+#include "zand-platform/utf8.h"
+
+namespace zand::app {
+
+using platform::NamedKey;
+
+namespace {
+
+ChordKey named_chord_key(NamedKey named, uint8_t& function_number) {
+    switch (named) {
+    case NamedKey::Enter: return ChordKey::Enter;
+    case NamedKey::Tab: return ChordKey::Tab;
+    case NamedKey::Space: return ChordKey::Space;
+    case NamedKey::ArrowUp: return ChordKey::Up;
+    case NamedKey::ArrowDown: return ChordKey::Down;
+    case NamedKey::ArrowLeft: return ChordKey::Left;
+    case NamedKey::ArrowRight: return ChordKey::Right;
+    case NamedKey::PageUp: return ChordKey::PageUp;
+    case NamedKey::PageDown: return ChordKey::PageDown;
+    case NamedKey::Backspace: return ChordKey::Backspace;
+    case NamedKey::Delete: return ChordKey::Delete;
+    case NamedKey::Escape: return ChordKey::Esc;
+    default: break;
+    }
+    if (named >= NamedKey::F1 && named <= NamedKey::F12) {
+        function_number = uint8_t(uint16_t(named) - uint16_t(NamedKey::F1) + 1);
+        return ChordKey::F;
+    }
+    return ChordKey::None;
+}
+
+} // namespace
+
+KeyChord KeyChord::from_key_event(const platform::KeyEvent& key, std::string_view text, platform::KeyLocation location,
+                                  const platform::Modifiers& modifiers) {
+    KeyChord chord;
+    if (key.kind == platform::KeyEvent::Kind::Named) {
+        chord.key = named_chord_key(key.named, chord.function_number);
+    } else {
+        // Exactly one char, else no chord.
+        if (text.empty()) return {};
+        platform::Utf8Step step = platform::utf8_decode(text, 0);
+        if (step.len != text.size()) return {};
+        char32_t c = step.cp;
+        if (c == U' ') {
+            chord.key = ChordKey::Space;
+        } else if (location == platform::KeyLocation::Numpad) {
+            chord.key = ChordKey::NumPad;
+            chord.ch = c;
+        } else {
+            chord.key = ChordKey::Char;
+            chord.ch = c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c;
+        }
+    }
+    if (chord.key == ChordKey::None) return {};
+    chord.modifiers = uint8_t((modifiers.ctrl ? CHORD_CTRL : 0) | (modifiers.shift ? CHORD_SHIFT : 0) |
+                              (modifiers.alt ? CHORD_ALT : 0) | (modifiers.super ? CHORD_SUPER : 0));
+    return chord;
+}
+
+} // namespace zand::app

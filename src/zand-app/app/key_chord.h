@@ -1,0 +1,59 @@
+#pragma once
+// One key press as shortcuts see it: a bindable key and the modifiers held.
+
+#include "zand-platform/shell/shell.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace zand::app {
+
+// The bindable keys; None is a press that no shortcut can name (Home, End,
+// Insert, a modifier alone, F13 and above, a text of other than one char).
+enum class ChordKey : uint8_t {
+    Char = 0,
+    NumPad = 1,
+    F = 2,
+    Enter = 3,
+    Backspace = 4,
+    Delete = 5,
+    Tab = 6,
+    Space = 7,
+    Esc = 8,
+    Up = 9,
+    Down = 10,
+    Left = 11,
+    Right = 12,
+    PageUp = 13,
+    PageDown = 14,
+    None = 255,
+};
+
+// Modifier bits of a chord.
+inline constexpr uint8_t CHORD_CTRL = 1;
+inline constexpr uint8_t CHORD_SHIFT = 2;
+inline constexpr uint8_t CHORD_ALT = 4;
+inline constexpr uint8_t CHORD_SUPER = 8;
+
+struct KeyChord {
+    ChordKey key = ChordKey::None;
+    uint8_t function_number = 0; // F only
+    char32_t ch = 0;             // Char and NumPad only
+    uint8_t modifiers = 0;
+
+    // `text` is the key's text without modifiers, lower-cased by the caller;
+    // it is read only for character keys.
+    static KeyChord from_key_event(const platform::KeyEvent& key, std::string_view text,
+                                   platform::KeyLocation location, const platform::Modifiers& modifiers);
+    static constexpr KeyChord of_char(char32_t c, uint8_t modifiers) { return {ChordKey::Char, 0, c, modifiers}; }
+
+    // Fields a key does not use take no part.
+    constexpr bool operator==(const KeyChord& other) const {
+        if (key != other.key || modifiers != other.modifiers) return false;
+        if (key == ChordKey::Char || key == ChordKey::NumPad) return ch == other.ch;
+        if (key == ChordKey::F) return function_number == other.function_number;
+        return true;
+    }
+};
+
+} // namespace zand::app

@@ -1,0 +1,158 @@
+// Keys and typed text of a window, as far as the first editor needs them:
+// the shortcuts it binds, the editing keys of the editor area, and committed
+// input-method text. Both tables below are where further keys go.
+
+#include "zand-app/app/app.h"
+#include "zand-platform/unicode.h"
+
+namespace zand::app {
+
+using editor::ACTION_BY_WORD;
+using editor::ACTION_EXTEND;
+using editor::EditAction;
+using editor::EditActionKind;
+using platform::NamedKey;
+
+namespace {
+
+enum class EditorCommand : uint8_t { Save, Undo, Redo, SelectAll };
+
+struct EditorBinding {
+    KeyChord chord;
+    EditorCommand command;
+    // Whether the command runs only while the editor has the keys.
+    bool editor_only;
+};
+
+// Shortcuts, tried in order.
+constexpr EditorBinding EDITOR_BINDINGS[] = {
+    {KeyChord::of_char(U's', CHORD_CTRL), EditorCommand::Save, false},
+    {KeyChord::of_char(U'z', CHORD_CTRL), EditorCommand::Undo, true},
+    {KeyChord::of_char(U'z', CHORD_CTRL | CHORD_SHIFT), EditorCommand::Redo, true},
+    {KeyChord::of_char(U'y', CHORD_CTRL), EditorCommand::Redo, true},
+    {KeyChord::of_char(U'a', CHORD_CTRL), EditorCommand::SelectAll, true},
+};
+
+constexpr uint8_t NONE = 0;
+constexpr uint8_t CTRL = CHORD_CTRL;
+constexpr uint8_t SHIFT = CHORD_SHIFT;
+
+// An editing key of the editor area: a named key with exactly these
+// modifiers held, and the action it runs.
+struct EditorKey {
+    NamedKey key;
+    uint8_t modifiers;
+    EditActionKind kind;
+    uint8_t flag1 = 0;
+    uint8_t flag2 = 0;
+};
+
+// Ctrl moves and deletes by word, Shift extends the selection. Left and
+// Right carry the extension in their second flag, the other moves in their
+// first.
+constexpr EditorKey EDITOR_KEYS[] = {
+    {NamedKey::ArrowLeft, NONE, EditActionKind::MoveLeft},
+    {NamedKey::ArrowLeft, SHIFT, EditActionKind::MoveLeft, 0, ACTION_EXTEND},
+    {NamedKey::ArrowLeft, CTRL, EditActionKind::MoveLeft, ACTION_BY_WORD},
+    {NamedKey::ArrowLeft, CTRL | SHIFT, EditActionKind::MoveLeft, ACTION_BY_WORD, ACTION_EXTEND},
+    {NamedKey::ArrowRight, NONE, EditActionKind::MoveRight},
+    {NamedKey::ArrowRight, SHIFT, EditActionKind::MoveRight, 0, ACTION_EXTEND},
+    {NamedKey::ArrowRight, CTRL, EditActionKind::MoveRight, ACTION_BY_WORD},
+    {NamedKey::ArrowRight, CTRL | SHIFT, EditActionKind::MoveRight, ACTION_BY_WORD, ACTION_EXTEND},
+    {NamedKey::ArrowUp, NONE, EditActionKind::MoveUp},
+    {NamedKey::ArrowUp, SHIFT, EditActionKind::MoveUp, ACTION_EXTEND},
+    {NamedKey::ArrowDown, NONE, EditActionKind::MoveDown},
+    {NamedKey::ArrowDown, SHIFT, EditActionKind::MoveDown, ACTION_EXTEND},
+    {NamedKey::PageUp, NONE, EditActionKind::PageUp},
+    {NamedKey::PageUp, SHIFT, EditActionKind::PageUp, ACTION_EXTEND},
+    {NamedKey::PageDown, NONE, EditActionKind::PageDown},
+    {NamedKey::PageDown, SHIFT, EditActionKind::PageDown, ACTION_EXTEND},
+    {NamedKey::Home, NONE, EditActionKind::LineHome},
+    {NamedKey::Home, SHIFT, EditActionKind::LineHome, ACTION_EXTEND},
+    {NamedKey::Home, CTRL, EditActionKind::DocumentStart},
+    {NamedKey::Home, CTRL | SHIFT, EditActionKind::DocumentStart, ACTION_EXTEND},
+    {NamedKey::End, NONE, EditActionKind::LineEnd},
+    {NamedKey::End, SHIFT, EditActionKind::LineEnd, ACTION_EXTEND},
+    {NamedKey::End, CTRL, EditActionKind::DocumentEnd},
+    {NamedKey::End, CTRL | SHIFT, EditActionKind::DocumentEnd, ACTION_EXTEND},
+    {NamedKey::Enter, NONE, EditActionKind::Newline},
+    {NamedKey::Enter, SHIFT, EditActionKind::Newline},
+    {NamedKey::Tab, NONE, EditActionKind::Tab},
+    {NamedKey::Tab, SHIFT, EditActionKind::OutdentLines},
+    {NamedKey::Backspace, NONE, EditActionKind::DeleteBackward},
+    {NamedKey::Backspace, SHIFT, EditActionKind::DeleteBackward},
+    {NamedKey::Backspace, CTRL, EditActionKind::DeleteBackward, ACTION_BY_WORD},
+    {NamedKey::Delete, NONE, EditActionKind::DeleteForward},
+    {NamedKey::Delete, CTRL, EditActionKind::DeleteForward, ACTION_BY_WORD},
+};
+
+uint8_t modifier_bits(const platform::Modifiers& m) {
+    return uint8_t((m.ctrl ? CHORD_CTRL : 0) | (m.shift ? CHORD_SHIFT : 0) | (m.alt ? CHORD_ALT : 0) |
+                   (m.super ? CHORD_SUPER : 0));
+}
+
+} // namespace
+
+void App::handle_key_input(const platform::KeyInput& input) {
+    // Releases and keys the shell made up change nothing; a held key's
+    // repeats are presses.
+    if (input.synthetic || !input.key.pressed) return;
+    std::string text = input.key.kind == platform::KeyEvent::Kind::Character ? input.key.text : std::string();
+    last_input_at = platform::monotonic_now();
+    caret_visible = true;
+    needs_redraw = true;
+    KeyChord chord = KeyChord::from_key_event(input.key, platform::to_lower(text), input.key.location, modifiers);
+    if (chord.key != ChordKey::None && handle_shortcut_key(input.key, chord)) return;
+    // Typed text arrives as committed input-method text, not here.
+    if (focus == 0) editor_tab_handle_key(input.key, modifiers.ctrl);
+}
+
+bool App::handle_shortcut_key(const platform::KeyEvent&, const KeyChord& chord) {
+    for (const EditorBinding& binding : EDITOR_BINDINGS) {
+        if (!(binding.chord == chord)) continue;
+        if (binding.editor_only && focus != 0) continue;
+        switch (binding.command) {
+        case EditorCommand::Save: save_command(); break;
+        case EditorCommand::Undo: apply_edit_action(EditAction::of(EditActionKind::Undo)); break;
+        case EditorCommand::Redo: apply_edit_action(EditAction::of(EditActionKind::Redo)); break;
+        case EditorCommand::SelectAll: apply_edit_action(EditAction::of(EditActionKind::SelectAll)); break;
+        }
+        return true;
+    }
+    return false;
+}
+
+void App::editor_tab_handle_key(const platform::KeyEvent& key, bool) {
+    if (!active_document() || key.kind != platform::KeyEvent::Kind::Named) return;
+    uint8_t held = modifier_bits(modifiers);
+    for (const EditorKey& row : EDITOR_KEYS)
+        if (row.key == key.named && row.modifiers == held) {
+            apply_edit_action(EditAction::of(row.kind, row.flag1, row.flag2));
+            return;
+        }
+}
+
+void App::handle_ime_input(const platform::ImeInput& input) {
+    using Kind = platform::ImeInput::Kind;
+    // Views without a text field of their own show the preedit at their caret.
+    bool caret_views = focus == 0 || focus == 1 || focus == 9 || focus == 10 || focus == 15 || focus == 18;
+    switch (input.kind) {
+    case Kind::Enabled: break;
+    case Kind::Preedit: (caret_views ? preedit_editor : preedit_field) = input.text; break;
+    case Kind::Disabled:
+        preedit_editor.clear();
+        preedit_field.clear();
+        break;
+    case Kind::Commit:
+        preedit_editor.clear();
+        preedit_field.clear();
+        // Only the editor takes text yet; the fields and the terminal come
+        // with their views.
+        if (focus == 0 && !input.text.empty())
+            apply_edit_action(EditAction::with_text(EditActionKind::InsertText, input.text));
+        break;
+    }
+    needs_redraw = true;
+}
+
+} // namespace zand::app
