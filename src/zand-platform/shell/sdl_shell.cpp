@@ -399,6 +399,9 @@ class SdlShell final : public Shell, public ActiveLoop {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             uint32_t id = e.key.windowID;
+            // Text typed before this key reaches the window before it:
+            // "ab", Enter must not arrive as Enter, "ab".
+            flush_commits();
             check_modifiers(id);
             KeyEvent key;
             SDL_Keycode code = e.key.keysym.sym;

@@ -162,6 +162,45 @@ TEST(SdlShell, InputFromTheServerIsTranslated) {
     EXPECT_EQ(wheels[2].dx, -wheels[3].dx);
 }
 
+// Keys and text typed faster than the loop pumps keep their order: the text
+// before Enter reaches the window before it.
+TEST(SdlShell, TypedTextKeepsItsPlaceAmongKeys) {
+    auto shell = create_sdl_shell();
+    ASSERT_TRUE(shell.has_value()) << shell.error().describe();
+    std::shared_ptr<NativeWindow> window;
+    std::string seen;
+    bool typed = false;
+    int idle = 0;
+    auto result = (*shell)->run([&](ShellEvent&& event, ActiveLoop& loop) {
+        if (std::holds_alternative<Resumed>(event)) {
+            window = MUST(loop.create_window(attributes("zand-test-order", 300, 200)));
+            window->set_visible(true);
+        } else if (auto* w = std::get_if<WindowEventFor>(&event)) {
+            if (auto* ime = std::get_if<ImeInput>(&w->event); ime && ime->kind == ImeInput::Kind::Commit)
+                seen += ime->text;
+            if (auto* key = std::get_if<KeyInput>(&w->event);
+                key && key->key.pressed && key->key.kind == KeyEvent::Kind::Named && key->key.named == NamedKey::Enter)
+                seen += "<Enter>";
+        } else if (std::holds_alternative<AboutToWait>(event)) {
+            if (!typed) {
+                typed = true;
+                std::string id = std::to_string(x_window_id("zand-test-order"));
+                // Everything is queued before the loop pumps again.
+                std::system(("xdotool mousemove --window " + id + " 150 100 windowfocus --sync " + id +
+                             " type --delay 1 ab && xdotool key --delay 1 Return type --delay 1 cd")
+                                .c_str());
+                loop.set_control_flow({monotonic_now() + 100ms});
+            } else if (++idle > 20 || seen.size() >= 11) {
+                loop.exit();
+            } else {
+                loop.set_control_flow({monotonic_now() + 100ms});
+            }
+        }
+    });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(seen, "ab<Enter>cd");
+}
+
 TEST(SdlShell, DeleteWindowMessageRequestsClose) {
     auto shell = create_sdl_shell();
     ASSERT_TRUE(shell.has_value()) << shell.error().describe();
