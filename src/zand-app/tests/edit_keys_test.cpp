@@ -1,0 +1,380 @@
+// The first editor on the in-memory shell: keys and committed text in, text,
+// selections, scroll, files and notices out.
+
+#include "zand-app/app/app.h"
+#include "zand-platform/shell/fake_shell.h"
+#include "zand-platform/testing/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <sstream>
+#include <variant>
+
+using namespace zand;
+using namespace zand::app;
+using namespace zand::platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint8_t C = 1, S = 2, A = 4;
+
+// One input: a named key or a character key with modifiers, or committed
+// text.
+struct In {
+    std::variant<NamedKey, char, std::string> what;
+    uint8_t mods = 0;
+};
+In key(NamedKey k, uint8_t mods = 0) { return {k, mods}; }
+In chr(char c, uint8_t mods) { return {c, mods}; }
+In text(std::string t) { return {std::move(t), 0}; }
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A window of 1280 × 820 without fonts (rows of 18 px), on the fake shell.
+struct Editor {
+    FakeShell shell;
+    App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
+    std::ostringstream diagnostics;
+
+    Editor() {
+        WindowAttributes attributes;
+        attributes.inner_size = {1280, 820};
+        auto window = *shell.create_window(attributes);
+        app.native_window = window;
+        app.renderer.emplace(*render::WindowRenderer::create(window, render::Color{}, render::FontSet::create()));
+        app.client_decorations = false;
+        app.diagnostics = &diagnostics;
+    }
+    editor::Document& open(std::string content, std::optional<fs::path> path = fs::path("/tmp/notes.py")) {
+        editor::Document doc = editor::Document::new_document(++app.documents.last_id, Rope(content));
+        doc.path = path;
+        if (path) {
+            doc.detect_language(path->filename().string());
+            doc.refresh_disk_stamp();
+        }
+        app.documents.documents.push_back(std::move(doc));
+        app.documents.active = app.documents.documents.size() - 1;
+        app.relayout();
+        return doc_();
+    }
+    editor::Document& doc_() { return app.documents.documents.back(); }
+    std::string content() { return doc_().text.slice_string(0, doc_().text.len_chars()); }
+
+    void send(const In& in) {
+        Modifiers m{bool(in.mods & S), bool(in.mods & C), bool(in.mods & A)};
+        if (m != app.modifiers) app.handle_window_event(ModifiersChanged{m});
+        if (auto* t = std::get_if<std::string>(&in.what)) {
+            app.handle_window_event(ImeInput{ImeInput::Kind::Commit, *t, std::nullopt});
+            return;
+        }
+        KeyEvent k;
+        if (auto* named = std::get_if<NamedKey>(&in.what)) {
+            k.kind = KeyEvent::Kind::Named;
+            k.named = *named;
+        } else {
+            k.kind = KeyEvent::Kind::Character;
+            k.text = std::string(1, std::get<char>(in.what));
+        }
+        app.handle_window_event(KeyInput{k, false});
+        k.pressed = false;
+        app.handle_window_event(KeyInput{k, false});
+    }
+    void send(std::initializer_list<In> ins) {
+        for (const In& in : ins)
+            send(in);
+    }
+};
+
+struct KeyCase {
+    const char* what;
+    std::string text;
+    uint64_t anchor, head;
+    std::vector<In> inputs;
+    std::string expect;
+    uint64_t expect_anchor, expect_head;
+};
+
+} // namespace
+
+TEST(EditorKeys, KeysAndTextBecomeEdits) {
+    using enum NamedKey;
+    const KeyCase cases[] = {
+        {"left", "abc", 3, 3, {key(ArrowLeft)}, "abc", 2, 2},
+        {"shift left twice", "abc", 3, 3, {key(ArrowLeft, S), key(ArrowLeft, S)}, "abc", 3, 1},
+        {"left collapses a selection", "abcd", 1, 3, {key(ArrowLeft)}, "abcd", 1, 1},
+        {"ctrl left", "one two", 7, 7, {key(ArrowLeft, C)}, "one two", 4, 4},
+        {"ctrl shift right", "one two", 0, 0, {key(ArrowRight, C | S)}, "one two", 0, 4},
+        {"right", "abc", 0, 0, {key(ArrowRight)}, "abc", 1, 1},
+        {"down keeps the column", "abcd\nx\nabcd", 3, 3, {key(ArrowDown), key(ArrowDown)}, "abcd\nx\nabcd", 10, 10},
+        {"up", "ab\ncd", 4, 4, {key(ArrowUp)}, "ab\ncd", 1, 1},
+        {"shift down", "ab\ncd", 0, 0, {key(ArrowDown, S)}, "ab\ncd", 0, 3},
+        {"home to the indent, then the line start", "    x", 5, 5, {key(Home)}, "    x", 4, 4},
+        {"home twice", "    x", 5, 5, {key(Home), key(Home)}, "    x", 0, 0},
+        {"end", "ab\ncd", 0, 0, {key(End)}, "ab\ncd", 2, 2},
+        {"shift end", "ab\ncd", 0, 0, {key(End, S)}, "ab\ncd", 0, 2},
+        {"ctrl end", "ab\ncd", 0, 0, {key(End, C)}, "ab\ncd", 5, 5},
+        {"ctrl shift home", "ab\ncd", 4, 4, {key(Home, C | S)}, "ab\ncd", 4, 0},
+        {"ctrl a", "ab\ncd", 1, 1, {chr('a', C)}, "ab\ncd", 0, 5},
+        {"typed text", "", 0, 0, {text("héllo"), text(" 世界")}, "héllo 世界", 8, 8},
+        {"typed text replaces the selection", "abc", 0, 3, {text("x")}, "x", 1, 1},
+        {"enter", "ab", 1, 1, {key(Enter)}, "a\nb", 2, 2},
+        {"backspace", "abc", 3, 3, {key(Backspace)}, "ab", 2, 2},
+        {"backspace at the start", "abc", 0, 0, {key(Backspace)}, "abc", 0, 0},
+        {"ctrl backspace", "one two", 7, 7, {key(Backspace, C)}, "one ", 4, 4},
+        {"delete", "abc", 0, 0, {key(Delete)}, "bc", 0, 0},
+        {"ctrl delete", "one two", 0, 0, {key(Delete, C)}, "two", 0, 0},
+        {"delete at the end", "abc", 3, 3, {key(Delete)}, "abc", 3, 3},
+        {"tab", "x", 0, 0, {key(Tab)}, "    x", 4, 4},
+        {"tab then shift tab", "x", 0, 0, {key(Tab), key(Tab, S)}, "x", 0, 0},
+        {"tab after text goes to the next stop", "x", 1, 1, {key(Tab)}, "x   ", 4, 4},
+        {"shift tab outdents", "        x", 9, 9, {key(Tab, S)}, "    x", 5, 5},
+        // Not editing keys: nothing changes.
+        {"a character key types nothing itself", "abc", 1, 1, {chr('q', 0)}, "abc", 1, 1},
+        {"alt left", "abc", 3, 3, {key(ArrowLeft, A)}, "abc", 3, 3},
+        {"ctrl enter", "abc", 1, 1, {key(Enter, C)}, "abc", 1, 1},
+        {"escape", "abc", 0, 2, {key(Escape)}, "abc", 0, 2},
+        {"empty commit", "abc", 1, 1, {text("")}, "abc", 1, 1},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Editor e;
+        e.open(c.text);
+        e.doc_().set_selection(c.anchor, c.head);
+        for (const In& in : c.inputs)
+            e.send(in);
+        EXPECT_EQ(e.content(), c.expect);
+        EXPECT_EQ(e.doc_().primary_anchor, c.expect_anchor);
+        EXPECT_EQ(e.doc_().primary_head, c.expect_head);
+    }
+}
+
+TEST(EditorKeys, PressesRestartTheBlinkReleasesAndShellKeysDoNot) {
+    Editor e;
+    e.open("abc");
+    e.app.caret_visible = false;
+    KeyEvent left{KeyEvent::Kind::Named, NamedKey::ArrowLeft, {}, KeyLocation::Standard, false};
+    e.app.handle_window_event(KeyInput{left, false});
+    left.pressed = true;
+    e.app.handle_window_event(KeyInput{left, true});
+    EXPECT_FALSE(e.app.caret_visible);
+    EXPECT_EQ(e.doc_().primary_head, 0u);
+    // A held key repeats as presses.
+    e.doc_().set_selection(3, 3);
+    left.repeat = true;
+    e.app.handle_window_event(KeyInput{left, false});
+    e.app.handle_window_event(KeyInput{left, false});
+    EXPECT_TRUE(e.app.caret_visible);
+    EXPECT_EQ(e.doc_().primary_head, 1u);
+}
+
+TEST(EditorKeys, PageKeysMoveByTheViewLessOneRowAndTheCaretStaysInView) {
+    Editor e;
+    std::string content;
+    for (int i = 0; i < 500; ++i)
+        content += "line " + std::to_string(i) + "\n";
+    e.open(content);
+    float rows = std::floor(e.app.layout.text_area.height / e.app.fonts.editor_line_height);
+    uint64_t page = uint64_t(rows) - 1;
+    e.send(key(NamedKey::PageDown));
+    EXPECT_EQ(e.doc_().text.char_to_line(e.doc_().primary_head), page);
+    e.send(key(NamedKey::PageDown, S));
+    EXPECT_EQ(e.doc_().text.char_to_line(e.doc_().primary_head), 2 * page);
+    EXPECT_EQ(e.doc_().text.char_to_line(e.doc_().primary_anchor), page);
+    // One full row stays below the caret.
+    EXPECT_FLOAT_EQ(e.doc_().scroll_y, float(2 * page) - rows + 2);
+    e.send(key(NamedKey::End, C));
+    float last = float(e.doc_().visual_position_of_char(e.doc_().primary_head));
+    EXPECT_LE(e.doc_().scroll_y + rows - 2, last + 0.001f);
+    EXPECT_GE(e.doc_().scroll_y + rows - 1, last);
+    e.send(key(NamedKey::Home, C));
+    EXPECT_EQ(e.doc_().scroll_y, 0);
+
+    // Sideways, typing past the right edge scrolls to keep the caret in view.
+    e.app.editor_char_width = 10;
+    e.doc_().set_selection(4, 4);
+    e.send(text(std::string(300, 'x')));
+    float caret_x = float(4 + 300) * 10;
+    EXPECT_GT(e.doc_().scroll_x, 0);
+    EXPECT_LE(caret_x, e.doc_().scroll_x + e.app.layout.text_area.width - 8);
+    e.send(key(NamedKey::Home));
+    EXPECT_EQ(e.doc_().scroll_x, 0);
+}
+
+TEST(EditorKeys, UndoAndRedoThroughKeys) {
+    Editor e;
+    e.open("");
+    e.send(text("one"));
+    EXPECT_TRUE(e.doc_().history.is_modified());
+    e.send(chr('z', C));
+    EXPECT_EQ(e.content(), "");
+    EXPECT_FALSE(e.doc_().history.is_modified());
+    e.send(chr('z', C | S));
+    EXPECT_EQ(e.content(), "one");
+    e.send(chr('z', C));
+    e.send(chr('y', C));
+    EXPECT_EQ(e.content(), "one");
+    EXPECT_EQ(e.doc_().primary_head, 3u);
+    // Shifted letters still name their key: Z with Caps Lock is z.
+    e.send(In{'Z', C});
+    EXPECT_EQ(e.content(), "");
+}
+
+TEST(EditorKeys, OnlyTheEditorTakesEditingKeysButSavingWorksFromAnywhere) {
+    test_support::TempDir dir;
+    Editor e;
+    e.open("abc", dir / "a.txt");
+    e.send(text("x"));
+    e.app.focus = 1; // the file tree
+    e.send({text("y"), key(NamedKey::Backspace), chr('z', C), chr('a', C)});
+    EXPECT_EQ(e.content(), "xabc");
+    e.send(chr('s', C));
+    EXPECT_EQ(slurp(dir / "a.txt"), "xabc");
+}
+
+TEST(EditorKeys, AReadOnlyDocumentRefusesTypingWithItsReasonButMoves) {
+    Editor e;
+    e.open("abc");
+    e.doc_().read_only = true;
+    std::optional<std::string> reason = e.doc_().readonly_reason();
+    ASSERT_TRUE(reason);
+    e.send(text("x"));
+    e.send(key(NamedKey::Delete));
+    EXPECT_EQ(e.content(), "abc");
+    ASSERT_TRUE(e.app.notices.info);
+    EXPECT_EQ(e.app.notices.info->text, *reason);
+    e.send(key(NamedKey::End));
+    EXPECT_EQ(e.doc_().primary_head, 3u);
+}
+
+TEST(Saving, CtrlSWritesTheFileAndClearsModified) {
+    test_support::TempDir dir;
+    fs::path path = dir / "notes.py";
+    std::ofstream(path) << "x = 1\n";
+    Editor e;
+    e.open("x = 1\n", path);
+    e.send({text("y = 2"), key(NamedKey::Enter)});
+    EXPECT_TRUE(e.doc_().history.is_modified());
+    e.send(chr('s', C));
+    EXPECT_EQ(slurp(path), "y = 2\nx = 1\n");
+    EXPECT_FALSE(e.doc_().history.is_modified());
+    ASSERT_TRUE(e.app.notices.info);
+    EXPECT_EQ(e.app.notices.info->text, "Saved notes.py");
+    EXPECT_FALSE(e.app.notices.error);
+    EXPECT_EQ(e.diagnostics.str(), "");
+    // Typing again marks it modified; a second save writes again.
+    e.send(text("#"));
+    EXPECT_TRUE(e.doc_().history.is_modified());
+    e.send(chr('s', C));
+    EXPECT_EQ(slurp(path), "y = 2\n#x = 1\n");
+    EXPECT_FALSE(e.doc_().history.is_modified());
+}
+
+TEST(Saving, FailuresKeepTheTextModifiedAndSayWhy) {
+    test_support::TempDir dir;
+    struct Failure {
+        const char* what;
+        std::function<std::optional<fs::path>(const fs::path&)> prepare; // the document's path
+        std::string error;
+    };
+    const Failure failures[] = {
+        {"read-only file",
+         [](const fs::path& d) {
+             std::ofstream(d / "ro.txt") << "old";
+             fs::permissions(d / "ro.txt", fs::perms::owner_read | fs::perms::group_read);
+             return std::optional(d / "ro.txt");
+         },
+         "Couldn’t save “ro.txt”: The file is read-only"},
+        {"a file in place of the folder",
+         [](const fs::path& d) {
+             std::ofstream(d / "file") << "";
+             return std::optional(d / "file" / "new.txt");
+         },
+         "Couldn’t save “new.txt”: "},
+        {"untitled", [](const fs::path&) { return std::optional<fs::path>(); },
+         "Couldn’t save “untitled”: The file has no path yet"},
+    };
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(f.what);
+        Editor e;
+        std::optional<fs::path> path = f.prepare(dir.path());
+        e.open("old", path);
+        e.send(text("new "));
+        e.send(chr('s', C));
+        EXPECT_TRUE(e.doc_().history.is_modified());
+        EXPECT_EQ(e.content(), "new old");
+        ASSERT_TRUE(e.app.notices.error);
+        EXPECT_EQ(e.app.notices.error->text.substr(0, f.error.size()), f.error);
+        EXPECT_GT(e.app.notices.error->text.size(), std::string("Couldn’t save “”: ").size() + 5);
+        EXPECT_EQ(e.diagnostics.str(), "zand: " + e.app.notices.error->text + "\n");
+        if (path && fs::exists(*path)) EXPECT_EQ(slurp(*path), "old");
+    }
+}
+
+TEST(Saving, AFileChangedByAnotherProgramIsNotOverwritten) {
+    test_support::TempDir dir;
+    fs::path path = dir / "shared.txt";
+    std::ofstream(path) << "mine";
+    Editor e;
+    e.open("mine", path);
+    e.send(text("edited "));
+    std::ofstream(path) << "theirs, longer";
+    e.send(chr('s', C));
+    EXPECT_EQ(slurp(path), "theirs, longer");
+    EXPECT_TRUE(e.doc_().history.is_modified());
+    ASSERT_TRUE(e.app.notices.error);
+    EXPECT_EQ(e.app.notices.error->text,
+              "Couldn’t save “shared.txt”: the file was changed by another app; choose which version to keep first");
+}
+
+TEST(Closing, AWindowWithModifiedDocumentsStillClosesKeepingItsText) {
+    Editor e;
+    e.open("abc");
+    e.send(text("x"));
+    e.app.shared->window_count = 2;
+    e.app.handle_window_event(CloseRequested{});
+    EXPECT_TRUE(e.app.hidden);
+    EXPECT_EQ(e.content(), "xabc");
+    e.app.shared->window_count = 1;
+    e.app.handle_window_event(CloseRequested{});
+    EXPECT_TRUE(e.app.quit_confirmed);
+}
+
+TEST(KeyChords, FromKeyEvents) {
+    auto named = [](NamedKey k) { return KeyEvent{KeyEvent::Kind::Named, k, {}, KeyLocation::Standard}; };
+    auto character = [](std::string t) { return KeyEvent{KeyEvent::Kind::Character, NamedKey::Escape, t, KeyLocation::Standard}; };
+    Modifiers none, ctrl_shift{true, true};
+    struct Case {
+        KeyEvent key;
+        std::string text;
+        KeyLocation location;
+        Modifiers mods;
+        KeyChord expect;
+    };
+    const Case cases[] = {
+        {character("a"), "a", KeyLocation::Standard, ctrl_shift, KeyChord::of_char(U'a', CHORD_CTRL | CHORD_SHIFT)},
+        {character("A"), "A", KeyLocation::Standard, none, KeyChord::of_char(U'a', 0)},
+        {character("é"), "é", KeyLocation::Standard, none, KeyChord::of_char(U'é', 0)},
+        {character("+"), "+", KeyLocation::Numpad, none, KeyChord{ChordKey::NumPad, 0, U'+', 0}},
+        {character(" "), " ", KeyLocation::Numpad, none, KeyChord{ChordKey::Space, 0, 0, 0}},
+        {character("ab"), "ab", KeyLocation::Standard, none, KeyChord{}},
+        {character(""), "", KeyLocation::Standard, none, KeyChord{}},
+        {named(NamedKey::F12), "", KeyLocation::Standard, none, KeyChord{ChordKey::F, 12, 0, 0}},
+        {named(NamedKey::ArrowLeft), "", KeyLocation::Standard, ctrl_shift, KeyChord{ChordKey::Left, 0, 0, CHORD_CTRL | CHORD_SHIFT}},
+        {named(NamedKey::Home), "", KeyLocation::Standard, none, KeyChord{}},
+        {named(NamedKey::Shift), "", KeyLocation::Standard, ctrl_shift, KeyChord{}},
+    };
+    for (const Case& c : cases) {
+        KeyChord chord = KeyChord::from_key_event(c.key, c.text, c.location, c.mods);
+        EXPECT_TRUE(chord == c.expect) << c.text << " " << int(chord.key) << " " << int(chord.modifiers);
+    }
+}
