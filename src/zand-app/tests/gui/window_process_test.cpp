@@ -208,3 +208,23 @@ TEST_F(ZandWindow, ShowsACodeFileColouredAndScrolls) {
     EXPECT_NE(after, before);
     EXPECT_EQ(close_and_wait(id), 0);
 }
+
+TEST_F(ZandWindow, TakesTypingAndSaves) {
+    std::ofstream(home / "notes.py") << "x = 1\n";
+    start({"notes.py"});
+    unsigned long id = mapped_window("^~/$");
+    ASSERT_NE(id, 0u);
+    std::string window = std::to_string(id);
+    run_command_output("xdotool mousemove --window " + window + " 400 300 windowfocus --sync " + window +
+                       " type 'y = 2' 2>/dev/null");
+    run_command_output("xdotool key Return type '# ok' 2>/dev/null");
+    run_command_output("xdotool key ctrl+s 2>/dev/null");
+    std::string saved;
+    for (int i = 0; i < 100 && saved != "y = 2\n# okx = 1\n"; ++i) {
+        std::this_thread::sleep_for(100ms);
+        saved = slurp(home / "notes.py");
+    }
+    EXPECT_EQ(saved, "y = 2\n# okx = 1\n");
+    EXPECT_EQ(close_and_wait(id), 0);
+    EXPECT_EQ(slurp(home / "err"), "");
+}
