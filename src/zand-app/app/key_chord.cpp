@@ -56,8 +56,7 @@ KeyChord KeyChord::from_key_event(const platform::KeyEvent& key, std::string_vie
         }
     }
     if (chord.key == ChordKey::None) return {};
-    chord.modifiers = uint8_t((modifiers.ctrl ? CHORD_CTRL : 0) | (modifiers.shift ? CHORD_SHIFT : 0) |
-                              (modifiers.alt ? CHORD_ALT : 0) | (modifiers.super ? CHORD_SUPER : 0));
+    chord.modifiers = chord_modifiers(modifiers);
     return chord;
 }
 

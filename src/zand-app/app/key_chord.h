@@ -35,6 +35,12 @@ inline constexpr uint8_t CHORD_SHIFT = 2;
 inline constexpr uint8_t CHORD_ALT = 4;
 inline constexpr uint8_t CHORD_SUPER = 8;
 
+// The modifier bits of the modifiers the shell reports held.
+constexpr uint8_t chord_modifiers(const platform::Modifiers& m) {
+    return uint8_t((m.ctrl ? CHORD_CTRL : 0) | (m.shift ? CHORD_SHIFT : 0) | (m.alt ? CHORD_ALT : 0) |
+                   (m.super ? CHORD_SUPER : 0));
+}
+
 struct KeyChord {
     ChordKey key = ChordKey::None;
     uint8_t function_number = 0; // F only

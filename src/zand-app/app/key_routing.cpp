@@ -86,11 +86,6 @@ constexpr EditorKey EDITOR_KEYS[] = {
     {NamedKey::Delete, CTRL, EditActionKind::DeleteForward, ACTION_BY_WORD},
 };
 
-uint8_t modifier_bits(const platform::Modifiers& m) {
-    return uint8_t((m.ctrl ? CHORD_CTRL : 0) | (m.shift ? CHORD_SHIFT : 0) | (m.alt ? CHORD_ALT : 0) |
-                   (m.super ? CHORD_SUPER : 0));
-}
-
 } // namespace
 
 void App::handle_key_input(const platform::KeyInput& input) {
@@ -124,7 +119,7 @@ bool App::handle_shortcut_key(const platform::KeyEvent&, const KeyChord& chord) 
 
 void App::editor_tab_handle_key(const platform::KeyEvent& key, bool) {
     if (!active_document() || key.kind != platform::KeyEvent::Kind::Named) return;
-    uint8_t held = modifier_bits(modifiers);
+    uint8_t held = chord_modifiers(modifiers);
     for (const EditorKey& row : EDITOR_KEYS)
         if (row.key == key.named && row.modifiers == held) {
             apply_edit_action(EditAction::of(row.kind, row.flag1, row.flag2));
