@@ -87,6 +87,11 @@ std::optional<Instant> App::before_wait() {
             needs_redraw = true;
         }
     }
+    // Backups: the report of a pass that ended, then the periodic pass,
+    // unless the window is closing.
+    poll_backup_result(false);
+    if (!quit_confirmed && !hidden)
+        if (auto due = backup_step(now); due && (!earliest || *due < *earliest)) earliest = due;
     if (next_frame_at) {
         if (*next_frame_at <= now) {
             next_frame_at.reset();
