@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 namespace zand::app {
@@ -416,6 +417,34 @@ TEST_F(Backups, PeriodicPassKeepsTheDeadlineOfTheFirstEdit) {
     EXPECT_FALSE(fs::exists(set_of(proj)));
     EXPECT_FALSE(app.backup_step(t0 + 3s));
     EXPECT_FALSE(app.backup_deadline);
+}
+
+TEST_F(Backups, APeriodicPassOnTheWorkerPoolWakesItsWindow) {
+    auto queue = std::make_shared<platform::detail::ProxyQueue>();
+    std::promise<void> woken;
+    std::future<void> wake = woken.get_future();
+    queue->wake = [&] { woken.set_value(); };
+    App app = window({"a.txt"});
+    app.proxy = platform::LoopProxy(queue);
+    app.window_id = 7;
+    set_text(app.documents.documents[0], "a typed");
+    // The timed work arms the pass.
+    std::optional<Instant> deadline = app.before_wait();
+    ASSERT_TRUE(deadline);
+    EXPECT_EQ(deadline, app.backup_deadline);
+
+    EXPECT_FALSE(app.backup_step(*deadline));
+    wake.wait();
+    // The report was sent before the wake-up.
+    app.poll_backup_result(false);
+    EXPECT_FALSE(app.backup_result);
+    EXPECT_EQ(body(set_of(proj) / editor::backup_hash_name((proj / "a.txt").native())), "a typed");
+    std::lock_guard lock(queue->mutex);
+    ASSERT_EQ(queue->queue.size(), 1u);
+    auto* event = dynamic_cast<UserEvent*>(queue->queue.front().get());
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->window, 7u);
+    EXPECT_TRUE(std::holds_alternative<BackupWrittenEvent>(event->body));
 }
 
 TEST_F(Backups, RoundTripThroughExitAndAPlainStart) {
