@@ -370,6 +370,23 @@ TEST_F(Backups, HotExitOffWritesNothing) {
     EXPECT_FALSE(fs::exists(set_of(proj)));
 }
 
+TEST_F(Backups, ClosingDropsTheBackupsThatWereNotKept) {
+    App app = window({"a.txt", "b.txt"});
+    set_text(app.documents.documents[0], "a typed");
+    set_text(app.documents.documents[1], "b typed");
+    (void)app.backup_all_now();
+    app.drop_unkept_backups(); // both kept: both stay
+    EXPECT_EQ(names_in(set_of(proj)).size(), 2u);
+    EXPECT_EQ(app.backups.size(), 2u);
+
+    // Hot exit switched off: the close keeps none of them.
+    app.settings.editor.hot_exit = false;
+    EXPECT_EQ(app.backup_all_now(), std::set<uint64_t>{});
+    app.drop_unkept_backups();
+    EXPECT_TRUE(app.backups.empty());
+    EXPECT_FALSE(fs::exists(set_of(proj)));
+}
+
 TEST(BackupInterval, GrowsWithTheLargestText) {
     struct Case {
         uint64_t bytes;
