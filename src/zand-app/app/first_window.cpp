@@ -112,7 +112,7 @@ std::optional<WindowDocuments> build_first_window_documents(const CommandLine& c
             editor::RestoreTarget{folder, list, window.folder ? &*window.folder : nullptr}, session, backups_dir);
         // The file the user named last stays the active one over a restored
         // backup (restoring only appends, so its index holds).
-        if (last_opened) {
+        if (last_opened && list.active != last_opened) {
             list.active = last_opened;
             const editor::Document& doc = list.documents[*last_opened];
             if (window.folder && doc.path) editor::tree_reveal(*window.folder, doc.path->native());

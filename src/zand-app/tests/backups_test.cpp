@@ -177,6 +177,11 @@ TEST_F(FirstWindowRestore, EachRoadRestoresItsBackups) {
         ASSERT_TRUE(documents);
         EXPECT_EQ(documents->folder.has_value(), c.folder);
         if (c.folder) EXPECT_EQ(documents->folder->root, proj.string());
+        // The named file stays active and revealed over a restored backup.
+        if (c.folder && !c.files.empty()) {
+            ASSERT_TRUE(documents->folder->cursor);
+            EXPECT_EQ(documents->folder->rows[*documents->folder->cursor].path(), (proj / "b.txt").string());
+        }
         EXPECT_EQ(tab_texts(documents->list), c.tabs);
         EXPECT_EQ(documents->list.active, c.active);
         EXPECT_EQ(documents->restored.has_value(), c.restored);
