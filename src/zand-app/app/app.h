@@ -5,6 +5,7 @@
 
 #include "zand-app/app/animation.h"
 #include "zand-app/app/app_shared.h"
+#include "zand-app/app/backups.h"
 #include "zand-app/app/bench_mode.h"
 #include "zand-app/app/key_chord.h"
 #include "zand-app/app/themes.h"
@@ -15,6 +16,7 @@
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"
 #include "zand-platform/shell/shell.h"
+#include "zand-editor/backup_restore.h"
 #include "zand-editor/document.h"
 #include "zand-editor/document_list.h"
 #include "zand-editor/edit_action.h"
@@ -29,6 +31,8 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <memory>
@@ -73,6 +77,11 @@ enum class PreviewMode : uint8_t { Source, Split, Preview };
 struct WindowDocuments {
     editor::DocumentList list;
     std::optional<editor::FileTree> folder;
+    // What a normal start restored, for the window to take over; none for a
+    // one-off process.
+    std::optional<editor::RestoredBackups> restored;
+    // The last session's other windows, reopened once the loop runs.
+    std::vector<std::filesystem::path> other_windows;
 };
 
 struct App {
@@ -96,6 +105,8 @@ struct App {
     // Unsaved-documents answer, save-as dialog, saves after formatting,
     // running terminal programs.
     std::array<std::optional<CloseRequest>, 4> pending_close;
+    // The unsaved documents (id, version) a close last warned about.
+    std::vector<std::pair<uint64_t, uint64_t>> close_warned_unsaved;
     uint64_t settings_generation = 0;
     uint64_t applied_generation = 0;
     bool needs_redraw = true;
@@ -139,11 +150,36 @@ struct App {
     std::optional<Instant> before_wait();
     void redraw();
     void confirm_close_unsaved(CloseRequest request);
-    void apply_restored_backups() {}
     void record_recent_folder();
-    void save_window_state() {}
-    bool backup_tick() const { return false; }
-    void backup_all_now() {}
+
+    // ---- Backups of unsaved documents (backups.cpp, restored_backups.cpp)
+    // and the folder's session (session.cpp). `backups_dir` is the root; none
+    // means the window makes no backups.
+    std::optional<BackupLock> backup_lock;
+    std::optional<Instant> backup_deadline;
+    // Present exactly while a periodic pass runs.
+    std::optional<platform::Receiver<std::vector<BackupFailure>>> backup_result;
+    std::map<uint64_t, BackupEntry> backups;
+    std::map<uint64_t, std::string> untitled_backup_names;
+    std::set<uint64_t> kept_backups;
+    bool backup_failure_reported = false;
+    // The window's backup set: the root joined with its folder's name.
+    std::optional<std::filesystem::path> backup_set() const;
+    bool backups_out_of_date() const;
+    BackupCollection collect_backup_records(bool force);
+    void record_backup_entry(uint64_t document_id, std::filesystem::path file, uint64_t version,
+                             std::optional<std::string> header);
+    void poll_backup_result(bool wait);
+    void report_backup_failure(std::span<const BackupFailure> failures);
+    // Brings every backup up to date now, on this thread; the ids of the
+    // documents whose backups are current on disk afterwards.
+    std::set<uint64_t> backup_all_now();
+    void drop_unkept_backups();
+    void take_backup_lock(BackupLock lock);
+    // The periodic pass of the timed work; its pending deadline.
+    std::optional<Instant> backup_step(Instant now);
+    void apply_restored_backups(editor::RestoredBackups restored);
+    void save_window_state();
 
     // ---- Keys, typed text and editing (key_routing.cpp, edit_apply.cpp).
     // The modifiers as the shell last reported them.

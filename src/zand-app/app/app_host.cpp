@@ -148,7 +148,7 @@ void AppHost::exit_windows() {
     if (key) order.push_back(key);
 
     for (App* app : order) {
-        if (app->backup_tick()) app->backup_all_now();
+        if (app->backups_out_of_date()) (void)app->backup_all_now();
         bool restore = app->settings.editor.restore_folder.value_or(true);
         std::optional<std::filesystem::path> folder = app->folder;
         auto change = [&](config::AppState& state) {

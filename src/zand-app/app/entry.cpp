@@ -87,8 +87,9 @@ int run_zand(std::span<const std::string> args, const ShellFactory& make_shell, 
 
     // 9. Hand-off: no instance serves yet, so every start goes on.
     // 10. The first window's documents, read before the loop exists.
-    std::optional<WindowDocuments> documents = build_first_window_documents(*command_line, state, err);
+    std::optional<WindowDocuments> documents = build_first_window_documents(*command_line, state, err, backups_dir);
     if (!documents) return 1;
+    std::optional<editor::RestoredBackups> restored = std::move(documents->restored);
 
     // 11. Event loop.
     auto shell = make_shell();
@@ -124,7 +125,7 @@ int run_zand(std::span<const std::string> args, const ShellFactory& make_shell, 
     if (!one_off) {
         app.state_path = state_path;
         app.backups_dir = backups_dir;
-        app.apply_restored_backups();
+        if (restored) app.apply_restored_backups(std::move(*restored));
         app.record_recent_folder();
     }
 

@@ -33,7 +33,8 @@ void place_caret(editor::Document& doc, uint64_t line, std::optional<uint64_t> c
 }
 
 std::optional<WindowDocuments> build_first_window_documents(const CommandLine& command_line,
-                                                            const config::AppState& state, std::ostream& err) {
+                                                            const config::AppState& state, std::ostream& err,
+                                                            const std::optional<std::filesystem::path>& backups_dir) {
     WindowDocuments window;
     editor::DocumentList& list = window.list;
     bool one_off = command_line.wait || command_line.read_stdin;
@@ -86,16 +87,38 @@ std::optional<WindowDocuments> build_first_window_documents(const CommandLine& c
         return std::nullopt;
     }
 
-    // 5. A plain start without files takes back the folder of the last
-    // session. The session's tabs and the backups of unsaved work come back
-    // here too once the backup store exists.
-    if (!one_off && command_line.files.empty() && state.last) {
-        auto session = std::find_if(state.sessions.begin(), state.sessions.end(), [&](const config::SessionRecord& s) {
-            return config::paths_equal(s.folder, *state.last);
-        });
-        if (session != state.sessions.end() && is_folder(session->folder))
-            if (auto tree = folder_tree(session->folder)) window.folder = std::move(tree);
+    // 5. A normal start restores the backups of unsaved work: with files,
+    // those of the window's folder; without, the last session's folder with
+    // its tabs when it is still there, else the backups of no folder.
+    if (!one_off) {
+        const config::SessionRecord* session = nullptr;
+        if (command_line.files.empty()) {
+            if (state.last) {
+                auto found = std::find_if(state.sessions.begin(), state.sessions.end(),
+                                          [&](const config::SessionRecord& s) {
+                                              return config::paths_equal(s.folder, *state.last);
+                                          });
+                if (found != state.sessions.end() && is_folder(found->folder))
+                    if (auto tree = folder_tree(found->folder)) {
+                        window.folder = std::move(tree);
+                        session = &*found;
+                    }
+            }
+            window.other_windows = state.otherWindows;
+        }
+        std::optional<std::filesystem::path> folder;
+        if (window.folder) folder = std::filesystem::path(window.folder->root);
+        window.restored = editor::restore_backups(
+            editor::RestoreTarget{folder, list, window.folder ? &*window.folder : nullptr}, session, backups_dir);
+        // The file the user named last stays the active one over a restored
+        // backup (restoring only appends, so its index holds).
+        if (last_opened && list.active != last_opened) {
+            list.active = last_opened;
+            const editor::Document& doc = list.documents[*last_opened];
+            if (window.folder && doc.path) editor::tree_reveal(*window.folder, doc.path->native());
+        }
     }
+    // The first frame shows the active text.
     if (list.active) (void)list.load_pending(*list.active);
     return window;
 }

@@ -38,6 +38,8 @@ struct InstanceOpenEvent {
 struct OpenPathsEvent {
     std::vector<std::string> paths;
 };
+// A periodic backup pass ended; the window takes its report.
+struct BackupWrittenEvent {};
 // Anything meant for a window; its kind is the window's business.
 struct WindowUserEvent {
     uint32_t kind = 0;
@@ -45,7 +47,7 @@ struct WindowUserEvent {
 
 struct UserEvent final : platform::UserPayload {
     using Body = std::variant<UpdateNoteEvent, UpdateCheckDueEvent, UpdateStatusEvent, InstanceOpenEvent,
-                              OpenPathsEvent, WindowUserEvent>;
+                              OpenPathsEvent, BackupWrittenEvent, WindowUserEvent>;
     UserEvent(std::optional<uint32_t> window_, Body body_) : window(window_), body(std::move(body_)) {}
     // The addressed window; none: the focused one.
     std::optional<uint32_t> window;

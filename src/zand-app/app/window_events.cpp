@@ -3,17 +3,45 @@
 
 #include "zand-app/app/app.h"
 #include "zand-config/state_file.h"
+#include "zand-i18n/format_message.h"
 
 #include <algorithm>
+#include <set>
+#include <utility>
+#include <vector>
 
 namespace zand::app {
 
 void App::confirm_close_unsaved(CloseRequest request) {
-    // There is no question to ask about unsaved documents yet. So that
-    // nothing typed is lost, a window that closes first writes the backups
-    // of its documents, which the next start restores; then the close
-    // completes at once.
-    if (request.kind == 1 || request.kind == 2) backup_all_now();
+    // There is no question with buttons yet. So that nothing typed is lost,
+    // a closing window first writes the backups of its documents, which the
+    // next start restores. Documents the backups could not keep (no backups
+    // folder in a one-off process, hot exit off, a failed write, a large
+    // text) turn the close into a notice asking to save; closing again with
+    // those documents unchanged since is the answer "don't save".
+    if (request.kind == 1 || request.kind == 2) {
+        std::set<uint64_t> kept = backup_all_now();
+        std::vector<std::pair<uint64_t, uint64_t>> at_risk;
+        const editor::Document* first = nullptr;
+        for (const editor::Document& doc : documents.documents) {
+            if (!doc.history.is_modified() || kept.contains(doc.id)) continue;
+            at_risk.emplace_back(doc.id, doc.version);
+            if (!first) first = &doc;
+        }
+        if (!at_risk.empty() && at_risk != close_warned_unsaved) {
+            close_warned_unsaved = std::move(at_risk);
+            std::string question =
+                close_warned_unsaved.size() == 1
+                    ? i18n::format_message_current("workspace-close-save-one",
+                                                   i18n::MessageArgs().set("name", first->display_name()))
+                    : i18n::format_message_current(
+                          "workspace-close-save-many",
+                          i18n::MessageArgs().set("count", int64_t(close_warned_unsaved.size())));
+            show_notice(question + " " + i18n::format_message_current("workspace-close-save-detail", {}));
+            return;
+        }
+        close_warned_unsaved.clear();
+    }
     if (request.kind == 1) {
         quit_confirmed = true;
     } else if (request.kind == 2) {
@@ -97,6 +125,11 @@ std::optional<Instant> App::before_wait() {
             needs_redraw = true;
         }
     }
+    // Backups: the report of a pass that ended, then the periodic pass,
+    // unless the window is closing.
+    poll_backup_result(false);
+    if (!quit_confirmed && !hidden)
+        if (auto due = backup_step(now); due && (!earliest || *due < *earliest)) earliest = due;
     if (next_frame_at) {
         if (*next_frame_at <= now) {
             next_frame_at.reset();

@@ -269,7 +269,7 @@ TEST(AppHost, ExitRecordsFolders) {
     }
 }
 
-TEST(AppHost, ExitIntoABlockedStateFolderSaysSoTwice) {
+TEST(AppHost, ExitIntoABlockedStateFolderSaysSoForEachRecord) {
     test_support::TempDir dir;
     std::ofstream(dir / "blocker") << "a file where the state folder should be";
     auto state_path = dir / "blocker" / "state.json";
@@ -281,7 +281,8 @@ TEST(AppHost, ExitIntoABlockedStateFolderSaysSoTwice) {
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("zand: 无法记下最近打开的目录："), std::string::npos) << err;
     EXPECT_NE(err.find("zand: 无法记下开着的窗口："), std::string::npos) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+    // The folder, the window's session, the other windows.
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 3) << err;
     // The window's copy still holds what the exit meant to record.
     EXPECT_EQ(h.host.windows[0].state.last, std::optional<std::filesystem::path>("/x"));
 }

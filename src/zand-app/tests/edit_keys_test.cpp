@@ -316,7 +316,9 @@ TEST(Saving, FailuresKeepTheTextModifiedAndSayWhy) {
         EXPECT_EQ(e.app.notices.error->text.substr(0, f.error.size()), f.error);
         EXPECT_GT(e.app.notices.error->text.size(), std::string("Couldn’t save “”: ").size() + 5);
         EXPECT_EQ(e.diagnostics.str(), "zand: " + e.app.notices.error->text + "\n");
-        if (path && fs::exists(*path)) EXPECT_EQ(slurp(*path), "old");
+        if (path && fs::exists(*path)) {
+            EXPECT_EQ(slurp(*path), "old");
+        }
     }
 }
 
@@ -336,17 +338,30 @@ TEST(Saving, AFileChangedByAnotherProgramIsNotOverwritten) {
               "Couldn’t save “shared.txt”: the file was changed by another app; choose which version to keep first");
 }
 
-TEST(Closing, AWindowWithModifiedDocumentsStillClosesKeepingItsText) {
+// Without a backups folder (as in a one-off process) nothing keeps unsaved
+// text, so a close first asks; an edit after the question asks again.
+TEST(Closing, UnsavedTextWithoutBackupsAsksBeforeTheWindowCloses) {
     Editor e;
     e.open("abc");
     e.send(text("x"));
     e.app.shared->window_count = 2;
     e.app.handle_window_event(CloseRequested{});
-    EXPECT_TRUE(e.app.hidden);
-    EXPECT_EQ(e.content(), "xabc");
-    e.app.shared->window_count = 1;
+    EXPECT_FALSE(e.app.hidden);
+    ASSERT_TRUE(e.app.notices.info);
+    EXPECT_NE(e.app.notices.info->text.find("notes.py"), std::string::npos);
+    e.send(text("y"));
     e.app.handle_window_event(CloseRequested{});
-    EXPECT_TRUE(e.app.quit_confirmed);
+    EXPECT_FALSE(e.app.hidden);
+    e.app.handle_window_event(CloseRequested{});
+    EXPECT_TRUE(e.app.hidden);
+    EXPECT_EQ(e.content(), "xyabc");
+
+    // Nothing unsaved: the last window quits at once.
+    Editor saved;
+    saved.open("abc");
+    saved.app.shared->window_count = 1;
+    saved.app.handle_window_event(CloseRequested{});
+    EXPECT_TRUE(saved.app.quit_confirmed);
 }
 
 TEST(KeyChords, FromKeyEvents) {

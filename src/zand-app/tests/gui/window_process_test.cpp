@@ -228,3 +228,39 @@ TEST_F(ZandWindow, TakesTypingAndSaves) {
     EXPECT_EQ(close_and_wait(id), 0);
     EXPECT_EQ(slurp(home / "err"), "");
 }
+
+// The FNV-1a 64 of a folder's path names its backup set.
+std::string backup_set_name(const std::string& folder) {
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (unsigned char c : folder)
+        hash = (hash ^ c) * 0x100000001b3ull;
+    char name[17];
+    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
+    return name;
+}
+
+TEST_F(ZandWindow, APlainStartReopensTheLastSessionWithItsBackups) {
+    fs::create_directories(home / "proj");
+    std::string proj = fs::canonical(home / "proj").string();
+    std::ofstream(proj + "/a.txt") << "a on disk\n";
+    fs::path state = home / ".local/state/zand/state.json";
+    std::ofstream(state) << R"({"last": ")" << proj << R"(", "sessions": [{"folder": ")" << proj
+                         << R"(", "files": [")" << proj << R"(/a.txt"], "active": 0}]})";
+    fs::path set = home / ".local/state/zand/backups" / backup_set_name(proj);
+    fs::create_directories(set);
+    std::ofstream(set / "untitled-1-2-3") << "zand-backup 1 {\"anchor\":0,\"eol\":\"lf\",\"head\":0,\"tab\":1}\ndraft";
+
+    start({});
+    // The last folder is the window's and titles it.
+    unsigned long id = mapped_window("^~/proj$");
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(close_and_wait(id), 0);
+    EXPECT_EQ(slurp(home / "err"), "");
+    // The session comes back with the restored untitled tab, whose backup
+    // the window kept.
+    std::string recorded = slurp(state);
+    std::string files = "\"files\": [\n        \"" + proj + "/a.txt\",\n        {\n          \"untitled\": \"untitled-1-2-3\"";
+    EXPECT_NE(recorded.find(files), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find("\"last\": \"" + proj + "\""), std::string::npos) << recorded;
+    EXPECT_EQ(slurp(set / "untitled-1-2-3"), "zand-backup 1 {\"anchor\":0,\"eol\":\"lf\",\"head\":0,\"tab\":1}\ndraft");
+}

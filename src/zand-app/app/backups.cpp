@@ -1,0 +1,272 @@
+// Backups of a window's unsaved documents: which documents need one, the
+// periodic pass on the worker pool, the pass of everything at once when a
+// window closes or the process exits, and the files a pass leaves behind.
+
+#include "zand-app/app/app.h"
+#include "zand-app/app/user_event.h"
+#include "zand-editor/backup_store.h"
+#include "zand-editor/job_start.h"
+#include "zand-i18n/format_message.h"
+#include "zand-platform/path_components.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zand::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool same_path(const fs::path& a, const fs::path& b) { return platform::paths_equal(a.native(), b.native()); }
+
+bool same_optional_path(const std::optional<fs::path>& a, const std::optional<fs::path>& b) {
+    if (!a || !b) return !a && !b;
+    return same_path(*a, *b);
+}
+
+// An entry matches a document when it was made at the document's version,
+// for its path, in the window's current set.
+bool backup_entry_matches(const BackupEntry& entry, const editor::Document& doc, const fs::path& set) {
+    return entry.version == doc.version && same_optional_path(entry.document_path, doc.path) &&
+           same_path(entry.file.parent_path(), set);
+}
+
+const editor::Document* document_with_id(const editor::DocumentList& list, uint64_t id) {
+    for (const editor::Document& doc : list.documents)
+        if (doc.id == id) return &doc;
+    return nullptr;
+}
+
+} // namespace
+
+std::chrono::nanoseconds backup_interval(uint64_t largest_bytes) {
+    double extra = largest_bytes > BACKUP_FREE_BYTES
+                       ? double(largest_bytes - BACKUP_FREE_BYTES) / double(BACKUP_BYTES_PER_SECOND)
+                       : 0.0;
+    std::chrono::duration<double> interval = BACKUP_INTERVAL_BASE + std::chrono::duration<double>(extra);
+    if (interval >= BACKUP_INTERVAL_CAP) return BACKUP_INTERVAL_CAP;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(interval);
+}
+
+void remove_stale_backup_files(std::vector<PreviousBackup> previous, std::span<const fs::path> written,
+                               std::span<const BackupFailure> failed) {
+    for (PreviousBackup& file : previous) {
+        if (std::any_of(written.begin(), written.end(), [&](const fs::path& w) { return same_path(w, file.file); }))
+            continue;
+        if (std::any_of(failed.begin(), failed.end(),
+                        [&](const BackupFailure& f) { return f.document_id == file.document_id; }))
+            continue;
+        (void)editor::remove_file_and_empty_parent(file.file);
+    }
+}
+
+void periodic_backup_job(platform::OneshotSender<std::vector<BackupFailure>> report,
+                         std::vector<BackupSnapshot> snapshots, std::vector<PreviousBackup> obsolete) {
+    std::vector<BackupFailure> failures;
+    std::vector<fs::path> written;
+    for (const BackupSnapshot& snapshot : snapshots) {
+        if (auto wrote = editor::write_backup_file(snapshot.file, snapshot.header, snapshot.text); !wrote)
+            failures.push_back({snapshot.document_id, wrote.error().text()});
+        written.push_back(snapshot.file);
+    }
+    remove_stale_backup_files(std::move(obsolete), written, failures);
+    // A window that is gone drops the report.
+    (void)std::move(report).send(std::move(failures));
+}
+
+std::optional<fs::path> App::backup_set() const {
+    if (!backups_dir) return std::nullopt;
+    return editor::backup_dir_for_folder(*backups_dir, folder);
+}
+
+bool App::backups_out_of_date() const {
+    std::optional<fs::path> set = backup_set();
+    if (!set) return false;
+    for (const editor::Document& doc : documents.documents) {
+        auto entry = backups.find(doc.id);
+        if (editor::backup_eligible(doc)) {
+            if (entry == backups.end() || !backup_entry_matches(entry->second, doc, *set)) return true;
+        } else if (entry != backups.end()) {
+            return true;
+        }
+    }
+    return std::any_of(backups.begin(), backups.end(),
+                       [&](const auto& entry) { return !document_with_id(documents, entry.first); });
+}
+
+void App::take_backup_lock(BackupLock lock) {
+    if (!lock.fd && folder) show_error_notice(i18n::format_message_current("workspace-backup-locked"));
+    // The old descriptor closes here, releasing its set.
+    backup_lock = std::move(lock);
+}
+
+BackupCollection App::collect_backup_records(bool force) {
+    BackupCollection collection;
+    std::optional<fs::path> set = backup_set();
+    if (!set) return collection;
+
+    // Only the holder of the set's lock writes it; a window that lost it
+    // tries again, silently, at every pass.
+    if (backup_lock && same_path(backup_lock->folder, *set)) {
+        if (!backup_lock->fd)
+            if (auto fd = editor::lock_backup_dir(*set)) take_backup_lock({*set, std::move(fd)});
+    } else {
+        take_backup_lock({*set, editor::lock_backup_dir(*set)});
+    }
+    if (!backup_lock->fd) return collection;
+
+    for (size_t tab = 0; tab < documents.documents.size(); ++tab) {
+        const editor::Document& doc = documents.documents[tab];
+        auto entry = backups.find(doc.id);
+        if (editor::backup_eligible(doc)) {
+            bool matches = entry != backups.end() && backup_entry_matches(entry->second, doc, *set);
+            if (matches && !force) continue;
+            std::string untitled;
+            if (!doc.path) {
+                auto name = untitled_backup_names.find(doc.id);
+                if (name == untitled_backup_names.end())
+                    name = untitled_backup_names.emplace(doc.id, editor::make_untitled_backup_name()).first;
+                untitled = name->second;
+            }
+            std::string header = editor::backup_header(doc, tab);
+            fs::path file = editor::backup_file_for_document(*set, doc, untitled);
+            if (matches && entry->second.header == header) {
+                collection.unchanged.push_back(doc.id);
+            } else {
+                // A document that changed its path (or its set) gets a new
+                // file; the old one would otherwise stay behind and come
+                // back as a second tab with stale text.
+                if (entry != backups.end() && !same_path(entry->second.file, file))
+                    collection.obsolete.push_back({doc.id, entry->second.file});
+                collection.snapshots.push_back({doc.id, doc.version, std::move(file), std::move(header),
+                                                *doc.text.rope()});
+            }
+        } else if (entry != backups.end()) {
+            collection.obsolete.push_back({doc.id, entry->second.file});
+            backups.erase(entry);
+        }
+    }
+    for (auto it = backups.begin(); it != backups.end();) {
+        if (document_with_id(documents, it->first)) {
+            ++it;
+            continue;
+        }
+        collection.obsolete.push_back({it->first, it->second.file});
+        untitled_backup_names.erase(it->first);
+        it = backups.erase(it);
+    }
+    return collection;
+}
+
+void App::record_backup_entry(uint64_t document_id, fs::path file, uint64_t version,
+                              std::optional<std::string> header) {
+    const editor::Document* doc = document_with_id(documents, document_id);
+    backups[document_id] = BackupEntry{std::move(file), doc ? doc->path : std::nullopt, std::move(header), version};
+}
+
+void App::poll_backup_result(bool wait) {
+    if (!backup_result) return;
+    std::vector<BackupFailure> failures;
+    if (wait) {
+        // Nothing means the job ended without a report.
+        if (auto report = backup_result->recv()) failures = std::move(*report);
+    } else {
+        auto report = backup_result->try_recv();
+        if (report.state == platform::RecvState::Empty) return;
+        if (report) failures = std::move(*report.value);
+    }
+    backup_result.reset();
+    report_backup_failure(failures);
+}
+
+void App::report_backup_failure(std::span<const BackupFailure> failures) {
+    // The next pass writes them again.
+    for (const BackupFailure& failure : failures)
+        backups.erase(failure.document_id);
+    if (failures.empty() || backup_failure_reported) return;
+    backup_failure_reported = true;
+    show_error_notice(i18n::format_message_current("workspace-backup-failed",
+                                                   i18n::MessageArgs().set("error", failures.front().error)));
+}
+
+std::set<uint64_t> App::backup_all_now() {
+    poll_backup_result(true);
+    if (!settings.editor.hot_exit.value_or(true)) {
+        kept_backups.clear();
+        return {};
+    }
+    BackupCollection collection = collect_backup_records(true);
+    std::set<uint64_t> kept(collection.unchanged.begin(), collection.unchanged.end());
+    std::vector<BackupFailure> failures;
+    for (BackupSnapshot& snapshot : collection.snapshots) {
+        if (auto wrote = editor::write_backup_file(snapshot.file, snapshot.header, snapshot.text); !wrote) {
+            failures.push_back({snapshot.document_id, wrote.error().text()});
+            continue;
+        }
+        kept.insert(snapshot.document_id);
+        record_backup_entry(snapshot.document_id, snapshot.file, snapshot.version, std::move(snapshot.header));
+    }
+    std::vector<fs::path> current;
+    for (const auto& [id, entry] : backups)
+        current.push_back(entry.file);
+    remove_stale_backup_files(std::move(collection.obsolete), current, failures);
+    report_backup_failure(failures);
+    kept_backups = kept;
+    return kept;
+}
+
+void App::drop_unkept_backups() {
+    std::set<uint64_t> kept = std::move(kept_backups);
+    kept_backups.clear();
+    for (auto it = backups.begin(); it != backups.end();) {
+        if (kept.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        (void)editor::remove_file_and_empty_parent(it->second.file);
+        it = backups.erase(it);
+    }
+}
+
+std::optional<Instant> App::backup_step(Instant now) {
+    if (!backups_out_of_date()) {
+        backup_deadline.reset();
+        return std::nullopt;
+    }
+    // A running pass wakes the window when it ends.
+    if (backup_result) return std::nullopt;
+
+    if (!backup_deadline) {
+        uint64_t largest = 0;
+        for (const editor::Document& doc : documents.documents) {
+            if (!editor::backup_eligible(doc)) continue;
+            auto entry = backups.find(doc.id);
+            if (entry == backups.end() || entry->second.version != doc.version)
+                largest = std::max<uint64_t>(largest, doc.text.rope()->len_bytes());
+        }
+        // Set at the first edit; later edits don't move it.
+        backup_deadline = now + backup_interval(largest);
+    }
+    if (now < *backup_deadline) return backup_deadline;
+
+    backup_deadline.reset();
+    BackupCollection collection = collect_backup_records(false);
+    for (const BackupSnapshot& snapshot : collection.snapshots)
+        record_backup_entry(snapshot.document_id, snapshot.file, snapshot.version, snapshot.header);
+    auto channel = platform::make_oneshot_channel<std::vector<BackupFailure>>();
+    backup_result = std::move(channel.receiver);
+    std::optional<platform::MainWake> wake;
+    if (proxy)
+        wake = platform::MainWake(
+            [proxy = *proxy, id = window_id] { (void)post(proxy, id, UserEvent::Body(BackupWrittenEvent{})); });
+    editor::start_job(
+        [report = std::move(channel.sender), snapshots = std::move(collection.snapshots),
+         obsolete = std::move(collection.obsolete)]() mutable {
+            periodic_backup_job(std::move(report), std::move(snapshots), std::move(obsolete));
+        },
+        std::move(wake));
+    return std::nullopt;
+}
+
+} // namespace zand::app
