@@ -7,20 +7,13 @@ namespace zand::editor {
 
 namespace {
 
-// The text without white space at its end.
-std::string without_trailing_space(std::string text) {
-    std::string_view trimmed = config::trim_white_space(text);
-    text.resize(trimmed.empty() ? 0 : size_t(trimmed.data() - text.data()) + trimmed.size());
-    return text;
-}
-
 GitResult<std::string> commit_message(const GitContext& context, std::string_view root, const std::string& oid,
                                       std::shared_ptr<platform::ProcessCancel> cancel) {
     platform::ProcessCommand command = git_command(context, root);
     command.args.insert(command.args.end(), {"show", "-s", "--format=%B", "--end-of-options", oid});
     auto output = git_run_capture(std::move(command), GIT_LOOKUP_TIMEOUT, std::move(cancel));
     if (!output) return std::unexpected(std::move(output).error());
-    return without_trailing_space(platform::utf8_lossy(*output));
+    return std::string(config::trim_end_white_space(platform::utf8_lossy(*output)));
 }
 
 } // namespace
