@@ -147,7 +147,27 @@ TEST(GitChangedFiles, RealCommits) {
     };
     EXPECT_EQ(*root_files.files, root_expected);
 
+    // Without a base the first parent is looked up and compared with.
+    repo.clear_calls();
     auto changed = details(repo, second);
+    auto listing_args = [&] {
+        for (const GitCall& call : repo.calls())
+            if (call.subcommand() == "diff-tree") {
+                auto at = std::find(call.args.begin(), call.args.end(), "diff-tree");
+                return std::vector<std::string>(at, call.args.end());
+            }
+        return std::vector<std::string>();
+    };
+    std::vector<std::string> options = {"diff-tree", "-r", "-M", "-z", "--no-commit-id", "--raw", "--numstat"};
+    auto with = [&](std::vector<std::string> tail) {
+        std::vector<std::string> all = options;
+        all.insert(all.end(), tail.begin(), tail.end());
+        return all;
+    };
+    EXPECT_EQ(listing_args(), with({"--end-of-options", root_id, second}));
+    repo.clear_calls();
+    (void)details(repo, root_id);
+    EXPECT_EQ(listing_args(), with({"--root", "--end-of-options", root_id}));
     ASSERT_TRUE(changed.files) << changed.files.error().message;
     std::vector<GitChangedFile> expected = {
         entry(GitFileStatus::Modified, repo.path("bin.dat"), std::nullopt),
