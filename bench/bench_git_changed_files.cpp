@@ -53,10 +53,6 @@ std::string history_stream() {
     return stream;
 }
 
-double ms_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 } // namespace
 
 int main() {
@@ -65,11 +61,7 @@ int main() {
     std::string home = temp.path() / "home", repo = temp.path() / "repo";
     std::filesystem::create_directories(home);
     auto env = zand::bench::git_bench_environment(home);
-    if (!zand::bench::run_program({"git", "init", "-q", "-b", "main", repo}, env) ||
-        !zand::bench::run_program({"git", "-C", repo, "fast-import", "--quiet"}, env, history_stream())) {
-        std::fprintf(stderr, "making the repository failed\n");
-        return 1;
-    }
+    if (!zand::bench::import_repository(repo, history_stream(), env)) return 1;
     GitContextSlot slot;
     auto context = git_context(slot, ToolEnvironment::create(env));
     if (!context) return 1;
@@ -89,10 +81,10 @@ int main() {
     for (int r = 0; r < RUNS; ++r) {
         auto t0 = std::chrono::steady_clock::now();
         if (!ours_once()) return 1;
-        ours.push_back(ms_since(t0));
+        ours.push_back(zand::bench::ms_since(t0));
         t0 = std::chrono::steady_clock::now();
         if (!zand::bench::run_program({"/bin/sh", "-c", git_line}, env)) return 1;
-        git.push_back(ms_since(t0));
+        git.push_back(zand::bench::ms_since(t0));
     }
     double o = zand::bench::median_of(ours), g = zand::bench::median_of(git);
     std::printf("changed files of a %zu-file commit: git diff-tree %7.1f ms   git_commit_changed_files %7.1f ms   "
