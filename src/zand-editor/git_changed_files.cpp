@@ -106,26 +106,17 @@ GitResult<std::vector<GitChangedFile>> git_commit_changed_files(const GitContext
                                                                 const std::optional<std::string>& base,
                                                                 std::string_view commit,
                                                                 std::shared_ptr<platform::ProcessCancel> cancel) {
-    std::optional<std::string> from = base;
-    if (!from) {
-        // "diff-tree --root" of a merge prints nothing: compare a commit
-        // that has parents with its first one.
-        platform::ProcessCommand parent = git_command(context, root);
-        parent.args.insert(parent.args.end(), {"rev-parse", "--verify", "--quiet", "--end-of-options",
-                                               std::string(commit) + "^1"});
-        if (auto id = git_run_capture(std::move(parent), GIT_LOOKUP_TIMEOUT, cancel)) {
-            std::string_view text = *id;
-            while (text.ends_with('\n') || text.ends_with('\r'))
-                text.remove_suffix(1);
-            if (!text.empty()) from = std::string(text);
-        }
-    }
     platform::ProcessCommand command = git_command(context, root);
     command.args.insert(command.args.end(), {"diff-tree", "-r", "-M", "-z", "--no-commit-id", "--raw", "--numstat"});
-    if (from)
-        command.args.insert(command.args.end(), {"--end-of-options", *from, std::string(commit)});
-    else
-        command.args.insert(command.args.end(), {"--root", "--end-of-options", std::string(commit)});
+    if (base) {
+        command.args.insert(command.args.end(), {"--end-of-options", *base, std::string(commit)});
+    } else {
+        // Plain "--root" lists nothing for a merge: compare it with its first
+        // parent. A root commit is still listed as created, and the one git
+        // run spares a parent look-up of its own.
+        command.args.insert(command.args.end(),
+                            {"--diff-merges=first-parent", "--root", "--end-of-options", std::string(commit)});
+    }
     auto output = git_run_capture(std::move(command), GIT_LOOKUP_TIMEOUT, std::move(cancel));
     if (!output) return std::unexpected(std::move(output).error());
     return parse_git_changed_files(*output, root);

@@ -147,7 +147,7 @@ TEST(GitChangedFiles, RealCommits) {
     };
     EXPECT_EQ(*root_files.files, root_expected);
 
-    // Without a base the first parent is looked up and compared with.
+    // Without a base: the first parent (of a merge too), or nothing for a root commit.
     repo.clear_calls();
     auto changed = details(repo, second);
     auto listing_args = [&] {
@@ -164,10 +164,10 @@ TEST(GitChangedFiles, RealCommits) {
         all.insert(all.end(), tail.begin(), tail.end());
         return all;
     };
-    EXPECT_EQ(listing_args(), with({"--end-of-options", root_id, second}));
+    EXPECT_EQ(listing_args(), with({"--diff-merges=first-parent", "--root", "--end-of-options", second}));
     repo.clear_calls();
-    (void)details(repo, root_id);
-    EXPECT_EQ(listing_args(), with({"--root", "--end-of-options", root_id}));
+    (void)details(repo, second, root_id);
+    EXPECT_EQ(listing_args(), with({"--end-of-options", root_id, second}));
     ASSERT_TRUE(changed.files) << changed.files.error().message;
     std::vector<GitChangedFile> expected = {
         entry(GitFileStatus::Modified, repo.path("bin.dat"), std::nullopt),
