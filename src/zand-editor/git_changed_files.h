@@ -39,7 +39,7 @@ std::vector<GitChangedFile> parse_git_changed_files(std::string_view output, std
 
 // The files changed from `base` to `commit`. Without a base a commit is
 // compared with its first parent (a merge too), a root commit with nothing
-// ("--root": every file added). 10 s per git run.
+// ("--root": every file added). One git run, 10 s.
 GitResult<std::vector<GitChangedFile>> git_commit_changed_files(const GitContext& context, std::string_view root,
                                                                 const std::optional<std::string>& base,
                                                                 std::string_view commit,
