@@ -4,6 +4,7 @@
 #include "git_test_support.h"
 
 #include "zand-editor/git_commit_details.h"
+#include "zand-editor/git_file_diff.h"
 
 #include <random>
 
@@ -178,6 +179,15 @@ TEST(GitChangedFiles, RealCommits) {
         entry(GitFileStatus::Modified, repo.path("\xff\xfe-latin.txt"), std::pair(1, 1)),
     };
     EXPECT_EQ(*changed.files, expected);
+
+    // A listed name that is not UTF-8 still reads its file in a commit diff.
+    auto [diff_sender, diff_receiver] = zand::platform::make_channel<GitLogResult>();
+    git_commit_file_diff_job({changed.files->back(), diff_sender, repo.root(), second, "", root_id, repo.slot(),
+                              repo.tools()});
+    auto latin = receive<GitCommitFileDiffResult>(diff_receiver);
+    ASSERT_TRUE(latin.outcome) << latin.outcome.error().message;
+    EXPECT_EQ((*latin.outcome)->left.text.to_string(), "l\n");
+    EXPECT_EQ((*latin.outcome)->right.text.to_string(), "m\n");
 
     // With a base: the files between the two (the same here).
     auto [sender, receiver] = zand::platform::make_channel<GitLogResult>();
