@@ -6,6 +6,8 @@
 #include "zand-platform/process_runner.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -35,6 +37,20 @@ inline bool run_program(const std::vector<std::string>& argv, const std::vector<
     request.timeout = std::chrono::seconds(600);
     auto result = platform::run_process(std::move(request));
     return result && WIFEXITED(result->status) && WEXITSTATUS(result->status) == 0;
+}
+
+// A new repository at `repo` (branch main) filled by `git fast-import` of
+// `stream`; false, with a line on standard error, when either step fails.
+inline bool import_repository(const std::string& repo, std::string stream, const std::vector<platform::EnvVar>& env) {
+    if (run_program({"git", "init", "-q", "-b", "main", repo}, env) &&
+        run_program({"git", "-C", repo, "fast-import", "--quiet"}, env, std::move(stream)))
+        return true;
+    std::fprintf(stderr, "making the repository failed\n");
+    return false;
+}
+
+inline double ms_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 inline double median_of(std::vector<double> values) {

@@ -4,7 +4,6 @@
 #include "zand-config/white_space.h"
 #include "zand-editor/git_commit.h"
 #include "zand-editor/git_repository.h"
-#include "zand-platform/unicode.h"
 #include "zand-platform/utf8.h"
 
 #include <charconv>
@@ -24,16 +23,6 @@ ProcessCommand git_with(const GitContext& context, std::string_view root, std::i
 
 GitResult<std::string> run(ProcessCommand command, std::chrono::seconds timeout) {
     return git_run_capture(std::move(command), timeout, std::make_shared<platform::ProcessCancel>());
-}
-
-std::string_view trim_end_white_space(std::string_view text) {
-    while (!text.empty()) {
-        size_t len = platform::utf8_prev_len(text, text.size());
-        auto step = platform::utf8_decode(text, text.size() - len);
-        if (!step.valid || step.len != len || !platform::is_white_space(step.cp)) break;
-        text.remove_suffix(len);
-    }
-    return text;
 }
 
 // A signed decimal with an optional sign; nothing for anything else
@@ -81,7 +70,7 @@ void git_last_message_job(CommitPanelJob job) {
     CommitPanelResult::LastMessage result;
     if (auto context = git_context(*job.slot, job.environment)) {
         auto output = run(git_with(*context, job.root, {"log", "-1", "--format=%B"}), GIT_LOOKUP_TIMEOUT);
-        if (output) result.message = std::string(trim_end_white_space(platform::utf8_lossy(*output)));
+        if (output) result.message = std::string(config::trim_end_white_space(platform::utf8_lossy(*output)));
     }
     (void)job.sender.send(CommitPanelResult{std::move(result)});
 }
@@ -130,7 +119,7 @@ std::optional<LastCommitInfo> parse_last_commit_info(std::string_view output) {
     if (!time) return std::nullopt;
     info.time = *time;
     info.date = std::string(fields[2]);
-    info.message = std::string(trim_end_white_space(fields[3]));
+    info.message = std::string(config::trim_end_white_space(fields[3]));
     std::string_view subject = info.message;
     subject = subject.substr(0, subject.find('\n'));
     if (subject.ends_with('\r')) subject.remove_suffix(1);

@@ -7,6 +7,8 @@
 // A StreamedChild has one owner at a time (the window's store, or the job
 // reading from it). The job blocks on git and runs on its own job thread.
 
+#include "zand-editor/git_changed_files.h"
+#include "zand-editor/git_diff_model.h"
 #include "zand-editor/git_log.h"
 #include "zand-editor/git_runner.h"
 #include "zand-platform/channel.h"
@@ -95,8 +97,34 @@ struct GitLogPageResult {
     GitResult<GitLogPage> outcome = git_error({});
 };
 
+// The commit-details kind: a commit's message and files, read apart (one
+// may fail while the other is read).
+struct GitCommitDetailsResult {
+    GitResult<std::string> message = git_error({});
+    GitResult<std::vector<GitChangedFile>> files = git_error({});
+    std::string oid;
+    uint64_t tag = 0;
+};
+
+// The changed-files kind: the files between two revisions.
+struct GitCommitFilesResult {
+    GitResult<std::vector<GitChangedFile>> files = git_error({});
+    // The older revision, then the newer.
+    std::string base;
+    std::string commit;
+    uint64_t tag = 0;
+};
+
+// The commit-file-diff kind: one file between a commit and its base.
+struct GitCommitFileDiffResult {
+    std::string root;
+    // Formatted by the history tab, returned as given.
+    std::string label;
+    GitResult<std::unique_ptr<GitDiffModel>> outcome = git_error({});
+};
+
 struct GitLogResult {
-    std::variant<GitLogPageResult> kind;
+    std::variant<GitLogPageResult, GitCommitDetailsResult, GitCommitFilesResult, GitCommitFileDiffResult> kind;
 };
 
 struct GitLogPageRequest {

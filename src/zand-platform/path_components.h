@@ -7,32 +7,59 @@
 #include <algorithm>
 #include <compare>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace zand::platform {
 
+// Steps through the components of a path one at a time, without building
+// a list of them.
+class PathComponentCursor {
+  public:
+    explicit PathComponentCursor(std::string_view path) : m_path(path) {
+        if (!m_path.empty() && m_path.front() == '/') {
+            m_root = true;
+            m_first = false;
+            skip_slashes();
+        }
+    }
+    // The next component; none after the last.
+    std::optional<std::string_view> next() {
+        if (m_root) {
+            m_root = false;
+            return std::string_view("/");
+        }
+        while (m_index < m_path.size()) {
+            size_t end = m_path.find('/', m_index);
+            if (end == std::string_view::npos) end = m_path.size();
+            std::string_view name = m_path.substr(m_index, end - m_index);
+            bool keep = name != "." || m_first;
+            m_first = false;
+            m_index = end;
+            skip_slashes();
+            if (keep) return name;
+        }
+        return std::nullopt;
+    }
+
+  private:
+    void skip_slashes() {
+        while (m_index < m_path.size() && m_path[m_index] == '/')
+            ++m_index;
+    }
+    std::string_view m_path;
+    size_t m_index = 0;
+    bool m_root = false;
+    bool m_first = true;
+};
+
 // Calls f(std::string_view) for each component in order.
 template <class F> void for_each_path_component(std::string_view p, F&& f) {
-    size_t i = 0;
-    bool first = true;
-    if (!p.empty() && p.front() == '/') {
-        f(std::string_view("/"));
-        first = false;
-        while (i < p.size() && p[i] == '/')
-            ++i;
-    }
-    while (i < p.size()) {
-        size_t end = p.find('/', i);
-        if (end == std::string_view::npos) end = p.size();
-        std::string_view name = p.substr(i, end - i);
-        if (name != "." || first) f(name);
-        first = false;
-        i = end;
-        while (i < p.size() && p[i] == '/')
-            ++i;
-    }
+    PathComponentCursor cursor(p);
+    while (auto component = cursor.next())
+        f(*component);
 }
 
 inline std::vector<std::string_view> path_components(std::string_view p) {
@@ -64,8 +91,12 @@ inline bool path_starts_with(std::string_view path, std::string_view base) {
 // Orders paths component by component, each compared by bytes (a path
 // before the paths inside it).
 inline std::strong_ordering compare_paths(std::string_view a, std::string_view b) {
-    std::vector<std::string_view> x = path_components(a), y = path_components(b);
-    return std::lexicographical_compare_three_way(x.begin(), x.end(), y.begin(), y.end());
+    PathComponentCursor x(a), y(b);
+    while (true) {
+        std::optional<std::string_view> p = x.next(), q = y.next();
+        if (!p || !q) return p.has_value() <=> q.has_value();
+        if (auto order = *p <=> *q; order != 0) return order;
+    }
 }
 
 // A hash that agrees with paths_equal.

@@ -56,3 +56,18 @@ TEST(PathComponents, EqualityOrderJoinAndParts) {
     EXPECT_EQ(path_join("/", "b"), "/b");
     EXPECT_EQ(path_join("", "b"), "b");
 }
+
+// The order walks the components without listing them: it agrees with
+// comparing the lists.
+TEST(PathComponents, OrderAgreesWithTheComponentLists) {
+    using namespace zand::platform;
+    const std::string_view paths[] = {"",        "/",      "//",     "/a",    "/a/",   "/a/b",  "/a//b/.", "/a-b",
+                                      "/a/b-c",  "/ab",    "a",      "./a",   ".",     "a/.",   "a/..",    "/./a",
+                                      "/\xff/x", "/\xc3/", "/a/b/c", "a/b/c", "../a", "/a/./b"};
+    for (std::string_view a : paths)
+        for (std::string_view b : paths) {
+            V x = path_components(a), y = path_components(b);
+            EXPECT_EQ(compare_paths(a, b), std::lexicographical_compare_three_way(x.begin(), x.end(), y.begin(), y.end()))
+                << "'" << a << "' '" << b << "'";
+        }
+}
