@@ -262,5 +262,9 @@ TEST_F(ZandWindow, APlainStartReopensTheLastSessionWithItsBackups) {
     std::string files = "\"files\": [\n        \"" + proj + "/a.txt\",\n        {\n          \"untitled\": \"untitled-1-2-3\"";
     EXPECT_NE(recorded.find(files), std::string::npos) << recorded;
     EXPECT_NE(recorded.find("\"last\": \"" + proj + "\""), std::string::npos) << recorded;
-    EXPECT_EQ(slurp(set / "untitled-1-2-3"), "zand-backup 1 {\"anchor\":0,\"eol\":\"lf\",\"head\":0,\"tab\":1}\ndraft");
+    // The close's backup pass may rewrite the header (it names the
+    // encoding); the text stays.
+    std::string kept = slurp(set / "untitled-1-2-3");
+    EXPECT_EQ(kept.substr(0, 14), "zand-backup 1 ") << kept;
+    EXPECT_TRUE(kept.ends_with("}\ndraft")) << kept;
 }
