@@ -5,26 +5,41 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <mutex>
 #include <utility>
 
 namespace zand::i18n {
 
-// A lazy bundle's messages live in slots laid out by the index scan: each
+// A lazy bundle's messages live in slots laid out by the id index: each
 // source owns the run of slots of the ids it defines, filled (sorted by id)
 // when it is parsed. The slots never move, so a message found stays valid
-// while other sources are parsed on other threads.
+// while other sources are parsed on other threads. They are made only when
+// filled: a start that formats one message writes one source's run.
 struct MessageBundle::Lazy {
     explicit Lazy(std::span<const MessageSource> given)
-        : sources(given.begin(), given.end()), parsed(given.size()), starts(given.size() + 1), texts(given.size()) {}
+        : sources(given.begin(), given.end()), parsed(given.size()), filled(given.size()), starts(given.size() + 1),
+          texts(given.size()) {}
+    Lazy(const Lazy&) = delete;
+    Lazy& operator=(const Lazy&) = delete;
+    ~Lazy() {
+        for (size_t i = 0; i < filled.size(); ++i)
+            if (filled[i]) std::destroy(slots + starts[i], slots + starts[i + 1]);
+        std::allocator<FluentMessage>().deallocate(slots, slot_count);
+    }
 
     std::vector<MessageSource> sources;
-    // Every id with its source, sorted by id.
-    std::vector<std::pair<std::string_view, size_t>> index;
+    // Every id with its source, sorted by id; what a scan found is kept in
+    // the two stores.
+    MessageIdIndex index;
+    std::string scanned_names;
+    std::vector<MessageIdEntry> scanned_entries;
     std::vector<std::once_flag> parsed;
+    std::vector<uint8_t> filled; // per source, written once under its flag (bytes: no two threads share one)
     // Source i's slots are [starts[i], starts[i + 1]).
     std::vector<size_t> starts;
-    std::unique_ptr<FluentMessage[]> slots;
+    FluentMessage* slots = nullptr;
+    size_t slot_count = 0;
     std::vector<FluentTextStore> texts;
     std::once_flag all;
 };
@@ -66,19 +81,48 @@ bool by_id(const FluentMessage& a, const FluentMessage& b) { return a.id < b.id;
 } // namespace
 
 MessageBundle MessageBundle::create_lazy(UiLanguage language, std::span<const MessageSource> sources) {
+    std::vector<std::pair<std::string_view, size_t>> found;
+    for (size_t i = 0; i < sources.size(); ++i)
+        scan_message_ids(sources[i].text, i, found);
+    std::sort(found.begin(), found.end());
+    for (size_t i = 1; i < found.size(); ++i)
+        ZAND_INVARIANT(found[i - 1].first != found[i].first, "a built-in message id is defined twice");
+    std::string names;
+    std::vector<MessageIdEntry> entries;
+    for (const auto& [id, source] : found) {
+        entries.push_back({uint32_t(names.size()), uint16_t(id.size()), uint16_t(source)});
+        names.append(id);
+    }
     MessageBundle bundle(language);
     bundle.m_lazy = std::make_unique<Lazy>(sources);
     Lazy& lazy = *bundle.m_lazy;
-    for (size_t i = 0; i < sources.size(); ++i) {
-        lazy.starts[i] = lazy.index.size();
-        scan_message_ids(sources[i].text, i, lazy.index);
-    }
-    lazy.starts[sources.size()] = lazy.index.size();
-    lazy.slots = std::make_unique<FluentMessage[]>(lazy.index.size());
-    std::sort(lazy.index.begin(), lazy.index.end());
-    for (size_t i = 1; i < lazy.index.size(); ++i)
-        ZAND_INVARIANT(lazy.index[i - 1].first != lazy.index[i].first, "a built-in message id is defined twice");
+    lazy.scanned_names = std::move(names);
+    lazy.scanned_entries = std::move(entries);
+    lazy.index = {lazy.scanned_names, lazy.scanned_entries};
+    bundle.lay_out_slots();
     return bundle;
+}
+
+MessageBundle MessageBundle::create_lazy(UiLanguage language, std::span<const MessageSource> sources,
+                                         const MessageIdIndex& ids) {
+    MessageBundle bundle(language);
+    bundle.m_lazy = std::make_unique<Lazy>(sources);
+    bundle.m_lazy->index = ids;
+    bundle.lay_out_slots();
+    return bundle;
+}
+
+void MessageBundle::lay_out_slots() {
+    Lazy& lazy = *m_lazy;
+    std::fill(lazy.starts.begin(), lazy.starts.end(), 0);
+    for (const MessageIdEntry& entry : lazy.index.entries) {
+        ZAND_INVARIANT(entry.source < lazy.sources.size(), "a message id names a source the bundle lacks");
+        ++lazy.starts[entry.source + 1];
+    }
+    for (size_t i = 1; i < lazy.starts.size(); ++i)
+        lazy.starts[i] += lazy.starts[i - 1];
+    lazy.slot_count = lazy.index.entries.size();
+    lazy.slots = std::allocator<FluentMessage>().allocate(lazy.slot_count);
 }
 
 void MessageBundle::parse_source(size_t source) const {
@@ -90,8 +134,8 @@ void MessageBundle::parse_source(size_t source) const {
         ZAND_INVARIANT(resource.messages.size() == lazy.starts[source + 1] - lazy.starts[source],
                        "the catalogue index and the parser disagree");
         std::sort(resource.messages.begin(), resource.messages.end(), by_id);
-        for (size_t i = 0; i < resource.messages.size(); ++i)
-            lazy.slots[lazy.starts[source] + i] = std::move(resource.messages[i]);
+        std::uninitialized_move(resource.messages.begin(), resource.messages.end(), lazy.slots + lazy.starts[source]);
+        lazy.filled[source] = true;
         lazy.texts[source] = std::move(resource.texts);
     });
 }
@@ -153,12 +197,13 @@ const FluentMessage* MessageBundle::find(std::string_view id) const {
     std::span<const FluentMessage> messages = m_messages;
     if (m_lazy) {
         const Lazy& lazy = *m_lazy;
-        auto entry = std::lower_bound(lazy.index.begin(), lazy.index.end(), id,
-                                      [](const auto& e, std::string_view key) { return e.first < key; });
-        if (entry == lazy.index.end() || entry->first != id) return nullptr;
-        size_t source = entry->second;
+        const MessageIdIndex& index = lazy.index;
+        auto entry = std::lower_bound(index.entries.begin(), index.entries.end(), id,
+                                      [&](const MessageIdEntry& e, std::string_view key) { return index.id(e) < key; });
+        if (entry == index.entries.end() || index.id(*entry) != id) return nullptr;
+        size_t source = entry->source;
         parse_source(source);
-        messages = {lazy.slots.get() + lazy.starts[source], lazy.starts[source + 1] - lazy.starts[source]};
+        messages = {lazy.slots + lazy.starts[source], lazy.starts[source + 1] - lazy.starts[source]};
     }
     auto it = std::lower_bound(messages.begin(), messages.end(), id, message_before);
     if (it == messages.end() || it->id != id) return nullptr;
@@ -171,7 +216,7 @@ std::span<const FluentMessage> MessageBundle::messages() const {
         for (size_t i = 0; i < m_lazy->sources.size(); ++i)
             parse_source(i);
     });
-    return {m_lazy->slots.get(), m_lazy->index.size()};
+    return {m_lazy->slots, m_lazy->slot_count};
 }
 
 std::optional<std::string> MessageBundle::format(std::string_view id, const MessageArgs* args) const {
@@ -207,8 +252,10 @@ const MessageBundle& message_bundle(UiLanguage language) {
         std::array<MessageSource, CATALOGUE_RESOURCE_COUNT> sources;
         for (size_t i = 0; i < sources.size(); ++i)
             sources[i] = {resources[i].name, resources[i].text};
-        // The catalogues are part of the program, so the bundle may point into them.
-        bundles[index] = new MessageBundle(MessageBundle::create_lazy(language, sources));
+        // The catalogues are part of the program, so the bundle may point
+        // into them; their ids were indexed when it was built.
+        bundles[index] =
+            new MessageBundle(MessageBundle::create_lazy(language, sources, catalogue_message_ids(language)));
     });
     return *bundles[index];
 }

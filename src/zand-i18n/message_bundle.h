@@ -1,6 +1,7 @@
 #pragma once
 // The parsed catalogue of one language and the resolution of its messages.
 
+#include "zand-i18n/catalogue_data.h"
 #include "zand-i18n/fluent_syntax.h"
 #include "zand-i18n/message_args.h"
 #include "zand-i18n/plural_rules.h"
@@ -38,6 +39,10 @@ class MessageBundle {
     // defined twice, or a source that fails to parse, ends the process (the
     // built-in catalogues are checked whole by the tests).
     static MessageBundle create_lazy(UiLanguage language, std::span<const MessageSource> sources);
+    // The same with the index given: `ids` (which must outlive the bundle)
+    // names, for each id the sources define, the source's position.
+    static MessageBundle create_lazy(UiLanguage language, std::span<const MessageSource> sources,
+                                     const MessageIdIndex& ids);
 
     MessageBundle(MessageBundle&&) noexcept;
     MessageBundle& operator=(MessageBundle&&) noexcept;
@@ -65,6 +70,8 @@ class MessageBundle {
     explicit MessageBundle(UiLanguage language);
 
     struct Lazy;
+    // Gives each source of a lazy bundle the run of slots of its ids.
+    void lay_out_slots();
     // Parses a lazy bundle's source once, into its slots.
     void parse_source(size_t source) const;
 

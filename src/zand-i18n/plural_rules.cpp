@@ -10,13 +10,18 @@ void PluralRules::Closer::operator()(UPluralRules* rules) const {
     uplrules_close(rules);
 }
 
-PluralRules::PluralRules(const char* icu_locale) {
-    UErrorCode status = U_ZERO_ERROR;
-    UPluralRules* rules = uplrules_open(icu_locale, &status);
-    if (U_SUCCESS(status))
-        m_rules.reset(rules);
-    else if (rules)
-        uplrules_close(rules);
+PluralRules::PluralRules(const char* icu_locale) : m_locale(icu_locale), m_opened(std::make_unique<Opened>()) {}
+
+const UPluralRules* PluralRules::rules() const {
+    std::call_once(m_opened->once, [&] {
+        UErrorCode status = U_ZERO_ERROR;
+        UPluralRules* rules = uplrules_open(m_locale, &status);
+        if (U_SUCCESS(status))
+            m_opened->rules.reset(rules);
+        else if (rules)
+            uplrules_close(rules);
+    });
+    return m_opened->rules.get();
 }
 
 std::string_view PluralRules::select(double number) const {
@@ -24,10 +29,11 @@ std::string_view PluralRules::select(double number) const {
     // selection free of allocation.
     static constexpr std::array<std::string_view, 6> CATEGORIES = {"zero", "one",  "two",
                                                                    "few",  "many", "other"};
-    if (!m_rules) return "other";
+    const UPluralRules* opened = rules();
+    if (!opened) return "other";
     UChar keyword[16];
     UErrorCode status = U_ZERO_ERROR;
-    int32_t len = uplrules_select(m_rules.get(), number, keyword, 16, &status);
+    int32_t len = uplrules_select(opened, number, keyword, 16, &status);
     if (U_FAILURE(status) || len <= 0 || len >= 16) return "other";
     for (std::string_view category : CATEGORIES) {
         if (category.size() != static_cast<size_t>(len)) continue;

@@ -2,6 +2,7 @@
 // CLDR plural categories of numbers for one locale, through ICU.
 
 #include <memory>
+#include <mutex>
 #include <string_view>
 
 struct UPluralRules;
@@ -10,8 +11,10 @@ namespace zand::i18n {
 
 class PluralRules {
   public:
-    // `icu_locale` such as "en_US" or "zh_CN". A locale ICU cannot open
-    // gives rules that always answer "other".
+    // `icu_locale` such as "en_US" or "zh_CN", which must outlive the rules
+    // (a literal). A locale ICU cannot open gives rules that always answer
+    // "other". ICU opens them on the first selection: a start that formats
+    // no number does not read ICU's data.
     explicit PluralRules(const char* icu_locale);
 
     // The category ("zero", "one", "two", "few", "many" or "other") of a
@@ -23,7 +26,15 @@ class PluralRules {
     struct Closer {
         void operator()(UPluralRules* rules) const;
     };
-    std::unique_ptr<UPluralRules, Closer> m_rules;
+    // Apart from the rules, so that they stay movable.
+    struct Opened {
+        std::once_flag once;
+        std::unique_ptr<UPluralRules, Closer> rules;
+    };
+    const UPluralRules* rules() const;
+
+    const char* m_locale;
+    std::unique_ptr<Opened> m_opened;
 };
 
 } // namespace zand::i18n

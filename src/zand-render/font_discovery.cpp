@@ -241,4 +241,53 @@ discover_fonts(const std::optional<config::FontSetting>& editor_font,
     return fonts;
 }
 
+struct PendingFontDiscovery::Run {
+    std::optional<config::FontSetting> editor_font;
+    std::optional<config::FontSetting> interface_font;
+    FontSources sources;
+    std::optional<std::expected<FontSetRef, std::string>> result;
+    std::thread thread;
+
+    void discover() { result = discover_fonts(editor_font, interface_font, sources); }
+    void wait() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
+PendingFontDiscovery::PendingFontDiscovery(std::unique_ptr<Run> run) : m_run(std::move(run)) {}
+PendingFontDiscovery::PendingFontDiscovery(PendingFontDiscovery&&) noexcept = default;
+
+PendingFontDiscovery& PendingFontDiscovery::operator=(PendingFontDiscovery&& other) noexcept {
+    if (m_run) m_run->wait();
+    m_run = std::move(other.m_run);
+    return *this;
+}
+
+PendingFontDiscovery::~PendingFontDiscovery() {
+    if (m_run) m_run->wait();
+}
+
+PendingFontDiscovery PendingFontDiscovery::start(std::optional<config::FontSetting> editor_font,
+                                                 std::optional<config::FontSetting> interface_font,
+                                                 FontSources sources) {
+    auto run = std::make_unique<Run>();
+    run->editor_font = std::move(editor_font);
+    run->interface_font = std::move(interface_font);
+    run->sources = std::move(sources);
+    try {
+        run->thread = std::thread([r = run.get()] { r->discover(); });
+    } catch (const std::system_error&) {
+        // take() discovers on its caller's thread.
+    }
+    return PendingFontDiscovery(std::move(run));
+}
+
+std::expected<FontSetRef, std::string> PendingFontDiscovery::take() {
+    ZAND_INVARIANT(m_run != nullptr, "a font discovery's result is taken twice");
+    std::unique_ptr<Run> run = std::move(m_run);
+    run->wait();
+    if (!run->result) run->discover();
+    return std::move(*run->result);
+}
+
 } // namespace zand::render

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,28 @@ std::expected<FontSetRef, std::string>
 discover_fonts(const std::optional<config::FontSetting>& editor_font,
                const std::optional<config::FontSetting>& interface_font,
                const FontSources& sources = FontSources::system());
+
+// `discover_fonts` started on a thread of its own, so that the `fc-match`
+// runs overlap what the caller does meanwhile (a start loads the window
+// system). Its result is taken once; destroying it untaken waits for the
+// thread. Where no thread can start, `take` discovers on the calling thread.
+class PendingFontDiscovery {
+  public:
+    static PendingFontDiscovery start(std::optional<config::FontSetting> editor_font,
+                                      std::optional<config::FontSetting> interface_font,
+                                      FontSources sources = FontSources::system());
+    PendingFontDiscovery(PendingFontDiscovery&&) noexcept;
+    PendingFontDiscovery& operator=(PendingFontDiscovery&&) noexcept;
+    ~PendingFontDiscovery();
+
+    // Waits for the discovery; what `discover_fonts` would have returned.
+    std::expected<FontSetRef, std::string> take();
+
+  private:
+    struct Run;
+    explicit PendingFontDiscovery(std::unique_ptr<Run> run);
+    std::unique_ptr<Run> m_run;
+};
 
 // The italic face's candidates for the monospace font opened from
 // `candidate`: a sibling file named like the regular one (a collection: the

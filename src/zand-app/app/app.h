@@ -209,6 +209,9 @@ struct App {
     // shared from the window it was opened from.
     std::optional<std::pair<int32_t, int32_t>> window_position;
     std::optional<render::FontSetRef> font_state;
+    // The first window's font discovery, started before the window system
+    // loads; taken by window creation when no font set is shared.
+    std::optional<render::PendingFontDiscovery> pending_fonts;
     bool update_timer_started = false;
     bool login_capture_submitted = false;
 

@@ -4,6 +4,7 @@
 #include "zand-app/app/bench_mode.h"
 #include "zand-app/app/command_line.h"
 #include "zand-app/app/first_window.h"
+#include "zand-app/app/fonts.h"
 #include "zand-config/config_file.h"
 #include "zand-config/state_file.h"
 #include "zand-editor/text_encoding.h"
@@ -91,6 +92,10 @@ int run_zand(std::span<const std::string> args, const ShellFactory& make_shell, 
     if (!documents) return 1;
     std::optional<editor::RestoredBackups> restored = std::move(documents->restored);
 
+    // The first window's fonts are looked for while the window system loads.
+    FontSettings font_settings = font_settings_from_config(loaded.settings);
+    auto pending_fonts = render::PendingFontDiscovery::start(font_settings.editor, font_settings.ui);
+
     // 11. Event loop.
     auto shell = make_shell();
     if (!shell) {
@@ -120,6 +125,7 @@ int run_zand(std::span<const std::string> args, const ShellFactory& make_shell, 
                        : state.previewMode == "preview" ? PreviewMode::Preview
                                                         : PreviewMode::Source;
     app.state = std::move(state);
+    app.pending_fonts = std::move(pending_fonts);
 
     // 14. A full instance's window keeps its state and restores its backups.
     if (!one_off) {

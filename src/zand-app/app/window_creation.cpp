@@ -86,8 +86,11 @@ void AppHost::create_window(App& app, ActiveLoop& loop) {
     std::vector<std::string> missing = font_missing_items(app.settings);
     std::optional<render::FontSetRef> fonts = std::move(app.font_state);
     app.font_state.reset();
+    std::optional<render::PendingFontDiscovery> pending = std::move(app.pending_fonts);
+    app.pending_fonts.reset();
     if (!fonts) {
-        auto discovered = render::discover_fonts(font_settings.editor, font_settings.ui);
+        auto discovered =
+            pending ? pending->take() : render::discover_fonts(font_settings.editor, font_settings.ui);
         if (!discovered) {
             window_failed(app, loop, "zand: 无法初始化渲染：", discovered.error());
             return;

@@ -189,3 +189,28 @@ TEST(MessageBundle, LazySourcesAreParsedWhenTheirMessagesAreNeeded) {
     const MessageSource twice[] = {{"a", "x = 1\n"}, {"b", "x = 2\n"}};
     EXPECT_DEATH((void)MessageBundle::create_lazy(UiLanguage::EnUS, twice), "defined twice");
 }
+
+TEST(MessageBundle, BuiltInIdIndexHoldsWhatTheParserFinds) {
+    // The index is made when the program is built, by a scan of its own; it
+    // must name every message once, sorted, with the resource defining it.
+    for (UiLanguage language : {UiLanguage::ZhCN, UiLanguage::EnUS}) {
+        auto resources = catalogue_resources(language);
+        std::vector<FluentResource> parsed;
+        std::vector<std::pair<std::string_view, size_t>> expected;
+        for (size_t i = 0; i < resources.size(); ++i) {
+            parsed.push_back(parse_fluent_resource(resources[i].text, FluentSourceLife::Lasting));
+            for (const FluentMessage& message : parsed.back().messages)
+                expected.emplace_back(message.id, i);
+        }
+        std::sort(expected.begin(), expected.end());
+        const MessageIdIndex& ids = catalogue_message_ids(language);
+        std::vector<std::pair<std::string_view, size_t>> indexed;
+        for (const MessageIdEntry& entry : ids.entries)
+            indexed.emplace_back(ids.id(entry), entry.source);
+        EXPECT_EQ(indexed, expected) << ui_language_tag(language);
+        EXPECT_EQ(std::adjacent_find(indexed.begin(), indexed.end(),
+                                     [](const auto& a, const auto& b) { return a.first >= b.first; }),
+                  indexed.end())
+            << ui_language_tag(language) << ": ids out of order or twice";
+    }
+}

@@ -6,6 +6,9 @@
 #include "zand-platform/utf8.h"
 
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -53,6 +56,22 @@ struct WindowCore {
     std::map<CursorIcon, SDL_Cursor*>* cursors = nullptr;
 };
 
+// A fresh surface's memory is faulted in page by page as the first frame
+// writes it, a thousand faults for a 1280 × 820 window; one call maps it
+// all. Only advice: a kernel without it (before 5.14) leaves things as
+// they were.
+void prefault_for_writing(void* data, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    auto page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    auto start = reinterpret_cast<uintptr_t>(data) & ~(page - 1);
+    auto end = reinterpret_cast<uintptr_t>(data) + bytes;
+    ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
 // Draws into the window's own surface when its pixels pack as the canvas
 // does; otherwise into a buffer of ours that present copies row by row.
 class SdlSurface final : public render::PresenterSurface {
@@ -77,6 +96,10 @@ class SdlSurface final : public render::PresenterSurface {
         uint32_t width = uint32_t(surface->w), height = uint32_t(surface->h);
         if (size_t(surface->pitch) == size_t(width) * 4) {
             m_own.clear();
+            if (surface->pixels != m_prefaulted) {
+                prefault_for_writing(surface->pixels, size_t(surface->pitch) * height);
+                m_prefaulted = surface->pixels;
+            }
             return render::FrameBuffer{
                 std::span<uint32_t>(static_cast<uint32_t*>(surface->pixels), size_t(width) * height), width,
                 height};
@@ -102,6 +125,7 @@ class SdlSurface final : public render::PresenterSurface {
   private:
     std::shared_ptr<WindowCore> m_core;
     SDL_Surface* m_surface = nullptr;
+    void* m_prefaulted = nullptr;
     std::vector<uint32_t> m_own;
 };
 

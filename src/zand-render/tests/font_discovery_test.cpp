@@ -227,3 +227,30 @@ TEST(FontDiscovery, SlotsAfterDiscovery) {
     EXPECT_TRUE(std::holds_alternative<MissingFont>(*(*no_math)->slot(SLOT_MATH)));
     EXPECT_EQ((*no_math)->ascii_table(SLOT_MATH)['a'].font, SLOT_INTERFACE);
 }
+
+TEST(FontDiscovery, PendingDiscoveryGivesWhatDiscoveryGives) {
+    NoFcMatch no_fc_match;
+    LanguageGuard guard;
+    ScopedEnv forced("ZAND_FONT", nullptr);
+    TempDir dir;
+    FontIndex index({dir.path()});
+    FontSources sources = empty_sources(index);
+    sources.monospace = {dejavu("DejaVuSansMono.ttf")};
+    sources.interface = {dejavu("DejaVuSans.ttf")};
+    auto started = PendingFontDiscovery::start(
+        std::nullopt, FontSetting{FontSetting::Kind::FontFile, dejavu("DejaVuSerif.ttf").string()}, sources);
+    // A move hands the running discovery over.
+    PendingFontDiscovery moved = std::move(started);
+    auto found = moved.take();
+    ASSERT_TRUE(found) << found.error();
+    EXPECT_EQ(slot_name(**found, SLOT_MONOSPACE), "DejaVuSansMono");
+    EXPECT_EQ(slot_name(**found, SLOT_INTERFACE), "DejaVuSerif");
+
+    sources.monospace = {dir / "fixed.ttf"};
+    auto failing = PendingFontDiscovery::start(std::nullopt, std::nullopt, sources).take();
+    ASSERT_FALSE(failing);
+    EXPECT_EQ(failing.error(), discover_fonts(std::nullopt, std::nullopt, sources).error());
+
+    // One never taken is waited for: its thread reads `index` until it ends.
+    { auto untaken = PendingFontDiscovery::start(std::nullopt, std::nullopt, sources); }
+}
