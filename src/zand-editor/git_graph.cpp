@@ -35,6 +35,18 @@ uint64_t oid_key(std::string_view oid) {
 
 } // namespace
 
+void CommitGraph::swap(CommitGraph& other) noexcept {
+    std::swap(m_rows, other.m_rows);
+    std::swap(m_slots, other.m_slots);
+    std::swap(m_lane_count, other.m_lane_count);
+    std::swap(m_blocks, other.m_blocks);
+    std::swap(m_next_block, other.m_next_block);
+    std::swap(m_free, other.m_free);
+    std::swap(m_end, other.m_end);
+    std::swap(m_next_lane_id, other.m_next_lane_id);
+    std::swap(m_next_colour, other.m_next_colour);
+}
+
 std::vector<GraphLane> CommitGraph::lanes() const {
     std::vector<GraphLane> lanes;
     lanes.reserve(m_lane_count);

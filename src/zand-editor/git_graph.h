@@ -77,8 +77,13 @@ enum class GraphHistory : uint8_t { Connected, Narrowed };
 class CommitGraph {
   public:
     CommitGraph() = default;
-    CommitGraph(CommitGraph&&) = default;
-    CommitGraph& operator=(CommitGraph&&) = default;
+    // The moved-from graph is empty.
+    CommitGraph(CommitGraph&& other) noexcept { swap(other); }
+    CommitGraph& operator=(CommitGraph&& other) noexcept {
+        CommitGraph moved(std::move(other));
+        swap(moved);
+        return *this;
+    }
     CommitGraph(const CommitGraph&) = delete;
     CommitGraph& operator=(const CommitGraph&) = delete;
 
@@ -96,6 +101,8 @@ class CommitGraph {
     void clear();
 
   private:
+    void swap(CommitGraph& other) noexcept;
+
     // One column of the lane state. A free slot keeps its text's buffer for
     // the next commit it expects.
     struct LaneSlot {

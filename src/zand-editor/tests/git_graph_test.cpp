@@ -280,6 +280,12 @@ TEST(CommitGraph, AgreesWithTheModelOnRandomHistories) {
                 ASSERT_EQ(graph.next_lane_id(), model.next_id);
                 ASSERT_EQ(graph.next_colour(), model.next_colour);
             }
+            // Moving keeps the rows where they are and leaves an empty graph.
+            CommitGraph moved(std::move(graph));
+            EXPECT_TRUE(graph.rows().empty());
+            EXPECT_TRUE(graph.lanes().empty());
+            graph = std::move(moved);
+            ASSERT_EQ(graph.rows().size(), count);
             graph.clear();
         }
     }
