@@ -7,7 +7,6 @@
 // made once before timing, as the window's status refresh has made it.
 
 #include "bench_git_support.h"
-#include "bench_temp_dir.h"
 
 #include "zand-editor/git_blame.h"
 
@@ -66,25 +65,15 @@ bool is_full_oid(const std::string& text) {
     return text.size() == 40 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
-double ms_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 } // namespace
 
 int main() {
-    zand::bench::BenchTempDir temp;
-    if (temp.path().empty()) return 1;
-    std::string home = temp.path() / "home", repo = temp.path() / "repo";
-    std::filesystem::create_directories(home);
-    auto env = zand::bench::git_bench_environment(home);
     std::vector<std::string> lines;
-    if (!zand::bench::run_program({"git", "init", "-q", "-b", "main", repo}, env) ||
-        !zand::bench::run_program({"git", "-C", repo, "fast-import", "--quiet"}, env, history_stream(lines)) ||
-        !zand::bench::run_program({"git", "-C", repo, "checkout", "-q", "main"}, env)) {
-        std::fprintf(stderr, "making the repository failed\n");
-        return 1;
-    }
+    zand::bench::FastImportRepository made;
+    if (!made.make(history_stream(lines))) return 1;
+    const std::string& repo = made.repo;
+    const auto& env = made.env;
+    if (!zand::bench::run_program({"git", "-C", repo, "checkout", "-q", "main"}, env)) return 1;
     // Unsaved edits: a few lines differ from the last commit.
     for (size_t i = 0; i < LINES; i += 1000)
         lines[i] = "edited, not saved";
@@ -108,7 +97,7 @@ int main() {
     for (int r = 0; r < RUNS; ++r) {
         auto t0 = std::chrono::steady_clock::now();
         auto blamed = git_blame(request);
-        ours.push_back(ms_since(t0));
+        ours.push_back(zand::bench::ms_since(t0));
         if (!blamed) {
             std::fprintf(stderr, "blame failed: %s\n", blamed.error().message.c_str());
             return 1;
@@ -116,7 +105,7 @@ int main() {
         result = std::move(*blamed);
         t0 = std::chrono::steady_clock::now();
         if (!zand::bench::run_program(git_blame_argv, env, text)) return 1;
-        git.push_back(ms_since(t0));
+        git.push_back(zand::bench::ms_since(t0));
     }
     // The parse alone, on git's own output.
     zand::platform::ProcessRequest capture;
@@ -130,7 +119,7 @@ int main() {
     for (int r = 0; r < RUNS; ++r) {
         auto t0 = std::chrono::steady_clock::now();
         BlameResult parsed = parse_blame_porcelain(output->stdout, LINES + 1);
-        parse.push_back(ms_since(t0));
+        parse.push_back(zand::bench::ms_since(t0));
         if (parsed.lines.size() != LINES) return 1;
     }
     std::set<std::string> ids;

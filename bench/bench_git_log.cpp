@@ -5,7 +5,6 @@
 // whole `git log`. The median of several alternating runs counts.
 
 #include "bench_git_support.h"
-#include "bench_temp_dir.h"
 
 #include "zand-editor/git_log_stream.h"
 
@@ -40,23 +39,13 @@ std::string history_stream() {
     return stream;
 }
 
-double ms_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 } // namespace
 
 int main() {
-    zand::bench::BenchTempDir temp;
-    if (temp.path().empty()) return 1;
-    std::string home = temp.path() / "home", repo = temp.path() / "repo";
-    std::filesystem::create_directories(home);
-    auto env = zand::bench::git_bench_environment(home);
-    if (!zand::bench::run_program({"git", "init", "-q", "-b", "main", repo}, env) ||
-        !zand::bench::run_program({"git", "-C", repo, "fast-import", "--quiet"}, env, history_stream())) {
-        std::fprintf(stderr, "making the repository failed\n");
-        return 1;
-    }
+    zand::bench::FastImportRepository made;
+    if (!made.make(history_stream())) return 1;
+    const std::string& repo = made.repo;
+    const auto& env = made.env;
     auto slot = std::make_shared<GitContextSlot>();
     auto tools = ToolEnvironment::create(env);
     std::string log_args = "log --date-order --decorate=full --no-color '" + std::string(GIT_LOG_DATE_ARGUMENT) +
@@ -77,7 +66,7 @@ int main() {
         GitLogPageRequest first = request();
         first.page_size = FIRST_PAGE;
         auto page = git_log_page(first);
-        ours_first.push_back(ms_since(t0));
+        ours_first.push_back(zand::bench::ms_since(t0));
         if (!page || page->commits.size() != FIRST_PAGE) {
             std::fprintf(stderr, "first page failed\n");
             return 1;
@@ -85,7 +74,7 @@ int main() {
         page->stream.reset();
         t0 = std::chrono::steady_clock::now();
         if (!zand::bench::run_program({"/bin/sh", "-c", git_head}, env)) return 1;
-        git_first.push_back(ms_since(t0));
+        git_first.push_back(zand::bench::ms_since(t0));
 
         t0 = std::chrono::steady_clock::now();
         size_t loaded = 0;
@@ -101,14 +90,14 @@ int main() {
             stream = std::move(more->stream);
             if (got < next.page_size) break;
         }
-        ours_all.push_back(ms_since(t0));
+        ours_all.push_back(zand::bench::ms_since(t0));
         if (loaded != COMMITS) {
             std::fprintf(stderr, "paged %zu commits\n", loaded);
             return 1;
         }
         t0 = std::chrono::steady_clock::now();
         if (!zand::bench::run_program({"/bin/sh", "-c", git_whole}, env)) return 1;
-        git_all.push_back(ms_since(t0));
+        git_all.push_back(zand::bench::ms_since(t0));
     }
     std::printf("history, first page of %zu of %zu commits: git log | head %7.1f ms   ours %7.1f ms   ratio %.2f "
                 "(goal: at most 1.20)\n",
