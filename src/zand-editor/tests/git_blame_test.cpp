@@ -1,12 +1,12 @@
 // Blame: git's porcelain output read into shared commit records and a line
 // table, and the job on real repositories with unsaved text.
 
+#include "fuzz_mutator.h"
 #include "git_test_support.h"
 
 #include "zand-editor/git_blame.h"
 #include "zand-editor/git_trust.h"
 
-#include <random>
 #include <set>
 
 using namespace zand::editor;
@@ -140,18 +140,11 @@ TEST(GitBlameParse, TimesAndZones) {
 // Random and mutated output: no crash, every line names a record, the table
 // stays within the text, and a record per id.
 TEST(GitBlameParse, Fuzz) {
-    std::mt19937 rng(1080);
-    const std::string specials = "\t\n\r 0123456789abcdef-+"s;
+    Mutator m(1080);
+    const std::string mixed = SAMPLE + crlf(SAMPLE);
     for (int round = 0; round < 3000; ++round) {
-        std::string text = SAMPLE + (round % 2 ? crlf(SAMPLE) : SAMPLE);
-        for (int edits = 1 + int(rng() % 8); edits > 0; --edits) {
-            size_t at = rng() % (text.size() + 1);
-            if (rng() % 2)
-                text.insert(at, 1, round % 3 ? specials[rng() % specials.size()] : char(rng()));
-            else if (at < text.size())
-                text.erase(at, 1 + rng() % 16);
-        }
-        size_t line_count = rng() % 12;
+        std::string text = round % 4 == 0 ? m.random_bytes(300, "\t\n\r 0123456789abcdef-+") : m.mutate(mixed);
+        size_t line_count = m.next() % 12;
         BlameResult result = parse_blame_porcelain(text, line_count);
         ASSERT_LE(result.lines.size(), line_count);
         for (uint32_t index : result.lines)
