@@ -52,8 +52,10 @@ std::string history_stream(std::vector<std::string>& lines) {
         std::string message = "commit " + std::to_string(c) + "\n";
         std::string content = text_of(lines);
         stream += "commit refs/heads/main\nmark :" + std::to_string(c + 1) + "\n";
-        stream += "author Bench Author <bench@example.invalid> " + std::to_string(1600000000 + c * 60) + " +0200\n";
-        stream += "committer Bench <bench@example.invalid> " + std::to_string(1600000000 + c * 60) + " +0200\n";
+        stream +=
+            "author Bench Author <bench@example.invalid> " + std::to_string(1600000000 + c * 60) + " +0200\n";
+        stream +=
+            "committer Bench <bench@example.invalid> " + std::to_string(1600000000 + c * 60) + " +0200\n";
         stream += "data " + std::to_string(message.size()) + "\n" + message;
         if (c > 0) stream += "from :" + std::to_string(c) + "\n";
         stream += "M 100644 inline f.txt\ndata " + std::to_string(content.size()) + "\n" + content + "\n";
@@ -133,13 +135,15 @@ int main() {
     }
 
     double g = zand::bench::median_of(git), o = zand::bench::median_of(ours);
-    std::printf("blame, %zu lines, %zu commits: git blame --porcelain %7.1f ms   blame job %7.1f ms   ratio %.2f "
-                "(goal: at most 1.10); parse alone %.2f ms of %.1f MiB\n",
-                LINES, COMMITS, g, o, o / g, zand::bench::median_of(parse),
-                double(output->stdout.size()) / (1 << 20));
-    std::printf("blame result: %zu records for %zu commits in git's output; line table %zu bytes for %zu lines, "
-                "%.1f bytes per line (goal: one record per commit, 4 bytes per line)\n",
-                result.commits.size(), ids.size(), result.lines.size() * sizeof(uint32_t), result.lines.size(),
-                double(result.lines.size() * sizeof(uint32_t)) / double(result.lines.size()));
+    std::printf(
+        "blame, %zu lines, %zu commits: git blame --porcelain %7.1f ms   blame job %7.1f ms   ratio %.2f "
+        "(goal: at most 1.10); parse alone %.2f ms of %.1f MiB\n",
+        LINES, COMMITS, g, o, o / g, zand::bench::median_of(parse),
+        double(output->stdout.size()) / (1 << 20));
+    std::printf(
+        "blame result: %zu records for %zu commits in git's output; line table %zu bytes for %zu lines, "
+        "%.1f bytes per line (goal: one record per commit, 4 bytes per line)\n",
+        result.commits.size(), ids.size(), result.lines.size() * sizeof(uint32_t), result.lines.size(),
+        double(result.lines.size() * sizeof(uint32_t)) / double(result.lines.size()));
     return 0;
 }

@@ -62,8 +62,9 @@ int main() {
         std::sort(times.begin(), times.end());
         return times[times.size() / 2];
     };
-    std::printf("add_commit_graph_row, %zu rows, %zu columns at most: new graph %.2f ms, reloaded graph %.2f ms "
-                "(goal: under 5 ms)\n",
-                COMMITS, widest, median(fresh), median(reloaded));
+    std::printf(
+        "add_commit_graph_row, %zu rows, %zu columns at most: new graph %.2f ms, reloaded graph %.2f ms "
+        "(goal: under 5 ms)\n",
+        COMMITS, widest, median(fresh), median(reloaded));
     return 0;
 }

@@ -103,7 +103,8 @@ BlameResult parse_blame_porcelain(std::string_view output, size_t line_count) {
             return;
         }
         if (!after_header) return;
-        std::string_view value = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+        std::string_view value =
+            space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
         BlameCommit& commit = result.commits[current];
         if (first == "author")
             commit.author = platform::utf8_lossy(value);
@@ -123,10 +124,10 @@ GitResult<BlameResult> git_blame(const BlameRequest& request) {
     auto relative = repo_relative_path(request.path, request.root);
     if (!relative) return std::unexpected(std::move(relative).error());
     platform::ProcessCommand command = git_command(*context, request.root);
-    command.args.insert(command.args.end(),
-                        {"blame", "--no-textconv", "--porcelain", "--contents", "-", "--", std::move(*relative)});
-    auto output = git_run_capture(std::move(command), GIT_LISTING_TIMEOUT, std::make_shared<platform::ProcessCancel>(),
-                                  request.text.to_string());
+    command.args.insert(command.args.end(), {"blame", "--no-textconv", "--porcelain", "--contents", "-", "--",
+                                             std::move(*relative)});
+    auto output = git_run_capture(std::move(command), GIT_LISTING_TIMEOUT,
+                                  std::make_shared<platform::ProcessCancel>(), request.text.to_string());
     if (!output) return std::unexpected(std::move(output).error());
     return parse_blame_porcelain(*output, request.text.len_lines());
 }

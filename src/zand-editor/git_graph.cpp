@@ -52,8 +52,8 @@ std::vector<GraphLane> CommitGraph::lanes() const {
     lanes.reserve(m_lane_count);
     for (size_t column = 0; column < m_lane_count; ++column) {
         const LaneSlot& slot = m_slots[column];
-        lanes.push_back({slot.occupied ? std::optional<std::string>(slot.expected) : std::nullopt, slot.lane_id,
-                         slot.colour});
+        lanes.push_back({slot.occupied ? std::optional<std::string>(slot.expected) : std::nullopt,
+                         slot.lane_id, slot.colour});
     }
     return lanes;
 }
@@ -102,10 +102,12 @@ void CommitGraph::reserve_segments(size_t count) {
     size_t bytes = m_blocks.empty() ? FIRST_BLOCK_BYTES : LARGE_BLOCK_BYTES;
     bytes = std::max(bytes, count * sizeof(GraphSegment));
     // Raw storage: every segment is written before a row shows it.
-    void* block = bytes == LARGE_BLOCK_BYTES ? std::aligned_alloc(LARGE_BLOCK_BYTES, bytes) : std::malloc(bytes);
+    void* block =
+        bytes == LARGE_BLOCK_BYTES ? std::aligned_alloc(LARGE_BLOCK_BYTES, bytes) : std::malloc(bytes);
     if (!block) throw std::bad_alloc();
     if (bytes == LARGE_BLOCK_BYTES) ::madvise(block, bytes, MADV_HUGEPAGE); // a hint: failure changes nothing
-    m_blocks.push_back({SegmentBlock::Pointer(static_cast<GraphSegment*>(block)), bytes / sizeof(GraphSegment)});
+    m_blocks.push_back(
+        {SegmentBlock::Pointer(static_cast<GraphSegment*>(block)), bytes / sizeof(GraphSegment)});
     m_next_block = m_blocks.size();
     m_free = m_blocks.back().segments.get();
     m_end = m_free + m_blocks.back().size;
@@ -171,7 +173,8 @@ void CommitGraph::add_commit_graph_row(std::string_view oid, std::span<const std
     node_lane.colour = row.node_colour;
 
     for (const GraphSegment* segment = incoming; segment != outgoing; ++segment)
-        if (segment->from_column == segment->to_column && segment->from_column != node) ::new (end++) GraphSegment(*segment);
+        if (segment->from_column == segment->to_column && segment->from_column != node)
+            ::new (end++) GraphSegment(*segment);
     if (!parents.empty()) ::new (end++) GraphSegment{node, node, row.node_lane_id, row.node_colour};
     for (size_t i = 1; i < parents.size(); ++i) {
         const std::string& parent = parents[i];

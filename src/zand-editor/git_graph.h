@@ -45,7 +45,9 @@ struct GraphSegment {
 class GraphSegments : public std::span<const GraphSegment> {
   public:
     using std::span<const GraphSegment>::span;
-    friend bool operator==(GraphSegments a, std::span<const GraphSegment> b) { return std::ranges::equal(a, b); }
+    friend bool operator==(GraphSegments a, std::span<const GraphSegment> b) {
+        return std::ranges::equal(a, b);
+    }
 };
 
 struct CommitGraphRow {

@@ -23,18 +23,19 @@ constexpr size_t ANY_LENGTH = 1000;
 
 // Two commits; A owns two separate runs and gives its details only once,
 // as git does; a file name with spaces; a boundary commit.
-const std::string SAMPLE = A + " 1 1 2\n"
-                               "author Alice Liddell\n"
-                               "author-mail <alice@example.invalid>\n"
-                               "author-time 1700000000\n"
-                               "author-tz -0700\n"
-                               "committer Carol\n"
-                               "committer-time 1700000500\n"
-                               "committer-tz +0000\n"
-                               "summary First lines\n"
-                               "boundary\n"
-                               "filename dir/a file.txt\n"
-                               "\tone\n" +
+const std::string SAMPLE = A +
+                           " 1 1 2\n"
+                           "author Alice Liddell\n"
+                           "author-mail <alice@example.invalid>\n"
+                           "author-time 1700000000\n"
+                           "author-tz -0700\n"
+                           "committer Carol\n"
+                           "committer-time 1700000500\n"
+                           "committer-tz +0000\n"
+                           "summary First lines\n"
+                           "boundary\n"
+                           "filename dir/a file.txt\n"
+                           "\tone\n" +
                            A + " 2 2\n\ttwo\n" + B +
                            " 1 3 1\n"
                            "author Bob\n"
@@ -91,12 +92,19 @@ TEST(GitBlameParse, Cases) {
         std::vector<uint32_t> lines;
     };
     const std::vector<Case> cases = {
-        {"uncommitted and 64-digit ids", ZERO + " 1 1 1\nauthor Not Committed Yet\n\tx\n" + WIDE + " 1 2 1\n\ty\n",
-         {ZERO, WIDE}, {0, 1}},
+        {"uncommitted and 64-digit ids",
+         ZERO + " 1 1 1\nauthor Not Committed Yet\n\tx\n" + WIDE + " 1 2 1\n\ty\n",
+         {ZERO, WIDE},
+         {0, 1}},
         {"a gap takes the current commit", A + " 1 1 1\n\ta\n" + B + " 1 4 1\n\tb\n", {A, B}, {0, 1, 1, 1}},
-        {"line field missing, 0 or not a number: line 0", A + "\n\ta\n" + B + " 1 0\n\tb\n" + A + " 1 x\n\tc\n",
-         {A, B}, {0}},
-        {"a line far past the text is left out", A + " 1 99999999999\n\ta\n" + B + " 1 2\n\tb\n", {A, B}, {1, 1}},
+        {"line field missing, 0 or not a number: line 0",
+         A + "\n\ta\n" + B + " 1 0\n\tb\n" + A + " 1 x\n\tc\n",
+         {A, B},
+         {0}},
+        {"a line far past the text is left out",
+         A + " 1 99999999999\n\ta\n" + B + " 1 2\n\tb\n",
+         {A, B},
+         {1, 1}},
         {"a 39-digit id, content and keys without a header", A.substr(1) + " 1 1 1\n\tx\nauthor X\n", {}, {}},
         {"one content line per header", A + " 1 2 1\n\ta\n\tb\n", {A}, {0, 0}},
         {"upper-case ids are ids", std::string(40, 'F') + " 1 1\n\ta\n", {std::string(40, 'F')}, {0}},
@@ -117,14 +125,20 @@ TEST(GitBlameParse, Cases) {
 
 TEST(GitBlameParse, TimesAndZones) {
     const std::vector<std::pair<std::string, int64_t>> zones = {
-        {"-0700", -25200}, {"+0530", 19800}, {"+05", 18000}, {"+0000", 0}, {"-1200", -43200},
+        {"-0700", -25200}, {"+0530", 19800}, {"+05", 18000},  {"+0000", 0},    {"-1200", -43200},
         {"", 0},           {"+5", 0},        {"+0x30", 1800}, {"+05x", 18000},
     };
     for (const auto& [text, seconds] : zones)
         EXPECT_EQ(parse_blame_time_zone(text), seconds) << text;
     const std::vector<std::pair<std::string, int64_t>> times = {
-        {"1700000000", 1700000000}, {"+17", 17}, {"-5", -5}, {"", 0}, {"12x", 0}, {"+-3", 0},
-        {"99999999999999999999", 0}, {"-9223372036854775808", INT64_MIN},
+        {"1700000000", 1700000000},
+        {"+17", 17},
+        {"-5", -5},
+        {"", 0},
+        {"12x", 0},
+        {"+-3", 0},
+        {"99999999999999999999", 0},
+        {"-9223372036854775808", INT64_MIN},
     };
     for (const auto& [text, seconds] : times) {
         BlameResult result = parse_blame_porcelain(A + " 1 1\nauthor-time " + text + "\n\tx\n", 1);
@@ -132,8 +146,11 @@ TEST(GitBlameParse, TimesAndZones) {
         EXPECT_EQ(result.commits[0].author_time, seconds) << text;
     }
     // Invalid UTF-8 in a name is replaced, never kept.
-    BlameResult bad = parse_blame_porcelain(A + " 1 1\nauthor A\xff" "B\nsummary \xc3\n\tx\n", 1);
-    EXPECT_EQ(bad.commits[0].author, "A\xef\xbf\xbd" "B");
+    BlameResult bad = parse_blame_porcelain(A + " 1 1\nauthor A\xff"
+                                                "B\nsummary \xc3\n\tx\n",
+                                            1);
+    EXPECT_EQ(bad.commits[0].author, "A\xef\xbf\xbd"
+                                     "B");
     EXPECT_EQ(bad.commits[0].summary, "\xef\xbf\xbd");
 }
 
@@ -143,7 +160,8 @@ TEST(GitBlameParse, Fuzz) {
     Mutator m(1080);
     const std::string mixed = SAMPLE + crlf(SAMPLE);
     for (int round = 0; round < 3000; ++round) {
-        std::string text = round % 4 == 0 ? m.random_bytes(300, "\t\n\r 0123456789abcdef-+") : m.mutate(mixed);
+        std::string text =
+            round % 4 == 0 ? m.random_bytes(300, "\t\n\r 0123456789abcdef-+") : m.mutate(mixed);
         size_t line_count = m.next() % 12;
         BlameResult result = parse_blame_porcelain(text, line_count);
         ASSERT_LE(result.lines.size(), line_count);
@@ -231,7 +249,8 @@ TEST(GitBlame, ErrorsAndTheCommand) {
     const std::vector<std::string>& args = calls.back().args;
     ASSERT_GE(args.size(), 7u);
     EXPECT_EQ(std::vector<std::string>(args.end() - 7, args.end()),
-              (std::vector<std::string>{"blame", "--no-textconv", "--porcelain", "--contents", "-", "--", "a.txt"}));
+              (std::vector<std::string>{"blame", "--no-textconv", "--porcelain", "--contents", "-", "--",
+                                        "a.txt"}));
 
     auto untracked = git_blame(blame_request(repo, "new.txt", "n\n"));
     ASSERT_FALSE(untracked);

@@ -217,7 +217,8 @@ struct ModelGraph {
         Segments incoming, outgoing;
         for (size_t c = 0; c < lanes.size(); ++c)
             if (lanes[c].expected_commit)
-                incoming.push_back({c, lanes[c].expected_commit == oid ? node : c, lanes[c].lane_id, lanes[c].colour});
+                incoming.push_back(
+                    {c, lanes[c].expected_commit == oid ? node : c, lanes[c].lane_id, lanes[c].colour});
         for (size_t c : matching)
             if (c != node) lanes[c].expected_commit.reset();
         if (node >= lanes.size()) lanes.resize(node + 1);
