@@ -56,12 +56,10 @@ std::string history_stream() {
 } // namespace
 
 int main() {
-    zand::bench::BenchTempDir temp;
-    if (temp.path().empty()) return 1;
-    std::string home = temp.path() / "home", repo = temp.path() / "repo";
-    std::filesystem::create_directories(home);
-    auto env = zand::bench::git_bench_environment(home);
-    if (!zand::bench::import_repository(repo, history_stream(), env)) return 1;
+    zand::bench::FastImportRepository made;
+    if (!made.make(history_stream())) return 1;
+    const std::string& repo = made.repo;
+    const auto& env = made.env;
     GitContextSlot slot;
     auto context = git_context(slot, ToolEnvironment::create(env));
     if (!context) return 1;

@@ -1,6 +1,7 @@
 // The commit graph's layout over 20,000 rows of a history with 32 branches
 // that merge into each other every 50 commits, newest first as the log
-// delivers it. The median of several layouts of the whole page counts.
+// delivers it: into a new graph, and into the same graph again after
+// clear(). The median of several layouts of the whole page counts.
 
 #include "zand-editor/git_graph.h"
 
@@ -38,20 +39,32 @@ int main() {
         if (i + BRANCHES < COMMITS) parents[i].push_back(oids[i + BRANCHES]);
         if (i % MERGE_EVERY == 0 && i + BRANCHES + 1 < COMMITS) parents[i].push_back(oids[i + BRANCHES + 1]);
     }
-    std::vector<double> times;
+    // A new tab lays out into memory it never touched; a tab reloaded after
+    // its filter changed (clear, then the first page again) reuses its own.
+    std::vector<double> fresh, reloaded;
     size_t widest = 0;
-    for (int r = 0; r < RUNS; ++r) {
-        CommitGraph graph;
+    auto lay_out = [&](CommitGraph& graph) {
         auto t0 = std::chrono::steady_clock::now();
         for (size_t i = 0; i < COMMITS; ++i)
             graph.add_commit_graph_row(oids[i], parents[i]);
         auto t1 = std::chrono::steady_clock::now();
-        times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         for (const auto& row : graph.rows())
             widest = std::max<size_t>(widest, row.width);
+        return std::chrono::duration<double, std::milli>(t1 - t0).count();
+    };
+    for (int r = 0; r < RUNS; ++r) {
+        CommitGraph graph;
+        fresh.push_back(lay_out(graph));
+        graph.clear();
+        reloaded.push_back(lay_out(graph));
     }
-    std::sort(times.begin(), times.end());
-    std::printf("add_commit_graph_row, %zu rows, %zu columns at most: %.2f ms (goal: under 5 ms)\n", COMMITS, widest,
-                times[times.size() / 2]);
+    auto median = [](std::vector<double> times) {
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    std::printf(
+        "add_commit_graph_row, %zu rows, %zu columns at most: new graph %.2f ms, reloaded graph %.2f ms "
+        "(goal: under 5 ms)\n",
+        COMMITS, widest, median(fresh), median(reloaded));
     return 0;
 }

@@ -5,7 +5,6 @@
 // whole `git log`. The median of several alternating runs counts.
 
 #include "bench_git_support.h"
-#include "bench_temp_dir.h"
 
 #include "zand-editor/git_log_stream.h"
 
@@ -43,12 +42,10 @@ std::string history_stream() {
 } // namespace
 
 int main() {
-    zand::bench::BenchTempDir temp;
-    if (temp.path().empty()) return 1;
-    std::string home = temp.path() / "home", repo = temp.path() / "repo";
-    std::filesystem::create_directories(home);
-    auto env = zand::bench::git_bench_environment(home);
-    if (!zand::bench::import_repository(repo, history_stream(), env)) return 1;
+    zand::bench::FastImportRepository made;
+    if (!made.make(history_stream())) return 1;
+    const std::string& repo = made.repo;
+    const auto& env = made.env;
     auto slot = std::make_shared<GitContextSlot>();
     auto tools = ToolEnvironment::create(env);
     std::string log_args = "log --date-order --decorate=full --no-color '" + std::string(GIT_LOG_DATE_ARGUMENT) +

@@ -3,11 +3,14 @@
 // without the user's or the system's configuration, a program run to its
 // end, and the median of the runs.
 
+#include "bench_temp_dir.h"
+
 #include "zand-platform/process_runner.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -39,19 +42,28 @@ inline bool run_program(const std::vector<std::string>& argv, const std::vector<
     return result && WIFEXITED(result->status) && WEXITSTATUS(result->status) == 0;
 }
 
-// A new repository at `repo` (branch main) filled by `git fast-import` of
-// `stream`; false, with a line on standard error, when either step fails.
-inline bool import_repository(const std::string& repo, std::string stream, const std::vector<platform::EnvVar>& env) {
-    if (run_program({"git", "init", "-q", "-b", "main", repo}, env) &&
-        run_program({"git", "-C", repo, "fast-import", "--quiet"}, env, std::move(stream)))
-        return true;
-    std::fprintf(stderr, "making the repository failed\n");
-    return false;
-}
-
 inline double ms_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
+
+// A repository made by `git fast-import` from `stream` (branch main) in a
+// temporary folder, with a home of its own; removed with it.
+struct FastImportRepository {
+    BenchTempDir temp;
+    std::string home = temp.path() / "home";
+    std::string repo = temp.path() / "repo";
+    std::vector<platform::EnvVar> env = git_bench_environment(home);
+
+    // False (and a line on standard error) when git failed.
+    bool make(std::string stream) {
+        if (!temp.path().empty() && std::filesystem::create_directories(home) &&
+            run_program({"git", "init", "-q", "-b", "main", repo}, env) &&
+            run_program({"git", "-C", repo, "fast-import", "--quiet"}, env, std::move(stream)))
+            return true;
+        std::fprintf(stderr, "making the repository failed\n");
+        return false;
+    }
+};
 
 inline double median_of(std::vector<double> values) {
     std::sort(values.begin(), values.end());

@@ -95,9 +95,10 @@ bool git_exited_ok(int status) {
 }
 
 GitResult<std::string> git_run_capture(ProcessCommand command, std::chrono::milliseconds timeout,
-                                       std::shared_ptr<platform::ProcessCancel> cancel) {
+                                       std::shared_ptr<platform::ProcessCancel> cancel, std::string input) {
     platform::ProcessRequest request;
     request.command = std::move(command);
+    request.input = std::move(input);
     request.command.stderr_mode = platform::StdioMode::Pipe;
     request.timeout = timeout;
     request.cancel = std::move(cancel);

@@ -64,10 +64,11 @@ platform::ProcessCommand git_base_command(const GitContext& context);
 // appends the subcommand.
 platform::ProcessCommand git_command(const GitContext& context, std::string_view repo);
 
-// Runs with nothing on standard input: standard output, or the error
-// (a failed exit: the failure line of standard error).
+// Runs with `input` on standard input (nothing when empty): standard
+// output, or the error (a failed exit: the failure line of standard error).
 GitResult<std::string> git_run_capture(platform::ProcessCommand command, std::chrono::milliseconds timeout,
-                                       std::shared_ptr<platform::ProcessCancel> cancel);
+                                       std::shared_ptr<platform::ProcessCancel> cancel,
+                                       std::string input = {});
 // A state-changing subcommand: refused before git starts in an untrusted
 // repository; 600 s. The first non-blank line of standard error then
 // standard output, trimmed (possibly empty).

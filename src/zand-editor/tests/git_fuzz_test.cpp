@@ -2,6 +2,7 @@
 // output and of repository files. Nothing may crash (the sanitizers watch),
 // and the matcher's work stays within its bound.
 
+#include "fuzz_mutator.h"
 #include "tool_test_support.h"
 
 #include "zand-editor/git_blob.h"
@@ -24,47 +25,6 @@ using namespace zand::editor::test;
 using namespace std::string_literals;
 
 namespace {
-
-class Mutator {
-  public:
-    explicit Mutator(uint32_t seed) : m_rng(seed) {}
-
-    std::string random_bytes(size_t max_len, std::string_view alphabet = {}) {
-        std::string out(m_rng() % (max_len + 1), '\0');
-        for (char& c : out)
-            c = alphabet.empty() ? char(m_rng()) : alphabet[m_rng() % alphabet.size()];
-        return out;
-    }
-    std::string mutate(std::string s) {
-        static const std::string specials = "\0\n\r /*[]\\!#?-^:\x1f+\xff"s;
-        int edits = 1 + int(m_rng() % 6);
-        for (int i = 0; i < edits; ++i) {
-            size_t at = s.empty() ? 0 : m_rng() % s.size();
-            switch (m_rng() % 5) {
-            case 0:
-                if (!s.empty()) s[at] = char(m_rng());
-                break;
-            case 1:
-                s.insert(at, 1, specials[m_rng() % specials.size()]);
-                break;
-            case 2:
-                if (!s.empty()) s.erase(at, 1 + m_rng() % 8);
-                break;
-            case 3:
-                s = s.substr(0, at);
-                break;
-            case 4:
-                s.insert(at, s.substr(at, m_rng() % 32));
-                break;
-            }
-        }
-        return s;
-    }
-    uint32_t next() { return m_rng(); }
-
-  private:
-    std::mt19937 m_rng;
-};
 
 const std::string STATUS_SAMPLE =
     "# branch.oid 0123456789abcdef0123456789abcdef01234567\0# branch.head main\0# branch.upstream origin/main\0"

@@ -4,7 +4,9 @@
 
 #include "zand-editor/git_graph.h"
 
+#include <cstdio>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -15,6 +17,13 @@ namespace {
 
 using Parents = std::vector<std::string>;
 using Segments = std::vector<GraphSegment>;
+
+// A 40-digit id: long common prefixes, as the ids of one page of numbers.
+std::string fmt_oid(size_t i) {
+    char text[41];
+    std::snprintf(text, sizeof text, "%040zx", i);
+    return text;
+}
 
 void add(CommitGraph& graph, const std::string& oid, Parents parents = {}) {
     graph.add_commit_graph_row(oid, parents);
@@ -168,4 +177,117 @@ TEST(CommitGraph, RealHistoryIsContinuous) {
     EXPECT_EQ(merges, 2u);
     EXPECT_TRUE(leading.empty());
     EXPECT_TRUE(graph.lanes().empty());
+}
+
+namespace {
+
+// The layout written plainly, step by step, with a vector per row and the
+// lanes' oids as texts: the graph must agree with it row for row.
+struct ModelGraph {
+    std::vector<GraphLane> lanes;
+    uint32_t next_id = 0;
+    uint8_t next_colour = 0;
+
+    std::pair<uint32_t, uint8_t> new_line() {
+        std::pair<uint32_t, uint8_t> line{next_id++, next_colour};
+        next_colour = uint8_t((next_colour + 1) % GRAPH_COLOURS);
+        return line;
+    }
+    size_t free_column() const {
+        for (size_t c = 0; c < lanes.size(); ++c)
+            if (!lanes[c].expected_commit) return c;
+        return lanes.size();
+    }
+    std::tuple<Segments, Segments, uint64_t, uint64_t, uint32_t, uint8_t> add(const std::string& oid,
+                                                                              const Parents& parents) {
+        std::vector<size_t> matching;
+        for (size_t c = 0; c < lanes.size(); ++c)
+            if (lanes[c].expected_commit == oid) matching.push_back(c);
+        size_t node;
+        uint32_t id;
+        uint8_t colour;
+        if (!matching.empty()) {
+            node = matching.front();
+            id = lanes[node].lane_id;
+            colour = lanes[node].colour;
+        } else {
+            std::tie(id, colour) = new_line();
+            node = free_column();
+        }
+        Segments incoming, outgoing;
+        for (size_t c = 0; c < lanes.size(); ++c)
+            if (lanes[c].expected_commit)
+                incoming.push_back(
+                    {c, lanes[c].expected_commit == oid ? node : c, lanes[c].lane_id, lanes[c].colour});
+        for (size_t c : matching)
+            if (c != node) lanes[c].expected_commit.reset();
+        if (node >= lanes.size()) lanes.resize(node + 1);
+        lanes[node] = {parents.empty() ? std::nullopt : std::optional(parents[0]), id, colour};
+        for (const GraphSegment& s : incoming)
+            if (s.from_column == s.to_column && s.from_column != node) outgoing.push_back(s);
+        if (!parents.empty()) outgoing.push_back({node, node, id, colour});
+        for (size_t i = 1; i < parents.size(); ++i) {
+            size_t c = 0;
+            while (c < lanes.size() && lanes[c].expected_commit != parents[i])
+                ++c;
+            if (c == lanes.size()) {
+                auto [pid, pcolour] = new_line();
+                c = free_column();
+                if (c == lanes.size()) lanes.emplace_back();
+                lanes[c] = {parents[i], pid, pcolour};
+            }
+            outgoing.push_back({node, c, lanes[c].lane_id, lanes[c].colour});
+        }
+        while (!lanes.empty() && !lanes.back().expected_commit)
+            lanes.pop_back();
+        uint64_t width = node + 1;
+        for (const Segments* list : {&incoming, &outgoing})
+            for (const GraphSegment& s : *list)
+                width = std::max(width, std::max(s.from_column, s.to_column) + 1);
+        return {incoming, outgoing, node, width, id, colour};
+    }
+};
+
+} // namespace
+
+// Random histories in date order (merges, octopus merges, repeated parents,
+// parents never listed, several roots, a cleared graph reused): every row,
+// the lanes and the counters as the model lays them out.
+TEST(CommitGraph, AgreesWithTheModelOnRandomHistories) {
+    std::mt19937 rng(134);
+    for (int round = 0; round < 60; ++round) {
+        CommitGraph graph;
+        for (int load = 0; load < 2; ++load) {
+            ModelGraph model;
+            size_t count = 1 + rng() % 400;
+            // Short ids some of the time: equal prefixes and lengths.
+            auto name = [&](size_t i) { return round % 2 ? std::to_string(i) : fmt_oid(i); };
+            for (size_t i = 0; i < count; ++i) {
+                Parents parents;
+                size_t n = rng() % 10 < 2 ? 0 : rng() % 10 < 8 ? 1 : 2 + rng() % 3;
+                for (size_t p = 0; p < n; ++p)
+                    parents.push_back(name(i + 1 + rng() % (rng() % 4 ? 3 : 60)));
+                std::string oid = name(i);
+                graph.add_commit_graph_row(oid, parents);
+                auto [incoming, outgoing, node, width, id, colour] = model.add(oid, parents);
+                const CommitGraphRow& row = graph.rows().back();
+                ASSERT_EQ(row.incoming, incoming) << "round " << round << " row " << i;
+                ASSERT_EQ(row.outgoing, outgoing) << "round " << round << " row " << i;
+                ASSERT_EQ(row.node_column, node);
+                ASSERT_EQ(row.width, width);
+                ASSERT_EQ(row.node_lane_id, id);
+                ASSERT_EQ(row.node_colour, colour);
+                ASSERT_EQ(graph.lanes(), model.lanes) << "round " << round << " row " << i;
+                ASSERT_EQ(graph.next_lane_id(), model.next_id);
+                ASSERT_EQ(graph.next_colour(), model.next_colour);
+            }
+            // Moving keeps the rows where they are and leaves an empty graph.
+            CommitGraph moved(std::move(graph));
+            EXPECT_TRUE(graph.rows().empty());
+            EXPECT_TRUE(graph.lanes().empty());
+            graph = std::move(moved);
+            ASSERT_EQ(graph.rows().size(), count);
+            graph.clear();
+        }
+    }
 }
