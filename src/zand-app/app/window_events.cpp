@@ -41,6 +41,9 @@ void App::confirm_close_unsaved(CloseRequest request) {
             return;
         }
         close_warned_unsaved.clear();
+        // The answer is given: backups the close did not keep (all of them
+        // with hot exit off) would bring discarded text back at next start.
+        drop_unkept_backups();
     }
     if (request.kind == 1) {
         quit_confirmed = true;

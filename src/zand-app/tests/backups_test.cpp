@@ -416,6 +416,28 @@ TEST_F(Backups, AClosingWindowKeepsItsUnsavedTextOrAsksFirst) {
     EXPECT_TRUE(off.quit_confirmed);
 }
 
+// With hot exit off the periodic pass still guards against a crash; once
+// the user has answered "don't save", the close deletes those backups, so
+// the next start does not bring the discarded text back.
+TEST_F(Backups, ClosingWithHotExitOffDeletesThePeriodicBackups) {
+    App app = window({"a.txt"});
+    app.shared->window_count = 1;
+    app.settings.editor.hot_exit = false;
+    set_text(app.documents.documents[0], "a typed");
+    Instant t0 = platform::monotonic_now();
+    (void)app.backup_step(t0);
+    EXPECT_FALSE(app.backup_step(t0 + 1s));
+    app.poll_backup_result(true);
+    ASSERT_EQ(names_in(set_of(proj)).size(), 1u);
+
+    app.handle_window_event(platform::CloseRequested{});
+    EXPECT_FALSE(app.quit_confirmed);
+    app.handle_window_event(platform::CloseRequested{});
+    ASSERT_TRUE(app.quit_confirmed);
+    EXPECT_TRUE(app.backups.empty());
+    EXPECT_TRUE(editor::read_backup_dir(set_of(proj)).empty());
+}
+
 TEST(BackupInterval, GrowsWithTheLargestText) {
     struct Case {
         uint64_t bytes;
