@@ -48,6 +48,9 @@ void App::confirm_close_unsaved(CloseRequest request) {
     if (request.kind == 1) {
         quit_confirmed = true;
     } else if (request.kind == 2) {
+        // Exit records only the windows still open: this one's tabs are
+        // recorded now, for the next time its folder opens.
+        save_window_state();
         hidden = true;
         if (native_window) native_window->set_visible(false);
     }

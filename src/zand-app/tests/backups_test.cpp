@@ -438,6 +438,23 @@ TEST_F(Backups, ClosingWithHotExitOffDeletesThePeriodicBackups) {
     EXPECT_TRUE(editor::read_backup_dir(set_of(proj)).empty());
 }
 
+// A window closed while others stay records its session as it closes: it
+// is gone by the time the process exits, and reopening its folder brings
+// its tabs back, the unsaved one from its backup.
+TEST_F(Backups, AWindowClosedWhileOthersStayRecordsItsSession) {
+    App app = window({"a.txt", "b.txt"});
+    app.shared->window_count = 2;
+    set_text(app.documents.documents[1], "b typed");
+    app.handle_window_event(platform::CloseRequested{});
+    ASSERT_TRUE(app.hidden);
+    config::AppState state = config::AppState::read(state_path);
+    ASSERT_EQ(state.sessions.size(), 1u);
+    EXPECT_EQ(state.sessions.front().files,
+              (std::vector<config::SessionFileEntry>{config::SessionFileEntry::file(proj / "a.txt"),
+                                                     config::SessionFileEntry::file(proj / "b.txt")}));
+    EXPECT_EQ(state.sessions.front().active, 1u);
+}
+
 TEST(BackupInterval, GrowsWithTheLargestText) {
     struct Case {
         uint64_t bytes;
