@@ -386,6 +386,11 @@ class SdlShell final : public Shell, public ActiveLoop {
 
     void translate(const SDL_Event& e) {
         if (e.type == m_wake_type) return; // the proxy's queue is drained after the pump
+        // Text typed before any other event reaches the window before it:
+        // "ab", Enter must not arrive as Enter, "ab", nor a click or a close
+        // request overtake the text typed before it (a held key has sent
+        // its text but not yet its release).
+        if (e.type != SDL_TEXTINPUT) flush_commits();
         switch (e.type) {
         case SDL_WINDOWEVENT: {
             uint32_t id = e.window.windowID;
@@ -423,9 +428,6 @@ class SdlShell final : public Shell, public ActiveLoop {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             uint32_t id = e.key.windowID;
-            // Text typed before this key reaches the window before it:
-            // "ab", Enter must not arrive as Enter, "ab".
-            flush_commits();
             check_modifiers(id);
             KeyEvent key;
             SDL_Keycode code = e.key.keysym.sym;

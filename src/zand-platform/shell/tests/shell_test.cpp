@@ -201,6 +201,47 @@ TEST(SdlShell, TypedTextKeepsItsPlaceAmongKeys) {
     EXPECT_EQ(seen, "ab<Enter>cd");
 }
 
+// Not only keys: text typed before a click lands where the caret was, and
+// text typed before a close request reaches the window before it closes.
+TEST(SdlShell, TypedTextComesBeforeClicksAndCloseRequests) {
+    auto shell = create_sdl_shell();
+    ASSERT_TRUE(shell.has_value()) << shell.error().describe();
+    std::string seen;
+    bool typed = false;
+    int idle = 0;
+    auto result = (*shell)->run([&](ShellEvent&& event, ActiveLoop& loop) {
+        if (std::holds_alternative<Resumed>(event)) {
+            MUST(loop.create_window(attributes("zand-test-text-order", 300, 200)))->set_visible(true);
+        } else if (auto* w = std::get_if<WindowEventFor>(&event)) {
+            if (auto* ime = std::get_if<ImeInput>(&w->event); ime && ime->kind == ImeInput::Kind::Commit)
+                seen += ime->text;
+            if (auto* button = std::get_if<Button>(&w->event); button && button->pressed) seen += "<Click>";
+            if (std::holds_alternative<CloseRequested>(w->event)) seen += "<Close>";
+        } else if (std::holds_alternative<AboutToWait>(event)) {
+            if (!typed) {
+                typed = true;
+                unsigned long window = x_window_id("zand-test-text-order");
+                std::string id = std::to_string(window);
+                // Everything is queued before the loop pumps again; a key
+                // still held when the click or the close comes has sent its
+                // text but no release yet.
+                std::system(("xdotool mousemove --window " + id + " 150 100 windowfocus --sync " + id +
+                             " keydown a click 1 keyup a keydown c")
+                                .c_str());
+                send_delete_window(window);
+                std::system("xdotool keyup c");
+                loop.set_control_flow({monotonic_now() + 100ms});
+            } else if (++idle > 20 || seen.ends_with("<Close>")) {
+                loop.exit();
+            } else {
+                loop.set_control_flow({monotonic_now() + 100ms});
+            }
+        }
+    });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(seen, "a<Click>c<Close>");
+}
+
 TEST(SdlShell, DeleteWindowMessageRequestsClose) {
     auto shell = create_sdl_shell();
     ASSERT_TRUE(shell.has_value()) << shell.error().describe();
