@@ -47,12 +47,12 @@ std::optional<BackupRecord> take_record(std::vector<BackupRecord>& records, Matc
     return record;
 }
 
+} // namespace
+
 bool names_regular_file(const fs::path& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
-
-} // namespace
 
 std::pair<bool, size_t> restore_backup_document(RestoredBackups& result, DocumentList& documents,
                                                 const BackupRecord& record) {

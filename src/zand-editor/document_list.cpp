@@ -68,6 +68,11 @@ bool DocumentList::load_pending(size_t index) {
     return finish_load(std::move(read)).has_value();
 }
 
+const Document* DocumentList::find_by_id(uint64_t id) const {
+    auto it = std::find_if(documents.begin(), documents.end(), [&](const Document& d) { return d.id == id; });
+    return it == documents.end() ? nullptr : &*it;
+}
+
 std::optional<size_t> DocumentList::finish_load(DocumentFileRead read) {
     auto it =
         std::find_if(documents.begin(), documents.end(), [&](const Document& d) { return d.id == read.id; });

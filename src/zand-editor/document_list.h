@@ -58,6 +58,8 @@ class DocumentList {
     void move_document(size_t from, size_t to);
     // The active document's tab width, else the default.
     uint64_t active_tab_width() const;
+    // The document with that id, none once its tab closed.
+    const Document* find_by_id(uint64_t id) const;
 
   private:
     uint64_t next_id() { return ++last_id; }

@@ -3,10 +3,10 @@
 #include "zand-editor/git_log.h"
 #include "zand-editor/git_parse.h"
 #include "zand-editor/git_repository.h"
+#include "zand-platform/decimal.h"
 #include "zand-platform/utf8.h"
 
 #include <cctype>
-#include <charconv>
 #include <optional>
 #include <unordered_map>
 
@@ -21,19 +21,13 @@ int64_t parse_signed_decimal(std::string_view text) {
         text.remove_prefix(1);
         if (text.starts_with('-')) return 0;
     }
-    int64_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return 0;
-    return value;
+    return platform::parse_whole_decimal<int64_t>(text).value_or(0);
 }
 
 // Digits only; nothing when empty, unreadable or out of range.
 std::optional<uint64_t> parse_unsigned_decimal(std::string_view text) {
-    if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
-    uint64_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
+    if (text.starts_with('+')) return std::nullopt;
+    return platform::parse_whole_decimal<uint64_t>(text);
 }
 
 // Two characters read as a decimal number, 0 when they are not two digits.

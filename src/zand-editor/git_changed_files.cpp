@@ -1,9 +1,9 @@
 #include "zand-editor/git_changed_files.h"
 
+#include "zand-platform/decimal.h"
 #include "zand-platform/path_components.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace zand::editor {
 
@@ -30,11 +30,7 @@ class FieldReader {
 // An unsigned decimal with an optional "+"; none for git's "-" and the rest.
 std::optional<uint64_t> parse_count(std::string_view text) {
     if (text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    uint64_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
+    return platform::parse_whole_decimal<uint64_t>(text);
 }
 
 // One raw line (":mode mode id id status"): the entry, with its paths read

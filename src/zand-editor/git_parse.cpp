@@ -1,10 +1,10 @@
 #include "zand-editor/git_parse.h"
 
+#include "zand-platform/decimal.h"
 #include "zand-platform/path_components.h"
 #include "zand-platform/utf8.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace zand::editor {
 
@@ -64,10 +64,7 @@ std::optional<Fields> split_fields(std::string_view item, size_t count) {
 
 // A count after its sign: 0 unless all digits and within 32 bits.
 uint32_t parse_count(std::string_view digits) {
-    uint32_t value = 0;
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return 0;
-    return value;
+    return platform::parse_whole_decimal<uint32_t>(digits).value_or(0);
 }
 
 void read_header(std::string_view item, GitStatus& status) {

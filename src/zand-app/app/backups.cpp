@@ -32,12 +32,6 @@ bool backup_entry_matches(const BackupEntry& entry, const editor::Document& doc,
            same_path(entry.file.parent_path(), set);
 }
 
-const editor::Document* document_with_id(const editor::DocumentList& list, uint64_t id) {
-    for (const editor::Document& doc : list.documents)
-        if (doc.id == id) return &doc;
-    return nullptr;
-}
-
 } // namespace
 
 std::chrono::nanoseconds backup_interval(uint64_t largest_bytes) {
@@ -92,7 +86,7 @@ bool App::backups_out_of_date() const {
         }
     }
     return std::any_of(backups.begin(), backups.end(),
-                       [&](const auto& entry) { return !document_with_id(documents, entry.first); });
+                       [&](const auto& entry) { return !documents.find_by_id(entry.first); });
 }
 
 void App::take_backup_lock(BackupLock lock) {
@@ -148,7 +142,7 @@ BackupCollection App::collect_backup_records(bool force) {
         }
     }
     for (auto it = backups.begin(); it != backups.end();) {
-        if (document_with_id(documents, it->first)) {
+        if (documents.find_by_id(it->first)) {
             ++it;
             continue;
         }
@@ -161,7 +155,7 @@ BackupCollection App::collect_backup_records(bool force) {
 
 void App::record_backup_entry(uint64_t document_id, fs::path file, uint64_t version,
                               std::optional<std::string> header) {
-    const editor::Document* doc = document_with_id(documents, document_id);
+    const editor::Document* doc = documents.find_by_id(document_id);
     backups[document_id] = BackupEntry{std::move(file), doc ? doc->path : std::nullopt, std::move(header), version};
 }
 

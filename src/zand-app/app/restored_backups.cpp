@@ -12,9 +12,7 @@ void App::apply_restored_backups(editor::RestoredBackups restored) {
     if (restored.set) take_backup_lock({std::move(restored.set->folder), std::move(restored.set->lock)});
 
     for (auto& [id, file] : restored.restored) {
-        const editor::Document* doc = nullptr;
-        for (const editor::Document& d : documents.documents)
-            if (d.id == id) doc = &d;
+        const editor::Document* doc = documents.find_by_id(id);
         if (!doc) continue; // closed since
         // An untitled document keeps its file, so its next backups rewrite it.
         if (!doc->path) untitled_backup_names[id] = file.filename().string();

@@ -4,19 +4,9 @@
 
 #include "zand-app/app/app.h"
 #include "zand-config/state_file.h"
-
-#include <sys/stat.h>
+#include "zand-editor/backup_restore.h"
 
 namespace zand::app {
-
-namespace {
-
-bool names_regular_file(const std::filesystem::path& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-} // namespace
 
 void App::save_window_state() {
     if (!folder) return;
@@ -27,7 +17,7 @@ void App::save_window_state() {
         bool backed_up = backups.contains(doc.id);
         bool recorded = false;
         if (doc.path) {
-            if (backed_up || names_regular_file(*doc.path)) {
+            if (backed_up || editor::names_regular_file(*doc.path)) {
                 record.files.push_back(config::SessionFileEntry::file(*doc.path));
                 recorded = true;
             }

@@ -176,7 +176,9 @@ TEST_F(FirstWindowRestore, EachRoadRestoresItsBackups) {
         auto documents = build_first_window_documents(line, state, err, backups);
         ASSERT_TRUE(documents);
         EXPECT_EQ(documents->folder.has_value(), c.folder);
-        if (c.folder) EXPECT_EQ(documents->folder->root, proj.string());
+        if (c.folder) {
+            EXPECT_EQ(documents->folder->root, proj.string());
+        }
         // The named file stays active and revealed over a restored backup.
         if (c.folder && !c.files.empty()) {
             ASSERT_TRUE(documents->folder->cursor);
@@ -185,13 +187,17 @@ TEST_F(FirstWindowRestore, EachRoadRestoresItsBackups) {
         EXPECT_EQ(tab_texts(documents->list), c.tabs);
         EXPECT_EQ(documents->list.active, c.active);
         EXPECT_EQ(documents->restored.has_value(), c.restored);
-        if (c.restored) EXPECT_EQ(documents->restored->restored.size(), 1u);
+        if (c.restored) {
+            EXPECT_EQ(documents->restored->restored.size(), 1u);
+        }
         std::vector<std::string> others;
         for (const fs::path& p : documents->other_windows)
             others.push_back(p.string());
         EXPECT_EQ(others, c.other_windows);
         // The session's bookmarks come back with its tabs.
-        if (std::string(c.name) == "plain") EXPECT_EQ(documents->list.documents[0].bookmarks, std::vector<uint64_t>{1});
+        if (std::string(c.name) == "plain") {
+            EXPECT_EQ(documents->list.documents[0].bookmarks, std::vector<uint64_t>{1});
+        }
         EXPECT_EQ(err.str(), "");
     }
 }
@@ -549,7 +555,7 @@ TEST_F(Backups, RoundTripThroughExitAndAPlainStart) {
 
         platform::FakeShell shell;
         std::ostringstream diagnostics;
-        AppHost host(shell.proxy(), Persistence{.state_path = state_path, .backups_dir = backups}, diagnostics);
+        AppHost host(shell.proxy(), Persistence{.settings_path = std::nullopt, .state_path = state_path, .backups_dir = backups}, diagnostics);
         register_window(host, 0, std::move(app));
         ASSERT_TRUE(shell.run([&](platform::ShellEvent&& e, platform::ActiveLoop& loop) {
             host.handle_event(std::move(e), loop);
