@@ -24,6 +24,7 @@ run: build
 	$(ROOT)/build/release/src/zand-app/zand $(ARGS)
 
 test: deps
+	@$(ROOT)/scripts/check-layers
 	cmake $(CMAKE_COMMON) -B $(ROOT)/build/test -DCMAKE_BUILD_TYPE=Debug -DZAND_SANITIZE=ON >/dev/null
 	cmake --build $(ROOT)/build/test -j $(JOBS)
 	@$(MAKE) --no-print-directory tsan
@@ -32,30 +33,36 @@ test: deps
 # Every test that starts threads, under ThreadSanitizer (its own build; ASan
 # and TSan exclude each other): suites and tests named *Thread* (the rope's
 # snapshots, the Unicode tables, the message cache, the worker pool, the large
-# text's reads, a document whose file is indexed on two threads), child
-# processes, the line index, which splits its scan over the worker pool, font
-# discovery and fc-match, which run a second thread and child processes, and
-# image scaling, which splits its rows over scoped threads.
+# text's reads, a document whose file is indexed on two threads, the login
+# environment's and git's runs, the folder walks of project search and the
+# file index, outlines), child processes, the line index, which splits its
+# scan over the worker pool, font discovery and fc-match, which run a second
+# thread and child processes, and image scaling, which splits its rows over
+# scoped threads.
 TSAN_PLATFORM_TESTS := *Thread*:ChildProcess*
 TSAN_I18N_TESTS := *Thread*
+TSAN_TOOLS_TESTS := *Thread*
 TSAN_EDITOR_TESTS := *Thread*:LineIndex*
+TSAN_GIT_TESTS := *Thread*
+TSAN_WORKSPACE_TESTS := *Thread*
+TSAN_NAVIGATION_TESTS := *Thread*
 TSAN_RENDER_TESTS := *Thread*:FontDiscovery*:FcMatch*
 TSAN_PREVIEW_TESTS := *Thread*
+# TSan's shadow memory can clash with high address randomisation; run without it when allowed.
+TSAN_RUN = $$(setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(uname -m) -R) $(ROOT)/build/tsan/src
 tsan: deps
 	cmake $(CMAKE_COMMON) -B $(ROOT)/build/tsan -DCMAKE_BUILD_TYPE=Debug -DZAND_TSAN=ON >/dev/null
-	cmake --build $(ROOT)/build/tsan -j $(JOBS) --target zand_platform_tests zand_i18n_tests zand_editor_tests \
-	  zand_render_tests zand_preview_tests
-	@# TSan's shadow memory can clash with high address randomisation; run without it when allowed.
-	$$(setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(uname -m) -R) \
-	  $(ROOT)/build/tsan/src/zand-platform/tests/zand_platform_tests --gtest_filter='$(TSAN_PLATFORM_TESTS)'
-	$$(setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(uname -m) -R) \
-	  $(ROOT)/build/tsan/src/zand-i18n/tests/zand_i18n_tests --gtest_filter='$(TSAN_I18N_TESTS)'
-	$$(setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(uname -m) -R) \
-	  $(ROOT)/build/tsan/src/zand-editor/tests/zand_editor_tests --gtest_filter='$(TSAN_EDITOR_TESTS)'
-	$$(setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(uname -m) -R) \
-	  $(ROOT)/build/tsan/src/zand-render/tests/zand_render_tests --gtest_filter='$(TSAN_RENDER_TESTS)'
-	$$(setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(uname -m) -R) \
-	  $(ROOT)/build/tsan/src/zand-preview/tests/zand_preview_tests --gtest_filter='$(TSAN_PREVIEW_TESTS)'
+	cmake --build $(ROOT)/build/tsan -j $(JOBS) --target zand_platform_tests zand_i18n_tests zand_tools_tests \
+	  zand_editor_tests zand_git_tests zand_workspace_tests zand_navigation_tests zand_render_tests zand_preview_tests
+	$(TSAN_RUN)/zand-platform/tests/zand_platform_tests --gtest_filter='$(TSAN_PLATFORM_TESTS)'
+	$(TSAN_RUN)/zand-i18n/tests/zand_i18n_tests --gtest_filter='$(TSAN_I18N_TESTS)'
+	$(TSAN_RUN)/zand-tools/tests/zand_tools_tests --gtest_filter='$(TSAN_TOOLS_TESTS)'
+	$(TSAN_RUN)/zand-editor/tests/zand_editor_tests --gtest_filter='$(TSAN_EDITOR_TESTS)'
+	$(TSAN_RUN)/zand-git/tests/zand_git_tests --gtest_filter='$(TSAN_GIT_TESTS)'
+	$(TSAN_RUN)/zand-workspace/tests/zand_workspace_tests --gtest_filter='$(TSAN_WORKSPACE_TESTS)'
+	$(TSAN_RUN)/zand-navigation/tests/zand_navigation_tests --gtest_filter='$(TSAN_NAVIGATION_TESTS)'
+	$(TSAN_RUN)/zand-render/tests/zand_render_tests --gtest_filter='$(TSAN_RENDER_TESTS)'
+	$(TSAN_RUN)/zand-preview/tests/zand_preview_tests --gtest_filter='$(TSAN_PREVIEW_TESTS)'
 
 bench: deps
 	@$(ROOT)/scripts/install-deps --bench

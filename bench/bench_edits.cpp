@@ -19,6 +19,7 @@
 #include <vector>
 
 using namespace zand::core;
+using namespace zand::editor;
 using zand::editor::DocumentText;
 using zand::editor::TextEditSpec;
 using zand::platform::Rope;

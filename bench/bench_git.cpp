@@ -19,11 +19,11 @@
 //                               beside hash-object, update-index and commit
 //                               of the same bytes; prints the median of each.
 
-#include "zand-editor/git_commit.h"
-#include "zand-editor/git_conflict_regions.h"
-#include "zand-editor/git_ignore_cache.h"
-#include "zand-editor/git_parse.h"
-#include "zand-editor/git_status.h"
+#include "zand-git/commit.h"
+#include "zand-git/conflict_regions.h"
+#include "zand-git/ignore_cache.h"
+#include "zand-git/parse.h"
+#include "zand-git/status.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,7 +39,8 @@
 #include <sys/wait.h>
 #include <vector>
 
-using namespace zand::editor;
+using namespace zand::git;
+using namespace zand::tools;
 using zand::platform::EnvVar;
 
 namespace {

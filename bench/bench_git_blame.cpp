@@ -8,7 +8,7 @@
 
 #include "bench_git_support.h"
 
-#include "zand-editor/git_blame.h"
+#include "zand-git/blame.h"
 
 #include <chrono>
 #include <cstdio>
@@ -18,7 +18,8 @@
 #include <string>
 #include <vector>
 
-using namespace zand::editor;
+using namespace zand::git;
+using namespace zand::tools;
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "bench_git_support.h"
 #include "bench_temp_dir.h"
 
-#include "zand-editor/git_changed_files.h"
+#include "zand-git/changed_files.h"
 
 #include <chrono>
 #include <cstdio>
@@ -17,7 +17,8 @@
 #include <string>
 #include <vector>
 
-using namespace zand::editor;
+using namespace zand::git;
+using namespace zand::tools;
 
 namespace {
 

@@ -3,7 +3,7 @@
 // delivers it: into a new graph, and into the same graph again after
 // clear(). The median of several layouts of the whole page counts.
 
-#include "zand-editor/git_graph.h"
+#include "zand-git/graph.h"
 
 #include <algorithm>
 #include <chrono>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-using zand::editor::CommitGraph;
+using zand::git::CommitGraph;
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "bench_git_support.h"
 
-#include "zand-editor/git_log_stream.h"
+#include "zand-git/log_stream.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +16,8 @@
 #include <vector>
 
 using namespace zand::editor;
+using namespace zand::git;
+using namespace zand::tools;
 
 namespace {
 

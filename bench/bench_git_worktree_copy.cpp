@@ -7,7 +7,7 @@
 #include "bench_git_support.h"
 #include "bench_temp_dir.h"
 
-#include "zand-editor/git_worktrees.h"
+#include "zand-git/worktrees.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,7 +17,8 @@
 #include <string>
 #include <vector>
 
-using namespace zand::editor;
+using namespace zand::git;
+using namespace zand::tools;
 
 namespace {
 

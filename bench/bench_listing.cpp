@@ -9,8 +9,8 @@
 // `--sort FILE`         sorts the lines of FILE in the natural order and
 //                       prints them (beside `sort -V`).
 
-#include "zand-editor/directory_listing.h"
-#include "zand-editor/natural_order.h"
+#include "zand-workspace/directory_listing.h"
+#include "zand-workspace/natural_order.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,7 +29,7 @@
 #include <unistd.h>
 #include <vector>
 
-using namespace zand::editor;
+using namespace zand::workspace;
 
 namespace {
 

@@ -3,8 +3,8 @@
 // `--parse FILE` and `--build FILE` run one pass over a file as a whole
 // process, for bench/compare-markdown to time beside cmark-gfm.
 
-#include "zand-platform/commonmark.h"
-#include "zand-preview/markdown_document.h"
+#include "zand-preview/markdown/commonmark.h"
+#include "zand-preview/markdown/markdown_document.h"
 
 #include "read_file.h"
 
@@ -38,7 +38,7 @@ const std::string& spec_input() {
 }
 
 size_t parse_all(const std::string& md) {
-    zand::platform::commonmark::Parser parser(md);
+    zand::preview::commonmark::Parser parser(md);
     size_t events = 0;
     while (parser.next())
         ++events;

@@ -7,8 +7,8 @@
 // file's model as a whole process (for bench/compare-markdown-extras), and
 // `--reveal-report` prints the reveal time beside its goal.
 
-#include "zand-preview/markdown_document.h"
-#include "zand-preview/markdown_reveal.h"
+#include "zand-preview/markdown/markdown_document.h"
+#include "zand-preview/markdown/markdown_reveal.h"
 
 #include "read_file.h"
 

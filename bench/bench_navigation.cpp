@@ -5,9 +5,9 @@
 
 #include "bench_report.h"
 
-#include "zand-editor/find_usages.h"
-#include "zand-editor/json_key_path.h"
-#include "zand-editor/outline_symbols.h"
+#include "zand-navigation/find_usages.h"
+#include "zand-navigation/json_key_path.h"
+#include "zand-navigation/outline_symbols.h"
 #include "zand-platform/utf8.h"
 #include "zand-syntax/language.h"
 
@@ -16,6 +16,7 @@
 #include <string>
 
 using namespace zand::editor;
+using namespace zand::navigation;
 using zand::platform::Rope;
 using zand::syntax::Language;
 

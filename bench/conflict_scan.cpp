@@ -4,7 +4,7 @@
 // and the most heap the scan held. Linked with only the libraries it uses, so
 // that its start is a small program's, like grep's.
 
-#include "zand-editor/git_conflict_regions.h"
+#include "zand-git/conflict_regions.h"
 
 #define ZAND_BENCH_COUNT_BYTES
 #include "count_allocations.h"
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     }
     uint64_t before = zand::bench::g_live_bytes.load();
     zand::bench::reset_peak_bytes();
-    bool found = zand::editor::read_conflict_regions(argv[1]);
+    bool found = zand::git::read_conflict_regions(argv[1]);
     double peak_kib = double(zand::bench::g_peak_bytes.load() - before) / 1024;
     std::printf("found=%d peak_heap_kib=%.1f\n", int(found), peak_kib);
     return 0;

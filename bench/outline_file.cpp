@@ -3,7 +3,7 @@
 // open's "@" does; one line per symbol (name, kind, line) goes to standard
 // output, as `ctags -x` prints one per tag.
 
-#include "zand-editor/outline_symbols.h"
+#include "zand-navigation/outline_symbols.h"
 #include "zand-syntax/language.h"
 
 #include "read_file.h"
@@ -23,10 +23,11 @@ int main(int argc, char** argv) {
     }
     zand::platform::Rope text(zand::bench::read_file(argv[2]));
     std::string out;
-    for (const zand::editor::OutlineSymbol& symbol : zand::editor::document_symbols(text, *language)) {
+    for (const zand::navigation::OutlineSymbol& symbol :
+         zand::navigation::document_symbols(text, *language)) {
         out += symbol.name;
         out += ' ';
-        out += zand::editor::symbol_kind_label_id(symbol.kind);
+        out += zand::navigation::symbol_kind_label_id(symbol.kind);
         out += ' ';
         out += std::to_string(symbol.line + 1);
         out += '\n';

@@ -9,10 +9,10 @@
 //                          the typing sequence m, ma, mai, main through the cache
 // Figures go to standard error as "key value" lines.
 
-#include "zand-editor/file_index.h"
-#include "zand-editor/fuzzy_score.h"
-#include "zand-editor/search_results.h"
-#include "zand-editor/workspace_ignore.h"
+#include "zand-workspace/file_index.h"
+#include "zand-workspace/fuzzy_score.h"
+#include "zand-workspace/search_results.h"
+#include "zand-workspace/workspace_ignore.h"
 
 #include <algorithm>
 #include <chrono>
@@ -28,6 +28,7 @@
 #include <vector>
 
 using namespace zand::editor;
+using namespace zand::workspace;
 using Clock = std::chrono::steady_clock;
 
 namespace {

@@ -155,9 +155,9 @@ RestoredBackups restore_backups(RestoreTarget window, const config::SessionRecor
     }
     if (!list.active && !list.documents.empty()) list.active = list.documents.size() - 1;
 
-    if (list.active && window.folder && window.tree) {
+    if (list.active && window.folder && window.reveal) {
         const Document& active = list.documents[*list.active];
-        if (active.path) tree_reveal(*window.tree, active.path->native());
+        if (active.path) window.reveal(*active.path);
     }
     return result;
 }

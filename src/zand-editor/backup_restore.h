@@ -8,11 +8,11 @@
 #include "zand-config/app_state.h"
 #include "zand-editor/backup_store.h"
 #include "zand-editor/document_list.h"
-#include "zand-editor/file_tree.h"
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -55,7 +55,8 @@ bool names_regular_file(const std::filesystem::path& path);
 struct RestoreTarget {
     std::optional<std::filesystem::path> folder;
     DocumentList& documents;
-    FileTree* tree = nullptr; // the active file is revealed in it
+    // Shows the active file in the window's file tree; none without a tree.
+    std::function<void(const std::filesystem::path&)> reveal;
 };
 
 // Locks the folder's set (retrying for BACKUP_LOCK_WAIT), reads and orders

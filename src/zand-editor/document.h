@@ -171,7 +171,6 @@ inline constexpr size_t BOX_SELECTION_LIMIT = 10001;
 
 struct FindMatch;
 struct FindQuery;
-struct SearchMatch;
 struct SearchState;
 
 class Document {
@@ -449,13 +448,6 @@ class Document {
     // replaced, or the text of why nothing could be (a read-only reason, a
     // replaced text that is too long).
     ErrorOr<uint64_t> replace_all_matches(SearchState& state, std::span<const FindMatch> targets);
-
-    // ---- replacing in unopened files (replace_on_disk.cpp)
-    // Replaces the query's matches at the project search's places (line and
-    // char columns; places past the text's end, or given twice, are dropped)
-    // as replace_all_matches does.
-    ErrorOr<uint64_t> apply_replacements(const FindQuery& query, std::string_view replacement,
-                                         std::span<const SearchMatch> matches);
 
   private:
     Document() = default;

@@ -36,7 +36,7 @@ nanoseconds frame_interval_for(std::optional<uint32_t> millihertz) {
 Animation start_animation(App& app, milliseconds duration_) {
     if (!app.native_window) return {};
     app.frame_interval = frame_interval_for(app.native_window->refresh_rate_millihertz());
-    return Animation{platform::monotonic_now(), nanoseconds(duration_)};
+    return Animation{shell::monotonic_now(), nanoseconds(duration_)};
 }
 
 float ToggleAnimation::value(Instant now) {
@@ -49,7 +49,7 @@ float ToggleAnimation::value(Instant now) {
 }
 
 void ToggleAnimation::set_target(bool new_target, const Animation& timing) {
-    float current = value(platform::monotonic_now());
+    float current = value(shell::monotonic_now());
     if (new_target == target) return;
     from = current;
     target = new_target;
@@ -62,7 +62,7 @@ void ToggleAnimation::set_target(bool new_target, const Animation& timing) {
 }
 
 float panel_reveal_alpha(ToggleAnimation& toggle, bool shown_now) {
-    Instant now = platform::monotonic_now();
+    Instant now = shell::monotonic_now();
     float v = toggle.movement.running() ? toggle.value(now) : (shown_now ? 1.0f : 0.0f);
     float f = 1.0f;
     if (toggle.fade.running()) {

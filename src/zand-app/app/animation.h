@@ -3,7 +3,7 @@
 // from the start instant whenever it paints, so an animation nobody paints
 // costs nothing. Starting one also paces the window's frames by its monitor.
 
-#include "zand-platform/shell/shell.h"
+#include "zand-shell/shell.h"
 
 #include <chrono>
 #include <cstdint>
@@ -11,7 +11,7 @@
 
 namespace zand::app {
 
-using platform::Instant;
+using shell::Instant;
 struct App;
 
 // 1 − (1 − t)³.

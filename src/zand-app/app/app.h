@@ -15,16 +15,16 @@
 #include "zand-app/view/terminal_palette.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"
-#include "zand-platform/shell/shell.h"
 #include "zand-editor/backup_restore.h"
 #include "zand-editor/document.h"
 #include "zand-editor/document_list.h"
 #include "zand-editor/edit_action.h"
-#include "zand-editor/file_tree.h"
-#include "zand-syntax/token.h"
 #include "zand-render/canvas.h"
 #include "zand-render/font_discovery.h"
 #include "zand-render/window_renderer.h"
+#include "zand-shell/shell.h"
+#include "zand-syntax/token.h"
+#include "zand-workspace/file_tree.h"
 
 #include <array>
 #include <chrono>
@@ -42,7 +42,7 @@
 
 namespace zand::app {
 
-using platform::Instant;
+using shell::Instant;
 
 // What a close asks for: 0 tabs, 1 the window when it is the last one, 2 a
 // window while others stay.
@@ -76,7 +76,7 @@ enum class PreviewMode : uint8_t { Source, Split, Preview };
 // slot holding the folder's file tree.
 struct WindowDocuments {
     editor::DocumentList list;
-    std::optional<editor::FileTree> folder;
+    std::optional<workspace::FileTree> folder;
     // What a normal start restored, for the window to take over; none for a
     // one-off process.
     std::optional<editor::RestoredBackups> restored;
@@ -86,17 +86,17 @@ struct WindowDocuments {
 
 struct App {
     // Builds a window's record; no input or output, no thread, no window.
-    static App create(WindowDocuments documents, std::optional<platform::LoopProxy> proxy, BenchRun bench,
+    static App create(WindowDocuments documents, std::optional<shell::LoopProxy> proxy, BenchRun bench,
                       config::Settings settings);
-    static App create(std::optional<platform::LoopProxy> proxy, BenchRun bench, config::Settings settings) {
+    static App create(std::optional<shell::LoopProxy> proxy, BenchRun bench, config::Settings settings) {
         return create({}, std::move(proxy), std::move(bench), std::move(settings));
     }
 
     // Window identity and life cycle.
     uint32_t window_id = 0;
     std::shared_ptr<AppShared> shared = std::make_shared<AppShared>();
-    std::optional<platform::LoopProxy> proxy;
-    std::shared_ptr<platform::NativeWindow> native_window;
+    std::optional<shell::LoopProxy> proxy;
+    std::shared_ptr<shell::NativeWindow> native_window;
     std::optional<render::WindowRenderer> renderer;
     bool hidden = false;
     bool occluded = false;
@@ -118,7 +118,7 @@ struct App {
     // Documents and folder: the tabs, and the folder's file tree with its
     // root as the window's folder (set together).
     editor::DocumentList documents;
-    std::optional<editor::FileTree> file_tree;
+    std::optional<workspace::FileTree> file_tree;
     std::optional<std::filesystem::path> folder;
     std::vector<std::filesystem::path> recent_paths;
 
@@ -144,7 +144,7 @@ struct App {
 
     // Window events (stand-ins until the window's views exist: a frame is
     // the clear colour).
-    void handle_window_event(const platform::WindowEvent& event);
+    void handle_window_event(const shell::WindowEvent& event);
     void handle_user_event(UserEvent& event);
     // Timed work before the loop sleeps: the earliest instant it must wake.
     std::optional<Instant> before_wait();
@@ -183,18 +183,18 @@ struct App {
 
     // ---- Keys, typed text and editing (key_routing.cpp, edit_apply.cpp).
     // The modifiers as the shell last reported them.
-    platform::Modifiers modifiers;
+    shell::Modifiers modifiers;
     // Input-method text being composed: at the caret of the views without a
     // field of their own, else in the focused field.
     std::string preedit_editor;
     std::string preedit_field;
     // Where saving reports its failures besides the notice.
     std::ostream* diagnostics = &std::cerr;
-    void handle_key_input(const platform::KeyInput& input);
-    void handle_ime_input(const platform::ImeInput& input);
+    void handle_key_input(const shell::KeyInput& input);
+    void handle_ime_input(const shell::ImeInput& input);
     // True when a bound command took the key.
-    bool handle_shortcut_key(const platform::KeyEvent& key, const KeyChord& chord);
-    void editor_tab_handle_key(const platform::KeyEvent& key, bool ctrl);
+    bool handle_shortcut_key(const shell::KeyEvent& key, const KeyChord& chord);
+    void editor_tab_handle_key(const shell::KeyEvent& key, bool ctrl);
     // Carries the action out on the active document, keeps the caret in view
     // and restarts its blink; a refusal is shown as a notice.
     void apply_edit_action(editor::EditAction action);
@@ -279,7 +279,7 @@ struct App {
     void first_frame();
     void bring_back_window();
     void set_pointer_target(const PointerTarget& target);
-    static void set_window_title(platform::NativeWindow* window, std::string_view title);
+    static void set_window_title(shell::NativeWindow* window, std::string_view title);
     PointerTarget pointer_target_at(float x, float y) const;
     void apply_cursor_icon();
     void refresh_hover();

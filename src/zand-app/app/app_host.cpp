@@ -7,6 +7,7 @@
 namespace zand::app {
 
 using namespace platform;
+using namespace shell;
 
 App* AppHost::find_window(uint32_t id) {
     for (App& app : windows)

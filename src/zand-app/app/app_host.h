@@ -18,10 +18,10 @@ struct Persistence {
 };
 
 struct AppHost {
-    AppHost(std::optional<platform::LoopProxy> proxy_, Persistence persistence_, std::ostream& diagnostics_)
+    AppHost(std::optional<shell::LoopProxy> proxy_, Persistence persistence_, std::ostream& diagnostics_)
         : proxy(std::move(proxy_)), persistence(std::move(persistence_)), diagnostics(&diagnostics_) {}
 
-    std::optional<platform::LoopProxy> proxy;
+    std::optional<shell::LoopProxy> proxy;
     std::vector<App> windows;
     std::optional<std::vector<uint32_t>> pending_quit;
     Persistence persistence;
@@ -34,9 +34,9 @@ struct AppHost {
     // 1 when the only window could not be created.
     int exit_status = 0;
 
-    void handle_event(platform::ShellEvent&& event, platform::ActiveLoop& loop);
-    void after_event(platform::ActiveLoop& loop);
-    void create_window(App& app, platform::ActiveLoop& loop);
+    void handle_event(shell::ShellEvent&& event, shell::ActiveLoop& loop);
+    void after_event(shell::ActiveLoop& loop);
+    void create_window(App& app, shell::ActiveLoop& loop);
 
     App* find_window(uint32_t id);
     // The recorded focused window while it exists, else the first.
@@ -46,10 +46,10 @@ struct AppHost {
     App* addressee(std::optional<uint32_t> window);
 
   private:
-    void handle_user_event(UserEvent& event, platform::ActiveLoop& loop);
+    void handle_user_event(UserEvent& event, shell::ActiveLoop& loop);
     // Cases A and B of window creation: the line on standard error, then the
     // end of the process for its only window, else that window hidden.
-    void window_failed(App& app, platform::ActiveLoop& loop, std::string_view prefix, std::string_view error);
+    void window_failed(App& app, shell::ActiveLoop& loop, std::string_view prefix, std::string_view error);
     void exit_windows();
 };
 

@@ -33,7 +33,7 @@ std::vector<std::filesystem::path> derive_recent_paths(std::span<const std::opti
     return paths;
 }
 
-App App::create(WindowDocuments documents, std::optional<platform::LoopProxy> proxy, BenchRun bench,
+App App::create(WindowDocuments documents, std::optional<shell::LoopProxy> proxy, BenchRun bench,
                 config::Settings settings) {
     App app;
     std::vector<std::optional<std::filesystem::path>> tab_paths;
@@ -41,7 +41,7 @@ App App::create(WindowDocuments documents, std::optional<platform::LoopProxy> pr
     app.recent_paths = derive_recent_paths(tab_paths, documents.list.active);
     app.fonts = derive_font_sizes(settings);
     app.settings_baseline = settings;
-    app.last_input_at = platform::monotonic_now();
+    app.last_input_at = shell::monotonic_now();
     if (settings.theme) app.theme_mode = uint8_t(*settings.theme);
     app.sidebar_visible = documents.folder.has_value();
     if (documents.folder) app.folder = std::filesystem::path(documents.folder->root);

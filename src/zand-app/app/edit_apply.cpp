@@ -38,7 +38,7 @@ void App::apply_edit_action(editor::EditAction action) {
     float shown = doc->scroll_y;
     reveal_caret();
     if (doc->scroll_y != shown) animated_scroll_y(shown);
-    last_input_at = platform::monotonic_now();
+    last_input_at = shell::monotonic_now();
     caret_visible = true;
     needs_redraw = true;
 }

@@ -140,7 +140,7 @@ int run_zand(std::span<const std::string> args, const ShellFactory& make_shell, 
     host.next_window_id = 1;
 
     // 18. The loop.
-    auto ran = (*shell)->run([&](platform::ShellEvent&& event, platform::ActiveLoop& loop) {
+    auto ran = (*shell)->run([&](shell::ShellEvent&& event, shell::ActiveLoop& loop) {
         host.handle_event(std::move(event), loop);
     });
     if (!ran) {

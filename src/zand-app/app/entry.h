@@ -4,7 +4,7 @@
 // window, the loop, and the release.
 
 #include "zand-platform/child_process.h"
-#include "zand-platform/shell/shell.h"
+#include "zand-shell/shell.h"
 
 #include <functional>
 #include <ostream>
@@ -13,7 +13,7 @@
 
 namespace zand::app {
 
-using ShellFactory = std::function<platform::ErrorOr<std::unique_ptr<platform::Shell>>()>;
+using ShellFactory = std::function<platform::ErrorOr<std::unique_ptr<shell::Shell>>()>;
 
 // The exit status: 0 normal end or --help, 1 no event loop or no window,
 // 2 a usage error.

@@ -17,8 +17,8 @@ bool is_folder(const std::filesystem::path& path) {
     return std::filesystem::is_directory(path, ec);
 }
 
-std::optional<editor::FileTree> folder_tree(const std::filesystem::path& folder) {
-    auto tree = editor::FileTree::create(folder.native());
+std::optional<workspace::FileTree> folder_tree(const std::filesystem::path& folder) {
+    auto tree = workspace::FileTree::create(folder.native());
     if (!tree) return std::nullopt;
     return std::move(*tree);
 }
@@ -51,7 +51,7 @@ std::optional<WindowDocuments> build_first_window_documents(const CommandLine& c
                                                               i18n::MessageArgs().set("path", shown)));
                 continue;
             }
-            auto tree = editor::FileTree::create(path.native());
+            auto tree = workspace::FileTree::create(path.native());
             if (tree)
                 window.folder = std::move(*tree); // a later folder replaces an earlier one
             else
@@ -72,7 +72,7 @@ std::optional<WindowDocuments> build_first_window_documents(const CommandLine& c
         const editor::Document& doc = list.documents[*last_opened];
         if (doc.path && doc.path->has_parent_path()) {
             window.folder = folder_tree(doc.path->parent_path());
-            if (window.folder) editor::tree_reveal(*window.folder, doc.path->native());
+            if (window.folder) workspace::tree_reveal(*window.folder, doc.path->native());
         }
     }
     if (last_opened) list.active = last_opened;
@@ -108,14 +108,19 @@ std::optional<WindowDocuments> build_first_window_documents(const CommandLine& c
         }
         std::optional<std::filesystem::path> folder;
         if (window.folder) folder = std::filesystem::path(window.folder->root);
-        window.restored = editor::restore_backups(
-            editor::RestoreTarget{folder, list, window.folder ? &*window.folder : nullptr}, session, backups_dir);
+        std::function<void(const std::filesystem::path&)> reveal;
+        if (window.folder)
+            reveal = [&tree = *window.folder](const std::filesystem::path& path) {
+                workspace::tree_reveal(tree, path.native());
+            };
+        window.restored = editor::restore_backups(editor::RestoreTarget{folder, list, std::move(reveal)},
+                                                  session, backups_dir);
         // The file the user named last stays the active one over a restored
         // backup (restoring only appends, so its index holds).
         if (last_opened && list.active != last_opened) {
             list.active = last_opened;
             const editor::Document& doc = list.documents[*last_opened];
-            if (window.folder && doc.path) editor::tree_reveal(*window.folder, doc.path->native());
+            if (window.folder && doc.path) workspace::tree_reveal(*window.folder, doc.path->native());
         }
     }
     // The first frame shows the active text.

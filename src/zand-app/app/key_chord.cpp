@@ -5,7 +5,7 @@
 
 namespace zand::app {
 
-using platform::NamedKey;
+using shell::NamedKey;
 
 namespace {
 
@@ -34,10 +34,10 @@ ChordKey named_chord_key(NamedKey named, uint8_t& function_number) {
 
 } // namespace
 
-KeyChord KeyChord::from_key_event(const platform::KeyEvent& key, std::string_view text, platform::KeyLocation location,
-                                  const platform::Modifiers& modifiers) {
+KeyChord KeyChord::from_key_event(const shell::KeyEvent& key, std::string_view text,
+                                  shell::KeyLocation location, const shell::Modifiers& modifiers) {
     KeyChord chord;
-    if (key.kind == platform::KeyEvent::Kind::Named) {
+    if (key.kind == shell::KeyEvent::Kind::Named) {
         chord.key = named_chord_key(key.named, chord.function_number);
     } else {
         // Exactly one char, else no chord.
@@ -47,7 +47,7 @@ KeyChord KeyChord::from_key_event(const platform::KeyEvent& key, std::string_vie
         char32_t c = step.cp;
         if (c == U' ') {
             chord.key = ChordKey::Space;
-        } else if (location == platform::KeyLocation::Numpad) {
+        } else if (location == shell::KeyLocation::Numpad) {
             chord.key = ChordKey::NumPad;
             chord.ch = c;
         } else {

@@ -1,7 +1,7 @@
 #pragma once
 // One key press as shortcuts see it: a bindable key and the modifiers held.
 
-#include "zand-platform/shell/shell.h"
+#include "zand-shell/shell.h"
 
 #include <cstdint>
 #include <string_view>
@@ -36,7 +36,7 @@ inline constexpr uint8_t CHORD_ALT = 4;
 inline constexpr uint8_t CHORD_SUPER = 8;
 
 // The modifier bits of the modifiers the shell reports held.
-constexpr uint8_t chord_modifiers(const platform::Modifiers& m) {
+constexpr uint8_t chord_modifiers(const shell::Modifiers& m) {
     return uint8_t((m.ctrl ? CHORD_CTRL : 0) | (m.shift ? CHORD_SHIFT : 0) | (m.alt ? CHORD_ALT : 0) |
                    (m.super ? CHORD_SUPER : 0));
 }
@@ -49,8 +49,8 @@ struct KeyChord {
 
     // `text` is the key's text without modifiers, lower-cased by the caller;
     // it is read only for character keys.
-    static KeyChord from_key_event(const platform::KeyEvent& key, std::string_view text,
-                                   platform::KeyLocation location, const platform::Modifiers& modifiers);
+    static KeyChord from_key_event(const shell::KeyEvent& key, std::string_view text,
+                                   shell::KeyLocation location, const shell::Modifiers& modifiers);
     static constexpr KeyChord of_char(char32_t c, uint8_t modifiers) { return {ChordKey::Char, 0, c, modifiers}; }
 
     // Fields a key does not use take no part.

@@ -11,7 +11,7 @@ using editor::ACTION_BY_WORD;
 using editor::ACTION_EXTEND;
 using editor::EditAction;
 using editor::EditActionKind;
-using platform::NamedKey;
+using shell::NamedKey;
 
 namespace {
 
@@ -88,12 +88,12 @@ constexpr EditorKey EDITOR_KEYS[] = {
 
 } // namespace
 
-void App::handle_key_input(const platform::KeyInput& input) {
+void App::handle_key_input(const shell::KeyInput& input) {
     // Releases and keys the shell made up change nothing; a held key's
     // repeats are presses.
     if (input.synthetic || !input.key.pressed) return;
-    std::string text = input.key.kind == platform::KeyEvent::Kind::Character ? input.key.text : std::string();
-    last_input_at = platform::monotonic_now();
+    std::string text = input.key.kind == shell::KeyEvent::Kind::Character ? input.key.text : std::string();
+    last_input_at = shell::monotonic_now();
     caret_visible = true;
     needs_redraw = true;
     KeyChord chord = KeyChord::from_key_event(input.key, platform::to_lower(text), input.key.location, modifiers);
@@ -102,7 +102,7 @@ void App::handle_key_input(const platform::KeyInput& input) {
     if (focus == 0) editor_tab_handle_key(input.key, modifiers.ctrl);
 }
 
-bool App::handle_shortcut_key(const platform::KeyEvent&, const KeyChord& chord) {
+bool App::handle_shortcut_key(const shell::KeyEvent&, const KeyChord& chord) {
     for (const EditorBinding& binding : EDITOR_BINDINGS) {
         if (!(binding.chord == chord)) continue;
         if (binding.editor_only && focus != 0) continue;
@@ -117,8 +117,8 @@ bool App::handle_shortcut_key(const platform::KeyEvent&, const KeyChord& chord) 
     return false;
 }
 
-void App::editor_tab_handle_key(const platform::KeyEvent& key, bool) {
-    if (!active_document() || key.kind != platform::KeyEvent::Kind::Named) return;
+void App::editor_tab_handle_key(const shell::KeyEvent& key, bool) {
+    if (!active_document() || key.kind != shell::KeyEvent::Kind::Named) return;
     uint8_t held = chord_modifiers(modifiers);
     for (const EditorKey& row : EDITOR_KEYS)
         if (row.key == key.named && row.modifiers == held) {
@@ -127,8 +127,8 @@ void App::editor_tab_handle_key(const platform::KeyEvent& key, bool) {
         }
 }
 
-void App::handle_ime_input(const platform::ImeInput& input) {
-    using Kind = platform::ImeInput::Kind;
+void App::handle_ime_input(const shell::ImeInput& input) {
+    using Kind = shell::ImeInput::Kind;
     // Views without a text field of their own show the preedit at their caret.
     bool caret_views = focus == 0 || focus == 1 || focus == 9 || focus == 10 || focus == 15 || focus == 18;
     switch (input.kind) {

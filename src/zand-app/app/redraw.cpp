@@ -60,13 +60,13 @@ void App::redraw() {
     // 2.
     load_active_tab_if_pending();
     // 3. A document that loads within 100 ms shows no empty frame first.
-    if (load_hold_applies(platform::monotonic_now())) {
+    if (load_hold_applies(shell::monotonic_now())) {
         frame.load_hold.active = true;
         needs_redraw = false;
         return;
     }
     // 4. Upkeep.
-    Instant upkeep_now = platform::monotonic_now();
+    Instant upkeep_now = shell::monotonic_now();
     expire_timed_states(upkeep_now);
     update_panel_flags();
     relayout();
@@ -81,7 +81,7 @@ void App::redraw() {
     renderer.reset();
     render::WindowRenderer& r = *taken;
     // 7.
-    Instant frame_start = platform::monotonic_now();
+    Instant frame_start = shell::monotonic_now();
     float s = r.scale > 0 ? r.scale : 1;
     // 8.
     std::optional<render::DeviceRoundedRect> hole = editor_clear_hole(*theme, layout.editor_area, s);
@@ -118,7 +118,7 @@ void App::redraw() {
         if (editor::Document* doc = active_document(); doc && doc->id == restore_scroll->first)
             doc->scroll_y = restore_scroll->second;
     // 17.
-    Instant frame_end = platform::monotonic_now();
+    Instant frame_end = shell::monotonic_now();
     nanoseconds frame_time = frame_end > frame_start ? duration_cast<nanoseconds>(frame_end - frame_start) : nanoseconds(0);
     // 18.
     renderer = std::move(taken);

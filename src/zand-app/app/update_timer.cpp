@@ -64,7 +64,7 @@ std::optional<UpdateConfig> update_timer_config(std::string_view channels, std::
     return config;
 }
 
-void update_timer_thread(platform::LoopProxy proxy, UpdateConfig) {
+void update_timer_thread(shell::LoopProxy proxy, UpdateConfig) {
     std::this_thread::sleep_for(std::chrono::seconds(5));
     while (post(proxy, std::nullopt, UpdateCheckDueEvent{}))
         std::this_thread::sleep_for(std::chrono::seconds(86400));

@@ -2,7 +2,7 @@
 // Whether a window starts the update timer, and the timer itself: a program
 // that does not run from an AppImage never checks for updates.
 
-#include "zand-platform/shell/shell.h"
+#include "zand-shell/shell.h"
 
 #include <array>
 #include <cstdint>
@@ -40,6 +40,6 @@ std::optional<UpdateConfig> update_timer_config(std::string_view channels, std::
 
 // Posts the update check 5 s after the start and then once a day, until the
 // loop has gone.
-void update_timer_thread(platform::LoopProxy proxy, UpdateConfig config);
+void update_timer_thread(shell::LoopProxy proxy, UpdateConfig config);
 
 } // namespace zand::app

@@ -79,7 +79,7 @@ void App::request_previews() {
 }
 
 void App::show_notice(std::string text) {
-    notices.info = Notice{std::move(text), platform::monotonic_now() + Notices::INFO_DURATION};
+    notices.info = Notice{std::move(text), shell::monotonic_now() + Notices::INFO_DURATION};
     needs_redraw = true;
 }
 
@@ -88,7 +88,7 @@ void App::show_error_notice(std::string text) {
         deferred_error = std::move(text);
         return;
     }
-    notices.error = Notice{std::move(text), platform::monotonic_now() + Notices::ERROR_DURATION};
+    notices.error = Notice{std::move(text), shell::monotonic_now() + Notices::ERROR_DURATION};
     notices.error_appear = start_animation(*this, std::chrono::milliseconds(220));
     needs_redraw = true;
 }

@@ -5,7 +5,7 @@
 
 #include "zand-app/app/command_line.h"
 #include "zand-platform/channel.h"
-#include "zand-platform/shell/shell.h"
+#include "zand-shell/shell.h"
 
 #include <optional>
 #include <string>
@@ -45,7 +45,7 @@ struct WindowUserEvent {
     uint32_t kind = 0;
 };
 
-struct UserEvent final : platform::UserPayload {
+struct UserEvent final : shell::UserPayload {
     using Body = std::variant<UpdateNoteEvent, UpdateCheckDueEvent, UpdateStatusEvent, InstanceOpenEvent,
                               OpenPathsEvent, BackupWrittenEvent, WindowUserEvent>;
     UserEvent(std::optional<uint32_t> window_, Body body_) : window(window_), body(std::move(body_)) {}
@@ -54,7 +54,7 @@ struct UserEvent final : platform::UserPayload {
     Body body;
 };
 
-inline bool post(const platform::LoopProxy& proxy, std::optional<uint32_t> window, UserEvent::Body body) {
+inline bool post(const shell::LoopProxy& proxy, std::optional<uint32_t> window, UserEvent::Body body) {
     return proxy.send(std::make_unique<UserEvent>(window, std::move(body)));
 }
 

@@ -5,12 +5,12 @@
 #include "zand-app/app/fonts.h"
 #include "zand-app/app/update_timer.h"
 #include "zand-config/white_space.h"
-#include "zand-editor/login_environment.h"
-#include "zand-editor/path_display.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/background_pool.h"
+#include "zand-platform/path_display.h"
 #include "zand-render/font_discovery.h"
 #include "zand-render/font_file.h"
+#include "zand-tools/login_environment.h"
 
 #include <cstdlib>
 #include <thread>
@@ -18,6 +18,7 @@
 namespace zand::app {
 
 using namespace platform;
+using namespace shell;
 
 std::vector<std::string> font_missing_items(const config::Settings& settings) {
     std::vector<std::string> items;
@@ -33,8 +34,8 @@ std::vector<std::string> font_missing_items(const config::Settings& settings) {
     return items;
 }
 
-std::shared_ptr<editor::ToolEnvironment> process_tool_environment() {
-    static std::shared_ptr<editor::ToolEnvironment> tools = editor::ToolEnvironment::create();
+std::shared_ptr<tools::ToolEnvironment> process_tool_environment() {
+    static std::shared_ptr<tools::ToolEnvironment> tools = tools::ToolEnvironment::create();
     return tools;
 }
 
@@ -56,7 +57,7 @@ void AppHost::create_window(App& app, ActiveLoop& loop) {
     if (app.native_window) return;
     // 2, 3.
     WindowAttributes attributes;
-    attributes.title = app.folder ? editor::path_for_display(*app.folder) : "zand";
+    attributes.title = app.folder ? platform::path_for_display(*app.folder) : "zand";
     attributes.inner_size = {1280, 820};
     attributes.min_inner_size = LogicalSize{640, 420};
     if (app.window_position) {
@@ -130,7 +131,7 @@ void AppHost::create_window(App& app, ActiveLoop& loop) {
         auto tools = process_tool_environment();
         if (!tools->login_captured()) {
             app.login_capture_submitted = true;
-            submit_background_job([tools] { editor::capture_login_environment(*tools); });
+            submit_background_job([tools] { tools::capture_login_environment(*tools); });
         }
     }
 

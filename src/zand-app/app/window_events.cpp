@@ -56,8 +56,9 @@ void App::confirm_close_unsaved(CloseRequest request) {
     }
 }
 
-void App::handle_window_event(const platform::WindowEvent& event) {
+void App::handle_window_event(const shell::WindowEvent& event) {
     using namespace platform;
+    using namespace shell;
     std::visit(
         [&]<class E>(const E& e) {
             if constexpr (std::is_same_v<E, Resized> || std::is_same_v<E, ScaleFactorChanged>) {
@@ -121,7 +122,7 @@ void App::handle_user_event(UserEvent&) {}
 
 std::optional<Instant> App::before_wait() {
     std::optional<Instant> earliest;
-    Instant now = platform::monotonic_now();
+    Instant now = shell::monotonic_now();
     // The frame skipped while the active tab began loading.
     if (frame.load_hold.active) {
         if (load_hold_applies(now)) {

@@ -30,7 +30,7 @@ void App::bring_back_window() {
     if (hidden) show_hidden();
 }
 
-void App::set_window_title(platform::NativeWindow* window, std::string_view title) {
+void App::set_window_title(shell::NativeWindow* window, std::string_view title) {
     if (window) window->set_title(title);
 }
 
@@ -43,7 +43,8 @@ void App::set_pointer_target(const PointerTarget& wanted) {
     PointerTarget target = frame.context_menu_open ? PointerTarget{} : wanted;
     if (target == frame.hover_target) return;
     frame.hover_target = target;
-    frame.hover_started = target.has_hover_effect() ? std::optional<Instant>(platform::monotonic_now()) : std::nullopt;
+    frame.hover_started =
+        target.has_hover_effect() ? std::optional<Instant>(shell::monotonic_now()) : std::nullopt;
     frame.hover_shown = false;
     needs_redraw = true;
 }

@@ -6,7 +6,7 @@
 #include "zand-app/app/animation.h"
 #include "zand-app/layout/layout.h"
 #include "zand-app/view/terminal_palette.h"
-#include "zand-platform/shell/shell.h"
+#include "zand-shell/shell.h"
 
 #include <array>
 #include <chrono>
@@ -35,7 +35,7 @@ struct PointerTarget {
 
 // The cursor shape and the calls that set it, until pointer handling owns it.
 struct CursorScript {
-    platform::CursorIcon icon = platform::CursorIcon::Default;
+    shell::CursorIcon icon = shell::CursorIcon::Default;
     uint64_t applied = 0;
 };
 
@@ -90,7 +90,7 @@ struct WheelScroll {
 
 struct LoadHold {
     uint64_t document = 0;
-    std::optional<platform::Instant> since;
+    std::optional<shell::Instant> since;
     bool active = false;
 };
 
@@ -102,7 +102,7 @@ struct FrameState {
     bool pointer_inside = false;
     float pointer_x = 0, pointer_y = 0;
     PointerTarget hover_target;
-    std::optional<platform::Instant> hover_started;
+    std::optional<shell::Instant> hover_started;
     bool hover_shown = false;
     std::optional<WheelScroll> wheel_scroll;
     // The editor's scroll animation (document, from, to).
@@ -139,7 +139,7 @@ struct PanelFlags {
 // The information and error notice slots.
 struct Notice {
     std::string text;
-    platform::Instant expires{};
+    shell::Instant expires{};
 };
 struct Notices {
     static constexpr std::chrono::seconds INFO_DURATION{4};

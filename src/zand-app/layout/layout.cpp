@@ -63,7 +63,7 @@ std::optional<std::filesystem::path> App::active_html_path() const {
 }
 
 void App::relayout() {
-    Instant now = platform::monotonic_now();
+    Instant now = shell::monotonic_now();
     editor::Document* doc = active_document();
 
     // 1, 2. An overlay that lost its reason to be open is closed.

@@ -3,8 +3,8 @@
 #include "zand-app/app/app_host.h"
 #include "zand-app/app/entry.h"
 #include "zand-config/app_state.h"
-#include "zand-platform/shell/fake_shell.h"
 #include "zand-platform/testing/temp_dir.h"
+#include "zand-shell/fake_shell.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,7 @@
 using namespace zand;
 using namespace zand::app;
 using namespace zand::platform;
+using namespace zand::shell;
 using namespace std::chrono_literals;
 
 namespace {
@@ -85,7 +86,7 @@ TEST(AppNew, DocumentsGiveRecentPathsAndTheSidebar) {
     for (const char* path : {"x", "y", "x"})
         documents.list.documents.push_back(editor::Document::new_pending(++documents.list.last_id, path));
     documents.list.active = 2;
-    documents.folder = *editor::FileTree::create(folder.string());
+    documents.folder = *workspace::FileTree::create(folder.string());
     App app = App::create(std::move(documents), std::nullopt, BenchRun{}, config::Settings{});
     EXPECT_EQ(app.recent_paths, (std::vector<std::filesystem::path>{"x", "y"}));
     EXPECT_EQ(app.documents.documents.size(), 3u);

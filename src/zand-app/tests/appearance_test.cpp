@@ -7,8 +7,8 @@
 #include "zand-app/app/update_timer.h"
 #include "zand-app/view/text_drawing.h"
 #include "zand-platform/base64.h"
-#include "zand-platform/shell/fake_shell.h"
 #include "zand-render/color.h"
+#include "zand-shell/fake_shell.h"
 
 #include <gtest/gtest.h>
 
@@ -131,7 +131,7 @@ TEST(Themes, Preference) {
 }
 
 TEST(Themes, ApplyingSetsClearColourCoverageAndOnePaletteFrame) {
-    platform::FakeShell shell;
+    shell::FakeShell shell;
     App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
     auto window = std::make_shared<render::MemoryWindow>(64, 64, 1.0);
     app.renderer.emplace(*render::WindowRenderer::create(window, Color{}, render::FontSet::create()));
@@ -213,19 +213,19 @@ TEST(Animations, FrameIntervalFromTheMonitor) {
     EXPECT_EQ(frame_interval_for(24000), 16'666'000ns);
     EXPECT_EQ(frame_interval_for(std::nullopt), 16'666'000ns);
 
-    platform::FakeShell shell;
+    shell::FakeShell shell;
     App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
     EXPECT_FALSE(start_animation(app, 100ms).running());
     EXPECT_EQ(app.frame_interval, 16'667'000ns);
     auto window = *shell.create_window({});
-    static_cast<platform::FakeWindow&>(*window).refresh_millihertz = 144000;
+    static_cast<shell::FakeWindow&>(*window).refresh_millihertz = 144000;
     app.native_window = window;
     EXPECT_TRUE(start_animation(app, 100ms).running());
     EXPECT_EQ(app.frame_interval, 6'944'000ns);
 }
 
 TEST(Animations, ToggleReversesFromWhereItIs) {
-    platform::FakeShell shell;
+    shell::FakeShell shell;
     App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
     app.native_window = *shell.create_window({});
     ToggleAnimation toggle;
@@ -250,11 +250,11 @@ TEST(Animations, ToggleReversesFromWhereItIs) {
     EXPECT_LT(mid, 1.0f);
     shell.clock->advance(35ms);
     EXPECT_EQ(panel_reveal_alpha(shown, false), 0.0f);
-    EXPECT_GT(shown.value(platform::monotonic_now()), 0.9f);
+    EXPECT_GT(shown.value(shell::monotonic_now()), 0.9f);
     // Immediate changes follow the caller's flag.
     ToggleAnimation immediate;
     immediate.set_target(true, Animation{});
-    EXPECT_EQ(immediate.value(platform::monotonic_now()), 1.0f);
+    EXPECT_EQ(immediate.value(shell::monotonic_now()), 1.0f);
     EXPECT_EQ(panel_reveal_alpha(immediate, false), 0.0f);
 }
 

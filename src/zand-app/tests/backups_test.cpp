@@ -8,8 +8,8 @@
 #include "zand-config/state_file.h"
 #include "zand-editor/backup_store.h"
 #include "zand-i18n/ui_language.h"
-#include "zand-platform/shell/fake_shell.h"
 #include "zand-platform/testing/temp_dir.h"
+#include "zand-shell/fake_shell.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +106,7 @@ struct Folders : ::testing::Test {
             EXPECT_TRUE(documents.list.load_pending(i));
             documents.list.active = i;
         }
-        documents.folder = std::move(*editor::FileTree::create(proj.native()));
+        documents.folder = std::move(*workspace::FileTree::create(proj.native()));
         App app = App::create(std::move(documents), std::nullopt, BenchRun{}, config::Settings{});
         app.state_path = state_path;
         app.backups_dir = backups;
@@ -404,7 +404,7 @@ TEST_F(Backups, AClosingWindowKeepsItsUnsavedTextOrAsksFirst) {
     App app = window({"a.txt"});
     app.shared->window_count = 1;
     set_text(app.documents.documents[0], "a typed");
-    app.handle_window_event(platform::CloseRequested{});
+    app.handle_window_event(shell::CloseRequested{});
     EXPECT_TRUE(app.quit_confirmed);
     EXPECT_EQ(names_in(set_of(proj)).size(), 1u);
 
@@ -412,13 +412,13 @@ TEST_F(Backups, AClosingWindowKeepsItsUnsavedTextOrAsksFirst) {
     off.shared->window_count = 1;
     off.settings.editor.hot_exit = false;
     set_text(off.documents.documents[0], "b typed");
-    off.handle_window_event(platform::CloseRequested{});
+    off.handle_window_event(shell::CloseRequested{});
     EXPECT_FALSE(off.quit_confirmed);
     ASSERT_TRUE(off.notices.info);
     EXPECT_EQ(off.notices.info->text,
               "Do you want to save the changes you made to “b.txt”? Your changes will be lost if you don’t save them.");
     // Closing again with the text unchanged is the answer "don't save".
-    off.handle_window_event(platform::CloseRequested{});
+    off.handle_window_event(shell::CloseRequested{});
     EXPECT_TRUE(off.quit_confirmed);
 }
 
@@ -430,15 +430,15 @@ TEST_F(Backups, ClosingWithHotExitOffDeletesThePeriodicBackups) {
     app.shared->window_count = 1;
     app.settings.editor.hot_exit = false;
     set_text(app.documents.documents[0], "a typed");
-    Instant t0 = platform::monotonic_now();
+    Instant t0 = shell::monotonic_now();
     (void)app.backup_step(t0);
     EXPECT_FALSE(app.backup_step(t0 + 1s));
     app.poll_backup_result(true);
     ASSERT_EQ(names_in(set_of(proj)).size(), 1u);
 
-    app.handle_window_event(platform::CloseRequested{});
+    app.handle_window_event(shell::CloseRequested{});
     EXPECT_FALSE(app.quit_confirmed);
-    app.handle_window_event(platform::CloseRequested{});
+    app.handle_window_event(shell::CloseRequested{});
     ASSERT_TRUE(app.quit_confirmed);
     EXPECT_TRUE(app.backups.empty());
     EXPECT_TRUE(editor::read_backup_dir(set_of(proj)).empty());
@@ -451,7 +451,7 @@ TEST_F(Backups, AWindowClosedWhileOthersStayRecordsItsSession) {
     App app = window({"a.txt", "b.txt"});
     app.shared->window_count = 2;
     set_text(app.documents.documents[1], "b typed");
-    app.handle_window_event(platform::CloseRequested{});
+    app.handle_window_event(shell::CloseRequested{});
     ASSERT_TRUE(app.hidden);
     config::AppState state = config::AppState::read(state_path);
     ASSERT_EQ(state.sessions.size(), 1u);
@@ -478,7 +478,7 @@ TEST(BackupInterval, GrowsWithTheLargestText) {
 
 TEST_F(Backups, PeriodicPassKeepsTheDeadlineOfTheFirstEdit) {
     App app = window({"a.txt"});
-    Instant t0 = platform::monotonic_now();
+    Instant t0 = shell::monotonic_now();
     EXPECT_FALSE(app.backup_step(t0));
     set_text(app.documents.documents[0], "a typed");
     EXPECT_EQ(app.backup_step(t0), t0 + 1s);
@@ -511,12 +511,12 @@ TEST_F(Backups, PeriodicPassKeepsTheDeadlineOfTheFirstEdit) {
 }
 
 TEST_F(Backups, APeriodicPassOnTheWorkerPoolWakesItsWindow) {
-    auto queue = std::make_shared<platform::detail::ProxyQueue>();
+    auto queue = std::make_shared<shell::detail::ProxyQueue>();
     std::promise<void> woken;
     std::future<void> wake = woken.get_future();
     queue->wake = [&] { woken.set_value(); };
     App app = window({"a.txt"});
-    app.proxy = platform::LoopProxy(queue);
+    app.proxy = shell::LoopProxy(queue);
     app.window_id = 7;
     set_text(app.documents.documents[0], "a typed");
     // The timed work arms the pass.
@@ -553,13 +553,12 @@ TEST_F(Backups, RoundTripThroughExitAndAPlainStart) {
         set_text(docs[2], "draft");
         app.documents.active = 0;
 
-        platform::FakeShell shell;
+        shell::FakeShell shell;
         std::ostringstream diagnostics;
         AppHost host(shell.proxy(), Persistence{.settings_path = std::nullopt, .state_path = state_path, .backups_dir = backups}, diagnostics);
         register_window(host, 0, std::move(app));
-        ASSERT_TRUE(shell.run([&](platform::ShellEvent&& e, platform::ActiveLoop& loop) {
-            host.handle_event(std::move(e), loop);
-        }));
+        ASSERT_TRUE(shell.run(
+            [&](shell::ShellEvent&& e, shell::ActiveLoop& loop) { host.handle_event(std::move(e), loop); }));
         EXPECT_EQ(diagnostics.str(), "");
     }
 

@@ -2,8 +2,8 @@
 // selections, scroll, files and notices out.
 
 #include "zand-app/app/app.h"
-#include "zand-platform/shell/fake_shell.h"
 #include "zand-platform/testing/temp_dir.h"
+#include "zand-shell/fake_shell.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 using namespace zand;
 using namespace zand::app;
 using namespace zand::platform;
+using namespace zand::shell;
 namespace fs = std::filesystem;
 
 namespace {

@@ -4,8 +4,8 @@
 #include "zand-app/app/app_host.h"
 #include "zand-app/view/text_drawing.h"
 #include "zand-platform/testing/scoped_env.h"
-#include "zand-platform/shell/fake_shell.h"
 #include "zand-render/font_discovery.h"
+#include "zand-shell/fake_shell.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@
 using namespace zand;
 using namespace zand::app;
 using namespace zand::platform;
+using namespace zand::shell;
 using namespace std::chrono_literals;
 using render::Rect;
 

@@ -120,7 +120,7 @@ void App::reveal_caret() {
 void App::animated_scroll_y(float previous_row) {
     editor::Document* doc = active_document();
     if (!doc) return;
-    Instant now = platform::monotonic_now();
+    Instant now = shell::monotonic_now();
     if (frame.editor_scroll && frame.editor_scroll->document == doc->id && frame.editor_scroll->animation.running())
         previous_row = frame.editor_scroll->from +
                        (frame.editor_scroll->to - frame.editor_scroll->from) * frame.editor_scroll->animation.eased(now);
@@ -134,7 +134,7 @@ void App::scroll_by_wheel(float line_delta) {
     if (!doc) return;
     // A wheel event stops the editor's own scroll animation.
     frame.editor_scroll.reset();
-    Instant now = platform::monotonic_now();
+    Instant now = shell::monotonic_now();
     float shown = doc->scroll_y;
     if (frame.wheel_scroll && frame.wheel_scroll->document == doc->id && frame.wheel_scroll->animation.running())
         shown = frame.wheel_scroll->from + (frame.wheel_scroll->target - frame.wheel_scroll->from) *

@@ -1,8 +1,8 @@
 #include "zand-editor/backup_store.h"
 
-#include "large_text_fixture.h"
-#include "tool_test_support.h"
 #include "zand-editor/document.h"
+#include "zand-editor/testing/large_text_fixture.h"
+#include "zand-tools/testing/tool_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 
 using namespace zand::editor;
 using namespace zand::editor::test;
+using namespace zand::test_support;
 using zand::core::LineEnding;
 using zand::platform::WhatwgEncodingId;
 namespace fs = std::filesystem;

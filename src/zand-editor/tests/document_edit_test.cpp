@@ -1,7 +1,7 @@
 #include "zand-editor/document.h"
 #include "zand-i18n/cached_message.h"
 
-#include "large_text_fixture.h"
+#include "zand-editor/testing/large_text_fixture.h"
 
 using namespace zand::editor;
 using namespace zand::editor::test;

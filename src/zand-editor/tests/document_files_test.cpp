@@ -3,7 +3,7 @@
 #include "zand-editor/document_paths.h"
 #include "zand-editor/open_document.h"
 
-#include "large_text_fixture.h"
+#include "zand-editor/testing/large_text_fixture.h"
 #include "zand-platform/testing/unprivileged.h"
 
 #include <gtest/gtest.h>

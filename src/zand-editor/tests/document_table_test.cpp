@@ -2,7 +2,7 @@
 #include "zand-editor/line_visitors.h"
 #include "zand-syntax/language.h"
 
-#include "large_text_fixture.h"
+#include "zand-editor/testing/large_text_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "zand-editor/word_boundaries.h"
 
 #include "edit_fixture.h"
-#include "large_text_fixture.h"
+#include "zand-editor/testing/large_text_fixture.h"
 
 #include <random>
 

@@ -1,6 +1,6 @@
 #include "zand-editor/editorconfig.h"
 
-#include "large_text_fixture.h"
+#include "zand-editor/testing/large_text_fixture.h"
 #include "zand-platform/regex.h"
 
 #include <gtest/gtest.h>

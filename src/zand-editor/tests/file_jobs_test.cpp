@@ -1,9 +1,9 @@
 #include "zand-editor/file_jobs.h"
 
-#include "large_text_fixture.h"
-#include "tool_test_support.h"
 #include "zand-editor/job_generations.h"
 #include "zand-editor/large_text.h"
+#include "zand-editor/testing/large_text_fixture.h"
+#include "zand-tools/testing/tool_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 
 using namespace zand::editor;
 using namespace zand::editor::test;
+using namespace zand::test_support;
 using zand::platform::CancelToken;
 using zand::platform::make_channel;
 namespace fs = std::filesystem;

@@ -3,7 +3,7 @@
 #include "zand-i18n/cached_message.h"
 #include "zand-platform/utf8.h"
 
-#include "large_text_fixture.h"
+#include "zand-editor/testing/large_text_fixture.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 #include "zand-editor/indentation.h"
 #include "zand-editor/load_file.h"
 
-#include "large_text_fixture.h"
+#include "zand-editor/testing/large_text_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "large_text_fixture.h"
+#include "zand-editor/testing/large_text_fixture.h"
 
 #include "zand-editor/document_text.h"
 #include "zand-editor/large_piece_tree.h"

@@ -4,7 +4,7 @@
 #include "zand-syntax/language.h"
 #include "zand-syntax/lexer.h"
 
-#include "large_text_fixture.h"
+#include "zand-editor/testing/large_text_fixture.h"
 
 using namespace zand::editor;
 using namespace zand::editor::test;

@@ -1,6 +1,6 @@
 #include "zand-editor/line_commands.h"
 
-#include "large_text_fixture.h"
+#include "zand-editor/testing/large_text_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "zand-editor/large_line_scan.h"
 #include "zand-editor/rope_line_walk.h"
 
-#include "large_text_fixture.h"
+#include "zand-editor/testing/large_text_fixture.h"
 
 using namespace zand::editor;
 using namespace zand::editor::test;

@@ -2,7 +2,7 @@
 #include "zand-editor/replace.h"
 #include "zand-i18n/cached_message.h"
 
-#include "large_text_fixture.h"
+#include "zand-editor/testing/large_text_fixture.h"
 
 using namespace zand::editor;
 using namespace zand::editor::test;

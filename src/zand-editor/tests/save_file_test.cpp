@@ -1,7 +1,7 @@
 #include "zand-editor/save_file.h"
 
-#include "large_text_fixture.h"
 #include "zand-editor/load_file.h"
+#include "zand-editor/testing/large_text_fixture.h"
 #include "zand-platform/testing/unprivileged.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 #include "zand-editor/enclosing_scopes.h"
 #include "zand-editor/sticky_scroll.h"
 
-#include "large_text_fixture.h"
 #include "scope_fixture.h"
+#include "zand-editor/testing/large_text_fixture.h"
 
 using namespace zand::editor;
 using namespace zand::editor::test;

@@ -1,13 +1,13 @@
-#include "zand-preview/emoji_shortcodes.h"
-#include "zand-preview/markdown_autolink.h"
-#include "zand-preview/markdown_builder.h"
-#include "zand-preview/markdown_document.h"
-#include "zand-preview/markdown_source_map.h"
+#include "zand-preview/markdown/emoji_shortcodes.h"
+#include "zand-preview/markdown/markdown_autolink.h"
+#include "zand-preview/markdown/markdown_builder.h"
+#include "zand-preview/markdown/markdown_document.h"
+#include "zand-preview/markdown/markdown_source_map.h"
 #include "zand-preview/tests/generated_text.h"
 #include "zand-preview/tests/markdown_checks.h"
 
-#include "zand-platform/commonmark.h"
 #include "zand-platform/utf8.h"
+#include "zand-preview/markdown/commonmark.h"
 
 #include <gtest/gtest.h>
 
@@ -249,7 +249,7 @@ TEST(MarkdownExtras, HostileParagraphsStayLinear) {
         {"colons", megabyte(":a")},           {"ampersands", megabyte("&")},
     };
     for (const auto& [name, md] : inputs) {
-        zand::platform::commonmark::Parser parser(md);
+        zand::preview::commonmark::Parser parser(md);
         MarkdownBuilder builder(md);
         while (auto e = parser.next())
             builder.handle(*e);

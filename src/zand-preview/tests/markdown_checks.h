@@ -3,7 +3,7 @@
 // match their placeholders, and every source run maps bytes equal to the
 // source inside its top-level block's range.
 
-#include "zand-preview/markdown_document.h"
+#include "zand-preview/markdown/markdown_document.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 // "{img source|dark|alt|width|height}", and "^2" after the block tag is a
 // centre alignment.
 
-#include "zand-preview/markdown_document.h"
+#include "zand-preview/markdown/markdown_document.h"
 
 #include <cstdio>
 #include <string>

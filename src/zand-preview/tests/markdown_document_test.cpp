@@ -1,19 +1,19 @@
-#include "zand-preview/markdown_builder.h"
-#include "zand-preview/markdown_document.h"
-#include "zand-preview/markdown_hash.h"
-#include "zand-preview/markdown_source_map.h"
+#include "zand-preview/markdown/markdown_builder.h"
+#include "zand-preview/markdown/markdown_document.h"
+#include "zand-preview/markdown/markdown_hash.h"
+#include "zand-preview/markdown/markdown_source_map.h"
 #include "zand-preview/tests/markdown_checks.h"
 
-#include "zand-platform/commonmark.h"
-#include "zand-platform/tests/commonmark_hostile.h"
 #include "zand-platform/utf8.h"
+#include "zand-preview/markdown/commonmark.h"
+#include "zand-preview/tests/commonmark_hostile.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
 using namespace zand::preview;
-namespace cm = zand::platform::commonmark;
+namespace cm = zand::preview::commonmark;
 
 namespace {
 

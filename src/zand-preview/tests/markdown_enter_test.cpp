@@ -1,4 +1,4 @@
-#include "zand-preview/markdown_enter.h"
+#include "zand-preview/markdown/markdown_enter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "zand-preview/markdown_document.h"
+#include "zand-preview/markdown/markdown_document.h"
 
 #include <gtest/gtest.h>
 

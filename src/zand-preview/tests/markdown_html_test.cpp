@@ -1,10 +1,10 @@
-#include "zand-preview/html_text.h"
-#include "zand-preview/markdown_builder.h"
-#include "zand-preview/markdown_document.h"
+#include "zand-preview/markdown/html_text.h"
+#include "zand-preview/markdown/markdown_builder.h"
+#include "zand-preview/markdown/markdown_document.h"
 #include "zand-preview/tests/generated_text.h"
 #include "zand-preview/tests/markdown_describe.h"
 
-#include "zand-platform/commonmark.h"
+#include "zand-preview/markdown/commonmark.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +94,7 @@ TEST(MarkdownHtml, HostileInputStaysLinear) {
         {"tables", "<div>\n" + repeat("<table><tr><td>", 30'000)},
     };
     for (const auto& [name, md] : inputs) {
-        zand::platform::commonmark::Parser parser(md);
+        zand::preview::commonmark::Parser parser(md);
         MarkdownBuilder builder(md);
         while (auto e = parser.next())
             builder.handle(*e);

@@ -2,8 +2,8 @@
 // through the model and through reveal: nothing crashes, and the model's
 // properties hold (spans cover texts, source runs map equal bytes).
 
-#include "zand-preview/markdown_document.h"
-#include "zand-preview/markdown_reveal.h"
+#include "zand-preview/markdown/markdown_document.h"
+#include "zand-preview/markdown/markdown_reveal.h"
 #include "zand-preview/tests/generated_text.h"
 #include "zand-preview/tests/markdown_checks.h"
 

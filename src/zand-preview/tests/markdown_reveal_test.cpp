@@ -1,4 +1,4 @@
-#include "zand-preview/markdown_reveal.h"
+#include "zand-preview/markdown/markdown_reveal.h"
 
 #include <gtest/gtest.h>
 

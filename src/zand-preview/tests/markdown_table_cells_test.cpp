@@ -1,4 +1,4 @@
-#include "zand-preview/markdown_table_cells.h"
+#include "zand-preview/markdown/markdown_table_cells.h"
 
 #include <gtest/gtest.h>
 

@@ -15,10 +15,11 @@
 #include <unistd.h>
 
 // Last: Xlib's macros would clash with the headers above.
-#include "zand-platform/shell/tests/x_tools.h"
+#include "zand-shell/tests/x_tools.h"
 
 namespace fs = std::filesystem;
 using namespace zand::platform::test;
+using namespace zand::shell::test;
 using namespace std::chrono_literals;
 
 namespace {

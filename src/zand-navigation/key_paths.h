@@ -1,0 +1,37 @@
+#pragma once
+// The line-level pieces of the caret's key path in YAML and TOML documents:
+// one YAML line read into its list marker, key and indentation; a list
+// item's index among its siblings; a dotted TOML key split into its parts.
+// The editor pane assembles the path from them. Pure functions; any thread.
+
+#include "zand-platform/rope.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zand::navigation {
+
+// One YAML line that is neither blank nor a comment.
+struct YamlLine {
+    bool list_item = false; // "- " or a lone "-" after the indentation
+    // Where the key or the item's content starts, in bytes (spaces before it).
+    uint64_t key_column = 0;
+    std::optional<std::string> key; // without quotes
+    uint64_t indent = 0;            // leading spaces (U+0020 only; a tab is no indentation)
+    bool operator==(const YamlLine&) const = default;
+};
+
+// None for a line that is empty after its leading spaces or starts a comment.
+std::optional<YamlLine> parse_yaml_line(std::string_view line);
+
+// The index of the list item that starts on `line` at `indent`: the number
+// of sibling items above it.
+uint64_t keypath_scan_up(const platform::Rope& text, uint64_t line, uint64_t indent);
+
+// The parts of a dotted TOML key; quoted parts keep their dots.
+std::vector<std::string> split_toml_key(std::string_view key);
+
+} // namespace zand::navigation

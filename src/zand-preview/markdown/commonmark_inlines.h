@@ -1,0 +1,50 @@
+#pragma once
+// The inline phase of the Markdown parser: one leaf's text (a paragraph, a
+// heading or a table cell, its lines joined) to a flat list of inline events
+// whose ranges are offsets into that text.
+
+#include "zand-preview/markdown/commonmark_internal.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zand::preview::commonmark::detail {
+
+// Where an event's text lives: in the leaf's joined text, in the parser's
+// arena of decoded strings, or in a longer-lived string (a definition).
+struct TextRef {
+    enum class Where : uint8_t { None, Buffer, Arena, View };
+    Where where = Where::None;
+    size_t off = 0, len = 0;
+    std::string_view view;
+};
+
+struct InlineEvent {
+    EventKind kind = EventKind::Text;
+    Tag tag = Tag::Paragraph;
+    size_t b0 = 0, b1 = 0; // range in the joined text
+    TextRef text;
+    TextRef title;
+    bool literal = false; // a Text whose text is exactly its range
+};
+
+struct ReferenceBudget {
+    uint64_t used = 0;
+    uint64_t cap = 0;
+};
+
+class InlineParser {
+  public:
+    InlineParser(Tree& tree, ReferenceBudget& budget);
+    ~InlineParser();
+    // Appends the events of `text` to `out`; decoded strings go to `arena`.
+    void parse(std::string_view text, std::vector<InlineEvent>& out, std::string& arena);
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace zand::preview::commonmark::detail

@@ -1,0 +1,103 @@
+#include "zand-shell/fake_shell.h"
+
+#include <cmath>
+
+namespace zand::shell {
+
+ErrorOr<std::unique_ptr<render::PresenterSurface>> FakeWindow::create_surface() {
+    if (surface_error) return std::unexpected(*surface_error);
+    auto surface = std::make_unique<render::MemorySurface>(width_dev, height_dev);
+    surfaces.push_back(surface.get());
+    return std::unique_ptr<render::PresenterSurface>(std::move(surface));
+}
+
+void FakeWindow::set_visible(bool visible_) {
+    visible = visible_;
+    calls.push_back(visible_ ? "show" : "hide");
+}
+
+void FakeWindow::set_title(std::string_view title) {
+    attributes.title = title;
+    calls.push_back("set_title");
+}
+
+void FakeWindow::set_decorations(bool decorations) {
+    attributes.decorations = decorations;
+    calls.push_back("set_decorations");
+}
+
+void FakeWindow::request_redraw() {
+    redraw_pending = true;
+    calls.push_back("request_redraw");
+}
+
+FakeShell::FakeShell() : m_queue(std::make_shared<detail::ProxyQueue>()) {
+    m_previous_clock = set_process_clock(clock);
+}
+
+FakeShell::~FakeShell() { set_process_clock(m_previous_clock); }
+
+ErrorOr<std::shared_ptr<NativeWindow>> FakeShell::create_window(const WindowAttributes& attributes) {
+    if (create_error) return std::unexpected(*create_error);
+    auto window = std::make_shared<FakeWindow>(m_next_id++, attributes, scale);
+    window->width_dev = uint32_t(std::lround(attributes.inner_size.width * scale));
+    window->height_dev = uint32_t(std::lround(attributes.inner_size.height * scale));
+    window->surface_error = surface_error;
+    windows.push_back(window);
+    return std::shared_ptr<NativeWindow>(window);
+}
+
+void FakeShell::push_window_event(size_t index, WindowEvent event) {
+    // Window ids are handed out from 1 in creation order.
+    script.push_back(WindowEventFor{NativeWindowId(index + 1), std::move(event)});
+}
+
+void FakeShell::deliver_user_events(const ShellHandler& handler) {
+    std::deque<std::unique_ptr<UserPayload>> events;
+    {
+        std::lock_guard lock(m_queue->mutex);
+        events.swap(m_queue->queue);
+    }
+    for (auto& event : events) {
+        if (exit_requested) return;
+        handler(UserEventFor{std::move(event)}, *this);
+    }
+}
+
+void FakeShell::deliver_redraws(const ShellHandler& handler) {
+    for (size_t i = 0; i < windows.size() && !exit_requested; ++i) {
+        auto window = windows[i];
+        if (!window->redraw_pending) continue;
+        window->redraw_pending = false;
+        handler(WindowEventFor{window->id_value, RedrawRequested{}}, *this);
+    }
+}
+
+ErrorOr<void> FakeShell::run(const ShellHandler& handler) {
+    handler(NewEvents{}, *this);
+    handler(Resumed{}, *this);
+    for (;;) {
+        deliver_user_events(handler);
+        if (exit_requested) break;
+        ++about_to_wait_count;
+        handler(AboutToWait{}, *this);
+        if (exit_requested) break;
+        deliver_redraws(handler);
+        if (exit_requested || script.empty()) break;
+        handler(NewEvents{}, *this);
+        ShellEvent next = std::move(script.front());
+        script.pop_front();
+        handler(std::move(next), *this);
+        if (exit_requested) break;
+    }
+    {
+        std::lock_guard lock(m_queue->mutex);
+        m_queue->closed = true;
+        m_queue->queue.clear();
+    }
+    handler(LoopExiting{}, *this);
+    if (run_error) return std::unexpected(*run_error);
+    return {};
+}
+
+} // namespace zand::shell

@@ -1,0 +1,113 @@
+#pragma once
+// The shell in memory: windows that record every call made on them, a
+// scripted event queue, in-memory presenter surfaces and a clock that only
+// moves when told. The program runs on it exactly as on the real shell.
+
+#include "zand-shell/shell.h"
+
+#include <vector>
+
+namespace zand::shell {
+
+class FakeClock final : public Clock {
+  public:
+    Instant now() const override {
+        std::lock_guard lock(m_mutex);
+        return m_now;
+    }
+    void set(Instant now) {
+        std::lock_guard lock(m_mutex);
+        m_now = now;
+    }
+    void advance(Instant::duration by) {
+        std::lock_guard lock(m_mutex);
+        m_now += by;
+    }
+
+  private:
+    mutable std::mutex m_mutex;
+    // Far from zero, so that "now minus a delay" stays meaningful.
+    Instant m_now = Instant() + std::chrono::hours(1000);
+};
+
+class FakeWindow final : public NativeWindow {
+  public:
+    FakeWindow(NativeWindowId id_, WindowAttributes attributes_, double scale_)
+        : id_value(id_), attributes(std::move(attributes_)), scale(scale_) {}
+
+    double scale_factor() const override { return scale; }
+    ErrorOr<std::unique_ptr<render::PresenterSurface>> create_surface() override;
+    NativeWindowId id() const override { return id_value; }
+    void set_visible(bool visible_) override;
+    void focus() override { calls.push_back("focus"); }
+    void unminimize() override { calls.push_back("unminimize"); }
+    void set_title(std::string_view title) override;
+    void set_decorations(bool decorations) override;
+    void set_theme(std::optional<bool>) override { calls.push_back("set_theme"); }
+    std::pair<uint32_t, uint32_t> inner_size() const override { return {width_dev, height_dev}; }
+    std::optional<std::pair<int32_t, int32_t>> outer_position() const override { return std::nullopt; }
+    std::optional<uint32_t> refresh_rate_millihertz() const override { return refresh_millihertz; }
+    void set_ime_area(float, float, float, float) override { calls.push_back("set_ime_area"); }
+    void set_cursor(CursorIcon) override { calls.push_back("set_cursor"); }
+    void request_redraw() override;
+    void pre_present_notify() override { calls.push_back("pre_present_notify"); }
+
+    NativeWindowId id_value;
+    WindowAttributes attributes;
+    double scale;
+    uint32_t width_dev = 0;
+    uint32_t height_dev = 0;
+    bool visible = false;
+    bool redraw_pending = false;
+    std::optional<uint32_t> refresh_millihertz = 60000;
+    // Surface creation fails with this error while set.
+    std::optional<Error> surface_error;
+    // Every call, by name, in order.
+    std::vector<std::string> calls;
+    // The surfaces handed out, borrowed (owned by their renderers).
+    std::vector<render::MemorySurface*> surfaces;
+};
+
+class FakeShell final : public Shell, public ActiveLoop {
+  public:
+    // Installs the fake clock as the process's until destruction.
+    FakeShell();
+    ~FakeShell() override;
+
+    LoopProxy proxy() override { return LoopProxy(m_queue); }
+    // Resumed, then the scripted events one by one, each followed by the
+    // posted user events, pending redraws and "about to wait"; loop exiting
+    // when asked to exit or when the script runs out.
+    ErrorOr<void> run(const ShellHandler& handler) override;
+
+    ErrorOr<std::shared_ptr<NativeWindow>> create_window(const WindowAttributes& attributes) override;
+    void set_control_flow(ControlFlow flow) override { control_flow = flow; }
+    void exit() override { exit_requested = true; }
+
+    // Queues a window event for the window created `index`-th (0 = first).
+    void push_window_event(size_t index, WindowEvent event);
+    void push(ShellEvent event) { script.push_back(std::move(event)); }
+
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::deque<ShellEvent> script;
+    std::vector<std::shared_ptr<FakeWindow>> windows;
+    ControlFlow control_flow;
+    bool exit_requested = false;
+    // Window creation fails with this error while set.
+    std::optional<Error> create_error;
+    // Windows created while set cannot make a presenter surface.
+    std::optional<Error> surface_error;
+    // run() ends with this error while set (after loop exiting).
+    std::optional<Error> run_error;
+    double scale = 1.0;
+    size_t about_to_wait_count = 0;
+
+  private:
+    void deliver_user_events(const ShellHandler& handler);
+    void deliver_redraws(const ShellHandler& handler);
+    std::shared_ptr<detail::ProxyQueue> m_queue;
+    std::shared_ptr<const Clock> m_previous_clock;
+    NativeWindowId m_next_id = 1;
+};
+
+} // namespace zand::shell

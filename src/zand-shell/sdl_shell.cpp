@@ -1,0 +1,616 @@
+// The SDL2 backend of the shell, with the little of X11 that SDL2 lacks: the
+// Xft.dpi scale.
+
+#include "zand-platform/utf8.h"
+#include "zand-shell/sdl_library.h"
+#include "zand-shell/shell.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace zand::shell {
+
+using namespace zand::platform;
+
+namespace {
+
+std::atomic<bool> g_shell_created{false};
+// Set once, before the loop is created; every SDL and X11 call goes through it.
+const SdlLibrary* g_sdl = nullptr;
+const SdlLibrary& sdl() { return *g_sdl; }
+
+Error sdl_error(std::string_view call) {
+    return Error::from_string(std::string(call) + ": " + sdl().SDL_GetError());
+}
+
+// What the Xft.dpi resource of the X server asks for; 1 elsewhere.
+double read_x11_scale() {
+    const char* driver = sdl().SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return 1.0;
+    Display* display = sdl().XOpenDisplay(nullptr);
+    if (!display) return 1.0;
+    const char* resources = sdl().XResourceManagerString(display);
+    double scale = scale_from_xft_dpi(resources ? std::optional<std::string_view>(resources) : std::nullopt);
+    sdl().XCloseDisplay(display);
+    return scale;
+}
+
+int32_t to_device(double logical, double scale) { return int32_t(std::lround(logical * scale)); }
+
+// The window as the shell and its surfaces share it; the SDL window goes
+// when the loop ends, even while the program still holds the handle.
+struct WindowCore {
+    SDL_Window* window = nullptr;
+    uint32_t id = 0;
+    double scale = 1;
+    bool ime_enabled = false;
+    std::optional<SDL_Rect> ime_rect;
+    std::set<uint32_t>* pending_redraws = nullptr;
+    std::map<CursorIcon, SDL_Cursor*>* cursors = nullptr;
+};
+
+// A fresh surface's memory is faulted in page by page as the first frame
+// writes it, a thousand faults for a 1280 × 820 window; one call maps it
+// all. Only advice: a kernel without it (before 5.14) leaves things as
+// they were.
+void prefault_for_writing(void* data, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    auto page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    auto start = reinterpret_cast<uintptr_t>(data) & ~(page - 1);
+    auto end = reinterpret_cast<uintptr_t>(data) + bytes;
+    ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+// Draws into the window's own surface when its pixels pack as the canvas
+// does; otherwise into a buffer of ours that present copies row by row.
+class SdlSurface final : public render::PresenterSurface {
+  public:
+    explicit SdlSurface(std::shared_ptr<WindowCore> core) : m_core(std::move(core)) {}
+
+    ErrorOr<void> resize(uint32_t, uint32_t) override {
+        // SDL makes a new surface for the new size; buffer() fetches it.
+        return {};
+    }
+
+    ErrorOr<render::FrameBuffer> buffer() override {
+        if (!m_core->window) return std::unexpected(Error::from_string("the window is gone"));
+        SDL_Surface* surface = sdl().SDL_GetWindowSurface(m_core->window);
+        if (!surface) return std::unexpected(sdl_error("SDL_GetWindowSurface"));
+        const SDL_PixelFormat* f = surface->format;
+        if (f->BytesPerPixel != 4 || f->Rmask != 0x00ff0000 || f->Gmask != 0x0000ff00 || f->Bmask != 0x000000ff)
+            return std::unexpected(Error::from_string("the window's pixels are not 32-bit XRGB"));
+        if (surface->w <= 0 || surface->h <= 0 || !surface->pixels)
+            return std::unexpected(Error::from_string("the window has no pixels"));
+        m_surface = surface;
+        uint32_t width = uint32_t(surface->w), height = uint32_t(surface->h);
+        if (size_t(surface->pitch) == size_t(width) * 4) {
+            m_own.clear();
+            if (surface->pixels != m_prefaulted) {
+                prefault_for_writing(surface->pixels, size_t(surface->pitch) * height);
+                m_prefaulted = surface->pixels;
+            }
+            return render::FrameBuffer{
+                std::span<uint32_t>(static_cast<uint32_t*>(surface->pixels), size_t(width) * height), width,
+                height};
+        }
+        m_own.resize(size_t(width) * height);
+        return render::FrameBuffer{std::span<uint32_t>(m_own), width, height};
+    }
+
+    ErrorOr<void> present(std::span<const render::DeviceRect>) override {
+        if (!m_core->window || !m_surface) return std::unexpected(Error::from_string("nothing to present"));
+        if (!m_own.empty()) {
+            size_t width = size_t(m_surface->w);
+            auto* bytes = static_cast<uint8_t*>(m_surface->pixels);
+            for (int y = 0; y < m_surface->h; ++y)
+                std::memcpy(bytes + size_t(y) * size_t(m_surface->pitch), m_own.data() + size_t(y) * width,
+                            width * 4);
+        }
+        if (sdl().SDL_UpdateWindowSurface(m_core->window) != 0)
+            return std::unexpected(sdl_error("SDL_UpdateWindowSurface"));
+        return {};
+    }
+
+  private:
+    std::shared_ptr<WindowCore> m_core;
+    SDL_Surface* m_surface = nullptr;
+    void* m_prefaulted = nullptr;
+    std::vector<uint32_t> m_own;
+};
+
+class SdlWindow final : public NativeWindow {
+  public:
+    explicit SdlWindow(std::shared_ptr<WindowCore> core) : m_core(std::move(core)) {}
+
+    double scale_factor() const override { return m_core->scale; }
+    ErrorOr<std::unique_ptr<render::PresenterSurface>> create_surface() override {
+        if (!m_core->window) return std::unexpected(Error::from_string("the window is gone"));
+        return std::make_unique<SdlSurface>(m_core);
+    }
+    NativeWindowId id() const override { return m_core->id; }
+    void set_visible(bool visible) override {
+        if (!m_core->window) return;
+        if (visible)
+            sdl().SDL_ShowWindow(m_core->window);
+        else
+            sdl().SDL_HideWindow(m_core->window);
+    }
+    void focus() override {
+        if (m_core->window) sdl().SDL_RaiseWindow(m_core->window);
+    }
+    void unminimize() override {
+        // SDL's restore also un-maximises, so only a minimised window gets it.
+        if (m_core->window && (sdl().SDL_GetWindowFlags(m_core->window) & SDL_WINDOW_MINIMIZED))
+            sdl().SDL_RestoreWindow(m_core->window);
+    }
+    void set_title(std::string_view title) override {
+        if (m_core->window) sdl().SDL_SetWindowTitle(m_core->window, std::string(title).c_str());
+    }
+    void set_decorations(bool decorations) override {
+        if (m_core->window) sdl().SDL_SetWindowBordered(m_core->window, decorations ? SDL_TRUE : SDL_FALSE);
+    }
+    // SDL2 has no say over the decorations' theme.
+    void set_theme(std::optional<bool>) override {}
+    std::pair<uint32_t, uint32_t> inner_size() const override {
+        if (!m_core->window) return {0, 0};
+        int w = 0, h = 0;
+        sdl().SDL_GetWindowSizeInPixels(m_core->window, &w, &h);
+        return {uint32_t(std::max(w, 0)), uint32_t(std::max(h, 0))};
+    }
+    std::optional<std::pair<int32_t, int32_t>> outer_position() const override {
+        const char* driver = sdl().SDL_GetCurrentVideoDriver();
+        if (!m_core->window || !driver || std::strcmp(driver, "x11") != 0) return std::nullopt;
+        int x = 0, y = 0, top = 0, left = 0;
+        sdl().SDL_GetWindowPosition(m_core->window, &x, &y);
+        if (sdl().SDL_GetWindowBordersSize(m_core->window, &top, &left, nullptr, nullptr) != 0) top = left = 0;
+        return std::pair<int32_t, int32_t>{x - left, y - top};
+    }
+    std::optional<uint32_t> refresh_rate_millihertz() const override {
+        SDL_DisplayMode mode;
+        if (!m_core->window || sdl().SDL_GetWindowDisplayMode(m_core->window, &mode) != 0 || mode.refresh_rate <= 0)
+            return std::nullopt;
+        return uint32_t(mode.refresh_rate) * 1000;
+    }
+    void set_ime_area(float x, float y, float width, float height) override {
+        double s = m_core->scale;
+        SDL_Rect rect{to_device(x, s), to_device(y, s), to_device(width, s), to_device(height, s)};
+        m_core->ime_rect = rect;
+        sdl().SDL_SetTextInputRect(&rect);
+    }
+    void set_cursor(CursorIcon icon) override {
+        auto& cursors = *m_core->cursors;
+        auto found = cursors.find(icon);
+        SDL_Cursor* cursor = found != cursors.end() ? found->second : nullptr;
+        if (!cursor) {
+            SDL_SystemCursor shape = SDL_SYSTEM_CURSOR_ARROW;
+            bool pointing = false;
+            switch (icon) {
+            case CursorIcon::Default: break;
+            case CursorIcon::Text: shape = SDL_SYSTEM_CURSOR_IBEAM; break;
+            case CursorIcon::Pointer: shape = SDL_SYSTEM_CURSOR_HAND; pointing = true; break;
+            case CursorIcon::Grab:
+            case CursorIcon::Grabbing: shape = SDL_SYSTEM_CURSOR_SIZEALL; pointing = true; break;
+            case CursorIcon::ColResize: shape = SDL_SYSTEM_CURSOR_SIZEWE; break;
+            case CursorIcon::RowResize: shape = SDL_SYSTEM_CURSOR_SIZENS; break;
+            case CursorIcon::NotAllowed: shape = SDL_SYSTEM_CURSOR_NO; break;
+            case CursorIcon::Wait: shape = SDL_SYSTEM_CURSOR_WAIT; break;
+            }
+            cursor = sdl().SDL_CreateSystemCursor(shape);
+            if (!cursor) cursor = sdl().SDL_CreateSystemCursor(pointing ? SDL_SYSTEM_CURSOR_HAND : SDL_SYSTEM_CURSOR_ARROW);
+            if (!cursor && pointing) cursor = sdl().SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+            if (!cursor) return;
+            cursors[icon] = cursor;
+        }
+        sdl().SDL_SetCursor(cursor);
+    }
+    void request_redraw() override {
+        if (m_core->window) m_core->pending_redraws->insert(m_core->id);
+    }
+    // SDL2 presents synchronously; there is nothing to tell it before.
+    void pre_present_notify() override {}
+
+  private:
+    std::shared_ptr<WindowCore> m_core;
+};
+
+std::optional<NamedKey> named_key(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_ESCAPE: return NamedKey::Escape;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return NamedKey::Enter;
+    case SDLK_TAB: return NamedKey::Tab;
+    case SDLK_BACKSPACE: return NamedKey::Backspace;
+    case SDLK_DELETE: return NamedKey::Delete;
+    case SDLK_INSERT: return NamedKey::Insert;
+    case SDLK_HOME: return NamedKey::Home;
+    case SDLK_END: return NamedKey::End;
+    case SDLK_PAGEUP: return NamedKey::PageUp;
+    case SDLK_PAGEDOWN: return NamedKey::PageDown;
+    case SDLK_LEFT: return NamedKey::ArrowLeft;
+    case SDLK_RIGHT: return NamedKey::ArrowRight;
+    case SDLK_UP: return NamedKey::ArrowUp;
+    case SDLK_DOWN: return NamedKey::ArrowDown;
+    case SDLK_SPACE: return NamedKey::Space;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return NamedKey::Shift;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return NamedKey::Control;
+    case SDLK_LALT:
+    case SDLK_RALT: return NamedKey::Alt;
+    case SDLK_LGUI:
+    case SDLK_RGUI: return NamedKey::Super;
+    case SDLK_CAPSLOCK: return NamedKey::CapsLock;
+    case SDLK_APPLICATION: return NamedKey::ContextMenu;
+    default: break;
+    }
+    if (key >= SDLK_F1 && key <= SDLK_F12) return NamedKey(uint16_t(NamedKey::F1) + uint16_t(key - SDLK_F1));
+    return std::nullopt;
+}
+
+KeyLocation key_location(SDL_Keycode key, SDL_Scancode scan) {
+    switch (key) {
+    case SDLK_LSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_LALT:
+    case SDLK_LGUI: return KeyLocation::Left;
+    case SDLK_RSHIFT:
+    case SDLK_RCTRL:
+    case SDLK_RALT:
+    case SDLK_RGUI: return KeyLocation::Right;
+    default: break;
+    }
+    if (scan >= SDL_SCANCODE_KP_DIVIDE && scan <= SDL_SCANCODE_KP_PERIOD) return KeyLocation::Numpad;
+    return KeyLocation::Standard;
+}
+
+Modifiers modifiers_of(SDL_Keymod mod) {
+    Modifiers m;
+    m.shift = mod & KMOD_SHIFT;
+    m.ctrl = mod & KMOD_CTRL;
+    m.alt = mod & KMOD_ALT;
+    m.super = mod & KMOD_GUI;
+    m.left_alt = mod & KMOD_LALT;
+    m.right_alt = mod & KMOD_RALT;
+    return m;
+}
+
+class SdlShell final : public Shell, public ActiveLoop {
+  public:
+    SdlShell(uint32_t wake_type, double scale) : m_wake_type(wake_type), m_scale(scale) {
+        m_queue = std::make_shared<detail::ProxyQueue>();
+        m_queue->wake = [type = wake_type] {
+            SDL_Event event{};
+            event.type = type;
+            sdl().SDL_PushEvent(&event);
+        };
+    }
+
+    ~SdlShell() override {
+        close_proxy();
+        shut_down();
+    }
+
+    LoopProxy proxy() override { return LoopProxy(m_queue); }
+
+    ErrorOr<void> run(const ShellHandler& handler) override {
+        m_handler = &handler;
+        handler(NewEvents{}, *this);
+        handler(Resumed{}, *this);
+        while (!m_exit) {
+            SDL_Event event;
+            while (!m_exit && sdl().SDL_PollEvent(&event))
+                translate(event);
+            flush_commits();
+            drain_user_events();
+            if (m_exit) break;
+            deliver_redraws();
+            if (m_exit) break;
+            handler(AboutToWait{}, *this);
+            if (m_exit) break;
+            // Redraws asked for while about to wait are delivered at the top
+            // of the next round, which ends in "about to wait" again: a frame
+            // that wants another one is asked about it before the loop sleeps.
+            if (m_pending_redraws.empty()) wait();
+            handler(NewEvents{}, *this);
+        }
+        close_proxy();
+        handler(LoopExiting{}, *this);
+        m_handler = nullptr;
+        shut_down();
+        return {};
+    }
+
+    ErrorOr<std::shared_ptr<NativeWindow>> create_window(const WindowAttributes& a) override {
+        Uint32 flags = SDL_WINDOW_HIDDEN;
+        if (a.resizable) flags |= SDL_WINDOW_RESIZABLE;
+        if (!a.decorations) flags |= SDL_WINDOW_BORDERLESS;
+        int x = a.position ? to_device(a.position->first, m_scale) : int(SDL_WINDOWPOS_UNDEFINED);
+        int y = a.position ? to_device(a.position->second, m_scale) : int(SDL_WINDOWPOS_UNDEFINED);
+        SDL_Window* window =
+            sdl().SDL_CreateWindow(a.title.c_str(), x, y, std::max(1, to_device(a.inner_size.width, m_scale)),
+                             std::max(1, to_device(a.inner_size.height, m_scale)), flags);
+        if (!window) return std::unexpected(sdl_error("SDL_CreateWindow"));
+        if (a.min_inner_size)
+            sdl().SDL_SetWindowMinimumSize(window, to_device(a.min_inner_size->width, m_scale),
+                                     to_device(a.min_inner_size->height, m_scale));
+        auto core = std::make_shared<WindowCore>();
+        core->window = window;
+        core->id = sdl().SDL_GetWindowID(window);
+        core->scale = m_scale;
+        core->pending_redraws = &m_pending_redraws;
+        core->cursors = &m_cursors;
+        m_windows[core->id] = core;
+        return std::make_shared<SdlWindow>(core);
+    }
+
+    void set_control_flow(ControlFlow flow) override { m_flow = flow; }
+    void exit() override { m_exit = true; }
+
+  private:
+    void emit(uint32_t window, WindowEvent event) {
+        if (!m_windows.contains(window)) return;
+        (*m_handler)(WindowEventFor{window, std::move(event)}, *this);
+    }
+
+    void flush_commits() {
+        auto commits = std::move(m_commits);
+        m_commits.clear();
+        for (auto& [window, text] : commits)
+            emit(window, ImeInput{ImeInput::Kind::Commit, std::move(text), std::nullopt});
+    }
+
+    void set_ime_enabled(uint32_t window, bool enabled) {
+        auto found = m_windows.find(window);
+        if (found == m_windows.end() || found->second->ime_enabled == enabled) return;
+        found->second->ime_enabled = enabled;
+        emit(window, ImeInput{enabled ? ImeInput::Kind::Enabled : ImeInput::Kind::Disabled, {}, std::nullopt});
+    }
+
+    void check_modifiers(uint32_t window) {
+        Modifiers now = modifiers_of(sdl().SDL_GetModState());
+        if (now == m_modifiers) return;
+        m_modifiers = now;
+        emit(window, ModifiersChanged{now});
+    }
+
+    void translate(const SDL_Event& e) {
+        if (e.type == m_wake_type) return; // the proxy's queue is drained after the pump
+        // Text typed before any other event reaches the window before it:
+        // "ab", Enter must not arrive as Enter, "ab", nor a click or a close
+        // request overtake the text typed before it (a held key has sent
+        // its text but not yet its release).
+        if (e.type != SDL_TEXTINPUT) flush_commits();
+        switch (e.type) {
+        case SDL_WINDOWEVENT: {
+            uint32_t id = e.window.windowID;
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED: emit(id, OcclusionChanged{false}); break;
+            case SDL_WINDOWEVENT_EXPOSED:
+                emit(id, OcclusionChanged{false});
+                if (m_windows.contains(id)) m_pending_redraws.insert(id);
+                break;
+            case SDL_WINDOWEVENT_HIDDEN:
+            case SDL_WINDOWEVENT_MINIMIZED: emit(id, OcclusionChanged{true}); break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                emit(id, Resized{uint32_t(std::max(e.window.data1, 0)), uint32_t(std::max(e.window.data2, 0))});
+                break;
+            case SDL_WINDOWEVENT_MOVED: emit(id, Moved{e.window.data1, e.window.data2}); break;
+            case SDL_WINDOWEVENT_ENTER: emit(id, PointerEntered{}); break;
+            case SDL_WINDOWEVENT_LEAVE: emit(id, PointerLeft{}); break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: {
+                emit(id, FocusChanged{true});
+                auto found = m_windows.find(id);
+                if (found != m_windows.end() && found->second->ime_rect) sdl().SDL_SetTextInputRect(&*found->second->ime_rect);
+                if (sdl().SDL_IsTextInputActive()) set_ime_enabled(id, true);
+                break;
+            }
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                emit(id, FocusChanged{false});
+                set_ime_enabled(id, false);
+                break;
+            case SDL_WINDOWEVENT_CLOSE: emit(id, CloseRequested{}); break;
+            default: break;
+            }
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            uint32_t id = e.key.windowID;
+            check_modifiers(id);
+            KeyEvent key;
+            SDL_Keycode code = e.key.keysym.sym;
+            if (auto named = named_key(code)) {
+                key.kind = KeyEvent::Kind::Named;
+                key.named = *named;
+            } else if (code > 0 && code < SDLK_SCANCODE_MASK && code >= 32 && code != 127) {
+                key.kind = KeyEvent::Kind::Character;
+                key.text = utf8_encode(char32_t(code));
+            }
+            key.location = key_location(code, e.key.keysym.scancode);
+            key.pressed = e.type == SDL_KEYDOWN;
+            key.repeat = e.key.repeat != 0;
+            emit(id, KeyInput{std::move(key), false});
+            break;
+        }
+        case SDL_TEXTINPUT: {
+            set_ime_enabled(e.text.windowID, true);
+            // One pump's chunks arrive as one commit.
+            bool joined = false;
+            for (auto& [window, text] : m_commits)
+                if (window == e.text.windowID) {
+                    text += e.text.text;
+                    joined = true;
+                }
+            if (!joined) m_commits.emplace_back(e.text.windowID, e.text.text);
+            break;
+        }
+        case SDL_TEXTEDITING:
+            set_ime_enabled(e.edit.windowID, true);
+            emit(e.edit.windowID, ImeInput{ImeInput::Kind::Preedit, e.edit.text,
+                                           std::pair<size_t, size_t>(size_t(std::max(e.edit.start, 0)),
+                                                                     size_t(std::max(e.edit.start, 0)))});
+            break;
+        case SDL_TEXTEDITING_EXT:
+            set_ime_enabled(e.editExt.windowID, true);
+            emit(e.editExt.windowID,
+                 ImeInput{ImeInput::Kind::Preedit, e.editExt.text ? e.editExt.text : "",
+                          std::pair<size_t, size_t>(size_t(std::max(e.editExt.start, 0)),
+                                                    size_t(std::max(e.editExt.start, 0)))});
+            sdl().SDL_free(e.editExt.text);
+            break;
+        case SDL_DROPFILE:
+            if (e.drop.file) {
+                std::string path = e.drop.file;
+                sdl().SDL_free(e.drop.file);
+                emit(e.drop.windowID, FileDropped{std::move(path)});
+            }
+            break;
+        case SDL_MOUSEMOTION: emit(e.motion.windowID, PointerMoved{double(e.motion.x), double(e.motion.y)}); break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            uint8_t button;
+            switch (e.button.button) {
+            case SDL_BUTTON_LEFT: button = 0; break;
+            case SDL_BUTTON_RIGHT: button = 1; break;
+            case SDL_BUTTON_MIDDLE: button = 2; break;
+            case SDL_BUTTON_X1: button = 3; break;
+            case SDL_BUTTON_X2: button = 4; break;
+            default: return;
+            }
+            emit(e.button.windowID, Button{e.type == SDL_MOUSEBUTTONDOWN, button});
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            // SDL's y grows away from the user and its x to the right; ours is
+            // positive towards the content's start.
+            float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+            emit(e.wheel.windowID, Wheel{-e.wheel.preciseX * flip, e.wheel.preciseY * flip, true});
+            break;
+        }
+        default: break;
+        }
+    }
+
+    void drain_user_events() {
+        std::deque<std::unique_ptr<UserPayload>> events;
+        {
+            std::lock_guard lock(m_queue->mutex);
+            events.swap(m_queue->queue);
+        }
+        for (auto& event : events) {
+            if (m_exit) break;
+            (*m_handler)(UserEventFor{std::move(event)}, *this);
+        }
+    }
+
+    void deliver_redraws() {
+        while (!m_pending_redraws.empty() && !m_exit) {
+            uint32_t id = *m_pending_redraws.begin();
+            m_pending_redraws.erase(m_pending_redraws.begin());
+            emit(id, RedrawRequested{});
+        }
+    }
+
+    bool user_events_waiting() {
+        std::lock_guard lock(m_queue->mutex);
+        return !m_queue->queue.empty();
+    }
+
+    // Sleeps until an event or the deadline; a wake before the deadline
+    // without an event sleeps again, so "about to wait" never comes early.
+    void wait() {
+        for (;;) {
+            if (user_events_waiting()) return;
+            if (!m_flow.wait_until) {
+                sdl().SDL_WaitEvent(nullptr);
+                return;
+            }
+            auto left = *m_flow.wait_until - monotonic_now();
+            if (left <= Instant::duration::zero()) return;
+            // Whole milliseconds, rounded up, so the loop never spins.
+            auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+            if (sdl().SDL_WaitEventTimeout(nullptr, int(std::min<int64_t>(ms, INT32_MAX))) == 1) return;
+        }
+    }
+
+    void close_proxy() {
+        std::lock_guard lock(m_queue->mutex);
+        m_queue->closed = true;
+        m_queue->queue.clear();
+    }
+
+    void shut_down() {
+        if (m_down) return;
+        m_down = true;
+        for (auto& [id, core] : m_windows) {
+            if (core->window) sdl().SDL_DestroyWindow(core->window);
+            core->window = nullptr;
+        }
+        m_windows.clear();
+        for (auto& [icon, cursor] : m_cursors)
+            sdl().SDL_FreeCursor(cursor);
+        m_cursors.clear();
+        sdl().SDL_Quit();
+    }
+
+    uint32_t m_wake_type;
+    double m_scale;
+    std::shared_ptr<detail::ProxyQueue> m_queue;
+    const ShellHandler* m_handler = nullptr;
+    std::map<uint32_t, std::shared_ptr<WindowCore>> m_windows;
+    std::map<CursorIcon, SDL_Cursor*> m_cursors;
+    std::set<uint32_t> m_pending_redraws;
+    std::vector<std::pair<uint32_t, std::string>> m_commits;
+    Modifiers m_modifiers;
+    ControlFlow m_flow;
+    bool m_exit = false;
+    bool m_down = false;
+};
+
+} // namespace
+
+ErrorOr<std::unique_ptr<Shell>> create_sdl_shell() {
+    if (g_shell_created.exchange(true))
+        return std::unexpected(Error::from_string("the event loop can be created only once per process"));
+    g_sdl = TRY(load_sdl_library());
+    // Every close goes through the window; SDL_QUIT is ignored.
+    sdl().SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl().SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    sdl().SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    sdl().SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+    // The canvas is drawn on the CPU: its pixels go to the window through the
+    // window system's own image path rather than through an OpenGL texture,
+    // which would load a GL driver only to copy the whole frame every present.
+    sdl().SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (sdl().SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        Error error = sdl_error("SDL_Init");
+        sdl().SDL_Quit();
+        return std::unexpected(std::move(error));
+    }
+    sdl().SDL_EventState(SDL_QUIT, SDL_IGNORE);
+    sdl().SDL_EventState(SDL_DROPTEXT, SDL_IGNORE);
+    Uint32 wake_type = sdl().SDL_RegisterEvents(1);
+    if (wake_type == Uint32(-1)) {
+        Error error = sdl_error("SDL_RegisterEvents");
+        sdl().SDL_Quit();
+        return std::unexpected(std::move(error));
+    }
+    sdl().SDL_StartTextInput();
+    return std::unique_ptr<Shell>(new SdlShell(wake_type, read_x11_scale()));
+}
+
+} // namespace zand::shell

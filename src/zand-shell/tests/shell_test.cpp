@@ -1,0 +1,341 @@
+// The SDL2 shell against a real X server (Xvfb), checked with the X tools a
+// user would reach for: xwd, xwininfo, xrdb and xdotool.
+
+#include "zand-platform/tests/run_command.h"
+#include "zand-shell/fake_shell.h"
+#include "zand-shell/shell.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+// Last: Xlib's macros (None, True, Status) would clash with the headers above.
+#include "zand-shell/tests/x_tools.h"
+
+using namespace zand::shell;
+using zand::platform::test::run_command_output;
+using namespace zand::shell::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Payload : UserPayload {
+    int value = 0;
+    explicit Payload(int v) : value(v) {}
+};
+
+WindowAttributes attributes(std::string title, double width, double height) {
+    WindowAttributes a;
+    a.title = std::move(title);
+    a.inner_size = {width, height};
+    return a;
+}
+
+// Fills the window's buffer with one pixel value and presents it.
+void fill_and_present(NativeWindow& window, uint32_t pixel) {
+    auto surface = window.create_surface();
+    ASSERT_TRUE(surface.has_value()) << surface.error().describe();
+    auto buffer = (*surface)->buffer();
+    ASSERT_TRUE(buffer.has_value()) << buffer.error().describe();
+    std::fill(buffer->pixels.begin(), buffer->pixels.end(), pixel);
+    ASSERT_TRUE((*surface)->present({}).has_value());
+}
+
+} // namespace
+
+TEST(ShellScale, XftDpiResource) {
+    EXPECT_EQ(scale_from_xft_dpi(std::nullopt), 1.0);
+    EXPECT_EQ(scale_from_xft_dpi(""), 1.0);
+    EXPECT_EQ(scale_from_xft_dpi("Xft.antialias:\t1\nXft.dpi:\t192\n"), 2.0);
+    EXPECT_EQ(scale_from_xft_dpi("Xft.dpi:\t144"), 1.5);
+    EXPECT_EQ(scale_from_xft_dpi("Xft.dpi:\t0\n"), 1.0);
+    EXPECT_EQ(scale_from_xft_dpi("Xft.dpi:\t-96\n"), 1.0);
+    EXPECT_EQ(scale_from_xft_dpi("Xft.dpi:\tlots\n"), 1.0);
+}
+
+TEST(SdlShell, CreatedOncePerProcess) {
+    auto shell = create_sdl_shell();
+    ASSERT_TRUE(shell.has_value()) << shell.error().describe();
+    auto second = create_sdl_shell();
+    EXPECT_FALSE(second.has_value());
+}
+
+TEST(SdlShell, PresentedPixelsReachTheScreen) {
+    auto shell = create_sdl_shell();
+    ASSERT_TRUE(shell.has_value()) << shell.error().describe();
+    std::shared_ptr<NativeWindow> window;
+    std::string dump;
+    bool shown = false;
+    auto result = (*shell)->run([&](ShellEvent&& event, ActiveLoop& loop) {
+        if (std::holds_alternative<Resumed>(event)) {
+            window = MUST(loop.create_window(attributes("zand-test-pixels", 200, 100)));
+            window->set_visible(true);
+        } else if (auto* w = std::get_if<WindowEventFor>(&event)) {
+            if (std::holds_alternative<RedrawRequested>(w->event)) fill_and_present(*window, 0x00336699);
+        } else if (std::holds_alternative<AboutToWait>(event) && window && !shown) {
+            shown = true;
+            fill_and_present(*window, 0x00336699);
+            x_window_id("zand-test-pixels");
+            dump = run_command_output("xwd -silent -name zand-test-pixels");
+            loop.exit();
+        }
+    });
+    ASSERT_TRUE(result.has_value());
+    auto pixel = xwd_pixel(dump, 100, 50);
+    ASSERT_TRUE(pixel.has_value()) << "xwd gave " << dump.size() << " bytes";
+    EXPECT_EQ(*pixel & 0xffffff, 0x336699u);
+}
+
+TEST(SdlShell, XftDpiScalesCreationSizes) {
+    ASSERT_EQ(std::system("echo 'Xft.dpi: 192' | xrdb -nocpp -merge"), 0);
+    auto shell = create_sdl_shell();
+    ASSERT_TRUE(shell.has_value()) << shell.error().describe();
+    std::string info;
+    double scale = 0;
+    auto result = (*shell)->run([&](ShellEvent&& event, ActiveLoop& loop) {
+        if (std::holds_alternative<Resumed>(event)) {
+            auto window = MUST(loop.create_window(attributes("zand-test-dpi", 1280, 820)));
+            scale = window->scale_factor();
+            window->set_visible(true);
+            x_window_id("zand-test-dpi");
+            info = run_command_output("xwininfo -name zand-test-dpi");
+            loop.exit();
+        }
+    });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(scale, 2.0);
+    EXPECT_NE(info.find("Width: 2560"), std::string::npos) << info;
+    EXPECT_NE(info.find("Height: 1640"), std::string::npos) << info;
+}
+
+TEST(SdlShell, InputFromTheServerIsTranslated) {
+    auto shell = create_sdl_shell();
+    ASSERT_TRUE(shell.has_value()) << shell.error().describe();
+    std::shared_ptr<NativeWindow> window;
+    std::string committed;
+    std::vector<KeyEvent> keys;
+    std::vector<Wheel> wheels;
+    bool typed = false;
+    int idle = 0;
+    auto result = (*shell)->run([&](ShellEvent&& event, ActiveLoop& loop) {
+        if (std::holds_alternative<Resumed>(event)) {
+            window = MUST(loop.create_window(attributes("zand-test-input", 300, 200)));
+            window->set_visible(true);
+        } else if (auto* w = std::get_if<WindowEventFor>(&event)) {
+            if (auto* ime = std::get_if<ImeInput>(&w->event); ime && ime->kind == ImeInput::Kind::Commit)
+                committed += ime->text;
+            if (auto* key = std::get_if<KeyInput>(&w->event); key && key->key.pressed)
+                keys.push_back(key->key);
+            if (auto* wheel = std::get_if<Wheel>(&w->event)) wheels.push_back(*wheel);
+        } else if (std::holds_alternative<AboutToWait>(event)) {
+            if (!typed) {
+                typed = true;
+                std::string id = std::to_string(x_window_id("zand-test-input"));
+                std::system(("xdotool mousemove --window " + id + " 150 100 windowfocus --sync " + id +
+                             " type abc && xdotool key Escape click 4 click 5 click 6 click 7")
+                                .c_str());
+                loop.set_control_flow({monotonic_now() + 100ms});
+            } else if (++idle > 20 || wheels.size() >= 4) {
+                loop.exit();
+            } else {
+                loop.set_control_flow({monotonic_now() + 100ms});
+            }
+        }
+    });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(committed, "abc");
+    bool escape = false;
+    for (const KeyEvent& key : keys)
+        escape |= key.kind == KeyEvent::Kind::Named && key.named == NamedKey::Escape;
+    EXPECT_TRUE(escape);
+    ASSERT_EQ(wheels.size(), 4u);
+    EXPECT_EQ(wheels[0].dy, 1.0f);
+    EXPECT_EQ(wheels[1].dy, -1.0f);
+    EXPECT_EQ(wheels[2].dy, 0.0f);
+    EXPECT_EQ(wheels[3].dy, 0.0f);
+    EXPECT_NE(wheels[2].dx, 0.0f);
+    EXPECT_EQ(wheels[2].dx, -wheels[3].dx);
+}
+
+// Keys and text typed faster than the loop pumps keep their order: the text
+// before Enter reaches the window before it.
+TEST(SdlShell, TypedTextKeepsItsPlaceAmongKeys) {
+    auto shell = create_sdl_shell();
+    ASSERT_TRUE(shell.has_value()) << shell.error().describe();
+    std::shared_ptr<NativeWindow> window;
+    std::string seen;
+    bool typed = false;
+    int idle = 0;
+    auto result = (*shell)->run([&](ShellEvent&& event, ActiveLoop& loop) {
+        if (std::holds_alternative<Resumed>(event)) {
+            window = MUST(loop.create_window(attributes("zand-test-order", 300, 200)));
+            window->set_visible(true);
+        } else if (auto* w = std::get_if<WindowEventFor>(&event)) {
+            if (auto* ime = std::get_if<ImeInput>(&w->event); ime && ime->kind == ImeInput::Kind::Commit)
+                seen += ime->text;
+            if (auto* key = std::get_if<KeyInput>(&w->event);
+                key && key->key.pressed && key->key.kind == KeyEvent::Kind::Named && key->key.named == NamedKey::Enter)
+                seen += "<Enter>";
+        } else if (std::holds_alternative<AboutToWait>(event)) {
+            if (!typed) {
+                typed = true;
+                std::string id = std::to_string(x_window_id("zand-test-order"));
+                // Everything is queued before the loop pumps again.
+                std::system(("xdotool mousemove --window " + id + " 150 100 windowfocus --sync " + id +
+                             " type --delay 1 ab && xdotool key --delay 1 Return type --delay 1 cd")
+                                .c_str());
+                loop.set_control_flow({monotonic_now() + 100ms});
+            } else if (++idle > 20 || seen.size() >= 11) {
+                loop.exit();
+            } else {
+                loop.set_control_flow({monotonic_now() + 100ms});
+            }
+        }
+    });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(seen, "ab<Enter>cd");
+}
+
+// Not only keys: text typed before a click lands where the caret was, and
+// text typed before a close request reaches the window before it closes.
+TEST(SdlShell, TypedTextComesBeforeClicksAndCloseRequests) {
+    auto shell = create_sdl_shell();
+    ASSERT_TRUE(shell.has_value()) << shell.error().describe();
+    std::string seen;
+    bool typed = false;
+    int idle = 0;
+    auto result = (*shell)->run([&](ShellEvent&& event, ActiveLoop& loop) {
+        if (std::holds_alternative<Resumed>(event)) {
+            MUST(loop.create_window(attributes("zand-test-text-order", 300, 200)))->set_visible(true);
+        } else if (auto* w = std::get_if<WindowEventFor>(&event)) {
+            if (auto* ime = std::get_if<ImeInput>(&w->event); ime && ime->kind == ImeInput::Kind::Commit)
+                seen += ime->text;
+            if (auto* button = std::get_if<Button>(&w->event); button && button->pressed) seen += "<Click>";
+            if (std::holds_alternative<CloseRequested>(w->event)) seen += "<Close>";
+        } else if (std::holds_alternative<AboutToWait>(event)) {
+            if (!typed) {
+                typed = true;
+                unsigned long window = x_window_id("zand-test-text-order");
+                std::string id = std::to_string(window);
+                // Everything is queued before the loop pumps again; a key
+                // still held when the click or the close comes has sent its
+                // text but no release yet.
+                std::system(("xdotool mousemove --window " + id + " 150 100 windowfocus --sync " + id +
+                             " keydown a click 1 keyup a keydown c")
+                                .c_str());
+                send_delete_window(window);
+                std::system("xdotool keyup c");
+                loop.set_control_flow({monotonic_now() + 100ms});
+            } else if (++idle > 20 || seen.ends_with("<Close>")) {
+                loop.exit();
+            } else {
+                loop.set_control_flow({monotonic_now() + 100ms});
+            }
+        }
+    });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(seen, "a<Click>c<Close>");
+}
+
+TEST(SdlShell, DeleteWindowMessageRequestsClose) {
+    auto shell = create_sdl_shell();
+    ASSERT_TRUE(shell.has_value()) << shell.error().describe();
+    bool sent = false;
+    bool close_requested = false;
+    int idle = 0;
+    auto result = (*shell)->run([&](ShellEvent&& event, ActiveLoop& loop) {
+        if (std::holds_alternative<Resumed>(event)) {
+            MUST(loop.create_window(attributes("zand-test-close", 200, 100)))->set_visible(true);
+        } else if (auto* w = std::get_if<WindowEventFor>(&event)) {
+            if (std::holds_alternative<CloseRequested>(w->event)) {
+                close_requested = true;
+                loop.exit();
+            }
+        } else if (std::holds_alternative<AboutToWait>(event)) {
+            if (!sent) {
+                sent = true;
+                send_delete_window(x_window_id("zand-test-close"));
+            }
+            if (++idle > 50) loop.exit();
+            loop.set_control_flow({monotonic_now() + 100ms});
+        }
+    });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(close_requested);
+}
+
+TEST(SdlShell, ProxyFromAnotherThreadWakesAnIdleLoop) {
+    auto shell = create_sdl_shell();
+    ASSERT_TRUE(shell.has_value()) << shell.error().describe();
+    LoopProxy proxy = (*shell)->proxy();
+    std::thread sender;
+    int received = 0;
+    auto result = (*shell)->run([&](ShellEvent&& event, ActiveLoop& loop) {
+        if (std::holds_alternative<Resumed>(event)) {
+            sender = std::thread([proxy] {
+                std::this_thread::sleep_for(100ms);
+                EXPECT_TRUE(proxy.send(std::make_unique<Payload>(7)));
+            });
+        } else if (auto* user = std::get_if<UserEventFor>(&event)) {
+            received = static_cast<Payload&>(*user->payload).value;
+            loop.exit();
+        } else if (std::holds_alternative<AboutToWait>(event)) {
+            loop.set_control_flow({});
+        }
+    });
+    sender.join();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(received, 7);
+    EXPECT_FALSE(proxy.send(std::make_unique<Payload>(8)));
+}
+
+TEST(SdlShell, WaitUntilNeverWakesEarly) {
+    auto shell = create_sdl_shell();
+    ASSERT_TRUE(shell.has_value()) << shell.error().describe();
+    std::vector<std::pair<Instant, Instant>> waits; // (deadline set, time of the next about-to-wait)
+    std::optional<Instant> deadline;
+    auto result = (*shell)->run([&](ShellEvent&& event, ActiveLoop& loop) {
+        if (!std::holds_alternative<AboutToWait>(event)) return;
+        Instant now = monotonic_now();
+        if (deadline) waits.emplace_back(*deadline, now);
+        if (waits.size() == 5) {
+            loop.exit();
+            return;
+        }
+        // Odd offsets, so that whole-millisecond rounding matters.
+        deadline = now + std::chrono::microseconds(2300 + 700 * waits.size());
+        loop.set_control_flow({deadline});
+    });
+    ASSERT_TRUE(result.has_value());
+    ASSERT_EQ(waits.size(), 5u);
+    for (auto [set, woke] : waits)
+        EXPECT_GE(woke, set);
+}
+
+// FakeShell: the scripted loop the program's tests run on.
+TEST(FakeShell, ScriptedEventsRedrawsAndClock) {
+    FakeShell shell;
+    Instant start = monotonic_now();
+    shell.clock->advance(5s);
+    EXPECT_EQ(monotonic_now() - start, 5s);
+    std::vector<std::string> seen;
+    shell.push_window_event(0, FocusChanged{true});
+    auto result = shell.run([&](ShellEvent&& event, ActiveLoop& loop) {
+        if (std::holds_alternative<Resumed>(event)) {
+            auto window = MUST(loop.create_window(attributes("t", 10, 10)));
+            window->request_redraw();
+            seen.push_back("resumed");
+        } else if (auto* w = std::get_if<WindowEventFor>(&event)) {
+            seen.push_back(std::holds_alternative<RedrawRequested>(w->event) ? "redraw" : "focus");
+        } else if (std::holds_alternative<LoopExiting>(event)) {
+            seen.push_back("exiting");
+        }
+    });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(seen, (std::vector<std::string>{"resumed", "redraw", "focus", "exiting"}));
+    EXPECT_FALSE(shell.proxy().send(std::make_unique<Payload>(1)));
+}
