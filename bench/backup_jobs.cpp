@@ -6,8 +6,8 @@
 //   zand_backup_jobs reopen FILE         reopen FILE as GB18030
 #include "zand-editor/backup_store.h"
 #include "zand-editor/document.h"
-#include "zand-editor/file_jobs.h"
-#include "zand-editor/load_file.h"
+#include "zand-editor/files/file_jobs.h"
+#include "zand-editor/files/load_file.h"
 #include "zand-platform/text_codecs.h"
 
 #include <chrono>

@@ -12,9 +12,9 @@
 #include "bench_temp_dir.h"
 #include "count_allocations.h"
 #include "zand-editor/document.h"
+#include "zand-editor/files/load_file.h"
+#include "zand-editor/find/search_state.h"
 #include "zand-editor/line_index.h"
-#include "zand-editor/load_file.h"
-#include "zand-editor/search_state.h"
 #include "zand-platform/utf8.h"
 
 #include <benchmark/benchmark.h>

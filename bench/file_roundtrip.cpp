@@ -5,9 +5,9 @@
 //   zand_file_roundtrip memory FILE                     the heap a loaded document holds
 //   zand_file_roundtrip editorconfig PATH               the .editorconfig properties of PATH
 #include "zand-editor/document.h"
-#include "zand-editor/editorconfig.h"
-#include "zand-editor/load_file.h"
-#include "zand-editor/save_file.h"
+#include "zand-editor/files/editorconfig.h"
+#include "zand-editor/files/load_file.h"
+#include "zand-editor/files/save_file.h"
 #include "zand-platform/text_codecs.h"
 
 #include <cstdio>

@@ -17,8 +17,8 @@
 // the set.
 
 #include "zand-core/line_ending.h"
-#include "zand-editor/original_file.h"
-#include "zand-editor/text_encoding.h"
+#include "zand-editor/files/original_file.h"
+#include "zand-editor/files/text_encoding.h"
 #include "zand-platform/error.h"
 #include "zand-platform/rope.h"
 #include "zand-platform/unique_fd.h"

@@ -1,5 +1,5 @@
 #include "zand-editor/document.h"
-#include "zand-editor/save_file.h"
+#include "zand-editor/files/save_file.h"
 #include "zand-i18n/cached_message.h"
 
 namespace zand::editor {

@@ -10,8 +10,8 @@
 // replacing pieces, cost O(log pieces). Nodes live in one vector and name
 // each other by index (0 is "none"); released subtrees are reused lazily.
 
+#include "zand-editor/files/original_file.h"
 #include "zand-editor/large_text.h"
-#include "zand-editor/original_file.h"
 
 #include <cstdint>
 #include <span>

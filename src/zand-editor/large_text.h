@@ -22,7 +22,7 @@
 // to themselves. Background work uses a copy made by try_clone.
 
 #include "zand-core/removed_text.h"
-#include "zand-editor/original_file.h"
+#include "zand-editor/files/original_file.h"
 #include "zand-platform/function_ref.h"
 
 #include <cstdint>

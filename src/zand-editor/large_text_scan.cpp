@@ -1,7 +1,7 @@
 #include "zand-editor/large_piece_tree.h"
 #include "zand-editor/large_text.h"
 
-#include "zand-editor/save_file.h"
+#include "zand-editor/files/save_file.h"
 #include "zand-i18n/cached_message.h"
 
 #include <algorithm>

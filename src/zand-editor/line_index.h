@@ -4,8 +4,8 @@
 // checkpoints and the facts that decide how the document is shown (UTF-8
 // validity, longest line, line ending, byte-order mark).
 
+#include "zand-editor/files/original_file.h"
 #include "zand-editor/large_text.h"
-#include "zand-editor/original_file.h"
 
 #include "zand-platform/part_slots.h"
 

@@ -2,8 +2,8 @@
 
 #include "zand-config/whole_file.h"
 #include "zand-editor/document_paths.h"
+#include "zand-editor/files/original_file.h"
 #include "zand-editor/open_document.h"
-#include "zand-editor/original_file.h"
 #include "zand-git/blob.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-i18n/format_message.h"

@@ -7,7 +7,7 @@
 // The jobs block on git; each runs on a job thread of its own and touches
 // only its request.
 
-#include "zand-editor/text_encoding.h"
+#include "zand-editor/files/text_encoding.h"
 #include "zand-git/changed_files.h"
 #include "zand-git/diff_model.h"
 #include "zand-git/log_stream.h"

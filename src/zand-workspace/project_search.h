@@ -10,7 +10,7 @@
 // each has its own sender, matcher copy and read buffer.
 
 #include "zand-editor/document_text.h"
-#include "zand-editor/search_matcher.h"
+#include "zand-editor/find/search_matcher.h"
 #include "zand-git/ignore_matcher.h"
 #include "zand-platform/channel.h"
 #include "zand-platform/main_wake.h"

@@ -1,8 +1,8 @@
 #include "zand-workspace/replace_on_disk.h"
 
 #include "zand-editor/document_list.h"
+#include "zand-editor/find/search_state.h"
 #include "zand-editor/open_document.h"
-#include "zand-editor/search_state.h"
 #include "zand-i18n/cached_message.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 // Threads: any thread; the document is the caller's alone.
 
 #include "zand-editor/document.h"
-#include "zand-editor/search_matcher.h"
+#include "zand-editor/find/search_matcher.h"
 #include "zand-workspace/search_file.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "zand-workspace/search_file.h"
 
-#include "zand-editor/find_scan.h"
-#include "zand-editor/text_encoding.h"
+#include "zand-editor/files/text_encoding.h"
+#include "zand-editor/find/find_scan.h"
 #include "zand-platform/path_components.h"
 #include "zand-platform/unicode.h"
 #include "zand-platform/unique_fd.h"

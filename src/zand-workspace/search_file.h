@@ -9,7 +9,7 @@
 // and matcher copies.
 
 #include "zand-editor/document_text.h"
-#include "zand-editor/search_matcher.h"
+#include "zand-editor/find/search_matcher.h"
 
 #include <atomic>
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include "zand-app/app/fonts.h"
 #include "zand-config/config_file.h"
 #include "zand-config/state_file.h"
-#include "zand-editor/text_encoding.h"
+#include "zand-editor/files/text_encoding.h"
 #include "zand-i18n/detect_system_language.h"
 #include "zand-i18n/format_message.h"
 #include "zand-i18n/ui_language.h"

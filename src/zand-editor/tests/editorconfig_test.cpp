@@ -1,4 +1,4 @@
-#include "zand-editor/editorconfig.h"
+#include "zand-editor/files/editorconfig.h"
 
 #include "zand-editor/testing/large_text_fixture.h"
 #include "zand-platform/regex.h"

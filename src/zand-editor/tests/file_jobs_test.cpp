@@ -1,4 +1,4 @@
-#include "zand-editor/file_jobs.h"
+#include "zand-editor/files/file_jobs.h"
 
 #include "zand-editor/job_generations.h"
 #include "zand-editor/large_text.h"

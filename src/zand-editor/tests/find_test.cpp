@@ -1,5 +1,5 @@
 #include "zand-editor/document.h"
-#include "zand-editor/search_state.h"
+#include "zand-editor/find/search_state.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-platform/utf8.h"
 

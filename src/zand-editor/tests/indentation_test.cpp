@@ -1,6 +1,6 @@
 #include "zand-editor/document.h"
-#include "zand-editor/indentation.h"
-#include "zand-editor/load_file.h"
+#include "zand-editor/files/indentation.h"
+#include "zand-editor/files/load_file.h"
 
 #include "zand-editor/testing/large_text_fixture.h"
 

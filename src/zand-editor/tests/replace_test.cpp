@@ -1,5 +1,5 @@
 #include "zand-editor/document.h"
-#include "zand-editor/replace.h"
+#include "zand-editor/find/replace.h"
 #include "zand-i18n/cached_message.h"
 
 #include "zand-editor/testing/large_text_fixture.h"

@@ -1,6 +1,6 @@
-#include "zand-editor/save_file.h"
+#include "zand-editor/files/save_file.h"
 
-#include "zand-editor/load_file.h"
+#include "zand-editor/files/load_file.h"
 #include "zand-editor/testing/large_text_fixture.h"
 #include "zand-platform/testing/unprivileged.h"
 

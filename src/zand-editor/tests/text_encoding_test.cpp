@@ -1,4 +1,4 @@
-#include "zand-editor/text_encoding.h"
+#include "zand-editor/files/text_encoding.h"
 
 #include <gtest/gtest.h>
 

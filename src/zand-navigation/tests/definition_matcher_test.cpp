@@ -1,4 +1,4 @@
-#include "zand-editor/search_matcher.h"
+#include "zand-editor/find/search_matcher.h"
 #include "zand-navigation/definition_matcher.h"
 #include "zand-syntax/language.h"
 

@@ -1,4 +1,4 @@
-#include "zand-editor/find_scan.h"
+#include "zand-editor/find/find_scan.h"
 
 #include "zand-editor/document_text.h"
 #include "zand-platform/utf8.h"

@@ -10,8 +10,8 @@
 // Threads: main thread; the state lives on the caller's stack for one slice.
 
 #include "zand-editor/document_text.h"
+#include "zand-editor/find/search_matcher.h"
 #include "zand-editor/large_line_scan.h"
-#include "zand-editor/search_matcher.h"
 
 #include <chrono>
 #include <cstdint>

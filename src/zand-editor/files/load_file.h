@@ -8,9 +8,9 @@
 
 #include "zand-core/line_ending.h"
 #include "zand-editor/document_text.h"
-#include "zand-editor/editorconfig.h"
-#include "zand-editor/original_file.h"
-#include "zand-editor/text_encoding.h"
+#include "zand-editor/files/editorconfig.h"
+#include "zand-editor/files/original_file.h"
+#include "zand-editor/files/text_encoding.h"
 
 #include <cstdint>
 #include <expected>

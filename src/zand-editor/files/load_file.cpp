@@ -1,4 +1,4 @@
-#include "zand-editor/load_file.h"
+#include "zand-editor/files/load_file.h"
 
 #include "zand-editor/line_index.h"
 #include "zand-editor/preview_paths.h"

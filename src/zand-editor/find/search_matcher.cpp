@@ -1,4 +1,4 @@
-#include "zand-editor/search_matcher.h"
+#include "zand-editor/find/search_matcher.h"
 
 #include "zand-platform/unicode.h"
 #include "zand-platform/utf8.h"

@@ -7,8 +7,8 @@
 //
 // Threads: main thread only.
 
-#include "zand-editor/find_scan.h"
-#include "zand-editor/search_matcher.h"
+#include "zand-editor/find/find_scan.h"
+#include "zand-editor/find/search_matcher.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "zand-editor/original_file.h"
+#include "zand-editor/files/original_file.h"
 
 #include "zand-platform/byte_count.h"
 #include "zand-platform/invariant.h"

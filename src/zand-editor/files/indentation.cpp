@@ -1,4 +1,4 @@
-#include "zand-editor/indentation.h"
+#include "zand-editor/files/indentation.h"
 
 #include "zand-editor/document.h"
 

@@ -1,4 +1,4 @@
-#include "zand-editor/search_state.h"
+#include "zand-editor/find/search_state.h"
 
 #include "zand-editor/document.h"
 #include "zand-i18n/cached_message.h"

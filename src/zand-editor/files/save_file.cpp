@@ -1,4 +1,4 @@
-#include "zand-editor/save_file.h"
+#include "zand-editor/files/save_file.h"
 
 #include "zand-config/atomic_file.h"
 #include "zand-i18n/cached_message.h"

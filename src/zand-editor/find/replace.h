@@ -9,7 +9,7 @@
 
 #include "zand-core/edit_history.h"
 #include "zand-editor/document_text.h"
-#include "zand-editor/search_state.h"
+#include "zand-editor/find/search_state.h"
 
 #include <cstdint>
 #include <span>

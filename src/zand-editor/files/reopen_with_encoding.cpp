@@ -1,4 +1,4 @@
-#include "zand-editor/file_jobs.h"
+#include "zand-editor/files/file_jobs.h"
 
 #include "zand-i18n/cached_message.h"
 #include "zand-platform/unique_fd.h"

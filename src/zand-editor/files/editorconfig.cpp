@@ -1,4 +1,4 @@
-#include "zand-editor/editorconfig.h"
+#include "zand-editor/files/editorconfig.h"
 
 #include "zand-config/whole_file.h"
 #include "zand-platform/ascii.h"

@@ -1,4 +1,4 @@
-#include "zand-editor/file_jobs.h"
+#include "zand-editor/files/file_jobs.h"
 
 #include "zand-editor/large_text.h"
 #include "zand-platform/unique_fd.h"

@@ -1,4 +1,4 @@
-#include "zand-editor/replace.h"
+#include "zand-editor/find/replace.h"
 
 #include "zand-core/line_ending.h"
 #include "zand-editor/document.h"

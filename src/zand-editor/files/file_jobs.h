@@ -9,7 +9,7 @@
 // a large text with its own descriptor) and runs on any thread.
 
 #include "zand-editor/document.h"
-#include "zand-editor/load_file.h"
+#include "zand-editor/files/load_file.h"
 #include "zand-platform/channel.h"
 #include "zand-platform/process_runner.h"
 
