@@ -2,7 +2,7 @@
 
 #include "zand-editor/document.h"
 #include "zand-editor/testing/large_text_fixture.h"
-#include "zand-tools/testing/tool_test_support.h"
+#include "zand-platform/testing/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,8 @@
 #include "zand-editor/job_generations.h"
 #include "zand-editor/large_text.h"
 #include "zand-editor/testing/large_text_fixture.h"
-#include "zand-tools/testing/tool_test_support.h"
+#include "zand-i18n/testing/english_messages.h"
+#include "zand-platform/testing/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,8 @@
 // git first on the login PATH that records each call's arguments and
 // environment before it runs the real one.
 
-#include "zand-tools/testing/tool_test_support.h"
+#include "zand-i18n/testing/english_messages.h"
+#include "zand-platform/testing/temp_folder.h"
 
 #include "zand-git/runner.h"
 #include "zand-platform/process_runner.h"

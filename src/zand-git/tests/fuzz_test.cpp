@@ -3,7 +3,7 @@
 // and the matcher's work stays within its bound.
 
 #include "fuzz_mutator.h"
-#include "zand-tools/testing/tool_test_support.h"
+#include "zand-platform/testing/temp_folder.h"
 
 #include "zand-git/blob.h"
 #include "zand-git/commit.h"

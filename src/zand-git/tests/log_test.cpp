@@ -1,6 +1,6 @@
 // The history log's record and decoration parsers.
 
-#include "zand-tools/testing/tool_test_support.h"
+#include "zand-platform/testing/temp_folder.h"
 
 #include "zand-git/log.h"
 

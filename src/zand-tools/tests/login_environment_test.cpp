@@ -1,4 +1,5 @@
-#include "zand-tools/testing/tool_test_support.h"
+#include "zand-i18n/testing/english_messages.h"
+#include "zand-platform/testing/temp_folder.h"
 
 #include "zand-tools/login_environment.h"
 #include "zand-tools/process_error_text.h"

@@ -1,4 +1,4 @@
-#include "zand-tools/testing/tool_test_support.h"
+#include "zand-platform/testing/temp_folder.h"
 
 #include "zand-workspace/directory_listing.h"
 #include "zand-workspace/natural_order.h"

@@ -1,4 +1,5 @@
-#include "zand-tools/testing/tool_test_support.h"
+#include "zand-i18n/testing/english_messages.h"
+#include "zand-platform/testing/temp_folder.h"
 
 #include "zand-workspace/file_tree.h"
 

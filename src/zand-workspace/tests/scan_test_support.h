@@ -3,7 +3,7 @@
 // fzf) to completion, and driving a project search to its end as the
 // window does, by polling.
 
-#include "zand-tools/testing/tool_test_support.h"
+#include "zand-platform/testing/temp_folder.h"
 
 #include "zand-platform/process_runner.h"
 #include "zand-workspace/search_results.h"

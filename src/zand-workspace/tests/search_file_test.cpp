@@ -1,4 +1,4 @@
-#include "zand-tools/testing/tool_test_support.h"
+#include "zand-platform/testing/temp_folder.h"
 
 #include "zand-workspace/search_file.h"
 

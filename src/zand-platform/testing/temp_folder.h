@@ -1,8 +1,7 @@
 #pragma once
-// Test support for tools and the file tree: a temporary folder with small
-// file helpers.
+// For tests of every package: a temporary folder with small file helpers,
+// paths given as byte strings.
 
-#include "zand-i18n/ui_language.h"
 #include "zand-platform/invariant.h"
 
 #include <filesystem>
@@ -46,18 +45,6 @@ class TempFolder {
 
   private:
     std::filesystem::path m_path;
-};
-
-// Messages in English while it lives.
-class EnglishMessages {
-  public:
-    EnglishMessages() : m_saved(i18n::current_ui_language()) {
-        i18n::set_current_ui_language(i18n::UiLanguage::EnUS);
-    }
-    ~EnglishMessages() { i18n::set_current_ui_language(m_saved); }
-
-  private:
-    i18n::UiLanguage m_saved;
 };
 
 inline std::string read_text(const std::filesystem::path& p) {
