@@ -1,43 +1,21 @@
 #include "zand-platform/file_copy.h"
 
-#include "zand-platform/testing/temp_dir.h"
+#include "zand-platform/testing/temp_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 
 using namespace zand::platform;
-using zand::test_support::TempDir;
+using namespace zand::test_support;
 namespace fs = std::filesystem;
 
-namespace {
-
-// Writes a file (making its folders) with the given mode.
-void write(const TempDir& t, const std::string& name, const std::string& content, mode_t mode = 0644) {
-    fs::path p = t / name;
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << content;
-    ::chmod(p.c_str(), mode);
-}
-
-std::string read_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-} // namespace
-
 TEST(FileCopy, CopyingFilesLinksAndFolders) {
-    TempDir t;
-    write(t, "src/tool.sh", "#!/bin/sh\n", 0750);
-    write(t, "src/.git/HEAD", "ref");
-    write(t, "src/nested/deep.txt", "deep");
-    fs::create_directory(t / "elsewhere");
+    TempFolder t;
+    t.write("src/tool.sh", "#!/bin/sh\n", 0750);
+    t.write("src/.git/HEAD", "ref");
+    t.write("src/nested/deep.txt", "deep");
+    t.mkdir("elsewhere");
     fs::create_directory_symlink(t / "elsewhere", t / "src/link");
     ASSERT_TRUE(copy_dir_recursive(t / "src", t / "copy"));
     EXPECT_EQ(read_text(t / "copy/tool.sh"), "#!/bin/sh\n");
