@@ -5,26 +5,26 @@
 
 #include "zand-app/app/animation.h"
 #include "zand-app/app/app_shared.h"
-#include "zand-app/app/backups.h"
 #include "zand-app/app/bench_mode.h"
-#include "zand-app/app/key_chord.h"
-#include "zand-app/app/themes.h"
 #include "zand-app/app/window_state.h"
+#include "zand-app/input/key_chord.h"
 #include "zand-app/layout/layout.h"
 #include "zand-app/view/hit_rect.h"
 #include "zand-app/view/terminal_palette.h"
+#include "zand-app/view/themes.h"
+#include "zand-app/workspace/backups.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"
-#include "zand-platform/shell/shell.h"
 #include "zand-editor/backup_restore.h"
 #include "zand-editor/document.h"
 #include "zand-editor/document_list.h"
 #include "zand-editor/edit_action.h"
 #include "zand-editor/file_tree.h"
-#include "zand-syntax/token.h"
+#include "zand-platform/shell/shell.h"
 #include "zand-render/canvas.h"
 #include "zand-render/font_discovery.h"
 #include "zand-render/window_renderer.h"
+#include "zand-syntax/token.h"
 
 #include <array>
 #include <chrono>
@@ -152,8 +152,9 @@ struct App {
     void confirm_close_unsaved(CloseRequest request);
     void record_recent_folder();
 
-    // ---- Backups of unsaved documents (backups.cpp, restored_backups.cpp)
-    // and the folder's session (session.cpp). `backups_dir` is the root; none
+    // ---- Backups of unsaved documents (workspace/backups.cpp,
+    // workspace/restored_backups.cpp) and the folder's session
+    // (workspace/session.cpp). `backups_dir` is the root; none
     // means the window makes no backups.
     std::optional<BackupLock> backup_lock;
     std::optional<Instant> backup_deadline;
@@ -181,7 +182,8 @@ struct App {
     void apply_restored_backups(editor::RestoredBackups restored);
     void save_window_state();
 
-    // ---- Keys, typed text and editing (key_routing.cpp, edit_apply.cpp).
+    // ---- Keys, typed text and editing (input/key_routing.cpp,
+    // editor/edit_apply.cpp).
     // The modifiers as the shell last reported them.
     platform::Modifiers modifiers;
     // Input-method text being composed: at the caret of the views without a
@@ -204,7 +206,7 @@ struct App {
     // Columns of a tab stop in a document.
     uint64_t document_tab_width(const editor::Document& doc) const;
 
-    // ---- Window creation (window_creation.cpp).
+    // ---- Window creation (app/window_creation.cpp).
     // Taken by window creation: a position for the window and a font set
     // shared from the window it was opened from.
     std::optional<std::pair<int32_t, int32_t>> window_position;
@@ -215,7 +217,7 @@ struct App {
     bool update_timer_started = false;
     bool login_capture_submitted = false;
 
-    // ---- Appearance (theme_apply.cpp, fonts.cpp).
+    // ---- Appearance (view/theme_apply.cpp, view/fonts.cpp).
     const render::Theme* theme = &dark_themes().front().theme;
     render::FontMetrics ui_font_metrics;
     render::FontMetrics editor_font_metrics;
@@ -250,7 +252,7 @@ struct App {
     editor::Document* active_document();
     const editor::Document* active_document() const;
 
-    // ---- Frame (redraw.cpp, upkeep.cpp, view/draw_frame.cpp).
+    // ---- Frame (app/redraw.cpp, app/upkeep.cpp, view/draw_frame.cpp).
     FrameState frame;
     PanelFlags panel_flags;
     Notices notices;

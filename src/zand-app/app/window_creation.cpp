@@ -2,8 +2,8 @@
 // renderer, laid out and painted once, and only then shown.
 
 #include "zand-app/app/app_host.h"
-#include "zand-app/app/fonts.h"
 #include "zand-app/app/update_timer.h"
+#include "zand-app/view/fonts.h"
 #include "zand-config/white_space.h"
 #include "zand-editor/login_environment.h"
 #include "zand-editor/path_display.h"

@@ -1,5 +1,5 @@
 // A window's events and timed work, as far as the window has views: a close
-// asks nothing yet; keys and typed text go to key_routing.cpp.
+// asks nothing yet; keys and typed text go to input/key_routing.cpp.
 
 #include "zand-app/app/app.h"
 #include "zand-config/state_file.h"

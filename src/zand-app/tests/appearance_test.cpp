@@ -3,8 +3,8 @@
 // time matters.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/fonts.h"
 #include "zand-app/app/update_timer.h"
+#include "zand-app/view/fonts.h"
 #include "zand-app/view/text_drawing.h"
 #include "zand-platform/base64.h"
 #include "zand-platform/shell/fake_shell.h"

@@ -4,7 +4,7 @@
 // reopens.
 
 #include "zand-app/app/app_host.h"
-#include "zand-app/app/first_window.h"
+#include "zand-app/workspace/first_window.h"
 #include "zand-config/state_file.h"
 #include "zand-editor/backup_store.h"
 #include "zand-i18n/ui_language.h"

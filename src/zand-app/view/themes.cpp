@@ -1,4 +1,4 @@
-#include "zand-app/app/themes.h"
+#include "zand-app/view/themes.h"
 
 #include <array>
 #include <cstdlib>

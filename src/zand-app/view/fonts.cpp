@@ -1,4 +1,4 @@
-#include "zand-app/app/fonts.h"
+#include "zand-app/view/fonts.h"
 
 #include "zand-app/app/app.h"
 #include "zand-config/white_space.h"
