@@ -365,7 +365,9 @@ TEST(Showing, RaisingAndBringingBack) {
 
 TEST(Showing, HoverStartKeptWithinOneTarget) {
     Bare b;
-    b.app.pointer_target_script = [](float x, float) { return PointerTarget{uint8_t(x < 100 ? 1 : 2)}; };
+    b.app.pointer_target_script = [](float x, float) {
+        return PointerTarget{PointerTargetKind(x < 100 ? 1 : 2)};
+    };
     b.app.handle_window_event(PointerMoved{10, 10});
     auto started = b.app.frame.hover_started;
     ASSERT_TRUE(started);
@@ -376,7 +378,7 @@ TEST(Showing, HoverStartKeptWithinOneTarget) {
     EXPECT_NE(b.app.frame.hover_started, started);
     // While a context menu is open nothing below it is hovered.
     b.app.frame.context_menu_open = true;
-    b.app.set_pointer_target(PointerTarget{3});
+    b.app.set_pointer_target(PointerTarget{PointerTargetKind{3}});
     EXPECT_EQ(b.app.frame.hover_target, PointerTarget{});
 }
 
@@ -450,15 +452,15 @@ TEST(Redraw, HoverFollowsALayoutChangeUnderAStillPointer) {
     // The target is the editor area's left edge region.
     App* app = &b.app;
     b.app.pointer_target_script = [app](float x, float) {
-        return PointerTarget{uint8_t(x >= app->layout.editor_area.x ? 1 : 2)};
+        return PointerTarget{PointerTargetKind(x >= app->layout.editor_area.x ? 1 : 2)};
     };
     b.app.handle_window_event(PointerMoved{100, 300});
     b.app.redraw();
-    EXPECT_EQ(b.app.frame.hover_target.kind, 1);
+    EXPECT_EQ(b.app.frame.hover_target.kind, PointerTargetKind{1});
     uint64_t cursor_calls = b.app.cursor_script.applied;
     b.app.sidebar_visible = true; // the editor area moves right under the pointer
     b.app.redraw();
-    EXPECT_EQ(b.app.frame.hover_target.kind, 2);
+    EXPECT_EQ(b.app.frame.hover_target.kind, PointerTargetKind{2});
     EXPECT_EQ(b.app.cursor_script.applied, cursor_calls + 1);
 }
 
