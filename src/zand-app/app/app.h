@@ -7,6 +7,7 @@
 #include "zand-app/app/app_shared.h"
 #include "zand-app/app/bench_mode.h"
 #include "zand-app/app/window_state.h"
+#include "zand-app/input/focus.h"
 #include "zand-app/input/key_chord.h"
 #include "zand-app/layout/layout.h"
 #include "zand-app/view/hit_rect.h"
@@ -235,7 +236,7 @@ struct App {
     Animation sidebar_animation;
     float sidebar_animation_from = 0;
     uint8_t sidebar_panel = 0;
-    uint8_t focus = 0;
+    Focus focus = Focus::Editor;
     uint8_t drag_kind = 0;
     bool client_decorations = true;
     std::optional<float> split_ratio;

@@ -140,7 +140,7 @@ void AppHost::create_window(App& app, ActiveLoop& loop) {
         if (ordinary)
             if (auto reason = doc->readonly_reason()) app.show_notice(std::move(*reason));
     } else if (app.folder) {
-        app.focus = 1;
+        app.focus = Focus::FileTree;
     }
 
     // 15.

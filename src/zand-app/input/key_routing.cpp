@@ -99,13 +99,13 @@ void App::handle_key_input(const platform::KeyInput& input) {
     KeyChord chord = KeyChord::from_key_event(input.key, platform::to_lower(text), input.key.location, modifiers);
     if (chord.key != ChordKey::None && handle_shortcut_key(input.key, chord)) return;
     // Typed text arrives as committed input-method text, not here.
-    if (focus == 0) editor_tab_handle_key(input.key, modifiers.ctrl);
+    if (focus == Focus::Editor) editor_tab_handle_key(input.key, modifiers.ctrl);
 }
 
 bool App::handle_shortcut_key(const platform::KeyEvent&, const KeyChord& chord) {
     for (const EditorBinding& binding : EDITOR_BINDINGS) {
         if (!(binding.chord == chord)) continue;
-        if (binding.editor_only && focus != 0) continue;
+        if (binding.editor_only && focus != Focus::Editor) continue;
         switch (binding.command) {
         case EditorCommand::Save: save_command(); break;
         case EditorCommand::Undo: apply_edit_action(EditAction::of(EditActionKind::Undo)); break;
@@ -130,7 +130,9 @@ void App::editor_tab_handle_key(const platform::KeyEvent& key, bool) {
 void App::handle_ime_input(const platform::ImeInput& input) {
     using Kind = platform::ImeInput::Kind;
     // Views without a text field of their own show the preedit at their caret.
-    bool caret_views = focus == 0 || focus == 1 || focus == 9 || focus == 10 || focus == 15 || focus == 18;
+    bool caret_views = focus == Focus::Editor || focus == Focus::FileTree || focus == Focus::SearchResults ||
+                       focus == Focus::Terminal || focus == Focus::SettingsPage ||
+                       focus == Focus::GitChangeList;
     switch (input.kind) {
     case Kind::Enabled: break;
     case Kind::Preedit: (caret_views ? preedit_editor : preedit_field) = input.text; break;
@@ -143,7 +145,7 @@ void App::handle_ime_input(const platform::ImeInput& input) {
         preedit_field.clear();
         // Only the editor takes text yet; the fields and the terminal come
         // with their views.
-        if (focus == 0 && !input.text.empty())
+        if (focus == Focus::Editor && !input.text.empty())
             apply_edit_action(EditAction::with_text(EditActionKind::InsertText, input.text));
         break;
     }

@@ -69,7 +69,7 @@ void App::relayout() {
     // 1, 2. An overlay that lost its reason to be open is closed.
     if (quick_open.visible) {
         bool same_document = quick_open.document ? (doc && doc->id == *quick_open.document) : !doc;
-        if (!(focus == 13 && same_document)) {
+        if (!(focus == Focus::QuickOpen && same_document)) {
             close_quick_open();
             return;
         }

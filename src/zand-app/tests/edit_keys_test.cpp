@@ -234,7 +234,7 @@ TEST(EditorKeys, OnlyTheEditorTakesEditingKeysButSavingWorksFromAnywhere) {
     Editor e;
     e.open("abc", dir / "a.txt");
     e.send(text("x"));
-    e.app.focus = 1; // the file tree
+    e.app.focus = Focus::FileTree;
     e.send({text("y"), key(NamedKey::Backspace), chr('z', C), chr('a', C)});
     EXPECT_EQ(e.content(), "xabc");
     e.send(chr('s', C));

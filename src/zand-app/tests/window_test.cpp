@@ -131,7 +131,7 @@ TEST(Layout, SidebarAndEditorColumns) {
 
 TEST(Layout, QuickOpenAndPlaces) {
     Bare b(1280, 400);
-    b.app.focus = 13;
+    b.app.focus = Focus::QuickOpen;
     b.app.quick_open.visible = true;
     b.app.relayout();
     EXPECT_EQ(b.app.layout.quick_open.height, 72);
@@ -164,7 +164,7 @@ TEST(Layout, QuickOpenAndPlaces) {
     EXPECT_EQ(b.app.layout.quick_open.y, 58);
 
     // Quick open closes itself when its reason to be open is gone.
-    b.app.focus = 0;
+    b.app.focus = Focus::Editor;
     b.app.relayout();
     EXPECT_FALSE(b.app.quick_open.visible);
     EXPECT_EQ(b.app.layout.quick_open, Rect{});
@@ -274,7 +274,7 @@ TEST(WindowCreation, NativeTitleBarLightThemeAndFolderFocus) {
     EXPECT_TRUE(h.window().attributes.decorations);
     EXPECT_FALSE(h.host.windows[0].client_decorations);
     EXPECT_EQ(h.pixel(2, 2), 0xe9ebefu);
-    EXPECT_EQ(h.host.windows[0].focus, 1);
+    EXPECT_EQ(h.host.windows[0].focus, Focus::FileTree);
     EXPECT_EQ(h.host.windows[0].layout.window_controls, Rect{});
 }
 
@@ -288,7 +288,7 @@ TEST(WindowCreation, ReadOnlyReasonIsTheNotice) {
     h.create();
     ASSERT_TRUE(h.host.windows[0].notices.info);
     EXPECT_EQ(h.host.windows[0].notices.info->text, h.host.windows[0].documents.documents[0].readonly_reason());
-    EXPECT_EQ(h.host.windows[0].focus, 0);
+    EXPECT_EQ(h.host.windows[0].focus, Focus::Editor);
 }
 
 TEST(WindowCreation, MissingFontsAreReportedOnce) {
@@ -488,11 +488,11 @@ TEST(Upkeep, PanelFlags) {
 
 TEST(Upkeep, ClosingQuickOpenDroppedAfter110ms) {
     Bare b;
-    b.app.focus = 13;
+    b.app.focus = Focus::QuickOpen;
     b.app.quick_open.visible = true;
     b.app.close_quick_open();
     ASSERT_TRUE(b.app.quick_open.closing);
-    EXPECT_EQ(b.app.focus, 0);
+    EXPECT_EQ(b.app.focus, Focus::Editor);
     b.shell.clock->advance(109ms);
     b.app.redraw();
     EXPECT_TRUE(b.app.quick_open.closing);
