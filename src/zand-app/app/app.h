@@ -6,6 +6,7 @@
 #include "zand-app/app/animation.h"
 #include "zand-app/app/app_shared.h"
 #include "zand-app/app/bench_mode.h"
+#include "zand-app/app/close_request.h"
 #include "zand-app/app/window_state.h"
 #include "zand-app/input/focus.h"
 #include "zand-app/input/key_chord.h"
@@ -44,12 +45,6 @@
 namespace zand::app {
 
 using platform::Instant;
-
-// What a close asks for: 0 tabs, 1 the window when it is the last one, 2 a
-// window while others stay.
-struct CloseRequest {
-    uint8_t kind = 0;
-};
 
 struct FontSizes {
     float editor_font_size = 12;
@@ -103,9 +98,7 @@ struct App {
     bool occluded = false;
     bool quit_confirmed = false;
     bool close_resume = false;
-    // Unsaved-documents answer, save-as dialog, saves after formatting,
-    // running terminal programs.
-    std::array<std::optional<CloseRequest>, 4> pending_close;
+    PendingClose pending_close;
     // The unsaved documents (id, version) a close last warned about.
     std::vector<std::pair<uint64_t, uint64_t>> close_warned_unsaved;
     uint64_t settings_generation = 0;

@@ -19,7 +19,7 @@ void App::confirm_close_unsaved(CloseRequest request) {
     // folder in a one-off process, hot exit off, a failed write, a large
     // text) turn the close into a notice asking to save; closing again with
     // those documents unchanged since is the answer "don't save".
-    if (request.kind == 1 || request.kind == 2) {
+    if (request.kind == CloseKind::LastWindow || request.kind == CloseKind::WindowWhileOthersStay) {
         std::set<uint64_t> kept = backup_all_now();
         std::vector<std::pair<uint64_t, uint64_t>> at_risk;
         const editor::Document* first = nullptr;
@@ -45,9 +45,9 @@ void App::confirm_close_unsaved(CloseRequest request) {
         // with hot exit off) would bring discarded text back at next start.
         drop_unkept_backups();
     }
-    if (request.kind == 1) {
+    if (request.kind == CloseKind::LastWindow) {
         quit_confirmed = true;
-    } else if (request.kind == 2) {
+    } else if (request.kind == CloseKind::WindowWhileOthersStay) {
         // Exit records only the windows still open: this one's tabs are
         // recorded now, for the next time its folder opens.
         save_window_state();
@@ -71,7 +71,8 @@ void App::handle_window_event(const platform::WindowEvent& event) {
                 clamp_active_editor_scroll();
                 needs_redraw = true;
             } else if constexpr (std::is_same_v<E, CloseRequested>) {
-                CloseRequest request{uint8_t(shared->window_count <= 1 ? 1 : 2)};
+                CloseRequest request{shared->window_count <= 1 ? CloseKind::LastWindow
+                                                               : CloseKind::WindowWhileOthersStay};
                 if (!confirm_close_folder_terminals(*this, request)) confirm_close_unsaved(request);
             } else if constexpr (std::is_same_v<E, FocusChanged>) {
                 window_focused = e.gained;
