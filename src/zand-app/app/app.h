@@ -129,7 +129,7 @@ struct App {
     bool window_focused = true;
     bool caret_visible = true;
     Instant last_input_at{};
-    uint8_t theme_mode = 0;
+    config::ThemeMode theme_mode = config::ThemeMode::Auto;
     FontSizes fonts;
     bool sidebar_visible = false;
     float sidebar_width = 300;
@@ -218,7 +218,7 @@ struct App {
     float editor_char_width = 0;
     // A running terminal helper; the terminal panel builds the real one.
     std::optional<HelperConnection> terminal_helper;
-    void apply_system_theme(uint8_t mode);
+    void apply_system_theme(config::ThemeMode mode);
     void apply_theme(bool dark);
     // None on success, else the text to show.
     std::optional<std::string> reload_fonts(const render::FontSources& sources = render::FontSources::system());

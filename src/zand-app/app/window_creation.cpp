@@ -65,8 +65,8 @@ void AppHost::create_window(App& app, ActiveLoop& loop) {
     }
     app.client_decorations = app.settings.ui.title_bar_style != config::TitleBarStyle::Native;
     attributes.decorations = !app.client_decorations;
-    uint8_t preference = theme_preference(app.theme_mode);
-    if (preference != 2) attributes.dark_theme = preference == 1;
+    ThemePreference preference = theme_preference(app.theme_mode);
+    if (preference != ThemePreference::None) attributes.dark_theme = preference == ThemePreference::Dark;
 
     // 4. Case A.
     auto created = loop.create_window(attributes);
@@ -77,7 +77,8 @@ void AppHost::create_window(App& app, ActiveLoop& loop) {
 
     // 5. The theme: the preference, else the current theme's kind (the
     // window system reports no appearance of its own).
-    bool dark = preference == 1 ? true : preference == 0 ? false : app.theme->dark != 0;
+    bool dark =
+        preference == ThemePreference::None ? app.theme->dark != 0 : preference == ThemePreference::Dark;
     const std::optional<std::string>& name = dark ? app.settings.dark_theme : app.settings.light_theme;
     app.theme = &find_theme(dark, name ? std::optional<std::string_view>(*name) : std::nullopt).theme;
 

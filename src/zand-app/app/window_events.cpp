@@ -94,7 +94,7 @@ void App::handle_window_event(const platform::WindowEvent& event) {
                 redraw();
             } else if constexpr (std::is_same_v<E, ThemeChanged>) {
                 // Only an automatic theme follows the system.
-                if (theme_mode == 0) apply_theme(e.dark);
+                if (theme_mode == config::ThemeMode::Auto) apply_theme(e.dark);
             } else if constexpr (std::is_same_v<E, KeyInput>) {
                 handle_key_input(e);
             } else if constexpr (std::is_same_v<E, ModifiersChanged>) {
