@@ -68,6 +68,9 @@ std::vector<std::filesystem::path> derive_recent_paths(std::span<const std::opti
 
 enum class PreviewMode : uint8_t { Source, Split, Preview };
 
+// What the sidebar shows.
+enum class SidebarPanel : uint8_t { FileTree = 0, Search = 1, Git = 2 };
+
 // A new window's documents: its document list and, beside it, the folder
 // slot holding the folder's file tree.
 struct WindowDocuments {
@@ -228,7 +231,7 @@ struct App {
     LayoutMetrics layout;
     Animation sidebar_animation;
     float sidebar_animation_from = 0;
-    uint8_t sidebar_panel = 0;
+    SidebarPanel sidebar_panel = SidebarPanel::FileTree;
     Focus focus = Focus::Editor;
     uint8_t drag_kind = 0;
     bool client_decorations = true;
