@@ -153,21 +153,14 @@ struct App {
     // workspace/restored_backups.cpp) and the folder's session
     // (workspace/session.cpp). `backups_dir` is the root; none
     // means the window makes no backups.
-    std::optional<BackupLock> backup_lock;
-    std::optional<Instant> backup_deadline;
-    // Present exactly while a periodic pass runs.
-    std::optional<platform::Receiver<std::vector<BackupFailure>>> backup_result;
-    std::map<uint64_t, BackupEntry> backups;
-    std::map<uint64_t, std::string> untitled_backup_names;
-    std::set<uint64_t> kept_backups;
-    bool backup_failure_reported = false;
+    WindowBackups window_backups;
     // The window's backup set: the root joined with its folder's name.
     std::optional<std::filesystem::path> backup_set() const;
     bool backups_out_of_date() const;
-    BackupCollection collect_backup_records(bool force);
+    BackupCollection collect_backup_records(BackupScope scope);
     void record_backup_entry(uint64_t document_id, std::filesystem::path file, uint64_t version,
                              std::optional<std::string> header);
-    void poll_backup_result(bool wait);
+    void poll_backup_result(ReportWait wait);
     void report_backup_failure(std::span<const BackupFailure> failures);
     // Brings every backup up to date now, on this thread; the ids of the
     // documents whose backups are current on disk afterwards.

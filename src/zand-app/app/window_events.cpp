@@ -134,7 +134,7 @@ std::optional<Instant> App::before_wait() {
     }
     // Backups: the report of a pass that ended, then the periodic pass,
     // unless the window is closing.
-    poll_backup_result(false);
+    poll_backup_result(ReportWait::IfReady);
     if (!quit_confirmed && !hidden)
         if (auto due = backup_step(now); due && (!earliest || *due < *earliest)) earliest = due;
     if (next_frame_at) {
