@@ -9,6 +9,7 @@
 #include "zand-app/app/close_request.h"
 #include "zand-app/app/window_state.h"
 #include "zand-app/input/focus.h"
+#include "zand-app/input/input_state.h"
 #include "zand-app/input/key_chord.h"
 #include "zand-app/layout/layout.h"
 #include "zand-app/view/hit_rect.h"
@@ -174,12 +175,7 @@ struct App {
 
     // ---- Keys, typed text and editing (input/key_routing.cpp,
     // editor/edit_apply.cpp).
-    // The modifiers as the shell last reported them.
-    platform::Modifiers modifiers;
-    // Input-method text being composed: at the caret of the views without a
-    // field of their own, else in the focused field.
-    std::string preedit_editor;
-    std::string preedit_field;
+    InputState input_state;
     // Where saving reports its failures besides the notice.
     std::ostream* diagnostics = &std::cerr;
     void handle_key_input(const platform::KeyInput& input);

@@ -98,7 +98,7 @@ void App::handle_window_event(const platform::WindowEvent& event) {
             } else if constexpr (std::is_same_v<E, KeyInput>) {
                 handle_key_input(e);
             } else if constexpr (std::is_same_v<E, ModifiersChanged>) {
-                modifiers = e.modifiers;
+                input_state.modifiers = e.modifiers;
             } else if constexpr (std::is_same_v<E, ImeInput>) {
                 handle_ime_input(e);
             } else if constexpr (std::is_same_v<E, PointerMoved>) {

@@ -96,10 +96,11 @@ void App::handle_key_input(const platform::KeyInput& input) {
     last_input_at = platform::monotonic_now();
     caret_visible = true;
     needs_redraw = true;
-    KeyChord chord = KeyChord::from_key_event(input.key, platform::to_lower(text), input.key.location, modifiers);
+    KeyChord chord = KeyChord::from_key_event(input.key, platform::to_lower(text), input.key.location,
+                                              input_state.modifiers);
     if (chord.key != ChordKey::None && handle_shortcut_key(input.key, chord)) return;
     // Typed text arrives as committed input-method text, not here.
-    if (focus == Focus::Editor) editor_tab_handle_key(input.key, modifiers.ctrl);
+    if (focus == Focus::Editor) editor_tab_handle_key(input.key, input_state.modifiers.ctrl);
 }
 
 bool App::handle_shortcut_key(const platform::KeyEvent&, const KeyChord& chord) {
@@ -119,7 +120,7 @@ bool App::handle_shortcut_key(const platform::KeyEvent&, const KeyChord& chord) 
 
 void App::editor_tab_handle_key(const platform::KeyEvent& key, bool) {
     if (!active_document() || key.kind != platform::KeyEvent::Kind::Named) return;
-    uint8_t held = chord_modifiers(modifiers);
+    uint8_t held = chord_modifiers(input_state.modifiers);
     for (const EditorKey& row : EDITOR_KEYS)
         if (row.key == key.named && row.modifiers == held) {
             apply_edit_action(EditAction::of(row.kind, row.flag1, row.flag2));
@@ -135,14 +136,16 @@ void App::handle_ime_input(const platform::ImeInput& input) {
                        focus == Focus::GitChangeList;
     switch (input.kind) {
     case Kind::Enabled: break;
-    case Kind::Preedit: (caret_views ? preedit_editor : preedit_field) = input.text; break;
+    case Kind::Preedit:
+        (caret_views ? input_state.preedit_editor : input_state.preedit_field) = input.text;
+        break;
     case Kind::Disabled:
-        preedit_editor.clear();
-        preedit_field.clear();
+        input_state.preedit_editor.clear();
+        input_state.preedit_field.clear();
         break;
     case Kind::Commit:
-        preedit_editor.clear();
-        preedit_field.clear();
+        input_state.preedit_editor.clear();
+        input_state.preedit_field.clear();
         // Only the editor takes text yet; the fields and the terminal come
         // with their views.
         if (focus == Focus::Editor && !input.text.empty())

@@ -72,7 +72,7 @@ struct Editor {
 
     void send(const In& in) {
         Modifiers m{bool(in.mods & S), bool(in.mods & C), bool(in.mods & A)};
-        if (m != app.modifiers) app.handle_window_event(ModifiersChanged{m});
+        if (m != app.input_state.modifiers) app.handle_window_event(ModifiersChanged{m});
         if (auto* t = std::get_if<std::string>(&in.what)) {
             app.handle_window_event(ImeInput{ImeInput::Kind::Commit, *t, std::nullopt});
             return;
