@@ -182,7 +182,8 @@ struct App {
     void handle_ime_input(const platform::ImeInput& input);
     // True when a bound command took the key.
     bool handle_shortcut_key(const platform::KeyEvent& key, const KeyChord& chord);
-    void editor_tab_handle_key(const platform::KeyEvent& key, bool ctrl);
+    // The editor area's keys, with the modifiers `input_state` holds.
+    void editor_tab_handle_key(const platform::KeyEvent& key);
     // Carries the action out on the active document, keeps the caret in view
     // and restarts its blink; a refusal is shown as a notice.
     void apply_edit_action(editor::EditAction action);

@@ -100,7 +100,7 @@ void App::handle_key_input(const platform::KeyInput& input) {
                                               input_state.modifiers);
     if (chord.key != ChordKey::None && handle_shortcut_key(input.key, chord)) return;
     // Typed text arrives as committed input-method text, not here.
-    if (focus == Focus::Editor) editor_tab_handle_key(input.key, input_state.modifiers.ctrl);
+    if (focus == Focus::Editor) editor_tab_handle_key(input.key);
 }
 
 bool App::handle_shortcut_key(const platform::KeyEvent&, const KeyChord& chord) {
@@ -118,7 +118,7 @@ bool App::handle_shortcut_key(const platform::KeyEvent&, const KeyChord& chord) 
     return false;
 }
 
-void App::editor_tab_handle_key(const platform::KeyEvent& key, bool) {
+void App::editor_tab_handle_key(const platform::KeyEvent& key) {
     if (!active_document() || key.kind != platform::KeyEvent::Kind::Named) return;
     uint8_t held = chord_modifiers(input_state.modifiers);
     for (const EditorKey& row : EDITOR_KEYS)
