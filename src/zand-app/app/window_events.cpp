@@ -1,5 +1,6 @@
 // A window's events and timed work, as far as the window has views: a close
-// asks nothing yet; keys and typed text go to input/key_routing.cpp.
+// keeps unsaved text as backups and warns in a notice about what they could
+// not keep; keys and typed text go to input/key_routing.cpp.
 
 #include "zand-app/app/app.h"
 #include "zand-config/state_file.h"
@@ -117,7 +118,8 @@ void App::handle_window_event(const platform::WindowEvent& event) {
         event);
 }
 
-// Nothing addressed to a window is handled yet.
+// A finished backup pass only wakes the window: the timed work after the
+// event takes its report. Nothing else is addressed to a window yet.
 void App::handle_user_event(UserEvent&) {}
 
 std::optional<Instant> App::before_wait() {
