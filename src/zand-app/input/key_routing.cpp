@@ -17,20 +17,23 @@ namespace {
 
 enum class EditorCommand : uint8_t { Save, Undo, Redo, SelectAll };
 
+// Where a command runs: wherever the keys are, or only while the editor has
+// them.
+enum class BindingScope : uint8_t { Anywhere, EditorOnly };
+
 struct EditorBinding {
     KeyChord chord;
     EditorCommand command;
-    // Whether the command runs only while the editor has the keys.
-    bool editor_only;
+    BindingScope scope;
 };
 
 // Shortcuts, tried in order.
 constexpr EditorBinding EDITOR_BINDINGS[] = {
-    {KeyChord::of_char(U's', CHORD_CTRL), EditorCommand::Save, false},
-    {KeyChord::of_char(U'z', CHORD_CTRL), EditorCommand::Undo, true},
-    {KeyChord::of_char(U'z', CHORD_CTRL | CHORD_SHIFT), EditorCommand::Redo, true},
-    {KeyChord::of_char(U'y', CHORD_CTRL), EditorCommand::Redo, true},
-    {KeyChord::of_char(U'a', CHORD_CTRL), EditorCommand::SelectAll, true},
+    {KeyChord::of_char(U's', CHORD_CTRL), EditorCommand::Save, BindingScope::Anywhere},
+    {KeyChord::of_char(U'z', CHORD_CTRL), EditorCommand::Undo, BindingScope::EditorOnly},
+    {KeyChord::of_char(U'z', CHORD_CTRL | CHORD_SHIFT), EditorCommand::Redo, BindingScope::EditorOnly},
+    {KeyChord::of_char(U'y', CHORD_CTRL), EditorCommand::Redo, BindingScope::EditorOnly},
+    {KeyChord::of_char(U'a', CHORD_CTRL), EditorCommand::SelectAll, BindingScope::EditorOnly},
 };
 
 constexpr uint8_t NONE = 0;
@@ -106,7 +109,7 @@ void App::handle_key_input(const platform::KeyInput& input) {
 bool App::handle_shortcut_key(const platform::KeyEvent&, const KeyChord& chord) {
     for (const EditorBinding& binding : EDITOR_BINDINGS) {
         if (!(binding.chord == chord)) continue;
-        if (binding.editor_only && focus != Focus::Editor) continue;
+        if (binding.scope == BindingScope::EditorOnly && focus != Focus::Editor) continue;
         switch (binding.command) {
         case EditorCommand::Save: save_command(); break;
         case EditorCommand::Undo: apply_edit_action(EditAction::of(EditActionKind::Undo)); break;
