@@ -54,10 +54,10 @@ bool names_regular_file(const fs::path& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::pair<bool, size_t> restore_backup_document(RestoredBackups& result, DocumentList& documents,
-                                                const BackupRecord& record) {
+std::optional<size_t> restore_backup_document(RestoredBackups& result, DocumentList& documents,
+                                              const BackupRecord& record) {
     auto text = read_backup_text(record);
-    if (!text) return {false, 0};
+    if (!text) return std::nullopt;
     std::optional<size_t> index;
     ReplaceOutcome outcome = ReplaceOutcome::Refused;
     if (record.path) {
@@ -91,7 +91,7 @@ std::pair<bool, size_t> restore_backup_document(RestoredBackups& result, Documen
     Document& doc = documents.documents[*index];
     if (outcome == ReplaceOutcome::Conflict) result.conflicts.push_back(doc.display_name());
     result.restored.emplace_back(doc.id, record.file);
-    return {true, *index};
+    return index;
 }
 
 RestoredBackups restore_backups(RestoreTarget window, const config::SessionRecord* session,
@@ -127,18 +127,12 @@ RestoredBackups restore_backups(RestoreTarget window, const config::SessionRecor
                 auto record = take_record(records, [&](const BackupRecord& r) {
                     return !r.path && r.file.filename().native() == entry.untitled;
                 });
-                if (record) {
-                    auto [restored, index] = restore_backup_document(result, list, *record);
-                    if (restored) opened = index;
-                }
+                if (record) opened = restore_backup_document(result, list, *record);
             } else {
                 auto record = take_record(records, [&](const BackupRecord& r) {
                     return r.path && platform::paths_equal(r.path->native(), entry.path.native());
                 });
-                if (record) {
-                    auto [restored, index] = restore_backup_document(result, list, *record);
-                    if (restored) opened = index;
-                }
+                if (record) opened = restore_backup_document(result, list, *record);
                 if (!opened && names_regular_file(entry.path)) opened = list.open_path(entry.path);
             }
             if (session->active == i && opened) active_id = list.documents[*opened].id;

@@ -42,10 +42,9 @@ struct RestoredBackups {
 // Turns one backup into a tab: the file's document (or a new one for a file
 // that is gone) gets the text as one undoable edit; a record without a path,
 // or one that document refuses (large, read-only), becomes an untitled tab.
-// Whether it restored, and the tab's index; false when the backup's text
-// can't be read.
-std::pair<bool, size_t> restore_backup_document(RestoredBackups& result, DocumentList& documents,
-                                                const BackupRecord& record);
+// The tab's index; nothing when the backup's text can't be read.
+std::optional<size_t> restore_backup_document(RestoredBackups& result, DocumentList& documents,
+                                              const BackupRecord& record);
 
 // Whether a session's path still names a regular file, the test a tab must
 // pass to be recorded in a session and to be reopened from one.

@@ -1,18 +1,22 @@
 #pragma once
-// The state of one window. Its methods are split across files by concern:
-// construction (app_new.cpp), window events and timed work
-// (window_events.cpp). Later subsystems add their groups here.
+// The state of one window, a table of contents of its subsystems: each
+// section below names the files that define its methods, one folder of
+// zand-app per subsystem, and a subsystem's fields live in a record of its
+// own declared in its folder.
 
 #include "zand-app/app/animation.h"
 #include "zand-app/app/app_shared.h"
-#include "zand-app/app/backups.h"
 #include "zand-app/app/bench_mode.h"
-#include "zand-app/app/key_chord.h"
-#include "zand-app/app/themes.h"
+#include "zand-app/app/close_request.h"
 #include "zand-app/app/window_state.h"
+#include "zand-app/input/focus.h"
+#include "zand-app/input/input_state.h"
+#include "zand-app/input/key_chord.h"
 #include "zand-app/layout/layout.h"
 #include "zand-app/view/hit_rect.h"
 #include "zand-app/view/terminal_palette.h"
+#include "zand-app/view/themes.h"
+#include "zand-app/workspace/backups.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"
 #include "zand-editor/backup_restore.h"
@@ -44,12 +48,6 @@ namespace zand::app {
 
 using shell::Instant;
 
-// What a close asks for: 0 tabs, 1 the window when it is the last one, 2 a
-// window while others stay.
-struct CloseRequest {
-    uint8_t kind = 0;
-};
-
 struct FontSizes {
     float editor_font_size = 12;
     float editor_line_height = 18;
@@ -72,6 +70,9 @@ std::vector<std::filesystem::path> derive_recent_paths(std::span<const std::opti
 
 enum class PreviewMode : uint8_t { Source, Split, Preview };
 
+// What the sidebar shows.
+enum class SidebarPanel : uint8_t { FileTree = 0, Search = 1, Git = 2 };
+
 // A new window's documents: its document list and, beside it, the folder
 // slot holding the folder's file tree.
 struct WindowDocuments {
@@ -85,14 +86,16 @@ struct WindowDocuments {
 };
 
 struct App {
+    // ---- Life cycle (app/): the record (app_new.cpp), its window
+    // (window_creation.cpp, window_show.cpp), its events and timed work
+    // (window_events.cpp) and its closing.
+
     // Builds a window's record; no input or output, no thread, no window.
     static App create(WindowDocuments documents, std::optional<shell::LoopProxy> proxy, BenchRun bench,
                       config::Settings settings);
     static App create(std::optional<shell::LoopProxy> proxy, BenchRun bench, config::Settings settings) {
         return create({}, std::move(proxy), std::move(bench), std::move(settings));
     }
-
-    // Window identity and life cycle.
     uint32_t window_id = 0;
     std::shared_ptr<AppShared> shared = std::make_shared<AppShared>();
     std::optional<shell::LoopProxy> proxy;
@@ -102,9 +105,7 @@ struct App {
     bool occluded = false;
     bool quit_confirmed = false;
     bool close_resume = false;
-    // Unsaved-documents answer, save-as dialog, saves after formatting,
-    // running terminal programs.
-    std::array<std::optional<CloseRequest>, 4> pending_close;
+    PendingClose pending_close;
     // The unsaved documents (id, version) a close last warned about.
     std::vector<std::pair<uint64_t, uint64_t>> close_warned_unsaved;
     uint64_t settings_generation = 0;
@@ -114,15 +115,37 @@ struct App {
     std::chrono::nanoseconds frame_interval{16'667'000};
     std::optional<Instant> next_frame_at;
     float scale_factor = 1;
+    bool window_focused = true;
+    // Taken by window creation: a position for the window and a font set
+    // shared from the window it was opened from.
+    std::optional<std::pair<int32_t, int32_t>> window_position;
+    std::optional<render::FontSetRef> font_state;
+    // The first window's font discovery, started before the window system
+    // loads; taken by window creation when no font set is shared.
+    std::optional<render::PendingFontDiscovery> pending_fonts;
+    bool update_timer_started = false;
+    bool login_capture_submitted = false;
+    void handle_window_event(const shell::WindowEvent& event);
+    void handle_user_event(UserEvent& event);
+    // Timed work before the loop sleeps: the earliest instant it must wake.
+    std::optional<Instant> before_wait();
+    void confirm_close_unsaved(CloseRequest request);
+    void record_recent_folder();
+    void first_frame();
+    void bring_back_window();
+    static void set_window_title(shell::NativeWindow* window, std::string_view title);
 
-    // Documents and folder: the tabs, and the folder's file tree with its
-    // root as the window's folder (set together).
+    // ---- Documents and folder: the tabs, and the folder's file tree with
+    // its root as the window's folder (set together).
     editor::DocumentList documents;
     std::optional<workspace::FileTree> file_tree;
     std::optional<std::filesystem::path> folder;
     std::vector<std::filesystem::path> recent_paths;
+    void load_active_tab_if_pending() {}
+    void start_folder_watch() {}
 
-    // Settings, state and persistence.
+    // ---- Settings, state and persistence. `backups_dir` is the root of the
+    // backup sets; none means the window makes no backups.
     config::Settings settings;
     config::Settings settings_baseline;
     std::optional<std::filesystem::path> settings_path;
@@ -130,46 +153,20 @@ struct App {
     std::optional<std::filesystem::path> state_path;
     std::optional<std::filesystem::path> backups_dir;
     BenchRun bench;
+    // Where saving reports its failures besides the notice.
+    std::ostream* diagnostics = &std::cerr;
 
-    // Input and appearance.
-    bool window_focused = true;
-    bool caret_visible = true;
-    Instant last_input_at{};
-    uint8_t theme_mode = 0;
-    FontSizes fonts;
-    bool sidebar_visible = false;
-    float sidebar_width = 300;
-    PreviewMode preview_mode = PreviewMode::Source;
-    bool commit_tree = false;
-
-    // Window events (stand-ins until the window's views exist: a frame is
-    // the clear colour).
-    void handle_window_event(const shell::WindowEvent& event);
-    void handle_user_event(UserEvent& event);
-    // Timed work before the loop sleeps: the earliest instant it must wake.
-    std::optional<Instant> before_wait();
-    void redraw();
-    void confirm_close_unsaved(CloseRequest request);
-    void record_recent_folder();
-
-    // ---- Backups of unsaved documents (backups.cpp, restored_backups.cpp)
-    // and the folder's session (session.cpp). `backups_dir` is the root; none
-    // means the window makes no backups.
-    std::optional<BackupLock> backup_lock;
-    std::optional<Instant> backup_deadline;
-    // Present exactly while a periodic pass runs.
-    std::optional<platform::Receiver<std::vector<BackupFailure>>> backup_result;
-    std::map<uint64_t, BackupEntry> backups;
-    std::map<uint64_t, std::string> untitled_backup_names;
-    std::set<uint64_t> kept_backups;
-    bool backup_failure_reported = false;
+    // ---- Backups of unsaved documents (workspace/backups.cpp,
+    // workspace/restored_backups.cpp) and the folder's session
+    // (workspace/session.cpp).
+    WindowBackups window_backups;
     // The window's backup set: the root joined with its folder's name.
     std::optional<std::filesystem::path> backup_set() const;
     bool backups_out_of_date() const;
-    BackupCollection collect_backup_records(bool force);
+    BackupCollection collect_backup_records(BackupScope scope);
     void record_backup_entry(uint64_t document_id, std::filesystem::path file, uint64_t version,
                              std::optional<std::string> header);
-    void poll_backup_result(bool wait);
+    void poll_backup_result(ReportWait wait);
     void report_backup_failure(std::span<const BackupFailure> failures);
     // Brings every backup up to date now, on this thread; the ids of the
     // documents whose backups are current on disk afterwards.
@@ -181,20 +178,34 @@ struct App {
     void apply_restored_backups(editor::RestoredBackups restored);
     void save_window_state();
 
-    // ---- Keys, typed text and editing (key_routing.cpp, edit_apply.cpp).
-    // The modifiers as the shell last reported them.
-    shell::Modifiers modifiers;
-    // Input-method text being composed: at the caret of the views without a
-    // field of their own, else in the focused field.
-    std::string preedit_editor;
-    std::string preedit_field;
-    // Where saving reports its failures besides the notice.
-    std::ostream* diagnostics = &std::cerr;
+    // ---- Keys, typed text and the pointer (input/key_routing.cpp,
+    // input/pointer_target.cpp).
+    InputState input_state;
+    Focus focus = Focus::Editor;
+    Instant last_input_at{};
+    // What pointer handling reports under the pointer; scripted by tests
+    // until the pointer layer exists.
+    std::function<PointerTarget(float, float)> pointer_target_script;
+    CursorScript cursor_script;
     void handle_key_input(const shell::KeyInput& input);
     void handle_ime_input(const shell::ImeInput& input);
     // True when a bound command took the key.
     bool handle_shortcut_key(const shell::KeyEvent& key, const KeyChord& chord);
-    void editor_tab_handle_key(const shell::KeyEvent& key, bool ctrl);
+    // The editor area's keys, with the modifiers `input_state` holds.
+    void editor_tab_handle_key(const shell::KeyEvent& key);
+    PointerTarget pointer_target_at(float x, float y) const;
+    void set_pointer_target(const PointerTarget& target);
+    void apply_cursor_icon();
+    void refresh_hover();
+
+    // ---- The editor pane (editor/edit_apply.cpp, editor/editor_area.cpp).
+    bool caret_visible = true;
+    // Scratch of the editor painter, reused from frame to frame.
+    std::vector<char32_t> row_chars;
+    std::vector<syntax::Token> row_tokens;
+    // The active tab's document, if any.
+    editor::Document* active_document();
+    const editor::Document* active_document() const;
     // Carries the action out on the active document, keeps the caret in view
     // and restarts its blink; a refusal is shown as a notice.
     void apply_edit_action(editor::EditAction action);
@@ -203,26 +214,27 @@ struct App {
     void save_command();
     // Columns of a tab stop in a document.
     uint64_t document_tab_width(const editor::Document& doc) const;
+    void draw_editor_area(render::Canvas& canvas, size_t tab);
+    void clamp_active_editor_scroll();
+    void reveal_caret();
+    float max_scroll_rows() const;
+    void scroll_by_wheel(float line_delta);
+    void animated_scroll_y(float previous_row);
+    bool editor_autoscroll_pending() const { return false; }
+    float blame_column_width() const { return 0; }
 
-    // ---- Window creation (window_creation.cpp).
-    // Taken by window creation: a position for the window and a font set
-    // shared from the window it was opened from.
-    std::optional<std::pair<int32_t, int32_t>> window_position;
-    std::optional<render::FontSetRef> font_state;
-    // The first window's font discovery, started before the window system
-    // loads; taken by window creation when no font set is shared.
-    std::optional<render::PendingFontDiscovery> pending_fonts;
-    bool update_timer_started = false;
-    bool login_capture_submitted = false;
-
-    // ---- Appearance (theme_apply.cpp, fonts.cpp).
+    // ---- Appearance (view/theme_apply.cpp, view/fonts.cpp).
+    config::ThemeMode theme_mode = config::ThemeMode::Auto;
     const render::Theme* theme = &dark_themes().front().theme;
+    FontSizes fonts;
     render::FontMetrics ui_font_metrics;
     render::FontMetrics editor_font_metrics;
     float editor_char_width = 0;
+    PreviewMode preview_mode = PreviewMode::Source;
+    bool commit_tree = false;
     // A running terminal helper; the terminal panel builds the real one.
     std::optional<HelperConnection> terminal_helper;
-    void apply_system_theme(uint8_t mode);
+    void apply_system_theme(config::ThemeMode mode);
     void apply_theme(bool dark);
     // None on success, else the text to show.
     std::optional<std::string> reload_fonts(const render::FontSources& sources = render::FontSources::system());
@@ -230,10 +242,11 @@ struct App {
 
     // ---- Layout inputs and results (layout/layout.cpp).
     LayoutMetrics layout;
+    bool sidebar_visible = false;
+    float sidebar_width = 300;
     Animation sidebar_animation;
     float sidebar_animation_from = 0;
-    uint8_t sidebar_panel = 0;
-    uint8_t focus = 0;
+    SidebarPanel sidebar_panel = SidebarPanel::FileTree;
     uint8_t drag_kind = 0;
     bool client_decorations = true;
     std::optional<float> split_ratio;
@@ -246,11 +259,7 @@ struct App {
     std::optional<std::filesystem::path> active_html_path() const;
     void close_quick_open();
 
-    // ---- The active tab's document, if any.
-    editor::Document* active_document();
-    const editor::Document* active_document() const;
-
-    // ---- Frame (redraw.cpp, upkeep.cpp, view/draw_frame.cpp).
+    // ---- Frame (app/redraw.cpp, app/upkeep.cpp, view/draw_frame.cpp).
     FrameState frame;
     PanelFlags panel_flags;
     Notices notices;
@@ -260,46 +269,23 @@ struct App {
     std::vector<HitRect> status_hits;
     std::vector<HitRect> editor_hits;
     // Painters of the views that later work provides: each logs its call
-    // while `painter_log` is on, so the order of the layers can be checked.
+    // while `log_painters` is on, so the order of the layers can be checked.
     bool log_painters = false;
     std::vector<std::string_view> painter_log;
-    // What pointer handling reports under the pointer; scripted by tests
-    // until the pointer layer exists.
-    std::function<PointerTarget(float, float)> pointer_target_script;
-    CursorScript cursor_script;
     // Upkeep's record of the previous active documents, for preview release.
     std::array<std::optional<uint64_t>, 2> preview_keep;
-    // Scratch of the editor painter, reused from frame to frame.
-    std::vector<char32_t> row_chars;
-    std::vector<syntax::Token> row_tokens;
     // Where the benchmark lines go.
     std::ostream* bench_output = &std::cout;
     uint64_t frames_presented = 0;
+    void redraw();
     bool load_hold_applies(Instant now) const;
-    void first_frame();
-    void bring_back_window();
-    void set_pointer_target(const PointerTarget& target);
-    static void set_window_title(shell::NativeWindow* window, std::string_view title);
-    PointerTarget pointer_target_at(float x, float y) const;
-    void apply_cursor_icon();
-    void refresh_hover();
     void draw_frame(render::Canvas& canvas);
-    void draw_editor_area(render::Canvas& canvas, size_t tab);
     void expire_timed_states(Instant now);
     void update_panel_flags();
     void request_previews();
     bool animating(Instant now) const;
     void show_notice(std::string text);
     void show_error_notice(std::string text);
-    void load_active_tab_if_pending() {}
-    void start_folder_watch() {}
-    bool editor_autoscroll_pending() const { return false; }
-    float blame_column_width() const { return 0; }
-    void clamp_active_editor_scroll();
-    void reveal_caret();
-    float max_scroll_rows() const;
-    void scroll_by_wheel(float line_delta);
-    void animated_scroll_y(float previous_row);
 
   private:
     void stand_in(std::string_view painter);
@@ -323,7 +309,6 @@ std::chrono::nanoseconds process_cpu_time();
 
 // Where a window's shown text is painted from: the UI font's baseline rule.
 float ui_text_baseline(const App& app, float centre_y, float size);
-
 
 // Asks about programs running in the window's terminals; true when it took
 // the close over. No window has terminals yet.

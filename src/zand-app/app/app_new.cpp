@@ -42,7 +42,7 @@ App App::create(WindowDocuments documents, std::optional<shell::LoopProxy> proxy
     app.fonts = derive_font_sizes(settings);
     app.settings_baseline = settings;
     app.last_input_at = shell::monotonic_now();
-    if (settings.theme) app.theme_mode = uint8_t(*settings.theme);
+    if (settings.theme) app.theme_mode = *settings.theme;
     app.sidebar_visible = documents.folder.has_value();
     if (documents.folder) app.folder = std::filesystem::path(documents.folder->root);
     app.file_tree = std::move(documents.folder);

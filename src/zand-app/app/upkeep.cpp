@@ -100,7 +100,7 @@ void App::close_quick_open() {
     quick_open.visible = false;
     quick_open.places_anchor.reset();
     quick_open.document.reset();
-    if (focus == 13) focus = 0;
+    if (focus == Focus::QuickOpen) focus = Focus::Editor;
     needs_redraw = true;
     relayout();
 }

@@ -2,8 +2,8 @@
 // renderer, laid out and painted once, and only then shown.
 
 #include "zand-app/app/app_host.h"
-#include "zand-app/app/fonts.h"
 #include "zand-app/app/update_timer.h"
+#include "zand-app/view/fonts.h"
 #include "zand-config/white_space.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/background_pool.h"
@@ -66,8 +66,8 @@ void AppHost::create_window(App& app, ActiveLoop& loop) {
     }
     app.client_decorations = app.settings.ui.title_bar_style != config::TitleBarStyle::Native;
     attributes.decorations = !app.client_decorations;
-    uint8_t preference = theme_preference(app.theme_mode);
-    if (preference != 2) attributes.dark_theme = preference == 1;
+    ThemePreference preference = theme_preference(app.theme_mode);
+    if (preference != ThemePreference::None) attributes.dark_theme = preference == ThemePreference::Dark;
 
     // 4. Case A.
     auto created = loop.create_window(attributes);
@@ -78,7 +78,8 @@ void AppHost::create_window(App& app, ActiveLoop& loop) {
 
     // 5. The theme: the preference, else the current theme's kind (the
     // window system reports no appearance of its own).
-    bool dark = preference == 1 ? true : preference == 0 ? false : app.theme->dark != 0;
+    bool dark =
+        preference == ThemePreference::None ? app.theme->dark != 0 : preference == ThemePreference::Dark;
     const std::optional<std::string>& name = dark ? app.settings.dark_theme : app.settings.light_theme;
     app.theme = &find_theme(dark, name ? std::optional<std::string_view>(*name) : std::nullopt).theme;
 
@@ -141,7 +142,7 @@ void AppHost::create_window(App& app, ActiveLoop& loop) {
         if (ordinary)
             if (auto reason = doc->readonly_reason()) app.show_notice(std::move(*reason));
     } else if (app.folder) {
-        app.focus = 1;
+        app.focus = Focus::FileTree;
     }
 
     // 15.

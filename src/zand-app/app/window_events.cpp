@@ -1,5 +1,6 @@
 // A window's events and timed work, as far as the window has views: a close
-// asks nothing yet; keys and typed text go to key_routing.cpp.
+// keeps unsaved text as backups and warns in a notice about what they could
+// not keep; keys and typed text go to input/key_routing.cpp.
 
 #include "zand-app/app/app.h"
 #include "zand-config/state_file.h"
@@ -19,7 +20,7 @@ void App::confirm_close_unsaved(CloseRequest request) {
     // folder in a one-off process, hot exit off, a failed write, a large
     // text) turn the close into a notice asking to save; closing again with
     // those documents unchanged since is the answer "don't save".
-    if (request.kind == 1 || request.kind == 2) {
+    if (request.kind == CloseKind::LastWindow || request.kind == CloseKind::WindowWhileOthersStay) {
         std::set<uint64_t> kept = backup_all_now();
         std::vector<std::pair<uint64_t, uint64_t>> at_risk;
         const editor::Document* first = nullptr;
@@ -45,9 +46,9 @@ void App::confirm_close_unsaved(CloseRequest request) {
         // with hot exit off) would bring discarded text back at next start.
         drop_unkept_backups();
     }
-    if (request.kind == 1) {
+    if (request.kind == CloseKind::LastWindow) {
         quit_confirmed = true;
-    } else if (request.kind == 2) {
+    } else if (request.kind == CloseKind::WindowWhileOthersStay) {
         // Exit records only the windows still open: this one's tabs are
         // recorded now, for the next time its folder opens.
         save_window_state();
@@ -72,7 +73,8 @@ void App::handle_window_event(const shell::WindowEvent& event) {
                 clamp_active_editor_scroll();
                 needs_redraw = true;
             } else if constexpr (std::is_same_v<E, CloseRequested>) {
-                CloseRequest request{uint8_t(shared->window_count <= 1 ? 1 : 2)};
+                CloseRequest request{shared->window_count <= 1 ? CloseKind::LastWindow
+                                                               : CloseKind::WindowWhileOthersStay};
                 if (!confirm_close_folder_terminals(*this, request)) confirm_close_unsaved(request);
             } else if constexpr (std::is_same_v<E, FocusChanged>) {
                 window_focused = e.gained;
@@ -94,11 +96,11 @@ void App::handle_window_event(const shell::WindowEvent& event) {
                 redraw();
             } else if constexpr (std::is_same_v<E, ThemeChanged>) {
                 // Only an automatic theme follows the system.
-                if (theme_mode == 0) apply_theme(e.dark);
+                if (theme_mode == config::ThemeMode::Auto) apply_theme(e.dark);
             } else if constexpr (std::is_same_v<E, KeyInput>) {
                 handle_key_input(e);
             } else if constexpr (std::is_same_v<E, ModifiersChanged>) {
-                modifiers = e.modifiers;
+                input_state.modifiers = e.modifiers;
             } else if constexpr (std::is_same_v<E, ImeInput>) {
                 handle_ime_input(e);
             } else if constexpr (std::is_same_v<E, PointerMoved>) {
@@ -117,7 +119,8 @@ void App::handle_window_event(const shell::WindowEvent& event) {
         event);
 }
 
-// Nothing addressed to a window is handled yet.
+// A finished backup pass only wakes the window: the timed work after the
+// event takes its report. Nothing else is addressed to a window yet.
 void App::handle_user_event(UserEvent&) {}
 
 std::optional<Instant> App::before_wait() {
@@ -134,7 +137,7 @@ std::optional<Instant> App::before_wait() {
     }
     // Backups: the report of a pass that ended, then the periodic pass,
     // unless the window is closing.
-    poll_backup_result(false);
+    poll_backup_result(ReportWait::IfReady);
     if (!quit_confirmed && !hidden)
         if (auto due = backup_step(now); due && (!earliest || *due < *earliest)) earliest = due;
     if (next_frame_at) {

@@ -4,6 +4,7 @@
 // frame upkeep, notices. Main thread only.
 
 #include "zand-app/app/animation.h"
+#include "zand-app/input/pointer_target.h"
 #include "zand-app/layout/layout.h"
 #include "zand-app/view/terminal_palette.h"
 #include "zand-shell/shell.h"
@@ -21,22 +22,6 @@ namespace zand::app {
 // the palette frames sent to it.
 struct HelperConnection {
     std::vector<TerminalPalette> palettes_sent;
-};
-
-// What the pointer is over; kinds are pointer handling's, 16 is nothing.
-inline constexpr uint8_t POINTER_TARGET_NOTHING = 16;
-struct PointerTarget {
-    uint8_t kind = POINTER_TARGET_NOTHING;
-    uint64_t a = 0;
-    uint64_t b = 0;
-    bool operator==(const PointerTarget&) const = default;
-    bool has_hover_effect() const { return kind != POINTER_TARGET_NOTHING; }
-};
-
-// The cursor shape and the calls that set it, until pointer handling owns it.
-struct CursorScript {
-    shell::CursorIcon icon = shell::CursorIcon::Default;
-    uint64_t applied = 0;
 };
 
 // Quick open and the places popup as the layout sees them.

@@ -69,7 +69,7 @@ void App::relayout() {
     // 1, 2. An overlay that lost its reason to be open is closed.
     if (quick_open.visible) {
         bool same_document = quick_open.document ? (doc && doc->id == *quick_open.document) : !doc;
-        if (!(focus == 13 && same_document)) {
+        if (!(focus == Focus::QuickOpen && same_document)) {
             close_quick_open();
             return;
         }
@@ -295,7 +295,7 @@ void App::relayout() {
         m.find_bar.x -= ew - left;
     }
     // 21.
-    if (sidebar_panel == 1) m.file_tree.width = m.file_tree.height = 0;
+    if (sidebar_panel == SidebarPanel::Search) m.file_tree.width = m.file_tree.height = 0;
     layout = m;
 
     // 22. Re-wrap the active document when its wrap changes.

@@ -3,8 +3,8 @@
 // time matters.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/fonts.h"
 #include "zand-app/app/update_timer.h"
+#include "zand-app/view/fonts.h"
 #include "zand-app/view/text_drawing.h"
 #include "zand-platform/base64.h"
 #include "zand-render/color.h"
@@ -122,12 +122,13 @@ TEST(Themes, AllTwelveKeepTheirTellingColoursAndWashes) {
 }
 
 TEST(Themes, Preference) {
-    EXPECT_EQ(theme_preference(1, "light"), 1);
-    EXPECT_EQ(theme_preference(2, "dark"), 0);
-    EXPECT_EQ(theme_preference(0, "light"), 0);
-    EXPECT_EQ(theme_preference(0, "dark"), 1);
-    EXPECT_EQ(theme_preference(0, "Dark"), 2);
-    EXPECT_EQ(theme_preference(0, nullptr), 2);
+    using config::ThemeMode;
+    EXPECT_EQ(theme_preference(ThemeMode::Dark, "light"), ThemePreference::Dark);
+    EXPECT_EQ(theme_preference(ThemeMode::Light, "dark"), ThemePreference::Light);
+    EXPECT_EQ(theme_preference(ThemeMode::Auto, "light"), ThemePreference::Light);
+    EXPECT_EQ(theme_preference(ThemeMode::Auto, "dark"), ThemePreference::Dark);
+    EXPECT_EQ(theme_preference(ThemeMode::Auto, "Dark"), ThemePreference::None);
+    EXPECT_EQ(theme_preference(ThemeMode::Auto, nullptr), ThemePreference::None);
 }
 
 TEST(Themes, ApplyingSetsClearColourCoverageAndOnePaletteFrame) {
@@ -156,10 +157,10 @@ TEST(Themes, ApplyingSetsClearColourCoverageAndOnePaletteFrame) {
     EXPECT_EQ(app.terminal_helper->palettes_sent.size(), 3u);
     EXPECT_TRUE(app.needs_redraw);
 
-    // Mode 2 is light whatever the current theme.
-    app.apply_system_theme(2);
+    // The light mode is light whatever the current theme.
+    app.apply_system_theme(config::ThemeMode::Light);
     EXPECT_EQ(app.theme->dark, 0u);
-    app.apply_system_theme(1);
+    app.apply_system_theme(config::ThemeMode::Dark);
     EXPECT_EQ(app.theme->dark, 1u);
 }
 

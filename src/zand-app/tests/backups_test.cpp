@@ -4,7 +4,7 @@
 // reopens.
 
 #include "zand-app/app/app_host.h"
-#include "zand-app/app/first_window.h"
+#include "zand-app/workspace/first_window.h"
 #include "zand-config/state_file.h"
 #include "zand-editor/backup_store.h"
 #include "zand-i18n/ui_language.h"
@@ -212,11 +212,11 @@ TEST_F(FirstWindowRestore, TheWindowTakesOverWhatWasRestored) {
     line.files = {{std::nullopt, std::nullopt, (proj / "b.txt").string()}};
     App app = start(line, {});
     ASSERT_EQ(app.documents.documents.size(), 3u);
-    EXPECT_EQ(app.backups.size(), 2u);
+    EXPECT_EQ(app.window_backups.backups.size(), 2u);
     EXPECT_FALSE(app.backups_out_of_date()); // nothing to write until the next edit
     const editor::Document& untitled = app.documents.documents[2];
-    EXPECT_EQ(app.untitled_backup_names.at(untitled.id), "untitled-9-9-9");
-    ASSERT_TRUE(app.backup_lock && app.backup_lock->fd);
+    EXPECT_EQ(app.window_backups.untitled_backup_names.at(untitled.id), "untitled-9-9-9");
+    ASSERT_TRUE(app.window_backups.backup_lock && app.window_backups.backup_lock->fd);
     ASSERT_TRUE(app.notices.error);
     EXPECT_EQ(app.notices.error->text,
               "These files were changed on disk and also have unsaved changes: “a.txt”");
@@ -263,7 +263,7 @@ TEST_F(Backups, AllNowWritesOneFilePerModifiedEligibleDocument) {
 
     std::set<uint64_t> kept = app.backup_all_now();
     EXPECT_EQ(kept, (std::set<uint64_t>{docs[0].id, docs[2].id}));
-    EXPECT_EQ(app.kept_backups, kept);
+    EXPECT_EQ(app.window_backups.kept_backups, kept);
     EXPECT_FALSE(app.backups_out_of_date());
     std::vector<editor::BackupRecord> records = editor::read_backup_dir(set_of(proj));
     editor::sort_backup_records(records);
@@ -388,13 +388,13 @@ TEST_F(Backups, ClosingDropsTheBackupsThatWereNotKept) {
     (void)app.backup_all_now();
     app.drop_unkept_backups(); // both kept: both stay
     EXPECT_EQ(names_in(set_of(proj)).size(), 2u);
-    EXPECT_EQ(app.backups.size(), 2u);
+    EXPECT_EQ(app.window_backups.backups.size(), 2u);
 
     // Hot exit switched off: the close keeps none of them.
     app.settings.editor.hot_exit = false;
     EXPECT_EQ(app.backup_all_now(), std::set<uint64_t>{});
     app.drop_unkept_backups();
-    EXPECT_TRUE(app.backups.empty());
+    EXPECT_TRUE(app.window_backups.backups.empty());
     EXPECT_FALSE(fs::exists(set_of(proj)));
 }
 
@@ -433,14 +433,14 @@ TEST_F(Backups, ClosingWithHotExitOffDeletesThePeriodicBackups) {
     Instant t0 = shell::monotonic_now();
     (void)app.backup_step(t0);
     EXPECT_FALSE(app.backup_step(t0 + 1s));
-    app.poll_backup_result(true);
+    app.poll_backup_result(ReportWait::UntilEnded);
     ASSERT_EQ(names_in(set_of(proj)).size(), 1u);
 
     app.handle_window_event(shell::CloseRequested{});
     EXPECT_FALSE(app.quit_confirmed);
     app.handle_window_event(shell::CloseRequested{});
     ASSERT_TRUE(app.quit_confirmed);
-    EXPECT_TRUE(app.backups.empty());
+    EXPECT_TRUE(app.window_backups.backups.empty());
     EXPECT_TRUE(editor::read_backup_dir(set_of(proj)).empty());
 }
 
@@ -488,7 +488,7 @@ TEST_F(Backups, PeriodicPassKeepsTheDeadlineOfTheFirstEdit) {
     // Due: the pass runs (here on this thread, the window having no loop)
     // and counts the document as backed up at once.
     EXPECT_FALSE(app.backup_step(t0 + 1s));
-    EXPECT_TRUE(app.backup_result);
+    EXPECT_TRUE(app.window_backups.pass_running());
     EXPECT_FALSE(app.backups_out_of_date());
     std::vector<editor::BackupRecord> records = editor::read_backup_dir(set_of(proj));
     ASSERT_EQ(records.size(), 1u);
@@ -497,17 +497,17 @@ TEST_F(Backups, PeriodicPassKeepsTheDeadlineOfTheFirstEdit) {
     // One pass at a time: an edit waits until the report is taken.
     set_text(app.documents.documents[0], "a typed on and on");
     EXPECT_FALSE(app.backup_step(t0 + 1s));
-    app.poll_backup_result(false);
-    EXPECT_FALSE(app.backup_result);
+    app.poll_backup_result(ReportWait::IfReady);
+    EXPECT_FALSE(app.window_backups.pass_running());
     EXPECT_EQ(app.backup_step(t0 + 1s), t0 + 2s);
 
     // Saved: the next pass removes the file.
     app.documents.documents[0].history.set_saved_version(app.documents.documents[0].history.current_version());
     EXPECT_FALSE(app.backup_step(t0 + 2s));
-    app.poll_backup_result(true);
+    app.poll_backup_result(ReportWait::UntilEnded);
     EXPECT_FALSE(fs::exists(set_of(proj)));
     EXPECT_FALSE(app.backup_step(t0 + 3s));
-    EXPECT_FALSE(app.backup_deadline);
+    EXPECT_FALSE(app.window_backups.backup_deadline);
 }
 
 TEST_F(Backups, APeriodicPassOnTheWorkerPoolWakesItsWindow) {
@@ -522,13 +522,13 @@ TEST_F(Backups, APeriodicPassOnTheWorkerPoolWakesItsWindow) {
     // The timed work arms the pass.
     std::optional<Instant> deadline = app.before_wait();
     ASSERT_TRUE(deadline);
-    EXPECT_EQ(deadline, app.backup_deadline);
+    EXPECT_EQ(deadline, app.window_backups.backup_deadline);
 
     EXPECT_FALSE(app.backup_step(*deadline));
     wake.wait();
     // The report was sent before the wake-up.
-    app.poll_backup_result(false);
-    EXPECT_FALSE(app.backup_result);
+    app.poll_backup_result(ReportWait::IfReady);
+    EXPECT_FALSE(app.window_backups.pass_running());
     EXPECT_EQ(body(set_of(proj) / editor::backup_hash_name((proj / "a.txt").native())), "a typed");
     std::lock_guard lock(queue->mutex);
     ASSERT_EQ(queue->queue.size(), 1u);
@@ -585,7 +585,8 @@ TEST_F(Backups, RoundTripThroughExitAndAPlainStart) {
     EXPECT_EQ(app.documents.bookmarks_by_path.at(proj / "b.txt"), std::vector<uint64_t>{1});
     ASSERT_TRUE(app.documents.load_pending(1));
     EXPECT_EQ(app.documents.documents[1].bookmarks, std::vector<uint64_t>{1});
-    EXPECT_EQ(app.untitled_backup_names.at(app.documents.documents[2].id), session.files[2].untitled);
+    EXPECT_EQ(app.window_backups.untitled_backup_names.at(app.documents.documents[2].id),
+              session.files[2].untitled);
     EXPECT_FALSE(app.backups_out_of_date());
     EXPECT_FALSE(app.notices.error);
 }

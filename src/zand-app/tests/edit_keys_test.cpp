@@ -73,7 +73,7 @@ struct Editor {
 
     void send(const In& in) {
         Modifiers m{bool(in.mods & S), bool(in.mods & C), bool(in.mods & A)};
-        if (m != app.modifiers) app.handle_window_event(ModifiersChanged{m});
+        if (m != app.input_state.modifiers) app.handle_window_event(ModifiersChanged{m});
         if (auto* t = std::get_if<std::string>(&in.what)) {
             app.handle_window_event(ImeInput{ImeInput::Kind::Commit, *t, std::nullopt});
             return;
@@ -235,7 +235,7 @@ TEST(EditorKeys, OnlyTheEditorTakesEditingKeysButSavingWorksFromAnywhere) {
     Editor e;
     e.open("abc", dir / "a.txt");
     e.send(text("x"));
-    e.app.focus = 1; // the file tree
+    e.app.focus = Focus::FileTree;
     e.send({text("y"), key(NamedKey::Backspace), chr('z', C), chr('a', C)});
     EXPECT_EQ(e.content(), "xabc");
     e.send(chr('s', C));

@@ -1,7 +1,7 @@
 // The first window's documents from the command line: files, folders, the
 // caret of file:line:col, the --wait check and the last session's folder.
 
-#include "zand-app/app/first_window.h"
+#include "zand-app/workspace/first_window.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/temp_dir.h"
 

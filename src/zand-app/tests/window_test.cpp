@@ -132,7 +132,7 @@ TEST(Layout, SidebarAndEditorColumns) {
 
 TEST(Layout, QuickOpenAndPlaces) {
     Bare b(1280, 400);
-    b.app.focus = 13;
+    b.app.focus = Focus::QuickOpen;
     b.app.quick_open.visible = true;
     b.app.relayout();
     EXPECT_EQ(b.app.layout.quick_open.height, 72);
@@ -165,7 +165,7 @@ TEST(Layout, QuickOpenAndPlaces) {
     EXPECT_EQ(b.app.layout.quick_open.y, 58);
 
     // Quick open closes itself when its reason to be open is gone.
-    b.app.focus = 0;
+    b.app.focus = Focus::Editor;
     b.app.relayout();
     EXPECT_FALSE(b.app.quick_open.visible);
     EXPECT_EQ(b.app.layout.quick_open, Rect{});
@@ -275,7 +275,7 @@ TEST(WindowCreation, NativeTitleBarLightThemeAndFolderFocus) {
     EXPECT_TRUE(h.window().attributes.decorations);
     EXPECT_FALSE(h.host.windows[0].client_decorations);
     EXPECT_EQ(h.pixel(2, 2), 0xe9ebefu);
-    EXPECT_EQ(h.host.windows[0].focus, 1);
+    EXPECT_EQ(h.host.windows[0].focus, Focus::FileTree);
     EXPECT_EQ(h.host.windows[0].layout.window_controls, Rect{});
 }
 
@@ -289,7 +289,7 @@ TEST(WindowCreation, ReadOnlyReasonIsTheNotice) {
     h.create();
     ASSERT_TRUE(h.host.windows[0].notices.info);
     EXPECT_EQ(h.host.windows[0].notices.info->text, h.host.windows[0].documents.documents[0].readonly_reason());
-    EXPECT_EQ(h.host.windows[0].focus, 0);
+    EXPECT_EQ(h.host.windows[0].focus, Focus::Editor);
 }
 
 TEST(WindowCreation, MissingFontsAreReportedOnce) {
@@ -366,7 +366,9 @@ TEST(Showing, RaisingAndBringingBack) {
 
 TEST(Showing, HoverStartKeptWithinOneTarget) {
     Bare b;
-    b.app.pointer_target_script = [](float x, float) { return PointerTarget{uint8_t(x < 100 ? 1 : 2)}; };
+    b.app.pointer_target_script = [](float x, float) {
+        return PointerTarget{PointerTargetKind(x < 100 ? 1 : 2)};
+    };
     b.app.handle_window_event(PointerMoved{10, 10});
     auto started = b.app.frame.hover_started;
     ASSERT_TRUE(started);
@@ -377,7 +379,7 @@ TEST(Showing, HoverStartKeptWithinOneTarget) {
     EXPECT_NE(b.app.frame.hover_started, started);
     // While a context menu is open nothing below it is hovered.
     b.app.frame.context_menu_open = true;
-    b.app.set_pointer_target(PointerTarget{3});
+    b.app.set_pointer_target(PointerTarget{PointerTargetKind{3}});
     EXPECT_EQ(b.app.frame.hover_target, PointerTarget{});
 }
 
@@ -451,15 +453,15 @@ TEST(Redraw, HoverFollowsALayoutChangeUnderAStillPointer) {
     // The target is the editor area's left edge region.
     App* app = &b.app;
     b.app.pointer_target_script = [app](float x, float) {
-        return PointerTarget{uint8_t(x >= app->layout.editor_area.x ? 1 : 2)};
+        return PointerTarget{PointerTargetKind(x >= app->layout.editor_area.x ? 1 : 2)};
     };
     b.app.handle_window_event(PointerMoved{100, 300});
     b.app.redraw();
-    EXPECT_EQ(b.app.frame.hover_target.kind, 1);
+    EXPECT_EQ(b.app.frame.hover_target.kind, PointerTargetKind{1});
     uint64_t cursor_calls = b.app.cursor_script.applied;
     b.app.sidebar_visible = true; // the editor area moves right under the pointer
     b.app.redraw();
-    EXPECT_EQ(b.app.frame.hover_target.kind, 2);
+    EXPECT_EQ(b.app.frame.hover_target.kind, PointerTargetKind{2});
     EXPECT_EQ(b.app.cursor_script.applied, cursor_calls + 1);
 }
 
@@ -487,11 +489,11 @@ TEST(Upkeep, PanelFlags) {
 
 TEST(Upkeep, ClosingQuickOpenDroppedAfter110ms) {
     Bare b;
-    b.app.focus = 13;
+    b.app.focus = Focus::QuickOpen;
     b.app.quick_open.visible = true;
     b.app.close_quick_open();
     ASSERT_TRUE(b.app.quick_open.closing);
-    EXPECT_EQ(b.app.focus, 0);
+    EXPECT_EQ(b.app.focus, Focus::Editor);
     b.shell.clock->advance(109ms);
     b.app.redraw();
     EXPECT_TRUE(b.app.quick_open.closing);

@@ -1,6 +1,6 @@
 #include "zand-app/view/terminal_palette.h"
 
-#include "zand-app/app/themes.h"
+#include "zand-app/view/themes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,7 +13,7 @@ namespace zand::app {
 
 namespace {
 
-constexpr uint8_t UI_FONT = 1;
+constexpr uint8_t UI_FONT = render::SLOT_INTERFACE;
 constexpr char32_t ELLIPSIS = U'\u2026';
 constexpr std::string_view ELLIPSIS_UTF8 = "\u2026";
 

@@ -227,10 +227,10 @@ TEST(BackupRestore, RestoringOneDocumentTable) {
         fs::path file = w.backup(w.folder / c.path, c.text, 0, c.extra);
         auto records = read_backup_dir(w.set());
         ASSERT_EQ(records.size(), 1u);
-        auto [restored, index] = restore_backup_document(result, list, records[0]);
+        std::optional<size_t> index = restore_backup_document(result, list, records[0]);
         fs::remove(file);
-        ASSERT_TRUE(restored) << c.what;
-        const Document& doc = list.documents[index];
+        ASSERT_TRUE(index) << c.what;
+        const Document& doc = list.documents[*index];
         EXPECT_EQ(doc.display_name(), c.name) << c.what;
         EXPECT_EQ(doc.text.rope()->to_string(), c.text) << c.what;
         EXPECT_EQ(doc.changed_on_disk, c.conflict) << c.what;
@@ -247,6 +247,6 @@ TEST(BackupRestore, RestoringOneDocumentTable) {
     RestoredBackups result;
     BackupRecord missing;
     missing.file = w.dir / "nowhere";
-    EXPECT_FALSE(restore_backup_document(result, list, missing).first);
+    EXPECT_FALSE(restore_backup_document(result, list, missing).has_value());
     EXPECT_TRUE(list.documents.empty());
 }

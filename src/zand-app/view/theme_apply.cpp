@@ -6,13 +6,16 @@
 
 namespace zand::app {
 
-void App::apply_system_theme(uint8_t mode) {
+void App::apply_system_theme(config::ThemeMode mode) {
     theme_mode = mode;
-    uint8_t preference = theme_preference(mode);
-    if (native_window) native_window->set_theme(preference == 2 ? std::nullopt : std::optional<bool>(preference == 1));
+    ThemePreference preference = theme_preference(mode);
+    if (native_window)
+        native_window->set_theme(preference == ThemePreference::None
+                                     ? std::nullopt
+                                     : std::optional<bool>(preference == ThemePreference::Dark));
     // The window system reports no appearance of its own here, so an
     // automatic mode keeps the current theme's kind.
-    bool dark = mode == 1 ? true : mode == 2 ? false : theme->dark != 0;
+    bool dark = mode == config::ThemeMode::Auto ? theme->dark != 0 : mode == config::ThemeMode::Dark;
     apply_theme(dark);
 }
 

@@ -15,7 +15,7 @@ void App::apply_restored_backups(editor::RestoredBackups restored) {
         const editor::Document* doc = documents.find_by_id(id);
         if (!doc) continue; // closed since
         // An untitled document keeps its file, so its next backups rewrite it.
-        if (!doc->path) untitled_backup_names[id] = file.filename().string();
+        if (!doc->path) window_backups.untitled_backup_names[id] = file.filename().string();
         record_backup_entry(id, std::move(file), doc->version, std::nullopt);
     }
 

@@ -18,8 +18,8 @@ using syntax::TokenKind;
 
 namespace {
 
-constexpr uint8_t MONOSPACE = 0;
-constexpr uint8_t MONOSPACE_ITALIC = 2;
+constexpr uint8_t MONOSPACE = render::SLOT_MONOSPACE;
+constexpr uint8_t MONOSPACE_ITALIC = render::SLOT_ITALIC;
 constexpr size_t SELECTION_SLOT = 32;
 constexpr float TEXT_PADDING = 8;
 constexpr float WHEEL_ROWS_PER_LINE = 3;

@@ -14,14 +14,15 @@ void App::save_window_state() {
     record.folder = *folder;
     for (size_t tab = 0; tab < documents.documents.size(); ++tab) {
         const editor::Document& doc = documents.documents[tab];
-        bool backed_up = backups.contains(doc.id);
+        bool backed_up = window_backups.backups.contains(doc.id);
         bool recorded = false;
         if (doc.path) {
             if (backed_up || editor::names_regular_file(*doc.path)) {
                 record.files.push_back(config::SessionFileEntry::file(*doc.path));
                 recorded = true;
             }
-        } else if (auto name = untitled_backup_names.find(doc.id); backed_up && name != untitled_backup_names.end()) {
+        } else if (auto name = window_backups.untitled_backup_names.find(doc.id);
+                   backed_up && name != window_backups.untitled_backup_names.end()) {
             record.files.push_back(config::SessionFileEntry::untitled_entry(name->second));
             recorded = true;
         }

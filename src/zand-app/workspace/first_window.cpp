@@ -1,4 +1,4 @@
-#include "zand-app/app/first_window.h"
+#include "zand-app/workspace/first_window.h"
 
 #include "zand-i18n/format_message.h"
 #include "zand-platform/utf8.h"

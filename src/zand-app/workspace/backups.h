@@ -15,7 +15,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -68,6 +70,45 @@ struct BackupCollection {
     std::vector<BackupSnapshot> snapshots;
     std::vector<PreviousBackup> obsolete;
     std::vector<uint64_t> unchanged;
+};
+
+// Which documents a collection writes: those whose backup is out of date,
+// or all that need one (a backup that is current, header and all, then
+// counts as unchanged).
+enum class BackupScope : uint8_t { OutOfDate, All };
+
+// Whether taking a pass's report waits for the pass to end.
+enum class ReportWait : uint8_t { IfReady, UntilEnded };
+
+// A window's backups: what is on disk for each of its documents, the lock of
+// its set, and the periodic pass, whose report is pending exactly while the
+// pass runs.
+class WindowBackups {
+  public:
+    std::optional<BackupLock> backup_lock;
+    // When the periodic pass is due: set at the first unsaved edit, not moved
+    // by later ones.
+    std::optional<std::chrono::steady_clock::time_point> backup_deadline;
+    std::map<uint64_t, BackupEntry> backups;
+    // An untitled document's file name, kept for the document's life in the
+    // window so that its backup is always rewritten in the same file.
+    std::map<uint64_t, std::string> untitled_backup_names;
+    // The documents whose backups the last pass of everything left current.
+    std::set<uint64_t> kept_backups;
+    // A failure is shown once per window.
+    bool backup_failure_reported = false;
+
+    bool pass_running() const { return m_backup_result.has_value(); }
+    // Starts the periodic pass, whose job reports on the returned end; no
+    // pass may be running.
+    platform::OneshotSender<std::vector<BackupFailure>> start_pass();
+    // Ends the running pass with its failures (none when its job ended
+    // without a report); nothing while no pass runs, or while it still runs
+    // and `wait` is IfReady.
+    std::optional<std::vector<BackupFailure>> take_pass_report(ReportWait wait);
+
+  private:
+    std::optional<platform::Receiver<std::vector<BackupFailure>>> m_backup_result;
 };
 
 // How long after the first unsaved edit the periodic pass runs, for the

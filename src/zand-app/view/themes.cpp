@@ -1,4 +1,4 @@
-#include "zand-app/app/themes.h"
+#include "zand-app/view/themes.h"
 
 #include <array>
 #include <cstdlib>
@@ -135,16 +135,18 @@ const ThemeEntry& find_theme(bool dark, std::optional<std::string_view> name) {
     return list.front();
 }
 
-uint8_t theme_preference(uint8_t theme_mode, const char* zand_theme) {
-    if (theme_mode == 1) return 1;
-    if (theme_mode == 2) return 0;
-    if (!zand_theme) return 2;
+ThemePreference theme_preference(config::ThemeMode theme_mode, const char* zand_theme) {
+    if (theme_mode == config::ThemeMode::Dark) return ThemePreference::Dark;
+    if (theme_mode == config::ThemeMode::Light) return ThemePreference::Light;
+    if (!zand_theme) return ThemePreference::None;
     std::string_view value = zand_theme;
-    if (value == "light") return 0;
-    if (value == "dark") return 1;
-    return 2;
+    if (value == "light") return ThemePreference::Light;
+    if (value == "dark") return ThemePreference::Dark;
+    return ThemePreference::None;
 }
 
-uint8_t theme_preference(uint8_t theme_mode) { return theme_preference(theme_mode, std::getenv("ZAND_THEME")); }
+ThemePreference theme_preference(config::ThemeMode theme_mode) {
+    return theme_preference(theme_mode, std::getenv("ZAND_THEME"));
+}
 
 } // namespace zand::app

@@ -2,6 +2,7 @@
 // The twelve built-in themes, six dark and six light, each list's first being
 // its default; and how a window picks the appearance it asks for.
 
+#include "zand-config/settings.h"
 #include "zand-render/theme.h"
 
 #include <cstdint>
@@ -32,9 +33,12 @@ std::span<const ThemeEntry> light_themes();
 // first.
 const ThemeEntry& find_theme(bool dark, std::optional<std::string_view> name);
 
-// The appearance to ask the window system for: 0 light, 1 dark, 2 none. Mode
-// 0 (follow the system) reads ZAND_THEME: exactly "light" or "dark".
-uint8_t theme_preference(uint8_t theme_mode);
-uint8_t theme_preference(uint8_t theme_mode, const char* zand_theme);
+// The appearance to ask the window system for.
+enum class ThemePreference : uint8_t { Light = 0, Dark = 1, None = 2 };
+
+// The automatic mode (follow the system) reads ZAND_THEME: exactly "light"
+// or "dark".
+ThemePreference theme_preference(config::ThemeMode theme_mode);
+ThemePreference theme_preference(config::ThemeMode theme_mode, const char* zand_theme);
 
 } // namespace zand::app

@@ -1,9 +1,10 @@
-#include "zand-app/app/fonts.h"
+#include "zand-app/view/fonts.h"
 
 #include "zand-app/app/app.h"
 #include "zand-config/white_space.h"
 #include "zand-i18n/format_message.h"
 #include "zand-render/font_discovery.h"
+#include "zand-render/font_set.h"
 
 namespace zand::app {
 
@@ -33,8 +34,8 @@ std::optional<std::string> App::reload_fonts(const render::FontSources& sources)
 void App::apply_font_metrics(float editor_font_size, float ui_font_size) {
     fonts = font_sizes_for(editor_font_size, ui_font_size);
     if (renderer) {
-        ui_font_metrics = renderer->fonts->metrics(1, fonts.ui_font_size);
-        editor_font_metrics = renderer->fonts->metrics(0, fonts.editor_font_size);
+        ui_font_metrics = renderer->fonts->metrics(render::SLOT_INTERFACE, fonts.ui_font_size);
+        editor_font_metrics = renderer->fonts->metrics(render::SLOT_MONOSPACE, fonts.editor_font_size);
         editor_char_width = editor_font_metrics.zero_width;
     }
     clamp_active_editor_scroll();

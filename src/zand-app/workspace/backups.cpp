@@ -7,6 +7,7 @@
 #include "zand-editor/backup_store.h"
 #include "zand-editor/job_start.h"
 #include "zand-i18n/format_message.h"
+#include "zand-platform/invariant.h"
 #include "zand-platform/path_components.h"
 
 #include <algorithm>
@@ -33,6 +34,28 @@ bool backup_entry_matches(const BackupEntry& entry, const editor::Document& doc,
 }
 
 } // namespace
+
+platform::OneshotSender<std::vector<BackupFailure>> WindowBackups::start_pass() {
+    ZAND_INVARIANT(!m_backup_result, "a backup pass started while another runs");
+    auto channel = platform::make_oneshot_channel<std::vector<BackupFailure>>();
+    m_backup_result = std::move(channel.receiver);
+    return std::move(channel.sender);
+}
+
+std::optional<std::vector<BackupFailure>> WindowBackups::take_pass_report(ReportWait wait) {
+    if (!m_backup_result) return std::nullopt;
+    std::vector<BackupFailure> failures;
+    if (wait == ReportWait::UntilEnded) {
+        // Nothing means the job ended without a report.
+        if (auto report = m_backup_result->recv()) failures = std::move(*report);
+    } else {
+        auto report = m_backup_result->try_recv();
+        if (report.state == platform::RecvState::Empty) return std::nullopt;
+        if (report) failures = std::move(*report.value);
+    }
+    m_backup_result.reset();
+    return failures;
+}
 
 std::chrono::nanoseconds backup_interval(uint64_t largest_bytes) {
     double extra = largest_bytes > BACKUP_FREE_BYTES
@@ -78,49 +101,53 @@ bool App::backups_out_of_date() const {
     std::optional<fs::path> set = backup_set();
     if (!set) return false;
     for (const editor::Document& doc : documents.documents) {
-        auto entry = backups.find(doc.id);
+        auto entry = window_backups.backups.find(doc.id);
         if (editor::backup_eligible(doc)) {
-            if (entry == backups.end() || !backup_entry_matches(entry->second, doc, *set)) return true;
-        } else if (entry != backups.end()) {
+            if (entry == window_backups.backups.end() || !backup_entry_matches(entry->second, doc, *set))
+                return true;
+        } else if (entry != window_backups.backups.end()) {
             return true;
         }
     }
-    return std::any_of(backups.begin(), backups.end(),
+    return std::any_of(window_backups.backups.begin(), window_backups.backups.end(),
                        [&](const auto& entry) { return !documents.find_by_id(entry.first); });
 }
 
 void App::take_backup_lock(BackupLock lock) {
     if (!lock.fd && folder) show_error_notice(i18n::format_message_current("workspace-backup-locked"));
     // The old descriptor closes here, releasing its set.
-    backup_lock = std::move(lock);
+    window_backups.backup_lock = std::move(lock);
 }
 
-BackupCollection App::collect_backup_records(bool force) {
+BackupCollection App::collect_backup_records(BackupScope scope) {
     BackupCollection collection;
     std::optional<fs::path> set = backup_set();
     if (!set) return collection;
 
     // Only the holder of the set's lock writes it; a window that lost it
     // tries again, silently, at every pass.
-    if (backup_lock && same_path(backup_lock->folder, *set)) {
-        if (!backup_lock->fd)
+    if (window_backups.backup_lock && same_path(window_backups.backup_lock->folder, *set)) {
+        if (!window_backups.backup_lock->fd)
             if (auto fd = editor::lock_backup_dir(*set)) take_backup_lock({*set, std::move(fd)});
     } else {
         take_backup_lock({*set, editor::lock_backup_dir(*set)});
     }
-    if (!backup_lock->fd) return collection;
+    if (!window_backups.backup_lock->fd) return collection;
 
     for (size_t tab = 0; tab < documents.documents.size(); ++tab) {
         const editor::Document& doc = documents.documents[tab];
-        auto entry = backups.find(doc.id);
+        auto entry = window_backups.backups.find(doc.id);
         if (editor::backup_eligible(doc)) {
-            bool matches = entry != backups.end() && backup_entry_matches(entry->second, doc, *set);
-            if (matches && !force) continue;
+            bool matches =
+                entry != window_backups.backups.end() && backup_entry_matches(entry->second, doc, *set);
+            if (matches && scope == BackupScope::OutOfDate) continue;
             std::string untitled;
             if (!doc.path) {
-                auto name = untitled_backup_names.find(doc.id);
-                if (name == untitled_backup_names.end())
-                    name = untitled_backup_names.emplace(doc.id, editor::make_untitled_backup_name()).first;
+                auto name = window_backups.untitled_backup_names.find(doc.id);
+                if (name == window_backups.untitled_backup_names.end())
+                    name = window_backups.untitled_backup_names
+                               .emplace(doc.id, editor::make_untitled_backup_name())
+                               .first;
                 untitled = name->second;
             }
             std::string header = editor::backup_header(doc, tab);
@@ -131,24 +158,24 @@ BackupCollection App::collect_backup_records(bool force) {
                 // A document that changed its path (or its set) gets a new
                 // file; the old one would otherwise stay behind and come
                 // back as a second tab with stale text.
-                if (entry != backups.end() && !same_path(entry->second.file, file))
+                if (entry != window_backups.backups.end() && !same_path(entry->second.file, file))
                     collection.obsolete.push_back({doc.id, entry->second.file});
                 collection.snapshots.push_back({doc.id, doc.version, std::move(file), std::move(header),
                                                 *doc.text.rope()});
             }
-        } else if (entry != backups.end()) {
+        } else if (entry != window_backups.backups.end()) {
             collection.obsolete.push_back({doc.id, entry->second.file});
-            backups.erase(entry);
+            window_backups.backups.erase(entry);
         }
     }
-    for (auto it = backups.begin(); it != backups.end();) {
+    for (auto it = window_backups.backups.begin(); it != window_backups.backups.end();) {
         if (documents.find_by_id(it->first)) {
             ++it;
             continue;
         }
         collection.obsolete.push_back({it->first, it->second.file});
-        untitled_backup_names.erase(it->first);
-        it = backups.erase(it);
+        window_backups.untitled_backup_names.erase(it->first);
+        it = window_backups.backups.erase(it);
     }
     return collection;
 }
@@ -156,41 +183,31 @@ BackupCollection App::collect_backup_records(bool force) {
 void App::record_backup_entry(uint64_t document_id, fs::path file, uint64_t version,
                               std::optional<std::string> header) {
     const editor::Document* doc = documents.find_by_id(document_id);
-    backups[document_id] = BackupEntry{std::move(file), doc ? doc->path : std::nullopt, std::move(header), version};
+    window_backups.backups[document_id] =
+        BackupEntry{std::move(file), doc ? doc->path : std::nullopt, std::move(header), version};
 }
 
-void App::poll_backup_result(bool wait) {
-    if (!backup_result) return;
-    std::vector<BackupFailure> failures;
-    if (wait) {
-        // Nothing means the job ended without a report.
-        if (auto report = backup_result->recv()) failures = std::move(*report);
-    } else {
-        auto report = backup_result->try_recv();
-        if (report.state == platform::RecvState::Empty) return;
-        if (report) failures = std::move(*report.value);
-    }
-    backup_result.reset();
-    report_backup_failure(failures);
+void App::poll_backup_result(ReportWait wait) {
+    if (auto failures = window_backups.take_pass_report(wait)) report_backup_failure(*failures);
 }
 
 void App::report_backup_failure(std::span<const BackupFailure> failures) {
     // The next pass writes them again.
     for (const BackupFailure& failure : failures)
-        backups.erase(failure.document_id);
-    if (failures.empty() || backup_failure_reported) return;
-    backup_failure_reported = true;
+        window_backups.backups.erase(failure.document_id);
+    if (failures.empty() || window_backups.backup_failure_reported) return;
+    window_backups.backup_failure_reported = true;
     show_error_notice(i18n::format_message_current("workspace-backup-failed",
                                                    i18n::MessageArgs().set("error", failures.front().error)));
 }
 
 std::set<uint64_t> App::backup_all_now() {
-    poll_backup_result(true);
+    poll_backup_result(ReportWait::UntilEnded);
     if (!settings.editor.hot_exit.value_or(true)) {
-        kept_backups.clear();
+        window_backups.kept_backups.clear();
         return {};
     }
-    BackupCollection collection = collect_backup_records(true);
+    BackupCollection collection = collect_backup_records(BackupScope::All);
     std::set<uint64_t> kept(collection.unchanged.begin(), collection.unchanged.end());
     std::vector<BackupFailure> failures;
     for (BackupSnapshot& snapshot : collection.snapshots) {
@@ -202,60 +219,59 @@ std::set<uint64_t> App::backup_all_now() {
         record_backup_entry(snapshot.document_id, snapshot.file, snapshot.version, std::move(snapshot.header));
     }
     std::vector<fs::path> current;
-    for (const auto& [id, entry] : backups)
+    for (const auto& [id, entry] : window_backups.backups)
         current.push_back(entry.file);
     remove_stale_backup_files(std::move(collection.obsolete), current, failures);
     report_backup_failure(failures);
-    kept_backups = kept;
+    window_backups.kept_backups = kept;
     return kept;
 }
 
 void App::drop_unkept_backups() {
-    std::set<uint64_t> kept = std::move(kept_backups);
-    kept_backups.clear();
-    for (auto it = backups.begin(); it != backups.end();) {
+    std::set<uint64_t> kept = std::move(window_backups.kept_backups);
+    window_backups.kept_backups.clear();
+    for (auto it = window_backups.backups.begin(); it != window_backups.backups.end();) {
         if (kept.contains(it->first)) {
             ++it;
             continue;
         }
         (void)editor::remove_file_and_empty_parent(it->second.file);
-        it = backups.erase(it);
+        it = window_backups.backups.erase(it);
     }
 }
 
 std::optional<Instant> App::backup_step(Instant now) {
     if (!backups_out_of_date()) {
-        backup_deadline.reset();
+        window_backups.backup_deadline.reset();
         return std::nullopt;
     }
     // A running pass wakes the window when it ends.
-    if (backup_result) return std::nullopt;
+    if (window_backups.pass_running()) return std::nullopt;
 
-    if (!backup_deadline) {
+    if (!window_backups.backup_deadline) {
         uint64_t largest = 0;
         for (const editor::Document& doc : documents.documents) {
             if (!editor::backup_eligible(doc)) continue;
-            auto entry = backups.find(doc.id);
-            if (entry == backups.end() || entry->second.version != doc.version)
+            auto entry = window_backups.backups.find(doc.id);
+            if (entry == window_backups.backups.end() || entry->second.version != doc.version)
                 largest = std::max<uint64_t>(largest, doc.text.rope()->len_bytes());
         }
         // Set at the first edit; later edits don't move it.
-        backup_deadline = now + backup_interval(largest);
+        window_backups.backup_deadline = now + backup_interval(largest);
     }
-    if (now < *backup_deadline) return backup_deadline;
+    if (now < *window_backups.backup_deadline) return window_backups.backup_deadline;
 
-    backup_deadline.reset();
-    BackupCollection collection = collect_backup_records(false);
+    window_backups.backup_deadline.reset();
+    BackupCollection collection = collect_backup_records(BackupScope::OutOfDate);
     for (const BackupSnapshot& snapshot : collection.snapshots)
         record_backup_entry(snapshot.document_id, snapshot.file, snapshot.version, snapshot.header);
-    auto channel = platform::make_oneshot_channel<std::vector<BackupFailure>>();
-    backup_result = std::move(channel.receiver);
+    platform::OneshotSender<std::vector<BackupFailure>> report = window_backups.start_pass();
     std::optional<platform::MainWake> wake;
     if (proxy)
         wake = platform::MainWake(
             [proxy = *proxy, id = window_id] { (void)post(proxy, id, UserEvent::Body(BackupWrittenEvent{})); });
     editor::start_job(
-        [report = std::move(channel.sender), snapshots = std::move(collection.snapshots),
+        [report = std::move(report), snapshots = std::move(collection.snapshots),
          obsolete = std::move(collection.obsolete)]() mutable {
             periodic_backup_job(std::move(report), std::move(snapshots), std::move(obsolete));
         },

@@ -17,20 +17,23 @@ namespace {
 
 enum class EditorCommand : uint8_t { Save, Undo, Redo, SelectAll };
 
+// Where a command runs: wherever the keys are, or only while the editor has
+// them.
+enum class BindingScope : uint8_t { Anywhere, EditorOnly };
+
 struct EditorBinding {
     KeyChord chord;
     EditorCommand command;
-    // Whether the command runs only while the editor has the keys.
-    bool editor_only;
+    BindingScope scope;
 };
 
 // Shortcuts, tried in order.
 constexpr EditorBinding EDITOR_BINDINGS[] = {
-    {KeyChord::of_char(U's', CHORD_CTRL), EditorCommand::Save, false},
-    {KeyChord::of_char(U'z', CHORD_CTRL), EditorCommand::Undo, true},
-    {KeyChord::of_char(U'z', CHORD_CTRL | CHORD_SHIFT), EditorCommand::Redo, true},
-    {KeyChord::of_char(U'y', CHORD_CTRL), EditorCommand::Redo, true},
-    {KeyChord::of_char(U'a', CHORD_CTRL), EditorCommand::SelectAll, true},
+    {KeyChord::of_char(U's', CHORD_CTRL), EditorCommand::Save, BindingScope::Anywhere},
+    {KeyChord::of_char(U'z', CHORD_CTRL), EditorCommand::Undo, BindingScope::EditorOnly},
+    {KeyChord::of_char(U'z', CHORD_CTRL | CHORD_SHIFT), EditorCommand::Redo, BindingScope::EditorOnly},
+    {KeyChord::of_char(U'y', CHORD_CTRL), EditorCommand::Redo, BindingScope::EditorOnly},
+    {KeyChord::of_char(U'a', CHORD_CTRL), EditorCommand::SelectAll, BindingScope::EditorOnly},
 };
 
 constexpr uint8_t NONE = 0;
@@ -96,16 +99,17 @@ void App::handle_key_input(const shell::KeyInput& input) {
     last_input_at = shell::monotonic_now();
     caret_visible = true;
     needs_redraw = true;
-    KeyChord chord = KeyChord::from_key_event(input.key, platform::to_lower(text), input.key.location, modifiers);
+    KeyChord chord = KeyChord::from_key_event(input.key, platform::to_lower(text), input.key.location,
+                                              input_state.modifiers);
     if (chord.key != ChordKey::None && handle_shortcut_key(input.key, chord)) return;
     // Typed text arrives as committed input-method text, not here.
-    if (focus == 0) editor_tab_handle_key(input.key, modifiers.ctrl);
+    if (focus == Focus::Editor) editor_tab_handle_key(input.key);
 }
 
 bool App::handle_shortcut_key(const shell::KeyEvent&, const KeyChord& chord) {
     for (const EditorBinding& binding : EDITOR_BINDINGS) {
         if (!(binding.chord == chord)) continue;
-        if (binding.editor_only && focus != 0) continue;
+        if (binding.scope == BindingScope::EditorOnly && focus != Focus::Editor) continue;
         switch (binding.command) {
         case EditorCommand::Save: save_command(); break;
         case EditorCommand::Undo: apply_edit_action(EditAction::of(EditActionKind::Undo)); break;
@@ -117,9 +121,9 @@ bool App::handle_shortcut_key(const shell::KeyEvent&, const KeyChord& chord) {
     return false;
 }
 
-void App::editor_tab_handle_key(const shell::KeyEvent& key, bool) {
+void App::editor_tab_handle_key(const shell::KeyEvent& key) {
     if (!active_document() || key.kind != shell::KeyEvent::Kind::Named) return;
-    uint8_t held = chord_modifiers(modifiers);
+    uint8_t held = chord_modifiers(input_state.modifiers);
     for (const EditorKey& row : EDITOR_KEYS)
         if (row.key == key.named && row.modifiers == held) {
             apply_edit_action(EditAction::of(row.kind, row.flag1, row.flag2));
@@ -130,20 +134,24 @@ void App::editor_tab_handle_key(const shell::KeyEvent& key, bool) {
 void App::handle_ime_input(const shell::ImeInput& input) {
     using Kind = shell::ImeInput::Kind;
     // Views without a text field of their own show the preedit at their caret.
-    bool caret_views = focus == 0 || focus == 1 || focus == 9 || focus == 10 || focus == 15 || focus == 18;
+    bool caret_views = focus == Focus::Editor || focus == Focus::FileTree || focus == Focus::SearchResults ||
+                       focus == Focus::Terminal || focus == Focus::SettingsPage ||
+                       focus == Focus::GitChangeList;
     switch (input.kind) {
     case Kind::Enabled: break;
-    case Kind::Preedit: (caret_views ? preedit_editor : preedit_field) = input.text; break;
+    case Kind::Preedit:
+        (caret_views ? input_state.preedit_editor : input_state.preedit_field) = input.text;
+        break;
     case Kind::Disabled:
-        preedit_editor.clear();
-        preedit_field.clear();
+        input_state.preedit_editor.clear();
+        input_state.preedit_field.clear();
         break;
     case Kind::Commit:
-        preedit_editor.clear();
-        preedit_field.clear();
+        input_state.preedit_editor.clear();
+        input_state.preedit_field.clear();
         // Only the editor takes text yet; the fields and the terminal come
         // with their views.
-        if (focus == 0 && !input.text.empty())
+        if (focus == Focus::Editor && !input.text.empty())
             apply_edit_action(EditAction::with_text(EditActionKind::InsertText, input.text));
         break;
     }

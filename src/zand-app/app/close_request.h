@@ -1,0 +1,31 @@
+#pragma once
+// What a close asks for, and the closes that wait for an answer or for work
+// to end. Main thread only.
+
+#include <cstdint>
+#include <optional>
+
+namespace zand::app {
+
+enum class CloseKind : uint8_t {
+    Tabs = 0,
+    LastWindow = 1,
+    // A window while others stay open.
+    WindowWhileOthersStay = 2,
+};
+
+struct CloseRequest {
+    CloseKind kind = CloseKind::Tabs;
+};
+
+// The closes that wait, one slot per stage: for the answer about unsaved
+// documents, a save-as dialog, saves after formatting, or the answer about
+// running terminal programs.
+struct PendingClose {
+    std::optional<CloseRequest> unsaved_answer;
+    std::optional<CloseRequest> save_as_dialog;
+    std::optional<CloseRequest> saves_after_formatting;
+    std::optional<CloseRequest> terminal_programs_answer;
+};
+
+} // namespace zand::app
