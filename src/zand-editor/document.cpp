@@ -11,8 +11,12 @@
 namespace zand::editor {
 
 Document Document::new_document(uint64_t id, Rope text) {
+    return new_document(id, DocumentText(std::move(text)));
+}
+
+Document Document::new_document(uint64_t id, DocumentText text) {
     Document doc;
-    doc.text = DocumentText(std::move(text));
+    doc.text = std::move(text);
     doc.lex = syntax::LexStateCache::new_cache(syntax::language_for_file_name(""));
     doc.id = id;
     return doc;
@@ -26,6 +30,11 @@ Document Document::new_pending(uint64_t id, std::filesystem::path path) {
     doc.read_only = true;
     doc.pending = true;
     return doc;
+}
+
+void Document::take_place_of(const Document& old) {
+    id = old.id;
+    version = old.version + version + 1;
 }
 
 std::string Document::display_name() const {

@@ -178,9 +178,14 @@ class Document {
   public:
     // `new` is a keyword. The initial values of every field, the text given.
     static Document new_document(uint64_t id, Rope text);
+    // The same over a text of either form (a large file's, say).
+    static Document new_document(uint64_t id, DocumentText text);
     // For a file not read yet: empty, read-only and pending, the language
     // from the file name, the path stored.
     static Document new_pending(uint64_t id, std::filesystem::path path);
+    // Before it replaces `old` in its list: old's id, and a version past both
+    // so that no cache keyed by old's version takes this text for old's.
+    void take_place_of(const Document& old);
 
     Document(Document&&) = default;
     Document& operator=(Document&&) = default;
@@ -303,6 +308,9 @@ class Document {
     bool check_disk_change();
     // Takes the file's current stamp and clears changed_on_disk.
     void refresh_disk_stamp();
+    // The file on disk is another version than the one the text was read
+    // from or saved to, even where the stamp can't tell: a save asks first.
+    void mark_changed_on_disk();
     // The path's .editorconfig properties and language, then the path itself.
     void apply_path_settings(std::filesystem::path new_path);
     // Writes the text to its file in its encoding; on success the document is
@@ -354,6 +362,9 @@ class Document {
     static uint64_t move_out_of_fold(const VisualRowMap& rows, const DocumentText& text, uint64_t offset);
     // Removes the folds that hide the offset's line; the line.
     uint64_t unfold_line_of_char(uint64_t offset);
+    // Replaces the folds (ordered by header line, at most one per header
+    // line) and hides the lines they cover.
+    void set_folds(std::vector<FoldRange> folds);
     // "Show only matching lines": hides every line below min(line count,
     // limit) that is not in `lines` (sorted; none: hide nothing), keeping the
     // last line visible when nothing matched; the primary selection leaves

@@ -101,7 +101,7 @@ ReplaceOutcome Document::replace_text_as_edit(std::string_view new_text, std::op
     primary_head = std::min(head, len);
     bool stamp_differs = disk_mtime.has_value() && (!mtime || *mtime != *disk_mtime);
     if ((force == ForceConflict::Yes || stamp_differs) && history.is_modified()) {
-        changed_on_disk = true;
+        mark_changed_on_disk();
         return ReplaceOutcome::Conflict;
     }
     return ReplaceOutcome::Replaced;
@@ -115,7 +115,7 @@ bool Document::check_disk_change() {
     if (stamp->second == disk_size && stamp->first == disk_mtime) return false;
     disk_mtime = stamp->first;
     disk_size = stamp->second;
-    changed_on_disk = true;
+    mark_changed_on_disk();
     return true;
 }
 
@@ -127,6 +127,10 @@ void Document::refresh_disk_stamp() {
         }
     }
     changed_on_disk = false;
+}
+
+void Document::mark_changed_on_disk() {
+    changed_on_disk = true;
 }
 
 void Document::apply_path_settings(std::filesystem::path new_path) {

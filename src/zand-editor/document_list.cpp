@@ -41,8 +41,7 @@ UnsupportedFile unsupported_file_for(const OpenError& error) {
 
 void DocumentList::replace_document(size_t index, Document fresh) {
     Document& old = documents[index];
-    fresh.id = old.id;
-    fresh.version = old.version + fresh.version + 1;
+    fresh.take_place_of(old);
     old = std::move(fresh);
 }
 

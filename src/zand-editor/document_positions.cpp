@@ -60,6 +60,11 @@ uint64_t Document::unfold_line_of_char(uint64_t offset) {
     return line;
 }
 
+void Document::set_folds(std::vector<FoldRange> folds) {
+    rows.folds = std::move(folds);
+    rows.rebuild_hidden();
+}
+
 void Document::show_only_lines(std::optional<std::span<const uint64_t>> lines, uint64_t count,
                                uint64_t limit) {
     if (!shows_source_text()) return;
