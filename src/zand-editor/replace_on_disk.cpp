@@ -29,14 +29,14 @@ bool disk_matches_read(const Document& document) {
 
 ErrorOr<uint64_t> Document::apply_replacements(const FindQuery& query, std::string_view replacement,
                                                std::span<const SearchMatch> matches) {
-    const uint64_t lines = text.len_lines();
-    const uint64_t len = text.len_chars();
+    const uint64_t lines = m_text.len_lines();
+    const uint64_t len = m_text.len_chars();
     std::vector<FindMatch> ranges;
     ranges.reserve(matches.size());
     for (const SearchMatch& m : matches) {
         // The file may have shrunk since the search.
         if (m.line >= lines || m.start_column > m.end_column) continue;
-        const uint64_t line_start = text.line_to_char(m.line);
+        const uint64_t line_start = m_text.line_to_char(m.line);
         if (m.end_column > len - line_start) continue; // compared so that no sum overflows
         ranges.push_back({line_start + m.start_column, line_start + m.end_column});
     }

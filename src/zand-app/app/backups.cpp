@@ -28,7 +28,7 @@ bool same_optional_path(const std::optional<fs::path>& a, const std::optional<fs
 // An entry matches a document when it was made at the document's version,
 // for its path, in the window's current set.
 bool backup_entry_matches(const BackupEntry& entry, const editor::Document& doc, const fs::path& set) {
-    return entry.version == doc.version && same_optional_path(entry.document_path, doc.path) &&
+    return entry.version == doc.version() && same_optional_path(entry.document_path, doc.path) &&
            same_path(entry.file.parent_path(), set);
 }
 
@@ -133,8 +133,8 @@ BackupCollection App::collect_backup_records(bool force) {
                 // back as a second tab with stale text.
                 if (entry != backups.end() && !same_path(entry->second.file, file))
                     collection.obsolete.push_back({doc.id, entry->second.file});
-                collection.snapshots.push_back({doc.id, doc.version, std::move(file), std::move(header),
-                                                *doc.text.rope()});
+                collection.snapshots.push_back(
+                    {doc.id, doc.version(), std::move(file), std::move(header), *doc.text().rope()});
             }
         } else if (entry != backups.end()) {
             collection.obsolete.push_back({doc.id, entry->second.file});
@@ -236,8 +236,8 @@ std::optional<Instant> App::backup_step(Instant now) {
         for (const editor::Document& doc : documents.documents) {
             if (!editor::backup_eligible(doc)) continue;
             auto entry = backups.find(doc.id);
-            if (entry == backups.end() || entry->second.version != doc.version)
-                largest = std::max<uint64_t>(largest, doc.text.rope()->len_bytes());
+            if (entry == backups.end() || entry->second.version != doc.version())
+                largest = std::max<uint64_t>(largest, doc.text().rope()->len_bytes());
         }
         // Set at the first edit; later edits don't move it.
         backup_deadline = now + backup_interval(largest);
