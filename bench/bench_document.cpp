@@ -77,12 +77,13 @@ Document& wrapped_document() {
 Document& folded_document() {
     static Document doc = [] {
         Document d = Document::new_document(1, Rope(sample_text()));
-        for (uint64_t header = 10; header + 20 < LINES && d.rows.folds.size() < 2000; header += 100) {
+        std::vector<FoldRange> folds;
+        for (uint64_t header = 10; header + 20 < LINES && folds.size() < 2000; header += 100) {
             uint64_t last = header + 20;
-            d.rows.folds.push_back({header, last, d.text.line_to_char(header) + d.text.line_len_chars(header),
-                                    d.text.line_to_char(last) + d.text.line_len_chars(last)});
+            folds.push_back({header, last, d.text().line_to_char(header) + d.text().line_len_chars(header),
+                             d.text().line_to_char(last) + d.text().line_len_chars(last)});
         }
-        d.rows.rebuild_hidden();
+        d.set_folds(std::move(folds));
         if (!d.refresh_wrap_rows(SoftWrap::On, WRAP_WIDTH, TAB_WIDTH)) std::abort();
         return d;
     }();
@@ -91,7 +92,9 @@ Document& folded_document() {
 
 EditStep keystroke(Document& doc, uint64_t at, std::string_view inserted, uint64_t removed) {
     EditStep step;
-    step.changes.push_back({.removed = doc.text.slice_string(at, at + removed), .inserted = std::string(inserted), .offset = at});
+    step.changes.push_back({.removed = doc.text().slice_string(at, at + removed),
+                            .inserted = std::string(inserted),
+                            .offset = at});
     step.primary_before = doc.primary();
     uint64_t after = at + (inserted.empty() ? 0 : 1);
     step.primary_after = {after, after};
@@ -102,17 +105,17 @@ EditStep keystroke(Document& doc, uint64_t at, std::string_view inserted, uint64
 // Alternates the keystroke and its reverse at the middle of the document,
 // so the text keeps its size.
 void run_keystrokes(benchmark::State& state, Document& doc, std::string_view typed) {
-    const uint64_t at = doc.text.line_to_char(LINES / 2) + 10;
+    const uint64_t at = doc.text().line_to_char(LINES / 2) + 10;
     bool typed_last = false;
     for (auto _ : state) {
         EditStep step = typed_last ? keystroke(doc, at, "", 1) : keystroke(doc, at, typed, 0);
         if (!doc.apply_edit(std::move(step))) state.SkipWithError("apply_edit failed");
         typed_last = !typed_last;
     }
-    state.counters["lines"] = double(doc.text.len_lines());
-    state.counters["bytes"] = double(doc.text.rope()->len_bytes());
-    state.counters["wrapped_lines"] = double(doc.rows.wrap_table()->size());
-    state.counters["folds"] = double(doc.rows.folds.size());
+    state.counters["lines"] = double(doc.text().len_lines());
+    state.counters["bytes"] = double(doc.text().rope()->len_bytes());
+    state.counters["wrapped_lines"] = double(doc.rows().wrap_table()->size());
+    state.counters["folds"] = double(doc.rows().folds.size());
 }
 
 void BM_KeystrokeCharWithWrap(benchmark::State& state) {
@@ -186,8 +189,9 @@ void BM_LargeWindowAtEnd(benchmark::State& state) {
 void BM_CacheBytesPerLine(benchmark::State& state) {
     Document& doc = wrapped_document();
     for (auto _ : state)
-        benchmark::DoNotOptimize(state_at(doc.lex, *doc.text.rope(), doc.text.len_lines(), UNLIMITED_LEX_LOOKAHEAD));
-    const VisualRowMap& rows = doc.rows;
+        benchmark::DoNotOptimize(
+            state_at(doc.lex, *doc.text().rope(), doc.text().len_lines(), UNLIMITED_LEX_LOOKAHEAD));
+    const VisualRowMap& rows = doc.rows();
     double bytes = double(doc.lex.states.capacity() * sizeof(zand::syntax::LexState) +
                           doc.lex.window.capacity() * sizeof(zand::syntax::LexState) +
                           doc.lex.scratch.capacity() * sizeof(char32_t) +
@@ -201,9 +205,9 @@ void BM_CacheBytesPerLine(benchmark::State& state) {
     double tables = double(rows.wrap_table()->capacity() * sizeof(WrapEntry) +
                            rows.row_table().capacity() * sizeof(RowTableEntry));
     state.counters["cache_bytes"] = bytes;
-    state.counters["state_bytes_per_line"] = states / double(doc.text.len_lines());
+    state.counters["state_bytes_per_line"] = states / double(doc.text().len_lines());
     state.counters["bytes_per_wrapped_line"] = tables / double(rows.wrap_table()->size());
-    state.counters["cache_bytes_per_line"] = bytes / double(doc.text.len_lines());
+    state.counters["cache_bytes_per_line"] = bytes / double(doc.text().len_lines());
     state.counters["wrapped_lines"] = double(rows.wrap_table()->size());
 }
 

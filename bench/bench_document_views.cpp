@@ -88,7 +88,7 @@ std::vector<uint64_t> view_at(uint64_t top) {
 // cache is emptied), the usual cost of a jump.
 void BM_StickyRowsStatesKnown(benchmark::State& state) {
     Document doc = code_document();
-    while (doc.lex_state_at(doc.text.len_lines() - 1) == zand::syntax::LEX_STATE_UNKNOWN) {
+    while (doc.lex_state_at(doc.text().len_lines() - 1) == zand::syntax::LEX_STATE_UNKNOWN) {
     }
     auto top = view_at(TOP_LINE);
     size_t rows = 0;
@@ -104,7 +104,7 @@ void BM_StickyRowsStatesKnown(benchmark::State& state) {
 // Scrolling down one line a frame with the cache, states known.
 void BM_StickyRowsScrolling(benchmark::State& state) {
     Document doc = code_document();
-    while (doc.lex_state_at(doc.text.len_lines() - 1) == zand::syntax::LEX_STATE_UNKNOWN) {
+    while (doc.lex_state_at(doc.text().len_lines() - 1) == zand::syntax::LEX_STATE_UNKNOWN) {
     }
     uint64_t top = TOP_LINE;
     for (auto _ : state) {

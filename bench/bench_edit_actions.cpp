@@ -52,8 +52,8 @@ Document middle_document() {
     Document doc = Document::new_document(1, base_text());
     doc.set_language(zand::syntax::language_for_file_name("bench.c"));
     doc.indent_override = Indentation::spaces(4);
-    uint64_t line = doc.text.len_lines() / 2;
-    uint64_t end = doc.text.line_to_char(line) + doc.text.line_len_chars(line);
+    uint64_t line = doc.text().len_lines() / 2;
+    uint64_t end = doc.text().line_to_char(line) + doc.text().line_len_chars(line);
     doc.set_selection(end, end);
     return doc;
 }
@@ -76,7 +76,7 @@ BENCHMARK(BM_Enter)->Unit(benchmark::kMicrosecond);
 // undone outside the timing.
 void BM_Paste1MiBIndented(benchmark::State& state) {
     Document doc = middle_document();
-    uint64_t at = doc.text.line_to_char(doc.text.len_lines() / 2 + 1) + 4;
+    uint64_t at = doc.text().line_to_char(doc.text().len_lines() / 2 + 1) + 4;
     std::string block = "    " + indented_code(1u << 20, 9);
     block.resize(block.rfind('\n') + 1);
     for (auto _ : state) {

@@ -82,8 +82,7 @@ void find_scan(benchmark::State& state, FindQuery query) {
     }
     const double bytes = double(large->len_bytes());
     DocumentText text(std::move(large));
-    Document doc = Document::new_document(1, zand::platform::Rope());
-    doc.text = std::move(text);
+    Document doc = Document::new_document(1, std::move(text));
     double longest_ms = 0, longest_cpu_ms = 0;
     size_t matches = 0, calls = 0;
     uint64_t held = 0;

@@ -27,9 +27,9 @@ void BM_SortLines200k(benchmark::State& state) {
         state.PauseTiming();
         Document doc = Document::new_document(1, text);
         state.ResumeTiming();
-        auto step = editor::sort_lines_step(doc.text, 0, 0, editor::SortOrder::Ascending);
+        auto step = editor::sort_lines_step(doc.text(), 0, 0, editor::SortOrder::Ascending);
         if (!step || !*step || !doc.apply_edit(std::move(**step))) state.SkipWithError("sort failed");
-        benchmark::DoNotOptimize(doc.version);
+        benchmark::DoNotOptimize(doc.version());
     }
 }
 BENCHMARK(BM_SortLines200k)->Unit(benchmark::kMillisecond);
@@ -48,9 +48,9 @@ void BM_TableLayoutFull(benchmark::State& state) {
         benchmark::DoNotOptimize(doc.build_table_layout(4));
     }
     state.counters["state_bytes"] = double(doc.table_state->memory_estimate());
-    state.counters["text_bytes"] = double(doc.text.rope()->len_bytes());
+    state.counters["text_bytes"] = double(doc.text().rope()->len_bytes());
     // The state's text is the document's rope itself, shared.
-    state.counters["shared_text"] = doc.table_state->text.root() == doc.text.rope()->root() ? 1 : 0;
+    state.counters["shared_text"] = doc.table_state->text.root() == doc.text().rope()->root() ? 1 : 0;
 }
 BENCHMARK(BM_TableLayoutFull)->Unit(benchmark::kMillisecond);
 
@@ -61,10 +61,10 @@ BENCHMARK(BM_TableLayoutFull)->Unit(benchmark::kMillisecond);
 void BM_TableLayoutKeystroke(benchmark::State& state) {
     Document doc = csv_document();
     (void)doc.build_table_layout(4);
-    uint64_t line = doc.text.len_lines() / 2;
-    while (doc.text.line_text(line).find(',') + 1 >= doc.table_state->widths[0])
+    uint64_t line = doc.text().len_lines() / 2;
+    while (doc.text().line_text(line).find(',') + 1 >= doc.table_state->widths[0])
         ++line;
-    const uint64_t at = doc.text.line_to_char(line);
+    const uint64_t at = doc.text().line_to_char(line);
     for (auto _ : state) {
         editor::EditStep typed;
         typed.changes.push_back({{}, "x", at});

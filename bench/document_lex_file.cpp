@@ -46,8 +46,8 @@ int main(int argc, char** argv) {
     ::close(fd);
     Document doc = Document::new_document(1, builder.finish());
     doc.set_language(*language);
-    uint64_t last = doc.text.len_lines() - 1;
-    auto state = state_at(doc.lex, *doc.text.rope(), last, UNLIMITED_LEX_LOOKAHEAD);
+    uint64_t last = doc.text().len_lines() - 1;
+    auto state = state_at(doc.lex, *doc.text().rope(), last, UNLIMITED_LEX_LOOKAHEAD);
     std::printf("%llu lines, last state %u\n", static_cast<unsigned long long>(last + 1), unsigned(state));
     return 0;
 }

@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
             Document doc = Document::new_document(1, Rope());
             doc.install_loaded_text(std::move(*loaded));
             size_t held = mallinfo2().uordblks - before;
-            uint64_t utf8 = doc.text.rope() ? doc.text.rope()->len_bytes() : 0;
+            uint64_t utf8 = doc.text().rope() ? doc.text().rope()->len_bytes() : 0;
             std::printf(
                 "%s: %s, %.1f MiB of UTF-8 text, the document holds %.1f MiB: %.2fx (goal: under 1.5x)\n",
                 argv[2], doc.encoding.label().c_str(), double(utf8) / 1048576, double(held) / 1048576,

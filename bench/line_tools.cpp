@@ -55,10 +55,9 @@ int sort_file(const char* path) {
     editor::DocumentText text{read_rope(path)};
     auto step = editor::sort_lines_step(text, 0, 0, editor::SortOrder::Ascending);
     if (!step) return 1;
-    editor::Document doc = editor::Document::new_document(1, platform::Rope());
-    doc.text = std::move(text);
+    editor::Document doc = editor::Document::new_document(1, std::move(text));
     if (*step && !doc.apply_edit(std::move(**step))) return 1;
-    auto chunks = doc.text.rope()->chunks();
+    auto chunks = doc.text().rope()->chunks();
     while (auto chunk = chunks.next())
         write_out(*chunk);
     return 0;
@@ -73,7 +72,7 @@ int align_file(const char* path) {
     // the gap before the next cell filled with blanks, as column -t shows it.
     std::string out, line;
     std::vector<uint64_t> columns, cells;
-    const platform::Rope& rope = *doc.text.rope();
+    const platform::Rope& rope = *doc.text().rope();
     for (size_t n = 0; n < rope.len_lines(); ++n) {
         line = rope.line_string(n);
         core::slice_column_offsets(*layout, line, 8, UINT64_MAX, columns, &cells);

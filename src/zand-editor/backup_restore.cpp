@@ -28,7 +28,7 @@ void apply_record_format(Document& doc, const BackupRecord& record) {
     if (record.encoding && !doc.read_only && !record.encoding->makes_read_only()) {
         bool needs_rope =
             record.encoding->tag != TextEncodingTag::Utf8 && record.encoding->tag != TextEncodingTag::Utf8Bom;
-        if (!needs_rope || !doc.text.is_large()) doc.encoding = *record.encoding;
+        if (!needs_rope || !doc.text().is_large()) doc.encoding = *record.encoding;
     }
     if (record.eol) doc.line_ending = *record.eol;
 }

@@ -359,7 +359,7 @@ std::optional<std::string_view> backup_encoding_name(const TextEncoding& encodin
 std::string backup_header(const Document& document, uint64_t tab) {
     JsonValue header = JsonValue::object();
     header.set("anchor", document.primary_anchor);
-    if (document.changed_on_disk) header.set("conflict", true);
+    if (document.changed_on_disk()) header.set("conflict", true);
     if (auto name = backup_encoding_name(document.encoding)) header.set("encoding", *name);
     header.set("eol", core::line_ending_name(document.line_ending));
     header.set("head", document.primary_head);
@@ -375,8 +375,8 @@ std::string backup_header(const Document& document, uint64_t tab) {
 }
 
 bool backup_eligible(const Document& document) {
-    return document.history.is_modified() && document.source_editable() && !document.name &&
-           document.text.rope() != nullptr;
+    return document.history().is_modified() && document.source_editable() && !document.name &&
+           document.text().rope() != nullptr;
 }
 
 } // namespace zand::editor

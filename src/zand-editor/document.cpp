@@ -11,8 +11,12 @@
 namespace zand::editor {
 
 Document Document::new_document(uint64_t id, Rope text) {
+    return new_document(id, DocumentText(std::move(text)));
+}
+
+Document Document::new_document(uint64_t id, DocumentText text) {
     Document doc;
-    doc.text = DocumentText(std::move(text));
+    doc.m_text = std::move(text);
     doc.lex = syntax::LexStateCache::new_cache(syntax::language_for_file_name(""));
     doc.id = id;
     return doc;
@@ -28,6 +32,11 @@ Document Document::new_pending(uint64_t id, std::filesystem::path path) {
     return doc;
 }
 
+void Document::take_place_of(const Document& old) {
+    id = old.id;
+    m_version = old.m_version + m_version + 1;
+}
+
 std::string Document::display_name() const {
     if (name) return *name;
     if (path) {
@@ -38,7 +47,7 @@ std::string Document::display_name() const {
 }
 
 std::optional<PreviewKind> Document::preview_kind() const {
-    if (unsupported || name || text.is_large() || !path) return std::nullopt;
+    if (unsupported || name || m_text.is_large() || !path) return std::nullopt;
     if (is_svg_path(*path)) return PreviewKind::Svg;
     if (is_markdown_path(*path)) return PreviewKind::Markdown;
     if (is_table_path(*path)) return PreviewKind::Table;
@@ -62,7 +71,7 @@ bool Document::set_preview_mode(PreviewMode mode) {
     }
     table_preview.reset();
     preview_split = mode == PreviewMode::Split;
-    auto new_table = [&] { table_preview = TablePreview{TableLoading{}, version, {}}; };
+    auto new_table = [&] { table_preview = TablePreview{TableLoading{}, m_version, {}}; };
     switch (mode) {
     case PreviewMode::Source:
         break;
@@ -96,17 +105,17 @@ bool Document::text_is_interactive() const {
 }
 
 bool Document::shows_source_text() const {
-    return !text.is_large() && !unsupported && !image_preview && !diff_tab && !log_tab && !markdown_preview_only &&
-           (!table_preview || preview_split);
+    return !m_text.is_large() && !unsupported && !image_preview && !diff_tab && !log_tab &&
+           !markdown_preview_only && (!table_preview || preview_split);
 }
 
 void Document::set_language(const syntax::Language& language) {
     lex = syntax::LexStateCache::new_cache(language);
-    version += 1;
+    m_version += 1;
 }
 
 bool Document::toggle_bookmark() {
-    uint64_t line = text.char_to_line(std::min(primary_head, text.len_chars()));
+    uint64_t line = m_text.char_to_line(std::min(primary_head, m_text.len_chars()));
     auto it = std::lower_bound(bookmarks.begin(), bookmarks.end(), line);
     if (it != bookmarks.end() && *it == line) {
         bookmarks.erase(it);
@@ -118,32 +127,32 @@ bool Document::toggle_bookmark() {
 
 void Document::detect_language(std::string_view file_name) {
     std::string first_line;
-    if (const Rope* rope = text.rope()) {
+    if (const Rope* rope = m_text.rope()) {
         auto line = core::RopeSlice::line(*rope, 0, platform::LineBreak::Kept);
         first_line = line.sub(0, DETECT_LINE_CHARS).to_string();
     } else {
-        first_line = text.line_text(0);
+        first_line = m_text.line_text(0);
         first_line.resize(platform::utf8_char_to_byte(first_line, DETECT_LINE_CHARS));
     }
     set_language(syntax::language_for_file(file_name, first_line));
 }
 
 void Document::clamp_to_line_count(uint64_t offset) {
-    uint64_t line = text.char_to_line(std::min(offset, text.len_chars()));
+    uint64_t line = m_text.char_to_line(std::min(offset, m_text.len_chars()));
     // The state at the start of `line` still holds; later ones may not.
     if (lex.states.size() > line + 1) lex.states.resize(size_t(line + 1));
     if (line < lex.window_start)
         lex.window.clear();
     else if (lex.window.size() > line - lex.window_start + 1)
         lex.window.resize(size_t(line - lex.window_start + 1));
-    version += 1;
-    change_log.push_back({version, line});
+    m_version += 1;
+    change_log.push_back({m_version, line});
     if (change_log.size() > CHANGE_LOG_CAPACITY) change_log.pop_front();
-    if (rows.has_wrap_table()) rows.set_wrap_version(version);
-    if (!rows.folds.empty() || !rows.filter_hidden.empty() || !rows.hidden().empty())
-        rows.rebuild_hidden();
-    else if (rows.rows_dirty())
-        rows.refresh_cache();
+    if (m_rows.has_wrap_table()) m_rows.set_wrap_version(m_version);
+    if (!m_rows.folds.empty() || !m_rows.filter_hidden.empty() || !m_rows.hidden().empty())
+        m_rows.rebuild_hidden();
+    else if (m_rows.rows_dirty())
+        m_rows.refresh_cache();
     // A table shown beside the text no longer shows it: it is read again.
     if (table_preview) table_preview->source = TableLoading{};
 }
@@ -151,19 +160,19 @@ void Document::clamp_to_line_count(uint64_t offset) {
 bool Document::refresh_wrap_rows(SoftWrap wrap, uint64_t width, uint64_t tab_width) {
     // A table shows aligned cells, which are never wrapped.
     if (wrap == SoftWrap::Off || !shows_source_text() || build_table_layout(tab_width)) {
-        if (rows.has_wrap_table()) rows.drop_wrap_table();
+        if (m_rows.has_wrap_table()) m_rows.drop_wrap_table();
         return false;
     }
-    if (rows.has_wrap_table() && rows.wrap_width() == width && rows.wrap_tab_width() == tab_width &&
-        rows.wrap_version() == version)
+    if (m_rows.has_wrap_table() && m_rows.wrap_width() == width && m_rows.wrap_tab_width() == tab_width &&
+        m_rows.wrap_version() == m_version)
         return true;
     std::vector<WrapEntry> table;
     auto record = [&](uint64_t line, uint64_t, std::string_view line_text) {
         record_line_wrap(line, line_text, width, tab_width, table);
         return ScanStep::Continue;
     };
-    visit_rope_lines(*text.rope(), 0, WRAP_LINE_BYTE_LIMIT, record);
-    rows.set_wrap_table(std::move(table), width, tab_width, version);
+    visit_rope_lines(*m_text.rope(), 0, WRAP_LINE_BYTE_LIMIT, record);
+    m_rows.set_wrap_table(std::move(table), width, tab_width, m_version);
     return true;
 }
 

@@ -8,10 +8,12 @@
 // keeps the folds, the wrap table, the bookmarks and the lexer states in step
 // and raises `version`, the key of every cache derived from the text.
 //
-// Positions are char offsets; lines and visual rows count from 0. The record
-// keeps its fields public, as the document's services read and write them;
-// the records inside it that carry invariants of their own (the row map, the
-// other selections, the undo history) guard them themselves.
+// Positions are char offsets; lines and visual rows count from 0. The text,
+// its undo history, the row map, the version and the changed-on-disk flag are
+// private: they change only through the methods that keep them in step. The
+// other fields are public, as the document's services read and write them;
+// the records among them that carry invariants of their own (the other
+// selections) guard them themselves.
 //
 // Threads: main thread only. Background work gets copies (a rope shares its
 // storage; a large text makes a clone with its own descriptor).
@@ -177,19 +179,25 @@ class Document {
   public:
     // `new` is a keyword. The initial values of every field, the text given.
     static Document new_document(uint64_t id, Rope text);
+    // The same over a text of either form (a large file's, say).
+    static Document new_document(uint64_t id, DocumentText text);
     // For a file not read yet: empty, read-only and pending, the language
     // from the file name, the path stored.
     static Document new_pending(uint64_t id, std::filesystem::path path);
+    // Before it replaces `old` in its list: old's id, and a version past both
+    // so that no cache keyed by old's version takes this text for old's.
+    void take_place_of(const Document& old);
 
     Document(Document&&) = default;
     Document& operator=(Document&&) = default;
 
+  private:
     // The text is declared first so that it is released last: a large text
     // closes its file after everything that refers to it is gone.
-    DocumentText text;
+    DocumentText m_text;
 
+  public:
     std::optional<std::filesystem::path> path; // canonical for a document made for a path
-    core::EditHistory history;
     syntax::LexStateCache lex; // its `language` is the document's language
     std::optional<UnsupportedFile> unsupported;
     std::optional<ImagePreview> image_preview;
@@ -210,7 +218,6 @@ class Document {
     TableLayoutCache table_layout_cache;
     std::optional<core::TableState> table_state; // while the document is a table
 
-    VisualRowMap rows;
     ScopesCache scopes_cache; // enclosing_scopes' last list
     // Sticky scroll's scope states by line, at most STICKY_CACHE_ENTRIES, for
     // (paint_cache_version, paint_cache_key) = (version, tab width).
@@ -229,19 +236,24 @@ class Document {
     std::optional<FileTime> disk_mtime;
     uint64_t disk_size = 0;
     uint64_t id = 0;
-    // Raised on every change of the text, of the language, and when a read
-    // file replaces the document; caches are keyed by it.
-    uint64_t version = 0;
     float scroll_x = 0, scroll_y = 0; // logical units
     bool read_only = false;
     bool read_only_saved = false; // what read_only returns to when a preview-only mode ends
     bool preview_split = false;
     bool markdown_preview_only = false;
-    bool changed_on_disk = false;
     bool pending = false;
     bool open_binary = false;
 
     // ---- the record (document.cpp)
+    const DocumentText& text() const { return m_text; }
+    const core::EditHistory& history() const { return m_history; }
+    const VisualRowMap& rows() const { return m_rows; }
+    // Raised on every change of the text, of the language, and when a read
+    // file replaces the document; caches are keyed by it.
+    uint64_t version() const { return m_version; }
+    // The file changed on disk since it was read or saved: check_disk_change
+    // saw it, or a restored text was made against another version of it.
+    bool changed_on_disk() const { return m_changed_on_disk; }
     const syntax::Language& language() const { return *lex.language; }
     core::Selection primary() const { return {primary_anchor, primary_head}; }
     // The name, else the path's file name (invalid UTF-8 replaced), else
@@ -302,6 +314,9 @@ class Document {
     bool check_disk_change();
     // Takes the file's current stamp and clears changed_on_disk.
     void refresh_disk_stamp();
+    // The file on disk is another version than the one the text was read
+    // from or saved to, even where the stamp can't tell: a save asks first.
+    void mark_changed_on_disk();
     // The path's .editorconfig properties and language, then the path itself.
     void apply_path_settings(std::filesystem::path new_path);
     // Writes the text to its file in its encoding; on success the document is
@@ -353,6 +368,9 @@ class Document {
     static uint64_t move_out_of_fold(const VisualRowMap& rows, const DocumentText& text, uint64_t offset);
     // Removes the folds that hide the offset's line; the line.
     uint64_t unfold_line_of_char(uint64_t offset);
+    // Replaces the folds (ordered by header line, at most one per header
+    // line) and hides the lines they cover.
+    void set_folds(std::vector<FoldRange> folds);
     // "Show only matching lines": hides every line below min(line count,
     // limit) that is not in `lines` (sorted; none: hide nothing), keeping the
     // last line visible when nothing matched; the primary selection leaves
@@ -450,11 +468,16 @@ class Document {
     ErrorOr<uint64_t> replace_all_matches(SearchState& state, std::span<const FindMatch> targets);
 
   private:
+    core::EditHistory m_history;
+    VisualRowMap m_rows;
+    uint64_t m_version = 0;
+    bool m_changed_on_disk = false;
+
     Document() = default;
     // The statistics of a full scan or of an update from the stored state.
     core::TableState table_state_for(char32_t separator, uint64_t tab_width);
     // Whether the record of other selections counts.
-    bool others_current() const { return selections.is_current(primary(), version); }
+    bool others_current() const { return selections.is_current(primary(), m_version); }
 };
 
 // The char that separates the cells of a CSV or TSV document: a tab for

@@ -30,8 +30,8 @@ UsageFileOrderKey usage_file_order_key(const std::filesystem::path& candidate,
 }
 
 ErrorOr<std::optional<std::string>> Document::copy_range_capped(uint64_t start, uint64_t end) const {
-    if (TRY(text.range_byte_len(start, end)) > COPY_RANGE_LIMIT) return std::optional<std::string>();
-    return std::optional<std::string>(TRY(text.read_range(start, end)));
+    if (TRY(m_text.range_byte_len(start, end)) > COPY_RANGE_LIMIT) return std::optional<std::string>();
+    return std::optional<std::string>(TRY(m_text.read_range(start, end)));
 }
 
 std::optional<std::string> Document::readonly_reason() const {
@@ -43,7 +43,7 @@ std::optional<std::string> Document::readonly_reason() const {
         return reason(ZAND_CACHED_MESSAGE("editor-readonly-previewing"));
     if (name) return reason(ZAND_CACHED_MESSAGE("editor-readonly-tab"));
     if (encoding.tag == TextEncodingTag::Binary) return reason(ZAND_CACHED_MESSAGE("editor-readonly-binary"));
-    if (const LargeText* large = text.large(); large && large->line_byte_limit() != UINT64_MAX)
+    if (const LargeText* large = m_text.large(); large && large->line_byte_limit() != UINT64_MAX)
         return reason(ZAND_CACHED_MESSAGE("editor-readonly-long-lines"));
     return reason(ZAND_CACHED_MESSAGE("editor-readonly-not-utf8"));
 }
@@ -54,15 +54,15 @@ std::optional<std::string> Document::edit_refusal(EditActionKind kind) const {
     auto whole_file = [] {
         return std::optional<std::string>(ZAND_CACHED_MESSAGE("editor-large-whole-file"));
     };
-    if (text.is_large()) {
+    if (m_text.is_large()) {
         if (kind == EditActionKind::TrimTrailingWhitespace) return whole_file();
         if (kind == EditActionKind::SortLines) {
-            uint64_t len = text.len_chars();
+            uint64_t len = m_text.len_chars();
             uint64_t lo = std::min({primary_anchor, primary_head, len});
             uint64_t hi = std::min(std::max(primary_anchor, primary_head), len);
-            uint64_t first = text.char_to_line(lo), last = text.char_to_line(hi);
+            uint64_t first = m_text.char_to_line(lo), last = m_text.char_to_line(hi);
             // A selection that ends at a line's start does not take that line.
-            if (last > first && text.line_to_char(last) == hi) --last;
+            if (last > first && m_text.line_to_char(last) == hi) --last;
             if (first == last) return whole_file();
         }
     }
@@ -70,7 +70,7 @@ std::optional<std::string> Document::edit_refusal(EditActionKind kind) const {
     uint64_t total = 0;
     std::optional<Error> unreadable;
     auto too_large = [&](const Selection& s) {
-        auto bytes = text.range_byte_len(s.start(), s.end());
+        auto bytes = m_text.range_byte_len(s.start(), s.end());
         if (!bytes) {
             unreadable = bytes.error();
             return true;
@@ -91,15 +91,15 @@ std::optional<std::string> Document::edit_refusal(EditActionKind kind) const {
 }
 
 syntax::LexState Document::lex_state_at(uint64_t line) {
-    if (const LargeText* large = text.large()) return state_at_large(lex, *large, line);
-    return state_at(lex, *text.rope(), line, PAINT_LEX_LOOKAHEAD);
+    if (const LargeText* large = m_text.large()) return state_at_large(lex, *large, line);
+    return state_at(lex, *m_text.rope(), line, PAINT_LEX_LOOKAHEAD);
 }
 
 void Document::append_text(std::string_view appended) {
-    if (text.is_large() || appended.empty()) return;
-    uint64_t old_chars = text.len_chars();
-    uint64_t old_breaks = text.len_lines() - 1;
-    MUST(text.apply_change(old_chars, 0, appended)); // a rope reads nothing: never fails
+    if (m_text.is_large() || appended.empty()) return;
+    uint64_t old_chars = m_text.len_chars();
+    uint64_t old_breaks = m_text.len_lines() - 1;
+    MUST(m_text.apply_change(old_chars, 0, appended)); // a rope reads nothing: never fails
     // Cuts the lexer states after the old last line, raises the version and
     // logs the change from that line.
     clamp_to_line_count(old_chars);
@@ -107,14 +107,14 @@ void Document::append_text(std::string_view appended) {
 }
 
 void Document::extend_rows(uint64_t old_line_breaks) {
-    if (!text.rope()) return;
-    uint64_t new_last = text.len_lines() - 1;
-    rows.update_wrap_rows(text, old_line_breaks, old_line_breaks, new_last);
-    if (rows.has_wrap_table()) rows.set_wrap_version(version);
-    if (!rows.folds.empty() || !rows.filter_hidden.empty() || !rows.hidden().empty())
-        rows.rebuild_hidden();
-    else if (rows.rows_dirty())
-        rows.refresh_cache();
+    if (!m_text.rope()) return;
+    uint64_t new_last = m_text.len_lines() - 1;
+    m_rows.update_wrap_rows(m_text, old_line_breaks, old_line_breaks, new_last);
+    if (m_rows.has_wrap_table()) m_rows.set_wrap_version(m_version);
+    if (!m_rows.folds.empty() || !m_rows.filter_hidden.empty() || !m_rows.hidden().empty())
+        m_rows.rebuild_hidden();
+    else if (m_rows.rows_dirty())
+        m_rows.refresh_cache();
 }
 
 } // namespace zand::editor

@@ -77,9 +77,9 @@ std::optional<uint64_t> moved_by(uint64_t from, int64_t by) {
 
 ErrorOr<void> Document::apply_edit(EditStep step) {
     if (read_only) return {};
-    TextEditTarget target{text, rows, bookmarks};
+    TextEditTarget target{m_text, m_rows, bookmarks};
     TRY(DocumentText::apply_changes(target, step.changes));
-    uint64_t len = text.len_chars();
+    uint64_t len = m_text.len_chars();
     primary_anchor = std::min(step.primary_after.anchor, len);
     primary_head = std::min(step.primary_after.head, len);
     std::vector<Selection> others = step.others_after;
@@ -87,7 +87,7 @@ ErrorOr<void> Document::apply_edit(EditStep step) {
         uint64_t first_changed = UINT64_MAX;
         for (const auto& change : step.changes)
             first_changed = std::min(first_changed, change.offset);
-        history.record(std::move(step));
+        m_history.record(std::move(step));
         clamp_to_line_count(first_changed);
     }
     if (!others.empty()) set_extra_selections(others);
@@ -95,14 +95,16 @@ ErrorOr<void> Document::apply_edit(EditStep step) {
 }
 
 std::optional<std::pair<uint64_t, uint64_t>> Document::word_at(uint64_t offset) const {
-    offset = std::min(offset, text.len_chars());
-    uint64_t line = text.char_to_line(offset);
-    const uint64_t line_start = text.line_to_char(line);
-    const uint64_t line_end = line_start + text.line_len_chars(line);
+    offset = std::min(offset, m_text.len_chars());
+    uint64_t line = m_text.char_to_line(offset);
+    const uint64_t line_start = m_text.line_to_char(line);
+    const uint64_t line_end = line_start + m_text.line_len_chars(line);
     if (line_end == line_start) return std::nullopt;
     // Only the chars around the offset are read, a window at a time, so a
     // word in a very long line costs its own length.
-    auto chars = [&](uint64_t start, uint64_t end) { return platform::utf8_to_u32(text.slice_string(start, end)); };
+    auto chars = [&](uint64_t start, uint64_t end) {
+        return platform::utf8_to_u32(m_text.slice_string(start, end));
+    };
     uint64_t x = std::min(offset, line_end);
     // Start from the char at the caret, or the one before it at the end of
     // the line or right after a word.
@@ -149,7 +151,7 @@ ErrorOr<bool> Document::add_next_match_cursor(NextMatch mode) {
         return true;
     }
 
-    const uint64_t len = text.len_chars();
+    const uint64_t len = m_text.len_chars();
     const Selection current{std::min(primary_anchor, len), std::min(primary_head, len)};
     bool whole_word = others_current() && selections.whole_word();
     SelectionSet set = selection_snapshot();
@@ -159,11 +161,11 @@ ErrorOr<bool> Document::add_next_match_cursor(NextMatch mode) {
         taken.push_back({s.start(), s.end()});
     std::sort(taken.begin(), taken.end());
 
-    if (text.is_large())
+    if (m_text.is_large())
         return std::unexpected(Error::from_string(std::string(ZAND_CACHED_MESSAGE("editor-large-no-multi-cursor"))));
 
-    const Rope& rope = *text.rope();
-    std::string needle = text.slice_string(current.start(), current.end());
+    const Rope& rope = *m_text.rope();
+    std::string needle = m_text.slice_string(current.start(), current.end());
     const uint64_t n = current.end() - current.start();
     if (n == 0) return false;
     RopeByteFinder finder(rope, needle);
@@ -200,24 +202,24 @@ ErrorOr<bool> Document::add_next_match_cursor(NextMatch mode) {
 }
 
 void Document::move_vertically(int64_t rows_to_move, SelectionExtend extend, uint64_t tab_width) {
-    const uint64_t old_head = std::min(primary_head, text.len_chars());
-    const uint64_t len = text.len_chars();
-    auto at = char_to_line_col(text, old_head);
+    const uint64_t old_head = std::min(primary_head, m_text.len_chars());
+    const uint64_t len = m_text.len_chars();
+    auto at = char_to_line_col(m_text, old_head);
     uint64_t goal = 0;
     uint64_t target = 0;
 
-    if (rows.has_wrap_table()) {
-        const size_t tab = size_t(std::max<uint64_t>(rows.wrap_tab_width(), 1));
+    if (m_rows.has_wrap_table()) {
+        const size_t tab = size_t(std::max<uint64_t>(m_rows.wrap_tab_width(), 1));
         WrapBreaks wrap = wrap_breaks(at.line);
         if (primary_goal_column) {
             goal = *primary_goal_column;
         } else {
-            std::string line = text.slice_string(text.line_to_char(at.line), old_head);
+            std::string line = m_text.slice_string(m_text.line_to_char(at.line), old_head);
             goal = core::visual_column_in_row(line, wrap, size_t(at.char_in_line), tab);
         }
         uint64_t on_row = uint64_t(std::upper_bound(wrap.breaks.begin(), wrap.breaks.end(), size_t(at.char_in_line)) -
                                    wrap.breaks.begin());
-        std::optional<uint64_t> row = moved_by(rows.row_of_line(at.line) + on_row, rows_to_move);
+        std::optional<uint64_t> row = moved_by(m_rows.row_of_line(at.line) + on_row, rows_to_move);
         if (!row)
             target = 0;
         else if (*row >= visual_row_count())
@@ -233,19 +235,19 @@ void Document::move_vertically(int64_t rows_to_move, SelectionExtend extend, uin
         // The target line, through the hidden lines when there are any;
         // none above the first line, past the last when below it.
         std::optional<uint64_t> line;
-        if (!rows.folds.empty() || !rows.filter_hidden.empty()) {
-            std::optional<uint64_t> row = moved_by(rows.row_of_line(at.line), rows_to_move);
-            if (row) line = *row >= visual_row_count() ? text.len_lines() : rows.line_of_row(*row).line;
+        if (!m_rows.folds.empty() || !m_rows.filter_hidden.empty()) {
+            std::optional<uint64_t> row = moved_by(m_rows.row_of_line(at.line), rows_to_move);
+            if (row) line = *row >= visual_row_count() ? m_text.len_lines() : m_rows.line_of_row(*row).line;
         } else {
             line = moved_by(at.line, rows_to_move);
         }
         if (!line) {
             target = 0;
-        } else if (*line >= text.len_lines()) {
+        } else if (*line >= m_text.len_lines()) {
             target = len;
         } else {
             uint64_t index = line_char_at_column(layout.get(), *line, goal, tab);
-            target = snap_to_grapheme_boundary(text, text.offset_of(*line, index));
+            target = snap_to_grapheme_boundary(m_text, m_text.offset_of(*line, index));
         }
     }
 

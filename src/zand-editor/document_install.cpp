@@ -38,38 +38,38 @@ void Document::install_loaded_text(LoadedFile loaded) {
     } else {
         read_only = decided;
     }
-    text = std::move(loaded.text);
-    rows.folds.clear();
-    rows.filter_hidden.clear();
-    if (rows.has_wrap_table()) rows.drop_wrap_table();
-    rows.rebuild_hidden();
+    m_text = std::move(loaded.text);
+    m_rows.folds.clear();
+    m_rows.filter_hidden.clear();
+    if (m_rows.has_wrap_table()) m_rows.drop_wrap_table();
+    m_rows.rebuild_hidden();
     encoding = loaded.encoding;
     line_ending = loaded.line_ending;
     disk_mtime = loaded.disk_mtime;
     disk_size = loaded.disk_size;
-    changed_on_disk = false;
-    indent_detected = detect_indentation(text);
-    if (editorconfig.end_of_line && !text_has_line_break(text)) line_ending = *editorconfig.end_of_line;
+    m_changed_on_disk = false;
+    indent_detected = detect_indentation(m_text);
+    if (editorconfig.end_of_line && !text_has_line_break(m_text)) line_ending = *editorconfig.end_of_line;
 }
 
 ErrorOr<ReloadResult> Document::install_reload(DiskReload reload) {
-    if (reload.version != version || !path || *path != reload.path || history.is_modified())
+    if (reload.version != m_version || !path || *path != reload.path || m_history.is_modified())
         return ReloadResult::NotApplied;
     if (Error* error = std::get_if<Error>(&reload.outcome)) return std::unexpected(std::move(*error));
     if (LoadedFile* loaded = std::get_if<LoadedFile>(&reload.outcome)) {
-        uint64_t head = std::min(primary_head, text.len_chars());
-        uint64_t line = text.char_to_line(head);
-        uint64_t column = head - text.line_to_char(line);
+        uint64_t head = std::min(primary_head, m_text.len_chars());
+        uint64_t line = m_text.char_to_line(head);
+        uint64_t column = head - m_text.line_to_char(line);
         install_loaded_text(std::move(*loaded));
-        history.reset();
-        primary_anchor = primary_head = text.offset_of(line, column);
+        m_history.reset();
+        primary_anchor = primary_head = m_text.offset_of(line, column);
         primary_goal_column = {};
         clamp_to_line_count(0);
         return ReloadResult::Reloaded;
     }
     auto& appended = std::get<DiskReloadAppended>(reload.outcome);
-    uint64_t old_breaks = text.len_lines() - 1;
-    text = std::move(appended.text);
+    uint64_t old_breaks = m_text.len_lines() - 1;
+    m_text = std::move(appended.text);
     disk_size = appended.disk_size;
     disk_mtime = appended.disk_mtime;
     // The states up to the start of the old last line still hold.
@@ -78,15 +78,15 @@ ErrorOr<ReloadResult> Document::install_reload(DiskReload reload) {
         lex.window.clear();
     else if (lex.window.size() > old_breaks - lex.window_start + 1)
         lex.window.resize(size_t(old_breaks - lex.window_start + 1));
-    version += 1;
-    if (text.rope()) extend_rows(old_breaks);
-    history.mark_saved();
+    m_version += 1;
+    if (m_text.rope()) extend_rows(old_breaks);
+    m_history.mark_saved();
     return ReloadResult::Appended;
 }
 
 ReplaceOutcome Document::replace_text_as_edit(std::string_view new_text, std::optional<FileTime> mtime,
                                               uint64_t anchor, uint64_t head, ForceConflict force) {
-    const Rope* rope = text.rope();
+    const Rope* rope = m_text.rope();
     if (!rope || read_only) return ReplaceOutcome::Refused;
     std::string old_text = rope->to_string();
     if (old_text != new_text) {
@@ -96,26 +96,26 @@ ReplaceOutcome Document::replace_text_as_edit(std::string_view new_text, std::op
         step.time = core::MonotonicInstant::now();
         if (!step.changes.empty() && !apply_edit(std::move(step))) return ReplaceOutcome::Refused;
     }
-    uint64_t len = text.len_chars();
+    uint64_t len = m_text.len_chars();
     primary_anchor = std::min(anchor, len);
     primary_head = std::min(head, len);
     bool stamp_differs = disk_mtime.has_value() && (!mtime || *mtime != *disk_mtime);
-    if ((force == ForceConflict::Yes || stamp_differs) && history.is_modified()) {
-        changed_on_disk = true;
+    if ((force == ForceConflict::Yes || stamp_differs) && m_history.is_modified()) {
+        mark_changed_on_disk();
         return ReplaceOutcome::Conflict;
     }
     return ReplaceOutcome::Replaced;
 }
 
 bool Document::check_disk_change() {
-    if (changed_on_disk) return true;
+    if (m_changed_on_disk) return true;
     if (!path) return false;
     auto stamp = disk_stamp(*path);
     if (!stamp) return false;
     if (stamp->second == disk_size && stamp->first == disk_mtime) return false;
     disk_mtime = stamp->first;
     disk_size = stamp->second;
-    changed_on_disk = true;
+    mark_changed_on_disk();
     return true;
 }
 
@@ -126,7 +126,11 @@ void Document::refresh_disk_stamp() {
             disk_size = stamp->second;
         }
     }
-    changed_on_disk = false;
+    m_changed_on_disk = false;
+}
+
+void Document::mark_changed_on_disk() {
+    m_changed_on_disk = true;
 }
 
 void Document::apply_path_settings(std::filesystem::path new_path) {

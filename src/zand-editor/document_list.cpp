@@ -41,8 +41,7 @@ UnsupportedFile unsupported_file_for(const OpenError& error) {
 
 void DocumentList::replace_document(size_t index, Document fresh) {
     Document& old = documents[index];
-    fresh.id = old.id;
-    fresh.version = old.version + fresh.version + 1;
+    fresh.take_place_of(old);
     old = std::move(fresh);
 }
 
@@ -92,7 +91,7 @@ std::optional<size_t> DocumentList::finish_load(DocumentFileRead read) {
     } else if (auto* workbook = std::get_if<WorkbookRead>(&read.outcome)) {
         fresh.read_only = true;
         fresh.unsupported = UnsupportedFile{UnsupportedKind::Workbook, 0, {}};
-        fresh.table_preview = TablePreview{TableLoading{}, fresh.version, {}};
+        fresh.table_preview = TablePreview{TableLoading{}, fresh.version(), {}};
         fresh.disk_mtime = workbook->disk_mtime;
     } else if (auto* failed = std::get_if<OpenError>(&read.outcome)) {
         fresh.read_only = true;
@@ -103,7 +102,7 @@ std::optional<size_t> DocumentList::finish_load(DocumentFileRead read) {
     if (default_preview_mode != PreviewMode::Source) fresh.set_preview_mode(default_preview_mode);
     if (!fresh.unsupported && fresh.path) {
         if (auto node = bookmarks_by_path.extract(*fresh.path)) {
-            uint64_t lines = fresh.text.len_lines();
+            uint64_t lines = fresh.text().len_lines();
             for (uint64_t line : node.mapped())
                 if (line < lines) fresh.bookmarks.push_back(line);
         }

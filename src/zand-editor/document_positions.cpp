@@ -28,17 +28,17 @@ std::optional<FoldRange> next_unfolded_range(FoldCandidates& candidates, const D
 }
 
 uint64_t Document::visual_position_of_char(uint64_t offset) const {
-    offset = std::min(offset, text.len_chars());
-    uint64_t line = text.char_to_line(offset);
-    uint64_t column = offset - text.line_to_char(line);
-    uint64_t row = rows.row_of_line(line);
+    offset = std::min(offset, m_text.len_chars());
+    uint64_t line = m_text.char_to_line(offset);
+    uint64_t column = offset - m_text.line_to_char(line);
+    uint64_t row = m_rows.row_of_line(line);
     WrapBreaks wrap = wrap_breaks(line);
     return row +
            uint64_t(std::upper_bound(wrap.breaks.begin(), wrap.breaks.end(), column) - wrap.breaks.begin());
 }
 
 uint64_t Document::line_of_visual_row(uint64_t row) const {
-    return std::min(rows.line_of_row(row).line, text.len_lines() - 1);
+    return std::min(m_rows.line_of_row(row).line, m_text.len_lines() - 1);
 }
 
 uint64_t Document::move_out_of_fold(const VisualRowMap& rows, const DocumentText& text, uint64_t offset) {
@@ -52,20 +52,25 @@ uint64_t Document::move_out_of_fold(const VisualRowMap& rows, const DocumentText
 }
 
 uint64_t Document::unfold_line_of_char(uint64_t offset) {
-    uint64_t line = text.char_to_line(std::min(offset, text.len_chars()));
+    uint64_t line = m_text.char_to_line(std::min(offset, m_text.len_chars()));
     auto hides = [&](const FoldRange& f) { return f.header_line < line && line <= f.last_line; };
-    if (std::none_of(rows.folds.begin(), rows.folds.end(), hides)) return line;
-    std::erase_if(rows.folds, hides);
-    rows.rebuild_hidden();
+    if (std::none_of(m_rows.folds.begin(), m_rows.folds.end(), hides)) return line;
+    std::erase_if(m_rows.folds, hides);
+    m_rows.rebuild_hidden();
     return line;
+}
+
+void Document::set_folds(std::vector<FoldRange> folds) {
+    m_rows.folds = std::move(folds);
+    m_rows.rebuild_hidden();
 }
 
 void Document::show_only_lines(std::optional<std::span<const uint64_t>> lines, uint64_t count,
                                uint64_t limit) {
     if (!shows_source_text()) return;
-    std::vector<HiddenRange>& filter = rows.filter_hidden;
+    std::vector<HiddenRange>& filter = m_rows.filter_hidden;
     filter.clear();
-    const uint64_t n = text.len_lines();
+    const uint64_t n = m_text.len_lines();
     const uint64_t m = std::min(n, limit);
     if (lines) {
         uint64_t d = 0; // the first line not decided yet
@@ -87,21 +92,21 @@ void Document::show_only_lines(std::optional<std::span<const uint64_t>> lines, u
             }
         }
     }
-    rows.rebuild_hidden();
-    uint64_t head_line = text.char_to_line(std::min(primary_head, text.len_chars()));
-    if (auto range = rows.hidden_range_of(head_line)) {
+    m_rows.rebuild_hidden();
+    uint64_t head_line = m_text.char_to_line(std::min(primary_head, m_text.len_chars()));
+    if (auto range = m_rows.hidden_range_of(head_line)) {
         uint64_t target = range->last + 1 < n ? range->last + 1 : (range->first > 0 ? range->first - 1 : 0);
-        primary_anchor = primary_head = text.line_to_char(target);
+        primary_anchor = primary_head = m_text.line_to_char(target);
     }
 }
 
 bool Document::lex_state_for_scopes(uint64_t line) {
-    return starts_in_open_construct(lex, text, line);
+    return starts_in_open_construct(lex, m_text, line);
 }
 
 bool Document::line_opens_scope(uint64_t line, uint64_t tab_width) {
-    if (!shows_source_text() || line >= text.len_lines()) return false;
-    return editor::line_opens_scope(text, language(), line, tab_width,
+    if (!shows_source_text() || line >= m_text.len_lines()) return false;
+    return editor::line_opens_scope(m_text, language(), line, tab_width,
                                     [&](uint64_t l) { return lex_state_for_scopes(l); });
 }
 

@@ -8,11 +8,11 @@ ErrorOr<void> Document::write_to_disk() {
     if (!path)
         return std::unexpected(Error::from_string(std::string(ZAND_CACHED_MESSAGE("editor-file-no-path"))));
     if (auto reason = readonly_reason()) return std::unexpected(Error::from_string(std::move(*reason)));
-    DiskStamp stamp = TRY(save_text_to_path(*path, text, encoding));
-    history.set_saved_version(history.current_version());
+    DiskStamp stamp = TRY(save_text_to_path(*path, m_text, encoding));
+    m_history.set_saved_version(m_history.current_version());
     disk_mtime = stamp.mtime;
     disk_size = stamp.size;
-    changed_on_disk = false;
+    m_changed_on_disk = false;
     return {};
 }
 

@@ -76,7 +76,7 @@ void Document::store_selections(std::span<const Selection> offered, std::span<co
     auto goals = goal_columns.subspan(std::min(first, goal_columns.size()));
     uint64_t primary_in_kept = primary_index - first;
 
-    uint64_t len = text.len_chars();
+    uint64_t len = m_text.len_chars();
     std::vector<Selection> clamped;
     clamped.reserve(kept.size());
     for (const Selection& s : kept)
@@ -109,7 +109,7 @@ void Document::store_selections(std::span<const Selection> offered, std::span<co
         others.push_back(set.selections[i]);
         others_goals.push_back(goal_of(pairs, set.selections[i]));
     }
-    selections.assign(std::move(others), std::move(others_goals), primary(), version, whole_word);
+    selections.assign(std::move(others), std::move(others_goals), primary(), m_version, whole_word);
 }
 
 void Document::set_selections(std::span<const Selection> list, uint64_t primary_index) {
@@ -134,7 +134,7 @@ void Document::set_extra_selections(std::span<const Selection> others) {
 }
 
 void Document::toggle_cursor_at(uint64_t offset) {
-    offset = std::min(offset, text.len_chars());
+    offset = std::min(offset, m_text.len_chars());
     push_selection_history();
     SelectionSet set = selection_snapshot();
     auto covering = std::find_if(set.selections.begin(), set.selections.end(),
@@ -171,9 +171,9 @@ std::vector<GoalColumn> Document::goal_columns_snapshot(uint64_t primary_index) 
 void Document::push_selection_history() {
     SelectionSet set = selection_snapshot();
     auto& back = selection_history.back;
-    if (!back.empty() && back.back().version == version && same_set(back.back(), set)) return;
+    if (!back.empty() && back.back().version == m_version && same_set(back.back(), set)) return;
     if (back.size() >= SELECTION_HISTORY_LIMIT) back.erase(back.begin(), back.end() - (SELECTION_HISTORY_LIMIT - 1));
-    back.push_back({std::move(set.selections), set.primary, version});
+    back.push_back({std::move(set.selections), set.primary, m_version});
     selection_history.forward.clear();
 }
 
@@ -185,8 +185,8 @@ void Document::selection_history_step(HistoryDirection direction) {
         SelectionHistoryEntry entry = std::move(source.back());
         source.pop_back();
         // Entries made before a text change, or equal to what is shown, go.
-        if (entry.version != version || same_set(entry, current)) continue;
-        destination.push_back({std::move(current.selections), current.primary, version});
+        if (entry.version != m_version || same_set(entry, current)) continue;
+        destination.push_back({std::move(current.selections), current.primary, m_version});
         store_selections(entry.selections, {}, entry.primary);
         return;
     }

@@ -133,11 +133,11 @@ std::vector<Range> expansion_candidates(const DocumentText& text, uint64_t lo, u
 } // namespace
 
 std::optional<uint64_t> Document::row_home_or_end(RowSide side) const {
-    const uint64_t h = std::min(primary_head, text.len_chars());
-    core::LineCol at = char_to_line_col(text, h);
+    const uint64_t h = std::min(primary_head, m_text.len_chars());
+    core::LineCol at = char_to_line_col(m_text, h);
     WrapBreaks wrap = wrap_breaks(at.line);
     if (wrap.breaks.empty()) return std::nullopt;
-    const uint64_t line_start = text.line_to_char(at.line);
+    const uint64_t line_start = m_text.line_to_char(at.line);
     const size_t row =
         size_t(std::upper_bound(wrap.breaks.begin(), wrap.breaks.end(), size_t(at.char_in_line)) -
                wrap.breaks.begin());
@@ -150,12 +150,12 @@ std::optional<uint64_t> Document::row_home_or_end(RowSide side) const {
     if (row == wrap.breaks.size()) return std::nullopt;
     uint64_t row_end = wrap.breaks[row];
     // A second End on the same row goes on to the end of the line.
-    if (at.char_in_line == row_end - 1) return line_start + text.line_len_chars(at.line);
+    if (at.char_in_line == row_end - 1) return line_start + m_text.line_len_chars(at.line);
     return line_start + row_end - 1;
 }
 
 Selection Document::selection_after_move(const EditAction& action) const {
-    const uint64_t len = text.len_chars();
+    const uint64_t len = m_text.len_chars();
     const uint64_t a = std::min(primary_anchor, len), h = std::min(primary_head, len);
     const bool by_word = action.flag1 == ACTION_BY_WORD;
     switch (action.kind) {
@@ -165,9 +165,9 @@ Selection Document::selection_after_move(const EditAction& action) const {
         const bool extend = action.flag2 == ACTION_EXTEND;
         uint64_t head = 0;
         if (by_word)
-            head = left ? word_start_before(text, h) : word_end_after(text, h);
+            head = left ? word_start_before(m_text, h) : word_end_after(m_text, h);
         else if (extend || a == h)
-            head = left ? grapheme_start_before(text, h) : next_grapheme_boundary(text, h);
+            head = left ? grapheme_start_before(m_text, h) : next_grapheme_boundary(m_text, h);
         else // a selection collapses to its edge
             head = left ? std::min(a, h) : std::max(a, h);
         return {extend ? a : head, head};
@@ -178,15 +178,15 @@ Selection Document::selection_after_move(const EditAction& action) const {
         const bool home = action.kind == EditActionKind::LineHome;
         std::optional<uint64_t> head = row_home_or_end(home ? RowSide::Home : RowSide::End);
         if (!head) {
-            core::LineCol at = char_to_line_col(text, h);
-            const uint64_t line_start = text.line_to_char(at.line);
+            core::LineCol at = char_to_line_col(m_text, h);
+            const uint64_t line_start = m_text.line_to_char(at.line);
             if (home) {
                 // Smart home: the first non-blank char, and from there the
                 // line start.
-                uint64_t blanks = leading_blanks_of_line(text, at.line);
+                uint64_t blanks = leading_blanks_of_line(m_text, at.line);
                 head = at.char_in_line == blanks ? line_start : line_start + blanks;
             } else {
-                head = line_start + text.line_len_chars(at.line);
+                head = line_start + m_text.line_len_chars(at.line);
             }
         }
         return {extend ? a : *head, *head};
@@ -198,7 +198,7 @@ Selection Document::selection_after_move(const EditAction& action) const {
     case EditActionKind::SelectAll:
         return {0, len};
     case EditActionKind::GoToBracket:
-        if (auto target = bracket_target(text, h)) return {*target, *target};
+        if (auto target = bracket_target(m_text, h)) return {*target, *target};
         return {a, h};
     default:
         return {a, h};
@@ -229,7 +229,7 @@ ErrorOr<void> Document::run_edit_action(EditAction action, uint64_t page_rows, u
     primary_goal_column.reset();
 
     if (kind <= EditActionKind::SelectAll || kind == EditActionKind::GoToBracket) {
-        const uint64_t old_head = std::min(primary_head, text.len_chars());
+        const uint64_t old_head = std::min(primary_head, m_text.len_chars());
         Selection moved = selection_after_move(action);
         primary_anchor = moved.anchor;
         primary_head = moved.head;
@@ -247,7 +247,7 @@ ErrorOr<void> Document::run_edit_action(EditAction action, uint64_t page_rows, u
             expand_stack.clear();
         const uint64_t lo = now.start(), hi = now.end();
         std::optional<Range> chosen;
-        for (const Range& r : expansion_candidates(text, lo, hi)) {
+        for (const Range& r : expansion_candidates(m_text, lo, hi)) {
             if (r.start > lo || r.end < hi || (r.start == lo && r.end == hi)) continue;
             if (!chosen || r.end - r.start < chosen->end - chosen->start) chosen = r;
         }
@@ -274,9 +274,9 @@ ErrorOr<void> Document::run_edit_action(EditAction action, uint64_t page_rows, u
     case EditActionKind::Redo: {
         if (read_only) return {};
         const bool undo = kind == EditActionKind::Undo;
-        const EditStep* step = undo ? history.undo() : history.redo();
+        const EditStep* step = undo ? m_history.undo() : m_history.redo();
         if (!step) return {};
-        TextEditTarget target{text, rows, bookmarks};
+        TextEditTarget target{m_text, m_rows, bookmarks};
         if (undo)
             TRY(DocumentText::revert_changes(target, step->changes));
         else
@@ -289,9 +289,9 @@ ErrorOr<void> Document::run_edit_action(EditAction action, uint64_t page_rows, u
         clamp_to_line_count(first_changed);
         // The step may have brought in or taken out the breaks that decided
         // the line ending.
-        if (const Rope* rope = text.rope(); rope && text.len_lines() > 1)
+        if (const Rope* rope = m_text.rope(); rope && m_text.len_lines() > 1)
             line_ending = core::vote_line_ending(*rope);
-        const uint64_t len = text.len_chars();
+        const uint64_t len = m_text.len_chars();
         primary_anchor = std::min(place.anchor, len);
         primary_head = std::min(place.head, len);
         set_extra_selections(others);

@@ -40,7 +40,7 @@ struct Sel {
 };
 
 Sel selection_of(const Document& doc) {
-    uint64_t len = doc.text.len_chars();
+    uint64_t len = doc.text().len_chars();
     uint64_t a = std::min(doc.primary_anchor, len), h = std::min(doc.primary_head, len);
     return {a, h, std::min(a, h), std::max(a, h)};
 }
@@ -98,7 +98,7 @@ std::optional<char32_t> closer_for(char32_t c, Sel s, std::optional<char32_t> pr
 
 ErrorOr<std::optional<EditStep>> insert_text(const Document& doc, const EditContext& ctx,
                                              std::string_view typed) {
-    const DocumentText& text = doc.text;
+    const DocumentText& text = doc.text();
     const std::string t = core::normalize_line_breaks(typed, ctx.line_ending_text);
     const Sel s = selection_of(doc);
     const bool one_char = !t.empty() && platform::utf8_decode(t, 0).len == t.size();
@@ -130,7 +130,7 @@ ErrorOr<std::optional<EditStep>> insert_text(const Document& doc, const EditCont
 // Whole lines copied with their indentation land under the caret's
 // indentation, keeping their indentation relative to one another.
 ErrorOr<std::optional<EditStep>> paste(const Document& doc, const EditContext& ctx, std::string_view pasted) {
-    const DocumentText& text = doc.text;
+    const DocumentText& text = doc.text();
     std::string t = core::normalize_line_breaks(pasted, ctx.line_ending_text);
     const Sel s = selection_of(doc);
     core::LineCol at = char_to_line_col(text, s.lo);
@@ -187,12 +187,12 @@ ErrorOr<std::optional<EditStep>> paste_lines(const Document& doc, const EditCont
     uint64_t n = utf8_char_count(t);
     EditStep step = step_at(s, {s.head + n, s.head + n}, Merge::Never);
     step.changes.push_back(
-        {.removed = {}, .inserted = t, .offset = doc.text.line_to_char(doc.text.char_to_line(s.head))});
+        {.removed = {}, .inserted = t, .offset = doc.text().line_to_char(doc.text().char_to_line(s.head))});
     return step;
 }
 
 ErrorOr<std::optional<EditStep>> newline(const Document& doc, const EditContext& ctx) {
-    const DocumentText& text = doc.text;
+    const DocumentText& text = doc.text();
     const Sel s = selection_of(doc);
     core::LineCol at = char_to_line_col(text, s.lo);
     core::LineCol end = char_to_line_col(text, s.hi);
@@ -245,7 +245,7 @@ enum class Direction : uint8_t { Backward, Forward, ToLineStart };
 
 ErrorOr<std::optional<EditStep>> delete_command(const Document& doc, const EditContext& ctx,
                                                 Direction direction, bool by_word) {
-    const DocumentText& text = doc.text;
+    const DocumentText& text = doc.text();
     const Sel s = selection_of(doc);
     if (!s.empty()) return delete_range_step(text, s.anchor, s.head, s.lo, s.hi);
     const uint64_t p = s.head;
@@ -281,20 +281,20 @@ ErrorOr<std::optional<EditStep>> delete_command(const Document& doc, const EditC
 ErrorOr<std::optional<EditStep>> tab(const Document& doc, const EditContext& ctx) {
     const Sel s = selection_of(doc);
     // A selection is indented as whole lines.
-    if (!s.empty()) return unless_empty(indent_lines_step(doc.text, s.anchor, s.head, ctx.indent_unit));
+    if (!s.empty()) return unless_empty(indent_lines_step(doc.text(), s.anchor, s.head, ctx.indent_unit));
     if (ctx.indent_unit == "\t")
-        return TRY(replace_selection_step(doc.text, s.head, s.head, "\t", Merge::Never));
-    core::LineCol at = char_to_line_col(doc.text, s.head);
-    uint64_t column = line_prefix_width(doc.text, at.line, at.char_in_line, size_t(ctx.tab_width));
+        return TRY(replace_selection_step(doc.text(), s.head, s.head, "\t", Merge::Never));
+    core::LineCol at = char_to_line_col(doc.text(), s.head);
+    uint64_t column = line_prefix_width(doc.text(), at.line, at.char_in_line, size_t(ctx.tab_width));
     uint64_t w = std::max<uint64_t>(ctx.unit_width, 1);
-    return TRY(replace_selection_step(doc.text, s.head, s.head, std::string(size_t(w - column % w), ' '),
+    return TRY(replace_selection_step(doc.text(), s.head, s.head, std::string(size_t(w - column % w), ' '),
                                       Merge::Never));
 }
 
 // The line commands, for the primary selection.
 ErrorOr<std::optional<EditStep>> line_command(const Document& doc, const EditContext& ctx,
                                               const EditAction& action) {
-    const DocumentText& text = doc.text;
+    const DocumentText& text = doc.text();
     const Sel s = selection_of(doc);
     const LineDirection direction = action.flag1 == ACTION_DOWN ? LineDirection::Down : LineDirection::Up;
     switch (action.kind) {

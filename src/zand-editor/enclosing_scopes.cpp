@@ -275,13 +275,13 @@ std::vector<ScopeRange> compute_scopes(const DocumentText& text, const syntax::L
 }
 
 ScopeList Document::enclosing_scopes(uint64_t tab_width) {
-    if (scopes_cache.list && scopes_cache.version == version && scopes_cache.tab_width == tab_width)
+    if (scopes_cache.list && scopes_cache.version == m_version && scopes_cache.tab_width == tab_width)
         return scopes_cache.list;
-    const uint64_t last = text.len_lines() - 1;
+    const uint64_t last = m_text.len_lines() - 1;
     std::vector<ScopeRange> list;
-    if (const Rope* rope = text.rope()) {
+    if (const Rope* rope = m_text.rope()) {
         state_at(lex, *rope, last, UNLIMITED_LEX_LOOKAHEAD);
-        list = compute_scopes(text, language(), tab_width, [&](uint64_t line) {
+        list = compute_scopes(m_text, language(), tab_width, [&](uint64_t line) {
             syntax::LexState s =
                 line < lex.states.size() ? lex.states[size_t(line)] : syntax::LEX_STATE_UNKNOWN;
             return s != syntax::LEX_STATE_UNKNOWN && s != 0;
@@ -298,12 +298,12 @@ ScopeList Document::enclosing_scopes(uint64_t tab_width) {
                 state = syntax::lex_line(language(), lex.scratch, t, state);
                 return ScanStep::Continue;
             };
-            text.visit_lines(0, VISIT_LINE_LIMIT, lex_walk);
+            m_text.visit_lines(0, VISIT_LINE_LIMIT, lex_walk);
         }
-        list = compute_scopes(text, language(), tab_width,
+        list = compute_scopes(m_text, language(), tab_width,
                               [&](uint64_t line) { return line < open.size() && open[size_t(line)]; });
     }
-    scopes_cache = {std::make_shared<const std::vector<ScopeRange>>(std::move(list)), version, tab_width};
+    scopes_cache = {std::make_shared<const std::vector<ScopeRange>>(std::move(list)), m_version, tab_width};
     return scopes_cache.list;
 }
 

@@ -56,7 +56,7 @@ void find_word_occurrences(std::u32string_view chars, const CaretWord& word,
 }
 
 std::optional<CaretWord> word_at_cursor(const Document& doc) {
-    const DocumentText& text = doc.text;
+    const DocumentText& text = doc.text();
     uint64_t head = std::min(doc.primary_head, text.len_chars());
     uint64_t line_start = text.line_to_char(text.char_to_line(head));
     if (head - line_start > WORD_AT_CURSOR_WINDOW) return std::nullopt;

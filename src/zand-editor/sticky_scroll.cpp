@@ -31,13 +31,13 @@ struct Lines {
     Document& doc;
     uint64_t tab_width;
 
-    const DocumentText& text() const { return doc.text; }
-    uint64_t count() const { return doc.text.len_lines(); }
-    std::string at(uint64_t line) const { return scope_line_text(doc.text, line); }
+    const DocumentText& text() const { return doc.text(); }
+    uint64_t count() const { return doc.text().len_lines(); }
+    std::string at(uint64_t line) const { return scope_line_text(doc.text(), line); }
     // A line whose state is not computed yet counts as code.
-    bool starts_in_code(uint64_t line) const { return !starts_in_open_construct(doc.lex, doc.text, line); }
+    bool starts_in_code(uint64_t line) const { return !starts_in_open_construct(doc.lex, doc.text(), line); }
     bool opens_scope(uint64_t line) const {
-        return line_opens_scope(doc.text, doc.language(), line, tab_width,
+        return line_opens_scope(doc.text(), doc.language(), line, tab_width,
                                 [this](uint64_t l) { return !starts_in_code(l); });
     }
 };
@@ -210,9 +210,9 @@ uint64_t scope_header_line(const DocumentText& text, uint64_t line, uint64_t tab
 std::optional<uint64_t> scope_header_of_line_itself(Document& doc, uint64_t a, uint64_t tab_width) {
     Lines lines{doc, tab_width};
     if (a >= lines.count()) return std::nullopt;
-    if (lines.opens_scope(a)) return scope_header_line(doc.text, a, tab_width);
+    if (lines.opens_scope(a)) return scope_header_line(doc.text(), a, tab_width);
     if (a + 1 < lines.count() && trim(lines.at(a + 1)) == "{" &&
-        scope_header_line(doc.text, a + 1, tab_width) == a && lines.opens_scope(a + 1))
+        scope_header_line(doc.text(), a + 1, tab_width) == a && lines.opens_scope(a + 1))
         return a;
     return std::nullopt;
 }
@@ -228,8 +228,8 @@ std::vector<uint64_t> scope_header_rows(Document& doc, const ScopeState& state, 
     const uint64_t n = state.line;
     if (is_markdown(doc)) {
         auto headings = state.headings;
-        if (!state.in_fence && n < doc.text.len_lines()) {
-            if (auto level = markdown_heading_level(scope_line_text(doc.text, n)))
+        if (!state.in_fence && n < doc.text().len_lines()) {
+            if (auto level = markdown_heading_level(scope_line_text(doc.text(), n)))
                 while (!headings.empty() && headings.back().level >= *level)
                     headings.pop_back();
         }
@@ -254,9 +254,9 @@ StickyRows sticky_scroll_rows(Document& doc, std::span<const uint64_t> top_lines
     uint64_t ahead = std::min(top_lines.back() + STICKY_LOOKAHEAD_LINES, line_count - 1);
     out.states_available = doc.lex_state_at(ahead) != syntax::LEX_STATE_UNKNOWN;
 
-    if (doc.paint_cache_version != doc.version || doc.paint_cache_key != tab_width) {
+    if (doc.paint_cache_version != doc.version() || doc.paint_cache_key != tab_width) {
         doc.paint_cache.clear();
-        doc.paint_cache_version = doc.version;
+        doc.paint_cache_version = doc.version();
         doc.paint_cache_key = tab_width;
     }
 

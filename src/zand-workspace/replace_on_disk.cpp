@@ -31,7 +31,7 @@ bool disk_matches_read(const Document& document) {
 
 ErrorOr<uint64_t> apply_replacements(Document& document, const FindQuery& query, std::string_view replacement,
                                      std::span<const SearchMatch> matches) {
-    const DocumentText& text = document.text;
+    const DocumentText& text = document.text();
     const uint64_t lines = text.len_lines();
     const uint64_t len = text.len_chars();
     std::vector<FindMatch> ranges;

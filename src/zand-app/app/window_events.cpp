@@ -25,8 +25,8 @@ void App::confirm_close_unsaved(CloseRequest request) {
         std::vector<std::pair<uint64_t, uint64_t>> at_risk;
         const editor::Document* first = nullptr;
         for (const editor::Document& doc : documents.documents) {
-            if (!doc.history.is_modified() || kept.contains(doc.id)) continue;
-            at_risk.emplace_back(doc.id, doc.version);
+            if (!doc.history().is_modified() || kept.contains(doc.id)) continue;
+            at_risk.emplace_back(doc.id, doc.version());
             if (!first) first = &doc;
         }
         if (!at_risk.empty() && at_risk != close_warned_unsaved) {

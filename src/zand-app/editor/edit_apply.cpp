@@ -23,7 +23,7 @@ void App::apply_edit_action(editor::EditAction action) {
         show_notice(std::move(*refusal));
         return;
     }
-    uint64_t lines = doc->text.len_lines();
+    uint64_t lines = doc->text().len_lines();
     if (editor::moves_only(action.kind)) doc->push_selection_history();
     // A page keeps one row of the previous one in view.
     float row_height = fonts.editor_line_height;
@@ -34,7 +34,7 @@ void App::apply_edit_action(editor::EditAction action) {
     if (auto ran = doc->run_edit_action(std::move(action), page_rows, document_tab_width(*doc)); !ran)
         show_error_notice(ran.error().text());
     // The gutter's width follows the number of lines.
-    if (doc->text.len_lines() != lines) relayout();
+    if (doc->text().len_lines() != lines) relayout();
     float shown = doc->scroll_y;
     reveal_caret();
     if (doc->scroll_y != shown) animated_scroll_y(shown);

@@ -88,7 +88,7 @@ void App::reveal_caret() {
     editor::Document* doc = active_document();
     float L = fonts.editor_line_height;
     if (!doc || L <= 0 || layout.text_area.height <= 0) return;
-    uint64_t len = doc->text.len_chars();
+    uint64_t len = doc->text().len_chars();
     uint64_t head = std::min(doc->primary_head, len);
     doc->unfold_line_of_char(std::min(doc->primary_anchor, len));
     doc->unfold_line_of_char(head);
@@ -102,12 +102,13 @@ void App::reveal_caret() {
         doc->scroll_y = std::max(caret_row - visible + 2, 0.0f);
     doc->scroll_y = std::clamp(doc->scroll_y, 0.0f, std::max(max_scroll_rows(), caret_row));
     // Sideways, four columns of room before the caret and some after it.
-    if (doc->rows.has_wrap_table() || editor_char_width <= 0) {
+    if (doc->rows().has_wrap_table() || editor_char_width <= 0) {
         doc->scroll_x = 0;
         return;
     }
-    uint64_t line = doc->text.char_to_line(head);
-    uint64_t column = doc->line_prefix_width(nullptr, line, head - doc->text.line_to_char(line), document_tab_width(*doc));
+    uint64_t line = doc->text().char_to_line(head);
+    uint64_t column = doc->line_prefix_width(nullptr, line, head - doc->text().line_to_char(line),
+                                             document_tab_width(*doc));
     float caret_x = float(column) * editor_char_width;
     float margin_x = 4 * editor_char_width;
     float usable = layout.text_area.width - TEXT_PADDING - margin_x - 12;
@@ -186,8 +187,8 @@ void App::draw_editor_area(render::Canvas& canvas, size_t tab) {
     uint64_t first_row = uint64_t(std::floor(scroll));
     float y = text.y - (scroll - float(first_row)) * L;
     uint64_t row_count = doc.visual_row_count();
-    uint64_t caret = std::min(doc.primary_head, doc.text.len_chars());
-    uint64_t caret_line = doc.text.char_to_line(caret);
+    uint64_t caret = std::min(doc.primary_head, doc.text().len_chars());
+    uint64_t caret_line = doc.text().char_to_line(caret);
     uint64_t sel_start = std::min(doc.primary_anchor, doc.primary_head), sel_end = std::max(doc.primary_anchor, doc.primary_head);
     const syntax::Language& language = doc.language();
     float ascent = editor_font_metrics.ascent, descent = editor_font_metrics.descent;
@@ -197,13 +198,14 @@ void App::draw_editor_area(render::Canvas& canvas, size_t tab) {
 
     for (uint64_t row = first_row; row < row_count && y < text.y + text.height; ++row, y += L) {
         editor::LineRow at = doc.line_at_visual_row(row);
-        std::string line = doc.text.line_text(at.line);
+        std::string line = doc.text().line_text(at.line);
         syntax::decode_line(line, row_chars);
         row_tokens.clear();
         if (row_chars.size() <= syntax::LEX_LINE_CHAR_LIMIT) {
             syntax::LexState lex_state =
-                doc.text.rope() ? editor::state_at(doc.lex, *doc.text.rope(), at.line, editor::PAINT_LEX_LOOKAHEAD)
-                                : editor::state_at_large(doc.lex, *doc.text.large(), at.line);
+                doc.text().rope()
+                    ? editor::state_at(doc.lex, *doc.text().rope(), at.line, editor::PAINT_LEX_LOOKAHEAD)
+                    : editor::state_at_large(doc.lex, *doc.text().large(), at.line);
             if (lex_state == syntax::LEX_STATE_UNKNOWN) {
                 frame.frame_incomplete = true;
                 lex_state = 0;
@@ -214,7 +216,7 @@ void App::draw_editor_area(render::Canvas& canvas, size_t tab) {
         // The chars of this visual row of the line.
         size_t from = 0, to = row_chars.size();
         uint64_t indent = 0;
-        if (doc.rows.has_wrap_table()) {
+        if (doc.rows().has_wrap_table()) {
             editor::WrapBreaks breaks = doc.wrap_breaks(at.line);
             if (at.row > 0 && at.row - 1 < breaks.breaks.size()) {
                 from = breaks.breaks[at.row - 1];
@@ -222,7 +224,7 @@ void App::draw_editor_area(render::Canvas& canvas, size_t tab) {
             }
             if (at.row < breaks.breaks.size()) to = breaks.breaks[at.row];
         }
-        uint64_t line_start = doc.text.line_to_char(at.line);
+        uint64_t line_start = doc.text().line_to_char(at.line);
         float baseline = y + baseline_offset;
         // Line numbers on the first row of a line.
         if (at.row == 0 && gutter.width > 0) {

@@ -42,7 +42,7 @@ float eased_between(const Animation& animation, float from, float to, Instant no
 
 bool shows_preview_switch(const editor::Document& doc) {
     // A file with a path whose text is in memory and is no placeholder.
-    if (!doc.path || doc.text.is_large() || doc.pending || doc.unsupported) return false;
+    if (!doc.path || doc.text().is_large() || doc.pending || doc.unsupported) return false;
     return editor::is_svg_path(*doc.path) || editor::is_markdown_path(*doc.path) || editor::is_table_path(*doc.path);
 }
 
@@ -94,7 +94,7 @@ void App::relayout() {
                                           : sidebar_target;
 
     // 7. Gutter.
-    uint64_t lines = doc ? doc->text.len_lines() : 1;
+    uint64_t lines = doc ? doc->text().len_lines() : 1;
     float G = float(std::max<uint64_t>(decimal_digits(std::max<uint64_t>(lines, 1)), 2)) * editor_char_width +
               GUTTER_PADDING + blame_column_width();
 
@@ -309,16 +309,17 @@ void App::relayout() {
             columns = 10;
         bool moving = sidebar_animation.running() || terminal.size_animation.running() ||
                       drag_kind == DRAG_SIDEBAR || drag_kind == DRAG_TERMINAL || drag_kind == DRAG_SPLIT;
-        if (moving && doc->rows.has_wrap_table()) columns = doc->rows.wrap_width();
-        bool was_wrapped = doc->rows.has_wrap_table();
-        uint64_t old_columns = doc->rows.wrap_width(), old_tab = doc->rows.wrap_tab_width();
+        if (moving && doc->rows().has_wrap_table()) columns = doc->rows().wrap_width();
+        bool was_wrapped = doc->rows().has_wrap_table();
+        uint64_t old_columns = doc->rows().wrap_width(), old_tab = doc->rows().wrap_tab_width();
         float scroll = doc->scroll_y;
         editor::LineRow top = doc->line_at_visual_row(uint64_t(std::floor(std::max(scroll, 0.0f))));
         bool now_wrapped = doc->refresh_wrap_rows(wrap ? editor::SoftWrap::On : editor::SoftWrap::Off, columns, tab_width);
         bool changed = was_wrapped != now_wrapped ||
-                       (now_wrapped && (old_columns != doc->rows.wrap_width() || old_tab != doc->rows.wrap_tab_width()));
+                       (now_wrapped &&
+                        (old_columns != doc->rows().wrap_width() || old_tab != doc->rows().wrap_tab_width()));
         if (changed) {
-            uint64_t first = doc->rows.row_of_line(top.line);
+            uint64_t first = doc->rows().row_of_line(top.line);
             uint64_t rows_of_line = doc->wrap_breaks(top.line).breaks.size() + 1;
             doc->scroll_y = (scroll - std::floor(scroll)) + float(first + std::min(top.row, rows_of_line - 1));
             if (now_wrapped) doc->scroll_x = 0;

@@ -24,7 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string text_of(const editor::Document& doc) { return doc.text.slice_string(0, doc.text.len_chars()); }
+std::string text_of(const editor::Document& doc) {
+    return doc.text().slice_string(0, doc.text().len_chars());
+}
 
 // Replaces the whole text as one undoable edit, the caret at the end: the
 // document is then modified against its file.
@@ -82,7 +84,7 @@ struct Folders : ::testing::Test {
         editor::Document& doc = list.documents.back();
         set_text(doc, text);
         fs::path path = editor::backup_file_for_document(set_of(folder), doc, untitled);
-        ASSERT_TRUE(editor::write_backup_file(path, editor::backup_header(doc, tab), *doc.text.rope()));
+        ASSERT_TRUE(editor::write_backup_file(path, editor::backup_header(doc, tab), *doc.text().rope()));
     }
 
     // The first window of a start, as the entry builds it.
@@ -306,7 +308,7 @@ TEST_F(Backups, EachPassRemovesWhatItNoLongerNeeds) {
 
     // a saved between passes; b's new backup fails: a's file goes, b's old
     // one stays (the only copy of its work), and the failure shows once.
-    docs[0].history.set_saved_version(docs[0].history.current_version());
+    ASSERT_TRUE(docs[0].write_to_disk());
     set_text(docs[1], "b typed again");
     {
         editor::BackupStoreCalls saved = editor::backup_store_calls();
@@ -502,7 +504,7 @@ TEST_F(Backups, PeriodicPassKeepsTheDeadlineOfTheFirstEdit) {
     EXPECT_EQ(app.backup_step(t0 + 1s), t0 + 2s);
 
     // Saved: the next pass removes the file.
-    app.documents.documents[0].history.set_saved_version(app.documents.documents[0].history.current_version());
+    ASSERT_TRUE(app.documents.documents[0].write_to_disk());
     EXPECT_FALSE(app.backup_step(t0 + 2s));
     app.poll_backup_result(ReportWait::UntilEnded);
     EXPECT_FALSE(fs::exists(set_of(proj)));
@@ -580,7 +582,7 @@ TEST_F(Backups, RoundTripThroughExitAndAPlainStart) {
     EXPECT_EQ(tab_texts(app.documents), (std::vector<std::string>{"a.txt: a typed", "b.txt: ", "untitled: draft"}));
     EXPECT_TRUE(app.documents.documents[1].pending);
     EXPECT_EQ(app.documents.active, 0u);
-    EXPECT_TRUE(app.documents.documents[0].history.is_modified());
+    EXPECT_TRUE(app.documents.documents[0].history().is_modified());
     // b.txt takes its bookmarks when it loads.
     EXPECT_EQ(app.documents.bookmarks_by_path.at(proj / "b.txt"), std::vector<uint64_t>{1});
     ASSERT_TRUE(app.documents.load_pending(1));

@@ -69,7 +69,7 @@ struct Editor {
         return doc_();
     }
     editor::Document& doc_() { return app.documents.documents.back(); }
-    std::string content() { return doc_().text.slice_string(0, doc_().text.len_chars()); }
+    std::string content() { return doc_().text().slice_string(0, doc_().text().len_chars()); }
 
     void send(const In& in) {
         Modifiers m{bool(in.mods & S), bool(in.mods & C), bool(in.mods & A)};
@@ -187,10 +187,10 @@ TEST(EditorKeys, PageKeysMoveByTheViewLessOneRowAndTheCaretStaysInView) {
     float rows = std::floor(e.app.layout.text_area.height / e.app.fonts.editor_line_height);
     uint64_t page = uint64_t(rows) - 1;
     e.send(key(NamedKey::PageDown));
-    EXPECT_EQ(e.doc_().text.char_to_line(e.doc_().primary_head), page);
+    EXPECT_EQ(e.doc_().text().char_to_line(e.doc_().primary_head), page);
     e.send(key(NamedKey::PageDown, S));
-    EXPECT_EQ(e.doc_().text.char_to_line(e.doc_().primary_head), 2 * page);
-    EXPECT_EQ(e.doc_().text.char_to_line(e.doc_().primary_anchor), page);
+    EXPECT_EQ(e.doc_().text().char_to_line(e.doc_().primary_head), 2 * page);
+    EXPECT_EQ(e.doc_().text().char_to_line(e.doc_().primary_anchor), page);
     // One full row stays below the caret.
     EXPECT_FLOAT_EQ(e.doc_().scroll_y, float(2 * page) - rows + 2);
     e.send(key(NamedKey::End, C));
@@ -215,10 +215,10 @@ TEST(EditorKeys, UndoAndRedoThroughKeys) {
     Editor e;
     e.open("");
     e.send(text("one"));
-    EXPECT_TRUE(e.doc_().history.is_modified());
+    EXPECT_TRUE(e.doc_().history().is_modified());
     e.send(chr('z', C));
     EXPECT_EQ(e.content(), "");
-    EXPECT_FALSE(e.doc_().history.is_modified());
+    EXPECT_FALSE(e.doc_().history().is_modified());
     e.send(chr('z', C | S));
     EXPECT_EQ(e.content(), "one");
     e.send(chr('z', C));
@@ -264,20 +264,20 @@ TEST(Saving, CtrlSWritesTheFileAndClearsModified) {
     Editor e;
     e.open("x = 1\n", path);
     e.send({text("y = 2"), key(NamedKey::Enter)});
-    EXPECT_TRUE(e.doc_().history.is_modified());
+    EXPECT_TRUE(e.doc_().history().is_modified());
     e.send(chr('s', C));
     EXPECT_EQ(slurp(path), "y = 2\nx = 1\n");
-    EXPECT_FALSE(e.doc_().history.is_modified());
+    EXPECT_FALSE(e.doc_().history().is_modified());
     ASSERT_TRUE(e.app.notices.info);
     EXPECT_EQ(e.app.notices.info->text, "Saved notes.py");
     EXPECT_FALSE(e.app.notices.error);
     EXPECT_EQ(e.diagnostics.str(), "");
     // Typing again marks it modified; a second save writes again.
     e.send(text("#"));
-    EXPECT_TRUE(e.doc_().history.is_modified());
+    EXPECT_TRUE(e.doc_().history().is_modified());
     e.send(chr('s', C));
     EXPECT_EQ(slurp(path), "y = 2\n#x = 1\n");
-    EXPECT_FALSE(e.doc_().history.is_modified());
+    EXPECT_FALSE(e.doc_().history().is_modified());
 }
 
 TEST(Saving, FailuresKeepTheTextModifiedAndSayWhy) {
@@ -311,7 +311,7 @@ TEST(Saving, FailuresKeepTheTextModifiedAndSayWhy) {
         e.open("old", path);
         e.send(text("new "));
         e.send(chr('s', C));
-        EXPECT_TRUE(e.doc_().history.is_modified());
+        EXPECT_TRUE(e.doc_().history().is_modified());
         EXPECT_EQ(e.content(), "new old");
         ASSERT_TRUE(e.app.notices.error);
         EXPECT_EQ(e.app.notices.error->text.substr(0, f.error.size()), f.error);
@@ -333,7 +333,7 @@ TEST(Saving, AFileChangedByAnotherProgramIsNotOverwritten) {
     std::ofstream(path) << "theirs, longer";
     e.send(chr('s', C));
     EXPECT_EQ(slurp(path), "theirs, longer");
-    EXPECT_TRUE(e.doc_().history.is_modified());
+    EXPECT_TRUE(e.doc_().history().is_modified());
     ASSERT_TRUE(e.app.notices.error);
     EXPECT_EQ(e.app.notices.error->text,
               "Couldn’t save “shared.txt”: the file was changed by another app; choose which version to keep first");

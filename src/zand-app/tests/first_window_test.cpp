@@ -45,7 +45,7 @@ TEST_F(FirstWindow, FilesOpenInOrderAndTheLastGivesTheFolder) {
     ASSERT_EQ(w->list.documents.size(), 2u);
     EXPECT_EQ(path_of(*w, 0), (root / "dir/a.txt").string());
     EXPECT_EQ(w->list.active, 1u);
-    EXPECT_EQ(w->list.documents[1].text.slice_string(0, 99), "one\ntwo\nthree");
+    EXPECT_EQ(w->list.documents[1].text().slice_string(0, 99), "one\ntwo\nthree");
     EXPECT_FALSE(w->list.documents[1].pending);
     ASSERT_TRUE(w->folder);
     EXPECT_EQ(w->folder->root, root.string());
@@ -123,8 +123,8 @@ TEST_F(FirstWindow, CaretIsClampedToTheText) {
     ASSERT_TRUE(w);
     ASSERT_EQ(w->list.documents.size(), 1u);
     const editor::Document& doc = w->list.documents[0];
-    ASSERT_TRUE(doc.text.is_large());
-    EXPECT_EQ(doc.primary().head, doc.text.len_chars() - 2);
+    ASSERT_TRUE(doc.text().is_large());
+    EXPECT_EQ(doc.primary().head, doc.text().len_chars() - 2);
     // The first placement stopped before the line break.
     editor::Document& again = w->list.documents[0];
     place_caret(again, 1, 99);

@@ -202,7 +202,7 @@ TEST(Layout, ToggledWrapKeepsTheTopLine) {
     doc.scroll_y = 10.5f; // line 10
     b.app.settings.editor.word_wrap = true;
     b.app.relayout();
-    ASSERT_TRUE(doc.rows.has_wrap_table());
+    ASSERT_TRUE(doc.rows().has_wrap_table());
     EXPECT_EQ(doc.line_at_visual_row(uint64_t(doc.scroll_y)).line, 10u);
     EXPECT_FLOAT_EQ(doc.scroll_y - std::floor(doc.scroll_y), 0.5f);
     doc.scroll_y += 3; // the fourth row of line 10

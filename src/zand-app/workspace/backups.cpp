@@ -29,7 +29,7 @@ bool same_optional_path(const std::optional<fs::path>& a, const std::optional<fs
 // An entry matches a document when it was made at the document's version,
 // for its path, in the window's current set.
 bool backup_entry_matches(const BackupEntry& entry, const editor::Document& doc, const fs::path& set) {
-    return entry.version == doc.version && same_optional_path(entry.document_path, doc.path) &&
+    return entry.version == doc.version() && same_optional_path(entry.document_path, doc.path) &&
            same_path(entry.file.parent_path(), set);
 }
 
@@ -160,8 +160,8 @@ BackupCollection App::collect_backup_records(BackupScope scope) {
                 // back as a second tab with stale text.
                 if (entry != window_backups.backups.end() && !same_path(entry->second.file, file))
                     collection.obsolete.push_back({doc.id, entry->second.file});
-                collection.snapshots.push_back({doc.id, doc.version, std::move(file), std::move(header),
-                                                *doc.text.rope()});
+                collection.snapshots.push_back(
+                    {doc.id, doc.version(), std::move(file), std::move(header), *doc.text().rope()});
             }
         } else if (entry != window_backups.backups.end()) {
             collection.obsolete.push_back({doc.id, entry->second.file});
@@ -253,8 +253,8 @@ std::optional<Instant> App::backup_step(Instant now) {
         for (const editor::Document& doc : documents.documents) {
             if (!editor::backup_eligible(doc)) continue;
             auto entry = window_backups.backups.find(doc.id);
-            if (entry == window_backups.backups.end() || entry->second.version != doc.version)
-                largest = std::max<uint64_t>(largest, doc.text.rope()->len_bytes());
+            if (entry == window_backups.backups.end() || entry->second.version != doc.version())
+                largest = std::max<uint64_t>(largest, doc.text().rope()->len_bytes());
         }
         // Set at the first edit; later edits don't move it.
         window_backups.backup_deadline = now + backup_interval(largest);

@@ -27,7 +27,7 @@ std::optional<workspace::FileTree> folder_tree(const std::filesystem::path& fold
 
 void place_caret(editor::Document& doc, uint64_t line, std::optional<uint64_t> column) {
     // Both clamped: the line to the last one, the column to the line's text.
-    uint64_t offset = doc.text.offset_of(line, column.value_or(0));
+    uint64_t offset = doc.text().offset_of(line, column.value_or(0));
     doc.keep_only_primary_selection();
     doc.set_selection(offset, offset);
 }

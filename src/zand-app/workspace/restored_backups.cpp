@@ -16,7 +16,7 @@ void App::apply_restored_backups(editor::RestoredBackups restored) {
         if (!doc) continue; // closed since
         // An untitled document keeps its file, so its next backups rewrite it.
         if (!doc->path) window_backups.untitled_backup_names[id] = file.filename().string();
-        record_backup_entry(id, std::move(file), doc->version, std::nullopt);
+        record_backup_entry(id, std::move(file), doc->version(), std::nullopt);
     }
 
     if (restored.conflicts.empty()) return;

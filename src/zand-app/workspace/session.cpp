@@ -33,7 +33,7 @@ void App::save_window_state() {
     // entry once its text is there.
     std::map<std::filesystem::path, std::vector<uint64_t>> bookmarks = documents.bookmarks_by_path;
     for (const editor::Document& doc : documents.documents) {
-        if (!doc.path || doc.text.is_large() || doc.pending) continue;
+        if (!doc.path || doc.text().is_large() || doc.pending) continue;
         if (doc.bookmarks.empty())
             bookmarks.erase(*doc.path);
         else

@@ -148,15 +148,15 @@ RefreshRequest make_refresh_request(const Document& document, platform::Sender<F
     request.encoding = document.encoding;
     request.keep_binary = document.encoding.tag == TextEncodingTag::Binary;
     request.path = document.path.value_or(fs::path());
-    request.version = document.version;
+    request.version = document.version();
     bool utf8 =
         document.encoding.tag == TextEncodingTag::Utf8 || document.encoding.tag == TextEncodingTag::Utf8Bom;
     if (!utf8) return request;
-    if (const Rope* rope = document.text.rope()) {
+    if (const Rope* rope = document.text().rope()) {
         request.text = *rope;
         request.old_size = document.disk_size;
         request.prefix_length = document.encoding.tag == TextEncodingTag::Utf8Bom ? UTF8_BOM.size() : 0;
-    } else if (const LargeText* large = document.text.large()) {
+    } else if (const LargeText* large = document.text().large()) {
         if (auto copy = large->try_clone()) request.text = std::move(*copy);
     }
     return request;

@@ -132,7 +132,7 @@ std::vector<Replacement> collect_replacements(const SearchState& state, const Do
     const std::string template_text =
         expand ? unescape_replacement(state.replacement, core::line_ending_text(document.line_ending))
                : state.replacement;
-    const DocumentText& text = document.text;
+    const DocumentText& text = document.text();
 
     if (matcher.multi_line) {
         if (text.is_large()) return out;
@@ -199,7 +199,7 @@ std::vector<Replacement> collect_replacements(const SearchState& state, const Do
 ErrorOr<core::EditStep> replace_matches(const Document& document, std::span<const Replacement> replacements,
                                         uint64_t anchor_after, uint64_t head_after, uint64_t limit) {
     bool too_long = false;
-    SelectionTextsLimited walk(document.text, replacements, too_long, limit);
+    SelectionTextsLimited walk(document.text(), replacements, too_long, limit);
     core::EditStep step;
     step.changes.reserve(replacements.size());
     while (auto change = walk.next())

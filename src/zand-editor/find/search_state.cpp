@@ -35,13 +35,13 @@ void SearchState::refresh_matcher() {
 
 void SearchState::advance(const Document& document) {
     refresh_matcher();
-    const DocumentText& text = document.text;
-    if (!(results_valid && scan_doc_id == document.id && scan_version == document.version)) {
+    const DocumentText& text = document.text();
+    if (!(results_valid && scan_doc_id == document.id && scan_version == document.version())) {
         // The first line changed since the last scan, when the log holds
         // every edit since then.
         uint64_t restart = 0;
         if (results_valid && scan_doc_id == document.id && matcher && !matcher->multi_line &&
-            document.version > scan_version) {
+            document.version() > scan_version) {
             uint64_t newer = 0;
             uint64_t first_line = UINT64_MAX;
             for (const EditLogEntry& entry : document.change_log) {
@@ -49,7 +49,7 @@ void SearchState::advance(const Document& document) {
                 ++newer;
                 first_line = std::min(first_line, entry.line);
             }
-            if (newer == document.version - scan_version) restart = first_line;
+            if (newer == document.version() - scan_version) restart = first_line;
         }
         uint64_t resume;
         if (scanning)
@@ -61,7 +61,7 @@ void SearchState::advance(const Document& document) {
         const uint64_t from = std::min(resume, restart);
         results_valid = true;
         scan_doc_id = document.id;
-        scan_version = document.version;
+        scan_version = document.version();
         if (from > 0 && from < text.len_lines()) {
             const uint64_t offset = text.line_to_char(from);
             matches.erase(std::partition_point(matches.begin(), matches.end(),
@@ -98,7 +98,7 @@ void SearchState::scan_lines(const Document& document) {
     FindScan scan(*matcher, matches, matching_lines, clock);
     scan.use_prefilter = matcher->engine() == MatcherEngine::Backtracking;
     if (gave_up) scan.engine_failure = gave_up_line;
-    find_scan_lines(scan, document.text, next_line);
+    find_scan_lines(scan, document.text(), next_line);
     if (scan.engine_failure && !gave_up) {
         gave_up = true;
         gave_up_line = *scan.engine_failure;
@@ -111,7 +111,7 @@ void SearchState::scan_lines(const Document& document) {
 }
 
 void SearchState::scan_joined(const Document& document) {
-    const JoinedLines joined = document.text.joined_line_text();
+    const JoinedLines joined = document.text().joined_line_text();
     JoinedCursor cursor(joined);
     find_matches(*matcher, joined.text, [&](size_t from, size_t to) {
         JoinedCursor::Position start = cursor.advance_to(from);

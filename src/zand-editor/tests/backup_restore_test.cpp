@@ -49,7 +49,7 @@ struct Window {
         return restore_backups({with_folder ? std::optional<fs::path>(folder) : std::nullopt, list, nullptr},
                                session, root);
     }
-    std::string text(size_t i) const { return list.documents[i].text.rope()->to_string(); }
+    std::string text(size_t i) const { return list.documents[i].text().rope()->to_string(); }
     std::vector<std::string> names() const {
         std::vector<std::string> out;
         for (const Document& d : list.documents)
@@ -90,7 +90,7 @@ TEST(BackupRestore, SessionTabsOpenInOrderWithTheirBackupsThenTheRestByTab) {
     EXPECT_EQ(w.names(), (std::vector<std::string>{"a", "b", "c", "e", "d"}));
     EXPECT_TRUE(w.list.documents[0].pending);
     EXPECT_EQ(w.text(1), "b unsaved\n");
-    EXPECT_TRUE(w.list.documents[1].history.is_modified());
+    EXPECT_TRUE(w.list.documents[1].history().is_modified());
     EXPECT_EQ(w.list.documents[1].primary(), (zand::core::Selection{1, 2}));
     ASSERT_EQ(result.restored.size(), 3u);
     EXPECT_EQ(result.restored[0], std::make_pair(w.list.documents[1].id, b_file));
@@ -232,8 +232,8 @@ TEST(BackupRestore, RestoringOneDocumentTable) {
         ASSERT_TRUE(index) << c.what;
         const Document& doc = list.documents[*index];
         EXPECT_EQ(doc.display_name(), c.name) << c.what;
-        EXPECT_EQ(doc.text.rope()->to_string(), c.text) << c.what;
-        EXPECT_EQ(doc.changed_on_disk, c.conflict) << c.what;
+        EXPECT_EQ(doc.text().rope()->to_string(), c.text) << c.what;
+        EXPECT_EQ(doc.changed_on_disk(), c.conflict) << c.what;
         EXPECT_EQ(result.conflicts,
                   c.conflict ? std::vector<std::string>{c.name} : std::vector<std::string>{})
             << c.what;

@@ -69,7 +69,7 @@ TEST(BackupStore, NamesAndTheExactBytesOfOneBackup) {
     d.disk_mtime = FileTime{1700000000, 0};
     fs::path file = backup_file_for_document(set, d, "unused");
     EXPECT_EQ(file, set / "b4ae49ac8278207b");
-    ok(write_backup_file(file, backup_header(d, 0), *d.text.rope()));
+    ok(write_backup_file(file, backup_header(d, 0), *d.text().rope()));
     EXPECT_EQ(read_text(file),
               "zand-backup 1 "
               "{\"anchor\":3,\"encoding\":\"UTF-8\",\"eol\":\"lf\",\"head\":5,\"mtime\":[1700000000,0],"
@@ -84,11 +84,11 @@ TEST(BackupStore, HeaderMembersFollowTheDocument) {
     Document d = doc_with("", std::nullopt);
     d.encoding = TextEncoding::of(TextEncodingTag::Lossy);
     d.disk_mtime = FileTime{-5, 0};
-    d.changed_on_disk = true;
+    d.mark_changed_on_disk();
     d.line_ending = LineEnding::CrLf;
     EXPECT_EQ(backup_header(d, 4), "{\"anchor\":0,\"conflict\":true,\"eol\":\"crlf\",\"head\":0,\"tab\":4}");
     d.encoding = TextEncoding::legacy_of(WhatwgEncodingId::EucKr);
-    d.changed_on_disk = false;
+    d.refresh_disk_stamp(); // no path: only clears the flag
     d.disk_mtime = FileTime{0, 7};
     d.path = fs::path(std::string("/p/\xFF.txt"));
     EXPECT_EQ(backup_header(d, 0),
@@ -271,11 +271,11 @@ TEST(BackupStore, RoundTripOfRandomDocuments) {
         d.line_ending = LineEnding(rng() % 3);
         d.primary_anchor = rng() % 1000;
         d.primary_head = rng() % 1000;
-        d.changed_on_disk = rng() % 2;
+        if (rng() % 2) d.mark_changed_on_disk();
         if (rng() % 3) d.disk_mtime = FileTime{int64_t(rng() % 4000000000), uint32_t(rng() % 1000000000)};
         uint64_t tab = rng() % 50;
         fs::path file = backup_file_for_document(set, d, make_untitled_backup_name());
-        ok(write_backup_file(file, backup_header(d, tab), *d.text.rope()));
+        ok(write_backup_file(file, backup_header(d, tab), *d.text().rope()));
         auto records = read_backup_dir(set);
         ASSERT_EQ(records.size(), 1u);
         const BackupRecord& r = records[0];
@@ -284,11 +284,11 @@ TEST(BackupStore, RoundTripOfRandomDocuments) {
         EXPECT_EQ(r.anchor, d.primary_anchor);
         EXPECT_EQ(r.head, d.primary_head);
         EXPECT_EQ(r.tab, tab);
-        EXPECT_EQ(r.conflict, d.changed_on_disk);
+        EXPECT_EQ(r.conflict, d.changed_on_disk());
         EXPECT_EQ(r.encoding, d.encoding);
         EXPECT_EQ(r.eol, d.line_ending);
         EXPECT_EQ(r.mtime, d.disk_mtime);
-        EXPECT_EQ(ok(read_backup_text(r)), d.text.rope()->to_string());
+        EXPECT_EQ(ok(read_backup_text(r)), d.text().rope()->to_string());
         ok(remove_file_and_empty_parent(file));
     }
 }
@@ -417,7 +417,9 @@ TEST(BackupStore, LockFailureOfAnyKindGivesNone) {
 TEST(BackupStore, Eligibility) {
     Document d = doc_with("text", fs::path("/p/a"));
     EXPECT_FALSE(backup_eligible(d)); // at the saved point
-    d.history.set_saved_version(d.history.current_version() + 1);
+    EditStep typed;
+    typed.changes.push_back({.removed = {}, .inserted = "x", .offset = 0});
+    ASSERT_TRUE(d.apply_edit(std::move(typed)));
     EXPECT_TRUE(backup_eligible(d));
     d.name = "Log";
     EXPECT_FALSE(backup_eligible(d));

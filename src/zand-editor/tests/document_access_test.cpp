@@ -18,9 +18,7 @@ std::optional<std::string> message(std::string_view text) {
 Document large_doc(const TempDir& dir, std::string_view bytes) {
     write_file(dir / "big", bytes);
     DocumentText large(open_large(dir / "big"));
-    Document doc = Document::new_document(1, Rope());
-    doc.text = std::move(large);
-    return doc;
+    return Document::new_document(1, std::move(large));
 }
 
 constexpr EditActionKind kind(int k) {
@@ -98,7 +96,7 @@ TEST(EditLimits, LargeDocumentRules) {
     TempDir dir;
     Document doc = large_doc(dir, "l0\nl1\nl2\nline3\nline4\nl5\n");
     const auto whole = message(ZAND_CACHED_MESSAGE("editor-large-whole-file"));
-    const uint64_t line3 = doc.text.line_to_char(3), line4 = doc.text.line_to_char(4);
+    const uint64_t line3 = doc.text().line_to_char(3), line4 = doc.text().line_to_char(4);
     EXPECT_EQ(doc.edit_refusal(EditActionKind::TrimTrailingWhitespace), whole);
     struct Case {
         uint64_t anchor, head;
@@ -150,7 +148,7 @@ TEST(EditLimits, UnreadableLargeFile) {
     EXPECT_FALSE(doc.copy_range_capped(150000, 150010).has_value());
     EXPECT_EQ(ok(doc.copy_range_capped(5000, 5010)), bytes.substr(5000, 10));
     doc.set_selection(150000, 150500);
-    auto failed = doc.text.range_byte_len(150000, 150500);
+    auto failed = doc.text().range_byte_len(150000, 150500);
     ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(doc.edit_refusal(EditActionKind::InsertText),
               zand::i18n::format_message_current(
@@ -196,26 +194,26 @@ TEST(TextAccess, AppendTextAndExtendRows) {
     (void)doc.lex_state_at(99);
     ASSERT_EQ(doc.lex.states.size(), 2u);
     ASSERT_TRUE(doc.refresh_wrap_rows(SoftWrap::On, 10, 4));
-    uint64_t version = doc.version;
+    uint64_t version = doc.version();
     doc.append_text(" c\n" + std::string(25, 'w') + "\nx");
-    EXPECT_EQ(doc.text.rope()->to_string(), "a\n/* b c\n" + std::string(25, 'w') + "\nx");
-    EXPECT_EQ(doc.version, version + 1);
+    EXPECT_EQ(doc.text().rope()->to_string(), "a\n/* b c\n" + std::string(25, 'w') + "\nx");
+    EXPECT_EQ(doc.version(), version + 1);
     EXPECT_EQ(doc.change_log.back(), (EditLogEntry{version + 1, 1}));
     // The state at the start of the old last line stays, later ones go.
     EXPECT_EQ(doc.lex.states.size(), 2u);
     EXPECT_EQ(doc.lex_state_at(3) & 0xFF, 1u); // still inside the comment
     // The new long line takes three rows; the table belongs to this version.
-    EXPECT_EQ(*doc.rows.wrap_table(), (std::vector<WrapEntry>{{2, 2}}));
-    EXPECT_EQ(doc.rows.wrap_version(), doc.version);
+    EXPECT_EQ(*doc.rows().wrap_table(), (std::vector<WrapEntry>{{2, 2}}));
+    EXPECT_EQ(doc.rows().wrap_version(), doc.version());
     EXPECT_TRUE(doc.refresh_wrap_rows(SoftWrap::On, 10, 4));
     EXPECT_EQ(doc.visual_row_count(), 6u);
 
     TempDir dir;
     Document large = large_doc(dir, "x\n");
-    version = large.version;
+    version = large.version();
     large.append_text("more");
-    EXPECT_EQ(large.text.len_chars(), 2u);
-    EXPECT_EQ(large.version, version);
+    EXPECT_EQ(large.text().len_chars(), 2u);
+    EXPECT_EQ(large.version(), version);
 }
 
 TEST(TextAccess, RopeLinesText) {

@@ -20,7 +20,7 @@ EditStep insertion(uint64_t at, std::string text, Selection after, Sels others =
 }
 
 std::string body(const Document& doc) {
-    return doc.text.slice_string(0, doc.text.len_chars());
+    return doc.text().slice_string(0, doc.text().len_chars());
 }
 
 } // namespace
@@ -35,9 +35,9 @@ TEST(DocumentEdit, ApplyEditMovesSelectionsAndRaisesTheVersionOnce) {
     step.others_after = {{7, 7}};
     ASSERT_TRUE(doc.apply_edit(std::move(step)));
     EXPECT_EQ(body(doc), "aXbc\ndYef\n");
-    EXPECT_EQ(doc.version, 1u);
+    EXPECT_EQ(doc.version(), 1u);
     EXPECT_EQ(doc.selection_snapshot(), (SelectionSet{{{2, 2}, {7, 7}}, 0}));
-    EXPECT_EQ(doc.history.undo_steps().size(), 1u);
+    EXPECT_EQ(doc.history().undo_steps().size(), 1u);
     EXPECT_EQ(doc.change_log.back(), (EditLogEntry{1, 0}));
 
     // Without other selections after the edit only the primary one is left.
@@ -49,9 +49,9 @@ TEST(DocumentEdit, ApplyEditMovesSelectionsAndRaisesTheVersionOnce) {
     moves.primary_after = {3, 3};
     moves.others_after = {{0, 0}};
     ASSERT_TRUE(doc.apply_edit(std::move(moves)));
-    EXPECT_EQ(doc.version, 2u);
+    EXPECT_EQ(doc.version(), 2u);
     EXPECT_EQ(doc.selection_snapshot(), (SelectionSet{{{0, 0}, {3, 3}}, 1}));
-    EXPECT_EQ(doc.history.undo_steps().size(), 2u);
+    EXPECT_EQ(doc.history().undo_steps().size(), 2u);
 }
 
 TEST(DocumentEdit, ReadOnlyDocumentsDropEdits) {
@@ -59,20 +59,19 @@ TEST(DocumentEdit, ReadOnlyDocumentsDropEdits) {
     doc.read_only = true;
     ASSERT_TRUE(doc.apply_edit(insertion(0, "x", {1, 1})));
     EXPECT_EQ(body(doc), "abc");
-    EXPECT_EQ(doc.version, 0u);
+    EXPECT_EQ(doc.version(), 0u);
     EXPECT_EQ(doc.primary_head, 0u);
-    EXPECT_TRUE(doc.history.undo_steps().empty());
+    EXPECT_TRUE(doc.history().undo_steps().empty());
 }
 
 TEST(DocumentEdit, EditsMoveFoldsAndBookmarksAndCutTheLexerStates) {
     Document doc = Document::new_document(1, Rope("a\nb\nc\nd\ne\nf\n"));
-    doc.rows.folds = {{1, 3, 3, 7}};
-    doc.rows.rebuild_hidden();
+    doc.set_folds({{1, 3, 3, 7}});
     doc.bookmarks = {4};
     doc.lex.states.assign(7, 0);
     ASSERT_TRUE(doc.apply_edit(insertion(0, "\n", {1, 1})));
-    EXPECT_EQ(doc.rows.folds, (std::vector<FoldRange>{{2, 4, 4, 8}}));
-    EXPECT_EQ(doc.rows.hidden(), (std::vector<HiddenRange>{{3, 4}}));
+    EXPECT_EQ(doc.rows().folds, (std::vector<FoldRange>{{2, 4, 4, 8}}));
+    EXPECT_EQ(doc.rows().hidden(), (std::vector<HiddenRange>{{3, 4}}));
     EXPECT_EQ(doc.bookmarks, (std::vector<uint64_t>{5}));
     EXPECT_EQ(doc.lex.states.size(), 1u);
 }
@@ -159,8 +158,7 @@ TEST(DocumentEdit, LargeDocumentsRefuseTheMatchSearch) {
     TempDir dir;
     write_file(dir / "f", "foo bar foo\n");
     DocumentText large(open_large(dir / "f"));
-    Document doc = Document::new_document(1, Rope());
-    doc.text = std::move(large);
+    Document doc = Document::new_document(1, std::move(large));
     doc.set_selection(1, 1);
     EXPECT_EQ(doc.add_next_match_cursor(NextMatch::Add), true); // the word still expands
     auto refused = doc.add_next_match_cursor(NextMatch::Add);
@@ -181,11 +179,11 @@ TEST(DocumentEdit, MoveVerticallyKeepsTheGoalColumn) {
     doc.move_vertically(1, SelectionExtend::Move, 4);
     EXPECT_EQ(doc.primary_head, 31u); // column 10 lies past "\t1"
     doc.move_vertically(1, SelectionExtend::Move, 4);
-    EXPECT_EQ(doc.primary_head, doc.text.len_chars()); // past the last row: the end
+    EXPECT_EQ(doc.primary_head, doc.text().len_chars()); // past the last row: the end
     doc.move_vertically(-100, SelectionExtend::Move, 4);
     EXPECT_EQ(doc.primary_head, 0u);
     doc.move_vertically(INT64_MAX, SelectionExtend::Move, 4);
-    EXPECT_EQ(doc.primary_head, doc.text.len_chars());
+    EXPECT_EQ(doc.primary_head, doc.text().len_chars());
     doc.move_vertically(INT64_MIN, SelectionExtend::Move, 4);
     EXPECT_EQ(doc.primary_head, 0u);
 
@@ -201,13 +199,12 @@ TEST(DocumentEdit, MoveVerticallyThroughFoldsAndWrap) {
     for (int i = 0; i < 12; ++i)
         text += "line" + std::to_string(i % 10) + "\n";
     Document doc = Document::new_document(1, Rope(text));
-    doc.rows.folds = {{4, 9, doc.text.line_to_char(4) + 5, doc.text.line_to_char(9) + 5}};
-    doc.rows.rebuild_hidden();
-    doc.set_selection(doc.text.line_to_char(4) + 2, doc.text.line_to_char(4) + 2);
+    doc.set_folds({{4, 9, doc.text().line_to_char(4) + 5, doc.text().line_to_char(9) + 5}});
+    doc.set_selection(doc.text().line_to_char(4) + 2, doc.text().line_to_char(4) + 2);
     doc.move_vertically(1, SelectionExtend::Move, 4);
-    EXPECT_EQ(doc.primary_head, doc.text.line_to_char(10) + 2);
+    EXPECT_EQ(doc.primary_head, doc.text().line_to_char(10) + 2);
     doc.move_vertically(-1, SelectionExtend::Move, 4);
-    EXPECT_EQ(doc.primary_head, doc.text.line_to_char(4) + 2);
+    EXPECT_EQ(doc.primary_head, doc.text().line_to_char(4) + 2);
 
     // Wrapped: down walks the rows of a line before the next line.
     Document wrapped = Document::new_document(1, Rope("ab\n" + std::string(25, 'w') + "\ncd"));
@@ -224,5 +221,5 @@ TEST(DocumentEdit, MoveVerticallyThroughFoldsAndWrap) {
     wrapped.move_vertically(INT64_MIN, SelectionExtend::Move, 4);
     EXPECT_EQ(wrapped.primary_head, 0u);
     wrapped.move_vertically(INT64_MAX, SelectionExtend::Move, 4);
-    EXPECT_EQ(wrapped.primary_head, wrapped.text.len_chars());
+    EXPECT_EQ(wrapped.primary_head, wrapped.text().len_chars());
 }

@@ -28,7 +28,7 @@ EditStep typed(uint64_t at, std::string text) {
 }
 
 std::string body(const Document& doc) {
-    return doc.text.slice_string(0, doc.text.len_chars());
+    return doc.text().slice_string(0, doc.text().len_chars());
 }
 
 Document opened(const std::filesystem::path& path) {
@@ -40,7 +40,7 @@ Document opened(const std::filesystem::path& path) {
 DiskReload full_reload(const Document& doc) {
     auto loaded = load_file(*doc.path, AllowBinary::No);
     ZAND_INVARIANT(loaded.has_value(), "load_file");
-    return {std::move(*loaded), *doc.path, doc.version};
+    return {std::move(*loaded), *doc.path, doc.version()};
 }
 
 size_t open_fds() {
@@ -74,14 +74,14 @@ TEST(DocumentList, OnePathOneDocument) {
     EXPECT_TRUE(list.documents[a].pending);
     EXPECT_EQ(list.documents[a].id, 2u);
 
-    uint64_t version = list.documents[a].version;
+    uint64_t version = list.documents[a].version();
     EXPECT_TRUE(list.load_pending(a));
     const Document& doc = list.documents[a];
     EXPECT_FALSE(doc.pending);
     EXPECT_FALSE(doc.read_only);
     EXPECT_EQ(body(doc), "alpha\n");
     EXPECT_EQ(doc.id, 2u);
-    EXPECT_GT(doc.version, version);
+    EXPECT_GT(doc.version(), version);
     EXPECT_FALSE(list.load_pending(a)); // no longer pending
 }
 
@@ -100,7 +100,7 @@ TEST(DocumentList, StaleReadsAreDroppedAndTheirFilesClosed) {
     second.path = read.path;
     second.id = read.id;
     ASSERT_TRUE(list.finish_load(std::move(read)).has_value());
-    EXPECT_TRUE(list.documents[index].text.is_large());
+    EXPECT_TRUE(list.documents[index].text().is_large());
     // The document is loaded already: the second read goes, and its file with it.
     size_t fds = open_fds();
     EXPECT_FALSE(list.finish_load(std::move(second)).has_value());
@@ -197,21 +197,21 @@ TEST(DocumentList, TabsMoveWithTheActiveOne) {
 TEST(DocumentList, NamedTabsKeepTheirIdAndRaiseTheVersion) {
     DocumentList list;
     size_t a = list.set_named_text("Output", "one");
-    uint64_t id = list.documents[a].id, version = list.documents[a].version;
+    uint64_t id = list.documents[a].id, version = list.documents[a].version();
     EXPECT_EQ(list.set_named_text("Output", "two"), a);
     EXPECT_EQ(list.documents[a].id, id);
-    EXPECT_GT(list.documents[a].version, version);
+    EXPECT_GT(list.documents[a].version(), version);
     EXPECT_EQ(body(list.documents[a]), "two");
     EXPECT_TRUE(list.documents[a].read_only);
 
     size_t d = list.put_named_document("Compare", DiffTabState{});
     list.documents[d].scroll_y = 42;
-    uint64_t diff_version = list.documents[d].version;
+    uint64_t diff_version = list.documents[d].version();
     list.active = a;
     auto refreshed = list.refresh_diff_tab(list.documents[d].id, "Compare", DiffTabState{});
     ASSERT_EQ(refreshed, d);
     EXPECT_EQ(list.documents[d].scroll_y, 42.0f);
-    EXPECT_GT(list.documents[d].version, diff_version);
+    EXPECT_GT(list.documents[d].version(), diff_version);
     EXPECT_EQ(list.active, a);
     EXPECT_FALSE(list.refresh_diff_tab(list.documents[a].id, "x", DiffTabState{}).has_value());
     EXPECT_EQ(list.open_named("History"), std::pair(size_t(2), true));
@@ -246,22 +246,20 @@ TEST(DocumentInstall, ReloadsApplyOnlyToAnUnchangedDocument) {
     EXPECT_EQ(body(doc), "xone\ntwo\n");
 
     // Typed and undone: the versions match again, and a reload started now applies.
-    const EditStep* undone = doc.history.undo();
-    ASSERT_NE(undone, nullptr);
-    ok(doc.text.revert_changes(undone->changes));
-    doc.clamp_to_line_count(0);
+    ASSERT_TRUE(doc.run_edit_action(EditAction::of(EditActionKind::Undo), 30, 4));
+    ASSERT_FALSE(doc.history().is_modified());
     write_file(dir / "f.txt", "one\nTWO TWO\n");
     doc.set_selection(7, 7); // line 1, column 3
     EXPECT_EQ(doc.install_reload(full_reload(doc)), ReloadResult::Reloaded);
     EXPECT_EQ(body(doc), "one\nTWO TWO\n");
     EXPECT_EQ(doc.primary_head, 7u);
-    EXPECT_TRUE(doc.history.undo_steps().empty());
+    EXPECT_TRUE(doc.history().undo_steps().empty());
 
     // Another path or an older version: dropped.
     DiskReload elsewhere = full_reload(doc);
     elsewhere.path = dir / "other.txt";
     EXPECT_EQ(doc.install_reload(std::move(elsewhere)), ReloadResult::NotApplied);
-    DiskReload failed{Error::from_errno(EIO), *doc.path, doc.version};
+    DiskReload failed{Error::from_errno(EIO), *doc.path, doc.version()};
     EXPECT_EQ(doc.install_reload(std::move(failed)).error().code(), EIO);
 }
 
@@ -273,14 +271,14 @@ TEST(DocumentInstall, AppendedReloadKeepsCaretAndHistory) {
     ASSERT_TRUE(doc.write_to_disk());
     doc.set_selection(1, 1);
     write_file(dir / "log.txt", "c\n", O_APPEND);
-    Rope grown = *doc.text.rope();
+    Rope grown = *doc.text().rope();
     grown.append("c\n");
-    DiskReload appended{DiskReloadAppended{DocumentText(grown), 7, std::nullopt}, *doc.path, doc.version};
+    DiskReload appended{DiskReloadAppended{DocumentText(grown), 7, std::nullopt}, *doc.path, doc.version()};
     EXPECT_EQ(doc.install_reload(std::move(appended)), ReloadResult::Appended);
     EXPECT_EQ(body(doc), "za\nb\nc\n");
     EXPECT_EQ(doc.primary_head, 1u);
-    EXPECT_EQ(doc.history.undo_steps().size(), 1u);
-    EXPECT_FALSE(doc.history.is_modified());
+    EXPECT_EQ(doc.history().undo_steps().size(), 1u);
+    EXPECT_FALSE(doc.history().is_modified());
     EXPECT_EQ(doc.disk_size, 7u);
 }
 
@@ -291,12 +289,12 @@ TEST(DocumentInstall, DiskStampAndChanges) {
     EXPECT_FALSE(doc.check_disk_change());
     set_mtime(dir / "f.txt", 1000000); // touched: same size, new time
     EXPECT_TRUE(doc.check_disk_change());
-    EXPECT_TRUE(doc.changed_on_disk);
+    EXPECT_TRUE(doc.changed_on_disk());
     std::filesystem::remove(dir / "f.txt");
     EXPECT_TRUE(doc.check_disk_change()); // without a look while flagged
     write_file(dir / "f.txt", "text");
     doc.refresh_disk_stamp();
-    EXPECT_FALSE(doc.changed_on_disk);
+    EXPECT_FALSE(doc.changed_on_disk());
     EXPECT_FALSE(doc.check_disk_change());
     std::filesystem::remove(dir / "f.txt");
     EXPECT_FALSE(doc.check_disk_change()); // no metadata: no answer
@@ -332,14 +330,14 @@ TEST(DocumentInstall, ReplaceTextAsEdit) {
     Document doc = opened(dir / "f.txt");
     EXPECT_EQ(doc.replace_text_as_edit("a\nb\n", doc.disk_mtime, 1, 99, ForceConflict::No),
               ReplaceOutcome::Replaced);
-    EXPECT_TRUE(doc.history.undo_steps().empty()); // equal text: no step
+    EXPECT_TRUE(doc.history().undo_steps().empty()); // equal text: no step
     EXPECT_EQ(doc.primary_head, 4u);
     EXPECT_EQ(doc.replace_text_as_edit("a\nB\n", doc.disk_mtime, 0, 0, ForceConflict::No),
               ReplaceOutcome::Replaced);
-    EXPECT_EQ(doc.history.undo_steps().size(), 1u);
+    EXPECT_EQ(doc.history().undo_steps().size(), 1u);
     EXPECT_EQ(doc.replace_text_as_edit("a\nC\n", std::nullopt, 0, 0, ForceConflict::No),
               ReplaceOutcome::Conflict);
-    EXPECT_TRUE(doc.changed_on_disk);
+    EXPECT_TRUE(doc.changed_on_disk());
     doc.read_only = true;
     EXPECT_EQ(doc.replace_text_as_edit("x", std::nullopt, 0, 0, ForceConflict::No), ReplaceOutcome::Refused);
 }
@@ -349,12 +347,12 @@ TEST(DocumentSave, WriteToDisk) {
     write_file(dir / "f.txt", "old");
     Document doc = opened(dir / "f.txt");
     ASSERT_TRUE(doc.apply_edit(typed(0, "n")));
-    doc.changed_on_disk = true;
-    EXPECT_TRUE(doc.history.is_modified());
+    doc.mark_changed_on_disk();
+    EXPECT_TRUE(doc.history().is_modified());
     ASSERT_TRUE(doc.write_to_disk());
     EXPECT_EQ(read_file(dir / "f.txt"), "nold");
-    EXPECT_FALSE(doc.history.is_modified());
-    EXPECT_FALSE(doc.changed_on_disk);
+    EXPECT_FALSE(doc.history().is_modified());
+    EXPECT_FALSE(doc.changed_on_disk());
     EXPECT_EQ(doc.disk_size, 4u);
     EXPECT_FALSE(doc.check_disk_change());
 
@@ -375,7 +373,7 @@ TEST(DocumentSave, WriteToDisk) {
     ASSERT_TRUE(doc.apply_edit(typed(0, "m")));
     ASSERT_EQ(::chmod((dir / "f.txt").c_str(), 0444), 0);
     EXPECT_EQ(doc.write_to_disk().error().text(), "The file is read-only");
-    EXPECT_TRUE(doc.history.is_modified());
+    EXPECT_TRUE(doc.history().is_modified());
     EXPECT_EQ(body(doc), "mnold");
 }
 

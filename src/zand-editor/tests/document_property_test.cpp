@@ -59,17 +59,18 @@ std::vector<FoldRange> random_folds(std::mt19937_64& rng, const DocumentText& te
 // The document's visual rows, one (line, row in line) per row, counted line
 // by line from the folds and the wrap of each line.
 std::vector<LineRow> model_rows(const Document& doc) {
-    uint64_t lines = doc.text.len_lines();
+    uint64_t lines = doc.text().len_lines();
     std::vector<bool> hidden(size_t(lines), false);
-    for (const FoldRange& f : doc.rows.folds)
+    for (const FoldRange& f : doc.rows().folds)
         for (uint64_t l = f.header_line + 1; l <= f.last_line && l < lines; ++l)
             hidden[size_t(l)] = true;
     std::vector<LineRow> rows;
     for (uint64_t l = 0; l < lines; ++l) {
         if (hidden[size_t(l)]) continue;
         uint64_t extra = 0;
-        if (doc.rows.has_wrap_table())
-            extra = line_wrap_of(doc.text, l, doc.rows.wrap_width(), doc.rows.wrap_tab_width()).breaks.size();
+        if (doc.rows().has_wrap_table())
+            extra = line_wrap_of(doc.text(), l, doc.rows().wrap_width(), doc.rows().wrap_tab_width())
+                        .breaks.size();
         for (uint64_t r = 0; r <= extra; ++r)
             rows.push_back({l, r});
     }
@@ -77,9 +78,9 @@ std::vector<LineRow> model_rows(const Document& doc) {
 }
 
 void check(const Document& doc, uint64_t width, uint64_t tab) {
-    const DocumentText& text = doc.text;
+    const DocumentText& text = doc.text();
     // Every surviving fold still names its lines' ends.
-    for (const FoldRange& f : doc.rows.folds) {
+    for (const FoldRange& f : doc.rows().folds) {
         ASSERT_LT(f.header_line, f.last_line);
         ASSERT_LT(f.last_line, text.len_lines());
         ASSERT_EQ(f.header_end, line_end(text, f.header_line));
@@ -90,25 +91,23 @@ void check(const Document& doc, uint64_t width, uint64_t tab) {
 
     // The same folds and a wrap table computed afresh.
     Document fresh = Document::new_document(2, *text.rope());
-    fresh.version = doc.version;
-    fresh.rows.folds = doc.rows.folds;
-    fresh.rows.rebuild_hidden();
-    if (doc.rows.has_wrap_table()) {
+    fresh.set_folds(doc.rows().folds);
+    if (doc.rows().has_wrap_table()) {
         ASSERT_TRUE(fresh.refresh_wrap_rows(SoftWrap::On, width, tab));
-        ASSERT_EQ(doc.rows.wrap_table(), fresh.rows.wrap_table());
-        ASSERT_EQ(doc.rows.wrap_version(), doc.version);
+        ASSERT_EQ(doc.rows().wrap_table(), fresh.rows().wrap_table());
+        ASSERT_EQ(doc.rows().wrap_version(), doc.version());
     }
-    ASSERT_EQ(doc.rows.hidden(), fresh.rows.hidden());
-    ASSERT_EQ(doc.rows.hidden_prefix(), fresh.rows.hidden_prefix());
-    ASSERT_EQ(doc.rows.row_table(), fresh.rows.row_table());
-    ASSERT_FALSE(doc.rows.rows_dirty());
+    ASSERT_EQ(doc.rows().hidden(), fresh.rows().hidden());
+    ASSERT_EQ(doc.rows().hidden_prefix(), fresh.rows().hidden_prefix());
+    ASSERT_EQ(doc.rows().row_table(), fresh.rows().row_table());
+    ASSERT_FALSE(doc.rows().rows_dirty());
 
     std::vector<LineRow> rows = model_rows(doc);
     ASSERT_EQ(doc.visual_row_count(), std::max<size_t>(rows.size(), 1));
     for (size_t v = 0; v < rows.size(); ++v) {
-        ASSERT_EQ(doc.rows.line_of_row(v), rows[v]) << "row " << v;
+        ASSERT_EQ(doc.rows().line_of_row(v), rows[v]) << "row " << v;
         if (rows[v].row == 0) {
-            ASSERT_EQ(doc.rows.row_of_line(rows[v].line), v) << "line " << rows[v].line;
+            ASSERT_EQ(doc.rows().row_of_line(rows[v].line), v) << "line " << rows[v].line;
         }
     }
 }
@@ -119,9 +118,8 @@ TEST(DocumentProperty, RowMapStaysInStepWithRandomEdits) {
     std::mt19937_64 rng(20260101);
     for (int round = 0; round < 60; ++round) {
         Document doc = Document::new_document(1, Rope(random_text(rng, 5 + rng() % 40)));
-        doc.rows.folds = random_folds(rng, doc.text);
-        doc.rows.rebuild_hidden();
-        for (uint64_t l = 0; l < doc.text.len_lines(); ++l)
+        doc.set_folds(random_folds(rng, doc.text()));
+        for (uint64_t l = 0; l < doc.text().len_lines(); ++l)
             if (rng() % 4 == 0) doc.bookmarks.push_back(l);
         bool wrap = rng() % 2 == 0;
         uint64_t width = 8 + rng() % 40, tab = 1 + rng() % 8;
@@ -133,7 +131,7 @@ TEST(DocumentProperty, RowMapStaysInStepWithRandomEdits) {
         for (int step = 0; step < 40; ++step) {
             EditStep edit;
             // One to three changes, each offset as the earlier ones left the text.
-            uint64_t len = doc.text.len_chars();
+            uint64_t len = doc.text().len_chars();
             size_t changes = 1 + rng() % 3;
             uint64_t at = 0;
             for (size_t c = 0; c < changes; ++c) {
@@ -149,8 +147,7 @@ TEST(DocumentProperty, RowMapStaysInStepWithRandomEdits) {
             edit.primary_after = {at, at};
             ASSERT_TRUE(doc.apply_edit(std::move(edit)));
             if (rng() % 10 == 0) {
-                doc.rows.folds = random_folds(rng, doc.text);
-                doc.rows.rebuild_hidden();
+                doc.set_folds(random_folds(rng, doc.text()));
             }
             SCOPED_TRACE("step " + std::to_string(step));
             ASSERT_NO_FATAL_FAILURE(check(doc, width, tab));

@@ -97,7 +97,7 @@ TEST(DocumentSelections, OthersCountOnlyWhileTheirStampHolds) {
 
     doc.set_selections(Sels{{1, 3}, {5, 5}, {9, 12}}, 1);
     EXPECT_EQ(doc.selections.selected_chars(), 5u);
-    doc.version += 1; // a text change outside a store
+    doc.append_text("x"); // a text change outside a store
     EXPECT_EQ(doc.selection_snapshot().selections.size(), 1u);
 }
 
@@ -154,7 +154,7 @@ TEST(DocumentSelections, CursorUndoAndRedo) {
     // After a text change, older entries are thrown away, and nothing moves.
     doc.push_selection_history();
     doc.set_selection(40, 40);
-    doc.version += 1;
+    doc.append_text("x");
     doc.selection_history_step(HistoryDirection::Back);
     EXPECT_EQ(doc.selection_snapshot(), (SelectionSet{{{40, 40}}, 0}));
     EXPECT_TRUE(doc.selection_history.back.empty());

@@ -25,7 +25,7 @@ Document doc_of(std::string_view file_name, std::string_view text) {
 
 void replace(Document& doc, uint64_t at, uint64_t removed, std::string inserted) {
     EditStep step;
-    step.changes.push_back({doc.text.slice_string(at, at + removed), std::move(inserted), at});
+    step.changes.push_back({doc.text().slice_string(at, at + removed), std::move(inserted), at});
     ASSERT_TRUE(doc.apply_edit(std::move(step)));
 }
 
@@ -58,8 +58,8 @@ TEST(DocumentTable, SeparatorByLanguageAndFirstLine) {
 
     TempDir dir;
     write_file(dir / "big.tsv", "a\tb\n");
-    Document large = doc_of("big.tsv", "");
-    large.text = DocumentText(open_large(dir / "big.tsv"));
+    Document large = Document::new_document(1, DocumentText(open_large(dir / "big.tsv")));
+    large.set_language(syntax::language_for_file_name("big.tsv"));
     EXPECT_EQ(large.build_table_layout(4), nullptr);
     EXPECT_EQ(large.table_layout(4), nullptr);
 }
@@ -109,12 +109,12 @@ TEST(DocumentTable, RandomEditsMatchAFreshBuild) {
     };
     Document doc = doc_of("t.csv", random_text(300));
     for (int edit = 0; edit < 300; ++edit) {
-        uint64_t len = doc.text.len_chars();
+        uint64_t len = doc.text().len_chars();
         uint64_t at = rng() % (len + 1);
         replace(doc, at, std::min<uint64_t>(rng() % 8, len - at), random_text(rng() % 3));
         uint64_t tab = 1 + rng() % 2 * 3;
         auto layout = doc.build_table_layout(tab);
-        Document fresh = doc_of("t.csv", doc.text.rope()->to_string());
+        Document fresh = doc_of("t.csv", doc.text().rope()->to_string());
         ASSERT_EQ(starts(layout), starts(fresh.build_table_layout(tab))) << "edit " << edit;
         ASSERT_EQ(doc.table_state->counts, fresh.table_state->counts) << "edit " << edit;
     }
@@ -139,7 +139,7 @@ TEST(DocumentTable, MeasuringThroughTheLayout) {
 
     // A table is never soft-wrapped.
     EXPECT_FALSE(doc.refresh_wrap_rows(SoftWrap::On, 2, 4));
-    EXPECT_FALSE(doc.rows.has_wrap_table());
+    EXPECT_FALSE(doc.rows().has_wrap_table());
     Document plain = doc_of("t.txt", "abc,x\na,y");
     EXPECT_TRUE(plain.refresh_wrap_rows(SoftWrap::On, 2, 4));
 }
@@ -153,8 +153,8 @@ std::vector<Selection> selections_of(const Document& doc, uint64_t* primary = nu
 TEST(DocumentTable, BoxSelectionOverLinesOfDifferentWidths) {
     // Lines 2 to 6 are 3, 10, 0, 8 and 2 columns wide.
     Document doc = doc_of("t.txt", "zero\none\nabc\n0123456789\n\nabcdefgh\nxy\nlast");
-    const uint64_t s3 = doc.text.line_to_char(3), s5 = doc.text.line_to_char(5),
-                   s6 = doc.text.line_to_char(6);
+    const uint64_t s3 = doc.text().line_to_char(3), s5 = doc.text().line_to_char(5),
+                   s6 = doc.text().line_to_char(6);
     doc.box_selection(2, 4, 6, 6, 4);
     uint64_t primary = 0;
     EXPECT_EQ(selections_of(doc, &primary),
@@ -164,7 +164,7 @@ TEST(DocumentTable, BoxSelectionOverLinesOfDifferentWidths) {
     EXPECT_EQ(doc.box_selection_state->anchor_line, 2u);
     EXPECT_EQ(doc.box_selection_state->head_column, 6u);
     EXPECT_EQ(doc.box_selection_state->primary, (Selection{s6 + 2, s6 + 2}));
-    EXPECT_EQ(doc.box_selection_state->version, doc.version);
+    EXPECT_EQ(doc.box_selection_state->version, doc.version());
 
     // Dragged right to left: the heads come first.
     doc.box_selection(2, 6, 6, 4, 4);
@@ -173,16 +173,15 @@ TEST(DocumentTable, BoxSelectionOverLinesOfDifferentWidths) {
 
     // A line that just reaches the left column gets a caret; hidden lines none.
     doc.box_selection(3, 0, 5, 2, 4);
-    const uint64_t s4 = doc.text.line_to_char(4);
+    const uint64_t s4 = doc.text().line_to_char(4);
     EXPECT_EQ(selections_of(doc), (std::vector<Selection>{{s3, s3 + 2}, {s4, s4}, {s5, s5 + 2}}));
-    doc.rows.folds.push_back({3, 4, s3 + 10, s4});
-    doc.rows.rebuild_hidden();
+    doc.set_folds({{3, 4, s3 + 10, s4}});
     doc.box_selection(3, 0, 5, 2, 4);
     EXPECT_EQ(selections_of(doc), (std::vector<Selection>{{s3, s3 + 2}, {s5, s5 + 2}}));
 
     // Lines past the end are clamped to the last.
     doc.box_selection(100, 1, 100, 3, 4);
-    const uint64_t s7 = doc.text.line_to_char(7);
+    const uint64_t s7 = doc.text().line_to_char(7);
     EXPECT_EQ(selections_of(doc), (std::vector<Selection>{{s7 + 1, s7 + 3}}));
 }
 
@@ -202,7 +201,7 @@ TEST(DocumentTable, BoxSelectionKeepsTenThousandAroundTheHead) {
     std::vector<Selection> got = selections_of(doc, &primary);
     ASSERT_EQ(got.size(), MAX_SELECTIONS);
     EXPECT_EQ(primary, MAX_SELECTIONS - 1);
-    const uint64_t head_start = doc.text.line_to_char(19999);
+    const uint64_t head_start = doc.text().line_to_char(19999);
     EXPECT_EQ(got.back(), (Selection{head_start + 1, head_start + 3}));
     EXPECT_EQ(doc.primary(), got.back());
     EXPECT_TRUE(doc.too_many_cursors);

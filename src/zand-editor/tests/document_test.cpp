@@ -20,15 +20,15 @@ Document doc_at(std::string_view path, std::string_view text = "") {
 TEST(Document, NewDocumentStartsEmpty) {
     Document doc = Document::new_document(7, Rope());
     EXPECT_EQ(doc.id, 7u);
-    EXPECT_EQ(doc.text.len_lines(), 1u);
+    EXPECT_EQ(doc.text().len_lines(), 1u);
     EXPECT_EQ(doc.encoding, TextEncoding::utf8());
     EXPECT_EQ(doc.line_ending, LineEnding::Lf);
-    EXPECT_EQ(doc.version, 0u);
+    EXPECT_EQ(doc.version(), 0u);
     EXPECT_FALSE(doc.disk_mtime.has_value());
     EXPECT_EQ(&doc.language(), &zand::syntax::language_for_file_name(""));
     EXPECT_EQ(doc.lex.states.size(), 1u);
-    EXPECT_EQ(doc.rows.hidden_prefix(), std::vector<uint64_t>{0});
-    EXPECT_FALSE(doc.rows.has_wrap_table());
+    EXPECT_EQ(doc.rows().hidden_prefix(), std::vector<uint64_t>{0});
+    EXPECT_FALSE(doc.rows().has_wrap_table());
     EXPECT_EQ(doc.selection_snapshot(), (SelectionSet{{{0, 0}}, 0}));
     EXPECT_FALSE(doc.read_only);
 }
@@ -69,8 +69,8 @@ TEST(Document, PreviewKinds) {
 
     TempDir dir;
     write_file(dir / "big.md", "# title\n");
-    Document large = doc_at((dir / "big.md").native());
-    large.text = DocumentText(open_large(dir / "big.md"));
+    Document large = Document::new_document(1, DocumentText(open_large(dir / "big.md")));
+    large.path = dir / "big.md";
     EXPECT_EQ(large.preview_kind(), std::nullopt);
     EXPECT_FALSE(large.set_preview_mode(PreviewMode::Preview));
 }
@@ -99,10 +99,11 @@ TEST(Document, PreviewOnlyModesKeepTheReadOnlyStateBefore) {
 
 TEST(Document, TablePreviewModes) {
     Document csv = doc_at("/a/x.csv");
-    csv.version = 5;
+    csv.append_text("a,b\n"); // a version other than the first
+    ASSERT_NE(csv.version(), 0u);
     EXPECT_TRUE(csv.set_preview_mode(PreviewMode::Split));
     ASSERT_TRUE(csv.table_preview.has_value());
-    EXPECT_EQ(csv.table_preview->version, 5u);
+    EXPECT_EQ(csv.table_preview->version, csv.version());
     EXPECT_EQ(csv.preview_mode(), PreviewMode::Split);
     EXPECT_TRUE(csv.text_is_interactive());
     EXPECT_TRUE(csv.shows_source_text());
@@ -120,11 +121,11 @@ TEST(Document, TablePreviewModes) {
 TEST(Document, BookmarksToggleInOrder) {
     Document doc = Document::new_document(1, Rope("a\nb\nc\nd\n"));
     for (uint64_t line : {3, 1, 2}) {
-        doc.primary_head = doc.text.line_to_char(line);
+        doc.primary_head = doc.text().line_to_char(line);
         EXPECT_TRUE(doc.toggle_bookmark());
     }
     EXPECT_EQ(doc.bookmarks, (std::vector<uint64_t>{1, 2, 3}));
-    doc.primary_head = doc.text.line_to_char(2);
+    doc.primary_head = doc.text().line_to_char(2);
     EXPECT_FALSE(doc.toggle_bookmark());
     EXPECT_TRUE(doc.toggle_bookmark());
     EXPECT_EQ(doc.bookmarks, (std::vector<uint64_t>{1, 2, 3}));
@@ -135,17 +136,16 @@ TEST(Document, LanguageChangesRaiseTheVersion) {
     doc.lex.states.push_back(9);
     doc.detect_language("script");
     EXPECT_EQ(doc.language().id, "python");
-    EXPECT_EQ(doc.version, 1u);
+    EXPECT_EQ(doc.version(), 1u);
     EXPECT_EQ(doc.lex.states.size(), 1u);
     doc.detect_language("script"); // the same language still counts as a change
-    EXPECT_EQ(doc.version, 2u);
+    EXPECT_EQ(doc.version(), 2u);
     doc.detect_language("x.rs");
     EXPECT_EQ(doc.language().id, "rust");
 
     TempDir dir;
     write_file(dir / "run", "#!/bin/sh\necho\n");
-    Document large = Document::new_document(2, Rope());
-    large.text = DocumentText(open_large(dir / "run"));
+    Document large = Document::new_document(2, DocumentText(open_large(dir / "run")));
     large.detect_language("run");
     EXPECT_EQ(large.language().id, "shell");
 }
@@ -158,12 +158,12 @@ TEST(Document, ClampToLineCountCutsStatesAndLogsTheChange) {
     doc.lex.states.assign(60, 0);
     doc.lex.window_start = 20;
     doc.lex.window.assign(30, 0);
-    doc.clamp_to_line_count(doc.text.line_to_char(30) + 2);
+    doc.clamp_to_line_count(doc.text().line_to_char(30) + 2);
     EXPECT_EQ(doc.lex.states.size(), 31u);
     EXPECT_EQ(doc.lex.window.size(), 11u);
-    EXPECT_EQ(doc.version, 1u);
+    EXPECT_EQ(doc.version(), 1u);
     EXPECT_EQ(doc.change_log.back(), (EditLogEntry{1, 30}));
-    doc.clamp_to_line_count(doc.text.line_to_char(10));
+    doc.clamp_to_line_count(doc.text().line_to_char(10));
     EXPECT_TRUE(doc.lex.window.empty());
     for (int i = 0; i < 70; ++i)
         doc.clamp_to_line_count(0);
@@ -181,7 +181,7 @@ TEST(Document, OffsetsOfLinesAndUtf16Units) {
         {1, 1, 4}, {1, 5, 5}, {2, 2, 8}, {9, 0, 6},
     };
     for (const Case& c : offsets)
-        EXPECT_EQ(doc.text.offset_of(c.line, c.column), c.offset) << c.line << ":" << c.column;
+        EXPECT_EQ(doc.text().offset_of(c.line, c.column), c.offset) << c.line << ":" << c.column;
 
     // After "a", CR, LF and one char outside the BMP: five units, the pair one.
     struct Units {
@@ -191,11 +191,11 @@ TEST(Document, OffsetsOfLinesAndUtf16Units) {
     write_file(dir / "f", "a\r\n\xF0\x9F\x98\x80x\nlast");
     DocumentText large(open_large(dir / "f"));
     for (const Units& u : units) {
-        EXPECT_EQ(doc.text.utf16_offset(u.chars), u.units) << u.chars;
+        EXPECT_EQ(doc.text().utf16_offset(u.chars), u.units) << u.chars;
         EXPECT_EQ(large.utf16_offset(u.chars), u.units) << u.chars;
     }
     // Past the end: the whole text (a stale offset must not end the program).
-    EXPECT_EQ(doc.text.utf16_offset(99), 10u);
+    EXPECT_EQ(doc.text().utf16_offset(99), 10u);
     EXPECT_EQ(large.utf16_offset(99), 10u);
 }
 
@@ -218,17 +218,16 @@ TEST(Document, SoftWrapOnlyForSourceText) {
     TempDir dir;
     write_file(dir / "f", std::string(300, 'x'));
     DocumentText large_text(open_large(dir / "f"));
-    Document large = Document::new_document(1, Rope());
-    large.text = std::move(large_text);
+    Document large = Document::new_document(1, std::move(large_text));
     EXPECT_FALSE(large.refresh_wrap_rows(SoftWrap::On, 80, 4));
-    EXPECT_FALSE(large.rows.has_wrap_table());
+    EXPECT_FALSE(large.rows().has_wrap_table());
 
     Document svg = doc_at("/a/x.svg", std::string(300, 'x'));
     EXPECT_TRUE(svg.refresh_wrap_rows(SoftWrap::On, 80, 4));
     EXPECT_TRUE(svg.refresh_wrap_rows(SoftWrap::On, 80, 4)); // unchanged: no work
     ASSERT_TRUE(svg.set_preview_mode(PreviewMode::Preview));
     EXPECT_FALSE(svg.refresh_wrap_rows(SoftWrap::On, 80, 4)); // the table goes
-    EXPECT_FALSE(svg.rows.has_wrap_table());
+    EXPECT_FALSE(svg.rows().has_wrap_table());
 }
 
 TEST(Document, EditsMarkTheTablePreviewForRebuilding) {
@@ -237,5 +236,5 @@ TEST(Document, EditsMarkTheTablePreviewForRebuilding) {
     csv.table_preview->source = TableLoaded{};
     csv.clamp_to_line_count(0);
     EXPECT_TRUE(std::holds_alternative<TableLoading>(csv.table_preview->source));
-    EXPECT_NE(csv.table_preview->version, csv.version);
+    EXPECT_NE(csv.table_preview->version, csv.version());
 }

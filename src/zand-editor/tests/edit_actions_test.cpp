@@ -15,7 +15,7 @@ using Sels = std::vector<Selection>;
 namespace {
 
 std::string body(const Document& doc) {
-    return doc.text.slice_string(0, doc.text.len_chars());
+    return doc.text().slice_string(0, doc.text().len_chars());
 }
 
 std::string described(const SelectionSet& set) {
@@ -65,7 +65,7 @@ void run_on_every_cursor(Document& doc, const EditAction& action) {
 
 TEST(WordBoundaries, StartEndAndRange) {
     Document doc = marked_document("foo.bar\n  x  \n\nab, c_d");
-    const auto& t = doc.text;
+    const auto& t = doc.text();
     // Ctrl+Left from the end of foo.bar: before bar, the dot, foo; then the
     // end of the line before.
     EXPECT_EQ(word_start_before(t, 7), 4u);
@@ -164,15 +164,15 @@ TEST(EditActions, VerticalMovesKeepTheGoalColumn) {
     Document doc = marked_document(text);
     doc.set_selection(5, 5);
     run(doc, EditAction::of(K::PageDown), 30);
-    EXPECT_EQ(doc.primary_head, doc.text.line_to_char(30) + 5);
+    EXPECT_EQ(doc.primary_head, doc.text().line_to_char(30) + 5);
     run(doc, EditAction::of(K::MoveDown));
     run(doc, EditAction::of(K::PageDown), 9); // line 40 is short
-    EXPECT_EQ(doc.primary_head, doc.text.line_to_char(40) + 2);
+    EXPECT_EQ(doc.primary_head, doc.text().line_to_char(40) + 2);
     run(doc, EditAction::of(K::MoveDown));
     run(doc, EditAction::of(K::PageUp), 30);
-    EXPECT_EQ(doc.primary_head, doc.text.line_to_char(11) + 5);
+    EXPECT_EQ(doc.primary_head, doc.text().line_to_char(11) + 5);
     run(doc, EditAction::of(K::MoveUp, ACTION_EXTEND));
-    EXPECT_EQ(doc.primary(), (Selection{doc.text.line_to_char(11) + 5, doc.text.line_to_char(10) + 5}));
+    EXPECT_EQ(doc.primary(), (Selection{doc.text().line_to_char(11) + 5, doc.text().line_to_char(10) + 5}));
     EXPECT_EQ(doc.primary_goal_column, 5u);
     run(doc, EditAction::of(K::MoveLeft));
     EXPECT_EQ(doc.primary_goal_column, std::nullopt);
@@ -180,8 +180,7 @@ TEST(EditActions, VerticalMovesKeepTheGoalColumn) {
 
 TEST(EditActions, MovesLeaveFolds) {
     Document doc = marked_document("a\nb\nc\nd|");
-    doc.rows.folds = {{0, 2, 1, 5}}; // lines 1 and 2 hidden under line 0
-    doc.rows.rebuild_hidden();
+    doc.set_folds({{0, 2, 1, 5}}); // lines 1 and 2 hidden under line 0
     doc.set_selection(2, 2);
     run(doc, EditAction::of(K::MoveLeft)); // from line 1 to line 0's end: visible
     EXPECT_EQ(doc.primary_head, 1u);
@@ -212,10 +211,10 @@ TEST(EditActions, GoToBracket) {
 
 TEST(EditActions, BracketSearchesStopAtTheirBudget) {
     Document doc = marked_document("(" + std::string(100, 'x') + "|");
-    EXPECT_EQ(doc.text.enclosing_open_bracket(101, 50), std::nullopt);
-    EXPECT_EQ(doc.text.enclosing_open_bracket(101, 101), 0u);
-    EXPECT_EQ(doc.text.enclosing_open_bracket(101, 100), std::nullopt);
-    EXPECT_EQ(doc.text.line_range_with_break(0), (std::pair<uint64_t, uint64_t>{0, 101}));
+    EXPECT_EQ(doc.text().enclosing_open_bracket(101, 50), std::nullopt);
+    EXPECT_EQ(doc.text().enclosing_open_bracket(101, 101), 0u);
+    EXPECT_EQ(doc.text().enclosing_open_bracket(101, 100), std::nullopt);
+    EXPECT_EQ(doc.text().line_range_with_break(0), (std::pair<uint64_t, uint64_t>{0, 101}));
 }
 
 TEST(EditActions, ExpandAndShrinkSelection) {
@@ -363,7 +362,7 @@ TEST(EditActions, RandomUndoRedoRoundTrips) {
         const std::string first = random_text(30);
         Document doc = marked_document(first, round % 2 ? "a.py" : "a.c",
                                        round % 3 ? Indentation::spaces(1 + round % 8) : Indentation::tabs());
-        const uint64_t len = doc.text.len_chars();
+        const uint64_t len = doc.text().len_chars();
         Sels cursors;
         for (int i = 0, n = 1 + int(rng() % 3); i < n; ++i) {
             uint64_t a = len ? rng() % (len + 1) : 0;
@@ -377,7 +376,7 @@ TEST(EditActions, RandomUndoRedoRoundTrips) {
             if (action.kind == K::InsertText || action.kind == K::Paste || action.kind == K::PasteLines)
                 action.text = action.kind == K::InsertText && rng() % 2 ? std::string(pieces[rng() % 9])
                                                                         : random_text(4);
-            const uint64_t version = doc.version;
+            const uint64_t version = doc.version();
             const K kind = action.kind;
             if (action.kind >= K::InsertText && action.kind <= K::TrimTrailingWhitespace)
                 run_on_every_cursor(doc, action);
@@ -385,7 +384,7 @@ TEST(EditActions, RandomUndoRedoRoundTrips) {
                 run(doc, std::move(action));
             // After an undo, a second undo and a redo come back to the step
             // before it, whose selections may differ from where that undo put them.
-            if (kind == K::Undo || doc.version == version || doc.history.undo_steps().empty()) continue;
+            if (kind == K::Undo || doc.version() == version || doc.history().undo_steps().empty()) continue;
             const std::string text = body(doc);
             const SelectionSet sels = doc.selection_snapshot();
             run(doc, EditAction::of(K::Undo));
@@ -394,7 +393,7 @@ TEST(EditActions, RandomUndoRedoRoundTrips) {
             ASSERT_EQ(described(doc.selection_snapshot()), described(sels))
                 << "round " << round << " step " << step << " kind " << int(kind);
         }
-        while (!doc.history.undo_steps().empty())
+        while (!doc.history().undo_steps().empty())
             run(doc, EditAction::of(K::Undo));
         EXPECT_EQ(body(doc), first) << "round " << round;
     }
@@ -424,8 +423,7 @@ TEST(EditActions, LargeDocumentsActAsRopes) {
     for (uint64_t at = 0; at <= zand::platform::utf8_char_count(text); at += 3) {
         for (const EditAction& action : actions) {
             Document rope = marked_document(text);
-            Document large = marked_document("");
-            large.text = DocumentText(open_large(dir / "big"));
+            Document large = edit_document(DocumentText(open_large(dir / "big")));
             for (Document* doc : {&rope, &large}) {
                 doc->set_selection(at, at);
                 run(*doc, action);
@@ -434,10 +432,9 @@ TEST(EditActions, LargeDocumentsActAsRopes) {
             EXPECT_EQ(shown(large), shown(rope)) << at << " kind " << int(action.kind);
         }
     }
-    Document crlf = marked_document("");
     write_file(dir / "crlf", "a\r\nb");
-    crlf.text = DocumentText(open_large(dir / "crlf"));
-    EXPECT_EQ(crlf.text.char_at(1), U'\n'); // inside the break
-    EXPECT_EQ(crlf.text.char_at(3), U'b');
-    EXPECT_EQ(crlf.text.char_at(4), std::nullopt);
+    Document crlf = edit_document(DocumentText(open_large(dir / "crlf")));
+    EXPECT_EQ(crlf.text().char_at(1), U'\n'); // inside the break
+    EXPECT_EQ(crlf.text().char_at(3), U'b');
+    EXPECT_EQ(crlf.text().char_at(4), std::nullopt);
 }

@@ -176,7 +176,7 @@ TEST(EditCommands, Paste) {
 
 TEST(EditCommands, StepBuilders) {
     Document doc = marked_document("héllo|");
-    auto step = replace_selection_step(doc.text, 4, 1, "ΩΩ", Merge::Allowed);
+    auto step = replace_selection_step(doc.text(), 4, 1, "ΩΩ", Merge::Allowed);
     ASSERT_TRUE(step);
     ASSERT_EQ(step->changes.size(), 1u);
     EXPECT_EQ(step->changes[0], (TextChange{.removed = "éll", .inserted = "ΩΩ", .offset = 1}));
@@ -184,11 +184,11 @@ TEST(EditCommands, StepBuilders) {
     EXPECT_EQ(step->primary_after, (Selection{3, 3}));
     EXPECT_FALSE(step->no_merge);
 
-    auto none = delete_range_step(doc.text, 2, 2, 3, 3);
+    auto none = delete_range_step(doc.text(), 2, 2, 3, 3);
     ASSERT_TRUE(none);
     EXPECT_FALSE(*none);
     // Offsets past the end clamp.
-    auto clamped = delete_range_step(doc.text, 99, 99, 3, 99);
+    auto clamped = delete_range_step(doc.text(), 99, 99, 3, 99);
     ASSERT_TRUE(clamped && *clamped);
     EXPECT_EQ((*clamped)->changes[0], (TextChange{.removed = "lo", .inserted = "", .offset = 3}));
     EXPECT_EQ((*clamped)->primary_before, (Selection{5, 5}));
@@ -262,14 +262,14 @@ TEST(EditCommands, LineCommandsThroughTheDispatch) {
     for (const LineCase& c : cases) {
         Document doc = marked_document(c.before, c.file);
         run(doc, c.action);
-        EXPECT_EQ(doc.text.slice_string(0, doc.text.len_chars()), c.text_after)
+        EXPECT_EQ(doc.text().slice_string(0, doc.text().len_chars()), c.text_after)
             << c.before << " kind " << int(c.action.kind) << " flag " << int(c.action.flag1);
     }
     // Outdent 6, 2, 0; a second outdent at 0 changes nothing.
     Document doc = marked_document("      x|", "a.py");
     for (std::string_view expected : {"  x", "x", "x"}) {
         run(doc, EditAction::of(K::OutdentLines));
-        EXPECT_EQ(doc.text.slice_string(0, doc.text.len_chars()), expected);
+        EXPECT_EQ(doc.text().slice_string(0, doc.text().len_chars()), expected);
     }
-    EXPECT_EQ(doc.history.undo_steps().size(), 2u);
+    EXPECT_EQ(doc.history().undo_steps().size(), 2u);
 }

@@ -13,6 +13,16 @@
 
 namespace zand::editor::test {
 
+// A document of the text with the language of the file name and the given
+// indentation, as marked_document makes them.
+inline Document edit_document(DocumentText text, std::string_view file_name = "a.txt",
+                              Indentation indentation = Indentation::spaces(4)) {
+    Document doc = Document::new_document(1, std::move(text));
+    doc.set_language(syntax::language_for_file_name(file_name));
+    doc.indent_override = indentation;
+    return doc;
+}
+
 inline Document marked_document(std::string_view marked, std::string_view file_name = "a.txt",
                                 Indentation indentation = Indentation::spaces(4)) {
     std::string text;
@@ -31,16 +41,14 @@ inline Document marked_document(std::string_view marked, std::string_view file_n
             ++chars;
         }
     }
-    Document doc = Document::new_document(1, platform::Rope(text));
-    doc.set_language(syntax::language_for_file_name(file_name));
-    doc.indent_override = indentation;
+    Document doc = edit_document(DocumentText(platform::Rope(text)), file_name, indentation);
     doc.set_selection(anchor.value_or(head), head);
     return doc;
 }
 
 // The text with the primary selection marked as marked_document reads it.
 inline std::string shown(const Document& doc) {
-    std::u32string chars = platform::utf8_to_u32(doc.text.slice_string(0, doc.text.len_chars()));
+    std::u32string chars = platform::utf8_to_u32(doc.text().slice_string(0, doc.text().len_chars()));
     std::u32string out;
     for (uint64_t i = 0; i <= chars.size(); ++i) {
         if (i == doc.primary_anchor && doc.primary_anchor != doc.primary_head) out += U'^';

@@ -52,14 +52,29 @@ struct Refresher {
     void load(const fs::path& path) {
         auto loaded = load_file(path, AllowBinary::No);
         ASSERT_TRUE(loaded);
-        doc.apply_path_settings(path);
-        doc.install_loaded_text(std::move(*loaded));
-        doc.history.mark_saved();
+        install(path, std::move(*loaded));
     }
+    // The same read over a large text of the file.
     void load_large(const fs::path& path) {
-        load(path);
-        DocumentText large(open_large(path));
-        std::swap(doc.text, large);
+        auto read = load_file(path, AllowBinary::No);
+        ASSERT_TRUE(read);
+        install(path, LoadedFile{DocumentText(open_large(path)), read->encoding, read->disk_mtime,
+                                 read->disk_size, read->line_ending});
+    }
+    void install(const fs::path& path, LoadedFile loaded) {
+        doc.apply_path_settings(path);
+        doc.install_loaded_text(std::move(loaded));
+        ASSERT_FALSE(doc.history().is_modified());
+    }
+    // The large text again with another line limit, put in as a re-read that
+    // found nothing appended.
+    void set_line_limit(uint64_t limit) {
+        auto copy = doc.text().large()->try_clone();
+        ASSERT_TRUE(copy);
+        (*copy)->set_line_limit(limit);
+        DiskReload reload{DiskReloadAppended{DocumentText(std::move(*copy)), doc.disk_size, doc.disk_mtime},
+                          *doc.path, doc.version()};
+        ASSERT_EQ(doc.install_reload(std::move(reload)), ReloadResult::Appended);
     }
     // One refresh; its outcome, with the read that produced it counted.
     std::optional<DiskReload> refresh(std::shared_ptr<CancelToken> cancel = std::make_shared<CancelToken>()) {
@@ -200,7 +215,7 @@ TEST(FileJobs, RefreshAppendsToAGrowingRope) {
     append_file(log, added);
     EXPECT_TRUE(r.refresh_and_install());
     EXPECT_EQ(r.full_reads, 0);
-    EXPECT_EQ(text_of(r.doc.text), old_text + added);
+    EXPECT_EQ(text_of(r.doc.text()), old_text + added);
     EXPECT_EQ(r.doc.disk_size, 600u);
 
     // Rewritten with other first bytes and a larger size: read in full.
@@ -208,7 +223,7 @@ TEST(FileJobs, RefreshAppendsToAGrowingRope) {
     write_file(log, rewritten);
     EXPECT_FALSE(r.refresh_and_install());
     EXPECT_EQ(r.full_reads, 1);
-    EXPECT_EQ(text_of(r.doc.text), rewritten);
+    EXPECT_EQ(text_of(r.doc.text()), rewritten);
 }
 
 TEST(FileJobs, RefreshReadsInFullWhenTheOldTextCantBeProvenUnchanged) {
@@ -252,9 +267,9 @@ TEST(FileJobs, RefreshReadsInFullWhenTheOldTextCantBeProvenUnchanged) {
         EXPECT_EQ(std::holds_alternative<Error>(reload->outcome), c.fails) << c.what;
         if (c.fails) continue;
         EXPECT_TRUE(r.doc.install_reload(std::move(*reload)));
-        EXPECT_EQ(r.doc.text.is_large(), c.large_after) << c.what;
+        EXPECT_EQ(r.doc.text().is_large(), c.large_after) << c.what;
         if (!c.large_after) {
-            EXPECT_EQ(text_of(r.doc.text), text_of(load_file(f, AllowBinary::Yes)->text));
+            EXPECT_EQ(text_of(r.doc.text()), text_of(load_file(f, AllowBinary::Yes)->text));
         }
     }
 }
@@ -267,11 +282,11 @@ TEST(FileJobs, RefreshStopsBeforeACharStillBeingWritten) {
     r.load(f);
     append_file(f, "a line\n\xE2\x82");
     EXPECT_TRUE(r.refresh_and_install());
-    EXPECT_EQ(text_of(r.doc.text), "start\na line\n");
+    EXPECT_EQ(text_of(r.doc.text()), "start\na line\n");
     EXPECT_EQ(r.doc.disk_size, 13u);
     append_file(f, "\xAC!\n");
     EXPECT_TRUE(r.refresh_and_install());
-    EXPECT_EQ(text_of(r.doc.text), "start\na line\n\xE2\x82\xAC!\n");
+    EXPECT_EQ(text_of(r.doc.text()), "start\na line\n\xE2\x82\xAC!\n");
     EXPECT_EQ(r.full_reads, 0);
 }
 
@@ -287,12 +302,14 @@ TEST(FileJobs, RefreshOfOtherEncodingsAndEditedLargeTextsReadsInFull) {
     EXPECT_FALSE(make_refresh_request(utf16.doc, {}, 1).text);
     append_file(f, std::string("b\0\n\0", 4));
     EXPECT_FALSE(utf16.refresh_and_install());
-    EXPECT_EQ(text_of(utf16.doc.text), "a\nb\n");
+    EXPECT_EQ(text_of(utf16.doc.text()), "a\nb\n");
 
     write_file(f, "one\ntwo\n");
     Refresher large;
     large.load_large(f);
-    ok(large.doc.text.large()->replace(0, 1, "O"));
+    EditStep capital;
+    capital.changes.push_back({.removed = "o", .inserted = "O", .offset = 0});
+    ASSERT_TRUE(large.doc.apply_edit(std::move(capital)));
     append_file(f, "three\n");
     auto reload = large.refresh();
     EXPECT_TRUE(std::holds_alternative<LoadedFile>(reload->outcome));
@@ -308,12 +325,12 @@ TEST(FileJobs, RefreshFollowsAGrowingLargeText) {
     append_file(f, " line\nthird\n");
     EXPECT_TRUE(r.refresh_and_install());
     EXPECT_EQ(r.full_reads, 0);
-    EXPECT_TRUE(r.doc.text.is_large());
-    EXPECT_EQ(text_of(r.doc.text), "first\nsecond line\nthird\n");
+    EXPECT_TRUE(r.doc.text().is_large());
+    EXPECT_EQ(text_of(r.doc.text()), "first\nsecond line\nthird\n");
     EXPECT_EQ(r.doc.disk_size, 24u);
 
     // A last line grown past the line limit: read in full.
-    r.doc.text.large()->set_line_limit(8);
+    r.set_line_limit(8);
     append_file(f, "a line longer than eight\n");
     EXPECT_FALSE(r.refresh_and_install());
     EXPECT_EQ(r.full_reads, 1);
@@ -327,7 +344,7 @@ TEST(FileJobs, RefreshFollowsAGrowingLargeText) {
                   "a new log, longer than the old one was at all, so it looks grown\n");
     EXPECT_FALSE(rotated.refresh_and_install());
     EXPECT_EQ(rotated.full_reads, 1);
-    EXPECT_EQ(text_of(rotated.doc.text).substr(0, 9), "a new log");
+    EXPECT_EQ(text_of(rotated.doc.text()).substr(0, 9), "a new log");
 }
 
 // Random appends, each refresh installed, leave the text equal to a fresh
@@ -364,11 +381,11 @@ TEST(FileJobs, RandomAppendsMatchAFreshRead) {
             auto fresh = load_file(f, AllowBinary::Yes);
             ASSERT_TRUE(fresh);
             std::string expected = text_of(fresh->text);
-            ASSERT_EQ(text_of(r.doc.text), expected) << "round " << round;
+            ASSERT_EQ(text_of(r.doc.text()), expected) << "round " << round;
         }
         EXPECT_LT(r.full_reads, 40);
         if (large) {
-            const LargeText& got = *r.doc.text.large();
+            const LargeText& got = *r.doc.text().large();
             auto expected = open_large(f);
             EXPECT_EQ(got.len_chars(), expected->len_chars());
             EXPECT_EQ(got.len_line_breaks(), expected->len_line_breaks());

@@ -54,9 +54,7 @@ Document large_doc(const TempDir& dir, std::string_view bytes, uint64_t id = 2) 
     auto path = dir.path() / ("large" + std::to_string(id));
     write_file(path, bytes);
     DocumentText text(open_large(path));
-    Document doc = Document::new_document(id, Rope());
-    doc.text = std::move(text);
-    return doc;
+    return Document::new_document(id, std::move(text));
 }
 
 std::string repeat_lines(std::string_view line, size_t n) {
@@ -224,7 +222,7 @@ TEST(FindScans, CapsAtTenThousandAndKeepsTheCapAfterLaterEdits) {
     EXPECT_EQ(s.matches.size(), MAX_FIND_MATCHES);
     EXPECT_FALSE(s.scanning);
     EXPECT_EQ(s.matching_lines.size(), 5000u);
-    insert_text(doc, doc.text.line_to_char(6005), "ab");
+    insert_text(doc, doc.text().line_to_char(6005), "ab");
     s.advance(doc);
     EXPECT_FALSE(s.scanning);
     EXPECT_EQ(s.matches.size(), MAX_FIND_MATCHES);
@@ -271,7 +269,7 @@ TEST(FindScans, EditsRescanFromTheFirstChangedLineWhileTheLogCoversThem) {
     SearchState s = state_for(query("foo"));
     run_to_end(s, doc);
     ASSERT_EQ(s.matches.size(), 1000u);
-    insert_text(doc, doc.text.line_to_char(500), "foo ");
+    insert_text(doc, doc.text().line_to_char(500), "foo ");
     s.clock = exhausted_clock();
     s.advance(doc);
     EXPECT_TRUE(s.scanning);
@@ -282,7 +280,7 @@ TEST(FindScans, EditsRescanFromTheFirstChangedLineWhileTheLogCoversThem) {
     EXPECT_EQ(s.matches.size(), 1001u);
 
     for (int i = 0; i < 65; ++i)
-        insert_text(doc, doc.text.line_to_char(900), "x");
+        insert_text(doc, doc.text().line_to_char(900), "x");
     s.clock = exhausted_clock();
     s.advance(doc);
     EXPECT_EQ(s.next_line, 255u); // from line 0
@@ -307,7 +305,7 @@ TEST(FindScans, EmptyMatchesLineBreaksAndMultiLineQueries) {
         cr.regex = false;
         cr.query = "\r";
         run_to_end(cr, *doc);
-        EXPECT_EQ(cr.matches.size(), doc->text.is_large() ? 1u : 0u);
+        EXPECT_EQ(cr.matches.size(), doc->text().is_large() ? 1u : 0u);
         SearchState b_end = state_for(query("b$", true, false, true));
         run_to_end(b_end, *doc);
         EXPECT_EQ(b_end.matches, (std::vector<FindMatch>{{3, 4}}));
@@ -329,10 +327,10 @@ TEST(FindScans, EmptyMatchesLineBreaksAndMultiLineQueries) {
     EXPECT_TRUE(refused.matches.empty());
     EXPECT_EQ(refused.error, std::string(ZAND_CACHED_MESSAGE("editor-find-large-multiline")));
 
-    JoinedLines joined = Document::new_document(1, Rope("a\r\nb\r\nc")).text.joined_line_text();
+    JoinedLines joined = Document::new_document(1, Rope("a\r\nb\r\nc")).text().joined_line_text();
     EXPECT_EQ(joined.text, "a\nb\nc");
     EXPECT_EQ(joined.line_starts, (std::vector<uint64_t>{0, 3, 6}));
-    JoinedLines joined_large = large_doc(dir, "a\r\nb\r\nc\r", 3).text.joined_line_text();
+    JoinedLines joined_large = large_doc(dir, "a\r\nb\r\nc\r", 3).text().joined_line_text();
     EXPECT_EQ(joined_large.text, "a\nb\nc\r");
     EXPECT_EQ(joined_large.line_starts, (std::vector<uint64_t>{0, 3, 6}));
 }

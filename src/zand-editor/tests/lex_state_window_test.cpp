@@ -50,7 +50,7 @@ TEST(LexStateWindow, RopeLexesAtMostTheLookaheadPerCall) {
 TEST(LexStateWindow, OpenCommentsCarryAndEditsCutTheStates) {
     Document doc = Document::new_document(1, Rope("a;\nb;\nc;\n/* open\nx\ny\nz\n"));
     doc.set_language(cpp());
-    const Rope& rope = *doc.text.rope();
+    const Rope& rope = *doc.text().rope();
     for (uint64_t line = 0; line <= 3; ++line)
         EXPECT_EQ(state_at(doc.lex, rope, line, UNLIMITED_LEX_LOOKAHEAD), 0u) << line;
     for (uint64_t line = 4; line <= 7; ++line)
@@ -59,12 +59,12 @@ TEST(LexStateWindow, OpenCommentsCarryAndEditsCutTheStates) {
     std::string text = lines_of(30);
     Document edited = Document::new_document(1, Rope(text));
     edited.set_language(cpp());
-    EXPECT_EQ(state_at(edited.lex, *edited.text.rope(), 25, UNLIMITED_LEX_LOOKAHEAD), 0u);
+    EXPECT_EQ(state_at(edited.lex, *edited.text().rope(), 25, UNLIMITED_LEX_LOOKAHEAD), 0u);
     EditStep step;
-    step.changes.push_back({.removed = "", .inserted = "/*", .offset = edited.text.line_to_char(10) + 3});
+    step.changes.push_back({.removed = "", .inserted = "/*", .offset = edited.text().line_to_char(10) + 3});
     ASSERT_TRUE(edited.apply_edit(std::move(step)));
     EXPECT_EQ(edited.lex.states.size(), 11u);
-    EXPECT_NE(state_at(edited.lex, *edited.text.rope(), 12, UNLIMITED_LEX_LOOKAHEAD), 0u);
+    EXPECT_NE(state_at(edited.lex, *edited.text().rope(), 12, UNLIMITED_LEX_LOOKAHEAD), 0u);
     EXPECT_EQ(edited.lex.states.size(), 13u); // lines 10 and 11 lexed again
 }
 

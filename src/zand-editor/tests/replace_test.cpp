@@ -11,7 +11,7 @@ using zand::platform::Rope;
 namespace {
 
 std::string body(const Document& doc) {
-    return doc.text.slice_string(0, doc.text.len_chars());
+    return doc.text().slice_string(0, doc.text().len_chars());
 }
 
 SearchState state_for(std::string query, std::string replacement, bool regex, bool case_sensitive = true) {
@@ -80,12 +80,10 @@ TEST(Replace, OneUndoableStepWithTheCaretAtTheFirst) {
     EXPECT_EQ(replace_all(doc, s), 3u);
     EXPECT_EQ(body(doc), "bbb");
     EXPECT_EQ(doc.primary(), (Selection{0, 0}));
-    ASSERT_EQ(doc.history.undo_steps().size(), 1u);
-    EXPECT_TRUE(doc.history.undo_steps().back().no_merge);
-    EXPECT_EQ(doc.history.undo_steps().back().primary_before, (Selection{3, 3}));
-    const EditStep* undo = doc.history.undo();
-    ASSERT_NE(undo, nullptr);
-    ok(doc.text.revert_changes(undo->changes));
+    ASSERT_EQ(doc.history().undo_steps().size(), 1u);
+    EXPECT_TRUE(doc.history().undo_steps().back().no_merge);
+    EXPECT_EQ(doc.history().undo_steps().back().primary_before, (Selection{3, 3}));
+    ASSERT_TRUE(doc.run_edit_action(EditAction::of(EditActionKind::Undo), 30, 4));
     EXPECT_EQ(body(doc), "aaa");
 }
 
@@ -129,8 +127,7 @@ TEST(Replace, LargeDocumentsReplaceLikeAString) {
     auto path = dir.path() / "large.txt";
     write_file(path, text);
     DocumentText large_text(open_large(path));
-    Document large = Document::new_document(1, Rope());
-    large.text = std::move(large_text);
+    Document large = Document::new_document(1, std::move(large_text));
     Document rope = Document::new_document(2, Rope(text));
     for (Document* doc : {&large, &rope}) {
         SearchState s = state_for("(中)a", "<$1>", true);

@@ -10,10 +10,14 @@
 
 namespace zand::editor::test {
 
-inline Document doc_of(std::string_view text, std::string_view file_name) {
-    Document doc = Document::new_document(1, platform::Rope(text));
+inline Document doc_of(DocumentText text, std::string_view file_name) {
+    Document doc = Document::new_document(1, std::move(text));
     doc.set_language(syntax::language_for_file_name(file_name));
     return doc;
+}
+
+inline Document doc_of(std::string_view text, std::string_view file_name) {
+    return doc_of(DocumentText(platform::Rope(text)), file_name);
 }
 
 // The lines, each ended by an LF.

@@ -104,9 +104,7 @@ TEST(Scopes, LargeDocumentScopes) {
     TempDir dir;
     std::string text = lines({"def f():", "    '''", "x", "'''", "    a", "b:", "  c"});
     write_file(dir / "f.py", text);
-    Document doc = doc_of("", "x.py");
-    DocumentText large(open_large(dir / "f.py"));
-    doc.text = std::move(large);
+    Document doc = doc_of(DocumentText(open_large(dir / "f.py")), "x.py");
     EXPECT_EQ(*doc.enclosing_scopes(4), (std::vector<ScopeRange>{{0, 4, 1}, {5, 6, 1}}));
 }
 
@@ -132,7 +130,7 @@ TEST(Scopes, LineOpensScope) {
     // The walk with one fence cache gives the same answers.
     FenceCache fences;
     for (uint64_t l = 0; l < 10; ++l)
-        EXPECT_EQ(markdown_heading_opens_section(md.text, l, fences), opens[l]) << l;
+        EXPECT_EQ(markdown_heading_opens_section(md.text(), l, fences), opens[l]) << l;
     // A document that does not show its source text shows no markers.
     doc.markdown_preview_only = true;
     EXPECT_FALSE(doc.line_opens_scope(0, 4));
@@ -141,7 +139,7 @@ TEST(Scopes, LineOpensScope) {
 TEST(Scopes, HeaderWalkAndOpenConstructs) {
     Document doc = doc_of(lines({"a:", "  b:", "    c", "d:", "  e"}), "x.py");
     auto probe = [](uint64_t) { return false; };
-    ScopeHeaderWalk walk{doc.text, doc.language(), 4, probe, doc.text.len_lines(), 0, 4};
+    ScopeHeaderWalk walk{doc.text(), doc.language(), 4, probe, doc.text().len_lines(), 0, 4};
     std::vector<uint64_t> headers;
     for (;;) {
         auto step = scope_header_walk(walk);
@@ -152,15 +150,15 @@ TEST(Scopes, HeaderWalkAndOpenConstructs) {
         headers.push_back(step.line);
     }
     EXPECT_EQ(headers, (std::vector<uint64_t>{0, 1, 3}));
-    ScopeHeaderWalk past{doc.text, doc.language(), 4, probe, doc.text.len_lines(), 5, 9};
+    ScopeHeaderWalk past{doc.text(), doc.language(), 4, probe, doc.text().len_lines(), 5, 9};
     EXPECT_EQ(scope_header_walk(past).answer, ScopeHeaderWalk::Answer::Done);
     EXPECT_TRUE(past.done);
 
     Document c = doc_of(lines({"/* open", "inside", "*/", "x"}), "x.c");
     // Not lexed yet: false. Once lexed, the comment's lines answer true.
-    EXPECT_FALSE(starts_in_open_construct(c.lex, c.text, 1));
+    EXPECT_FALSE(starts_in_open_construct(c.lex, c.text(), 1));
     EXPECT_EQ(c.lex_state_at(3), 0u);
-    EXPECT_TRUE(starts_in_open_construct(c.lex, c.text, 1));
+    EXPECT_TRUE(starts_in_open_construct(c.lex, c.text(), 1));
     EXPECT_TRUE(c.lex_state_for_scopes(2));
     EXPECT_FALSE(c.lex_state_for_scopes(3));
 }

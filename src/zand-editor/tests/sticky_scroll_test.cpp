@@ -83,17 +83,17 @@ TEST(StickyScroll, HeaderLinesOfBracesAndClosers) {
                             "}",
                         }),
                         "a.c");
-    EXPECT_EQ(scope_header_line(c.text, 1, 4), 0u);
-    EXPECT_EQ(scope_header_line(c.text, 4, 4), 2u); // past the wrapped condition
+    EXPECT_EQ(scope_header_line(c.text(), 1, 4), 0u);
+    EXPECT_EQ(scope_header_line(c.text(), 4, 4), 2u); // past the wrapped condition
     EXPECT_EQ(headers(rows_of(c, {5, 6, 7})), (std::vector<uint64_t>{0, 2}));
 
     Document closer = doc_of(lines({"if (", "    a", ") {", "    body;", "    more;", "}"}), "a.c");
-    EXPECT_EQ(scope_header_line(closer.text, 2, 4), 0u);
+    EXPECT_EQ(scope_header_line(closer.text(), 2, 4), 0u);
     EXPECT_EQ(headers(rows_of(closer, {3, 4})), (std::vector<uint64_t>{0}));
     // A brace after a finished statement, or after a blank line, names itself.
     Document own = doc_of(lines({"x;", "{", "  a", "}", "", "{", "  b"}), "a.c");
-    EXPECT_EQ(scope_header_line(own.text, 1, 4), 1u);
-    EXPECT_EQ(scope_header_line(own.text, 5, 4), 5u);
+    EXPECT_EQ(scope_header_line(own.text(), 1, 4), 1u);
+    EXPECT_EQ(scope_header_line(own.text(), 5, 4), 5u);
 }
 
 TEST(StickyScroll, MarkdownHeadings) {
@@ -161,9 +161,7 @@ TEST(StickyScroll, LargeDocumentGivesTheRopeRows) {
     std::ofstream(dir / "a.py", std::ios::binary) << NESTED;
     auto index = build_original_line_index(UniqueFd(::open((dir / "a.py").c_str(), O_RDONLY | O_CLOEXEC)));
     ASSERT_TRUE(index.has_value());
-    DocumentText large(std::move(*index));
-    Document doc = doc_of("", "a.py");
-    doc.text = std::move(large);
+    Document doc = doc_of(DocumentText(std::move(*index)), "a.py");
     Document rope = doc_of(NESTED, "a.py");
     for (uint64_t top = 0; top < 9; ++top)
         EXPECT_EQ(rows_of(doc, view_from(top)).rows, rows_of(rope, view_from(top)).rows) << top;

@@ -101,28 +101,39 @@ TEST(TextEditTarget, WrapTableKeepsInStep) {
     text += "\n" + std::string(100, 'a') + "\nend";
     Document doc = Document::new_document(1, Rope(text));
     ASSERT_TRUE(doc.refresh_wrap_rows(SoftWrap::On, 120, 4));
-    EXPECT_TRUE(doc.rows.wrap_table()->empty()); // 100 ASCII chars fit in 120
+    EXPECT_TRUE(doc.rows().wrap_table()->empty()); // 100 ASCII chars fit in 120
     EXPECT_FALSE(doc.refresh_wrap_rows(SoftWrap::Off, 120, 4));
-    EXPECT_FALSE(doc.rows.has_wrap_table());
+    EXPECT_FALSE(doc.rows().has_wrap_table());
     ASSERT_TRUE(doc.refresh_wrap_rows(SoftWrap::On, 40, 4));
-    ASSERT_EQ(doc.rows.wrap_table(), (std::vector<WrapEntry>{{6, 2}}));
+    ASSERT_EQ(doc.rows().wrap_table(), (std::vector<WrapEntry>{{6, 2}}));
 
-    TextEditTarget target{doc.text, doc.rows, doc.bookmarks};
+    // The target over a copy of the document's text and rows shows each
+    // change; the document's own edits make the same changes and end in step.
+    DocumentText copy(Rope{text});
+    VisualRowMap rows = doc.rows();
+    std::vector<uint64_t> bookmarks;
+    TextEditTarget target{copy, rows, bookmarks};
+    auto typed = [](uint64_t at, std::string inserted) {
+        EditStep step;
+        step.changes.push_back({.removed = {}, .inserted = std::move(inserted), .offset = at});
+        return step;
+    };
     // Typing that changes no row count leaves the table and its flag alone.
     ASSERT_TRUE(DocumentText::apply_change(target, 1, 0, "x"));
-    EXPECT_FALSE(doc.rows.rows_dirty());
-    EXPECT_EQ(doc.rows.wrap_table(), (std::vector<WrapEntry>{{6, 2}}));
+    EXPECT_FALSE(rows.rows_dirty());
+    EXPECT_EQ(rows.wrap_table(), (std::vector<WrapEntry>{{6, 2}}));
     // A line break above shifts the entry.
     ASSERT_TRUE(DocumentText::apply_change(target, 1, 0, "\n"));
-    EXPECT_TRUE(doc.rows.rows_dirty());
-    EXPECT_EQ(doc.rows.wrap_table(), (std::vector<WrapEntry>{{7, 2}}));
-    doc.clamp_to_line_count(1);
-    EXPECT_FALSE(doc.rows.rows_dirty());
-    EXPECT_EQ(doc.rows.wrap_version(), doc.version);
-    EXPECT_EQ(doc.rows.row_table(), (std::vector<RowTableEntry>{{7, 7, 0, 2}}));
+    EXPECT_TRUE(rows.rows_dirty());
+    EXPECT_EQ(rows.wrap_table(), (std::vector<WrapEntry>{{7, 2}}));
+    ASSERT_TRUE(doc.apply_edit(typed(1, "x")));
+    ASSERT_TRUE(doc.apply_edit(typed(1, "\n")));
+    EXPECT_FALSE(doc.rows().rows_dirty());
+    EXPECT_EQ(doc.rows().wrap_version(), doc.version());
+    EXPECT_EQ(doc.rows().row_table(), (std::vector<RowTableEntry>{{7, 7, 0, 2}}));
     // Typing into the long line makes it take another row.
-    ASSERT_TRUE(DocumentText::apply_change(target, start_of(doc.text, 7), 0, std::string(30, 'b')));
-    EXPECT_EQ(doc.rows.wrap_table(), (std::vector<WrapEntry>{{7, 3}}));
+    ASSERT_TRUE(doc.apply_edit(typed(start_of(doc.text(), 7), std::string(30, 'b'))));
+    EXPECT_EQ(doc.rows().wrap_table(), (std::vector<WrapEntry>{{7, 3}}));
 }
 
 TEST(TextEditTarget, LongLinesWrapWithinTheirFirstTenThousandChars) {
