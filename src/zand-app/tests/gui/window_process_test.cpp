@@ -202,7 +202,8 @@ TEST_F(ZandWindow, ShowsACodeFileColouredAndScrolls) {
 
     run_command_output("xdotool mousemove --window " + std::to_string(id) + " 400 300 click 5 2>/dev/null");
     std::string after;
-    for (int i = 0; i < 50 && (after.empty() || after == before); ++i) {
+    // Generous budgets: a loaded machine can take seconds per sanitized frame.
+    for (int i = 0; i < 300 && (after.empty() || after == before); ++i) {
         std::this_thread::sleep_for(100ms);
         after = dump(id);
     }
@@ -221,7 +222,7 @@ TEST_F(ZandWindow, TakesTypingAndSaves) {
     run_command_output("xdotool key Return type '# ok' 2>/dev/null");
     run_command_output("xdotool key ctrl+s 2>/dev/null");
     std::string saved;
-    for (int i = 0; i < 100 && saved != "y = 2\n# okx = 1\n"; ++i) {
+    for (int i = 0; i < 300 && saved != "y = 2\n# okx = 1\n"; ++i) {
         std::this_thread::sleep_for(100ms);
         saved = slurp(home / "notes.py");
     }
