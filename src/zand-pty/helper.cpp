@@ -3,6 +3,7 @@
 #include "zand-pty/helper.h"
 #include "zand-pty/helper_diagnostics.h"
 
+#include "zand-platform/child_process.h"
 #include "zand-platform/poll.h"
 #include "zand-platform/signals.h"
 
@@ -43,7 +44,7 @@ bool child_exited(pid_t child, int& status) {
 }
 
 void hang_up(pid_t child) {
-    ::kill(-child, SIGHUP);
+    platform::signal_process_group(child, SIGHUP);
     ::kill(child, SIGHUP);
 }
 
@@ -56,14 +57,14 @@ void close_session(HelperState& state, uint16_t id, HelperTime now) {
     hang_up(s.child);
     std::optional<pid_t> group;
     if (foreground >= 1 && foreground != s.child) {
-        ::kill(-foreground, SIGHUP);
+        platform::signal_process_group(foreground, SIGHUP);
         group = foreground;
     }
     state.closing.push_back({group, now + CLOSE_KILL_DELAY, std::move(s.master), s.child, false});
 }
 
-// Step 8 of a pass: drop the closed terminals whose processes are gone and
-// SIGKILL what is left 500 ms after Close.
+} // namespace
+
 void finish_closing(HelperState& state, HelperTime now) {
     std::erase_if(state.closing, [](ClosingTerminal& c) {
         int status = 0;
@@ -73,26 +74,26 @@ void finish_closing(HelperState& state, HelperTime now) {
     });
     for (ClosingTerminal& c : state.closing) {
         if (!c.kill_deadline || now < *c.kill_deadline) continue;
-        ::kill(-c.child, SIGKILL);
+        platform::signal_process_group(c.child, SIGKILL);
         if (!c.reaped) ::kill(c.child, SIGKILL);
-        if (c.foreground_group) ::kill(-*c.foreground_group, SIGKILL);
+        if (c.foreground_group) platform::signal_process_group(*c.foreground_group, SIGKILL);
         c.kill_deadline.reset();
     }
 }
 
-// Step 7 of a pass: children that exited keep their terminal (screen and
-// history stay readable) but lose their master.
 void reap_children(HelperState& state) {
     for (auto& [id, s] : state.sessions) {
         int status = 0;
         if (!s.master.valid() || !child_exited(s.child, status)) continue;
         read_pty(s, state.read_buffer);
-        ::kill(-s.child, SIGHUP);
+        platform::signal_process_group(s.child, SIGHUP);
         s.master.reset();
         s.pending_input.clear();
         encode_helper_message(state.output, {HelperMessage::Exited{id, exit_status_of(status)}});
     }
 }
+
+namespace {
 
 // The earliest time something timed is due, if anything is.
 std::optional<HelperTime> next_deadline(const HelperState& state, HelperTime now) {
