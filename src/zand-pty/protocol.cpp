@@ -293,6 +293,7 @@ namespace {
 // The fewest bytes one item of each list takes on the wire: a count that
 // claims more items than the rest of the body can hold is refused before the
 // list is sized (a 64 MiB frame could otherwise ask for gigabytes).
+
 // An empty byte string: its u32 length.
 constexpr size_t LEAST_BYTE_STRING = 4;
 constexpr size_t LEAST_ENVIRONMENT_ENTRY = 2 * LEAST_BYTE_STRING;
