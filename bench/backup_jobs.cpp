@@ -1,6 +1,7 @@
 // The whole-process side of bench/compare-backups; each mode prints the
 // milliseconds of the work named, timed inside the process.
-//   zand_backup_jobs backup FILE OUT     write_backup_file of FILE's text (a rope) to OUT
+//   zand_backup_jobs backup FILE OUT     load FILE as a rope and write_backup_file it to OUT; prints the
+//                                        load and write milliseconds and the MiB the write added to the peak
 //   zand_backup_jobs refresh FILE BYTES  open FILE as a document, append BYTES to it, time the refresh
 //   zand_backup_jobs gb18030 OUT         write a 16 MiB GB18030 file
 //   zand_backup_jobs reopen FILE         reopen FILE as GB18030
@@ -54,15 +55,19 @@ bool append_bytes(const char* path, size_t bytes) {
 int main(int argc, char** argv) {
     std::string_view mode = argc > 1 ? argv[1] : "";
     if (mode == "backup" && argc == 4) {
+        // The script times the whole process against dd, which also reads the
+        // file; the split shows what the write itself costs.
+        auto load_start = Clock::now();
         auto loaded = load_file(argv[2], AllowBinary::No);
         if (!loaded || !loaded->text.rope()) return fail("cannot load a rope from the file");
         Rope text = *loaded->text.rope();
+        double load_ms = ms_since(load_start);
         long rss_before = peak_rss_kib();
         auto start = Clock::now();
         auto written = write_backup_file(argv[3], R"({"anchor":0,"eol":"lf","head":0,"tab":0})", text);
         double ms = ms_since(start);
         if (!written) return fail(written.error().describe());
-        std::printf("%.1f %.1f\n", ms, double(peak_rss_kib() - rss_before) / 1024);
+        std::printf("%.1f %.1f %.1f\n", load_ms, ms, double(peak_rss_kib() - rss_before) / 1024);
         return 0;
     }
     if (mode == "refresh" && argc == 4) {

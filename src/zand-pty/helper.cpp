@@ -3,6 +3,7 @@
 #include "zand-pty/helper.h"
 #include "zand-pty/helper_diagnostics.h"
 
+#include "zand-platform/child_process.h"
 #include "zand-platform/poll.h"
 #include "zand-platform/signals.h"
 
@@ -38,12 +39,28 @@ uint32_t exit_status_of(int status) {
     return uint32_t(WEXITSTATUS(status));
 }
 
-bool child_exited(pid_t child, int& status) {
-    return ::waitpid(child, &status, WNOHANG) == child; // a failing waitpid counts as still running
+// Whether the child has exited, seen without reaping it: until the reap its
+// id stays taken, so its group can still be signalled; after the reap the id
+// may name an unrelated group, so no group signal ever follows a reap.
+bool child_exited(pid_t child) {
+    siginfo_t info{};
+    int rc;
+    do
+        rc = ::waitid(P_PID, id_t(child), &info, WEXITED | WNOHANG | WNOWAIT);
+    while (rc != 0 && errno == EINTR);
+    return rc == 0 && info.si_pid == child; // a failing waitid counts as still running
+}
+
+// Reaps a child that has exited; its wait status.
+int reap(pid_t child) {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
 }
 
 void hang_up(pid_t child) {
-    ::kill(-child, SIGHUP);
+    platform::signal_process_group(child, SIGHUP);
     ::kill(child, SIGHUP);
 }
 
@@ -56,43 +73,50 @@ void close_session(HelperState& state, uint16_t id, HelperTime now) {
     hang_up(s.child);
     std::optional<pid_t> group;
     if (foreground >= 1 && foreground != s.child) {
-        ::kill(-foreground, SIGHUP);
+        platform::signal_process_group(foreground, SIGHUP);
         group = foreground;
     }
     state.closing.push_back({group, now + CLOSE_KILL_DELAY, std::move(s.master), s.child, false});
 }
 
-// Step 8 of a pass: drop the closed terminals whose processes are gone and
-// SIGKILL what is left 500 ms after Close.
+} // namespace
+
 void finish_closing(HelperState& state, HelperTime now) {
-    std::erase_if(state.closing, [](ClosingTerminal& c) {
-        int status = 0;
-        if (!c.reaped && child_exited(c.child, status)) c.reaped = true;
-        if (!c.reaped) return false;
-        return !c.foreground_group || ::kill(-*c.foreground_group, 0) != 0;
+    std::erase_if(state.closing, [&](ClosingTerminal& c) {
+        if (c.kill_deadline && now >= *c.kill_deadline) {
+            if (!c.reaped) {
+                platform::signal_process_group(c.child, SIGKILL);
+                ::kill(c.child, SIGKILL);
+            }
+            if (c.foreground_group) platform::signal_process_group(*c.foreground_group, SIGKILL);
+            c.kill_deadline.reset();
+        }
+        bool foreground_gone = !c.foreground_group || ::kill(-*c.foreground_group, 0) != 0;
+        // While the foreground group lingers before the deadline, an exited
+        // child stays unreaped so that the deadline's SIGKILL can still reach
+        // what is left of its group.
+        if (!c.reaped && (foreground_gone || !c.kill_deadline) && child_exited(c.child)) {
+            (void)reap(c.child);
+            c.reaped = true;
+        }
+        return c.reaped && foreground_gone;
     });
-    for (ClosingTerminal& c : state.closing) {
-        if (!c.kill_deadline || now < *c.kill_deadline) continue;
-        ::kill(-c.child, SIGKILL);
-        if (!c.reaped) ::kill(c.child, SIGKILL);
-        if (c.foreground_group) ::kill(-*c.foreground_group, SIGKILL);
-        c.kill_deadline.reset();
-    }
 }
 
-// Step 7 of a pass: children that exited keep their terminal (screen and
-// history stay readable) but lose their master.
 void reap_children(HelperState& state) {
     for (auto& [id, s] : state.sessions) {
-        int status = 0;
-        if (!s.master.valid() || !child_exited(s.child, status)) continue;
+        if (!s.master.valid() || !child_exited(s.child)) continue;
         read_pty(s, state.read_buffer);
-        ::kill(-s.child, SIGHUP);
+        // What is left of the child's group is hung up before the reap frees its id.
+        platform::signal_process_group(s.child, SIGHUP);
+        int status = reap(s.child);
         s.master.reset();
         s.pending_input.clear();
         encode_helper_message(state.output, {HelperMessage::Exited{id, exit_status_of(status)}});
     }
 }
+
+namespace {
 
 // The earliest time something timed is due, if anything is.
 std::optional<HelperTime> next_deadline(const HelperState& state, HelperTime now) {
@@ -102,7 +126,8 @@ std::optional<HelperTime> next_deadline(const HelperState& state, HelperTime now
     };
     for (const ClosingTerminal& c : state.closing) {
         if (c.kill_deadline) consider(*c.kill_deadline);
-        if (c.reaped && c.foreground_group) consider(now + FOREGROUND_GROUP_RECHECK);
+        // Its going ends the record, or lets an exited child be reaped; no SIGCHLD tells.
+        if (c.foreground_group) consider(now + FOREGROUND_GROUP_RECHECK);
     }
     for (const auto& [id, s] : state.sessions) {
         if (s.ready && s.sync_hold_start) consider(*s.sync_hold_start + SYNC_HOLD);

@@ -124,6 +124,12 @@ void dispatch_editor_message(HelperState& state, EditorMessage message, HelperTi
 // belongs to is admitted (decided on the run's first chunk against 16 MiB).
 // Returns whether the chunk was taken.
 bool admit_input(TerminalSession& session, std::string_view data, uint64_t remaining);
+// Step 7 of a pass: children that exited keep their terminal (screen and
+// history stay readable) but lose their master; one Exited each.
+void reap_children(HelperState& state);
+// Step 8 of a pass: drops the closed terminals whose processes are gone and
+// SIGKILLs what is left 500 ms after Close.
+void finish_closing(HelperState& state, HelperTime now);
 // Writes the whole output buffer to standard output; shrinks it afterwards.
 platform::ErrorOr<void> flush_output(HelperState& state);
 

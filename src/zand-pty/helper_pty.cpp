@@ -5,6 +5,7 @@
 #include "zand-pty/helper_diagnostics.h"
 #include "zand-pty/helper_launch.h"
 
+#include "zand-platform/child_process.h"
 #include "zand-platform/pipe.h"
 #include "zand-platform/unicode.h"
 #include "zand-platform/utf8.h"
@@ -162,7 +163,7 @@ ErrorOr<StartedChild> start_child(const std::string& path, const std::vector<std
         return std::unexpected(Error::from_errno(code, "execve", path));
     }
     if (auto ok = set_fd_flags(master.get(), false, true); !ok) {
-        ::kill(-pid, SIGKILL);
+        platform::signal_process_group(pid, SIGKILL);
         ::kill(pid, SIGKILL);
         reap();
         return std::unexpected(ok.error());

@@ -290,6 +290,23 @@ void encode_helper_message(std::string& out, const HelperMessage& m) {
 
 namespace {
 
+// The fewest bytes one item of each list takes on the wire: a count that
+// claims more items than the rest of the body can hold is refused before the
+// list is sized (a 64 MiB frame could otherwise ask for gigabytes).
+
+// An empty byte string: its u32 length.
+constexpr size_t LEAST_BYTE_STRING = 4;
+constexpr size_t LEAST_ENVIRONMENT_ENTRY = 2 * LEAST_BYTE_STRING;
+// Start column, three default colours of one byte each, flags, hyperlink.
+constexpr size_t LEAST_STYLE_RUN = 2 + 3 * 1 + 2 + 2;
+// Empty text, run count, wrapped, marks, exit code, block id.
+constexpr size_t LEAST_ROW = LEAST_BYTE_STRING + 4 + 1 + 1 + 4 + 4;
+// The row's index, then the row.
+constexpr size_t LEAST_CHANGED_ROW = 2 + LEAST_ROW;
+// Id, two lines, two optional u64 and two optional u32 (flag and value
+// always), command and folder.
+constexpr size_t LEAST_COMMAND_BLOCK = 4 + 8 + 8 + 2 * (1 + 8) + 2 * (1 + 4) + 2 * LEAST_BYTE_STRING;
+
 // Reads one body; every read checks that its bytes are there. `checked`
 // (the editor's side) also validates texts, colours, shapes, events and marks.
 class Reader {
@@ -353,11 +370,12 @@ class Reader {
         if (s && m_checked && !platform::utf8_is_valid(*s)) return std::unexpected(WireDecodeError::BadUtf8);
         return s;
     }
-    // A list count: at most the bytes that follow it (each item takes one).
-    WireResult<uint32_t> count() {
+    // A list count: no more items than the bytes that follow it can hold at
+    // `least_item_size` each, so a short frame never sizes a large list.
+    WireResult<uint32_t> count(size_t least_item_size) {
         auto n = u32();
         if (!n) return std::unexpected(n.error());
-        if (*n > left()) return std::unexpected(WireDecodeError::BadCount);
+        if (uint64_t(*n) * least_item_size > left()) return std::unexpected(WireDecodeError::BadCount);
         return *n;
     }
     WireResult<WireColor> color() {
@@ -413,7 +431,7 @@ WireResult<WireRow> read_row(Reader& r) {
     WireRow row;
     WIRE_READ(row.text, r.text());
     uint32_t n;
-    WIRE_READ(n, r.count());
+    WIRE_READ(n, r.count(LEAST_STYLE_RUN));
     row.runs.resize(n);
     for (StyleRun& s : row.runs) {
         WIRE_READ(s.start_column, r.u16());
@@ -514,13 +532,13 @@ WireResult<EditorMessage::Value> read_editor_body(Reader& r, uint8_t type) {
         o.id = id;
         WIRE_READ(o.program, optional_of(r, &Reader::bytes));
         uint32_t n;
-        WIRE_READ(n, r.count());
+        WIRE_READ(n, r.count(LEAST_BYTE_STRING));
         o.arguments.resize(n);
         for (auto& a : o.arguments)
             WIRE_READ(a, r.bytes());
         WIRE_READ(o.login, r.boolean());
         WIRE_READ(o.working_folder, r.bytes());
-        WIRE_READ(n, r.count());
+        WIRE_READ(n, r.count(LEAST_ENVIRONMENT_ENTRY));
         o.environment.resize(n);
         for (auto& [name, value] : o.environment) {
             WIRE_READ(name, r.bytes());
@@ -578,7 +596,7 @@ WireResult<HelperMessage::Value> read_helper_body(Reader& r, uint8_t type) {
         WIRE_READ(u.history_reset, r.boolean());
         WIRE_READ(u.scroll_count, r.u16());
         uint32_t n;
-        WIRE_READ(n, r.count());
+        WIRE_READ(n, r.count(LEAST_CHANGED_ROW));
         u.changed_rows.resize(n);
         for (auto& [index, row] : u.changed_rows) {
             WIRE_READ(index, r.u16());
@@ -602,7 +620,7 @@ WireResult<HelperMessage::Value> read_helper_body(Reader& r, uint8_t type) {
         WIRE_READ(rows.token, r.u32());
         WIRE_READ(rows.first_line, r.u64());
         uint32_t n;
-        WIRE_READ(n, r.count());
+        WIRE_READ(n, r.count(LEAST_ROW));
         rows.rows.resize(n);
         for (auto& row : rows.rows)
             WIRE_READ(row, read_row(r));
@@ -637,7 +655,7 @@ WireResult<HelperMessage::Value> read_helper_body(Reader& r, uint8_t type) {
         M::CommandBlocks c;
         c.id = id;
         uint32_t n;
-        WIRE_READ(n, r.count());
+        WIRE_READ(n, r.count(LEAST_COMMAND_BLOCK));
         c.blocks.resize(n);
         for (auto& b : c.blocks)
             WIRE_READ(b, read_block(r));

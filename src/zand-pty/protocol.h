@@ -37,7 +37,7 @@ enum class WireDecodeError : uint8_t {
     Truncated,      // a field reaches past the end of the body
     Overflow,       // a length added to the read position overflows
     BadBool,        // a bool or an optional's flag other than 0 or 1
-    BadCount,       // a list count above the bytes that follow it
+    BadCount,       // a list count above what the bytes that follow can hold
     TrailingBytes,  // body bytes left after the last field
     BadColor,       // a WireColor tag above 2 (editor side)
     BadCursorShape, // a cursor shape above 2 (editor side)

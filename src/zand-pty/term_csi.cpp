@@ -327,9 +327,14 @@ void Term::csi_dispatch_rest(const CsiParams& p, std::string_view inter, uint8_t
         case 'X': erase_cells(s.cursor_row, s.cursor_column, s.cursor_column + n1(p, 0)); return;
         case 'Z': tab_backward(n1(p, 0)); return;
         case 'b':
+            // REP: the last printed char again, into at most the cells left on
+            // the cursor's line (none at a pending wrap), so that a count of any
+            // size costs no more than a line of text.
             if (last_printed) {
-                size_t count = std::min<size_t>(n1(p, 0), rows * columns);
                 char32_t c = *last_printed;
+                size_t width = std::max<size_t>(width_of(c), 1);
+                size_t cells_left = s.pending_wrap ? 0 : columns - s.cursor_column;
+                size_t count = std::min<size_t>(n1(p, 0), cells_left / width);
                 for (size_t i = 0; i < count; ++i)
                     print(c);
             }

@@ -208,8 +208,9 @@ TEST(WireProtocol, DecodeErrorsCarryTheirTexts) {
     };
     std::string screen_update_short = bytes({0x41, 1, 0, 80, 0, 24, 0, 0, 0, 0, 10, 0, 0, 0, 1, 2, 3, 4, 5});
     std::string open_many_args = bytes({1, 1, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 'x'});
+    // One row with one run whose foreground tag is 3, padded to a row's smallest size.
     std::string bad_color_row = bytes({0x42, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0,
-                                       0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 3});
+                                       0,    0, 0, 0, 1, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0});
     std::string hello_extra;
     encode_helper_message(hello_extra, {HelperMessage::Hello{HELLO_MAGIC, 3, "0.1.452"}});
     hello_extra = hello_extra.substr(4) + "!";
@@ -260,6 +261,74 @@ TEST(WireProtocol, DecodeErrorsCarryTheirTexts) {
               TerminalEvent{TerminalEvent::Cwd{"\xC3("}});
     EXPECT_EQ(wire_error_message(WireDecodeError::BadLength), "终端协议数据有误：消息长度无效");
     EXPECT_EQ(wire_error_text(WireDecodeError::Overflow), "长度溢出");
+}
+
+TEST(WireProtocol, ListCountsAreBoundedByWhatTheRestOfTheBodyHolds) {
+    // Each list's count followed by as many zero bytes as it claims items:
+    // enough for one byte an item, too few for any item's smallest form.
+    // The count is refused as such, before the list is sized (not as a
+    // truncation found after sizing it).
+    auto with_count = [](std::string head, uint32_t n, size_t filler) {
+        for (int i = 0; i < 4; ++i)
+            head.push_back(char(n >> (8 * i)));
+        return head + std::string(filler, '\0');
+    };
+    const std::string open_args = bytes({1, 1, 0, 0, 0, 0, 0, 0});
+    const std::string open_env = open_args + bytes({0, 0, 0, 0, 0, 0, 0, 0, 0});
+    const std::string screen_rows = bytes({0x41, 1, 0, 80, 0, 24, 0, 0, 0, 0});
+    const std::string history_rows = bytes({0x42, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    const std::string row_runs = history_rows + bytes({1, 0, 0, 0, 0, 0, 0, 0});
+    const std::string blocks = bytes({0x47, 1, 0});
+    struct Case {
+        std::string_view name;
+        std::string body;
+        bool editor; // decoded by the editor (helper messages) or by the helper
+    };
+    const Case cases[] = {
+        {"Open arguments", with_count(open_args, 64, 64), false},
+        {"Open environment", with_count(open_env, 64, 64), false},
+        {"ScreenUpdate rows", with_count(screen_rows, 64, 64), true},
+        {"Rows rows", with_count(history_rows, 64, 64), true},
+        {"a row's style runs", with_count(row_runs, 64, 64), true},
+        {"CommandBlocks blocks", with_count(blocks, 64, 64), true},
+        {"2^31 rows in a tiny frame", with_count(history_rows, 1u << 31, 3), true},
+        {"2^32 - 1 blocks in a tiny frame", with_count(blocks, 0xFFFFFFFFu, 3), true},
+    };
+    for (const Case& c : cases) {
+        std::optional<WireDecodeError> error;
+        if (auto m = decode_helper_message(c.body); c.editor && !m) error = m.error();
+        if (auto m = decode_editor_message(c.body); !c.editor && !m) error = m.error();
+        EXPECT_EQ(error, WireDecodeError::BadCount) << c.name;
+    }
+
+    // Lists of items in their smallest form still decode, with the fewest
+    // bytes after them that a message has: the bound is not tighter than
+    // the encoding.
+    using H = HelperMessage;
+    using E = EditorMessage;
+    E::Open open;
+    open.arguments.assign(32, "");
+    open.environment.assign(32, {"", ""});
+    WireRow runs_row;
+    runs_row.runs.assign(32, StyleRun{});
+    const std::vector<HelperMessage> smallest = {
+        {H::ScreenUpdate{.changed_rows = std::vector<std::pair<uint16_t, WireRow>>(32)}},
+        {H::Rows{.rows = std::vector<WireRow>(32)}},
+        {H::Rows{.rows = {runs_row}}},
+        {H::CommandBlocks{.blocks = std::vector<WireCommandBlock>(32)}},
+    };
+    for (const HelperMessage& m : smallest) {
+        std::string frame;
+        encode_helper_message(frame, m);
+        auto back = decode_helper_message(std::string_view(frame).substr(4));
+        ASSERT_TRUE(back.has_value()) << wire_error_text(back.error());
+        EXPECT_EQ(*back, m);
+    }
+    std::string frame;
+    encode_editor_message(frame, {open});
+    auto back = decode_editor_message(std::string_view(frame).substr(4));
+    ASSERT_TRUE(back.has_value()) << wire_error_text(back.error());
+    EXPECT_EQ(*back, EditorMessage{open});
 }
 
 TEST(WireFrameReader, LengthLimitsSplitsAndBursts) {

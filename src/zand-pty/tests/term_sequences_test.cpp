@@ -143,7 +143,7 @@ TEST(TermCsi, SgrTable) {
     EXPECT_EQ(e.term.pen.hyperlink, 0);
 }
 
-TEST(TermCsi, ScreensModesAndRep) {
+TEST(TermCsi, ScreensAndModes) {
     Emu e(20, 5);
     e.feed("primary\x1b[?1049h");
     EXPECT_TRUE(e.term.alternate_active);
@@ -170,16 +170,6 @@ TEST(TermCsi, ScreensModesAndRep) {
         EXPECT_EQ(e.term.cursor_blink, blink) << ps;
     }
 
-    Emu rep(80, 24);
-    rep.feed("\x1b[5b");
-    EXPECT_EQ(rep.row(0), "");
-    rep.feed("x\x1b[1000000b");
-    size_t count = 0;
-    for (size_t r = 0; r < 24; ++r)
-        for (char c : rep.row(r))
-            count += c == 'x';
-    EXPECT_EQ(count, 1u + 1920u - 80u); // 1,920 repeats, the first row's worth scrolled away
-
     Emu tabs(80, 2);
     tabs.feed("\x1b[1;9H\x1b[g\x1b[1;1H\t");
     EXPECT_EQ(tabs.cursor_column(), 16u);
@@ -187,6 +177,39 @@ TEST(TermCsi, ScreensModesAndRep) {
     EXPECT_EQ(tabs.cursor_column(), 79u);
     tabs.feed("\x1b[1;5H\x1bH\x1b[1;20H\x1b[2Z");
     EXPECT_EQ(tabs.cursor_column(), 0u);
+}
+
+// REP writes the last printed char again into at most the cells left on the
+// cursor's line: a count of any size costs no more than a line of text.
+TEST(TermCsi, RepFillsAtMostTheCellsLeftOnTheLine) {
+    struct Case {
+        std::string_view name;
+        std::string bytes;
+        std::array<std::string, 3> rows;
+        size_t cursor_row, cursor_column;
+    };
+    const Case cases[] = {
+        {"nothing printed yet", "\x1b[5b", {"", "", ""}, 0, 0},
+        {"the default count", "ab\x1b[b", {"abb", "", ""}, 0, 3},
+        {"a small repeat", "ab\x1b[3b", {"abbbb", "", ""}, 0, 5},
+        {"exactly to the end", "abc\x1b[7b", {"abcccccccc", "", ""}, 0, 9},
+        {"a huge count", "x\x1b[1000000b", {"xxxxxxxxxx", "", ""}, 0, 9},
+        {"past the end, then text wraps as usual", "abc\x1b[100bZ", {"abcccccccc", "Z", ""}, 1, 1},
+        {"at a pending wrap", "0123456789\x1b[5b", {"0123456789", "", ""}, 0, 9},
+        {"wide chars that fit", "ab\xE4\xB8\xAD\x1b[5b", {"ab中中中中", "", ""}, 0, 9},
+        {"wide chars, one cell over", "abc\xE4\xB8\xAD\x1b[5b", {"abc中中中", "", ""}, 0, 9},
+        {"autowrap off", "\x1b[?7labc\x1b[100bZ", {"abcccccccZ", "", ""}, 0, 9},
+    };
+    for (const Case& c : cases) {
+        Emu e(10, 3);
+        e.feed(c.bytes);
+        for (size_t r = 0; r < 3; ++r)
+            EXPECT_EQ(e.row(r), c.rows[r]) << c.name << ", row " << r;
+        EXPECT_EQ(e.term.history.size(), 0u) << c.name;
+        EXPECT_EQ(e.cursor_row(), c.cursor_row) << c.name;
+        EXPECT_EQ(e.cursor_column(), c.cursor_column) << c.name;
+        EXPECT_EQ(zand::pty::test::broken_invariant(e.term), "") << c.name;
+    }
 }
 
 TEST(TermEsc, CharsetsCursorIndexAndReset) {
