@@ -226,29 +226,25 @@ std::optional<std::string> encode_single_byte(const SingleByteTable& table, std:
 
 // ---- multi-byte encodings: the Standard's algorithms over its indexes
 
-bool decode_multi_byte(WhatwgEncodingId id, std::string_view bytes, Utf8Sink sink, bool& replaced) {
+// None for an encoding that is not multi-byte; else whether anything was
+// replaced.
+std::optional<bool> decode_multi_byte(WhatwgEncodingId id, std::string_view bytes, Utf8Sink sink) {
     switch (id) {
     case Gbk:
     case Gb18030:
-        replaced = multi_byte::decode_gb18030(bytes, sink);
-        return true;
+        return multi_byte::decode_gb18030(bytes, sink);
     case Big5:
-        replaced = multi_byte::decode_big5(bytes, sink);
-        return true;
+        return multi_byte::decode_big5(bytes, sink);
     case EucJp:
-        replaced = multi_byte::decode_euc_jp(bytes, sink);
-        return true;
+        return multi_byte::decode_euc_jp(bytes, sink);
     case Iso2022Jp:
-        replaced = multi_byte::decode_iso_2022_jp(bytes, sink);
-        return true;
+        return multi_byte::decode_iso_2022_jp(bytes, sink);
     case ShiftJis:
-        replaced = multi_byte::decode_shift_jis(bytes, sink);
-        return true;
+        return multi_byte::decode_shift_jis(bytes, sink);
     case EucKr:
-        replaced = multi_byte::decode_euc_kr(bytes, sink);
-        return true;
+        return multi_byte::decode_euc_kr(bytes, sink);
     default:
-        return false;
+        return std::nullopt;
     }
 }
 
@@ -279,7 +275,7 @@ std::optional<std::optional<std::string>> encode_multi_byte(WhatwgEncodingId id,
 bool decode_legacy_to(const WhatwgEncoding& encoding, std::string_view bytes, Utf8Sink sink) {
     if (auto source = single_byte_source(encoding.id))
         return decode_single_byte(single_byte_table(encoding.id, *source), bytes, sink);
-    if (bool replaced = false; decode_multi_byte(encoding.id, bytes, sink, replaced)) return replaced;
+    if (std::optional<bool> replaced = decode_multi_byte(encoding.id, bytes, sink)) return *replaced;
     DecodedText whole;
     switch (encoding.id) {
     case Utf16Be:
