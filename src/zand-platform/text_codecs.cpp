@@ -1,10 +1,10 @@
 #include "zand-platform/text_codecs.h"
 
 #include "zand-platform/invariant.h"
+#include "zand-platform/multi_byte/multi_byte_codecs.h"
 #include "zand-platform/utf8.h"
 
 #include <unicode/ucnv.h>
-#include <unicode/ucnv_cb.h>
 
 #include <algorithm>
 #include <array>
@@ -224,165 +224,50 @@ std::optional<std::string> encode_single_byte(const SingleByteTable& table, std:
     return out;
 }
 
-// ---- multi-byte encodings through a system converter
+// ---- multi-byte encodings: the Standard's algorithms over its indexes
 
-struct MultiByteSource {
-    const char* decoder;
-    const char* encoder;
-    std::span<const BytePatch> patches; // single bytes the converter refuses
-};
-
-// gb18030 and GBK decode 80 as the euro sign; Shift_JIS decodes 80 as U+0080.
-constexpr BytePatch GB18030_PATCHES[] = {{0x80, 0x20AC}};
-constexpr BytePatch SHIFT_JIS_PATCHES[] = {{0x80, 0x0080}};
-
-std::optional<MultiByteSource> multi_byte_source(WhatwgEncodingId id) {
+// None for an encoding that is not multi-byte; else whether anything was
+// replaced.
+std::optional<bool> decode_multi_byte(WhatwgEncodingId id, std::string_view bytes, Utf8Sink sink) {
     switch (id) {
-    // The standard's GBK decoder is its gb18030 decoder; its encoder leaves
-    // out the four-byte forms, as the system's GBK does.
     case Gbk:
-        return MultiByteSource{"gb18030", "windows-936-2000", GB18030_PATCHES};
     case Gb18030:
-        return MultiByteSource{"gb18030", "gb18030", GB18030_PATCHES};
-    // The standard's Big5 includes the Hong Kong extension when decoding and
-    // encodes the common part only.
+        return multi_byte::decode_gb18030(bytes, sink);
     case Big5:
-        return MultiByteSource{"ibm-1375_P100-2008", "windows-950-2000", {}};
+        return multi_byte::decode_big5(bytes, sink);
     case EucJp:
-        return MultiByteSource{"euc-jp-2007", "euc-jp-2007", {}};
+        return multi_byte::decode_euc_jp(bytes, sink);
     case Iso2022Jp:
-        return MultiByteSource{"ISO-2022-JP", "ISO-2022-JP", {}};
+        return multi_byte::decode_iso_2022_jp(bytes, sink);
     case ShiftJis:
-        return MultiByteSource{"ibm-943_P15A-2003", "ibm-943_P15A-2003", SHIFT_JIS_PATCHES};
-    // The standard's EUC-KR is Windows' code page 949, with the extended
-    // Hangul syllables (81 41 is U+AC02), which plain EUC-KR lacks.
+        return multi_byte::decode_shift_jis(bytes, sink);
     case EucKr:
-        return MultiByteSource{"windows-949-2000", "windows-949-2000", {}};
+        return multi_byte::decode_euc_kr(bytes, sink);
     default:
         return std::nullopt;
     }
 }
 
-struct CallbackState {
-    std::span<const BytePatch> patches;
-    bool failed = false;
-};
-
-void decode_callback(const void* context, UConverterToUnicodeArgs* args, const char* units, int32_t length,
-                     UConverterCallbackReason reason, UErrorCode* err) {
-    if (reason > UCNV_IRREGULAR) return; // reset, close, clone
-    auto* state = static_cast<CallbackState*>(const_cast<void*>(context));
-    UChar replacement = 0xFFFD;
-    bool patched = false;
-    if (length == 1) {
-        for (const BytePatch& patch : state->patches)
-            if (uint8_t(units[0]) == patch.byte && patch.cp != 0) {
-                replacement = UChar(patch.cp);
-                patched = true;
-            }
+// None for an encoding that is not multi-byte; else the encoder's result.
+std::optional<std::optional<std::string>> encode_multi_byte(WhatwgEncodingId id, std::string_view utf8) {
+    switch (id) {
+    case Gbk:
+        return multi_byte::encode_gb18030(utf8, multi_byte::Gb18030Flavour::Gbk);
+    case Gb18030:
+        return multi_byte::encode_gb18030(utf8, multi_byte::Gb18030Flavour::Gb18030);
+    case Big5:
+        return multi_byte::encode_big5(utf8);
+    case EucJp:
+        return multi_byte::encode_euc_jp(utf8);
+    case Iso2022Jp:
+        return multi_byte::encode_iso_2022_jp(utf8);
+    case ShiftJis:
+        return multi_byte::encode_shift_jis(utf8);
+    case EucKr:
+        return multi_byte::encode_euc_kr(utf8);
+    default:
+        return std::nullopt;
     }
-    if (!patched) state->failed = true;
-    *err = U_ZERO_ERROR;
-    ucnv_cbToUWriteUChars(args, &replacement, 1, 0, err);
-}
-
-void encode_callback(const void* context, UConverterFromUnicodeArgs* args, const UChar*, int32_t, UChar32 cp,
-                     UConverterCallbackReason reason, UErrorCode* err) {
-    if (reason > UCNV_IRREGULAR) return;
-    auto* state = static_cast<CallbackState*>(const_cast<void*>(context));
-    // Only a patch that is its own inverse maps back (Shift_JIS: U+0080 is 80).
-    for (const BytePatch& patch : state->patches)
-        if (char32_t(cp) == patch.cp && patch.cp == patch.byte) {
-            char byte = char(patch.byte);
-            *err = U_ZERO_ERROR;
-            ucnv_cbFromUWriteBytes(args, &byte, 1, 0, err);
-            return;
-        }
-    state->failed = true; // the error code stays set: the conversion stops
-}
-
-struct Converter {
-    UConverter* cnv = nullptr;
-    ~Converter() { ucnv_close(cnv); }
-};
-
-UConverter* open_converter(const char* name) {
-    UErrorCode err = U_ZERO_ERROR;
-    UConverter* cnv = ucnv_open(name, &err);
-    ZAND_INVARIANT(U_SUCCESS(err) && cnv, "a multi-byte converter of the system is missing");
-    return cnv;
-}
-
-bool decode_multi_byte(const MultiByteSource& source, std::string_view bytes, Utf8Sink sink) {
-    Converter c{open_converter(source.decoder)};
-    CallbackState state{source.patches};
-    UErrorCode err = U_ZERO_ERROR;
-    ucnv_setToUCallBack(c.cnv, decode_callback, &state, nullptr, nullptr, &err);
-    constexpr size_t UNITS = DECODE_BLOCK / 4;
-    std::unique_ptr<UChar[]> units(new UChar[UNITS]);
-    // At most 3 UTF-8 bytes per UTF-16 unit (a pair gives 4 for 2), and a
-    // replacement for a surrogate left from the block before.
-    std::unique_ptr<char[]> out(new char[UNITS * 3 + 8]);
-    const char* src = bytes.data();
-    const char* end = bytes.data() + bytes.size();
-    char32_t pending_lead = 0; // a high surrogate at the end of one block
-    for (;;) {
-        UChar* target = units.get();
-        err = U_ZERO_ERROR;
-        ucnv_toUnicode(c.cnv, &target, units.get() + UNITS, &src, end, nullptr, true, &err);
-        char* w = out.get();
-        for (UChar* p = units.get(); p < target; ++p) {
-            char32_t u = *p;
-            if (u < 0x80 && !pending_lead) {
-                *w++ = char(u);
-                continue;
-            }
-            if (pending_lead) {
-                if (U16_IS_TRAIL(u)) {
-                    w += utf8_write(w, U16_GET_SUPPLEMENTARY(pending_lead, u));
-                    pending_lead = 0;
-                    continue;
-                }
-                w += utf8_write(w, REPLACEMENT_CHAR);
-                pending_lead = 0;
-            }
-            if (U16_IS_LEAD(u))
-                pending_lead = u;
-            else
-                w += utf8_write(w, U16_IS_TRAIL(u) ? REPLACEMENT_CHAR : u);
-        }
-        if (err != U_BUFFER_OVERFLOW_ERROR && pending_lead) w += utf8_write(w, REPLACEMENT_CHAR);
-        if (w != out.get()) sink(std::string_view(out.get(), size_t(w - out.get())));
-        if (err != U_BUFFER_OVERFLOW_ERROR) break;
-    }
-    return state.failed || U_FAILURE(err);
-}
-
-std::optional<std::string> encode_multi_byte(const MultiByteSource& source, std::string_view utf8) {
-    Converter c{open_converter(source.encoder)};
-    CallbackState state{source.patches};
-    UErrorCode err = U_ZERO_ERROR;
-    ucnv_setFromUCallBack(c.cnv, encode_callback, &state, nullptr, nullptr, &err);
-    // UTF-8 to UTF-16 in blocks, each block to the encoding.
-    std::u16string units;
-    units.reserve(utf8.size());
-    utf8_for_each(utf8, [&](char32_t cp, size_t, size_t) {
-        if (cp > 0xFFFF) {
-            units.push_back(char16_t(U16_LEAD(cp)));
-            units.push_back(char16_t(U16_TRAIL(cp)));
-        } else {
-            units.push_back(char16_t(cp));
-        }
-    });
-    std::string out;
-    out.resize(units.size() * 4 + 16);
-    char* target = out.data();
-    const UChar* src = reinterpret_cast<const UChar*>(units.data());
-    err = U_ZERO_ERROR;
-    ucnv_fromUnicode(c.cnv, &target, out.data() + out.size(), &src, src + units.size(), nullptr, true, &err);
-    if (U_FAILURE(err) || state.failed) return std::nullopt;
-    out.resize(size_t(target - out.data()));
-    return out;
 }
 
 } // namespace
@@ -390,7 +275,7 @@ std::optional<std::string> encode_multi_byte(const MultiByteSource& source, std:
 bool decode_legacy_to(const WhatwgEncoding& encoding, std::string_view bytes, Utf8Sink sink) {
     if (auto source = single_byte_source(encoding.id))
         return decode_single_byte(single_byte_table(encoding.id, *source), bytes, sink);
-    if (auto source = multi_byte_source(encoding.id)) return decode_multi_byte(*source, bytes, sink);
+    if (std::optional<bool> replaced = decode_multi_byte(encoding.id, bytes, sink)) return *replaced;
     DecodedText whole;
     switch (encoding.id) {
     case Utf16Be:
@@ -425,7 +310,7 @@ bool legacy_decodes_cleanly(const WhatwgEncoding& encoding, std::string_view byt
 std::optional<std::string> encode_legacy(const WhatwgEncoding& encoding, std::string_view utf8) {
     if (auto source = single_byte_source(encoding.id))
         return encode_single_byte(single_byte_table(encoding.id, *source), utf8);
-    if (auto source = multi_byte_source(encoding.id)) return encode_multi_byte(*source, utf8);
+    if (auto encoded = encode_multi_byte(encoding.id, utf8)) return std::move(*encoded);
     switch (encoding.id) {
     case Utf16Be:
         return encode_utf16(utf8, ByteOrder::BigEndian);

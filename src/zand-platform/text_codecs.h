@@ -3,8 +3,8 @@
 // table of their labels, and decoders and encoders that give the standard's
 // results. Single-byte encodings decode through a 256-entry table built once
 // from the system's converters (ICU) and corrected where the standard
-// differs; multi-byte ones go through an ICU converter chosen to match the
-// standard, with the few bytes where it still differs handled here.
+// differs; multi-byte ones are the standard's own algorithms over its
+// indexes (multi_byte/), since no converter of the system matches them.
 //
 // Threads: everything here may run on any thread; the tables are built once,
 // under a run-once guard.

@@ -118,8 +118,12 @@ std::expected<LoadedFile, OpenError> load_file(const std::filesystem::path& path
         // build the rest of a rope that would be dropped.
         if (*got < buffer.size() || builder.had_invalid()) break;
     }
-    if (!builder.had_invalid()) {
-        Rope rope = builder.finish();
+    // Finishing settles a char held back from the last read: one cut short
+    // by the end of the file is invalid UTF-8 like any other.
+    std::optional<Rope> finished;
+    if (!builder.had_invalid()) finished = builder.finish();
+    if (finished && !builder.had_invalid()) {
+        Rope rope = std::move(*finished);
         if (binary) {
             loaded.encoding = TextEncoding::of(T::Binary);
         } else if (head_bytes.starts_with("\xEF\xBB\xBF")) {

@@ -143,6 +143,36 @@ TEST(LoadFile, SmallFilesByContent) {
     EXPECT_EQ(must_load(dir / "tie").line_ending, zand::core::LineEnding::Lf);
 }
 
+// A last char cut short is invalid UTF-8 like any other: the file is not
+// opened as editable UTF-8 (a save would write U+FFFD for the cut bytes).
+TEST(LoadFile, ACharCutAtTheEndIsNotUtf8) {
+    TempDir dir;
+    const std::string cases[] = {
+        "abc \xCE",
+        "na\xC3\xAFve caf\xC3\xA9 cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+        "e \xC3\xA0 la fa\xC3\xA7"
+        "ade d\xC3\xA9j\xC3\xA0 \xE4\xB8",
+        std::string(LOAD_BUFFER_BYTES - 1, 'a') + "\xC3",
+    };
+    for (const std::string& bytes : cases) {
+        write_file(dir / "cut", bytes);
+        LoadedFile f = must_load(dir / "cut");
+        DetectedText other = detect_and_decode(bytes);
+        EXPECT_NE(f.encoding, TextEncoding::utf8()) << bytes.substr(0, 40);
+        EXPECT_EQ(f.encoding, other.encoding) << bytes.substr(0, 40);
+        EXPECT_TRUE(rope_text(f) == other.text) << bytes.substr(0, 40);
+    }
+    // Mostly UTF-8: read-only.
+    write_file(dir / "cut", cases[1]);
+    EXPECT_TRUE(must_load(dir / "cut").encoding.makes_read_only());
+    // A char cut by the end of a read, not of the file, is whole.
+    std::string split = std::string(LOAD_BUFFER_BYTES - 1, 'a') + "\xE4\xB8\xAD";
+    write_file(dir / "split", split);
+    LoadedFile whole = must_load(dir / "split");
+    EXPECT_EQ(whole.encoding, TextEncoding::utf8());
+    EXPECT_TRUE(rope_text(whole) == split);
+}
+
 TEST(LoadFile, ForcedLegacyEncoding) {
     TempDir dir;
     write_file(dir / "sjis", "\x82\xA0\x82\xA2");

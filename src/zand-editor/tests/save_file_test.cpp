@@ -171,8 +171,8 @@ TEST(SaveFile, EachLegacyRowRoundTrips) {
         std::string_view sample;
     } cases[] = {
         {WhatwgEncodingId::Gb18030, "简体中文 \U00010000"},
-        {WhatwgEncodingId::Gbk, "简体中文"},
-        {WhatwgEncodingId::Big5, "繁體中文"},
+        {WhatwgEncodingId::Gbk, "简体中文 \u9FB4"},
+        {WhatwgEncodingId::Big5, "繁體中文 x\u00A8y"},
         {WhatwgEncodingId::ShiftJis, "日本語のテキスト"},
         {WhatwgEncodingId::EucJp, "日本語のテキスト"},
         {WhatwgEncodingId::EucKr, "한국어 텍스트"},
@@ -191,7 +191,10 @@ TEST(SaveFile, EachLegacyRowRoundTrips) {
     };
     for (const Case& c : cases) {
         TextEncoding encoding = TextEncoding::legacy_of(c.id);
-        std::string bytes = *zand::platform::encode_legacy(zand::platform::whatwg_encoding(c.id), c.sample);
+        std::optional<std::string> encoded =
+            zand::platform::encode_legacy(zand::platform::whatwg_encoding(c.id), c.sample);
+        ASSERT_TRUE(encoded.has_value()) << encoding.label() << " " << c.sample;
+        std::string bytes = *encoded;
         ASSERT_FALSE(zand::platform::utf8_is_valid(bytes)) << encoding.label();
         write_file(dir / "f", bytes);
         auto loaded = load_file(dir / "f", AllowBinary::No, encoding);
