@@ -3,6 +3,7 @@
 #include "zand-config/atomic_file.h"
 #include "zand-config/json.h"
 #include "zand-editor/document.h"
+#include "zand-platform/ascii.h"
 #include "zand-platform/hash.h"
 #include "zand-platform/path_components.h"
 #include "zand-platform/utf8.h"
@@ -135,6 +136,22 @@ std::optional<core::LineEnding> header_eol(const JsonValue* value) {
     for (auto e : {core::LineEnding::Lf, core::LineEnding::CrLf, core::LineEnding::Cr})
         if (s == core::line_ending_name(e)) return e;
     return std::nullopt;
+}
+
+// The bytes a "path_hex" member spells, two hex digits each (either case);
+// none when it can't be a path: empty, odd, not hex, or holding a NUL.
+std::optional<fs::path> path_from_hex(const JsonValue* value) {
+    if (!value || !value->is_string()) return std::nullopt;
+    const std::string& hex = value->as_string();
+    if (hex.empty() || hex.size() % 2 != 0) return std::nullopt;
+    std::string bytes;
+    bytes.reserve(hex.size() / 2);
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        int high = platform::hex_value(hex[i]), low = platform::hex_value(hex[i + 1]);
+        if (high < 0 || low < 0 || (high == 0 && low == 0)) return std::nullopt;
+        bytes.push_back(char(high * 16 + low));
+    }
+    return fs::path(std::move(bytes));
 }
 
 // Leftovers of interrupted writes: "tmp" after a last dot that does not begin
@@ -280,7 +297,10 @@ std::optional<BackupRecord> parse_backup_header(std::string_view line_with_lf, f
         record.encoding = TextEncoding::from_label(e->as_string());
     record.eol = header_eol(header.find("eol"));
     record.mtime = header_mtime(header.find("mtime"));
-    if (const JsonValue* p = header.find("path"); p && p->is_string() && !p->as_string().empty())
+    // The bytes win over the text, which replaced what was not UTF-8.
+    record.path = path_from_hex(header.find("path_hex"));
+    if (const JsonValue* p = header.find("path");
+        !record.path && p && p->is_string() && !p->as_string().empty())
         record.path = fs::path(p->as_string());
     record.text_offset = line_with_lf.size();
     return record;
@@ -369,7 +389,19 @@ std::string backup_header(const Document& document, uint64_t tab) {
         mtime.push(document.disk_mtime->nanoseconds);
         header.set("mtime", std::move(mtime));
     }
-    if (document.path) header.set("path", platform::utf8_lossy(document.path->native()));
+    if (document.path) {
+        const std::string& bytes = document.path->native();
+        header.set("path", platform::utf8_lossy(bytes));
+        // A header is UTF-8 text: a path that is not keeps its bytes in hex
+        // beside the readable form older versions read.
+        if (!platform::utf8_is_valid(bytes)) {
+            std::string hex;
+            hex.reserve(bytes.size() * 2);
+            for (unsigned char byte : bytes)
+                hex += fmt::format("{:02x}", byte);
+            header.set("path_hex", std::move(hex));
+        }
+    }
     header.set("tab", tab);
     return header.to_string();
 }

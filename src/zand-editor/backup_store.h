@@ -105,7 +105,8 @@ ErrorOr<std::string> read_backup_text(const BackupRecord& record);
 
 // The header object of a document's backup, compact: anchor, conflict (only
 // when set), encoding (unless lossy or binary), eol, head, mtime (only at or
-// after 1970), path (invalid UTF-8 replaced), tab.
+// after 1970), path (invalid UTF-8 replaced), path_hex (the path's bytes in
+// lower-case hex, only when they are not UTF-8; a reader prefers it), tab.
 std::string backup_header(const Document& document, uint64_t tab);
 // The name an encoding is stored by; none for Lossy and Binary.
 std::optional<std::string_view> backup_encoding_name(const TextEncoding& encoding);

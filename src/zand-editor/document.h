@@ -302,7 +302,8 @@ class Document {
     // shows alone). The history, selections, language and version stay.
     void install_loaded_text(LoadedFile loaded);
     // Applies a re-read when the document is still at that version and path
-    // and has no unsaved changes; the read error of a failed one.
+    // and has no unsaved changes (changed_on_disk is cleared then); the read
+    // error of a failed one.
     ErrorOr<ReloadResult> install_reload(DiskReload reload);
     // Puts a restored text in as one undoable edit and places the primary
     // selection; Conflict when it leaves unsaved changes against a disk
@@ -319,6 +320,11 @@ class Document {
     void mark_changed_on_disk();
     // The path's .editorconfig properties and language, then the path itself.
     void apply_path_settings(std::filesystem::path new_path);
+    // Why the document can't be written to its file, or none: it has no path,
+    // it is the placeholder of a file that couldn't be shown as text (the
+    // placeholder's text; for an unreadable file, why it couldn't be read),
+    // or why it is read-only.
+    std::optional<std::string> save_refusal() const;
     // Writes the text to its file in its encoding; on success the document is
     // saved and its stamp is the written file's. The error's text says why not.
     ErrorOr<void> write_to_disk();

@@ -81,6 +81,8 @@ ErrorOr<ReloadResult> Document::install_reload(DiskReload reload) {
     m_version += 1;
     if (m_text.rope()) extend_rows(old_breaks);
     m_history.mark_saved();
+    // The text is the file's again, as after a full reload.
+    m_changed_on_disk = false;
     return ReloadResult::Appended;
 }
 

@@ -4,10 +4,25 @@
 
 namespace zand::editor {
 
+std::optional<std::string> Document::save_refusal() const {
+    if (!path) return std::string(ZAND_CACHED_MESSAGE("editor-file-no-path"));
+    if (unsupported) {
+        switch (unsupported->kind) {
+        case UnsupportedKind::Unreadable:
+            return unsupported->reason;
+        case UnsupportedKind::Binary:
+        case UnsupportedKind::TooLarge:
+            return unsupported->fmt();
+        case UnsupportedKind::Image:
+        case UnsupportedKind::Workbook:
+            break;
+        }
+    }
+    return readonly_reason();
+}
+
 ErrorOr<void> Document::write_to_disk() {
-    if (!path)
-        return std::unexpected(Error::from_string(std::string(ZAND_CACHED_MESSAGE("editor-file-no-path"))));
-    if (auto reason = readonly_reason()) return std::unexpected(Error::from_string(std::move(*reason)));
+    if (auto reason = save_refusal()) return std::unexpected(Error::from_string(std::move(*reason)));
     DiskStamp stamp = TRY(save_text_to_path(*path, m_text, encoding));
     m_history.set_saved_version(m_history.current_version());
     disk_mtime = stamp.mtime;

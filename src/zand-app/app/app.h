@@ -210,8 +210,12 @@ struct App {
     // and restarts its blink; a refusal is shown as a notice.
     void apply_edit_action(editor::EditAction action);
     // Writes the active document to its file; a failure is shown and printed,
-    // and the document stays modified.
+    // and the document stays modified. A file changed on disk is overwritten
+    // only by a second save with the text unchanged since the first.
     void save_command();
+    // The document (id, version) whose save was refused because its file
+    // changed on disk; saving it again at that version overwrites the file.
+    std::optional<std::pair<uint64_t, uint64_t>> overwrite_offered;
     // Columns of a tab stop in a document.
     uint64_t document_tab_width(const editor::Document& doc) const;
     void draw_editor_area(render::Canvas& canvas, size_t tab);

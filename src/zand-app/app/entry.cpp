@@ -30,7 +30,10 @@ platform::ProcessCommand relaunch_command(pid_t pid, const std::string& program)
 void relaunch_shell(const std::string& program, std::ostream& err) {
     auto child = platform::ChildProcess::spawn(relaunch_command(::getpid(), program));
     if (!child) {
-        err << "zand: 无法重新启动：" << child.error().text() << '\n';
+        err << "zand: "
+            << i18n::format_message_current("cmd-cli-relaunch-failed",
+                                            i18n::MessageArgs().set("error", child.error().text()))
+            << '\n';
         return;
     }
     child->detach();

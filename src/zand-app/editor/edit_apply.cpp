@@ -52,14 +52,27 @@ void App::save_command() {
         diagnostics->flush();
         show_error_notice(std::move(text));
     };
-    // A file changed by another program is not overwritten unasked; there is
-    // no question to ask yet, so the text stays here, unsaved.
-    if (doc->check_disk_change()) {
-        failed(i18n::format_message_current("workspace-save-conflict", i18n::MessageArgs().set("name", name)));
+    // A document without a path says so ("The file has no path yet"): there
+    // is no file chooser yet to give it one. A placeholder or read-only tab
+    // gives its own reason, whatever happened to its file.
+    if (auto refusal = doc->save_refusal()) {
+        failed(i18n::format_message_current("workspace-save-failed",
+                                            i18n::MessageArgs().set("name", name).set("error", *refusal)));
         return;
     }
-    // A document without a path says so ("The file has no path yet"): there
-    // is no file chooser yet to give it one.
+    // A file changed on disk (by another program, or a restored backup made
+    // against another version of it) is not overwritten unasked. Until there
+    // is a question with buttons, the refusal asks, and saving again with
+    // the text as it was then is the answer; an edit in between asks again.
+    std::pair<uint64_t, uint64_t> asked{doc->id, doc->version()};
+    if (doc->check_disk_change() && overwrite_offered != asked) {
+        overwrite_offered = asked;
+        failed(i18n::format_message_current("workspace-save-changed-on-disk",
+                                            i18n::MessageArgs().set("name", name)));
+        return;
+    }
+    // The answer covers that change only.
+    if (overwrite_offered && overwrite_offered->first == doc->id) overwrite_offered.reset();
     if (auto written = doc->write_to_disk(); !written) {
         failed(i18n::format_message_current(
             "workspace-save-failed", i18n::MessageArgs().set("name", name).set("error", written.error().text())));

@@ -3,6 +3,7 @@
 #include "zand-app/app/app_host.h"
 #include "zand-app/app/entry.h"
 #include "zand-config/app_state.h"
+#include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/temp_dir.h"
 #include "zand-shell/fake_shell.h"
 
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -366,4 +368,47 @@ TEST(Entry, RelaunchedProgramStartsAfterItsParentIsGone) {
     EXPECT_EQ(fd0, "/dev/null");
     EXPECT_EQ(fd1, "/dev/null");
     EXPECT_EQ(fd2, "/dev/null");
+}
+
+// A relaunch that can't start says so in the user's language.
+TEST(Entry, AFailedRelaunchIsReportedInTheUsersLanguage) {
+    struct Case {
+        zand::i18n::UiLanguage language;
+        std::string prefix;
+    };
+    const Case cases[] = {
+        {zand::i18n::UiLanguage::EnUS, "zand: Couldn’t restart: "},
+        {zand::i18n::UiLanguage::ZhCN, "zand: 无法重新启动："},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        int pipe_fds[2];
+        ASSERT_EQ(::pipe(pipe_fds), 0);
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::dup2(pipe_fds[1], STDOUT_FILENO);
+            zand::i18n::set_current_ui_language(c.language);
+            // No process may start; the limit binds only an unprivileged user.
+            rlimit none{0, 0};
+            if (::setrlimit(RLIMIT_NPROC, &none) != 0) ::_exit(4);
+            if (::getuid() == 0 && ::setuid(65534) != 0) ::_exit(4);
+            std::ostringstream err;
+            relaunch_shell("/nonexistent/zand", err);
+            std::string line = err.str();
+            ::_exit(::write(STDOUT_FILENO, line.data(), line.size()) == ssize_t(line.size()) ? 0 : 5);
+        }
+        ::close(pipe_fds[1]);
+        std::string got;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+            got.append(buffer, size_t(n));
+        ::close(pipe_fds[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_TRUE(got.starts_with(c.prefix)) << got;
+        EXPECT_GT(got.size(), c.prefix.size() + 1) << got; // the error's text
+        EXPECT_TRUE(got.ends_with("\n")) << got;
+    }
 }

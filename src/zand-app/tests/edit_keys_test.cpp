@@ -323,20 +323,112 @@ TEST(Saving, FailuresKeepTheTextModifiedAndSayWhy) {
     }
 }
 
-TEST(Saving, AFileChangedByAnotherProgramIsNotOverwritten) {
+// A file that changed on disk since it was read (another program wrote it,
+// or a backup was restored over another version of it) is not overwritten
+// unasked: the first Ctrl+S says so, a second one with the text unchanged
+// since then overwrites it, and an edit in between asks again.
+TEST(Saving, AFileChangedOnDiskIsOverwrittenByASecondCtrlS) {
+    struct Case {
+        const char* what;
+        std::function<void(Editor&, const fs::path&)> change;
+    };
+    const Case cases[] = {
+        {"written by another program",
+         [](Editor&, const fs::path& p) { std::ofstream(p) << "theirs, longer"; }},
+        {"restored from a backup as a conflict",
+         [](Editor& e, const fs::path&) {
+             ASSERT_EQ(e.doc_().replace_text_as_edit("restored mine", std::nullopt, 0, 0,
+                                                     editor::ForceConflict::Yes),
+                       editor::ReplaceOutcome::Conflict);
+         }},
+    };
+    const std::string asked =
+        "Couldn’t save “shared.txt”: it changed on disk — press Ctrl+S again to overwrite";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::TempDir dir;
+        fs::path path = dir / "shared.txt";
+        std::ofstream(path) << "mine";
+        Editor e;
+        e.open("mine", path);
+        e.send(text("edited "));
+        c.change(e, path);
+        std::string on_disk = slurp(path);
+        e.send(chr('s', C));
+        EXPECT_EQ(slurp(path), on_disk);
+        EXPECT_TRUE(e.doc_().history().is_modified());
+        ASSERT_TRUE(e.app.notices.error);
+        EXPECT_EQ(e.app.notices.error->text, asked);
+        EXPECT_EQ(e.diagnostics.str(), "zand: " + asked + "\n");
+
+        // An edit after the question asks again.
+        e.app.notices.error.reset();
+        e.send(text("!"));
+        e.send(chr('s', C));
+        EXPECT_EQ(slurp(path), on_disk);
+        ASSERT_TRUE(e.app.notices.error);
+        EXPECT_EQ(e.app.notices.error->text, asked);
+
+        e.send(chr('s', C));
+        EXPECT_EQ(slurp(path), e.content());
+        EXPECT_FALSE(e.doc_().history().is_modified());
+        EXPECT_FALSE(e.doc_().changed_on_disk());
+
+        // The answer was for that change only: the next one asks again,
+        // though the text is as it was.
+        e.app.notices.error.reset();
+        std::ofstream(path) << "theirs again, longer";
+        e.send(chr('s', C));
+        EXPECT_EQ(slurp(path), "theirs again, longer");
+        ASSERT_TRUE(e.app.notices.error);
+        EXPECT_EQ(e.app.notices.error->text, asked);
+    }
+}
+
+// A document that can't be saved says why, not that its file changed.
+TEST(Saving, APlaceholderTabRefusesWithItsOwnReason) {
     test_support::TempDir dir;
-    fs::path path = dir / "shared.txt";
-    std::ofstream(path) << "mine";
-    Editor e;
-    e.open("mine", path);
-    e.send(text("edited "));
-    std::ofstream(path) << "theirs, longer";
-    e.send(chr('s', C));
-    EXPECT_EQ(slurp(path), "theirs, longer");
-    EXPECT_TRUE(e.doc_().history().is_modified());
-    ASSERT_TRUE(e.app.notices.error);
-    EXPECT_EQ(e.app.notices.error->text,
-              "Couldn’t save “shared.txt”: the file was changed by another app; choose which version to keep first");
+    std::ofstream(dir / "data.bin") << std::string("\0\1\2", 3);
+    std::ofstream(dir / "secret.txt") << "hidden";
+    struct Case {
+        const char* what;
+        fs::path path;
+        std::optional<editor::OpenError> failure; // none: read the file
+        std::string error;
+    };
+    const Case cases[] = {
+        {"binary", dir / "data.bin", std::nullopt,
+         "Couldn’t save “data.bin”: Binary file or unsupported text encoding (3 bytes); can’t show a "
+         "preview"},
+        {"unreadable", dir / "secret.txt",
+         editor::OpenError::from_io(Error::from_errno(EACCES, "open", (dir / "secret.txt").native())),
+         "Couldn’t save “secret.txt”: You don’t have permission to read the file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Editor e;
+        editor::DocumentList& list = e.app.documents;
+        size_t index = list.open_path(c.path);
+        list.active = index;
+        if (c.failure) {
+            editor::DocumentFileRead read;
+            read.outcome = *c.failure;
+            read.path = *list.documents[index].path;
+            read.id = list.documents[index].id;
+            ASSERT_TRUE(list.finish_load(std::move(read)));
+        } else {
+            ASSERT_TRUE(list.load_pending(index));
+        }
+        ASSERT_TRUE(list.documents[index].unsupported);
+        e.send(chr('s', C));
+        ASSERT_TRUE(e.app.notices.error);
+        EXPECT_EQ(e.app.notices.error->text, c.error);
+        // Asking again gives the same answer: a refusal offers no overwrite.
+        e.send(chr('s', C));
+        EXPECT_EQ(e.app.notices.error->text, c.error);
+    }
+    EXPECT_EQ(slurp(dir / "data.bin"), std::string("\0\1\2", 3));
+    EXPECT_EQ(slurp(dir / "secret.txt"), "hidden");
 }
 
 // Without a backups folder (as in a one-off process) nothing keeps unsaved

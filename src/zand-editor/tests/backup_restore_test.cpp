@@ -250,3 +250,32 @@ TEST(BackupRestore, RestoringOneDocumentTable) {
     EXPECT_FALSE(restore_backup_document(result, list, missing).has_value());
     EXPECT_TRUE(list.documents.empty());
 }
+
+// Unsaved edits of a file whose name is not UTF-8 come back in that file's
+// own tab, and saving them writes that file, not one named with U+FFFD.
+TEST(BackupRestore, AFileNameThatIsNotUtf8ComesBackToItsOwnFile) {
+    Window w;
+    fs::path file = w.folder / "caf\xE9.txt";
+    write_file(file, "on disk\n");
+    {
+        DocumentList before;
+        size_t i = before.open_path(file);
+        ASSERT_TRUE(before.load_pending(i));
+        Document& doc = before.documents[i];
+        doc.set_selection(0, 0);
+        ASSERT_EQ(doc.replace_text_as_edit("unsaved\n", doc.disk_mtime, 0, 0, ForceConflict::No),
+                  ReplaceOutcome::Replaced);
+        ok(write_backup_file(backup_file_for_document(w.set(), doc, "unused"), backup_header(doc, 0),
+                             *doc.text().rope()));
+    }
+    RestoredBackups result = w.restore(nullptr);
+    ASSERT_EQ(w.list.documents.size(), 1u);
+    Document& doc = w.list.documents[0];
+    ASSERT_TRUE(doc.path);
+    EXPECT_EQ(doc.path->filename().native(), "caf\xE9.txt");
+    EXPECT_EQ(w.text(0), "unsaved\n");
+    EXPECT_TRUE(result.conflicts.empty());
+    ok(doc.write_to_disk());
+    EXPECT_EQ(read_file(file), "unsaved\n");
+    EXPECT_EQ(names_in(w.folder), (std::vector<std::string>{"a", "b", "c", "caf\xE9.txt"}));
+}

@@ -93,7 +93,7 @@ TEST(BackupStore, HeaderMembersFollowTheDocument) {
     d.path = fs::path(std::string("/p/\xFF.txt"));
     EXPECT_EQ(backup_header(d, 0),
               "{\"anchor\":0,\"encoding\":\"EUC-KR\",\"eol\":\"crlf\",\"head\":0,\"mtime\":[0,7],"
-              "\"path\":\"/p/\xEF\xBF\xBD.txt\",\"tab\":0}");
+              "\"path\":\"/p/\xEF\xBF\xBD.txt\",\"path_hex\":\"2f702fff2e747874\",\"tab\":0}");
     // The file name hashes the raw bytes, not the replaced text.
     EXPECT_EQ(backup_file_for_document("/s", d, "x"), fs::path("/s") / backup_hash_name("/p/\xFF.txt"));
     d.path.reset();
@@ -173,6 +173,19 @@ TEST(BackupStore, ReaderAcceptanceTable) {
     };
     EXPECT_EQ(eol("cr"), LineEnding::Cr);
     EXPECT_EQ(eol("CRLF"), std::nullopt);
+
+    // The path's bytes in hex, where a path that is not UTF-8 keeps them,
+    // win over its text; a header as older versions write it has only the
+    // text, and a hex form that can't be a path leaves the text in charge.
+    auto path = [&](std::string_view members) {
+        return read_one(dir, header_file(fmt::format(R"({{"anchor":0,"head":0{}}})", members)))->path;
+    };
+    EXPECT_EQ(path(R"(,"path":"/p/caf\ufffd.txt","path_hex":"2F702F636166e92e747874")"),
+              fs::path("/p/caf\xE9.txt"));
+    EXPECT_EQ(path(R"(,"path":"/p/caf\ufffd.txt")"), fs::path("/p/caf\xEF\xBF\xBD.txt"));
+    for (std::string_view bad : {R"("2f70a")", R"("2f7g")", R"("2f00")", R"("")", "[47]"})
+        EXPECT_EQ(path(fmt::format(R"(,"path":"/p/x","path_hex":{})", bad)), fs::path("/p/x")) << bad;
+    EXPECT_EQ(path(R"(,"path_hex":"2f78")"), fs::path("/x"));
 
     auto record = read_one(dir, header_file(R"({"anchor":0,"head":0,"path":"","conflict":1})"));
     EXPECT_EQ(record->path, std::nullopt);
@@ -265,6 +278,7 @@ TEST(BackupStore, RoundTripOfRandomDocuments) {
             text += pieces[rng() % std::size(pieces)];
         for (int i = int(rng() % 12) + 1; i > 0; --i)
             path_text += pieces[rng() % 9] == "\n" ? "n" : std::string(pieces[rng() % std::size(pieces)]);
+        if (rng() % 3 == 0) path_text += rng() % 2 ? "\xFF" : "caf\xE9"; // a name that is not UTF-8
         bool untitled = rng() % 4 == 0;
         Document d = doc_with(text, untitled ? std::nullopt : std::optional<fs::path>(path_text));
         d.encoding = encodings[rng() % std::size(encodings)];

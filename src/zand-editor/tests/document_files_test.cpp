@@ -249,9 +249,11 @@ TEST(DocumentInstall, ReloadsApplyOnlyToAnUnchangedDocument) {
     ASSERT_TRUE(doc.run_edit_action(EditAction::of(EditActionKind::Undo), 30, 4));
     ASSERT_FALSE(doc.history().is_modified());
     write_file(dir / "f.txt", "one\nTWO TWO\n");
+    EXPECT_TRUE(doc.check_disk_change());
     doc.set_selection(7, 7); // line 1, column 3
     EXPECT_EQ(doc.install_reload(full_reload(doc)), ReloadResult::Reloaded);
     EXPECT_EQ(body(doc), "one\nTWO TWO\n");
+    EXPECT_FALSE(doc.changed_on_disk()); // the text is the file's again
     EXPECT_EQ(doc.primary_head, 7u);
     EXPECT_TRUE(doc.history().undo_steps().empty());
 
@@ -271,6 +273,7 @@ TEST(DocumentInstall, AppendedReloadKeepsCaretAndHistory) {
     ASSERT_TRUE(doc.write_to_disk());
     doc.set_selection(1, 1);
     write_file(dir / "log.txt", "c\n", O_APPEND);
+    EXPECT_TRUE(doc.check_disk_change());
     Rope grown = *doc.text().rope();
     grown.append("c\n");
     DiskReload appended{DiskReloadAppended{DocumentText(grown), 7, std::nullopt}, *doc.path, doc.version()};
@@ -280,6 +283,7 @@ TEST(DocumentInstall, AppendedReloadKeepsCaretAndHistory) {
     EXPECT_EQ(doc.history().undo_steps().size(), 1u);
     EXPECT_FALSE(doc.history().is_modified());
     EXPECT_EQ(doc.disk_size, 7u);
+    EXPECT_FALSE(doc.changed_on_disk());
 }
 
 TEST(DocumentInstall, DiskStampAndChanges) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -261,15 +262,38 @@ TEST(Catalogues, EveryInventoryIdIsDefinedAndEachResourceIsAccountedFor) {
     std::map<std::string, size_t> shortfall;
     for (auto& fields : read_tsv(CATALOGUES / "shortfall.tsv"))
         shortfall[fields.at(0)] = std::stoul(fields.at(1));
+    // Messages beyond the plan, each defined in both languages and in its
+    // resource, and never one the inventory plans.
+    std::map<std::string, size_t> added;
+    Names inventory_ids;
+    for (const InventoryRow& row : inventory())
+        inventory_ids.insert(row.id);
+    for (auto& fields : read_tsv(CATALOGUES / "additions.tsv")) {
+        const std::string& id = fields.at(0);
+        const std::string& resource = fields.at(1);
+        EXPECT_FALSE(inventory_ids.count(id)) << id << " is planned, not an addition";
+        for (UiLanguage language : {UiLanguage::EnUS, UiLanguage::ZhCN}) {
+            auto resources = catalogue_resources(language);
+            auto it = std::find_if(resources.begin(), resources.end(),
+                                   [&](const CatalogueResource& r) { return r.name == resource; });
+            ASSERT_NE(it, resources.end()) << id << ": no resource " << resource;
+            FluentResource parsed = parse_fluent_resource(it->text);
+            EXPECT_TRUE(std::any_of(parsed.messages.begin(), parsed.messages.end(),
+                                    [&](const FluentMessage& m) { return m.id == id; }))
+                << id << " is missing in " << ui_language_tag(language) << "/" << resource;
+        }
+        ++added[resource];
+    }
     size_t total = 0;
     for (UiLanguage language : {UiLanguage::EnUS, UiLanguage::ZhCN}) {
         auto resources = catalogue_resources(language);
         for (size_t i = 0; i < resources.size(); ++i) {
             ASSERT_EQ(resources[i].name, PLANNED[i].first);
             size_t count = parse_fluent_resource(resources[i].text).messages.size();
-            EXPECT_EQ(count + shortfall[PLANNED[i].first], PLANNED[i].second)
+            size_t planned_here = count + shortfall[PLANNED[i].first] - added[PLANNED[i].first];
+            EXPECT_EQ(planned_here, PLANNED[i].second)
                 << ui_language_tag(language) << "/" << PLANNED[i].first << " holds " << count;
-            if (language == UiLanguage::EnUS) total += count + shortfall[PLANNED[i].first];
+            if (language == UiLanguage::EnUS) total += planned_here;
         }
     }
     EXPECT_EQ(total, 1337u);

@@ -232,3 +232,4 @@ cmd-cli-wait-needs-openable-file = None of the files could be opened, so there i
 cmd-cli-wait-folder = Can’t wait for a folder; ignored { $path }
 cmd-cli-open-failed = Couldn’t open { $path }: { $error }
 cmd-cli-event-loop-failed = Couldn’t start the window system: { $error }
+cmd-cli-relaunch-failed = Couldn’t restart: { $error }

@@ -290,6 +290,7 @@ workspace-reopen-lossy = Some content couldn’t be decoded as { $encoding }; op
 workspace-saved = Saved { $name }
 workspace-save-failed = Couldn’t save “{ $name }”: { $error }
 workspace-save-conflict = Couldn’t save “{ $name }”: the file was changed by another app; choose which version to keep first
+workspace-save-changed-on-disk = Couldn’t save “{ $name }”: it changed on disk — press Ctrl+S again to overwrite
 workspace-save-as-dirty-elsewhere = Couldn’t save as “{ $name }”: that file has unsaved changes in another tab
 workspace-close-save-one = Do you want to save the changes you made to “{ $name }”?
 workspace-close-save-many = { $count ->

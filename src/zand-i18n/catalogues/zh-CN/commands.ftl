@@ -232,3 +232,4 @@ cmd-cli-wait-needs-openable-file = 没有能打开的文件，无可等待
 cmd-cli-wait-folder = 无法等待目录，已忽略 { $path }
 cmd-cli-open-failed = 无法打开 { $path }：{ $error }
 cmd-cli-event-loop-failed = 无法启动窗口系统：{ $error }
+cmd-cli-relaunch-failed = 无法重新启动：{ $error }

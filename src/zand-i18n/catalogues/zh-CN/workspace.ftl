@@ -236,6 +236,7 @@ workspace-reopen-lossy = 部分内容无法按 { $encoding } 解码，已以只�
 workspace-saved = 已保存 { $name }
 workspace-save-failed = 无法保存「{ $name }」：{ $error }
 workspace-save-conflict = 无法保存「{ $name }」：该文件已被其他应用修改，请先选择保留哪个版本
+workspace-save-changed-on-disk = 无法保存「{ $name }」：该文件已在磁盘上更改——再按一次 Ctrl+S 即可覆盖
 workspace-save-as-dirty-elsewhere = 无法另存为「{ $name }」：该文件在另一个标签页中有未保存的更改
 workspace-close-save-one = 要保存对「{ $name }」所做的更改吗？
 workspace-close-save-many = 要保存对 { $count } 个文件所做的更改吗？
