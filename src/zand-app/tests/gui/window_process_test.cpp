@@ -143,6 +143,11 @@ TEST_F(ZandWindow, LightThemeAndMissingFonts) {
 
 TEST_F(ZandWindow, DoubleScaleFromXftDpi) {
     ASSERT_EQ(std::system("echo 'Xft.dpi: 192' | xrdb -merge"), 0);
+    // The server keeps its resources between tests (-noreset): take the
+    // setting back out so the windows of later tests open at scale 1.
+    struct RemoveDpi {
+        ~RemoveDpi() { (void)std::system("echo 'Xft.dpi:' | xrdb -remove"); }
+    } remove_dpi;
     start({});
     unsigned long id = mapped_window();
     ASSERT_NE(id, 0u);
@@ -186,23 +191,30 @@ TEST_F(ZandWindow, ShowsACodeFileColouredAndScrolls) {
     // The file's folder, the home folder, is the window's and titles it.
     unsigned long id = mapped_window("^~/$");
     ASSERT_NE(id, 0u);
-    std::string before = dump(id);
     // Token colours of the dark default theme (slots 83 to 91).
     const std::set<uint32_t> tokens = {0xd4d8df, 0xd7915c, 0x6ddad6, 0x75b18b, 0xc28ec4,
                                        0x7f8796, 0x6fb7f0, 0xe4cf7a, 0xf9aeb9};
+    // The window can map before its first frame is drawn, so look until the
+    // colours show (a loaded machine can take seconds per sanitized frame).
+    std::string before;
     std::set<uint32_t> seen, all;
-    for (uint32_t y = 46; y < 200; ++y)
-        for (uint32_t x = 6; x < 600; ++x) {
-            uint32_t p = pixel(before, x, y);
-            all.insert(p);
-            if (tokens.count(p)) seen.insert(p);
-        }
+    for (int i = 0; i < 300 && seen.size() < 4; ++i) {
+        if (i > 0) std::this_thread::sleep_for(100ms);
+        before = dump(id);
+        seen.clear();
+        all.clear();
+        for (uint32_t y = 46; y < 200; ++y)
+            for (uint32_t x = 6; x < 600; ++x) {
+                uint32_t p = pixel(before, x, y);
+                all.insert(p);
+                if (tokens.count(p)) seen.insert(p);
+            }
+    }
     EXPECT_GE(seen.size(), 4u);
     EXPECT_GT(all.size(), 1u);
 
     run_command_output("xdotool mousemove --window " + std::to_string(id) + " 400 300 click 5 2>/dev/null");
     std::string after;
-    // Generous budgets: a loaded machine can take seconds per sanitized frame.
     for (int i = 0; i < 300 && (after.empty() || after == before); ++i) {
         std::this_thread::sleep_for(100ms);
         after = dump(id);
