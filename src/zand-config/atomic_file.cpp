@@ -1,5 +1,6 @@
 #include "zand-config/atomic_file.h"
 
+#include "zand-platform/fd_io.h"
 #include "zand-platform/hash.h"
 #include "zand-platform/utf8.h"
 
@@ -62,26 +63,6 @@ std::unexpected<Error> last_error() {
     return std::unexpected(Error::from_last_errno());
 }
 
-ErrorOr<void> write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return last_error();
-        }
-        if (n == 0) return std::unexpected(Error::from_string("failed to write whole buffer"));
-        bytes.remove_prefix(size_t(n));
-    }
-    return {};
-}
-
-ErrorOr<void> fsync_retrying(int fd) {
-    while (::fsync(fd) != 0) {
-        if (errno != EINTR) return last_error();
-    }
-    return {};
-}
-
 ErrorOr<void> fchmod_retrying(int fd, mode_t mode) {
     while (::fchmod(fd, mode) != 0) {
         if (errno != EINTR) return last_error();
@@ -135,7 +116,7 @@ ErrorOr<TempFile> create_temp_file(const fs::path& folder, std::string_view name
 void sync_path(const fs::path& path) {
     auto fd = UniqueFd::open(path.c_str(), O_RDONLY);
     if (!fd) return;
-    (void)fsync_retrying(fd->get());
+    (void)platform::fsync_retrying(fd->get(), path.native());
 }
 
 ErrorOr<void> write_file_atomically(const fs::path& given_target, std::string_view bytes) {
@@ -154,14 +135,19 @@ ErrorOr<void> write_file_atomically(const fs::path& given_target, std::string_vi
 
     std::optional<mode_t> existing_mode;
     struct stat st;
-    if (::stat(target.c_str(), &st) == 0) existing_mode = st.st_mode & 07777;
+    if (::stat(target.c_str(), &st) == 0) {
+        // A FIFO or a device is never replaced by a regular file.
+        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+            return std::unexpected(platform::not_regular_file_error("rename", target.native()));
+        existing_mode = st.st_mode & 07777;
+    }
 
     TempFile temp = TRY(
         create_temp_file(folder, name, existing_mode ? TempFileAccess::Private : TempFileAccess::Default));
 
     auto replace = [&]() -> ErrorOr<void> {
-        TRY(write_all(temp.file.get(), bytes));
-        TRY(fsync_retrying(temp.file.get()));
+        TRY(platform::write_all(temp.file.get(), bytes, temp.path.native()));
+        TRY(platform::fsync_retrying(temp.file.get(), temp.path.native()));
         if (existing_mode) TRY(fchmod_retrying(temp.file.get(), *existing_mode));
         if (::rename(temp.path.c_str(), target.c_str()) != 0) return last_error();
         return {};

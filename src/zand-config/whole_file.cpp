@@ -1,15 +1,14 @@
 #include "zand-config/whole_file.h"
 
-#include "zand-platform/unique_fd.h"
+#include "zand-platform/fd_io.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace zand::config {
 
 platform::ErrorOr<std::string> read_whole_file(const std::filesystem::path& path) {
-    platform::UniqueFd file = TRY(platform::UniqueFd::open(path.c_str(), O_RDONLY));
+    platform::UniqueFd file = TRY(platform::open_regular_file(path));
     std::string bytes;
     char buffer[65536];
     for (;;) {

@@ -1,5 +1,6 @@
 #include "zand-editor/backup_restore.h"
 
+#include "zand-platform/fd_io.h"
 #include "zand-platform/path_components.h"
 
 #include <algorithm>
@@ -49,22 +50,24 @@ std::optional<BackupRecord> take_record(std::vector<BackupRecord>& records, Matc
 
 } // namespace
 
-bool names_regular_file(const fs::path& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 std::optional<size_t> restore_backup_document(RestoredBackups& result, DocumentList& documents,
                                               const BackupRecord& record) {
     auto text = read_backup_text(record);
     if (!text) return std::nullopt;
     std::optional<size_t> index;
     ReplaceOutcome outcome = ReplaceOutcome::Refused;
+    ForceConflict force = force_of(record);
     if (record.path) {
         struct stat st;
-        if (::stat(record.path->c_str(), &st) != 0) {
-            // The file is gone: a tab of that path holds the text until it
-            // is saved; the file is not made now.
+        bool exists = ::stat(record.path->c_str(), &st) == 0;
+        // A FIFO, socket or device now at the path is never opened (that
+        // could block the start); the text waits in a tab of that path as a
+        // conflict, for the user to decide where it goes.
+        bool special = exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+        if (special) force = ForceConflict::Yes;
+        if (!exists || special) {
+            // The file is gone (or not one to open): a tab of that path
+            // holds the text until it is saved; the file is not made now.
             Document doc = Document::new_document(++documents.last_id, Rope());
             doc.apply_path_settings(*record.path);
             doc.disk_mtime = record.mtime;
@@ -76,7 +79,7 @@ std::optional<size_t> restore_backup_document(RestoredBackups& result, DocumentL
             (void)documents.load_pending(*index);
         }
         Document& doc = documents.documents[*index];
-        outcome = doc.replace_text_as_edit(*text, record.mtime, record.anchor, record.head, force_of(record));
+        outcome = doc.replace_text_as_edit(*text, record.mtime, record.anchor, record.head, force);
         if (outcome != ReplaceOutcome::Refused) apply_record_format(doc, record);
     }
     if (outcome == ReplaceOutcome::Refused) {
@@ -85,7 +88,7 @@ std::optional<size_t> restore_backup_document(RestoredBackups& result, DocumentL
         documents.new_untitled();
         index = documents.documents.size() - 1;
         Document& doc = documents.documents[*index];
-        outcome = doc.replace_text_as_edit(*text, std::nullopt, record.anchor, record.head, force_of(record));
+        outcome = doc.replace_text_as_edit(*text, std::nullopt, record.anchor, record.head, force);
         apply_record_format(doc, record);
     }
     Document& doc = documents.documents[*index];
@@ -133,7 +136,7 @@ RestoredBackups restore_backups(RestoreTarget window, const config::SessionRecor
                     return r.path && platform::paths_equal(r.path->native(), entry.path.native());
                 });
                 if (record) opened = restore_backup_document(result, list, *record);
-                if (!opened && names_regular_file(entry.path)) opened = list.open_path(entry.path);
+                if (!opened && platform::names_regular_file(entry.path)) opened = list.open_path(entry.path);
             }
             if (session->active == i && opened) active_id = list.documents[*opened].id;
         }

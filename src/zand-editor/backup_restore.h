@@ -46,10 +46,6 @@ struct RestoredBackups {
 std::optional<size_t> restore_backup_document(RestoredBackups& result, DocumentList& documents,
                                               const BackupRecord& record);
 
-// Whether a session's path still names a regular file, the test a tab must
-// pass to be recorded in a session and to be reopened from one.
-bool names_regular_file(const std::filesystem::path& path);
-
 // The window's parts a restore works on.
 struct RestoreTarget {
     std::optional<std::filesystem::path> folder;

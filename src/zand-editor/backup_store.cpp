@@ -4,6 +4,7 @@
 #include "zand-config/json.h"
 #include "zand-editor/document.h"
 #include "zand-platform/ascii.h"
+#include "zand-platform/fd_io.h"
 #include "zand-platform/hash.h"
 #include "zand-platform/path_components.h"
 #include "zand-platform/utf8.h"
@@ -53,60 +54,17 @@ ErrorOr<void> make_store_dirs(const fs::path& folder) {
     return {};
 }
 
-ErrorOr<void> write_all(int fd, const char* data, size_t len, const fs::path& path) {
-    while (len > 0) {
-        ssize_t n = ::write(fd, data, len);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno_error("write", path);
-        }
-        data += n;
-        len -= size_t(n);
-    }
-    return {};
-}
-
-// Collects writes in one fixed buffer, so a large rope is never copied whole.
-class BufferedWriter {
-  public:
-    BufferedWriter(int fd, const fs::path& path)
-        : m_fd(fd), m_path(path), m_buffer(std::make_unique_for_overwrite<char[]>(BACKUP_WRITE_BUFFER)) {}
-    ErrorOr<void> put(std::string_view bytes) {
-        while (!bytes.empty()) {
-            if (m_used == BACKUP_WRITE_BUFFER) TRY(flush());
-            size_t n = std::min(bytes.size(), BACKUP_WRITE_BUFFER - m_used);
-            std::copy_n(bytes.data(), n, m_buffer.get() + m_used);
-            m_used += n;
-            bytes.remove_prefix(n);
-        }
-        return {};
-    }
-    ErrorOr<void> flush() {
-        TRY(write_all(m_fd, m_buffer.get(), m_used, m_path));
-        m_used = 0;
-        return {};
-    }
-
-  private:
-    int m_fd;
-    const fs::path& m_path;
-    std::unique_ptr<char[]> m_buffer;
-    size_t m_used = 0;
-};
-
 ErrorOr<void> write_backup_body(int fd, const fs::path& temp, std::string_view header,
                                 const platform::Rope& text) {
-    BufferedWriter out(fd, temp);
-    TRY(out.put(BACKUP_MARKER));
-    TRY(out.put(header));
-    TRY(out.put("\n"));
+    platform::BufferedWriter out(fd, temp.native(), BACKUP_WRITE_BUFFER);
+    TRY(out.write(BACKUP_MARKER));
+    TRY(out.write(header));
+    TRY(out.write("\n"));
     auto chunks = text.chunks();
     while (auto chunk = chunks.next())
-        TRY(out.put(*chunk));
+        TRY(out.write(*chunk));
     TRY(out.flush());
-    while (::fsync(fd) != 0)
-        if (errno != EINTR) return errno_error("fsync", temp);
-    return {};
+    return platform::fsync_retrying(fd, temp.native());
 }
 
 // A non-negative whole number; beyond 2^64 - 1 it saturates.
@@ -330,26 +288,15 @@ void sort_backup_records(std::vector<BackupRecord>& records) {
 }
 
 ErrorOr<std::string> read_backup_text(const BackupRecord& record) {
-    auto file = UniqueFd::open(record.file.c_str(), O_RDONLY);
-    if (!file) return std::unexpected(std::move(file.error()).with_context("open", record.file.native()));
+    UniqueFd file = TRY(platform::open_regular_file(record.file));
     struct stat st;
-    if (::fstat(file->get(), &st) != 0) return errno_error("fstat", record.file);
+    if (::fstat(file.get(), &st) != 0) return errno_error("fstat", record.file);
     std::string text;
     uint64_t size = uint64_t(st.st_size);
     if (size > record.text_offset) {
         text.resize(size - record.text_offset);
-        size_t got = 0;
-        while (got < text.size()) {
-            ssize_t n =
-                ::pread(file->get(), text.data() + got, text.size() - got, off_t(record.text_offset + got));
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return errno_error("pread", record.file);
-            }
-            if (n == 0) break; // the file shrank meanwhile: what is there
-            got += size_t(n);
-        }
-        text.resize(got);
+        // A file that shrank meanwhile gives what is there.
+        text.resize(TRY(platform::pread_exact(file.get(), record.text_offset, text, record.file.native())));
     }
     if (!platform::utf8_is_valid(text))
         return std::unexpected(Error::from_string(fmt::format("{}: not UTF-8", record.file.native())));

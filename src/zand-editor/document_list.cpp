@@ -3,6 +3,7 @@
 #include "zand-editor/document_paths.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-i18n/format_message.h"
+#include "zand-platform/fd_io.h"
 #include "zand-platform/path_components.h"
 #include "zand-platform/utf8.h"
 
@@ -27,6 +28,8 @@ UnsupportedFile unsupported_from(const OpenError& error) {
         reason = ZAND_CACHED_MESSAGE("editor-unreadable-not-found");
     else if (code == EACCES || code == EPERM)
         reason = ZAND_CACHED_MESSAGE("editor-unreadable-permission");
+    else if (platform::is_not_regular_file(error.io))
+        reason = ZAND_CACHED_MESSAGE("preview-image-not-regular-file");
     else
         reason = i18n::format_message_current("editor-unreadable-failed",
                                               i18n::MessageArgs().set("error", error.io.text()));

@@ -401,7 +401,7 @@ bool LargeText::extend_grown_file() {
     uint64_t new_end = uint64_t(st.st_size) - file.text_start;
     char last[4];
     size_t k = size_t(std::min<uint64_t>(4, new_end - file.len));
-    auto got = pread_full(file.fd.get(), file.text_start + new_end - k, last, k);
+    auto got = platform::pread_exact(file.fd.get(), file.text_start + new_end - k, {last, k}, file.path);
     if (!got || *got != k) return false;
     new_end -= k - zand::platform::utf8_complete_len({last, k});
     if (new_end <= file.len) return false;

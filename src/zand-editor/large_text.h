@@ -23,6 +23,7 @@
 
 #include "zand-core/removed_text.h"
 #include "zand-editor/files/original_file.h"
+#include "zand-platform/fd_io.h"
 #include "zand-platform/function_ref.h"
 
 #include <cstdint>
@@ -84,7 +85,7 @@ inline constexpr size_t SCAN_MAX_BLOCK = 131072;
 inline constexpr uint64_t LARGE_REPLACE_LIMIT = 67108864;
 
 class LargeRemovedPieces;
-class BufferedWriter;
+using platform::BufferedWriter;
 
 class LargeText {
   public:

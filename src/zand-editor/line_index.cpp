@@ -1,6 +1,7 @@
 #include "zand-editor/line_index.h"
 
 #include "zand-platform/background_pool.h"
+#include "zand-platform/fd_io.h"
 #include "zand-platform/invariant.h"
 #include "zand-platform/thread.h"
 #include "zand-platform/utf8.h"
@@ -37,7 +38,7 @@ ErrorOr<std::vector<uint64_t>> line_index_cut_points(int fd, uint64_t text_start
         uint64_t pos = std::max<uint64_t>(i * len / parts, bounds.back());
         while (pos < len) {
             size_t want = size_t(std::min<uint64_t>(len - pos, sizeof buf));
-            size_t got = TRY(pread_full(fd, text_start + pos, buf, want));
+            size_t got = TRY(platform::pread_exact(fd, text_start + pos, {buf, want}, {}));
             if (got == 0) {
                 // The file ended early: no line start to cut at.
                 pos = len;
@@ -89,7 +90,7 @@ ErrorOr<LineIndexPart> scan_original_part(int fd, uint64_t text_start, uint64_t 
     uint64_t next_mid = start + CHECKPOINT_GAP;
     while (b < end) {
         size_t want = size_t(std::min<uint64_t>(end - b, INDEX_BLOCK));
-        size_t got = TRY(pread_full(fd, text_start + b, buf, want));
+        size_t got = TRY(platform::pread_exact(fd, text_start + b, {buf, want}, {}));
         if (got == 0) break;
         if (got == INDEX_BLOCK) got = std::max<size_t>(utf8_complete_len({buf, got}), 1);
         std::string_view block(buf, got);
@@ -225,7 +226,7 @@ ErrorOr<std::unique_ptr<LargeText>> build_original_line_index(UniqueFd fd, std::
     file.modified = FileTime::modified_of(st);
 
     char mark[3];
-    size_t got = TRY(pread_full(fd.get(), 0, mark, 3));
+    size_t got = TRY(platform::pread_exact(fd.get(), 0, mark, file.path));
     if (got == 3 && std::memcmp(mark, "\xEF\xBB\xBF", 3) == 0) {
         file.text_start = 3;
         file.has_bom = true;

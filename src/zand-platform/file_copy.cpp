@@ -1,5 +1,6 @@
 #include "zand-platform/file_copy.h"
 
+#include "zand-platform/fd_io.h"
 #include "zand-platform/open_folder.h"
 #include "zand-platform/path_components.h"
 #include "zand-platform/unique_fd.h"
@@ -14,21 +15,10 @@
 
 namespace zand::platform {
 
-ErrorOr<void> write_all(int fd, std::string_view bytes, const std::string& path) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::unexpected(Error::from_last_errno("write", path));
-        done += size_t(n);
-    }
-    return {};
-}
-
 namespace {
 
 ErrorOr<void> copy_file_contents(const std::string& source, const std::string& destination, mode_t mode) {
-    UniqueFd in = TRY(UniqueFd::open(source.c_str(), O_RDONLY));
+    UniqueFd in = TRY(open_regular_file(source));
     UniqueFd out = TRY(UniqueFd::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode & 07777));
     std::vector<char> buffer(128 << 10);
     for (;;) {

@@ -4,6 +4,7 @@
 #include "zand-pty/helper_diagnostics.h"
 
 #include "zand-platform/child_process.h"
+#include "zand-platform/fd_io.h"
 #include "zand-platform/poll.h"
 #include "zand-platform/signals.h"
 
@@ -285,7 +286,7 @@ void dispatch_editor_message(HelperState& state, EditorMessage message, HelperTi
 
 ErrorOr<void> flush_output(HelperState& state) {
     if (state.output.empty()) return {};
-    TRY(write_all(STDOUT_FILENO, state.output));
+    TRY(platform::write_all(STDOUT_FILENO, state.output, "standard output"));
     state.output.clear();
     if (state.output.capacity() > BUFFER_KEEP_CAPACITY) {
         state.output.shrink_to_fit();

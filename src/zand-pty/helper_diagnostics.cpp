@@ -1,7 +1,7 @@
 // Diagnostics and file helpers of the terminal helper.
 #include "zand-pty/helper_diagnostics.h"
 
-#include "zand-platform/unique_fd.h"
+#include "zand-platform/fd_io.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -23,11 +23,11 @@ void print_diagnostic(std::string_view text) {
     line += text;
     line += '\n';
     // Standard error may be closed or full: a diagnostic never fails the helper.
-    (void)write_all(STDERR_FILENO, line);
+    (void)platform::write_all(STDERR_FILENO, line, "standard error");
 }
 
 ErrorOr<std::string> read_file_bytes(const std::string& path) {
-    platform::UniqueFd fd = TRY(platform::UniqueFd::open(path.c_str(), O_RDONLY));
+    platform::UniqueFd fd = TRY(platform::open_regular_file(path));
     std::string out;
     char buffer[4096];
     for (;;) {
@@ -40,20 +40,6 @@ ErrorOr<std::string> read_file_bytes(const std::string& path) {
         if (errno == EINTR) continue;
         return std::unexpected(Error::from_last_errno("read", path));
     }
-}
-
-ErrorOr<void> write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n > 0) {
-            bytes.remove_prefix(size_t(n));
-            continue;
-        }
-        if (n == 0) return std::unexpected(Error::from_string("failed to write whole buffer"));
-        if (errno == EINTR) continue;
-        return std::unexpected(Error::from_last_errno("write"));
-    }
-    return {};
 }
 
 } // namespace zand::pty

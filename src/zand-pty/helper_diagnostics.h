@@ -15,11 +15,7 @@ std::string os_error_text(const platform::Error& error);
 // Writes "zand-pty: " + text + a line feed to standard error in one write.
 void print_diagnostic(std::string_view text);
 
-// The whole content of a file (interrupted reads repeated).
+// The whole content of a regular file (interrupted reads repeated).
 platform::ErrorOr<std::string> read_file_bytes(const std::string& path);
-
-// Writes all of `bytes` to a descriptor, repeating interrupted and short
-// writes; a write of 0 bytes fails with "failed to write whole buffer".
-platform::ErrorOr<void> write_all(int fd, std::string_view bytes);
 
 } // namespace zand::pty

@@ -4,6 +4,7 @@
 #include "zand-pty/helper_diagnostics.h"
 #include "zand-pty/integration_scripts.h"
 
+#include "zand-platform/fd_io.h"
 #include "zand-platform/unique_fd.h"
 
 #include <array>
@@ -36,7 +37,7 @@ ErrorOr<void> write_script(const std::filesystem::path& target, std::string_view
     temp.replace_extension("tmp" + std::to_string(::getpid()));
     {
         UniqueFd fd = TRY(UniqueFd::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
-        TRY(write_all(fd.get(), text));
+        TRY(platform::write_all(fd.get(), text, temp.native()));
     }
     if (::rename(temp.c_str(), target.c_str()) != 0)
         return std::unexpected(Error::from_last_errno("rename", target.native()));

@@ -1,14 +1,13 @@
 #include "zand-render/font_file.h"
 
 #include "zand-config/white_space.h"
-#include "zand-platform/unique_fd.h"
+#include "zand-platform/fd_io.h"
 #include "zand-render/font_index.h"
 #include "zand-render/font_scaler.h"
 #include "zand-render/sfnt.h"
 
 #include <atomic>
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,7 +21,7 @@ std::atomic<uint64_t> g_next_font_key{1};
 // The whole file; a root-owned file mapped, any other read. The descriptor
 // is closed before the bytes are parsed.
 std::shared_ptr<const FontBytes> read_font_bytes(const std::filesystem::path& path) {
-    auto fd = platform::UniqueFd::open(path.c_str(), O_RDONLY);
+    auto fd = platform::open_regular_file(path);
     if (!fd) return nullptr;
     struct stat st;
     if (::fstat(fd->get(), &st) != 0) return nullptr;

@@ -2,6 +2,7 @@
 
 #include "zand-editor/preview_paths.h"
 #include "zand-i18n/format_message.h"
+#include "zand-platform/fd_io.h"
 #include "zand-platform/file_copy.h"
 #include "zand-platform/path_components.h"
 #include "zand-platform/unicode.h"

@@ -4,7 +4,7 @@
 #include "zand-workspace/file_tree.h"
 
 #include "zand-i18n/cached_message.h"
-#include "zand-platform/file_copy.h"
+#include "zand-platform/fd_io.h"
 #include "zand-platform/path_components.h"
 #include "zand-platform/unicode.h"
 #include "zand-platform/unique_fd.h"

@@ -9,6 +9,7 @@
 #include "zand-editor/backup_store.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/temp_dir.h"
+#include "zand-render/font_discovery.h"
 #include "zand-shell/fake_shell.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <future>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace zand::app {
 namespace {
@@ -250,6 +252,67 @@ TEST_F(FirstWindowRestore, ASetHeldByAnotherWindowIsLeftAlone) {
     EXPECT_EQ(app.backup_all_now(), std::set<uint64_t>{app.documents.documents[0].id});
     EXPECT_EQ(names_in(set_of(proj)).size(), 2u);
     EXPECT_FALSE(app.notices.error);
+}
+
+// `zand fifo`, or a plain start whose backup or session names a FIFO: the
+// window still maps, and nothing opens the FIFO (no writer would ever come).
+TEST_F(FirstWindowRestore, NothingThatIsNotARegularFileBlocksTheStart) {
+    backup(proj, proj / "a.txt", "a typed", 0);
+    fs::remove(proj / "a.txt");
+    ASSERT_EQ(::mkfifo((proj / "a.txt").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((proj / "pipe").c_str(), 0600), 0);
+    config::AppState state;
+    state.last = proj;
+    config::SessionRecord session;
+    session.folder = proj;
+    session.files = {config::SessionFileEntry::file(proj / "pipe"),
+                     config::SessionFileEntry::file(proj / "a.txt"),
+                     config::SessionFileEntry::file(proj / "b.txt")};
+    session.active = 0;
+    state.sessions = {session};
+
+    struct Case {
+        const char* name;
+        CommandLine line;
+        std::vector<std::string> tabs;
+    };
+    const std::vector<Case> cases = {
+        {"fifo on the command line",
+         CommandLine{.files = {{std::nullopt, std::nullopt, (proj / "pipe").string()}}},
+         {"pipe", "a.txt"}},
+        {"plain start", CommandLine{}, {"a.txt", "b.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        App app = start(c.line, state);
+        std::vector<std::string> tabs;
+        for (const editor::Document& doc : app.documents.documents)
+            tabs.push_back(doc.display_name());
+        EXPECT_EQ(tabs, c.tabs);
+        // The backup of a file that became a FIFO waits in its tab.
+        ASSERT_TRUE(app.notices.error);
+        EXPECT_EQ(app.notices.error->text,
+                  "These files were changed on disk and also have unsaved changes: “a.txt”");
+        const editor::Document& first = app.documents.documents[0];
+        if (first.display_name() == "pipe") {
+            ASSERT_TRUE(first.unsupported);
+            EXPECT_EQ(first.unsupported->fmt(), "Not a regular file; can’t show a preview");
+        }
+
+        shell::FakeShell shell;
+        std::ostringstream diagnostics;
+        AppHost host(shell.proxy(),
+                     Persistence{.settings_path = std::nullopt, .state_path = {}, .backups_dir = {}},
+                     diagnostics);
+        app.font_state = *render::discover_fonts(std::nullopt, std::nullopt);
+        register_window(host, 0, std::move(app));
+        host.create_window(host.windows[0], shell);
+        ASSERT_EQ(shell.windows.size(), 1u);
+        const std::vector<std::string>& calls = shell.windows[0]->calls;
+        EXPECT_NE(std::find(calls.begin(), calls.end(), "show"), calls.end());
+    }
+    EXPECT_TRUE(fs::is_fifo(proj / "a.txt"));
+    EXPECT_TRUE(fs::is_fifo(proj / "pipe"));
 }
 
 using Backups = Folders;

@@ -5,6 +5,7 @@
 #include "zand-app/app/app.h"
 #include "zand-config/state_file.h"
 #include "zand-editor/backup_restore.h"
+#include "zand-platform/fd_io.h"
 
 namespace zand::app {
 
@@ -17,7 +18,7 @@ void App::save_window_state() {
         bool backed_up = window_backups.backups.contains(doc.id);
         bool recorded = false;
         if (doc.path) {
-            if (backed_up || editor::names_regular_file(*doc.path)) {
+            if (backed_up || platform::names_regular_file(*doc.path)) {
                 record.files.push_back(config::SessionFileEntry::file(*doc.path));
                 recorded = true;
             }

@@ -1,5 +1,8 @@
 #include "zand-config/atomic_file.h"
 
+#include "zand-config/whole_file.h"
+#include "zand-platform/fd_io.h"
+
 #include "temp_dir.h"
 
 #include <gmock/gmock.h>
@@ -87,6 +90,24 @@ TEST(AtomicFile, SymbolicLinkStaysALinkAndItsTargetIsReplaced) {
     EXPECT_FALSE(fs::is_symlink(dir / "dangling"));
     EXPECT_EQ(read_file(dir / "dangling"), "plain");
     EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+// A FIFO at the settings' or state's path is neither read (the read would
+// wait for a writer) nor replaced by a regular file.
+TEST(AtomicFile, AFifoIsNeitherReadNorReplaced) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "state.json").c_str(), 0600), 0);
+    fs::create_symlink("state.json", dir / "link");
+    for (const char* name : {"state.json", "link"}) {
+        auto written = write_file_atomically(dir / name, "{}");
+        ASSERT_FALSE(written.has_value()) << name;
+        EXPECT_TRUE(zand::platform::is_not_regular_file(written.error())) << name;
+        auto read = read_whole_file(dir / name);
+        ASSERT_FALSE(read.has_value()) << name;
+        EXPECT_TRUE(zand::platform::is_not_regular_file(read.error())) << name;
+    }
+    EXPECT_TRUE(fs::is_fifo(dir / "state.json"));
+    EXPECT_THAT(names_in(dir.path()), ::testing::ElementsAre("link", "state.json"));
 }
 
 TEST(AtomicFile, TempNames) {

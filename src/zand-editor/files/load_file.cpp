@@ -4,10 +4,9 @@
 #include "zand-editor/preview_paths.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-i18n/format_message.h"
-#include "zand-platform/unique_fd.h"
+#include "zand-platform/fd_io.h"
 #include "zand-platform/utf8.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -33,14 +32,14 @@ ErrorOr<std::string> read_all(int fd, const std::string& path, uint64_t size_hin
         size_t got = 0;
         // Read straight into the string, without zeroing it first.
         bytes.resize_and_overwrite(used + want, [&](char* data, size_t) {
-            auto read = pread_full(fd, used, data + used, want);
+            auto read = platform::pread_exact(fd, used, {data + used, want}, path);
             if (read)
                 got = *read;
             else
                 failed = std::move(read).error();
             return used + got;
         });
-        if (failed) return std::unexpected(std::move(*failed).with_context("read", path));
+        if (failed) return std::unexpected(std::move(*failed));
         used += got;
         if (got < want) return bytes;
     }
@@ -55,6 +54,8 @@ core::LineEnding line_ending_of(LargeLineEnding e) {
 std::string OpenError::fmt() const {
     switch (kind) {
     case Kind::Io:
+        if (platform::is_not_regular_file(io))
+            return std::string(ZAND_CACHED_MESSAGE("preview-image-not-regular-file"));
         return io.text();
     case Kind::Binary:
         return std::string(ZAND_CACHED_MESSAGE("editor-open-binary"));
@@ -68,8 +69,8 @@ std::string OpenError::fmt() const {
 std::expected<LoadedFile, OpenError> load_file(const std::filesystem::path& path, AllowBinary allow_binary,
                                                std::optional<TextEncoding> forced) {
     const std::string& name = path.native();
-    auto opened = UniqueFd::open(name.c_str(), O_RDONLY);
-    if (!opened) return io_error(std::move(opened).error().with_context("open", name));
+    auto opened = platform::open_regular_file(path);
+    if (!opened) return io_error(std::move(opened).error());
     UniqueFd fd = std::move(*opened);
 
     struct stat st {};
@@ -79,8 +80,8 @@ std::expected<LoadedFile, OpenError> load_file(const std::filesystem::path& path
     if (size > MAX_FILE_BYTES) return std::unexpected(OpenError::too_large(size));
 
     char head[BINARY_TEST_BYTES];
-    auto head_read = pread_full(fd.get(), 0, head, sizeof head);
-    if (!head_read) return io_error(std::move(head_read).error().with_context("read", name));
+    auto head_read = platform::pread_exact(fd.get(), 0, head, name);
+    if (!head_read) return io_error(std::move(head_read).error());
     std::string_view head_bytes(head, *head_read);
 
     // A UTF-16 file holds NULs by nature; it is suspect only where a UTF-16
@@ -110,8 +111,8 @@ std::expected<LoadedFile, OpenError> load_file(const std::filesystem::path& path
     platform::RopeBuilder builder;
     std::vector<char> buffer(LOAD_BUFFER_BYTES);
     for (uint64_t offset = 0;;) {
-        auto got = pread_full(fd.get(), offset, buffer.data(), buffer.size());
-        if (!got) return io_error(std::move(got).error().with_context("read", name));
+        auto got = platform::pread_exact(fd.get(), offset, buffer, name);
+        if (!got) return io_error(std::move(got).error());
         builder.append(std::string_view(buffer.data(), *got));
         offset += *got;
         // Text that is not UTF-8 is read again whole below: no need to

@@ -50,7 +50,8 @@ struct OpenError {
     static OpenError binary(uint64_t size) { return {Kind::Binary, {}, size}; }
     static OpenError too_large(uint64_t size) { return {Kind::TooLarge, {}, size}; }
 
-    // The message: the system error's text; "editor-open-binary"; or
+    // The message: the system error's text ("preview-image-not-regular-file"
+    // for a FIFO, socket or device); "editor-open-binary"; or
     // "editor-open-too-large" with the size in whole MiB and the limit in GiB.
     std::string fmt() const;
 };

@@ -1,6 +1,7 @@
 #include "zand-editor/files/original_file.h"
 
 #include "zand-platform/byte_count.h"
+#include "zand-platform/fd_io.h"
 #include "zand-platform/invariant.h"
 #include "zand-platform/utf8.h"
 
@@ -14,20 +15,6 @@ namespace zand::editor {
 
 using namespace zand::platform;
 
-ErrorOr<size_t> pread_full(int fd, uint64_t offset, char* buf, size_t n) {
-    size_t done = 0;
-    while (done < n) {
-        ssize_t got = ::pread(fd, buf + done, n - done, off_t(offset + done));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(Error::from_last_errno("pread"));
-        }
-        if (got == 0) break;
-        done += size_t(got);
-    }
-    return done;
-}
-
 FileTime FileTime::modified_of(const struct stat& st) {
     return {int64_t(st.st_mtim.tv_sec), uint32_t(st.st_mtim.tv_nsec)};
 }
@@ -40,7 +27,7 @@ std::optional<FileTime> FileTime::valid_modified_of(const struct stat& st) {
 std::optional<std::vector<unsigned char>> read_text_tail(int fd, uint64_t text_start, uint64_t len) {
     size_t n = size_t(std::min<uint64_t>(len, TAIL_BYTES));
     std::vector<unsigned char> tail(n);
-    auto got = pread_full(fd, text_start + len - n, reinterpret_cast<char*>(tail.data()), n);
+    auto got = pread_exact(fd, text_start + len - n, {reinterpret_cast<char*>(tail.data()), n}, {});
     if (!got || *got != n) return std::nullopt;
     return tail;
 }
@@ -75,8 +62,8 @@ uint64_t original_file_bytes_read() {
 
 ErrorOr<void> OriginalFile::read_text(uint64_t offset, char* buf, size_t n) const {
     t_bytes_read += n;
-    auto got = pread_full(fd.get(), text_start + offset, buf, n);
-    if (!got) return std::unexpected(std::move(got).error().with_context("pread", path));
+    auto got = pread_exact(fd.get(), text_start + offset, {buf, n}, path);
+    if (!got) return std::unexpected(std::move(got).error());
     if (*got < n)
         return std::unexpected(
             Error::from_string("the file is shorter than its text").with_context("pread", path));

@@ -104,10 +104,6 @@ struct OriginalFile : OriginalFileFacts {
 // for tests that guard their cost.
 uint64_t original_file_bytes_read();
 
-// Positioned reads until n bytes or the end of the file; EINTR is retried,
-// every other failure returned. Never uses or moves a file position.
-ErrorOr<size_t> pread_full(int fd, uint64_t offset, char* buf, size_t n);
-
 // The last min(len, TAIL_BYTES) bytes of the text [text_start, text_start +
 // len) of the file; none when they cannot all be read.
 std::optional<std::vector<unsigned char>> read_text_tail(int fd, uint64_t text_start, uint64_t len);

@@ -1,11 +1,10 @@
 #include "zand-editor/files/file_jobs.h"
 
 #include "zand-editor/large_text.h"
-#include "zand-platform/unique_fd.h"
+#include "zand-platform/fd_io.h"
 #include "zand-platform/utf8.h"
 
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,16 +23,9 @@ enum class GiveUp : uint8_t { ReadInFull, Cancelled };
 using Attempt = std::expected<DiskReloadAppended, GiveUp>;
 
 // Exactly `len` bytes at `offset`; false on an error or an early end.
-bool pread_exact(int fd, uint64_t offset, char* out, size_t len) {
-    while (len > 0) {
-        ssize_t n = ::pread(fd, out, len, off_t(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        out += n;
-        len -= size_t(n);
-        offset += uint64_t(n);
-    }
-    return true;
+bool read_exactly(int fd, uint64_t offset, char* out, size_t len) {
+    auto got = platform::pread_exact(fd, offset, {out, len}, {});
+    return got && *got == len;
 }
 
 // The rope's bytes against the file's from `prefix` on, block by block. The
@@ -48,7 +40,7 @@ std::expected<bool, GiveUp> rope_matches_file(const Rope& rope, int fd, uint64_t
     while (done < total) {
         if (platform::is_cancelled(cancel)) return std::unexpected(GiveUp::Cancelled);
         block.resize(size_t(std::min<uint64_t>(FILE_JOB_BLOCK, total - done)));
-        if (!pread_exact(fd, prefix + done, block.data(), block.size())) return false;
+        if (!read_exactly(fd, prefix + done, block.data(), block.size())) return false;
         std::string_view file_bytes = block;
         while (!file_bytes.empty()) {
             if (chunk.empty()) chunk = chunks.next().value_or(std::string_view());
@@ -64,7 +56,8 @@ std::expected<bool, GiveUp> rope_matches_file(const Rope& rope, int fd, uint64_t
 
 Attempt append_to_rope(const Rope& rope, const RefreshRequest& request) {
     const platform::CancelToken& cancel = *request.cancel;
-    auto file = UniqueFd::open(request.path.c_str(), O_RDONLY);
+    // Not a regular file: the full read says why, without opening it here.
+    auto file = platform::open_regular_file(request.path);
     if (!file) return std::unexpected(GiveUp::ReadInFull);
     struct stat st;
     if (::fstat(file->get(), &st) != 0) return std::unexpected(GiveUp::ReadInFull);
@@ -75,7 +68,7 @@ Attempt append_to_rope(const Rope& rope, const RefreshRequest& request) {
     if (rope.len_bytes() != n) return std::unexpected(GiveUp::ReadInFull);
     if (request.prefix_length == UTF8_BOM.size()) {
         char bom[3];
-        if (!pread_exact(file->get(), 0, bom, 3) || std::string_view(bom, 3) != UTF8_BOM)
+        if (!read_exactly(file->get(), 0, bom, 3) || std::string_view(bom, 3) != UTF8_BOM)
             return std::unexpected(GiveUp::ReadInFull);
     }
     auto same = rope_matches_file(rope, file->get(), request.prefix_length, cancel);
@@ -84,16 +77,9 @@ Attempt append_to_rope(const Rope& rope, const RefreshRequest& request) {
     if (platform::is_cancelled(cancel)) return std::unexpected(GiveUp::Cancelled);
 
     std::string added(size_t(new_size - request.old_size), '\0');
-    size_t got = 0;
-    while (got < added.size()) {
-        ssize_t r =
-            ::pread(file->get(), added.data() + got, added.size() - got, off_t(request.old_size + got));
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return std::unexpected(GiveUp::ReadInFull);
-        if (r == 0) break;
-        got += size_t(r);
-    }
-    added.resize(got);
+    auto got = platform::pread_exact(file->get(), request.old_size, added, request.path.native());
+    if (!got) return std::unexpected(GiveUp::ReadInFull);
+    added.resize(*got);
     // A char still being written is left for the next refresh; an invalid
     // sequence means the file is not the UTF-8 the document holds.
     size_t whole = platform::utf8_complete_len(added);

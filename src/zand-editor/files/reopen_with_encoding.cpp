@@ -1,9 +1,8 @@
 #include "zand-editor/files/file_jobs.h"
 
 #include "zand-i18n/cached_message.h"
-#include "zand-platform/unique_fd.h"
+#include "zand-platform/fd_io.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,10 +18,8 @@ std::unexpected<OpenError> io_failure(std::string_view call, const std::filesyst
 
 // None when cancelled, else the file's decoded text or the failure.
 std::optional<ReopenOutcome> reopen_file(const ReopenRequest& request) {
-    auto file = platform::UniqueFd::open(request.path.c_str(), O_RDONLY);
-    if (!file)
-        return std::unexpected(
-            OpenError::from_io(std::move(file.error()).with_context("open", request.path.native())));
+    auto file = platform::open_regular_file(request.path);
+    if (!file) return std::unexpected(OpenError::from_io(std::move(file.error())));
     struct stat st;
     if (::fstat(file->get(), &st) != 0) return io_failure("fstat", request.path);
     std::optional<FileTime> mtime = FileTime::valid_modified_of(st);

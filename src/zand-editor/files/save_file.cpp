@@ -32,31 +32,30 @@ std::unexpected<Error> refusal(std::string_view message) {
     return std::unexpected(Error::from_string(std::string(message)));
 }
 
-ErrorOr<void> write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(Error::from_last_errno("write"));
-        }
-        if (n == 0) return std::unexpected(Error::from_errno(EIO, "write"));
-        bytes.remove_prefix(size_t(n));
+// Links followed before ELOOP, as the kernel counts them.
+constexpr int MAX_LINK_HOPS = 40;
+
+// The file a save writes: the path with every link resolved, or the path as
+// given when it does not exist yet. A dangling link resolves to the file it
+// names (a relative target against the link's folder), so the save creates
+// that file and the link stays a link.
+ErrorOr<fs::path> resolve(const fs::path& path) {
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+        fs::path p(resolved);
+        std::free(resolved);
+        return p;
     }
-    return {};
-}
-
-ErrorOr<void> fsync_retrying(int fd) {
-    while (::fsync(fd) != 0)
-        if (errno != EINTR) return std::unexpected(Error::from_last_errno("fsync"));
-    return {};
-}
-
-fs::path resolve(const fs::path& path) {
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved) return path;
-    fs::path p(resolved);
-    std::free(resolved);
-    return p;
+    if (errno == ELOOP) return std::unexpected(Error::from_errno(ELOOP, "realpath", path.native()));
+    fs::path at = path;
+    for (int hops = 0; hops <= MAX_LINK_HOPS; ++hops) {
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+        std::error_code ec;
+        fs::path next = fs::read_symlink(at, ec);
+        if (ec) return std::unexpected(Error::from_errno(ec.value(), "readlink", at.native()));
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    return std::unexpected(Error::from_errno(ELOOP, "readlink", path.native()));
 }
 
 DiskStamp stamp_of(const fs::path& path) {
@@ -77,35 +76,20 @@ ErrorOr<void> write_body(BufferedWriter& writer, Utf8Mark mark, const Rope* rope
 
 ErrorOr<void> rewrite_in_place(const fs::path& path, Utf8Mark mark, const Rope* rope,
                                std::string_view bytes) {
-    auto fd = platform::UniqueFd::open(path.c_str(), O_WRONLY | O_TRUNC);
-    if (!fd) return std::unexpected(std::move(fd).error().with_context("open", path.native()));
-    BufferedWriter writer(fd->get());
+    // Truncated only once it is known to be a regular file: opening a FIFO
+    // or a device to write would block or write somewhere else.
+    platform::UniqueFd fd = TRY(platform::open_regular_file(path, platform::FileAccess::Write));
+    while (::ftruncate(fd.get(), 0) != 0)
+        if (errno != EINTR) return std::unexpected(Error::from_last_errno("ftruncate", path.native()));
+    BufferedWriter writer(fd.get(), path.native(), SAVE_BUFFER_BYTES);
     TRY(write_body(writer, mark, rope, bytes));
-    return fsync_retrying(fd->get());
+    return platform::fsync_retrying(fd.get(), path.native());
 }
 
 } // namespace
 
 void fail_next_save_at(SaveFault step) {
     t_fault = step;
-}
-
-ErrorOr<void> BufferedWriter::write(std::string_view bytes) {
-    m_written += bytes.size();
-    if (bytes.size() >= m_buffer.size()) {
-        TRY(flush());
-        return write_all(m_fd, bytes);
-    }
-    if (m_used + bytes.size() > m_buffer.size()) TRY(flush());
-    std::copy(bytes.begin(), bytes.end(), m_buffer.begin() + ptrdiff_t(m_used));
-    m_used += bytes.size();
-    return {};
-}
-
-ErrorOr<void> BufferedWriter::flush() {
-    if (m_used == 0) return {};
-    size_t used = std::exchange(m_used, 0);
-    return write_all(m_fd, std::string_view(m_buffer.data(), used));
 }
 
 ErrorOr<void> write_rope_chunks(const Rope& rope, BufferedWriter& writer) {
@@ -154,7 +138,7 @@ ErrorOr<std::string> encode_for_save(const Rope& rope, const TextEncoding& encod
 
 ErrorOr<DiskStamp> save_text_to_path(const fs::path& path, const DocumentText& text,
                                      const TextEncoding& encoding) {
-    fs::path target = resolve(path);
+    fs::path target = TRY(resolve(path));
     const LargeText* large = text.large();
     const Rope* rope = text.rope();
     if (large && large->original_changed()) return refusal(ZAND_CACHED_MESSAGE("editor-original-changed"));
@@ -184,6 +168,9 @@ ErrorOr<DiskStamp> save_text_to_path(const fs::path& path, const DocumentText& t
     struct stat st {};
     bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists) {
+        // A FIFO, socket or device is never written to nor replaced by a file.
+        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+            return refusal(ZAND_CACHED_MESSAGE("preview-image-not-regular-file"));
         if ((st.st_mode & 0222) == 0) return refusal(ZAND_CACHED_MESSAGE("editor-file-read-only"));
         // Replacing the file would break its other links or make it ours.
         if (st.st_nlink > 1 || st.st_uid != ::geteuid()) {
@@ -202,7 +189,7 @@ ErrorOr<DiskStamp> save_text_to_path(const fs::path& path, const DocumentText& t
     }
 
     auto write_and_rename = [&]() -> ErrorOr<void> {
-        BufferedWriter writer(temp->file.get());
+        BufferedWriter writer(temp->file.get(), temp->path.native(), SAVE_BUFFER_BYTES);
         if (fault_at(SaveFault::Write)) return std::unexpected(Error::from_errno(ENOSPC, "write"));
         if (large) {
             if (mark == Utf8Mark::With) TRY(writer.write("\xEF\xBB\xBF"));
@@ -212,7 +199,7 @@ ErrorOr<DiskStamp> save_text_to_path(const fs::path& path, const DocumentText& t
             TRY(write_body(writer, mark, bytes ? nullptr : rope, bytes ? std::string_view(*bytes) : ""));
         }
         if (fault_at(SaveFault::Sync)) return std::unexpected(Error::from_errno(EIO, "fsync"));
-        TRY(fsync_retrying(temp->file.get()));
+        TRY(platform::fsync_retrying(temp->file.get(), temp->path.native()));
         if (exists) {
             while (::fchmod(temp->file.get(), st.st_mode & 07777) != 0)
                 if (errno != EINTR) return std::unexpected(Error::from_last_errno("fchmod"));

@@ -11,12 +11,12 @@
 #include "zand-editor/document_text.h"
 #include "zand-editor/files/original_file.h"
 #include "zand-editor/files/text_encoding.h"
+#include "zand-platform/fd_io.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 namespace zand::editor {
 
@@ -24,20 +24,7 @@ namespace zand::editor {
 // size go to the file directly.
 inline constexpr size_t SAVE_BUFFER_BYTES = 1048576;
 
-class BufferedWriter {
-  public:
-    explicit BufferedWriter(int fd, size_t capacity = SAVE_BUFFER_BYTES) : m_fd(fd), m_buffer(capacity) {}
-    ErrorOr<void> write(std::string_view bytes);
-    ErrorOr<void> flush();
-    // Bytes handed to write() so far.
-    uint64_t written() const { return m_written; }
-
-  private:
-    int m_fd;
-    std::vector<char> m_buffer;
-    size_t m_used = 0;
-    uint64_t m_written = 0;
-};
+using platform::BufferedWriter;
 
 enum class Utf8Mark : uint8_t { Without, With };
 
@@ -55,10 +42,12 @@ struct DiskStamp {
     uint64_t size = 0;
 };
 
-// Writes `text` in `encoding` to `path` (resolved through symbolic links),
+// Writes `text` in `encoding` to `path` (resolved through symbolic links; a
+// dangling link's target is created and the link kept; a loop is ELOOP),
 // refusing what can't be written with a message: a char the encoding lacks,
-// a target without write permission, a large text that would break links
-// or whose file changed. The stamp of the file written.
+// a FIFO, socket or device, a target without write permission, a large text
+// that would break links or whose file changed. The stamp of the file
+// written.
 ErrorOr<DiskStamp> save_text_to_path(const std::filesystem::path& path, const DocumentText& text,
                                      const TextEncoding& encoding);
 

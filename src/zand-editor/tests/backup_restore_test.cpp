@@ -198,6 +198,7 @@ TEST(BackupRestore, RestoringOneDocumentTable) {
     std::string same_time = fmt::format(R"(,"mtime":[{},{}])", stamp.seconds, stamp.nanoseconds);
     std::string old_time = R"(,"mtime":[1000,0])";
     write_file(w.folder / "latin", std::string("bin\0ary", 7)); // a binary file's tab is read-only
+    ASSERT_EQ(::mkfifo((w.folder / "fifo").c_str(), 0600), 0);
 
     struct Case {
         const char* what;
@@ -220,6 +221,9 @@ TEST(BackupRestore, RestoringOneDocumentTable) {
         {"a read-only document's backup becomes untitled", "latin", "t", R"(,"encoding":"UTF-16LE")",
          "untitled", false, TextEncoding::of(TextEncodingTag::Utf16Le)},
         {"a header-only backup restores an empty text", "a", "", same_time, "a", false, TextEncoding::utf8()},
+        // Opening it would wait for a writer: the start would hang.
+        {"a FIFO now at the path is a conflict, never opened", "fifo", "kept\n", old_time, "fifo", true,
+         TextEncoding::utf8()},
     };
     for (const Case& c : cases) {
         DocumentList list;
@@ -241,6 +245,7 @@ TEST(BackupRestore, RestoringOneDocumentTable) {
         EXPECT_EQ(result.restored, (std::vector<std::pair<uint64_t, fs::path>>{{doc.id, file}})) << c.what;
     }
     EXPECT_FALSE(fs::exists(w.folder / "gone"));
+    EXPECT_TRUE(fs::is_fifo(w.folder / "fifo"));
 
     // A backup whose text can't be read restores nothing.
     DocumentList list;

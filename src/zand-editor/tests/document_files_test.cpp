@@ -117,6 +117,7 @@ TEST(DocumentList, PlaceholdersForFilesThatAreNotText) {
     write_file(dir / "bin", std::string("\0\1\2", 3));
     write_file(dir / "pic.png", "not really");
     std::filesystem::create_directory(dir / "folder.txt");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     DocumentList list;
     struct Case {
         std::string name;
@@ -126,6 +127,7 @@ TEST(DocumentList, PlaceholdersForFilesThatAreNotText) {
         {"pic.png", "Image"},
         {"missing.txt", "The file doesn’t exist; can’t show a preview"},
         {"folder.txt", "Couldn’t read the file: Is a directory; can’t show a preview"},
+        {"fifo", "Not a regular file; can’t show a preview"},
     };
     for (const Case& c : cases) {
         size_t i = list.open_path(dir / c.name);

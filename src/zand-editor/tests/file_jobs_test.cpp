@@ -4,6 +4,7 @@
 #include "zand-editor/large_text.h"
 #include "zand-editor/testing/large_text_fixture.h"
 #include "zand-i18n/testing/english_messages.h"
+#include "zand-platform/fd_io.h"
 #include "zand-platform/testing/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <fmt/format.h>
 #include <functional>
 #include <random>
+#include <sys/stat.h>
 
 using namespace zand::editor;
 using namespace zand::editor::test;
@@ -416,4 +418,28 @@ TEST(FileJobs, CancelledRefreshSendsNothing) {
         EXPECT_FALSE(r.refresh(cancel));
         EXPECT_EQ(r.full_reads, 0);
     }
+}
+
+// A file replaced by a FIFO (no writer) while its tab was open: the jobs
+// answer with the refusal rather than holding a pool thread for ever.
+TEST(FileJobs, AFileThatBecameAFifoIsRefusedNotWaitedOn) {
+    EnglishMessages english;
+    TempDir dir;
+    fs::path path = dir / "f";
+    write_file(path, "short\n");
+    Refresher r;
+    r.load(path);
+    fs::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    auto reload = r.refresh();
+    ASSERT_TRUE(reload);
+    auto* failed = std::get_if<Error>(&reload->outcome);
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(zand::platform::is_not_regular_file(*failed));
+
+    auto reopened = reopen(path, TextEncoding::legacy_of(zand::platform::WhatwgEncodingId::Windows1252));
+    ASSERT_TRUE(reopened);
+    auto& outcome = std::get<FileJobResult::Reopen>(reopened->outcome).outcome;
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().fmt(), "Not a regular file");
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace zand::editor;
@@ -199,6 +200,19 @@ TEST(LoadFile, SystemErrors) {
     ASSERT_FALSE(folder.has_value());
     EXPECT_EQ(folder.error().io.code(), EISDIR);
     EXPECT_EQ(folder.error().fmt(), "Is a directory");
+}
+
+// A FIFO without a writer, or a device, is refused at once: neither the
+// open nor a read may wait or run without end.
+TEST(LoadFile, FilesThatAreNotRegularAreRefused) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    for (std::string path : {(dir / "fifo").string(), std::string("/dev/zero"), std::string("/dev/null")}) {
+        auto refused = load_file(path, AllowBinary::No);
+        ASSERT_FALSE(refused.has_value()) << path;
+        EXPECT_EQ(refused.error().kind, OpenError::Kind::Io);
+        EXPECT_EQ(refused.error().io.describe(), "open " + path + ": not a regular file");
+    }
 }
 
 TEST(ReadDocumentFile, ImagesAndWorkbooksAreNotRead) {

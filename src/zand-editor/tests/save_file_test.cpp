@@ -2,6 +2,7 @@
 
 #include "zand-editor/files/load_file.h"
 #include "zand-editor/testing/large_text_fixture.h"
+#include "zand-i18n/testing/english_messages.h"
 #include "zand-platform/testing/unprivileged.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,69 @@ TEST(SaveFile, Refusals) {
     // A missing folder is made, with its parents.
     ASSERT_TRUE(save_text_to_path(dir / "a/b/new.txt", rope_of("n"), TextEncoding::utf8()).has_value());
     EXPECT_EQ(read_file(dir / "a/b/new.txt"), "n");
+}
+
+// Saving over a FIFO neither puts a regular file in its place nor opens it
+// (which would wait for a reader), also where the file would be rewritten
+// in place.
+TEST(SaveFile, AFifoIsRefusedAndStaysAFifo) {
+    zand::test_support::EnglishMessages english;
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    auto is_fifo = [&](const char* name) {
+        struct stat st {};
+        return ::lstat((dir / name).c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+    };
+    EXPECT_EQ(error_text(save_text_to_path(dir / "fifo", rope_of("x"), TextEncoding::utf8())),
+              "Not a regular file");
+    ASSERT_TRUE(is_fifo("fifo"));
+    std::filesystem::create_hard_link(dir / "fifo", dir / "second");
+    std::filesystem::create_symlink("fifo", dir / "link");
+    for (const char* name : {"second", "link"}) {
+        EXPECT_EQ(error_text(save_text_to_path(dir / name, rope_of("x"), TextEncoding::utf8())),
+                  "Not a regular file")
+            << name;
+    }
+    EXPECT_TRUE(is_fifo("fifo"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link"));
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"fifo", "link", "second"}));
+}
+
+// A dangling link stays a link: the save creates the file it names, a
+// relative target taken from the link's folder; a loop is an error naming
+// the path, and nothing is written.
+TEST(SaveFile, ADanglingLinkGetsItsTargetAndStaysALink) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "links");
+    struct Case {
+        std::string link;
+        std::string target; // as the link holds it
+        std::filesystem::path written;
+    } cases[] = {
+        {"links/relative", "../made/new.txt", dir / "made/new.txt"},
+        {"links/absolute", (dir / "abs.txt").string(), dir / "abs.txt"},
+        // A chain: the first link names a second, dangling one.
+        {"links/chain", "relative", dir / "made/new.txt"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::create_symlink(c.target, dir / c.link);
+        std::filesystem::remove(c.written);
+        auto saved = save_text_to_path(dir / c.link, rope_of("through " + c.link), TextEncoding::utf8());
+        ASSERT_TRUE(saved.has_value()) << c.link << ": " << saved.error().describe();
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / c.link)) << c.link;
+        EXPECT_EQ(read_file(c.written), "through " + c.link);
+        EXPECT_EQ(saved->size, ("through " + c.link).size());
+    }
+
+    std::filesystem::create_symlink("loop-b", dir / "loop-a");
+    std::filesystem::create_symlink("loop-a", dir / "loop-b");
+    auto loop = save_text_to_path(dir / "loop-a", rope_of("x"), TextEncoding::utf8());
+    ASSERT_FALSE(loop.has_value());
+    EXPECT_EQ(loop.error().code(), ELOOP);
+    EXPECT_EQ(loop.error().path(), (dir / "loop-a").native());
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "loop-a"));
+    EXPECT_EQ(names_in(dir.path()),
+              (std::vector<std::string>{"abs.txt", "links", "loop-a", "loop-b", "made"}));
 }
 
 TEST(SaveFile, FailedReplacementLeavesTargetAndNoTemporaryFile) {

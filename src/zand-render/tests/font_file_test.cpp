@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace zand::render;
@@ -124,6 +125,9 @@ TEST(FontFile, BadHeadersAndFilesGiveNone) {
     }
     EXPECT_FALSE(open_font(dir / "missing.ttf"));
     EXPECT_FALSE(open_font(dir.path()));
+    // A FIFO named as the font: opening it would wait for a writer.
+    ASSERT_EQ(::mkfifo((dir / "fifo.ttf").c_str(), 0600), 0);
+    EXPECT_FALSE(open_font(dir / "fifo.ttf"));
 }
 
 TEST(FontFile, RootOwnedFilesAreMappedOthersReadIntoMemory) {
