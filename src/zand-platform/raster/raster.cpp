@@ -197,7 +197,10 @@ RasterStats raster_stats() {
 }
 
 uint64_t estimate_raster_edges(std::span<const RasterSegment> path, const RasterStyle& style) {
-    double lines = 0, subpaths = 0;
+    // A fill closes every subpath that has a segment: with a Close segment
+    // (counted once, as a line) or by an implied closing edge.
+    double lines = 0, subpaths = 0, implied_closings = 0;
+    bool open_subpath = false;
     double cx = 0, cy = 0, sx = 0, sy = 0;
     auto second_difference = [](double x0, double y0, double x1, double y1, double x2, double y2) {
         return std::hypot(x0 - 2 * x1 + x2, y0 - 2 * y1 + y2);
@@ -209,31 +212,38 @@ uint64_t estimate_raster_edges(std::span<const RasterSegment> path, const Raster
         switch (s.verb) {
         case RasterVerb::MoveTo:
             subpaths += 1;
+            implied_closings += open_subpath;
+            open_subpath = false;
             cx = sx = v[0], cy = sy = v[1];
             break;
         case RasterVerb::LineTo:
             lines += 1;
+            open_subpath = true;
             cx = v[0], cy = v[1];
             break;
         case RasterVerb::CubicTo:
             lines += flattened_lines(std::max(second_difference(cx, cy, v[0], v[1], v[2], v[3]),
                                               second_difference(v[0], v[1], v[2], v[3], v[4], v[5])),
                                      0.75);
+            open_subpath = true;
             cx = v[4], cy = v[5];
             break;
         case RasterVerb::QuadTo:
             lines += flattened_lines(second_difference(cx, cy, v[0], v[1], v[2], v[3]), 0.25);
+            open_subpath = true;
             cx = v[2], cy = v[3];
             break;
         case RasterVerb::Close:
             lines += 1;
+            open_subpath = false;
             cx = sx, cy = sy;
             break;
         }
     }
+    implied_closings += open_subpath;
     double edges;
     if (!style.stroke) {
-        edges = lines + subpaths; // every subpath closes
+        edges = lines + implied_closings;
     } else {
         const RasterStroke& s = style.outline;
         double join = s.join == RasterJoin::Round ? circle_vertices(s.width / 2) / 2 : 2;

@@ -65,7 +65,9 @@ struct CoverageMask {
 inline constexpr uint64_t MAX_RASTER_EDGES = 2000000;
 
 // The edges the rasteriser would scan for the path under the style, as
-// estimated from the segments alone: curves by their flattening at the
+// estimated from the segments alone: a fill of straight lines exactly (its
+// lines, a Close among them, and the closing edge of every subpath left
+// open), curves by their flattening at the
 // rasteriser's tolerance, strokes by both sides of every flattened segment
 // with its join and the caps of every subpath, round joins and caps by the
 // polygon that stands for their circle. Dashes add little: the rasteriser

@@ -844,7 +844,8 @@ bool BlockParser::html_end_on_line(int type, size_t pos) {
 
 bool BlockParser::scan_list_marker(size_t pos, bool interrupts, size_t& len, bool& ordered, char& marker,
                                    uint64_t& number) {
-    char c = m_src[pos];
+    // The line may be empty after a marker that ended the source.
+    char c = peek(pos);
     size_t p = pos;
     if (c == '*' || c == '-' || c == '+') {
         ++p;

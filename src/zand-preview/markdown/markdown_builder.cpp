@@ -400,6 +400,8 @@ void MarkdownBuilder::append_text(std::string_view text, StyleFlags extra) {
         m_html->append(text);
         return;
     }
+    std::string replaced;
+    text = without_object_replacement(text, replaced);
     std::optional<char32_t> first;
     if (!text.empty()) first = platform::utf8_decode(text, 0).cp;
     insert_pending_separator(first);
@@ -670,7 +672,8 @@ MarkdownDocument MarkdownBuilder::finish() {
 
 InlineText plain_inline_text(std::string_view text) {
     InlineText t;
-    t.text = std::string(text);
+    std::string replaced;
+    t.text = std::string(without_object_replacement(text, replaced));
     if (!text.empty()) t.spans.push_back(StyleSpan{text.size(), 0, 0});
     return t;
 }

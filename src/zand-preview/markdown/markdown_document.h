@@ -94,9 +94,24 @@ struct InlineImage {
 
 // U+FFFC, the place of an inline image in a text.
 inline constexpr std::string_view OBJECT_REPLACEMENT = "\xEF\xBF\xBC";
+// U+FFFD, what a U+FFFC of the source reads as.
+inline constexpr std::string_view REPLACEMENT_TEXT = "\xEF\xBF\xBD";
+
+// `text` with each U+FFFC written as U+FFFD (in `buffer` when there is one to
+// replace). A U+FFFC in a model text always marks an image, so one that comes
+// from the source must not; NUL reads as U+FFFD the same way. Both chars are
+// three bytes, so offsets into the text do not move.
+inline std::string_view without_object_replacement(std::string_view text, std::string& buffer) {
+    size_t at = text.find(OBJECT_REPLACEMENT);
+    if (at == std::string_view::npos) return text;
+    buffer.assign(text);
+    for (; at != std::string::npos; at = buffer.find(OBJECT_REPLACEMENT, at + OBJECT_REPLACEMENT.size()))
+        buffer.replace(at, REPLACEMENT_TEXT.size(), REPLACEMENT_TEXT);
+    return buffer;
+}
 
 struct InlineText {
-    std::string text;             // each inline image is one U+FFFC
+    std::string text;             // each inline image is one U+FFFC; there is no other
     std::vector<StyleSpan> spans; // contiguous from 0 to the text's length
     std::vector<std::string> links;
     std::vector<InlineImage> images; // the n-th U+FFFC is the n-th image

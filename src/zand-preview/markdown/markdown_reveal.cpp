@@ -141,9 +141,20 @@ class RevealBuilder {
         if (mapped) record_source_run(m_text.source_map, at, m_lines.to_source(normalised_offset), ch.size());
     }
 
+    // Appends one char of the source. A U+FFFC there is no image: it shows
+    // as U+FFFD, whose bytes differ from the source's, so no run covers it.
+    void append_source_char(std::string_view ch, StyleFlags flags, uint64_t normalised_offset) {
+        if (ch != OBJECT_REPLACEMENT) return append_revealed_char(ch, flags, 0, true, normalised_offset);
+        if (m_preedit && normalised_offset >= m_preedit_at) place_preedit();
+        uint64_t at = m_text.text.size();
+        append(REPLACEMENT_TEXT, flags, 0);
+        record_source_run(m_text.source_map, at, m_lines.to_source(normalised_offset), 0);
+    }
+
     void place_preedit() {
         if (!m_preedit) return;
-        append(*m_preedit, style::UNDERLINE, 0);
+        std::string replaced;
+        append(without_object_replacement(*m_preedit, replaced), style::UNDERLINE, 0);
         m_preedit.reset();
     }
 
@@ -262,7 +273,7 @@ class Reveal {
                 show = !stretch_blank && m_caret_flag && stretch_start <= m_caret && m_caret <= stretch_end;
             }
             if (show) {
-                m_out.append_revealed_char(m_src.substr(size_t(o), len), style::MARKUP, 0, true, o);
+                m_out.append_source_char(m_src.substr(size_t(o), len), style::MARKUP, o);
                 revealed = true;
             }
             o += len;
@@ -298,7 +309,7 @@ MarkdownBlock fallback(std::string_view normalised, const LineMap& lines, uint64
     size_t o = 0;
     while (o < normalised.size()) {
         size_t len = platform::utf8_decode(normalised, o).len;
-        if (normalised[o] != '\r') out.append_revealed_char(normalised.substr(o, len), 0, 0, true, o);
+        if (normalised[o] != '\r') out.append_source_char(normalised.substr(o, len), 0, o);
         o += len;
         ++steps;
     }

@@ -50,6 +50,8 @@ struct SvgContext {
     std::optional<std::string> base_folder;
     std::unordered_map<std::string_view, platform::XmlNode> ids;
     StyleSheet style_sheet;
+    SiblingIndex siblings;
+    uint64_t selector_steps = 0;
     ViewportSize viewport;
     uint64_t drawn_count = 0;
     uint64_t element_count = 0;

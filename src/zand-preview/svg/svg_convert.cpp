@@ -131,7 +131,7 @@ void convert_svg_element(SvgContext& context, XmlNode element, const SvgStyle& p
     }
     std::string_view ns = element.namespace_uri();
     if (!ns.empty() && ns != SVG_NAMESPACE) return;
-    std::vector<Declaration> declarations = collect_declarations(context.style_sheet, element);
+    std::vector<Declaration> declarations = collect_declarations(context, element);
     ElementEffects effects = read_element_effects(declarations);
     if (!effects.display || !(effects.opacity > 0)) return;
     SvgStyle style = compute_style(context, declarations, parent_style);

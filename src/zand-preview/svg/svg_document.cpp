@@ -105,6 +105,7 @@ parse_svg_document(std::string_view text, std::optional<std::string_view> base_f
     SvgContext context;
     std::vector<std::string> style_texts;
     auto visit = [&](XmlNode element) {
+        context.siblings.add(element);
         if (std::optional<std::string_view> id = element.attribute("id")) context.ids.emplace(*id, element);
         if (element.local_name() == "style") style_texts.push_back(style_text(element));
     };
@@ -120,7 +121,7 @@ parse_svg_document(std::string_view text, std::optional<std::string_view> base_f
     context.outliner = std::move(outliner);
 
     SvgStyle initial = default_svg_style();
-    std::vector<Declaration> declarations = collect_declarations(context.style_sheet, root);
+    std::vector<Declaration> declarations = collect_declarations(context, root);
     SvgStyle root_style = compute_style(context, declarations, initial);
     ElementEffects effects = read_element_effects(declarations);
     declarations.clear();
@@ -131,9 +132,9 @@ parse_svg_document(std::string_view text, std::optional<std::string_view> base_f
 
     document.preserve_aspect_ratio = parse_aspect_ratio(root.attribute("preserveAspectRatio"));
     document.missing = std::move(context.missing);
-    document.counters = {prepass->substituted_bytes, context.drawn_count,       context.element_count,
-                         context.effect_uses,        context.filter_uses,       context.image_bytes,
-                         context.image_files_read};
+    document.counters = {prepass->substituted_bytes, context.drawn_count,   context.element_count,
+                         context.effect_uses,        context.filter_uses,   context.image_bytes,
+                         context.image_files_read,   context.selector_steps};
     return document;
 }
 

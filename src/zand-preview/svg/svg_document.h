@@ -28,6 +28,7 @@ struct SvgLoadCounters {
     uint32_t filter_uses = 0;
     uint64_t image_bytes = 0;
     uint64_t image_files_read = 0;
+    uint64_t selector_steps = 0; // sheet rules and compounds tested against elements
 };
 
 class SvgDocument {

@@ -62,8 +62,8 @@ ElementEffects read_element_effects(std::span<const Declaration> declarations) {
     return effects;
 }
 
-ElementEffects element_effects_of(const SvgContext& context, XmlNode element) {
-    std::vector<Declaration> declarations = collect_declarations(context.style_sheet, element);
+ElementEffects element_effects_of(SvgContext& context, XmlNode element) {
+    std::vector<Declaration> declarations = collect_declarations(context, element);
     return read_element_effects(declarations);
 }
 

@@ -43,7 +43,7 @@ struct ElementEffects {
 
 // Later declarations overwrite earlier ones.
 ElementEffects read_element_effects(std::span<const Declaration> declarations);
-ElementEffects element_effects_of(const SvgContext& context, platform::XmlNode element);
+ElementEffects element_effects_of(SvgContext& context, platform::XmlNode element);
 
 // "url(#id)" (quotes and '#' optional); none for anything else.
 std::optional<std::string> parse_url_reference(std::string_view text);

@@ -39,7 +39,7 @@ void convert_use(SvgContext& context, XmlNode use, const SvgStyle& style, const 
     } else {
         float width = length_attribute_or(use, target, "width", vp.width);
         float height = length_attribute_or(use, target, "height", vp.height);
-        std::vector<Declaration> declarations = collect_declarations(context.style_sheet, target);
+        std::vector<Declaration> declarations = collect_declarations(context, target);
         ElementEffects effects = read_element_effects(declarations);
         if (width > 0 && height > 0 && effects.display) {
             SvgStyle symbol_style = compute_style(context, declarations, style);

@@ -41,6 +41,13 @@ ErrorOr<std::span<const uint8_t>> entry_data(const ZipEntry& entry, std::span<co
     return bytes.subspan(size_t(start), size_t(entry.compressed_size));
 }
 
+// A stored part is held to the limit a deflated one inflates under, so that
+// leaving a part uncompressed is no way past it.
+ErrorOr<void> check_stored_size(std::span<const uint8_t> data, uint64_t limit) {
+    if (data.size() > limit) return std::unexpected(extraction_error("stored part passes its limit"));
+    return {};
+}
+
 } // namespace
 
 std::expected<std::vector<ZipEntry>, std::string> read_zip_directory(std::span<const uint8_t> bytes) {
@@ -93,6 +100,7 @@ ErrorOr<bool> zip_read_entry_chunks(std::span<const ZipEntry> entries, std::span
     if (!entry) return false;
     std::span<const uint8_t> data = TRY(entry_data(*entry, bytes));
     if (entry->method == 0) {
+        TRY(check_stored_size(data, limit));
         for (size_t at = 0; at < data.size(); at += CHUNK_BYTES) {
             size_t n = std::min(CHUNK_BYTES, data.size() - at);
             TRY(sink(std::string_view(reinterpret_cast<const char*>(data.data() + at), n)));
@@ -109,7 +117,11 @@ ErrorOr<std::optional<std::string>> zip_read_entry(std::span<const ZipEntry> ent
     const ZipEntry* entry = find_zip_entry(entries, name);
     if (!entry) return std::optional<std::string>();
     std::span<const uint8_t> data = TRY(entry_data(*entry, bytes));
-    if (entry->method == 0) return std::optional<std::string>(std::string(reinterpret_cast<const char*>(data.data()), data.size()));
+    if (entry->method == 0) {
+        TRY(check_stored_size(data, limit));
+        return std::optional<std::string>(
+            std::string(reinterpret_cast<const char*>(data.data()), data.size()));
+    }
     if (entry->method != 8) return std::unexpected(extraction_error("unknown compression method"));
     return std::optional<std::string>(TRY(platform::inflate_raw(data, std::min(entry->uncompressed_size, limit))));
 }

@@ -23,7 +23,7 @@ struct ZipEntry {
     uint16_t method = 0;
 };
 
-// The most bytes a compressed part may inflate to.
+// The most bytes a part may hold, stored or inflated.
 inline constexpr uint64_t MAX_ZIP_PART_BYTES = 1073741824;
 
 // The entries in directory order, or the text of preview-table-invalid or
@@ -34,8 +34,9 @@ std::expected<std::vector<ZipEntry>, std::string> read_zip_directory(std::span<c
 // directory order; nothing when there is none.
 const ZipEntry* find_zip_entry(std::span<const ZipEntry> entries, std::string_view name);
 
-// The part's bytes, inflated under min(its uncompressed size, `limit`);
-// nothing when there is no such entry; an error when it cannot be extracted.
+// The part's bytes, inflated under min(its uncompressed size, `limit`) or,
+// stored, no longer than `limit`; nothing when there is no such entry; an
+// error when it cannot be extracted.
 platform::ErrorOr<std::optional<std::string>> zip_read_entry(std::span<const ZipEntry> entries,
                                                              std::span<const uint8_t> bytes, std::string_view name,
                                                              uint64_t limit = MAX_ZIP_PART_BYTES);

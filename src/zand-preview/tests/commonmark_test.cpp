@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <sstream>
@@ -303,6 +305,25 @@ TEST(CommonMark, InvalidBytesAndNulReadAsReplacementChars) {
     auto ev = events_of("a\xE4\xB8z\0*b*"sv);
     EXPECT_EQ(joined(ev), joined({"<p 0-8", "t'a\xEF\xBF\xBDz\xEF\xBF\xBD' 0-5", "<em 5-8", "t'b' 6-7",
                                   ">em 5-8", ">p 0-8"}));
+}
+
+// A source that ends right after a container marker is read up to its last
+// byte and no further. Each is parsed from a heap block of exactly its size
+// (a std::string keeps a NUL past its end), so the address sanitizer sees a
+// read past the end.
+TEST(CommonMark, SourceEndingInAContainerMarkerIsNotReadPast) {
+    const char* sources[] = {"-",     "*",   "+",   ">",    "1.",      "1)",       "- -",     "> -",
+                             "> 1.",  "- >", "  *", "a\n-", "a\n1.",   "- a\n  -", "[^x]: -", "- [ ]",
+                             "* * *", "#",   "```", "<div", "|a|\n|-", "- \t"};
+    for (std::string_view source : sources) {
+        auto exact = std::make_unique<char[]>(source.size());
+        std::memcpy(exact.get(), source.data(), source.size());
+        Parser p(std::string_view(exact.get(), source.size()));
+        size_t events = 0;
+        while (p.next())
+            ++events;
+        EXPECT_GT(events, 0u) << source;
+    }
 }
 
 // ---- hostile input: bounded work, no deep recursion ----

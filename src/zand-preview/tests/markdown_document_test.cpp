@@ -155,6 +155,37 @@ TEST(MarkdownDocument, ImagesAndLinks) {
     EXPECT_EQ(t.spans.size(), 2u);
 }
 
+// U+FFFC marks an image's place, the n-th for the n-th image. One written in
+// the source (typed, as a character reference, inside HTML) reads as U+FFFD,
+// as NUL does, so the image after it keeps its place.
+TEST(MarkdownDocument, ObjectReplacementInTheSourceIsNoImage) {
+    const std::string object(OBJECT_REPLACEMENT), shown = "\xEF\xBF\xBD";
+    struct Case {
+        std::string source;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"a " + object + " b ![i](x.png) c", "a " + shown + " b " + object + " c"},
+        {"&#xFFFC; ![i](x.png)", shown + " " + object},
+        {"*" + object + "* `" + object + "` ![i](x.png)", shown + " " + shown + " " + object},
+        {"<span>" + object + "</span><img src=\"x.png\">", shown + object},
+    };
+    for (const Case& c : cases) {
+        MarkdownDocument d = build_markdown_document(c.source);
+        zand::preview::testing::check_document(d, c.source, c.source);
+        const InlineText& t = text_of(d.blocks.at(0));
+        EXPECT_EQ(t.text, c.text) << c.source;
+        ASSERT_EQ(t.images.size(), 1u) << c.source;
+        EXPECT_EQ(t.images[0].source, "x.png") << c.source;
+    }
+    // Front matter becomes a table of plain texts.
+    std::string front = "---\nkey: a" + object + "\n---\n";
+    MarkdownDocument d = build_markdown_document(front);
+    const block::Table* table = d.blocks.at(0).get<block::Table>();
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->rows.at(1).at(0).text, "a" + shown);
+}
+
 TEST(MarkdownDocument, FootnoteReferencesAreNumbered) {
     MarkdownDocument d = build_markdown_document("a[^x] b[^y] c[^x]");
     const InlineText& t = text_of(d.blocks.at(0));

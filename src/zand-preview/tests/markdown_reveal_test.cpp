@@ -81,6 +81,9 @@ TEST(Reveal, MarkupAroundTheCaret) {
         {"**a *b* c**", 1, "**a b c**", "mmss+ssmm"},
         {"![alt](x.png) t", 3, "![alt](x.png)\n\xEF\xBF\xBC t", "mmmmmmmmmmmmm......"},
         {"![alt](x.png) t", 15, "\xEF\xBF\xBC t", "....."},
+        // A U+FFFC of the source, revealed or not, is no image's place.
+        {"![\xEF\xBF\xBC](x.png) t", 3, "![\xEF\xBF\xBD](x.png)\n\xEF\xBF\xBC t", "mmmmmmmmmmmmm......"},
+        {"*\xEF\xBF\xBC* t", 6, "\xEF\xBF\xBD t", "eee.."},
         // A shortcode under the caret shows instead of its emoji.
         {"a :smile: b", 4, "a :smile: b", "..mmmmmmm.."},
         {"a :smile: b", 11, "a \xF0\x9F\x98\x84 b", "........"},
@@ -162,6 +165,11 @@ TEST(Reveal, FallsBackToThePlainText) {
     Revealed crlf = reveal("- a\r\n  b", std::nullopt);
     EXPECT_EQ(crlf.text, "- a\nb");
     EXPECT_EQ(crlf.runs, (Runs{{0, 0, 3}, {3, 4, 1}, {4, 7, 1}}));
+    // A U+FFFC of the source is no image's place here either; its bytes
+    // differ from what shows, so no run covers it.
+    Revealed object = reveal("- \xEF\xBF\xBC", std::nullopt);
+    EXPECT_EQ(object.text, "- \xEF\xBF\xBD");
+    EXPECT_EQ(object.runs, (Runs{{0, 0, 2}}));
 }
 
 TEST(Reveal, WorkIsLinearInTheBlock) {

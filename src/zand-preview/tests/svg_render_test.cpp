@@ -209,7 +209,7 @@ TEST(SvgRender, RasteriserEdgeBudget) {
         const platform::RasterStyle* style;
         uint64_t edges;
     } cases[] = {
-        {&triangle, &fill, 4},    // three lines and the closing edge of the subpath
+        {&triangle, &fill, 3},    // two lines and the closing one
         {&triangle, &stroke, 14}, // both sides and a join per line, a butt cap at each end
         {&triangle, &round, 256}, // round joins and caps: half of a 100-gon each
         {&cubic, &fill, 34},      // 33 lines at a tenth of a pixel
@@ -227,6 +227,32 @@ TEST(SvgRender, RasteriserEdgeBudget) {
     EXPECT_FALSE(platform::coverage_extents(zigzag, fill));
     platform::CoverageMask mask = platform::render_coverage(zigzag, fill, {0, 0, 64, 64});
     EXPECT_EQ(mask.coverage, std::vector<uint8_t>(64 * 64, 0));
+    EXPECT_EQ(platform::raster_stats().over_edge_budget, refused + 2);
+
+    // A closed polygon of exactly the budget's edges draws; one edge more
+    // covers nothing. Each edge is one step of the rasteriser's fixed-point
+    // grid high, so the 4-pixel-wide comb stays cheap to scan.
+    auto comb = [&](uint64_t edges) {
+        std::vector<RasterSegment> path{segment(RasterVerb::MoveTo, {1, 0})};
+        for (uint64_t i = 1; i < edges; ++i)
+            path.push_back(segment(RasterVerb::LineTo, {i % 2 ? 3.0f : 1.0f, float(i) / 256}));
+        path.push_back(segment(RasterVerb::Close, {}));
+        return path;
+    };
+    const platform::MaskPlacement tall{0, 0, 4, uint32_t(platform::MAX_RASTER_EDGES / 256 + 1)};
+    auto covered = [](const platform::CoverageMask& m) {
+        return std::count_if(m.coverage.begin(), m.coverage.end(), [](uint8_t c) { return c != 0; });
+    };
+    std::vector<RasterSegment> at_budget = comb(platform::MAX_RASTER_EDGES);
+    EXPECT_EQ(platform::estimate_raster_edges(at_budget, fill), platform::MAX_RASTER_EDGES);
+    refused = platform::raster_stats().over_edge_budget;
+    EXPECT_GT(covered(platform::render_coverage(at_budget, fill, tall)), 0);
+    EXPECT_EQ(platform::raster_stats().over_edge_budget, refused);
+    at_budget.clear();
+    std::vector<RasterSegment> over = comb(platform::MAX_RASTER_EDGES + 1);
+    EXPECT_EQ(platform::estimate_raster_edges(over, fill), platform::MAX_RASTER_EDGES + 1);
+    EXPECT_FALSE(platform::coverage_extents(over, fill));
+    EXPECT_EQ(covered(platform::render_coverage(over, fill, tall)), 0);
     EXPECT_EQ(platform::raster_stats().over_edge_budget, refused + 2);
 }
 

@@ -3,6 +3,7 @@
 #include "zand-preview/svg/css/style_sheet.h"
 #include "zand-preview/svg/css/svg_style.h"
 #include "zand-preview/svg/svg_context.h"
+#include "zand-preview/svg/svg_document.h"
 #include "zand-preview/svg/svg_effects.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,9 @@ Styled styled(std::string_view body, std::string_view css) {
     auto xml = XmlDocument::parse(text);
     EXPECT_TRUE(xml) << text;
     Styled s{std::move(*xml), {}};
+    s.context.siblings.add(s.xml.root());
+    for (XmlNode n : s.xml.root().descendants())
+        if (n.is_element()) s.context.siblings.add(n);
     std::vector<std::string> texts{std::string(css)};
     s.context.style_sheet = parse_style_sheet(texts).sheet;
     s.context.viewport = {300, 150};
@@ -41,7 +45,7 @@ Styled styled(std::string_view body, std::string_view css) {
 
 SvgStyle style_of(Styled& s, std::string_view id, const SvgStyle& parent = default_svg_style()) {
     XmlNode element = by_id(s.xml, id);
-    std::vector<Declaration> declarations = collect_declarations(s.context.style_sheet, element);
+    std::vector<Declaration> declarations = collect_declarations(s.context, element);
     return compute_style(s.context, declarations, parent);
 }
 
@@ -86,6 +90,9 @@ TEST(SvgCascade, OrderOfSources) {
         {"<rect id='r' class='a'/>", "*abc{fill:red}", BLACK},
         {"<rect id='r' data-x='y z'/>", "[data-x~=\"z\"]{fill:red}", RED},
         {"<rect id='r' data-x='y'/>", "[data-x='y']{fill:red}", RED},
+        {"<rect id='r'/>", ":first-child{fill:red} rect{fill:blue}", RED},
+        {"<rect id='r'/>", "rect{fill:red} *{fill:blue}", RED},
+        {"<rect id='r' class='a'/>", "* > .a{fill:blue} :first-child{fill:red}", RED},
     };
     for (const Case& c : cases) {
         Styled s = styled(c.body, c.css);
@@ -136,17 +143,42 @@ TEST(SvgCascade, StructuralPseudoClasses) {
         {":first-child", "a"},      {":last-child", "e"},       {"g > :nth-child(n)", "abcde"},
         {"svg > rect", ""},
     };
+    uint64_t steps = 0;
     for (const Case& c : cases) {
         std::optional<std::vector<CompoundSelector>> selector = parse_selector(c.selector);
         ASSERT_TRUE(selector) << c.selector;
         std::string got;
         for (char id : std::string_view("abcde"))
-            if (selector_matches(*selector, by_id(s.xml, std::string(1, id))) == SelectorMatch::Matched)
+            if (selector_matches(*selector, by_id(s.xml, std::string(1, id)), s.context.siblings, steps) ==
+                SelectorMatch::Matched)
                 got.push_back(id);
         EXPECT_EQ(got, c.matching) << c.selector;
     }
     // The root has no parent element.
-    EXPECT_NE(selector_matches(*parse_selector("* > svg"), s.xml.root()), SelectorMatch::Matched);
+    EXPECT_NE(selector_matches(*parse_selector("* > svg"), s.xml.root(), s.context.siblings, steps),
+              SelectorMatch::Matched);
+}
+
+// Matching costs the same per element and rule however long the child list
+// and however many universal rules: doubling either doubles the steps. A
+// walk of the siblings per element, or a sort of the universal rules per
+// element, grows faster.
+TEST(SvgCascade, SelectorMatchingIsLinear) {
+    auto steps_of = [](int children, int universal_rules) {
+        std::string text = "<svg xmlns='http://www.w3.org/2000/svg'><style>";
+        for (int i = 0; i < universal_rules; ++i)
+            text += ":nth-child(" + std::to_string(i + 2) + "n) {fill:red} ";
+        text += "*:first-child {fill:green} :last-child {fill:blue} rect {stroke:red}</style><g>";
+        for (int i = 0; i < children; ++i)
+            text += "<rect width='1' height='1'/>\n";
+        auto doc = parse_svg_document(text + "</g></svg>");
+        EXPECT_TRUE(doc.has_value());
+        return doc ? doc->counters.selector_steps : 0;
+    };
+    uint64_t base = steps_of(1000, 16);
+    EXPECT_GT(base, 1000u * 16);
+    EXPECT_LE(steps_of(2000, 16), 2 * base) << "children doubled";
+    EXPECT_LE(steps_of(1000, 32), 2 * base) << "universal rules doubled";
 }
 
 TEST(SvgCascade, ComputedProperties) {

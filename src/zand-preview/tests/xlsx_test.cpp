@@ -135,6 +135,28 @@ TEST(ZipArchive, DirectoryAndEntries) {
     EXPECT_EQ(zip_read_entry(odd_dir, as_bytes(odd), "f").value(), "flagged");
 }
 
+// A stored part is held to the same limit as a deflated one, whole or in
+// chunks: one byte over is an error before any byte reaches the sink.
+TEST(ZipArchive, StoredAndDeflatedPartsObeyTheLimit) {
+    const std::string body(1000, 'x');
+    std::string zip = write_zip({{"stored", body, false}, {"deflated", body, true}});
+    auto dir = read_zip_directory(as_bytes(zip)).value();
+    for (const char* name : {"stored", "deflated"}) {
+        EXPECT_EQ(zip_read_entry(dir, as_bytes(zip), name, 1000).value(), body) << name;
+        EXPECT_FALSE(zip_read_entry(dir, as_bytes(zip), name, 999).has_value()) << name;
+        uint64_t seen = 0;
+        auto sink = [&](std::string_view chunk) -> zand::platform::ErrorOr<void> {
+            seen += chunk.size();
+            return {};
+        };
+        EXPECT_TRUE(zip_read_entry_chunks(dir, as_bytes(zip), name, 1000, sink).value()) << name;
+        EXPECT_EQ(seen, 1000u) << name;
+        seen = 0;
+        EXPECT_FALSE(zip_read_entry_chunks(dir, as_bytes(zip), name, 999, sink).has_value()) << name;
+        EXPECT_LE(seen, 999u) << name;
+    }
+}
+
 TEST(XlsxPackage, PartNamesAndXml) {
     struct Resolve {
         const char* base;

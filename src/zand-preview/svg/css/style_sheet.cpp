@@ -3,6 +3,7 @@
 #include "zand-preview/svg/css/svg_style.h"
 #include "zand-preview/svg/syntax/svg_numbers.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace zand::preview {
@@ -262,13 +263,18 @@ ParsedStyleSheet parse_style_sheet(std::span<const std::string> texts) {
                     rule.compounds = std::move(*compounds);
                     rule.declarations = declarations;
                     sheet.rules.push_back(std::move(rule));
-                    index_rule(sheet, uint32_t(sheet.rules.size() - 1));
                 }
                 if (comma == NPOS) break;
                 start = comma + 1;
             }
         }
     }
+    // Rules in cascade order make every index list ascending in it, so an
+    // element's candidates merge in order and are never sorted.
+    std::stable_sort(sheet.rules.begin(), sheet.rules.end(),
+                     [](const StyleRule& a, const StyleRule& b) { return a.specificity < b.specificity; });
+    for (uint32_t number = 0; number < sheet.rules.size(); ++number)
+        index_rule(sheet, number);
     return result;
 }
 
@@ -280,35 +286,7 @@ bool has_word(std::string_view list, std::string_view word) {
     return false;
 }
 
-XmlNode previous_element_sibling_exists_check(XmlNode element) {
-    XmlNode parent = element.parent();
-    if (!parent) return {};
-    XmlNode found;
-    for (XmlNode child : parent.children()) {
-        if (child == element) break;
-        if (child.is_element()) found = child;
-    }
-    return found;
-}
-
-bool has_next_element_sibling(XmlNode element) {
-    for (XmlNode n = element.next_sibling(); n; n = n.next_sibling())
-        if (n.is_element()) return true;
-    return false;
-}
-
-int64_t element_sibling_position(XmlNode element) {
-    XmlNode parent = element.parent();
-    if (!parent) return 1;
-    int64_t p = 0;
-    for (XmlNode child : parent.children()) {
-        if (child.is_element()) ++p;
-        if (child == element) break;
-    }
-    return p;
-}
-
-bool compound_matches(const CompoundSelector& c, XmlNode element) {
+bool compound_matches(const CompoundSelector& c, XmlNode element, const SiblingIndex& siblings) {
     if (c.type_name && *c.type_name != element.local_name()) return false;
     if (c.id) {
         std::optional<std::string_view> id = element.attribute("id");
@@ -324,11 +302,13 @@ bool compound_matches(const CompoundSelector& c, XmlNode element) {
         if (!value) return false;
         if (a.value && (a.word ? !has_word(*value, *a.value) : *value != *a.value)) return false;
     }
-    if (c.first_child && previous_element_sibling_exists_check(element)) return false;
-    if (c.last_child && has_next_element_sibling(element)) return false;
+    if (!c.first_child && !c.last_child && !c.nth_child) return true;
+    SiblingPlace place = siblings.place_of(element);
+    if (c.first_child && place.position != 1) return false;
+    if (c.last_child && place.position != place.count) return false;
     if (c.nth_child) {
         int64_t a = c.nth_child->first, b = c.nth_child->second;
-        int64_t p = element_sibling_position(element);
+        int64_t p = place.position;
         if (a == 0) {
             if (p != b) return false;
         } else {
@@ -346,11 +326,13 @@ XmlNode parent_element(XmlNode node) {
 
 } // namespace
 
-SelectorMatch selector_matches(std::span<const CompoundSelector> compounds, XmlNode element) {
+SelectorMatch selector_matches(std::span<const CompoundSelector> compounds, XmlNode element,
+                               const SiblingIndex& siblings, uint64_t& steps) {
     if (compounds.empty()) return SelectorMatch::Matched;
     if (!element || !element.is_element()) return SelectorMatch::NoMatch;
     const CompoundSelector& last = compounds.back();
-    if (!compound_matches(last, element)) return SelectorMatch::NoMatch;
+    ++steps;
+    if (!compound_matches(last, element, siblings)) return SelectorMatch::NoMatch;
     std::span<const CompoundSelector> rest = compounds.first(compounds.size() - 1);
     switch (last.combinator) {
     case Combinator::None:
@@ -358,11 +340,11 @@ SelectorMatch selector_matches(std::span<const CompoundSelector> compounds, XmlN
     case Combinator::Child: {
         XmlNode parent = parent_element(element);
         if (!parent) return SelectorMatch::NoMatchAbove;
-        return selector_matches(rest, parent);
+        return selector_matches(rest, parent, siblings, steps);
     }
     case Combinator::Descendant:
         for (XmlNode a = parent_element(element); a; a = parent_element(a)) {
-            SelectorMatch m = selector_matches(rest, a);
+            SelectorMatch m = selector_matches(rest, a, siblings, steps);
             if (m != SelectorMatch::NoMatch) return m;
         }
         return SelectorMatch::NoMatchAbove;

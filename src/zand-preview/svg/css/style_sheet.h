@@ -5,6 +5,7 @@
 // indexed by the most selective part of their last compound.
 
 #include "zand-platform/xml/xml.h"
+#include "zand-preview/svg/css/sibling_index.h"
 
 #include <cstdint>
 #include <optional>
@@ -54,6 +55,7 @@ struct StyleRule {
 };
 
 struct StyleSheet {
+    // In cascade order: by specificity, then in the order written.
     std::vector<StyleRule> rules;
     std::unordered_map<std::string, std::vector<uint32_t>> id_index;
     std::unordered_map<std::string, std::vector<uint32_t>> class_index;
@@ -73,6 +75,9 @@ std::optional<std::vector<CompoundSelector>> parse_selector(std::string_view tex
 
 enum class SelectorMatch : uint8_t { Matched, NoMatch, NoMatchAbove };
 
-SelectorMatch selector_matches(std::span<const CompoundSelector> compounds, platform::XmlNode element);
+// Whether the selector matches the element, whose document is in
+// `siblings`; `steps` counts the compounds tested.
+SelectorMatch selector_matches(std::span<const CompoundSelector> compounds, platform::XmlNode element,
+                               const SiblingIndex& siblings, uint64_t& steps);
 
 } // namespace zand::preview

@@ -168,32 +168,39 @@ SvgStyle default_svg_style() {
     return style;
 }
 
-std::vector<Declaration> collect_declarations(const StyleSheet& sheet, XmlNode element) {
+std::vector<Declaration> collect_declarations(SvgContext& context, XmlNode element) {
+    const StyleSheet& sheet = context.style_sheet;
     std::vector<Declaration> out;
     for (platform::XmlAttribute attr : element.attributes())
         if (attr.namespace_uri.empty()) out.push_back(Declaration{attr.local_name, {}, attr.value});
     if (!sheet.rules.empty()) {
-        std::vector<uint32_t> candidates = sheet.universal_rules;
+        // The rules the element's id, classes and name index: few, unlike the
+        // universal ones, which are merged with them in cascade order below.
+        std::vector<uint32_t> indexed;
         auto add = [&](const auto& index, std::string_view key) {
             auto it = index.find(std::string(key));
-            if (it != index.end()) candidates.insert(candidates.end(), it->second.begin(), it->second.end());
+            if (it != index.end()) indexed.insert(indexed.end(), it->second.begin(), it->second.end());
         };
         if (std::optional<std::string_view> id = element.attribute("id")) add(sheet.id_index, *id);
         if (std::optional<std::string_view> cls = element.attribute("class"))
             for (std::string_view token : split_white_space(*cls))
                 add(sheet.class_index, token);
         add(sheet.type_index, element.local_name());
-        std::sort(candidates.begin(), candidates.end());
-        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-        std::erase_if(candidates, [&](uint32_t n) {
-            return selector_matches(sheet.rules[n].compounds, element) != SelectorMatch::Matched;
-        });
-        std::stable_sort(candidates.begin(), candidates.end(), [&](uint32_t a, uint32_t b) {
-            return sheet.rules[a].specificity < sheet.rules[b].specificity;
-        });
-        for (uint32_t n : candidates)
+        std::sort(indexed.begin(), indexed.end());
+        indexed.erase(std::unique(indexed.begin(), indexed.end()), indexed.end());
+        uint64_t& steps = context.selector_steps;
+        std::span<const uint32_t> universal = sheet.universal_rules;
+        size_t u = 0, i = 0;
+        while (u < universal.size() || i < indexed.size()) {
+            bool from_universal = i == indexed.size() || (u < universal.size() && universal[u] < indexed[i]);
+            uint32_t n = from_universal ? universal[u++] : indexed[i++];
+            ++steps;
+            if (selector_matches(sheet.rules[n].compounds, element, context.siblings, steps) !=
+                SelectorMatch::Matched)
+                continue;
             for (const RuleDeclaration& d : sheet.rules[n].declarations)
                 out.push_back(Declaration{d.name, {}, d.value});
+        }
     }
     if (std::optional<std::string_view> style = element.attribute("style"))
         for (Declaration& d : parse_declarations(*style))

@@ -89,8 +89,9 @@ struct SvgStyle {
 SvgStyle default_svg_style();
 
 // The element's declarations in cascade order; they borrow from the element
-// and the sheet.
-std::vector<Declaration> collect_declarations(const StyleSheet& sheet, platform::XmlNode element);
+// and the context's sheet. Counts the matching in the context's
+// selector_steps.
+std::vector<Declaration> collect_declarations(SvgContext& context, platform::XmlNode element);
 
 // Applies the declarations in order to a copy of the parent's style. Records
 // the marker and animation labels in the context.

@@ -78,7 +78,7 @@ std::optional<float> fraction_attribute(XmlNode element, std::string_view name) 
 void add_clip_child(SvgContext& context, XmlNode child, const SvgStyle& parent_style, const Transform& k,
                     std::vector<SvgClipShape>& shapes, uint32_t use_depth) {
     if (!take_effect_budget(context)) return;
-    std::vector<Declaration> declarations = collect_declarations(context.style_sheet, child);
+    std::vector<Declaration> declarations = collect_declarations(context, child);
     ElementEffects effects = read_element_effects(declarations);
     if (!effects.display) return;
     SvgStyle style = compute_style(context, declarations, parent_style);

@@ -62,7 +62,7 @@ std::vector<Stop> read_stops(SvgContext& context, XmlNode holder, SvgColor curre
         previous = stop.offset;
         SvgColor color{0, 0, 0, 255};
         float stop_opacity = 1;
-        for (const Declaration& d : collect_declarations(context.style_sheet, child)) {
+        for (const Declaration& d : collect_declarations(context, child)) {
             std::string_view value = svg_trim(d.value);
             if (d.name() == "stop-color") {
                 if (value == "currentColor")

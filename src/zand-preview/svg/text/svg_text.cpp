@@ -98,7 +98,7 @@ void collect_text_chars(SvgContext& context, XmlNode element, uint32_t style, Te
         } else if (child.is_element()) {
             std::string_view name = child.local_name();
             if (name == "tspan" || name == "a") {
-                std::vector<Declaration> declarations = collect_declarations(context.style_sheet, child);
+                std::vector<Declaration> declarations = collect_declarations(context, child);
                 ElementEffects effects = read_element_effects(declarations);
                 if (!effects.display) continue;
                 SvgStyle child_style = compute_style(context, declarations, text.styles[style].style);

@@ -44,7 +44,7 @@ SvgStyle compute_element_style(SvgContext& context, XmlNode element) {
         path.push_back(n);
     SvgStyle style = default_svg_style();
     for (auto it = path.rbegin(); it != path.rend(); ++it) {
-        std::vector<Declaration> declarations = collect_declarations(context.style_sheet, *it);
+        std::vector<Declaration> declarations = collect_declarations(context, *it);
         style = compute_style(context, declarations, style);
     }
     return style;
@@ -168,7 +168,7 @@ FilterConversion convert_filter_element(SvgContext& context, XmlNode filter, con
         if (!child.is_element()) continue;
         if (!take_filter_budget(context))
             return FilterSkipped{ZAND_CACHED_MESSAGE("preview-svg-missing-too-many-effects")};
-        std::vector<Declaration> declarations = collect_declarations(context.style_sheet, child);
+        std::vector<Declaration> declarations = collect_declarations(context, child);
         SvgStyle style = compute_style(context, declarations, filter_style);
         std::string_view name = child.local_name();
         if (std::find(UNSUPPORTED.begin(), UNSUPPORTED.end(), name) != UNSUPPORTED.end())
