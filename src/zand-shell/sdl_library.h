@@ -23,8 +23,10 @@ using platform::ErrorOr;
     X(SDL_EventState)                                                                                            \
     X(SDL_FreeCursor)                                                                                            \
     X(SDL_GetCurrentVideoDriver)                                                                                 \
+    X(SDL_GetDisplayUsableBounds)                                                                                \
     X(SDL_GetError)                                                                                              \
     X(SDL_GetModState)                                                                                           \
+    X(SDL_GetNumVideoDisplays)                                                                                   \
     X(SDL_GetWindowBordersSize)                                                                                  \
     X(SDL_GetWindowDisplayMode)                                                                                  \
     X(SDL_GetWindowFlags)                                                                                        \

@@ -4,6 +4,7 @@
 #include "zand-platform/utf8.h"
 #include "zand-shell/sdl_library.h"
 #include "zand-shell/shell.h"
+#include "zand-shell/window_placement.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -336,15 +337,17 @@ class SdlShell final : public Shell, public ActiveLoop {
         Uint32 flags = SDL_WINDOW_HIDDEN;
         if (a.resizable) flags |= SDL_WINDOW_RESIZABLE;
         if (!a.decorations) flags |= SDL_WINDOW_BORDERLESS;
-        int x = a.position ? to_device(a.position->first, m_scale) : int(SDL_WINDOWPOS_UNDEFINED);
-        int y = a.position ? to_device(a.position->second, m_scale) : int(SDL_WINDOWPOS_UNDEFINED);
+        WindowPlacement placed = place_window(usable_bounds(a.position), a.inner_size, a.position, m_scale);
+        int x = placed.position ? placed.position->first : int(SDL_WINDOWPOS_UNDEFINED);
+        int y = placed.position ? placed.position->second : int(SDL_WINDOWPOS_UNDEFINED);
         SDL_Window* window =
-            sdl().SDL_CreateWindow(a.title.c_str(), x, y, std::max(1, to_device(a.inner_size.width, m_scale)),
-                             std::max(1, to_device(a.inner_size.height, m_scale)), flags);
+            sdl().SDL_CreateWindow(a.title.c_str(), x, y, placed.width, placed.height, flags);
         if (!window) return std::unexpected(sdl_error("SDL_CreateWindow"));
+        // A minimum above the screen would grow the window past it again.
         if (a.min_inner_size)
-            sdl().SDL_SetWindowMinimumSize(window, to_device(a.min_inner_size->width, m_scale),
-                                     to_device(a.min_inner_size->height, m_scale));
+            sdl().SDL_SetWindowMinimumSize(
+                window, std::min(to_device(a.min_inner_size->width, m_scale), placed.width),
+                std::min(to_device(a.min_inner_size->height, m_scale), placed.height));
         auto core = std::make_shared<WindowCore>();
         core->window = window;
         core->id = sdl().SDL_GetWindowID(window);
@@ -359,6 +362,22 @@ class SdlShell final : public Shell, public ActiveLoop {
     void exit() override { m_exit = true; }
 
   private:
+    // The usable area of the display holding `position` (logical), else of
+    // the first display; empty when the window system reports none.
+    DeviceBounds usable_bounds(std::optional<std::pair<int32_t, int32_t>> position) const {
+        std::optional<DeviceBounds> first;
+        for (int i = 0, n = sdl().SDL_GetNumVideoDisplays(); i < n; ++i) {
+            SDL_Rect r;
+            if (sdl().SDL_GetDisplayUsableBounds(i, &r) != 0 || r.w <= 0 || r.h <= 0) continue;
+            DeviceBounds bounds{r.x, r.y, r.w, r.h};
+            if (!position) return bounds;
+            if (!first) first = bounds;
+            int32_t px = to_device(position->first, m_scale), py = to_device(position->second, m_scale);
+            if (px >= r.x && px - r.x < r.w && py >= r.y && py - r.y < r.h) return bounds;
+        }
+        return first.value_or(DeviceBounds{});
+    }
+
     void emit(uint32_t window, WindowEvent event) {
         if (!m_windows.contains(window)) return;
         (*m_handler)(WindowEventFor{window, std::move(event)}, *this);
