@@ -100,6 +100,19 @@ struct Folders : ::testing::Test {
         return app;
     }
 
+    // A window on the fake shell's kind of screen, so that a close's
+    // question can reach the user.
+    static void show(App& app) {
+        shell::WindowAttributes attributes;
+        attributes.inner_size = {800, 600};
+        auto window = std::make_shared<shell::FakeWindow>(1, attributes, 1.0);
+        window->width_dev = 800;
+        window->height_dev = 600;
+        app.native_window = window;
+        app.renderer.emplace(
+            *render::WindowRenderer::create(window, render::Color{}, render::FontSet::create()));
+    }
+
     // A window of documents opened from `files`, its folder `proj`.
     App window(std::vector<std::string> files) {
         WindowDocuments documents;
@@ -411,6 +424,7 @@ TEST_F(Backups, AClosingWindowKeepsItsUnsavedTextOrAsksFirst) {
     EXPECT_EQ(names_in(set_of(proj)).size(), 1u);
 
     App off = window({"b.txt"});
+    show(off);
     off.shared->window_count = 1;
     off.settings.editor.hot_exit = false;
     set_text(off.documents.documents[0], "b typed");
@@ -419,7 +433,9 @@ TEST_F(Backups, AClosingWindowKeepsItsUnsavedTextOrAsksFirst) {
     ASSERT_TRUE(off.notices.info);
     EXPECT_EQ(off.notices.info->text,
               "Do you want to save the changes you made to “b.txt”? Your changes will be lost if you don’t save them.");
-    // Closing again with the text unchanged is the answer "don't save".
+    // Closing again with the text unchanged, once the question was on the
+    // screen, is the answer "don't save".
+    off.redraw();
     off.handle_window_event(shell::CloseRequested{});
     EXPECT_TRUE(off.quit_confirmed);
 }
@@ -429,6 +445,7 @@ TEST_F(Backups, AClosingWindowKeepsItsUnsavedTextOrAsksFirst) {
 // the next start does not bring the discarded text back.
 TEST_F(Backups, ClosingWithHotExitOffDeletesThePeriodicBackups) {
     App app = window({"a.txt"});
+    show(app);
     app.shared->window_count = 1;
     app.settings.editor.hot_exit = false;
     set_text(app.documents.documents[0], "a typed");
@@ -440,6 +457,7 @@ TEST_F(Backups, ClosingWithHotExitOffDeletesThePeriodicBackups) {
 
     app.handle_window_event(shell::CloseRequested{});
     EXPECT_FALSE(app.quit_confirmed);
+    app.redraw();
     app.handle_window_event(shell::CloseRequested{});
     ASSERT_TRUE(app.quit_confirmed);
     EXPECT_TRUE(app.window_backups.backups.empty());
