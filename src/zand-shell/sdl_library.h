@@ -10,6 +10,7 @@
 #include "zand-platform/error.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 
 namespace zand::shell {
@@ -34,6 +35,7 @@ using platform::ErrorOr;
     X(SDL_GetWindowPosition)                                                                                     \
     X(SDL_GetWindowSizeInPixels)                                                                                 \
     X(SDL_GetWindowSurface)                                                                                      \
+    X(SDL_GetWindowWMInfo)                                                                                       \
     X(SDL_HideWindow)                                                                                            \
     X(SDL_Init)                                                                                                  \
     X(SDL_IsTextInputActive)                                                                                     \
@@ -56,7 +58,8 @@ using platform::ErrorOr;
     X(SDL_WaitEventTimeout)                                                                                      \
     X(SDL_free)
 
-#define ZAND_X11_FUNCTIONS(X) X(XOpenDisplay) X(XResourceManagerString) X(XCloseDisplay)
+#define ZAND_X11_FUNCTIONS(X)                                                                                    \
+    X(XOpenDisplay) X(XResourceManagerString) X(XCloseDisplay) X(XSetErrorHandler) X(XGetErrorText) X(XSync)
 
 struct SdlLibrary {
 #define ZAND_SDL_DECLARE(name) decltype(&::name) name = nullptr;

@@ -130,6 +130,9 @@ struct App {
     // Timed work before the loop sleeps: the earliest instant it must wake.
     std::optional<Instant> before_wait();
     void confirm_close_unsaved(CloseRequest request);
+    // The window is gone under the program (another client destroyed it):
+    // a close that asks nothing and keeps what the backups can keep.
+    void window_destroyed();
     void record_recent_folder();
     void first_frame();
     void bring_back_window();

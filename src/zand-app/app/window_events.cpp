@@ -61,6 +61,21 @@ void App::confirm_close_unsaved(CloseRequest request) {
     }
 }
 
+void App::window_destroyed() {
+    // Nothing can be painted or asked any more; the backups a quit writes
+    // are written, and no unkept backup is dropped, as nobody said "don't
+    // save".
+    renderer.reset();
+    native_window.reset();
+    if (shared->window_count <= 1) {
+        quit_confirmed = true;
+        return;
+    }
+    (void)backup_all_now();
+    save_window_state();
+    hidden = true;
+}
+
 void App::handle_window_event(const shell::WindowEvent& event) {
     using namespace platform;
     using namespace shell;
@@ -76,6 +91,8 @@ void App::handle_window_event(const shell::WindowEvent& event) {
                 relayout();
                 clamp_active_editor_scroll();
                 needs_redraw = true;
+            } else if constexpr (std::is_same_v<E, Destroyed>) {
+                window_destroyed();
             } else if constexpr (std::is_same_v<E, CloseRequested>) {
                 CloseRequest request{shared->window_count <= 1 ? CloseKind::LastWindow
                                                                : CloseKind::WindowWhileOthersStay};

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <fstream>
 #include <future>
 #include <sstream>
@@ -467,6 +468,37 @@ TEST_F(Backups, ClosingWithHotExitOffDeletesThePeriodicBackups) {
 // A window closed while others stay records its session as it closes: it
 // is gone by the time the process exits, and reopening its folder brings
 // its tabs back, the unsaved one from its backup.
+// Ended from outside (a termination signal, the window destroyed by another
+// client), the process asks nothing and keeps what a quit keeps: the
+// backups of unsaved text and the session that reopens them.
+TEST_F(Backups, EndedFromOutsideTheTextAndTheSessionAreKept) {
+    for (bool by_signal : {true, false}) {
+        SCOPED_TRACE(by_signal ? "SIGTERM" : "destroyed window");
+        fs::remove_all(root / "state");
+        shell::FakeShell fake;
+        AppHost host(fake.proxy(), Persistence{false, {}, state_path, backups}, err);
+        App app = window({"a.txt"});
+        set_text(app.documents.documents[0], "a typed");
+        register_window(host, 0, std::move(app));
+        if (by_signal)
+            fake.push(shell::TerminationRequested{SIGTERM});
+        else
+            fake.push_window_event(0, shell::Destroyed{});
+        ASSERT_TRUE(fake.run(
+            [&](shell::ShellEvent&& e, shell::ActiveLoop& loop) { host.handle_event(std::move(e), loop); }));
+        EXPECT_TRUE(fake.exit_requested);
+        EXPECT_EQ(host.termination_signal, by_signal ? std::optional<int>(SIGTERM) : std::nullopt);
+        std::vector<std::string> kept = names_in(set_of(proj));
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(body(set_of(proj) / kept[0]), "a typed");
+        config::AppState state = config::AppState::read(state_path);
+        ASSERT_EQ(state.sessions.size(), 1u);
+        EXPECT_EQ(state.sessions.front().files,
+                  std::vector<config::SessionFileEntry>{config::SessionFileEntry::file(proj / "a.txt")});
+        EXPECT_EQ(state.last, proj);
+    }
+}
+
 TEST_F(Backups, AWindowClosedWhileOthersStayRecordsItsSession) {
     App app = window({"a.txt", "b.txt"});
     app.shared->window_count = 2;

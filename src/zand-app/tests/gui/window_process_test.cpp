@@ -302,3 +302,64 @@ TEST_F(ZandWindow, ClosingWithUnsavedTextShowsTheQuestionFirst) {
     EXPECT_EQ(slurp(home / "notes.txt"), "x = 1\n");
     EXPECT_EQ(slurp(home / "err"), "");
 }
+
+// Ended from outside, by a signal or by another client destroying its
+// window, the program keeps what was typed as a backup that a plain start
+// restores: saving there writes the typed text.
+TEST_F(ZandWindow, TextTypedBeforeAKillOrADestroyedWindowComesBack) {
+    struct Way {
+        const char* name;
+        std::string (*end)(pid_t, unsigned long);
+        int status;
+    };
+    const Way ways[] = {
+        {"kill -TERM",
+         [](pid_t p, unsigned long) { return run_command_output("kill -TERM " + std::to_string(p)); },
+         128 + SIGTERM},
+        {"kill -HUP",
+         [](pid_t p, unsigned long) { return run_command_output("kill -HUP " + std::to_string(p)); },
+         128 + SIGHUP},
+        {"xdotool windowclose",
+         [](pid_t, unsigned long id) {
+             return run_command_output("xdotool windowclose " + std::to_string(id));
+         },
+         0},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        fs::remove_all(home / ".local/state/zand");
+        fs::create_directories(home / ".local/state/zand");
+        fs::create_directories(home / "proj");
+        std::ofstream(home / "proj/a.txt") << "a on disk\n";
+        start({"proj/a.txt"});
+        unsigned long id = mapped_window("^~/proj$");
+        ASSERT_NE(id, 0u);
+        std::string window = std::to_string(id);
+        std::string before = dump(id);
+        run_command_output("xdotool mousemove --window " + window + " 400 300 windowfocus --sync " + window +
+                           " type 'typed ' 2>/dev/null");
+        // The typing has reached the program once its window shows it.
+        std::string after = before;
+        for (int i = 0; i < 100 && after == before; ++i) {
+            std::this_thread::sleep_for(100ms);
+            after = dump(id);
+        }
+        ASSERT_NE(after, before);
+        way.end(pid, id);
+        EXPECT_EQ(wait(60s), way.status);
+        EXPECT_EQ(slurp(home / "proj/a.txt"), "a on disk\n");
+
+        start({});
+        id = mapped_window("^~/proj$");
+        ASSERT_NE(id, 0u);
+        window = std::to_string(id);
+        run_command_output("xdotool windowfocus --sync " + window + " key ctrl+s 2>/dev/null");
+        std::string saved;
+        for (int i = 0; i < 100 && saved != "typed a on disk\n"; ++i) {
+            std::this_thread::sleep_for(100ms);
+            saved = slurp(home / "proj/a.txt");
+        }
+        EXPECT_EQ(saved, "typed a on disk\n");
+        EXPECT_EQ(close_and_wait(id), 0);
+    }
+}
