@@ -423,9 +423,9 @@ class SdlShell final : public Shell, public ActiveLoop {
             emit(id, Destroyed{});
             auto found = m_windows.find(id);
             if (found == m_windows.end()) continue;
-            // Destroying SDL's side asks X about a window it has no more.
-            // The errors are fetched now, while our handler is in place:
-            // SDL puts Xlib's own, which ends the process, back at shutdown.
+            // Destroying SDL's side asks X about a window it has no more;
+            // its errors are fetched and reported now rather than when
+            // SDL's displays close at shutdown.
             if (found->second->window) sdl().SDL_DestroyWindow(found->second->window);
             found->second->window = nullptr;
             if (found->second->x11_display) sdl().XSync(found->second->x11_display, False);
@@ -478,15 +478,16 @@ class SdlShell final : public Shell, public ActiveLoop {
 
     void translate(const SDL_Event& e) {
         if (e.type == m_wake_type) return; // the proxy's queue is drained after the pump
-        if (e.type == terminate_type()) {
-            (*m_handler)(TerminationRequested{e.user.code}, *this);
-            return;
-        }
         // Text typed before any other event reaches the window before it:
         // "ab", Enter must not arrive as Enter, "ab", nor a click or a close
         // request overtake the text typed before it (a held key has sent
         // its text but not yet its release).
         if (e.type != SDL_TEXTINPUT) flush_commits();
+        // After the text typed before it, which the exit's backups then keep.
+        if (e.type == terminate_type()) {
+            (*m_handler)(TerminationRequested{e.user.code}, *this);
+            return;
+        }
         switch (e.type) {
         case SDL_WINDOWEVENT: {
             uint32_t id = e.window.windowID;

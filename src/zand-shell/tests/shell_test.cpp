@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <unistd.h>
 
 // Last: Xlib's macros (None, True, Status) would clash with the headers above.
 #include "zand-shell/tests/x_tools.h"
@@ -299,6 +301,35 @@ TEST(SdlShell, TypedTextComesBeforeClicksAndCloseRequests) {
     });
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(seen, "a<Click>c<Close>");
+}
+
+// SIGTERM wakes the idle loop as a request, and the process lives on to
+// act on it; once the loop has ended the signal's default action is back.
+TEST(SdlShell, TerminationSignalsAreRequestsToTheLoop) {
+    auto shell = create_sdl_shell();
+    ASSERT_TRUE(shell.has_value()) << shell.error().describe();
+    std::vector<int> requested;
+    bool raised = false;
+    int idle = 0;
+    auto result = (*shell)->run([&](ShellEvent&& event, ActiveLoop& loop) {
+        if (auto* t = std::get_if<TerminationRequested>(&event)) {
+            requested.push_back(t->signal);
+            if (requested.size() == 2) loop.exit();
+        } else if (std::holds_alternative<AboutToWait>(event)) {
+            if (!raised) {
+                raised = true;
+                ::kill(::getpid(), SIGTERM);
+                ::kill(::getpid(), SIGHUP);
+            }
+            if (++idle > 50) loop.exit();
+            loop.set_control_flow({monotonic_now() + 100ms});
+        }
+    });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(requested, (std::vector<int>{SIGTERM, SIGHUP}));
+    struct sigaction now {};
+    ::sigaction(SIGTERM, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
 TEST(SdlShell, DeleteWindowMessageRequestsClose) {
