@@ -10,6 +10,7 @@
 #include "zand-platform/error.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 
 namespace zand::shell {
@@ -23,8 +24,10 @@ using platform::ErrorOr;
     X(SDL_EventState)                                                                                            \
     X(SDL_FreeCursor)                                                                                            \
     X(SDL_GetCurrentVideoDriver)                                                                                 \
+    X(SDL_GetDisplayUsableBounds)                                                                                \
     X(SDL_GetError)                                                                                              \
     X(SDL_GetModState)                                                                                           \
+    X(SDL_GetNumVideoDisplays)                                                                                   \
     X(SDL_GetWindowBordersSize)                                                                                  \
     X(SDL_GetWindowDisplayMode)                                                                                  \
     X(SDL_GetWindowFlags)                                                                                        \
@@ -32,6 +35,7 @@ using platform::ErrorOr;
     X(SDL_GetWindowPosition)                                                                                     \
     X(SDL_GetWindowSizeInPixels)                                                                                 \
     X(SDL_GetWindowSurface)                                                                                      \
+    X(SDL_GetWindowWMInfo)                                                                                       \
     X(SDL_HideWindow)                                                                                            \
     X(SDL_Init)                                                                                                  \
     X(SDL_IsTextInputActive)                                                                                     \
@@ -54,7 +58,8 @@ using platform::ErrorOr;
     X(SDL_WaitEventTimeout)                                                                                      \
     X(SDL_free)
 
-#define ZAND_X11_FUNCTIONS(X) X(XOpenDisplay) X(XResourceManagerString) X(XCloseDisplay)
+#define ZAND_X11_FUNCTIONS(X)                                                                                    \
+    X(XOpenDisplay) X(XResourceManagerString) X(XCloseDisplay) X(XSetErrorHandler) X(XGetErrorText) X(XSync)
 
 struct SdlLibrary {
 #define ZAND_SDL_DECLARE(name) decltype(&::name) name = nullptr;

@@ -1,19 +1,25 @@
 // The SDL2 backend of the shell, with the little of X11 that SDL2 lacks: the
-// Xft.dpi scale.
+// Xft.dpi scale, and X errors that report and go on (a window another
+// client destroyed must not end the process before its text is kept).
 
 #include "zand-platform/utf8.h"
 #include "zand-shell/sdl_library.h"
 #include "zand-shell/shell.h"
+#include "zand-shell/termination_signals.h"
+#include "zand-shell/window_placement.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
+#include <tuple>
 #include <vector>
 
 namespace zand::shell {
@@ -45,10 +51,37 @@ double read_x11_scale() {
 
 int32_t to_device(double logical, double scale) { return int32_t(std::lround(logical * scale)); }
 
+// The windows X errors named as missing, until the loop looks at them. The
+// handler runs inside Xlib calls of the main thread.
+std::vector<XID> g_missing_windows;
+
+// Xlib's default handler ends the process; an error is reported instead, and
+// a window that is gone becomes the loop's business.
+int report_x_error(Display* display, XErrorEvent* error) {
+    char text[160] = "";
+    sdl().XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "zand: X error: %s (request %u.%u, resource 0x%lx)\n", text,
+                 unsigned(error->request_code), unsigned(error->minor_code),
+                 static_cast<unsigned long>(error->resourceid));
+    if (error->error_code == BadWindow || error->error_code == BadDrawable)
+        g_missing_windows.push_back(error->resourceid);
+    return 0;
+}
+
+// The X display and window of an SDL window; none elsewhere.
+std::pair<Display*, XID> x11_window_of(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !sdl().SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+    return {info.info.x11.display, info.info.x11.window};
+}
+
 // The window as the shell and its surfaces share it; the SDL window goes
 // when the loop ends, even while the program still holds the handle.
 struct WindowCore {
     SDL_Window* window = nullptr;
+    Display* x11_display = nullptr;
+    XID x11_window = 0;
     uint32_t id = 0;
     double scale = 1;
     bool ime_enabled = false;
@@ -295,6 +328,14 @@ class SdlShell final : public Shell, public ActiveLoop {
             event.type = type;
             sdl().SDL_PushEvent(&event);
         };
+        auto signals = TerminationSignals::install([type = terminate_type()](int signal) {
+            SDL_Event event{};
+            event.type = type;
+            event.user.code = signal;
+            sdl().SDL_PushEvent(&event);
+        });
+        // Without the watcher the signals keep their default action.
+        if (signals) m_signals = std::move(*signals);
     }
 
     ~SdlShell() override {
@@ -313,6 +354,7 @@ class SdlShell final : public Shell, public ActiveLoop {
             while (!m_exit && sdl().SDL_PollEvent(&event))
                 translate(event);
             flush_commits();
+            report_missing_windows();
             drain_user_events();
             if (m_exit) break;
             deliver_redraws();
@@ -336,17 +378,20 @@ class SdlShell final : public Shell, public ActiveLoop {
         Uint32 flags = SDL_WINDOW_HIDDEN;
         if (a.resizable) flags |= SDL_WINDOW_RESIZABLE;
         if (!a.decorations) flags |= SDL_WINDOW_BORDERLESS;
-        int x = a.position ? to_device(a.position->first, m_scale) : int(SDL_WINDOWPOS_UNDEFINED);
-        int y = a.position ? to_device(a.position->second, m_scale) : int(SDL_WINDOWPOS_UNDEFINED);
+        WindowPlacement placed = place_window(usable_bounds(a.position), a.inner_size, a.position, m_scale);
+        int x = placed.position ? placed.position->first : int(SDL_WINDOWPOS_UNDEFINED);
+        int y = placed.position ? placed.position->second : int(SDL_WINDOWPOS_UNDEFINED);
         SDL_Window* window =
-            sdl().SDL_CreateWindow(a.title.c_str(), x, y, std::max(1, to_device(a.inner_size.width, m_scale)),
-                             std::max(1, to_device(a.inner_size.height, m_scale)), flags);
+            sdl().SDL_CreateWindow(a.title.c_str(), x, y, placed.width, placed.height, flags);
         if (!window) return std::unexpected(sdl_error("SDL_CreateWindow"));
+        // A minimum above the screen would grow the window past it again.
         if (a.min_inner_size)
-            sdl().SDL_SetWindowMinimumSize(window, to_device(a.min_inner_size->width, m_scale),
-                                     to_device(a.min_inner_size->height, m_scale));
+            sdl().SDL_SetWindowMinimumSize(
+                window, std::min(to_device(a.min_inner_size->width, m_scale), placed.width),
+                std::min(to_device(a.min_inner_size->height, m_scale), placed.height));
         auto core = std::make_shared<WindowCore>();
         core->window = window;
+        std::tie(core->x11_display, core->x11_window) = x11_window_of(window);
         core->id = sdl().SDL_GetWindowID(window);
         core->scale = m_scale;
         core->pending_redraws = &m_pending_redraws;
@@ -359,6 +404,52 @@ class SdlShell final : public Shell, public ActiveLoop {
     void exit() override { m_exit = true; }
 
   private:
+    // The registered type after the proxy's wake-up.
+    uint32_t terminate_type() const { return m_wake_type + 1; }
+
+    // A window another client destroyed: SDL lets go of it, and the program
+    // hears `Destroyed`, a close with nobody left to ask.
+    void report_missing_windows() {
+        if (g_missing_windows.empty()) return;
+        std::vector<XID> missing = std::move(g_missing_windows);
+        g_missing_windows.clear();
+        std::vector<uint32_t> gone;
+        for (auto& [id, core] : m_windows)
+            if (core->x11_window &&
+                std::find(missing.begin(), missing.end(), core->x11_window) != missing.end())
+                gone.push_back(id);
+        for (uint32_t id : gone) {
+            if (m_exit) return;
+            emit(id, Destroyed{});
+            auto found = m_windows.find(id);
+            if (found == m_windows.end()) continue;
+            // Destroying SDL's side asks X about a window it has no more;
+            // its errors are fetched and reported now rather than when
+            // SDL's displays close at shutdown.
+            if (found->second->window) sdl().SDL_DestroyWindow(found->second->window);
+            found->second->window = nullptr;
+            if (found->second->x11_display) sdl().XSync(found->second->x11_display, False);
+            m_pending_redraws.erase(id);
+            m_windows.erase(found);
+        }
+    }
+
+    // The usable area of the display holding `position` (logical), else of
+    // the first display; empty when the window system reports none.
+    DeviceBounds usable_bounds(std::optional<std::pair<int32_t, int32_t>> position) const {
+        std::optional<DeviceBounds> first;
+        for (int i = 0, n = sdl().SDL_GetNumVideoDisplays(); i < n; ++i) {
+            SDL_Rect r;
+            if (sdl().SDL_GetDisplayUsableBounds(i, &r) != 0 || r.w <= 0 || r.h <= 0) continue;
+            DeviceBounds bounds{r.x, r.y, r.w, r.h};
+            if (!position) return bounds;
+            if (!first) first = bounds;
+            int32_t px = to_device(position->first, m_scale), py = to_device(position->second, m_scale);
+            if (px >= r.x && px - r.x < r.w && py >= r.y && py - r.y < r.h) return bounds;
+        }
+        return first.value_or(DeviceBounds{});
+    }
+
     void emit(uint32_t window, WindowEvent event) {
         if (!m_windows.contains(window)) return;
         (*m_handler)(WindowEventFor{window, std::move(event)}, *this);
@@ -392,6 +483,11 @@ class SdlShell final : public Shell, public ActiveLoop {
         // request overtake the text typed before it (a held key has sent
         // its text but not yet its release).
         if (e.type != SDL_TEXTINPUT) flush_commits();
+        // After the text typed before it, which the exit's backups then keep.
+        if (e.type == terminate_type()) {
+            (*m_handler)(TerminationRequested{e.user.code}, *this);
+            return;
+        }
         switch (e.type) {
         case SDL_WINDOWEVENT: {
             uint32_t id = e.window.windowID;
@@ -555,6 +651,7 @@ class SdlShell final : public Shell, public ActiveLoop {
     void shut_down() {
         if (m_down) return;
         m_down = true;
+        m_signals.reset();
         for (auto& [id, core] : m_windows) {
             if (core->window) sdl().SDL_DestroyWindow(core->window);
             core->window = nullptr;
@@ -567,6 +664,7 @@ class SdlShell final : public Shell, public ActiveLoop {
     }
 
     uint32_t m_wake_type;
+    std::unique_ptr<TerminationSignals> m_signals;
     double m_scale;
     std::shared_ptr<detail::ProxyQueue> m_queue;
     const ShellHandler* m_handler = nullptr;
@@ -596,6 +694,9 @@ ErrorOr<std::unique_ptr<Shell>> create_sdl_shell() {
     // window system's own image path rather than through an OpenGL texture,
     // which would load a GL driver only to copy the whole frame every present.
     sdl().SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Before SDL_Init too: SDL keeps the handler it found and puts it back
+    // at shutdown, when its displays close and read the errors still due.
+    sdl().XSetErrorHandler(report_x_error);
     if (sdl().SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         Error error = sdl_error("SDL_Init");
         sdl().SDL_Quit();
@@ -603,13 +704,17 @@ ErrorOr<std::unique_ptr<Shell>> create_sdl_shell() {
     }
     sdl().SDL_EventState(SDL_QUIT, SDL_IGNORE);
     sdl().SDL_EventState(SDL_DROPTEXT, SDL_IGNORE);
-    Uint32 wake_type = sdl().SDL_RegisterEvents(1);
+    // The proxy's wake-up, then termination requests.
+    Uint32 wake_type = sdl().SDL_RegisterEvents(2);
     if (wake_type == Uint32(-1)) {
         Error error = sdl_error("SDL_RegisterEvents");
         sdl().SDL_Quit();
         return std::unexpected(std::move(error));
     }
     sdl().SDL_StartTextInput();
+    // After SDL_Init, which puts a handler of its own in place on X11.
+    if (const char* driver = sdl().SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
+        sdl().XSetErrorHandler(report_x_error);
     return std::unique_ptr<Shell>(new SdlShell(wake_type, read_x11_scale()));
 }
 

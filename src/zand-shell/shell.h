@@ -185,7 +185,13 @@ struct UserEventFor {
 };
 struct AboutToWait {};
 struct LoopExiting {};
-using ShellEvent = std::variant<NewEvents, Resumed, WindowEventFor, UserEventFor, AboutToWait, LoopExiting>;
+// The process was asked to end (SIGTERM, SIGHUP): what a quit keeps must
+// be kept now, for there is nobody to ask.
+struct TerminationRequested {
+    int signal = 0;
+};
+using ShellEvent = std::variant<NewEvents, Resumed, WindowEventFor, UserEventFor, AboutToWait, LoopExiting,
+                                TerminationRequested>;
 
 // How long the loop may sleep after "about to wait": until the next event,
 // or until an instant.

@@ -106,8 +106,8 @@ struct App {
     bool quit_confirmed = false;
     bool close_resume = false;
     PendingClose pending_close;
-    // The unsaved documents (id, version) a close last warned about.
-    std::vector<std::pair<uint64_t, uint64_t>> close_warned_unsaved;
+    // The question the last close asked, until it is answered or moot.
+    std::optional<CloseQuestion> close_question;
     uint64_t settings_generation = 0;
     uint64_t applied_generation = 0;
     bool needs_redraw = true;
@@ -130,6 +130,9 @@ struct App {
     // Timed work before the loop sleeps: the earliest instant it must wake.
     std::optional<Instant> before_wait();
     void confirm_close_unsaved(CloseRequest request);
+    // The window is gone under the program (another client destroyed it):
+    // a close that asks nothing and keeps what the backups can keep.
+    void window_destroyed();
     void record_recent_folder();
     void first_frame();
     void bring_back_window();
@@ -290,6 +293,14 @@ struct App {
     bool animating(Instant now) const;
     void show_notice(std::string text);
     void show_error_notice(std::string text);
+    // A notice that offers `action` and stays until another replaces it;
+    // its serial.
+    uint64_t show_question_notice(std::string text, NoticeAction action);
+    // Drops the notices whose time is up; the earliest expiry still ahead.
+    std::optional<Instant> expire_notices(Instant now);
+    // The banners of the notices, one line each at the top of the editor
+    // area (frame/notice_banner.cpp).
+    void draw_notice_banners(render::Canvas& canvas);
 
   private:
     void stand_in(std::string_view painter);

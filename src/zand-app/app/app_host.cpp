@@ -86,6 +86,11 @@ void AppHost::handle_event(ShellEvent&& event, ActiveLoop& loop) {
                 loop.set_control_flow({earliest});
             } else if constexpr (std::is_same_v<E, LoopExiting>) {
                 exit_windows();
+            } else if constexpr (std::is_same_v<E, TerminationRequested>) {
+                // As a quit that nobody can answer: the loop's end writes the
+                // windows' backups and records their sessions.
+                termination_signal = e.signal;
+                loop.exit();
             }
         },
         event);

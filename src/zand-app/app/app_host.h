@@ -33,6 +33,8 @@ struct AppHost {
     std::ostream* diagnostics;
     // 1 when the only window could not be created.
     int exit_status = 0;
+    // The signal that asked the process to end, once one did.
+    std::optional<int> termination_signal;
 
     void handle_event(shell::ShellEvent&& event, shell::ActiveLoop& loop);
     void after_event(shell::ActiveLoop& loop);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace zand::app {
 
@@ -16,6 +18,16 @@ enum class CloseKind : uint8_t {
 
 struct CloseRequest {
     CloseKind kind = CloseKind::Tabs;
+};
+
+// The question a close asked about unsaved documents it would discard: the
+// documents as (id, version), the notice that asks, and whether a frame
+// with that notice reached the screen. Only a close after the user could
+// see the question is its answer.
+struct CloseQuestion {
+    std::vector<std::pair<uint64_t, uint64_t>> unsaved;
+    uint64_t notice_serial = 0;
+    bool presented = false;
 };
 
 // The closes that wait, one slot per stage: for the answer about unsaved

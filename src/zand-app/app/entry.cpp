@@ -153,7 +153,9 @@ int run_zand(std::span<const std::string> args, const ShellFactory& make_shell, 
     }
     // 20. The update installer leaves no program to restart into yet.
     // 21. Release: windows before the loop.
-    int status = host.exit_status;
+    // Ended by a signal, the status says so, as the signal's default action
+    // did: a caller waiting on `zand -w` must not take it for a finished edit.
+    int status = host.termination_signal ? 128 + *host.termination_signal : host.exit_status;
     host.windows.clear();
     return status;
 }

@@ -109,7 +109,13 @@ void App::redraw() {
                 draw_frame(canvas);
             }
             if (native_window) native_window->pre_present_notify();
-            (void)r.surface->present({});
+            if (r.surface->present({})) {
+                // The close question is before the user once a frame with
+                // it has reached the screen.
+                if (close_question && std::ranges::find(notices.painted, close_question->notice_serial) !=
+                                          notices.painted.end())
+                    close_question->presented = true;
+            }
             ++frames_presented;
         }
     }

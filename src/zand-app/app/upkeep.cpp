@@ -79,8 +79,29 @@ void App::request_previews() {
 }
 
 void App::show_notice(std::string text) {
-    notices.info = Notice{std::move(text), shell::monotonic_now() + Notices::INFO_DURATION};
+    notices.info = Notice{std::move(text), shell::monotonic_now() + Notices::INFO_DURATION, std::nullopt,
+                          ++notices.last_serial};
     needs_redraw = true;
+}
+
+uint64_t App::show_question_notice(std::string text, NoticeAction action) {
+    notices.info = Notice{std::move(text), Instant::max(), action, ++notices.last_serial};
+    needs_redraw = true;
+    return notices.last_serial;
+}
+
+std::optional<Instant> App::expire_notices(Instant now) {
+    std::optional<Instant> earliest;
+    for (std::optional<Notice>* slot : {&notices.info, &notices.error}) {
+        if (!*slot) continue;
+        if ((*slot)->expires <= now) {
+            slot->reset();
+            needs_redraw = true;
+        } else if ((*slot)->expires != Instant::max() && (!earliest || (*slot)->expires < *earliest)) {
+            earliest = (*slot)->expires;
+        }
+    }
+    return earliest;
 }
 
 void App::show_error_notice(std::string text) {
@@ -88,7 +109,8 @@ void App::show_error_notice(std::string text) {
         deferred_error = std::move(text);
         return;
     }
-    notices.error = Notice{std::move(text), shell::monotonic_now() + Notices::ERROR_DURATION};
+    notices.error = Notice{std::move(text), shell::monotonic_now() + Notices::ERROR_DURATION, std::nullopt,
+                           ++notices.last_serial};
     notices.error_appear = start_animation(*this, std::chrono::milliseconds(220));
     needs_redraw = true;
 }

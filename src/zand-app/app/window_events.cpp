@@ -18,8 +18,9 @@ void App::confirm_close_unsaved(CloseRequest request) {
     // a closing window first writes the backups of its documents, which the
     // next start restores. Documents the backups could not keep (no backups
     // folder in a one-off process, hot exit off, a failed write, a large
-    // text) turn the close into a notice asking to save; closing again with
-    // those documents unchanged since is the answer "don't save".
+    // text) turn the close into a notice asking to save; closing again is
+    // the answer "don't save" only while that notice is shown, after a frame
+    // put it on the screen, and with those documents unchanged since.
     if (request.kind == CloseKind::LastWindow || request.kind == CloseKind::WindowWhileOthersStay) {
         std::set<uint64_t> kept = backup_all_now();
         std::vector<std::pair<uint64_t, uint64_t>> at_risk;
@@ -29,19 +30,22 @@ void App::confirm_close_unsaved(CloseRequest request) {
             at_risk.emplace_back(doc.id, doc.version());
             if (!first) first = &doc;
         }
-        if (!at_risk.empty() && at_risk != close_warned_unsaved) {
-            close_warned_unsaved = std::move(at_risk);
+        bool answered = close_question && close_question->presented && close_question->unsaved == at_risk &&
+                        notices.info && notices.info->serial == close_question->notice_serial;
+        if (!at_risk.empty() && !answered) {
             std::string question =
-                close_warned_unsaved.size() == 1
+                at_risk.size() == 1
                     ? i18n::format_message_current("workspace-close-save-one",
                                                    i18n::MessageArgs().set("name", first->display_name()))
-                    : i18n::format_message_current(
-                          "workspace-close-save-many",
-                          i18n::MessageArgs().set("count", int64_t(close_warned_unsaved.size())));
-            show_notice(question + " " + i18n::format_message_current("workspace-close-save-detail", {}));
+                    : i18n::format_message_current("workspace-close-save-many",
+                                                   i18n::MessageArgs().set("count", int64_t(at_risk.size())));
+            uint64_t serial = show_question_notice(
+                question + " " + i18n::format_message_current("workspace-close-save-detail", {}),
+                NoticeAction::Save);
+            close_question = CloseQuestion{std::move(at_risk), serial, false};
             return;
         }
-        close_warned_unsaved.clear();
+        close_question.reset();
         // The answer is given: backups the close did not keep (all of them
         // with hot exit off) would bring discarded text back at next start.
         drop_unkept_backups();
@@ -55,6 +59,21 @@ void App::confirm_close_unsaved(CloseRequest request) {
         hidden = true;
         if (native_window) native_window->set_visible(false);
     }
+}
+
+void App::window_destroyed() {
+    // Nothing can be painted or asked any more; the backups a quit writes
+    // are written, and no unkept backup is dropped, as nobody said "don't
+    // save".
+    renderer.reset();
+    native_window.reset();
+    if (shared->window_count <= 1) {
+        quit_confirmed = true;
+        return;
+    }
+    (void)backup_all_now();
+    save_window_state();
+    hidden = true;
 }
 
 void App::handle_window_event(const shell::WindowEvent& event) {
@@ -72,6 +91,8 @@ void App::handle_window_event(const shell::WindowEvent& event) {
                 relayout();
                 clamp_active_editor_scroll();
                 needs_redraw = true;
+            } else if constexpr (std::is_same_v<E, Destroyed>) {
+                window_destroyed();
             } else if constexpr (std::is_same_v<E, CloseRequested>) {
                 CloseRequest request{shared->window_count <= 1 ? CloseKind::LastWindow
                                                                : CloseKind::WindowWhileOthersStay};
@@ -135,6 +156,7 @@ std::optional<Instant> App::before_wait() {
             needs_redraw = true;
         }
     }
+    if (auto expiry = expire_notices(now); expiry && (!earliest || *expiry < *earliest)) earliest = expiry;
     // Backups: the report of a pass that ended, then the periodic pass,
     // unless the window is closing.
     poll_backup_result(ReportWait::IfReady);

@@ -121,10 +121,18 @@ struct PanelFlags {
     bool section_a = false, section_b = false;
 };
 
+// What a notice offers to do; its banner names the key that does it.
+enum class NoticeAction : uint8_t { Save };
+
 // The information and error notice slots.
 struct Notice {
     std::string text;
+    // Instant::max() for a question that stays until it is answered.
     shell::Instant expires{};
+    std::optional<NoticeAction> action;
+    // Tells one showing from the next, so that a frame can say which notice
+    // it put before the user.
+    uint64_t serial = 0;
 };
 struct Notices {
     static constexpr std::chrono::seconds INFO_DURATION{4};
@@ -132,6 +140,9 @@ struct Notices {
     std::optional<Notice> info;
     std::optional<Notice> error;
     Animation error_appear;
+    uint64_t last_serial = 0;
+    // The serials of the notices the frame being drawn painted.
+    std::vector<uint64_t> painted;
 };
 
 } // namespace zand::app

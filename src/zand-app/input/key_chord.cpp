@@ -60,4 +60,26 @@ KeyChord KeyChord::from_key_event(const shell::KeyEvent& key, std::string_view t
     return chord;
 }
 
+std::string chord_label(const KeyChord& chord) {
+    // The names of the keys from Enter to PageDown, in the enum's order.
+    constexpr std::string_view NAMED[] = {"Enter", "Backspace", "Delete", "Tab",   "Space",  "Esc",
+                                          "Up",    "Down",      "Left",   "Right", "PageUp", "PageDown"};
+    static_assert(std::size(NAMED) == size_t(ChordKey::PageDown) - size_t(ChordKey::Enter) + 1);
+    std::string label;
+    if (chord.modifiers & CHORD_CTRL) label += "Ctrl+";
+    if (chord.modifiers & CHORD_SHIFT) label += "Shift+";
+    if (chord.modifiers & CHORD_ALT) label += "Alt+";
+    if (chord.modifiers & CHORD_SUPER) label += "Super+";
+    if (chord.key == ChordKey::Char)
+        label +=
+            platform::utf8_encode(chord.ch >= U'a' && chord.ch <= U'z' ? chord.ch - (U'a' - U'A') : chord.ch);
+    else if (chord.key == ChordKey::NumPad)
+        label += "Num" + platform::utf8_encode(chord.ch);
+    else if (chord.key == ChordKey::F)
+        label += "F" + std::to_string(chord.function_number);
+    else if (chord.key >= ChordKey::Enter && chord.key <= ChordKey::PageDown)
+        label += NAMED[size_t(chord.key) - size_t(ChordKey::Enter)];
+    return label;
+}
+
 } // namespace zand::app

@@ -4,6 +4,7 @@
 #include "zand-shell/shell.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace zand::app {
@@ -61,5 +62,11 @@ struct KeyChord {
         return true;
     }
 };
+
+// The chord as key hints write it: "Ctrl+Shift+S", "F5", "Ctrl+Enter".
+std::string chord_label(const KeyChord& chord);
+
+// The chord the save command is bound to (input/key_routing.cpp).
+KeyChord save_key_chord();
 
 } // namespace zand::app

@@ -3,6 +3,7 @@
 // input-method text. Both tables below are where further keys go.
 
 #include "zand-app/app/app.h"
+#include "zand-platform/invariant.h"
 #include "zand-platform/unicode.h"
 
 namespace zand::app {
@@ -90,6 +91,13 @@ constexpr EditorKey EDITOR_KEYS[] = {
 };
 
 } // namespace
+
+KeyChord save_key_chord() {
+    for (const EditorBinding& binding : EDITOR_BINDINGS)
+        if (binding.command == EditorCommand::Save) return binding.chord;
+    ZAND_INVARIANT(false, "the save command has a binding");
+    return {};
+}
 
 void App::handle_key_input(const shell::KeyInput& input) {
     // Releases and keys the shell made up change nothing; a held key's

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <fstream>
 #include <future>
 #include <sstream>
@@ -100,6 +101,19 @@ struct Folders : ::testing::Test {
         app.backups_dir = backups;
         if (restored) app.apply_restored_backups(std::move(*restored));
         return app;
+    }
+
+    // A window on the fake shell's kind of screen, so that a close's
+    // question can reach the user.
+    static void show(App& app) {
+        shell::WindowAttributes attributes;
+        attributes.inner_size = {800, 600};
+        auto window = std::make_shared<shell::FakeWindow>(1, attributes, 1.0);
+        window->width_dev = 800;
+        window->height_dev = 600;
+        app.native_window = window;
+        app.renderer.emplace(
+            *render::WindowRenderer::create(window, render::Color{}, render::FontSet::create()));
     }
 
     // A window of documents opened from `files`, its folder `proj`.
@@ -474,6 +488,7 @@ TEST_F(Backups, AClosingWindowKeepsItsUnsavedTextOrAsksFirst) {
     EXPECT_EQ(names_in(set_of(proj)).size(), 1u);
 
     App off = window({"b.txt"});
+    show(off);
     off.shared->window_count = 1;
     off.settings.editor.hot_exit = false;
     set_text(off.documents.documents[0], "b typed");
@@ -482,7 +497,9 @@ TEST_F(Backups, AClosingWindowKeepsItsUnsavedTextOrAsksFirst) {
     ASSERT_TRUE(off.notices.info);
     EXPECT_EQ(off.notices.info->text,
               "Do you want to save the changes you made to “b.txt”? Your changes will be lost if you don’t save them.");
-    // Closing again with the text unchanged is the answer "don't save".
+    // Closing again with the text unchanged, once the question was on the
+    // screen, is the answer "don't save".
+    off.redraw();
     off.handle_window_event(shell::CloseRequested{});
     EXPECT_TRUE(off.quit_confirmed);
 }
@@ -492,6 +509,7 @@ TEST_F(Backups, AClosingWindowKeepsItsUnsavedTextOrAsksFirst) {
 // the next start does not bring the discarded text back.
 TEST_F(Backups, ClosingWithHotExitOffDeletesThePeriodicBackups) {
     App app = window({"a.txt"});
+    show(app);
     app.shared->window_count = 1;
     app.settings.editor.hot_exit = false;
     set_text(app.documents.documents[0], "a typed");
@@ -503,6 +521,7 @@ TEST_F(Backups, ClosingWithHotExitOffDeletesThePeriodicBackups) {
 
     app.handle_window_event(shell::CloseRequested{});
     EXPECT_FALSE(app.quit_confirmed);
+    app.redraw();
     app.handle_window_event(shell::CloseRequested{});
     ASSERT_TRUE(app.quit_confirmed);
     EXPECT_TRUE(app.window_backups.backups.empty());
@@ -512,6 +531,37 @@ TEST_F(Backups, ClosingWithHotExitOffDeletesThePeriodicBackups) {
 // A window closed while others stay records its session as it closes: it
 // is gone by the time the process exits, and reopening its folder brings
 // its tabs back, the unsaved one from its backup.
+// Ended from outside (a termination signal, the window destroyed by another
+// client), the process asks nothing and keeps what a quit keeps: the
+// backups of unsaved text and the session that reopens them.
+TEST_F(Backups, EndedFromOutsideTheTextAndTheSessionAreKept) {
+    for (bool by_signal : {true, false}) {
+        SCOPED_TRACE(by_signal ? "SIGTERM" : "destroyed window");
+        fs::remove_all(root / "state");
+        shell::FakeShell fake;
+        AppHost host(fake.proxy(), Persistence{false, {}, state_path, backups}, err);
+        App app = window({"a.txt"});
+        set_text(app.documents.documents[0], "a typed");
+        register_window(host, 0, std::move(app));
+        if (by_signal)
+            fake.push(shell::TerminationRequested{SIGTERM});
+        else
+            fake.push_window_event(0, shell::Destroyed{});
+        ASSERT_TRUE(fake.run(
+            [&](shell::ShellEvent&& e, shell::ActiveLoop& loop) { host.handle_event(std::move(e), loop); }));
+        EXPECT_TRUE(fake.exit_requested);
+        EXPECT_EQ(host.termination_signal, by_signal ? std::optional<int>(SIGTERM) : std::nullopt);
+        std::vector<std::string> kept = names_in(set_of(proj));
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(body(set_of(proj) / kept[0]), "a typed");
+        config::AppState state = config::AppState::read(state_path);
+        ASSERT_EQ(state.sessions.size(), 1u);
+        EXPECT_EQ(state.sessions.front().files,
+                  std::vector<config::SessionFileEntry>{config::SessionFileEntry::file(proj / "a.txt")});
+        EXPECT_EQ(state.last, proj);
+    }
+}
+
 TEST_F(Backups, AWindowClosedWhileOthersStayRecordsItsSession) {
     App app = window({"a.txt", "b.txt"});
     app.shared->window_count = 2;

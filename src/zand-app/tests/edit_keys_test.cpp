@@ -442,9 +442,11 @@ TEST(Closing, UnsavedTextWithoutBackupsAsksBeforeTheWindowCloses) {
     EXPECT_FALSE(e.app.hidden);
     ASSERT_TRUE(e.app.notices.info);
     EXPECT_NE(e.app.notices.info->text.find("notes.py"), std::string::npos);
+    e.app.redraw();
     e.send(text("y"));
     e.app.handle_window_event(CloseRequested{});
     EXPECT_FALSE(e.app.hidden);
+    e.app.redraw();
     e.app.handle_window_event(CloseRequested{});
     EXPECT_TRUE(e.app.hidden);
     EXPECT_EQ(e.content(), "xyabc");

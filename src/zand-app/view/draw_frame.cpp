@@ -68,7 +68,7 @@ void App::draw_frame(render::Canvas& canvas) {
     if (quick_open.closing) stand_in("overlay closing");
     stand_in("caret hint");
     stand_in("conflict bar");
-    stand_in("notices");
+    draw_notice_banners(canvas);
     stand_in("tree drag ghost");
     // 21. Modal transition.
     if (frame.modal_open != frame.modal_was_open) {

@@ -4,14 +4,17 @@
 #include "zand-platform/tests/run_command.h"
 #include "zand-shell/fake_shell.h"
 #include "zand-shell/shell.h"
+#include "zand-shell/window_placement.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <unistd.h>
 
 // Last: Xlib's macros (None, True, Status) would clash with the headers above.
 #include "zand-shell/tests/x_tools.h"
@@ -55,6 +58,40 @@ TEST(ShellScale, XftDpiResource) {
     EXPECT_EQ(scale_from_xft_dpi("Xft.dpi:\t0\n"), 1.0);
     EXPECT_EQ(scale_from_xft_dpi("Xft.dpi:\t-96\n"), 1.0);
     EXPECT_EQ(scale_from_xft_dpi("Xft.dpi:\tlots\n"), 1.0);
+}
+
+// Device pixels out; logical sizes and positions in.
+TEST(WindowPlacement, FitsTheUsableArea) {
+    using Position = std::optional<std::pair<int32_t, int32_t>>;
+    struct Case {
+        const char* name;
+        DeviceBounds usable;
+        LogicalSize size;
+        Position position;
+        double scale;
+        WindowPlacement expect;
+    };
+    const Case cases[] = {
+        {"fits, centred", {0, 0, 3000, 2000}, {1280, 820}, {}, 1, {1280, 820, {{860, 590}}}},
+        {"192 dpi on a small screen", {0, 0, 1600, 1000}, {1280, 820}, {}, 2, {1600, 1000, {{0, 0}}}},
+        {"below a top panel", {0, 32, 1920, 1048}, {1280, 820}, {}, 1, {1280, 820, {{320, 146}}}},
+        {"too wide only", {0, 0, 1000, 2000}, {1280, 820}, {}, 1, {1000, 820, {{0, 590}}}},
+        {"a position inside stays", {0, 0, 1920, 1080}, {640, 420}, {{100, 50}}, 1, {640, 420, {{100, 50}}}},
+        {"off the bottom right",
+         {0, 0, 1920, 1080},
+         {640, 420},
+         {{1800, 1000}},
+         1,
+         {640, 420, {{1280, 660}}}},
+        {"off the top left", {0, 32, 1920, 1048}, {640, 420}, {{-500, -20}}, 1.5, {960, 630, {{0, 32}}}},
+        {"a second display", {1920, 0, 1280, 1024}, {1280, 820}, {{1000, 10}}, 1, {1280, 820, {{1920, 10}}}},
+        {"no bounds reported", {}, {1280, 820}, {}, 2, {2560, 1640, {}}},
+        {"no bounds, a position kept", {}, {640, 420}, {{10, 20}}, 2, {1280, 840, {{20, 40}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(place_window(c.usable, c.size, c.position, c.scale), c.expect);
+    }
 }
 
 TEST(SdlShell, CreatedOncePerProcess) {
@@ -110,6 +147,31 @@ TEST(SdlShell, XftDpiScalesCreationSizes) {
     EXPECT_EQ(scale, 2.0);
     EXPECT_NE(info.find("Width: 2560"), std::string::npos) << info;
     EXPECT_NE(info.find("Height: 1640"), std::string::npos) << info;
+}
+
+// At 192 dpi a 1280 × 820 window is 2560 × 1640 device pixels; on a
+// screen of 3000 × 2000 a window of 2000 × 1200 would be twice too large.
+TEST(SdlShell, AWindowLargerThanTheScreenFitsOnIt) {
+    ASSERT_EQ(std::system("echo 'Xft.dpi: 192' | xrdb -nocpp -merge"), 0);
+    auto shell = create_sdl_shell();
+    ASSERT_TRUE(shell.has_value()) << shell.error().describe();
+    std::string info;
+    auto result = (*shell)->run([&](ShellEvent&& event, ActiveLoop& loop) {
+        if (std::holds_alternative<Resumed>(event)) {
+            WindowAttributes a = attributes("zand-test-large", 2000, 1200);
+            a.min_inner_size = LogicalSize{1600, 1100};
+            auto window = MUST(loop.create_window(a));
+            window->set_visible(true);
+            x_window_id("zand-test-large");
+            info = run_command_output("xwininfo -name zand-test-large");
+            loop.exit();
+        }
+    });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_NE(info.find("Absolute upper-left X:  0\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Absolute upper-left Y:  0\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Width: 3000\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Height: 2000\n"), std::string::npos) << info;
 }
 
 TEST(SdlShell, InputFromTheServerIsTranslated) {
@@ -239,6 +301,35 @@ TEST(SdlShell, TypedTextComesBeforeClicksAndCloseRequests) {
     });
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(seen, "a<Click>c<Close>");
+}
+
+// SIGTERM wakes the idle loop as a request, and the process lives on to
+// act on it; once the loop has ended the signal's default action is back.
+TEST(SdlShell, TerminationSignalsAreRequestsToTheLoop) {
+    auto shell = create_sdl_shell();
+    ASSERT_TRUE(shell.has_value()) << shell.error().describe();
+    std::vector<int> requested;
+    bool raised = false;
+    int idle = 0;
+    auto result = (*shell)->run([&](ShellEvent&& event, ActiveLoop& loop) {
+        if (auto* t = std::get_if<TerminationRequested>(&event)) {
+            requested.push_back(t->signal);
+            if (requested.size() == 2) loop.exit();
+        } else if (std::holds_alternative<AboutToWait>(event)) {
+            if (!raised) {
+                raised = true;
+                ::kill(::getpid(), SIGTERM);
+                ::kill(::getpid(), SIGHUP);
+            }
+            if (++idle > 50) loop.exit();
+            loop.set_control_flow({monotonic_now() + 100ms});
+        }
+    });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(requested, (std::vector<int>{SIGTERM, SIGHUP}));
+    struct sigaction now {};
+    ::sigaction(SIGTERM, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
 TEST(SdlShell, DeleteWindowMessageRequestsClose) {

@@ -282,3 +282,97 @@ TEST_F(ZandWindow, APlainStartReopensTheLastSessionWithItsBackups) {
     EXPECT_EQ(kept.substr(0, 14), "zand-backup 1 ") << kept;
     EXPECT_TRUE(kept.ends_with("}\ndraft")) << kept;
 }
+
+// With hot exit off nothing keeps unsaved text, so closing asks first: the
+// question is a banner at the top of the editor area, and only a second
+// close discards the text.
+TEST_F(ZandWindow, ClosingWithUnsavedTextShowsTheQuestionFirst) {
+    std::ofstream(home / ".config/zand/config.json") << R"({"editor": {"hotExit": false}})";
+    std::ofstream(home / "notes.txt") << "x = 1\n";
+    start({"notes.txt"});
+    unsigned long id = mapped_window("^~/$");
+    ASSERT_NE(id, 0u);
+    std::string window = std::to_string(id);
+    run_command_output("xdotool mousemove --window " + window + " 400 300 windowfocus --sync " + window +
+                       " type 'typed ' 2>/dev/null");
+    // The notice face (theme slot 3) in a column through the editor's top.
+    auto banner_rows = [&](const std::string& xwd) {
+        int rows = 0;
+        for (uint32_t y = 0; y < 160; ++y)
+            rows += pixel(xwd, 640, y) == 0x23272eu;
+        return rows;
+    };
+    EXPECT_EQ(banner_rows(dump(id)), 0);
+    send_delete_window(id);
+    int rows = 0;
+    for (int i = 0; i < 100 && rows == 0; ++i) {
+        std::this_thread::sleep_for(100ms);
+        rows = banner_rows(dump(id));
+    }
+    EXPECT_GE(rows, 10);
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "the first close ended the program";
+    EXPECT_EQ(close_and_wait(id), 0);
+    EXPECT_EQ(slurp(home / "notes.txt"), "x = 1\n");
+    EXPECT_EQ(slurp(home / "err"), "");
+}
+
+// Ended from outside, by a signal or by another client destroying its
+// window, the program keeps what was typed as a backup that a plain start
+// restores: saving there writes the typed text.
+TEST_F(ZandWindow, TextTypedBeforeAKillOrADestroyedWindowComesBack) {
+    struct Way {
+        const char* name;
+        std::string (*end)(pid_t, unsigned long);
+        int status;
+    };
+    const Way ways[] = {
+        {"kill -TERM",
+         [](pid_t p, unsigned long) { return run_command_output("kill -TERM " + std::to_string(p)); },
+         128 + SIGTERM},
+        {"kill -HUP",
+         [](pid_t p, unsigned long) { return run_command_output("kill -HUP " + std::to_string(p)); },
+         128 + SIGHUP},
+        {"xdotool windowclose",
+         [](pid_t, unsigned long id) {
+             return run_command_output("xdotool windowclose " + std::to_string(id));
+         },
+         0},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        fs::remove_all(home / ".local/state/zand");
+        fs::create_directories(home / ".local/state/zand");
+        fs::create_directories(home / "proj");
+        std::ofstream(home / "proj/a.txt") << "a on disk\n";
+        start({"proj/a.txt"});
+        unsigned long id = mapped_window("^~/proj$");
+        ASSERT_NE(id, 0u);
+        std::string window = std::to_string(id);
+        std::string before = dump(id);
+        run_command_output("xdotool mousemove --window " + window + " 400 300 windowfocus --sync " + window +
+                           " type 'typed ' 2>/dev/null");
+        // The typing has reached the program once its window shows it.
+        std::string after = before;
+        for (int i = 0; i < 100 && after == before; ++i) {
+            std::this_thread::sleep_for(100ms);
+            after = dump(id);
+        }
+        ASSERT_NE(after, before);
+        way.end(pid, id);
+        EXPECT_EQ(wait(60s), way.status);
+        EXPECT_EQ(slurp(home / "proj/a.txt"), "a on disk\n");
+
+        start({});
+        id = mapped_window("^~/proj$");
+        ASSERT_NE(id, 0u);
+        window = std::to_string(id);
+        run_command_output("xdotool windowfocus --sync " + window + " key ctrl+s 2>/dev/null");
+        std::string saved;
+        for (int i = 0; i < 100 && saved != "typed a on disk\n"; ++i) {
+            std::this_thread::sleep_for(100ms);
+            saved = slurp(home / "proj/a.txt");
+        }
+        EXPECT_EQ(saved, "typed a on disk\n");
+        EXPECT_EQ(close_and_wait(id), 0);
+    }
+}

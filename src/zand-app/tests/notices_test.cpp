@@ -1,0 +1,168 @@
+// Notices on the in-memory shell: each is a banner at the top of the editor
+// area, and the close question only counts as asked once a presented frame
+// showed it.
+
+#include "zand-app/app/app_host.h"
+#include "zand-app/frame/notice_banner.h"
+#include "zand-i18n/ui_language.h"
+#include "zand-render/font_discovery.h"
+#include "zand-shell/fake_shell.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <sstream>
+
+using namespace zand;
+using namespace zand::app;
+using namespace zand::shell;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Slots 3 (notice face), 16 (accent), 19 (warning) and 2 (editor) of the
+// dark default theme.
+constexpr uint32_t FACE = 0x23272e, ACCENT = 0x78aef2, WARNING = 0xe2ba6a, EDITOR = 0x1b1e24;
+
+render::FontSetRef discovered_fonts() {
+    static render::FontSetRef fonts = *render::discover_fonts(std::nullopt, std::nullopt);
+    return fonts;
+}
+
+// A one-off process (as `zand -w`: no backups keep unsaved text) with one
+// window holding a file's text.
+struct Host {
+    FakeShell shell;
+    std::ostringstream diagnostics;
+    AppHost host{shell.proxy(), Persistence{true, {}, {}, {}}, diagnostics};
+
+    Host() {
+        i18n::set_current_ui_language(i18n::UiLanguage::EnUS);
+        App app = App::create(shell.proxy(), BenchRun{}, {});
+        app.font_state = discovered_fonts();
+        editor::Document doc =
+            editor::Document::new_document(++app.documents.last_id, platform::Rope("text\n"));
+        doc.path = "/tmp/notes.txt";
+        app.documents.documents.push_back(std::move(doc));
+        app.documents.active = 0;
+        register_window(host, 0, std::move(app));
+    }
+    App& app() { return host.windows.at(0); }
+    void create() { host.create_window(app(), shell); }
+    void type(std::string text) {
+        app().handle_window_event(ImeInput{ImeInput::Kind::Commit, std::move(text), {}});
+    }
+    render::MemorySurface& surface() { return *shell.windows.at(0)->surfaces.back(); }
+    // The last presented frame's pixel at logical (x, y).
+    uint32_t pixel(float x, float y) {
+        auto s = float(app().scale_factor);
+        return surface().pixels[uint32_t(y * s) * surface().width_dev + uint32_t(x * s)] & 0xffffff;
+    }
+    // The colours of the banner row `row` from `from` to `to` (logical x).
+    std::set<uint32_t> row_colours(size_t row, float from, float to) {
+        std::set<uint32_t> seen;
+        const Rect& area = app().layout.editor_area;
+        for (float y = area.y + float(row) * NOTICE_BANNER_HEIGHT + 2;
+             y < area.y + float(row + 1) * NOTICE_BANNER_HEIGHT - 2; ++y)
+            for (float x = from; x < to; ++x)
+                seen.insert(pixel(x, y));
+        return seen;
+    }
+};
+
+} // namespace
+
+// As a user meets it: type, close the window; the question is on the screen
+// before the second close, and only that one discards the text.
+TEST(CloseQuestion, ABannerAsksBeforeTheSecondCloseDiscards) {
+    Host h;
+    h.shell.push_window_event(0, ImeInput{ImeInput::Kind::Commit, "typed ", {}});
+    h.shell.push_window_event(0, CloseRequested{});
+    h.shell.push_window_event(0, CloseRequested{});
+    std::vector<uint32_t> top_at_close;
+    bool quit_before_second = true;
+    ASSERT_TRUE(h.shell.run([&](ShellEvent&& e, ActiveLoop& loop) {
+        auto* window_event = std::get_if<WindowEventFor>(&e);
+        if (window_event && std::holds_alternative<CloseRequested>(window_event->event)) {
+            const Rect& area = h.app().layout.editor_area;
+            top_at_close.push_back(h.pixel(area.x + area.width / 2, area.y + 1));
+            if (top_at_close.size() == 2) quit_before_second = h.shell.exit_requested;
+        }
+        h.host.handle_event(std::move(e), loop);
+    }));
+    ASSERT_EQ(top_at_close.size(), 2u);
+    EXPECT_EQ(top_at_close[0], EDITOR);
+    EXPECT_EQ(top_at_close[1], FACE);
+    EXPECT_FALSE(quit_before_second);
+    EXPECT_TRUE(h.shell.exit_requested);
+}
+
+// A close that comes before any frame showed the question (two closes in
+// one batch of events, a hidden or covered window) asks again.
+TEST(CloseQuestion, ASecondCloseBeforeAPresentedFrameAsksAgain) {
+    Host h;
+    h.create();
+    App& app = h.app();
+    h.type("typed ");
+    app.handle_window_event(CloseRequested{});
+    ASSERT_TRUE(app.notices.info);
+    app.handle_window_event(CloseRequested{});
+    EXPECT_FALSE(app.quit_confirmed);
+
+    // A covered window draws nothing.
+    app.handle_window_event(OcclusionChanged{true});
+    app.redraw();
+    app.handle_window_event(CloseRequested{});
+    EXPECT_FALSE(app.quit_confirmed);
+
+    // Another notice in the question's place: the question is no longer
+    // before the user.
+    app.handle_window_event(OcclusionChanged{false});
+    app.redraw();
+    app.show_notice("something else");
+    app.handle_window_event(CloseRequested{});
+    EXPECT_FALSE(app.quit_confirmed);
+
+    app.redraw();
+    app.handle_window_event(CloseRequested{});
+    EXPECT_TRUE(app.quit_confirmed);
+    EXPECT_EQ(app.documents.documents[0].text().slice_string(0, 6), "typed ");
+}
+
+// One line per notice, the error above; the question's banner ends with the
+// key that answers it; information expires after 4 s, the question stays.
+TEST(NoticeBanner, OneLinePerNoticeWithTheActionsKey) {
+    EXPECT_EQ(notice_key_hint(NoticeAction::Save), "Ctrl+S Save");
+    Host h;
+    h.create();
+    App& app = h.app();
+    const Rect& area = app.layout.editor_area;
+    float middle = area.x + area.width / 2, right = area.x + area.width;
+
+    app.show_notice("Saved notes.txt");
+    app.redraw();
+    std::set<uint32_t> info = h.row_colours(0, area.x, right);
+    EXPECT_TRUE(info.contains(FACE));
+    EXPECT_FALSE(info.contains(ACCENT)) << "no action, no key hint";
+    EXPECT_FALSE(h.row_colours(1, area.x, right).contains(FACE));
+
+    app.show_error_notice("Couldn’t save");
+    app.redraw();
+    EXPECT_EQ(h.pixel(area.x + 1, area.y + NOTICE_BANNER_HEIGHT / 2), WARNING);
+    EXPECT_TRUE(h.row_colours(1, area.x, right).contains(FACE));
+
+    h.shell.clock->advance(5s);
+    (void)app.before_wait();
+    app.redraw();
+    EXPECT_FALSE(h.row_colours(0, area.x, right).contains(FACE));
+
+    h.type("typed ");
+    app.handle_window_event(CloseRequested{});
+    app.redraw();
+    EXPECT_TRUE(h.row_colours(0, middle, right).contains(ACCENT));
+    h.shell.clock->advance(1h);
+    (void)app.before_wait();
+    app.redraw();
+    EXPECT_TRUE(h.row_colours(0, middle, right).contains(ACCENT));
+}
