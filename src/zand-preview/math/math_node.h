@@ -62,6 +62,10 @@ class MathNode {
     };
     struct Group {
         MathList nodes;
+        // Font commands the parser has yet to apply to the atoms under the
+        // group: 1 + an index into its table of fonts, 0 for none. A finished
+        // tree has none.
+        uint32_t pending_font = 0;
     };
     struct Fraction {
         MathBox numerator;
@@ -217,6 +221,9 @@ class MathNode {
     template <class F> decltype(auto) visit(F&& f) const;
     // Calls f(const MathNode&) for each direct child, in field order.
     template <class F> void for_each_child(F&& f) const;
+    // The same with f(MathNode&), for code that edits the children in place
+    // without changing their heights.
+    template <class F> void for_each_child_mut(F&& f);
 
     // Levels of the tree under and including this node (a leaf is 1), as
     // computed when the node was made. Code that replaces children of a
@@ -225,7 +232,6 @@ class MathNode {
     void update_height();
 
   private:
-    template <class F> void for_each_child_mut(F&& f);
     // Variants that never have children.
     bool is_leaf_variant() const {
         Kind k = kind();

@@ -5,6 +5,7 @@
 // on the main thread at every layout pass, so it reads each character a
 // bounded number of times and never nests deeper than MAX_MATH_DEPTH.
 
+#include "zand-preview/math/math_alphabets.h"
 #include "zand-preview/math/math_node.h"
 #include "zand-preview/parse_cost.h"
 
@@ -42,6 +43,11 @@ struct MathParser {
     // The nodes of the lists being read, innermost last: a finished list
     // moves its own nodes out into a Group of exactly their number.
     MathList list_nodes;
+    // Fonts waiting in Groups (see Group::pending_font), the font commands
+    // whose argument is being read, and the Groups whose font still waits.
+    std::vector<MathFont> fonts;
+    unsigned font_depth = 0;
+    size_t pending_fonts = 0;
 
     bool at_end() const { return pos >= chars.size(); }
     // The next character without taking it; at the end, 0.

@@ -20,7 +20,7 @@ enum class Cmd : uint8_t {
     Overset,       //
     Underset,      //
     Style,         // a: MathStyle
-    Alphabet,      // a: index into ALPHABETS
+    Alphabet,      // a: MathAlphabetKind
     ClassOverride, // a: AtomClass
     Text,          // a: MathStyle, b: ~ becomes a space
     OperatorName,  // a: LimitsMode
@@ -46,8 +46,6 @@ struct Command {
     uint8_t b = 0;
 };
 
-constexpr MathAlphabet ALPHABETS[] = {double_struck_char, script_char, fraktur_char};
-
 constexpr Command frac(std::string_view name, FractionSize size, bool bar) {
     return {name, Cmd::Fraction, uint8_t(size), uint8_t(bar)};
 }
@@ -56,6 +54,9 @@ constexpr Command accent(std::string_view name, AccentKind kind) {
 }
 constexpr Command style(std::string_view name, MathStyle s) {
     return {name, Cmd::Style, uint8_t(s)};
+}
+constexpr Command alphabet(std::string_view name, MathAlphabetKind kind) {
+    return {name, Cmd::Alphabet, uint8_t(kind)};
 }
 constexpr Command klass(std::string_view name, AtomClass c) {
     return {name, Cmd::ClassOverride, uint8_t(c)};
@@ -127,11 +128,11 @@ constexpr std::array COMMANDS = {
     style("mathbfit", MathStyle::BoldItalic),
     style("mathtt", MathStyle::Monospace),
     style("mathsf", MathStyle::Sans),
-    Command{"mathbb", Cmd::Alphabet, 0},
-    Command{"Bbb", Cmd::Alphabet, 0},
-    Command{"mathcal", Cmd::Alphabet, 1},
-    Command{"mathscr", Cmd::Alphabet, 1},
-    Command{"mathfrak", Cmd::Alphabet, 2},
+    alphabet("mathbb", MathAlphabetKind::DoubleStruck),
+    alphabet("Bbb", MathAlphabetKind::DoubleStruck),
+    alphabet("mathcal", MathAlphabetKind::Script),
+    alphabet("mathscr", MathAlphabetKind::Script),
+    alphabet("mathfrak", MathAlphabetKind::Fraktur),
     klass("mathop", AtomClass::Op),
     klass("mathbin", AtomClass::Bin),
     klass("mathrel", AtomClass::Rel),
@@ -344,9 +345,9 @@ MathNode parse_tex_command(MathParser& p, std::string_view name) {
         return p.make(MathNode::UnderOver{box(std::move(base)), nullptr, box(std::move(under))});
     }
     case Cmd::Style:
-        return apply_math_style(parse_math_argument(p), MathStyle(command->a), &p.cost);
+        return parse_font_command(p, MathFont::of_style(MathStyle(command->a)));
     case Cmd::Alphabet:
-        return apply_math_alphabet(parse_math_argument(p), ALPHABETS[command->a], &p.cost);
+        return parse_font_command(p, MathFont::of_alphabet(MathAlphabetKind(command->a)));
     case Cmd::ClassOverride:
         return p.make(MathNode::ClassOverride{box(parse_math_argument(p)), AtomClass(command->a)});
     case Cmd::Text: {

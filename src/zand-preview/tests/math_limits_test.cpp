@@ -103,6 +103,24 @@ TEST(TexLimits, NestingInputsCostLinearWork) {
     }
 }
 
+// Each font command applies to the atoms under it; nested in one another's
+// arguments they must not walk the levels below them again, level by level,
+// nor map a long text once per level.
+TEST(TexLimits, NestedFontCommandsCostLinearWork) {
+    std::vector<std::string> sources;
+    for (std::string_view piece : {"\\mathbb{x", "\\mathbf{x", "\\mathrm{\\mathcal{x"})
+        for (size_t count : {99, 800})
+            sources.push_back(repeat(piece, count));
+    sources.push_back(repeat("\\mathbb{", 99) + "\\text{" + repeat("x", 6000));
+    sources.push_back(repeat("\\mathbf{\\mathfrak{", 49) + "\\text{" + repeat("x", 6000));
+    for (const std::string& source : sources) {
+        ParseCost cost;
+        MathNode root = parse_tex_math(source, cost);
+        EXPECT_LE(cost.total(), COST_PER_BYTE * source.size())
+            << source.substr(0, 24) << " (" << source.size() << " bytes)";
+    }
+}
+
 // Random formulas from the vocabulary and random bytes: never a crash (the
 // sanitizers watch), never a deep tree, never more than linear work.
 TEST(TexLimits, RandomSourcesStayBounded) {

@@ -387,3 +387,63 @@ TEST(TexCommands, EverySymbolRow) {
     EXPECT_FALSE(tex_symbol("alph"));
     EXPECT_FALSE(tex_symbol(""));
 }
+
+// Font commands inside one another's arguments: the innermost alphabet that
+// maps a character wins, an atom an alphabet changed is upright unless a
+// style command outside it says otherwise, and only styles reach the bases of
+// scripts.
+TEST(TexCommands, NestedFonts) {
+    expect_trees({
+        {"\\mathbf{\\mathit{x}}", R"t((Group (Group (Atom "x" Bold Ord))))t"},
+        {"\\mathrm{\\mathbb{A}}", R"t((Group (Group (Atom "𝔸" Upright Ord))))t"},
+        {"\\mathbb{\\mathrm{A}}", R"t((Group (Group (Atom "𝔸" Upright Ord))))t"},
+        {"\\boldsymbol{\\mathcal{B}}", R"t((Group (Group (Atom "ℬ" BoldItalic Ord))))t"},
+        {"\\mathcal{\\boldsymbol{B}x}", R"t((Group (Group (Atom "ℬ" Upright Ord)) (Atom "𝓍" Upright Ord)))t"},
+        {"\\mathbb{\\mathcal{\\text{a1}}}", R"t((Group (Group (Atom "𝒶𝟙" Upright Ord))))t"},
+        {"\\mathcal{\\mathbb{\\text{a1}}}", R"t((Group (Group (Atom "𝕒𝟙" Upright Ord))))t"},
+        {"\\mathcal{\\mathbf{\\mathbb{\\text{a1}}}}", R"t((Group (Group (Group (Atom "𝕒𝟙" Bold Ord)))))t"},
+        {"\\mathbf{\\mathbb{x^2}}",
+         R"t((Group (Group (Scripts (Atom "x" Bold Ord) (Atom "2" Upright Ord) -))))t"},
+        {"\\mathbb{\\mathbf{x^2} y}",
+         R"t((Group (Group (Scripts (Atom "x" Bold Ord) (Atom "2" Upright Ord) -)) (Atom "𝕪" Upright Ord)))t"},
+        {"\\mathbf{\\mathrm{a+b}=\\mathbb{c}}",
+         R"t((Group (Group (Atom "a" Bold Ord) (Atom "+" Upright Bin) (Atom "b" Bold Ord)) (Atom "=" Upright Rel) (Group (Atom "𝕔" Bold Ord))))t"},
+        {"\\mathbf{\\boldsymbol{\\displaystyle x} y}",
+         R"t((Group (Group (StyleChange display (Group (Atom "x" Italic Ord)))) (Atom "y" Bold Ord)))t"},
+        {"\\mathit{\\mathbb{\\frac{a}{\\mathbf{b}}}}",
+         R"t((Group (Group (Fraction (Group (Atom "a" Italic Ord)) (Group (Group (Atom "b" Bold Ord))) Inherit bar))))t"},
+        {"\\mathbb{\\not\\mathcal{=}}",
+         R"t((Group (Group (Group (Atom "=" Upright Rel)) (Atom "̸" Upright Rel))))t"},
+        {"\\mathbf{\\not\\mathbb{x}}",
+         R"t((Group (Group (Group (Atom "𝕩" Bold Ord)) (Atom "̸" Upright Rel))))t"},
+        {"\\mathsf{\\mathfrak{\\mathbb{Z}1}}",
+         R"t((Group (Group (Group (Atom "ℤ" Sans Ord)) (Atom "1" Sans Ord))))t"},
+        {"\\mathtt{\\mathbb{\\mathrm{x}}+\\mathcal{y}}",
+         R"t((Group (Group (Group (Atom "𝕩" Monospace Ord))) (Atom "+" Upright Bin) (Group (Atom "𝓎" Monospace Ord))))t"},
+        {"\\mathbf{{\\mathbb{a}}_{\\mathcal{b}}}",
+         R"t((Group (Scripts (Group (Group (Atom "𝕒" Bold Ord))) - (Group (Group (Atom "𝒷" Upright Ord))))))t"},
+        {"\\mathrm{\\mathbf{x}\\mathbb{y}}z",
+         R"t((Group (Group (Group (Atom "x" Upright Ord)) (Group (Atom "𝕪" Upright Ord))) (Atom "z" Italic Ord)))t"},
+        {"\\mathbb\\mathbf x", R"t((Atom "𝕩" Upright Ord))t"},
+        {"\\mathbf{\\mathbb{x}'}", R"t((Group (Group (Group (Atom "𝕩" Bold Ord)) (Atom "′" Bold Ord))))t"},
+        {"\\mathbb{\\color{red}\\mathbf{x}}",
+         R"t((Group (Colored "red" (Group (Group (Atom "x" Bold Ord))))))t"},
+        {"\\mathrm{\\mathcal{\\mathbf{\\mathbb{R}}}}",
+         R"t((Group (Group (Group (Group (Atom "ℝ" Upright Ord))))))t"},
+        {"\\mathbf{\\mathbb{\\mathit{\\mathcal{Rx1}}}}",
+         R"t((Group (Group (Group (Group (Atom "ℛ" Bold Ord) (Atom "𝓍" Bold Ord) (Atom "𝟙" Bold Ord))))))t"},
+        {"\\mathit{\\mathbf{\\mathbb{\\mathbf{x}}}}",
+         R"t((Group (Group (Group (Group (Atom "𝕩" Italic Ord))))))t"},
+        {"\\mathbf{\\mathbb{\\mathbf{\\text{ab1}}}}", R"t((Group (Group (Group (Atom "𝕒𝕓𝟙" Bold Ord)))))t"},
+        {"\\mathbf{\\mathbb{\\mathfrak{x}}}", R"t((Group (Group (Group (Atom "𝔵" Bold Ord)))))t"},
+        {"\\mathbb{\\mathit{\\mathcal{\\text{Ab9}}}}",
+         R"t((Group (Group (Group (Atom "𝒜𝒷𝟡" Upright Ord)))))t"},
+        {"\\mathbb{x\\mathbb{y\\mathbf{z}}}",
+         R"t((Group (Atom "𝕩" Upright Ord) (Group (Atom "𝕪" Upright Ord) (Group (Atom "𝕫" Upright Ord)))))t"},
+        {"\\mathbf{\\mathbb{\\sqrt{\\mathcal{a}}{x}}}",
+         R"t((Group (Group (Radical (Group (Group (Atom "𝒶" Upright Ord))) -) (Group (Atom "𝕩" Bold Ord)))))t"},
+        {"\\mathrm{\\mathbb{\\mathbf{\\mathbb{x} + y}}}",
+         R"t((Group (Group (Group (Group (Atom "𝕩" Upright Ord)) (Atom "+" Upright Bin) (Atom "𝕪" Upright Ord)))))t"},
+        {"\\mathbb{\\mathbb{\\mathrm{\\text{R2}}}}", R"t((Group (Group (Group (Atom "ℝ𝟚" Upright Ord)))))t"},
+    });
+}
