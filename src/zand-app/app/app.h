@@ -9,6 +9,7 @@
 #include "zand-app/app/bench_mode.h"
 #include "zand-app/app/close_request.h"
 #include "zand-app/app/window_state.h"
+#include "zand-app/editor/overwrite_offer.h"
 #include "zand-app/input/focus.h"
 #include "zand-app/input/input_state.h"
 #include "zand-app/input/key_chord.h"
@@ -216,9 +217,8 @@ struct App {
     // and the document stays modified. A file changed on disk is overwritten
     // only by a second save with the text unchanged since the first.
     void save_command();
-    // The document (id, version) whose save was refused because its file
-    // changed on disk; saving it again at that version overwrites the file.
-    std::optional<std::pair<uint64_t, uint64_t>> overwrite_offered;
+    // The question a save refused because the file changed on disk asked.
+    std::optional<OverwriteOffer> overwrite_offer;
     // Columns of a tab stop in a document.
     uint64_t document_tab_width(const editor::Document& doc) const;
     void draw_editor_area(render::Canvas& canvas, size_t tab);

@@ -110,11 +110,14 @@ void App::redraw() {
             }
             if (native_window) native_window->pre_present_notify();
             if (r.surface->present({})) {
-                // The close question is before the user once a frame with
-                // it has reached the screen.
+                // A question is before the user once a frame with it has
+                // reached the screen.
                 if (close_question && std::ranges::find(notices.painted, close_question->notice_serial) !=
                                           notices.painted.end())
                     close_question->presented = true;
+                if (overwrite_offer && std::ranges::find(notices.painted, overwrite_offer->notice_serial) !=
+                                           notices.painted.end())
+                    overwrite_offer->presented = true;
             }
             ++frames_presented;
         }

@@ -62,17 +62,30 @@ void App::save_command() {
     }
     // A file changed on disk (by another program, or a restored backup made
     // against another version of it) is not overwritten unasked. Until there
-    // is a question with buttons, the refusal asks, and saving again with
-    // the text as it was then is the answer; an edit in between asks again.
-    std::pair<uint64_t, uint64_t> asked{doc->id, doc->version()};
-    if (doc->check_disk_change() && overwrite_offered != asked) {
-        overwrite_offered = asked;
-        failed(i18n::format_message_current("workspace-save-changed-on-disk",
-                                            i18n::MessageArgs().set("name", name)));
-        return;
+    // is a question with buttons, the refusal asks in a banner, and saving
+    // again is the answer while that banner is on the screen, the text is as
+    // it was and the file is the version asked about; else it asks again.
+    if (doc->check_disk_change()) {
+        std::optional<editor::DiskStamp> disk =
+            doc->path ? editor::read_disk_stamp(*doc->path) : std::nullopt;
+        const std::optional<OverwriteOffer>& o = overwrite_offer;
+        bool answered = o && o->document_id == doc->id && o->version == doc->version() && o->presented &&
+                        notices.info && notices.info->serial == o->notice_serial && o->disk == disk;
+        if (!answered) {
+            std::string text = i18n::format_message_current("workspace-save-changed-on-disk",
+                                                            i18n::MessageArgs().set("name", name));
+            *diagnostics << "zand: " << text << '\n';
+            diagnostics->flush();
+            uint64_t serial = show_question_notice(std::move(text), NoticeAction::Save);
+            overwrite_offer = OverwriteOffer{doc->id, doc->version(), serial, false, disk};
+            return;
+        }
     }
     // The answer covers that change only.
-    if (overwrite_offered && overwrite_offered->first == doc->id) overwrite_offered.reset();
+    if (overwrite_offer && overwrite_offer->document_id == doc->id) {
+        if (notices.info && notices.info->serial == overwrite_offer->notice_serial) notices.info.reset();
+        overwrite_offer.reset();
+    }
     if (auto written = doc->write_to_disk(); !written) {
         failed(i18n::format_message_current(
             "workspace-save-failed", i18n::MessageArgs().set("name", name).set("error", written.error().text())));

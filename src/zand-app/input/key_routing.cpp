@@ -114,12 +114,16 @@ void App::handle_key_input(const shell::KeyInput& input) {
     if (focus == Focus::Editor) editor_tab_handle_key(input.key);
 }
 
-bool App::handle_shortcut_key(const shell::KeyEvent&, const KeyChord& chord) {
+bool App::handle_shortcut_key(const shell::KeyEvent& key, const KeyChord& chord) {
     for (const EditorBinding& binding : EDITOR_BINDINGS) {
         if (!(binding.chord == chord)) continue;
         if (binding.scope == BindingScope::EditorOnly && focus != Focus::Editor) continue;
         switch (binding.command) {
-        case EditorCommand::Save: save_command(); break;
+        case EditorCommand::Save:
+            // A held Ctrl+S saves once: its repeats must not answer the
+            // question its first press asked.
+            if (!key.repeat) save_command();
+            break;
         case EditorCommand::Undo: apply_edit_action(EditAction::of(EditActionKind::Undo)); break;
         case EditorCommand::Redo: apply_edit_action(EditAction::of(EditActionKind::Redo)); break;
         case EditorCommand::SelectAll: apply_edit_action(EditAction::of(EditActionKind::SelectAll)); break;

@@ -354,34 +354,58 @@ TEST(Saving, AFileChangedOnDiskIsOverwrittenByASecondCtrlS) {
         e.send(text("edited "));
         c.change(e, path);
         std::string on_disk = slurp(path);
-        e.send(chr('s', C));
-        EXPECT_EQ(slurp(path), on_disk);
-        EXPECT_TRUE(e.doc_().history().is_modified());
-        ASSERT_TRUE(e.app.notices.error);
-        EXPECT_EQ(e.app.notices.error->text, asked);
+        auto save = [&] { e.send(chr('s', C)); };
+        auto asks = [&] {
+            EXPECT_EQ(slurp(path), on_disk);
+            EXPECT_TRUE(e.doc_().history().is_modified());
+            ASSERT_TRUE(e.app.notices.info);
+            EXPECT_EQ(e.app.notices.info->text, asked);
+        };
+        save();
+        asks();
         EXPECT_EQ(e.diagnostics.str(), "zand: " + asked + "\n");
 
-        // An edit after the question asks again.
-        e.app.notices.error.reset();
+        // A second press before any frame showed the question asks again.
+        save();
+        asks();
+        // So does one after an edit.
+        e.app.redraw();
         e.send(text("!"));
-        e.send(chr('s', C));
-        EXPECT_EQ(slurp(path), on_disk);
-        ASSERT_TRUE(e.app.notices.error);
-        EXPECT_EQ(e.app.notices.error->text, asked);
+        save();
+        asks();
+        // So does one once another notice took the question's place.
+        e.app.redraw();
+        e.app.show_notice("something else");
+        save();
+        asks();
+        // And one after the file changed again under the question.
+        e.app.redraw();
+        std::ofstream(path) << "theirs once more, longer still";
+        on_disk = slurp(path);
+        save();
+        asks();
 
-        e.send(chr('s', C));
+        // A held Ctrl+S saves once: its repeats answer nothing.
+        e.app.redraw();
+        KeyEvent held{KeyEvent::Kind::Character, {}, "s", KeyLocation::Standard, true};
+        held.repeat = true;
+        e.app.handle_window_event(KeyInput{held, false});
+        asks();
+
+        // The answer: a press while the question is on the screen.
+        save();
         EXPECT_EQ(slurp(path), e.content());
         EXPECT_FALSE(e.doc_().history().is_modified());
         EXPECT_FALSE(e.doc_().changed_on_disk());
 
         // The answer was for that change only: the next one asks again,
         // though the text is as it was.
-        e.app.notices.error.reset();
+        e.app.redraw();
         std::ofstream(path) << "theirs again, longer";
-        e.send(chr('s', C));
+        save();
         EXPECT_EQ(slurp(path), "theirs again, longer");
-        ASSERT_TRUE(e.app.notices.error);
-        EXPECT_EQ(e.app.notices.error->text, asked);
+        ASSERT_TRUE(e.app.notices.info);
+        EXPECT_EQ(e.app.notices.info->text, asked);
     }
 }
 

@@ -136,6 +136,12 @@ ErrorOr<std::string> encode_for_save(const Rope& rope, const TextEncoding& encod
         i18n::MessageArgs().set("char", platform::utf8_encode(culprit)).set("encoding", encoding.label()))));
 }
 
+std::optional<DiskStamp> read_disk_stamp(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return DiskStamp{FileTime::valid_modified_of(st), uint64_t(st.st_size)};
+}
+
 ErrorOr<DiskStamp> save_text_to_path(const fs::path& path, const DocumentText& text,
                                      const TextEncoding& encoding) {
     fs::path target = TRY(resolve(path));

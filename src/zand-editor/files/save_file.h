@@ -40,7 +40,11 @@ ErrorOr<void> rewrite_file_in_place_bytes(const std::filesystem::path& path, std
 struct DiskStamp {
     std::optional<FileTime> mtime;
     uint64_t size = 0;
+    bool operator==(const DiskStamp&) const = default;
 };
+
+// The file's stamp as it is now; none when its metadata can't be read.
+std::optional<DiskStamp> read_disk_stamp(const std::filesystem::path& path);
 
 // Writes `text` in `encoding` to `path` (resolved through symbolic links; a
 // dangling link's target is created and the link kept; a loop is ELOOP),
