@@ -1,20 +1,13 @@
 #include "zand-core/diff_apply.h"
 #include "zand-editor/document.h"
+#include "zand-editor/files/save_file.h"
 #include "zand-platform/path_components.h"
 #include "zand-platform/utf8.h"
 
-#include <sys/stat.h>
 
 namespace zand::editor {
 
 namespace {
-
-// The file's stamp, or none when its metadata can't be read.
-std::optional<std::pair<std::optional<FileTime>, uint64_t>> disk_stamp(const std::filesystem::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return std::pair(FileTime::valid_modified_of(st), uint64_t(st.st_size));
-}
 
 bool text_has_line_break(const DocumentText& text) {
     return text.len_lines() > 1;
@@ -112,20 +105,20 @@ ReplaceOutcome Document::replace_text_as_edit(std::string_view new_text, std::op
 bool Document::check_disk_change() {
     if (m_changed_on_disk) return true;
     if (!path) return false;
-    auto stamp = disk_stamp(*path);
+    auto stamp = read_disk_stamp(*path);
     if (!stamp) return false;
-    if (stamp->second == disk_size && stamp->first == disk_mtime) return false;
-    disk_mtime = stamp->first;
-    disk_size = stamp->second;
+    if (stamp->size == disk_size && stamp->mtime == disk_mtime) return false;
+    disk_mtime = stamp->mtime;
+    disk_size = stamp->size;
     mark_changed_on_disk();
     return true;
 }
 
 void Document::refresh_disk_stamp() {
     if (path) {
-        if (auto stamp = disk_stamp(*path)) {
-            disk_mtime = stamp->first;
-            disk_size = stamp->second;
+        if (auto stamp = read_disk_stamp(*path)) {
+            disk_mtime = stamp->mtime;
+            disk_size = stamp->size;
         }
     }
     m_changed_on_disk = false;

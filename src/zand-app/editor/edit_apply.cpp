@@ -47,9 +47,12 @@ void App::save_command() {
     editor::Document* doc = active_document();
     if (!doc) return;
     std::string name = doc->display_name();
-    auto failed = [&](std::string text) {
+    auto print = [&](const std::string& text) {
         *diagnostics << "zand: " << text << '\n';
         diagnostics->flush();
+    };
+    auto failed = [&](std::string text) {
+        print(text);
         show_error_notice(std::move(text));
     };
     // A document without a path says so ("The file has no path yet"): there
@@ -74,8 +77,7 @@ void App::save_command() {
         if (!answered) {
             std::string text = i18n::format_message_current("workspace-save-changed-on-disk",
                                                             i18n::MessageArgs().set("name", name));
-            *diagnostics << "zand: " << text << '\n';
-            diagnostics->flush();
+            print(text);
             uint64_t serial = show_question_notice(std::move(text), NoticeAction::Save);
             overwrite_offer = OverwriteOffer{doc->id, doc->version(), serial, false, disk};
             return;

@@ -9,7 +9,6 @@
 #include "zand-app/input/key_chord.h"
 #include "zand-app/view/text_drawing.h"
 #include "zand-i18n/format_message.h"
-#include "zand-platform/utf8.h"
 #include "zand-render/font_set.h"
 
 #include <algorithm>
@@ -23,16 +22,6 @@ constexpr size_t THEME_NOTICE_RING = 8;
 constexpr size_t THEME_NOTICE_WARNING = 19;
 constexpr float PADDING = 12;
 constexpr float WARNING_MARK_WIDTH = 3;
-
-float text_width(render::Canvas& canvas, std::string_view text, float size) {
-    float width = 0;
-    for (size_t i = 0; i < text.size();) {
-        platform::Utf8Step step = platform::utf8_decode(text, i);
-        width += canvas.fonts.glyph_advance(render::SLOT_INTERFACE, false, step.cp, size).advance;
-        i += step.len;
-    }
-    return width;
-}
 
 } // namespace
 
@@ -65,7 +54,7 @@ void App::draw_notice_banners(render::Canvas& canvas) {
         float right = banner.x + banner.width - PADDING;
         if (notice.action) {
             std::string hint = notice_key_hint(*notice.action);
-            float hint_x = std::max(banner.x + PADDING, right - text_width(canvas, hint, size));
+            float hint_x = std::max(banner.x + PADDING, right - canvas.fonts.text_width(render::SLOT_INTERFACE, hint, size));
             draw_centered_label(canvas, *this, hint, t.colors[THEME_ACCENT], banner, hint_x, banner.y,
                                 NOTICE_BANNER_HEIGHT);
             right = hint_x - PADDING;

@@ -58,12 +58,6 @@ ErrorOr<fs::path> resolve(const fs::path& path) {
     return std::unexpected(Error::from_errno(ELOOP, "readlink", path.native()));
 }
 
-DiskStamp stamp_of(const fs::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {};
-    return {FileTime::valid_modified_of(st), uint64_t(st.st_size)};
-}
-
 // The body of a file: the mark when asked, then the rope or the bytes.
 ErrorOr<void> write_body(BufferedWriter& writer, Utf8Mark mark, const Rope* rope, std::string_view bytes) {
     if (mark == Utf8Mark::With) TRY(writer.write("\xEF\xBB\xBF"));
@@ -168,7 +162,7 @@ ErrorOr<DiskStamp> save_text_to_path(const fs::path& path, const DocumentText& t
             TRY(rewrite_file_in_place_bytes(target, *bytes));
         else
             TRY(rewrite_file_in_place(target, mark, *rope));
-        return stamp_of(target);
+        return read_disk_stamp(target).value_or(DiskStamp{});
     };
 
     struct stat st {};
@@ -223,7 +217,7 @@ ErrorOr<DiskStamp> save_text_to_path(const fs::path& path, const DocumentText& t
     }
     config::sync_path(folder);
     temp->file.reset();
-    return stamp_of(target);
+    return read_disk_stamp(target).value_or(DiskStamp{});
 }
 
 } // namespace zand::editor
