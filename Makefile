@@ -37,8 +37,9 @@ test: deps
 # environment's and git's runs, the folder walks of project search and the
 # file index, outlines), child processes, the line index, which splits its
 # scan over the worker pool, font discovery and fc-match, which run a second
-# thread and child processes, and image scaling, which splits its rows over
-# scoped threads.
+# thread and child processes, image scaling, which splits its rows over
+# scoped threads, the window's key-binding table, built once by whichever
+# thread comes first, and the window's jobs, their posts and its backup pass.
 TSAN_PLATFORM_TESTS := *Thread*:ChildProcess*
 TSAN_I18N_TESTS := *Thread*
 TSAN_TOOLS_TESTS := *Thread*
@@ -48,12 +49,13 @@ TSAN_WORKSPACE_TESTS := *Thread*
 TSAN_NAVIGATION_TESTS := *Thread*
 TSAN_RENDER_TESTS := *Thread*:FontDiscovery*:FcMatch*
 TSAN_PREVIEW_TESTS := *Thread*
+TSAN_APP_TESTS := *Thread*
 # TSan's shadow memory can clash with high address randomisation; run without it when allowed.
 TSAN_RUN = $$(setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(uname -m) -R) $(ROOT)/build/tsan/src
 tsan: deps
 	cmake $(CMAKE_COMMON) -B $(ROOT)/build/tsan -DCMAKE_BUILD_TYPE=Debug -DZAND_TSAN=ON >/dev/null
 	cmake --build $(ROOT)/build/tsan -j $(JOBS) --target zand_platform_tests zand_i18n_tests zand_tools_tests \
-	  zand_editor_tests zand_git_tests zand_workspace_tests zand_navigation_tests zand_render_tests zand_preview_tests
+	  zand_editor_tests zand_git_tests zand_workspace_tests zand_navigation_tests zand_render_tests zand_preview_tests zand_app_tests
 	$(TSAN_RUN)/zand-platform/tests/zand_platform_tests --gtest_filter='$(TSAN_PLATFORM_TESTS)'
 	$(TSAN_RUN)/zand-i18n/tests/zand_i18n_tests --gtest_filter='$(TSAN_I18N_TESTS)'
 	$(TSAN_RUN)/zand-tools/tests/zand_tools_tests --gtest_filter='$(TSAN_TOOLS_TESTS)'
@@ -63,6 +65,7 @@ tsan: deps
 	$(TSAN_RUN)/zand-navigation/tests/zand_navigation_tests --gtest_filter='$(TSAN_NAVIGATION_TESTS)'
 	$(TSAN_RUN)/zand-render/tests/zand_render_tests --gtest_filter='$(TSAN_RENDER_TESTS)'
 	$(TSAN_RUN)/zand-preview/tests/zand_preview_tests --gtest_filter='$(TSAN_PREVIEW_TESTS)'
+	$(TSAN_RUN)/zand-app/tests/zand_app_tests --gtest_filter='$(TSAN_APP_TESTS)'
 
 bench: deps
 	@$(ROOT)/scripts/install-deps --bench

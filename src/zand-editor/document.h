@@ -50,12 +50,6 @@
 #include <variant>
 #include <vector>
 
-namespace zand::preview {
-// Built by the preview documents; the document only holds them shared.
-struct PreviewImage;
-struct TableWorkbook;
-} // namespace zand::preview
-
 namespace zand::editor {
 
 using core::EditStep;
@@ -70,8 +64,11 @@ enum class PreviewKind : uint8_t { Svg, Markdown, Table };
 struct ImagePreviewPending {
     bool operator==(const ImagePreviewPending&) const = default;
 };
+// The previews package, which builds on this one, makes the image and the
+// table; the document only keeps them alive for its window, which knows their
+// types (`preview::PreviewImage`, `preview::TableWorkbook`).
 struct ImagePreviewReady {
-    std::shared_ptr<const preview::PreviewImage> image;
+    std::shared_ptr<const void> image;
 };
 struct ImagePreviewFailed {
     std::string message;
@@ -80,7 +77,7 @@ using ImagePreview = std::variant<ImagePreviewPending, ImagePreviewReady, ImageP
 
 struct TableLoading {};
 struct TableLoaded {
-    std::shared_ptr<const preview::TableWorkbook> workbook;
+    std::shared_ptr<const void> workbook;
 };
 struct TableFailed {
     std::string message;
@@ -198,7 +195,7 @@ class Document {
 
   public:
     std::optional<std::filesystem::path> path; // canonical for a document made for a path
-    syntax::LexStateCache lex; // its `language` is the document's language
+    syntax::LexStateCache lex;                 // its `language` is the document's language
     std::optional<UnsupportedFile> unsupported;
     std::optional<ImagePreview> image_preview;
     std::optional<TablePreview> table_preview;
@@ -224,7 +221,7 @@ class Document {
     std::vector<ScopeState> paint_cache;
     uint64_t paint_cache_version = 0;
     uint64_t paint_cache_key = 0;
-    std::vector<uint64_t> bookmarks; // line indexes, ascending, no duplicates
+    std::vector<uint64_t> bookmarks;     // line indexes, ascending, no duplicates
     std::deque<EditLogEntry> change_log; // at most CHANGE_LOG_CAPACITY, oldest first
 
     EditorConfigSettings editorconfig; // of the path, as resolved when it was read or given

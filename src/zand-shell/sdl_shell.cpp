@@ -292,6 +292,24 @@ std::optional<NamedKey> named_key(SDL_Keycode key) {
     return std::nullopt;
 }
 
+// The char of a keypad key, which SDL reports by a keycode of its own
+// rather than by the char it types; 0 for other keys.
+char32_t keypad_char(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_KP_DIVIDE: return U'/';
+    case SDLK_KP_MULTIPLY: return U'*';
+    case SDLK_KP_MINUS: return U'-';
+    case SDLK_KP_PLUS: return U'+';
+    case SDLK_KP_PERIOD: return U'.';
+    case SDLK_KP_COMMA: return U',';
+    case SDLK_KP_EQUALS: return U'=';
+    case SDLK_KP_0: return U'0';
+    default: break;
+    }
+    if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return char32_t(U'1' + (key - SDLK_KP_1));
+    return 0;
+}
+
 KeyLocation key_location(SDL_Keycode key, SDL_Scancode scan) {
     switch (key) {
     case SDLK_LSHIFT:
@@ -534,6 +552,9 @@ class SdlShell final : public Shell, public ActiveLoop {
             } else if (code > 0 && code < SDLK_SCANCODE_MASK && code >= 32 && code != 127) {
                 key.kind = KeyEvent::Kind::Character;
                 key.text = utf8_encode(char32_t(code));
+            } else if (char32_t c = keypad_char(code)) {
+                key.kind = KeyEvent::Kind::Character;
+                key.text = utf8_encode(c);
             }
             key.location = key_location(code, e.key.keysym.scancode);
             key.pressed = e.type == SDL_KEYDOWN;

@@ -8,16 +8,33 @@
 #include "zand-app/app/app_shared.h"
 #include "zand-app/app/bench_mode.h"
 #include "zand-app/app/close_request.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/app/stand_ins.h"
+#include "zand-app/app/stdin_document.h"
 #include "zand-app/app/window_state.h"
 #include "zand-app/editor/overwrite_offer.h"
+#include "zand-app/field/text_field.h"
+#include "zand-app/frame/dialog.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/frame/tab_strip_state.h"
+#include "zand-app/git/git_view_state.h"
+#include "zand-app/input/commands.h"
 #include "zand-app/input/focus.h"
 #include "zand-app/input/input_state.h"
+#include "zand-app/input/key_bindings.h"
 #include "zand-app/input/key_chord.h"
+#include "zand-app/input/palette.h"
 #include "zand-app/layout/layout.h"
+#include "zand-app/preview/preview_results.h"
+#include "zand-app/sidebar/tree_view_state.h"
+#include "zand-app/tools/format_runs.h"
 #include "zand-app/view/hit_rect.h"
+#include "zand-app/view/scrollbar_fade.h"
 #include "zand-app/view/terminal_palette.h"
 #include "zand-app/view/themes.h"
 #include "zand-app/workspace/backups.h"
+#include "zand-app/workspace/folder_watch.h"
+#include "zand-app/workspace/search_restart.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"
 #include "zand-editor/backup_restore.h"
@@ -37,12 +54,12 @@
 #include <functional>
 #include <iostream>
 #include <map>
-#include <set>
-#include <string>
-#include <string_view>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace zand::app {
@@ -66,10 +83,14 @@ FontSizes font_sizes_for(float editor_font_size, float ui_font_size);
 // Quick open's recent section: the document paths from the last tab to the
 // first, the active one first and never twice. `tab_paths` holds one entry
 // per tab (none for a tab without a path).
-std::vector<std::filesystem::path> derive_recent_paths(std::span<const std::optional<std::filesystem::path>> tab_paths,
-                                                       std::optional<size_t> active);
+std::vector<std::filesystem::path>
+derive_recent_paths(std::span<const std::optional<std::filesystem::path>> tab_paths,
+                    std::optional<size_t> active);
 
 enum class PreviewMode : uint8_t { Source, Split, Preview };
+
+// The remote operations of the commit panel.
+enum class GitRemoteOp : uint8_t { Fetch, Push, Pull, Continue, Abort };
 
 // What the sidebar shows.
 enum class SidebarPanel : uint8_t { FileTree = 0, Search = 1, Git = 2 };
@@ -88,8 +109,8 @@ struct WindowDocuments {
 
 struct App {
     // ---- Life cycle (app/): the record (app_new.cpp), its window
-    // (window_creation.cpp, window_show.cpp), its events and timed work
-    // (window_events.cpp) and its closing.
+    // (window_creation.cpp, window_show.cpp), its events
+    // (window_events.cpp), its timed work (timed_work.cpp) and its closing.
 
     // Builds a window's record; no input or output, no thread, no window.
     static App create(WindowDocuments documents, std::optional<shell::LoopProxy> proxy, BenchRun bench,
@@ -107,8 +128,6 @@ struct App {
     bool quit_confirmed = false;
     bool close_resume = false;
     PendingClose pending_close;
-    // The question the last close asked, until it is answered or moot.
-    std::optional<CloseQuestion> close_question;
     uint64_t settings_generation = 0;
     uint64_t applied_generation = 0;
     bool needs_redraw = true;
@@ -130,7 +149,19 @@ struct App {
     void handle_user_event(UserEvent& event);
     // Timed work before the loop sleeps: the earliest instant it must wake.
     std::optional<Instant> before_wait();
+    // Closing (workspace/close_flow.cpp): what backups cannot keep is asked
+    // about in the save question, whose answer continues the close.
+    // The caret's blink phase now; the next change of phase, none while the
+    // caret is steady.
+    std::optional<Instant> blink_caret(Instant now);
+    // Whether the focused element shows a caret that blinks.
+    bool caret_can_blink() const;
     void confirm_close_unsaved(CloseRequest request);
+    // The answer of the save question of a close: 0 save, then close; 1
+    // close without saving; 2 cancel.
+    void continue_close(uint8_t answer);
+    // Carries the close out: the window hides, or agrees to the quit.
+    void run_close(const CloseRequest& request);
     // The window is gone under the program (another client destroyed it):
     // a close that asks nothing and keeps what the backups can keep.
     void window_destroyed();
@@ -139,14 +170,45 @@ struct App {
     void bring_back_window();
     static void set_window_title(shell::NativeWindow* window, std::string_view title);
 
+    // ---- Events and jobs: what jobs, worker threads and dialogs hand the
+    // window (app/event_dispatch.cpp), the jobs it starts (app/jobs.cpp)
+    // and the results it takes in (app/job_results.cpp).
+    // The job results: drains the event's channel.
+    void on_job_result(UserEvent& event);
+    // The channels jobs report on, and the generations their results must
+    // carry to count.
+    ResultChannels results;
+    JobGenerationSet job_generations;
+    // What document jobs started with `editor::start_job` call when they
+    // have sent their result: a posted `FileResultsReady`. None without a
+    // loop proxy (the job then runs at once).
+    std::optional<platform::MainWake> main_wake() const;
+    // Standard input's document takes what the reader sent
+    // (app/stdin_document.cpp).
+    void apply_large_document_result();
+    // The "-" document while standard input fills it.
+    std::optional<StdinDocument> stdin_document;
+
     // ---- Documents and folder: the tabs, and the folder's file tree with
     // its root as the window's folder (set together).
     editor::DocumentList documents;
     std::optional<workspace::FileTree> file_tree;
+    TreeViewState tree_view;
     std::optional<std::filesystem::path> folder;
     std::vector<std::filesystem::path> recent_paths;
     void load_active_tab_if_pending() {}
     void start_folder_watch() {}
+    FolderWatchState folder_watch;
+    // Timed work of the workspace still to come (workspace/timed_work_stand_ins.cpp):
+    // the project search runs and takes in its new results; the tree drag
+    // and a foreign file's drop target follow the pointer; a dragged tab's
+    // insertion slot; the folder's gathered changes are released.
+    bool global_search_running() const;
+    void poll_global_search();
+    void tree_drag_move(float x, float y);
+    void update_drop_target(float x, float y);
+    void tab_drag_move(float x);
+    void release_folder_changes();
 
     // ---- Settings, state and persistence. `backups_dir` is the root of the
     // backup sets; none means the window makes no backups.
@@ -183,27 +245,338 @@ struct App {
     void save_window_state();
 
     // ---- Keys, typed text and the pointer (input/key_routing.cpp,
+    // input/shortcut_dispatch.cpp, input/keyboard_navigation.cpp,
     // input/pointer_target.cpp).
     InputState input_state;
     Focus focus = Focus::Editor;
-    Instant last_input_at{};
+    // Origin of the caret's blink phases: every key press, edit, caret move
+    // and focus gain sets it to now.
+    Instant caret_blink_start{};
     // What pointer handling reports under the pointer; scripted by tests
     // until the pointer layer exists.
     std::function<PointerTarget(float, float)> pointer_target_script;
     CursorScript cursor_script;
     void handle_key_input(const shell::KeyInput& input);
     void handle_ime_input(const shell::ImeInput& input);
-    // True when a bound command took the key.
-    bool handle_shortcut_key(const shell::KeyEvent& key, const KeyChord& chord);
-    // The editor area's keys, with the modifiers `input_state` holds.
-    void editor_tab_handle_key(const shell::KeyEvent& key);
+    // A key no binding took, to the focused element.
+    void route_focused_key(const shell::KeyEvent& key, const std::string& text, bool ctrl);
+    // True when the key bindings took the key (a command acted, a two-key
+    // chord started or ended).
+    bool handle_shortcut_key(const KeyChord& chord);
+    // The focused element's own keys, for a key no binding took.
+    void editor_tab_handle_key(const shell::KeyEvent& key, bool ctrl);
+    void tree_handle_key(const shell::KeyEvent& key);
+    void quick_open_handle_key(const shell::KeyEvent& key, std::string_view text, bool ctrl);
+    // Scrolls the tree's list so that `row` shows below its pinned ancestors
+    // (sidebar/tree_scroll.cpp).
+    void tree_scroll_row_into_view(size_t row);
+    // What the keys above use of subsystems still to come (stand-ins: each
+    // records its call; each query answers its `stand_ins` flag).
+    // Sidebar: the row the tree's inline name box for a new entry takes.
+    std::optional<size_t> tree_new_entry_row() const;
+    // Workspace: expands, collapses or toggles a folder row of the tree.
+    void set_tree_folder_expanded(size_t row, FolderExpand mode);
+    // Editor pane: the table preview has the keys; its own key handling,
+    // true when it used the key.
+    bool table_preview_active() const;
+    bool table_preview_key(shell::KeyEvent::Kind kind, shell::NamedKey named, bool ctrl);
+    // Editor pane: the merge-conflict view is shown; its keys, true when it
+    // took the key.
+    bool merge_view_active() const;
+    bool merge_view_handle_key(const shell::KeyEvent& key);
+    // Git log and diff views: the active tab shows one; its own keys.
+    bool history_log_shown() const;
+    void history_log_key(const shell::KeyEvent& key);
+    bool diff_view_shown() const;
+    void diff_view_key(const shell::KeyEvent& key);
+    // Git panels: the editor's inline change popup.
+    bool change_popup_open() const;
+    void close_change_popup();
+    // Preview panes: a Markdown preview covering the editor area and edited
+    // in place; `what` is "row" or "delete-row"; the preview's own Markdown
+    // editing (table cells, list continuation), true when it took the key.
+    bool markdown_preview_focused() const;
+    bool markdown_caret_in_table() const;
+    void edit_markdown_table(std::string_view what);
+    bool markdown_preview_edit_key(shell::NamedKey named, bool shift);
+    // Preview panes: a preview that takes the keys scrolls by `delta_y`
+    // logical pixels (infinite: to an end); its selection, true when one was
+    // cleared.
+    bool preview_takes_input() const;
+    float preview_visible_height() const;
+    float preview_line_height() const;
+    void scroll_markdown_preview(float delta_y);
+    bool clear_preview_selection();
+    // The click count of a press: 1, 2 or 3, cycling for quick repeats at
+    // one place.
+    uint8_t note_click(float x, float y);
+
+    // ---- Commands (input/command_executor.cpp, a file per group).
+    // True when the command acted, false when it declined.
+    bool run_command(CommandId command);
+    void open_command_palette();
+    void focus_sidebar();
+    void tree_open_selected(bool keep_focus_in_tree);
+    // Focus to the editor and the action on the active tab; dropped without one.
+    void focus_editor_and_apply(editor::EditAction action);
+    void copy_one_path(const std::filesystem::path& path, bool relative);
+    void open_selected_tree_files();
+    std::vector<std::filesystem::path> selected_tree_files() const;
+    // A notice that stays until the next one replaces it or a key clears it.
+    void show_lasting_notice(std::string text);
+    // Operations of the subsystems still to come (app/stand_ins.h); each is
+    // declared once below, under the subsystem that will own it, and defined
+    // in that subsystem's folder.
+    StandIns stand_ins;
+
+    // Editor pane (editor/executor_stand_ins.cpp).
+    void open_symbol_picker();
+    void open_go_to_line();
+    void go_to_definition();
+    void find_references();
+    void navigate_history(bool forward);
+    void copy_selection(bool cut);
+    void paste();
+    void add_cursor_vertical(bool below);
+    void add_next_occurrence(bool move_last);
+    void select_all_occurrences();
+    void keep_primary_cursor();
+    void add_cursors_to_line_ends();
+    void cursor_history_step(bool forward);
+    void column_select(int64_t columns, int64_t lines);
+    void set_indent_style(bool tabs);
+    void convert_indentation(bool tabs);
+    void detect_indentation();
+    void open_status_bar_menu(uint8_t segment_kind);
+    void open_language_menu();
+    void fold_command(uint8_t command, uint8_t level);
+    void toggle_bookmark();
+    void jump_to_bookmark(bool next);
+    void list_bookmarks();
+    void clear_bookmarks();
+    void copy_key_path();
+    void open_find_bar(bool replace);
+    void find_step(bool forward);
+    void replace_one();
+    void replace_all();
+    bool select_all_matches();
+    void find_bar_action(uint8_t action);
+    void merge_view_select_all();
+    bool goto_merge_conflict(bool forward);
+    // Editor pane, what events bring (editor/event_stand_ins.cpp).
+    void start_usages_search();
+    void on_save_conflict_answer(uint64_t document, uint32_t answer);
+    void reopen_with_encoding(uint64_t document, editor::TextEncoding encoding);
+    void on_paste_job_done(PasteResult result);
+
+    // Workspace (workspace/executor_stand_ins.cpp).
+    void show_file_dialog(uint8_t kind, std::optional<uint64_t> document);
+    void request_close_tab(uint64_t document);
+    void reopen_closed_tab();
+    void cycle_tab(bool forward);
+    void request_close_folder();
+    void request_close_window();
+    std::optional<std::filesystem::path> focused_item_path() const;
+    void copy_paths(std::span<const std::filesystem::path> paths, bool relative);
+    void copy_reference(bool absolute);
+    void reveal_in_folder(const std::filesystem::path& path);
+    void open_terminal_app_at(const std::optional<std::filesystem::path>& path);
+    void cut_tree_items(std::span<const std::string> paths);
+    void copy_tree_items(std::span<const std::string> paths);
+    void search_panel_command(uint8_t command);
+    void open_search_panel(bool replace);
+    void request_replace_all();
+    void step_search_result(bool forward);
+    void start_tree_rename(const std::filesystem::path& path);
+    void search_in_folder(const std::filesystem::path& path);
+    void confirm_trash(std::span<const std::string> paths);
+    void confirm_trash_path(const std::filesystem::path& path);
+    void toggle_sidebar();
+    void set_sidebar_visible(bool visible);
+    void show_files_view();
+    void open_path(const std::filesystem::path& path);
+    void new_untitled_tab_command();
+    // Workspace, what events bring (workspace/event_stand_ins.cpp).
+    void on_file_dialog_result(uint64_t purpose, uint64_t document,
+                               std::optional<std::filesystem::path> path);
+    void on_file_dialog_failed(uint64_t purpose, uint64_t document, std::optional<std::string> error);
+    void poll_file_index();
+    void trash_entries(std::vector<std::filesystem::path> paths);
+    void tree_drop(std::vector<std::filesystem::path> paths, std::filesystem::path destination);
+    void open_folder_from_prompt(std::filesystem::path folder, bool new_window, bool remember);
+    void arm_watch_debounce();
+    // True when a window showing the folder was found.
+    bool focus_window_with_folder(std::filesystem::path folder);
+    void finish_tree_copy(TreeCopyResult result);
+    void run_replace_all(uint64_t total);
+    // One message of a result channel each. A file result counts only from
+    // the document's newest job; a tree listing answers whether it changed
+    // the tree.
+    void apply_file_job_result(editor::FileJobResult result);
+    bool apply_tree_listing(workspace::TreeListingResult result);
+    void apply_save_result(SaveJobResult result);
+    void apply_load_result(LoadJobResult result);
+    void apply_replace_result(ReplaceJobResult result);
+
+    // Git (git/executor_stand_ins.cpp, git/timed_work_stand_ins.cpp).
+    GitViewState git_view;
+    void start_git_blame(uint64_t document);
+    bool git_log_history_step(bool forward);
+    bool active_tab_shows_history_log() const;
+    void focus_history_filter();
+    void diff_active_tab();
+    void open_git_log();
+    void switch_to_worktree();
+    void open_git_form(uint8_t kind);
+    void open_file_history_of_tab();
+    void toggle_blame();
+    void focus_commit_message();
+    void revert_diff_hunk_at_caret();
+    void revert_change_at_caret();
+    bool goto_diff_change(bool forward);
+    bool goto_change(bool forward);
+    // The tab showing the file, opened when allowed; none on failure.
+    std::optional<size_t> file_tab_for_path(const std::filesystem::path& path, bool open);
+    void refresh_worktree_diffs(uint64_t document, uint8_t side);
+    void rebuild_active_diff();
+    // Git, what events bring (git/event_stand_ins.cpp).
+    void apply_trust_answer(std::filesystem::path root, uint64_t fingerprint, bool allowed);
+    // Takes what the diff-view channel holds.
+    void open_diff_tab();
+    void rollback_checked_changes(std::vector<std::filesystem::path> paths);
+    void start_git_remote_op(GitRemoteOp operation);
+    void start_git_log_checkout_op(GitLogOperation operation);
+    void remove_worktree(std::filesystem::path worktree, std::optional<std::string> branch);
+    // One message of a result channel each; change hunks count only from
+    // the document's newest change-marker job.
+    void apply_git_status_result(git::GitStatusResult result);
+    void apply_file_diff_reply(git::GitFileDiffReply reply);
+    void apply_commit_result(git::CommitPanelResult result);
+    void apply_git_job_result(git::GitJobResult result);
+    void apply_git_log_result(git::GitLogResult result);
+    void apply_blame_reply(git::BlameReply reply);
+    void apply_head_text_reply(git::GitHeadTextReply reply);
+    void apply_change_hunks(editor::ChangeHunksResult result);
+
+    // Terminal panel (terminal/executor_stand_ins.cpp,
+    // terminal/timed_work_stand_ins.cpp).
+    bool terminal_has_active_tab() const;
+    bool terminal_program_exited() const;
+    void open_pending_terminals();
+    size_t terminal_tab_count() const;
+    size_t terminal_active_tab() const;
+    void copy_terminal_selection();
+    void terminal_select_all();
+    void focus_or_toggle_terminal_panel();
+    void clear_terminal();
+    void open_terminal_tab();
+    void confirm_close_terminal_tab();
+    void activate_terminal_tab(size_t index);
+    void start_terminal_find();
+    void toggle_terminal_maximized();
+    void start_terminal_tab_rename();
+    void focus_command_block(bool next);
+    void fold_command_output(bool fold);
+    void goto_failed_command(bool next);
+    void run_selection_in_terminal();
+    // Terminal panel, what events bring (terminal/event_stand_ins.cpp).
+    void handle_helper_message(pty::HelperMessage message);
+    void close_terminal_tab_by_id(uint16_t terminal);
+    void send_text_to_terminal(std::string text, uint16_t terminal);
+
+    // Settings page (settings/executor_stand_ins.cpp).
+    void open_settings_page();
+    void select_settings_page(uint8_t page);
+    bool shortcuts_page_shown() const;
+    void toggle_shortcut_search();
+    void set_zoom(uint8_t direction);
+    void set_theme_mode(uint8_t mode);
+    void toggle_setting(uint8_t setting);
+    // Settings page, what events bring (settings/event_stand_ins.cpp).
+    // Raised before every write of the settings file, so that other windows
+    // can tell a write of their own from one of another process.
+    uint64_t settings_revision = 0;
+    // Writes one key of `settings` (in `section`, or at the top level when
+    // empty) into config.json, keeping everything else the file holds; true
+    // when the file was written.
+    bool save_settings(std::string_view section, std::string_view key);
+    void refresh_formatter_rows();
+
+    // Previews (preview/executor_stand_ins.cpp).
+    void toggle_preview();
+    void preview_select_all();
+    void table_select_all();
+    // Previews, what events bring (preview/event_stand_ins.cpp): takes the
+    // preview channels' messages, the newest per key.
+    PreviewResults preview_results;
+    void on_preview_ready();
+
+    // Formatters (tools/executor_stand_ins.cpp): the runs in progress.
+    std::vector<FormatRun> format_runs;
+    void format_document();
+    void format_selection();
+    void fix_document();
+    // Formatters, what events bring (tools/event_stand_ins.cpp).
+    void on_format_result();
+    void remember_tool_choice(ToolApprovalQuestion question, uint8_t answer);
+
+    // ---- Text fields (field/field_keys.cpp).
+    // The field the focus names; none for a focus without one.
+    TextField* field_of_focus();
+    // The editing keys of the focused field; `key_text` is the key's text
+    // without Shift.
+    void text_field_shortcut(const shell::KeyEvent& key, std::string_view key_text, bool ctrl);
+    // The focused field's live reaction to a change of its text.
+    void field_changed();
+    // A caret move of the focused field: forward (bit 0), extend (bit 8),
+    // the MoveKind in bits 16 to 23.
+    void focused_field_op(uint32_t flags);
+    // Redo in the focused field.
+    void after_focused_field_edit();
+    // The field a focus value names; none while its input is closed.
+    TextField* field_for(Focus which);
+    // How many live reactions ran, so that the wiring of a field can be
+    // checked whatever its reaction does.
+    uint64_t live_reactions = 0;
+    // A pointer move during a field-selection drag: only the caret follows
+    // (field/field_pointer.cpp).
+    void field_selection_step(float x, float y);
+    // The project search's restart after typing in its fields, counted by
+    // before_wait.
+    SearchRestart search_restart;
+    // Operations the live reactions call, of subsystems still to come
+    // (their folder's text_fields_stand_ins.cpp). The find bar: its
+    // query and replacement texts, and the find run again.
+    void set_find_query(std::string_view text);
+    void set_find_replacement(std::string_view text);
+    void find_in_file_tab();
+    // The project search: starts it over now.
+    void start_global_search();
+    // The terminal: its find starts over, when its find field is open.
+    void restart_terminal_find();
+    // The settings page: a font name being typed is tried at once.
+    void preview_font_field();
+    // The key-bindings page: no longer searches by a recorded key; its list
+    // back at the top.
+    void reset_keys_page_lookup();
+    // The Git history view: filtered by its filter field's text.
+    void filter_git_log_from_field();
+
+    // ---- Clipboard (editor/clipboard.cpp). True when the clipboard took
+    // the text.
+    bool set_clipboard_text(std::string text);
     PointerTarget pointer_target_at(float x, float y) const;
     void set_pointer_target(const PointerTarget& target);
     void apply_cursor_icon();
     void refresh_hover();
 
-    // ---- The editor pane (editor/edit_apply.cpp, editor/editor_area.cpp).
+    // ---- The editor pane (editor/edit_apply.cpp, editor/editor_area.cpp,
+    // editor/timed_work_stand_ins.cpp).
     bool caret_visible = true;
+    // The active tab is a document whose text is on screen.
+    bool active_text_on_screen() const;
+    // Records the active caret in the location history when it moved.
+    void record_caret_location();
     // Scratch of the editor painter, reused from frame to frame.
     std::vector<char32_t> row_chars;
     std::vector<syntax::Token> row_tokens;
@@ -217,6 +590,9 @@ struct App {
     // and the document stays modified. A file changed on disk is overwritten
     // only by a second save with the text unchanged since the first.
     void save_command();
+    // Writes the document to its file as saving does; false when it was
+    // refused or failed, which it has told the user.
+    bool save_document(editor::Document& doc);
     // The question a save refused because the file changed on disk asked.
     std::optional<OverwriteOffer> overwrite_offer;
     // Columns of a tab stop in a document.
@@ -244,7 +620,8 @@ struct App {
     void apply_system_theme(config::ThemeMode mode);
     void apply_theme(bool dark);
     // None on success, else the text to show.
-    std::optional<std::string> reload_fonts(const render::FontSources& sources = render::FontSources::system());
+    std::optional<std::string>
+    reload_fonts(const render::FontSources& sources = render::FontSources::system());
     void apply_font_metrics(float editor_font_size, float ui_font_size);
 
     // ---- Layout inputs and results (layout/layout.cpp).
@@ -265,11 +642,23 @@ struct App {
     void relayout();
     std::optional<std::filesystem::path> active_html_path() const;
     void close_quick_open();
+    // Quick open (workspace/quick_open.cpp): files come with the folder
+    // view; a query beginning with ">" lists commands.
+    void open_quick_open();
+    void present_quick_open();
+    void update_quick_open_results();
+    void quick_open_accept();
+    void quick_open_move(int delta);
 
-    // ---- Frame (app/redraw.cpp, app/upkeep.cpp, view/draw_frame.cpp).
+    // ---- Frame (app/redraw.cpp, app/upkeep.cpp, view/draw_frame.cpp,
+    // frame/notices.cpp).
     FrameState frame;
     PanelFlags panel_flags;
     Notices notices;
+    TabStripState tab_strip;
+    ScrollbarFades scrollbars;
+    // Overlays animating out after they closed.
+    ClosingSnapshots closing_snapshots;
     std::optional<std::filesystem::path> hovered_file;
     std::optional<std::string> deferred_error;
     std::vector<HitRect> sidebar_hits;
@@ -291,16 +680,31 @@ struct App {
     void update_panel_flags();
     void request_previews();
     bool animating(Instant now) const;
-    void show_notice(std::string text);
+    // An information notice for 4 s.
+    void show_notice(std::string_view text);
+    void show_notice_owned(std::string text);
+    // An error notice for 5 s, without a button; while the window is
+    // unfocused it waits for the focus.
     void show_error_notice(std::string text);
-    // A notice that offers `action` and stays until another replaces it;
+    // Beside the active tab's caret for 3 s; without a tab, a notice.
+    void show_editor_hint(std::string text);
+    // The hint is shown: its tab is the active one.
+    bool hint_visible() const;
+    // A notice that offers `offer` and stays until another replaces it;
     // its serial.
-    uint64_t show_question_notice(std::string text, NoticeAction action);
-    // Drops the notices whose time is up; the earliest expiry still ahead.
-    std::optional<Instant> expire_notices(Instant now);
+    uint64_t show_question_notice(std::string text, NoticeOffer offer);
     // The banners of the notices, one line each at the top of the editor
     // area (frame/notice_banner.cpp).
     void draw_notice_banners(render::Canvas& canvas);
+    // The modal question (frame/dialog.cpp): at most one; opening another is
+    // refused with a notice (false). Answering is the only way it closes.
+    std::optional<ConfirmDialog> dialog;
+    bool open_dialog(ConfirmDialog question);
+    // Closes the dialog, then hands the event its answer gives for the
+    // button to handle_user_event. Nothing without a dialog.
+    void answer_dialog(uint64_t index);
+    // A key pressed while the dialog is open; it takes every key.
+    void dialog_handle_key(const shell::KeyEvent& key, bool ctrl);
 
   private:
     void stand_in(std::string_view painter);
@@ -316,8 +720,8 @@ void draw_glyph_row(App& app, render::Canvas& canvas, std::span<const char32_t> 
 
 // The part of the frame the clear may skip: the editor area shrunk by one
 // device pixel, when theme colour 2 is opaque.
-std::optional<render::DeviceRoundedRect> editor_clear_hole(const render::Theme& theme, const render::Rect& editor_area,
-                                                           float scale);
+std::optional<render::DeviceRoundedRect> editor_clear_hole(const render::Theme& theme,
+                                                           const render::Rect& editor_area, float scale);
 
 // The CPU time the process has used (user and system); 0 when unknown.
 std::chrono::nanoseconds process_cpu_time();
@@ -327,6 +731,8 @@ float ui_text_baseline(const App& app, float centre_y, float size);
 
 // Asks about programs running in the window's terminals; true when it took
 // the close over. No window has terminals yet.
-inline bool confirm_close_folder_terminals(App&, CloseRequest) { return false; }
+inline bool confirm_close_folder_terminals(App&, CloseRequest) {
+    return false;
+}
 
 } // namespace zand::app

@@ -21,8 +21,8 @@ App* AppHost::key_window() {
     return windows.empty() ? nullptr : &windows.front();
 }
 
-App* AppHost::addressee(std::optional<uint32_t> window) {
-    return window ? find_window(*window) : key_window();
+App* AppHost::addressee(EventTarget target) {
+    return target.kind == EventTarget::Kind::Window ? find_window(target.window) : key_window();
 }
 
 void register_window(AppHost& host, uint32_t id, App app) {
@@ -68,7 +68,8 @@ void AppHost::handle_event(ShellEvent&& event, ActiveLoop& loop) {
                     return app.native_window && app.native_window->id() == e.window;
                 });
                 if (found == windows.end()) return;
-                bool focus = std::holds_alternative<FocusChanged>(e.event) && std::get<FocusChanged>(e.event).gained;
+                bool focus =
+                    std::holds_alternative<FocusChanged>(e.event) && std::get<FocusChanged>(e.event).gained;
                 bool press = std::holds_alternative<Button>(e.event) && std::get<Button>(e.event).pressed;
                 if (focus || press) {
                     focused_known = true;
@@ -99,18 +100,18 @@ void AppHost::handle_event(ShellEvent&& event, ActiveLoop& loop) {
 void AppHost::handle_user_event(UserEvent& event, ActiveLoop& loop) {
     std::visit(
         [&]<class E>(E& e) {
-            if constexpr (std::is_same_v<E, UpdateNoteEvent>) {
+            if constexpr (std::is_same_v<E, UserEvent::UpdateNote>) {
                 shared->update_note.set(e.note);
                 for (App& app : windows)
                     app.needs_redraw = true;
-            } else if constexpr (std::is_same_v<E, UpdateCheckDueEvent>) {
+            } else if constexpr (std::is_same_v<E, UserEvent::UpdateCheckDue>) {
                 if (!windows.empty() && windows.front().settings.update.auto_check.value_or(true))
                     start_background_thread_once();
-            } else if constexpr (std::is_same_v<E, UpdateStatusEvent>) {
+            } else if constexpr (std::is_same_v<E, UserEvent::UpdateStatus>) {
                 shared->update_status.set(e.status);
                 for (App& app : windows)
                     app.needs_redraw = true;
-            } else if constexpr (std::is_same_v<E, InstanceOpenEvent>) {
+            } else if constexpr (std::is_same_v<E, UserEvent::InstanceOpen>) {
                 if (pending_quit) {
                     (void)std::move(e.reply).send(false);
                 } else if (std::move(e.reply).send(true)) {
@@ -118,15 +119,19 @@ void AppHost::handle_user_event(UserEvent& event, ActiveLoop& loop) {
                     // answer: a client that gave up opens the files itself.
                     open_instance_request(*this, std::move(e.entries));
                 }
-            } else if constexpr (std::is_same_v<E, OpenPathsEvent>) {
+            } else if constexpr (std::is_same_v<E, UserEvent::OpenPaths>) {
                 if (!pending_quit) {
                     std::vector<OpenRequestEntry> entries;
                     for (std::string& path : e.paths)
                         entries.push_back({std::nullopt, std::nullopt, std::move(path)});
                     open_instance_request(*this, std::move(entries));
                 }
-            } else if (App* target = addressee(event.window)) {
+            } else if (App* target = addressee(event.target)) {
                 target->handle_user_event(event);
+            } else {
+                // A job that outlived its window: the payload goes with the
+                // event.
+                ++dropped_events;
             }
         },
         event.body);

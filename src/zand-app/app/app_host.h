@@ -35,6 +35,8 @@ struct AppHost {
     int exit_status = 0;
     // The signal that asked the process to end, once one did.
     std::optional<int> termination_signal;
+    // Events that came for a window that had closed, released unread.
+    uint64_t dropped_events = 0;
 
     void handle_event(shell::ShellEvent&& event, shell::ActiveLoop& loop);
     void after_event(shell::ActiveLoop& loop);
@@ -45,7 +47,7 @@ struct AppHost {
     App* key_window();
     // Where a window's user event goes: the named window, or for the focused
     // window `key_window`; none when that window is gone.
-    App* addressee(std::optional<uint32_t> window);
+    App* addressee(EventTarget target);
 
   private:
     void handle_user_event(UserEvent& event, shell::ActiveLoop& loop);

@@ -19,8 +19,9 @@ FontSizes derive_font_sizes(const config::Settings& settings) {
     return font_sizes_for(settings.editor.size.value_or(12.0f), settings.ui.size.value_or(13.0f));
 }
 
-std::vector<std::filesystem::path> derive_recent_paths(std::span<const std::optional<std::filesystem::path>> tab_paths,
-                                                       std::optional<size_t> active) {
+std::vector<std::filesystem::path>
+derive_recent_paths(std::span<const std::optional<std::filesystem::path>> tab_paths,
+                    std::optional<size_t> active) {
     std::vector<std::filesystem::path> paths;
     for (size_t i = tab_paths.size(); i-- > 0;)
         if (tab_paths[i]) paths.push_back(*tab_paths[i]);
@@ -37,11 +38,12 @@ App App::create(WindowDocuments documents, std::optional<shell::LoopProxy> proxy
                 config::Settings settings) {
     App app;
     std::vector<std::optional<std::filesystem::path>> tab_paths;
-    for (const editor::Document& doc : documents.list.documents) tab_paths.push_back(doc.path);
+    for (const editor::Document& doc : documents.list.documents)
+        tab_paths.push_back(doc.path);
     app.recent_paths = derive_recent_paths(tab_paths, documents.list.active);
     app.fonts = derive_font_sizes(settings);
     app.settings_baseline = settings;
-    app.last_input_at = shell::monotonic_now();
+    app.caret_blink_start = shell::monotonic_now();
     if (settings.theme) app.theme_mode = *settings.theme;
     app.sidebar_visible = documents.folder.has_value();
     if (documents.folder) app.folder = std::filesystem::path(documents.folder->root);

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <utility>
 #include <vector>
 
 namespace zand::app {
@@ -18,23 +17,22 @@ enum class CloseKind : uint8_t {
 
 struct CloseRequest {
     CloseKind kind = CloseKind::Tabs;
+    // The documents of a close of tabs.
+    std::vector<uint64_t> ids;
 };
 
-// The question a close asked about unsaved documents it would discard: the
-// documents as (id, version), the notice that asks, and whether a frame
-// with that notice reached the screen. Only a close after the user could
-// see the question is its answer.
-struct CloseQuestion {
-    std::vector<std::pair<uint64_t, uint64_t>> unsaved;
-    uint64_t notice_serial = 0;
-    bool presented = false;
+// A close waiting for the answer to the save question, with the unsaved
+// documents it asked about, in tab order.
+struct UnsavedQuestion {
+    CloseRequest request;
+    std::vector<uint64_t> unsaved;
 };
 
 // The closes that wait, one slot per stage: for the answer about unsaved
 // documents, a save-as dialog, saves after formatting, or the answer about
 // running terminal programs.
 struct PendingClose {
-    std::optional<CloseRequest> unsaved_answer;
+    std::optional<UnsavedQuestion> unsaved_answer;
     std::optional<CloseRequest> save_as_dialog;
     std::optional<CloseRequest> saves_after_formatting;
     std::optional<CloseRequest> terminal_programs_answer;

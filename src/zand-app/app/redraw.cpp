@@ -27,7 +27,9 @@ nanoseconds process_cpu_time() {
 
 namespace {
 // Device coordinates round half away from zero and saturate, NaN as 0.
-int32_t device_round(float v) { return render::saturate_i32(std::round(double(v))); }
+int32_t device_round(float v) {
+    return render::saturate_i32(std::round(double(v)));
+}
 
 double epoch_ms() {
     auto since = system_clock::now().time_since_epoch();
@@ -35,8 +37,8 @@ double epoch_ms() {
 }
 } // namespace
 
-std::optional<render::DeviceRoundedRect> editor_clear_hole(const render::Theme& theme, const Rect& editor_area,
-                                                           float scale) {
+std::optional<render::DeviceRoundedRect> editor_clear_hole(const render::Theme& theme,
+                                                           const Rect& editor_area, float scale) {
     // The editor area is always filled with colour 2; the clear may skip it
     // when that colour is opaque.
     if (theme.colors[THEME_EDITOR_BACKGROUND].a < 1) return std::nullopt;
@@ -75,6 +77,8 @@ void App::redraw() {
     frame.frame_incomplete = false;
     frame.ime_area.reset();
     needs_redraw = false;
+    for (ClosingSnapshot& slot : closing_snapshots)
+        expire_closing_snapshot(slot, upkeep_now);
     // 6.
     if (!renderer) return;
     std::optional<render::WindowRenderer> taken = std::move(renderer);
@@ -90,10 +94,12 @@ void App::redraw() {
     if (frame.wheel_scroll && frame.wheel_scroll->animation.running()) {
         if (frame.editor_scroll) {
             frame.wheel_scroll.reset();
-        } else if (editor::Document* doc = active_document(); doc && doc->id == frame.wheel_scroll->document) {
+        } else if (editor::Document* doc = active_document();
+                   doc && doc->id == frame.wheel_scroll->document) {
             float target = doc->scroll_y;
             float p = frame.wheel_scroll->animation.progress(frame_start);
-            doc->scroll_y = frame.wheel_scroll->from + (target - frame.wheel_scroll->from) * ease_out_cubic(p);
+            doc->scroll_y =
+                frame.wheel_scroll->from + (target - frame.wheel_scroll->from) * ease_out_cubic(p);
             restore_scroll = {doc->id, target};
         }
     }
@@ -104,7 +110,8 @@ void App::redraw() {
         auto buffer = r.surface->buffer();
         if (buffer && buffer->pixels.size() >= uint64_t(buffer->width_dev) * buffer->height_dev) {
             {
-                render::Canvas canvas(buffer->pixels, buffer->width_dev, buffer->height_dev, buffer->width_dev, r);
+                render::Canvas canvas(buffer->pixels, buffer->width_dev, buffer->height_dev,
+                                      buffer->width_dev, r);
                 canvas.clear(r.background | render::PIXEL_OPAQUE, hole);
                 draw_frame(canvas);
             }
@@ -112,9 +119,6 @@ void App::redraw() {
             if (r.surface->present({})) {
                 // A question is before the user once a frame with it has
                 // reached the screen.
-                if (close_question && std::ranges::find(notices.painted, close_question->notice_serial) !=
-                                          notices.painted.end())
-                    close_question->presented = true;
                 if (overwrite_offer && std::ranges::find(notices.painted, overwrite_offer->notice_serial) !=
                                            notices.painted.end())
                     overwrite_offer->presented = true;
@@ -128,7 +132,8 @@ void App::redraw() {
             doc->scroll_y = restore_scroll->second;
     // 17.
     Instant frame_end = shell::monotonic_now();
-    nanoseconds frame_time = frame_end > frame_start ? duration_cast<nanoseconds>(frame_end - frame_start) : nanoseconds(0);
+    nanoseconds frame_time =
+        frame_end > frame_start ? duration_cast<nanoseconds>(frame_end - frame_start) : nanoseconds(0);
     // 18.
     renderer = std::move(taken);
     // 19. Layout can move under a still pointer.
@@ -136,6 +141,14 @@ void App::redraw() {
     // 20.
     if (frame.frame_incomplete) needs_redraw = true;
     // 21. Terminal finds come with the terminal panel.
+    // An expired notice or hint that finished sliding away is gone.
+    Instant painted_at = shell::monotonic_now();
+    if (notices.error.closing && notices.error.closing->closing.expired(painted_at))
+        notices.error.closing.reset();
+    if (notices.hint.closing && notices.hint.closing->expired(painted_at)) {
+        notices.hint.closing.reset();
+        notices.hint.text.reset();
+    }
     // 22.
     if (animating(frame_start))
         next_frame_at = frame_start + frame_interval;
@@ -167,9 +180,10 @@ void App::bench_step(nanoseconds frame_time) {
             std::vector<double> sorted = bench.samples;
             std::sort(sorted.begin(), sorted.end());
             size_t count = sorted.size();
-            *bench_output << fmt::format("ZAND scroll_frames={} p50_ms={:.2f} p95_ms={:.2f} max_ms={:.2f}\n", count,
-                                         sorted[size_t(std::floor(0.5 * double(count - 1)))],
-                                         sorted[size_t(std::floor(0.95 * double(count - 1)))], sorted[count - 1]);
+            *bench_output << fmt::format("ZAND scroll_frames={} p50_ms={:.2f} p95_ms={:.2f} max_ms={:.2f}\n",
+                                         count, sorted[size_t(std::floor(0.5 * double(count - 1)))],
+                                         sorted[size_t(std::floor(0.95 * double(count - 1)))],
+                                         sorted[count - 1]);
             bench_output->flush();
             quit_confirmed = true;
         } else {
@@ -194,8 +208,9 @@ void App::bench_step(nanoseconds frame_time) {
             double cpu_ms = cpu > bench.progress_cpu_start
                                 ? duration<double, std::milli>(cpu - bench.progress_cpu_start).count()
                                 : 0.0;
-            *bench_output << fmt::format("ZAND progress_ms={:.1f} progress_frames={} progress_cpu_ms={:.1f}\n", wall,
-                                         bench.progress_frames, cpu_ms);
+            *bench_output << fmt::format(
+                "ZAND progress_ms={:.1f} progress_frames={} progress_cpu_ms={:.1f}\n", wall,
+                bench.progress_frames, cpu_ms);
             bench_output->flush();
             quit_confirmed = true;
         }

@@ -66,7 +66,7 @@ std::optional<UpdateConfig> update_timer_config(std::string_view channels, std::
 
 void update_timer_thread(shell::LoopProxy proxy, UpdateConfig) {
     std::this_thread::sleep_for(std::chrono::seconds(5));
-    while (post(proxy, std::nullopt, UpdateCheckDueEvent{}))
+    while (post(proxy, EventTarget::focused(), UserEvent::UpdateCheckDue{}))
         std::this_thread::sleep_for(std::chrono::seconds(86400));
 }
 

@@ -17,7 +17,8 @@ void App::expire_timed_states(Instant now) {
     clear(quick_open.height_animation);
     clear(quick_open.appear);
     if (quick_open.closing && quick_open.closing->animation.expired(now)) quick_open.closing.reset();
-    clear(notices.error_appear);
+    clear(notices.error.appear);
+    clear(notices.hint.appear);
     clear(frame.modal_animation);
     clear(terminal.size_animation);
 }
@@ -26,9 +27,11 @@ bool App::animating(Instant now) const {
     (void)now;
     auto flag_moving = [](const ToggleAnimation& t) { return t.movement.running() || t.fade.running(); };
     const PanelFlags& f = panel_flags;
-    return sidebar_animation.running() || frame.editor_scroll || (frame.wheel_scroll && frame.wheel_scroll->animation.running()) ||
+    return sidebar_animation.running() || frame.editor_scroll ||
+           (frame.wheel_scroll && frame.wheel_scroll->animation.running()) ||
            quick_open.height_animation.running() || quick_open.appear.running() || quick_open.closing ||
-           notices.error_appear.running() || frame.modal_animation.running() || terminal.size_animation.running() ||
+           notices.error.appear.running() || notices.hint.appear.running() || notices.error.closing ||
+           notices.hint.closing || frame.modal_animation.running() || terminal.size_animation.running() ||
            flag_moving(f.git_operation) || flag_moving(f.terminal_setting) || flag_moving(f.repository) ||
            flag_moving(f.view_mode) || flag_moving(f.link_button) || flag_moving(f.search_section_a) ||
            flag_moving(f.search_section_b) || editor_autoscroll_pending();
@@ -38,8 +41,8 @@ void App::update_panel_flags() {
     PanelFlags& f = panel_flags;
     const editor::Document* doc = active_document();
     bool previewable = doc && shows_preview_switch(*doc);
-    std::array<ToggleAnimation*, 5> flags = {&f.git_operation, &f.terminal_setting, &f.repository, &f.view_mode,
-                                             &f.link_button};
+    std::array<ToggleAnimation*, 5> flags = {&f.git_operation, &f.terminal_setting, &f.repository,
+                                             &f.view_mode, &f.link_button};
     std::array<bool, 5> targets = {f.git_operation_running, settings.terminal.enabled.value_or(false),
                                    f.repository_present, previewable, active_html_path().has_value()};
     Animation timing;
@@ -76,43 +79,6 @@ void App::request_previews() {
         if (other.table_preview && !std::holds_alternative<editor::TableLoading>(other.table_preview->source))
             other.table_preview->source = editor::TableLoading{};
     }
-}
-
-void App::show_notice(std::string text) {
-    notices.info = Notice{std::move(text), shell::monotonic_now() + Notices::INFO_DURATION, std::nullopt,
-                          ++notices.last_serial};
-    needs_redraw = true;
-}
-
-uint64_t App::show_question_notice(std::string text, NoticeAction action) {
-    notices.info = Notice{std::move(text), Instant::max(), action, ++notices.last_serial};
-    needs_redraw = true;
-    return notices.last_serial;
-}
-
-std::optional<Instant> App::expire_notices(Instant now) {
-    std::optional<Instant> earliest;
-    for (std::optional<Notice>* slot : {&notices.info, &notices.error}) {
-        if (!*slot) continue;
-        if ((*slot)->expires <= now) {
-            slot->reset();
-            needs_redraw = true;
-        } else if ((*slot)->expires != Instant::max() && (!earliest || (*slot)->expires < *earliest)) {
-            earliest = (*slot)->expires;
-        }
-    }
-    return earliest;
-}
-
-void App::show_error_notice(std::string text) {
-    if (!window_focused && native_window) {
-        deferred_error = std::move(text);
-        return;
-    }
-    notices.error = Notice{std::move(text), shell::monotonic_now() + Notices::ERROR_DURATION, std::nullopt,
-                           ++notices.last_serial};
-    notices.error_appear = start_animation(*this, std::chrono::milliseconds(220));
-    needs_redraw = true;
 }
 
 void App::close_quick_open() {

@@ -1,12 +1,21 @@
 #pragma once
-// What is posted to the event loop: the process-level events the process
-// handler acts on itself, and the rest, which go to a window. The events and
-// jobs layer adds its variants here.
+// What reaches a window or the process from elsewhere: jobs and worker
+// threads post these through the loop's proxy, modal dialogs hand them to
+// the window at once. Four are the process's own (update note, update check
+// due, update status, instance request); every other one goes to one
+// window's `App::handle_user_event`, the job results on to
+// `App::on_job_result`. A payload belongs to its event: the handler takes
+// what it needs and the rest goes with the event.
 
 #include "zand-app/app/command_line.h"
+#include "zand-editor/files/text_encoding.h"
 #include "zand-platform/channel.h"
+#include "zand-pty/wire_types.h"
 #include "zand-shell/shell.h"
 
+#include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -22,40 +31,197 @@ struct UpdateStatus {
     bool operator==(const UpdateStatus&) const = default;
 };
 
-struct UpdateNoteEvent {
-    std::optional<std::string> note;
+// The address posted with an event: a window by its id, or the focused
+// window (the first one when none has the focus).
+struct EventTarget {
+    enum class Kind : uint8_t { Window, Focused };
+    Kind kind = Kind::Focused;
+    uint32_t window = 0;
+    static EventTarget of(uint32_t window) { return {Kind::Window, window}; }
+    static EventTarget focused() { return {}; }
+    bool operator==(const EventTarget&) const = default;
 };
-struct UpdateCheckDueEvent {};
-struct UpdateStatusEvent {
-    UpdateStatus status;
+
+// What the approval question of a project-declared formatter asked: which
+// command or tool, for which folder, document and task.
+struct ToolApprovalQuestion {
+    std::string tool;
+    std::filesystem::path folder;
+    uint64_t document = 0;
+    uint8_t task = 0;
+    // The button whose answer is "always".
+    uint64_t always_button = 0;
+    bool on_save = false;
 };
-// A hand-off request with its one-shot answer: the listener stops waiting
-// after 1.5 s (`recv_until_or_give_up`), and then the send is refused.
-struct InstanceOpenEvent {
-    std::vector<OpenRequestEntry> entries;
-    platform::OneshotSender<bool> reply;
+
+// A background paste into the editor: the new paths, or the error text.
+struct PasteResult {
+    std::vector<std::filesystem::path> paths;
+    std::optional<std::string> error;
 };
-struct OpenPathsEvent {
-    std::vector<std::string> paths;
+
+// A copy of tree items: the copies made and the failures' texts.
+struct TreeCopyResult {
+    std::vector<std::filesystem::path> copies;
+    std::vector<std::string> failures;
 };
-// A periodic backup pass ended; the window takes its report.
-struct BackupWrittenEvent {};
-// Anything meant for a window; its kind is the window's business.
-struct WindowUserEvent {
-    uint32_t kind = 0;
+
+// A history operation the user confirmed, with its references.
+struct GitLogOperation {
+    enum class Kind : uint8_t { DropStash, CheckoutDetached, ResetHard };
+    Kind kind = Kind::DropStash;
+    // The stash's reference and name, or the commit's id and summary.
+    std::string reference;
+    std::string name;
 };
 
 struct UserEvent final : shell::UserPayload {
-    using Body = std::variant<UpdateNoteEvent, UpdateCheckDueEvent, UpdateStatusEvent, InstanceOpenEvent,
-                              OpenPathsEvent, BackupWrittenEvent, WindowUserEvent>;
-    UserEvent(std::optional<uint32_t> window_, Body body_) : window(window_), body(std::move(body_)) {}
-    // The addressed window; none: the focused one.
-    std::optional<uint32_t> window;
+    // purpose: 0 open a file, 1 open a folder, 2 save as (of `document`).
+    struct FileDialogResult {
+        uint64_t purpose = 0;
+        uint64_t document = 0;
+        std::optional<std::filesystem::path> path;
+    };
+    struct GlobalSearchProgress {};
+    struct FileIndexProgress {};
+    // error: none when no file-chooser service answered.
+    struct FileDialogFailed {
+        uint64_t purpose = 0;
+        uint64_t document = 0;
+        std::optional<std::string> error;
+    };
+    struct UpdateNote {
+        std::optional<std::string> note;
+    };
+    struct UpdateCheckDue {};
+    struct UpdateStatus {
+        app::UpdateStatus status;
+    };
+    struct TrashEntries {
+        std::vector<std::filesystem::path> paths;
+    };
+    // 0 save, then close; 1 close without saving; 2 cancel.
+    struct CloseContinue {
+        uint8_t answer = 2;
+    };
+    struct TreeDropAnswer {
+        std::vector<std::filesystem::path> paths;
+        std::filesystem::path destination;
+        bool dont_ask = false;
+    };
+    struct OpenFolderAnswer {
+        std::filesystem::path folder;
+        bool new_window = false;
+        bool remember = false;
+    };
+    struct FormatFinished {};
+    // answer: 2 always, 1 once, 0 no.
+    struct ToolChoice {
+        ToolApprovalQuestion question;
+        uint8_t answer = 0;
+    };
+    struct RepositoryTrustAnswer {
+        std::filesystem::path root;
+        uint64_t fingerprint = 0;
+        bool allowed = false;
+    };
+    struct FormatterToolsFound {};
+    struct UsagesProgress {};
+    struct WatchEvent {};
+    struct LargeDocumentProgress {};
+    // A hand-off request with its one-shot answer: the listener stops
+    // waiting after 1.5 s, and then the send is refused.
+    struct InstanceOpen {
+        std::vector<OpenRequestEntry> entries;
+        platform::OneshotSender<bool> reply;
+    };
+    struct FocusWindowWithFolder {
+        std::filesystem::path folder;
+    };
+    // 0 compare, 1 overwrite, 2 cancel.
+    struct SaveConflictAnswer {
+        uint64_t document = 0;
+        uint32_t answer = 2;
+    };
+    struct ReopenWithEncoding {
+        uint64_t document = 0;
+        editor::TextEncoding encoding;
+    };
+    struct PreviewReady {};
+    struct PasteFinished {
+        PasteResult result;
+    };
+    struct TreeCopyFinished {
+        TreeCopyResult result;
+    };
+    struct GitStatusFinished {};
+    struct FileDiffFinished {};
+    struct DiffReady {};
+    struct CommitJobFinished {};
+    struct RollbackConfirmed {
+        std::vector<std::filesystem::path> paths;
+    };
+    struct AbortOperationConfirmed {};
+    struct ChangeMarkersReady {};
+    struct GitResultsReady {};
+    struct GitLogResultsReady {};
+    struct HelperMessage {
+        pty::HelperMessage message;
+    };
+    struct CloseTerminalTab {
+        uint16_t terminal = 0;
+    };
+    struct CloseTerminalsAnswer {
+        bool proceed = false;
+    };
+    struct TerminalInput {
+        std::string text;
+        uint16_t terminal = 0;
+    };
+    struct GitLogOp {
+        GitLogOperation operation;
+    };
+    struct RemoveWorktree {
+        std::filesystem::path worktree;
+        std::optional<std::string> branch;
+    };
+    struct BlameReady {};
+    struct FileResultsReady {};
+    struct TreeListingsReady {};
+    struct SavesFinished {};
+    struct LoadsFinished {};
+    struct BackupWritten {};
+    struct ReplaceResultsReady {};
+    struct ReplaceAllConfirmed {
+        uint64_t total = 0;
+    };
+    // After the 48: paths a second start hands over without waiting.
+    struct OpenPaths {
+        std::vector<std::string> paths;
+    };
+
+    using Body =
+        std::variant<FileDialogResult, GlobalSearchProgress, FileIndexProgress, FileDialogFailed, UpdateNote,
+                     UpdateCheckDue, UpdateStatus, TrashEntries, CloseContinue, TreeDropAnswer,
+                     OpenFolderAnswer, FormatFinished, ToolChoice, RepositoryTrustAnswer, FormatterToolsFound,
+                     UsagesProgress, WatchEvent, LargeDocumentProgress, InstanceOpen, FocusWindowWithFolder,
+                     SaveConflictAnswer, ReopenWithEncoding, PreviewReady, PasteFinished, TreeCopyFinished,
+                     GitStatusFinished, FileDiffFinished, DiffReady, CommitJobFinished, RollbackConfirmed,
+                     AbortOperationConfirmed, ChangeMarkersReady, GitResultsReady, GitLogResultsReady,
+                     HelperMessage, CloseTerminalTab, CloseTerminalsAnswer, TerminalInput, GitLogOp,
+                     RemoveWorktree, BlameReady, FileResultsReady, TreeListingsReady, SavesFinished,
+                     LoadsFinished, BackupWritten, ReplaceResultsReady, ReplaceAllConfirmed, OpenPaths>;
+
+    UserEvent(EventTarget target_, Body body_) : target(target_), body(std::move(body_)) {}
+    explicit UserEvent(Body body_) : body(std::move(body_)) {}
+    EventTarget target;
     Body body;
 };
 
-inline bool post(const shell::LoopProxy& proxy, std::optional<uint32_t> window, UserEvent::Body body) {
-    return proxy.send(std::make_unique<UserEvent>(window, std::move(body)));
+// Sends the event to the loop and wakes it; false once the loop has ended,
+// the event then dropped with its payload.
+inline bool post(const shell::LoopProxy& proxy, EventTarget target, UserEvent::Body body) {
+    return proxy.send(std::make_unique<UserEvent>(target, std::move(body)));
 }
 
 } // namespace zand::app

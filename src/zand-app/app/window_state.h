@@ -1,9 +1,11 @@
 #pragma once
 // Records of a window's state that the frame cycle keeps: hover, overlays,
 // the terminal panel's geometry, the timed states and animated flags of the
-// frame upkeep, notices. Main thread only.
+// frame upkeep. Main thread only.
 
 #include "zand-app/app/animation.h"
+#include "zand-app/field/text_field.h"
+#include "zand-app/input/palette.h"
 #include "zand-app/input/pointer_target.h"
 #include "zand-app/layout/layout.h"
 #include "zand-app/view/terminal_palette.h"
@@ -28,6 +30,14 @@ struct HelperConnection {
 struct QuickOpenState {
     bool visible = false;
     uint64_t result_count = 0;
+    TextField query;
+    // The rows of a query beginning with ">": ranked commands.
+    std::vector<PaletteRow> command_rows;
+    size_t selected = 0;
+    float scroll = 0;
+    // Whether a tab was active when it opened.
+    bool had_active_tab = false;
+    bool places_open() const { return places_anchor.has_value(); }
     // The char position the places popup is anchored to, while it is shown.
     std::optional<uint64_t> places_anchor;
     // The caret position of the anchor, as the editor reports it (logical
@@ -58,6 +68,11 @@ struct TerminalPanelState {
     float size_from = 0;
     // The reveal a test sets; the panel itself reports a hidden one.
     std::optional<TerminalPanelReveal> reveal;
+    // When terminals waiting to open are opened.
+    std::optional<shell::Instant> pending_at;
+    // The active terminal's cursor is not painted from this instant on for
+    // a moment, while its screen changes.
+    std::optional<shell::Instant> cursor_hold;
 };
 TerminalPanelReveal terminal_panel_animation(const TerminalPanelState& terminal);
 
@@ -87,8 +102,10 @@ struct FrameState {
     bool pointer_inside = false;
     float pointer_x = 0, pointer_y = 0;
     PointerTarget hover_target;
-    std::optional<shell::Instant> hover_started;
-    bool hover_shown = false;
+    // When the pointer came to the hover target, and whether the delayed
+    // redraw for its tooltip was done.
+    std::optional<shell::Instant> hover_since;
+    bool hover_redrawn = false;
     std::optional<WheelScroll> wheel_scroll;
     // The editor's scroll animation (document, from, to).
     struct ScrollAnimation {
@@ -119,30 +136,6 @@ struct PanelFlags {
     bool git_operation_running = false;
     bool repository_present = false;
     bool section_a = false, section_b = false;
-};
-
-// What a notice offers to do; its banner names the key that does it.
-enum class NoticeAction : uint8_t { Save };
-
-// The information and error notice slots.
-struct Notice {
-    std::string text;
-    // Instant::max() for a question that stays until it is answered.
-    shell::Instant expires{};
-    std::optional<NoticeAction> action;
-    // Tells one showing from the next, so that a frame can say which notice
-    // it put before the user.
-    uint64_t serial = 0;
-};
-struct Notices {
-    static constexpr std::chrono::seconds INFO_DURATION{4};
-    static constexpr std::chrono::seconds ERROR_DURATION{5};
-    std::optional<Notice> info;
-    std::optional<Notice> error;
-    Animation error_appear;
-    uint64_t last_serial = 0;
-    // The serials of the notices the frame being drawn painted.
-    std::vector<uint64_t> painted;
 };
 
 } // namespace zand::app

@@ -38,15 +38,17 @@ void App::apply_edit_action(editor::EditAction action) {
     float shown = doc->scroll_y;
     reveal_caret();
     if (doc->scroll_y != shown) animated_scroll_y(shown);
-    last_input_at = shell::monotonic_now();
+    caret_blink_start = shell::monotonic_now();
     caret_visible = true;
     needs_redraw = true;
 }
 
 void App::save_command() {
-    editor::Document* doc = active_document();
-    if (!doc) return;
-    std::string name = doc->display_name();
+    if (editor::Document* doc = active_document()) (void)save_document(*doc);
+}
+
+bool App::save_document(editor::Document& doc) {
+    std::string name = doc.display_name();
     auto print = [&](const std::string& text) {
         *diagnostics << "zand: " << text << '\n';
         diagnostics->flush();
@@ -58,42 +60,43 @@ void App::save_command() {
     // A document without a path says so ("The file has no path yet"): there
     // is no file chooser yet to give it one. A placeholder or read-only tab
     // gives its own reason, whatever happened to its file.
-    if (auto refusal = doc->save_refusal()) {
+    if (auto refusal = doc.save_refusal()) {
         failed(i18n::format_message_current("workspace-save-failed",
                                             i18n::MessageArgs().set("name", name).set("error", *refusal)));
-        return;
+        return false;
     }
     // A file changed on disk (by another program, or a restored backup made
     // against another version of it) is not overwritten unasked. Until there
     // is a question with buttons, the refusal asks in a banner, and saving
     // again is the answer while that banner is on the screen, the text is as
     // it was and the file is the version asked about; else it asks again.
-    if (doc->check_disk_change()) {
-        std::optional<editor::DiskStamp> disk =
-            doc->path ? editor::read_disk_stamp(*doc->path) : std::nullopt;
+    if (doc.check_disk_change()) {
+        std::optional<editor::DiskStamp> disk = doc.path ? editor::read_disk_stamp(*doc.path) : std::nullopt;
         const std::optional<OverwriteOffer>& o = overwrite_offer;
-        bool answered = o && o->document_id == doc->id && o->version == doc->version() && o->presented &&
-                        notices.info && notices.info->serial == o->notice_serial && o->disk == disk;
+        bool answered = o && o->document_id == doc.id && o->version == doc.version() && o->presented &&
+                        notices.info.text && notices.info.serial == o->notice_serial && o->disk == disk;
         if (!answered) {
             std::string text = i18n::format_message_current("workspace-save-changed-on-disk",
                                                             i18n::MessageArgs().set("name", name));
             print(text);
-            uint64_t serial = show_question_notice(std::move(text), NoticeAction::Save);
-            overwrite_offer = OverwriteOffer{doc->id, doc->version(), serial, false, disk};
-            return;
+            uint64_t serial = show_question_notice(std::move(text), NoticeOffer::Save);
+            overwrite_offer = OverwriteOffer{doc.id, doc.version(), serial, false, disk};
+            return false;
         }
     }
     // The answer covers that change only.
-    if (overwrite_offer && overwrite_offer->document_id == doc->id) {
-        if (notices.info && notices.info->serial == overwrite_offer->notice_serial) notices.info.reset();
+    if (overwrite_offer && overwrite_offer->document_id == doc.id) {
+        if (notices.info.text && notices.info.serial == overwrite_offer->notice_serial) notices.info = {};
         overwrite_offer.reset();
     }
-    if (auto written = doc->write_to_disk(); !written) {
+    if (auto written = doc.write_to_disk(); !written) {
         failed(i18n::format_message_current(
-            "workspace-save-failed", i18n::MessageArgs().set("name", name).set("error", written.error().text())));
-        return;
+            "workspace-save-failed",
+            i18n::MessageArgs().set("name", name).set("error", written.error().text())));
+        return false;
     }
     show_notice(i18n::format_message_current("workspace-saved", i18n::MessageArgs().set("name", name)));
+    return true;
 }
 
 } // namespace zand::app

@@ -6,7 +6,7 @@
 #include "zand-app/frame/notice_banner.h"
 
 #include "zand-app/app/app.h"
-#include "zand-app/input/key_chord.h"
+#include "zand-app/input/key_bindings.h"
 #include "zand-app/view/text_drawing.h"
 #include "zand-i18n/format_message.h"
 #include "zand-render/font_set.h"
@@ -25,47 +25,56 @@ constexpr float WARNING_MARK_WIDTH = 3;
 
 } // namespace
 
-std::string notice_key_hint(NoticeAction action) {
-    switch (action) {
-    case NoticeAction::Save:
-        return chord_label(save_key_chord()) + " " + i18n::format_message_current("workspace-close-save");
+std::string notice_key_hint(NoticeOffer offer) {
+    switch (offer) {
+    case NoticeOffer::Save:
+        return binding_text(*first_binding(cmd::SAVE)) + " " +
+               i18n::format_message_current("workspace-close-save");
     }
     return {};
 }
 
 void App::draw_notice_banners(render::Canvas& canvas) {
     notices.painted.clear();
+    notices.error.action_button.reset();
+    notices.error.close_button.reset();
     const render::Theme& t = *theme;
     const Rect& area = layout.editor_area;
     float size = fonts.ui_font_size;
     float y = area.y;
-    for (const std::optional<Notice>* slot : {&notices.error, &notices.info}) {
-        if (!*slot) continue;
-        const Notice& notice = **slot;
+    for (bool error : {true, false}) {
+        const std::optional<std::string>& text = error ? notices.error.text : notices.info.text;
+        if (!text) continue;
         Rect banner{area.x, y, area.width, std::min(NOTICE_BANNER_HEIGHT, area.y + area.height - y)};
         if (banner.width <= 0 || banner.height <= 0) break;
         canvas.fill_rect_in_clip(banner, t.colors[THEME_NOTICE_FACE], {}, banner);
         canvas.fill_rect_in_clip({banner.x, banner.y + banner.height - 1, banner.width, 1},
                                  t.colors[THEME_NOTICE_RING], {}, banner);
-        if (slot == &notices.error)
+        if (error)
             canvas.fill_rect_in_clip({banner.x, banner.y, WARNING_MARK_WIDTH, banner.height},
                                      t.colors[THEME_NOTICE_WARNING], {}, banner);
-        // The key hint keeps its place at the right; the message gives way.
+        // The key hint or the button keeps its place at the right; the
+        // message gives way.
         float right = banner.x + banner.width - PADDING;
-        if (notice.action) {
-            std::string hint = notice_key_hint(*notice.action);
-            float hint_x = std::max(banner.x + PADDING, right - canvas.fonts.text_width(render::SLOT_INTERFACE, hint, size));
-            draw_centered_label(canvas, *this, hint, t.colors[THEME_ACCENT], banner, hint_x, banner.y,
+        std::optional<std::string> end_label;
+        if (error && notices.error.action)
+            end_label = i18n::format_message_current(notice_action_label_id(*notices.error.action), {});
+        else if (!error && notices.info.offer)
+            end_label = notice_key_hint(*notices.info.offer);
+        if (end_label) {
+            float width = canvas.fonts.text_width(render::SLOT_INTERFACE, *end_label, size);
+            float label_x = std::max(banner.x + PADDING, right - width);
+            draw_centered_label(canvas, *this, *end_label, t.colors[THEME_ACCENT], banner, label_x, banner.y,
                                 NOTICE_BANNER_HEIGHT);
-            right = hint_x - PADDING;
+            if (error) notices.error.action_button = Rect{label_x, banner.y, right - label_x, banner.height};
+            right = label_x - PADDING;
         }
         float text_x = banner.x + PADDING;
-        ElidedText shown =
-            elide_text(canvas, notice.text, ElideMode::End, size, std::max(right - text_x, 0.0f));
+        ElidedText shown = elide_text(canvas, *text, ElideMode::End, size, std::max(right - text_x, 0.0f));
         Rect text_clip{banner.x, banner.y, std::max(right - banner.x, 0.0f), banner.height};
         draw_centered_label(canvas, *this, shown.view(), t.colors[THEME_TEXT], text_clip, text_x, banner.y,
                             NOTICE_BANNER_HEIGHT);
-        notices.painted.push_back(notice.serial);
+        notices.painted.push_back(error ? notices.error.serial : notices.info.serial);
         y += NOTICE_BANNER_HEIGHT;
     }
 }

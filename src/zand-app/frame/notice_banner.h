@@ -4,7 +4,7 @@
 // notice colours, the error notice above the information one, so that no
 // message, least of all a question, goes unseen.
 
-#include "zand-app/app/window_state.h"
+#include "zand-app/frame/notices.h"
 
 #include <string>
 
@@ -13,8 +13,8 @@ namespace zand::app {
 // Logical pixels.
 inline constexpr float NOTICE_BANNER_HEIGHT = 28;
 
-// The key hint of a notice's action, in the current language: the key
+// The key hint of a notice's offer, in the current language: the key
 // bound to it and what it does ("Ctrl+S Save").
-std::string notice_key_hint(NoticeAction action);
+std::string notice_key_hint(NoticeOffer offer);
 
 } // namespace zand::app

@@ -53,6 +53,15 @@ struct KeyChord {
     static KeyChord from_key_event(const shell::KeyEvent& key, std::string_view text,
                                    shell::KeyLocation location, const shell::Modifiers& modifiers);
     static constexpr KeyChord of_char(char32_t c, uint8_t modifiers) { return {ChordKey::Char, 0, c, modifiers}; }
+    static constexpr KeyChord of_key(ChordKey key, uint8_t modifiers) { return {key, 0, 0, modifiers}; }
+    static constexpr KeyChord of_numpad(char32_t c, uint8_t modifiers) { return {ChordKey::NumPad, 0, c, modifiers}; }
+    static constexpr KeyChord of_f(uint8_t number, uint8_t modifiers) { return {ChordKey::F, number, 0, modifiers}; }
+    static constexpr KeyChord none() { return {}; }
+    constexpr bool is_none() const { return key == ChordKey::None; }
+
+    // The chord as the user reads it: "Ctrl+Shift+P", "F12", "Shift+Alt+↓",
+    // "Ctrl+NumPad+", "Ctrl+`"; a letter upper-cased in full (ß gives SS).
+    std::string label() const;
 
     // Fields a key does not use take no part.
     constexpr bool operator==(const KeyChord& other) const {
@@ -63,10 +72,9 @@ struct KeyChord {
     }
 };
 
-// The chord as key hints write it: "Ctrl+Shift+S", "F5", "Ctrl+Enter".
-std::string chord_label(const KeyChord& chord);
-
-// The chord the save command is bound to (input/key_routing.cpp).
-KeyChord save_key_chord();
+// A typed or printed shortcut in the form searches compare: lower-cased,
+// white space and "+" dropped, "control" spelled "ctrl"
+// ("Ctrl + Shift + P" gives "ctrlshiftp").
+std::string normalize_shortcut_text(std::string_view text);
 
 } // namespace zand::app

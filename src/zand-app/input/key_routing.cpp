@@ -1,146 +1,66 @@
-// Keys and typed text of a window, as far as the first editor needs them:
-// the shortcuts it binds, the editing keys of the editor area, and committed
-// input-method text. Both tables below are where further keys go.
+// Keys and typed text of a window: a key press goes to the key bindings,
+// then to the focused element; committed input-method text goes to the
+// editor or the focused field.
 
 #include "zand-app/app/app.h"
-#include "zand-platform/invariant.h"
 #include "zand-platform/unicode.h"
+
+#include <utility>
 
 namespace zand::app {
 
-using editor::ACTION_BY_WORD;
-using editor::ACTION_EXTEND;
 using editor::EditAction;
 using editor::EditActionKind;
-using shell::NamedKey;
-
-namespace {
-
-enum class EditorCommand : uint8_t { Save, Undo, Redo, SelectAll };
-
-// Where a command runs: wherever the keys are, or only while the editor has
-// them.
-enum class BindingScope : uint8_t { Anywhere, EditorOnly };
-
-struct EditorBinding {
-    KeyChord chord;
-    EditorCommand command;
-    BindingScope scope;
-};
-
-// Shortcuts, tried in order.
-constexpr EditorBinding EDITOR_BINDINGS[] = {
-    {KeyChord::of_char(U's', CHORD_CTRL), EditorCommand::Save, BindingScope::Anywhere},
-    {KeyChord::of_char(U'z', CHORD_CTRL), EditorCommand::Undo, BindingScope::EditorOnly},
-    {KeyChord::of_char(U'z', CHORD_CTRL | CHORD_SHIFT), EditorCommand::Redo, BindingScope::EditorOnly},
-    {KeyChord::of_char(U'y', CHORD_CTRL), EditorCommand::Redo, BindingScope::EditorOnly},
-    {KeyChord::of_char(U'a', CHORD_CTRL), EditorCommand::SelectAll, BindingScope::EditorOnly},
-};
-
-constexpr uint8_t NONE = 0;
-constexpr uint8_t CTRL = CHORD_CTRL;
-constexpr uint8_t SHIFT = CHORD_SHIFT;
-
-// An editing key of the editor area: a named key with exactly these
-// modifiers held, and the action it runs.
-struct EditorKey {
-    NamedKey key;
-    uint8_t modifiers;
-    EditActionKind kind;
-    uint8_t flag1 = 0;
-    uint8_t flag2 = 0;
-};
-
-// Ctrl moves and deletes by word, Shift extends the selection. Left and
-// Right carry the extension in their second flag, the other moves in their
-// first.
-constexpr EditorKey EDITOR_KEYS[] = {
-    {NamedKey::ArrowLeft, NONE, EditActionKind::MoveLeft},
-    {NamedKey::ArrowLeft, SHIFT, EditActionKind::MoveLeft, 0, ACTION_EXTEND},
-    {NamedKey::ArrowLeft, CTRL, EditActionKind::MoveLeft, ACTION_BY_WORD},
-    {NamedKey::ArrowLeft, CTRL | SHIFT, EditActionKind::MoveLeft, ACTION_BY_WORD, ACTION_EXTEND},
-    {NamedKey::ArrowRight, NONE, EditActionKind::MoveRight},
-    {NamedKey::ArrowRight, SHIFT, EditActionKind::MoveRight, 0, ACTION_EXTEND},
-    {NamedKey::ArrowRight, CTRL, EditActionKind::MoveRight, ACTION_BY_WORD},
-    {NamedKey::ArrowRight, CTRL | SHIFT, EditActionKind::MoveRight, ACTION_BY_WORD, ACTION_EXTEND},
-    {NamedKey::ArrowUp, NONE, EditActionKind::MoveUp},
-    {NamedKey::ArrowUp, SHIFT, EditActionKind::MoveUp, ACTION_EXTEND},
-    {NamedKey::ArrowDown, NONE, EditActionKind::MoveDown},
-    {NamedKey::ArrowDown, SHIFT, EditActionKind::MoveDown, ACTION_EXTEND},
-    {NamedKey::PageUp, NONE, EditActionKind::PageUp},
-    {NamedKey::PageUp, SHIFT, EditActionKind::PageUp, ACTION_EXTEND},
-    {NamedKey::PageDown, NONE, EditActionKind::PageDown},
-    {NamedKey::PageDown, SHIFT, EditActionKind::PageDown, ACTION_EXTEND},
-    {NamedKey::Home, NONE, EditActionKind::LineHome},
-    {NamedKey::Home, SHIFT, EditActionKind::LineHome, ACTION_EXTEND},
-    {NamedKey::Home, CTRL, EditActionKind::DocumentStart},
-    {NamedKey::Home, CTRL | SHIFT, EditActionKind::DocumentStart, ACTION_EXTEND},
-    {NamedKey::End, NONE, EditActionKind::LineEnd},
-    {NamedKey::End, SHIFT, EditActionKind::LineEnd, ACTION_EXTEND},
-    {NamedKey::End, CTRL, EditActionKind::DocumentEnd},
-    {NamedKey::End, CTRL | SHIFT, EditActionKind::DocumentEnd, ACTION_EXTEND},
-    {NamedKey::Enter, NONE, EditActionKind::Newline},
-    {NamedKey::Enter, SHIFT, EditActionKind::Newline},
-    {NamedKey::Tab, NONE, EditActionKind::Tab},
-    {NamedKey::Tab, SHIFT, EditActionKind::OutdentLines},
-    {NamedKey::Backspace, NONE, EditActionKind::DeleteBackward},
-    {NamedKey::Backspace, SHIFT, EditActionKind::DeleteBackward},
-    {NamedKey::Backspace, CTRL, EditActionKind::DeleteBackward, ACTION_BY_WORD},
-    {NamedKey::Delete, NONE, EditActionKind::DeleteForward},
-    {NamedKey::Delete, CTRL, EditActionKind::DeleteForward, ACTION_BY_WORD},
-};
-
-} // namespace
-
-KeyChord save_key_chord() {
-    for (const EditorBinding& binding : EDITOR_BINDINGS)
-        if (binding.command == EditorCommand::Save) return binding.chord;
-    ZAND_INVARIANT(false, "the save command has a binding");
-    return {};
-}
 
 void App::handle_key_input(const shell::KeyInput& input) {
     // Releases and keys the shell made up change nothing; a held key's
     // repeats are presses.
     if (input.synthetic || !input.key.pressed) return;
+    // The key's text without modifiers; typed text itself arrives as
+    // committed input-method text, not here.
     std::string text = input.key.kind == shell::KeyEvent::Kind::Character ? input.key.text : std::string();
-    last_input_at = shell::monotonic_now();
+    caret_blink_start = shell::monotonic_now();
     caret_visible = true;
     needs_redraw = true;
-    KeyChord chord = KeyChord::from_key_event(input.key, platform::to_lower(text), input.key.location,
-                                              input_state.modifiers);
-    if (chord.key != ChordKey::None && handle_shortcut_key(input.key, chord)) return;
-    // Typed text arrives as committed input-method text, not here.
-    if (focus == Focus::Editor) editor_tab_handle_key(input.key);
-}
-
-bool App::handle_shortcut_key(const shell::KeyEvent& key, const KeyChord& chord) {
-    for (const EditorBinding& binding : EDITOR_BINDINGS) {
-        if (!(binding.chord == chord)) continue;
-        if (binding.scope == BindingScope::EditorOnly && focus != Focus::Editor) continue;
-        switch (binding.command) {
-        case EditorCommand::Save:
-            // A held Ctrl+S saves once: its repeats must not answer the
-            // question its first press asked.
-            if (!key.repeat) save_command();
-            break;
-        case EditorCommand::Undo: apply_edit_action(EditAction::of(EditActionKind::Undo)); break;
-        case EditorCommand::Redo: apply_edit_action(EditAction::of(EditActionKind::Redo)); break;
-        case EditorCommand::SelectAll: apply_edit_action(EditAction::of(EditActionKind::SelectAll)); break;
-        }
-        return true;
+    input_state.key_repeat = input.key.repeat;
+    input_state.drop_next_commit = false;
+    const shell::Modifiers& held = input_state.modifiers;
+    bool ctrl = held.ctrl;
+    // An open question takes every key; the text a plain key types goes
+    // nowhere.
+    if (dialog) {
+        input_state.drop_next_commit = !text.empty() && !held.ctrl && !held.alt && !held.super;
+        dialog_handle_key(input.key, ctrl);
+        input_state.key_repeat = false;
+        return;
     }
-    return false;
+    KeyChord chord = KeyChord::from_key_event(input.key, platform::to_lower(text), input.key.location, held);
+    if (!chord.is_none() && handle_shortcut_key(chord)) {
+        // A plain key also types its text, which arrives after its press.
+        input_state.drop_next_commit = !text.empty() && !held.ctrl && !held.alt && !held.super;
+        input_state.key_repeat = false;
+        return;
+    }
+    route_focused_key(input.key, text, ctrl);
+    // A command run later by other means is no key repeat.
+    input_state.key_repeat = false;
 }
 
-void App::editor_tab_handle_key(const shell::KeyEvent& key) {
-    if (!active_document() || key.kind != shell::KeyEvent::Kind::Named) return;
-    uint8_t held = chord_modifiers(input_state.modifiers);
-    for (const EditorKey& row : EDITOR_KEYS)
-        if (row.key == key.named && row.modifiers == held) {
-            apply_edit_action(EditAction::of(row.kind, row.flag1, row.flag2));
-            return;
-        }
+void App::route_focused_key(const shell::KeyEvent& key, const std::string& text, bool ctrl) {
+    switch (focus) {
+    case Focus::Editor:
+        editor_tab_handle_key(key, ctrl);
+        break;
+    case Focus::FileTree:
+        tree_handle_key(key);
+        break;
+    case Focus::QuickOpen:
+        quick_open_handle_key(key, text, ctrl);
+        break;
+    default:
+        if (field_of_focus()) text_field_shortcut(key, text, ctrl);
+        break;
+    }
 }
 
 void App::handle_ime_input(const shell::ImeInput& input) {
@@ -150,7 +70,8 @@ void App::handle_ime_input(const shell::ImeInput& input) {
                        focus == Focus::Terminal || focus == Focus::SettingsPage ||
                        focus == Focus::GitChangeList;
     switch (input.kind) {
-    case Kind::Enabled: break;
+    case Kind::Enabled:
+        break;
     case Kind::Preedit:
         (caret_views ? input_state.preedit_editor : input_state.preedit_field) = input.text;
         break;
@@ -161,10 +82,20 @@ void App::handle_ime_input(const shell::ImeInput& input) {
     case Kind::Commit:
         input_state.preedit_editor.clear();
         input_state.preedit_field.clear();
-        // Only the editor takes text yet; the fields and the terminal come
-        // with their views.
-        if (focus == Focus::Editor && !input.text.empty())
+        if (std::exchange(input_state.drop_next_commit, false)) break;
+        // Nothing behind an open question changes.
+        if (input.text.empty() || dialog) break;
+        if (focus == Focus::Editor) {
             apply_edit_action(EditAction::with_text(EditActionKind::InsertText, input.text));
+        } else if (focus == Focus::Terminal) {
+            stand_ins.record("send_terminal_input", input.text);
+        } else if (TextField* field = field_of_focus()) {
+            if (field->insert_text(input.text)) field_changed();
+            caret_blink_start = shell::monotonic_now();
+            caret_visible = true;
+        }
+        // The tree, the result list, the settings page and the change list
+        // take no text; a focus whose field is closed drops it too.
         break;
     }
     needs_redraw = true;

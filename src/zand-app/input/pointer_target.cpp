@@ -13,9 +13,9 @@ void App::set_pointer_target(const PointerTarget& wanted) {
     PointerTarget target = frame.context_menu_open ? PointerTarget{} : wanted;
     if (target == frame.hover_target) return;
     frame.hover_target = target;
-    frame.hover_started =
+    frame.hover_since =
         target.has_hover_effect() ? std::optional<Instant>(shell::monotonic_now()) : std::nullopt;
-    frame.hover_shown = false;
+    frame.hover_redrawn = false;
     needs_redraw = true;
 }
 

@@ -57,7 +57,8 @@ struct Host {
         });
     }
     void post(std::optional<uint32_t> window, UserEvent::Body body) {
-        shell.push(UserEventFor{std::make_unique<UserEvent>(window, std::move(body))});
+        EventTarget target = window ? EventTarget::of(*window) : EventTarget::focused();
+        shell.push(UserEventFor{std::make_unique<UserEvent>(target, std::move(body))});
     }
 };
 
@@ -118,7 +119,7 @@ TEST(AppHost, WindowEventsRouteByNativeId) {
     h.shell.push_window_event(1, Button{true, 2});         // a press records the focus
     h.shell.push_window_event(0, FocusChanged{true});      // and so does a focus gain
     h.shell.push_window_event(1, FocusChanged{false});
-    h.post(42, WindowUserEvent{}); // no such window: dropped
+    h.post(42, UserEvent::PreviewReady{}); // no such window: dropped
     ASSERT_TRUE(h.run());
     EXPECT_EQ(h.host.windows.size(), 2u);
     EXPECT_TRUE(h.host.focused_known);
@@ -133,22 +134,35 @@ TEST(AppHost, WindowEventsRouteByNativeId) {
     EXPECT_EQ(h.shell.windows[0]->surfaces.at(0)->pixels.at(0) & 0xffffff, 0x15171cu);
 }
 
+TEST(AppHost, AnEventForAClosedWindowIsReleasedAndCounted) {
+    Host h;
+    App& window = h.add(0);
+    window.stand_ins.calls.clear();
+    h.post(42, UserEvent::TerminalInput{std::string(64, 'x'), 1});
+    h.post(0, UserEvent::WatchEvent{});
+    ASSERT_TRUE(h.run());
+    EXPECT_EQ(h.host.dropped_events, 1u);
+    ASSERT_EQ(h.host.windows.size(), 1u);
+    EXPECT_TRUE(h.host.windows[0].stand_ins.called("arm_watch_debounce"));
+    EXPECT_FALSE(h.host.windows[0].stand_ins.called("send_text_to_terminal"));
+}
+
 TEST(AppHost, WindowUserEventsGoToTheirAddressee) {
     Host h;
     h.add(0);
     h.add(1);
     h.host.focused_id = 1;
-    EXPECT_EQ(h.host.addressee(0)->window_id, 0u);
-    EXPECT_EQ(h.host.addressee(std::nullopt)->window_id, 1u);
-    EXPECT_EQ(h.host.addressee(42), nullptr);
+    EXPECT_EQ(h.host.addressee(EventTarget::of(0))->window_id, 0u);
+    EXPECT_EQ(h.host.addressee(EventTarget::focused())->window_id, 1u);
+    EXPECT_EQ(h.host.addressee(EventTarget::of(42)), nullptr);
     // A recorded focus whose window is gone, and no recorded focus: the first.
     h.host.focused_id = 7;
-    EXPECT_EQ(h.host.addressee(std::nullopt)->window_id, 0u);
+    EXPECT_EQ(h.host.addressee(EventTarget::focused())->window_id, 0u);
     h.host.focused_known = false;
     h.host.focused_id = 1;
-    EXPECT_EQ(h.host.addressee(std::nullopt)->window_id, 0u);
+    EXPECT_EQ(h.host.addressee(EventTarget::focused())->window_id, 0u);
     h.host.windows.clear();
-    EXPECT_EQ(h.host.addressee(std::nullopt), nullptr);
+    EXPECT_EQ(h.host.addressee(EventTarget::focused()), nullptr);
 }
 
 TEST(AppHost, UpdateNoteAndStatusMarkEveryWindow) {
@@ -164,8 +178,8 @@ TEST(AppHost, UpdateNoteAndStatusMarkEveryWindow) {
         }
         marks.push_back(now);
     };
-    h.post(std::nullopt, UpdateNoteEvent{"2.0"});
-    h.post(0, UpdateStatusEvent{{4, "2.1"}});
+    h.post(std::nullopt, UserEvent::UpdateNote{"2.0"});
+    h.post(0, UserEvent::UpdateStatus{{4, "2.1"}});
     ASSERT_TRUE(h.run());
     EXPECT_EQ(*h.host.shared->update_note.borrow(), "2.0");
     EXPECT_EQ(*h.host.shared->update_status.borrow(), (UpdateStatus{4, "2.1"}));
@@ -182,8 +196,8 @@ TEST(AppHost, HandOffAnswers) {
     auto waiting = make_oneshot_channel<bool>();
     auto gave_up = make_oneshot_channel<bool>();
     EXPECT_FALSE(gave_up.receiver.recv_until_or_give_up(MonotonicClock::now()));
-    h.post(std::nullopt, InstanceOpenEvent{{}, std::move(waiting.sender)});
-    h.post(std::nullopt, InstanceOpenEvent{{}, std::move(gave_up.sender)});
+    h.post(std::nullopt, UserEvent::InstanceOpen{{}, std::move(waiting.sender)});
+    h.post(std::nullopt, UserEvent::InstanceOpen{{}, std::move(gave_up.sender)});
     ASSERT_TRUE(h.run());
     EXPECT_EQ(waiting.receiver.try_recv().value, std::optional<bool>(true));
     EXPECT_EQ(gave_up.receiver.try_recv().state, RecvState::Disconnected);
@@ -195,7 +209,7 @@ TEST(AppHost, PendingQuitRefusesHandOffs) {
     h.add(0);
     h.host.pending_quit = std::vector<uint32_t>{};
     auto [sender, receiver] = make_oneshot_channel<bool>();
-    h.post(std::nullopt, InstanceOpenEvent{{}, std::move(sender)});
+    h.post(std::nullopt, UserEvent::InstanceOpen{{}, std::move(sender)});
     ASSERT_TRUE(h.run());
     EXPECT_EQ(receiver.try_recv().value, std::optional<bool>(false));
 }
@@ -298,12 +312,15 @@ TEST(Entry, WindowCreationFailureEndsWithStatusOne) {
     ::setenv("XDG_STATE_HOME", dir.c_str(), 1);
     std::ostringstream out, err;
     FakeShell* made = nullptr;
-    int status = run_zand({}, [&]() -> ErrorOr<std::unique_ptr<Shell>> {
-        auto shell = std::make_unique<FakeShell>();
-        shell->create_error = Error::from_string("no room");
-        made = shell.get();
-        return std::unique_ptr<Shell>(std::move(shell));
-    }, out, err);
+    int status = run_zand(
+        {},
+        [&]() -> ErrorOr<std::unique_ptr<Shell>> {
+            auto shell = std::make_unique<FakeShell>();
+            shell->create_error = Error::from_string("no room");
+            made = shell.get();
+            return std::unique_ptr<Shell>(std::move(shell));
+        },
+        out, err);
     (void)made;
     ::unsetenv("XDG_CONFIG_HOME");
     ::unsetenv("XDG_STATE_HOME");
@@ -316,7 +333,8 @@ TEST(Entry, RelaunchCommand) {
     ProcessCommand command = relaunch_command(4242, "/opt/zand/new");
     EXPECT_EQ(command.program, "/bin/sh");
     EXPECT_EQ(RELAUNCH_SCRIPT.size(), 61u);
-    EXPECT_EQ(command.args, (std::vector<std::string>{"-c", std::string(RELAUNCH_SCRIPT), "sh", "4242", "/opt/zand/new"}));
+    EXPECT_EQ(command.args,
+              (std::vector<std::string>{"-c", std::string(RELAUNCH_SCRIPT), "sh", "4242", "/opt/zand/new"}));
     EXPECT_EQ(command.stdin_mode, StdioMode::Null);
     EXPECT_EQ(command.stdout_mode, StdioMode::Null);
     EXPECT_EQ(command.stderr_mode, StdioMode::Null);

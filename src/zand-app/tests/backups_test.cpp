@@ -71,12 +71,14 @@ struct Folders : ::testing::Test {
         std::ofstream(proj / "a.txt") << "a on disk\n";
         std::ofstream(proj / "b.txt") << "b on disk\nsecond\n";
     }
-    fs::path set_of(std::optional<fs::path> folder) const { return editor::backup_dir_for_folder(backups, folder); }
+    fs::path set_of(std::optional<fs::path> folder) const {
+        return editor::backup_dir_for_folder(backups, folder);
+    }
 
     // A backup as a window would have written it: the file read, then typed
     // over; an untitled document under `untitled`.
-    void backup(std::optional<fs::path> folder, std::optional<fs::path> file, std::string_view text, uint64_t tab,
-                std::string untitled = "untitled-1-2-3") {
+    void backup(std::optional<fs::path> folder, std::optional<fs::path> file, std::string_view text,
+                uint64_t tab, std::string untitled = "untitled-1-2-3") {
         editor::DocumentList list;
         if (file) {
             size_t i = list.open_path(*file);
@@ -156,11 +158,27 @@ TEST_F(FirstWindowRestore, EachRoadRestoresItsBackups) {
     };
     const std::vector<Case> cases = {
         // With files: the folder's backups, no session.
-        {"files", {"b.txt"}, false, false, false, true,
-         {"b.txt: b on disk\nsecond\n", "a.txt: a typed"}, 0, true, {}},
+        {"files",
+         {"b.txt"},
+         false,
+         false,
+         false,
+         true,
+         {"b.txt: b on disk\nsecond\n", "a.txt: a typed"},
+         0,
+         true,
+         {}},
         // Without: the last session's tabs with their unsaved texts.
-        {"plain", {}, false, false, false, true,
-         {"b.txt: b on disk\nsecond\n", "a.txt: a typed"}, 0, true, {"/elsewhere"}},
+        {"plain",
+         {},
+         false,
+         false,
+         false,
+         true,
+         {"b.txt: b on disk\nsecond\n", "a.txt: a typed"},
+         0,
+         true,
+         {"/elsewhere"}},
         // The last folder is gone: no folder, and the backups of no folder.
         {"last deleted", {}, false, false, true, false, {"untitled: loose text"}, 0, true, {"/elsewhere"}},
         // One-off processes restore nothing.
@@ -235,16 +253,17 @@ TEST_F(FirstWindowRestore, TheWindowTakesOverWhatWasRestored) {
     const editor::Document& untitled = app.documents.documents[2];
     EXPECT_EQ(app.window_backups.untitled_backup_names.at(untitled.id), "untitled-9-9-9");
     ASSERT_TRUE(app.window_backups.backup_lock && app.window_backups.backup_lock->fd);
-    ASSERT_TRUE(app.notices.error);
-    EXPECT_EQ(app.notices.error->text,
+    ASSERT_TRUE(app.notices.error.text);
+    EXPECT_EQ(app.notices.error.text.value(),
               "These files were changed on disk and also have unsaved changes: “a.txt”");
 
     // Editing the untitled document again rewrites the same file.
     set_text(app.documents.documents[2], "draft 2");
     EXPECT_TRUE(app.backups_out_of_date());
     (void)app.backup_all_now();
-    EXPECT_EQ(names_in(set_of(proj)), (std::vector<std::string>{editor::backup_hash_name((proj / "a.txt").native()),
-                                                                "untitled-9-9-9"}));
+    EXPECT_EQ(
+        names_in(set_of(proj)),
+        (std::vector<std::string>{editor::backup_hash_name((proj / "a.txt").native()), "untitled-9-9-9"}));
 }
 
 TEST_F(FirstWindowRestore, ASetHeldByAnotherWindowIsLeftAlone) {
@@ -253,19 +272,19 @@ TEST_F(FirstWindowRestore, ASetHeldByAnotherWindowIsLeftAlone) {
     ASSERT_TRUE(held);
     App app = start(CommandLine{.files = {{std::nullopt, std::nullopt, (proj / "b.txt").string()}}}, {});
     EXPECT_EQ(app.documents.documents.size(), 1u);
-    ASSERT_TRUE(app.notices.error);
-    EXPECT_EQ(app.notices.error->text,
+    ASSERT_TRUE(app.notices.error.text);
+    EXPECT_EQ(app.notices.error.text.value(),
               "This folder is open in another window; unsaved changes here aren’t backed up");
 
     // It writes nothing while the other holds the set, then takes it quietly.
     set_text(app.documents.documents[0], "b typed");
-    app.notices.error.reset();
+    app.notices.error = {};
     EXPECT_EQ(app.backup_all_now(), std::set<uint64_t>{});
     EXPECT_EQ(names_in(set_of(proj)).size(), 1u);
     held.reset();
     EXPECT_EQ(app.backup_all_now(), std::set<uint64_t>{app.documents.documents[0].id});
     EXPECT_EQ(names_in(set_of(proj)).size(), 2u);
-    EXPECT_FALSE(app.notices.error);
+    EXPECT_FALSE(app.notices.error.text);
 }
 
 // `zand fifo`, or a plain start whose backup or session names a FIFO: the
@@ -304,8 +323,8 @@ TEST_F(FirstWindowRestore, NothingThatIsNotARegularFileBlocksTheStart) {
             tabs.push_back(doc.display_name());
         EXPECT_EQ(tabs, c.tabs);
         // The backup of a file that became a FIFO waits in its tab.
-        ASSERT_TRUE(app.notices.error);
-        EXPECT_EQ(app.notices.error->text,
+        ASSERT_TRUE(app.notices.error.text);
+        EXPECT_EQ(app.notices.error.text.value(),
                   "These files were changed on disk and also have unsaved changes: “a.txt”");
         const editor::Document& first = app.documents.documents[0];
         if (first.display_name() == "pipe") {
@@ -381,7 +400,8 @@ TEST_F(Backups, EachPassRemovesWhatItNoLongerNeeds) {
     (void)app.backup_all_now();
     std::string a_name = editor::backup_hash_name((proj / "a.txt").native());
     std::string b_name = editor::backup_hash_name((proj / "b.txt").native());
-    ASSERT_EQ(names_in(set_of(proj)), (std::vector<std::string>{std::min(a_name, b_name), std::max(a_name, b_name)}));
+    ASSERT_EQ(names_in(set_of(proj)),
+              (std::vector<std::string>{std::min(a_name, b_name), std::max(a_name, b_name)}));
 
     // a saved between passes; b's new backup fails: a's file goes, b's old
     // one stays (the only copy of its work), and the failure shows once.
@@ -396,19 +416,20 @@ TEST_F(Backups, EachPassRemovesWhatItNoLongerNeeds) {
     }
     EXPECT_EQ(names_in(set_of(proj)), std::vector<std::string>{b_name});
     EXPECT_EQ(body(set_of(proj) / b_name), "b typed");
-    ASSERT_TRUE(app.notices.error);
-    EXPECT_EQ(app.notices.error->text.rfind("Couldn’t back up unsaved changes: ", 0), 0u) << app.notices.error->text;
+    ASSERT_TRUE(app.notices.error.text);
+    EXPECT_EQ(app.notices.error.text.value().rfind("Couldn’t back up unsaved changes: ", 0), 0u)
+        << app.notices.error.text.value();
     EXPECT_TRUE(app.backups_out_of_date()); // tried again at the next pass
 
     // A second failure in the same window shows nothing.
-    app.notices.error.reset();
+    app.notices.error = {};
     {
         editor::BackupStoreCalls saved = editor::backup_store_calls();
         editor::backup_store_calls().rename = failing_rename;
         (void)app.backup_all_now();
         editor::backup_store_calls() = saved;
     }
-    EXPECT_FALSE(app.notices.error);
+    EXPECT_FALSE(app.notices.error.text);
     (void)app.backup_all_now();
     EXPECT_EQ(body(set_of(proj) / b_name), "b typed again");
 
@@ -445,7 +466,8 @@ TEST(RemoveStaleBackupFiles, KeepsRewrittenAndFailedFilesOnly) {
     }
     std::vector<fs::path> written = {set / "a"};
     std::vector<BackupFailure> failed = {{2, "disk full"}};
-    remove_stale_backup_files({{1, set / "a"}, {2, set / "b"}, {3, set / "c"}, {4, set / "gone"}}, written, failed);
+    remove_stale_backup_files({{1, set / "a"}, {2, set / "b"}, {3, set / "c"}, {4, set / "gone"}}, written,
+                              failed);
     EXPECT_EQ(names_in(set), (std::vector<std::string>{"a", "b"}));
     // Nothing written and nothing failed: every file goes, then the folder.
     remove_stale_backup_files({{1, set / "a"}, {2, set / "b"}}, {}, {});
@@ -494,13 +516,10 @@ TEST_F(Backups, AClosingWindowKeepsItsUnsavedTextOrAsksFirst) {
     set_text(off.documents.documents[0], "b typed");
     off.handle_window_event(shell::CloseRequested{});
     EXPECT_FALSE(off.quit_confirmed);
-    ASSERT_TRUE(off.notices.info);
-    EXPECT_EQ(off.notices.info->text,
-              "Do you want to save the changes you made to “b.txt”? Your changes will be lost if you don’t save them.");
-    // Closing again with the text unchanged, once the question was on the
-    // screen, is the answer "don't save".
-    off.redraw();
-    off.handle_window_event(shell::CloseRequested{});
+    ASSERT_TRUE(off.dialog);
+    EXPECT_EQ(off.dialog->title, "Do you want to save the changes you made to “b.txt”?");
+    EXPECT_EQ(off.dialog->detail, "Your changes will be lost if you don’t save them.");
+    off.continue_close(1);
     EXPECT_TRUE(off.quit_confirmed);
 }
 
@@ -521,8 +540,9 @@ TEST_F(Backups, ClosingWithHotExitOffDeletesThePeriodicBackups) {
 
     app.handle_window_event(shell::CloseRequested{});
     EXPECT_FALSE(app.quit_confirmed);
-    app.redraw();
-    app.handle_window_event(shell::CloseRequested{});
+    ASSERT_TRUE(app.dialog);
+    // Don't Save.
+    app.continue_close(1);
     ASSERT_TRUE(app.quit_confirmed);
     EXPECT_TRUE(app.window_backups.backups.empty());
     EXPECT_TRUE(editor::read_backup_dir(set_of(proj)).empty());
@@ -625,7 +645,7 @@ TEST_F(Backups, PeriodicPassKeepsTheDeadlineOfTheFirstEdit) {
     EXPECT_FALSE(app.window_backups.backup_deadline);
 }
 
-TEST_F(Backups, APeriodicPassOnTheWorkerPoolWakesItsWindow) {
+TEST_F(Backups, APeriodicPassOnAWorkerThreadWakesItsWindow) {
     auto queue = std::make_shared<shell::detail::ProxyQueue>();
     std::promise<void> woken;
     std::future<void> wake = woken.get_future();
@@ -634,7 +654,9 @@ TEST_F(Backups, APeriodicPassOnTheWorkerPoolWakesItsWindow) {
     app.proxy = shell::LoopProxy(queue);
     app.window_id = 7;
     set_text(app.documents.documents[0], "a typed");
-    // The timed work arms the pass.
+    // The timed work arms the pass (a caret that does not blink leaves its
+    // deadline the earliest).
+    app.focus = Focus::FileTree;
     std::optional<Instant> deadline = app.before_wait();
     ASSERT_TRUE(deadline);
     EXPECT_EQ(deadline, app.window_backups.backup_deadline);
@@ -649,8 +671,8 @@ TEST_F(Backups, APeriodicPassOnTheWorkerPoolWakesItsWindow) {
     ASSERT_EQ(queue->queue.size(), 1u);
     auto* event = dynamic_cast<UserEvent*>(queue->queue.front().get());
     ASSERT_TRUE(event);
-    EXPECT_EQ(event->window, 7u);
-    EXPECT_TRUE(std::holds_alternative<BackupWrittenEvent>(event->body));
+    EXPECT_EQ(event->target, EventTarget::of(7));
+    EXPECT_TRUE(std::holds_alternative<UserEvent::BackupWritten>(event->body));
 }
 
 TEST_F(Backups, RoundTripThroughExitAndAPlainStart) {
@@ -670,7 +692,10 @@ TEST_F(Backups, RoundTripThroughExitAndAPlainStart) {
 
         shell::FakeShell shell;
         std::ostringstream diagnostics;
-        AppHost host(shell.proxy(), Persistence{.settings_path = std::nullopt, .state_path = state_path, .backups_dir = backups}, diagnostics);
+        AppHost host(
+            shell.proxy(),
+            Persistence{.settings_path = std::nullopt, .state_path = state_path, .backups_dir = backups},
+            diagnostics);
         register_window(host, 0, std::move(app));
         ASSERT_TRUE(shell.run(
             [&](shell::ShellEvent&& e, shell::ActiveLoop& loop) { host.handle_event(std::move(e), loop); }));
@@ -692,7 +717,8 @@ TEST_F(Backups, RoundTripThroughExitAndAPlainStart) {
     App app = start(CommandLine{}, state);
     EXPECT_EQ(app.folder, proj);
     // b.txt loads once its tab is shown.
-    EXPECT_EQ(tab_texts(app.documents), (std::vector<std::string>{"a.txt: a typed", "b.txt: ", "untitled: draft"}));
+    EXPECT_EQ(tab_texts(app.documents),
+              (std::vector<std::string>{"a.txt: a typed", "b.txt: ", "untitled: draft"}));
     EXPECT_TRUE(app.documents.documents[1].pending);
     EXPECT_EQ(app.documents.active, 0u);
     EXPECT_TRUE(app.documents.documents[0].history().is_modified());
@@ -703,7 +729,7 @@ TEST_F(Backups, RoundTripThroughExitAndAPlainStart) {
     EXPECT_EQ(app.window_backups.untitled_backup_names.at(app.documents.documents[2].id),
               session.files[2].untitled);
     EXPECT_FALSE(app.backups_out_of_date());
-    EXPECT_FALSE(app.notices.error);
+    EXPECT_FALSE(app.notices.error.text);
 }
 
 TEST_F(Backups, SessionLeavesOutTabsWithNothingToReopen) {
@@ -715,8 +741,9 @@ TEST_F(Backups, SessionLeavesOutTabsWithNothingToReopen) {
     app.save_window_state();
     ASSERT_EQ(app.state.sessions.size(), 1u);
     const config::SessionRecord& session = app.state.sessions.front();
-    EXPECT_EQ(session.files, (std::vector<config::SessionFileEntry>{config::SessionFileEntry::file(proj / "a.txt"),
-                                                                    config::SessionFileEntry::file(proj / "b.txt")}));
+    EXPECT_EQ(session.files,
+              (std::vector<config::SessionFileEntry>{config::SessionFileEntry::file(proj / "a.txt"),
+                                                     config::SessionFileEntry::file(proj / "b.txt")}));
     EXPECT_FALSE(session.active); // the active tab wasn't recorded
     EXPECT_EQ(config::AppState::read(state_path).sessions, app.state.sessions);
 

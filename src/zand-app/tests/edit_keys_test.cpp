@@ -2,6 +2,8 @@
 // selections, scroll, files and notices out.
 
 #include "zand-app/app/app.h"
+#include "zand-app/tests/window_fixture.h"
+#include "zand-platform/testing/read_file.h"
 #include "zand-platform/testing/temp_dir.h"
 #include "zand-shell/fake_shell.h"
 
@@ -9,8 +11,8 @@
 
 #include <cmath>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <variant>
 
@@ -18,28 +20,12 @@ using namespace zand;
 using namespace zand::app;
 using namespace zand::platform;
 using namespace zand::shell;
+using namespace zand::app::test;
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint8_t C = 1, S = 2, A = 4;
-
-// One input: a named key or a character key with modifiers, or committed
-// text.
-struct In {
-    std::variant<NamedKey, char, std::string> what;
-    uint8_t mods = 0;
-};
-In key(NamedKey k, uint8_t mods = 0) { return {k, mods}; }
-In chr(char c, uint8_t mods) { return {c, mods}; }
-In text(std::string t) { return {std::move(t), 0}; }
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_support::slurp;
 
 // A window of 1280 × 820 without fonts (rows of 18 px), on the fake shell.
 struct Editor {
@@ -48,12 +34,7 @@ struct Editor {
     std::ostringstream diagnostics;
 
     Editor() {
-        WindowAttributes attributes;
-        attributes.inner_size = {1280, 820};
-        auto window = *shell.create_window(attributes);
-        app.native_window = window;
-        app.renderer.emplace(*render::WindowRenderer::create(window, render::Color{}, render::FontSet::create()));
-        app.client_decorations = false;
+        test::give_window(shell, app);
         app.diagnostics = &diagnostics;
     }
     editor::Document& open(std::string content, std::optional<fs::path> path = fs::path("/tmp/notes.py")) {
@@ -71,25 +52,7 @@ struct Editor {
     editor::Document& doc_() { return app.documents.documents.back(); }
     std::string content() { return doc_().text().slice_string(0, doc_().text().len_chars()); }
 
-    void send(const In& in) {
-        Modifiers m{bool(in.mods & S), bool(in.mods & C), bool(in.mods & A)};
-        if (m != app.input_state.modifiers) app.handle_window_event(ModifiersChanged{m});
-        if (auto* t = std::get_if<std::string>(&in.what)) {
-            app.handle_window_event(ImeInput{ImeInput::Kind::Commit, *t, std::nullopt});
-            return;
-        }
-        KeyEvent k;
-        if (auto* named = std::get_if<NamedKey>(&in.what)) {
-            k.kind = KeyEvent::Kind::Named;
-            k.named = *named;
-        } else {
-            k.kind = KeyEvent::Kind::Character;
-            k.text = std::string(1, std::get<char>(in.what));
-        }
-        app.handle_window_event(KeyInput{k, false});
-        k.pressed = false;
-        app.handle_window_event(KeyInput{k, false});
-    }
+    void send(const In& in) { (void)test::send_input(app, in); }
     void send(std::initializer_list<In> ins) {
         for (const In& in : ins)
             send(in);
@@ -116,7 +79,14 @@ TEST(EditorKeys, KeysAndTextBecomeEdits) {
         {"ctrl left", "one two", 7, 7, {key(ArrowLeft, C)}, "one two", 4, 4},
         {"ctrl shift right", "one two", 0, 0, {key(ArrowRight, C | S)}, "one two", 0, 4},
         {"right", "abc", 0, 0, {key(ArrowRight)}, "abc", 1, 1},
-        {"down keeps the column", "abcd\nx\nabcd", 3, 3, {key(ArrowDown), key(ArrowDown)}, "abcd\nx\nabcd", 10, 10},
+        {"down keeps the column",
+         "abcd\nx\nabcd",
+         3,
+         3,
+         {key(ArrowDown), key(ArrowDown)},
+         "abcd\nx\nabcd",
+         10,
+         10},
         {"up", "ab\ncd", 4, 4, {key(ArrowUp)}, "ab\ncd", 1, 1},
         {"shift down", "ab\ncd", 0, 0, {key(ArrowDown, S)}, "ab\ncd", 0, 3},
         {"home to the indent, then the line start", "    x", 5, 5, {key(Home)}, "    x", 4, 4},
@@ -137,12 +107,13 @@ TEST(EditorKeys, KeysAndTextBecomeEdits) {
         {"delete at the end", "abc", 3, 3, {key(Delete)}, "abc", 3, 3},
         {"tab", "x", 0, 0, {key(Tab)}, "    x", 4, 4},
         {"tab then shift tab", "x", 0, 0, {key(Tab), key(Tab, S)}, "x", 0, 0},
+        // Modifiers without a meaning for a key leave it as it is.
+        {"alt left", "abc", 3, 3, {key(ArrowLeft, A)}, "abc", 2, 2},
+        {"ctrl enter", "abc", 1, 1, {key(Enter, C)}, "a\nbc", 2, 2},
         {"tab after text goes to the next stop", "x", 1, 1, {key(Tab)}, "x   ", 4, 4},
         {"shift tab outdents", "        x", 9, 9, {key(Tab, S)}, "    x", 5, 5},
         // Not editing keys: nothing changes.
         {"a character key types nothing itself", "abc", 1, 1, {chr('q', 0)}, "abc", 1, 1},
-        {"alt left", "abc", 3, 3, {key(ArrowLeft, A)}, "abc", 3, 3},
-        {"ctrl enter", "abc", 1, 1, {key(Enter, C)}, "abc", 1, 1},
         {"escape", "abc", 0, 2, {key(Escape)}, "abc", 0, 2},
         {"empty commit", "abc", 1, 1, {text("")}, "abc", 1, 1},
     };
@@ -235,6 +206,8 @@ TEST(EditorKeys, OnlyTheEditorTakesEditingKeysButSavingWorksFromAnywhere) {
     Editor e;
     e.open("abc", dir / "a.txt");
     e.send(text("x"));
+    // The tree's folder; without one the tree hands the keys to the editor.
+    e.app.file_tree = MUST(workspace::FileTree::create(dir.path().string()));
     e.app.focus = Focus::FileTree;
     e.send({text("y"), key(NamedKey::Backspace), chr('z', C), chr('a', C)});
     EXPECT_EQ(e.content(), "xabc");
@@ -251,8 +224,8 @@ TEST(EditorKeys, AReadOnlyDocumentRefusesTypingWithItsReasonButMoves) {
     e.send(text("x"));
     e.send(key(NamedKey::Delete));
     EXPECT_EQ(e.content(), "abc");
-    ASSERT_TRUE(e.app.notices.info);
-    EXPECT_EQ(e.app.notices.info->text, *reason);
+    ASSERT_TRUE(e.app.notices.info.text);
+    EXPECT_EQ(e.app.notices.info.text.value(), *reason);
     e.send(key(NamedKey::End));
     EXPECT_EQ(e.doc_().primary_head, 3u);
 }
@@ -268,9 +241,9 @@ TEST(Saving, CtrlSWritesTheFileAndClearsModified) {
     e.send(chr('s', C));
     EXPECT_EQ(slurp(path), "y = 2\nx = 1\n");
     EXPECT_FALSE(e.doc_().history().is_modified());
-    ASSERT_TRUE(e.app.notices.info);
-    EXPECT_EQ(e.app.notices.info->text, "Saved notes.py");
-    EXPECT_FALSE(e.app.notices.error);
+    ASSERT_TRUE(e.app.notices.info.text);
+    EXPECT_EQ(e.app.notices.info.text.value(), "Saved notes.py");
+    EXPECT_FALSE(e.app.notices.error.text);
     EXPECT_EQ(e.diagnostics.str(), "");
     // Typing again marks it modified; a second save writes again.
     e.send(text("#"));
@@ -313,10 +286,10 @@ TEST(Saving, FailuresKeepTheTextModifiedAndSayWhy) {
         e.send(chr('s', C));
         EXPECT_TRUE(e.doc_().history().is_modified());
         EXPECT_EQ(e.content(), "new old");
-        ASSERT_TRUE(e.app.notices.error);
-        EXPECT_EQ(e.app.notices.error->text.substr(0, f.error.size()), f.error);
-        EXPECT_GT(e.app.notices.error->text.size(), std::string("Couldn’t save “”: ").size() + 5);
-        EXPECT_EQ(e.diagnostics.str(), "zand: " + e.app.notices.error->text + "\n");
+        ASSERT_TRUE(e.app.notices.error.text);
+        EXPECT_EQ(e.app.notices.error.text.value().substr(0, f.error.size()), f.error);
+        EXPECT_GT(e.app.notices.error.text.value().size(), std::string("Couldn’t save “”: ").size() + 5);
+        EXPECT_EQ(e.diagnostics.str(), "zand: " + e.app.notices.error.text.value() + "\n");
         if (path && fs::exists(*path)) {
             EXPECT_EQ(slurp(*path), "old");
         }
@@ -358,8 +331,8 @@ TEST(Saving, AFileChangedOnDiskIsOverwrittenByASecondCtrlS) {
         auto asks = [&] {
             EXPECT_EQ(slurp(path), on_disk);
             EXPECT_TRUE(e.doc_().history().is_modified());
-            ASSERT_TRUE(e.app.notices.info);
-            EXPECT_EQ(e.app.notices.info->text, asked);
+            ASSERT_TRUE(e.app.notices.info.text);
+            EXPECT_EQ(e.app.notices.info.text.value(), asked);
         };
         save();
         asks();
@@ -404,8 +377,8 @@ TEST(Saving, AFileChangedOnDiskIsOverwrittenByASecondCtrlS) {
         std::ofstream(path) << "theirs again, longer";
         save();
         EXPECT_EQ(slurp(path), "theirs again, longer");
-        ASSERT_TRUE(e.app.notices.info);
-        EXPECT_EQ(e.app.notices.info->text, asked);
+        ASSERT_TRUE(e.app.notices.info.text);
+        EXPECT_EQ(e.app.notices.info.text.value(), asked);
     }
 }
 
@@ -445,18 +418,19 @@ TEST(Saving, APlaceholderTabRefusesWithItsOwnReason) {
         }
         ASSERT_TRUE(list.documents[index].unsupported);
         e.send(chr('s', C));
-        ASSERT_TRUE(e.app.notices.error);
-        EXPECT_EQ(e.app.notices.error->text, c.error);
+        ASSERT_TRUE(e.app.notices.error.text);
+        EXPECT_EQ(e.app.notices.error.text.value(), c.error);
         // Asking again gives the same answer: a refusal offers no overwrite.
         e.send(chr('s', C));
-        EXPECT_EQ(e.app.notices.error->text, c.error);
+        EXPECT_EQ(e.app.notices.error.text.value(), c.error);
     }
     EXPECT_EQ(slurp(dir / "data.bin"), std::string("\0\1\2", 3));
     EXPECT_EQ(slurp(dir / "secret.txt"), "hidden");
 }
 
 // Without a backups folder (as in a one-off process) nothing keeps unsaved
-// text, so a close first asks; an edit after the question asks again.
+// text, so a close first asks in the save question; a second close leaves
+// the window and the question as they are.
 TEST(Closing, UnsavedTextWithoutBackupsAsksBeforeTheWindowCloses) {
     Editor e;
     e.open("abc");
@@ -464,16 +438,17 @@ TEST(Closing, UnsavedTextWithoutBackupsAsksBeforeTheWindowCloses) {
     e.app.shared->window_count = 2;
     e.app.handle_window_event(CloseRequested{});
     EXPECT_FALSE(e.app.hidden);
-    ASSERT_TRUE(e.app.notices.info);
-    EXPECT_NE(e.app.notices.info->text.find("notes.py"), std::string::npos);
+    ASSERT_TRUE(e.app.dialog);
+    EXPECT_NE(e.app.dialog->title.find("notes.py"), std::string::npos);
     e.app.redraw();
-    e.send(text("y"));
     e.app.handle_window_event(CloseRequested{});
     EXPECT_FALSE(e.app.hidden);
-    e.app.redraw();
-    e.app.handle_window_event(CloseRequested{});
+    ASSERT_TRUE(e.app.dialog);
+    EXPECT_NE(e.app.dialog->title.find("notes.py"), std::string::npos);
+    // Don't Save.
+    e.app.continue_close(1);
     EXPECT_TRUE(e.app.hidden);
-    EXPECT_EQ(e.content(), "xyabc");
+    EXPECT_EQ(e.content(), "xabc");
 
     // Nothing unsaved: the last window quits at once.
     Editor saved;
@@ -485,30 +460,61 @@ TEST(Closing, UnsavedTextWithoutBackupsAsksBeforeTheWindowCloses) {
 
 TEST(KeyChords, FromKeyEvents) {
     auto named = [](NamedKey k) { return KeyEvent{KeyEvent::Kind::Named, k, {}, KeyLocation::Standard}; };
-    auto character = [](std::string t) { return KeyEvent{KeyEvent::Kind::Character, NamedKey::Escape, t, KeyLocation::Standard}; };
-    Modifiers none, ctrl_shift{true, true};
+    auto character = [](std::string t) {
+        return KeyEvent{KeyEvent::Kind::Character, NamedKey::Escape, t, KeyLocation::Standard};
+    };
+    // A key SDL names by a code of its own without a char, such as F13.
+    KeyEvent unnamed{KeyEvent::Kind::Other, NamedKey::Escape, {}, KeyLocation::Standard};
+    Modifiers none, ctrl{false, true}, shift{true}, ctrl_shift{true, true}, shift_alt{true, false, true};
     struct Case {
         KeyEvent key;
         std::string text;
         KeyLocation location;
         Modifiers mods;
         KeyChord expect;
+        std::string label;
     };
     const Case cases[] = {
-        {character("a"), "a", KeyLocation::Standard, ctrl_shift, KeyChord::of_char(U'a', CHORD_CTRL | CHORD_SHIFT)},
-        {character("A"), "A", KeyLocation::Standard, none, KeyChord::of_char(U'a', 0)},
-        {character("é"), "é", KeyLocation::Standard, none, KeyChord::of_char(U'é', 0)},
-        {character("+"), "+", KeyLocation::Numpad, none, KeyChord{ChordKey::NumPad, 0, U'+', 0}},
-        {character(" "), " ", KeyLocation::Numpad, none, KeyChord{ChordKey::Space, 0, 0, 0}},
-        {character("ab"), "ab", KeyLocation::Standard, none, KeyChord{}},
-        {character(""), "", KeyLocation::Standard, none, KeyChord{}},
-        {named(NamedKey::F12), "", KeyLocation::Standard, none, KeyChord{ChordKey::F, 12, 0, 0}},
-        {named(NamedKey::ArrowLeft), "", KeyLocation::Standard, ctrl_shift, KeyChord{ChordKey::Left, 0, 0, CHORD_CTRL | CHORD_SHIFT}},
-        {named(NamedKey::Home), "", KeyLocation::Standard, none, KeyChord{}},
-        {named(NamedKey::Shift), "", KeyLocation::Standard, ctrl_shift, KeyChord{}},
+        {character("a"), "a", KeyLocation::Standard, ctrl_shift,
+         KeyChord::of_char(U'a', CHORD_CTRL | CHORD_SHIFT), "Ctrl+Shift+A"},
+        // Caps Lock or a caller that did not lower: still the lower-case letter.
+        {character("A"), "A", KeyLocation::Standard, shift, KeyChord::of_char(U'a', CHORD_SHIFT), "Shift+A"},
+        {character("é"), "é", KeyLocation::Standard, none, KeyChord::of_char(U'é', 0), "É"},
+        {character("ß"), "ß", KeyLocation::Standard, none, KeyChord::of_char(U'ß', 0), "SS"},
+        {character("`"), "`", KeyLocation::Standard, ctrl, KeyChord::of_char(U'`', CHORD_CTRL), "Ctrl+`"},
+        {character("["), "[", KeyLocation::Standard, ctrl_shift,
+         KeyChord::of_char(U'[', CHORD_CTRL | CHORD_SHIFT), "Ctrl+Shift+["},
+        {character("+"), "+", KeyLocation::Numpad, none, KeyChord::of_numpad(U'+', 0), "NumPad+"},
+        {character("+"), "+", KeyLocation::Numpad, ctrl, KeyChord::of_numpad(U'+', CHORD_CTRL),
+         "Ctrl+NumPad+"},
+        {character(" "), " ", KeyLocation::Numpad, none, KeyChord::of_key(ChordKey::Space, 0), "Space"},
+        {character(" "), " ", KeyLocation::Standard, none, KeyChord::of_key(ChordKey::Space, 0), "Space"},
+        {named(NamedKey::Space), "", KeyLocation::Standard, none, KeyChord::of_key(ChordKey::Space, 0),
+         "Space"},
+        {named(NamedKey::F12), "", KeyLocation::Standard, none, KeyChord::of_f(12, 0), "F12"},
+        {named(NamedKey::ArrowDown), "", KeyLocation::Standard, shift_alt,
+         KeyChord::of_key(ChordKey::Down, CHORD_SHIFT | CHORD_ALT), "Shift+Alt+↓"},
+        {named(NamedKey::ArrowLeft), "", KeyLocation::Standard, ctrl_shift,
+         KeyChord::of_key(ChordKey::Left, CHORD_CTRL | CHORD_SHIFT), "Ctrl+Shift+←"},
+        {named(NamedKey::Escape), "", KeyLocation::Standard, none, KeyChord::of_key(ChordKey::Esc, 0), "Esc"},
+        {named(NamedKey::PageDown), "", KeyLocation::Standard, ctrl,
+         KeyChord::of_key(ChordKey::PageDown, CHORD_CTRL), "Ctrl+PageDown"},
+        // No chord: nothing a binding can name.
+        {character("ab"), "ab", KeyLocation::Standard, none, KeyChord{}, ""},
+        {character(""), "", KeyLocation::Standard, none, KeyChord{}, ""},
+        {character("\xff"), "\xff", KeyLocation::Standard, none, KeyChord{}, ""},
+        {unnamed, "", KeyLocation::Standard, ctrl, KeyChord{}, ""},
+        {named(NamedKey::Home), "", KeyLocation::Standard, none, KeyChord{}, ""},
+        {named(NamedKey::End), "", KeyLocation::Standard, none, KeyChord{}, ""},
+        {named(NamedKey::Insert), "", KeyLocation::Standard, none, KeyChord{}, ""},
+        {named(NamedKey::Shift), "", KeyLocation::Left, shift, KeyChord{}, ""},
     };
     for (const Case& c : cases) {
         KeyChord chord = KeyChord::from_key_event(c.key, c.text, c.location, c.mods);
-        EXPECT_TRUE(chord == c.expect) << c.text << " " << int(chord.key) << " " << int(chord.modifiers);
+        EXPECT_TRUE(chord == c.expect) << c.label << " " << int(chord.key) << " " << int(chord.modifiers);
+        EXPECT_TRUE(chord.is_none() == c.label.empty()) << c.label;
+        if (!chord.is_none()) {
+            EXPECT_EQ(chord.label(), c.label);
+        }
     }
 }

@@ -1,6 +1,5 @@
 // Notices on the in-memory shell: each is a banner at the top of the editor
-// area, and the close question only counts as asked once a presented frame
-// showed it.
+// area; the close asks in the save question instead.
 
 #include "zand-app/app/app_host.h"
 #include "zand-app/frame/notice_banner.h"
@@ -50,9 +49,6 @@ struct Host {
     }
     App& app() { return host.windows.at(0); }
     void create() { host.create_window(app(), shell); }
-    void type(std::string text) {
-        app().handle_window_event(ImeInput{ImeInput::Kind::Commit, std::move(text), {}});
-    }
     render::MemorySurface& surface() { return *shell.windows.at(0)->surfaces.back(); }
     // The last presented frame's pixel at logical (x, y).
     uint32_t pixel(float x, float y) {
@@ -73,67 +69,27 @@ struct Host {
 
 } // namespace
 
-// As a user meets it: type, close the window; the question is on the screen
-// before the second close, and only that one discards the text.
-TEST(CloseQuestion, ABannerAsksBeforeTheSecondCloseDiscards) {
+// As a user meets it: type, close the window twice; the save question stays
+// open, typing does not reach the text behind it, and the program keeps
+// running.
+TEST(CloseQuestion, ASecondCloseLeavesTheQuestionOpen) {
     Host h;
     h.shell.push_window_event(0, ImeInput{ImeInput::Kind::Commit, "typed ", {}});
     h.shell.push_window_event(0, CloseRequested{});
+    h.shell.push_window_event(0, ImeInput{ImeInput::Kind::Commit, "more ", {}});
     h.shell.push_window_event(0, CloseRequested{});
-    std::vector<uint32_t> top_at_close;
-    bool quit_before_second = true;
-    ASSERT_TRUE(h.shell.run([&](ShellEvent&& e, ActiveLoop& loop) {
-        auto* window_event = std::get_if<WindowEventFor>(&e);
-        if (window_event && std::holds_alternative<CloseRequested>(window_event->event)) {
-            const Rect& area = h.app().layout.editor_area;
-            top_at_close.push_back(h.pixel(area.x + area.width / 2, area.y + 1));
-            if (top_at_close.size() == 2) quit_before_second = h.shell.exit_requested;
-        }
-        h.host.handle_event(std::move(e), loop);
-    }));
-    ASSERT_EQ(top_at_close.size(), 2u);
-    EXPECT_EQ(top_at_close[0], EDITOR);
-    EXPECT_EQ(top_at_close[1], FACE);
-    EXPECT_FALSE(quit_before_second);
-    EXPECT_TRUE(h.shell.exit_requested);
-}
-
-// A close that comes before any frame showed the question (two closes in
-// one batch of events, a hidden or covered window) asks again.
-TEST(CloseQuestion, ASecondCloseBeforeAPresentedFrameAsksAgain) {
-    Host h;
-    h.create();
-    App& app = h.app();
-    h.type("typed ");
-    app.handle_window_event(CloseRequested{});
-    ASSERT_TRUE(app.notices.info);
-    app.handle_window_event(CloseRequested{});
-    EXPECT_FALSE(app.quit_confirmed);
-
-    // A covered window draws nothing.
-    app.handle_window_event(OcclusionChanged{true});
-    app.redraw();
-    app.handle_window_event(CloseRequested{});
-    EXPECT_FALSE(app.quit_confirmed);
-
-    // Another notice in the question's place: the question is no longer
-    // before the user.
-    app.handle_window_event(OcclusionChanged{false});
-    app.redraw();
-    app.show_notice("something else");
-    app.handle_window_event(CloseRequested{});
-    EXPECT_FALSE(app.quit_confirmed);
-
-    app.redraw();
-    app.handle_window_event(CloseRequested{});
-    EXPECT_TRUE(app.quit_confirmed);
-    EXPECT_EQ(app.documents.documents[0].text().slice_string(0, 6), "typed ");
+    ASSERT_TRUE(
+        h.shell.run([&](ShellEvent&& e, ActiveLoop& loop) { h.host.handle_event(std::move(e), loop); }));
+    EXPECT_FALSE(h.shell.exit_requested);
+    ASSERT_TRUE(h.app().dialog);
+    EXPECT_EQ(h.app().dialog->title, "Do you want to save the changes you made to “notes.txt”?");
+    EXPECT_EQ(h.app().documents.documents[0].text().slice_string(0, 10), "typed text");
 }
 
 // One line per notice, the error above; the question's banner ends with the
 // key that answers it; information expires after 4 s, the question stays.
 TEST(NoticeBanner, OneLinePerNoticeWithTheActionsKey) {
-    EXPECT_EQ(notice_key_hint(NoticeAction::Save), "Ctrl+S Save");
+    EXPECT_EQ(notice_key_hint(NoticeOffer::Save), "Ctrl+S Save");
     Host h;
     h.create();
     App& app = h.app();
@@ -157,8 +113,7 @@ TEST(NoticeBanner, OneLinePerNoticeWithTheActionsKey) {
     app.redraw();
     EXPECT_FALSE(h.row_colours(0, area.x, right).contains(FACE));
 
-    h.type("typed ");
-    app.handle_window_event(CloseRequested{});
+    app.show_question_notice("The file changed on disk", NoticeOffer::Save);
     app.redraw();
     EXPECT_TRUE(h.row_colours(0, middle, right).contains(ACCENT));
     h.shell.clock->advance(1h);

@@ -1,5 +1,7 @@
 // The built zand in a temporary HOME, as a script or a user starts it.
 
+#include "zand-platform/testing/read_file.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,12 +18,7 @@ struct Outcome {
     std::string out, err;
 };
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using zand::test_support::slurp;
 
 class ZandProcess : public ::testing::Test {
   protected:

@@ -11,9 +11,9 @@
 
 #include <atomic>
 #include <cmath>
-#include <set>
 #include <cstdlib>
 #include <new>
+#include <set>
 #include <sstream>
 
 using namespace zand;
@@ -34,18 +34,34 @@ void* operator new(size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](size_t size) { return ::operator new(size); }
+void* operator new[](size_t size) {
+    return ::operator new(size);
+}
 void* operator new(size_t size, const std::nothrow_t&) noexcept {
     if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
     return std::malloc(size ? size : 1);
 }
-void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return ::operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept {
+    return ::operator new(size, tag);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -61,7 +77,8 @@ struct Bare {
     FakeShell shell;
     App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
 
-    explicit Bare(float width = 1280, float height = 820, render::FontSetRef fonts = render::FontSet::create()) {
+    explicit Bare(float width = 1280, float height = 820,
+                  render::FontSetRef fonts = render::FontSet::create()) {
         WindowAttributes attributes;
         attributes.inner_size = {width, height};
         auto window = *shell.create_window(attributes);
@@ -71,7 +88,9 @@ struct Bare {
     }
     FakeWindow& window() { return *shell.windows.back(); }
     render::MemorySurface& surface() { return *window().surfaces.back(); }
-    uint32_t pixel(uint32_t x, uint32_t y) { return surface().pixels[y * surface().width_dev + x] & 0xffffff; }
+    uint32_t pixel(uint32_t x, uint32_t y) {
+        return surface().pixels[y * surface().width_dev + x] & 0xffffff;
+    }
     editor::Document& open(std::string text, std::string path = "/tmp/notes.py") {
         editor::Document doc = editor::Document::new_document(++app.documents.last_id, platform::Rope(text));
         doc.path = path;
@@ -80,7 +99,9 @@ struct Bare {
         app.documents.active = app.documents.documents.size() - 1;
         return app.documents.documents.back();
     }
-    size_t count(std::string_view call) { return std::count(window().calls.begin(), window().calls.end(), call); }
+    size_t count(std::string_view call) {
+        return std::count(window().calls.begin(), window().calls.end(), call);
+    }
 };
 
 // A process with real fonts, discovered once for every test.
@@ -287,8 +308,9 @@ TEST(WindowCreation, ReadOnlyReasonIsTheNotice) {
     app.documents.documents.push_back(std::move(doc));
     app.documents.active = 0;
     h.create();
-    ASSERT_TRUE(h.host.windows[0].notices.info);
-    EXPECT_EQ(h.host.windows[0].notices.info->text, h.host.windows[0].documents.documents[0].readonly_reason());
+    ASSERT_TRUE(h.host.windows[0].notices.info.text);
+    EXPECT_EQ(h.host.windows[0].notices.info.text.value(),
+              h.host.windows[0].documents.documents[0].readonly_reason());
     EXPECT_EQ(h.host.windows[0].focus, Focus::Editor);
 }
 
@@ -299,11 +321,12 @@ TEST(WindowCreation, MissingFontsAreReportedOnce) {
     settings.ui.font = "NoSuchUI";
     h.add(settings);
     h.create();
-    std::string line = "zand: Couldn’t use the configured fonts editor.font “NoSuchFont”, ui.font “NoSuchUI”; using the "
-                       "default font instead (press Ctrl+, to open Settings)\n";
+    std::string line =
+        "zand: Couldn’t use the configured fonts editor.font “NoSuchFont”, ui.font “NoSuchUI”; using the "
+        "default font instead (press Ctrl+, to open Settings)\n";
     EXPECT_EQ(h.diagnostics.str(), line);
-    ASSERT_TRUE(h.host.windows[0].notices.error);
-    EXPECT_EQ(h.host.windows[0].notices.error->text + "\n", line.substr(6));
+    ASSERT_TRUE(h.host.windows[0].notices.error.text);
+    EXPECT_EQ(h.host.windows[0].notices.error.text.value() + "\n", line.substr(6));
     EXPECT_TRUE(h.window().visible);
 }
 
@@ -370,13 +393,13 @@ TEST(Showing, HoverStartKeptWithinOneTarget) {
         return PointerTarget{PointerTargetKind(x < 100 ? 1 : 2)};
     };
     b.app.handle_window_event(PointerMoved{10, 10});
-    auto started = b.app.frame.hover_started;
+    auto started = b.app.frame.hover_since;
     ASSERT_TRUE(started);
     b.shell.clock->advance(50ms);
     b.app.handle_window_event(PointerMoved{20, 10});
-    EXPECT_EQ(b.app.frame.hover_started, started);
+    EXPECT_EQ(b.app.frame.hover_since, started);
     b.app.handle_window_event(PointerMoved{200, 10});
-    EXPECT_NE(b.app.frame.hover_started, started);
+    EXPECT_NE(b.app.frame.hover_since, started);
     // While a context menu is open nothing below it is hovered.
     b.app.frame.context_menu_open = true;
     b.app.set_pointer_target(PointerTarget{PointerTargetKind{3}});
@@ -445,6 +468,8 @@ TEST(Redraw, ImeAreaOncePerChangeAndNoDeadlineWhenIdle) {
     EXPECT_EQ(b.count("set_ime_area"), 2u);
     EXPECT_FALSE(b.app.next_frame_at);
     b.app.needs_redraw = false;
+    // Idle: the caret stopped blinking 10 s after the last key.
+    b.shell.clock->advance(10s);
     EXPECT_EQ(b.app.before_wait(), std::nullopt);
 }
 
@@ -509,11 +534,13 @@ TEST(Upkeep, TwoDocumentsKeepTheirPreviews) {
     // Each table gets its preview while it is active.
     for (size_t tab : {0, 1, 2}) {
         b.app.documents.active = tab;
-        b.app.documents.documents[tab].table_preview = editor::TablePreview{editor::TableFailed{"shown"}, 0, {}};
+        b.app.documents.documents[tab].table_preview =
+            editor::TablePreview{editor::TableFailed{"shown"}, 0, {}};
         b.app.redraw();
     }
     auto loaded = [&](size_t i) {
-        return !std::holds_alternative<editor::TableLoading>(b.app.documents.documents[i].table_preview->source);
+        return !std::holds_alternative<editor::TableLoading>(
+            b.app.documents.documents[i].table_preview->source);
     };
     EXPECT_FALSE(loaded(0));
     EXPECT_TRUE(loaded(1));
@@ -632,7 +659,8 @@ TEST(TextDrawing, MatchedCharsTakeTheAccentColour) {
     auto red_ink = [](uint32_t r, uint32_t g, uint32_t b) { return r > 0 && g == 0 && b == 0; };
     auto accent_ink = [](uint32_t, uint32_t, uint32_t b) { return b > 0; }; // zand-night's slot 16 is blue
     auto paint = [&](std::vector<uint64_t> matched, TextPainting& t) {
-        return draw_match_highlighted_text(t.canvas, t.b.app, 10, 0, 60, "MMMM", matched, red, t.canvas.clip, 13);
+        return draw_match_highlighted_text(t.canvas, t.b.app, 10, 0, 60, "MMMM", matched, red, t.canvas.clip,
+                                           13);
     };
     TextPainting plain;
     float end = paint({}, plain);
@@ -661,7 +689,9 @@ TEST(TextDrawing, MatchedCharsTakeTheAccentColour) {
 TEST(TextDrawing, CentredLabelsSitInTheirRow) {
     const render::Color white{1, 1, 1, 1};
     auto any_ink = [](uint32_t r, uint32_t, uint32_t) { return r > 0; };
-    auto centre_of = [](const std::set<uint32_t>& ys) { return (float(*ys.begin()) + float(*ys.rbegin())) / 2; };
+    auto centre_of = [](const std::set<uint32_t>& ys) {
+        return (float(*ys.begin()) + float(*ys.rbegin())) / 2;
+    };
     TextPainting regular, small, lower;
     float regular_end =
         draw_centered_label(regular.canvas, regular.b.app, "HHHH", white, regular.canvas.clip, 10, 10, 26);

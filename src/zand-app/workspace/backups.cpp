@@ -269,7 +269,7 @@ std::optional<Instant> App::backup_step(Instant now) {
     std::optional<platform::MainWake> wake;
     if (proxy)
         wake = platform::MainWake(
-            [proxy = *proxy, id = window_id] { (void)post(proxy, id, UserEvent::Body(BackupWrittenEvent{})); });
+            [proxy = *proxy, id = window_id] { (void)post(proxy, EventTarget::of(id), UserEvent::BackupWritten{}); });
     editor::start_job(
         [report = std::move(report), snapshots = std::move(collection.snapshots),
          obsolete = std::move(collection.obsolete)]() mutable {

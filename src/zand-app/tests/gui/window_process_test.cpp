@@ -1,11 +1,16 @@
 // The built zand on a virtual X server, as a new user starts it: its window
 // as the X tools see it, its benchmark runs, and its first editor.
 
+#include "zand-platform/testing/read_file.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <regex>
 #include <set>
 #include <signal.h>
@@ -24,11 +29,41 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+using zand::test_support::slurp;
+
+// The smallest box holding every pixel in which two dumps of one window
+// differ; none when they are equal.
+struct Box {
+    uint32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+std::optional<Box> differing_box(const std::string& a, const std::string& b) {
+    if (a.size() < 100 || b.size() < 100) return Box{};
+    uint32_t width = be32(a, 16), height = be32(a, 20);
+    std::optional<Box> box;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            if (xwd_pixel(a, x, y) == xwd_pixel(b, x, y)) continue;
+            if (!box) box = Box{x, y, x, y};
+            box->left = std::min(box->left, x);
+            box->right = std::max(box->right, x);
+            box->top = std::min(box->top, y);
+            box->bottom = std::max(box->bottom, y);
+        }
+    return box;
+}
+
+// The CPU time a process has used, in clock ticks.
+uint64_t cpu_ticks(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    uint64_t utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
+    }
+    return utime + stime;
 }
 
 class ZandWindow : public ::testing::Test {
@@ -92,14 +127,23 @@ class ZandWindow : public ::testing::Test {
     }
     // The visible window whose title matches `name`.
     unsigned long mapped_window(const std::string& name = "^zand$") {
-        std::string out =
-            run_command_output("timeout 60 xdotool search --sync --onlyvisible --name '" + name + "' 2>/dev/null");
+        std::string out = run_command_output("timeout 60 xdotool search --sync --onlyvisible --name '" +
+                                             name + "' 2>/dev/null");
         return std::strtoul(out.c_str(), nullptr, 10);
     }
     std::string dump(unsigned long id) { return run_command_output("xwd -silent -id " + std::to_string(id)); }
-    uint32_t pixel(const std::string& xwd, uint32_t x, uint32_t y) { return xwd_pixel(xwd, x, y).value_or(0) & 0xffffff; }
+    uint32_t pixel(const std::string& xwd, uint32_t x, uint32_t y) {
+        return xwd_pixel(xwd, x, y).value_or(0) & 0xffffff;
+    }
     std::string tool(const std::string& command, unsigned long id) {
         return run_command_output(command + " -id " + std::to_string(id) + " 2>/dev/null");
+    }
+    // Points at the window, gives it the keyboard, then runs the xdotool
+    // commands given (as "type 'text'" or "key ctrl+s").
+    void focus_and(unsigned long id, const std::string& then) {
+        std::string window = std::to_string(id);
+        run_command_output("xdotool mousemove --window " + window + " 400 300 windowfocus --sync " + window +
+                           " " + then + " 2>/dev/null");
     }
     int close_and_wait(unsigned long id) {
         send_delete_window(id);
@@ -137,8 +181,9 @@ TEST_F(ZandWindow, LightThemeAndMissingFonts) {
     ASSERT_NE(id, 0u);
     EXPECT_EQ(pixel(dump(id), 2, 2), 0xe9ebefu);
     EXPECT_EQ(close_and_wait(id), 0);
-    EXPECT_EQ(slurp(home / "err"), "zand: Couldn’t use the configured fonts editor.font “NoSuchFont”, ui.font "
-                                   "“NoSuchUI”; using the default font instead (press Ctrl+, to open Settings)\n");
+    EXPECT_EQ(slurp(home / "err"),
+              "zand: Couldn’t use the configured fonts editor.font “NoSuchFont”, ui.font "
+              "“NoSuchUI”; using the default font instead (press Ctrl+, to open Settings)\n");
 }
 
 TEST_F(ZandWindow, DoubleScaleFromXftDpi) {
@@ -162,7 +207,8 @@ TEST_F(ZandWindow, BenchmarkRunsLeaveStateAlone) {
     std::ofstream(home / ".local/state/zand/state.json") << state;
     start({}, {{"ZAND_BENCH", "startup"}});
     EXPECT_EQ(wait(), 0);
-    std::regex startup("ZAND main_entry_epoch_ms=[0-9]+\\.[0-9]{3}\nZAND first_present_epoch_ms=[0-9]+\\.[0-9]{3}\n");
+    std::regex startup(
+        "ZAND main_entry_epoch_ms=[0-9]+\\.[0-9]{3}\nZAND first_present_epoch_ms=[0-9]+\\.[0-9]{3}\n");
     EXPECT_TRUE(std::regex_match(slurp(home / "out"), startup)) << slurp(home / "out");
 
     {
@@ -173,7 +219,8 @@ TEST_F(ZandWindow, BenchmarkRunsLeaveStateAlone) {
     start({"big.txt"}, {{"ZAND_BENCH", "scroll"}});
     EXPECT_EQ(wait(), 0);
     std::string out = slurp(home / "out");
-    std::regex scroll("ZAND scroll_frames=300 p50_ms=[0-9]+\\.[0-9]{2} p95_ms=[0-9]+\\.[0-9]{2} max_ms=[0-9]+\\.[0-9]{2}");
+    std::regex scroll(
+        "ZAND scroll_frames=300 p50_ms=[0-9]+\\.[0-9]{2} p95_ms=[0-9]+\\.[0-9]{2} max_ms=[0-9]+\\.[0-9]{2}");
     std::string last = out.substr(out.rfind('\n', out.size() - 2) + 1);
     last.pop_back();
     EXPECT_TRUE(std::regex_match(last, scroll)) << out;
@@ -228,9 +275,7 @@ TEST_F(ZandWindow, TakesTypingAndSaves) {
     start({"notes.py"});
     unsigned long id = mapped_window("^~/$");
     ASSERT_NE(id, 0u);
-    std::string window = std::to_string(id);
-    run_command_output("xdotool mousemove --window " + window + " 400 300 windowfocus --sync " + window +
-                       " type 'y = 2' 2>/dev/null");
+    focus_and(id, "type 'y = 2'");
     run_command_output("xdotool key Return type '# ok' 2>/dev/null");
     run_command_output("xdotool key ctrl+s 2>/dev/null");
     std::string saved;
@@ -239,6 +284,56 @@ TEST_F(ZandWindow, TakesTypingAndSaves) {
         saved = slurp(home / "notes.py");
     }
     EXPECT_EQ(saved, "y = 2\n# okx = 1\n");
+    EXPECT_EQ(close_and_wait(id), 0);
+    EXPECT_EQ(slurp(home / "err"), "");
+}
+
+TEST_F(ZandWindow, KeysRunCommandsAndThePaletteFindsThem) {
+    std::ofstream(home / ".config/zand/config.json") << R"({"darkTheme": "midnight"})";
+    std::ofstream(home / "notes.py") << "a = 1\nb = 2\n";
+    start({"notes.py"}, {{"ZAND_THEME", "dark"}});
+    unsigned long id = mapped_window("^~/$");
+    ASSERT_NE(id, 0u);
+    auto saved_as = [&](const std::string& expected) {
+        std::string saved;
+        for (int i = 0; i < 300 && saved != expected; ++i) {
+            std::this_thread::sleep_for(100ms);
+            saved = slurp(home / "notes.py");
+        }
+        return saved;
+    };
+    focus_and(id, "key ctrl+slash alt+Down ctrl+s");
+    EXPECT_EQ(saved_as("b = 2\n# a = 1\n"), "b = 2\n# a = 1\n");
+
+    // The commented line is drawn in the theme's comment colour, below the
+    // first row's text.
+    constexpr uint32_t COMMENT = 0x6a9955, TEXT = 0xc0c2c1;
+    std::optional<uint32_t> comment_top, text_top;
+    for (int i = 0; i < 300 && !comment_top; ++i) {
+        if (i > 0) std::this_thread::sleep_for(100ms);
+        std::string xwd = dump(id);
+        for (uint32_t y = 46; y < 200 && !comment_top; ++y)
+            for (uint32_t x = 6; x < 600; ++x) {
+                uint32_t p = pixel(xwd, x, y);
+                if (p == TEXT && !text_top) text_top = y;
+                if (p == COMMENT) {
+                    comment_top = y;
+                    break;
+                }
+            }
+    }
+    ASSERT_TRUE(comment_top);
+    ASSERT_TRUE(text_top);
+    EXPECT_GE(*comment_top, *text_top + 10);
+
+    run_command_output("xdotool key ctrl+z ctrl+z ctrl+s 2>/dev/null");
+    EXPECT_EQ(saved_as("a = 1\nb = 2\n"), "a = 1\nb = 2\n");
+
+    // The palette runs the command by its name.
+    run_command_output("xdotool key ctrl+shift+p 2>/dev/null");
+    run_command_output("xdotool type 'toggle comment' 2>/dev/null");
+    run_command_output("xdotool key Return ctrl+s 2>/dev/null");
+    EXPECT_EQ(saved_as("# a = 1\nb = 2\n"), "# a = 1\nb = 2\n");
     EXPECT_EQ(close_and_wait(id), 0);
     EXPECT_EQ(slurp(home / "err"), "");
 }
@@ -262,7 +357,8 @@ TEST_F(ZandWindow, APlainStartReopensTheLastSessionWithItsBackups) {
                          << R"(", "files": [")" << proj << R"(/a.txt"], "active": 0}]})";
     fs::path set = home / ".local/state/zand/backups" / backup_set_name(proj);
     fs::create_directories(set);
-    std::ofstream(set / "untitled-1-2-3") << "zand-backup 1 {\"anchor\":0,\"eol\":\"lf\",\"head\":0,\"tab\":1}\ndraft";
+    std::ofstream(set / "untitled-1-2-3")
+        << "zand-backup 1 {\"anchor\":0,\"eol\":\"lf\",\"head\":0,\"tab\":1}\ndraft";
 
     start({});
     // The last folder is the window's and titles it.
@@ -273,7 +369,8 @@ TEST_F(ZandWindow, APlainStartReopensTheLastSessionWithItsBackups) {
     // The session comes back with the restored untitled tab, whose backup
     // the window kept.
     std::string recorded = slurp(state);
-    std::string files = "\"files\": [\n        \"" + proj + "/a.txt\",\n        {\n          \"untitled\": \"untitled-1-2-3\"";
+    std::string files = "\"files\": [\n        \"" + proj +
+                        "/a.txt\",\n        {\n          \"untitled\": \"untitled-1-2-3\"";
     EXPECT_NE(recorded.find(files), std::string::npos) << recorded;
     EXPECT_NE(recorded.find("\"last\": \"" + proj + "\""), std::string::npos) << recorded;
     // The close's backup pass may rewrite the header (it names the
@@ -283,36 +380,40 @@ TEST_F(ZandWindow, APlainStartReopensTheLastSessionWithItsBackups) {
     EXPECT_TRUE(kept.ends_with("}\ndraft")) << kept;
 }
 
-// With hot exit off nothing keeps unsaved text, so closing asks first: the
-// question is a banner at the top of the editor area, and only a second
-// close discards the text.
-TEST_F(ZandWindow, ClosingWithUnsavedTextShowsTheQuestionFirst) {
+// With hot exit off nothing keeps unsaved text, so closing asks first, in
+// the save question: it takes the keys, so that what is typed while it is
+// open goes nowhere, and Escape closes it, leaving the window open to save.
+TEST_F(ZandWindow, ClosingWithUnsavedTextAsksFirst) {
     std::ofstream(home / ".config/zand/config.json") << R"({"editor": {"hotExit": false}})";
     std::ofstream(home / "notes.txt") << "x = 1\n";
     start({"notes.txt"});
     unsigned long id = mapped_window("^~/$");
     ASSERT_NE(id, 0u);
-    std::string window = std::to_string(id);
-    run_command_output("xdotool mousemove --window " + window + " 400 300 windowfocus --sync " + window +
-                       " type 'typed ' 2>/dev/null");
-    // The notice face (theme slot 3) in a column through the editor's top.
-    auto banner_rows = [&](const std::string& xwd) {
-        int rows = 0;
-        for (uint32_t y = 0; y < 160; ++y)
-            rows += pixel(xwd, 640, y) == 0x23272eu;
-        return rows;
-    };
-    EXPECT_EQ(banner_rows(dump(id)), 0);
+    focus_and(id, "type 'typed '");
+    // The question takes the keys: what is typed under it is dropped, Escape
+    // cancels, and a second close asks again.
     send_delete_window(id);
-    int rows = 0;
-    for (int i = 0; i < 100 && rows == 0; ++i) {
-        std::this_thread::sleep_for(100ms);
-        rows = banner_rows(dump(id));
-    }
-    EXPECT_GE(rows, 10);
-    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "the first close ended the program";
-    EXPECT_EQ(close_and_wait(id), 0);
+    run_command_output("xdotool type 'lost ' 2>/dev/null");
+    run_command_output("xdotool key Escape 2>/dev/null");
+    send_delete_window(id);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "the close ended the program";
     EXPECT_EQ(slurp(home / "notes.txt"), "x = 1\n");
+    // Enter saves and closes.
+    run_command_output("xdotool key Return 2>/dev/null");
+    EXPECT_EQ(wait(60s), 0);
+    EXPECT_EQ(slurp(home / "notes.txt"), "typed x = 1\n");
+    EXPECT_EQ(slurp(home / "err"), "");
+
+    // Ctrl+D: don't save.
+    start({"notes.txt"});
+    id = mapped_window("^~/$");
+    ASSERT_NE(id, 0u);
+    focus_and(id, "type 'again '");
+    send_delete_window(id);
+    run_command_output("xdotool key ctrl+d 2>/dev/null");
+    EXPECT_EQ(wait(60s), 0);
+    EXPECT_EQ(slurp(home / "notes.txt"), "typed x = 1\n");
     EXPECT_EQ(slurp(home / "err"), "");
 }
 
@@ -347,10 +448,8 @@ TEST_F(ZandWindow, TextTypedBeforeAKillOrADestroyedWindowComesBack) {
         start({"proj/a.txt"});
         unsigned long id = mapped_window("^~/proj$");
         ASSERT_NE(id, 0u);
-        std::string window = std::to_string(id);
         std::string before = dump(id);
-        run_command_output("xdotool mousemove --window " + window + " 400 300 windowfocus --sync " + window +
-                           " type 'typed ' 2>/dev/null");
+        focus_and(id, "type 'typed '");
         // The typing has reached the program once its window shows it.
         std::string after = before;
         for (int i = 0; i < 100 && after == before; ++i) {
@@ -365,8 +464,7 @@ TEST_F(ZandWindow, TextTypedBeforeAKillOrADestroyedWindowComesBack) {
         start({});
         id = mapped_window("^~/proj$");
         ASSERT_NE(id, 0u);
-        window = std::to_string(id);
-        run_command_output("xdotool windowfocus --sync " + window + " key ctrl+s 2>/dev/null");
+        focus_and(id, "key ctrl+s");
         std::string saved;
         for (int i = 0; i < 100 && saved != "typed a on disk\n"; ++i) {
             std::this_thread::sleep_for(100ms);
@@ -375,4 +473,36 @@ TEST_F(ZandWindow, TextTypedBeforeAKillOrADestroyedWindowComesBack) {
         EXPECT_EQ(saved, "typed a on disk\n");
         EXPECT_EQ(close_and_wait(id), 0);
     }
+}
+
+// After a key the caret shows, then hides: the frames differ only where it
+// stands. Ten seconds after the last key it stays shown and the idle window
+// sleeps.
+TEST_F(ZandWindow, TheCaretBlinksThenRestsAndTheIdleWindowSleeps) {
+    std::ofstream(home / "notes.py") << "a = 1\nb = 2\n";
+    start({"notes.py"});
+    unsigned long id = mapped_window("^~/$");
+    ASSERT_NE(id, 0u);
+    focus_and(id, "key End");
+    auto pressed = std::chrono::steady_clock::now();
+    std::string shown = dump(id);
+    std::optional<Box> caret;
+    for (int i = 0; i < 40 && !caret; ++i) {
+        std::this_thread::sleep_for(50ms);
+        caret = differing_box(shown, dump(id));
+    }
+    ASSERT_TRUE(caret) << "the caret never hid";
+    EXPECT_LE(caret->right - caret->left, 4u);
+    EXPECT_LE(caret->bottom - caret->top, 30u);
+
+    std::this_thread::sleep_until(pressed + 10500ms);
+    std::string rest = dump(id);
+    EXPECT_FALSE(differing_box(shown, rest)) << "the resting caret is not shown";
+    uint64_t before = cpu_ticks(pid);
+    std::this_thread::sleep_for(3s);
+    uint64_t used = cpu_ticks(pid) - before;
+    EXPECT_FALSE(differing_box(rest, dump(id)));
+    // Under 1 % of a core: 30 ms of 3 s, in ticks of 10 ms.
+    EXPECT_LE(used, 3u);
+    EXPECT_EQ(close_and_wait(id), 0);
 }

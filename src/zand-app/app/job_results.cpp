@@ -1,0 +1,98 @@
+// The window takes in what its jobs finished: each completion event names a
+// channel, which is drained without waiting; one event may find several
+// results, a later one none.
+
+#include "zand-app/app/app.h"
+#include "zand-platform/path_components.h"
+#include "zand-platform/path_display.h"
+
+#include <type_traits>
+#include <utility>
+
+namespace zand::app {
+
+void App::on_job_result(UserEvent& event) {
+    using E_ = UserEvent;
+    std::visit(
+        [&]<class E>(E&) {
+            if constexpr (std::is_same_v<E, E_::GitStatusFinished>) {
+                size_t taken = drain_channel(results.status.receiver, [&](git::GitStatusResult r) {
+                    apply_git_status_result(std::move(r));
+                });
+                if (taken > 0) needs_redraw = true;
+            } else if constexpr (std::is_same_v<E, E_::FileDiffFinished>) {
+                drain_channel(results.file_diff.receiver,
+                              [&](git::GitFileDiffReply r) { apply_file_diff_reply(std::move(r)); });
+            } else if constexpr (std::is_same_v<E, E_::CommitJobFinished>) {
+                drain_channel(results.commit.receiver,
+                              [&](git::CommitPanelResult r) { apply_commit_result(std::move(r)); });
+                needs_redraw = true;
+            } else if constexpr (std::is_same_v<E, E_::ChangeMarkersReady>) {
+                // HEAD texts first: the hunks that follow are computed
+                // against them.
+                drain_channel(results.head_texts.receiver,
+                              [&](git::GitHeadTextReply r) { apply_head_text_reply(std::move(r)); });
+                drain_channel(results.change_hunks.receiver,
+                              [&](editor::ChangeHunksResult r) { apply_change_hunks(std::move(r)); });
+                needs_redraw = true;
+            } else if constexpr (std::is_same_v<E, E_::GitResultsReady>) {
+                drain_channel(results.git_results.receiver,
+                              [&](git::GitJobResult r) { apply_git_job_result(std::move(r)); });
+                needs_redraw = true;
+            } else if constexpr (std::is_same_v<E, E_::GitLogResultsReady>) {
+                drain_channel(results.history.receiver,
+                              [&](git::GitLogResult r) { apply_git_log_result(std::move(r)); });
+                needs_redraw = true;
+            } else if constexpr (std::is_same_v<E, E_::BlameReady>) {
+                drain_channel(results.blame.receiver,
+                              [&](git::BlameReply r) { apply_blame_reply(std::move(r)); });
+                needs_redraw = true;
+            } else if constexpr (std::is_same_v<E, E_::FileResultsReady>) {
+                drain_channel(results.file_results.receiver,
+                              [&](editor::FileJobResult r) { apply_file_job_result(std::move(r)); });
+            } else if constexpr (std::is_same_v<E, E_::TreeListingsReady>) {
+                bool changed = false;
+                drain_channel(results.tree_listings.receiver, [&](workspace::TreeListingResult r) {
+                    changed |= apply_tree_listing(std::move(r));
+                });
+                if (changed) needs_redraw = true;
+            } else if constexpr (std::is_same_v<E, E_::SavesFinished>) {
+                drain_channel(results.saves.receiver,
+                              [&](SaveJobResult r) { apply_save_result(std::move(r)); });
+            } else if constexpr (std::is_same_v<E, E_::LoadsFinished>) {
+                drain_channel(results.loads.receiver,
+                              [&](LoadJobResult r) { apply_load_result(std::move(r)); });
+            } else if constexpr (std::is_same_v<E, E_::BackupWritten>) {
+                poll_backup_result(ReportWait::IfReady);
+            } else if constexpr (std::is_same_v<E, E_::ReplaceResultsReady>) {
+                // Each replace job has a channel of its own, for one message;
+                // a channel whose job is done (sent or gone) is dropped.
+                std::erase_if(results.replaces, [&](platform::Receiver<ReplaceJobResult>& receiver) {
+                    platform::Received<ReplaceJobResult> got = receiver.try_recv();
+                    if (got.state == platform::RecvState::Empty) return false;
+                    if (got) apply_replace_result(std::move(*got.value));
+                    return true;
+                });
+            }
+            // Any other event is no job's result: nothing happens.
+        },
+        event.body);
+}
+
+std::optional<platform::MainWake> App::main_wake() const {
+    if (!proxy) return std::nullopt;
+    return platform::MainWake([proxy = *proxy, id = window_id] {
+        (void)post(proxy, EventTarget::of(id), UserEvent::FileResultsReady{});
+    });
+}
+
+bool repository_matches(const std::optional<std::filesystem::path>& window_root,
+                        std::string_view result_root) {
+    return window_root && platform::paths_equal(window_root->native(), result_root);
+}
+
+std::string repository_display_name(const std::filesystem::path& root) {
+    return platform::path_file_name_lossy(root);
+}
+
+} // namespace zand::app

@@ -1,0 +1,70 @@
+#pragma once
+// Operations of subsystems that are not built yet. Each records its call
+// here and does nothing; each query answers what the record says (no, or
+// nothing, unless a test sets it). The owner of an operation replaces its
+// stand-in and drops its lines here. Main thread only.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zand::app {
+
+struct StandIns {
+    // "name arg arg", one per call, in order.
+    std::vector<std::string> calls;
+
+    // Answers of the queries.
+    bool table_preview_active = false;
+    bool preview_takes_input = false;
+    bool markdown_preview_focused = false;
+    bool merge_view_active = false;
+    bool shortcuts_page_shown = false;
+    bool history_log_tab = false;
+    // What the Git operations report they did.
+    bool git_log_history_step = false;
+    bool goto_merge_conflict = false;
+    bool goto_change = false;
+    bool goto_diff_change = false;
+    bool select_all_matches = false;
+    // The focused item of the tree or the tab the pointer names.
+    std::optional<std::filesystem::path> focused_item_path;
+    // The terminal panel's tabs.
+    size_t terminal_tabs = 0;
+    size_t terminal_active = 0;
+    bool terminal_program_exited = false;
+    // A project search is running.
+    bool global_search_running = false;
+    // A comparison tab's view, by the id of the tab's document: the file it
+    // follows and a selection of its own text.
+    struct DiffView {
+        uint64_t document = 0;
+        std::optional<std::filesystem::path> follows;
+        std::optional<std::pair<uint64_t, uint64_t>> selection;
+        std::u32string text;
+    };
+    std::optional<DiffView> diff_view;
+    bool table_preview_takes_keys = false;
+    std::optional<size_t> tree_new_entry_row;
+    bool history_log_shown = false;
+    bool diff_view_shown = false;
+    bool change_popup_open = false;
+    bool markdown_caret_in_table = false;
+    bool markdown_preview_takes_keys = false;
+    bool preview_has_selection = false;
+    float preview_visible_height = 0;
+    float preview_line_height = 0;
+
+    void record(std::string_view name, std::initializer_list<int64_t> args = {});
+    void record(std::string_view name, std::string_view text);
+    // Whether `name` was called (with exactly `args` when given).
+    bool called(std::string_view name) const;
+    bool called(std::string_view name, std::initializer_list<int64_t> args) const;
+};
+
+} // namespace zand::app

@@ -1,0 +1,58 @@
+// What a window does at once when the text of its focused field changed.
+
+#include "zand-app/app/app.h"
+
+namespace zand::app {
+
+void App::field_changed() {
+    ++live_reactions;
+    TextField* field = field_of_focus();
+    switch (focus) {
+    case Focus::FindField:
+        if (field) set_find_query(field->text);
+        find_in_file_tab();
+        break;
+    case Focus::ReplaceField:
+        if (field) set_find_replacement(field->text);
+        break;
+    case Focus::SearchQuery:
+    case Focus::SearchInclude:
+    case Focus::SearchExclude: {
+        // Typing waits for a pause before the project search restarts; an
+        // empty query restarts it at once, which empties the results.
+        TextField* query = field_for(Focus::SearchQuery);
+        if (query && !query->text.empty()) {
+            search_restart.search_deadline = shell::monotonic_now() + SearchRestart::DELAY;
+        } else {
+            search_restart.search_deadline.reset();
+            start_global_search();
+        }
+        break;
+    }
+    case Focus::TerminalFind:
+        restart_terminal_find();
+        break;
+    case Focus::QuickOpen:
+        update_quick_open_results();
+        break;
+    case Focus::SettingsField:
+        preview_font_field();
+        break;
+    case Focus::ShortcutsSearch:
+        reset_keys_page_lookup();
+        break;
+    case Focus::HistoryFilter:
+        filter_git_log_from_field();
+        break;
+    // The prompt, the tree's name edit, the search panel's replace field,
+    // the terminal tab rename, the commit message and the Git form's name
+    // react to nothing.
+    default:
+        break;
+    }
+    caret_blink_start = shell::monotonic_now();
+    caret_visible = true;
+    needs_redraw = true;
+}
+
+} // namespace zand::app

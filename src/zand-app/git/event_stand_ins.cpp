@@ -1,0 +1,85 @@
+// Stand-ins of the Git handlers of events and job results: each records its
+// call with what identifies its payload and releases the rest.
+
+#include "zand-app/app/app.h"
+#include "zand-app/app/stand_in_text.h"
+
+namespace zand::app {
+
+void App::apply_trust_answer(std::filesystem::path root, uint64_t fingerprint, bool allowed) {
+    stand_ins.record("apply_trust_answer",
+                     root.string() + " " + std::to_string(fingerprint) + " " + std::to_string(allowed));
+}
+
+void App::open_diff_tab() {
+    size_t taken = drain_channel(results.diff_view.receiver, [](DiffJobResult) {});
+    stand_ins.record("open_diff_tab", {int64_t(taken)});
+}
+
+void App::rollback_checked_changes(std::vector<std::filesystem::path> paths) {
+    stand_ins.record("rollback_checked_changes", joined_paths(paths));
+}
+
+void App::start_git_remote_op(GitRemoteOp operation) {
+    stand_ins.record("start_git_remote_op", {int64_t(operation)});
+}
+
+void App::start_git_log_checkout_op(GitLogOperation operation) {
+    stand_ins.record("start_git_log_checkout_op",
+                     std::to_string(int(operation.kind)) + " " + operation.reference + " " + operation.name);
+}
+
+void App::remove_worktree(std::filesystem::path worktree, std::optional<std::string> branch) {
+    stand_ins.record("remove_worktree", worktree.string() + " " + branch.value_or("-"));
+}
+
+void App::apply_git_status_result(git::GitStatusResult result) {
+    stand_ins.record("apply_git_status_result", result.root);
+}
+
+void App::apply_file_diff_reply(git::GitFileDiffReply reply) {
+    stand_ins.record("apply_file_diff_reply", reply.path);
+}
+
+void App::apply_commit_result(git::CommitPanelResult result) {
+    std::string what = std::visit(
+        [](auto& kind) -> std::string {
+            using K = std::decay_t<decltype(kind)>;
+            if constexpr (std::is_same_v<K, git::CommitPanelResult::LastMessage>)
+                return "last_message " + kind.message;
+            else if constexpr (std::is_same_v<K, git::CommitPanelResult::LastCommit>)
+                return "last_commit " + kind.root;
+            else if constexpr (std::is_same_v<K, git::CommitPanelResult::Commit>)
+                return "commit " + kind.root;
+            else if constexpr (std::is_same_v<K, git::CommitPanelResult::UndoCommit>)
+                return "undo_commit " + kind.root;
+            else
+                return "rollback " + kind.root;
+        },
+        result.kind);
+    stand_ins.record("apply_commit_result", what);
+}
+
+void App::apply_git_job_result(git::GitJobResult result) {
+    stand_ins.record("apply_git_job_result", result.label);
+}
+
+void App::apply_git_log_result(git::GitLogResult result) {
+    stand_ins.record("apply_git_log_result", {int64_t(result.kind.index())});
+}
+
+void App::apply_blame_reply(git::BlameReply reply) {
+    stand_ins.record("apply_blame_reply", {int64_t(reply.document_id), int64_t(reply.version)});
+}
+
+void App::apply_head_text_reply(git::GitHeadTextReply reply) {
+    stand_ins.record("apply_head_text_reply", reply.path);
+}
+
+void App::apply_change_hunks(editor::ChangeHunksResult result) {
+    // Only the newest change-marker job of the document counts.
+    if (!job_generations.change_markers.accepts(result.document_id, result.generation)) return;
+    stand_ins.record("apply_change_hunks", {int64_t(result.document_id), int64_t(result.generation)});
+}
+
+} // namespace zand::app

@@ -1,0 +1,67 @@
+// Git's operations that commands call and that are not built yet: each
+// records its call (app/stand_ins.h).
+
+#include "zand-app/app/app.h"
+
+namespace zand::app {
+
+bool App::git_log_history_step(bool forward) {
+    stand_ins.record("git_log_history_step", {forward});
+    return stand_ins.git_log_history_step;
+}
+bool App::active_tab_shows_history_log() const {
+    return stand_ins.history_log_tab;
+}
+void App::focus_history_filter() {
+    stand_ins.record("focus_history_filter");
+}
+void App::diff_active_tab() {
+    stand_ins.record("diff_active_tab");
+}
+void App::open_git_log() {
+    stand_ins.record("open_git_log");
+}
+void App::switch_to_worktree() {
+    stand_ins.record("switch_to_worktree");
+}
+void App::open_git_form(uint8_t kind) {
+    stand_ins.record("open_git_form", {kind});
+}
+void App::open_file_history_of_tab() {
+    stand_ins.record("open_file_history_of_tab");
+}
+void App::toggle_blame() {
+    stand_ins.record("toggle_blame");
+}
+void App::focus_commit_message() {
+    stand_ins.record("focus_commit_message");
+}
+void App::revert_diff_hunk_at_caret() {
+    stand_ins.record("revert_diff_hunk_at_caret");
+}
+void App::revert_change_at_caret() {
+    stand_ins.record("revert_change_at_caret");
+}
+bool App::goto_diff_change(bool forward) {
+    stand_ins.record("goto_diff_change", {forward});
+    return stand_ins.goto_diff_change;
+}
+bool App::goto_change(bool forward) {
+    stand_ins.record("goto_change", {forward});
+    return stand_ins.goto_change;
+}
+// Only tabs that are open count until the documents of the window can open
+// files from here.
+std::optional<size_t> App::file_tab_for_path(const std::filesystem::path& path, bool) {
+    for (size_t i = 0; i < documents.documents.size(); ++i)
+        if (documents.documents[i].path == path) return i;
+    return std::nullopt;
+}
+void App::refresh_worktree_diffs(uint64_t document, uint8_t side) {
+    stand_ins.record("refresh_worktree_diffs", {int64_t(document), side});
+}
+void App::rebuild_active_diff() {
+    stand_ins.record("rebuild_active_diff");
+}
+
+} // namespace zand::app

@@ -1,0 +1,31 @@
+// Stand-ins of the Git views for the editor area's keys.
+
+#include "zand-app/app/app.h"
+
+namespace zand::app {
+
+bool App::history_log_shown() const {
+    return stand_ins.history_log_shown;
+}
+
+void App::history_log_key(const shell::KeyEvent& key) {
+    stand_ins.record("history_log_key", {int64_t(key.named)});
+}
+
+bool App::diff_view_shown() const {
+    return stand_ins.diff_view_shown;
+}
+
+void App::diff_view_key(const shell::KeyEvent& key) {
+    stand_ins.record("diff_view_key", {int64_t(key.named)});
+}
+
+bool App::change_popup_open() const {
+    return stand_ins.change_popup_open;
+}
+
+void App::close_change_popup() {
+    stand_ins.record("close_change_popup");
+}
+
+} // namespace zand::app

@@ -1,0 +1,256 @@
+// Where a command becomes an action: the checks every command passes first,
+// then the action of its group (input/commands_*.cpp); and the small
+// operations of commands that have no other home.
+
+#include "zand-app/app/app.h"
+#include "zand-app/input/command_groups.h"
+#include "zand-i18n/format_message.h"
+#include "zand-platform/utf8.h"
+
+#include <algorithm>
+
+namespace zand::app {
+
+namespace {
+
+bool module_enabled(const App& app, CommandId command) {
+    switch (command_module(command)) {
+    case CommandModule::None:
+        return true;
+    case CommandModule::Git:
+        return app.settings.git.enabled.value_or(false);
+    case CommandModule::Terminal:
+        return app.settings.terminal.enabled.value_or(false);
+    }
+    return false;
+}
+
+// The commands that act on a document, which a comparison tab that follows
+// its file hands to that file's tab.
+bool forwarded_from_diff(CommandId command) {
+    return command == cmd::SAVE || (command >= 35 && command <= 72) || (command >= 99 && command <= 101) ||
+           command == 108;
+}
+
+// The comparison view of the active tab, when it has one.
+StandIns::DiffView* active_diff_view(App& app) {
+    const editor::Document* doc = app.active_document();
+    if (!doc || !doc->diff_tab || !app.stand_ins.diff_view || app.stand_ins.diff_view->document != doc->id)
+        return nullptr;
+    return &*app.stand_ins.diff_view;
+}
+
+std::optional<size_t> tab_of_document(const App& app, uint64_t id) {
+    for (size_t i = 0; i < app.documents.documents.size(); ++i)
+        if (app.documents.documents[i].id == id) return i;
+    return std::nullopt;
+}
+
+} // namespace
+
+bool App::run_command(CommandId command) {
+    if (!is_command(command) || !module_enabled(*this, command)) return false;
+
+    // A table preview has its own select-all and Esc.
+    if (table_preview_active()) {
+        if (command == cmd::SELECT_ALL) {
+            table_select_all();
+            return true;
+        }
+        if (command == cmd::REMOVE_SECONDARY_CURSORS)
+            return table_preview_key(shell::KeyEvent::Kind::Named, shell::NamedKey::Escape, false);
+    }
+
+    // A comparison view's selection of its own text.
+    if (StandIns::DiffView* view = active_diff_view(*this); view && view->selection) {
+        if (command == cmd::SELECT_ALL) {
+            view->selection = std::pair<uint64_t, uint64_t>(0, view->text.size());
+            needs_redraw = true;
+            return true;
+        }
+        if (command == cmd::COPY) {
+            auto [a, b] = *view->selection;
+            uint64_t from = std::min(a, b);
+            uint64_t to = std::min<uint64_t>(std::max(a, b), view->text.size());
+            if (from < to) {
+                std::string text;
+                for (uint64_t i = from; i < to; ++i)
+                    text += platform::utf8_encode(view->text[i]);
+                (void)set_clipboard_text(std::move(text));
+            }
+            return true;
+        }
+    }
+
+    // A comparison that follows its work-tree file edits that file.
+    if (forwarded_from_diff(command)) {
+        StandIns::DiffView* view = active_diff_view(*this);
+        if (view && view->follows) {
+            uint64_t diff_id = view->document;
+            if (std::optional<size_t> file_tab = file_tab_for_path(*view->follows, true)) {
+                documents.active = *file_tab;
+                bool acted = run_command(command);
+                if (std::optional<size_t> back = tab_of_document(*this, diff_id)) {
+                    documents.active = *back;
+                    relayout();
+                    refresh_worktree_diffs(diff_id, 0);
+                    rebuild_active_diff();
+                }
+                caret_blink_start = shell::monotonic_now();
+                caret_visible = true;
+                needs_redraw = true;
+                return acted;
+            }
+        }
+    }
+
+    // Focus rules: a terminal's own fields keep their editing keys, and a
+    // terminal copies and selects its own text.
+    if ((focus == Focus::TerminalFind || focus == Focus::TerminalTabRename) && command >= cmd::UNDO &&
+        command <= cmd::SELECT_ALL)
+        return false;
+    if (focus == Focus::Terminal && (command == cmd::COPY || command == cmd::SELECT_ALL)) {
+        if (terminal_has_active_tab()) {
+            if (command == cmd::COPY)
+                copy_terminal_selection();
+            else
+                terminal_select_all();
+        }
+        needs_redraw = true;
+        return true;
+    }
+
+    bool acted = false;
+    switch (command_group(command)) {
+    case CommandGroup::General:
+        acted = run_general_command(*this, command);
+        break;
+    case CommandGroup::File:
+        acted = run_file_command(*this, command);
+        break;
+    case CommandGroup::Edit:
+        acted = run_edit_command(*this, command);
+        break;
+    case CommandGroup::Find:
+        acted = run_find_command(*this, command);
+        break;
+    case CommandGroup::Tree:
+        acted = run_tree_command(*this, command);
+        break;
+    case CommandGroup::View:
+        acted = run_view_command(*this, command);
+        break;
+    }
+    if (acted) needs_redraw = true;
+    return acted;
+}
+
+void App::focus_editor_and_apply(editor::EditAction action) {
+    if (!documents.active) return;
+    focus = Focus::Editor;
+    apply_edit_action(std::move(action));
+}
+
+void App::open_command_palette() {
+    // The palette command toggles it.
+    if (quick_open.visible && !quick_open.places_open() && quick_open.query.text.starts_with(">")) {
+        close_quick_open();
+        return;
+    }
+    // The tree's inline name edit and the places popup come with their
+    // views; an open places popup gives way to the palette.
+    TextField& query = quick_open.query;
+    query.select_all();
+    if (query.text != ">") (void)query.replace_range(">", false);
+    query.caret = query.anchor = 1;
+    query.last_edit_was_typing = false;
+    present_quick_open();
+}
+
+void App::focus_sidebar() {
+    if (!sidebar_visible) set_sidebar_visible(true);
+    switch (sidebar_panel) {
+    case SidebarPanel::FileTree:
+        focus = Focus::FileTree;
+        break;
+    case SidebarPanel::Search:
+        focus = Focus::SearchQuery;
+        break;
+    case SidebarPanel::Git:
+        focus = Focus::GitPanelField;
+        break;
+    }
+    needs_redraw = true;
+}
+
+void App::set_sidebar_visible(bool visible) {
+    // The animated slide comes with the sidebar's view.
+    stand_ins.record("set_sidebar_visible", {visible});
+    sidebar_visible = visible;
+    relayout();
+}
+
+void App::tree_open_selected(bool keep_focus_in_tree) {
+    if (!file_tree) return;
+    if (file_tree->selection.size() > 1) {
+        open_selected_tree_files();
+        return;
+    }
+    if (!file_tree->cursor) return;
+    const workspace::TreeRow& row = file_tree->rows[*file_tree->cursor];
+    if (!row.entry().is_file) {
+        set_tree_folder_expanded(*file_tree->cursor, FolderExpand::Toggle);
+        return;
+    }
+    open_path(row.path());
+    if (keep_focus_in_tree) focus = Focus::FileTree;
+}
+
+std::vector<std::filesystem::path> App::selected_tree_files() const {
+    std::vector<std::filesystem::path> files;
+    if (!file_tree) return files;
+    for (size_t i = 0; i < file_tree->rows.size(); ++i) {
+        const workspace::TreeRow& row = file_tree->rows[i];
+        if (!row.entry().is_file) continue;
+        bool selected = file_tree->selection.empty() ? file_tree->cursor == i
+                                                     : workspace::tree_is_selected(*file_tree, i);
+        if (selected) files.push_back(row.path());
+    }
+    return files;
+}
+
+void App::open_selected_tree_files() {
+    if (!file_tree) return;
+    std::vector<std::string> remembered = workspace::tree_selected_paths(*file_tree);
+    std::vector<std::filesystem::path> files = selected_tree_files();
+    for (const std::filesystem::path& path : files)
+        open_path(path);
+    if (!files.empty() && file_tree) {
+        (void)workspace::tree_select_paths(*file_tree, remembered);
+        focus = Focus::FileTree;
+    }
+}
+
+void App::copy_one_path(const std::filesystem::path& path, bool relative) {
+    copy_paths(std::span<const std::filesystem::path>(&path, 1), relative);
+}
+
+void App::copy_paths(std::span<const std::filesystem::path> paths, bool relative) {
+    std::string text;
+    for (const std::filesystem::path& path : paths) {
+        std::filesystem::path shown = path;
+        // A path outside the folder stays absolute.
+        if (relative && folder) {
+            std::filesystem::path inside = path.lexically_relative(*folder);
+            if (!inside.empty() && *inside.begin() != "..") shown = inside;
+        }
+        if (!text.empty()) text += '\n';
+        text += shown.string();
+    }
+    // The notice says what reached the clipboard; nothing does yet.
+    if (set_clipboard_text(std::move(text)))
+        show_notice(
+            i18n::format_message_current(relative ? "menu-copied-relative-path" : "menu-copied-path"));
+}
+
+} // namespace zand::app

@@ -1,0 +1,185 @@
+// The focused element's own keys, for the keys no binding took: the editor
+// area's and quick open's. The file tree's are in tree_keys.cpp.
+
+#include "zand-app/app/app.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace zand::app {
+
+using editor::ACTION_BY_WORD;
+using editor::ACTION_EXTEND;
+using editor::EditAction;
+using editor::EditActionKind;
+using shell::KeyEvent;
+using shell::NamedKey;
+
+namespace {
+
+constexpr float TO_END = std::numeric_limits<float>::infinity();
+
+// The edit a named key makes in a text document. Ctrl is the word modifier
+// and Shift the extend modifier; other modifiers leave the key as it is,
+// except that Alt keeps Up and Down from moving the caret (Alt+Up and
+// Alt+Down move lines, and a declined move must not become a caret move).
+std::optional<EditAction> editor_key_action(NamedKey key, bool ctrl, bool shift, bool alt) {
+    uint8_t word = ctrl ? ACTION_BY_WORD : 0;
+    uint8_t extend = shift ? ACTION_EXTEND : 0;
+    switch (key) {
+    case NamedKey::ArrowLeft:
+        return EditAction::of(EditActionKind::MoveLeft, word, extend);
+    case NamedKey::ArrowRight:
+        return EditAction::of(EditActionKind::MoveRight, word, extend);
+    case NamedKey::ArrowUp:
+        if (alt) return std::nullopt;
+        return EditAction::of(EditActionKind::MoveUp, extend);
+    case NamedKey::ArrowDown:
+        if (alt) return std::nullopt;
+        return EditAction::of(EditActionKind::MoveDown, extend);
+    case NamedKey::PageUp:
+        return EditAction::of(EditActionKind::PageUp, extend);
+    case NamedKey::PageDown:
+        return EditAction::of(EditActionKind::PageDown, extend);
+    case NamedKey::Home:
+        return EditAction::of(ctrl ? EditActionKind::DocumentStart : EditActionKind::LineHome, extend);
+    case NamedKey::End:
+        return EditAction::of(ctrl ? EditActionKind::DocumentEnd : EditActionKind::LineEnd, extend);
+    case NamedKey::Enter:
+        return EditAction::of(EditActionKind::Newline);
+    case NamedKey::Tab:
+        return EditAction::of(shift ? EditActionKind::OutdentLines : EditActionKind::Tab);
+    case NamedKey::Backspace:
+        return EditAction::of(EditActionKind::DeleteBackward, word);
+    case NamedKey::Delete:
+        return EditAction::of(EditActionKind::DeleteForward, word);
+    default:
+        return std::nullopt;
+    }
+}
+
+// A Markdown preview edited in place: row edits of the table at the caret,
+// then the preview's own Markdown editing. True when the key was taken.
+bool markdown_preview_key(App& app, const KeyEvent& key, bool ctrl, bool shift, bool alt) {
+    if (key.kind != KeyEvent::Kind::Named) return false;
+    if (ctrl && !alt) {
+        if (!app.markdown_caret_in_table()) return false;
+        if (key.named == NamedKey::Enter && !shift) {
+            app.edit_markdown_table("row");
+            return true;
+        }
+        if (key.named == NamedKey::Backspace && shift) {
+            app.edit_markdown_table("delete-row");
+            return true;
+        }
+        return false;
+    }
+    if (ctrl || alt) return false;
+    switch (key.named) {
+    case NamedKey::Enter:
+    case NamedKey::Tab:
+    case NamedKey::ArrowLeft:
+    case NamedKey::ArrowRight:
+    case NamedKey::Backspace:
+        return app.markdown_preview_edit_key(key.named, shift);
+    default:
+        return false;
+    }
+}
+
+// A preview that takes the input scrolls with the keys. True when the key
+// was taken.
+bool preview_scroll_key(App& app, const KeyEvent& key, bool ctrl, bool shift) {
+    float step = 2 * app.preview_line_height();
+    float page = std::max(0.9f * app.preview_visible_height(), step);
+    bool space = (key.kind == KeyEvent::Kind::Named && key.named == NamedKey::Space) ||
+                 (key.kind == KeyEvent::Kind::Character && key.text == " ");
+    if (space) {
+        app.scroll_markdown_preview(shift ? -page : page);
+        return true;
+    }
+    if (key.kind != KeyEvent::Kind::Named) return false;
+    switch (key.named) {
+    case NamedKey::PageDown:
+        app.scroll_markdown_preview(page);
+        return true;
+    case NamedKey::PageUp:
+        app.scroll_markdown_preview(-page);
+        return true;
+    case NamedKey::ArrowDown:
+        app.scroll_markdown_preview(ctrl ? TO_END : step);
+        return true;
+    case NamedKey::ArrowUp:
+        app.scroll_markdown_preview(ctrl ? -TO_END : -step);
+        return true;
+    case NamedKey::Home:
+        app.scroll_markdown_preview(-TO_END);
+        return true;
+    case NamedKey::End:
+        app.scroll_markdown_preview(TO_END);
+        return true;
+    // Esc only clears a selection; without one it goes on.
+    case NamedKey::Escape:
+        return app.clear_preview_selection();
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void App::editor_tab_handle_key(const KeyEvent& key, bool ctrl) {
+    if (!active_document()) return;
+    // The table preview's cell cursor comes before every view of the tab.
+    if (table_preview_active() && table_preview_key(key.kind, key.named, ctrl)) return;
+    bool shift = input_state.modifiers.shift;
+    bool alt = input_state.modifiers.alt;
+    if (history_log_shown()) {
+        history_log_key(key);
+        return;
+    }
+    if (diff_view_shown()) {
+        diff_view_key(key);
+        return;
+    }
+    if (markdown_preview_focused()) {
+        if (markdown_preview_key(*this, key, ctrl, shift, alt)) return;
+    } else if (preview_takes_input()) {
+        if (preview_scroll_key(*this, key, ctrl, shift)) return;
+    }
+    if (merge_view_active() && merge_view_handle_key(key)) return;
+    bool escape = key.kind == KeyEvent::Kind::Named && key.named == NamedKey::Escape;
+    if (escape && change_popup_open()) {
+        close_change_popup();
+        return;
+    }
+    // Typed text arrives as input-method commits, not as key text.
+    if (key.kind != KeyEvent::Kind::Named) return;
+    if (std::optional<EditAction> action = editor_key_action(key.named, ctrl, shift, alt))
+        apply_edit_action(std::move(*action));
+}
+
+void App::quick_open_handle_key(const KeyEvent& key, std::string_view text, bool ctrl) {
+    if (key.kind == KeyEvent::Kind::Named) {
+        switch (key.named) {
+        case NamedKey::Enter:
+            quick_open_accept();
+            return;
+        case NamedKey::ArrowDown:
+            quick_open_move(1);
+            return;
+        case NamedKey::ArrowUp:
+            quick_open_move(-1);
+            return;
+        case NamedKey::Escape:
+            close_quick_open();
+            return;
+        default:
+            break;
+        }
+    }
+    // The query field's own keys, Page Up and Down and Home and End included.
+    text_field_shortcut(key, text, ctrl);
+}
+
+} // namespace zand::app

@@ -1,0 +1,18 @@
+// The previews' operations that commands call and that are not built yet:
+// each records its call (app/stand_ins.h).
+
+#include "zand-app/app/app.h"
+
+namespace zand::app {
+
+void App::toggle_preview() {
+    stand_ins.record("toggle_preview");
+}
+void App::preview_select_all() {
+    stand_ins.record("preview_select_all");
+}
+void App::table_select_all() {
+    stand_ins.record("table_select_all");
+}
+
+} // namespace zand::app

@@ -1,0 +1,60 @@
+#pragma once
+// The folder in which remote images of Markdown previews are kept, shared by
+// every window and process of one user, and its upkeep.
+//
+// The temporary folder is shared by all users, so the cache folder carries
+// the effective user id in its name, is made private (0700), and is used
+// only after it was seen to be a real folder of ours that nobody else may
+// write to. Everything inside it is then reached through its descriptor.
+
+#include "zand-platform/error.h"
+#include "zand-platform/unique_fd.h"
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace zand::app {
+
+inline constexpr std::string_view IMAGE_CACHE_FOLDER_PREFIX = "zand-markdown-images-";
+// Partial downloads younger than this are another download still running.
+inline constexpr std::chrono::seconds IMAGE_CACHE_PARTIAL_MAX_AGE{3600};
+inline constexpr std::chrono::seconds IMAGE_CACHE_FILE_MAX_AGE{2592000};
+inline constexpr uint64_t IMAGE_CACHE_MAX_TOTAL_BYTES = 209715200;
+
+// TMPDIR (else /tmp) / "zand-markdown-images-<effective uid>".
+std::filesystem::path markdown_image_cache_folder();
+// The cache file of a remote image: the folder above / the URL's FNV-1a 64
+// in 16 lower-case hex digits + ".png", whatever the image's format.
+std::filesystem::path markdown_image_cache_path(std::string_view url);
+
+// Opens the cache folder for use: it must be, without following a link, a
+// folder owned by the effective user with no group or other permission
+// bits. A folder that is missing is made first (0700; missing ancestors
+// with the umask's usual modes). The error is the message to show: an OS
+// error's text when the folder cannot be made, else
+// `preview-markdown-cache-folder-invalid`.
+std::expected<platform::UniqueFd, std::string> open_image_cache_folder(const std::filesystem::path& folder);
+
+// Removes from the folder partial downloads older than an hour, other files
+// older than 30 days, then the oldest files until the rest take at most
+// 200 MiB. Only regular files are looked at (never links or folders); ages
+// come from the wall clock, and any error skips its entry.
+void prune_image_cache(const std::filesystem::path& folder);
+// The same through an open folder (borrowed).
+void prune_image_cache(int folder_fd);
+
+// `prune_image_cache` on the folder once per process: the first caller
+// prunes, callers that arrive meanwhile wait for it, later ones return.
+void prune_image_cache_once(int folder_fd);
+// Lets the next `prune_image_cache_once` prune again (tests only).
+void reset_image_cache_prune_for_testing();
+
+// An OS error as the user sees it: its description and " (os error N)"; a
+// message error unchanged.
+std::string os_error_text(const platform::Error& error);
+
+} // namespace zand::app

@@ -1,0 +1,36 @@
+#pragma once
+// What the file tree's view keeps beside the tree model: where its list is
+// scrolled and the drag of its rows. Main thread only.
+
+#include "zand-shell/shell.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace zand::app {
+
+// Rows of the tree's list, logical pixels.
+inline constexpr float TREE_ROW_HEIGHT = 24;
+
+// Rows dragged in the tree. A folder the drag rests over opens after a
+// while: `expand_target` is that folder and when the pointer came to it.
+struct TreeDrag {
+    bool started = false;
+    struct ExpandTarget {
+        std::string path;
+        shell::Instant since{};
+    };
+    std::optional<ExpandTarget> expand_target;
+};
+
+struct TreeViewState {
+    // The list's scroll offset, logical pixels from the first row's top.
+    float scroll_y = 0;
+    std::optional<TreeDrag> drag;
+};
+
+// What expanding a folder row of the tree does.
+enum class FolderExpand : uint8_t { Collapse = 0, Expand = 1, Toggle = 2 };
+
+} // namespace zand::app

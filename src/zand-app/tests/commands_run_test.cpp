@@ -1,0 +1,506 @@
+// The command executor and the shortcut dispatch on the in-memory shell:
+// keys and commands in; edits, focus, notices and the calls the window makes
+// to the operations of other views out.
+
+#include "zand-app/app/app.h"
+#include "zand-app/tests/window_fixture.h"
+#include "zand-platform/testing/temp_dir.h"
+#include "zand-platform/utf8.h"
+#include "zand-shell/fake_shell.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace zand;
+using namespace zand::app;
+using namespace zand::shell;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint8_t C = CHORD_CTRL, S = CHORD_SHIFT, A = CHORD_ALT;
+
+struct Window {
+    FakeShell shell;
+    App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
+
+    Window() { test::give_window(shell, app); }
+    editor::Document& open(std::string content, std::optional<fs::path> path = fs::path("/tmp/notes.py")) {
+        editor::Document doc =
+            editor::Document::new_document(++app.documents.last_id, platform::Rope(content));
+        doc.path = path;
+        app.documents.documents.push_back(std::move(doc));
+        app.documents.active = app.documents.documents.size() - 1;
+        app.relayout();
+        return app.documents.documents.back();
+    }
+    std::string text(size_t tab) {
+        const editor::Document& doc = app.documents.documents[tab];
+        return doc.text().slice_string(0, doc.text().len_chars());
+    }
+    // A key press with these modifiers held: a char key by its char, else a
+    // named key.
+    void press(char32_t c, uint8_t mods) {
+        KeyEvent k;
+        k.kind = KeyEvent::Kind::Character;
+        k.text = platform::utf8_encode(c);
+        press(k, mods);
+    }
+    void press(NamedKey named, uint8_t mods) {
+        KeyEvent k;
+        k.kind = KeyEvent::Kind::Named;
+        k.named = named;
+        press(k, mods);
+    }
+    void press(KeyEvent k, uint8_t mods) {
+        Modifiers m{bool(mods & S), bool(mods & C), bool(mods & A)};
+        if (m != app.input_state.modifiers) app.handle_window_event(ModifiersChanged{m});
+        app.handle_window_event(KeyInput{k, false});
+    }
+    std::string notice() const { return app.notices.info.text.value_or(std::string()); }
+    bool called(std::string_view call) const {
+        for (const std::string& c : app.stand_ins.calls)
+            if (c == call) return true;
+        return false;
+    }
+};
+
+// One case of a command group: the focus and the state the window is in,
+// the command, whether it acts, and the calls it must and must not make.
+struct CommandCase {
+    const char* what;
+    CommandId command;
+    Focus focus = Focus::Editor;
+    std::function<void(Window&)> setup = {};
+    bool acts = true;
+    std::vector<std::string> calls = {};
+    std::vector<std::string> not_calls = {};
+    std::string notice = {};
+};
+
+void run_cases(std::span<const CommandCase> cases) {
+    for (const CommandCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Window w;
+        w.open("a = 1\n");
+        if (c.setup) c.setup(w);
+        w.app.focus = c.focus;
+        EXPECT_EQ(w.app.run_command(c.command), c.acts);
+        for (const std::string& call : c.calls)
+            EXPECT_TRUE(w.called(call)) << call;
+        for (const std::string& call : c.not_calls)
+            EXPECT_FALSE(w.called(call)) << call;
+        EXPECT_EQ(w.notice(), c.notice);
+    }
+}
+
+auto git_on = [](Window& w) { w.app.settings.git.enabled = true; };
+auto terminal_on = [](Window& w) { w.app.settings.terminal.enabled = true; };
+auto find_bar_open = [](Window& w) { w.app.find_bar_visible = true; };
+auto focused_path = [](Window& w) { w.app.stand_ins.focused_item_path = "/tmp/x.txt"; };
+auto table_preview = [](Window& w) { w.app.stand_ins.table_preview_active = true; };
+auto no_tab = [](Window& w) { w.app.documents.active.reset(); };
+
+} // namespace
+
+TEST(CommandExecutor, GeneralAndFileCommands) {
+    const CommandCase cases[] = {
+        {"Go to Line", 3, Focus::Editor, {}, true, {"open_go_to_line"}},
+        {"Back falls to the location history",
+         6,
+         Focus::Editor,
+         {},
+         true,
+         {"git_log_history_step 0", "navigate_history 0"}},
+        {"Back in a history log",
+         6,
+         Focus::Editor,
+         [](Window& w) { w.app.stand_ins.git_log_history_step = true; },
+         true,
+         {"git_log_history_step 0"},
+         {"navigate_history 0"}},
+        {"Keyboard Shortcuts", 9, Focus::Editor, {}, true, {"open_settings_page", "select_settings_page 4"}},
+        {"Record Keys off its page", 10, Focus::Editor, {}, false, {}, {"toggle_shortcut_search"}},
+        {"Save As", 16, Focus::Editor, {}, true, {"show_file_dialog 2 1"}},
+        {"Save As without a tab", 16, Focus::Editor, no_tab, true, {}, {"show_file_dialog 2 1"}},
+        {"Close Other Tabs", 18, Focus::Editor, [](Window& w) { w.open("b"); }, true, {"close_tabs 1"}},
+        {"Close All Tabs without tabs",
+         19,
+         Focus::Editor,
+         [](Window& w) { w.app.documents.documents.clear(), w.app.documents.active.reset(); },
+         true,
+         {"close_tabs "}},
+        {"Copy Path without a focused item", 25, Focus::Editor, {}, true, {}, {}, "No file selected"},
+        {"Copy Path copies the focused item",
+         25,
+         Focus::FileTree,
+         focused_path,
+         true,
+         {"set_clipboard_text /tmp/x.txt"}},
+        {"Show in Folder without a focused item", 29, Focus::Editor, {}, true, {}, {}, "No file selected"},
+        {"Copy Path of Current File", 30, Focus::Editor, {}, true, {"set_clipboard_text /tmp/notes.py"}},
+        {"Copy Path of Current File, no path",
+         30,
+         Focus::Editor,
+         [](Window& w) { w.open("", std::nullopt); },
+         true,
+         {},
+         {},
+         "The current tab has no file"},
+        {"Show Current File without a tab",
+         32,
+         Focus::Editor,
+         no_tab,
+         true,
+         {},
+         {},
+         "The current tab has no file"},
+        {"Open in External Terminal",
+         33,
+         Focus::Editor,
+         focused_path,
+         true,
+         {"open_terminal_app_at /tmp/x.txt"}},
+    };
+    run_cases(cases);
+}
+
+TEST(CommandExecutor, EditCommands) {
+    const CommandCase cases[] = {
+        {"Cut in the editor", 37, Focus::Editor, {}, true, {"copy_selection 1"}},
+        {"Copy in the tree without a tree declines",
+         38,
+         Focus::FileTree,
+         {},
+         false,
+         {},
+         {"copy_selection 0"}},
+        {"Paste", 39, Focus::Editor, {}, true, {"paste"}},
+        {"Select All in a preview",
+         40,
+         Focus::Editor,
+         [](Window& w) { w.app.stand_ins.preview_takes_input = true; },
+         true,
+         {"preview_select_all"}},
+        {"Select All in a merge view",
+         40,
+         Focus::Editor,
+         [](Window& w) { w.app.stand_ins.merge_view_active = true; },
+         true,
+         {"merge_view_select_all"}},
+        {"Select All in a table preview", 40, Focus::Editor, table_preview, true, {"table_select_all"}},
+        {"Esc of extra cursors in a table preview",
+         58,
+         Focus::Editor,
+         table_preview,
+         false,
+         {"table_preview_key 0 0 0"},
+         {"keep_primary_cursor"}},
+        {"Keep Only Primary Cursor", 58, Focus::Editor, {}, true, {"keep_primary_cursor"}},
+        {"Column Select: Left", 64, Focus::Editor, {}, true, {"column_select -1 0"}},
+        {"Fold Level 3", 89, Focus::Editor, {}, true, {"fold_command 7 3"}},
+        {"Unfold All", 86, Focus::Editor, {}, true, {"fold_command 6 0"}},
+        {"Format Selection with only a caret",
+         100,
+         Focus::Editor,
+         {},
+         true,
+         {},
+         {"format_selection"},
+         "Nothing selected"},
+        {"Format Selection without a tab", 100, Focus::Editor, no_tab, true, {"format_selection"}},
+        {"Undo in a terminal's find field declines", 35, Focus::TerminalFind, {}, false},
+        {"Copy in a terminal without a tab still acts",
+         38,
+         Focus::Terminal,
+         {},
+         true,
+         {},
+         {"copy_terminal_selection", "copy_selection 0"}},
+        {"Copy in a terminal",
+         38,
+         Focus::Terminal,
+         [](Window& w) { w.app.stand_ins.terminal_tabs = 1; },
+         true,
+         {"copy_terminal_selection"}},
+    };
+    run_cases(cases);
+}
+
+TEST(CommandExecutor, FindTreeAndViewCommands) {
+    auto all_search_focus = {Focus::SearchQuery, Focus::SearchReplace, Focus::SearchInclude,
+                             Focus::SearchExclude, Focus::SearchResults};
+    for (Focus focus : all_search_focus)
+        for (CommandId command : {109, 110, 111}) {
+            Window w;
+            w.app.focus = focus;
+            EXPECT_TRUE(w.app.run_command(command));
+            EXPECT_TRUE(w.called("search_panel_command " + std::to_string(command - 105)));
+        }
+    const CommandCase cases[] = {
+        {"Find in a history log",
+         102,
+         Focus::Editor,
+         [](Window& w) { w.app.stand_ins.history_log_tab = true; },
+         true,
+         {"focus_history_filter"},
+         {"open_find_bar 0"}},
+        {"Find Next with the find bar closed", 104, Focus::Editor, {}, true, {"find_step 1"}},
+        {"Replace This Match with the find bar closed", 106, Focus::Editor, {}, false, {}, {"replace_one"}},
+        {"Replace This Match", 106, Focus::Editor, find_bar_open, true, {"replace_one"}},
+        {"Match Case with the find bar closed", 109, Focus::Editor, {}, false},
+        {"Match Case in the find bar", 109, Focus::FindField, find_bar_open, true, {"find_bar_action 1"}},
+        {"Show Only Matching Lines opens the bar",
+         112,
+         Focus::Editor,
+         {},
+         true,
+         {"open_find_bar 0", "find_bar_action 6"}},
+        {"Delete without a focused item declines", 119, Focus::Editor, {}, false},
+        {"Delete in the editor", 119, Focus::Editor, focused_path, true, {"confirm_trash_path /tmp/x.txt"}},
+        {"Delete in the tree without a tree", 119, Focus::FileTree, focused_path, true, {"confirm_trash "}},
+        {"Zoom", 126, Focus::Editor, {}, true, {"set_zoom 1"}},
+        {"Theme: Dark", 131, Focus::Editor, {}, true, {"set_theme_mode 1"}},
+        {"Word wrap", 133, Focus::Editor, {}, true, {"toggle_setting 11"}},
+        {"Next Change where there is none",
+         135,
+         Focus::Editor,
+         {},
+         false,
+         {"goto_merge_conflict 1", "goto_change 1"}},
+        {"Next Change at a conflict",
+         135,
+         Focus::Editor,
+         [](Window& w) { w.app.stand_ins.goto_merge_conflict = true; },
+         true,
+         {"goto_merge_conflict 1"},
+         {"goto_change 1"}},
+    };
+    run_cases(cases);
+}
+
+TEST(CommandExecutor, ModulesSwitchedOffDeclineTheirCommands) {
+    for (CommandId command = 137; command <= 160; ++command) {
+        Window w;
+        w.open("a");
+        w.app.stand_ins.terminal_tabs = 3;
+        EXPECT_FALSE(w.app.run_command(command)) << int(command);
+        EXPECT_TRUE(w.app.stand_ins.calls.empty()) << int(command);
+    }
+    const CommandCase cases[] = {
+        {"Git: Show Log", 138, Focus::Editor, git_on, true, {"open_git_log"}},
+        {"Git: New Worktree", 140, Focus::Editor, git_on, true, {"open_git_form 2"}},
+        {"Git: Revert Change", 144, Focus::Editor, git_on, true, {"revert_change_at_caret"}},
+        {"Toggle Terminal", 145, Focus::Editor, terminal_on, true, {"focus_or_toggle_terminal_panel"}},
+        {"Next terminal tab with one tab",
+         149,
+         Focus::Editor,
+         [](Window& w) { w.app.settings.terminal.enabled = true, w.app.stand_ins.terminal_tabs = 1; },
+         true,
+         {},
+         {"activate_terminal_tab 0"}},
+        {"Previous terminal tab wraps",
+         150,
+         Focus::Editor,
+         [](Window& w) { w.app.settings.terminal.enabled = true, w.app.stand_ins.terminal_tabs = 3; },
+         true,
+         {"activate_terminal_tab 2"}},
+        {"Terminal find without a tab", 151, Focus::Editor, terminal_on, false, {}, {"start_terminal_find"}},
+    };
+    run_cases(cases);
+}
+
+TEST(CommandExecutor, AComparisonThatFollowsItsFileEditsTheFile) {
+    Window w;
+    editor::Document& file = w.open("a = 1\n", fs::path("/tmp/a.py"));
+    uint64_t file_id = file.id;
+    w.app.apply_edit_action(editor::EditAction::with_text(editor::EditActionKind::InsertText, "x"));
+    ASSERT_EQ(w.text(0), "xa = 1\n");
+    editor::Document& diff = w.open("", std::nullopt);
+    diff.diff_tab = std::make_unique<editor::DiffTabState>();
+    w.app.stand_ins.diff_view = StandIns::DiffView{diff.id, fs::path("/tmp/a.py"), std::nullopt, U"xa = 1"};
+    size_t diff_tab = *w.app.documents.active;
+
+    EXPECT_TRUE(w.app.run_command(cmd::UNDO));
+    EXPECT_EQ(w.text(0), "a = 1\n");
+    EXPECT_EQ(w.app.documents.active, diff_tab);
+    EXPECT_TRUE(w.called("refresh_worktree_diffs " + std::to_string(diff.id) + " 0"));
+    EXPECT_TRUE(w.called("rebuild_active_diff"));
+
+    // Folding and bookmarks stay with the comparison's own tab.
+    w.app.stand_ins.calls.clear();
+    EXPECT_TRUE(w.app.run_command(80));
+    EXPECT_TRUE(w.app.run_command(94));
+    EXPECT_FALSE(w.called("rebuild_active_diff"));
+    EXPECT_EQ(w.app.documents.active, diff_tab);
+
+    // Its own selection: select all takes the whole diff text, copy copies it.
+    w.app.stand_ins.diff_view->selection = std::pair<uint64_t, uint64_t>(3, 1);
+    EXPECT_TRUE(w.app.run_command(cmd::COPY));
+    EXPECT_TRUE(w.called("set_clipboard_text a "));
+    EXPECT_TRUE(w.app.run_command(cmd::SELECT_ALL));
+    EXPECT_EQ(w.app.stand_ins.diff_view->selection, (std::pair<uint64_t, uint64_t>(0, 6)));
+    (void)file_id;
+}
+
+TEST(CommandExecutor, ThePaletteCommandTogglesAndLeavesOneArrow) {
+    for (bool with_tab : {true, false}) {
+        SCOPED_TRACE(with_tab);
+        Window w;
+        if (with_tab) w.open("a");
+        ASSERT_FALSE(w.app.folder);
+        w.app.quick_open.query.text = "old";
+        w.app.quick_open.query.caret = 3;
+        EXPECT_TRUE(w.app.run_command(cmd::SHOW_COMMANDS));
+        const TextField& query = w.app.quick_open.query;
+        EXPECT_TRUE(w.app.quick_open.visible);
+        EXPECT_EQ(w.app.focus, Focus::QuickOpen);
+        EXPECT_EQ(query.text, ">");
+        EXPECT_EQ(query.caret, 1u);
+        EXPECT_EQ(query.anchor, 1u);
+        // Every palette command but those of the Git and terminal modules,
+        // which are off.
+        EXPECT_EQ(w.app.quick_open.command_rows.size(), palette_commands().size() - 24);
+        // One undo step brings the old query back.
+        EXPECT_TRUE(w.app.quick_open.query.undo());
+        EXPECT_EQ(w.app.quick_open.query.text, "old");
+        ASSERT_TRUE(w.app.quick_open.query.redo());
+        // Again: it closes.
+        EXPECT_TRUE(w.app.run_command(cmd::SHOW_COMMANDS));
+        EXPECT_FALSE(w.app.quick_open.visible);
+        EXPECT_EQ(w.app.focus, Focus::Editor);
+    }
+}
+
+TEST(CommandExecutor, GoToFileClosesQuickOpenUnlessItShowsThePalette) {
+    Window w;
+    w.open("a");
+    ASSERT_TRUE(w.app.run_command(cmd::SHOW_COMMANDS));
+    EXPECT_TRUE(w.app.run_command(cmd::QUICK_OPEN));
+    EXPECT_TRUE(w.app.quick_open.visible);
+    EXPECT_EQ(w.app.quick_open.query.text, "");
+    EXPECT_TRUE(w.app.run_command(cmd::QUICK_OPEN));
+    EXPECT_FALSE(w.app.quick_open.visible);
+}
+
+TEST(ShortcutDispatch, KeysByWhereTheyArePressed) {
+    {
+        SCOPED_TRACE("terminal");
+        Window w;
+        w.open("a");
+        w.app.settings.terminal.enabled = true;
+        w.app.stand_ins.terminal_tabs = 1;
+        w.app.focus = Focus::Terminal;
+        EXPECT_FALSE(w.app.handle_shortcut_key(KeyChord::of_char(U'k', C)));
+        EXPECT_FALSE(w.app.handle_shortcut_key(KeyChord::of_char(U'v', C)));
+        EXPECT_FALSE(w.app.handle_shortcut_key(KeyChord::of_char(U'j', C)));
+        EXPECT_TRUE(w.app.input_state.pending_chord.is_none());
+        EXPECT_TRUE(w.app.handle_shortcut_key(KeyChord::of_char(U'c', C | S)));
+        EXPECT_TRUE(w.called("copy_terminal_selection"));
+        EXPECT_FALSE(w.app.stand_ins.called("open_terminal_app_at"));
+        EXPECT_TRUE(w.app.handle_shortcut_key(KeyChord::of_char(U'f', C | S)));
+        EXPECT_TRUE(w.called("start_terminal_find"));
+        EXPECT_FALSE(w.app.stand_ins.called("open_search_panel"));
+        EXPECT_TRUE(w.app.handle_shortcut_key(KeyChord::of_char(U'`', C)));
+        EXPECT_TRUE(w.called("focus_or_toggle_terminal_panel"));
+    }
+    {
+        SCOPED_TRACE("tree");
+        Window w;
+        test_support::TempDir dir;
+        std::ofstream(dir.path() / "f.txt") << "x";
+        w.app.file_tree = *workspace::FileTree::create(dir.path().string());
+        workspace::tree_set_cursor(*w.app.file_tree, 0);
+        w.app.focus = Focus::FileTree;
+        EXPECT_TRUE(w.app.handle_shortcut_key(KeyChord::of_char(U'c', C)));
+        EXPECT_TRUE(w.app.stand_ins.called("copy_tree_items"));
+    }
+    {
+        SCOPED_TRACE("editor");
+        Window w;
+        w.open("a");
+        EXPECT_FALSE(w.app.handle_shortcut_key(KeyChord::of_char(U'c', C | A)));
+        EXPECT_TRUE(w.app.handle_shortcut_key(KeyChord::of_char(U'k', C)));
+        EXPECT_TRUE(w.app.handle_shortcut_key(KeyChord::of_char(U'c', C | A)));
+        EXPECT_EQ(w.notice(), "No file selected"); // copy path ran
+        // Match case declines with the find bar closed, so the key goes on.
+        EXPECT_FALSE(w.app.handle_shortcut_key(KeyChord::of_char(U'c', A)));
+    }
+}
+
+TEST(ShortcutDispatch, TwoKeyChordNotices) {
+    Window w;
+    w.open("a = 1\nb = 2\n");
+    w.press(U'k', C);
+    EXPECT_EQ(w.notice(), "Ctrl+K was pressed. Press the second key…");
+    EXPECT_EQ(w.app.notices.info.expiry, std::nullopt);
+    // A lone modifier keeps the chord pending.
+    w.press(NamedKey::Control, C);
+    EXPECT_FALSE(w.app.input_state.pending_chord.is_none());
+    w.press(U'x', 0);
+    EXPECT_EQ(w.notice(), "Ctrl+K X isn’t assigned to any command");
+    EXPECT_EQ(w.app.notices.info.expiry, monotonic_now() + std::chrono::seconds(4));
+    // The text the second key types after its press is dropped, and only
+    // that text.
+    w.app.handle_window_event(ImeInput{ImeInput::Kind::Commit, "x", std::nullopt});
+    EXPECT_EQ(w.text(0), "a = 1\nb = 2\n");
+    w.app.handle_window_event(ImeInput{ImeInput::Kind::Commit, "y", std::nullopt});
+    EXPECT_EQ(w.text(0), "ya = 1\nb = 2\n");
+
+    // Esc abandons the chord and clears the slot.
+    w.press(U'k', C);
+    w.press(NamedKey::Escape, 0);
+    EXPECT_FALSE(w.app.notices.info.text);
+    EXPECT_TRUE(w.app.input_state.pending_chord.is_none());
+
+    // The second key is looked up where the focus is then: format selection
+    // only in the editor.
+    w.press(U'k', C);
+    w.app.focus = Focus::QuickOpen;
+    w.press(U'f', C);
+    EXPECT_EQ(w.notice(), "Ctrl+K Ctrl+F isn’t assigned to any command");
+    w.app.focus = Focus::Editor;
+    w.press(U'k', C);
+    w.press(U'f', C);
+    EXPECT_EQ(w.notice(), "Nothing selected");
+}
+
+TEST(ShortcutDispatch, AHeldKeyIsARepeatOnlyWhileItIsHandled) {
+    Window w;
+    w.open("a = 1\n", std::nullopt);
+    w.app.apply_edit_action(editor::EditAction::with_text(editor::EditActionKind::InsertText, "b"));
+    KeyEvent q;
+    q.kind = KeyEvent::Kind::Character;
+    q.text = "q";
+    // A held Ctrl+Q asks once: its repeats neither answer nor, once the
+    // question is cancelled, ask again.
+    w.press(q, C);
+    ASSERT_TRUE(w.app.dialog);
+    std::string question = w.app.dialog->title;
+    q.repeat = true;
+    w.press(q, C);
+    EXPECT_FALSE(w.app.quit_confirmed);
+    ASSERT_TRUE(w.app.dialog);
+    EXPECT_EQ(w.app.dialog->title, question);
+    w.app.answer_dialog(1);
+    w.app.continue_close(2);
+    w.press(q, C);
+    EXPECT_FALSE(w.app.dialog);
+    EXPECT_FALSE(w.app.quit_confirmed);
+    // Once the key is handled, commands run by other means are no repeats.
+    EXPECT_FALSE(w.app.input_state.key_repeat);
+}
+
+TEST(StandIns, KeepTheLatestCallsOnly) {
+    StandIns record;
+    for (int64_t i = 0; i < 3000; ++i)
+        record.record("call", {i});
+    EXPECT_LE(record.calls.size(), 1024u);
+    EXPECT_TRUE(record.called("call", {2999}));
+    EXPECT_FALSE(record.called("call", {0}));
+}

@@ -1,0 +1,213 @@
+// The window's jobs on their threads: a dedicated "zand-blocking" thread or
+// the worker pool, the event each posts, and a reload through the editor's
+// job start coming back to its window once.
+
+#include "zand-app/app/app.h"
+#include "zand-app/app/jobs.h"
+#include "zand-editor/job_start.h"
+#include "zand-platform/background_pool.h"
+#include "zand-platform/testing/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+using namespace zand;
+using namespace zand::app;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The loop's side of posting: collects every event posted, in order.
+struct PostedEvents {
+    std::shared_ptr<shell::detail::ProxyQueue> queue = std::make_shared<shell::detail::ProxyQueue>();
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<std::unique_ptr<UserEvent>> events;
+
+    PostedEvents() {
+        // The wake-up comes once per empty queue that gets an event; what
+        // was posted meanwhile is taken along.
+        queue->wake = [this] {
+            std::deque<std::unique_ptr<shell::UserPayload>> taken;
+            {
+                std::lock_guard lock(queue->mutex);
+                taken.swap(queue->queue);
+            }
+            std::lock_guard lock(mutex);
+            for (auto& payload : taken)
+                events.emplace_back(dynamic_cast<UserEvent*>(payload.release()));
+            arrived.notify_all();
+        };
+    }
+    ~PostedEvents() {
+        std::lock_guard lock(queue->mutex);
+        queue->closed = true;
+        queue->wake = nullptr;
+    }
+    shell::LoopProxy proxy() const { return shell::LoopProxy(queue); }
+    std::vector<std::unique_ptr<UserEvent>> wait_for(size_t count) {
+        std::unique_lock lock(mutex);
+        arrived.wait(lock, [&] { return events.size() >= count; });
+        return std::move(events);
+    }
+};
+
+struct ThreadFacts {
+    std::string name;
+    size_t stack_size = 0;
+};
+
+ThreadFacts this_thread_facts() {
+    ThreadFacts facts;
+    std::ifstream comm("/proc/self/task/" + std::to_string(::syscall(SYS_gettid)) + "/comm");
+    std::getline(comm, facts.name);
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        pthread_attr_getstacksize(&attr, &facts.stack_size);
+        pthread_attr_destroy(&attr);
+    }
+    return facts;
+}
+
+} // namespace
+
+TEST(JobsThread, ABlockingJobRunsOnAThreadOfItsOwn) {
+    std::promise<ThreadFacts> ran;
+    auto facts = ran.get_future();
+    spawn_blocking_job([&] { ran.set_value(this_thread_facts()); });
+    ThreadFacts got = facts.get();
+    EXPECT_EQ(got.name, "zand-blocking");
+    // The C library may hand a new thread the cached stack of an ended one,
+    // up to four times the size asked for.
+    EXPECT_GE(got.stack_size, 2u << 20);
+    EXPECT_LE(got.stack_size, 8u << 20);
+
+    // What is asked for is 2 MiB.
+    std::promise<void> second;
+    std::string name;
+    size_t asked = 0;
+    spawn_blocking_job([&] { second.set_value(); },
+                       [&](std::string_view thread_name, size_t stack, platform::Job body) {
+                           name = thread_name;
+                           asked = stack;
+                           return platform::spawn_detached_thread(thread_name, stack, std::move(body));
+                       });
+    second.get_future().wait();
+    EXPECT_EQ(name, "zand-blocking");
+    EXPECT_EQ(asked, 2u << 20);
+}
+
+TEST(JobsThread, ABlockingJobGoesToThePoolWhenNoThreadStarts) {
+    std::promise<std::string> ran;
+    auto name = ran.get_future();
+    size_t attempts = 0;
+    spawn_blocking_job([&] { ran.set_value(this_thread_facts().name); },
+                       [&](std::string_view, size_t, platform::Job) -> platform::ErrorOr<void> {
+                           ++attempts;
+                           return std::unexpected(platform::Error::from_errno(EAGAIN, "pthread_create", ""));
+                       });
+    EXPECT_EQ(name.get(), "zand-background");
+    EXPECT_EQ(attempts, 1u);
+}
+
+TEST(JobsThread, AHangingBlockingJobDelaysNoPoolJob) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> hanging_done;
+    spawn_blocking_job([released, &hanging_done] {
+        released.wait();
+        hanging_done.set_value();
+    });
+    std::promise<void> pool_ran;
+    platform::submit_background_job([&] { pool_ran.set_value(); });
+    pool_ran.get_future().wait();
+    release.set_value();
+    hanging_done.get_future().wait();
+}
+
+TEST(JobsThread, AJobWhoseWindowDroppedItsReceiverStillPosts) {
+    PostedEvents loop;
+    auto channel = platform::make_channel<int>();
+    channel.receiver = {};
+    platform::submit_background_job(channel_job(loop.proxy(), EventTarget::of(4), std::move(channel.sender),
+                                                UserEvent::TreeListingsReady{}, [] { return 7; }));
+    auto events = loop.wait_for(1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]->target, EventTarget::of(4));
+    EXPECT_TRUE(std::holds_alternative<UserEvent::TreeListingsReady>(events[0]->body));
+}
+
+TEST(JobsThread, APostAfterTheLoopEndedReleasesItsPayload) {
+    PostedEvents loop;
+    {
+        std::lock_guard lock(loop.queue->mutex);
+        loop.queue->closed = true;
+    }
+    // The payload holds the sending end of a reply: once released, its
+    // receiver finds the channel disconnected.
+    auto [sender, receiver] = platform::make_oneshot_channel<bool>();
+    std::promise<bool> posted;
+    spawn_blocking_job([&, proxy = loop.proxy(), sender = std::move(sender)]() mutable {
+        posted.set_value(post(proxy, EventTarget::of(1), UserEvent::InstanceOpen{{}, std::move(sender)}));
+    });
+    EXPECT_FALSE(posted.get_future().get());
+    EXPECT_EQ(receiver.try_recv().state, platform::RecvState::Disconnected);
+}
+
+TEST(JobsThread, ProgressWakersPostOneEventPerCall) {
+    PostedEvents loop;
+    platform::MainWake waker =
+        progress_waker<UserEvent::GlobalSearchProgress>(loop.proxy(), EventTarget::of(2));
+    platform::MainWake copy = waker;
+    std::thread other([copy] { copy(); });
+    waker();
+    other.join();
+    auto events = loop.wait_for(2);
+    ASSERT_EQ(events.size(), 2u);
+    for (auto& event : events) {
+        EXPECT_EQ(event->target, EventTarget::of(2));
+        EXPECT_TRUE(std::holds_alternative<UserEvent::GlobalSearchProgress>(event->body));
+    }
+}
+
+TEST(JobsThread, AReloadThroughStartJobComesBackToItsWindowOnce) {
+    test_support::TempDir dir;
+    fs::path file = dir.path() / "a.txt";
+    std::ofstream(file) << "one\n";
+    PostedEvents loop;
+    App app = App::create(loop.proxy(), BenchRun{}, config::Settings{});
+    app.window_id = 3;
+    auto reload = [&](uint64_t generation) {
+        editor::RefreshRequest request;
+        request.sender = app.results.file_results.sender;
+        request.document_id = 9;
+        request.generation = generation;
+        request.path = file;
+        request.version = 1;
+        editor::start_job(
+            [request = std::move(request)]() mutable { editor::refresh_from_disk_job(std::move(request)); },
+            app.main_wake());
+    };
+    // An older reload, then a newer one for the same document.
+    reload(app.job_generations.files.raise(9));
+    auto first = loop.wait_for(1);
+    uint64_t newest = app.job_generations.files.raise(9);
+    reload(newest);
+    auto second = loop.wait_for(1);
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    for (auto* events : {&first, &second}) {
+        EXPECT_EQ((*events)[0]->target, EventTarget::of(3));
+        EXPECT_TRUE(std::holds_alternative<UserEvent::FileResultsReady>((*events)[0]->body));
+        app.handle_user_event(*(*events)[0]);
+    }
+    EXPECT_EQ(app.stand_ins.calls,
+              std::vector<std::string>{"apply_file_job_result 9 " + std::to_string(newest)});
+}

@@ -1,0 +1,333 @@
+// The window's clock on the fake shell's clock: what App::before_wait does
+// when each instant comes due, and the deadline it gives the loop.
+
+#include "window_fixture.h"
+
+#include "zand-app/app/timed_work.h"
+
+#include "zand-i18n/format_message.h"
+#include "zand-i18n/ui_language.h"
+#include "zand-platform/testing/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+
+using namespace zand;
+using namespace zand::app;
+using namespace zand::shell;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Clocked {
+    FakeShell shell;
+    App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
+
+    Clocked() {
+        i18n::set_current_ui_language(i18n::UiLanguage::EnUS);
+        test::give_window(shell, app);
+        app.needs_redraw = false;
+    }
+    Instant now() const { return monotonic_now(); }
+    void advance(std::chrono::nanoseconds by) { shell.clock->advance(by); }
+    void open_text() {
+        app.documents.documents.push_back(
+            editor::Document::new_document(++app.documents.last_id, platform::Rope("word here\n")));
+        app.documents.active = 0;
+        app.focus = Focus::Editor;
+        app.relayout();
+    }
+    FakeWindow& window() { return *shell.windows.at(0); }
+    size_t redraw_requests() { return size_t(std::ranges::count(window().calls, "request_redraw")); }
+};
+
+} // namespace
+
+TEST(TimedWork, AnIdleWindowSleepsUntilAnEvent) {
+    Clocked c;
+    EXPECT_EQ(c.app.before_wait(), std::nullopt);
+    c.advance(1h);
+    EXPECT_EQ(c.app.before_wait(), std::nullopt);
+    EXPECT_FALSE(c.app.needs_redraw);
+}
+
+// Blinks every 530 ms from the last key, visible first, and stops shown
+// 10 s after it; a key starts the phases over.
+TEST(TimedWork, TheCaretBlinksUntilTenSecondsAfterTheLastKey) {
+    Clocked c;
+    c.open_text();
+    Instant start = c.app.caret_blink_start;
+    for (int step = 0; step < 40; ++step) {
+        Instant now = c.now();
+        std::optional<Instant> next = c.app.before_wait();
+        if (now - start >= 10s) {
+            EXPECT_EQ(next, std::nullopt) << step;
+            EXPECT_TRUE(c.app.caret_visible);
+            break;
+        }
+        ASSERT_TRUE(next) << step;
+        EXPECT_GT(*next, now);
+        EXPECT_LE(*next - now, 530ms);
+        EXPECT_EQ(c.app.caret_visible, ((now - start) / 530ms) % 2 == 0) << step;
+        c.shell.clock->set(*next);
+    }
+    EXPECT_EQ(c.app.before_wait(), std::nullopt);
+
+    // A key, then the first 530 ms shown, the next hidden.
+    c.app.handle_window_event(
+        KeyInput{test::begin_input(c.app, test::key(NamedKey::ArrowRight)).value(), false});
+    EXPECT_EQ(c.app.caret_blink_start, c.now());
+    EXPECT_EQ(c.app.before_wait(), c.now() + 530ms);
+    EXPECT_TRUE(c.app.caret_visible);
+    c.advance(529ms);
+    (void)c.app.before_wait();
+    EXPECT_TRUE(c.app.caret_visible);
+    c.advance(1ms);
+    c.app.needs_redraw = false;
+    EXPECT_EQ(c.app.before_wait(), c.now() + 530ms);
+    EXPECT_FALSE(c.app.caret_visible);
+    EXPECT_TRUE(c.app.needs_redraw);
+}
+
+// Where the caret cannot blink it stays as it is asked to, and asks for no
+// wake-up.
+TEST(TimedWork, TheCaretIsSteadyWhereItCannotBlink) {
+    struct Case {
+        const char* what;
+        std::function<void(App&)> set;
+        bool visible;
+    };
+    std::vector<Case> cases = {
+        {"unfocused window", [](App& a) { a.handle_window_event(FocusChanged{false}); }, false},
+        {"tree focus", [](App& a) { a.focus = Focus::FileTree; }, true},
+        {"composing", [](App& a) { a.input_state.preedit_editor = "ni"; }, true},
+        {"occluded", [](App& a) { a.occluded = true; }, true},
+        {"terminal without a tab", [](App& a) { a.focus = Focus::Terminal; }, true},
+        {"exited terminal",
+         [](App& a) {
+             a.focus = Focus::Terminal;
+             a.stand_ins.terminal_tabs = 1;
+             a.stand_ins.terminal_program_exited = true;
+         },
+         true},
+    };
+    for (const Case& k : cases) {
+        Clocked c;
+        c.open_text();
+        c.advance(600ms); // the hidden phase
+        k.set(c.app);
+        EXPECT_EQ(c.app.before_wait(), std::nullopt) << k.what;
+        EXPECT_EQ(c.app.caret_visible, k.visible) << k.what;
+    }
+    // A field focus blinks without a document.
+    Clocked field;
+    field.app.focus = Focus::FindField;
+    EXPECT_EQ(field.app.before_wait(), field.now() + 530ms);
+}
+
+// A tooltip target: nothing before 500 ms, then exactly one redraw.
+TEST(TimedWork, HoverRedrawsOnceAfterHalfASecond) {
+    Clocked c;
+    c.app.set_pointer_target(PointerTarget{PointerTargetKind(1)});
+    c.app.needs_redraw = false;
+    EXPECT_EQ(c.app.before_wait(), c.now() + 500ms);
+    c.advance(499ms);
+    EXPECT_EQ(c.app.before_wait(), c.now() + 1ms);
+    EXPECT_FALSE(c.app.needs_redraw);
+    c.advance(1ms);
+    EXPECT_EQ(c.app.before_wait(), std::nullopt);
+    EXPECT_TRUE(c.app.needs_redraw);
+    c.app.needs_redraw = false;
+    c.advance(2s);
+    EXPECT_EQ(c.app.before_wait(), std::nullopt);
+    EXPECT_FALSE(c.app.needs_redraw);
+}
+
+// The strip scrolls in proportion to how deep the pointer is in its 32 px
+// edge zone, 10 px a frame at most.
+TEST(TimedWork, ATabDraggedToAnEdgeScrollsTheStrip) {
+    struct Case {
+        float x;
+        float scroll_after;
+    };
+    // Strip from x 100, 600 wide, scrolled 500 of 2000 - 600.
+    for (Case k : {Case{100 + 32 - 40, 490}, Case{100 + 32 - 16, 495}, Case{100 + 600 - 32 + 16, 505},
+                   Case{100 + 600 - 32 + 80, 510}, Case{300, 500}}) {
+        Clocked c;
+        c.app.layout.tab_strip = {100, 6, 600, 40};
+        c.app.tab_strip.content_width = 2000;
+        c.app.tab_strip.scroll = 500;
+        c.app.tab_strip.drag = TabDrag{true};
+        c.app.frame.pointer_x = k.x;
+        std::optional<Instant> next = c.app.before_wait();
+        EXPECT_FLOAT_EQ(c.app.tab_strip.scroll, k.scroll_after) << k.x;
+        bool moved = k.scroll_after != 500;
+        EXPECT_EQ(next, moved ? std::optional(c.now() + c.app.frame_interval) : std::nullopt) << k.x;
+        EXPECT_EQ(c.app.stand_ins.called("tab_drag_move"), moved) << k.x;
+        EXPECT_EQ(c.app.needs_redraw, moved) << k.x;
+    }
+    // Nothing left to scroll at the start.
+    Clocked c;
+    c.app.layout.tab_strip = {100, 6, 600, 40};
+    c.app.tab_strip.content_width = 2000;
+    c.app.tab_strip.drag = TabDrag{true};
+    c.app.frame.pointer_x = 100;
+    EXPECT_EQ(c.app.before_wait(), std::nullopt);
+    EXPECT_EQ(c.app.tab_strip.scroll, 0);
+}
+
+// The tree's 24 px bands scroll from their inner edge: 12 px inside the top
+// edge 6 px a frame, the edge itself 12 px.
+TEST(TimedWork, ATreeDragNearAnEdgeScrollsTheTree) {
+    test_support::TempDir dir;
+    for (int i = 0; i < 60; ++i)
+        std::ofstream(dir / ("f" + std::to_string(100 + i)));
+    struct Case {
+        float y;
+        float scroll_after;
+    };
+    // The list from y 80, 480 high, scrolled 200 of 61 × 24 - 480.
+    for (Case k :
+         {Case{80 + 12, 194}, Case{80, 188}, Case{80 + 24, 200}, Case{300, 200}, Case{80 + 480 - 12, 206}}) {
+        Clocked c;
+        c.app.file_tree = *workspace::FileTree::create(dir.path().string());
+        ASSERT_EQ(c.app.file_tree->rows.size(), 60u);
+        c.app.layout.file_tree = {6, 80, 300, 480};
+        c.app.tree_view.scroll_y = 200;
+        c.app.tree_view.drag = TreeDrag{true, std::nullopt};
+        c.app.frame.pointer_x = 50;
+        c.app.frame.pointer_y = k.y;
+        std::optional<Instant> next = c.app.before_wait();
+        EXPECT_FLOAT_EQ(c.app.tree_view.scroll_y, k.scroll_after) << k.y;
+        bool moved = k.scroll_after != 200;
+        EXPECT_EQ(next, moved ? std::optional(c.now() + c.app.frame_interval) : std::nullopt) << k.y;
+        EXPECT_EQ(c.app.stand_ins.called("tree_drag_move"), moved) << k.y;
+    }
+}
+
+// A folder the drag rests over opens after 600 ms, once.
+TEST(TimedWork, ATreeDragOpensTheFolderItRestsOver) {
+    test_support::TempDir dir;
+    std::filesystem::create_directory(dir.path() / "sub");
+    Clocked c;
+    c.app.file_tree = *workspace::FileTree::create(dir.path().string());
+    ASSERT_EQ(c.app.file_tree->rows.size(), 1u);
+    std::string path = c.app.file_tree->rows[0].path();
+    // Paths match by their components.
+    std::string spelled = path;
+    spelled.insert(spelled.rfind('/'), "/");
+    c.app.tree_view.drag = TreeDrag{true, TreeDrag::ExpandTarget{spelled, c.now()}};
+    EXPECT_EQ(c.app.before_wait(), c.now() + 600ms);
+    c.advance(600ms);
+    EXPECT_EQ(c.app.before_wait(), std::nullopt);
+    EXPECT_TRUE(c.app.stand_ins.called("set_tree_folder_expanded", {0, int64_t(FolderExpand::Expand)}));
+    EXPECT_FALSE(c.app.tree_view.drag->expand_target);
+}
+
+// Expired without a native window, an error notice goes without a closing
+// animation; with one it slides away showing its button's label.
+TEST(TimedWork, AnExpiredErrorNoticeClosesWithItsLabel) {
+    Clocked c;
+    c.app.show_error_notice("Formatter missing");
+    c.app.notices.error.action =
+        NoticeAction{NoticeAction::Install{{"pip", "install", "black"}, "pip install black"}};
+    c.app.notices.error.expiry = c.now() + 10s;
+    c.app.notices.error.action_button = Rect{1, 2, 3, 4};
+    EXPECT_EQ(c.app.before_wait(), c.now() + 10s);
+    c.advance(10s);
+    c.app.needs_redraw = false;
+    (void)c.app.before_wait();
+    EXPECT_TRUE(c.app.needs_redraw);
+    const ErrorNotice& error = c.app.notices.error;
+    EXPECT_FALSE(error.text);
+    EXPECT_FALSE(error.action);
+    EXPECT_FALSE(error.action_button);
+    ASSERT_TRUE(error.closing);
+    EXPECT_EQ(error.closing->text, "Formatter missing");
+    EXPECT_EQ(error.closing->action_label, i18n::format_message_current("workspace-notice-install", {}));
+    EXPECT_EQ(error.closing->closing.duration, std::chrono::nanoseconds(110ms));
+    // The frame after the slide drops it.
+    c.advance(110ms);
+    c.app.redraw();
+    EXPECT_FALSE(c.app.notices.error.closing);
+
+    App windowless = App::create(std::nullopt, BenchRun{}, config::Settings{});
+    windowless.show_error_notice("Couldn’t save");
+    c.advance(5s);
+    (void)windowless.before_wait();
+    EXPECT_FALSE(windowless.notices.error.text);
+    EXPECT_FALSE(windowless.notices.error.closing);
+}
+
+// Step 25: a window nobody can see asks for no redraw, unless a benchmark
+// runs; its timers keep running.
+TEST(TimedWork, AHiddenWindowNeverAsksForARedraw) {
+    for (bool hidden : {false, true}) {
+        Clocked c;
+        (hidden ? c.app.hidden : c.app.occluded) = true;
+        c.app.show_notice("Saved");
+        size_t before = c.redraw_requests();
+        (void)c.app.before_wait();
+        c.advance(4s);
+        EXPECT_EQ(c.app.before_wait(), std::nullopt);
+        EXPECT_FALSE(c.app.notices.info.text) << "the notice expired";
+        EXPECT_EQ(c.redraw_requests(), before) << hidden;
+    }
+    Clocked bench;
+    bench.app.occluded = true;
+    bench.app.bench.mode = BenchMode::Scroll;
+    bench.app.needs_redraw = true;
+    size_t before = bench.redraw_requests();
+    (void)bench.app.before_wait();
+    EXPECT_EQ(bench.redraw_requests(), before + 1);
+}
+
+// The timers of subsystems still to come: each comes due once and is
+// carried out by its owner's operation, or joins the deadline.
+TEST(TimedWork, TheOtherTimersJoinOrRun) {
+    Clocked c;
+    Instant t = c.now();
+    c.app.git_view.committed_oid = CommittedOid{"abc1234", t + 1600ms};
+    c.app.terminal.pending_at = t + 50ms;
+    c.app.folder_watch = {true, t + 100ms};
+    c.app.git_view.blame_waiting = {{7, t + 30ms}, {3, t + 30ms}, {9, t + 2s}};
+    c.app.scrollbars[4].last_scroll = t;
+    c.app.format_runs.push_back(FormatRun{1, t});
+    c.app.git_view.details_loading_at = t + 300ms;
+    c.app.search_restart.search_deadline = t + 300ms;
+    EXPECT_EQ(c.app.before_wait(), t + 30ms);
+
+    c.advance(30ms);
+    EXPECT_EQ(c.app.before_wait(), t + 30ms) << "a stand-in blame keeps its request";
+    EXPECT_EQ(c.app.stand_ins.calls.back(), "start_git_blame 7");
+    EXPECT_TRUE(c.app.stand_ins.called("start_git_blame", {3}));
+    EXPECT_FALSE(c.app.stand_ins.called("start_git_blame", {9}));
+    c.app.git_view.blame_waiting.clear();
+
+    c.advance(2s);
+    c.app.needs_redraw = false;
+    EXPECT_EQ(c.app.before_wait(), std::nullopt);
+    EXPECT_TRUE(c.app.needs_redraw);
+    EXPECT_FALSE(c.app.git_view.committed_oid);
+    EXPECT_TRUE(c.app.stand_ins.called("open_pending_terminals"));
+    EXPECT_TRUE(c.app.stand_ins.called("release_folder_changes"));
+    EXPECT_TRUE(c.app.stand_ins.called("start_global_search"));
+    EXPECT_FALSE(c.app.scrollbars[4].last_scroll);
+    EXPECT_TRUE(c.app.format_runs[0].indicator_shown);
+    EXPECT_FALSE(c.app.git_view.details_loading_at);
+
+    // A running search polls every 100 ms; a foreign file every frame.
+    c.app.stand_ins.global_search_running = true;
+    EXPECT_EQ(c.app.before_wait(), c.now() + 100ms);
+    c.app.hovered_file = "/tmp/a.txt";
+    EXPECT_EQ(c.app.before_wait(), c.now() + 16'667'000ns);
+    EXPECT_TRUE(c.app.stand_ins.called("update_drop_target"));
+}
+
+TEST(TimedWorkDeathTest, AnInstantPastTheClockEndsTheProcess) {
+    EXPECT_DEATH((void)instant_after(Instant::max() - 1s, 2s), "passes the end of the clock");
+    EXPECT_EQ(instant_after(Instant() + 1s, 2s), Instant() + 3s);
+}

@@ -1,0 +1,461 @@
+// What reaches a window from elsewhere: each event to its handler with its
+// payload, the three the dispatcher answers itself, and the drains of the
+// job results.
+
+#include "zand-app/app/app.h"
+#include "zand-platform/testing/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+using namespace zand;
+using namespace zand::app;
+namespace fs = std::filesystem;
+
+namespace {
+
+App window() {
+    return App::create(std::nullopt, BenchRun{}, config::Settings{});
+}
+
+size_t count_calls(const App& app, std::string_view call) {
+    return size_t(std::count(app.stand_ins.calls.begin(), app.stand_ins.calls.end(), call));
+}
+
+struct DispatchRow {
+    std::string call;
+    std::function<UserEvent::Body()> make;
+    // Whether the handler took the payload's owned parts.
+    std::function<bool(UserEvent::Body&)> taken = [](UserEvent::Body&) { return true; };
+};
+
+template <class E> E& as(UserEvent::Body& body) {
+    return std::get<E>(body);
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+TEST(UserEvents, EachWindowEventCallsItsHandlerOnceWithThePayloadMoved) {
+    using E = UserEvent;
+    std::vector<DispatchRow> rows = {
+        {"on_file_dialog_result 2 7 /p/a.txt",
+         [] {
+             return E::FileDialogResult{2, 7, fs::path("/p/a.txt")};
+         },
+         [](auto& b) { return as<E::FileDialogResult>(b).path->empty(); }},
+        {"poll_global_search", [] { return E::GlobalSearchProgress{}; }},
+        {"poll_file_index", [] { return E::FileIndexProgress{}; }},
+        {"on_file_dialog_failed 1 0 no chooser answered",
+         [] {
+             return E::FileDialogFailed{1, 0, "no chooser answered"};
+         },
+         [](auto& b) { return as<E::FileDialogFailed>(b).error->empty(); }},
+        {"trash_entries /p/a,/p/b",
+         [] {
+             return E::TrashEntries{{"/p/a", "/p/b"}};
+         },
+         [](auto& b) { return as<E::TrashEntries>(b).paths.empty(); }},
+        {"tree_drop /p/a /p/d",
+         [] {
+             return E::TreeDropAnswer{{"/p/a"}, "/p/d", false};
+         },
+         [](auto& b) {
+             return as<E::TreeDropAnswer>(b).paths.empty() && as<E::TreeDropAnswer>(b).destination.empty();
+         }},
+        {"open_folder_from_prompt /p 1 0",
+         [] {
+             return E::OpenFolderAnswer{"/p", true, false};
+         },
+         [](auto& b) { return as<E::OpenFolderAnswer>(b).folder.empty(); }},
+        {"on_format_result 0", [] { return E::FormatFinished{}; }},
+        {"remember_tool_choice black 2",
+         [] {
+             ToolApprovalQuestion question;
+             question.tool = "black";
+             return E::ToolChoice{question, 2};
+         },
+         [](auto& b) { return as<E::ToolChoice>(b).question.tool.empty(); }},
+        {"apply_trust_answer /r 9 1",
+         [] {
+             return E::RepositoryTrustAnswer{"/r", 9, true};
+         },
+         [](auto& b) { return as<E::RepositoryTrustAnswer>(b).root.empty(); }},
+        {"start_usages_search", [] { return E::UsagesProgress{}; }},
+        {"arm_watch_debounce", [] { return E::WatchEvent{}; }},
+        {"focus_window_with_folder /p", [] { return E::FocusWindowWithFolder{"/p"}; },
+         [](auto& b) { return as<E::FocusWindowWithFolder>(b).folder.empty(); }},
+        {"on_save_conflict_answer 5 1",
+         [] {
+             return E::SaveConflictAnswer{5, 1};
+         }},
+        {"reopen_with_encoding 5 3",
+         [] {
+             return E::ReopenWithEncoding{5, editor::TextEncoding::of(editor::TextEncodingTag::Utf16Be)};
+         }},
+        {"on_preview_ready 0", [] { return E::PreviewReady{}; }},
+        {"on_paste_job_done /p/x.png -",
+         [] {
+             return E::PasteFinished{{{"/p/x.png"}, std::nullopt}};
+         },
+         [](auto& b) { return as<E::PasteFinished>(b).result.paths.empty(); }},
+        {"finish_tree_copy /p/c 1",
+         [] {
+             return E::TreeCopyFinished{{{"/p/c"}, {"denied"}}};
+         },
+         [](auto& b) { return as<E::TreeCopyFinished>(b).result.copies.empty(); }},
+        {"open_diff_tab 0", [] { return E::DiffReady{}; }},
+        {"rollback_checked_changes /r/a", [] { return E::RollbackConfirmed{{"/r/a"}}; },
+         [](auto& b) { return as<E::RollbackConfirmed>(b).paths.empty(); }},
+        {"start_git_remote_op 4", [] { return E::AbortOperationConfirmed{}; }},
+        {"handle_helper_message 0", [] { return E::HelperMessage{{pty::HelperMessage::Hello{}}}; }},
+        {"close_terminal_tab_by_id 3", [] { return E::CloseTerminalTab{3}; }},
+        {"send_text_to_terminal 2 make test",
+         [] {
+             return E::TerminalInput{"make test", 2};
+         },
+         [](auto& b) { return as<E::TerminalInput>(b).text.empty(); }},
+        {"start_git_log_checkout_op 1 abc fix",
+         [] {
+             return E::GitLogOp{{GitLogOperation::Kind::CheckoutDetached, "abc", "fix"}};
+         },
+         [](auto& b) { return as<E::GitLogOp>(b).operation.reference.empty(); }},
+        {"remove_worktree /w topic",
+         [] {
+             return E::RemoveWorktree{"/w", "topic"};
+         },
+         [](auto& b) {
+             return as<E::RemoveWorktree>(b).worktree.empty() && as<E::RemoveWorktree>(b).branch->empty();
+         }},
+        {"run_replace_all 12", [] { return E::ReplaceAllConfirmed{12}; }},
+    };
+    for (DispatchRow& row : rows) {
+        SCOPED_TRACE(row.call);
+        App app = window();
+        UserEvent event(EventTarget::of(1), row.make());
+        app.handle_user_event(event);
+        EXPECT_EQ(app.stand_ins.calls, std::vector<std::string>{row.call});
+        EXPECT_TRUE(row.taken(event.body));
+    }
+}
+
+TEST(UserEvents, EachJobResultIsDrainedByOnJobResult) {
+    using E = UserEvent;
+    struct Row {
+        std::string call;
+        std::function<void(App&)> send;
+        UserEvent::Body event;
+    };
+    std::vector<Row> rows;
+    rows.push_back({"apply_git_status_result /r",
+                    [](App& a) {
+                        git::GitStatusResult r;
+                        r.root = "/r";
+                        a.results.status.sender.send(std::move(r));
+                    },
+                    E::GitStatusFinished{}});
+    rows.push_back({"apply_file_diff_reply /r/a",
+                    [](App& a) {
+                        git::GitFileDiffReply r;
+                        r.path = "/r/a";
+                        a.results.file_diff.sender.send(std::move(r));
+                    },
+                    E::FileDiffFinished{}});
+    rows.push_back({"apply_commit_result last_message m",
+                    [](App& a) { a.results.commit.sender.send({git::CommitPanelResult::LastMessage{"m"}}); },
+                    E::CommitJobFinished{}});
+    rows.push_back({"apply_head_text_reply /r/a",
+                    [](App& a) {
+                        git::GitHeadTextReply r;
+                        r.path = "/r/a";
+                        a.results.head_texts.sender.send(std::move(r));
+                    },
+                    E::ChangeMarkersReady{}});
+    rows.push_back({"apply_git_job_result fetch",
+                    [](App& a) {
+                        git::GitJobResult r;
+                        r.label = "fetch";
+                        a.results.git_results.sender.send(std::move(r));
+                    },
+                    E::GitResultsReady{}});
+    rows.push_back({"apply_git_log_result 0", [](App& a) { a.results.history.sender.send({}); },
+                    E::GitLogResultsReady{}});
+    rows.push_back({"apply_blame_reply 3 4",
+                    [](App& a) {
+                        git::BlameReply r;
+                        r.document_id = 3;
+                        r.version = 4;
+                        a.results.blame.sender.send(std::move(r));
+                    },
+                    E::BlameReady{}});
+    rows.push_back({"apply_file_job_result 3 1",
+                    [](App& a) {
+                        uint64_t generation = a.job_generations.files.raise(3);
+                        a.results.file_results.sender.send({3, generation, editor::FileJobResult::Reload{}});
+                    },
+                    E::FileResultsReady{}});
+    rows.push_back({"apply_tree_listing /p",
+                    [](App& a) { a.results.tree_listings.sender.send({.root = "/p"}); },
+                    E::TreeListingsReady{}});
+    rows.push_back({"apply_save_result 3 1",
+                    [](App& a) {
+                        a.results.saves.sender.send({3, 1, std::nullopt});
+                    },
+                    E::SavesFinished{}});
+    rows.push_back({"apply_load_result 3 1",
+                    [](App& a) {
+                        a.results.loads.sender.send({3, 1, std::nullopt});
+                    },
+                    E::LoadsFinished{}});
+    rows.push_back({"apply_replace_result /p/a",
+                    [](App& a) {
+                        (void)a.results.replace_channel().send({"/p/a", 2, std::nullopt});
+                    },
+                    E::ReplaceResultsReady{}});
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.call);
+        App app = window();
+        row.send(app);
+        UserEvent event(EventTarget::of(1), std::move(row.event));
+        app.handle_user_event(event);
+        EXPECT_EQ(app.stand_ins.calls, std::vector<std::string>{row.call});
+    }
+}
+
+TEST(UserEvents, TheProcessEventsChangeNothingInAWindow) {
+    App app = window();
+    app.needs_redraw = false;
+    std::vector<UserEvent::Body> bodies;
+    bodies.emplace_back(UserEvent::UpdateNote{"2.0"});
+    bodies.emplace_back(UserEvent::UpdateCheckDue{});
+    bodies.emplace_back(UserEvent::UpdateStatus{{4, "2.1"}});
+    bodies.emplace_back(UserEvent::OpenPaths{{"a.txt"}});
+    for (auto& body : bodies) {
+        UserEvent event(std::move(body));
+        app.handle_user_event(event);
+    }
+    EXPECT_TRUE(app.stand_ins.calls.empty());
+    EXPECT_FALSE(app.needs_redraw);
+
+    // A hand-off request that strays into a window is refused: the second
+    // start then opens its files itself.
+    auto [sender, receiver] = platform::make_oneshot_channel<bool>();
+    UserEvent event(UserEvent::InstanceOpen{{}, std::move(sender)});
+    app.handle_user_event(event);
+    EXPECT_EQ(receiver.try_recv().value, false);
+    EXPECT_TRUE(app.stand_ins.calls.empty());
+}
+
+TEST(UserEvents, ATreeDropWithDontAskWritesTheSettingBeforeTheDrop) {
+    test_support::TempDir dir;
+    fs::path config = dir.path() / "config.json";
+    std::ofstream(config)
+        << "{\n  // mine\n  \"editor\": {\"tabWidth\": 2},\n  \"tree\": {\"other\": 1}\n}\n";
+    App app = window();
+    app.settings_path = config;
+    UserEvent event(UserEvent::TreeDropAnswer{{"/p/a"}, "/p/d", true});
+    app.handle_user_event(event);
+    EXPECT_EQ(app.stand_ins.calls,
+              (std::vector<std::string>{"save_settings tree confirmDragAndDrop", "tree_drop /p/a /p/d"}));
+    EXPECT_EQ(app.settings_revision, 1u);
+    EXPECT_EQ(app.settings.tree.confirm_drag_and_drop, false);
+    auto written = config::json_parse(read_file(config));
+    ASSERT_TRUE(written);
+    const config::JsonValue* tree = written->value.find("tree");
+    ASSERT_TRUE(tree && tree->find("confirmDragAndDrop"));
+    EXPECT_EQ(tree->find("confirmDragAndDrop")->as_bool(), false);
+    // What the window did not change stays as the user wrote it.
+    EXPECT_EQ(tree->find("other")->as_number(), 1);
+    EXPECT_EQ(written->value.find("editor")->find("tabWidth")->as_number(), 2);
+
+    // Without the check box nothing is written.
+    UserEvent plain(UserEvent::TreeDropAnswer{{"/p/b"}, "/p/d", false});
+    app.handle_user_event(plain);
+    EXPECT_EQ(app.settings_revision, 1u);
+}
+
+TEST(UserEvents, ASettingsFileThatIsNotAnObjectIsNeverWrittenOver) {
+    test_support::TempDir dir;
+    fs::path config = dir.path() / "config.json";
+    std::ofstream(config) << "{\"editor\": ";
+    App app = window();
+    app.settings_path = config;
+    app.settings.tree.confirm_drag_and_drop = false;
+    EXPECT_FALSE(app.save_settings("tree", "confirmDragAndDrop"));
+    EXPECT_EQ(read_file(config), "{\"editor\": ");
+    // A missing file is made.
+    fs::remove(config);
+    EXPECT_TRUE(app.save_settings("tree", "confirmDragAndDrop"));
+    EXPECT_EQ(app.settings_revision, 2u);
+    EXPECT_NE(read_file(config).find("\"confirmDragAndDrop\": false"), std::string::npos);
+}
+
+TEST(UserEvents, FormatterToolsFoundOnlyReachesAnOpenSettingsPage) {
+    App app = window();
+    app.needs_redraw = false;
+    UserEvent closed(UserEvent::FormatterToolsFound{});
+    app.handle_user_event(closed);
+    EXPECT_TRUE(app.stand_ins.calls.empty());
+    EXPECT_FALSE(app.needs_redraw);
+
+    app.frame.settings_page_open = true;
+    UserEvent open(UserEvent::FormatterToolsFound{});
+    app.handle_user_event(open);
+    EXPECT_EQ(app.stand_ins.calls, std::vector<std::string>{"refresh_formatter_rows"});
+    EXPECT_TRUE(app.needs_redraw);
+}
+
+TEST(UserEvents, TheRunningTerminalsAnswerTakesThePendingClose) {
+    App app = window();
+    // The close it belonged to is gone: nothing.
+    UserEvent late(UserEvent::CloseTerminalsAnswer{true});
+    app.handle_user_event(late);
+    EXPECT_TRUE(app.stand_ins.calls.empty());
+    EXPECT_FALSE(app.quit_confirmed);
+
+    // No: the close is dropped.
+    app.pending_close.terminal_programs_answer = CloseRequest{CloseKind::Tabs, {4}};
+    UserEvent no(UserEvent::CloseTerminalsAnswer{false});
+    app.handle_user_event(no);
+    EXPECT_FALSE(app.pending_close.terminal_programs_answer);
+    EXPECT_TRUE(app.stand_ins.calls.empty());
+
+    // Yes: the close goes on to the question about unsaved documents.
+    app.pending_close.terminal_programs_answer = CloseRequest{CloseKind::Tabs, {4, 5}};
+    UserEvent yes(UserEvent::CloseTerminalsAnswer{true});
+    app.handle_user_event(yes);
+    EXPECT_FALSE(app.pending_close.terminal_programs_answer);
+    EXPECT_EQ(count_calls(app, "close_tabs 4,5"), 1u);
+}
+
+TEST(JobResults, TwoResultsOfOneChannelApplyInSendOrderOnTheFirstEvent) {
+    App app = window();
+    app.results.commit.sender.send({git::CommitPanelResult::LastMessage{"first"}});
+    app.results.commit.sender.send({git::CommitPanelResult::LastMessage{"second"}});
+    app.needs_redraw = false;
+    UserEvent one(UserEvent::CommitJobFinished{});
+    app.on_job_result(one);
+    EXPECT_EQ(app.stand_ins.calls, (std::vector<std::string>{"apply_commit_result last_message first",
+                                                             "apply_commit_result last_message second"}));
+    EXPECT_TRUE(app.needs_redraw);
+    // The second job's own event finds the channel empty, yet redraws.
+    app.needs_redraw = false;
+    UserEvent two(UserEvent::CommitJobFinished{});
+    app.on_job_result(two);
+    EXPECT_EQ(app.stand_ins.calls.size(), 2u);
+    EXPECT_TRUE(app.needs_redraw);
+}
+
+TEST(JobResults, AnEmptyChannelOrAnEventOfNoJobChangesNothing) {
+    std::vector<UserEvent::Body> bodies;
+    bodies.emplace_back(UserEvent::GitStatusFinished{});
+    bodies.emplace_back(UserEvent::FileDiffFinished{});
+    bodies.emplace_back(UserEvent::TreeListingsReady{});
+    bodies.emplace_back(UserEvent::FileResultsReady{});
+    bodies.emplace_back(UserEvent::SavesFinished{});
+    bodies.emplace_back(UserEvent::LoadsFinished{});
+    bodies.emplace_back(UserEvent::ReplaceResultsReady{});
+    bodies.emplace_back(UserEvent::TreeDropAnswer{{"/p/a"}, "/p/d", true});
+    for (auto& body : bodies) {
+        SCOPED_TRACE(body.index());
+        App app = window();
+        app.needs_redraw = false;
+        UserEvent event(std::move(body));
+        app.on_job_result(event);
+        EXPECT_FALSE(app.needs_redraw);
+        EXPECT_TRUE(app.stand_ins.calls.empty());
+    }
+    // A status result that was applied marks the window.
+    App app = window();
+    app.needs_redraw = false;
+    app.results.status.sender.send({});
+    UserEvent status(UserEvent::GitStatusFinished{});
+    app.on_job_result(status);
+    EXPECT_TRUE(app.needs_redraw);
+}
+
+TEST(JobResults, ResultsOfAnOlderJobOfTheDocumentAreDropped) {
+    App app = window();
+    uint64_t old_files = app.job_generations.files.raise(3);
+    uint64_t new_files = app.job_generations.files.raise(3);
+    app.results.file_results.sender.send({3, new_files, editor::FileJobResult::Reload{}});
+    app.results.file_results.sender.send({3, old_files, editor::FileJobResult::Reload{}});
+    uint64_t old_marks = app.job_generations.change_markers.raise(3);
+    uint64_t new_marks = app.job_generations.change_markers.raise(3);
+    app.results.change_hunks.sender.send({{}, 3, 1, old_marks});
+    app.results.change_hunks.sender.send({{}, 3, 1, new_marks});
+    UserEvent files(UserEvent::FileResultsReady{});
+    app.handle_user_event(files);
+    UserEvent marks(UserEvent::ChangeMarkersReady{});
+    app.handle_user_event(marks);
+    EXPECT_EQ(app.stand_ins.calls,
+              (std::vector<std::string>{"apply_file_job_result 3 " + std::to_string(new_files),
+                                        "apply_change_hunks 3 " + std::to_string(new_marks)}));
+}
+
+TEST(JobResults, ReplaceChannelsStayUntilTheirJobHasSent) {
+    App app = window();
+    auto done = app.results.replace_channel();
+    auto running = app.results.replace_channel();
+    { auto gone = app.results.replace_channel(); }
+    (void)std::move(done).send({"/p/a", 1, std::nullopt});
+    UserEvent event(UserEvent::ReplaceResultsReady{});
+    app.on_job_result(event);
+    EXPECT_EQ(app.stand_ins.calls, std::vector<std::string>{"apply_replace_result /p/a"});
+    ASSERT_EQ(app.results.replaces.size(), 1u);
+    (void)std::move(running).send({"/p/b", 1, std::nullopt});
+    UserEvent later(UserEvent::ReplaceResultsReady{});
+    app.on_job_result(later);
+    EXPECT_EQ(app.stand_ins.calls.back(), "apply_replace_result /p/b");
+    EXPECT_TRUE(app.results.replaces.empty());
+}
+
+TEST(JobResults, PreviewResultsKeepTheNewestPerKey) {
+    App app = window();
+    app.results.document_previews.sender.send({1, 1, {}});
+    app.results.document_previews.sender.send({2, 1, {}});
+    app.results.document_previews.sender.send({1, 2, {}});
+    app.results.markdown.sender.send({MarkdownPreviewMessage::ImageLoaded{"a.png", std::string("first")}});
+    app.results.markdown.sender.send({MarkdownPreviewMessage::ImageLoaded{"a.png", std::string("second")}});
+    app.results.markdown.sender.send({MarkdownPreviewMessage::Parsed{nullptr, 1, 7}});
+    app.results.tables.sender.send({4, 3, {}});
+    app.needs_redraw = false;
+    UserEvent event(UserEvent::PreviewReady{});
+    app.handle_user_event(event);
+    const PreviewResults& kept = app.preview_results;
+    ASSERT_EQ(kept.document_previews.size(), 2u);
+    EXPECT_EQ(kept.document_previews.at(1).version, 2u);
+    ASSERT_EQ(kept.markdown_images.size(), 1u);
+    auto& loaded = std::get<MarkdownPreviewMessage::ImageLoaded>(kept.markdown_images.at("a.png").value);
+    EXPECT_EQ(std::get<std::string>(loaded.result), "second");
+    EXPECT_EQ(kept.markdown_parses.at(1).version, 7u);
+    EXPECT_EQ(kept.tables.at(4).version, 3u);
+    EXPECT_TRUE(app.needs_redraw);
+    EXPECT_EQ(app.stand_ins.calls, std::vector<std::string>{"on_preview_ready 7"});
+}
+
+TEST(JobResults, RepositoryRootsCompareByComponent) {
+    std::optional<fs::path> root = fs::path("/home/u/proj");
+    EXPECT_TRUE(repository_matches(root, "/home/u/proj"));
+    EXPECT_TRUE(repository_matches(root, "/home/u//proj/"));
+    EXPECT_TRUE(repository_matches(root, "/home/u/./proj"));
+    EXPECT_FALSE(repository_matches(root, "/home/u/proj2"));
+    EXPECT_FALSE(repository_matches(root, "/home/u"));
+    EXPECT_FALSE(repository_matches(std::nullopt, "/home/u/proj"));
+
+    EXPECT_EQ(repository_display_name("/home/u/proj"), "proj");
+    EXPECT_EQ(repository_display_name("/home/u/proj/"), "proj");
+    EXPECT_EQ(repository_display_name("/"), "/");
+    EXPECT_EQ(repository_display_name("/home/u/.."), "/home/u/..");
+    EXPECT_EQ(repository_display_name(fs::path("/r/b\xff")), "b\xef\xbf\xbd");
+}

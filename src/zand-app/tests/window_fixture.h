@@ -1,0 +1,73 @@
+#pragma once
+// What the window's tests share: a window without fonts on the in-memory
+// shell, and one keyboard input written as a value.
+
+#include "zand-app/app/app.h"
+#include "zand-shell/fake_shell.h"
+
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace zand::app::test {
+
+inline constexpr uint8_t C = CHORD_CTRL, S = CHORD_SHIFT, A = CHORD_ALT;
+
+// Gives the app a window of 1280 × 820 with no fonts (rows of 18 px).
+inline void give_window(shell::FakeShell& shell, App& app) {
+    shell::WindowAttributes attributes;
+    attributes.inner_size = {1280, 820};
+    auto window = *shell.create_window(attributes);
+    app.native_window = window;
+    app.renderer.emplace(*render::WindowRenderer::create(window, render::Color{}, render::FontSet::create()));
+    app.client_decorations = false;
+}
+
+// One input: a named key or a character key with modifiers, or committed
+// text.
+struct In {
+    std::variant<shell::NamedKey, char, std::string> what;
+    uint8_t mods = 0;
+};
+inline In key(shell::NamedKey k, uint8_t mods = 0) {
+    return {k, mods};
+}
+inline In chr(char c, uint8_t mods) {
+    return {c, mods};
+}
+inline In text(std::string t) {
+    return {std::move(t), 0};
+}
+
+// Tells the window of the input's modifiers when they changed and commits
+// its text; gives back the key event for a key input.
+inline std::optional<shell::KeyEvent> begin_input(App& app, const In& in) {
+    shell::Modifiers m{bool(in.mods & S), bool(in.mods & C), bool(in.mods & A)};
+    if (m != app.input_state.modifiers) app.handle_window_event(shell::ModifiersChanged{m});
+    if (auto* t = std::get_if<std::string>(&in.what)) {
+        app.handle_window_event(shell::ImeInput{shell::ImeInput::Kind::Commit, *t, std::nullopt});
+        return std::nullopt;
+    }
+    shell::KeyEvent k;
+    if (auto* named = std::get_if<shell::NamedKey>(&in.what)) {
+        k.kind = shell::KeyEvent::Kind::Named;
+        k.named = *named;
+    } else {
+        k.kind = shell::KeyEvent::Kind::Character;
+        k.text = std::string(1, std::get<char>(in.what));
+    }
+    return k;
+}
+
+// Presses and releases a key input, or commits its text; the key event for
+// a key input.
+inline std::optional<shell::KeyEvent> send_input(App& app, const In& in) {
+    std::optional<shell::KeyEvent> k = begin_input(app, in);
+    if (!k) return k;
+    app.handle_window_event(shell::KeyInput{*k, false});
+    k->pressed = false;
+    app.handle_window_event(shell::KeyInput{*k, false});
+    return k;
+}
+
+} // namespace zand::app::test

@@ -1,0 +1,78 @@
+// Stand-ins of the workspace's event handlers: each records its call with
+// what it was handed and releases the rest.
+
+#include "zand-app/app/app.h"
+#include "zand-app/app/stand_in_text.h"
+
+namespace zand::app {
+
+void App::on_file_dialog_result(uint64_t purpose, uint64_t document,
+                                std::optional<std::filesystem::path> path) {
+    stand_ins.record("on_file_dialog_result", std::to_string(purpose) + " " + std::to_string(document) + " " +
+                                                  (path ? path->string() : "-"));
+}
+
+void App::on_file_dialog_failed(uint64_t purpose, uint64_t document, std::optional<std::string> error) {
+    stand_ins.record("on_file_dialog_failed",
+                     std::to_string(purpose) + " " + std::to_string(document) + " " + error.value_or("-"));
+}
+
+void App::poll_file_index() {
+    stand_ins.record("poll_file_index");
+}
+
+void App::trash_entries(std::vector<std::filesystem::path> paths) {
+    stand_ins.record("trash_entries", joined_paths(paths));
+}
+
+void App::tree_drop(std::vector<std::filesystem::path> paths, std::filesystem::path destination) {
+    stand_ins.record("tree_drop", joined_paths(paths) + " " + destination.string());
+}
+
+void App::open_folder_from_prompt(std::filesystem::path folder, bool new_window, bool remember) {
+    stand_ins.record("open_folder_from_prompt",
+                     folder.string() + " " + std::to_string(new_window) + " " + std::to_string(remember));
+}
+
+void App::arm_watch_debounce() {
+    stand_ins.record("arm_watch_debounce");
+}
+
+bool App::focus_window_with_folder(std::filesystem::path folder) {
+    stand_ins.record("focus_window_with_folder", folder.string());
+    return false;
+}
+
+void App::finish_tree_copy(TreeCopyResult result) {
+    stand_ins.record("finish_tree_copy",
+                     joined_paths(result.copies) + " " + std::to_string(result.failures.size()));
+}
+
+void App::run_replace_all(uint64_t total) {
+    stand_ins.record("run_replace_all", {int64_t(total)});
+}
+
+void App::apply_file_job_result(editor::FileJobResult result) {
+    // Only the newest job of the document counts; an older one's text goes.
+    if (!job_generations.files.accepts(result.document_id, result.generation)) return;
+    stand_ins.record("apply_file_job_result", {int64_t(result.document_id), int64_t(result.generation)});
+}
+
+bool App::apply_tree_listing(workspace::TreeListingResult result) {
+    stand_ins.record("apply_tree_listing", result.root);
+    return false;
+}
+
+void App::apply_save_result(SaveJobResult result) {
+    stand_ins.record("apply_save_result", {int64_t(result.document), int64_t(result.generation)});
+}
+
+void App::apply_load_result(LoadJobResult result) {
+    stand_ins.record("apply_load_result", {int64_t(result.document), int64_t(result.generation)});
+}
+
+void App::apply_replace_result(ReplaceJobResult result) {
+    stand_ins.record("apply_replace_result", result.path.string());
+}
+
+} // namespace zand::app

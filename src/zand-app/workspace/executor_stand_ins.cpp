@@ -1,0 +1,89 @@
+// The workspace's operations that commands call and that are not built yet:
+// each records its call (app/stand_ins.h).
+
+#include "zand-app/app/app.h"
+
+namespace zand::app {
+
+void App::show_file_dialog(uint8_t kind, std::optional<uint64_t> document) {
+    if (document)
+        stand_ins.record("show_file_dialog", {kind, int64_t(*document)});
+    else
+        stand_ins.record("show_file_dialog", {kind});
+}
+void App::request_close_tab(uint64_t document) {
+    stand_ins.record("request_close_tab", {int64_t(document)});
+}
+void App::reopen_closed_tab() {
+    stand_ins.record("reopen_closed_tab");
+}
+void App::cycle_tab(bool forward) {
+    stand_ins.record("cycle_tab", {forward});
+}
+void App::request_close_folder() {
+    stand_ins.record("request_close_folder");
+}
+void App::request_close_window() {
+    stand_ins.record("request_close_window");
+}
+std::optional<std::filesystem::path> App::focused_item_path() const {
+    return stand_ins.focused_item_path;
+}
+void App::copy_reference(bool absolute) {
+    stand_ins.record("copy_reference", {absolute});
+}
+void App::reveal_in_folder(const std::filesystem::path& path) {
+    stand_ins.record("reveal_in_folder", path.string());
+}
+void App::open_terminal_app_at(const std::optional<std::filesystem::path>& path) {
+    stand_ins.record("open_terminal_app_at", path ? path->string() : std::string());
+}
+namespace {
+std::string joined(std::span<const std::string> paths) {
+    std::string text;
+    for (const std::string& path : paths)
+        text += (text.empty() ? "" : ",") + path;
+    return text;
+}
+} // namespace
+void App::cut_tree_items(std::span<const std::string> paths) {
+    stand_ins.record("cut_tree_items", joined(paths));
+}
+void App::copy_tree_items(std::span<const std::string> paths) {
+    stand_ins.record("copy_tree_items", joined(paths));
+}
+void App::search_panel_command(uint8_t command) {
+    stand_ins.record("search_panel_command", {command});
+}
+void App::open_search_panel(bool replace) {
+    stand_ins.record("open_search_panel", {replace});
+}
+void App::request_replace_all() {
+    stand_ins.record("request_replace_all");
+}
+void App::step_search_result(bool forward) {
+    stand_ins.record("step_search_result", {forward});
+}
+void App::start_tree_rename(const std::filesystem::path& path) {
+    stand_ins.record("start_tree_rename", path.string());
+}
+void App::search_in_folder(const std::filesystem::path& path) {
+    stand_ins.record("search_in_folder", path.string());
+}
+void App::confirm_trash(std::span<const std::string> paths) {
+    stand_ins.record("confirm_trash", joined(paths));
+}
+void App::confirm_trash_path(const std::filesystem::path& path) {
+    stand_ins.record("confirm_trash_path", path.string());
+}
+void App::toggle_sidebar() {
+    stand_ins.record("toggle_sidebar");
+}
+void App::show_files_view() {
+    stand_ins.record("show_files_view");
+}
+void App::open_path(const std::filesystem::path& path) {
+    stand_ins.record("open_path", path.string());
+}
+
+} // namespace zand::app
