@@ -116,6 +116,19 @@ class NativeWindow : public render::Window {
     // A redraw-requested event comes before the loop waits again.
     virtual void request_redraw() = 0;
     virtual void pre_present_notify() = 0;
+    // Whether typed text comes through the input method while the window
+    // has the focus.
+    virtual void set_ime_allowed(bool /*allowed*/) {}
+    // The window buttons the program draws itself.
+    virtual void minimize() {}
+    virtual void set_maximized(bool /*maximized*/) {}
+    virtual bool is_maximized() const { return false; }
+    // Hands the pointer's current press to the window manager, which moves
+    // the window, or resizes it from an edge or corner (0 east, 1 north,
+    // 2 north-east, 3 north-west, 4 south, 5 south-east, 6 south-west,
+    // 7 west), until the button is released.
+    virtual void start_interactive_move() {}
+    virtual void start_interactive_resize(uint8_t /*direction*/) {}
 };
 
 // Keys.

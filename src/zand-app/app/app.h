@@ -24,6 +24,7 @@
 #include "zand-app/input/key_bindings.h"
 #include "zand-app/input/key_chord.h"
 #include "zand-app/input/palette.h"
+#include "zand-app/input/press_target.h"
 #include "zand-app/layout/layout.h"
 #include "zand-app/preview/preview_results.h"
 #include "zand-app/sidebar/tree_view_state.h"
@@ -310,6 +311,37 @@ struct App {
     // The click count of a press: 1, 2 or 3, cycling for quick repeats at
     // one place.
     uint8_t note_click(float x, float y);
+
+    // ---- Window input routing: keys (input/key_routing.cpp), typed text
+    // (input/ime_routing.cpp), presses (input/press_routing.cpp), releases
+    // (input/release_routing.cpp), the wheel (input/wheel_routing.cpp),
+    // dropped files (input/drop_routing.cpp) and the window's own controls
+    // (app/window_controls.cpp).
+    // The editor hint starts closing: at once without a window.
+    void close_editor_hint();
+    // What a left press at a point hits; scripted by tests until the views
+    // record their rectangles.
+    PressTarget press_target_at(float x, float y) const;
+    std::function<PressTarget(float, float)> press_target_script;
+    // A press on the title area: the window manager moves the window.
+    void title_bar_press(float x, float y);
+    // A window button the program draws: 0 minimise, 1 maximise or
+    // restore, 2 close.
+    void on_close_requested(uint8_t button);
+    // Types a dropped or dragged path into the active terminal, quoted for
+    // its shell and followed by a space.
+    void insert_quoted_paths(const std::filesystem::path& path);
+    // The file tree's and the tab strip's drags end without a drop.
+    void end_tree_drag();
+    void tab_drag_end();
+    // An open context menu (menus come later; stand-ins answer from
+    // `stand_ins`): a key, a press of any button, whether a point lies over
+    // one of its levels, and carrying out what they chose.
+    MenuChoice menu_key(const shell::KeyEvent& key);
+    MenuChoice menu_click(float x, float y);
+    bool menu_contains(float x, float y) const;
+    void on_menu_choice(MenuChoice choice);
+    void close_context_menu();
 
     // ---- Commands (input/command_executor.cpp, a file per group).
     // True when the command acted, false when it declined.

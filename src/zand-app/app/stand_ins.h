@@ -4,6 +4,8 @@
 // nothing, unless a test sets it). The owner of an operation replaces its
 // stand-in and drops its lines here. Main thread only.
 
+#include "zand-app/input/press_target.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -59,6 +61,10 @@ struct StandIns {
     bool preview_has_selection = false;
     float preview_visible_height = 0;
     float preview_line_height = 0;
+    // What an open context menu answers.
+    MenuChoice menu_key_choice;
+    MenuChoice menu_click_choice;
+    bool menu_contains_point = false;
 
     void record(std::string_view name, std::initializer_list<int64_t> args = {});
     void record(std::string_view name, std::string_view text);

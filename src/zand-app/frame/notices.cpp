@@ -102,6 +102,18 @@ void App::show_editor_hint(std::string text) {
     needs_redraw = true;
 }
 
+void App::close_editor_hint() {
+    EditorHint& hint = notices.hint;
+    if (!hint.text || hint.closing) return;
+    hint.expiry.reset();
+    Animation closing = start_animation(*this, Notices::CLOSING);
+    if (closing.running())
+        hint.closing = closing;
+    else
+        hint.text.reset();
+    needs_redraw = true;
+}
+
 bool App::hint_visible() const {
     const editor::Document* doc = active_document();
     return notices.hint.text && doc && doc->id == notices.hint.document;

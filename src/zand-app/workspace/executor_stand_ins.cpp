@@ -84,6 +84,13 @@ void App::show_files_view() {
 }
 void App::open_path(const std::filesystem::path& path) {
     stand_ins.record("open_path", path.string());
+    // Folders open with the folder view; a file becomes the active tab.
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) return;
+    size_t index = documents.open_path(path);
+    documents.active = index;
+    (void)documents.load_pending(index);
+    needs_redraw = true;
 }
 
 } // namespace zand::app
