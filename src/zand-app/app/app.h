@@ -23,6 +23,7 @@
 #include "zand-app/input/input_state.h"
 #include "zand-app/input/key_bindings.h"
 #include "zand-app/input/key_chord.h"
+#include "zand-app/input/press_kinds.h"
 #include "zand-app/input/palette.h"
 #include "zand-app/input/press_target.h"
 #include "zand-app/layout/layout.h"
@@ -342,6 +343,83 @@ struct App {
     bool menu_contains(float x, float y) const;
     void on_menu_choice(MenuChoice choice);
     void close_context_menu();
+
+    // Pointer buttons: presses (input/press_routing.cpp) and releases
+    // (input/release_routing.cpp). Buttons other than the left one go to
+    // the dialog, the menu, history, the terminal, context menus and the
+    // middle-button close; a left press goes by what lies under it; a
+    // release ends what the press began.
+    void handle_button(const shell::Button& button);
+    void handle_release(PointerButton button);
+    // What they call of subsystems still to come (input/press_stand_ins.cpp).
+    // Terminal panel.
+    uint8_t chrome_region_at(float x, float y) const;
+    void commit_terminal_tab_rename();
+    void terminal_pointer_press(uint8_t button, float x, float y);
+    void confirm_close_terminal_tab(size_t tab);
+    void restart_terminal_helper();
+    void toggle_terminal_dock();
+    void toggle_terminal_panel();
+    void press_terminal_tab(size_t tab, float x);
+    void request_visible_terminal_rows();
+    void send_mouse_report(uint8_t button, bool released, float x, float y);
+    void clear_terminal_selection();
+    void animated_terminal_tab_offset(uint16_t terminal_id, float offset);
+    // Menus, bars and overlays.
+    void open_context_menu_at(float x, float y);
+    void open_format_output();
+    void change_popup_button(uint8_t id);
+    void merge_conflict_command(uint64_t action);
+    void keep_mine_on_conflict(uint8_t button);
+    void quick_open_press(float x, float y);
+    void find_bar_press(float x, float y);
+    void settings_page_press(float x, float y);
+    void git_form_press(float x, float y);
+    // Sidebar and file tree.
+    void open_button_menu();
+    void sidebar_panel_press(float x, float y);
+    void reveal_active_file(uint8_t id);
+    void open_sidebar_menu_primary();
+    void open_sidebar_menu_secondary();
+    void commit_tree_edit();
+    void tree_drag_start(float x, float y);
+    std::optional<TreeCopyPlan> plan_tree_copy(std::span<const std::filesystem::path> paths, bool copy, float x,
+                                               float y);
+    void apply_tree_copy(std::vector<std::filesystem::path> paths, std::filesystem::path target);
+    // A tree row's y as drawn, a running expand animation included.
+    float tree_row_y(size_t row) const;
+    // Tabs, previews and the start page.
+    std::optional<size_t> tab_bar_hit_test(float x, float y) const;
+    void tab_click(float x);
+    void tab_context_menu();
+    void set_preview_mode(uint8_t mode);
+    void open_preview_in_browser();
+    void markdown_preview_click(uint64_t region);
+    void preview_pane_press(float x, float y);
+    void open_with_default_app(uint8_t button);
+    void start_page_action(uint64_t action, uint64_t value);
+    void open_recent_in_new_window(uint64_t index);
+    // The editor and its diff and history views.
+    bool active_tab_is_pristine() const;
+    void editor_text_press(uint64_t a, uint64_t b, float x);
+    void editor_middle_press(float x, float y);
+    bool diff_text_hit(float x, float y) const;
+    void diff_middle_press(float x, float y);
+    void diff_view_pointer(float x, float y);
+    void diff_tab_event(uint64_t a, uint64_t b);
+    void jump_to_change(uint64_t index);
+    void open_breadcrumb_menu(uint64_t segment);
+    void open_fold(uint64_t fold);
+    void open_log_at_blame_line(uint64_t line);
+    void open_change_popup_at(float x, float y);
+    std::optional<uint64_t> gutter_fold_marker_at(float x, float y) const;
+    void toggle_fold_at_line(uint64_t line);
+    void git_log_key(uint64_t part, uint64_t value, uint8_t count);
+    void select_commit_file(uint64_t value);
+    // True when the press starts a selection in the commit details.
+    bool git_details_press(uint8_t count, float x, float y);
+    // The pointer at (x, y): the hover, and one step of the drag under way.
+    void handle_pointer_move(float x, float y);
 
     // ---- Commands (input/command_executor.cpp, a file per group).
     // True when the command acted, false when it declined.

@@ -5,6 +5,8 @@
 // stand-in and drops its lines here. Main thread only.
 
 #include "zand-app/input/press_target.h"
+#include "zand-app/view/hit_rect.h"
+#include "zand-render/geometry.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -65,6 +67,47 @@ struct StandIns {
     MenuChoice menu_key_choice;
     MenuChoice menu_click_choice;
     bool menu_contains_point = false;
+
+    // Presses and releases (input/press_stand_ins.cpp): the marks a press
+    // clears, what the views, panels and drags still to come hold, and what
+    // their hit tests answer.
+    bool fold_animation = false;
+    bool preview_has_input = false;
+    bool tree_name_edit_open = false;
+    bool git_form_open = false;
+    std::optional<render::Rect> change_popup_rect;
+    std::vector<HitRect> change_popup_buttons;
+    uint8_t chrome_region = 0;
+    bool terminal_rename_open = false;
+    bool terminal_mouse_reporting = false;
+    bool terminal_tab_resizing = false;
+    bool terminal_selection_empty = false;
+    // The terminal tab strip: its tabs in order with their drawn widths, its
+    // left edge, and a dragged tab (state 0 and 2: no drag).
+    struct TerminalTab {
+        uint16_t id = 0;
+        std::optional<float> width;
+    };
+    std::vector<TerminalTab> terminal_tab_list;
+    float terminal_strip_left = 0;
+    struct TerminalTabDrag {
+        uint8_t state = 0;
+        uint16_t terminal = 0;
+        float grab_offset = 0;
+    };
+    TerminalTabDrag terminal_tab_drag;
+    // The top bar: the tab under the pointer and the drawn tab widths.
+    std::optional<size_t> tab_hit;
+    std::vector<float> tab_widths;
+    bool active_tab_is_pristine = true;
+    bool diff_text_hit = false;
+    std::optional<uint64_t> gutter_fold_marker;
+    bool git_details_selects = false;
+    std::optional<float> git_log_divider;
+    float git_log_details_width = 0;
+    // The folder a tree copy would go into; a row's drawn y.
+    std::optional<std::filesystem::path> tree_copy_target;
+    std::optional<float> tree_row_y;
 
     void record(std::string_view name, std::initializer_list<int64_t> args = {});
     void record(std::string_view name, std::string_view text);

@@ -90,8 +90,7 @@ void App::handle_window_event(const shell::WindowEvent& event) {
             } else if constexpr (std::is_same_v<E, Wheel>) {
                 if (e.lines) scroll_by_wheel(e.dy);
             } else if constexpr (std::is_same_v<E, Button>) {
-                // Releasing the primary button ends whatever drag its press began.
-                if (!e.pressed && e.button == 0) input_state.pointer_drag = PointerDrag{};
+                handle_button(e);
             }
         },
         event);

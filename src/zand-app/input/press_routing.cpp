@@ -1,0 +1,426 @@
+// A pointer button's press: the dialog and an open context menu take it
+// first; back and forward step the location history; right and middle
+// presses go to a terminal program that reports the mouse, to context
+// menus and to the middle-button close of a tab; a left press goes by what
+// `App::press_target_at` finds under it. Presses only start drags; the
+// pointer's moves carry them and the release ends them.
+
+#include "zand-app/app/app.h"
+#include "zand-app/view/terminal_palette.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace zand::app {
+
+namespace {
+
+// Half-open, as the painters record their rectangles.
+bool holds(const render::Rect& r, float x, float y) {
+    return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
+}
+
+// Pages that cover the window take every press themselves.
+bool covering_page_shown(const App& app) {
+    return app.frame.settings_page_open || app.stand_ins.git_form_open;
+}
+
+bool over_terminal_grid(const App& app, float x, float y) {
+    const render::Rect& panel = app.layout.terminal_panel;
+    if (panel.width <= 0 || panel.height <= 0) return false;
+    return holds(terminal_grid_rect(panel, app.fonts.editor_line_height), x, y);
+}
+
+// A press anywhere but on the rename field ends a terminal tab rename.
+void terminal_rename_rule(App& app, float x, float y) {
+    if (app.stand_ins.terminal_rename_open && app.chrome_region_at(x, y) != CHROME_REGION_RENAME_FIELD)
+        app.commit_terminal_tab_rename();
+}
+
+void note_input(App& app) {
+    app.caret_blink_start = shell::monotonic_now();
+    app.caret_visible = true;
+    app.needs_redraw = true;
+}
+
+void start_drag(App& app, uint8_t kind, float start, float value) {
+    app.drag_kind = kind;
+    app.input_state.drag_start = start;
+    app.input_state.drag_start_value = value;
+}
+
+// The modal dialog answers a press on one of its buttons and flips its
+// check box; nothing behind it is reached.
+void dialog_press(App& app, float x, float y) {
+    ConfirmDialog& dialog = *app.dialog;
+    size_t buttons = std::min(dialog.buttons.size(), dialog.button_rects.size());
+    for (size_t i = 0; i < buttons; ++i)
+        if (holds(dialog.button_rects[i], x, y)) {
+            app.answer_dialog(i);
+            return;
+        }
+    if (dialog.check_box_rect && holds(*dialog.check_box_rect, x, y)) {
+        dialog.check_state = !dialog.check_state;
+        app.needs_redraw = true;
+    }
+}
+
+// With a menu open a press on one of its levels is the menu's; one beside
+// it closes the menu. True when the press was the menu's.
+bool menu_press(App& app, float x, float y) {
+    if (!app.menu_contains(x, y)) {
+        app.close_context_menu();
+        return false;
+    }
+    app.on_menu_choice(app.menu_click(x, y));
+    return true;
+}
+
+void middle_press(App& app, float x, float y) {
+    if (!covering_page_shown(app) && !app.quick_open.visible) {
+        if (holds(app.layout.text_area, x, y) && app.active_tab_is_pristine() && !app.diff_view_shown()) {
+            app.editor_middle_press(x, y);
+            return;
+        }
+        if (app.diff_text_hit(x, y)) {
+            app.diff_middle_press(x, y);
+            return;
+        }
+    }
+    // The tab closes on the release, when that lands on the same tab.
+    std::optional<size_t> tab = app.tab_bar_hit_test(x, y);
+    if (tab && *tab < app.documents.documents.size())
+        app.input_state.pending_tab_close = app.documents.documents[*tab].id;
+    else
+        app.input_state.pending_tab_close.reset();
+}
+
+void other_press(App& app, PointerButton button, float x, float y) {
+    if (app.dialog) return;
+    if (app.frame.context_menu_open) {
+        menu_press(app, x, y);
+        return;
+    }
+    if (button == PointerButton::Back || button == PointerButton::Forward) {
+        if (!covering_page_shown(app)) app.navigate_history(button == PointerButton::Forward);
+        return;
+    }
+    terminal_rename_rule(app, x, y);
+    if (button != PointerButton::Right && button != PointerButton::Middle) return;
+    // Shift lets the user select in a terminal whose program takes the mouse.
+    if (!covering_page_shown(app) && over_terminal_grid(app, x, y) && app.terminal_has_active_tab() &&
+        app.stand_ins.terminal_mouse_reporting && !app.input_state.modifiers.shift) {
+        app.terminal_pointer_press(uint8_t(button), x, y);
+        return;
+    }
+    if (button == PointerButton::Right)
+        app.open_context_menu_at(x, y);
+    else
+        middle_press(app, x, y);
+}
+
+void terminal_strip_press(App& app, const PressTarget& target, float x, float y) {
+    if (app.chrome_region_at(x, y) == CHROME_REGION_RENAME_FIELD) {
+        app.focus = Focus::TerminalTabRename;
+        TextField::click_at(app, x, y);
+        return;
+    }
+    app.focus = Focus::Terminal;
+    size_t tab = size_t(target.b);
+    switch (TerminalStripPart(target.a)) {
+    case TerminalStripPart::Tab:
+        if (app.note_click(x, y) == 2) {
+            app.activate_terminal_tab(tab);
+            app.start_terminal_tab_rename();
+        } else {
+            app.press_terminal_tab(tab, x);
+        }
+        break;
+    case TerminalStripPart::CloseBox:
+        app.confirm_close_terminal_tab(tab);
+        break;
+    case TerminalStripPart::NewTerminal:
+        app.open_terminal_tab();
+        break;
+    case TerminalStripPart::Restart:
+        app.restart_terminal_helper();
+        break;
+    case TerminalStripPart::Dock:
+        app.toggle_terminal_dock();
+        break;
+    case TerminalStripPart::Hide:
+        app.toggle_terminal_panel();
+        break;
+    }
+}
+
+void history_tab_press(App& app, uint64_t part, uint64_t value, float x, float y) {
+    uint8_t count = app.note_click(x, y);
+    if (part == HISTORY_PART_DIVIDER) {
+        if (count == 2) {
+            app.stand_ins.git_log_divider.reset();
+            app.needs_redraw = true;
+        } else {
+            start_drag(app, drag::HISTORY_DIVIDER, x, app.stand_ins.git_log_details_width);
+        }
+        return;
+    }
+    app.git_log_key(part, value, count);
+    if (part <= 1 && count == 2) app.select_commit_file(value);
+}
+
+void run_press_target(App& app, const PressTarget& target, float x, float y) {
+    uint64_t a = target.a, b = target.b;
+    switch (PressKind(target.kind)) {
+    case PressKind::Inert:
+        break;
+    case PressKind::FormatOutputLink:
+        app.open_format_output();
+        break;
+    case PressKind::ChangePopupButton:
+        app.change_popup_button(uint8_t(a));
+        break;
+    case PressKind::MergeConflictButton:
+        app.merge_conflict_command(a);
+        break;
+    case PressKind::DiskConflictButton:
+        app.keep_mine_on_conflict(uint8_t(a));
+        break;
+    case PressKind::QuickOpen:
+        app.quick_open_press(x, y);
+        break;
+    case PressKind::SidebarMenuButton:
+        app.open_button_menu();
+        break;
+    case PressKind::SidebarScrollbar:
+        if (a == SCROLLBAR_PART_A || a == SCROLLBAR_PART_B || !app.stand_ins.tree_name_edit_open) {
+            app.drag_kind = drag::SIDEBAR_THUMB;
+            app.input_state.drag_detail = uint8_t(a);
+            app.input_state.drag_start_value = std::bit_cast<float>(uint32_t(b));
+            // One step at once, so that the thumb jumps under the pointer.
+            app.handle_pointer_move(app.frame.pointer_x, app.frame.pointer_y);
+        } else {
+            app.commit_tree_edit();
+        }
+        break;
+    case PressKind::SidebarPanel:
+        app.sidebar_panel_press(x, y);
+        break;
+    case PressKind::PromptField:
+        app.focus = Focus::Prompt;
+        TextField::click_at(app, x, y);
+        break;
+    case PressKind::FindBar:
+        app.find_bar_press(x, y);
+        break;
+    case PressKind::SidebarResizeHandle:
+        if (app.note_click(x, y) == 2) {
+            app.sidebar_width = DEFAULT_SIDEBAR_WIDTH;
+            app.relayout();
+        } else {
+            start_drag(app, drag::SIDEBAR_WIDTH, x, app.sidebar_width);
+        }
+        break;
+    case PressKind::SidebarHeaderButton:
+        app.reveal_active_file(uint8_t(a));
+        break;
+    case PressKind::SidebarMenuPrimary:
+        app.open_sidebar_menu_primary();
+        break;
+    case PressKind::SidebarMenuSecondary:
+        app.open_sidebar_menu_secondary();
+        break;
+    case PressKind::SidebarToggle:
+        app.toggle_sidebar();
+        break;
+    case PressKind::NewTabButton:
+        app.new_untitled_tab_command();
+        break;
+    case PressKind::AllTabsButton:
+        app.tab_context_menu();
+        break;
+    case PressKind::ViewModeSegment:
+        app.set_preview_mode(uint8_t(a));
+        break;
+    case PressKind::OpenInBrowser:
+        app.open_preview_in_browser();
+        break;
+    case PressKind::MarkdownRegion:
+        app.markdown_preview_click(a);
+        break;
+    case PressKind::PreviewPane:
+        app.preview_pane_press(x, y);
+        break;
+    case PressKind::Tab:
+        if (b != 0) {
+            // The close box closes on the release, over the same tab.
+            if (a < app.documents.documents.size())
+                app.input_state.pending_tab_close = app.documents.documents[a].id;
+            else
+                app.input_state.pending_tab_close.reset();
+        } else {
+            app.tab_click(x);
+        }
+        break;
+    case PressKind::ChangeMark:
+        app.jump_to_change(a);
+        break;
+    case PressKind::Breadcrumb:
+        app.open_breadcrumb_menu(a);
+        break;
+    case PressKind::StatusSegment:
+        app.open_status_bar_menu(uint8_t(a));
+        break;
+    case PressKind::TitleArea:
+        app.title_bar_press(x, y);
+        break;
+    case PressKind::WindowControl:
+        app.on_close_requested(uint8_t(a));
+        break;
+    case PressKind::WindowEdge:
+        if (app.native_window) app.native_window->start_interactive_resize(uint8_t(a));
+        break;
+    case PressKind::TreeRow:
+        app.tree_drag_start(x, y);
+        break;
+    case PressKind::MessagePanelButton:
+        app.open_with_default_app(uint8_t(a));
+        break;
+    case PressKind::DiffItem:
+        app.diff_tab_event(a, b);
+        break;
+    case PressKind::HistoryTab:
+        history_tab_press(app, a, b, x, y);
+        break;
+    case PressKind::StartPageItem:
+        if (a == START_PAGE_RECENT && app.input_state.modifiers.alt)
+            app.open_recent_in_new_window(b);
+        else
+            app.start_page_action(a, b);
+        break;
+    case PressKind::EditorText:
+        app.editor_text_press(a, b, x);
+        break;
+    case PressKind::FoldPlaceholder:
+        app.open_fold(a);
+        break;
+    case PressKind::BlameAnnotation:
+        app.open_log_at_blame_line(a);
+        break;
+    case PressKind::GutterChangeMarker:
+        app.open_change_popup_at(x, y);
+        break;
+    case PressKind::Gutter:
+        if (std::optional<uint64_t> line = app.gutter_fold_marker_at(x, y))
+            app.toggle_fold_at_line(*line);
+        else
+            app.diff_view_pointer(x, y);
+        break;
+    case PressKind::CommitDetails:
+        if (app.git_details_press(app.note_click(x, y), x, y)) app.drag_kind = drag::COMMIT_DETAILS_SELECTION;
+        break;
+    case PressKind::EditorArea:
+        app.diff_view_pointer(x, y);
+        break;
+    case PressKind::TerminalPanel:
+        if (over_terminal_grid(app, x, y)) {
+            app.terminal_pointer_press(uint8_t(PointerButton::Left), x, y);
+        } else {
+            app.focus = Focus::Terminal;
+            note_input(app);
+        }
+        break;
+    case PressKind::TerminalResizeHandle: {
+        bool right = terminal_panel_animation(app.terminal).side == TerminalSide::Right;
+        const render::Rect& panel = app.layout.terminal_panel;
+        start_drag(app, drag::TERMINAL_PANEL_SIZE, right ? x : y, right ? panel.width : panel.height);
+        if (app.terminal_has_active_tab()) app.stand_ins.terminal_tab_resizing = true;
+        app.request_visible_terminal_rows();
+        break;
+    }
+    case PressKind::SplitDivider:
+        // A third quick click restores the even split too.
+        if (app.note_click(x, y) >= 2) {
+            app.split_ratio.reset();
+            app.relayout();
+        } else {
+            start_drag(app, drag::SPLIT_DIVIDER, x, app.layout.editor_area.width);
+        }
+        break;
+    case PressKind::TerminalTabStrip:
+        terminal_strip_press(app, target, x, y);
+        break;
+    case PressKind::TerminalLink:
+        app.terminal_pointer_press(uint8_t(PointerButton::Left), x, y);
+        break;
+    case PressKind::Nothing:
+        break;
+    }
+}
+
+void left_press(App& app, float x, float y) {
+    if (app.dialog) {
+        dialog_press(app, x, y);
+        return;
+    }
+    // Beside the menu the primary button also acts on what it pressed.
+    if (app.frame.context_menu_open && menu_press(app, x, y)) return;
+    terminal_rename_rule(app, x, y);
+    note_input(app);
+    if (app.change_popup_open() && app.stand_ins.change_popup_rect) {
+        uint8_t id = hit_test_rects(app.stand_ins.change_popup_buttons, x, y);
+        if (id != NO_HIT) {
+            app.change_popup_button(id);
+            return;
+        }
+        if (holds(*app.stand_ins.change_popup_rect, x, y)) return;
+        app.close_change_popup();
+    }
+    if (app.frame.settings_page_open) {
+        app.settings_page_press(x, y);
+        return;
+    }
+    if (app.stand_ins.git_form_open) {
+        app.git_form_press(x, y);
+        return;
+    }
+    PressTarget target = app.press_target_at(x, y);
+    PressKind kind = PressKind(target.kind);
+    if (kind != PressKind::PreviewPane) app.stand_ins.preview_has_input = false;
+    // The overlays and notices above the window act at once; any other
+    // press first closes quick open or ends the tree's name edit, and does
+    // only that.
+    bool overlay = target.kind <= uint8_t(PressKind::QuickOpen) || kind == PressKind::Nothing;
+    if (!overlay) {
+        if (app.quick_open.visible) {
+            app.close_quick_open();
+            return;
+        }
+        bool edit_aware = kind == PressKind::SidebarScrollbar || kind == PressKind::SidebarPanel ||
+                          kind == PressKind::PromptField;
+        if (!edit_aware && app.stand_ins.tree_name_edit_open) {
+            app.commit_tree_edit();
+            return;
+        }
+    }
+    run_press_target(app, target, x, y);
+}
+
+} // namespace
+
+void App::handle_button(const shell::Button& event) {
+    if (!event.pressed) {
+        handle_release(PointerButton(event.button));
+        return;
+    }
+    float x = frame.pointer_x, y = frame.pointer_y;
+    // Every press ends a running fold animation and closes the hint.
+    stand_ins.fold_animation = false;
+    close_editor_hint();
+    if (PointerButton(event.button) == PointerButton::Left)
+        left_press(*this, x, y);
+    else
+        other_press(*this, PointerButton(event.button), x, y);
+}
+
+} // namespace zand::app

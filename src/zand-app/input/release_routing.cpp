@@ -1,0 +1,184 @@
+// A pointer button's release ends what its press began: a tree press
+// becomes a click on its row or a drop of the dragged entries, a pressed
+// tab close box closes its tab, terminal selections and mouse drags end, a
+// dragged terminal tab settles into its slot, and the drag in `drag_kind`
+// ends.
+
+#include "zand-app/app/app.h"
+#include "zand-app/frame/dialog_answers.h"
+#include "zand-i18n/format_message.h"
+#include "zand-platform/path_display.h"
+
+#include <algorithm>
+
+namespace zand::app {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool holds(const render::Rect& r, float x, float y) {
+    return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
+}
+
+// Tree moves ask first unless the user turned the question off.
+void ask_tree_move(App& app, std::vector<fs::path> paths, fs::path target) {
+    i18n::MessageArgs args;
+    std::string question;
+    std::string folder = platform::path_file_name_lossy(target);
+    if (paths.size() == 1) {
+        args.set("name", platform::path_file_name_lossy(paths.front())).set("folder", folder);
+        question = i18n::format_message_current("workspace-tree-move-confirm-one", args);
+    } else {
+        args.set("count", double(paths.size())).set("folder", folder);
+        question = i18n::format_message_current("workspace-tree-move-confirm-many", args);
+    }
+    ConfirmDialog dialog;
+    dialog.title = std::move(question);
+    dialog.buttons = {{i18n::format_message_current("workspace-tree-move"), DIALOG_KEY_ENTER},
+                      {i18n::format_message_current("common-cancel"), DIALOG_KEY_ESCAPE}};
+    dialog.check_label = i18n::format_message_current("workspace-tree-dont-ask");
+    dialog.on_answer = tree_drop_answer(std::move(paths), std::move(target));
+    // With a dialog already open this shows why nothing moved.
+    (void)app.open_dialog(std::move(dialog));
+}
+
+void tree_drop_release(App& app, TreePress& press) {
+    float x = app.frame.pointer_x, y = app.frame.pointer_y;
+    if (holds(app.layout.terminal_panel, x, y)) {
+        // Typed into the terminal; without one nothing is dropped.
+        if (app.terminal_has_active_tab())
+            for (const fs::path& path : press.dragged)
+                app.insert_quoted_paths(path);
+    } else if (app.input_state.modifiers.alt) {
+        // Copies never ask: nothing is lost.
+        if (std::optional<TreeCopyPlan> plan = app.plan_tree_copy(press.dragged, true, x, y))
+            app.apply_tree_copy(std::move(plan->paths), std::move(plan->target));
+    } else if (press.drop_target) {
+        if (app.settings.tree.confirm_drag_and_drop.value_or(true) && app.native_window)
+            ask_tree_move(app, std::move(press.dragged), std::move(*press.drop_target));
+        else
+            app.tree_drop(std::move(press.dragged), std::move(*press.drop_target));
+    }
+    app.refresh_hover();
+    app.needs_redraw = true;
+}
+
+// A press on a row without a drag: a click on that row.
+void tree_click_release(App& app, const TreePress& press) {
+    if (!app.file_tree) return;
+    workspace::FileTree& tree = *app.file_tree;
+    std::optional<size_t> row;
+    for (size_t r = 0; r < tree.rows.size(); ++r)
+        if (fs::path(tree.rows[r].path()) == press.pressed) {
+            row = r;
+            break;
+        }
+    if (tree.selection.size() > 1) workspace::tree_set_cursor(tree, row);
+    if (!row) return;
+    if (press.select_on_release) {
+        float top = app.layout.file_tree.y;
+        float drawn = app.tree_row_y(*row);
+        app.tree_view.scroll_y =
+            std::max(0.0f, drawn + app.tree_view.scroll_y - (float(*row) * TREE_ROW_HEIGHT + top));
+    }
+    if (tree.rows[*row].entry().is_file) {
+        app.open_path(tree.rows[*row].path());
+        app.focus = Focus::FileTree;
+    } else {
+        app.set_tree_folder_expanded(*row, FolderExpand::Toggle);
+    }
+}
+
+void tree_release(App& app) {
+    std::optional<TreePress> press = std::move(app.input_state.tree_press);
+    app.input_state.tree_press.reset();
+    if (!press) return;
+    if (press->drag_started)
+        tree_drop_release(app, *press);
+    else
+        tree_click_release(app, *press);
+}
+
+// A close box or middle press closes its tab when released over that tab;
+// moving off it cancels.
+void tab_close_release(App& app) {
+    std::optional<uint64_t> pending = app.input_state.pending_tab_close;
+    app.input_state.pending_tab_close.reset();
+    if (!pending) return;
+    std::optional<size_t> index = app.tab_bar_hit_test(app.frame.pointer_x, app.frame.pointer_y);
+    if (!index || *index >= app.documents.documents.size() || app.documents.documents[*index].id != *pending)
+        return;
+    const std::vector<float>& widths = app.stand_ins.tab_widths;
+    app.input_state.tab_width_freeze =
+        TabWidthFreeze{*index, *index < widths.size() ? std::optional(widths[*index]) : std::nullopt};
+    app.confirm_close_unsaved(CloseRequest{CloseKind::Tabs, {*pending}});
+}
+
+// Gap between terminal tabs, logical pixels.
+constexpr float TERMINAL_TAB_GAP = 4;
+
+// A dropped terminal tab slides from where it was let go into its slot.
+void settle_terminal_tab(App& app) {
+    StandIns::TerminalTabDrag& drag = app.stand_ins.terminal_tab_drag;
+    if (drag.state == 0 || drag.state == 2) return;
+    drag.state = 2;
+    const std::vector<StandIns::TerminalTab>& tabs = app.stand_ins.terminal_tab_list;
+    auto dragged = std::find_if(tabs.begin(), tabs.end(),
+                                [&](const StandIns::TerminalTab& t) { return t.id == drag.terminal; });
+    if (dragged != tabs.end() && dragged->width) {
+        float total = 0, left = 0;
+        for (auto t = tabs.begin(); t != tabs.end(); ++t) {
+            float step = t->width.value_or(0) + TERMINAL_TAB_GAP;
+            total += step;
+            if (t < dragged) left += step;
+        }
+        float width = *dragged->width;
+        float p = std::min(
+            std::max(app.frame.pointer_x - drag.grab_offset - app.stand_ins.terminal_strip_left, 0.0f),
+            std::max(total - TERMINAL_TAB_GAP - width, 0.0f));
+        app.animated_terminal_tab_offset(drag.terminal, p - left);
+    }
+    app.needs_redraw = true;
+}
+
+void end_drags(App& app, bool tab_drag) {
+    uint8_t ended = app.drag_kind;
+    float x = app.frame.pointer_x, y = app.frame.pointer_y;
+    if (ended == drag::TERMINAL_MOUSE) {
+        app.send_mouse_report(app.input_state.drag_detail, true, x, y);
+    } else if (ended == drag::TERMINAL_SELECTION) {
+        // A drag that selected nothing leaves no selection behind.
+        if (app.terminal_has_active_tab() && app.stand_ins.terminal_selection_empty)
+            app.clear_terminal_selection();
+        else if (app.settings.terminal.copy_on_select.value_or(false))
+            app.copy_terminal_selection();
+        app.needs_redraw = true;
+    }
+    settle_terminal_tab(app);
+    if (ended == drag::TERMINAL_PANEL_SIZE) app.stand_ins.terminal_tab_resizing = false;
+    app.drag_kind = drag::NONE;
+    // Only these drags change the frame's layout as they end.
+    if (ended == drag::SIDEBAR_WIDTH || ended == drag::TERMINAL_PANEL_SIZE || ended == drag::SPLIT_DIVIDER)
+        app.needs_redraw = true;
+    if (ended == drag::SIDEBAR_THUMB || tab_drag) app.refresh_hover();
+    app.apply_cursor_icon();
+}
+
+} // namespace
+
+void App::handle_release(PointerButton button) {
+    bool tab_drag = tab_strip.drag && documents.find_by_id(tab_strip.drag->tab);
+    input_state.editor_drag_row.reset();
+    if (button == PointerButton::Left) {
+        input_state.pointer_drag = PointerDrag{};
+        tree_release(*this);
+        tab_drag_end();
+        tab_close_release(*this);
+    } else if (button == PointerButton::Middle) {
+        tab_close_release(*this);
+    }
+    end_drags(*this, tab_drag);
+}
+
+} // namespace zand::app

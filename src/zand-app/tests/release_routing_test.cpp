@@ -1,0 +1,332 @@
+// Pointer releases: tree drops and clicks, the tab close release, and the
+// common end of every drag.
+
+#include "zand-app/app/app.h"
+#include "zand-app/tests/window_fixture.h"
+#include "zand-i18n/format_message.h"
+#include "zand-i18n/ui_language.h"
+#include "zand-platform/testing/temp_dir.h"
+#include "zand-shell/fake_shell.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace zand;
+using namespace zand::app;
+using namespace zand::app::test;
+using namespace zand::shell;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint8_t LEFT = 0, RIGHT = 1, MIDDLE = 2;
+
+struct ReleaseWindow {
+    FakeShell shell;
+    App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
+
+    ReleaseWindow() {
+        i18n::set_current_ui_language(i18n::UiLanguage::EnUS);
+        give_window(shell, app);
+        app.layout.terminal_panel = {0, 600, 1280, 200};
+    }
+    void move(float x, float y) { app.handle_window_event(PointerMoved{x, y}); }
+    void press(uint8_t button) { app.handle_window_event(Button{true, button}); }
+    void release(uint8_t button, float x, float y) {
+        move(x, y);
+        app.handle_window_event(Button{false, button});
+    }
+    // A tree drag of these paths onto `target` that has started.
+    void drag_tree(std::vector<fs::path> paths, std::optional<fs::path> target) {
+        app.input_state.tree_press =
+            TreePress{paths.front(), std::move(paths), true, std::move(target), false};
+    }
+    bool called(std::string_view name) const { return app.stand_ins.called(name); }
+};
+
+TEST(ReleaseRouting, ATreeDragDropsIntoTheTerminalOnlyWithATerminalTab) {
+    for (size_t tabs : {0, 1}) {
+        ReleaseWindow w;
+        w.app.stand_ins.terminal_tabs = tabs;
+        w.drag_tree({"/p/a b", "/p/c"}, fs::path("/p/src"));
+        w.release(LEFT, 100, 700);
+        SCOPED_TRACE(tabs);
+        EXPECT_FALSE(w.app.input_state.tree_press);
+        EXPECT_FALSE(w.called("tree_drop"));
+        EXPECT_FALSE(w.app.dialog);
+        std::vector<std::string> typed;
+        for (const std::string& call : w.app.stand_ins.calls)
+            if (call.starts_with("insert_quoted_paths")) typed.push_back(call);
+        std::vector<std::string> expected;
+        if (tabs) expected = {"insert_quoted_paths /p/a b", "insert_quoted_paths /p/c"};
+        EXPECT_EQ(typed, expected);
+    }
+}
+
+TEST(ReleaseRouting, ATreeDropWithAltCopiesAndNeverAsks) {
+    ReleaseWindow w;
+    w.app.settings.tree.confirm_drag_and_drop = true;
+    w.app.stand_ins.tree_copy_target = fs::path("/p/dest");
+    w.app.handle_window_event(ModifiersChanged{Modifiers{false, false, true}});
+    w.drag_tree({"/p/a", "/p/b"}, fs::path("/p/src"));
+    w.release(LEFT, 100, 200);
+    EXPECT_FALSE(w.app.dialog);
+    EXPECT_FALSE(w.called("tree_drop"));
+    EXPECT_TRUE(w.app.stand_ins.called("plan_tree_copy"));
+    EXPECT_NE(std::find(w.app.stand_ins.calls.begin(), w.app.stand_ins.calls.end(),
+                        "apply_tree_copy /p/a,/p/b /p/dest"),
+              w.app.stand_ins.calls.end());
+}
+
+TEST(ReleaseRouting, ATreeMoveAsksFirstAndEnterMoves) {
+    ReleaseWindow w;
+    w.drag_tree({"/p/a", "/p/b"}, fs::path("/p/src"));
+    w.release(LEFT, 100, 200);
+    ASSERT_TRUE(w.app.dialog);
+    const ConfirmDialog& d = *w.app.dialog;
+    EXPECT_EQ(d.title,
+              i18n::format_message_current("workspace-tree-move-confirm-many",
+                                           i18n::MessageArgs().set("count", 2.0).set("folder", "src")));
+    EXPECT_EQ(d.title, "Move 2 items to “src”?");
+    ASSERT_EQ(d.buttons.size(), 2u);
+    EXPECT_EQ(d.buttons[0].label, "Move");
+    EXPECT_EQ(d.buttons[0].key, DIALOG_KEY_ENTER);
+    EXPECT_EQ(d.buttons[1].label, "Cancel");
+    EXPECT_EQ(d.buttons[1].key, DIALOG_KEY_ESCAPE);
+    EXPECT_EQ(d.check_label, "Don’t ask again");
+    EXPECT_FALSE(d.check_state);
+    EXPECT_FALSE(w.called("tree_drop"));
+
+    send_input(w.app, key(NamedKey::Enter));
+    EXPECT_FALSE(w.app.dialog);
+    EXPECT_TRUE(w.app.stand_ins.called("tree_drop"));
+    EXPECT_EQ(w.app.stand_ins.calls.back(), "tree_drop /p/a,/p/b /p/src");
+}
+
+TEST(ReleaseRouting, OneDraggedEntryIsNamedAndEscapeMovesNothing) {
+    ReleaseWindow w;
+    w.drag_tree({"/p/notes.txt"}, fs::path("/p/src"));
+    w.release(LEFT, 100, 200);
+    ASSERT_TRUE(w.app.dialog);
+    EXPECT_EQ(w.app.dialog->title, "Move “notes.txt” to “src”?");
+    send_input(w.app, key(NamedKey::Escape));
+    EXPECT_FALSE(w.app.dialog);
+    EXPECT_FALSE(w.called("tree_drop"));
+}
+
+TEST(ReleaseRouting, ATreeMoveWithADialogOpenOnlyTellsToCloseIt) {
+    ReleaseWindow w;
+    ConfirmDialog other;
+    other.title = "Other question";
+    ASSERT_TRUE(w.app.open_dialog(std::move(other)));
+    w.drag_tree({"/p/a", "/p/b"}, fs::path("/p/src"));
+    w.release(LEFT, 100, 200);
+    EXPECT_EQ(w.app.dialog->title, "Other question");
+    EXPECT_EQ(w.app.notices.info.text, i18n::format_message_current("common-close-dialog-first"));
+    EXPECT_FALSE(w.called("tree_drop"));
+}
+
+TEST(ReleaseRouting, ATreeMoveDropsAtOnceWhenNotAskingOrWithoutATarget) {
+    ReleaseWindow w;
+    w.app.settings.tree.confirm_drag_and_drop = false;
+    w.drag_tree({"/p/a"}, fs::path("/p/src"));
+    w.release(LEFT, 100, 200);
+    EXPECT_FALSE(w.app.dialog);
+    EXPECT_EQ(w.app.stand_ins.calls.back(), "tree_drop /p/a /p/src");
+
+    ReleaseWindow n;
+    n.drag_tree({"/p/a"}, std::nullopt);
+    n.release(LEFT, 100, 200);
+    EXPECT_FALSE(n.app.dialog);
+    EXPECT_FALSE(n.called("tree_drop"));
+}
+
+TEST(ReleaseRouting, AClickOnATreeRowOpensTheFileOrTogglesTheFolder) {
+    test_support::TempDir temp;
+    fs::create_directory(temp / "dir");
+    std::ofstream(temp / "file.txt") << "text\n";
+    ReleaseWindow w;
+    w.app.file_tree = *workspace::FileTree::create(temp.path().string());
+    const auto& rows = w.app.file_tree->rows;
+    ASSERT_EQ(rows.size(), 2u);
+    size_t dir_row = rows[0].entry().is_file ? 1 : 0;
+    fs::path root = w.app.file_tree->root;
+    // A multi-selection ends at the clicked row.
+    w.app.file_tree->selection.insert(rows[0].path());
+    w.app.file_tree->selection.insert(rows[1].path());
+
+    w.app.input_state.tree_press =
+        TreePress{root / "file.txt", {root / "file.txt"}, false, std::nullopt, false};
+    w.release(LEFT, 50, 100);
+    EXPECT_TRUE(w.app.file_tree->selection.empty());
+    EXPECT_EQ(w.app.file_tree->cursor, 1 - dir_row);
+    EXPECT_EQ(w.app.focus, Focus::FileTree);
+    ASSERT_TRUE(w.app.active_document());
+    EXPECT_EQ(w.app.active_document()->path, root / "file.txt");
+
+    w.app.input_state.tree_press = TreePress{root / "dir", {root / "dir"}, false, std::nullopt, false};
+    w.release(LEFT, 50, 100);
+    EXPECT_TRUE(w.app.stand_ins.called("set_tree_folder_expanded", {int64_t(dir_row), 2}));
+}
+
+TEST(ReleaseRouting, TheSelectOnReleaseRowScrollsByHowFarItIsDrawnFromItsPlace) {
+    test_support::TempDir temp;
+    std::ofstream(temp / "a.txt") << "a\n";
+    ReleaseWindow w;
+    w.app.file_tree = *workspace::FileTree::create(temp.path().string());
+    w.app.layout.file_tree = {0, 78, 300, 600};
+    w.app.tree_view.scroll_y = 10;
+    // Drawn 30 px below where the row sits without the expand animation.
+    w.app.stand_ins.tree_row_y = 78 + 30;
+    fs::path file = fs::path(w.app.file_tree->root) / "a.txt";
+    w.app.input_state.tree_press = TreePress{file, {file}, false, std::nullopt, true};
+    w.release(LEFT, 50, 100);
+    EXPECT_EQ(w.app.tree_view.scroll_y, 40);
+}
+
+TEST(ReleaseRouting, AClosedTabIsTheOneStillUnderThePointer) {
+    struct Case {
+        uint8_t button;
+        std::optional<size_t> over;
+        std::vector<float> widths;
+        bool closes;
+        std::optional<float> width;
+    };
+    const Case cases[] = {
+        {LEFT, 1, {90, 120}, true, 120},
+        {MIDDLE, 1, {90, 120}, true, 120},
+        {LEFT, 1, {}, true, std::nullopt},
+        {LEFT, 0, {90, 120}, false, {}},
+        {LEFT, std::nullopt, {90, 120}, false, {}},
+        // Only the left and middle buttons close.
+        {RIGHT, 1, {90, 120}, false, {}},
+    };
+    for (const Case& c : cases) {
+        ReleaseWindow w;
+        w.app.documents.new_untitled();
+        w.app.documents.new_untitled();
+        uint64_t id = w.app.documents.documents[1].id;
+        w.app.press_target_script = [](float, float) { return PressTarget{uint8_t(PressKind::Tab), 1, 1}; };
+        w.app.stand_ins.tab_hit = 1;
+        w.move(400, 20);
+        w.press(c.button == MIDDLE ? MIDDLE : LEFT);
+        ASSERT_EQ(w.app.input_state.pending_tab_close, id);
+        EXPECT_FALSE(w.called("close_tabs")) << "a press closes nothing";
+        w.app.stand_ins.tab_hit = c.over;
+        w.app.stand_ins.tab_widths = c.widths;
+        w.release(c.button, 420, 20);
+        SCOPED_TRACE(testing::Message() << int(c.button) << " over " << c.over.value_or(99));
+        EXPECT_EQ(w.called("close_tabs"), c.closes);
+        if (c.closes) {
+            EXPECT_TRUE(w.app.stand_ins.called("close_tabs", {int64_t(id)}));
+            EXPECT_EQ(w.app.input_state.tab_width_freeze, (TabWidthFreeze{1, c.width}));
+        } else {
+            EXPECT_FALSE(w.app.input_state.tab_width_freeze);
+        }
+        if (c.button != RIGHT) {
+            EXPECT_FALSE(w.app.input_state.pending_tab_close);
+        }
+    }
+}
+
+TEST(ReleaseRouting, ADroppedTerminalTabSlidesIntoItsSlot) {
+    struct Case {
+        float x, strip_left;
+        int64_t slide;
+    };
+    // Tabs of 100, 80 and 120 px with 4 px gaps; the second is held 10 px
+    // from its left edge.
+    const Case cases[] = {
+        {300, 0, 124},
+        {420, 20, 124}, // clamped to the strip's end: 312 - 4 - 80
+        {5, 0, -104},   // clamped to its start
+        {150, 0, 36},
+    };
+    for (const Case& c : cases) {
+        ReleaseWindow w;
+        w.app.stand_ins.terminal_tab_list = {{1, 100}, {2, 80}, {3, 120}};
+        w.app.stand_ins.terminal_strip_left = c.strip_left;
+        w.app.stand_ins.terminal_tab_drag = {1, 2, 10};
+        w.release(LEFT, c.x, 610);
+        SCOPED_TRACE(c.x);
+        EXPECT_TRUE(w.app.stand_ins.called("animated_terminal_tab_offset", {2, c.slide}));
+        EXPECT_EQ(w.app.stand_ins.terminal_tab_drag.state, 2);
+    }
+    ReleaseWindow w;
+    w.app.stand_ins.terminal_tab_list = {{1, 100}, {2, std::nullopt}};
+    w.app.stand_ins.terminal_tab_drag = {1, 2, 10};
+    w.release(RIGHT, 300, 610);
+    EXPECT_FALSE(w.called("animated_terminal_tab_offset")) << "no width, no slide";
+    EXPECT_EQ(w.app.stand_ins.terminal_tab_drag.state, 2);
+}
+
+TEST(ReleaseRouting, EveryButtonEndsTheDragAndOnlyLayoutDragsRedraw) {
+    struct Case {
+        uint8_t drag;
+        bool redraws;
+    };
+    const Case cases[] = {
+        {drag::SIDEBAR_WIDTH, true},    {drag::TERMINAL_PANEL_SIZE, true}, {drag::SPLIT_DIVIDER, true},
+        {drag::HISTORY_DIVIDER, false}, {drag::SIDEBAR_THUMB, false},      {3, false},
+    };
+    for (uint8_t button : {LEFT, RIGHT, MIDDLE}) {
+        for (const Case& c : cases) {
+            ReleaseWindow w;
+            w.move(10, 10);
+            w.app.drag_kind = c.drag;
+            w.app.stand_ins.terminal_tab_resizing = true;
+            w.app.input_state.editor_drag_row = 4;
+            w.app.needs_redraw = false;
+            uint64_t cursor_calls = w.app.cursor_script.applied;
+            w.app.handle_window_event(Button{false, button});
+            SCOPED_TRACE(testing::Message() << int(button) << " ends " << int(c.drag));
+            EXPECT_EQ(w.app.drag_kind, drag::NONE);
+            EXPECT_EQ(w.app.needs_redraw, c.redraws);
+            EXPECT_FALSE(w.app.input_state.editor_drag_row);
+            EXPECT_EQ(w.app.stand_ins.terminal_tab_resizing, c.drag != drag::TERMINAL_PANEL_SIZE);
+            EXPECT_EQ(w.app.cursor_script.applied, cursor_calls + 1);
+        }
+    }
+}
+
+TEST(ReleaseRouting, TerminalDragsEndWithAReportOrTheirSelection) {
+    struct Case {
+        uint8_t drag;
+        bool empty;
+        std::optional<bool> copy_on_select;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {drag::TERMINAL_MOUSE, false, std::nullopt, {"send_mouse_report 2 1 100 700"}},
+        {drag::TERMINAL_SELECTION, true, true, {"clear_terminal_selection"}},
+        {drag::TERMINAL_SELECTION, false, true, {"copy_terminal_selection"}},
+        {drag::TERMINAL_SELECTION, false, std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        ReleaseWindow w;
+        w.app.stand_ins.terminal_tabs = 1;
+        w.app.stand_ins.terminal_selection_empty = c.empty;
+        w.app.settings.terminal.copy_on_select = c.copy_on_select;
+        w.app.drag_kind = c.drag;
+        w.app.input_state.drag_detail = 2;
+        w.release(RIGHT, 100, 700);
+        EXPECT_EQ(w.app.stand_ins.calls, c.calls);
+    }
+}
+
+TEST(ReleaseRouting, TheLeftReleaseEndsTheTabDragAndAFieldSelection) {
+    ReleaseWindow w;
+    w.app.documents.new_untitled();
+    w.app.tab_strip.drag = TabDrag{true, w.app.documents.documents[0].id};
+    w.app.input_state.pointer_drag.kind = PointerDrag::Kind::FieldSelect;
+    w.app.pointer_target_script = [](float, float) { return PointerTarget{PointerTargetKind(3), 0, 0}; };
+    w.app.frame.pointer_x = 30;
+    w.app.handle_window_event(Button{false, LEFT});
+    EXPECT_TRUE(w.called("tab_drag_end"));
+    EXPECT_EQ(w.app.input_state.pointer_drag.kind, PointerDrag::Kind::None);
+    // The hover follows the tab that was let go.
+    EXPECT_EQ(w.app.frame.hover_target.kind, PointerTargetKind(3));
+}
+
+} // namespace
