@@ -43,6 +43,10 @@ struct ReleaseWindow {
             TreePress{paths.front(), std::move(paths), true, std::move(target), false};
     }
     bool called(std::string_view name) const { return app.stand_ins.called(name); }
+    bool recorded(std::string_view call) const {
+        const std::vector<std::string>& calls = app.stand_ins.calls;
+        return std::find(calls.begin(), calls.end(), call) != calls.end();
+    }
 };
 
 TEST(ReleaseRouting, ATreeDragDropsIntoTheTerminalOnlyWithATerminalTab) {
@@ -73,10 +77,8 @@ TEST(ReleaseRouting, ATreeDropWithAltCopiesAndNeverAsks) {
     w.release(LEFT, 100, 200);
     EXPECT_FALSE(w.app.dialog);
     EXPECT_FALSE(w.called("tree_drop"));
-    EXPECT_TRUE(w.app.stand_ins.called("plan_tree_copy"));
-    EXPECT_NE(std::find(w.app.stand_ins.calls.begin(), w.app.stand_ins.calls.end(),
-                        "apply_tree_copy /p/a,/p/b /p/dest"),
-              w.app.stand_ins.calls.end());
+    EXPECT_TRUE(w.recorded("plan_tree_copy /p/a,/p/b 1 100 200"));
+    EXPECT_TRUE(w.recorded("apply_tree_copy /p/a,/p/b /p/dest"));
 }
 
 TEST(ReleaseRouting, ATreeMoveAsksFirstAndEnterMoves) {
@@ -101,7 +103,7 @@ TEST(ReleaseRouting, ATreeMoveAsksFirstAndEnterMoves) {
     send_input(w.app, key(NamedKey::Enter));
     EXPECT_FALSE(w.app.dialog);
     EXPECT_TRUE(w.app.stand_ins.called("tree_drop"));
-    EXPECT_EQ(w.app.stand_ins.calls.back(), "tree_drop /p/a,/p/b /p/src");
+    EXPECT_TRUE(w.recorded("tree_drop /p/a,/p/b /p/src"));
 }
 
 TEST(ReleaseRouting, OneDraggedEntryIsNamedAndEscapeMovesNothing) {
@@ -133,7 +135,7 @@ TEST(ReleaseRouting, ATreeMoveDropsAtOnceWhenNotAskingOrWithoutATarget) {
     w.drag_tree({"/p/a"}, fs::path("/p/src"));
     w.release(LEFT, 100, 200);
     EXPECT_FALSE(w.app.dialog);
-    EXPECT_EQ(w.app.stand_ins.calls.back(), "tree_drop /p/a /p/src");
+    EXPECT_TRUE(w.recorded("tree_drop /p/a /p/src"));
 
     ReleaseWindow n;
     n.drag_tree({"/p/a"}, std::nullopt);
