@@ -23,8 +23,8 @@
 #include "zand-app/input/input_state.h"
 #include "zand-app/input/key_bindings.h"
 #include "zand-app/input/key_chord.h"
-#include "zand-app/input/press_kinds.h"
 #include "zand-app/input/palette.h"
+#include "zand-app/input/press_kinds.h"
 #include "zand-app/input/press_target.h"
 #include "zand-app/layout/layout.h"
 #include "zand-app/preview/preview_results.h"
@@ -383,8 +383,8 @@ struct App {
     void open_sidebar_menu_secondary();
     void commit_tree_edit();
     void tree_drag_start(float x, float y);
-    std::optional<TreeCopyPlan> plan_tree_copy(std::span<const std::filesystem::path> paths, bool copy, float x,
-                                               float y);
+    std::optional<TreeCopyPlan> plan_tree_copy(std::span<const std::filesystem::path> paths, bool copy,
+                                               float x, float y);
     void apply_tree_copy(std::vector<std::filesystem::path> paths, std::filesystem::path target);
     // A tree row's y as drawn, a running expand animation included.
     float tree_row_y(size_t row) const;
