@@ -65,6 +65,10 @@ struct StandIns {
     MenuChoice menu_key_choice;
     MenuChoice menu_click_choice;
     bool menu_contains_point = false;
+    // Keys and window events: the terminal panel is shown; the Git create
+    // form is open.
+    bool terminal_panel_shown = false;
+    bool git_form_open = false;
 
     void record(std::string_view name, std::initializer_list<int64_t> args = {});
     void record(std::string_view name, std::string_view text);
