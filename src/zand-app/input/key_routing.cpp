@@ -64,11 +64,14 @@ void App::handle_key_input(const shell::KeyInput& input) {
         git_form_submit_key(key, text, ctrl);
     } else {
         KeyChord chord = KeyChord::from_key_event(key, platform::to_lower(text), key.location, held);
+        // The command may move the focus; the rename rule asks where the key
+        // arrived.
+        Focus arrived_at = focus;
         if (!chord.is_none() && handle_shortcut_key(chord)) {
             input_state.drop_next_commit = types_text(text, held);
             // A command run from elsewhere ends a terminal tab rename; keys
             // of the rename field itself keep it open.
-            if (focus != Focus::TerminalTabRename) commit_terminal_tab_rename();
+            if (arrived_at != Focus::TerminalTabRename) commit_terminal_tab_rename();
         } else {
             route_focused_key(key, text, ctrl);
         }
