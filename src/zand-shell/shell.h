@@ -161,6 +161,10 @@ struct CloseRequested {};
 struct Destroyed {};
 // A file dropped on the window; SDL2 tells neither hovering nor a position.
 struct FileDropped { std::string path; };
+// A file dragged over the window, and such a drag that left or ended
+// without a drop (shells that can tell).
+struct FileHovered { std::string path; };
+struct FileHoverCancelled {};
 struct FocusChanged { bool gained = false; };
 struct KeyInput { KeyEvent key; bool synthetic = false; };
 struct ModifiersChanged { Modifiers modifiers; };
@@ -182,7 +186,8 @@ struct ScaleFactorChanged { double scale = 1; };
 struct ThemeChanged { bool dark = true; };
 struct OcclusionChanged { bool occluded = false; };
 struct RedrawRequested {};
-using WindowEvent = std::variant<Resized, Moved, CloseRequested, Destroyed, FileDropped, FocusChanged, KeyInput,
+using WindowEvent = std::variant<Resized, Moved, CloseRequested, Destroyed, FileDropped, FileHovered,
+                                 FileHoverCancelled, FocusChanged, KeyInput,
                                  ModifiersChanged, ImeInput, PointerMoved, PointerEntered, PointerLeft, Wheel,
                                  Button, ScaleFactorChanged, ThemeChanged, OcclusionChanged, RedrawRequested>;
 

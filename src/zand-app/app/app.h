@@ -28,6 +28,7 @@
 #include "zand-app/input/press_target.h"
 #include "zand-app/layout/layout.h"
 #include "zand-app/preview/preview_results.h"
+#include "zand-app/settings/keys_page_state.h"
 #include "zand-app/sidebar/tree_view_state.h"
 #include "zand-app/tools/format_runs.h"
 #include "zand-app/view/hit_rect.h"
@@ -36,6 +37,7 @@
 #include "zand-app/view/themes.h"
 #include "zand-app/workspace/backups.h"
 #include "zand-app/workspace/folder_watch.h"
+#include "zand-app/workspace/search_fields.h"
 #include "zand-app/workspace/search_restart.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"
@@ -354,7 +356,6 @@ struct App {
     // What they call of subsystems still to come (input/press_stand_ins.cpp).
     // Terminal panel.
     uint8_t chrome_region_at(float x, float y) const;
-    void commit_terminal_tab_rename();
     void terminal_pointer_press(uint8_t button, float x, float y);
     void confirm_close_terminal_tab(size_t tab);
     void restart_terminal_helper();
@@ -418,8 +419,64 @@ struct App {
     void select_commit_file(uint64_t value);
     // True when the press starts a selection in the commit details.
     bool git_details_press(uint8_t count, float x, float y);
-    // The pointer at (x, y): the hover, and one step of the drag under way.
+
+    // Keys, typed text and the window's own events (app/window_events.cpp,
+    // input/key_routing.cpp, input/settings_page_keys.cpp,
+    // input/ime_routing.cpp; stand-ins in input/key_stand_ins.cpp).
+    // A pointer move to a point in logical pixels: the hover target, then
+    // the drags in progress.
     void handle_pointer_move(float x, float y);
+    // The window gained or lost the keyboard focus.
+    void focus_gained();
+    void focus_lost();
+    // Keys while the settings page covers the window.
+    void settings_page_key(const shell::KeyEvent& key, const std::string& text, bool ctrl);
+    // Committed input-method text, to what has the focus.
+    void commit_text(const std::string& text);
+    // The shortcuts page's recorder on (the search field emptied) or off.
+    void toggle_key_recording();
+    KeysPageState keys_page;
+    SearchFields search_fields;
+    // The prompt overlay's field, while the overlay is open.
+    std::optional<TextField> prompt_field;
+    // The tab of the open document at a comparison's work-tree path; none
+    // when it is not open.
+    std::optional<size_t> diff_document_changed(const std::filesystem::path& path) const;
+    // Operations of subsystems still to come that the rows and stages above
+    // call. The workspace: gathered folder changes, deleted files of tabs
+    // (ids in tab order), a file dragged over the tree.
+    void on_folder_changed();
+    void on_deleted_on_disk(std::span<const uint64_t> tabs);
+    void update_tree_hover();
+    // The terminal panel: file references under the pointer found again; a
+    // tab's notification state; the tab rename committed; the focused
+    // elements' keys.
+    void locate_output_references();
+    void set_terminal_notification(size_t tab, uint8_t notification);
+    void commit_terminal_tab_rename();
+    void encode_terminal_key(const shell::KeyEvent& key);
+    void goto_terminal_find_match(const shell::KeyEvent& key, std::string_view text, bool ctrl);
+    void terminal_rename_field_key(const shell::KeyEvent& key, std::string_view text, bool ctrl);
+    // Git: the create form's keys, the panel's field, the change list, the
+    // history filter.
+    void git_form_submit_key(const shell::KeyEvent& key, std::string_view text, bool ctrl);
+    void text_field_input(const shell::KeyEvent& key, std::string_view text, bool ctrl);
+    void commit_list_pointer(shell::KeyEvent::Kind kind, shell::NamedKey named);
+    void text_field_escape_key(const shell::KeyEvent& key, std::string_view text, bool ctrl);
+    // The editor's find and replace fields, the prompt and tree name edit,
+    // the search panel's fields and result list.
+    void text_field_key(const shell::KeyEvent& key, std::string_view text, bool ctrl);
+    void prompt_key(const shell::KeyEvent& key, std::string_view text, bool ctrl);
+    void search_panel_key(const shell::KeyEvent& key, std::string_view text, bool ctrl);
+    void search_results_key(shell::KeyEvent::Kind kind, shell::NamedKey named);
+    // The settings page: closing it, its keyboard focus, scroll and rows.
+    void close_settings_page();
+    void settings_focus_step(bool forward);
+    void settings_scroll(float delta_y);
+    void choose_theme(uint8_t direction);
+    void commit_settings_field();
+    void end_settings_field_edit();
+    void settings_activate_row();
 
     // ---- Commands (input/command_executor.cpp, a file per group).
     // True when the command acted, false when it declined.
@@ -666,9 +723,6 @@ struct App {
     void restart_terminal_find();
     // The settings page: a font name being typed is tried at once.
     void preview_font_field();
-    // The key-bindings page: no longer searches by a recorded key; its list
-    // back at the top.
-    void reset_keys_page_lookup();
     // The Git history view: filtered by its filter field's text.
     void filter_git_log_from_field();
 

@@ -67,14 +67,16 @@ struct StandIns {
     MenuChoice menu_key_choice;
     MenuChoice menu_click_choice;
     bool menu_contains_point = false;
+    // Keys and window events: the terminal panel is shown; the Git create
+    // form is open.
+    bool terminal_panel_shown = false;
+    bool git_form_open = false;
 
     // Presses and releases (input/press_stand_ins.cpp): the marks a press
     // clears, what the views, panels and drags still to come hold, and what
     // their hit tests answer.
     bool fold_animation = false;
     bool preview_has_input = false;
-    bool tree_name_edit_open = false;
-    bool git_form_open = false;
     std::optional<render::Rect> change_popup_rect;
     std::vector<HitRect> change_popup_buttons;
     uint8_t chrome_region = 0;

@@ -1,6 +1,6 @@
-// A window's events, as far as the window has views: a close goes to
-// workspace/close_flow.cpp, keys and typed text to
-// input/key_routing.cpp.
+// A window's events, one row per kind: a close goes to
+// workspace/close_flow.cpp, keys to input/key_routing.cpp, typed text to
+// input/ime_routing.cpp; the small rows are handled here.
 
 #include "zand-app/app/app.h"
 #include "zand-config/state_file.h"
@@ -12,6 +12,13 @@
 #include <vector>
 
 namespace zand::app {
+
+namespace {
+
+// A terminal tab's notification state once the user has seen the tab.
+constexpr uint8_t TERMINAL_NOTIFICATION_SEEN = 2;
+
+} // namespace
 
 void App::window_destroyed() {
     // Nothing can be painted or asked any more; the backups a quit writes
@@ -49,18 +56,22 @@ void App::handle_window_event(const shell::WindowEvent& event) {
                 CloseRequest request{
                     shared->window_count <= 1 ? CloseKind::LastWindow : CloseKind::WindowWhileOthersStay, {}};
                 if (!confirm_close_folder_terminals(*this, request)) confirm_close_unsaved(request);
+            } else if constexpr (std::is_same_v<E, FileDropped>) {
+                // Dropped files are routed by input/drop_routing.cpp.
+            } else if constexpr (std::is_same_v<E, FileHovered>) {
+                // Only the pointer matters: the tree marks the folder under it.
+                update_tree_hover();
+            } else if constexpr (std::is_same_v<E, FileHoverCancelled>) {
+                if (hovered_file) {
+                    hovered_file.reset();
+                    needs_redraw = true;
+                }
             } else if constexpr (std::is_same_v<E, FocusChanged>) {
                 window_focused = e.gained;
-                if (e.gained) {
-                    caret_blink_start = monotonic_now();
-                    caret_visible = true;
-                    if (deferred_error) {
-                        std::string text = std::move(*deferred_error);
-                        deferred_error.reset();
-                        show_error_notice(std::move(text));
-                    }
-                    if (state_path) state = config::AppState::read(*state_path);
-                }
+                if (e.gained)
+                    focus_gained();
+                else
+                    focus_lost();
                 needs_redraw = true;
             } else if constexpr (std::is_same_v<E, OcclusionChanged>) {
                 occluded = e.occluded;
@@ -73,27 +84,76 @@ void App::handle_window_event(const shell::WindowEvent& event) {
             } else if constexpr (std::is_same_v<E, KeyInput>) {
                 handle_key_input(e);
             } else if constexpr (std::is_same_v<E, ModifiersChanged>) {
+                // The left and right Alt keys come with the modifiers.
                 input_state.modifiers = e.modifiers;
+                // File references in terminal output are marked by the held
+                // modifiers, and Alt makes a tree drag copy.
+                if (stand_ins.terminal_panel_shown) locate_output_references();
+                if (input_state.tree_press && input_state.tree_press->drag_started)
+                    tree_drag_move(frame.pointer_x, frame.pointer_y);
             } else if constexpr (std::is_same_v<E, ImeInput>) {
                 handle_ime_input(e);
             } else if constexpr (std::is_same_v<E, PointerMoved>) {
                 frame.pointer_inside = true;
                 float s = renderer ? scale_factor : 1.0f;
-                frame.pointer_x = float(e.x) / s;
-                frame.pointer_y = float(e.y) / s;
-                refresh_hover();
-                if (input_state.pointer_drag.kind == PointerDrag::Kind::FieldSelect)
-                    field_selection_step(frame.pointer_x, frame.pointer_y);
+                handle_pointer_move(float(e.x) / s, float(e.y) / s);
             } else if constexpr (std::is_same_v<E, PointerLeft>) {
                 frame.pointer_inside = false;
+                // The tab strip keeps the widths of a closed tab only while the
+                // pointer may close the next one.
+                if (std::optional<TabWidthFreeze> freeze =
+                        std::exchange(input_state.tab_width_freeze, std::nullopt);
+                    freeze && freeze->width)
+                    needs_redraw = true;
                 set_pointer_target({});
             } else if constexpr (std::is_same_v<E, Wheel>) {
+                // The wheel is routed by input/wheel_routing.cpp.
                 if (e.lines) scroll_by_wheel(e.dy);
             } else if constexpr (std::is_same_v<E, Button>) {
                 handle_button(e);
             }
+            // Moves, the pointer entering and anything else change nothing.
         },
         event);
+}
+
+void App::focus_gained() {
+    // Folder changes gathered in the background are handled now.
+    on_folder_changed();
+    caret_blink_start = shell::monotonic_now();
+    caret_visible = true;
+    if (deferred_error) {
+        std::string text = std::move(*deferred_error);
+        deferred_error.reset();
+        show_error_notice(std::move(text));
+    }
+    if (stand_ins.terminal_panel_shown && terminal_has_active_tab())
+        set_terminal_notification(terminal_active_tab(), TERMINAL_NOTIFICATION_SEEN);
+    // Another window may have changed the state file meanwhile.
+    if (state_path) state = config::AppState::read(*state_path);
+}
+
+void App::focus_lost() {
+    // Files deleted meanwhile are noticed while the user is away.
+    std::vector<uint64_t> ids;
+    ids.reserve(documents.documents.size());
+    for (const editor::Document& doc : documents.documents)
+        ids.push_back(doc.id);
+    on_deleted_on_disk(ids);
+    // No release reaches a window without the focus: every drag ends here,
+    // and a pressed close box closes nothing later.
+    end_tree_drag();
+    tab_drag_end();
+    drag_kind = 0;
+    input_state.pointer_drag = PointerDrag{};
+    input_state.pending_tab_close.reset();
+}
+
+void App::handle_pointer_move(float x, float y) {
+    frame.pointer_x = x;
+    frame.pointer_y = y;
+    refresh_hover();
+    if (input_state.pointer_drag.kind == PointerDrag::Kind::FieldSelect) field_selection_step(x, y);
 }
 
 void App::record_recent_folder() {

@@ -32,6 +32,20 @@ TextField* App::field_for(Focus which) {
     switch (which) {
     case Focus::QuickOpen:
         return &quick_open.query;
+    // The prompt overlay lies above the tree, so its field comes first.
+    case Focus::Prompt:
+        if (prompt_field) return &*prompt_field;
+        return tree_view.name_edit ? &*tree_view.name_edit : nullptr;
+    case Focus::SearchQuery:
+        return &search_fields.query;
+    case Focus::SearchReplace:
+        return &search_fields.replace;
+    case Focus::SearchInclude:
+        return &search_fields.include;
+    case Focus::SearchExclude:
+        return &search_fields.exclude;
+    case Focus::ShortcutsSearch:
+        return &keys_page.search;
     default:
         return nullptr;
     }

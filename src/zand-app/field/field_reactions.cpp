@@ -39,7 +39,9 @@ void App::field_changed() {
         preview_font_field();
         break;
     case Focus::ShortcutsSearch:
-        reset_keys_page_lookup();
+        // Typed text searches by name again, from the top of the list.
+        keys_page.keys_list_selection = 0;
+        keys_page.recorded_chord = false;
         break;
     case Focus::HistoryFilter:
         filter_git_log_from_field();

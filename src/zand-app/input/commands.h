@@ -21,6 +21,7 @@ inline constexpr CommandId COMMAND_NONE = 255;
 namespace cmd {
 inline constexpr CommandId SHOW_COMMANDS = 0;
 inline constexpr CommandId QUICK_OPEN = 1;
+inline constexpr CommandId RECORD_KEYS = 10;
 inline constexpr CommandId SAVE = 15;
 inline constexpr CommandId COPY_PATH = 25;
 inline constexpr CommandId REVEAL_IN_FOLDER = 29;

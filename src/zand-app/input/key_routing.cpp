@@ -1,47 +1,81 @@
-// Keys and typed text of a window: a key press goes to the key bindings,
-// then to the focused element; committed input-method text goes to the
-// editor or the focused field.
+// A window's key presses, in a fixed order of takers: a tree drag's Escape,
+// an open dialog, an open context menu, the settings page, the Git create
+// form, the key bindings, and last whatever has the focus. Typed text
+// arrives separately as committed input-method text (input/ime_routing.cpp);
+// a key's own text only names chords and feeds type-ahead.
 
 #include "zand-app/app/app.h"
 #include "zand-platform/unicode.h"
 
-#include <utility>
-
 namespace zand::app {
 
-using editor::EditAction;
-using editor::EditActionKind;
+namespace {
+
+bool is_modifier_key(const shell::KeyEvent& key) {
+    using shell::NamedKey;
+    if (key.kind != shell::KeyEvent::Kind::Named) return false;
+    return key.named == NamedKey::Shift || key.named == NamedKey::Control || key.named == NamedKey::Alt ||
+           key.named == NamedKey::Super;
+}
+
+// A plain character key types its text, which arrives after its press.
+bool types_text(const std::string& text, const shell::Modifiers& held) {
+    return !text.empty() && !held.ctrl && !held.alt && !held.super;
+}
+
+} // namespace
 
 void App::handle_key_input(const shell::KeyInput& input) {
     // Releases and keys the shell made up change nothing; a held key's
     // repeats are presses.
     if (input.synthetic || !input.key.pressed) return;
-    // The key's text without modifiers; typed text itself arrives as
-    // committed input-method text, not here.
-    std::string text = input.key.kind == shell::KeyEvent::Kind::Character ? input.key.text : std::string();
+    const shell::KeyEvent& key = input.key;
+    std::string text = key.kind == shell::KeyEvent::Kind::Character ? key.text : std::string();
     caret_blink_start = shell::monotonic_now();
     caret_visible = true;
     needs_redraw = true;
-    input_state.key_repeat = input.key.repeat;
+    input_state.key_repeat = key.repeat;
     input_state.drop_next_commit = false;
     const shell::Modifiers& held = input_state.modifiers;
     bool ctrl = held.ctrl;
-    // An open question takes every key; the text a plain key types goes
-    // nowhere.
+
+    // Escape cancels a tree drag and nothing else, whatever is open.
+    if (key.kind == shell::KeyEvent::Kind::Named && key.named == shell::NamedKey::Escape &&
+        input_state.tree_press && input_state.tree_press->drag_started) {
+        end_tree_drag();
+        input_state.key_repeat = false;
+        return;
+    }
+    // A modifier alone may start a shortcut, which should not hide the hint.
+    if (!is_modifier_key(key)) close_editor_hint();
+
     if (dialog) {
-        input_state.drop_next_commit = !text.empty() && !held.ctrl && !held.alt && !held.super;
-        dialog_handle_key(input.key, ctrl);
-        input_state.key_repeat = false;
-        return;
+        // An open question takes every key; the text a plain key types
+        // goes nowhere.
+        input_state.drop_next_commit = types_text(text, held);
+        dialog_handle_key(key, ctrl);
+    } else if (frame.context_menu_open) {
+        // So does an open menu.
+        input_state.drop_next_commit = types_text(text, held);
+        on_menu_choice(menu_key(key));
+    } else if (frame.settings_page_open) {
+        settings_page_key(key, text, ctrl);
+    } else if (stand_ins.git_form_open) {
+        git_form_submit_key(key, text, ctrl);
+    } else {
+        KeyChord chord = KeyChord::from_key_event(key, platform::to_lower(text), key.location, held);
+        // The command may move the focus; the rename rule asks where the key
+        // arrived.
+        Focus arrived_at = focus;
+        if (!chord.is_none() && handle_shortcut_key(chord)) {
+            input_state.drop_next_commit = types_text(text, held);
+            // A command run from elsewhere ends a terminal tab rename; keys
+            // of the rename field itself keep it open.
+            if (arrived_at != Focus::TerminalTabRename) commit_terminal_tab_rename();
+        } else {
+            route_focused_key(key, text, ctrl);
+        }
     }
-    KeyChord chord = KeyChord::from_key_event(input.key, platform::to_lower(text), input.key.location, held);
-    if (!chord.is_none() && handle_shortcut_key(chord)) {
-        // A plain key also types its text, which arrives after its press.
-        input_state.drop_next_commit = !text.empty() && !held.ctrl && !held.alt && !held.super;
-        input_state.key_repeat = false;
-        return;
-    }
-    route_focused_key(input.key, text, ctrl);
     // A command run later by other means is no key repeat.
     input_state.key_repeat = false;
 }
@@ -54,51 +88,51 @@ void App::route_focused_key(const shell::KeyEvent& key, const std::string& text,
     case Focus::FileTree:
         tree_handle_key(key);
         break;
+    case Focus::FindField:
+    case Focus::ReplaceField:
+        text_field_key(key, text, ctrl);
+        break;
+    case Focus::Prompt:
+        prompt_key(key, text, ctrl);
+        break;
+    case Focus::SearchQuery:
+    case Focus::SearchReplace:
+    case Focus::SearchInclude:
+    case Focus::SearchExclude:
+        search_panel_key(key, text, ctrl);
+        break;
+    case Focus::SearchResults:
+        search_results_key(key.kind, key.named);
+        break;
+    case Focus::Terminal:
+        encode_terminal_key(key);
+        break;
+    case Focus::TerminalFind:
+        goto_terminal_find_match(key, text, ctrl);
+        break;
+    case Focus::TerminalTabRename:
+        terminal_rename_field_key(key, text, ctrl);
+        break;
     case Focus::QuickOpen:
         quick_open_handle_key(key, text, ctrl);
         break;
-    default:
-        if (field_of_focus()) text_field_shortcut(key, text, ctrl);
+    // The settings page and the Git form take their keys before the
+    // bindings do.
+    case Focus::SettingsField:
+    case Focus::SettingsPage:
+    case Focus::ShortcutsSearch:
+    case Focus::GitCreateForm:
+        break;
+    case Focus::GitPanelField:
+        text_field_input(key, text, ctrl);
+        break;
+    case Focus::GitChangeList:
+        commit_list_pointer(key.kind, key.named);
+        break;
+    case Focus::HistoryFilter:
+        text_field_escape_key(key, text, ctrl);
         break;
     }
-}
-
-void App::handle_ime_input(const shell::ImeInput& input) {
-    using Kind = shell::ImeInput::Kind;
-    // Views without a text field of their own show the preedit at their caret.
-    bool caret_views = focus == Focus::Editor || focus == Focus::FileTree || focus == Focus::SearchResults ||
-                       focus == Focus::Terminal || focus == Focus::SettingsPage ||
-                       focus == Focus::GitChangeList;
-    switch (input.kind) {
-    case Kind::Enabled:
-        break;
-    case Kind::Preedit:
-        (caret_views ? input_state.preedit_editor : input_state.preedit_field) = input.text;
-        break;
-    case Kind::Disabled:
-        input_state.preedit_editor.clear();
-        input_state.preedit_field.clear();
-        break;
-    case Kind::Commit:
-        input_state.preedit_editor.clear();
-        input_state.preedit_field.clear();
-        if (std::exchange(input_state.drop_next_commit, false)) break;
-        // Nothing behind an open question changes.
-        if (input.text.empty() || dialog) break;
-        if (focus == Focus::Editor) {
-            apply_edit_action(EditAction::with_text(EditActionKind::InsertText, input.text));
-        } else if (focus == Focus::Terminal) {
-            stand_ins.record("send_terminal_input", input.text);
-        } else if (TextField* field = field_of_focus()) {
-            if (field->insert_text(input.text)) field_changed();
-            caret_blink_start = shell::monotonic_now();
-            caret_visible = true;
-        }
-        // The tree, the result list, the settings page and the change list
-        // take no text; a focus whose field is closed drops it too.
-        break;
-    }
-    needs_redraw = true;
 }
 
 } // namespace zand::app

@@ -193,7 +193,7 @@ void run_press_target(App& app, const PressTarget& target, float x, float y) {
         app.open_button_menu();
         break;
     case PressKind::SidebarScrollbar:
-        if (a == SCROLLBAR_PART_A || a == SCROLLBAR_PART_B || !app.stand_ins.tree_name_edit_open) {
+        if (a == SCROLLBAR_PART_A || a == SCROLLBAR_PART_B || !app.tree_view.name_edit) {
             app.drag_kind = drag::SIDEBAR_THUMB;
             app.input_state.drag_detail = uint8_t(a);
             app.input_state.drag_start_value = std::bit_cast<float>(uint32_t(b));
@@ -398,7 +398,7 @@ void left_press(App& app, float x, float y) {
         }
         bool edit_aware = kind == PressKind::SidebarScrollbar || kind == PressKind::SidebarPanel ||
                           kind == PressKind::PromptField;
-        if (!edit_aware && app.stand_ins.tree_name_edit_open) {
+        if (!edit_aware && app.tree_view.name_edit) {
             app.commit_tree_edit();
             return;
         }

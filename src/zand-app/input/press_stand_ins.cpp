@@ -23,10 +23,6 @@ std::string joined(std::span<const std::filesystem::path> paths) {
 uint8_t App::chrome_region_at(float, float) const {
     return stand_ins.chrome_region;
 }
-void App::commit_terminal_tab_rename() {
-    stand_ins.record("commit_terminal_tab_rename");
-    stand_ins.terminal_rename_open = false;
-}
 void App::terminal_pointer_press(uint8_t button, float x, float y) {
     stand_ins.record("terminal_pointer_press", {button, px(x), px(y)});
 }
@@ -105,7 +101,7 @@ void App::open_sidebar_menu_secondary() {
 }
 void App::commit_tree_edit() {
     stand_ins.record("commit_tree_edit");
-    stand_ins.tree_name_edit_open = false;
+    tree_view.name_edit.reset();
 }
 void App::tree_drag_start(float x, float y) {
     stand_ins.record("tree_drag_start", {px(x), px(y)});
@@ -210,10 +206,6 @@ void App::select_commit_file(uint64_t value) {
 bool App::git_details_press(uint8_t count, float x, float y) {
     stand_ins.record("git_details_press", {count, px(x), px(y)});
     return stand_ins.git_details_selects;
-}
-void App::handle_pointer_move(float x, float y) {
-    stand_ins.record("handle_pointer_move", {px(x), px(y)});
-    refresh_hover();
 }
 
 } // namespace zand::app

@@ -1,5 +1,4 @@
-// The settings and key-bindings pages as the live reactions of their fields
-// call them.
+// The settings page as the live reaction of its font field calls it.
 
 #include "zand-app/app/app.h"
 
@@ -7,10 +6,6 @@ namespace zand::app {
 
 void App::preview_font_field() {
     stand_ins.record("preview_font_field");
-}
-
-void App::reset_keys_page_lookup() {
-    stand_ins.record("reset_keys_page_lookup");
 }
 
 } // namespace zand::app

@@ -2,6 +2,7 @@
 // What the file tree's view keeps beside the tree model: where its list is
 // scrolled and the drag of its rows. Main thread only.
 
+#include "zand-app/field/text_field.h"
 #include "zand-shell/shell.h"
 
 #include <cstdint>
@@ -28,6 +29,8 @@ struct TreeViewState {
     // The list's scroll offset, logical pixels from the first row's top.
     float scroll_y = 0;
     std::optional<TreeDrag> drag;
+    // The inline name box of a new entry or a rename, while it is open.
+    std::optional<TextField> name_edit;
 };
 
 // What expanding a folder row of the tree does.

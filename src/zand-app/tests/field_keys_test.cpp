@@ -195,7 +195,7 @@ TEST(FieldReactions, EachFocusRunsItsOwnersReaction) {
         {Focus::SearchReplace, {}},
         {Focus::TerminalFind, {"restart_terminal_find"}},
         {Focus::SettingsField, {"preview_font_field"}},
-        {Focus::ShortcutsSearch, {"reset_keys_page_lookup"}},
+        {Focus::ShortcutsSearch, {}},
         {Focus::HistoryFilter, {"filter_git_log_from_field"}},
         {Focus::Prompt, {}},
         {Focus::TerminalTabRename, {}},

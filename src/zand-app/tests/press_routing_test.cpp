@@ -280,7 +280,7 @@ TEST(PressRouting, LeftPressesGoToTheHandlerOfWhatLiesUnderThem) {
         {hit(PressKind::TerminalTabStrip, 4), {"toggle_terminal_dock"}},
         {hit(PressKind::TerminalTabStrip, 5), {"toggle_terminal_panel"}},
         {hit(PressKind::SidebarScrollbar, 1, std::bit_cast<uint32_t>(offset)),
-         {"handle_pointer_move 500 300"}},
+         {}},
         {hit(PressKind::Nothing), {}},
     };
     for (const Case& c : cases) {
@@ -416,8 +416,8 @@ TEST(PressRouting, ATreeNameEditIsOnlyCommittedSaveByItsOwnTargets) {
         {hit(PressKind::Tab, 0, 1), {"commit_tree_edit"}},
         {hit(PressKind::TerminalLink), {"commit_tree_edit"}},
         {hit(PressKind::SidebarScrollbar, 1), {"commit_tree_edit"}},
-        {hit(PressKind::SidebarScrollbar, 3), {"handle_pointer_move 500 300"}},
-        {hit(PressKind::SidebarScrollbar, 4), {"handle_pointer_move 500 300"}},
+        {hit(PressKind::SidebarScrollbar, 3), {}},
+        {hit(PressKind::SidebarScrollbar, 4), {}},
         {hit(PressKind::SidebarPanel), {"sidebar_panel_press 500 300"}},
         {hit(PressKind::PromptField), {}},
         {hit(PressKind::QuickOpen), {"quick_open_press 500 300"}},
@@ -425,7 +425,7 @@ TEST(PressRouting, ATreeNameEditIsOnlyCommittedSaveByItsOwnTargets) {
     for (const Case& c : cases) {
         PressWindow w;
         w.open_tabs(1);
-        w.app.stand_ins.tree_name_edit_open = true;
+        w.app.tree_view.name_edit.emplace();
         w.press_on(c.target);
         SCOPED_TRACE(testing::Message() << int(c.target.kind) << " " << c.target.a);
         EXPECT_EQ(w.calls(), c.calls);

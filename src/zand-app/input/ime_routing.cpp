@@ -1,0 +1,111 @@
+// Input-method text of a window: the preedit shown while a text is being
+// composed, and committed text, which goes to whatever has the focus: the
+// editor (through a comparison to the file it shows), the terminal, or the
+// focused field with its live reaction.
+
+#include "zand-app/app/app.h"
+
+#include <utility>
+
+namespace zand::app {
+
+using editor::EditAction;
+using editor::EditActionKind;
+
+namespace {
+
+// The views without a text field of their own show the preedit at their
+// caret.
+bool preedit_at_caret(Focus focus) {
+    return focus == Focus::Editor || focus == Focus::FileTree || focus == Focus::SearchResults ||
+           focus == Focus::Terminal || focus == Focus::SettingsPage || focus == Focus::GitChangeList;
+}
+
+std::optional<size_t> tab_of_document(const App& app, uint64_t id) {
+    for (size_t i = 0; i < app.documents.documents.size(); ++i)
+        if (app.documents.documents[i].id == id) return i;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<size_t> App::diff_document_changed(const std::filesystem::path& path) const {
+    for (size_t i = 0; i < documents.documents.size(); ++i)
+        if (documents.documents[i].path == path) return i;
+    return std::nullopt;
+}
+
+void App::handle_ime_input(const shell::ImeInput& input) {
+    using Kind = shell::ImeInput::Kind;
+    switch (input.kind) {
+    case Kind::Enabled:
+        break;
+    case Kind::Preedit:
+        // The cursor range within the preedit is not shown.
+        (preedit_at_caret(focus) ? input_state.preedit_editor : input_state.preedit_field) = input.text;
+        break;
+    case Kind::Disabled:
+        input_state.preedit_editor.clear();
+        input_state.preedit_field.clear();
+        break;
+    case Kind::Commit:
+        input_state.preedit_editor.clear();
+        input_state.preedit_field.clear();
+        if (std::exchange(input_state.drop_next_commit, false)) break;
+        // Nothing behind an open question changes.
+        if (dialog) break;
+        commit_text(input.text);
+        break;
+    }
+    needs_redraw = true;
+}
+
+void App::commit_text(const std::string& text) {
+    switch (focus) {
+    case Focus::Editor: {
+        if (text.empty()) return;
+        const editor::Document* doc = active_document();
+        const StandIns::DiffView* view = stand_ins.diff_view ? &*stand_ins.diff_view : nullptr;
+        if (doc && doc->diff_tab && view && view->document == doc->id && view->follows) {
+            // A comparison of a work-tree file edits that file, and stays in
+            // front with its difference computed again.
+            uint64_t diff_id = doc->id;
+            std::optional<size_t> file_tab = diff_document_changed(*view->follows);
+            if (!file_tab) return;
+            documents.active = *file_tab;
+            apply_edit_action(EditAction::with_text(EditActionKind::InsertText, text));
+            if (std::optional<size_t> back = tab_of_document(*this, diff_id)) {
+                documents.active = *back;
+                relayout();
+                refresh_worktree_diffs(diff_id, 0);
+                rebuild_active_diff();
+            }
+            caret_blink_start = shell::monotonic_now();
+            caret_visible = true;
+            return;
+        }
+        apply_edit_action(EditAction::with_text(EditActionKind::InsertText, text));
+        return;
+    }
+    // These take no text.
+    case Focus::FileTree:
+    case Focus::SearchResults:
+    case Focus::SettingsPage:
+    case Focus::GitChangeList:
+        return;
+    case Focus::Terminal:
+        if (!text.empty()) stand_ins.record("send_terminal_input", text);
+        return;
+    default:
+        break;
+    }
+    // A focus whose field is closed drops the text.
+    TextField* field = field_of_focus();
+    if (!field) return;
+    if (field->insert_text(text)) field_changed();
+    // Even a refused text shows the caret at once.
+    caret_blink_start = shell::monotonic_now();
+    caret_visible = true;
+}
+
+} // namespace zand::app

@@ -1,0 +1,120 @@
+// What the window's keys and events call of subsystems still to come: each
+// records its call (app/stand_ins.h). The field handlers edit their field
+// with the common field keys meanwhile, so that the fields stay usable.
+
+#include "zand-app/app/app.h"
+
+namespace zand::app {
+
+void App::on_folder_changed() {
+    stand_ins.record("on_folder_changed");
+}
+
+void App::on_deleted_on_disk(std::span<const uint64_t> tabs) {
+    std::string ids;
+    for (uint64_t id : tabs) {
+        if (!ids.empty()) ids += ' ';
+        ids += std::to_string(id);
+    }
+    stand_ins.record("on_deleted_on_disk", ids);
+}
+
+void App::update_tree_hover() {
+    stand_ins.record("update_tree_hover");
+}
+
+void App::locate_output_references() {
+    stand_ins.record("locate_output_references");
+}
+
+void App::set_terminal_notification(size_t tab, uint8_t notification) {
+    stand_ins.record("set_terminal_notification", {int64_t(tab), notification});
+}
+
+void App::commit_terminal_tab_rename() {
+    stand_ins.record("commit_terminal_tab_rename");
+    stand_ins.terminal_rename_open = false;
+}
+
+void App::encode_terminal_key(const shell::KeyEvent& key) {
+    stand_ins.record("encode_terminal_key", {int64_t(key.named)});
+}
+
+void App::goto_terminal_find_match(const shell::KeyEvent& key, std::string_view text, bool ctrl) {
+    stand_ins.record("goto_terminal_find_match");
+    text_field_shortcut(key, text, ctrl);
+}
+
+void App::terminal_rename_field_key(const shell::KeyEvent& key, std::string_view text, bool ctrl) {
+    stand_ins.record("terminal_rename_field_key");
+    text_field_shortcut(key, text, ctrl);
+}
+
+void App::git_form_submit_key(const shell::KeyEvent& key, std::string_view, bool ctrl) {
+    stand_ins.record("git_form_submit_key", {int64_t(key.named), ctrl});
+}
+
+void App::text_field_input(const shell::KeyEvent& key, std::string_view text, bool ctrl) {
+    stand_ins.record("text_field_input");
+    text_field_shortcut(key, text, ctrl);
+}
+
+void App::commit_list_pointer(shell::KeyEvent::Kind kind, shell::NamedKey named) {
+    stand_ins.record("commit_list_pointer", {int64_t(kind), int64_t(named)});
+}
+
+void App::text_field_escape_key(const shell::KeyEvent& key, std::string_view text, bool ctrl) {
+    stand_ins.record("text_field_escape_key");
+    text_field_shortcut(key, text, ctrl);
+}
+
+void App::text_field_key(const shell::KeyEvent& key, std::string_view text, bool ctrl) {
+    stand_ins.record("text_field_key");
+    text_field_shortcut(key, text, ctrl);
+}
+
+void App::prompt_key(const shell::KeyEvent& key, std::string_view text, bool ctrl) {
+    stand_ins.record("prompt_key");
+    text_field_shortcut(key, text, ctrl);
+}
+
+void App::search_panel_key(const shell::KeyEvent& key, std::string_view text, bool ctrl) {
+    stand_ins.record("search_panel_key");
+    text_field_shortcut(key, text, ctrl);
+}
+
+void App::search_results_key(shell::KeyEvent::Kind kind, shell::NamedKey named) {
+    stand_ins.record("search_results_key", {int64_t(kind), int64_t(named)});
+}
+
+void App::close_settings_page() {
+    stand_ins.record("close_settings_page");
+    frame.settings_page_open = false;
+    needs_redraw = true;
+}
+
+void App::settings_focus_step(bool forward) {
+    stand_ins.record("settings_focus_step", {forward});
+}
+
+void App::settings_scroll(float delta_y) {
+    stand_ins.record("settings_scroll", {int64_t(delta_y)});
+}
+
+void App::choose_theme(uint8_t direction) {
+    stand_ins.record("choose_theme", {direction});
+}
+
+void App::commit_settings_field() {
+    stand_ins.record("commit_settings_field");
+}
+
+void App::end_settings_field_edit() {
+    stand_ins.record("end_settings_field_edit");
+}
+
+void App::settings_activate_row() {
+    stand_ins.record("settings_activate_row");
+}
+
+} // namespace zand::app

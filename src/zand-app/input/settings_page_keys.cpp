@@ -1,0 +1,158 @@
+// Keys while the settings page covers the window, and the shortcuts page's
+// recorder, which turns the chords typed into its search field into their
+// labels.
+
+#include "zand-app/app/app.h"
+#include "zand-platform/unicode.h"
+
+namespace zand::app {
+
+using shell::KeyEvent;
+using shell::NamedKey;
+
+namespace {
+
+// Rows of the settings list scrolled by an arrow key, logical pixels.
+constexpr float SETTINGS_ARROW_SCROLL = 34;
+
+bool is_named(const KeyEvent& key, NamedKey named) {
+    return key.kind == KeyEvent::Kind::Named && key.named == named;
+}
+
+void note_input(App& app) {
+    app.caret_blink_start = shell::monotonic_now();
+    app.caret_visible = true;
+    app.needs_redraw = true;
+}
+
+// Replaces the whole text of a field and puts the caret after it.
+void replace_field_text(TextField& field, std::string_view text) {
+    field.anchor = 0;
+    field.caret = field.text.size();
+    (void)field.replace_range(text, false);
+    field.caret = field.anchor = field.clamp_to_char(field.text.size());
+}
+
+} // namespace
+
+void App::toggle_key_recording() {
+    KeysPageState& page = keys_page;
+    page.key_recording = !page.key_recording;
+    if (page.key_recording) {
+        replace_field_text(page.search, "");
+        page.recorded_chord = false;
+        page.keys_list_selection = 0;
+    }
+    focus = Focus::ShortcutsSearch;
+    note_input(*this);
+}
+
+void App::settings_page_key(const KeyEvent& key, const std::string& text, bool ctrl) {
+    bool shift = input_state.modifiers.shift;
+    bool close_keys = ctrl && (text == "w" || text == ",");
+    if (focus == Focus::ShortcutsSearch) {
+        KeysPageState& page = keys_page;
+        KeyChord chord =
+            KeyChord::from_key_event(key, platform::to_lower(text), key.location, input_state.modifiers);
+        if (!chord.is_none()) {
+            KeyLookup found =
+                lookup_key_binding(key_bindings(), chord, KeyChord::none(), BindingContext::KeysPage);
+            if (found.kind == KeyLookup::Kind::Commands && found.count > 0 &&
+                found.commands[0] == cmd::RECORD_KEYS) {
+                toggle_key_recording();
+                return;
+            }
+            bool plain_escape = chord == KeyChord::of_key(ChordKey::Esc, 0);
+            if (page.key_recording) {
+                if (plain_escape) {
+                    page.key_recording = false;
+                    focus = Focus::ShortcutsSearch;
+                    note_input(*this);
+                    return;
+                }
+                // A second chord joins the first, as in a two-key binding;
+                // a third starts over.
+                std::string label = chord.label();
+                TextField& field = page.search;
+                if (page.recorded_chord && field.text.find(' ') == std::string::npos)
+                    label = field.text + ' ' + label;
+                replace_field_text(field, label);
+                page.recorded_chord = true;
+                page.keys_list_selection = 0;
+                needs_redraw = true;
+                return;
+            }
+            if (plain_escape) {
+                // The first Escape clears the search, the second leaves.
+                if (page.search.text.empty()) {
+                    close_settings_page();
+                    return;
+                }
+                replace_field_text(page.search, "");
+                field_changed();
+                note_input(*this);
+                return;
+            }
+        }
+        if (is_named(key, NamedKey::Tab)) {
+            if (shift) settings_focus_step(false);
+        } else if (is_named(key, NamedKey::ArrowDown)) {
+            settings_scroll(-SETTINGS_ARROW_SCROLL);
+        } else if (is_named(key, NamedKey::ArrowUp)) {
+            settings_scroll(SETTINGS_ARROW_SCROLL);
+        } else if (close_keys) {
+            close_settings_page();
+        } else if (ctrl && text == "v") {
+            paste();
+        } else {
+            text_field_shortcut(key, text, ctrl);
+        }
+        return;
+    }
+    if (close_keys) {
+        close_settings_page();
+        return;
+    }
+    if (focus == Focus::SettingsField) {
+        if (is_named(key, NamedKey::Enter))
+            commit_settings_field();
+        else if (is_named(key, NamedKey::Tab))
+            settings_focus_step(!shift);
+        else if (is_named(key, NamedKey::Escape))
+            end_settings_field_edit();
+        else if (ctrl && text == "v")
+            paste();
+        else
+            text_field_shortcut(key, text, ctrl);
+        return;
+    }
+    if (key.kind != KeyEvent::Kind::Named) return;
+    switch (key.named) {
+    case NamedKey::Enter:
+    case NamedKey::Space:
+        settings_activate_row();
+        break;
+    case NamedKey::Tab:
+        settings_focus_step(!shift);
+        break;
+    case NamedKey::ArrowDown:
+        settings_focus_step(true);
+        break;
+    case NamedKey::ArrowUp:
+        settings_focus_step(false);
+        break;
+    case NamedKey::ArrowLeft:
+        choose_theme(0);
+        break;
+    case NamedKey::ArrowRight:
+        choose_theme(1);
+        break;
+    case NamedKey::Escape:
+        close_settings_page();
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace zand::app

@@ -1,0 +1,473 @@
+// A window's keys and typed text on the in-memory shell: which taker a key
+// reaches first (a tree drag, a dialog, a menu, the settings page, the Git
+// form, the bindings, the focus), the shortcuts page's recorder, and where
+// committed text goes.
+
+#include "zand-app/app/app.h"
+#include "zand-app/tests/window_fixture.h"
+#include "zand-platform/testing/temp_dir.h"
+#include "zand-shell/fake_shell.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace zand;
+using namespace zand::app;
+using namespace zand::app::test;
+using namespace zand::shell;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Window {
+    FakeShell shell;
+    App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
+
+    Window() { give_window(shell, app); }
+    editor::Document& open(std::string content, std::optional<fs::path> path) {
+        editor::Document doc =
+            editor::Document::new_document(++app.documents.last_id, platform::Rope(content));
+        doc.path = std::move(path);
+        app.documents.documents.push_back(std::move(doc));
+        app.documents.active = app.documents.documents.size() - 1;
+        app.relayout();
+        return app.documents.documents.back();
+    }
+    std::string text(size_t tab) {
+        const editor::Document& doc = app.documents.documents[tab];
+        return doc.text().slice_string(0, doc.text().len_chars());
+    }
+    // Presses (only) a key with these modifiers held.
+    void press(const In& in) {
+        if (std::optional<KeyEvent> k = begin_input(app, in)) app.handle_window_event(KeyInput{*k, false});
+    }
+    void type(std::string t) {
+        app.handle_window_event(ImeInput{ImeInput::Kind::Commit, std::move(t), std::nullopt});
+    }
+    bool called(std::string_view call) const {
+        return std::ranges::find(app.stand_ins.calls, call) != app.stand_ins.calls.end();
+    }
+    void open_dialog(bool check_box) {
+        ConfirmDialog d;
+        d.title = "Really?";
+        d.buttons = {{"Yes", DIALOG_KEY_ENTER, true}, {"No", DIALOG_KEY_ESCAPE, false}};
+        if (check_box) d.check_label = "Don't ask again";
+        d.on_answer = [](uint64_t, uint8_t) { return std::optional<UserEvent>(); };
+        ASSERT_TRUE(app.open_dialog(std::move(d)));
+    }
+};
+
+// What may stand between a key and the bindings.
+enum class Layer { None, Dialog, Menu, SettingsPage, GitForm };
+
+void raise(Window& w, Layer layer) {
+    switch (layer) {
+    case Layer::None:
+        break;
+    case Layer::Dialog:
+        w.open_dialog(true);
+        break;
+    case Layer::Menu:
+        w.app.frame.context_menu_open = true;
+        break;
+    case Layer::SettingsPage:
+        w.app.frame.settings_page_open = true;
+        w.app.focus = Focus::SettingsPage;
+        break;
+    case Layer::GitForm:
+        w.app.stand_ins.git_form_open = true;
+        break;
+    }
+}
+
+TEST(KeyPipeline, ModifierKeysAloneKeepTheEditorHint) {
+    struct Case {
+        In key;
+        bool keeps;
+    };
+    const Case cases[] = {
+        {key(NamedKey::Shift), true}, {key(NamedKey::Control), true},   {key(NamedKey::Alt), true},
+        {key(NamedKey::Super), true}, {key(NamedKey::Escape), false},   {key(NamedKey::ArrowDown), false},
+        {chr('a', 0), false},         {key(NamedKey::CapsLock), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.keeps) + " case " + std::to_string(&c - cases));
+        Window w;
+        w.open("hello\n", fs::path("/tmp/hint.txt"));
+        w.app.show_editor_hint("a hint");
+        ASSERT_TRUE(w.app.notices.hint.text);
+        w.press(c.key);
+        bool kept = w.app.notices.hint.text && !w.app.notices.hint.closing;
+        EXPECT_EQ(kept, c.keeps);
+    }
+}
+
+TEST(KeyPipeline, KeyReleasesAndMadeUpKeysChangeNothing) {
+    Window w;
+    w.app.frame.context_menu_open = true;
+    w.app.needs_redraw = false;
+    Instant blink = w.app.caret_blink_start;
+    w.shell.clock->advance(1s);
+    KeyEvent k;
+    k.kind = KeyEvent::Kind::Named;
+    k.named = NamedKey::Escape;
+    w.app.handle_window_event(KeyInput{k, true});
+    k.pressed = false;
+    w.app.handle_window_event(KeyInput{k, false});
+    EXPECT_TRUE(w.app.stand_ins.calls.empty());
+    EXPECT_FALSE(w.app.needs_redraw);
+    EXPECT_EQ(w.app.caret_blink_start, blink);
+}
+
+TEST(KeyPipeline, EscapeDuringATreeDragOnlyEndsTheDrag) {
+    for (Layer layer : {Layer::None, Layer::Dialog, Layer::Menu, Layer::SettingsPage}) {
+        SCOPED_TRACE(int(layer));
+        Window w;
+        raise(w, layer);
+        w.app.input_state.tree_press = TreePress{"/p/a", {"/p/a"}, true, std::nullopt, false};
+        w.press(key(NamedKey::Escape));
+        EXPECT_EQ(w.app.stand_ins.calls, std::vector<std::string>{"end_tree_drag"});
+        EXPECT_FALSE(w.app.input_state.tree_press);
+        EXPECT_EQ(w.app.dialog.has_value(), layer == Layer::Dialog);
+        EXPECT_EQ(w.app.frame.context_menu_open, layer == Layer::Menu);
+        EXPECT_EQ(w.app.frame.settings_page_open, layer == Layer::SettingsPage);
+    }
+    // Before the drag starts, Escape is an ordinary key: the dialog takes it.
+    Window w;
+    w.open_dialog(false);
+    w.app.input_state.tree_press = TreePress{"/p/a", {"/p/a"}, false, std::nullopt, false};
+    w.press(key(NamedKey::Escape));
+    EXPECT_FALSE(w.app.dialog);
+    EXPECT_FALSE(w.called("end_tree_drag"));
+}
+
+// Ctrl+S saves a file only where nothing stands before the bindings; the
+// layer in front gets the key instead.
+TEST(KeyPipeline, AnOpenLayerTakesKeysBeforeTheShortcuts) {
+    struct Case {
+        Layer layer;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {Layer::None, {"commit_terminal_tab_rename"}},     {Layer::Dialog, {}},
+        {Layer::Menu, {"menu_key", "on_menu_choice 0 0"}}, {Layer::SettingsPage, {}},
+        {Layer::GitForm, {"git_form_submit_key 0 1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.layer));
+        test_support::TempDir dir;
+        Window w;
+        w.open("text\n", dir / "a.txt");
+        raise(w, c.layer);
+        w.press(chr('s', C));
+        EXPECT_EQ(fs::exists(dir / "a.txt"), c.layer == Layer::None);
+        EXPECT_EQ(w.app.stand_ins.calls, c.calls);
+    }
+}
+
+TEST(KeyPipeline, TheDialogTakesSpaceAndTheTextOfItsKeys) {
+    Window w;
+    w.open("", fs::path("/tmp/d.txt"));
+    w.open_dialog(true);
+    send_input(w.app, key(NamedKey::Space));
+    EXPECT_TRUE(w.app.dialog->check_state);
+    // A plain letter answers nothing and types nothing behind the dialog.
+    send_input(w.app, chr('y', 0));
+    w.type("y");
+    EXPECT_TRUE(w.app.dialog);
+    EXPECT_EQ(w.text(0), "");
+    send_input(w.app, key(NamedKey::Space));
+    EXPECT_FALSE(w.app.dialog->check_state);
+}
+
+TEST(KeyPipeline, AnOpenMenuTakesEveryKeyAndItsText) {
+    Window w;
+    w.open("", fs::path("/tmp/m.txt"));
+    w.app.frame.context_menu_open = true;
+    w.app.stand_ins.menu_key_choice = MenuChoice{MenuChoice::Kind::Run, 7, {}};
+    w.press(chr('x', 0));
+    w.type("x");
+    EXPECT_EQ(w.text(0), "");
+    EXPECT_TRUE(w.called("on_menu_choice 1 7"));
+    EXPECT_FALSE(w.app.frame.context_menu_open);
+}
+
+TEST(KeyPipeline, AShortcutCommitsATerminalTabRenameFromElsewhere) {
+    for (Focus focus : {Focus::Editor, Focus::FileTree, Focus::TerminalTabRename}) {
+        SCOPED_TRACE(int(focus));
+        Window w;
+        w.app.focus = focus;
+        w.press(chr('p', C | S));
+        ASSERT_TRUE(w.app.quick_open.visible);
+        EXPECT_EQ(w.called("commit_terminal_tab_rename"), focus != Focus::TerminalTabRename);
+    }
+}
+
+TEST(KeyPipeline, EachFocusHandsAnUnboundKeyToItsHandler) {
+    struct Case {
+        Focus focus;
+        std::string call;
+    };
+    // Arrow Left (named key 10) is bound nowhere.
+    const Case cases[] = {
+        {Focus::FindField, "text_field_key"},
+        {Focus::ReplaceField, "text_field_key"},
+        {Focus::Prompt, "prompt_key"},
+        {Focus::SearchQuery, "search_panel_key"},
+        {Focus::SearchExclude, "search_panel_key"},
+        {Focus::SearchResults, "search_results_key 0 10"},
+        {Focus::Terminal, "encode_terminal_key 10"},
+        {Focus::TerminalFind, "goto_terminal_find_match"},
+        {Focus::TerminalTabRename, "terminal_rename_field_key"},
+        {Focus::SettingsField, ""},
+        {Focus::SettingsPage, ""},
+        {Focus::ShortcutsSearch, ""},
+        {Focus::GitPanelField, "text_field_input"},
+        {Focus::GitChangeList, "commit_list_pointer 0 10"},
+        {Focus::HistoryFilter, "text_field_escape_key"},
+        {Focus::GitCreateForm, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.focus));
+        Window w;
+        w.app.focus = c.focus;
+        w.press(key(NamedKey::ArrowLeft));
+        std::vector<std::string> want;
+        if (!c.call.empty()) want.push_back(c.call);
+        EXPECT_EQ(w.app.stand_ins.calls, want);
+    }
+}
+
+// ---- The settings page and the shortcuts page's recorder.
+
+struct KeysPage : Window {
+    KeysPage() {
+        app.frame.settings_page_open = true;
+        app.focus = Focus::ShortcutsSearch;
+    }
+    const std::string& search() const { return app.keys_page.search.text; }
+};
+
+TEST(SettingsKeys, RecordingWritesChordLabelsIntoTheSearch) {
+    KeysPage p;
+    p.app.keys_page.search.text = "save";
+    p.app.keys_page.search.caret = p.app.keys_page.search.anchor = 4;
+    p.app.keys_page.keys_list_selection = 5;
+    p.press(chr('k', A));
+    ASSERT_TRUE(p.app.keys_page.key_recording);
+    EXPECT_EQ(p.search(), "");
+    EXPECT_EQ(p.app.keys_page.keys_list_selection, 0u);
+
+    p.press(chr('k', C));
+    EXPECT_EQ(p.search(), "Ctrl+K");
+    p.app.keys_page.keys_list_selection = 3;
+    p.press(chr('s', C));
+    EXPECT_EQ(p.search(), "Ctrl+K Ctrl+S");
+    EXPECT_EQ(p.app.keys_page.search.caret, p.search().size());
+    EXPECT_EQ(p.app.keys_page.search.anchor, p.search().size());
+    EXPECT_EQ(p.app.keys_page.keys_list_selection, 0u);
+    // A third chord starts over; Escape with a modifier is a chord too.
+    p.press(key(NamedKey::Escape, S));
+    EXPECT_EQ(p.search(), "Shift+Esc");
+    // No shortcut ran meanwhile, nor did the page close.
+    EXPECT_FALSE(p.app.quick_open.visible);
+    EXPECT_TRUE(p.app.frame.settings_page_open);
+
+    // Plain Escape ends recording and keeps the text.
+    p.press(key(NamedKey::Escape));
+    EXPECT_FALSE(p.app.keys_page.key_recording);
+    EXPECT_EQ(p.search(), "Shift+Esc");
+    EXPECT_TRUE(p.app.frame.settings_page_open);
+    // Alt+K again turns it on and starts from an empty field.
+    p.press(chr('k', A));
+    EXPECT_TRUE(p.app.keys_page.key_recording);
+    EXPECT_EQ(p.search(), "");
+}
+
+TEST(SettingsKeys, EscapeEmptiesTheSearchThenClosesThePage) {
+    KeysPage p;
+    p.app.keys_page.search.text = "Ctrl+K";
+    p.app.keys_page.recorded_chord = true;
+    p.app.keys_page.keys_list_selection = 4;
+    p.press(key(NamedKey::Escape));
+    EXPECT_EQ(p.search(), "");
+    EXPECT_FALSE(p.app.keys_page.recorded_chord);
+    EXPECT_EQ(p.app.keys_page.keys_list_selection, 0u);
+    EXPECT_TRUE(p.app.frame.settings_page_open);
+    EXPECT_FALSE(p.called("close_settings_page"));
+    p.press(key(NamedKey::Escape));
+    EXPECT_TRUE(p.called("close_settings_page"));
+}
+
+TEST(SettingsKeys, KeysByFocus) {
+    struct Case {
+        Focus focus;
+        In key;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {Focus::ShortcutsSearch, key(NamedKey::Tab, S), {"settings_focus_step 0"}},
+        {Focus::ShortcutsSearch, key(NamedKey::Tab), {}},
+        {Focus::ShortcutsSearch, key(NamedKey::ArrowDown), {"settings_scroll -34"}},
+        {Focus::ShortcutsSearch, key(NamedKey::ArrowUp), {"settings_scroll 34"}},
+        {Focus::ShortcutsSearch, chr('w', C), {"close_settings_page"}},
+        {Focus::ShortcutsSearch, chr('v', C), {"paste"}},
+        {Focus::SettingsField, key(NamedKey::Enter), {"commit_settings_field"}},
+        {Focus::SettingsField, key(NamedKey::Tab, S), {"settings_focus_step 0"}},
+        {Focus::SettingsField, key(NamedKey::Escape), {"end_settings_field_edit"}},
+        {Focus::SettingsField, chr(',', C), {"close_settings_page"}},
+        {Focus::SettingsPage, key(NamedKey::Space), {"settings_activate_row"}},
+        {Focus::SettingsPage, key(NamedKey::Tab), {"settings_focus_step 1"}},
+        {Focus::SettingsPage, key(NamedKey::ArrowUp), {"settings_focus_step 0"}},
+        {Focus::SettingsPage, key(NamedKey::ArrowRight), {"choose_theme 1"}},
+        {Focus::SettingsPage, key(NamedKey::Escape), {"close_settings_page"}},
+        {Focus::SettingsPage, chr('w', C), {"close_settings_page"}},
+        {Focus::SettingsPage, chr('q', 0), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.focus) << " case " << (&c - cases));
+        Window w;
+        w.app.frame.settings_page_open = true;
+        w.app.focus = c.focus;
+        w.press(c.key);
+        EXPECT_EQ(w.app.stand_ins.calls, c.calls);
+    }
+}
+
+// ---- Typed text.
+
+TEST(TypedText, GoesWhereTheFocusIs) {
+    struct Case {
+        Focus focus;
+        bool prompt_open;
+        bool name_edit_open;
+        // Which field ends up with the text: "prompt", "name", "query", ""
+        // for none.
+        std::string field;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {Focus::FileTree, true, true, "", {}},
+        {Focus::SearchResults, false, false, "", {}},
+        {Focus::SettingsPage, false, false, "", {}},
+        {Focus::GitChangeList, false, false, "", {}},
+        {Focus::Terminal, false, false, "", {"send_terminal_input é"}},
+        {Focus::Prompt, false, false, "", {}},
+        {Focus::Prompt, true, true, "prompt", {}},
+        {Focus::Prompt, false, true, "name", {}},
+        {Focus::SearchQuery, false, false, "query", {}},
+        // A focus whose field is not open yet drops the text.
+        {Focus::FindField, false, false, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.focus) << " case " << (&c - cases));
+        Window w;
+        w.open("", fs::path("/tmp/t.txt"));
+        w.app.focus = c.focus;
+        if (c.prompt_open) w.app.prompt_field.emplace();
+        if (c.name_edit_open) w.app.tree_view.name_edit.emplace();
+        w.app.input_state.preedit_editor = "x";
+        w.app.input_state.preedit_field = "y";
+        w.app.needs_redraw = false;
+        w.type("é");
+        EXPECT_TRUE(w.app.needs_redraw);
+        EXPECT_EQ(w.app.input_state.preedit_editor, "");
+        EXPECT_EQ(w.app.input_state.preedit_field, "");
+        EXPECT_EQ(w.text(0), "");
+        std::string prompt = w.app.prompt_field ? w.app.prompt_field->text : "";
+        std::string name = w.app.tree_view.name_edit ? w.app.tree_view.name_edit->text : "";
+        EXPECT_EQ(prompt, c.field == "prompt" ? "é" : "");
+        EXPECT_EQ(name, c.field == "name" ? "é" : "");
+        EXPECT_EQ(w.app.search_fields.query.text, c.field == "query" ? "é" : "");
+        // Only the query's live reaction runs a stand-in: none here, as
+        // the query is not empty.
+        EXPECT_EQ(w.app.stand_ins.calls, c.calls);
+    }
+}
+
+TEST(TypedText, ThePreeditGoesToTheCaretOrTheField) {
+    for (Focus focus : {Focus::Editor, Focus::Terminal, Focus::SearchQuery, Focus::QuickOpen}) {
+        SCOPED_TRACE(int(focus));
+        Window w;
+        w.app.focus = focus;
+        w.app.handle_window_event(ImeInput{ImeInput::Kind::Preedit, "かな", std::pair<size_t, size_t>(0, 3)});
+        bool at_caret = focus == Focus::Editor || focus == Focus::Terminal;
+        EXPECT_EQ(w.app.input_state.preedit_editor, at_caret ? "かな" : "");
+        EXPECT_EQ(w.app.input_state.preedit_field, at_caret ? "" : "かな");
+        w.app.handle_window_event(ImeInput{ImeInput::Kind::Disabled, "", std::nullopt});
+        EXPECT_EQ(w.app.input_state.preedit_editor + w.app.input_state.preedit_field, "");
+    }
+}
+
+TEST(TypedText, AComparisonOfAWorkTreeFileEditsTheFileAndStaysInFront) {
+    Window w;
+    w.open("a = 1\n", fs::path("/tmp/a.py"));
+    editor::Document& diff = w.open("", std::nullopt);
+    diff.diff_tab = std::make_unique<editor::DiffTabState>();
+    uint64_t diff_id = diff.id;
+    w.app.stand_ins.diff_view = StandIns::DiffView{diff_id, fs::path("/tmp/a.py"), std::nullopt, U"a = 1"};
+    w.type("x");
+    EXPECT_EQ(w.text(0), "xa = 1\n");
+    EXPECT_EQ(w.text(1), "");
+    EXPECT_EQ(w.app.documents.active, 1u);
+    EXPECT_TRUE(w.called("refresh_worktree_diffs " + std::to_string(diff_id) + " 0"));
+    EXPECT_TRUE(w.called("rebuild_active_diff"));
+
+    // A comparison whose file is not open takes no text at all.
+    w.app.stand_ins.calls.clear();
+    w.app.stand_ins.diff_view->follows = fs::path("/tmp/b.py");
+    w.type("y");
+    EXPECT_EQ(w.text(0), "xa = 1\n");
+    EXPECT_EQ(w.text(1), "");
+    EXPECT_TRUE(w.app.stand_ins.calls.empty());
+}
+
+TEST(TypedText, TheSearchWaitsForAPauseUnlessTheQueryWasEmptied) {
+    Window w;
+    w.app.focus = Focus::SearchQuery;
+    w.type("ab");
+    ASSERT_TRUE(w.app.search_restart.search_deadline);
+    EXPECT_EQ(*w.app.search_restart.search_deadline, monotonic_now() + 300ms);
+    EXPECT_FALSE(w.called("start_global_search"));
+
+    // Typing into another search field moves the deadline on.
+    w.shell.clock->advance(100ms);
+    w.app.focus = Focus::SearchInclude;
+    w.type("*.rs");
+    EXPECT_EQ(*w.app.search_restart.search_deadline, monotonic_now() + 300ms);
+
+    // Emptying the query itself restarts at once.
+    w.app.focus = Focus::SearchQuery;
+    w.app.search_fields.query.select_all();
+    send_input(w.app, key(NamedKey::Backspace));
+    EXPECT_EQ(w.app.search_fields.query.text, "");
+    EXPECT_TRUE(w.called("start_global_search"));
+    EXPECT_FALSE(w.app.search_restart.search_deadline);
+}
+
+TEST(TypedText, ARefusedTextRunsNoReactionYetShowsTheCaret) {
+    Window w;
+    w.app.frame.settings_page_open = true;
+    w.app.focus = Focus::ShortcutsSearch;
+    w.app.keys_page.recorded_chord = true;
+    w.app.keys_page.keys_list_selection = 2;
+    w.app.caret_visible = false;
+    w.shell.clock->advance(1s);
+    w.type("\x01\x02");
+    EXPECT_EQ(w.app.live_reactions, 0u);
+    EXPECT_TRUE(w.app.keys_page.recorded_chord);
+    EXPECT_TRUE(w.app.caret_visible);
+    EXPECT_EQ(w.app.caret_blink_start, monotonic_now());
+    // Accepted text runs the reaction: a search by name from the top.
+    w.type("sa");
+    EXPECT_EQ(w.app.keys_page.search.text, "sa");
+    EXPECT_FALSE(w.app.keys_page.recorded_chord);
+    EXPECT_EQ(w.app.keys_page.keys_list_selection, 0u);
+}
+
+} // namespace

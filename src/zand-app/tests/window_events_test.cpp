@@ -1,0 +1,213 @@
+// The small rows of a window's events on the in-memory shell: focus gained
+// and lost, modifiers, pointer moves and leaves, hovered files, and the
+// kinds that change nothing.
+
+#include "zand-app/app/app.h"
+#include "zand-app/tests/window_fixture.h"
+#include "zand-shell/fake_shell.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace zand;
+using namespace zand::app;
+using namespace zand::app::test;
+using namespace zand::shell;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Window {
+    FakeShell shell;
+    App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
+
+    Window() { give_window(shell, app); }
+    void open(std::string content) {
+        editor::Document doc =
+            editor::Document::new_document(++app.documents.last_id, platform::Rope(content));
+        app.documents.documents.push_back(std::move(doc));
+        app.documents.active = app.documents.documents.size() - 1;
+    }
+    bool called(std::string_view call) const {
+        return std::ranges::find(app.stand_ins.calls, call) != app.stand_ins.calls.end();
+    }
+};
+
+// A target with a hover effect, and one without.
+constexpr PointerTarget BUTTON{PointerTargetKind(3), 1, 0};
+
+TEST(WindowEvents, LosingTheFocusEndsEveryDrag) {
+    Window w;
+    w.open("a");
+    w.open("b");
+    w.app.input_state.tree_press = TreePress{"/p/a", {"/p/a"}, true, std::nullopt, false};
+    w.app.drag_kind = 7;
+    w.app.input_state.pointer_drag.kind = PointerDrag::Kind::FieldSelect;
+    w.app.input_state.pending_tab_close = 2;
+    w.app.needs_redraw = false;
+    w.app.handle_window_event(FocusChanged{false});
+    EXPECT_FALSE(w.app.window_focused);
+    EXPECT_EQ(w.app.stand_ins.calls,
+              (std::vector<std::string>{"on_deleted_on_disk 1 2", "end_tree_drag", "tab_drag_end"}));
+    EXPECT_FALSE(w.app.input_state.tree_press);
+    EXPECT_EQ(w.app.drag_kind, 0);
+    EXPECT_EQ(w.app.input_state.pointer_drag.kind, PointerDrag::Kind::None);
+    // A release after coming back closes no tab.
+    EXPECT_FALSE(w.app.input_state.pending_tab_close);
+    EXPECT_TRUE(w.app.needs_redraw);
+}
+
+TEST(WindowEvents, GainingTheFocusCatchesUp) {
+    struct Case {
+        bool panel_shown;
+        size_t terminal_tabs;
+        bool notified;
+    };
+    const Case cases[] = {{true, 2, true}, {false, 2, false}, {true, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        Window w;
+        w.app.handle_window_event(FocusChanged{false});
+        w.app.stand_ins.calls.clear();
+        w.app.stand_ins.terminal_panel_shown = c.panel_shown;
+        w.app.stand_ins.terminal_tabs = c.terminal_tabs;
+        w.app.stand_ins.terminal_active = 1;
+        w.app.show_error_notice("disk full");
+        EXPECT_FALSE(w.app.notices.error.text);
+        w.shell.clock->advance(1s);
+        w.app.caret_visible = false;
+        w.app.handle_window_event(FocusChanged{true});
+        EXPECT_TRUE(w.app.window_focused);
+        EXPECT_TRUE(w.called("on_folder_changed"));
+        EXPECT_EQ(w.called("set_terminal_notification 1 2"), c.notified);
+        EXPECT_EQ(w.app.notices.error.text, "disk full");
+        EXPECT_FALSE(w.app.deferred_error);
+        EXPECT_TRUE(w.app.caret_visible);
+        EXPECT_EQ(w.app.caret_blink_start, monotonic_now());
+    }
+}
+
+TEST(WindowEvents, ModifiersReachTheTerminalAndATreeDrag) {
+    struct Case {
+        bool panel_shown;
+        bool drag_started;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {false, false, {}},
+        {true, false, {"locate_output_references"}},
+        {false, true, {"tree_drag_move 40 30"}},
+        {true, true, {"locate_output_references", "tree_drag_move 40 30"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        Window w;
+        w.app.frame.pointer_x = 40;
+        w.app.frame.pointer_y = 30;
+        w.app.stand_ins.terminal_panel_shown = c.panel_shown;
+        w.app.input_state.tree_press = TreePress{"/p/a", {"/p/a"}, c.drag_started, std::nullopt, false};
+        Modifiers right_alt{.alt = true, .right_alt = true};
+        w.app.handle_window_event(ModifiersChanged{right_alt});
+        EXPECT_EQ(w.app.input_state.modifiers, right_alt);
+        EXPECT_EQ(w.app.stand_ins.calls, c.calls);
+    }
+}
+
+TEST(WindowEvents, PointerMovesFollowTheHoverRule) {
+    Window w;
+    w.shell.windows[0]->scale = 2;
+    w.app.handle_window_event(ScaleFactorChanged{2});
+    std::vector<std::pair<float, float>> asked;
+    w.app.pointer_target_script = [&](float x, float y) {
+        asked.emplace_back(x, y);
+        return x < 100 ? BUTTON : PointerTarget{};
+    };
+    // Physical pixels in, logical pixels to the hit test.
+    w.app.frame.hover_redrawn = true;
+    w.app.needs_redraw = false;
+    w.app.handle_window_event(PointerMoved{60, 40});
+    EXPECT_TRUE(w.app.frame.pointer_inside);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back(), (std::pair<float, float>(30, 20)));
+    EXPECT_EQ(w.app.frame.hover_target, BUTTON);
+    EXPECT_EQ(w.app.frame.hover_since, monotonic_now());
+    EXPECT_FALSE(w.app.frame.hover_redrawn);
+    EXPECT_TRUE(w.app.needs_redraw);
+
+    // The same target again changes nothing, not even the hover start.
+    w.shell.clock->advance(100ms);
+    w.app.needs_redraw = false;
+    w.app.handle_window_event(PointerMoved{70, 40});
+    EXPECT_FALSE(w.app.needs_redraw);
+    EXPECT_EQ(w.app.frame.hover_since, monotonic_now() - 100ms);
+
+    // A target without a hover effect keeps no hover start.
+    w.app.handle_window_event(PointerMoved{400, 40});
+    EXPECT_EQ(w.app.frame.hover_target, PointerTarget{});
+    EXPECT_FALSE(w.app.frame.hover_since);
+
+    // Under an open context menu nothing else is hovered.
+    w.app.frame.context_menu_open = true;
+    w.app.handle_window_event(PointerMoved{60, 40});
+    EXPECT_EQ(w.app.frame.hover_target, PointerTarget{});
+}
+
+TEST(WindowEvents, LeavingClearsTheFrozenTabWidthsAndTheHover) {
+    struct Case {
+        std::optional<TabWidthFreeze> freeze;
+        PointerTarget hover;
+        bool redraw;
+    };
+    const Case cases[] = {
+        {TabWidthFreeze{2, 120.0f}, {}, true},
+        {TabWidthFreeze{2, std::nullopt}, {}, false},
+        {std::nullopt, {}, false},
+        {std::nullopt, BUTTON, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        Window w;
+        w.app.frame.pointer_inside = true;
+        w.app.input_state.tab_width_freeze = c.freeze;
+        w.app.frame.hover_target = c.hover;
+        w.app.needs_redraw = false;
+        w.app.handle_window_event(PointerLeft{});
+        EXPECT_FALSE(w.app.frame.pointer_inside);
+        EXPECT_FALSE(w.app.input_state.tab_width_freeze);
+        EXPECT_EQ(w.app.frame.hover_target, PointerTarget{});
+        EXPECT_FALSE(w.app.frame.hover_since);
+        EXPECT_EQ(w.app.needs_redraw, c.redraw);
+    }
+}
+
+TEST(WindowEvents, HoveredFiles) {
+    Window w;
+    w.app.needs_redraw = false;
+    w.app.handle_window_event(FileHovered{"/tmp/x.txt"});
+    EXPECT_TRUE(w.called("update_tree_hover"));
+    EXPECT_FALSE(w.app.needs_redraw);
+    w.app.hovered_file = fs::path("/tmp/x.txt");
+    w.app.handle_window_event(FileHoverCancelled{});
+    EXPECT_FALSE(w.app.hovered_file);
+    EXPECT_TRUE(w.app.needs_redraw);
+}
+
+TEST(WindowEvents, TheDoNothingKindsLeaveTheRedrawAlone) {
+    const WindowEvent events[] = {Moved{10, 20}, PointerEntered{}, FileHoverCancelled{}};
+    for (bool before : {false, true}) {
+        for (const WindowEvent& event : events) {
+            SCOPED_TRACE(testing::Message() << before << " kind " << event.index());
+            Window w;
+            w.app.needs_redraw = before;
+            w.app.handle_window_event(event);
+            EXPECT_EQ(w.app.needs_redraw, before);
+            EXPECT_TRUE(w.app.stand_ins.calls.empty());
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,15 @@
+#pragma once
+// The input fields of the search panel. Main thread only.
+
+#include "zand-app/field/text_field.h"
+
+namespace zand::app {
+
+struct SearchFields {
+    TextField query;
+    TextField replace;
+    TextField include;
+    TextField exclude;
+};
+
+} // namespace zand::app
