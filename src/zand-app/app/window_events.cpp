@@ -88,7 +88,9 @@ void App::handle_window_event(const shell::WindowEvent& event) {
                 frame.pointer_inside = false;
                 set_pointer_target({});
             } else if constexpr (std::is_same_v<E, Wheel>) {
-                if (e.lines) scroll_by_wheel(e.dy);
+                handle_wheel(e);
+            } else if constexpr (std::is_same_v<E, FileDropped>) {
+                handle_dropped_file(e.path);
             } else if constexpr (std::is_same_v<E, Button>) {
                 // Releasing the primary button ends whatever drag its press began.
                 if (!e.pressed && e.button == 0) input_state.pointer_drag = PointerDrag{};
