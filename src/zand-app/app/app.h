@@ -386,7 +386,6 @@ struct App {
     void tree_drag_start(float x, float y);
     std::optional<TreeCopyPlan> plan_tree_copy(std::span<const std::filesystem::path> paths, bool copy,
                                                float x, float y);
-    void apply_tree_copy(std::vector<std::filesystem::path> paths, std::filesystem::path target);
     // A tree row's y as drawn, a running expand animation included.
     float tree_row_y(size_t row) const;
     // Tabs, previews and the start page.
@@ -477,6 +476,22 @@ struct App {
     void commit_settings_field();
     void end_settings_field_edit();
     void settings_activate_row();
+
+    // The wheel (input/wheel_routing.cpp) scrolls the first area under the
+    // pointer in place; a dropped file (input/drop_routing.cpp) goes to the
+    // terminal, into a tree folder, or opens.
+    void handle_wheel(const shell::Wheel& wheel);
+    void handle_dropped_file(const std::string& path);
+    // What they call of subsystems still to come (input/wheel_stand_ins.cpp).
+    void send_terminal_input(std::string_view bytes);
+    void terminal_wheel(float dy);
+    float commit_panel_height() const;
+    float search_results_max_scroll() const;
+    void scroll_preview_to_source_line(float dy);
+    bool merge_card_hit(float x, float y) const;
+    void merge_view_scroll(float dx, float dy, float x, float y);
+    std::optional<std::filesystem::path> tree_drag_target_at(float x, float y) const;
+    void apply_tree_copy(std::vector<std::filesystem::path> paths, const std::filesystem::path& target);
 
     // ---- Commands (input/command_executor.cpp, a file per group).
     // True when the command acted, false when it declined.
@@ -765,7 +780,6 @@ struct App {
     void clamp_active_editor_scroll();
     void reveal_caret();
     float max_scroll_rows() const;
-    void scroll_by_wheel(float line_delta);
     void animated_scroll_y(float previous_row);
     bool editor_autoscroll_pending() const { return false; }
     float blame_column_width() const { return 0; }

@@ -111,6 +111,25 @@ struct StandIns {
     std::optional<std::filesystem::path> tree_copy_target;
     std::optional<float> tree_row_y;
 
+    // The wheel's and the drops' areas of subsystems still to come (input/wheel_stand_ins.cpp).
+    struct MenuLevel {
+        render::Rect card;
+        std::vector<render::Rect> entries;
+        float scroll = 0, content_height = 0, visible_height = 0;
+    };
+    std::vector<MenuLevel> menu_levels;
+    render::Rect settings_panel;
+    render::Rect commit_message_box, change_list;
+    float commit_message_scroll = 0, change_list_scroll = 0, commit_panel_height = 0;
+    float search_results_scroll = 0, search_results_max_scroll = 0;
+    std::optional<render::Rect> tree_overflow_label;
+    render::Rect history_list;
+    float history_scroll = 0, history_max_scroll = 0;
+    render::Rect preview_pane;
+    bool merge_card_hit = false;
+    // The folder a tree drag would drop into at the pointer.
+    std::optional<std::filesystem::path> tree_drag_target;
+
     void record(std::string_view name, std::initializer_list<int64_t> args = {});
     void record(std::string_view name, std::string_view text);
     // Whether `name` was called (with exactly `args` when given).

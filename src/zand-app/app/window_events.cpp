@@ -57,7 +57,7 @@ void App::handle_window_event(const shell::WindowEvent& event) {
                     shared->window_count <= 1 ? CloseKind::LastWindow : CloseKind::WindowWhileOthersStay, {}};
                 if (!confirm_close_folder_terminals(*this, request)) confirm_close_unsaved(request);
             } else if constexpr (std::is_same_v<E, FileDropped>) {
-                // Dropped files are routed by input/drop_routing.cpp.
+                handle_dropped_file(e.path);
             } else if constexpr (std::is_same_v<E, FileHovered>) {
                 // Only the pointer matters: the tree marks the folder under it.
                 update_tree_hover();
@@ -107,8 +107,7 @@ void App::handle_window_event(const shell::WindowEvent& event) {
                     needs_redraw = true;
                 set_pointer_target({});
             } else if constexpr (std::is_same_v<E, Wheel>) {
-                // The wheel is routed by input/wheel_routing.cpp.
-                if (e.lines) scroll_by_wheel(e.dy);
+                handle_wheel(e);
             } else if constexpr (std::is_same_v<E, Button>) {
                 handle_button(e);
             }

@@ -35,6 +35,8 @@ struct QuickOpenState {
     std::vector<PaletteRow> command_rows;
     size_t selected = 0;
     float scroll = 0;
+    // The places list scrolls by whole rows: wheel pixels short of a row.
+    float places_remainder = 0;
     // Whether a tab was active when it opened.
     bool had_active_tab = false;
     bool places_open() const { return places_anchor.has_value(); }

@@ -22,8 +22,6 @@ constexpr uint8_t MONOSPACE = render::SLOT_MONOSPACE;
 constexpr uint8_t MONOSPACE_ITALIC = render::SLOT_ITALIC;
 constexpr size_t SELECTION_SLOT = 32;
 constexpr float TEXT_PADDING = 8;
-constexpr float WHEEL_ROWS_PER_LINE = 3;
-constexpr auto WHEEL_SCROLL_DURATION = std::chrono::milliseconds(120);
 
 // The text colours by token kind.
 size_t token_slot(TokenKind kind) {
@@ -128,24 +126,6 @@ void App::animated_scroll_y(float previous_row) {
     if (std::abs(doc->scroll_y - previous_row) < 2) return;
     Animation animation = start_animation(*this, std::chrono::milliseconds(125));
     if (animation.running()) frame.editor_scroll = FrameState::ScrollAnimation{doc->id, animation, previous_row, doc->scroll_y};
-}
-
-void App::scroll_by_wheel(float line_delta) {
-    editor::Document* doc = active_document();
-    if (!doc) return;
-    // A wheel event stops the editor's own scroll animation.
-    frame.editor_scroll.reset();
-    Instant now = shell::monotonic_now();
-    float shown = doc->scroll_y;
-    if (frame.wheel_scroll && frame.wheel_scroll->document == doc->id && frame.wheel_scroll->animation.running())
-        shown = frame.wheel_scroll->from + (frame.wheel_scroll->target - frame.wheel_scroll->from) *
-                                               frame.wheel_scroll->animation.eased(now);
-    // Positive deltas move the content towards its start.
-    doc->scroll_y -= line_delta * WHEEL_ROWS_PER_LINE;
-    clamp_active_editor_scroll();
-    Animation animation = start_animation(*this, WHEEL_SCROLL_DURATION);
-    if (animation.running()) frame.wheel_scroll = WheelScroll{doc->id, animation, shown, doc->scroll_y};
-    needs_redraw = true;
 }
 
 void draw_glyph_row(App& app, render::Canvas& canvas, std::span<const char32_t> chars,

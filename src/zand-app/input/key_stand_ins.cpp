@@ -97,10 +97,6 @@ void App::settings_focus_step(bool forward) {
     stand_ins.record("settings_focus_step", {forward});
 }
 
-void App::settings_scroll(float delta_y) {
-    stand_ins.record("settings_scroll", {int64_t(delta_y)});
-}
-
 void App::choose_theme(uint8_t direction) {
     stand_ins.record("choose_theme", {direction});
 }

@@ -113,9 +113,6 @@ std::optional<TreeCopyPlan> App::plan_tree_copy(std::span<const std::filesystem:
     if (!stand_ins.tree_copy_target) return std::nullopt;
     return TreeCopyPlan{{paths.begin(), paths.end()}, *stand_ins.tree_copy_target};
 }
-void App::apply_tree_copy(std::vector<std::filesystem::path> paths, std::filesystem::path target) {
-    stand_ins.record("apply_tree_copy", joined(paths) + " " + target.string());
-}
 float App::tree_row_y(size_t row) const {
     // Without an expand animation a row lies where the scroll puts it.
     return stand_ins.tree_row_y.value_or(layout.file_tree.y + float(row) * TREE_ROW_HEIGHT -

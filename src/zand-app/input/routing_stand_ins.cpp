@@ -1,14 +1,10 @@
 // What window input routing calls of subsystems still to come: the
-// terminal's typed paths, the tree's and the tab strip's drags, and the
-// context menu. Each records its call; menu answers come from `stand_ins`.
+// tree's and the tab strip's drags, and the context menu. Each records its
+// call; menu answers come from `stand_ins`.
 
 #include "zand-app/app/app.h"
 
 namespace zand::app {
-
-void App::insert_quoted_paths(const std::filesystem::path& path) {
-    stand_ins.record("insert_quoted_paths", path.string());
-}
 
 void App::end_tree_drag() {
     stand_ins.record("end_tree_drag");

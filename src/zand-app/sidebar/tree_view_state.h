@@ -28,6 +28,9 @@ struct TreeDrag {
 struct TreeViewState {
     // The list's scroll offset, logical pixels from the first row's top.
     float scroll_y = 0;
+    // Sideways scroll of rows wider than the list, and the widest row's width.
+    float scroll_x = 0;
+    float content_width = 0;
     std::optional<TreeDrag> drag;
     // The inline name box of a new entry or a rename, while it is open.
     std::optional<TextField> name_edit;

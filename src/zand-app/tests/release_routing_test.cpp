@@ -78,7 +78,7 @@ TEST(ReleaseRouting, ATreeDropWithAltCopiesAndNeverAsks) {
     EXPECT_FALSE(w.app.dialog);
     EXPECT_FALSE(w.called("tree_drop"));
     EXPECT_TRUE(w.recorded("plan_tree_copy /p/a,/p/b 1 100 200"));
-    EXPECT_TRUE(w.recorded("apply_tree_copy /p/a,/p/b /p/dest"));
+    EXPECT_TRUE(w.recorded("apply_tree_copy /p/a /p/b -> /p/dest"));
 }
 
 TEST(ReleaseRouting, ATreeMoveAsksFirstAndEnterMoves) {

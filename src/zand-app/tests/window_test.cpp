@@ -627,6 +627,9 @@ TEST(FirstEditor, PaintsColouredRowsAndScrollsByTheWheel) {
     }
     EXPECT_GE(token_colours, 4);
 
+    // The wheel scrolls what lies under the pointer.
+    app.handle_window_event(
+        PointerMoved{double(area.x + 100) * app.scale_factor, double(area.y + 40) * app.scale_factor});
     app.handle_window_event(Wheel{0, -1, true});
     EXPECT_EQ(app.documents.documents[0].scroll_y, 3);
     ASSERT_TRUE(app.frame.wheel_scroll);

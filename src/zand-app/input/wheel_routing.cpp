@@ -1,0 +1,205 @@
+// The wheel: its delta turned into logical pixels once, then taken by the
+// first area under the pointer, which moves its own scroll value within its
+// limits. Only stored values change here; nothing is laid out again, so a
+// fast touchpad costs a few comparisons per event.
+
+#include "zand-app/app/app.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zand::app {
+
+namespace {
+
+// Lines or columns one notch of a line-based wheel moves.
+constexpr float WHEEL_LINES_PER_NOTCH = 3;
+// How long the editor eases towards where the wheel put its scroll.
+constexpr auto WHEEL_SCROLL_DURATION = std::chrono::milliseconds(120);
+// Quick open's list: rows, the query field above it and the padding below,
+// and the band the places list's header takes.
+constexpr float QUICK_OPEN_ROW = 24;
+constexpr float QUICK_OPEN_FIELD = 36;
+constexpr float QUICK_OPEN_PADDING = 12;
+constexpr float PLACES_BAND = 28;
+
+bool holds(const Rect& r, float x, float y) {
+    return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+}
+
+// A scroll moved by `delta` towards the start, kept within [0, limit].
+float scrolled(float scroll, float delta, float limit) {
+    return std::clamp(scroll - delta, 0.0f, std::max(limit, 0.0f));
+}
+
+} // namespace
+
+void App::handle_wheel(const shell::Wheel& wheel) {
+    close_editor_hint();
+    // The wheel moves the editor at once, not at the end of an animation.
+    frame.editor_scroll.reset();
+
+    float dx, dy;
+    if (wheel.lines) {
+        dx = wheel.dx * editor_char_width * WHEEL_LINES_PER_NOTCH;
+        dy = wheel.dy * fonts.editor_line_height * WHEEL_LINES_PER_NOTCH;
+    } else {
+        float s = renderer ? scale_factor : 1.0f;
+        dx = wheel.dx / s;
+        dy = wheel.dy / s;
+    }
+    // Shift turns a plain vertical wheel sideways; a touchpad has both axes.
+    bool straight = !input_state.modifiers.shift || dx != 0 || !wheel.lines;
+    float x = frame.pointer_x, y = frame.pointer_y;
+    bool sidebar_shown = layout.sidebar.x + layout.sidebar.width > 0;
+
+    if (dialog || frame.confirm_dialog_open) return;
+
+    if (frame.context_menu_open) {
+        // Only a level under the pointer scrolls; nothing under the menu does.
+        auto& levels = stand_ins.menu_levels;
+        for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+            if (!holds(level->card, x, y)) continue;
+            if (std::none_of(level->entries.begin(), level->entries.end(),
+                             [&](const Rect& entry) { return holds(entry, x, y); }))
+                continue;
+            level->scroll = std::min(std::max(0.0f, level->content_height - level->visible_height),
+                                     std::max(0.0f, level->scroll - dy));
+            needs_redraw = true;
+            break;
+        }
+        return;
+    }
+
+    if (stand_ins.git_form_open) return;
+
+    if (frame.settings_page_open) {
+        if (holds(stand_ins.settings_panel, x, y)) settings_scroll(dy);
+        return;
+    }
+
+    if (quick_open.visible && holds(layout.quick_open, x, y)) {
+        float height = quick_open.last_valid ? quick_open.last_height : layout.quick_open.height;
+        float band = quick_open.places_open() ? PLACES_BAND : 0;
+        float viewport = std::max(height - QUICK_OPEN_FIELD - QUICK_OPEN_PADDING -
+                                      std::min(std::max(height - QUICK_OPEN_FIELD, 0.0f), band),
+                                  0.0f);
+        float limit = std::max(float(quick_open.result_count) * QUICK_OPEN_ROW - viewport, 0.0f);
+        if (!quick_open.places_open()) {
+            quick_open.scroll = scrolled(quick_open.scroll, dy, limit);
+        } else {
+            // Whole rows only; what is short of a row waits for the next event.
+            float a = dy + quick_open.places_remainder;
+            float k = std::trunc(a / QUICK_OPEN_ROW);
+            quick_open.places_remainder = a - QUICK_OPEN_ROW * k;
+            quick_open.scroll = scrolled(quick_open.scroll, QUICK_OPEN_ROW * k,
+                                         std::ceil(limit / QUICK_OPEN_ROW) * QUICK_OPEN_ROW);
+        }
+        set_pointer_target(pointer_target_at(x, y));
+        needs_redraw = true;
+        return;
+    }
+
+    if (holds(layout.tab_strip, x, y)) {
+        float d = std::abs(dx) > std::abs(dy) ? dx : dy;
+        tab_strip.scroll = std::min(std::max(0.0f, tab_strip.content_width - layout.tab_strip.width),
+                                    std::max(0.0f, tab_strip.scroll - d));
+        refresh_hover();
+        needs_redraw = true;
+        return;
+    }
+
+    bool over_sidebar = sidebar_shown && holds(layout.sidebar, x, y);
+    if (sidebar_panel == SidebarPanel::Git && over_sidebar) {
+        if (holds(stand_ins.commit_message_box, x, y)) {
+            stand_ins.commit_message_scroll = std::max(0.0f, stand_ins.commit_message_scroll - dy);
+            needs_redraw = true;
+        } else if (holds(stand_ins.change_list, x, y)) {
+            stand_ins.change_list_scroll = scrolled(stand_ins.change_list_scroll, dy, commit_panel_height());
+            set_pointer_target(pointer_target_at(x, y));
+            needs_redraw = true;
+        }
+        return;
+    }
+
+    if (sidebar_panel == SidebarPanel::Search && over_sidebar) {
+        stand_ins.search_results_scroll =
+            scrolled(stand_ins.search_results_scroll, dy, search_results_max_scroll());
+        set_pointer_target(pointer_target_at(x, y));
+        needs_redraw = true;
+        return;
+    }
+
+    if (over_sidebar || (stand_ins.tree_overflow_label && holds(*stand_ins.tree_overflow_label, x, y))) {
+        float v = straight ? dy : 0;
+        float h = straight ? dx : dy;
+        // One empty row stays below the last.
+        float rows = file_tree ? float(file_tree->rows.size()) : 0;
+        float limit = std::max(0.0f, (rows + 1) * TREE_ROW_HEIGHT - layout.file_tree.height);
+        tree_view.scroll_y = std::min(limit, std::max(0.0f, tree_view.scroll_y - v));
+        if (h != 0 && (v == 0 || std::abs(h) > std::abs(v)))
+            tree_view.scroll_x =
+                scrolled(tree_view.scroll_x, h, tree_view.content_width - layout.file_tree.width);
+        refresh_hover();
+        needs_redraw = true;
+        return;
+    }
+
+    if (active_tab_shows_history_log() && holds(stand_ins.history_list, x, y)) {
+        stand_ins.history_scroll = scrolled(stand_ins.history_scroll, dy, stand_ins.history_max_scroll);
+        needs_redraw = true;
+        return;
+    }
+
+    if (holds(layout.terminal_panel, x, y)) {
+        terminal_wheel(dy);
+        needs_redraw = true;
+        return;
+    }
+
+    if (holds(stand_ins.preview_pane, x, y)) {
+        scroll_preview_to_source_line(dy);
+        return;
+    }
+
+    if (merge_card_hit(x, y)) {
+        if (straight)
+            merge_view_scroll(dx, dy, x, y);
+        else
+            merge_view_scroll(dy, 0, x, y);
+        needs_redraw = true;
+        return;
+    }
+
+    if (holds(layout.editor_area, x, y)) {
+        float h = straight ? dx : dy;
+        float v = straight ? dy : 0;
+        editor::Document* doc = active_document();
+        float line_height = fonts.editor_line_height;
+        if (doc && line_height > 0) {
+            // Where the eased scroll shows now: the next frames ease on from there.
+            Instant now = shell::monotonic_now();
+            float shown = doc->scroll_y;
+            if (frame.wheel_scroll && frame.wheel_scroll->document == doc->id &&
+                frame.wheel_scroll->animation.running())
+                shown = frame.wheel_scroll->from + (frame.wheel_scroll->target - frame.wheel_scroll->from) *
+                                                       frame.wheel_scroll->animation.eased(now);
+            doc->scroll_y -= v / line_height;
+            doc->scroll_x -= h;
+            clamp_active_editor_scroll();
+            if (v != 0) {
+                Animation animation = start_animation(*this, WHEEL_SCROLL_DURATION);
+                if (animation.running())
+                    frame.wheel_scroll = WheelScroll{doc->id, animation, shown, doc->scroll_y};
+            }
+        } else {
+            clamp_active_editor_scroll();
+        }
+        needs_redraw = true;
+        return;
+    }
+
+    needs_redraw = true;
+}
+
+} // namespace zand::app

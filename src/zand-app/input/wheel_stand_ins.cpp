@@ -1,0 +1,57 @@
+// What the wheel and dropped files call of subsystems still to come: the
+// terminal's input and wheel, the settings page's scroll, the Git and search
+// panels' limits, the preview's and the merge view's scrolling, and the
+// tree's drop target and copy. Each records its call; queries answer from
+// `stand_ins`.
+
+#include "zand-app/app/app.h"
+
+#include <cmath>
+
+namespace zand::app {
+
+void App::send_terminal_input(std::string_view bytes) {
+    stand_ins.record("send_terminal_input", bytes);
+}
+
+void App::terminal_wheel(float dy) {
+    stand_ins.record("terminal_wheel", {std::lround(dy)});
+}
+
+void App::settings_scroll(float dy) {
+    stand_ins.record("settings_scroll", {std::lround(dy)});
+}
+
+float App::commit_panel_height() const {
+    return stand_ins.commit_panel_height;
+}
+
+float App::search_results_max_scroll() const {
+    return stand_ins.search_results_max_scroll;
+}
+
+void App::scroll_preview_to_source_line(float dy) {
+    stand_ins.record("scroll_preview_to_source_line", {std::lround(dy)});
+}
+
+bool App::merge_card_hit(float, float) const {
+    return stand_ins.merge_card_hit;
+}
+
+void App::merge_view_scroll(float dx, float dy, float x, float y) {
+    stand_ins.record("merge_view_scroll", {std::lround(dx), std::lround(dy), std::lround(x), std::lround(y)});
+}
+
+std::optional<std::filesystem::path> App::tree_drag_target_at(float, float) const {
+    return stand_ins.tree_drag_target;
+}
+
+void App::apply_tree_copy(std::vector<std::filesystem::path> paths, const std::filesystem::path& target) {
+    std::string text;
+    for (const std::filesystem::path& path : paths)
+        text += path.native() + " ";
+    text += "-> " + target.native();
+    stand_ins.record("apply_tree_copy", text);
+}
+
+} // namespace zand::app

@@ -1,0 +1,175 @@
+// Files dropped on the window: typed into the terminal, copied into or shown
+// in the tree folder under the pointer, or opened.
+
+#include "zand-app/app/app.h"
+#include "zand-platform/testing/temp_dir.h"
+#include "zand-workspace/file_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+using namespace zand;
+using namespace zand::app;
+using namespace zand::shell;
+namespace fs = std::filesystem;
+
+namespace {
+
+void touch(const fs::path& p) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << "x";
+}
+
+// A window whose sidebar shows the tree of a temporary folder, with the
+// terminal panel below the editor.
+struct Window {
+    test_support::TempDir dir;
+    fs::path root = fs::canonical(dir.path());
+    App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
+
+    Window() {
+        app.layout.sidebar = {0, 46, 200, 700};
+        app.layout.file_tree = {0, 80, 200, 240};
+        app.layout.editor_area = {200, 46, 800, 500};
+        app.layout.terminal_panel = {200, 560, 800, 200};
+    }
+    void open_tree() {
+        auto tree = workspace::FileTree::create(root.string());
+        ASSERT_TRUE(tree.has_value());
+        app.file_tree = std::move(*tree);
+        app.folder = root;
+    }
+    void drop(const fs::path& path, float x, float y) {
+        app.frame.pointer_x = x;
+        app.frame.pointer_y = y;
+        app.handle_window_event(FileDropped{path.native()});
+    }
+    bool opened(const fs::path& path) const { return app.stand_ins.called("open_path " + path.string()); }
+};
+
+} // namespace
+
+TEST(DropRouting, TheTerminalTakesTheNameOnlyWithATabOpen) {
+    Window w;
+    fs::path file = w.root / "it's here.txt";
+    touch(file);
+    w.app.hovered_file = file;
+    w.app.needs_redraw = false;
+    w.drop(file, 500, 600);
+    EXPECT_FALSE(w.app.hovered_file);
+    EXPECT_TRUE(w.app.needs_redraw);
+    EXPECT_TRUE(w.opened(file));
+    EXPECT_FALSE(w.app.stand_ins.called("send_terminal_input"));
+
+    Window t;
+    t.app.stand_ins.terminal_tabs = 1;
+    t.drop(file, 500, 600);
+    EXPECT_TRUE(t.app.stand_ins.called("send_terminal_input '" + w.root.string() + "/it'\\''s here.txt' "));
+    EXPECT_TRUE(t.app.documents.documents.empty());
+}
+
+TEST(DropRouting, OntoTheTreeAFileIsCopiedUnlessItIsAlreadyThere) {
+    Window w;
+    touch(w.root / "src" / "a.txt");
+    touch(w.root / "docs" / "b.txt");
+    fs::create_symlink(w.root / "src" / "a.txt", w.root / "docs" / "link");
+    w.open_tree();
+
+    // Onto another folder: copied there.
+    w.app.stand_ins.tree_drag_target = w.root / "docs";
+    w.drop(w.root / "src" / "a.txt", 100, 150);
+    EXPECT_TRUE(w.app.stand_ins.called("apply_tree_copy " + (w.root / "src" / "a.txt").string() + " -> " +
+                                       (w.root / "docs").string()));
+    // A link is compared and copied as its target.
+    w.app.stand_ins.calls.clear();
+    w.drop(w.root / "docs" / "link", 100, 150);
+    EXPECT_TRUE(w.app.stand_ins.called("apply_tree_copy " + (w.root / "src" / "a.txt").string() + " -> " +
+                                       (w.root / "docs").string()));
+
+    // Onto its own folder (here through the link): shown, the tree focused,
+    // nothing copied.
+    w.app.stand_ins.calls.clear();
+    w.app.stand_ins.tree_drag_target = w.root / "src";
+    w.drop(w.root / "docs" / "link", 100, 150);
+    EXPECT_FALSE(w.app.stand_ins.called("apply_tree_copy"));
+    EXPECT_EQ(w.app.focus, Focus::FileTree);
+    ASSERT_TRUE(w.app.file_tree->cursor);
+    EXPECT_EQ(w.app.file_tree->rows[*w.app.file_tree->cursor].path(), (w.root / "src" / "a.txt").string());
+    EXPECT_TRUE(w.app.documents.documents.empty());
+}
+
+TEST(DropRouting, AShownFileKeepsItsFoldersInView) {
+    // Row 30 in a 240 px list: 30 × 24 = 720 px down.
+    const struct {
+        size_t depth;
+        float scroll, expected;
+    } cases[] = {
+        {10, 1000, 624}, // above the view: four rows of context (40 % of 240 px)
+        {3, 0, 504},     // below the view: on its bottom edge
+        {3, 600, 600},   // in view with its three folders: stays
+    };
+    for (const auto& c : cases) {
+        Window w;
+        // Folders d0/d1/…, the file after 30 − depth siblings in the deepest.
+        fs::path folder = w.root;
+        for (size_t i = 0; i < c.depth; ++i)
+            folder /= "d" + std::to_string(i);
+        for (size_t i = c.depth; i < 30; ++i)
+            touch(folder / ("f" + std::to_string(100 + i)));
+        fs::path file = folder / "target.txt";
+        touch(file);
+        w.open_tree();
+        w.app.tree_view.scroll_y = c.scroll;
+        w.app.stand_ins.tree_drag_target = folder;
+        w.drop(file, 100, 150);
+        ASSERT_TRUE(w.app.file_tree->cursor);
+        ASSERT_EQ(*w.app.file_tree->cursor, 30u);
+        EXPECT_FLOAT_EQ(w.app.tree_view.scroll_y, c.expected) << c.depth << " " << c.scroll;
+    }
+}
+
+TEST(DropRouting, ElsewhereTheFileOpens) {
+    Window w;
+    fs::path file = w.root / "src" / "a.txt";
+    touch(file);
+    w.open_tree();
+    w.app.stand_ins.tree_drag_target = w.root / "docs";
+    // The sidebar on search or Git: no tree takes it.
+    for (SidebarPanel panel : {SidebarPanel::Search, SidebarPanel::Git}) {
+        w.app.stand_ins.calls.clear();
+        w.app.sidebar_panel = panel;
+        w.drop(file, 100, 150);
+        EXPECT_TRUE(w.opened(file));
+        EXPECT_FALSE(w.app.stand_ins.called("apply_tree_copy"));
+    }
+    // A hidden sidebar.
+    w.app.stand_ins.calls.clear();
+    w.app.sidebar_panel = SidebarPanel::FileTree;
+    w.app.layout.sidebar = {-300, 46, 300, 700};
+    w.drop(file, 100, 150);
+    EXPECT_TRUE(w.opened(file));
+    EXPECT_EQ(w.app.documents.documents.size(), 1u);
+}
+
+TEST(DropRouting, ANameThatIsNotUtf8KeepsItsBytes) {
+    Window w;
+    fs::path file = w.root / std::string("caf\xe9\xff.txt");
+    touch(file);
+    w.open_tree();
+    // Into the terminal, escaped byte for byte.
+    w.app.stand_ins.terminal_tabs = 1;
+    w.drop(file, 500, 600);
+    EXPECT_TRUE(w.app.stand_ins.called("send_terminal_input $'" + w.root.string() + "/caf\\xe9\\xff.txt' "));
+    // Onto its own folder: found as it is.
+    w.app.stand_ins.tree_drag_target = w.root;
+    w.drop(file, 100, 150);
+    ASSERT_TRUE(w.app.file_tree->cursor);
+    EXPECT_EQ(w.app.file_tree->rows[*w.app.file_tree->cursor].path(), file.native());
+    // A file gone meanwhile goes to the copy (which reports it) by the name it came with.
+    w.app.stand_ins.tree_drag_target = w.root / "elsewhere";
+    w.drop(w.root / "gone\xff", 100, 150);
+    EXPECT_TRUE(w.app.stand_ins.called("apply_tree_copy " + w.root.string() + "/gone\xff -> " +
+                                       w.root.string() + "/elsewhere"));
+}

@@ -1,0 +1,298 @@
+// The wheel on a window without a native window: the first area under the
+// pointer takes it, in place.
+
+#include "zand-app/app/app.h"
+#include "zand-app/tests/window_fixture.h"
+#include "zand-shell/fake_shell.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace zand;
+using namespace zand::app;
+using namespace zand::shell;
+
+namespace {
+
+// Areas, logical pixels: a sidebar on the left with its tree list, the tab
+// strip and the editor beside it, the terminal panel below the editor.
+struct Window {
+    App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
+
+    Window() {
+        app.layout.sidebar = {0, 46, 200, 700};
+        app.layout.file_tree = {0, 80, 200, 200};
+        app.layout.tab_strip = {200, 6, 800, 40};
+        app.layout.editor_area = {200, 46, 800, 500};
+        app.layout.terminal_panel = {200, 560, 800, 200};
+        app.layout.quick_open = {300, 54, 600, 400};
+        app.editor_char_width = 8;
+        std::string text;
+        for (int i = 0; i < 500; ++i)
+            text += std::string(300, 'x') + "\n";
+        app.documents.documents.push_back(editor::Document::new_document(1, platform::Rope(text)));
+        app.documents.active = 0;
+        app.file_tree = workspace::FileTree{};
+        app.file_tree->rows.resize(100);
+        app.tree_view.content_width = 1000;
+        app.tab_strip.content_width = 3000;
+    }
+    editor::Document& doc() { return app.documents.documents[0]; }
+    void at(float x, float y) {
+        app.frame.pointer_x = x;
+        app.frame.pointer_y = y;
+    }
+    void wheel(float dx, float dy, bool lines, bool shift = false) {
+        if (app.input_state.modifiers.shift != shift)
+            app.handle_window_event(ModifiersChanged{{.shift = shift}});
+        app.handle_window_event(Wheel{dx, dy, lines});
+    }
+};
+
+constexpr float EDITOR_X = 500, EDITOR_Y = 300;
+constexpr float TREE_X = 100, TREE_Y = 150;
+
+} // namespace
+
+TEST(WheelRouting, NotchesAndPixelsOverTheEditorAndTheTree) {
+    struct Case {
+        const char* what;
+        float x, y;
+        float dx, dy;
+        bool lines, shift;
+        float rows, editor_x, tree_y, tree_x;
+    };
+    // Scrolls start at row 100 and 200 px sideways in the editor, 500 px
+    // down and 300 px sideways in the tree; negative deltas move forward.
+    const Case cases[] = {
+        {"a notch moves the editor three rows", EDITOR_X, EDITOR_Y, 0, -1, true, false, 103, 200, 500, 300},
+        {"a notch moves the tree three line heights", TREE_X, TREE_Y, 0, -1, true, false, 100, 200, 554, 300},
+        {"shift turns the editor's notch sideways", EDITOR_X, EDITOR_Y, 0, -1, true, true, 100, 254, 500,
+         300},
+        {"shift turns the tree's notch sideways", TREE_X, TREE_Y, 0, -1, true, true, 100, 200, 500, 354},
+        {"shift leaves a touchpad's delta alone", EDITOR_X, EDITOR_Y, 0, -36, false, true, 102, 200, 500,
+         300},
+        {"a sideways notch is columns of the char width", EDITOR_X, EDITOR_Y, -1, 0, true, false, 100, 224,
+         500, 300},
+        {"the tree moves sideways only when that axis is larger", TREE_X, TREE_Y, -30, -10, false, false, 100,
+         200, 510, 330},
+        {"the tree's smaller sideways delta stays", TREE_X, TREE_Y, -5, -10, false, false, 100, 200, 510,
+         300},
+        {"back to the start, not beyond", EDITOR_X, EDITOR_Y, 0, 100, true, false, 0, 200, 500, 300},
+    };
+    for (const Case& c : cases) {
+        Window w;
+        w.doc().scroll_y = 100;
+        w.doc().scroll_x = 200;
+        w.app.tree_view.scroll_y = 500;
+        w.app.tree_view.scroll_x = 300;
+        w.at(c.x, c.y);
+        w.app.needs_redraw = false;
+        w.wheel(c.dx, c.dy, c.lines, c.shift);
+        EXPECT_FLOAT_EQ(w.doc().scroll_y, c.rows) << c.what;
+        EXPECT_FLOAT_EQ(w.doc().scroll_x, c.editor_x) << c.what;
+        EXPECT_FLOAT_EQ(w.app.tree_view.scroll_y, c.tree_y) << c.what;
+        EXPECT_FLOAT_EQ(w.app.tree_view.scroll_x, c.tree_x) << c.what;
+        EXPECT_TRUE(w.app.needs_redraw) << c.what;
+    }
+}
+
+TEST(WheelRouting, PixelDeltasAreDividedByTheScale) {
+    FakeShell shell;
+    Window w;
+    test::give_window(shell, w.app);
+    w.app.scale_factor = 2;
+    w.at(EDITOR_X, EDITOR_Y);
+    w.wheel(0, -72, false);
+    EXPECT_FLOAT_EQ(w.doc().scroll_y, 2);
+    // The editor eases towards where the wheel put it.
+    ASSERT_TRUE(w.app.frame.wheel_scroll);
+    EXPECT_FLOAT_EQ(w.app.frame.wheel_scroll->target, 2);
+}
+
+TEST(WheelRouting, TheTreeKeepsOneEmptyRowBelowItsLast) {
+    Window w;
+    w.app.file_tree->rows.resize(10);
+    w.app.tree_view.content_width = 0;
+    w.at(TREE_X, TREE_Y);
+    for (int i = 0; i < 5; ++i)
+        w.wheel(0, -1, true);
+    EXPECT_FLOAT_EQ(w.app.tree_view.scroll_y, 64); // 11 rows of 24 in 200 px
+    // Sideways, a tree no wider than its list stays.
+    w.wheel(-50, 0, false);
+    EXPECT_FLOAT_EQ(w.app.tree_view.scroll_x, 0);
+    // Without a folder nothing is below the first empty row.
+    w.app.file_tree.reset();
+    w.wheel(0, -1, true);
+    EXPECT_FLOAT_EQ(w.app.tree_view.scroll_y, 0);
+}
+
+TEST(WheelRouting, TheTabStripTakesTheLargerAxis) {
+    const struct {
+        float dx, dy, scroll;
+    } cases[] = {{-30, -10, 130}, {-10, -30, 130}, {-10, 20, 80}, {0, 500, 0}, {-5000, 0, 2200}};
+    for (const auto& c : cases) {
+        Window w;
+        w.app.tab_strip.scroll = 100;
+        w.at(400, 20);
+        w.wheel(c.dx, c.dy, false);
+        EXPECT_FLOAT_EQ(w.app.tab_strip.scroll, c.scroll) << c.dx << " " << c.dy;
+        EXPECT_FLOAT_EQ(w.doc().scroll_y, 0);
+    }
+}
+
+TEST(WheelRouting, ThePlacesListMovesByWholeRows) {
+    Window w;
+    w.app.quick_open.visible = true;
+    w.app.quick_open.places_anchor = 0;
+    w.app.quick_open.result_count = 40;
+    w.app.quick_open.scroll = 48;
+    w.at(400, 200);
+    std::vector<float> seen;
+    for (int i = 0; i < 3; ++i) {
+        w.wheel(0, 10, false);
+        seen.push_back(w.app.quick_open.scroll);
+    }
+    EXPECT_EQ(seen, (std::vector<float>{48, 48, 24}));
+    // Quick open's own list moves by the pixel and stops at its limit:
+    // 40 rows of 24 in 400 − 36 − 12 px.
+    w.app.quick_open.places_anchor.reset();
+    w.wheel(0, -5, false);
+    EXPECT_FLOAT_EQ(w.app.quick_open.scroll, 29);
+    w.wheel(0, -5000, false);
+    EXPECT_FLOAT_EQ(w.app.quick_open.scroll, 40 * 24 - 352);
+    EXPECT_FLOAT_EQ(w.doc().scroll_y, 0);
+}
+
+TEST(WheelRouting, WhatIsOpenOnTopHoldsTheWheel) {
+    // A dialog: nothing moves.
+    {
+        Window w;
+        w.app.dialog = ConfirmDialog{};
+        w.at(EDITOR_X, EDITOR_Y);
+        w.wheel(0, -1, true);
+        EXPECT_FLOAT_EQ(w.doc().scroll_y, 0);
+    }
+    // A menu: only a level under the pointer scrolls, never what is under
+    // the menu, even away from the menu.
+    {
+        Window w;
+        w.app.frame.context_menu_open = true;
+        w.app.stand_ins.menu_levels.push_back(
+            {{450, 250, 200, 200}, {{450, 250, 200, 30}, {450, 280, 200, 30}}, 0, 500, 200});
+        w.at(EDITOR_X, EDITOR_Y);
+        w.wheel(0, -1, true);
+        EXPECT_FLOAT_EQ(w.app.stand_ins.menu_levels[0].scroll, 54);
+        w.wheel(0, -100, true);
+        EXPECT_FLOAT_EQ(w.app.stand_ins.menu_levels[0].scroll, 300);
+        w.at(900, 500);
+        w.wheel(0, 1, true);
+        EXPECT_FLOAT_EQ(w.app.stand_ins.menu_levels[0].scroll, 300);
+        EXPECT_FLOAT_EQ(w.doc().scroll_y, 0);
+    }
+    // The Git create form: nothing moves.
+    {
+        Window w;
+        w.app.stand_ins.git_form_open = true;
+        w.at(EDITOR_X, EDITOR_Y);
+        w.wheel(0, -1, true);
+        EXPECT_FLOAT_EQ(w.doc().scroll_y, 0);
+    }
+    // The settings page: its panel scrolls; outside it nothing does.
+    {
+        Window w;
+        w.app.frame.settings_page_open = true;
+        w.app.stand_ins.settings_panel = {300, 100, 400, 400};
+        w.at(900, 300);
+        w.wheel(0, -1, true);
+        EXPECT_FALSE(w.app.stand_ins.called("settings_scroll"));
+        EXPECT_FLOAT_EQ(w.doc().scroll_y, 0);
+        w.at(400, 300);
+        w.wheel(0, -1, true);
+        EXPECT_TRUE(w.app.stand_ins.called("settings_scroll", {-54}));
+    }
+}
+
+TEST(WheelRouting, EachAreaTakesTheWheelUnderThePointer) {
+    // The Git panel's commit box and change list, and the search results.
+    {
+        Window w;
+        w.app.sidebar_panel = SidebarPanel::Git;
+        w.app.stand_ins.commit_message_box = {0, 100, 200, 60};
+        w.app.stand_ins.change_list = {0, 200, 200, 300};
+        w.app.stand_ins.commit_message_scroll = 10;
+        w.app.stand_ins.commit_panel_height = 100;
+        w.at(100, 120);
+        w.wheel(0, -1, true);
+        EXPECT_FLOAT_EQ(w.app.stand_ins.commit_message_scroll, 64);
+        w.at(100, 300);
+        w.wheel(0, -10, true);
+        EXPECT_FLOAT_EQ(w.app.stand_ins.change_list_scroll, 100);
+        EXPECT_FLOAT_EQ(w.app.tree_view.scroll_y, 0);
+        // The editor beside the Git panel still scrolls.
+        w.at(EDITOR_X, EDITOR_Y);
+        w.wheel(0, -1, true);
+        EXPECT_FLOAT_EQ(w.doc().scroll_y, 3);
+    }
+    {
+        Window w;
+        w.app.sidebar_panel = SidebarPanel::Search;
+        w.app.stand_ins.search_results_max_scroll = 40;
+        w.at(TREE_X, TREE_Y);
+        w.wheel(0, -1, true);
+        EXPECT_FLOAT_EQ(w.app.stand_ins.search_results_scroll, 40);
+        EXPECT_FLOAT_EQ(w.app.tree_view.scroll_y, 0);
+    }
+    // The history list, the terminal, the preview pane and the merge view.
+    {
+        Window w;
+        w.app.stand_ins.history_log_tab = true;
+        w.app.stand_ins.history_list = {200, 46, 800, 500};
+        w.app.stand_ins.history_max_scroll = 1000;
+        w.at(EDITOR_X, EDITOR_Y);
+        w.wheel(0, -1, true);
+        EXPECT_FLOAT_EQ(w.app.stand_ins.history_scroll, 54);
+        EXPECT_FLOAT_EQ(w.doc().scroll_y, 0);
+    }
+    {
+        Window w;
+        w.at(500, 600);
+        w.wheel(0, -1, true);
+        EXPECT_TRUE(w.app.stand_ins.called("terminal_wheel", {-54}));
+        EXPECT_FLOAT_EQ(w.doc().scroll_y, 0);
+    }
+    {
+        Window w;
+        w.app.stand_ins.preview_pane = {600, 46, 400, 500};
+        w.at(800, 300);
+        w.wheel(0, 2, true);
+        EXPECT_TRUE(w.app.stand_ins.called("scroll_preview_to_source_line", {108}));
+        EXPECT_FLOAT_EQ(w.doc().scroll_y, 0);
+    }
+    {
+        Window w;
+        w.app.stand_ins.merge_card_hit = true;
+        w.at(EDITOR_X, EDITOR_Y);
+        w.wheel(0, -1, true, true);
+        EXPECT_TRUE(w.app.stand_ins.called("merge_view_scroll", {-54, 0, 500, 300}));
+        EXPECT_FLOAT_EQ(w.doc().scroll_y, 0);
+    }
+    // Nothing under the pointer: a redraw only.
+    {
+        Window w;
+        w.at(1200, 800);
+        w.app.needs_redraw = false;
+        w.wheel(0, -1, true);
+        EXPECT_TRUE(w.app.needs_redraw);
+        EXPECT_FLOAT_EQ(w.doc().scroll_y, 0);
+    }
+}
+
+TEST(WheelRouting, TheWheelStopsTheEditorsScrollAnimation) {
+    Window w;
+    w.app.frame.editor_scroll = FrameState::ScrollAnimation{1, {}, 0, 50};
+    w.at(1200, 800);
+    w.wheel(0, -1, true);
+    EXPECT_FALSE(w.app.frame.editor_scroll);
+}
