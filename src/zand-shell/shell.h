@@ -70,7 +70,17 @@ using NativeWindowId = uint64_t;
 
 // Cursor shapes the window asks for; a shape the system lacks falls back to
 // the arrow, or to the hand for the pointing ones.
-enum class CursorIcon : uint8_t { Default, Text, Pointer, Grab, Grabbing, ColResize, RowResize, NotAllowed, Wait };
+enum class CursorIcon : uint8_t {
+    Default,
+    Text,
+    Pointer,
+    Grab,
+    Grabbing,
+    ColResize,
+    RowResize,
+    NotAllowed,
+    Wait
+};
 
 struct LogicalSize {
     double width = 0;
@@ -90,6 +100,16 @@ struct WindowAttributes {
     bool buttons = true;
     // Dark or light decorations; none: the system's choice.
     std::optional<bool> dark_theme;
+};
+
+// What a point of a window is to the window system: an ordinary point, the
+// area that moves the window, or an edge or corner that resizes it from
+// `direction` (as `NativeWindow::start_interactive_resize` numbers them).
+struct WindowHit {
+    enum class Kind : uint8_t { Normal, Move, Resize };
+    Kind kind = Kind::Normal;
+    uint8_t direction = 0;
+    bool operator==(const WindowHit&) const = default;
 };
 
 // A window of the window system, created hidden. Its scale factor and
@@ -129,13 +149,47 @@ class NativeWindow : public render::Window {
     // 7 west), until the button is released.
     virtual void start_interactive_move() {}
     virtual void start_interactive_resize(uint8_t /*direction*/) {}
+    // Where the window system itself must decide what a press does (it
+    // tells the program nothing until the press is over, as on Wayland),
+    // it asks this test, given a point in the pointer's coordinates.
+    virtual void set_hit_test(std::function<WindowHit(double x, double y)> /*test*/) {}
 };
 
 // Keys.
 enum class NamedKey : uint16_t {
-    Escape, Enter, Tab, Backspace, Delete, Insert, Home, End, PageUp, PageDown,
-    ArrowLeft, ArrowRight, ArrowUp, ArrowDown, Space, Shift, Control, Alt, Super, CapsLock,
-    ContextMenu, F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    Escape,
+    Enter,
+    Tab,
+    Backspace,
+    Delete,
+    Insert,
+    Home,
+    End,
+    PageUp,
+    PageDown,
+    ArrowLeft,
+    ArrowRight,
+    ArrowUp,
+    ArrowDown,
+    Space,
+    Shift,
+    Control,
+    Alt,
+    Super,
+    CapsLock,
+    ContextMenu,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
 };
 enum class KeyLocation : uint8_t { Standard, Left, Right, Numpad };
 struct KeyEvent {
@@ -155,15 +209,28 @@ struct Modifiers {
 };
 
 // Window events, in the order of the program's table.
-struct Resized { uint32_t width = 0, height = 0; };
-struct Moved { int32_t x = 0, y = 0; };
+struct Resized {
+    uint32_t width = 0, height = 0;
+};
+struct Moved {
+    int32_t x = 0, y = 0;
+};
 struct CloseRequested {};
 struct Destroyed {};
 // A file dropped on the window; SDL2 tells neither hovering nor a position.
-struct FileDropped { std::string path; };
-struct FocusChanged { bool gained = false; };
-struct KeyInput { KeyEvent key; bool synthetic = false; };
-struct ModifiersChanged { Modifiers modifiers; };
+struct FileDropped {
+    std::string path;
+};
+struct FocusChanged {
+    bool gained = false;
+};
+struct KeyInput {
+    KeyEvent key;
+    bool synthetic = false;
+};
+struct ModifiersChanged {
+    Modifiers modifiers;
+};
 struct ImeInput {
     enum class Kind : uint8_t { Enabled, Preedit, Commit, Disabled };
     Kind kind = Kind::Commit;
@@ -171,20 +238,35 @@ struct ImeInput {
     std::optional<std::pair<size_t, size_t>> cursor;
 };
 // Physical pixels.
-struct PointerMoved { double x = 0, y = 0; };
+struct PointerMoved {
+    double x = 0, y = 0;
+};
 struct PointerEntered {};
 struct PointerLeft {};
 // Lines (or pixels) to scroll; positive moves the content towards its start.
-struct Wheel { float dx = 0, dy = 0; bool lines = true; };
+struct Wheel {
+    float dx = 0, dy = 0;
+    bool lines = true;
+};
 // Buttons: 0 left, 1 right, 2 middle, 3 back, 4 forward.
-struct Button { bool pressed = true; uint8_t button = 0; };
-struct ScaleFactorChanged { double scale = 1; };
-struct ThemeChanged { bool dark = true; };
-struct OcclusionChanged { bool occluded = false; };
+struct Button {
+    bool pressed = true;
+    uint8_t button = 0;
+};
+struct ScaleFactorChanged {
+    double scale = 1;
+};
+struct ThemeChanged {
+    bool dark = true;
+};
+struct OcclusionChanged {
+    bool occluded = false;
+};
 struct RedrawRequested {};
-using WindowEvent = std::variant<Resized, Moved, CloseRequested, Destroyed, FileDropped, FocusChanged, KeyInput,
-                                 ModifiersChanged, ImeInput, PointerMoved, PointerEntered, PointerLeft, Wheel,
-                                 Button, ScaleFactorChanged, ThemeChanged, OcclusionChanged, RedrawRequested>;
+using WindowEvent =
+    std::variant<Resized, Moved, CloseRequested, Destroyed, FileDropped, FocusChanged, KeyInput,
+                 ModifiersChanged, ImeInput, PointerMoved, PointerEntered, PointerLeft, Wheel, Button,
+                 ScaleFactorChanged, ThemeChanged, OcclusionChanged, RedrawRequested>;
 
 // Loop events.
 struct NewEvents {};
