@@ -31,11 +31,40 @@ void FakeWindow::request_redraw() {
     calls.push_back("request_redraw");
 }
 
+void FakeWindow::set_ime_allowed(bool allowed) {
+    ime_allowed = allowed;
+    calls.push_back(allowed ? "allow_ime" : "disallow_ime");
+}
+
+void FakeWindow::minimize() {
+    minimized = true;
+    calls.push_back("minimize");
+}
+
+void FakeWindow::set_maximized(bool maximized_) {
+    maximized = maximized_;
+    // A restore also brings a minimised window back.
+    if (!maximized_) minimized = false;
+    calls.push_back(maximized_ ? "maximize" : "restore");
+}
+
+void FakeWindow::start_interactive_move() {
+    move_resize.push_back(INTERACTIVE_MOVE);
+    calls.push_back("start_interactive_move");
+}
+
+void FakeWindow::start_interactive_resize(uint8_t direction) {
+    move_resize.push_back(direction);
+    calls.push_back("start_interactive_resize");
+}
+
 FakeShell::FakeShell() : m_queue(std::make_shared<detail::ProxyQueue>()) {
     m_previous_clock = set_process_clock(clock);
 }
 
-FakeShell::~FakeShell() { set_process_clock(m_previous_clock); }
+FakeShell::~FakeShell() {
+    set_process_clock(m_previous_clock);
+}
 
 ErrorOr<std::shared_ptr<NativeWindow>> FakeShell::create_window(const WindowAttributes& attributes) {
     if (create_error) return std::unexpected(*create_error);
@@ -73,6 +102,14 @@ void FakeShell::deliver_redraws(const ShellHandler& handler) {
     }
 }
 
+bool FakeShell::input_method_reaches(const ShellEvent& event) const {
+    auto* for_window = std::get_if<WindowEventFor>(&event);
+    if (!for_window || !std::holds_alternative<ImeInput>(for_window->event)) return true;
+    for (const auto& window : windows)
+        if (window->id_value == for_window->window) return window->ime_allowed;
+    return true;
+}
+
 ErrorOr<void> FakeShell::run(const ShellHandler& handler) {
     handler(NewEvents{}, *this);
     handler(Resumed{}, *this);
@@ -87,6 +124,7 @@ ErrorOr<void> FakeShell::run(const ShellHandler& handler) {
         handler(NewEvents{}, *this);
         ShellEvent next = std::move(script.front());
         script.pop_front();
+        if (!input_method_reaches(next)) continue;
         handler(std::move(next), *this);
         if (exit_requested) break;
     }

@@ -51,6 +51,13 @@ class FakeWindow final : public NativeWindow {
     void set_cursor(CursorIcon) override { calls.push_back("set_cursor"); }
     void request_redraw() override;
     void pre_present_notify() override { calls.push_back("pre_present_notify"); }
+    void set_ime_allowed(bool allowed) override;
+    void minimize() override;
+    void set_maximized(bool maximized_) override;
+    bool is_maximized() const override { return maximized; }
+    void start_interactive_move() override;
+    void start_interactive_resize(uint8_t direction) override;
+    void set_hit_test(std::function<WindowHit(double, double)> test) override { hit_test = std::move(test); }
 
     NativeWindowId id_value;
     WindowAttributes attributes;
@@ -62,6 +69,16 @@ class FakeWindow final : public NativeWindow {
     std::optional<uint32_t> refresh_millihertz = 60000;
     // Surface creation fails with this error while set.
     std::optional<Error> surface_error;
+    // The input method; the shell drops typed text and preedit for a
+    // window that does not allow it.
+    bool ime_allowed = false;
+    bool minimized = false;
+    bool maximized = false;
+    // Interactive moves and resizes asked for, in order: 8 a move, else the
+    // resize direction.
+    std::vector<uint8_t> move_resize;
+    static constexpr uint8_t INTERACTIVE_MOVE = 8;
+    std::function<WindowHit(double, double)> hit_test;
     // Every call, by name, in order.
     std::vector<std::string> calls;
     // The surfaces handed out, borrowed (owned by their renderers).
@@ -103,6 +120,8 @@ class FakeShell final : public Shell, public ActiveLoop {
     size_t about_to_wait_count = 0;
 
   private:
+    // False for the input method's events to a window that does not allow it.
+    bool input_method_reaches(const ShellEvent& event) const;
     void deliver_user_events(const ShellHandler& handler);
     void deliver_redraws(const ShellHandler& handler);
     std::shared_ptr<detail::ProxyQueue> m_queue;

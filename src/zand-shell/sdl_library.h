@@ -17,49 +17,57 @@ namespace zand::shell {
 
 using platform::ErrorOr;
 
-#define ZAND_SDL_FUNCTIONS(X)                                                                                    \
-    X(SDL_CreateSystemCursor)                                                                                    \
-    X(SDL_CreateWindow)                                                                                          \
-    X(SDL_DestroyWindow)                                                                                         \
-    X(SDL_EventState)                                                                                            \
-    X(SDL_FreeCursor)                                                                                            \
-    X(SDL_GetCurrentVideoDriver)                                                                                 \
-    X(SDL_GetDisplayUsableBounds)                                                                                \
-    X(SDL_GetError)                                                                                              \
-    X(SDL_GetModState)                                                                                           \
-    X(SDL_GetNumVideoDisplays)                                                                                   \
-    X(SDL_GetWindowBordersSize)                                                                                  \
-    X(SDL_GetWindowDisplayMode)                                                                                  \
-    X(SDL_GetWindowFlags)                                                                                        \
-    X(SDL_GetWindowID)                                                                                           \
-    X(SDL_GetWindowPosition)                                                                                     \
-    X(SDL_GetWindowSizeInPixels)                                                                                 \
-    X(SDL_GetWindowSurface)                                                                                      \
-    X(SDL_GetWindowWMInfo)                                                                                       \
-    X(SDL_HideWindow)                                                                                            \
-    X(SDL_Init)                                                                                                  \
-    X(SDL_IsTextInputActive)                                                                                     \
-    X(SDL_PollEvent)                                                                                             \
-    X(SDL_PushEvent)                                                                                             \
-    X(SDL_Quit)                                                                                                  \
-    X(SDL_RaiseWindow)                                                                                           \
-    X(SDL_RegisterEvents)                                                                                        \
-    X(SDL_RestoreWindow)                                                                                         \
-    X(SDL_SetCursor)                                                                                             \
-    X(SDL_SetHint)                                                                                               \
-    X(SDL_SetTextInputRect)                                                                                      \
-    X(SDL_SetWindowBordered)                                                                                     \
-    X(SDL_SetWindowMinimumSize)                                                                                  \
-    X(SDL_SetWindowTitle)                                                                                        \
-    X(SDL_ShowWindow)                                                                                            \
-    X(SDL_StartTextInput)                                                                                        \
-    X(SDL_UpdateWindowSurface)                                                                                   \
-    X(SDL_WaitEvent)                                                                                             \
-    X(SDL_WaitEventTimeout)                                                                                      \
+#define ZAND_SDL_FUNCTIONS(X)                                                                                \
+    X(SDL_CreateSystemCursor)                                                                                \
+    X(SDL_CreateWindow)                                                                                      \
+    X(SDL_DestroyWindow)                                                                                     \
+    X(SDL_EventState)                                                                                        \
+    X(SDL_FreeCursor)                                                                                        \
+    X(SDL_GetCurrentVideoDriver)                                                                             \
+    X(SDL_GetDisplayUsableBounds)                                                                            \
+    X(SDL_GetError)                                                                                          \
+    X(SDL_GetGlobalMouseState)                                                                               \
+    X(SDL_GetModState)                                                                                       \
+    X(SDL_GetNumVideoDisplays)                                                                               \
+    X(SDL_GetWindowBordersSize)                                                                              \
+    X(SDL_GetWindowDisplayMode)                                                                              \
+    X(SDL_GetWindowFlags)                                                                                    \
+    X(SDL_GetWindowID)                                                                                       \
+    X(SDL_GetWindowPosition)                                                                                 \
+    X(SDL_GetWindowSizeInPixels)                                                                             \
+    X(SDL_GetWindowSurface)                                                                                  \
+    X(SDL_GetWindowWMInfo)                                                                                   \
+    X(SDL_HideWindow)                                                                                        \
+    X(SDL_Init)                                                                                              \
+    X(SDL_IsTextInputActive)                                                                                 \
+    X(SDL_MaximizeWindow)                                                                                    \
+    X(SDL_MinimizeWindow)                                                                                    \
+    X(SDL_PollEvent)                                                                                         \
+    X(SDL_PushEvent)                                                                                         \
+    X(SDL_Quit)                                                                                              \
+    X(SDL_RaiseWindow)                                                                                       \
+    X(SDL_RegisterEvents)                                                                                    \
+    X(SDL_RestoreWindow)                                                                                     \
+    X(SDL_SetCursor)                                                                                         \
+    X(SDL_SetHint)                                                                                           \
+    X(SDL_SetTextInputRect)                                                                                  \
+    X(SDL_SetWindowBordered)                                                                                 \
+    X(SDL_SetWindowHitTest)                                                                                  \
+    X(SDL_SetWindowMinimumSize)                                                                              \
+    X(SDL_SetWindowTitle)                                                                                    \
+    X(SDL_ShowWindow)                                                                                        \
+    X(SDL_StartTextInput)                                                                                    \
+    X(SDL_StopTextInput)                                                                                     \
+    X(SDL_UpdateWindowSurface)                                                                               \
+    X(SDL_WaitEvent)                                                                                         \
+    X(SDL_WaitEventTimeout)                                                                                  \
     X(SDL_free)
 
-#define ZAND_X11_FUNCTIONS(X)                                                                                    \
-    X(XOpenDisplay) X(XResourceManagerString) X(XCloseDisplay) X(XSetErrorHandler) X(XGetErrorText) X(XSync)
+#define ZAND_X11_FUNCTIONS(X)                                                                                \
+    X(XOpenDisplay)                                                                                          \
+    X(XResourceManagerString) X(XCloseDisplay) X(XSetErrorHandler) X(XGetErrorText) X(XSync)                 \
+        X(XDefaultRootWindow) X(XInternAtom) X(XQueryPointer) X(XSendEvent) X(XTranslateCoordinates)         \
+            X(XUngrabPointer) X(XFlush)
 
 struct SdlLibrary {
 #define ZAND_SDL_DECLARE(name) decltype(&::name) name = nullptr;

@@ -1,6 +1,7 @@
 // The SDL2 backend of the shell, with the little of X11 that SDL2 lacks: the
-// Xft.dpi scale, and X errors that report and go on (a window another
-// client destroyed must not end the process before its text is kept).
+// Xft.dpi scale, X errors that report and go on (a window another client
+// destroyed must not end the process before its text is kept), and handing
+// a press to the window manager to move or resize the window.
 
 #include "zand-platform/utf8.h"
 #include "zand-shell/sdl_library.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <tuple>
@@ -31,7 +33,9 @@ namespace {
 std::atomic<bool> g_shell_created{false};
 // Set once, before the loop is created; every SDL and X11 call goes through it.
 const SdlLibrary* g_sdl = nullptr;
-const SdlLibrary& sdl() { return *g_sdl; }
+const SdlLibrary& sdl() {
+    return *g_sdl;
+}
 
 Error sdl_error(std::string_view call) {
     return Error::from_string(std::string(call) + ": " + sdl().SDL_GetError());
@@ -49,7 +53,9 @@ double read_x11_scale() {
     return scale;
 }
 
-int32_t to_device(double logical, double scale) { return int32_t(std::lround(logical * scale)); }
+int32_t to_device(double logical, double scale) {
+    return int32_t(std::lround(logical * scale));
+}
 
 // The windows X errors named as missing, until the loop looks at them. The
 // handler runs inside Xlib calls of the main thread.
@@ -85,7 +91,23 @@ struct WindowCore {
     uint32_t id = 0;
     double scale = 1;
     bool ime_enabled = false;
+    // Text input runs while an allowing window has the keyboard; SDL2's is
+    // one switch for all windows.
+    bool ime_allowed = false;
     std::optional<SDL_Rect> ime_rect;
+    // The last press in the window (window pixels, X button number), which
+    // a move or resize hands on to the window manager.
+    struct Press {
+        int32_t x = 0, y = 0;
+        uint8_t button = Button1;
+    };
+    std::optional<Press> last_press;
+    // Where the pointer last moved in the window, for drops on systems that
+    // tell no pointer position outside a motion event.
+    std::optional<std::pair<int32_t, int32_t>> last_pointer;
+    std::function<WindowHit(double, double)> hit_test;
+    // Tells the shell that `ime_allowed` changed.
+    std::function<void(uint32_t)> ime_allowed_changed;
     std::set<uint32_t>* pending_redraws = nullptr;
     std::map<CursorIcon, SDL_Cursor*>* cursors = nullptr;
 };
@@ -122,7 +144,8 @@ class SdlSurface final : public render::PresenterSurface {
         SDL_Surface* surface = sdl().SDL_GetWindowSurface(m_core->window);
         if (!surface) return std::unexpected(sdl_error("SDL_GetWindowSurface"));
         const SDL_PixelFormat* f = surface->format;
-        if (f->BytesPerPixel != 4 || f->Rmask != 0x00ff0000 || f->Gmask != 0x0000ff00 || f->Bmask != 0x000000ff)
+        if (f->BytesPerPixel != 4 || f->Rmask != 0x00ff0000 || f->Gmask != 0x0000ff00 ||
+            f->Bmask != 0x000000ff)
             return std::unexpected(Error::from_string("the window's pixels are not 32-bit XRGB"));
         if (surface->w <= 0 || surface->h <= 0 || !surface->pixels)
             return std::unexpected(Error::from_string("the window has no pixels"));
@@ -207,12 +230,14 @@ class SdlWindow final : public NativeWindow {
         if (!m_core->window || !driver || std::strcmp(driver, "x11") != 0) return std::nullopt;
         int x = 0, y = 0, top = 0, left = 0;
         sdl().SDL_GetWindowPosition(m_core->window, &x, &y);
-        if (sdl().SDL_GetWindowBordersSize(m_core->window, &top, &left, nullptr, nullptr) != 0) top = left = 0;
+        if (sdl().SDL_GetWindowBordersSize(m_core->window, &top, &left, nullptr, nullptr) != 0)
+            top = left = 0;
         return std::pair<int32_t, int32_t>{x - left, y - top};
     }
     std::optional<uint32_t> refresh_rate_millihertz() const override {
         SDL_DisplayMode mode;
-        if (!m_core->window || sdl().SDL_GetWindowDisplayMode(m_core->window, &mode) != 0 || mode.refresh_rate <= 0)
+        if (!m_core->window || sdl().SDL_GetWindowDisplayMode(m_core->window, &mode) != 0 ||
+            mode.refresh_rate <= 0)
             return std::nullopt;
         return uint32_t(mode.refresh_rate) * 1000;
     }
@@ -230,18 +255,37 @@ class SdlWindow final : public NativeWindow {
             SDL_SystemCursor shape = SDL_SYSTEM_CURSOR_ARROW;
             bool pointing = false;
             switch (icon) {
-            case CursorIcon::Default: break;
-            case CursorIcon::Text: shape = SDL_SYSTEM_CURSOR_IBEAM; break;
-            case CursorIcon::Pointer: shape = SDL_SYSTEM_CURSOR_HAND; pointing = true; break;
+            case CursorIcon::Default:
+                break;
+            case CursorIcon::Text:
+                shape = SDL_SYSTEM_CURSOR_IBEAM;
+                break;
+            case CursorIcon::Pointer:
+                shape = SDL_SYSTEM_CURSOR_HAND;
+                pointing = true;
+                break;
             case CursorIcon::Grab:
-            case CursorIcon::Grabbing: shape = SDL_SYSTEM_CURSOR_SIZEALL; pointing = true; break;
-            case CursorIcon::ColResize: shape = SDL_SYSTEM_CURSOR_SIZEWE; break;
-            case CursorIcon::RowResize: shape = SDL_SYSTEM_CURSOR_SIZENS; break;
-            case CursorIcon::NotAllowed: shape = SDL_SYSTEM_CURSOR_NO; break;
-            case CursorIcon::Wait: shape = SDL_SYSTEM_CURSOR_WAIT; break;
+            case CursorIcon::Grabbing:
+                shape = SDL_SYSTEM_CURSOR_SIZEALL;
+                pointing = true;
+                break;
+            case CursorIcon::ColResize:
+                shape = SDL_SYSTEM_CURSOR_SIZEWE;
+                break;
+            case CursorIcon::RowResize:
+                shape = SDL_SYSTEM_CURSOR_SIZENS;
+                break;
+            case CursorIcon::NotAllowed:
+                shape = SDL_SYSTEM_CURSOR_NO;
+                break;
+            case CursorIcon::Wait:
+                shape = SDL_SYSTEM_CURSOR_WAIT;
+                break;
             }
             cursor = sdl().SDL_CreateSystemCursor(shape);
-            if (!cursor) cursor = sdl().SDL_CreateSystemCursor(pointing ? SDL_SYSTEM_CURSOR_HAND : SDL_SYSTEM_CURSOR_ARROW);
+            if (!cursor)
+                cursor =
+                    sdl().SDL_CreateSystemCursor(pointing ? SDL_SYSTEM_CURSOR_HAND : SDL_SYSTEM_CURSOR_ARROW);
             if (!cursor && pointing) cursor = sdl().SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
             if (!cursor) return;
             cursors[icon] = cursor;
@@ -253,40 +297,165 @@ class SdlWindow final : public NativeWindow {
     }
     // SDL2 presents synchronously; there is nothing to tell it before.
     void pre_present_notify() override {}
+    void set_ime_allowed(bool allowed) override {
+        if (m_core->ime_allowed == allowed) return;
+        m_core->ime_allowed = allowed;
+        if (m_core->ime_allowed_changed) m_core->ime_allowed_changed(m_core->id);
+    }
+    void minimize() override {
+        if (m_core->window) sdl().SDL_MinimizeWindow(m_core->window);
+    }
+    void set_maximized(bool maximized) override {
+        if (!m_core->window) return;
+        if (maximized)
+            sdl().SDL_MaximizeWindow(m_core->window);
+        else
+            sdl().SDL_RestoreWindow(m_core->window);
+    }
+    bool is_maximized() const override {
+        return m_core->window && (sdl().SDL_GetWindowFlags(m_core->window) & SDL_WINDOW_MAXIMIZED) != 0;
+    }
+    void start_interactive_move() override { send_move_resize(NET_WM_MOVERESIZE_MOVE); }
+    void start_interactive_resize(uint8_t direction) override {
+        // Our directions (east, north, north-east, north-west, south,
+        // south-east, south-west, west) as EWMH numbers its edges.
+        static constexpr long EWMH_EDGE[8] = {3, 1, 2, 0, 5, 4, 6, 7};
+        if (direction < 8) send_move_resize(EWMH_EDGE[direction]);
+    }
+    void set_hit_test(std::function<WindowHit(double, double)> test) override {
+        m_core->hit_test = std::move(test);
+        // X11 hears of the press first and hands it on itself
+        // (send_move_resize); elsewhere the compositor asks SDL at the press.
+        if (!m_core->window || m_core->x11_display) return;
+        sdl().SDL_SetWindowHitTest(m_core->window, m_core->hit_test ? &hit_test_region : nullptr,
+                                   m_core.get());
+    }
 
   private:
+    static constexpr long NET_WM_MOVERESIZE_MOVE = 8;
+
+    // EWMH's _NET_WM_MOVERESIZE: the window manager takes the pointer from
+    // the press on and moves or resizes the window until the release.
+    void send_move_resize(long action) {
+        Display* display = m_core->x11_display;
+        if (!m_core->window || !display) return;
+        ::Window root = sdl().XDefaultRootWindow(display);
+        int root_x = 0, root_y = 0;
+        unsigned button = Button1;
+        ::Window child = 0;
+        if (auto press = m_core->last_press) {
+            sdl().XTranslateCoordinates(display, m_core->x11_window, root, press->x, press->y, &root_x,
+                                        &root_y, &child);
+            button = press->button;
+        } else {
+            ::Window pointer_root = 0;
+            int x = 0, y = 0;
+            unsigned mask = 0;
+            sdl().XQueryPointer(display, root, &pointer_root, &child, &root_x, &root_y, &x, &y, &mask);
+        }
+        // The press's implicit grab is ours; the window manager cannot take
+        // the pointer while we hold it.
+        sdl().XUngrabPointer(display, CurrentTime);
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = m_core->x11_window;
+        event.xclient.message_type = sdl().XInternAtom(display, "_NET_WM_MOVERESIZE", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = root_x;
+        event.xclient.data.l[1] = root_y;
+        event.xclient.data.l[2] = action;
+        event.xclient.data.l[3] = long(button);
+        event.xclient.data.l[4] = 1; // a normal application
+        sdl().XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        // The window manager's grab keeps the release from us, and SDL,
+        // still holding the button down, would swallow the next press: the
+        // release is told to SDL now, as the move's end.
+        XEvent release{};
+        release.xbutton.type = ButtonRelease;
+        release.xbutton.display = display;
+        release.xbutton.window = m_core->x11_window;
+        release.xbutton.root = root;
+        release.xbutton.time = CurrentTime;
+        release.xbutton.x_root = root_x;
+        release.xbutton.y_root = root_y;
+        if (auto press = m_core->last_press) {
+            release.xbutton.x = press->x;
+            release.xbutton.y = press->y;
+        }
+        release.xbutton.state = Button1Mask << (button - 1);
+        release.xbutton.button = button;
+        release.xbutton.same_screen = True;
+        sdl().XSendEvent(display, m_core->x11_window, False, ButtonReleaseMask, &release);
+        sdl().XFlush(display);
+    }
+
+    static SDL_HitTestResult hit_test_region(SDL_Window*, const SDL_Point* area, void* data) {
+        auto* core = static_cast<WindowCore*>(data);
+        if (!core->hit_test) return SDL_HITTEST_NORMAL;
+        WindowHit hit = core->hit_test(area->x, area->y);
+        if (hit.kind == WindowHit::Kind::Move) return SDL_HITTEST_DRAGGABLE;
+        if (hit.kind != WindowHit::Kind::Resize) return SDL_HITTEST_NORMAL;
+        static constexpr SDL_HitTestResult EDGE[8] = {
+            SDL_HITTEST_RESIZE_RIGHT,      SDL_HITTEST_RESIZE_TOP,    SDL_HITTEST_RESIZE_TOPRIGHT,
+            SDL_HITTEST_RESIZE_TOPLEFT,    SDL_HITTEST_RESIZE_BOTTOM, SDL_HITTEST_RESIZE_BOTTOMRIGHT,
+            SDL_HITTEST_RESIZE_BOTTOMLEFT, SDL_HITTEST_RESIZE_LEFT};
+        return hit.direction < 8 ? EDGE[hit.direction] : SDL_HITTEST_NORMAL;
+    }
+
     std::shared_ptr<WindowCore> m_core;
 };
 
 std::optional<NamedKey> named_key(SDL_Keycode key) {
     switch (key) {
-    case SDLK_ESCAPE: return NamedKey::Escape;
+    case SDLK_ESCAPE:
+        return NamedKey::Escape;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return NamedKey::Enter;
-    case SDLK_TAB: return NamedKey::Tab;
-    case SDLK_BACKSPACE: return NamedKey::Backspace;
-    case SDLK_DELETE: return NamedKey::Delete;
-    case SDLK_INSERT: return NamedKey::Insert;
-    case SDLK_HOME: return NamedKey::Home;
-    case SDLK_END: return NamedKey::End;
-    case SDLK_PAGEUP: return NamedKey::PageUp;
-    case SDLK_PAGEDOWN: return NamedKey::PageDown;
-    case SDLK_LEFT: return NamedKey::ArrowLeft;
-    case SDLK_RIGHT: return NamedKey::ArrowRight;
-    case SDLK_UP: return NamedKey::ArrowUp;
-    case SDLK_DOWN: return NamedKey::ArrowDown;
-    case SDLK_SPACE: return NamedKey::Space;
+    case SDLK_KP_ENTER:
+        return NamedKey::Enter;
+    case SDLK_TAB:
+        return NamedKey::Tab;
+    case SDLK_BACKSPACE:
+        return NamedKey::Backspace;
+    case SDLK_DELETE:
+        return NamedKey::Delete;
+    case SDLK_INSERT:
+        return NamedKey::Insert;
+    case SDLK_HOME:
+        return NamedKey::Home;
+    case SDLK_END:
+        return NamedKey::End;
+    case SDLK_PAGEUP:
+        return NamedKey::PageUp;
+    case SDLK_PAGEDOWN:
+        return NamedKey::PageDown;
+    case SDLK_LEFT:
+        return NamedKey::ArrowLeft;
+    case SDLK_RIGHT:
+        return NamedKey::ArrowRight;
+    case SDLK_UP:
+        return NamedKey::ArrowUp;
+    case SDLK_DOWN:
+        return NamedKey::ArrowDown;
+    case SDLK_SPACE:
+        return NamedKey::Space;
     case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return NamedKey::Shift;
+    case SDLK_RSHIFT:
+        return NamedKey::Shift;
     case SDLK_LCTRL:
-    case SDLK_RCTRL: return NamedKey::Control;
+    case SDLK_RCTRL:
+        return NamedKey::Control;
     case SDLK_LALT:
-    case SDLK_RALT: return NamedKey::Alt;
+    case SDLK_RALT:
+        return NamedKey::Alt;
     case SDLK_LGUI:
-    case SDLK_RGUI: return NamedKey::Super;
-    case SDLK_CAPSLOCK: return NamedKey::CapsLock;
-    case SDLK_APPLICATION: return NamedKey::ContextMenu;
-    default: break;
+    case SDLK_RGUI:
+        return NamedKey::Super;
+    case SDLK_CAPSLOCK:
+        return NamedKey::CapsLock;
+    case SDLK_APPLICATION:
+        return NamedKey::ContextMenu;
+    default:
+        break;
     }
     if (key >= SDLK_F1 && key <= SDLK_F12) return NamedKey(uint16_t(NamedKey::F1) + uint16_t(key - SDLK_F1));
     return std::nullopt;
@@ -296,15 +465,24 @@ std::optional<NamedKey> named_key(SDL_Keycode key) {
 // rather than by the char it types; 0 for other keys.
 char32_t keypad_char(SDL_Keycode key) {
     switch (key) {
-    case SDLK_KP_DIVIDE: return U'/';
-    case SDLK_KP_MULTIPLY: return U'*';
-    case SDLK_KP_MINUS: return U'-';
-    case SDLK_KP_PLUS: return U'+';
-    case SDLK_KP_PERIOD: return U'.';
-    case SDLK_KP_COMMA: return U',';
-    case SDLK_KP_EQUALS: return U'=';
-    case SDLK_KP_0: return U'0';
-    default: break;
+    case SDLK_KP_DIVIDE:
+        return U'/';
+    case SDLK_KP_MULTIPLY:
+        return U'*';
+    case SDLK_KP_MINUS:
+        return U'-';
+    case SDLK_KP_PLUS:
+        return U'+';
+    case SDLK_KP_PERIOD:
+        return U'.';
+    case SDLK_KP_COMMA:
+        return U',';
+    case SDLK_KP_EQUALS:
+        return U'=';
+    case SDLK_KP_0:
+        return U'0';
+    default:
+        break;
     }
     if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return char32_t(U'1' + (key - SDLK_KP_1));
     return 0;
@@ -315,12 +493,15 @@ KeyLocation key_location(SDL_Keycode key, SDL_Scancode scan) {
     case SDLK_LSHIFT:
     case SDLK_LCTRL:
     case SDLK_LALT:
-    case SDLK_LGUI: return KeyLocation::Left;
+    case SDLK_LGUI:
+        return KeyLocation::Left;
     case SDLK_RSHIFT:
     case SDLK_RCTRL:
     case SDLK_RALT:
-    case SDLK_RGUI: return KeyLocation::Right;
-    default: break;
+    case SDLK_RGUI:
+        return KeyLocation::Right;
+    default:
+        break;
     }
     if (scan >= SDL_SCANCODE_KP_DIVIDE && scan <= SDL_SCANCODE_KP_PERIOD) return KeyLocation::Numpad;
     return KeyLocation::Standard;
@@ -414,6 +595,9 @@ class SdlShell final : public Shell, public ActiveLoop {
         core->scale = m_scale;
         core->pending_redraws = &m_pending_redraws;
         core->cursors = &m_cursors;
+        core->ime_allowed_changed = [this](uint32_t id) {
+            if (id == m_keyboard_window) sync_text_input(false);
+        };
         m_windows[core->id] = core;
         return std::make_shared<SdlWindow>(core);
     }
@@ -484,7 +668,43 @@ class SdlShell final : public Shell, public ActiveLoop {
         auto found = m_windows.find(window);
         if (found == m_windows.end() || found->second->ime_enabled == enabled) return;
         found->second->ime_enabled = enabled;
-        emit(window, ImeInput{enabled ? ImeInput::Kind::Enabled : ImeInput::Kind::Disabled, {}, std::nullopt});
+        emit(window,
+             ImeInput{enabled ? ImeInput::Kind::Enabled : ImeInput::Kind::Disabled, {}, std::nullopt});
+    }
+
+    // Text input on while the window with the keyboard allows it, off
+    // otherwise. `announce`: the window hears that its input method is on
+    // (not while the program itself is being called).
+    void sync_text_input(bool announce) {
+        auto found = m_windows.find(m_keyboard_window);
+        bool allow = found != m_windows.end() && found->second->window && found->second->ime_allowed;
+        if (!allow) {
+            if (sdl().SDL_IsTextInputActive()) sdl().SDL_StopTextInput();
+            return;
+        }
+        if (!sdl().SDL_IsTextInputActive()) sdl().SDL_StartTextInput();
+        if (found->second->ime_rect) sdl().SDL_SetTextInputRect(&*found->second->ime_rect);
+        if (announce) set_ime_enabled(found->first, true);
+    }
+
+    // Typed text and preedit only for a window that allows its input method.
+    bool ime_allowed(uint32_t window) const {
+        auto found = m_windows.find(window);
+        return found != m_windows.end() && found->second->ime_allowed;
+    }
+
+    // Where a drop landed in the window's pixels: SDL2 tells no position.
+    // On X11 the pointer is still where the drop was; elsewhere the last
+    // motion over the window is the best guess.
+    std::optional<std::pair<int32_t, int32_t>> drop_point(uint32_t window) const {
+        auto found = m_windows.find(window);
+        if (found == m_windows.end() || !found->second->window) return std::nullopt;
+        const WindowCore& core = *found->second;
+        if (!core.x11_display) return core.last_pointer;
+        int global_x = 0, global_y = 0, window_x = 0, window_y = 0;
+        sdl().SDL_GetGlobalMouseState(&global_x, &global_y);
+        sdl().SDL_GetWindowPosition(core.window, &window_x, &window_y);
+        return std::pair<int32_t, int32_t>{global_x - window_x, global_y - window_y};
     }
 
     void check_modifiers(uint32_t window) {
@@ -511,32 +731,48 @@ class SdlShell final : public Shell, public ActiveLoop {
             uint32_t id = e.window.windowID;
             switch (e.window.event) {
             case SDL_WINDOWEVENT_SHOWN:
-            case SDL_WINDOWEVENT_RESTORED: emit(id, OcclusionChanged{false}); break;
+            case SDL_WINDOWEVENT_RESTORED:
+                emit(id, OcclusionChanged{false});
+                break;
             case SDL_WINDOWEVENT_EXPOSED:
                 emit(id, OcclusionChanged{false});
                 if (m_windows.contains(id)) m_pending_redraws.insert(id);
                 break;
             case SDL_WINDOWEVENT_HIDDEN:
-            case SDL_WINDOWEVENT_MINIMIZED: emit(id, OcclusionChanged{true}); break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+                emit(id, OcclusionChanged{true});
+                break;
             case SDL_WINDOWEVENT_SIZE_CHANGED:
-                emit(id, Resized{uint32_t(std::max(e.window.data1, 0)), uint32_t(std::max(e.window.data2, 0))});
+                emit(id,
+                     Resized{uint32_t(std::max(e.window.data1, 0)), uint32_t(std::max(e.window.data2, 0))});
                 break;
-            case SDL_WINDOWEVENT_MOVED: emit(id, Moved{e.window.data1, e.window.data2}); break;
-            case SDL_WINDOWEVENT_ENTER: emit(id, PointerEntered{}); break;
-            case SDL_WINDOWEVENT_LEAVE: emit(id, PointerLeft{}); break;
-            case SDL_WINDOWEVENT_FOCUS_GAINED: {
+            case SDL_WINDOWEVENT_MOVED:
+                emit(id, Moved{e.window.data1, e.window.data2});
+                break;
+            case SDL_WINDOWEVENT_ENTER:
+                emit(id, PointerEntered{});
+                break;
+            case SDL_WINDOWEVENT_LEAVE:
+                emit(id, PointerLeft{});
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
                 emit(id, FocusChanged{true});
-                auto found = m_windows.find(id);
-                if (found != m_windows.end() && found->second->ime_rect) sdl().SDL_SetTextInputRect(&*found->second->ime_rect);
-                if (sdl().SDL_IsTextInputActive()) set_ime_enabled(id, true);
+                m_keyboard_window = id;
+                sync_text_input(true);
                 break;
-            }
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 emit(id, FocusChanged{false});
+                if (m_keyboard_window == id) {
+                    m_keyboard_window = 0;
+                    sync_text_input(false);
+                }
                 set_ime_enabled(id, false);
                 break;
-            case SDL_WINDOWEVENT_CLOSE: emit(id, CloseRequested{}); break;
-            default: break;
+            case SDL_WINDOWEVENT_CLOSE:
+                emit(id, CloseRequested{});
+                break;
+            default:
+                break;
             }
             break;
         }
@@ -563,6 +799,7 @@ class SdlShell final : public Shell, public ActiveLoop {
             break;
         }
         case SDL_TEXTINPUT: {
+            if (!ime_allowed(e.text.windowID)) break;
             set_ime_enabled(e.text.windowID, true);
             // One pump's chunks arrive as one commit.
             bool joined = false;
@@ -575,38 +812,62 @@ class SdlShell final : public Shell, public ActiveLoop {
             break;
         }
         case SDL_TEXTEDITING:
+            if (!ime_allowed(e.edit.windowID)) break;
             set_ime_enabled(e.edit.windowID, true);
             emit(e.edit.windowID, ImeInput{ImeInput::Kind::Preedit, e.edit.text,
                                            std::pair<size_t, size_t>(size_t(std::max(e.edit.start, 0)),
                                                                      size_t(std::max(e.edit.start, 0)))});
             break;
         case SDL_TEXTEDITING_EXT:
-            set_ime_enabled(e.editExt.windowID, true);
-            emit(e.editExt.windowID,
-                 ImeInput{ImeInput::Kind::Preedit, e.editExt.text ? e.editExt.text : "",
-                          std::pair<size_t, size_t>(size_t(std::max(e.editExt.start, 0)),
-                                                    size_t(std::max(e.editExt.start, 0)))});
+            if (ime_allowed(e.editExt.windowID)) {
+                set_ime_enabled(e.editExt.windowID, true);
+                emit(e.editExt.windowID,
+                     ImeInput{ImeInput::Kind::Preedit, e.editExt.text ? e.editExt.text : "",
+                              std::pair<size_t, size_t>(size_t(std::max(e.editExt.start, 0)),
+                                                        size_t(std::max(e.editExt.start, 0)))});
+            }
             sdl().SDL_free(e.editExt.text);
             break;
         case SDL_DROPFILE:
             if (e.drop.file) {
                 std::string path = e.drop.file;
                 sdl().SDL_free(e.drop.file);
+                // What lies under the drop decides where the file goes.
+                if (auto at = drop_point(e.drop.windowID))
+                    emit(e.drop.windowID, PointerMoved{double(at->first), double(at->second)});
                 emit(e.drop.windowID, FileDropped{std::move(path)});
             }
             break;
-        case SDL_MOUSEMOTION: emit(e.motion.windowID, PointerMoved{double(e.motion.x), double(e.motion.y)}); break;
+        case SDL_MOUSEMOTION:
+            if (auto found = m_windows.find(e.motion.windowID); found != m_windows.end())
+                found->second->last_pointer = std::pair<int32_t, int32_t>{e.motion.x, e.motion.y};
+            emit(e.motion.windowID, PointerMoved{double(e.motion.x), double(e.motion.y)});
+            break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             uint8_t button;
             switch (e.button.button) {
-            case SDL_BUTTON_LEFT: button = 0; break;
-            case SDL_BUTTON_RIGHT: button = 1; break;
-            case SDL_BUTTON_MIDDLE: button = 2; break;
-            case SDL_BUTTON_X1: button = 3; break;
-            case SDL_BUTTON_X2: button = 4; break;
-            default: return;
+            case SDL_BUTTON_LEFT:
+                button = 0;
+                break;
+            case SDL_BUTTON_RIGHT:
+                button = 1;
+                break;
+            case SDL_BUTTON_MIDDLE:
+                button = 2;
+                break;
+            case SDL_BUTTON_X1:
+                button = 3;
+                break;
+            case SDL_BUTTON_X2:
+                button = 4;
+                break;
+            default:
+                return;
             }
+            if (e.type == SDL_MOUSEBUTTONDOWN)
+                if (auto found = m_windows.find(e.button.windowID); found != m_windows.end())
+                    found->second->last_press = WindowCore::Press{e.button.x, e.button.y, e.button.button};
             emit(e.button.windowID, Button{e.type == SDL_MOUSEBUTTONDOWN, button});
             break;
         }
@@ -617,7 +878,8 @@ class SdlShell final : public Shell, public ActiveLoop {
             emit(e.wheel.windowID, Wheel{-e.wheel.preciseX * flip, e.wheel.preciseY * flip, true});
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
 
@@ -694,6 +956,8 @@ class SdlShell final : public Shell, public ActiveLoop {
     std::set<uint32_t> m_pending_redraws;
     std::vector<std::pair<uint32_t, std::string>> m_commits;
     Modifiers m_modifiers;
+    // The window SDL last gave the keyboard to; 0 for none.
+    uint32_t m_keyboard_window = 0;
     ControlFlow m_flow;
     bool m_exit = false;
     bool m_down = false;
@@ -732,7 +996,9 @@ ErrorOr<std::unique_ptr<Shell>> create_sdl_shell() {
         sdl().SDL_Quit();
         return std::unexpected(std::move(error));
     }
-    sdl().SDL_StartTextInput();
+    // SDL_Init turns text input on for every window; it runs only while a
+    // window that allows its input method has the keyboard.
+    sdl().SDL_StopTextInput();
     // After SDL_Init, which puts a handler of its own in place on X11.
     if (const char* driver = sdl().SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
         sdl().XSetErrorHandler(report_x_error);

@@ -92,6 +92,16 @@ struct WindowAttributes {
     std::optional<bool> dark_theme;
 };
 
+// What a point of a window is to the window system: an ordinary point, the
+// area that moves the window, or an edge or corner that resizes it from
+// `direction` (as `NativeWindow::start_interactive_resize` numbers them).
+struct WindowHit {
+    enum class Kind : uint8_t { Normal, Move, Resize };
+    Kind kind = Kind::Normal;
+    uint8_t direction = 0;
+    bool operator==(const WindowHit&) const = default;
+};
+
 // A window of the window system, created hidden. Its scale factor and
 // presenter surface serve the renderer.
 class NativeWindow : public render::Window {
@@ -129,6 +139,10 @@ class NativeWindow : public render::Window {
     // 7 west), until the button is released.
     virtual void start_interactive_move() {}
     virtual void start_interactive_resize(uint8_t /*direction*/) {}
+    // Where the window system itself must decide what a press does (it
+    // tells the program nothing until the press is over, as on Wayland),
+    // it asks this test, given a point in the pointer's coordinates.
+    virtual void set_hit_test(std::function<WindowHit(double x, double y)> /*test*/) {}
 };
 
 // Keys.

@@ -345,6 +345,10 @@ struct App {
     bool menu_contains(float x, float y) const;
     void on_menu_choice(MenuChoice choice);
     void close_context_menu();
+    // app/window_controls.cpp: what a point (window pixels, as the pointer
+    // events give them) is to the window system, for systems that decide
+    // on a press before the program hears of it.
+    shell::WindowHit window_hit_at(double x, double y) const;
 
     // Pointer buttons: presses (input/press_routing.cpp) and releases
     // (input/release_routing.cpp). Buttons other than the left one go to

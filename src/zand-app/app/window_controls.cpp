@@ -7,10 +7,33 @@
 
 namespace zand::app {
 
+namespace {
+
+// The press kinds of the window's own controls.
+constexpr uint8_t PRESS_TITLE_AREA = 26;
+constexpr uint8_t PRESS_WINDOW_EDGE = 28;
+constexpr uint8_t PRESS_NOTHING = 46;
+
+// The window buttons, as `on_close_requested` numbers them.
+constexpr uint8_t BUTTON_MINIMIZE = 0;
+constexpr uint8_t BUTTON_MAXIMIZE = 1;
+constexpr uint8_t BUTTON_CLOSE = 2;
+
+} // namespace
+
 PressTarget App::press_target_at(float x, float y) const {
     if (press_target_script) return press_target_script(x, y);
     // Until the chrome records its controls: the top band moves the window.
-    return PressTarget{y < EDITOR_TOP ? uint8_t(26) : uint8_t(46), 0, 0};
+    return PressTarget{y < EDITOR_TOP ? PRESS_TITLE_AREA : PRESS_NOTHING, 0, 0};
+}
+
+shell::WindowHit App::window_hit_at(double x, double y) const {
+    float s = renderer ? scale_factor : 1.0f;
+    PressTarget target = press_target_at(float(x) / s, float(y) / s);
+    if (target.kind == PRESS_TITLE_AREA) return {shell::WindowHit::Kind::Move, 0};
+    if (target.kind == PRESS_WINDOW_EDGE && target.a < 8)
+        return {shell::WindowHit::Kind::Resize, uint8_t(target.a)};
+    return {};
 }
 
 void App::title_bar_press(float, float) {
@@ -20,13 +43,13 @@ void App::title_bar_press(float, float) {
 void App::on_close_requested(uint8_t button) {
     if (!native_window) return;
     switch (button) {
-    case 0:
+    case BUTTON_MINIMIZE:
         native_window->minimize();
         break;
-    case 1:
+    case BUTTON_MAXIMIZE:
         native_window->set_maximized(!native_window->is_maximized());
         break;
-    case 2:
+    case BUTTON_CLOSE:
         handle_window_event(shell::CloseRequested{});
         break;
     default:

@@ -110,6 +110,12 @@ void AppHost::create_window(App& app, ActiveLoop& loop) {
     // 9, 10.
     app.renderer.emplace(std::move(*renderer));
     app.native_window = *created;
+    app.native_window->set_ime_allowed(true);
+    // By id: the window's App moves when the list of windows grows.
+    app.native_window->set_hit_test([this, id = app.window_id](double x, double y) {
+        const App* owner = find_window(id);
+        return owner ? owner->window_hit_at(x, y) : WindowHit{};
+    });
     app.scale_factor = float(app.native_window->scale_factor());
     app.renderer->scale = app.scale_factor;
     app.apply_theme(dark);

@@ -186,6 +186,7 @@ TEST(SdlShell, InputFromTheServerIsTranslated) {
     auto result = (*shell)->run([&](ShellEvent&& event, ActiveLoop& loop) {
         if (std::holds_alternative<Resumed>(event)) {
             window = MUST(loop.create_window(attributes("zand-test-input", 300, 200)));
+            window->set_ime_allowed(true);
             window->set_visible(true);
         } else if (auto* w = std::get_if<WindowEventFor>(&event)) {
             if (auto* ime = std::get_if<ImeInput>(&w->event); ime && ime->kind == ImeInput::Kind::Commit)
@@ -235,12 +236,14 @@ TEST(SdlShell, TypedTextKeepsItsPlaceAmongKeys) {
     auto result = (*shell)->run([&](ShellEvent&& event, ActiveLoop& loop) {
         if (std::holds_alternative<Resumed>(event)) {
             window = MUST(loop.create_window(attributes("zand-test-order", 300, 200)));
+            window->set_ime_allowed(true);
             window->set_visible(true);
         } else if (auto* w = std::get_if<WindowEventFor>(&event)) {
             if (auto* ime = std::get_if<ImeInput>(&w->event); ime && ime->kind == ImeInput::Kind::Commit)
                 seen += ime->text;
-            if (auto* key = std::get_if<KeyInput>(&w->event);
-                key && key->key.pressed && key->key.kind == KeyEvent::Kind::Named && key->key.named == NamedKey::Enter)
+            if (auto* key = std::get_if<KeyInput>(&w->event); key && key->key.pressed &&
+                                                              key->key.kind == KeyEvent::Kind::Named &&
+                                                              key->key.named == NamedKey::Enter)
                 seen += "<Enter>";
         } else if (std::holds_alternative<AboutToWait>(event)) {
             if (!typed) {
@@ -272,7 +275,9 @@ TEST(SdlShell, TypedTextComesBeforeClicksAndCloseRequests) {
     int idle = 0;
     auto result = (*shell)->run([&](ShellEvent&& event, ActiveLoop& loop) {
         if (std::holds_alternative<Resumed>(event)) {
-            MUST(loop.create_window(attributes("zand-test-text-order", 300, 200)))->set_visible(true);
+            auto window = MUST(loop.create_window(attributes("zand-test-text-order", 300, 200)));
+            window->set_ime_allowed(true);
+            window->set_visible(true);
         } else if (auto* w = std::get_if<WindowEventFor>(&event)) {
             if (auto* ime = std::get_if<ImeInput>(&w->event); ime && ime->kind == ImeInput::Kind::Commit)
                 seen += ime->text;
@@ -301,6 +306,119 @@ TEST(SdlShell, TypedTextComesBeforeClicksAndCloseRequests) {
     });
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(seen, "a<Click>c<Close>");
+}
+
+// SDL2's text input is one switch for every window: it runs only while the
+// window with the keyboard allows its input method. Keys come either way.
+TEST(SdlShell, TypedTextOnlyForAWindowThatAllowsTheInputMethod) {
+    auto shell = create_sdl_shell();
+    ASSERT_TRUE(shell.has_value()) << shell.error().describe();
+    std::shared_ptr<NativeWindow> window;
+    std::string committed;
+    int keys = 0, step = 0, idle = 0;
+    auto result = (*shell)->run([&](ShellEvent&& event, ActiveLoop& loop) {
+        if (std::holds_alternative<Resumed>(event)) {
+            window = MUST(loop.create_window(attributes("zand-test-ime", 300, 200)));
+            window->set_visible(true);
+        } else if (auto* w = std::get_if<WindowEventFor>(&event)) {
+            if (auto* ime = std::get_if<ImeInput>(&w->event); ime && ime->kind == ImeInput::Kind::Commit)
+                committed += ime->text;
+            if (auto* key = std::get_if<KeyInput>(&w->event);
+                key && key->key.pressed && key->key.kind == KeyEvent::Kind::Character)
+                ++keys;
+        } else if (std::holds_alternative<AboutToWait>(event)) {
+            loop.set_control_flow({monotonic_now() + 100ms});
+            if (step == 0) {
+                step = 1;
+                std::string id = std::to_string(x_window_id("zand-test-ime"));
+                std::system(
+                    ("xdotool mousemove --window " + id + " 150 100 windowfocus --sync " + id + " type ab")
+                        .c_str());
+            } else if (step == 1 && (keys >= 2 || ++idle > 20)) {
+                step = 2;
+                idle = 0;
+                window->set_ime_allowed(true);
+                std::system("xdotool type cd");
+            } else if (step == 2 && (committed.size() >= 2 || ++idle > 20)) {
+                loop.exit();
+            }
+        }
+    });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(committed, "cd");
+    EXPECT_EQ(keys, 4);
+}
+
+// The title area's move and the edges' resizes go to the window manager as
+// EWMH's _NET_WM_MOVERESIZE on the root window, with the press's place on
+// the screen and its button; the next click still reaches the window.
+TEST(SdlShell, MoveAndResizeAreHandedToTheWindowManager) {
+    Display* listener = XOpenDisplay(nullptr);
+    ASSERT_NE(listener, nullptr);
+    ::Window root = DefaultRootWindow(listener);
+    XSelectInput(listener, root, SubstructureNotifyMask);
+    XSync(listener, False);
+    Atom move_resize = XInternAtom(listener, "_NET_WM_MOVERESIZE", False);
+
+    auto shell = create_sdl_shell();
+    ASSERT_TRUE(shell.has_value()) << shell.error().describe();
+    std::shared_ptr<NativeWindow> window;
+    std::string buttons;
+    unsigned long id = 0;
+    int origin_x = 0, origin_y = 0;
+    int step = 0, idle = 0;
+    auto result = (*shell)->run([&](ShellEvent&& event, ActiveLoop& loop) {
+        if (std::holds_alternative<Resumed>(event)) {
+            window = MUST(loop.create_window(attributes("zand-test-move", 300, 200)));
+            window->set_visible(true);
+        } else if (auto* w = std::get_if<WindowEventFor>(&event)) {
+            auto* button = std::get_if<Button>(&w->event);
+            if (!button) return;
+            buttons += button->pressed ? "P" : "R";
+            if (buttons == "P") {
+                window->start_interactive_move();
+                for (uint8_t direction = 0; direction < 8; ++direction)
+                    window->start_interactive_resize(direction);
+            }
+        } else if (std::holds_alternative<AboutToWait>(event)) {
+            loop.set_control_flow({monotonic_now() + 100ms});
+            if (step == 0) {
+                step = 1;
+                id = x_window_id("zand-test-move");
+                ::Window child = 0;
+                XTranslateCoordinates(listener, id, root, 0, 0, &origin_x, &origin_y, &child);
+                std::system(("xdotool mousemove --sync --window " + std::to_string(id) + " 40 20 mousedown 1")
+                                .c_str());
+            } else if (step == 1 && (buttons.size() >= 2 || ++idle > 20)) {
+                step = 2;
+                idle = 0;
+                std::system("xdotool mouseup 1 click 1");
+            } else if (step == 2 && (buttons.size() >= 4 || ++idle > 20)) {
+                loop.exit();
+            }
+        }
+    });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(buttons, "PRPR");
+
+    std::vector<XClientMessageEvent> messages;
+    XSync(listener, False);
+    while (XPending(listener)) {
+        XEvent event;
+        XNextEvent(listener, &event);
+        if (event.type == ClientMessage && event.xclient.message_type == move_resize)
+            messages.push_back(event.xclient);
+    }
+    std::vector<long> actions;
+    for (auto& message : messages)
+        actions.push_back(message.data.l[2]);
+    EXPECT_EQ(actions, (std::vector<long>{8, 3, 1, 2, 0, 5, 4, 6, 7}));
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0].window, id);
+    EXPECT_EQ(messages[0].data.l[0], origin_x + 40);
+    EXPECT_EQ(messages[0].data.l[1], origin_y + 20);
+    EXPECT_EQ(messages[0].data.l[3], 1); // the left button
+    XCloseDisplay(listener);
 }
 
 // SIGTERM wakes the idle loop as a request, and the process lives on to
@@ -429,4 +547,28 @@ TEST(FakeShell, ScriptedEventsRedrawsAndClock) {
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(seen, (std::vector<std::string>{"resumed", "redraw", "focus", "exiting"}));
     EXPECT_FALSE(shell.proxy().send(std::make_unique<Payload>(1)));
+}
+
+// A window that does not allow its input method gets none of its events;
+// everything else reaches it.
+TEST(FakeShell, InputMethodOnlyForWindowsThatAllowIt) {
+    FakeShell shell;
+    std::vector<std::pair<NativeWindowId, std::string>> seen;
+    shell.push_window_event(0, ImeInput{ImeInput::Kind::Commit, "lost", std::nullopt});
+    shell.push_window_event(1, ImeInput{ImeInput::Kind::Commit, "kept", std::nullopt});
+    shell.push_window_event(0, FocusChanged{true});
+    auto result = shell.run([&](ShellEvent&& event, ActiveLoop& loop) {
+        if (std::holds_alternative<Resumed>(event)) {
+            MUST(loop.create_window(attributes("quiet", 10, 10)));
+            MUST(loop.create_window(attributes("typed", 10, 10)))->set_ime_allowed(true);
+        } else if (auto* w = std::get_if<WindowEventFor>(&event)) {
+            auto* ime = std::get_if<ImeInput>(&w->event);
+            seen.emplace_back(w->window, ime ? ime->text : "other");
+        }
+    });
+    ASSERT_TRUE(result.has_value());
+    using Seen = std::vector<std::pair<NativeWindowId, std::string>>;
+    EXPECT_EQ(seen, (Seen{{2, "kept"}, {1, "other"}}));
+    EXPECT_FALSE(shell.windows[0]->ime_allowed);
+    EXPECT_TRUE(shell.windows[1]->ime_allowed);
 }

@@ -506,3 +506,141 @@ TEST_F(ZandWindow, TheCaretBlinksThenRestsAndTheIdleWindowSleeps) {
     EXPECT_LE(used, 3u);
     EXPECT_EQ(close_and_wait(id), 0);
 }
+
+namespace {
+
+// A window manager on the test's X server for as long as it lives: moving a
+// window by its title area needs one.
+class WindowManager {
+  public:
+    explicit WindowManager(const fs::path& home) {
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::setenv("HOME", home.c_str(), 1);
+            int log = ::open((home / "wm.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(log, 1);
+            ::dup2(log, 2);
+            ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // Running once it names itself on the root window.
+        for (int i = 0; i < 200 && !running(); ++i)
+            std::this_thread::sleep_for(50ms);
+    }
+    ~WindowManager() {
+        if (m_pid <= 0) return;
+        ::kill(m_pid, SIGTERM);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    bool running() const {
+        return m_pid > 0 && ::waitpid(m_pid, nullptr, WNOHANG) == 0 &&
+               run_command_output("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") !=
+                   std::string::npos;
+    }
+
+  private:
+    pid_t m_pid = -1;
+};
+
+// A window's top-left corner on the screen, as xwininfo tells it.
+std::pair<int, int> screen_position(unsigned long id) {
+    std::string info = run_command_output("xwininfo -id " + std::to_string(id) + " 2>/dev/null");
+    auto number_after = [&](const std::string& label) {
+        size_t at = info.find(label);
+        return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + label.size());
+    };
+    return {number_after("Absolute upper-left X:"), number_after("Absolute upper-left Y:")};
+}
+
+// The rows of text between `left` and `right` in a dump: each run of pixel
+// lines holding ink (a pixel unlike the line's colour at `right`), with the
+// rightmost ink of the run.
+struct TextRow {
+    uint32_t top = 0, right = 0;
+};
+std::vector<TextRow> text_rows(const std::string& xwd, uint32_t left, uint32_t right, uint32_t top,
+                               uint32_t bottom) {
+    std::vector<TextRow> rows;
+    bool inside = false;
+    for (uint32_t y = top; y < bottom; ++y) {
+        auto background = xwd_pixel(xwd, right, y);
+        std::optional<uint32_t> ink;
+        for (uint32_t x = left; x < right; ++x)
+            if (xwd_pixel(xwd, x, y) != background) ink = x;
+        if (!ink) {
+            inside = false;
+            continue;
+        }
+        if (!inside) rows.push_back({y, *ink});
+        inside = true;
+        rows.back().right = std::max(rows.back().right, *ink);
+    }
+    return rows;
+}
+
+} // namespace
+
+// What a new user tries first, with a window manager as on a desktop:
+// typing shows in the editor, the wheel scrolls three rows a notch, the top
+// band drags the window, and closing it ends the program.
+TEST_F(ZandWindow, TriedAsANewUserWould) {
+    WindowManager manager(home);
+    ASSERT_TRUE(manager.running()) << slurp(home / "wm.log");
+    // Line i holds i letters, so a row's width tells which line it shows.
+    {
+        std::ofstream notes(home / "notes.txt");
+        for (int i = 1; i <= 80; ++i)
+            notes << std::string(size_t(i), 'x') << '\n';
+    }
+    start({"notes.txt"});
+    unsigned long id = mapped_window("^~/$");
+    ASSERT_NE(id, 0u);
+
+    // Typed text shows in the editor area: more than a caret's width of
+    // change, below the top band.
+    std::string before = dump(id);
+    std::optional<Box> typed;
+    focus_and(id, "type 'typed by hand '");
+    for (int i = 0; i < 300 && (!typed || typed->right - typed->left < 40); ++i) {
+        std::this_thread::sleep_for(100ms);
+        typed = differing_box(before, dump(id));
+    }
+    ASSERT_TRUE(typed);
+    EXPECT_GE(typed->right - typed->left, 40u);
+    EXPECT_GE(typed->top, 46u);
+
+    // Three notches: the second row then shows the line nine below its own.
+    constexpr uint32_t RIGHT = 1100, BOTTOM = 760;
+    std::vector<TextRow> rows = text_rows(dump(id), typed->left, RIGHT, 46, BOTTOM);
+    ASSERT_GE(rows.size(), 12u);
+    run_command_output("xdotool mousemove --window " + std::to_string(id) +
+                       " 400 300 click 5 click 5 click 5 2>/dev/null");
+    std::vector<TextRow> scrolled;
+    for (int i = 0; i < 300; ++i) {
+        std::this_thread::sleep_for(100ms);
+        scrolled = text_rows(dump(id), typed->left, RIGHT, 46, BOTTOM);
+        if (scrolled.size() > 2 && scrolled[1].right == rows[10].right) break;
+    }
+    ASSERT_GT(scrolled.size(), 2u);
+    EXPECT_EQ(scrolled[1].right, rows[10].right);
+    EXPECT_NE(rows[9].right, rows[10].right);
+    EXPECT_NE(rows[11].right, rows[10].right);
+
+    // Dragging the top band moves the window with the pointer.
+    auto [x0, y0] = screen_position(id);
+    std::string window = std::to_string(id);
+    run_command_output("xdotool mousemove --window " + window + " 600 20 mousedown 1 2>/dev/null");
+    std::this_thread::sleep_for(1s);
+    run_command_output(
+        "xdotool mousemove_relative 50 50 sleep 0.3 mousemove_relative 50 50 sleep 0.5 mouseup 1 "
+        "2>/dev/null");
+    std::pair<int, int> moved;
+    for (int i = 0; i < 100; ++i) {
+        moved = screen_position(id);
+        if (moved == std::pair{x0 + 100, y0 + 100}) break;
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(moved, (std::pair{x0 + 100, y0 + 100})) << "from " << x0 << ", " << y0;
+
+    EXPECT_EQ(close_and_wait(id), 0);
+}

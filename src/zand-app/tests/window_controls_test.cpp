@@ -1,0 +1,120 @@
+// The window's own controls on the in-memory shell: the input method allowed
+// at creation, the title area, the window buttons and the region test the
+// window system asks.
+
+#include "zand-app/app/app_host.h"
+#include "zand-render/font_discovery.h"
+#include "zand-shell/fake_shell.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace zand;
+using namespace zand::app;
+using namespace zand::shell;
+
+namespace {
+
+render::FontSetRef discovered_fonts() {
+    static render::FontSetRef fonts = *render::discover_fonts(std::nullopt, std::nullopt);
+    return fonts;
+}
+
+// A one-off process with one window holding a short text.
+struct Host {
+    FakeShell shell;
+    std::ostringstream diagnostics;
+    AppHost host{shell.proxy(), Persistence{true, {}, {}, {}}, diagnostics};
+
+    explicit Host(double scale = 1) {
+        shell.scale = scale;
+        App app = App::create(shell.proxy(), BenchRun{}, {});
+        app.font_state = discovered_fonts();
+        editor::Document doc =
+            editor::Document::new_document(++app.documents.last_id, platform::Rope("text\n"));
+        doc.path = "/tmp/notes.txt";
+        app.documents.documents.push_back(std::move(doc));
+        app.documents.active = 0;
+        register_window(host, 0, std::move(app));
+    }
+    App& app() { return host.windows.at(0); }
+    void create() { host.create_window(app(), shell); }
+    FakeWindow& window() { return *shell.windows.at(0); }
+    std::string text() { return app().documents.documents[0].text().slice_string(0, 100); }
+};
+
+} // namespace
+
+// The shell drops typed text for a window that does not allow its input
+// method, so this fails the moment creation stops allowing it.
+TEST(WindowControls, CreationAllowsTheInputMethod) {
+    Host h;
+    h.shell.push_window_event(0, ImeInput{ImeInput::Kind::Commit, "typed ", std::nullopt});
+    ASSERT_TRUE(
+        h.shell.run([&](ShellEvent&& e, ActiveLoop& loop) { h.host.handle_event(std::move(e), loop); }));
+    EXPECT_TRUE(h.window().ime_allowed);
+    EXPECT_EQ(h.text(), "typed text\n");
+}
+
+TEST(WindowControls, TheTopBandMovesTheWindow) {
+    Host h;
+    h.create();
+    struct Case {
+        float y;
+        uint8_t kind;
+    };
+    for (Case c : {Case{0, 26}, Case{45.5f, 26}, Case{46, 46}, Case{400, 46}})
+        EXPECT_EQ(h.app().press_target_at(600, c.y).kind, c.kind) << c.y;
+    h.app().title_bar_press(600, 20);
+    EXPECT_EQ(h.window().move_resize, std::vector<uint8_t>{FakeWindow::INTERACTIVE_MOVE});
+}
+
+TEST(WindowControls, WindowButtons) {
+    Host h;
+    h.create();
+    App& app = h.app();
+    app.on_close_requested(0);
+    EXPECT_TRUE(h.window().minimized);
+    app.on_close_requested(1);
+    EXPECT_TRUE(h.window().maximized);
+    app.on_close_requested(1);
+    EXPECT_FALSE(h.window().maximized);
+    app.on_close_requested(7); // no such button
+    EXPECT_FALSE(app.quit_confirmed);
+    // Close: the window's own close flow; nothing unsaved, so the last
+    // window ends the program.
+    app.on_close_requested(2);
+    EXPECT_TRUE(app.quit_confirmed);
+}
+
+// What the window system asks before the program hears of a press (Wayland):
+// the point comes in the pointer's device pixels.
+TEST(WindowControls, RegionTestForTheWindowSystem) {
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        Host h(scale);
+        h.create();
+        auto& test = h.window().hit_test;
+        ASSERT_TRUE(test);
+        using Kind = WindowHit::Kind;
+        EXPECT_EQ(test(600, 45 * scale), (WindowHit{Kind::Move, 0}));
+        EXPECT_EQ(test(600, 46 * scale), WindowHit{});
+
+        struct Case {
+            PressTarget target;
+            WindowHit hit;
+        };
+        const Case cases[] = {
+            {{28, 5, 0}, {Kind::Resize, 5}},
+            {{28, 0, 0}, {Kind::Resize, 0}},
+            {{28, 8, 0}, {}}, // no such edge
+            {{27, 2, 0}, {}}, // a window button is the program's
+            {{26, 0, 0}, {Kind::Move, 0}},
+        };
+        for (const Case& c : cases) {
+            h.app().press_target_script = [&](float, float) { return c.target; };
+            EXPECT_EQ(test(10, 10), c.hit) << int(c.target.kind) << " " << c.target.a;
+        }
+    }
+}
