@@ -3,16 +3,16 @@
 // buttons the program draws.
 
 #include "zand-app/app/app.h"
+#include "zand-app/input/press_kinds.h"
 #include "zand-app/layout/layout.h"
 
 namespace zand::app {
 
 namespace {
 
-// The press kinds of the window's own controls.
-constexpr uint8_t PRESS_TITLE_AREA = 26;
-constexpr uint8_t PRESS_WINDOW_EDGE = 28;
-constexpr uint8_t PRESS_NOTHING = 46;
+constexpr uint8_t PRESS_TITLE_AREA = uint8_t(PressKind::TitleArea);
+constexpr uint8_t PRESS_WINDOW_EDGE = uint8_t(PressKind::WindowEdge);
+constexpr uint8_t PRESS_NOTHING = uint8_t(PressKind::Nothing);
 
 // The window buttons, as `on_close_requested` numbers them.
 constexpr uint8_t BUTTON_MINIMIZE = 0;
