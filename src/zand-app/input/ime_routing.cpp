@@ -94,7 +94,7 @@ void App::commit_text(const std::string& text) {
     case Focus::GitChangeList:
         return;
     case Focus::Terminal:
-        if (!text.empty()) stand_ins.record("send_terminal_input", text);
+        if (!text.empty()) send_terminal_input(text);
         return;
     default:
         break;

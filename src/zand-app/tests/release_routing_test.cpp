@@ -61,9 +61,9 @@ TEST(ReleaseRouting, ATreeDragDropsIntoTheTerminalOnlyWithATerminalTab) {
         EXPECT_FALSE(w.app.dialog);
         std::vector<std::string> typed;
         for (const std::string& call : w.app.stand_ins.calls)
-            if (call.starts_with("insert_quoted_paths")) typed.push_back(call);
+            if (call.starts_with("send_terminal_input")) typed.push_back(call);
         std::vector<std::string> expected;
-        if (tabs) expected = {"insert_quoted_paths /p/a b", "insert_quoted_paths /p/c"};
+        if (tabs) expected = {"send_terminal_input '/p/a b' ", "send_terminal_input /p/c "};
         EXPECT_EQ(typed, expected);
     }
 }
