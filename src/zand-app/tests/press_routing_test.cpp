@@ -279,8 +279,7 @@ TEST(PressRouting, LeftPressesGoToTheHandlerOfWhatLiesUnderThem) {
         {hit(PressKind::TerminalTabStrip, 3), {"restart_terminal_helper"}},
         {hit(PressKind::TerminalTabStrip, 4), {"toggle_terminal_dock"}},
         {hit(PressKind::TerminalTabStrip, 5), {"toggle_terminal_panel"}},
-        {hit(PressKind::SidebarScrollbar, 1, std::bit_cast<uint32_t>(offset)),
-         {}},
+        {hit(PressKind::SidebarScrollbar, 1, std::bit_cast<uint32_t>(offset)), {}},
         {hit(PressKind::Nothing), {}},
     };
     for (const Case& c : cases) {
