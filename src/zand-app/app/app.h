@@ -505,6 +505,10 @@ struct App {
     void tree_open_selected(bool keep_focus_in_tree);
     // Focus to the editor and the action on the active tab; dropped without one.
     void focus_editor_and_apply(editor::EditAction action);
+    // Runs `edit` in the tab of the work-tree file a comparison follows,
+    // then brings the comparison back in front with its difference
+    // computed again.
+    void edit_through_comparison(uint64_t comparison, size_t file_tab, const std::function<void()>& edit);
     void copy_one_path(const std::filesystem::path& path, bool relative);
     void open_selected_tree_files();
     std::vector<std::filesystem::path> selected_tree_files() const;

@@ -122,16 +122,8 @@ std::optional<Instant> App::before_wait() {
         needs_redraw = true;
     }
     // 6. Editor hint.
-    if (EditorHint& hint = notices.hint;
-        hint.text && !hint.closing && hint.expiry && due(now, *hint.expiry)) {
-        hint.expiry.reset();
-        Animation closing = start_animation(*this, Notices::CLOSING);
-        if (closing.running())
-            hint.closing = closing;
-        else
-            hint.text.reset();
-        needs_redraw = true;
-    }
+    if (EditorHint& hint = notices.hint; hint.text && !hint.closing && hint.expiry && due(now, *hint.expiry))
+        close_editor_hint();
     // 7.
     earliest.join(notices.info.expiry);
     earliest.join(notices.error.expiry);

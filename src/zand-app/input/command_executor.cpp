@@ -48,6 +48,20 @@ std::optional<size_t> tab_of_document(const App& app, uint64_t id) {
 
 } // namespace
 
+void App::edit_through_comparison(uint64_t comparison, size_t file_tab, const std::function<void()>& edit) {
+    documents.active = file_tab;
+    edit();
+    if (std::optional<size_t> back = tab_of_document(*this, comparison)) {
+        documents.active = *back;
+        relayout();
+        refresh_worktree_diffs(comparison, 0);
+        rebuild_active_diff();
+    }
+    caret_blink_start = shell::monotonic_now();
+    caret_visible = true;
+    needs_redraw = true;
+}
+
 bool App::run_command(CommandId command) {
     if (!is_command(command) || !module_enabled(*this, command)) return false;
 
@@ -88,17 +102,8 @@ bool App::run_command(CommandId command) {
         if (view && view->follows) {
             uint64_t diff_id = view->document;
             if (std::optional<size_t> file_tab = file_tab_for_path(*view->follows, true)) {
-                documents.active = *file_tab;
-                bool acted = run_command(command);
-                if (std::optional<size_t> back = tab_of_document(*this, diff_id)) {
-                    documents.active = *back;
-                    relayout();
-                    refresh_worktree_diffs(diff_id, 0);
-                    rebuild_active_diff();
-                }
-                caret_blink_start = shell::monotonic_now();
-                caret_visible = true;
-                needs_redraw = true;
+                bool acted = false;
+                edit_through_comparison(diff_id, *file_tab, [&] { acted = run_command(command); });
                 return acted;
             }
         }

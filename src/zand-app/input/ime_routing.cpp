@@ -21,12 +21,6 @@ bool preedit_at_caret(Focus focus) {
            focus == Focus::Terminal || focus == Focus::SettingsPage || focus == Focus::GitChangeList;
 }
 
-std::optional<size_t> tab_of_document(const App& app, uint64_t id) {
-    for (size_t i = 0; i < app.documents.documents.size(); ++i)
-        if (app.documents.documents[i].id == id) return i;
-    return std::nullopt;
-}
-
 } // namespace
 
 std::optional<size_t> App::diff_document_changed(const std::filesystem::path& path) const {
@@ -72,16 +66,9 @@ void App::commit_text(const std::string& text) {
             uint64_t diff_id = doc->id;
             std::optional<size_t> file_tab = diff_document_changed(*view->follows);
             if (!file_tab) return;
-            documents.active = *file_tab;
-            apply_edit_action(EditAction::with_text(EditActionKind::InsertText, text));
-            if (std::optional<size_t> back = tab_of_document(*this, diff_id)) {
-                documents.active = *back;
-                relayout();
-                refresh_worktree_diffs(diff_id, 0);
-                rebuild_active_diff();
-            }
-            caret_blink_start = shell::monotonic_now();
-            caret_visible = true;
+            edit_through_comparison(diff_id, *file_tab, [&] {
+                apply_edit_action(EditAction::with_text(EditActionKind::InsertText, text));
+            });
             return;
         }
         apply_edit_action(EditAction::with_text(EditActionKind::InsertText, text));
