@@ -232,6 +232,23 @@ TEST(ReleaseRouting, AClosedTabIsTheOneStillUnderThePointer) {
     }
 }
 
+TEST(ReleaseRouting, AFocusLostBetweenPressAndReleaseClosesNoTab) {
+    ReleaseWindow w;
+    w.app.documents.new_untitled();
+    w.app.documents.new_untitled();
+    w.app.press_target_script = [](float, float) { return PressTarget{uint8_t(PressKind::Tab), 1, 1}; };
+    w.app.stand_ins.tab_hit = 1;
+    w.app.stand_ins.tab_widths = {90, 120};
+    w.move(400, 20);
+    w.press(LEFT);
+    ASSERT_TRUE(w.app.input_state.pending_tab_close);
+    w.app.handle_window_event(FocusChanged{false});
+    w.app.handle_window_event(FocusChanged{true});
+    w.release(LEFT, 420, 20);
+    EXPECT_FALSE(w.called("close_tabs"));
+    EXPECT_FALSE(w.app.input_state.tab_width_freeze);
+}
+
 TEST(ReleaseRouting, ADroppedTerminalTabSlidesIntoItsSlot) {
     struct Case {
         float x, strip_left;
