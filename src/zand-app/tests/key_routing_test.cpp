@@ -30,13 +30,9 @@ struct Window {
 
     Window() { give_window(shell, app); }
     editor::Document& open(std::string content, std::optional<fs::path> path) {
-        editor::Document doc =
-            editor::Document::new_document(++app.documents.last_id, platform::Rope(content));
-        doc.path = std::move(path);
-        app.documents.documents.push_back(std::move(doc));
-        app.documents.active = app.documents.documents.size() - 1;
+        editor::Document& doc = open_document(app, content, std::move(path));
         app.relayout();
-        return app.documents.documents.back();
+        return doc;
     }
     std::string text(size_t tab) {
         const editor::Document& doc = app.documents.documents[tab];

@@ -26,12 +26,7 @@ struct Window {
     App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
 
     Window() { give_window(shell, app); }
-    void open(std::string content) {
-        editor::Document doc =
-            editor::Document::new_document(++app.documents.last_id, platform::Rope(content));
-        app.documents.documents.push_back(std::move(doc));
-        app.documents.active = app.documents.documents.size() - 1;
-    }
+    void open(std::string content) { open_document(app, content); }
     bool called(std::string_view call) const {
         return std::ranges::find(app.stand_ins.calls, call) != app.stand_ins.calls.end();
     }

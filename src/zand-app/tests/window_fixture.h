@@ -5,6 +5,7 @@
 #include "zand-app/app/app.h"
 #include "zand-shell/fake_shell.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <variant>
@@ -21,6 +22,17 @@ inline void give_window(shell::FakeShell& shell, App& app) {
     app.native_window = window;
     app.renderer.emplace(*render::WindowRenderer::create(window, render::Color{}, render::FontSet::create()));
     app.client_decorations = false;
+}
+
+// Appends a document holding `content` (at `path`, if any) as the active
+// tab.
+inline editor::Document& open_document(App& app, std::string_view content,
+                                       std::optional<std::filesystem::path> path = std::nullopt) {
+    editor::Document doc = editor::Document::new_document(++app.documents.last_id, platform::Rope(content));
+    doc.path = std::move(path);
+    app.documents.documents.push_back(std::move(doc));
+    app.documents.active = app.documents.documents.size() - 1;
+    return app.documents.documents.back();
 }
 
 // One input: a named key or a character key with modifiers, or committed
