@@ -200,8 +200,32 @@ struct App {
     TreeViewState tree_view;
     std::optional<std::filesystem::path> folder;
     std::vector<std::filesystem::path> recent_paths;
-    void load_active_tab_if_pending() {}
-    void start_folder_watch() {}
+    // Folder lifecycle (workspace/folder_lifecycle.cpp): a folder opens
+    // here, raises the window that shows it, or switches this window's
+    // folder once its tabs may close; loading makes it the folder and
+    // restores its session; closing drops it and what belonged to it.
+    void open_folder(const std::filesystem::path& path);
+    void load_folder(const std::filesystem::path& path);
+    void close_folder();
+    void clear_folder_state();
+    // Recent folders and the start page (workspace/recent_folders.cpp).
+    void forget_missing_recent(const std::filesystem::path& path);
+    // What the lifecycle calls of subsystems still to come
+    // (workspace/folder_stand_ins.cpp).
+    void load_active_tab_if_pending();
+    void start_folder_watch();
+    void set_sidebar_search_shown(bool shown);
+    void close_windows_of_removed_worktrees();
+    void note_recent_file();
+    void reveal_caret_keep_scroll();
+    void refresh_git_status();
+    // Puts the active document's caret at a zero-based line and column.
+    void go_to_location(uint64_t line, uint64_t column);
+    // A one-off process (app/one_off_window.cpp): the documents whose tabs
+    // it waits for (`zand -w`); the window closes once none is left.
+    std::optional<std::set<uint64_t>> wait_ids;
+    // Closes tabs whose close was agreed to.
+    void close_tabs_by_id(std::span<const uint64_t> ids);
     FolderWatchState folder_watch;
     // Timed work of the workspace still to come (workspace/timed_work_stand_ins.cpp):
     // the project search runs and takes in its new results; the tree drag
@@ -218,6 +242,8 @@ struct App {
     // backup sets; none means the window makes no backups.
     config::Settings settings;
     config::Settings settings_baseline;
+    // Takes settings another window changed, with the file's baseline.
+    void apply_changed_settings(const config::Settings& changed, const config::Settings& baseline);
     std::optional<std::filesystem::path> settings_path;
     config::AppState state;
     std::optional<std::filesystem::path> state_path;

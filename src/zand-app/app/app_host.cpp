@@ -117,14 +117,14 @@ void AppHost::handle_user_event(UserEvent& event, ActiveLoop& loop) {
                 } else if (std::move(e.reply).send(true)) {
                     // Carried out only when the listener still waits for the
                     // answer: a client that gave up opens the files itself.
-                    open_instance_request(*this, std::move(e.entries));
+                    open_instance_request(*this, loop, std::move(e.entries));
                 }
             } else if constexpr (std::is_same_v<E, UserEvent::OpenPaths>) {
                 if (!pending_quit) {
                     std::vector<OpenRequestEntry> entries;
                     for (std::string& path : e.paths)
                         entries.push_back({std::nullopt, std::nullopt, std::move(path)});
-                    open_instance_request(*this, std::move(entries));
+                    open_instance_request(*this, loop, std::move(entries));
                 }
             } else if (App* target = addressee(event.target)) {
                 target->handle_user_event(event);

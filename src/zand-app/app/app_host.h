@@ -3,6 +3,7 @@
 // event loop, and the orderly end that records the windows' folders.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/instance_server.h"
 
 #include <ostream>
 
@@ -21,9 +22,18 @@ struct AppHost {
     AppHost(std::optional<shell::LoopProxy> proxy_, Persistence persistence_, std::ostream& diagnostics_)
         : proxy(std::move(proxy_)), persistence(std::move(persistence_)), diagnostics(&diagnostics_) {}
 
+    // First, so that it goes last: the listener stops after every window.
+    std::optional<InstanceServer> instance_server;
     std::optional<shell::LoopProxy> proxy;
     std::vector<App> windows;
     std::optional<std::vector<uint32_t>> pending_quit;
+    // The window a quit asks now: `state` 2 none, 0 asked, 1 busy with
+    // another close and asked again once it ends.
+    struct Asking {
+        uint32_t window_id = 0;
+        uint8_t state = 2;
+    };
+    Asking asking;
     Persistence persistence;
     bool focused_known = false;
     uint32_t focused_id = 0;
@@ -40,6 +50,8 @@ struct AppHost {
 
     void handle_event(shell::ShellEvent&& event, shell::ActiveLoop& loop);
     void after_event(shell::ActiveLoop& loop);
+    // Asks one window to close as part of a quit.
+    void close_window_by_id(uint32_t id);
     void create_window(App& app, shell::ActiveLoop& loop);
 
     App* find_window(uint32_t id);
@@ -66,9 +78,18 @@ bool sync_window_list(AppHost& host);
 // The configured fonts that do not load, as "key “name”" items.
 std::vector<std::string> font_missing_items(const config::Settings& settings);
 
-// Stand-ins until their layers exist: the hand-off is never served and the
-// update check never starts.
-inline void open_instance_request(AppHost&, std::vector<OpenRequestEntry>) {}
+// Another window: the one that shows the folder raised, refused in a
+// one-off process, a hidden one reused, else a new one like the focused.
+void open_new_window(AppHost& host, shell::ActiveLoop& loop, std::optional<std::filesystem::path> folder);
+// A second start's files and folders, in the window whose folder holds
+// them (app/instance_request.cpp).
+void open_instance_request(AppHost& host, shell::ActiveLoop& loop, std::vector<OpenRequestEntry> entries);
+// Every window follows a moved path (a stand-in until the folder view
+// exists: every window redraws).
+void apply_path_move_to_windows(AppHost& host, const std::filesystem::path& old_path,
+                                const std::filesystem::path& new_path);
+
+// A stand-in until its layer exists: the update check never starts.
 inline void start_background_thread_once() {}
 
 } // namespace zand::app

@@ -39,6 +39,9 @@ struct AppShared {
     platform::BorrowCell<std::vector<AppRequest>> requests;
     platform::BorrowCell<std::optional<std::string>> update_note;
     platform::BorrowCell<UpdateStatus> update_status;
+    // Set by the restart after an update before the windows close; an
+    // abandoned quit withdraws it.
+    bool restart_requested = false;
 
     void queue_open_in_new_window(std::filesystem::path path) {
         requests.borrow_mut()->push_back(OpenInNewWindowRequest{std::move(path)});

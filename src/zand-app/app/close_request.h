@@ -3,6 +3,7 @@
 // to end. Main thread only.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -13,12 +14,17 @@ enum class CloseKind : uint8_t {
     LastWindow = 1,
     // A window while others stay open.
     WindowWhileOthersStay = 2,
+    // The window's folder makes way for `folder`.
+    SwitchFolder = 3,
+    CloseFolder = 4,
 };
 
 struct CloseRequest {
     CloseKind kind = CloseKind::Tabs;
     // The documents of a close of tabs.
     std::vector<uint64_t> ids;
+    // The folder a switch opens.
+    std::optional<std::filesystem::path> folder;
 };
 
 // A close waiting for the answer to the save question, with the unsaved

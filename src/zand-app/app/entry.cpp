@@ -3,6 +3,8 @@
 #include "zand-app/app/app_host.h"
 #include "zand-app/app/bench_mode.h"
 #include "zand-app/app/command_line.h"
+#include "zand-app/app/instance_server.h"
+#include "zand-app/app/one_off_window.h"
 #include "zand-app/view/fonts.h"
 #include "zand-app/workspace/first_window.h"
 #include "zand-config/config_file.h"
@@ -89,11 +91,15 @@ int run_zand(std::span<const std::string> args, const ShellFactory& make_shell, 
     }
     bool one_off = command_line->wait || command_line->read_stdin || benchmark;
 
-    // 9. Hand-off: no instance serves yet, so every start goes on.
+    // 9. Hand-off to a running instance; any failure makes this one.
+    std::optional<std::filesystem::path> state_folder;
+    if (state_path && state_path->has_parent_path()) state_folder = state_path->parent_path();
+    if (!command_line->new_instance && !one_off && try_hand_off(command_line->files, state_folder)) return 0;
     // 10. The first window's documents, read before the loop exists.
     std::optional<WindowDocuments> documents = build_first_window_documents(*command_line, state, err, backups_dir);
     if (!documents) return 1;
     std::optional<editor::RestoredBackups> restored = std::move(documents->restored);
+    std::vector<std::filesystem::path> other_windows = std::move(documents->other_windows);
 
     // The first window's fonts are looked for while the window system loads.
     FontSettings font_settings = font_settings_from_config(loaded.settings);
@@ -130,7 +136,9 @@ int run_zand(std::span<const std::string> args, const ShellFactory& make_shell, 
     app.state = std::move(state);
     app.pending_fonts = std::move(pending_fonts);
 
-    // 14. A full instance's window keeps its state and restores its backups.
+    // 14. A one-off window's standard-input tab and waited tabs; a full
+    // instance's window keeps its state and restores its backups.
+    set_up_one_off_window(app, *command_line);
     if (!one_off) {
         app.state_path = state_path;
         app.backups_dir = backups_dir;
@@ -141,6 +149,11 @@ int run_zand(std::span<const std::string> args, const ShellFactory& make_shell, 
     // 15. Registered as window 0; later windows count from 1.
     register_window(host, 0, std::move(app));
     host.next_window_id = 1;
+
+    // 16, 17. The last session's other windows; the listener.
+    if (!one_off && command_line->files.empty()) reopen_other_windows(host.windows.front(), other_windows);
+    if (!one_off && !command_line->new_instance && host.proxy)
+        host.instance_server = start_instance_server(*host.proxy, state_folder);
 
     // 18. The loop.
     auto ran = (*shell)->run([&](shell::ShellEvent&& event, shell::ActiveLoop& loop) {
@@ -157,6 +170,7 @@ int run_zand(std::span<const std::string> args, const ShellFactory& make_shell, 
     // did: a caller waiting on `zand -w` must not take it for a finished edit.
     int status = host.termination_signal ? 128 + *host.termination_signal : host.exit_status;
     host.windows.clear();
+    host.instance_server.reset();
     return status;
 }
 

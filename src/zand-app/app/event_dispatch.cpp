@@ -107,6 +107,8 @@ void App::handle_user_event(UserEvent& event) {
                 // The process answers these; one that strays here is refused,
                 // so the second start opens its files itself.
                 (void)std::move(e.reply).send(false);
+            } else if constexpr (std::is_same_v<E, E_::BringBackWindow>) {
+                bring_back_window();
             } else {
                 // The other events of the process: nothing for a window.
                 static_assert(std::is_same_v<E, E_::UpdateNote> || std::is_same_v<E, E_::UpdateCheckDue> ||

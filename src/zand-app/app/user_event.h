@@ -199,6 +199,8 @@ struct UserEvent final : shell::UserPayload {
     struct OpenPaths {
         std::vector<std::string> paths;
     };
+    // The addressed window, closed while others stayed, shows again.
+    struct BringBackWindow {};
 
     using Body =
         std::variant<FileDialogResult, GlobalSearchProgress, FileIndexProgress, FileDialogFailed, UpdateNote,
@@ -210,7 +212,8 @@ struct UserEvent final : shell::UserPayload {
                      AbortOperationConfirmed, ChangeMarkersReady, GitResultsReady, GitLogResultsReady,
                      HelperMessage, CloseTerminalTab, CloseTerminalsAnswer, TerminalInput, GitLogOp,
                      RemoveWorktree, BlameReady, FileResultsReady, TreeListingsReady, SavesFinished,
-                     LoadsFinished, BackupWritten, ReplaceResultsReady, ReplaceAllConfirmed, OpenPaths>;
+                     LoadsFinished, BackupWritten, ReplaceResultsReady, ReplaceAllConfirmed, OpenPaths,
+                     BringBackWindow>;
 
     UserEvent(EventTarget target_, Body body_) : target(target_), body(std::move(body_)) {}
     explicit UserEvent(Body body_) : body(std::move(body_)) {}

@@ -1,0 +1,36 @@
+// What opening and closing a folder calls of subsystems still to come:
+// each records its call (app/stand_ins.h).
+
+#include "zand-app/app/app.h"
+#include "zand-app/workspace/first_window.h"
+
+namespace zand::app {
+
+void App::load_active_tab_if_pending() {
+    if (documents.active) (void)documents.load_pending(*documents.active);
+}
+void App::start_folder_watch() {
+    stand_ins.record("start_folder_watch");
+}
+void App::set_sidebar_search_shown(bool shown) {
+    stand_ins.record("set_sidebar_search_shown", {shown});
+    sidebar_panel = shown ? SidebarPanel::Search : SidebarPanel::FileTree;
+}
+void App::close_windows_of_removed_worktrees() {
+    stand_ins.record("close_windows_of_removed_worktrees");
+}
+void App::note_recent_file() {
+    stand_ins.record("note_recent_file");
+}
+void App::reveal_caret_keep_scroll() {
+    stand_ins.record("reveal_caret_keep_scroll");
+}
+void App::refresh_git_status() {
+    stand_ins.record("refresh_git_status");
+}
+void App::go_to_location(uint64_t line, uint64_t column) {
+    if (editor::Document* doc = active_document()) place_caret(*doc, line, column);
+    needs_redraw = true;
+}
+
+} // namespace zand::app
