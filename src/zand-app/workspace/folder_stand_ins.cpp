@@ -6,8 +6,12 @@
 
 namespace zand::app {
 
+// Read at once until loads run as jobs; a document a load hold waits for
+// is being read by one already.
 void App::load_active_tab_if_pending() {
-    if (documents.active) (void)documents.load_pending(*documents.active);
+    if (!documents.active || *documents.active >= documents.documents.size()) return;
+    if (frame.load_hold.since && frame.load_hold.document == documents.documents[*documents.active].id) return;
+    (void)documents.load_pending(*documents.active);
 }
 void App::start_folder_watch() {
     stand_ins.record("start_folder_watch");
