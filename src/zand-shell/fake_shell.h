@@ -45,7 +45,7 @@ class FakeWindow final : public NativeWindow {
     void set_decorations(bool decorations) override;
     void set_theme(std::optional<bool>) override { calls.push_back("set_theme"); }
     std::pair<uint32_t, uint32_t> inner_size() const override { return {width_dev, height_dev}; }
-    std::optional<std::pair<int32_t, int32_t>> outer_position() const override { return std::nullopt; }
+    std::optional<std::pair<int32_t, int32_t>> outer_position() const override { return position; }
     std::optional<uint32_t> refresh_rate_millihertz() const override { return refresh_millihertz; }
     void set_ime_area(float, float, float, float) override { calls.push_back("set_ime_area"); }
     void set_cursor(CursorIcon) override { calls.push_back("set_cursor"); }
@@ -66,6 +66,9 @@ class FakeWindow final : public NativeWindow {
     uint32_t height_dev = 0;
     bool visible = false;
     bool redraw_pending = false;
+    // Physical pixels of the outer top-left corner, as X11 reports it; none
+    // as on Wayland.
+    std::optional<std::pair<int32_t, int32_t>> position;
     std::optional<uint32_t> refresh_millihertz = 60000;
     // Surface creation fails with this error while set.
     std::optional<Error> surface_error;

@@ -1,8 +1,10 @@
 #include "zand-app/app/app_host.h"
 
 #include "zand-config/state_file.h"
+#include "zand-platform/runtime_paths.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zand::app {
 
@@ -122,8 +124,8 @@ void AppHost::handle_user_event(UserEvent& event, ActiveLoop& loop) {
             } else if constexpr (std::is_same_v<E, UserEvent::OpenPaths>) {
                 if (!pending_quit) {
                     std::vector<OpenRequestEntry> entries;
-                    for (std::string& path : e.paths)
-                        entries.push_back({std::nullopt, std::nullopt, std::move(path)});
+                    for (const std::string& path : e.paths)
+                        entries.push_back({std::nullopt, std::nullopt, absolutize_path(path).string()});
                     open_instance_request(*this, loop, std::move(entries));
                 }
             } else if (App* target = addressee(event.target)) {
@@ -138,16 +140,142 @@ void AppHost::handle_user_event(UserEvent& event, ActiveLoop& loop) {
     after_event(loop);
 }
 
+namespace {
+
+bool close_pending(const App& app) {
+    const PendingClose& slots = app.pending_close;
+    return slots.unsaved_answer || slots.save_as_dialog || slots.saves_after_formatting ||
+           slots.terminal_programs_answer;
+}
+
+bool slot_holds_window_close(const std::optional<CloseRequest>& slot) {
+    return slot && (slot->kind == CloseKind::LastWindow || slot->kind == CloseKind::WindowWhileOthersStay);
+}
+
+// The close of a window: the terminals' question first, then the documents'.
+void ask_window_close(App& app) {
+    CloseRequest request{CloseKind::LastWindow, {}};
+    if (!confirm_close_folder_terminals(app, request)) app.confirm_close_unsaved(std::move(request));
+}
+
+} // namespace
+
+void AppHost::close_window_by_id(uint32_t id) {
+    uint8_t state = ASKING_ASKED;
+    if (App* app = find_window(id)) {
+        ask_window_close(*app);
+        // Busy: another close (of tabs) holds the window, so this one was
+        // dropped and is asked again once that one ends.
+        const PendingClose& slots = app->pending_close;
+        bool window_close =
+            (slots.unsaved_answer && slot_holds_window_close(slots.unsaved_answer->request)) ||
+            slot_holds_window_close(slots.save_as_dialog) ||
+            slot_holds_window_close(slots.saves_after_formatting) ||
+            slot_holds_window_close(slots.terminal_programs_answer);
+        if (!app->quit_confirmed && close_pending(*app) && !window_close) state = ASKING_BUSY;
+    }
+    if (pending_quit) asking = {id, state};
+}
+
+void AppHost::spread_changed_settings() {
+    auto changed = std::find_if(windows.begin(), windows.end(), [](const App& app) {
+        return app.settings_generation != app.applied_generation;
+    });
+    if (changed == windows.end()) return;
+    // Copies: applying them may change what a window holds.
+    config::Settings settings = changed->settings;
+    config::Settings baseline = changed->settings_baseline;
+    for (App& app : windows)
+        if (&app != &*changed) app.apply_changed_settings(settings, baseline);
+    for (App& app : windows)
+        app.applied_generation = app.settings_generation;
+}
+
+bool AppHost::advance_quit() {
+    if (!pending_quit &&
+        std::any_of(windows.begin(), windows.end(), [](const App& a) { return a.quit_confirmed; })) {
+        // The focused window first, so that, taken from the end, it is asked
+        // last.
+        std::vector<uint32_t> ids;
+        App* key = key_window();
+        if (key && !key->quit_confirmed) ids.push_back(key->window_id);
+        for (const App& app : windows)
+            if (&app != key && !app.quit_confirmed) ids.push_back(app.window_id);
+        pending_quit = std::move(ids);
+        asking = {};
+    }
+    if (!pending_quit) return false;
+    for (;;) {
+        if (asking.state == ASKING_NONE) {
+            if (pending_quit->empty()) return true;
+            uint32_t id = pending_quit->back();
+            pending_quit->pop_back();
+            close_window_by_id(id);
+            continue;
+        }
+        App* app = find_window(asking.window_id);
+        if (!app || app->quit_confirmed) {
+            asking = {};
+            continue;
+        }
+        // The user is answering this window's question.
+        if (close_pending(*app)) return false;
+        if (asking.state == ASKING_BUSY) {
+            close_window_by_id(asking.window_id);
+            continue;
+        }
+        // Declined: every window stays, and no restart follows.
+        pending_quit.reset();
+        asking = {};
+        shared->restart_requested = false;
+        for (App& window : windows)
+            window.quit_confirmed = false;
+        return false;
+    }
+}
+
 void AppHost::after_event(ActiveLoop& loop) {
-    // Closed windows go once another window is shown.
-    bool any_shown = std::any_of(windows.begin(), windows.end(), [](const App& app) { return !app.hidden; });
-    if (any_shown) std::erase_if(windows, [](const App& app) { return app.hidden; });
-    sync_window_list(*this);
-    shared->requests.borrow_mut()->clear();
-    // A confirmed close of the last window ends the process; the quit of
-    // several windows comes with the windows' close questions.
-    if (std::any_of(windows.begin(), windows.end(), [](const App& app) { return app.quit_confirmed; }))
-        loop.exit();
+    for (;;) {
+        spread_changed_settings();
+
+        // Closed windows go once another window is shown.
+        if (std::any_of(windows.begin(), windows.end(), [](const App& app) { return !app.hidden; }))
+            std::erase_if(windows, [](const App& app) { return app.hidden; });
+
+        // A window close that waited for its tabs to close goes on.
+        for (App& app : windows)
+            if (app.close_resume && !close_pending(app)) {
+                app.close_resume = false;
+                ask_window_close(app);
+            }
+
+        bool quit_finished = advance_quit();
+        sync_window_list(*this);
+
+        std::vector<AppRequest> taken = std::exchange(*shared->requests.borrow_mut(), {});
+        if (taken.empty()) {
+            if (quit_finished) loop.exit();
+            return;
+        }
+        std::erase_if(taken, [&](const AppRequest& request) {
+            auto* moved = std::get_if<PathMovedRequest>(&request);
+            if (moved) apply_path_move_to_windows(*this, moved->old_path, moved->new_path);
+            return moved != nullptr;
+        });
+        if (quit_finished) {
+            loop.exit();
+            return;
+        }
+        for (AppRequest& request : taken) {
+            if (auto* open = std::get_if<OpenInNewWindowRequest>(&request)) {
+                open_new_window(*this, loop, std::move(open->folder));
+            } else if (auto* focus = std::get_if<FocusWindowRequest>(&request)) {
+                if (App* app = find_window(focus->window_id)) app->first_frame();
+                focused_known = true;
+                focused_id = focus->window_id;
+            }
+        }
+    }
 }
 
 void AppHost::exit_windows() {

@@ -29,9 +29,10 @@ struct AppHost {
     std::optional<std::vector<uint32_t>> pending_quit;
     // The window a quit asks now: `state` 2 none, 0 asked, 1 busy with
     // another close and asked again once it ends.
+    static constexpr uint8_t ASKING_ASKED = 0, ASKING_BUSY = 1, ASKING_NONE = 2;
     struct Asking {
         uint32_t window_id = 0;
-        uint8_t state = 2;
+        uint8_t state = ASKING_NONE;
     };
     Asking asking;
     Persistence persistence;
@@ -63,6 +64,11 @@ struct AppHost {
 
   private:
     void handle_user_event(UserEvent& event, shell::ActiveLoop& loop);
+    // The first window whose settings changed hands them to the others.
+    void spread_changed_settings();
+    // Starts a quit once a window agreed to it and asks the windows one by
+    // one; true once every window has agreed.
+    bool advance_quit();
     // Cases A and B of window creation: the line on standard error, then the
     // end of the process for its only window, else that window hidden.
     void window_failed(App& app, shell::ActiveLoop& loop, std::string_view prefix, std::string_view error);

@@ -29,6 +29,8 @@ bool App::save_settings(std::string_view section, std::string_view key) {
     // Raised first: a window that sees the file change can tell that this
     // process wrote it.
     ++settings_revision;
+    // The other windows of the process take the change after this event.
+    ++settings_generation;
     stand_ins.record("save_settings", std::string(section) + " " + std::string(key));
     const config::SettingsKey* row = find_key(section, key);
     if (!row || !settings_path) return false;

@@ -48,7 +48,7 @@ struct Host {
             auto* window_event = std::get_if<WindowEventFor>(&e);
             bool probed = std::holds_alternative<UserEventFor>(e) ||
                           (window_event && !std::holds_alternative<RedrawRequested>(window_event->event));
-            if (probed) host.shared->requests.set({FocusWindowRequest{}});
+            if (probed) host.shared->requests.set({PathMovedRequest{}});
             host.handle_event(std::move(e), loop);
             if (!probed) return;
             after_event_ran.push_back(host.shared->requests.borrow()->empty());
@@ -207,7 +207,10 @@ TEST(AppHost, HandOffAnswers) {
 TEST(AppHost, PendingQuitRefusesHandOffs) {
     Host h;
     h.add(0);
+    // The quit waits for the window's answer.
     h.host.pending_quit = std::vector<uint32_t>{};
+    h.host.asking = {0, AppHost::ASKING_ASKED};
+    h.host.windows[0].pending_close.unsaved_answer = UnsavedQuestion{{CloseKind::LastWindow, {}}, {}};
     auto [sender, receiver] = make_oneshot_channel<bool>();
     h.post(std::nullopt, UserEvent::InstanceOpen{{}, std::move(sender)});
     ASSERT_TRUE(h.run());
