@@ -148,8 +148,10 @@ bool close_pending(const App& app) {
            slots.terminal_programs_answer;
 }
 
+// The quit's own kind of close; any other close that holds the window makes
+// it busy.
 bool slot_holds_window_close(const std::optional<CloseRequest>& slot) {
-    return slot && (slot->kind == CloseKind::LastWindow || slot->kind == CloseKind::WindowWhileOthersStay);
+    return slot && slot->kind == CloseKind::LastWindow;
 }
 
 // The close of a window: the terminals' question first, then the documents'.
@@ -164,8 +166,8 @@ void AppHost::close_window_by_id(uint32_t id) {
     uint8_t state = ASKING_ASKED;
     if (App* app = find_window(id)) {
         ask_window_close(*app);
-        // Busy: another close (of tabs) holds the window, so this one was
-        // dropped and is asked again once that one ends.
+        // Busy: another close (of tabs, or of the window alone) holds the
+        // window, so this one was dropped and is asked again once that ends.
         const PendingClose& slots = app->pending_close;
         bool window_close =
             (slots.unsaved_answer && slot_holds_window_close(slots.unsaved_answer->request)) ||

@@ -145,24 +145,33 @@ TEST(ProcessQuit, DecliningInAnyWindowAbandonsTheQuitAndTheRestart) {
     }
 }
 
-TEST(ProcessQuit, AWindowBusyClosingATabIsAskedAgainOnceThatEnds) {
-    Process p;
-    start_quit(p);
-    // C's tab close waits for its save question.
-    uint64_t tab = p.window(2).documents.documents.front().id;
-    p.window(2).pending_close.unsaved_answer = UnsavedQuestion{{CloseKind::Tabs, {tab}}, {tab}};
-    p.after();
-    EXPECT_EQ(p.host.asking.window_id, 2u);
-    EXPECT_EQ(p.host.asking.state, AppHost::ASKING_BUSY);
-    p.after();
-    EXPECT_EQ(asked(p), (std::vector<uint32_t>{2})) << "A is not asked while C is busy";
-    EXPECT_EQ(p.window(2).pending_close.unsaved_answer->request.kind, CloseKind::Tabs);
+TEST(ProcessQuit, AWindowBusyWithAnotherCloseIsAskedAgainOnceThatEnds) {
+    struct Case {
+        CloseKind busy_with;
+        // The window asked once that close was agreed to.
+        uint32_t asked_next;
+    };
+    // A tab close leaves C to be asked again; C closed alone is gone, and
+    // A is next.
+    for (const Case& c : {Case{CloseKind::Tabs, 2}, Case{CloseKind::WindowWhileOthersStay, 0}}) {
+        SCOPED_TRACE(int(c.busy_with));
+        Process p;
+        start_quit(p);
+        uint64_t tab = p.window(2).documents.documents.front().id;
+        p.window(2).pending_close.unsaved_answer = UnsavedQuestion{{c.busy_with, {tab}}, {tab}};
+        p.after();
+        EXPECT_EQ(p.host.asking.window_id, 2u);
+        EXPECT_EQ(p.host.asking.state, AppHost::ASKING_BUSY);
+        p.after();
+        EXPECT_EQ(asked(p), (std::vector<uint32_t>{2})) << "A is not asked while C is busy";
+        EXPECT_EQ(p.window(2).pending_close.unsaved_answer->request.kind, c.busy_with);
 
-    p.window(2).continue_close(DONT_SAVE);
-    p.after();
-    ASSERT_EQ(asked(p), (std::vector<uint32_t>{2}));
-    EXPECT_EQ(p.window(2).pending_close.unsaved_answer->request.kind, CloseKind::LastWindow);
-    EXPECT_EQ(p.host.asking.state, AppHost::ASKING_ASKED);
+        p.window(2).continue_close(DONT_SAVE);
+        p.after();
+        ASSERT_EQ(asked(p), (std::vector<uint32_t>{c.asked_next}));
+        EXPECT_EQ(p.window(c.asked_next).pending_close.unsaved_answer->request.kind, CloseKind::LastWindow);
+        EXPECT_EQ(p.host.asking.state, AppHost::ASKING_ASKED);
+    }
 }
 
 TEST(ProcessQuit, AFinishedQuitRunsMovesButDropsOtherRequests) {
