@@ -29,7 +29,13 @@ void open_new_window(AppHost& host, shell::ActiveLoop& loop, std::optional<std::
         std::filesystem::path canonical = std::filesystem::canonical(*folder, ec);
         if (!ec) folder = std::move(canonical);
         if (auto shown = find_window_with_folder(*host.shared, *folder, std::nullopt)) {
-            if (App* app = host.find_window(*shown)) app->first_frame();
+            // Recorded as focused as well: a hand-off opens its files in the
+            // window this leaves focused.
+            if (App* app = host.find_window(*shown)) {
+                app->first_frame();
+                host.focused_known = true;
+                host.focused_id = *shown;
+            }
             return;
         }
     }
@@ -45,9 +51,10 @@ void open_new_window(AppHost& host, shell::ActiveLoop& loop, std::optional<std::
     if (hidden != host.windows.end()) {
         App& app = *hidden;
         if (folder) app.load_folder(*folder);
-        // A window whose creation failed has nothing to show yet.
+        // A window whose creation failed has nothing to show yet; failing
+        // again, it stays hidden and goes with the next pass.
         if (!app.native_window) host.create_window(app, loop);
-        app.first_frame();
+        if (app.native_window) app.first_frame();
         host.focused_known = true;
         host.focused_id = app.window_id;
         sync_window_list(host);

@@ -283,6 +283,8 @@ TEST(NewWindow, AFolderAnotherWindowShowsRaisesThatWindow) {
         EXPECT_EQ(p.ids(), (std::vector<uint32_t>{0, 1}));
         auto& calls = p.native(0).calls;
         EXPECT_NE(std::find(calls.begin(), calls.end(), "unminimize"), calls.end()) << asked_for;
+        EXPECT_EQ(p.host.focused_id, 0u);
+        p.focus(1);
     }
 }
 
