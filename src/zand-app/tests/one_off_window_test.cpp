@@ -126,6 +126,36 @@ TEST_F(OneOffWindow, StandardInputFillsItsOwnTab) {
     }
 }
 
+// The reader wakes the first window, registered as window 0 after it
+// started, through the loop.
+TEST_F(OneOffWindow, StandardInputReachesTheWindowThroughTheLoop) {
+    shell::FakeShell fake;
+    std::ostringstream host_diagnostics;
+    AppHost host(fake.proxy(), Persistence{}, host_diagnostics);
+    CommandLine line;
+    line.read_stdin = true;
+    App app = first_window(line);
+    app.proxy = fake.proxy();
+    int fd = pipe_with("a\nb\n");
+    set_up_one_off_window(app, line, fd);
+    register_window(host, 0, std::move(app));
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    ASSERT_TRUE(fake.run([&](shell::ShellEvent&& e, shell::ActiveLoop& loop) {
+        bool idle = std::holds_alternative<shell::AboutToWait>(e);
+        host.handle_event(std::move(e), loop);
+        // Keeps the loop turning until the reader is done.
+        if (idle && host.windows[0].stdin_document && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(1ms);
+            fake.push_window_event(0, shell::FocusChanged{true});
+        }
+    }));
+    ::close(fd);
+    const App& window = host.windows[0];
+    EXPECT_FALSE(window.stdin_document);
+    ASSERT_EQ(window.documents.documents.size(), 1u);
+    EXPECT_EQ(text_of(window.documents.documents[0]), "a\nb\n");
+}
+
 TEST_F(OneOffWindow, WaitingEndsWhenTheLastWaitedTabCloses) {
     CommandLine line;
     line.wait = true;
