@@ -45,11 +45,12 @@ void reopen_other_windows(App& app, std::span<const std::filesystem::path> other
         std::error_code error;
         if (!std::filesystem::is_directory(folder, error)) continue;
         if (!app.folder) {
+            // A folder that would not load has said why; the next one takes
+            // its place.
             app.load_folder(folder);
-            // A folder that would not load leaves the place to the next.
-            if (app.folder) continue;
+            continue;
         }
-        if (app.folder && config::paths_equal(*app.folder, folder)) continue;
+        if (config::paths_equal(*app.folder, folder)) continue;
         app.shared->queue_open_in_new_window(folder);
         queued = true;
     }
