@@ -12,8 +12,9 @@
 namespace zand::app {
 
 // With "-": the "Standard Input" tab, filled by a reader thread; with
-// --wait: the documents whose tabs the process waits for.
-void set_up_one_off_window(App& app, const CommandLine& command_line);
+// --wait: the documents whose tabs the process waits for. The reader takes
+// `stdin_fd`, standard input but in tests.
+void set_up_one_off_window(App& app, const CommandLine& command_line, int stdin_fd = 0);
 
 // The first existing folder for a window without one, the others queued
 // for windows of their own, then the first window raised.

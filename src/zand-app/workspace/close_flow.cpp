@@ -58,24 +58,24 @@ ConfirmDialog save_question(const std::vector<const editor::Document*>& unsaved)
 } // namespace
 
 void App::confirm_close_unsaved(CloseRequest request) {
-    if (request.kind == CloseKind::Tabs) {
-        // Closing tabs comes with the tab strip.
-        std::string ids;
-        for (uint64_t id : request.ids)
-            ids += (ids.empty() ? "" : ",") + std::to_string(id);
-        stand_ins.record("close_tabs", ids);
-        return;
-    }
     // A close already asking or saving wins; this one is dropped.
     if (pending_close.unsaved_answer || pending_close.saves_after_formatting) return;
-    // So that nothing typed is lost, the backups of the window's documents
-    // are written first; the next start restores them. What they cannot keep
-    // (no backups folder in a one-off process, hot exit off, a failed write,
-    // a large text) is asked about.
-    std::set<uint64_t> kept = backup_all_now();
     std::vector<const editor::Document*> unsaved;
-    for (const editor::Document& doc : documents.documents)
-        if (doc.history().is_modified() && !kept.contains(doc.id)) unsaved.push_back(&doc);
+    if (request.kind == CloseKind::Tabs) {
+        // A closed tab's text is gone for good: backups keep only what stays
+        // open, so each modified one is asked about.
+        for (const editor::Document& doc : documents.documents)
+            if (doc.history().is_modified() && std::ranges::find(request.ids, doc.id) != request.ids.end())
+                unsaved.push_back(&doc);
+    } else {
+        // So that nothing typed is lost, the backups of the window's
+        // documents are written first; the next start restores them. What
+        // they cannot keep (no backups folder in a one-off process, hot exit
+        // off, a failed write, a large text) is asked about.
+        std::set<uint64_t> kept = backup_all_now();
+        for (const editor::Document& doc : documents.documents)
+            if (doc.history().is_modified() && !kept.contains(doc.id)) unsaved.push_back(&doc);
+    }
     if (unsaved.empty()) {
         run_close(request);
         return;
@@ -110,6 +110,11 @@ void App::continue_close(uint8_t answer) {
 }
 
 void App::run_close(const CloseRequest& request) {
+    if (request.kind == CloseKind::Tabs) {
+        // The other tabs' backups stay as they are.
+        close_tabs_by_id(request.ids);
+        return;
+    }
     // Backups the close did not keep (all of them with hot exit off) would
     // bring discarded or saved text back at the next start.
     drop_unkept_backups();

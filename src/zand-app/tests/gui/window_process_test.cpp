@@ -83,8 +83,10 @@ class ZandWindow : public ::testing::Test {
         fs::remove_all(home);
     }
 
-    // Starts zand in the temporary home with extra variables.
-    void start(std::vector<std::string> args, std::vector<std::pair<std::string, std::string>> env = {}) {
+    // Starts zand in the temporary home with extra variables; with
+    // `stdin_fd`, that is its standard input.
+    void start(std::vector<std::string> args, std::vector<std::pair<std::string, std::string>> env = {},
+               int stdin_fd = -1) {
         pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
@@ -103,6 +105,7 @@ class ZandWindow : public ::testing::Test {
             int err = ::open((home / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(out, 1);
             ::dup2(err, 2);
+            if (stdin_fd >= 0) ::dup2(stdin_fd, 0);
             std::vector<char*> argv = {const_cast<char*>(ZAND_BINARY)};
             for (std::string& a : args)
                 argv.push_back(a.data());
@@ -155,6 +158,60 @@ class ZandWindow : public ::testing::Test {
 };
 
 } // namespace
+
+// A pipe holding `text`, its writing end closed.
+int pipe_holding(const std::string& text) {
+    int fds[2];
+    EXPECT_EQ(::pipe(fds), 0);
+    EXPECT_EQ(::write(fds[1], text.data(), text.size()), ssize_t(text.size()));
+    ::close(fds[1]);
+    return fds[0];
+}
+
+// `zand -` shows what was piped in in its tab: the window differs from one
+// given nothing only below the tab strip.
+TEST_F(ZandWindow, PipedTextShowsInTheStandardInputTab) {
+    std::string shots[2];
+    const std::string inputs[] = {"", "first line\nsecond line\n"};
+    for (int i = 0; i < 2; ++i) {
+        int fd = pipe_holding(inputs[i]);
+        start({"-"}, {}, fd);
+        ::close(fd);
+        unsigned long id = mapped_window();
+        ASSERT_NE(id, 0u);
+        // Until the frame stops changing: the window maps before its first
+        // frame, and the text arrives after it.
+        std::string last;
+        for (int tries = 0; tries < 300; ++tries) {
+            std::this_thread::sleep_for(200ms);
+            std::string now = dump(id);
+            bool settled = now == last && (i == 0 || now != shots[0]);
+            last = std::move(now);
+            if (settled) break;
+        }
+        shots[i] = last;
+        EXPECT_EQ(close_and_wait(id), 0);
+        EXPECT_EQ(slurp(home / "err"), "");
+    }
+    std::optional<Box> box = differing_box(shots[0], shots[1]);
+    ASSERT_TRUE(box) << "the piped text never showed";
+    // The two lines of text, nothing else.
+    EXPECT_GE(box->top, 30u);
+    EXPECT_LT(box->bottom, 200u);
+}
+
+// As git's editor: the process ends, with 0, once the tab it was given
+// closes (Ctrl+K Ctrl+W closes every tab), the window not closed by hand.
+// The lead enables this with the process's resumed window closes.
+TEST_F(ZandWindow, DISABLED_AWaitEndsWhenItsTabCloses) {
+    std::ofstream(home / "message.txt") << "subject\n\nbody\n";
+    start({"-w", "message.txt:3:2"});
+    unsigned long id = mapped_window();
+    ASSERT_NE(id, 0u);
+    focus_and(id, "key ctrl+k ctrl+w");
+    EXPECT_EQ(wait(60s), 0);
+    EXPECT_EQ(slurp(home / "err"), "");
+}
 
 TEST_F(ZandWindow, MappedWithItsAttributesAndTheme) {
     start({});
