@@ -33,7 +33,6 @@ platform::ErrorOr<workspace::FileTree> folder_tree(const fs::path& path) {
 }
 
 Focus focus_of_sidebar_panel(const App& app) {
-    if (!app.sidebar_visible) return Focus::Editor;
     switch (app.sidebar_panel) {
     case SidebarPanel::FileTree:
         return Focus::FileTree;
@@ -156,6 +155,14 @@ void App::switch_folder(const fs::path& path) {
 }
 
 void App::drop_folder_tabs() {
+    // A process waiting for its tabs (a one-off one, without backups) ends
+    // the wait the way closing them would.
+    if (wait_ids) {
+        std::vector<uint64_t> ids;
+        for (const editor::Document& doc : documents.documents)
+            ids.push_back(doc.id);
+        close_tabs_by_id(ids);
+    }
     documents.documents.clear();
     documents.active.reset();
     // Forgotten, not deleted: the session names these backups, and the
