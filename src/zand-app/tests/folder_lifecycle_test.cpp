@@ -74,7 +74,9 @@ struct FolderLifecycle : ::testing::Test {
         // A tab the folder's session restored is open already.
         for (const std::string& name : files) {
             size_t i = app.documents.open_path(folder / name);
-            if (app.documents.documents[i].pending) EXPECT_TRUE(app.documents.load_pending(i));
+            if (app.documents.documents[i].pending) {
+                EXPECT_TRUE(app.documents.load_pending(i));
+            }
             app.documents.active = i;
         }
         app.stand_ins.calls.clear();
@@ -204,7 +206,9 @@ TEST_F(FolderLifecycle, AFolderThatCannotBeReadChangesNothing) {
             EXPECT_EQ(app.file_tree.has_value(), has_folder);
             EXPECT_EQ(tab_names(app),
                       has_folder ? std::vector<std::string>{"c.txt"} : std::vector<std::string>{});
-            if (!has_folder) EXPECT_EQ(app.state, before);
+            if (!has_folder) {
+                EXPECT_EQ(app.state, before);
+            }
         }
     }
 }
@@ -322,6 +326,9 @@ TEST_F(FolderLifecycle, TheOpenFolderAnswer) {
     for (Case c : {Case{false, false}, Case{true, false}, Case{true, true}, Case{false, true}}) {
         SCOPED_TRACE(std::to_string(c.new_window) + std::to_string(c.remember));
         App app = window_on(proj);
+        fs::path config = root / "config.json";
+        fs::remove(config);
+        app.settings_path = config;
         app.open_folder_from_prompt(other, c.new_window, c.remember);
         EXPECT_EQ(app.folder, c.new_window ? proj : other);
         auto requests = app.shared->requests.borrow();
@@ -333,7 +340,12 @@ TEST_F(FolderLifecycle, TheOpenFolderAnswer) {
         }
         EXPECT_EQ(app.settings.editor.open_folder_in_new_window,
                   c.remember ? std::optional(c.new_window) : std::nullopt);
-        EXPECT_EQ(app.stand_ins.called("save_settings"), c.remember);
+        std::ifstream in(config);
+        std::string written(std::istreambuf_iterator<char>(in), {});
+        EXPECT_EQ(written.find(std::string("\"openFolderInNewWindow\": ") +
+                               (c.new_window ? "true" : "false")) != std::string::npos,
+                  c.remember)
+            << written;
     }
 }
 
@@ -492,7 +504,9 @@ TEST_F(FolderLifecycle, RecentFolderInANewWindow) {
         app.open_recent_in_new_window(index);
         auto requests = app.shared->requests.borrow();
         EXPECT_EQ(requests->size(), index == 0 ? 1u : 0u);
-        if (index == 0) EXPECT_EQ(std::get<OpenInNewWindowRequest>(requests->front()).folder, proj);
+        if (index == 0) {
+            EXPECT_EQ(std::get<OpenInNewWindowRequest>(requests->front()).folder, proj);
+        }
         EXPECT_EQ(app.state.recent, (index == 1 ? std::vector{proj} : std::vector{proj, gone}));
         EXPECT_EQ(app.notices.error.text.has_value(), index == 1);
         EXPECT_FALSE(app.folder);
