@@ -164,7 +164,8 @@ struct App {
     // The answer of the save question of a close: 0 save, then close; 1
     // close without saving; 2 cancel.
     void continue_close(uint8_t answer);
-    // Carries the close out: the window hides, or agrees to the quit.
+    // Carries the close out: the window hides, agrees to the quit, or
+    // switches or closes its folder.
     void run_close(const CloseRequest& request);
     // The window is gone under the program (another client destroyed it):
     // a close that asks nothing and keeps what the backups can keep.
@@ -208,7 +209,9 @@ struct App {
     void load_folder(const std::filesystem::path& path);
     void close_folder();
     void clear_folder_state();
-    // Recent folders and the start page (workspace/recent_folders.cpp).
+    // Recent folders and the start page (workspace/recent_folders.cpp;
+    // `start_page_action`, `open_recent_in_new_window` and
+    // `apply_trust_answer` are declared beside their callers).
     void forget_missing_recent(const std::filesystem::path& path);
     // What the lifecycle calls of subsystems still to come
     // (workspace/folder_stand_ins.cpp).
@@ -226,6 +229,11 @@ struct App {
     std::optional<std::set<uint64_t>> wait_ids;
     // Closes tabs whose close was agreed to.
     void close_tabs_by_id(std::span<const uint64_t> ids);
+    // Folder lifecycle, continued (workspace/folder_lifecycle.cpp): the
+    // switch to another folder once the close flow agreed to it, and the
+    // tabs a switch or a close of the folder lets go of.
+    void switch_folder(const std::filesystem::path& path);
+    void drop_folder_tabs();
     FolderWatchState folder_watch;
     // Timed work of the workspace still to come (workspace/timed_work_stand_ins.cpp):
     // the project search runs and takes in its new results; the tree drag

@@ -6,11 +6,6 @@
 
 namespace zand::app {
 
-void App::apply_trust_answer(std::filesystem::path root, uint64_t fingerprint, bool allowed) {
-    stand_ins.record("apply_trust_answer",
-                     root.string() + " " + std::to_string(fingerprint) + " " + std::to_string(allowed));
-}
-
 void App::open_diff_tab() {
     size_t taken = drain_channel(results.diff_view.receiver, [](DiffJobResult) {});
     stand_ins.record("open_diff_tab", {int64_t(taken)});

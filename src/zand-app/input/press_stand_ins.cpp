@@ -144,12 +144,6 @@ void App::preview_pane_press(float x, float y) {
 void App::open_with_default_app(uint8_t button) {
     stand_ins.record("open_with_default_app", {button});
 }
-void App::start_page_action(uint64_t action, uint64_t value) {
-    stand_ins.record("start_page_action", {int64_t(action), int64_t(value)});
-}
-void App::open_recent_in_new_window(uint64_t index) {
-    stand_ins.record("open_recent_in_new_window", {int64_t(index)});
-}
 
 // The editor and its diff and history views.
 bool App::active_tab_is_pristine() const {

@@ -264,7 +264,7 @@ TEST(PressRouting, LeftPressesGoToTheHandlerOfWhatLiesUnderThem) {
         {hit(PressKind::MessagePanelButton, 1), {"open_with_default_app 1"}},
         {hit(PressKind::DiffItem, 2, 9), {"diff_tab_event 2 9"}},
         {hit(PressKind::HistoryTab, 0, 6), {"git_log_key 0 6 1"}},
-        {hit(PressKind::StartPageItem, 4, 2), {"start_page_action 4 2"}},
+        {hit(PressKind::StartPageItem, 3, 2), {"show_file_dialog 1"}},
         {hit(PressKind::EditorText, 3, 8), {"editor_text_press 3 8 500"}},
         {hit(PressKind::FoldPlaceholder, 11), {"open_fold 11"}},
         {hit(PressKind::BlameAnnotation, 12), {"open_log_at_blame_line 12"}},

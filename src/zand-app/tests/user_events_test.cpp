@@ -73,9 +73,11 @@ TEST(UserEvents, EachWindowEventCallsItsHandlerOnceWithThePayloadMoved) {
          [](auto& b) {
              return as<E::TreeDropAnswer>(b).paths.empty() && as<E::TreeDropAnswer>(b).destination.empty();
          }},
-        {"open_folder_from_prompt /p 1 0",
+        // Remembered: the answer becomes a setting; the folder goes to a new
+        // window.
+        {"save_settings editor openFolderInNewWindow",
          [] {
-             return E::OpenFolderAnswer{"/p", true, false};
+             return E::OpenFolderAnswer{"/p", true, true};
          },
          [](auto& b) { return as<E::OpenFolderAnswer>(b).folder.empty(); }},
         {"on_format_result 0", [] { return E::FormatFinished{}; }},
@@ -86,15 +88,13 @@ TEST(UserEvents, EachWindowEventCallsItsHandlerOnceWithThePayloadMoved) {
              return E::ToolChoice{question, 2};
          },
          [](auto& b) { return as<E::ToolChoice>(b).question.tool.empty(); }},
-        {"apply_trust_answer /r 9 1",
+        {"refresh_git_status 1",
          [] {
              return E::RepositoryTrustAnswer{"/r", 9, true};
          },
          [](auto& b) { return as<E::RepositoryTrustAnswer>(b).root.empty(); }},
         {"start_usages_search", [] { return E::UsagesProgress{}; }},
         {"arm_watch_debounce", [] { return E::WatchEvent{}; }},
-        {"focus_window_with_folder /p", [] { return E::FocusWindowWithFolder{"/p"}; },
-         [](auto& b) { return as<E::FocusWindowWithFolder>(b).folder.empty(); }},
         {"on_save_conflict_answer 5 1",
          [] {
              return E::SaveConflictAnswer{5, 1};

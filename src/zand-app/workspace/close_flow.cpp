@@ -126,6 +126,14 @@ void App::run_close(const CloseRequest& request) {
         save_window_state();
         hidden = true;
         if (native_window) native_window->set_visible(false);
+    } else if (request.kind == CloseKind::SwitchFolder) {
+        if (request.folder) switch_folder(*request.folder);
+    } else if (request.kind == CloseKind::CloseFolder) {
+        close_folder();
+        // The question asked about these tabs; those it kept have their
+        // backups in the folder's session.
+        drop_folder_tabs();
+        relayout();
     }
     needs_redraw = true;
 }

@@ -29,18 +29,8 @@ void App::tree_drop(std::vector<std::filesystem::path> paths, std::filesystem::p
     stand_ins.record("tree_drop", joined_paths(paths) + " " + destination.string());
 }
 
-void App::open_folder_from_prompt(std::filesystem::path folder, bool new_window, bool remember) {
-    stand_ins.record("open_folder_from_prompt",
-                     folder.string() + " " + std::to_string(new_window) + " " + std::to_string(remember));
-}
-
 void App::arm_watch_debounce() {
     stand_ins.record("arm_watch_debounce");
-}
-
-bool App::focus_window_with_folder(std::filesystem::path folder) {
-    stand_ins.record("focus_window_with_folder", folder.string());
-    return false;
 }
 
 void App::finish_tree_copy(TreeCopyResult result) {

@@ -21,7 +21,10 @@ void App::cycle_tab(bool forward) {
     stand_ins.record("cycle_tab", {forward});
 }
 void App::request_close_folder() {
-    stand_ins.record("request_close_folder");
+    if (!folder) return;
+    CloseRequest request{CloseKind::CloseFolder, {}, std::nullopt};
+    if (confirm_close_folder_terminals(*this, request)) return;
+    confirm_close_unsaved(std::move(request));
 }
 void App::request_close_window() {
     stand_ins.record("request_close_window");
@@ -84,9 +87,12 @@ void App::show_files_view() {
 }
 void App::open_path(const std::filesystem::path& path) {
     stand_ins.record("open_path", path.string());
-    // Folders open with the folder view; a file becomes the active tab.
+    // A file becomes the active tab.
     std::error_code error;
-    if (std::filesystem::is_directory(path, error)) return;
+    if (std::filesystem::is_directory(path, error)) {
+        open_folder(path);
+        return;
+    }
     size_t index = documents.open_path(path);
     documents.active = index;
     (void)documents.load_pending(index);

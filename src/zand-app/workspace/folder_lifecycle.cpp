@@ -1,27 +1,214 @@
-// A window's folder: opened, loaded with its session, closed.
+// A window's folder: opened (here, in the window that shows it, or in place
+// of this window's folder once its tabs may close), loaded with its session,
+// closed; and what belongs to a folder, dropped when it goes.
 
 #include "zand-app/app/app.h"
+#include "zand-config/state_file.h"
+#include "zand-editor/backup_restore.h"
+#include "zand-i18n/format_message.h"
+#include "zand-platform/path_display.h"
+#include "zand-platform/unique_fd.h"
+
+#include <algorithm>
+#include <fcntl.h>
 
 namespace zand::app {
 
-void App::open_folder(const std::filesystem::path& path) {
-    stand_ins.record("open_folder", path.string());
+namespace fs = std::filesystem;
+
+namespace {
+
+void show_open_folder_failed(App& app, const fs::path& path, const platform::Error& error) {
+    app.show_error_notice(i18n::format_message_current(
+        "workspace-open-folder-failed",
+        i18n::MessageArgs().set("name", platform::path_file_name_lossy(path)).set("error", error.text())));
 }
 
-void App::load_folder(const std::filesystem::path& path) {
-    stand_ins.record("load_folder", path.string());
-    auto tree = workspace::FileTree::create(path.string());
-    if (!tree) return;
-    file_tree.emplace(std::move(*tree));
-    folder = path;
+// The folder's tree; a path that is no folder, or one that cannot be read,
+// is an error rather than an empty tree.
+platform::ErrorOr<workspace::FileTree> folder_tree(const fs::path& path) {
+    platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid()) return std::unexpected(platform::Error::from_last_errno("open", path.native()));
+    return workspace::FileTree::create(path.native());
+}
+
+Focus focus_of_sidebar_panel(const App& app) {
+    switch (app.sidebar_panel) {
+    case SidebarPanel::FileTree:
+        return Focus::FileTree;
+    case SidebarPanel::Search:
+        return Focus::SearchQuery;
+    case SidebarPanel::Git:
+        return Focus::GitPanelField;
+    }
+    return Focus::Editor;
+}
+
+// Makes the built tree's folder the window's folder and restores its
+// session: its tabs with the unsaved text of their backups, the active tab
+// and the bookmarks.
+void install_folder(App& app, const fs::path& path, workspace::FileTree tree) {
+    app.clear_folder_state();
+    app.file_tree.emplace(std::move(tree));
+    app.folder = path;
+    app.start_folder_watch();
+    app.set_sidebar_visible(true);
+    if (app.sidebar_panel == SidebarPanel::Search && !app.search_fields.query.text.empty())
+        app.start_global_search();
+    app.close_windows_of_removed_worktrees();
+    app.record_recent_folder();
+    app.focus = focus_of_sidebar_panel(app);
+
+    // A copy: the restore below may run other state updates before it is done.
+    std::optional<config::SessionRecord> session;
+    auto found = std::ranges::find_if(app.state.sessions, [&](const config::SessionRecord& record) {
+        return config::paths_equal(record.folder, path);
+    });
+    if (found != app.state.sessions.end()) session = *found;
+
+    auto reveal = [&app](const fs::path& file) {
+        if (app.file_tree) workspace::tree_reveal(*app.file_tree, file.native());
+    };
+    app.apply_restored_backups(editor::restore_backups(editor::RestoreTarget{path, app.documents, reveal},
+                                                       session ? &*session : nullptr, app.backups_dir));
+    app.load_active_tab_if_pending();
+    if (app.documents.active) {
+        app.focus = Focus::Editor;
+        app.note_recent_file();
+    }
+    // The terminal panel follows the session once it exists.
+    app.stand_ins.record("load_folder_terminals", {session.has_value()});
+
+    app.relayout();
+    if (app.documents.active) app.reveal_caret_keep_scroll();
+    app.caret_blink_start = shell::monotonic_now();
+    app.needs_redraw = true;
+}
+
+} // namespace
+
+void App::open_folder(const fs::path& path) {
+    std::error_code error;
+    fs::path target = fs::canonical(path, error);
+    if (error) target = path;
+    if (focus_window_with_folder(target)) return;
+    if (!folder) {
+        load_folder(target);
+        return;
+    }
+    if (config::paths_equal(*folder, target)) {
+        set_sidebar_search_shown(false);
+        if (!sidebar_visible) set_sidebar_visible(true);
+        focus = Focus::FileTree;
+        needs_redraw = true;
+        return;
+    }
+    // The session as it is now, so that the folder opens again as the user
+    // left it, whatever the close then asks.
+    save_window_state();
+    CloseRequest request{CloseKind::SwitchFolder, {}, target};
+    if (confirm_close_folder_terminals(*this, request)) return;
+    confirm_close_unsaved(std::move(request));
+}
+
+void App::open_folder_from_prompt(fs::path path, bool new_window, bool remember) {
+    if (remember) {
+        settings.editor.open_folder_in_new_window = new_window;
+        (void)save_settings("editor", "openFolderInNewWindow");
+    }
+    if (new_window)
+        shared->queue_open_in_new_window(std::move(path));
+    else
+        open_folder(path);
+}
+
+bool App::focus_window_with_folder(fs::path path) {
+    std::optional<uint32_t> other = find_window_with_folder(*shared, path, window_id);
+    if (!other) return false;
+    shared->requests.borrow_mut()->push_back(FocusWindowRequest{*other});
+    return true;
+}
+
+void App::load_folder(const fs::path& path) {
+    auto tree = folder_tree(path);
+    if (!tree) {
+        show_open_folder_failed(*this, path, tree.error());
+        return;
+    }
+    save_window_state();
+    install_folder(*this, path, std::move(*tree));
+}
+
+void App::switch_folder(const fs::path& path) {
+    // Built first: a folder that cannot be read leaves the window and its
+    // tabs as they were.
+    auto tree = folder_tree(path);
+    if (!tree) {
+        show_open_folder_failed(*this, path, tree.error());
+        return;
+    }
+    save_window_state();
+    drop_folder_tabs();
+    folder.reset();
+    window_backups.backup_lock.reset();
+    install_folder(*this, path, std::move(*tree));
+}
+
+void App::drop_folder_tabs() {
+    // A process waiting for its tabs (a one-off one, without backups) ends
+    // the wait the way closing them would.
+    if (wait_ids) {
+        std::vector<uint64_t> ids;
+        for (const editor::Document& doc : documents.documents)
+            ids.push_back(doc.id);
+        close_tabs_by_id(ids);
+    }
+    documents.documents.clear();
+    documents.active.reset();
+    // Forgotten, not deleted: the session names these backups, and the
+    // folder's next opening restores them.
+    window_backups.backups.clear();
+    window_backups.untitled_backup_names.clear();
+    window_backups.kept_backups.clear();
+    window_backups.backup_deadline.reset();
+    needs_redraw = true;
 }
 
 void App::close_folder() {
-    stand_ins.record("close_folder");
+    if (!folder) return;
+    save_window_state();
+    fs::path closing = *folder;
+    config::update_state_file(state_path, state, [&](config::AppState& s) {
+        if (s.last && config::paths_equal(*s.last, closing)) s.last.reset();
+    });
+    folder.reset();
+    // Closing the descriptor lets another window take the folder's backups.
+    window_backups.backup_lock.reset();
+    clear_folder_state();
+    start_folder_watch();
+    set_sidebar_visible(false);
+    focus = Focus::Editor;
+    set_window_title(native_window.get(), "zand");
+    relayout();
+    needs_redraw = true;
 }
 
 void App::clear_folder_state() {
-    stand_ins.record("clear_folder_state");
+    prompt_field.reset();
+    tree_view.name_edit.reset();
+    tree_view.drag.reset();
+    input_state.tree_press.reset();
+    // The project search, the diff view's and commit panel's caches and the
+    // go-to-definition search come with their subsystems.
+    stand_ins.record("clear_folder_state_rest");
+    // A status refresh still running reports to the old state's slot, which
+    // nothing reads any more.
+    git_view = {};
+    if (quick_open.visible) close_quick_open();
+    tree_view.scroll_y = 0;
+    tree_view.scroll_x = 0;
+    file_tree.reset();
+    documents.bookmarks_by_path.clear();
 }
 
 } // namespace zand::app

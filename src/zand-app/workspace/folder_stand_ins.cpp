@@ -10,7 +10,8 @@ namespace zand::app {
 // is being read by one already.
 void App::load_active_tab_if_pending() {
     if (!documents.active || *documents.active >= documents.documents.size()) return;
-    if (frame.load_hold.since && frame.load_hold.document == documents.documents[*documents.active].id) return;
+    if (frame.load_hold.since && frame.load_hold.document == documents.documents[*documents.active].id)
+        return;
     (void)documents.load_pending(*documents.active);
 }
 void App::start_folder_watch() {
@@ -30,7 +31,8 @@ void App::reveal_caret_keep_scroll() {
     stand_ins.record("reveal_caret_keep_scroll");
 }
 void App::refresh_git_status() {
-    stand_ins.record("refresh_git_status");
+    stand_ins.record("refresh_git_status", {git_view.trust_changed});
+    git_view.trust_changed = false;
 }
 void App::go_to_location(uint64_t line, uint64_t column) {
     if (editor::Document* doc = active_document()) place_caret(*doc, line, column);

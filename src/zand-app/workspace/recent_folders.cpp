@@ -1,11 +1,106 @@
-// Recent folders, the start page's actions and trusted repositories.
+// Recent folders, the start page's actions and trusted repositories: each
+// change of the state file goes through its locked update, and the window's
+// copy changes even when the file cannot be written.
 
 #include "zand-app/app/app.h"
+#include "zand-config/state_file.h"
+#include "zand-git/runner.h"
+#include "zand-i18n/format_message.h"
+#include "zand-platform/path_display.h"
 
 namespace zand::app {
 
-void App::forget_missing_recent(const std::filesystem::path& path) {
-    stand_ins.record("forget_missing_recent", path.string());
+namespace fs = std::filesystem;
+
+namespace {
+
+enum StartPageAction : uint64_t {
+    OPEN_SETTINGS = 0,
+    NEW_UNTITLED = 1,
+    OPEN_FILE_DIALOG = 2,
+    OPEN_FOLDER_DIALOG = 3,
+    OPEN_RECENT = START_PAGE_RECENT,
+    REMOVE_RECENT = 5,
+};
+
+constexpr uint8_t FILE_DIALOG_FILE = 0;
+constexpr uint8_t FILE_DIALOG_FOLDER = 1;
+
+bool is_folder(const fs::path& path) {
+    std::error_code error;
+    return fs::is_directory(path, error);
+}
+
+} // namespace
+
+void App::start_page_action(uint64_t action, uint64_t index) {
+    switch (action) {
+    case OPEN_SETTINGS:
+        open_settings_page();
+        break;
+    case NEW_UNTITLED:
+        new_untitled_tab_command();
+        break;
+    case OPEN_FILE_DIALOG:
+        show_file_dialog(FILE_DIALOG_FILE, std::nullopt);
+        break;
+    case OPEN_FOLDER_DIALOG:
+        show_file_dialog(FILE_DIALOG_FOLDER, std::nullopt);
+        break;
+    case OPEN_RECENT: {
+        // The index is of the list the page showed; a stale one does nothing.
+        if (index >= state.recent.size()) return;
+        fs::path entry = state.recent[index];
+        if (is_folder(entry))
+            open_path(entry);
+        else
+            forget_missing_recent(entry);
+        break;
+    }
+    case REMOVE_RECENT:
+        if (index < state.recent.size()) {
+            fs::path entry = state.recent[index];
+            config::update_state_file(state_path, state,
+                                      [&](config::AppState& s) { s.forget_folder(entry); });
+        }
+        break;
+    default:
+        return;
+    }
+    // The page under the pointer may have changed: nothing is hovered until
+    // the pointer moves.
+    if (frame.hover_target != PointerTarget{}) {
+        frame.hover_target = PointerTarget{};
+        frame.hover_since.reset();
+        frame.hover_redrawn = false;
+    }
+    needs_redraw = true;
+}
+
+void App::forget_missing_recent(const fs::path& path) {
+    config::update_state_file(state_path, state, [&](config::AppState& s) { s.forget_folder(path); });
+    show_error_notice(i18n::format_message_current(
+        "workspace-recent-missing", i18n::MessageArgs().set("path", platform::path_for_display(path))));
+}
+
+void App::open_recent_in_new_window(uint64_t index) {
+    if (index >= state.recent.size()) return;
+    fs::path entry = state.recent[index];
+    if (is_folder(entry))
+        shared->queue_open_in_new_window(std::move(entry));
+    else
+        forget_missing_recent(entry);
+}
+
+void App::apply_trust_answer(fs::path root, uint64_t fingerprint, bool allowed) {
+    if (!allowed) return;
+    config::update_state_file(state_path, state,
+                              [&](config::AppState& s) { s.trust_repository(root, fingerprint); });
+    // Before git is located there is no cache to tell.
+    if (std::optional<git::GitContext> context = git::git_context_cached(*git_view.context_slot))
+        if (context->trust) context->trust->set_trusted(root.native(), fingerprint);
+    git_view.trust_changed = true;
+    refresh_git_status();
 }
 
 } // namespace zand::app

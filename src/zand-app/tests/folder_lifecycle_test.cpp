@@ -1,0 +1,549 @@
+// A window's folder on real folders and a real state file: opening it here,
+// in the window that shows it or in place of another; loading, switching and
+// closing with the session and the backups that carry unsaved text across;
+// recent folders and the start page; trusted repositories.
+
+#include "zand-app/app/app_host.h"
+#include "zand-config/state_file.h"
+#include "zand-editor/backup_store.h"
+#include "zand-git/context.h"
+#include "zand-i18n/ui_language.h"
+#include "zand-platform/testing/scoped_env.h"
+#include "zand-platform/testing/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace zand::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string text_of(const editor::Document& doc) {
+    return doc.text().slice_string(0, doc.text().len_chars());
+}
+
+void set_text(editor::Document& doc, std::string_view text) {
+    uint64_t end = platform::Rope(text).len_chars();
+    (void)doc.replace_text_as_edit(text, doc.disk_mtime, end, end, editor::ForceConflict::No);
+}
+
+size_t line_count(const std::string& text, std::string_view prefix) {
+    size_t count = 0;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with(prefix)) ++count;
+    return count;
+}
+
+// Folders `proj` (a.txt, b.txt) and `other` (c.txt) under a temporary HOME,
+// and the state file and backups under a temporary XDG_STATE_HOME.
+struct FolderLifecycle : ::testing::Test {
+    test_support::TempDir temp;
+    fs::path root = fs::canonical(temp.path());
+    fs::path proj = root / "proj";
+    fs::path other = root / "other";
+    fs::path state_path = root / "state" / "zand" / "state.json";
+    fs::path backups = root / "state" / "zand" / "backups";
+    test_support::ScopedEnv home{"HOME", root.c_str()};
+    test_support::ScopedEnv state_home{"XDG_STATE_HOME", (root / "state").c_str()};
+
+    void SetUp() override {
+        i18n::set_current_ui_language(i18n::UiLanguage::EnUS);
+        fs::create_directories(proj);
+        fs::create_directories(other);
+        std::ofstream(proj / "a.txt") << "a on disk\n";
+        std::ofstream(proj / "b.txt") << "b on disk\n";
+        std::ofstream(other / "c.txt") << "c on disk\n";
+    }
+
+    App window() {
+        App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
+        app.state_path = state_path;
+        app.backups_dir = backups;
+        return app;
+    }
+    // A window that has loaded `folder` with `files` open, the last active.
+    App window_on(const fs::path& folder, std::vector<std::string> files = {}) {
+        App app = window();
+        app.load_folder(folder);
+        // A tab the folder's session restored is open already.
+        for (const std::string& name : files) {
+            size_t i = app.documents.open_path(folder / name);
+            if (app.documents.documents[i].pending) {
+                EXPECT_TRUE(app.documents.load_pending(i));
+            }
+            app.documents.active = i;
+        }
+        app.stand_ins.calls.clear();
+        return app;
+    }
+    config::AppState on_disk() const { return config::AppState::read(state_path); }
+    const config::SessionRecord* session_of(const config::AppState& state, const fs::path& folder) const {
+        auto found = std::ranges::find_if(state.sessions,
+                                          [&](auto& s) { return config::paths_equal(s.folder, folder); });
+        return found == state.sessions.end() ? nullptr : &*found;
+    }
+};
+
+std::vector<std::string> tab_names(const App& app) {
+    std::vector<std::string> names;
+    for (const editor::Document& doc : app.documents.documents)
+        names.push_back(doc.display_name());
+    return names;
+}
+
+TEST_F(FolderLifecycle, LoadingMakesTheFolderTheWindowsAndRecordsIt) {
+    App app = window();
+    app.sidebar_panel = SidebarPanel::Search;
+    app.search_fields.query.text = "needle";
+    app.load_folder(proj);
+    EXPECT_EQ(app.folder, proj);
+    ASSERT_TRUE(app.file_tree);
+    EXPECT_EQ(fs::path(app.file_tree->root), proj);
+    EXPECT_TRUE(app.sidebar_visible);
+    // The search panel was shown with a query: it runs again in the new
+    // folder and takes the focus; no tab is active.
+    EXPECT_EQ(app.focus, Focus::SearchQuery);
+    EXPECT_TRUE(app.stand_ins.called("start_global_search"));
+    EXPECT_TRUE(app.stand_ins.called("start_folder_watch"));
+    EXPECT_TRUE(app.stand_ins.called("close_windows_of_removed_worktrees"));
+    EXPECT_TRUE(app.stand_ins.called("load_folder_terminals"));
+    config::AppState disk = on_disk();
+    EXPECT_EQ(disk.recent, std::vector<fs::path>{proj});
+    EXPECT_EQ(disk.last, proj);
+    EXPECT_EQ(app.state, disk);
+}
+
+TEST_F(FolderLifecycle, OpeningAFolderByWhereItIsShown) {
+    struct Case {
+        const char* name;
+        // Whether the window already shows a folder, and which.
+        std::optional<std::string> shown;
+        std::string opened;
+        std::optional<std::string> folder_after;
+        // Loading keeps the sidebar's panel and focuses it; revealing the
+        // window's own folder shows the tree.
+        SidebarPanel panel_after;
+        Focus focus_after;
+    };
+    const Case cases[] = {
+        {"no folder: loaded", std::nullopt, "proj", "proj", SidebarPanel::Search, Focus::SearchQuery},
+        // Only the tree is revealed: the tab stays open, nothing reloads.
+        {"its own folder", "proj", "proj", "proj", SidebarPanel::FileTree, Focus::FileTree},
+        {"its own folder, another spelling", "proj", "proj/./", "proj", SidebarPanel::FileTree,
+         Focus::FileTree},
+        {"another folder: switched", "proj", "other", "other", SidebarPanel::Search, Focus::SearchQuery},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        App app = c.shown ? window_on(root / *c.shown, {"a.txt"}) : window();
+        app.sidebar_visible = false;
+        app.sidebar_panel = SidebarPanel::Search;
+        app.focus = Focus::Editor;
+        app.open_folder(root / c.opened);
+        EXPECT_EQ(app.folder, root / *c.folder_after);
+        EXPECT_TRUE(app.sidebar_visible);
+        EXPECT_EQ(app.sidebar_panel, c.panel_after);
+        EXPECT_EQ(app.focus, c.focus_after);
+        if (c.shown && *c.shown == *c.folder_after) {
+            EXPECT_EQ(tab_names(app), std::vector<std::string>{"a.txt"});
+            EXPECT_FALSE(app.stand_ins.called("start_folder_watch"));
+        }
+    }
+}
+
+TEST_F(FolderLifecycle, AFolderAnotherWindowShowsRaisesThatWindow) {
+    AppHost host(std::nullopt, Persistence{}, std::cerr);
+    register_window(host, 1, window_on(proj));
+    register_window(host, 2, window_on(other, {"c.txt"}));
+    App& second = host.windows[1];
+    config::AppState before = second.state;
+
+    // Through the folder event, then through opening it (a subfolder path
+    // that resolves to the same folder).
+    UserEvent event(EventTarget::of(2), UserEvent::FocusWindowWithFolder{proj});
+    second.handle_user_event(event);
+    second.open_folder(other / ".." / "proj");
+    {
+        auto requests = host.shared->requests.borrow();
+        ASSERT_EQ(requests->size(), 2u);
+        for (const AppRequest& request : *requests) {
+            ASSERT_TRUE(std::holds_alternative<FocusWindowRequest>(request));
+            EXPECT_EQ(std::get<FocusWindowRequest>(request).window_id, 1u);
+        }
+    }
+    EXPECT_EQ(second.folder, other);
+    EXPECT_EQ(tab_names(second), std::vector<std::string>{"c.txt"});
+    EXPECT_EQ(second.state, before);
+    // Its own folder is never another window's.
+    EXPECT_FALSE(second.focus_window_with_folder(other));
+}
+
+TEST_F(FolderLifecycle, AFolderThatCannotBeReadChangesNothing) {
+    fs::path file = proj / "a.txt";
+    fs::path locked = root / "locked";
+    fs::create_directories(locked);
+    fs::permissions(locked, fs::perms::none);
+    std::vector<std::pair<fs::path, std::string>> cases = {{file, "a.txt"}, {root / "missing", "missing"}};
+    // Root reads any folder.
+    if (::geteuid() != 0) cases.push_back({locked, "locked"});
+    for (const auto& [path, name] : cases) {
+        for (bool has_folder : {false, true}) {
+            SCOPED_TRACE(path.string() + (has_folder ? " switching" : " loading"));
+            App app = has_folder ? window_on(other, {"c.txt"}) : window();
+            config::AppState before = app.state;
+            app.open_folder(path);
+            ASSERT_TRUE(app.notices.error.text);
+            EXPECT_TRUE(app.notices.error.text->starts_with("Couldn’t open folder “" + name + "”: "))
+                << *app.notices.error.text;
+            EXPECT_GT(app.notices.error.text->size(), ("Couldn’t open folder “" + name + "”: ").size());
+            EXPECT_EQ(app.folder, has_folder ? std::optional(other) : std::nullopt);
+            EXPECT_EQ(app.file_tree.has_value(), has_folder);
+            EXPECT_EQ(tab_names(app),
+                      has_folder ? std::vector<std::string>{"c.txt"} : std::vector<std::string>{});
+            if (!has_folder) {
+                EXPECT_EQ(app.state, before);
+            }
+        }
+    }
+}
+
+TEST_F(FolderLifecycle, ClosingTheFolderClearsLastOnlyWhenItIsThatFolder) {
+    for (bool is_last : {true, false}) {
+        SCOPED_TRACE(is_last);
+        App app = window_on(proj, {"a.txt"});
+        if (!is_last)
+            config::update_state_file(state_path, app.state, [&](config::AppState& s) { s.last = other; });
+        app.documents.bookmarks_by_path[proj / "gone.txt"] = {3};
+        app.focus = Focus::FileTree;
+        app.close_folder();
+        config::AppState disk = on_disk();
+        EXPECT_EQ(disk.last, is_last ? std::nullopt : std::optional(other));
+        EXPECT_EQ(app.state, disk);
+        EXPECT_FALSE(app.folder);
+        EXPECT_FALSE(app.file_tree);
+        EXPECT_FALSE(app.sidebar_visible);
+        EXPECT_EQ(app.focus, Focus::Editor);
+        EXPECT_TRUE(app.documents.bookmarks_by_path.empty());
+        // The session was recorded first, with the open tab.
+        const config::SessionRecord* session = session_of(disk, proj);
+        ASSERT_TRUE(session);
+        EXPECT_EQ(session->files, std::vector{config::SessionFileEntry::file(proj / "a.txt")});
+    }
+}
+
+TEST_F(FolderLifecycle, TheSessionRecordsWhatCanBeReopened) {
+    App app = window_on(proj, {"a.txt", "b.txt"});
+    app.documents.documents[0].bookmarks = {1, 4};
+    // b.txt's bookmarks were removed since the map recorded them.
+    app.documents.bookmarks_by_path[proj / "b.txt"] = {0};
+    // A closed file's bookmarks.
+    app.documents.bookmarks_by_path[proj / "closed.txt"] = {7};
+    // A restored tab never loaded keeps what the map holds for it.
+    std::ofstream(proj / "lazy.txt") << "lazy\n";
+    app.documents.open_path(proj / "lazy.txt");
+    app.documents.bookmarks_by_path[proj / "lazy.txt"] = {2};
+    // Neither an untitled document nor a deleted file without a backup.
+    app.documents.new_untitled();
+    std::ofstream(proj / "deleted.txt") << "soon gone\n";
+    size_t deleted = app.documents.open_path(proj / "deleted.txt");
+    ASSERT_TRUE(app.documents.load_pending(deleted));
+    fs::remove(proj / "deleted.txt");
+    app.documents.active = 1;
+
+    app.close_folder();
+    config::AppState disk = on_disk();
+    const config::SessionRecord* session = session_of(disk, proj);
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->files, (std::vector{config::SessionFileEntry::file(proj / "a.txt"),
+                                           config::SessionFileEntry::file(proj / "b.txt"),
+                                           config::SessionFileEntry::file(proj / "lazy.txt")}));
+    EXPECT_EQ(session->active, 1u);
+    std::vector<config::SessionBookmarks> bookmarks = {
+        {proj / "a.txt", {1, 4}}, {proj / "closed.txt", {7}}, {proj / "lazy.txt", {2}}};
+    EXPECT_EQ(session->bookmarks, bookmarks);
+}
+
+// Unsaved text goes with the folder into its backups and comes back with it:
+// a switch and a close through the close flow, each kept by the backups or
+// asked about when backups are off.
+TEST_F(FolderLifecycle, SwitchingAndClosingCarryUnsavedTextAcrossOrAsk) {
+    enum class Way { Switch, Close };
+    for (Way way : {Way::Switch, Way::Close}) {
+        SCOPED_TRACE(way == Way::Switch ? "switch" : "close");
+        App app = window_on(proj, {"a.txt", "b.txt"});
+        set_text(app.documents.documents[0], "a typed");
+        if (way == Way::Switch)
+            app.open_folder(other);
+        else
+            app.request_close_folder();
+        EXPECT_FALSE(app.dialog); // the backup keeps the text: nothing to ask
+        EXPECT_EQ(app.folder, way == Way::Switch ? std::optional(other) : std::nullopt);
+        EXPECT_TRUE(app.documents.documents.empty());
+        // The backup file stays for the session that names it.
+        EXPECT_EQ(editor::read_backup_dir(editor::backup_dir_for_folder(backups, proj)).size(), 1u);
+
+        // Back in proj: both tabs, a.txt with its unsaved text.
+        app.open_folder(proj);
+        ASSERT_EQ(app.folder, proj);
+        ASSERT_EQ(tab_names(app), (std::vector<std::string>{"a.txt", "b.txt"}));
+        EXPECT_EQ(text_of(app.documents.documents[0]), "a typed");
+        EXPECT_TRUE(app.documents.documents[0].history().is_modified());
+    }
+
+    // Without backups the question decides: cancel keeps everything, don't
+    // save lets the folder go.
+    for (Way way : {Way::Switch, Way::Close}) {
+        SCOPED_TRACE(way == Way::Switch ? "switch, asked" : "close, asked");
+        App app = window_on(proj, {"a.txt"});
+        app.settings.editor.hot_exit = false;
+        set_text(app.documents.documents[0], "a typed");
+        auto ask = [&] { way == Way::Switch ? app.open_folder(other) : app.request_close_folder(); };
+        ask();
+        ASSERT_TRUE(app.dialog);
+        app.answer_dialog(1); // cancel
+        EXPECT_EQ(app.folder, proj);
+        EXPECT_EQ(text_of(app.documents.documents[0]), "a typed");
+        ask();
+        ASSERT_TRUE(app.dialog);
+        app.answer_dialog(2); // don't save
+        EXPECT_EQ(app.folder, way == Way::Switch ? std::optional(other) : std::nullopt);
+        EXPECT_TRUE(app.documents.documents.empty());
+        std::ifstream in(proj / "a.txt");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "a on disk\n");
+    }
+}
+
+TEST_F(FolderLifecycle, TheOpenFolderAnswer) {
+    struct Case {
+        bool new_window, remember;
+    };
+    for (Case c : {Case{false, false}, Case{true, false}, Case{true, true}, Case{false, true}}) {
+        SCOPED_TRACE(std::to_string(c.new_window) + std::to_string(c.remember));
+        App app = window_on(proj);
+        fs::path config = root / "config.json";
+        fs::remove(config);
+        app.settings_path = config;
+        app.open_folder_from_prompt(other, c.new_window, c.remember);
+        EXPECT_EQ(app.folder, c.new_window ? proj : other);
+        auto requests = app.shared->requests.borrow();
+        if (c.new_window) {
+            ASSERT_EQ(requests->size(), 1u);
+            EXPECT_EQ(std::get<OpenInNewWindowRequest>(requests->front()).folder, other);
+        } else {
+            EXPECT_TRUE(requests->empty());
+        }
+        EXPECT_EQ(app.settings.editor.open_folder_in_new_window,
+                  c.remember ? std::optional(c.new_window) : std::nullopt);
+        std::ifstream in(config);
+        std::string written(std::istreambuf_iterator<char>(in), {});
+        EXPECT_EQ(written.find(std::string("\"openFolderInNewWindow\": ") +
+                               (c.new_window ? "true" : "false")) != std::string::npos,
+                  c.remember)
+            << written;
+    }
+}
+
+TEST_F(FolderLifecycle, AnOpenPathOfAFolderOpensTheFolder) {
+    App app = window();
+    app.open_path(proj);
+    EXPECT_EQ(app.folder, proj);
+    EXPECT_TRUE(app.documents.documents.empty());
+}
+
+// Every change goes to the window's copy even when the file cannot be
+// written, with one line on standard error per change.
+TEST_F(FolderLifecycle, AStateFileThatCannotBeWrittenStillChangesTheWindowsCopy) {
+    // A regular file where the state folder should be: as root too.
+    std::ofstream(root / "blocked") << "";
+    App app = window();
+    app.state_path = root / "blocked" / "state.json";
+    app.backups_dir.reset();
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+        size_t changes;
+        std::function<bool()> copy_changed;
+    };
+    const Step steps[] = {
+        {"load", [&] { app.load_folder(proj); }, 1,
+         [&] { return app.state.recent == std::vector<fs::path>{proj} && app.state.last == proj; }},
+        {"trust", [&] { app.apply_trust_answer(proj, 7, true); }, 1,
+         [&] { return app.state.trusted_fingerprint(proj) == 7u; }},
+        // The session, then `last`.
+        {"close", [&] { app.close_folder(); }, 2,
+         [&] { return !app.state.last && app.state.sessions.size() == 1; }},
+        {"remove recent", [&] { app.start_page_action(5, 0); }, 1, [&] { return app.state.recent.empty(); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ::testing::internal::CaptureStderr();
+        step.run();
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(line_count(err, "zand: "), step.changes) << err;
+        EXPECT_EQ(line_count(err, ""), step.changes) << err;
+        EXPECT_TRUE(step.copy_changed());
+    }
+    EXPECT_FALSE(fs::exists(app.state_path->parent_path() / "state.json"));
+}
+
+TEST_F(FolderLifecycle, RecentFoldersKeepTheLastTenOnceEach) {
+    std::vector<fs::path> folders;
+    for (int i = 0; i < 11; ++i) {
+        folders.push_back(root / ("f" + std::to_string(i)));
+        fs::create_directories(folders.back());
+    }
+    App app = window();
+    for (const fs::path& folder : folders)
+        app.open_folder(folder);
+    std::vector<fs::path> expected(folders.rbegin(), folders.rbegin() + 10);
+    EXPECT_EQ(on_disk().recent, expected);
+    // Opened again: one entry, first.
+    app.open_folder(folders[5]);
+    std::vector<fs::path> recent = on_disk().recent;
+    ASSERT_EQ(recent.size(), 10u);
+    EXPECT_EQ(recent.front(), folders[5]);
+    EXPECT_EQ(std::ranges::count(recent, folders[5]), 1);
+}
+
+TEST_F(FolderLifecycle, StartPageActions) {
+    fs::path gone = root / "gone";
+    auto prepared = [&] {
+        App app = window();
+        config::update_state_file(state_path, app.state, [&](config::AppState& s) {
+            s.record_recent_folder(proj);
+            s.record_recent_folder(gone); // recent: gone, proj
+        });
+        // A start-page item, a kind the pointer layer has no name for yet.
+        app.frame.hover_target = PointerTarget{static_cast<PointerTargetKind>(33), 4, 1};
+        app.frame.hover_since = shell::monotonic_now();
+        app.frame.hover_redrawn = true;
+        app.needs_redraw = false;
+        return app;
+    };
+    struct Case {
+        const char* name;
+        uint64_t action, index;
+        std::vector<std::string> calls;
+        std::optional<fs::path> folder_after;
+        std::vector<fs::path> recent_after;
+        size_t tabs_after;
+        std::optional<std::string> notice;
+    };
+    const std::vector<fs::path> both = {gone, proj};
+    const Case cases[] = {
+        {"settings", 0, 0, {"open_settings_page"}, std::nullopt, both, 0, std::nullopt},
+        {"untitled", 1, 0, {}, std::nullopt, both, 1, std::nullopt},
+        {"open file", 2, 0, {"show_file_dialog 0"}, std::nullopt, both, 0, std::nullopt},
+        {"open folder", 3, 0, {"show_file_dialog 1"}, std::nullopt, both, 0, std::nullopt},
+        {"recent that exists", 4, 1, {}, proj, {proj, gone}, 0, std::nullopt},
+        {"recent deleted",
+         4,
+         0,
+         {},
+         std::nullopt,
+         {proj},
+         0,
+         "Couldn’t find “~/gone”; removed it from the recent list"},
+        {"remove", 5, 1, {}, std::nullopt, {gone}, 0, std::nullopt},
+        {"remove past the end", 5, 2, {}, std::nullopt, both, 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        App app = prepared();
+        app.start_page_action(c.action, c.index);
+        for (const std::string& call : c.calls)
+            EXPECT_TRUE(std::ranges::count(app.stand_ins.calls, call)) << call;
+        EXPECT_EQ(app.folder, c.folder_after);
+        EXPECT_EQ(on_disk().recent, c.recent_after);
+        EXPECT_EQ(app.state.recent, c.recent_after);
+        EXPECT_EQ(app.documents.documents.size(), c.tabs_after);
+        EXPECT_EQ(app.notices.error.text, c.notice);
+        EXPECT_EQ(app.frame.hover_target, PointerTarget{});
+        EXPECT_FALSE(app.frame.hover_since);
+        EXPECT_FALSE(app.frame.hover_redrawn);
+        EXPECT_TRUE(app.needs_redraw);
+    }
+
+    // Removing a folder drops its sessions too.
+    App app = prepared();
+    config::SessionRecord session;
+    session.folder = proj;
+    session.files = {config::SessionFileEntry::file(proj / "a.txt")};
+    config::update_state_file(state_path, app.state,
+                              [&](config::AppState& s) { s.remember_session(session); });
+    app.start_page_action(5, 1);
+    EXPECT_FALSE(session_of(on_disk(), proj));
+
+    // A recent entry past the list changes nothing, not even the hover.
+    App stale = prepared();
+    config::AppState before = stale.state;
+    PointerTarget hovered = stale.frame.hover_target;
+    stale.start_page_action(4, 2);
+    EXPECT_EQ(stale.state, before);
+    EXPECT_EQ(stale.frame.hover_target, hovered);
+    EXPECT_TRUE(stale.frame.hover_since);
+    EXPECT_TRUE(stale.frame.hover_redrawn);
+    EXPECT_FALSE(stale.needs_redraw);
+}
+
+TEST_F(FolderLifecycle, RecentFolderInANewWindow) {
+    fs::path gone = root / "gone";
+    for (uint64_t index : {0, 1, 2}) {
+        SCOPED_TRACE(index);
+        App app = window();
+        config::update_state_file(state_path, app.state, [&](config::AppState& s) {
+            s.record_recent_folder(gone);
+            s.record_recent_folder(proj); // recent: proj, gone
+        });
+        app.open_recent_in_new_window(index);
+        auto requests = app.shared->requests.borrow();
+        EXPECT_EQ(requests->size(), index == 0 ? 1u : 0u);
+        if (index == 0) {
+            EXPECT_EQ(std::get<OpenInNewWindowRequest>(requests->front()).folder, proj);
+        }
+        EXPECT_EQ(app.state.recent, (index == 1 ? std::vector{proj} : std::vector{proj, gone}));
+        EXPECT_EQ(app.notices.error.text.has_value(), index == 1);
+        EXPECT_FALSE(app.folder);
+    }
+}
+
+TEST_F(FolderLifecycle, TrustingARepository) {
+    App app = window();
+    auto cache = std::make_shared<git::GitTrustCache>();
+    app.git_view.context_slot->context = git::GitContext{"git", nullptr, cache};
+
+    app.apply_trust_answer(proj, 5, false);
+    EXPECT_TRUE(on_disk().trustedRepos.empty());
+    EXPECT_FALSE(cache->trusted(proj.native()));
+    EXPECT_FALSE(app.stand_ins.called("refresh_git_status"));
+
+    for (int i = 0; i < 50; ++i)
+        app.apply_trust_answer(root / ("r" + std::to_string(i)), uint64_t(i), true);
+    app.apply_trust_answer(root / "r10", 99, true); // again: first, new fingerprint
+    app.apply_trust_answer(proj, 5, true);          // a 51st: the oldest goes
+    std::vector<config::TrustedRepo> trusted = on_disk().trustedRepos;
+    ASSERT_EQ(trusted.size(), 50u);
+    EXPECT_EQ(trusted[0], (config::TrustedRepo{proj, 5}));
+    EXPECT_EQ(trusted[1], (config::TrustedRepo{root / "r10", 99}));
+    EXPECT_EQ(trusted.back().folder, root / "r1");
+    EXPECT_EQ(app.state.trustedRepos, trusted);
+    EXPECT_EQ(cache->trusted(proj.native()), 5u);
+    EXPECT_EQ(cache->trusted((root / "r10").native()), 99u);
+    // The refresh took the flag that makes it check the trust again.
+    EXPECT_TRUE(app.stand_ins.called("refresh_git_status", {1}));
+    EXPECT_FALSE(app.git_view.trust_changed);
+
+    // Before git is located there is no cache; the answer is still stored.
+    App fresh = window();
+    fresh.apply_trust_answer(other, 3, true);
+    EXPECT_EQ(fresh.state.trusted_fingerprint(other), 3u);
+}
+
+} // namespace
+} // namespace zand::app
