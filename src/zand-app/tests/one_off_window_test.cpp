@@ -343,10 +343,8 @@ void press_ctrl(shell::FakeShell& shell, char c) {
 }
 
 // Ends as git's editor must: closing the waited tab (Ctrl+K Ctrl+W closes
-// every tab) closes the window and the process says 0. The resumed close
-// comes with the process's window handling.
-// The lead enables this once the process's after_event resumes closes.
-TEST_F(OneOffWindow, DISABLED_ClosingTheWaitedTabEndsTheProcess) {
+// every tab) closes the window and the process says 0.
+TEST_F(OneOffWindow, ClosingTheWaitedTabEndsTheProcess) {
     fs::path a = file("a.txt", "1\n2\n3\n4\nline five\n");
     ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
     ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
@@ -373,7 +371,7 @@ TEST_F(OneOffWindow, DISABLED_ClosingTheWaitedTabEndsTheProcess) {
 }
 
 // `-w -`: closing the standard input's tab ends the process the same way.
-TEST_F(OneOffWindow, DISABLED_ClosingTheStandardInputTabEndsAWaitingProcess) {
+TEST_F(OneOffWindow, ClosingTheStandardInputTabEndsAWaitingProcess) {
     shell::FakeShell fake;
     std::ostringstream diagnostics_out;
     Persistence one_off;

@@ -157,6 +157,9 @@ TEST(ProcessQuit, AWindowBusyWithAnotherCloseIsAskedAgainOnceThatEnds) {
         SCOPED_TRACE(int(c.busy_with));
         Process p;
         start_quit(p);
+        // The tab closed is one of two with unsaved text: the other is what
+        // C is asked about again.
+        if (c.busy_with == CloseKind::Tabs) p.modify(2);
         uint64_t tab = p.window(2).documents.documents.front().id;
         p.window(2).pending_close.unsaved_answer = UnsavedQuestion{{c.busy_with, {tab}}, {tab}};
         p.after();

@@ -202,8 +202,7 @@ TEST_F(ZandWindow, PipedTextShowsInTheStandardInputTab) {
 
 // As git's editor: the process ends, with 0, once the tab it was given
 // closes (Ctrl+K Ctrl+W closes every tab), the window not closed by hand.
-// The lead enables this with the process's resumed window closes.
-TEST_F(ZandWindow, DISABLED_AWaitEndsWhenItsTabCloses) {
+TEST_F(ZandWindow, AWaitEndsWhenItsTabCloses) {
     std::ofstream(home / "message.txt") << "subject\n\nbody\n";
     start({"-w", "message.txt:3:2"});
     unsigned long id = mapped_window();
