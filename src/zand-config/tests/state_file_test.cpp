@@ -53,6 +53,15 @@ TEST(StateFile, FirstUpdateCreatesFolderLockAndFile) {
     EXPECT_EQ(AppState::read(path), AppState{});
     update_state_file(path, copy, record("/proj"));
     EXPECT_TRUE(fs::exists(dir / "deep/zand/state.lock"));
+    // Made private whatever the umask allows: the instance socket may live
+    // there, and a folder others can enter is refused for it.
+    ::mode_t mask = ::umask(0);
+    ::umask(mask);
+    for (const char* made : {"deep", "deep/zand"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / made).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u & ~mask) << made;
+    }
     EXPECT_EQ(AppState::read(path), copy);
     EXPECT_EQ(copy.last, fs::path("/proj"));
     EXPECT_EQ(read_file(path), copy.serialize());
