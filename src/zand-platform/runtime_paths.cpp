@@ -25,7 +25,8 @@ ErrorOr<void> create_private_folders(const std::filesystem::path& folder) {
     }
     // EEXIST also answers for a file where the folder should be.
     struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0) return std::unexpected(Error::from_last_errno("stat", folder.native()));
+    if (::stat(folder.c_str(), &st) != 0)
+        return std::unexpected(Error::from_last_errno("stat", folder.native()));
     if (!S_ISDIR(st.st_mode)) return std::unexpected(Error::from_errno(ENOTDIR, "mkdir", folder.native()));
     return {};
 }

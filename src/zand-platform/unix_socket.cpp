@@ -48,7 +48,8 @@ ErrorOr<UniqueFd> listen_unix_socket(const std::filesystem::path& path) {
     UniqueFd fd = TRY(stream_socket());
     if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0)
         return std::unexpected(Error::from_last_errno("bind", path.native()));
-    if (::listen(fd.get(), SOMAXCONN) != 0) return std::unexpected(Error::from_last_errno("listen", path.native()));
+    if (::listen(fd.get(), SOMAXCONN) != 0)
+        return std::unexpected(Error::from_last_errno("listen", path.native()));
     return fd;
 }
 

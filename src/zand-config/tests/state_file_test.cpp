@@ -1,7 +1,7 @@
 #include "zand-config/state_file.h"
 
-#include "zand-platform/testing/scoped_env.h"
 #include "temp_dir.h"
+#include "zand-platform/testing/scoped_env.h"
 
 #include "zand-platform/testing/unprivileged.h"
 
@@ -20,9 +20,9 @@
 
 using namespace zand::config;
 using zand::config::testing::read_file;
-using zand::test_support::ScopedEnv;
 using zand::config::testing::TempDir;
 using zand::config::testing::write_file;
+using zand::test_support::ScopedEnv;
 namespace fs = std::filesystem;
 
 namespace {
