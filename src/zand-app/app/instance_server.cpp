@@ -13,6 +13,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace zand::app {
@@ -20,6 +21,8 @@ namespace zand::app {
 using platform::UniqueFd;
 
 namespace {
+
+constexpr std::chrono::milliseconds ACCEPT_RETRY_PAUSE{10};
 
 // The whole request, read until the client shuts down its sending side;
 // none on a receive error, past the deadline, or beyond the size limit.
@@ -118,7 +121,13 @@ void run_instance_server(UniqueFd listener, shell::LoopProxy proxy, std::shared_
     for (;;) {
         auto connection = platform::accept_unix_connection(listener.get());
         if (stop->load()) return;
-        if (connection) serve_instance_connection(std::move(*connection), proxy, timings);
+        if (connection) {
+            serve_instance_connection(std::move(*connection), proxy, timings);
+        } else {
+            // Out of descriptors or memory, accept fails at once until
+            // something is freed; a pause keeps the thread from spinning.
+            std::this_thread::sleep_for(ACCEPT_RETRY_PAUSE);
+        }
     }
 }
 
