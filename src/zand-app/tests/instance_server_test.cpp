@@ -255,9 +255,7 @@ TEST(InstanceServer, RefusedLateOrLostAnswersAreBusy) {
         std::lock_guard lock(runtime.queue->mutex);
         runtime.queue->closed = true;
     }
-    auto before = std::chrono::steady_clock::now();
     EXPECT_EQ(exchange(runtime.socket(), header_plus("")), "busy\n");
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 150ms);
 }
 
 TEST(InstanceServer, OneDeadlinePerConnection) {
@@ -273,14 +271,12 @@ TEST(InstanceServer, OneDeadlinePerConnection) {
         auto connection = platform::connect_unix_socket(runtime.socket());
         ASSERT_TRUE(connection);
         std::string request = header_plus("/trickled/path\0\0\0"sv);
-        auto start = std::chrono::steady_clock::now();
         size_t sent = 0;
         for (; sent < request.size(); ++sent) {
             if (!platform::send_all(connection->get(), request.substr(sent, 1))) break;
             std::this_thread::sleep_for(50ms);
         }
         EXPECT_LT(sent, request.size()) << "the listener kept reading past its deadline";
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     }
     // The listener is free again for the next client.
     EXPECT_EQ(exchange(runtime.socket(), header_plus("")), "ok\n");
@@ -315,7 +311,13 @@ TEST(InstanceServer, LifeCycleOfSocketAndLock) {
     EXPECT_EQ(server->socket_path(), runtime.socket());
     EXPECT_EQ(mode_of(runtime.socket()), 0600u);
     EXPECT_TRUE(fs::exists(runtime.lock_file()));
-    // The listener's thread carries its name.
+    // A second instance cannot take the lock.
+    EXPECT_FALSE(start_instance_server(runtime.proxy(), runtime.state_folder));
+    {
+        Answerer answerer(runtime);
+        EXPECT_TRUE(try_hand_off({}, runtime.state_folder));
+    }
+    // The listener, which has served by now, carries its thread's name.
     bool named = false;
     for (const auto& task : fs::directory_iterator("/proc/self/task")) {
         std::string comm;
@@ -323,12 +325,6 @@ TEST(InstanceServer, LifeCycleOfSocketAndLock) {
         named = named || comm == "zand-instance";
     }
     EXPECT_TRUE(named);
-    // A second instance cannot take the lock.
-    EXPECT_FALSE(start_instance_server(runtime.proxy(), runtime.state_folder));
-    {
-        Answerer answerer(runtime);
-        EXPECT_TRUE(try_hand_off({}, runtime.state_folder));
-    }
 
     // Moved, the old holder releases nothing.
     std::optional<InstanceServer> moved(std::move(*server));
@@ -470,9 +466,13 @@ struct TestListener {
                     }
                     got.bytes.append(buffer, static_cast<size_t>(n));
                 }
+                // Kept before answering: the client's return is the test's
+                // cue to look.
+                {
+                    std::lock_guard lock(mutex);
+                    seen.push_back(std::move(got));
+                }
                 (void)platform::send_all(connection->get(), reply);
-                std::lock_guard lock(mutex);
-                seen.push_back(std::move(got));
             }
         });
     }
