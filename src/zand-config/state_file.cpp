@@ -3,6 +3,7 @@
 #include "zand-config/atomic_file.h"
 #include "zand-config/xdg_paths.h"
 
+#include "zand-platform/runtime_paths.h"
 #include "zand-platform/utf8.h"
 
 #include <cerrno>
@@ -18,9 +19,9 @@ namespace {
 
 // The lock file, opened and locked; invalid when any step failed.
 UniqueFd take_state_lock(const fs::path& state_path) {
-    std::error_code ec;
-    fs::create_directories(state_path.parent_path(), ec);
-    if (ec) return {};
+    // Private from the start: the instance socket may live in this folder,
+    // and a folder others can enter is refused for it.
+    if (!platform::create_private_folders(state_path.parent_path())) return {};
     fs::path lock_path = state_path;
     lock_path.replace_extension("lock");
     auto opened = UniqueFd::open(lock_path.c_str(), O_WRONLY | O_CREAT, 0666);

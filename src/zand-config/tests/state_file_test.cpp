@@ -1,7 +1,7 @@
 #include "zand-config/state_file.h"
 
-#include "zand-platform/testing/scoped_env.h"
 #include "temp_dir.h"
+#include "zand-platform/testing/scoped_env.h"
 
 #include "zand-platform/testing/unprivileged.h"
 
@@ -20,9 +20,9 @@
 
 using namespace zand::config;
 using zand::config::testing::read_file;
-using zand::test_support::ScopedEnv;
 using zand::config::testing::TempDir;
 using zand::config::testing::write_file;
+using zand::test_support::ScopedEnv;
 namespace fs = std::filesystem;
 
 namespace {
@@ -53,6 +53,15 @@ TEST(StateFile, FirstUpdateCreatesFolderLockAndFile) {
     EXPECT_EQ(AppState::read(path), AppState{});
     update_state_file(path, copy, record("/proj"));
     EXPECT_TRUE(fs::exists(dir / "deep/zand/state.lock"));
+    // Made private whatever the umask allows: the instance socket may live
+    // there, and a folder others can enter is refused for it.
+    ::mode_t mask = ::umask(0);
+    ::umask(mask);
+    for (const char* made : {"deep", "deep/zand"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / made).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u & ~mask) << made;
+    }
     EXPECT_EQ(AppState::read(path), copy);
     EXPECT_EQ(copy.last, fs::path("/proj"));
     EXPECT_EQ(read_file(path), copy.serialize());
