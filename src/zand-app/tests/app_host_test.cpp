@@ -313,6 +313,8 @@ TEST(Entry, WindowCreationFailureEndsWithStatusOne) {
     std::filesystem::create_directories(dir);
     ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
     ::setenv("XDG_STATE_HOME", dir.c_str(), 1);
+    // Nor hand its start to an instance the user runs.
+    ::unsetenv("XDG_RUNTIME_DIR");
     std::ostringstream out, err;
     FakeShell* made = nullptr;
     int status = run_zand(

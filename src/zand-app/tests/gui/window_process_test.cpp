@@ -95,6 +95,9 @@ class ZandWindow : public ::testing::Test {
             ::unsetenv("XDG_STATE_HOME");
             ::unsetenv("ZAND_THEME");
             ::unsetenv("ZAND_BENCH");
+            // No hand-off to an instance outside the test; a test that wants
+            // one names a runtime folder of its own.
+            ::unsetenv("XDG_RUNTIME_DIR");
             // Leak reports stay on; the list of suppressions used does not.
             std::string lsan = ::getenv("LSAN_OPTIONS") ? ::getenv("LSAN_OPTIONS") : "";
             ::setenv("LSAN_OPTIONS", (lsan + (lsan.empty() ? "" : ":") + "print_suppressions=0").c_str(), 1);
@@ -699,4 +702,105 @@ TEST_F(ZandWindow, TriedAsANewUserWould) {
     EXPECT_EQ(moved, (std::pair{x0 + 100, y0 + 100})) << "from " << x0 << ", " << y0;
 
     EXPECT_EQ(close_and_wait(id), 0);
+}
+
+namespace {
+
+// Another start of zand beside the running one, in the same home and
+// runtime folder; its exit status, or -1 after a timeout or a signal.
+int run_second(const fs::path& home, const std::vector<std::string>& args) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
+        ::unsetenv("XDG_CONFIG_HOME");
+        ::unsetenv("XDG_STATE_HOME");
+        ::unsetenv("ZAND_BENCH");
+        if (::chdir(home.c_str()) != 0) ::_exit(126);
+        int log = ::open((home / "second.err").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        ::dup2(log, 2);
+        std::vector<char*> argv = {const_cast<char*>(ZAND_BINARY)};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(ZAND_BINARY, argv.data());
+        ::_exit(127);
+    }
+    for (int i = 0; i < 3000; ++i) {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::this_thread::sleep_for(20ms);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return -1;
+}
+
+// The visible windows of zand, by id.
+std::set<unsigned long> zand_windows() {
+    std::istringstream out(run_command_output("xdotool search --onlyvisible --class zand 2>/dev/null"));
+    std::set<unsigned long> ids;
+    for (unsigned long id = 0; out >> id;)
+        ids.insert(id);
+    return ids;
+}
+
+} // namespace
+
+// One process for every window, as a user meets it from a terminal: a file
+// given to a second start opens in the running window, a folder in a second
+// window of the same process, and a plain start after Ctrl+Q brings both
+// back.
+TEST_F(ZandWindow, SecondStartsHandTheirFilesToTheRunningOne) {
+    WindowManager manager(home);
+    ASSERT_TRUE(manager.running()) << slurp(home / "wm.log");
+    fs::create_directories(home / "run");
+    fs::permissions(home / "run", fs::perms::owner_all, fs::perm_options::replace);
+    fs::create_directories(home / "proj/src");
+    fs::create_directories(home / "other");
+    {
+        std::ofstream main(home / "proj/src/main.c");
+        for (int i = 1; i <= 40; ++i)
+            main << "int line_" << i << " = " << i * 7 << "; /* " << std::string(size_t(i), 'x') << " */\n";
+    }
+    std::vector<std::pair<std::string, std::string>> env = {{"XDG_RUNTIME_DIR", (home / "run").string()}};
+    start({"proj"}, env);
+    unsigned long first = mapped_window("^~/proj$");
+    ASSERT_NE(first, 0u);
+    // The listener is up once its socket is.
+    for (int i = 0; i < 500 && !fs::exists(home / "run/zand-app.sock"); ++i)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(fs::exists(home / "run/zand-app.sock"));
+    std::string before = dump(first);
+
+    // The file opens in the running window; the second start maps nothing.
+    EXPECT_EQ(run_second(home, {"proj/src/main.c:12:3"}), 0) << slurp(home / "second.err");
+    std::optional<Box> changed;
+    for (int i = 0; i < 300 && (!changed || changed->right - changed->left < 200); ++i) {
+        std::this_thread::sleep_for(100ms);
+        changed = differing_box(before, dump(first));
+    }
+    ASSERT_TRUE(changed);
+    EXPECT_GE(changed->right - changed->left, 200u);
+    EXPECT_EQ(zand_windows(), std::set<unsigned long>{first});
+
+    // A folder maps a second window, of the same process.
+    EXPECT_EQ(run_second(home, {"other"}), 0) << slurp(home / "second.err");
+    unsigned long second = mapped_window("^~/other$");
+    ASSERT_NE(second, 0u);
+    EXPECT_NE(second, first);
+    auto owner = [](unsigned long id) {
+        return run_command_output("xdotool getwindowpid " + std::to_string(id) + " 2>/dev/null");
+    };
+    EXPECT_EQ(owner(second), owner(first));
+
+    // Ctrl+Q ends the process; a plain start maps both windows again.
+    focus_and(second, "key ctrl+q");
+    EXPECT_EQ(wait(60s), 0) << slurp(home / "err");
+    start({}, env);
+    EXPECT_NE(mapped_window("^~/proj$"), 0u);
+    EXPECT_NE(mapped_window("^~/other$"), 0u);
+    EXPECT_EQ(zand_windows().size(), 2u);
+    focus_and(mapped_window("^~/proj$"), "key ctrl+q");
+    EXPECT_EQ(wait(60s), 0) << slurp(home / "err");
 }
