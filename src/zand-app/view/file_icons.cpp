@@ -126,6 +126,14 @@ constexpr size_t MAX_KEY_LEN = 31;
 // range of each length, so a lookup searches only the keys of its own
 // length. Built at compile time; a duplicate key or a key past MAX_KEY_LEN
 // fails the static_asserts below.
+// Byte order of two texts of one length. Keys are a few bytes long, where
+// an inline loop beats a call to memcmp.
+constexpr bool bytes_less(std::string_view a, std::string_view b) {
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    return false;
+}
+
 template <size_t COUNT> struct KeyTable {
     struct Key {
         std::string_view text;
@@ -139,9 +147,9 @@ template <size_t COUNT> struct KeyTable {
         if (text.empty() || text.size() > MAX_KEY_LEN) return nullptr;
         auto first = keys.begin() + starts[text.size()];
         auto last = keys.begin() + starts[text.size() + 1];
-        auto it = std::lower_bound(first, last, text,
-                                   [](const Key& key, std::string_view t) { return key.text < t; });
-        if (it == last || it->text != text) return nullptr;
+        auto it = std::lower_bound(
+            first, last, text, [](const Key& key, std::string_view t) { return bytes_less(key.text, t); });
+        if (it == last || bytes_less(text, it->text)) return nullptr;
         return &groups[it->group].icon;
     }
 
@@ -179,7 +187,7 @@ template <size_t COUNT> constexpr KeyTable<COUNT> build_table(std::span<const Ic
         table.keys[n++] = {name, static_cast<uint8_t>(g)};
     });
     std::sort(table.keys.begin(), table.keys.end(), [](const auto& a, const auto& b) {
-        return a.text.size() != b.text.size() ? a.text.size() < b.text.size() : a.text < b.text;
+        return a.text.size() != b.text.size() ? a.text.size() < b.text.size() : bytes_less(a.text, b.text);
     });
     // starts[len] is the first key of that length or longer.
     size_t k = 0;
@@ -197,20 +205,20 @@ static_assert(EXACT_NAMES.valid(), "an exact file name is listed twice or is too
 static_assert(EXTENSIONS.valid(), "an extension is listed twice or is too long");
 static_assert(std::size(EXTENSION_GROUPS) < 256 && std::size(EXACT_NAME_GROUPS) < 256);
 
-bool is_container_name(std::string_view name) {
+// `stem` is the part of `name` before its first dot.
+bool is_container_name(std::string_view name, std::string_view stem) {
     if (name == "dockerfile" || name == "containerfile" || name == ".dockerignore") return true;
     if (name.size() >= 11 && (name.starts_with("dockerfile.") || name.ends_with(".dockerfile"))) return true;
-    std::string_view stem = name.substr(0, name.find('.'));
     return (stem == "compose" || stem == "docker-compose") &&
            (name.ends_with(".yml") || name.ends_with(".yaml"));
 }
 
 // `name` is lower case.
 FileIcon icon_for_lower_case_name(std::string_view name) {
-    if (is_container_name(name)) return CONTAINER_ICON;
+    std::string_view stem = name.substr(0, name.find('.'));
+    if (is_container_name(name, stem)) return CONTAINER_ICON;
     if (const FileIcon* icon = EXACT_NAMES.find(name)) return *icon;
 
-    std::string_view stem = name.substr(0, name.find('.'));
     if (stem == "readme") return README_ICON;
     if (stem == "notice") return NOTICE_ICON;
     if (stem == "license" || stem == "licence" || stem == "copying") return LICENSE_ICON;
