@@ -317,3 +317,83 @@ TEST(StatusItems, PlacementFromTheRightEdge) {
 
 } // namespace
 } // namespace zand::app
+
+#include "window_fixture.h"
+
+namespace zand::app {
+namespace {
+
+// The group painted on a canvas of the window's renderer (without fonts, so
+// only the boxes show).
+struct PaintedBar {
+    shell::FakeShell shell;
+    App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
+    std::vector<uint32_t> pixels;
+    std::optional<render::Canvas> canvas;
+    StatusItems states;
+    std::vector<HitRect> hits;
+    std::vector<uint8_t> group{1, 3};
+
+    PaintedBar() {
+        test::give_window(shell, app);
+        pixels.assign(300 * 30, 0xff000000);
+        canvas.emplace(pixels, 300, 30, 300, *app.renderer);
+    }
+    float paint(std::vector<StatusItem> items, StatusTransitions transitions, float alpha,
+                StatusItemHighlight highlight, Instant now) {
+        std::fill(pixels.begin(), pixels.end(), 0xff000000);
+        hits.clear();
+        float right = 280;
+        draw_status_items(*canvas, app, states, transitions, group, alpha, items, {0, 0, 300, 30}, right,
+                          hits, highlight, now);
+        return right;
+    }
+    uint32_t at(const render::Rect& box) const {
+        uint32_t x = uint32_t(box.x + box.width / 2), y = uint32_t(box.y + box.height / 2);
+        return pixels[y * 300 + x] & 0xffffff;
+    }
+    // Whether `pixel` is the theme colour `slot` blended over black (within
+    // rounding).
+    bool shows(uint32_t pixel, size_t slot) const {
+        const render::Color& c = app.theme->colors[slot];
+        float want[] = {c.r * c.a, c.g * c.a, c.b * c.a};
+        for (int i = 0; i < 3; ++i) {
+            float got = float((pixel >> (16 - 8 * i)) & 0xff) / 255;
+            if (std::abs(got - want[i]) > 1.5f / 255) return false;
+        }
+        return true;
+    }
+};
+
+TEST(StatusItemPainting, HighlightsAndHitsOnlyForSettledItems) {
+    ASSERT_FLOAT_EQ(PaintedBar().canvas->scale, 1);
+    std::vector<StatusItem> items{{"LF", 1, 5}, {"UTF-8", 3, 6}};
+    StatusItemHighlight highlight{.hovered = 6, .menu_open = 5};
+
+    // Still fading in: no fill and no hit rectangle, hovered or not.
+    PaintedBar entering;
+    entering.paint(items, StatusTransitions::On, 1, highlight, T0);
+    EXPECT_TRUE(entering.hits.empty());
+    EXPECT_TRUE(std::all_of(entering.pixels.begin(), entering.pixels.end(),
+                            [](uint32_t p) { return (p & 0xffffff) == 0; }));
+
+    PaintedBar settled;
+    float left = settled.paint(items, StatusTransitions::Off, 1, highlight, T0);
+    ASSERT_EQ(settled.hits.size(), 2u);
+    // Painted from the highest key, right to left.
+    EXPECT_EQ(settled.hits[0].id, 6);
+    EXPECT_EQ(settled.hits[1].id, 5);
+    EXPECT_LT(settled.hits[1].rect.x, settled.hits[0].rect.x);
+    EXPECT_LT(left, settled.hits[1].rect.x);
+    EXPECT_TRUE(settled.shows(settled.at(settled.hits[0].rect), 21));
+    // The item whose menu is open keeps its own highlight.
+    EXPECT_TRUE(settled.shows(settled.at(settled.hits[1].rect), 23));
+    EXPECT_NE(settled.at(settled.hits[0].rect), settled.at(settled.hits[1].rect));
+
+    // A group still fading in takes neither.
+    settled.paint(items, StatusTransitions::Off, 0.9f, highlight, T0 + 1s);
+    EXPECT_TRUE(settled.hits.empty());
+}
+
+} // namespace
+} // namespace zand::app

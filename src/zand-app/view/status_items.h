@@ -12,6 +12,10 @@
 #include "zand-platform/function_ref.h"
 #include "zand-render/geometry.h"
 
+namespace zand::render {
+class Canvas;
+}
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -21,6 +25,8 @@
 #include <vector>
 
 namespace zand::app {
+
+struct App;
 
 // Every entrance, exit, width glide and text change of an item.
 inline constexpr std::chrono::milliseconds STATUS_ITEM_TRANSITION{240};
@@ -126,6 +132,15 @@ class StatusItemMeasurer {
     char m_widest_digit = '0';
 };
 
+// One item placed in the row.
+struct StatusItemPlacement {
+    render::Rect box;       // the highlight and hit box, padding included
+    render::Rect text_clip; // the box grown by 2 px left and right, within the row
+    float text_x = 0;       // where the current text starts (right-aligned)
+    float previous_text_x = 0;
+    bool clickable = false; // settled, in a settled group, with a press target
+};
+
 enum class StatusTransitions : uint8_t { Off, On };
 
 // The states of every item of the status bar, sorted by slot.
@@ -138,6 +153,10 @@ class StatusItems {
                 StatusTextMeasure measure, StatusTransitions transitions, Instant now);
 
     std::span<const StatusItemState> states() const { return m_states; }
+    // Scratch of the painter, kept so that a warm frame allocates nothing.
+    std::vector<StatusItemFrame> frames;
+    std::vector<StatusItemPlacement> placements;
+
     StatusItemCursor cursor() const { return {m_states, 0}; }
     // Some item of the group is still moving, so another frame is needed.
     bool animating(std::span<const uint8_t> group_slots, Instant now) const;
@@ -151,21 +170,31 @@ class StatusItems {
     std::vector<StatusItemState> m_states; // ascending slot, slots unique
 };
 
-// One item placed in the row.
-struct StatusItemPlacement {
-    render::Rect box;       // the highlight and hit box, padding included
-    render::Rect text_clip; // the box grown by 2 px left and right, within the row
-    float text_x = 0;       // where the current text starts (right-aligned)
-    float previous_text_x = 0;
-    bool clickable = false; // settled, in a settled group, with a press target
-};
-
 // Lays the frames (ascending slots) out from `right_x` leftwards, highest
 // slot first; appends one placement per frame in painting order and the hit
 // rectangles of clickable items, and returns the left end of the group.
 float place_status_items(std::span<const StatusItemFrame> frames, render::Rect row, float right_x,
                          float group_alpha, std::vector<StatusItemPlacement>& placements,
                          std::vector<HitRect>& hits);
+
+// What the pointer and the menus single out among the items, by hit id.
+struct StatusItemHighlight {
+    uint8_t hovered = NO_HIT;
+    uint8_t menu_open = NO_HIT;
+};
+
+// Brings the group's states to `items` and paints the group from `right_x`
+// leftwards, leaving `right_x` at its left end and appending the clickable
+// boxes to `hits`. `alpha` multiplies every alpha of the group.
+void draw_status_items(render::Canvas& canvas, const App& app, StatusItems& states,
+                       StatusTransitions transitions, std::span<const uint8_t> group_slots, float alpha,
+                       std::span<const StatusItem> items, render::Rect row, float& right_x,
+                       std::vector<HitRect>& hits, const StatusItemHighlight& highlight, Instant now);
+
+// One text of one item with its left edge at x; the branch item (key 0)
+// leaves room for its icon and ends with a menu chevron.
+void draw_status_item_text(render::Canvas& canvas, const App& app, render::Rect row, std::string_view text,
+                           uint8_t key, float x, float alpha);
 
 // The size of a file as the status bar shows it: "1023 B", "2 KB", "1.0 MB".
 std::string file_size_text(uint64_t bytes);
