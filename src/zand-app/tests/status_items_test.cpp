@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <vector>
 
 namespace zand::app {
@@ -191,6 +192,13 @@ TEST(StatusItems, WithoutTransitionsEverythingIsAtOnce) {
     EXPECT_EQ(f.text, "abcd");
     EXPECT_FALSE(f.previous_text);
     EXPECT_FLOAT_EQ(f.width, 20);
+
+    // A key given twice in one frame keeps its first text, without a
+    // cross-fade between the two.
+    bar.show({{"abcd", 1, 0}, {"zz", 1, 0}}, T0 + 20ms);
+    f = bar.frame(1, T0 + 20ms);
+    EXPECT_EQ(f.text, "abcd");
+    EXPECT_FALSE(f.previous_text);
 }
 
 // A second change within 72 ms of a 240 ms cross-fade waits until the first
@@ -312,6 +320,20 @@ TEST(StatusItems, PlacementFromTheRightEdge) {
     for (const StatusItemPlacement& p : placed) {
         EXPECT_GE(p.text_clip.x, row.x);
         EXPECT_GE(p.text_clip.width, 0);
+    }
+
+    // Broken sizes give empty boxes, never negative or NaN ones.
+    a.width = std::nanf("");
+    b.width = -5;
+    b.presence = std::nanf("");
+    StatusItemFrame broken[] = {a, b};
+    placed.clear();
+    left = place_status_items(broken, {0, 0, 300, -4}, 100, 1, placed, hits);
+    EXPECT_FLOAT_EQ(left, 100 - 18);
+    for (const StatusItemPlacement& p : placed) {
+        EXPECT_FLOAT_EQ(p.box.width, 10);
+        EXPECT_FLOAT_EQ(p.box.height, 0);
+        EXPECT_FLOAT_EQ(p.text_clip.height, 0);
     }
 }
 

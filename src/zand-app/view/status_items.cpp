@@ -18,6 +18,10 @@ float clamp_total(float v, float lo, float hi) {
 float clamp01(float v) {
     return clamp_total(v, 0.0f, 1.0f);
 }
+// A length that is never negative; NaN gives 0.
+float length(float v) {
+    return v > 0 ? v : 0.0f;
+}
 
 // (3 − 2u)u² on 0..1.
 float smooth(float u) {
@@ -87,7 +91,7 @@ std::optional<StatusItemFrame> next_status_item(StatusItemCursor& cursor, std::s
         frame.text = state.text;
         frame.text_width = state.text_width;
         frame.presence = seen.presence;
-        frame.width = std::max(animated_width(state, now) * seen.presence, 0.0f);
+        frame.width = length(animated_width(state, now) * seen.presence);
         frame.text_alpha = seen.text_alpha;
         if (state.has_previous_text) {
             float c = state.change_animation.progress(now);
@@ -214,8 +218,14 @@ void StatusItems::update(std::span<const uint8_t> group_slots, std::span<const S
         ++i;
     }
 
-    for (const StatusItem& item : items) {
+    for (size_t i = 0; i < items.size(); ++i) {
+        const StatusItem& item = items[i];
         if (!contains(group_slots, item.key)) continue;
+        // One slot shows one text: a repeated key would cross-fade forever.
+        auto earlier = items.first(i);
+        if (std::any_of(earlier.begin(), earlier.end(),
+                        [&](const StatusItem& e) { return e.key == item.key; }))
+            continue;
         StatusItemWidths widths = measurer.widths(item.text, item.hit_id, measure);
         StatusItemState* s = find(item.key);
         if (!s) {
@@ -281,21 +291,20 @@ float place_status_items(std::span<const StatusItemFrame> frames, render::Rect r
     float row_right = row.x + row.width;
     for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
         const StatusItemFrame& f = *it;
-        float width = std::max(f.width, 0.0f);
+        float width = length(f.width);
         x -= width;
         StatusItemPlacement p;
-        p.box = {x - STATUS_ITEM_PADDING, row.y + 4, width + 2 * STATUS_ITEM_PADDING,
-                 std::max(row.height - 8, 0.0f)};
+        p.box = {x - STATUS_ITEM_PADDING, row.y + 4, width + 2 * STATUS_ITEM_PADDING, length(row.height - 8)};
         float clip_left = std::max(p.box.x - 2, row.x);
         float clip_right = std::min(p.box.x + p.box.width + 2, row_right);
-        p.text_clip = {clip_left, row.y, std::max(clip_right - clip_left, 0.0f), std::max(row.height, 0.0f)};
+        p.text_clip = {clip_left, row.y, length(clip_right - clip_left), length(row.height)};
         p.text_x = x + width - f.text_width;
         p.previous_text_x = x + width - f.previous_text_width;
         // Only a settled item of a settled group takes hover and presses.
         p.clickable = group_alpha >= 1 && f.press_target != NO_HIT;
         if (p.clickable) hits.push_back({p.box, f.press_target});
         placements.push_back(p);
-        x -= STATUS_ITEM_GAP * f.presence;
+        x -= STATUS_ITEM_GAP * clamp01(f.presence);
     }
     return x;
 }
