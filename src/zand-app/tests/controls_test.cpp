@@ -274,3 +274,60 @@ TEST(Controls, BadRectanglesPaintNothing) {
         EXPECT_TRUE(p.untouched()) << r.x << " " << r.width << " " << r.height;
     }
 }
+
+TEST(Controls, ClosingOverlayFadesAndStopsWhenTheCaptureNoLongerFits) {
+    using namespace std::chrono_literals;
+    const Rect card{50, 20, 60, 40};
+    const uint32_t red = 0xff0000;
+    auto closing = [&](Paint& p) {
+        ClosingSnapshot& s = p.app.closing_snapshots[1];
+        s.image = std::vector<uint32_t>(60 * 40, render::PIXEL_OPAQUE | red);
+        s.started = shell::monotonic_now();
+        s.duration = 150ms;
+        s.rect = card;
+        s.device_rect = {50, 20, 110, 60};
+        s.capture_scale = p.canvas->scale;
+        return &s;
+    };
+    struct Case {
+        const char* what;
+        void (*change)(ClosingSnapshot&);
+        bool painted;
+    };
+    const Case cases[] = {
+        {"a closed overlay's capture", [](ClosingSnapshot&) {}, true},
+        {"the scale changed", [](ClosingSnapshot& s) { s.capture_scale *= 2; }, false},
+        {"the card moved", [](ClosingSnapshot& s) { s.rect.x += 1; }, false},
+        {"still shown", [](ClosingSnapshot& s) { s.shown = true; }, false},
+        {"opening", [](ClosingSnapshot& s) { s.opening = true; }, false},
+        {"no animation", [](ClosingSnapshot& s) { s.duration.reset(); }, false},
+        {"no capture", [](ClosingSnapshot& s) { s.image.reset(); }, false},
+    };
+    for (const Case& c : cases) {
+        Paint p;
+        c.change(*closing(p));
+        draw_overlay_closing(p.app, *p.canvas, 1);
+        EXPECT_EQ(p.at(80, 40) == red, c.painted) << c.what;
+        if (!c.painted) {
+            EXPECT_TRUE(p.untouched()) << c.what;
+        }
+    }
+
+    // Half way it is fainter; at the end nothing shows; the
+    // capture is kept for the frames still to come.
+    Paint p;
+    ClosingSnapshot* s = closing(p);
+    p.shell.clock->advance(75ms);
+    draw_overlay_closing(p.app, *p.canvas, 1);
+    int half = channel(p.at(80, 40), 16);
+    EXPECT_GT(half, 0);
+    EXPECT_LT(half, 0xff);
+    ASSERT_TRUE(s->image);
+    EXPECT_EQ(s->image->size(), 60u * 40u);
+    Paint end;
+    closing(end);
+    end.shell.clock->advance(150ms);
+    draw_overlay_closing(end.app, *end.canvas, 1);
+    EXPECT_EQ(channel(end.at(80, 40), 16), 0);
+    draw_overlay_closing(end.app, *end.canvas, 4); // no such slot
+}

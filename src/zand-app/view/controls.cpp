@@ -4,8 +4,10 @@
 #include "zand-render/font_set.h"
 #include "zand-render/shape.h"
 
+#include <chrono>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace zand::app {
 
@@ -28,6 +30,9 @@ constexpr float THUMB_MIN_LENGTH = 24;
 constexpr float CARD_RADIUS = 8;
 constexpr float CARD_SHADOW_BLUR = 16;
 constexpr float CARD_SHADOW_DROP = 4;
+constexpr float CLOSING_SHRINK = 0.02f;
+constexpr float CLOSING_RADIUS_TOP_BAR = 10;
+constexpr float CLOSING_RADIUS_DIALOG = 12;
 
 render::CornerRadii all_corners(float r) {
     return {r, r, r, r};
@@ -193,6 +198,33 @@ void draw_card(render::Canvas& canvas, const render::Theme& theme, const render:
     canvas.fill_rounded_rect({rect.x - 1, rect.y - 1, rect.width + 2, rect.height + 2},
                              theme.colors[render::THEME_BOX_RING], hole, CARD_RADIUS + 1);
     canvas.fill_rect_in_clip(rect, fill, all_corners(CARD_RADIUS), canvas.clip);
+}
+
+void draw_overlay_closing(App& app, render::Canvas& canvas, size_t slot) {
+    if (slot >= app.closing_snapshots.size()) return;
+    ClosingSnapshot& s = app.closing_snapshots[slot];
+    if (!s.duration || !s.image || s.opening || s.shown) return;
+    // A capture taken at another scale, or for a card since moved, would
+    // land in the wrong place.
+    const float k = canvas.scale;
+    const render::Rect& r = s.rect;
+    const render::DeviceRect expected{render::round_saturate(r.x * k), render::round_saturate(r.y * k),
+                                      render::round_saturate((r.x + r.width) * k),
+                                      render::round_saturate((r.y + r.height) * k)};
+    if (s.capture_scale != k || !(s.device_rect == expected) || !paintable(r)) return;
+
+    const auto elapsed = std::max(shell::monotonic_now() - s.started, shell::Instant::duration::zero());
+    const float t = s.duration->count() > 0 ? std::min(std::chrono::duration<float>(elapsed).count() /
+                                                           std::chrono::duration<float>(*s.duration).count(),
+                                                       1.0f)
+                                            : 1.0f;
+    const float e = 1 - (1 - t) * (1 - t) * (1 - t);
+    const float radius = slot < 2 ? CLOSING_RADIUS_TOP_BAR : CLOSING_RADIUS_DIALOG;
+    // The image is lent to the snapshot for the call: moving it costs no
+    // allocation, a copy would every frame.
+    render::PixelSnapshot snapshot{std::move(*s.image), s.device_rect, s.capture_scale};
+    canvas.draw_snapshot_scaled(*app.theme, r, snapshot, radius, 1 - e, 1 - CLOSING_SHRINK * e);
+    s.image = std::move(snapshot.pixels);
 }
 
 } // namespace zand::app

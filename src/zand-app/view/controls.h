@@ -82,4 +82,10 @@ float draw_scrollbar(App& app, render::Canvas& canvas, uint8_t area_kind, uint64
 void draw_card(render::Canvas& canvas, const render::Theme& theme, const render::Rect& rect,
                const render::Color& fill);
 
+// The closing animation of overlay slot `slot` (0 quick open, 1 prompt,
+// 2 modal dialog, 3 confirmation dialog): its last image fading out while it
+// shrinks to 98 %. Nothing unless the slot holds a capture of a closed
+// overlay taken at the canvas's scale where its card is now.
+void draw_overlay_closing(App& app, render::Canvas& canvas, size_t slot);
+
 } // namespace zand::app
