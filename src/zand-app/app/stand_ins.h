@@ -130,6 +130,10 @@ struct StandIns {
     // The folder a tree drag would drop into at the pointer.
     std::optional<std::filesystem::path> tree_drag_target;
 
+    // Shared controls (view/control_stand_ins.cpp): how far a shown
+    // scrollbar's thumb has turned to its hovered colour.
+    float scrollbar_hover = 0;
+
     void record(std::string_view name, std::initializer_list<int64_t> args = {});
     void record(std::string_view name, std::string_view text);
     // Whether `name` was called (with exactly `args` when given).

@@ -121,6 +121,15 @@ struct ClosingSnapshot {
     shell::Instant started{};
     std::optional<std::chrono::nanoseconds> duration;
     uint8_t keep = 0;
+    // The overlay's card in logical pixels, and where and at which scale
+    // its image was captured.
+    render::Rect rect{};
+    render::DeviceRect device_rect{};
+    float capture_scale = 0;
+    // The last animation opened the overlay; the overlay was shown in the
+    // last frame. Only a closed overlay animates out.
+    bool opening = false;
+    bool shown = false;
 };
 inline constexpr size_t CLOSING_SNAPSHOT_SLOTS = 4;
 using ClosingSnapshots = std::array<ClosingSnapshot, CLOSING_SNAPSHOT_SLOTS>;
