@@ -61,10 +61,14 @@ TEST(FileIcons, ColoursFollowTheMatchedRow) {
         std::string_view name;
         uint32_t dark, light;
     } CASES[] = {
-        {"Makefile", 0x8CCB84, 0x3D7F35}, {"package.json", 0xE57373, 0xC03A3A}, // its own light colour, not
-                                                                                // the Gemfile row's
-        {"Gemfile", 0xE57373, 0xB23A3A},  {"compose.yaml", 0x5AA9E6, 0x1D63B8}, {"x.tsx", 0x61D0EC, 0x0E8AA8},
-        {"NOTICE", 0x8FB3D9, 0x44709E},   {"unknown.zzz", 0x9AA0AA, 0x6B707A},
+        {"Makefile", 0x8CCB84, 0x3D7F35},
+        {"package.json", 0xE57373, 0xC03A3A}, // its own light colour, not
+                                              // the Gemfile row's
+        {"Gemfile", 0xE57373, 0xB23A3A},
+        {"compose.yaml", 0x5AA9E6, 0x1D63B8},
+        {"x.tsx", 0x61D0EC, 0x0E8AA8},
+        {"NOTICE", 0x8FB3D9, 0x44709E},
+        {"unknown.zzz", 0x9AA0AA, 0x6B707A},
     };
     for (const auto& c : CASES) {
         FileIcon icon = file_icon_for_name(c.name);
