@@ -2,6 +2,7 @@
 // holds it, else to an empty window or a new one, which is then raised.
 
 #include "zand-app/app/app_host.h"
+#include "zand-platform/path_components.h"
 
 #include <algorithm>
 
@@ -14,36 +15,25 @@ bool is_directory(const std::string& path) {
     return std::filesystem::is_directory(path, ec);
 }
 
-// The path's components, without the empty one a trailing separator leaves.
-std::vector<std::filesystem::path> components(const std::filesystem::path& path) {
-    std::vector<std::filesystem::path> parts;
-    for (const std::filesystem::path& part : path)
-        if (!part.empty()) parts.push_back(part);
-    return parts;
-}
-
 // The number of the folder's components when it holds `path`.
 std::optional<size_t> containing_depth(const std::filesystem::path& folder,
-                                       const std::vector<std::filesystem::path>& path) {
-    std::vector<std::filesystem::path> parts = components(folder);
-    if (parts.size() > path.size() || !std::equal(parts.begin(), parts.end(), path.begin()))
-        return std::nullopt;
-    return parts.size();
+                                       const std::filesystem::path& path) {
+    if (!platform::path_starts_with(path.native(), folder.native())) return std::nullopt;
+    return platform::path_components(folder.native()).size();
 }
 
 // The window whose folder holds `path` most closely; the later one of two
 // equally deep folders.
 std::optional<uint32_t> deepest_window_holding(const AppShared& shared, const std::filesystem::path& path) {
-    std::vector<std::filesystem::path> parts = components(path);
     std::optional<uint32_t> found;
     size_t found_depth = 0;
     auto list = shared.window_list.borrow();
     for (const WindowEntry& entry : *list) {
-        std::optional<size_t> depth = containing_depth(entry.folder, parts);
+        std::optional<size_t> depth = containing_depth(entry.folder, path);
         if (!depth) {
             std::error_code ec;
             std::filesystem::path canonical = std::filesystem::canonical(entry.folder, ec);
-            if (!ec) depth = containing_depth(canonical, parts);
+            if (!ec) depth = containing_depth(canonical, path);
         }
         if (depth && (!found || *depth >= found_depth)) {
             found = entry.window_id;
