@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,24 @@ struct CornerRadii {
 // The same in device pixels.
 struct DeviceCornerRadii {
     float top_left = 0, top_right = 0, bottom_right = 0, bottom_left = 0;
+};
+
+// One operation as a test reads it back from `Canvas::op_log`: what was
+// painted, where, in which colour (before the opacity) under which opacity.
+// Text ops hold the text, its pen x and baseline in `rect.x`, `rect.y`, the
+// end pen x minus the start in `rect.width` and the size in `size`; strokes
+// their shapes and the stroke width in `size`; shadows the blur in `size`.
+struct CanvasOp {
+    enum class Kind : uint8_t { Fill, Stroke, Text, Shadow };
+    Kind kind = Kind::Fill;
+    Rect rect;
+    Color color;
+    float opacity = 1;
+    Rect clip;
+    float radius = 0;
+    float size = 0;
+    std::string text;
+    std::vector<Shape> shapes;
 };
 
 class Canvas {
@@ -63,6 +82,8 @@ class Canvas {
     float scale;
     // Multiplied into the alpha of every colour drawn.
     float opacity;
+    // Tests: every visible fill, stroke, shadow and text is appended here.
+    std::vector<CanvasOp>* op_log = nullptr;
 
     // The canvas clip intersected with `clip`, widened to whole pixels.
     DeviceRect device_clip(const Rect& clip_rect) const;
@@ -88,7 +109,8 @@ class Canvas {
 
     // Fills `rect` with its corners rounded by `radii`, inside the canvas
     // clip intersected with `clip`. Straight edges stay on whole pixels.
-    void fill_rect_in_clip(const Rect& rect, const Color& color, const CornerRadii& radii, const Rect& clip_rect);
+    void fill_rect_in_clip(const Rect& rect, const Color& color, const CornerRadii& radii,
+                           const Rect& clip_rect);
     // Fills `rect` with one radius for all corners inside the canvas clip,
     // except the hole: with the snapped box as the hole and radius R + 1 on
     // the box grown by 1, a one-pixel ring around the box.
@@ -113,15 +135,16 @@ class Canvas {
     // blended from the renderer's mask cache (rasterised and stored on first
     // use); larger ones are computed into the frame (preparing them
     // allocates).
-    void stroke_shapes(std::span<const Shape> shapes, const Color& color, const Rect& clip_rect, float stroke_width);
+    void stroke_shapes(std::span<const Shape> shapes, const Color& color, const Rect& clip_rect,
+                       float stroke_width);
 
     // Images and snapshots.
 
     // An RGBA image (straight alpha) with its top-left at (x, y), one image
     // pixel per device pixel, under the canvas opacity. A buffer shorter than
     // width_dev × height_dev × 4 bytes draws nothing.
-    void draw_image(uint32_t width_dev, uint32_t height_dev, std::span<const uint8_t> image, const Rect& clip_rect,
-                    float x, float y);
+    void draw_image(uint32_t width_dev, uint32_t height_dev, std::span<const uint8_t> image,
+                    const Rect& clip_rect, float x, float y);
     // Fills `out` (emptied first) with the pixels of `rect` clamped to the
     // frame, and returns that rectangle, also when it is empty.
     DeviceRect capture_pixels(const DeviceRect& rect, std::vector<uint32_t>& out) const;
@@ -133,8 +156,8 @@ class Canvas {
     // same way inside the rounded outline, all of it under
     // `overlay_opacity`. Its buffers live in the renderer and grow only for
     // a larger snapshot than before.
-    void draw_snapshot_scaled(const Theme& theme, const Rect& rect, const PixelSnapshot& snapshot, float radius,
-                              float overlay_opacity, float factor);
+    void draw_snapshot_scaled(const Theme& theme, const Rect& rect, const PixelSnapshot& snapshot,
+                              float radius, float overlay_opacity, float factor);
 
     // Text, char by char without shaping, in requested font slot `slot`
     // (0 monospace, 1 interface, 2 monospace italic, 3 math) at `size`
@@ -149,17 +172,17 @@ class Canvas {
     // One char whose handle the caller took from `FontSet::glyph_advance`
     // with the same slot, bold and size. White space and control chars draw
     // nothing.
-    void draw_char(uint8_t slot, bool bold, bool italic, char32_t c, const GlyphHandle& handle, float size, float x,
-                   float baseline_y, const Color& color, const Rect& clip_rect);
+    void draw_char(uint8_t slot, bool bold, bool italic, char32_t c, const GlyphHandle& handle, float size,
+                   float x, float baseline_y, const Color& color, const Rect& clip_rect);
     // One char centred in `cells` cells of `cell_width`; a glyph wider than
     // them starts at x.
-    void draw_char_centered(uint8_t slot, uint64_t cells, char32_t c, const Color& color, const Rect& clip_rect,
-                            float size, float x, float baseline_y, float cell_width);
+    void draw_char_centered(uint8_t slot, uint64_t cells, char32_t c, const Color& color,
+                            const Rect& clip_rect, float size, float x, float baseline_y, float cell_width);
 
   private:
     // `draw_char` with its clip already in device pixels.
-    void draw_glyph(uint8_t slot, bool bold, bool italic, char32_t c, const GlyphHandle& handle, float size, float x,
-                    float baseline_y, const Color& color, const DeviceRect& clip_dev);
+    void draw_glyph(uint8_t slot, bool bold, bool italic, char32_t c, const GlyphHandle& handle, float size,
+                    float x, float baseline_y, const Color& color, const DeviceRect& clip_dev);
     uint32_t* row(int32_t y) const { return pixels + uint64_t(y) * stride; }
     // `rect` ∩ `clip` ∩ frame.
     DeviceRect drawn_area(const DeviceRect& rect, const DeviceRect& clip_dev) const;

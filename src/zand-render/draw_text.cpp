@@ -43,6 +43,7 @@ PenPosition quantize_pen_x(float x, float scale) {
 float Canvas::draw_text(uint8_t slot, bool bold, bool italic, std::string_view text, float size, float x,
                         float baseline_y, const Color& color, const Rect& clip_rect) {
     if (text.empty()) return x;
+    const float start_x = x;
     float canvas_right = clip.x + clip.width;
     float given_right = clip_rect.x + clip_rect.width;
     float right = std::isnan(canvas_right) ? given_right : std::min(canvas_right, given_right);
@@ -54,6 +55,15 @@ float Canvas::draw_text(uint8_t slot, bool bold, bool italic, std::string_view t
         if (x <= right) draw_glyph(slot, bold, italic, step.cp, handle, size, x, baseline_y, color, clip_dev);
         x += handle.advance;
     }
+    if (op_log && color.a * opacity > 0)
+        op_log->push_back({CanvasOp::Kind::Text,
+                           {start_x, baseline_y, x - start_x, 0},
+                           color,
+                           opacity,
+                           clip_rect,
+                           0,
+                           size,
+                           std::string(text)});
     return x;
 }
 

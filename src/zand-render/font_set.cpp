@@ -19,7 +19,9 @@ std::span<const uint8_t> fallback_head(uint8_t requested) {
     return {orders[requested], lengths[requested]};
 }
 
-uint64_t glyph_map_key(uint8_t requested, char32_t c) { return uint64_t(requested) << 32 | uint64_t(c); }
+uint64_t glyph_map_key(uint8_t requested, char32_t c) {
+    return uint64_t(requested) << 32 | uint64_t(c);
+}
 
 uint64_t advance_key(uint8_t font, uint16_t glyph, uint32_t size_key) {
     return uint64_t(font) << 48 | uint64_t(glyph) << 32 | size_key;
@@ -32,7 +34,9 @@ float per_unit(const FontFace& face) {
 
 } // namespace
 
-FontSetRef FontSet::create() { return FontSetRef(new FontSet()); }
+FontSetRef FontSet::create() {
+    return FontSetRef(new FontSet());
+}
 
 FontSetRef FontSet::create(std::vector<FontSlot> slots, std::chrono::milliseconds fc_match_limit) {
     ZAND_INVARIANT(slots.size() <= FONT_SLOT_COUNT, "a font set has at most six slots");
@@ -145,6 +149,7 @@ float FontSet::advance_of(uint8_t font, uint16_t glyph, float size) {
 
 GlyphHandle FontSet::glyph_advance(uint8_t requested, bool bold, char32_t c, float size) {
     ZAND_INVARIANT(requested < REQUESTED_SLOT_COUNT, "requested font slot out of range");
+    if (fixed_advance_em > 0) return {c < 0x20 ? 0.0f : fixed_advance_em * size, 0, 0};
     if (requested == SLOT_ITALIC && slot_pending(SLOT_ITALIC)) check_italic_slot();
     GlyphChoice choice = find_glyph(requested, c);
     float advance = advance_of(choice.font, choice.glyph, size);
@@ -163,6 +168,8 @@ float FontSet::text_width(uint8_t requested, std::string_view text, float size) 
 }
 
 FontMetrics FontSet::metrics(uint8_t requested, float size) {
+    if (fixed_advance_em > 0)
+        return {0.8f * size, 0.2f * size, fixed_advance_em * size, 0.5f * size, 0.7f * size};
     size_t slot = requested == SLOT_ITALIC ? SLOT_MONOSPACE : requested;
     if (!loaded_font(slot)) slot = SLOT_INTERFACE;
     FontFace* f = face(slot);

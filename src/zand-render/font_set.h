@@ -106,6 +106,10 @@ class FontSet {
     // Drops one reference; the last one frees the font set.
     static void release(FontSet* fonts);
     uint32_t ref_count() const { return m_refs; }
+    // Tests: when above 0 every char advances this many times the size, has
+    // no glyph, and the metrics are fixed fractions of the size; no font is
+    // needed.
+    float fixed_advance_em = 0;
 
     // The glyph and advance of `c` in requested slot `requested` (0..3) at
     // `size`; `bold` widens the advance by size / 24 except for White_Space.

@@ -32,7 +32,9 @@ void blend_computed_span(uint32_t* row, int32_t x0, int32_t x1, uint32_t color, 
 }
 
 // 0..1 to a coverage byte, truncated.
-inline uint8_t coverage_byte(float v) { return uint8_t(clamp_unit(v) * 255.0f); }
+inline uint8_t coverage_byte(float v) {
+    return uint8_t(clamp_unit(v) * 255.0f);
+}
 
 // The corner band of one row of a rounded rectangle: the coverage of pixels
 // [from, to), clamp(0.5 − d, 0, 1)·255 truncated, with the radius of the left
@@ -87,23 +89,30 @@ void Canvas::fill_rect_in_clip(const Rect& rect, const Color& color, const Corne
     if (!(rect.width > 0 && rect.height > 0)) return;
     auto packed = pack_shape_color(color, opacity);
     if (!packed) return;
+    if (op_log)
+        op_log->push_back(
+            {CanvasOp::Kind::Fill, rect, color, opacity, clip_rect,
+             std::max({radii.top_left, radii.top_right, radii.bottom_right, radii.bottom_left})});
     DeviceRect device = device_shape_rect(rect, scale);
     DeviceRect clip_dev = device_clip(clip_rect);
     if (radii.top_left > 0 || radii.top_right > 0 || radii.bottom_right > 0 || radii.bottom_left > 0) {
-        DeviceCornerRadii device_radii{radii.top_left * scale, radii.top_right * scale, radii.bottom_right * scale,
-                                       radii.bottom_left * scale};
+        DeviceCornerRadii device_radii{radii.top_left * scale, radii.top_right * scale,
+                                       radii.bottom_right * scale, radii.bottom_left * scale};
         fill_device_rounded_rect(device, device_radii, *packed, clip_dev, std::nullopt);
     } else {
         fill_device_rect(device, *packed, clip_dev, std::nullopt);
     }
 }
 
-void Canvas::fill_rounded_rect(const Rect& rect, const Color& color, const DeviceRoundedRect& hole, float radius) {
+void Canvas::fill_rounded_rect(const Rect& rect, const Color& color, const DeviceRoundedRect& hole,
+                               float radius) {
     if (!(rect.width > 0 && rect.height > 0)) return;
     auto packed = pack_shape_color(color, opacity);
     if (!packed) return;
+    if (op_log) op_log->push_back({CanvasOp::Kind::Fill, rect, color, opacity, clip, radius});
     float r = radius * scale;
-    fill_device_rounded_rect(device_shape_rect(rect, scale), {r, r, r, r}, *packed, device_canvas_clip(), hole);
+    fill_device_rounded_rect(device_shape_rect(rect, scale), {r, r, r, r}, *packed, device_canvas_clip(),
+                             hole);
 }
 
 void Canvas::fill_device_rect(const DeviceRect& rect, uint32_t color, const DeviceRect& clip_dev,
@@ -118,7 +127,8 @@ void Canvas::fill_device_rect(const DeviceRect& rect, uint32_t color, const Devi
 }
 
 void Canvas::fill_device_rounded_rect(const DeviceRect& rect, const DeviceCornerRadii& radii, uint32_t color,
-                                      const DeviceRect& clip_dev, const std::optional<DeviceRoundedRect>& hole) {
+                                      const DeviceRect& clip_dev,
+                                      const std::optional<DeviceRoundedRect>& hole) {
     if ((color >> 24) == 0) return;
     float w = float(rect.width_dev()), h = float(rect.height_dev());
     float limit = std::fmax(0.0f, std::fmin(w, h) * 0.5f);
@@ -182,7 +192,8 @@ void Canvas::round_corners(const Rect& rect, const Color& color) {
     float r = std::fmin(std::fmax(0.0f, std::fmin(w, h) * 0.5f), std::fmax(0.0f, CORNER_RADIUS * scale));
     if (!(r > 0.5f)) return;
     int64_t side = saturate_i32(std::ceil(r));
-    float cx = float((double(device.x0) + device.x1) * 0.5), cy = float((double(device.y0) + device.y1) * 0.5);
+    float cx = float((double(device.x0) + device.x1) * 0.5),
+          cy = float((double(device.y0) + device.y1) * 0.5);
     float half_w = w * 0.5f, half_h = h * 0.5f;
     auto edge = [](int64_t v) { return saturate_i32(double(v)); };
     const DeviceRect squares[4] = {
@@ -196,12 +207,13 @@ void Canvas::round_corners(const Rect& rect, const Color& color) {
         if (area.empty()) continue;
         for (int32_t y = area.y0; y < area.y1; ++y) {
             float qy = rounded_offset(float(y) + 0.5f, cy, half_h, r);
-            blend_computed_span(row(y), area.x0, area.x1, *packed, [&](int32_t from, int32_t to, uint8_t* out) {
-                for (int32_t x = from; x < to; ++x) {
-                    float d = rounded_distance(rounded_offset(float(x) + 0.5f, cx, half_w, r), qy, r);
-                    out[x - from] = coverage_byte(d + 0.5f);
-                }
-            });
+            blend_computed_span(
+                row(y), area.x0, area.x1, *packed, [&](int32_t from, int32_t to, uint8_t* out) {
+                    for (int32_t x = from; x < to; ++x) {
+                        float d = rounded_distance(rounded_offset(float(x) + 0.5f, cx, half_w, r), qy, r);
+                        out[x - from] = coverage_byte(d + 0.5f);
+                    }
+                });
         }
     }
 }

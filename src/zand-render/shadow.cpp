@@ -37,6 +37,7 @@ void Canvas::draw_shadow(const Rect& rect, const Color& color, const std::option
     if (!(rect.width > 0 && rect.height > 0)) return;
     auto packed = pack_shape_color(color, opacity);
     if (!packed) return;
+    if (op_log) op_log->push_back({CanvasOp::Kind::Shadow, rect, color, opacity, clip, radius, blur});
     DeviceRect box = device_shape_rect({rect.x, rect.y + y_offset, rect.width, rect.height}, scale);
     float w = float(box.width_dev()), h = float(box.height_dev());
     float half_w = w * 0.5f, half_h = h * 0.5f;
@@ -44,10 +45,12 @@ void Canvas::draw_shadow(const Rect& rect, const Color& color, const std::option
     float b = blur * scale;
     int64_t spread = saturate_i32(std::ceil(b));
     auto edge = [](int64_t v) { return saturate_i32(double(v)); };
-    DeviceRect reach{edge(box.x0 - spread), edge(box.y0 - spread), edge(box.x1 + spread), edge(box.y1 + spread)};
+    DeviceRect reach{edge(box.x0 - spread), edge(box.y0 - spread), edge(box.x1 + spread),
+                     edge(box.y1 + spread)};
     DeviceRect area = drawn_area(reach, device_canvas_clip());
     if (area.empty()) return;
-    ShadowFalloff falloff{std::fmax(0.0f, std::fmin(radius * scale, std::fmin(w, h) * 0.5f)), b, *packed >> 24};
+    ShadowFalloff falloff{std::fmax(0.0f, std::fmin(radius * scale, std::fmin(w, h) * 0.5f)), b,
+                          *packed >> 24};
     float inset_x = half_w - falloff.r, inset_y = half_h - falloff.r;
 
     // Two shortcuts give exactly the per-pixel values: above and below the
@@ -78,7 +81,8 @@ void Canvas::draw_shadow(const Rect& rect, const Color& color, const std::option
             // Columns beside the inner rectangle, and those over it.
             auto side = [&](int32_t from, int32_t to) {
                 for (int32_t x = from; x < to; ++x)
-                    weights[x - sx0] = beyond ? falloff.weight(column_q[x - sx0], qy) : column_weight[x - sx0];
+                    weights[x - sx0] =
+                        beyond ? falloff.weight(column_q[x - sx0], qy) : column_weight[x - sx0];
             };
             auto middle = [&](int32_t from, int32_t to) {
                 if (beyond) {

@@ -14,14 +14,21 @@ void Canvas::stroke_shapes(std::span<const Shape> shapes, const Color& color, co
                            float stroke_width) {
     auto packed = pack_shape_color(color, opacity);
     if (!packed) return;
+    if (op_log) {
+        CanvasOp op{CanvasOp::Kind::Stroke, {}, color, opacity, clip_rect, 0, stroke_width};
+        op.shapes.assign(shapes.begin(), shapes.end());
+        op_log->push_back(std::move(op));
+    }
     DeviceRect clip_dev = device_clip(clip_rect);
     auto stroke_bounds = shape_bounds(shapes, stroke_width, scale);
     if (!stroke_bounds) return;
-    int64_t area = std::max<int64_t>(0, stroke_bounds->width_dev()) * std::max<int64_t>(0, stroke_bounds->height_dev());
+    int64_t area =
+        std::max<int64_t>(0, stroke_bounds->width_dev()) * std::max<int64_t>(0, stroke_bounds->height_dev());
 
     if (area <= MASK_CACHE_MAX_AREA) {
         const CachedMask& entry = renderer.mask_cache.mask_for(shapes, stroke_width, scale, *stroke_bounds);
-        DeviceRect rect{stroke_bounds->x0, stroke_bounds->y0, saturate_i32(double(stroke_bounds->x0) + entry.width),
+        DeviceRect rect{stroke_bounds->x0, stroke_bounds->y0,
+                        saturate_i32(double(stroke_bounds->x0) + entry.width),
                         saturate_i32(double(stroke_bounds->y0) + entry.height)};
         fill_mask(rect, entry.mask, *packed, identity_curve(), clip_dev);
         return;

@@ -31,10 +31,14 @@
 #include "zand-app/settings/keys_page_state.h"
 #include "zand-app/sidebar/tree_view_state.h"
 #include "zand-app/tools/format_runs.h"
+#include "zand-app/view/editor_area_kind.h"
 #include "zand-app/view/hit_rect.h"
 #include "zand-app/view/scrollbar_fade.h"
+#include "zand-app/view/start_page.h"
+#include "zand-app/view/status_bar.h"
 #include "zand-app/view/terminal_palette.h"
 #include "zand-app/view/themes.h"
+#include "zand-app/view/top_bar.h"
 #include "zand-app/workspace/backups.h"
 #include "zand-app/workspace/folder_watch.h"
 #include "zand-app/workspace/search_fields.h"
@@ -926,8 +930,31 @@ struct App {
     // A key pressed while the dialog is open; it takes every key.
     void dialog_handle_key(const shell::KeyEvent& key, bool ctrl);
 
-  private:
+    // ---- Window chrome (view/tab_strip.cpp, view/top_bar.cpp,
+    // view/editor_area_kind.cpp, view/start_page.cpp, view/status_bar.cpp;
+    // what the pointer finds on them, view/chrome_hits.cpp).
+    TopBarState top_bar;
+    StartPageState start_page;
+    StatusBarState status_bar;
+    EditorAreaKindState editor_kind;
+    void draw_tab_strip(render::Canvas& canvas);
+    // The view-mode switch, the link button and the sidebar toggle.
+    void draw_top_bar_buttons(render::Canvas& canvas);
+    void draw_window_controls(render::Canvas& canvas);
+    // The active tab's view, else the start page or the welcome; then the
+    // split preview pane.
+    void draw_editor_area_by_kind(render::Canvas& canvas);
+    void draw_start_page(render::Canvas& canvas);
+    void draw_status_bar(render::Canvas& canvas);
+    // What a press or the pointer finds on the chrome the last frame
+    // painted; none elsewhere.
+    std::optional<PressTarget> chrome_press_target(float x, float y) const;
+    std::optional<PointerTarget> chrome_pointer_target(float x, float y) const;
+
+    // Logs a painter's name while `log_painters` is on.
     void stand_in(std::string_view painter);
+
+  private:
     void show_hidden();
     void bench_step(std::chrono::nanoseconds frame_time);
 };

@@ -11,7 +11,17 @@ namespace zand::app {
 // The kinds of element under the pointer, by pointer handling's numbers;
 // the rest come with the views that own them.
 enum class PointerTargetKind : uint8_t {
+    WindowButton = 1, // a: 0 minimise, 1 maximise or restore, 2 close
+    SidebarToggle = 7,
+    NewTabButton = 8,
+    AllTabsButton = 9,
+    PreviewModeSegment = 10, // a: 0 source, 1 split, 2 preview
+    OpenInBrowserButton = 11,
+    Tab = 15, // a: tab index, b: 1 on the close box
     Nothing = 16,
+    StartPageItem = 22,     // a: item kind, b: recent row (kinds 4 and 5)
+    BreadcrumbSegment = 29, // a: segment index
+    StatusItem = 30,        // a: status hit id
 };
 
 struct PointerTarget {

@@ -3,13 +3,16 @@
 // their calls while logging is on, so the order stays checkable.
 
 #include "zand-app/app/app.h"
+#include "zand-app/view/controls.h"
 
 #include <algorithm>
 
 namespace zand::app {
 
 namespace {
-bool right_edge_visible(const Rect& rect) { return rect.x + rect.width > 0; }
+bool right_edge_visible(const Rect& rect) {
+    return rect.x + rect.width > 0;
+}
 } // namespace
 
 void App::stand_in(std::string_view painter) {
@@ -30,23 +33,22 @@ void App::draw_frame(render::Canvas& canvas) {
     canvas.fill_rect_in_clip(layout.top_bar, t.colors[THEME_EDITOR_BACKGROUND], {}, canvas.clip);
     // 6.
     stand_in("tab strip");
+    draw_tab_strip(canvas);
     stand_in("top-bar buttons");
+    draw_top_bar_buttons(canvas);
     // 7. Editor area background; its views' lists start empty.
     canvas.fill_rect_in_clip(layout.editor_area, t.colors[THEME_EDITOR_BACKGROUND], {}, canvas.clip);
     editor_hits.clear();
     // 8.
-    if (documents.active && *documents.active < documents.documents.size())
-        draw_editor_area(canvas, *documents.active);
-    else if (!folder)
-        stand_in("start page");
-    else
-        stand_in("editor welcome");
-    if (layout.split_preview.width > 0) stand_in("split preview");
+    draw_editor_area_by_kind(canvas);
     // 9 to 11.
     stand_in("terminal panel");
-    if (layout.window_controls.width > 0) stand_in("window controls");
+    if (layout.window_controls.width > 0) {
+        stand_in("window controls");
+        draw_window_controls(canvas);
+    }
     stand_in("status bar");
-    status_hits.clear();
+    draw_status_bar(canvas);
     // 12. Panel finishing: rounded panels on the window background.
     const render::Color& background = t.colors[render::THEME_BACKGROUND];
     if (right_edge_visible(layout.sidebar)) canvas.round_corners(layout.sidebar, background);
@@ -57,7 +59,8 @@ void App::draw_frame(render::Canvas& canvas) {
     if (hovered_file) {
         // The terminal panel becomes a drop target with the terminal panel.
         Rect target = main_panel;
-        Rect inset{target.x + 6, target.y + 6, std::max(target.width - 12, 0.0f), std::max(target.height - 12, 0.0f)};
+        Rect inset{target.x + 6, target.y + 6, std::max(target.width - 12, 0.0f),
+                   std::max(target.height - 12, 0.0f)};
         canvas.fill_rect_in_clip(inset, t.colors[THEME_DROP_HIGHLIGHT], {6, 6, 6, 6}, target);
     }
     // 13 to 20.
@@ -66,13 +69,16 @@ void App::draw_frame(render::Canvas& canvas) {
     stand_in("find bar");
     stand_in("overlay layer");
     if (quick_open.closing) stand_in("overlay closing");
+    for (size_t slot = 0; slot < CLOSING_SNAPSHOT_SLOTS; ++slot)
+        draw_overlay_closing(*this, canvas, slot);
     stand_in("caret hint");
     stand_in("conflict bar");
     draw_notice_banners(canvas);
     stand_in("tree drag ghost");
     // 21. Modal transition.
     if (frame.modal_open != frame.modal_was_open) {
-        frame.modal_animation = start_animation(*this, std::chrono::milliseconds(frame.modal_open ? 220 : 150));
+        frame.modal_animation =
+            start_animation(*this, std::chrono::milliseconds(frame.modal_open ? 220 : 150));
         frame.modal_was_open = frame.modal_open;
     }
     stand_in("modal transition");
