@@ -1,6 +1,5 @@
-// The window's own controls: what a press hits until the views record
-// their rectangles, the title area that moves the window and the window
-// buttons the program draws.
+// The window's own controls: what a press hits, the title area that moves
+// the window and the window buttons the program draws.
 
 #include "zand-app/app/app.h"
 #include "zand-app/input/press_kinds.h"
@@ -23,7 +22,8 @@ constexpr uint8_t BUTTON_CLOSE = 2;
 
 PressTarget App::press_target_at(float x, float y) const {
     if (press_target_script) return press_target_script(x, y);
-    // Until the chrome records its controls: the top band moves the window.
+    if (auto chrome = chrome_press_target(x, y)) return *chrome;
+    // The rest of the top band moves the window.
     return PressTarget{y < EDITOR_TOP ? PRESS_TITLE_AREA : PRESS_NOTHING, 0, 0};
 }
 

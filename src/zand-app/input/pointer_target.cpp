@@ -6,7 +6,8 @@ namespace zand::app {
 
 PointerTarget App::pointer_target_at(float x, float y) const {
     if (frame.context_menu_open) return {};
-    return pointer_target_script ? pointer_target_script(x, y) : PointerTarget{};
+    if (pointer_target_script) return pointer_target_script(x, y);
+    return chrome_pointer_target(x, y).value_or(PointerTarget{});
 }
 
 void App::set_pointer_target(const PointerTarget& wanted) {

@@ -1,14 +1,107 @@
-// Stand-in until this view lands.
+// What lies under a press or the pointer on the chrome: the rectangles the
+// last frame painted (tabs, start page, status bar) and the fixed ones of
+// the layout (window controls, sidebar toggle, top-bar buttons). The tests
+// run in the order the layers stack, so the first match is what the user
+// sees on top.
 
 #include "zand-app/app/app.h"
+#include "zand-app/input/press_kinds.h"
 
 namespace zand::app {
 
-std::optional<PressTarget> App::chrome_press_target(float, float) const {
+namespace {
+
+bool inside(const render::Rect& r, float x, float y) {
+    return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+}
+
+// A chrome element under a point, in pointer handling's terms.
+struct ChromeHit {
+    PointerTargetKind kind = PointerTargetKind::Nothing;
+    PressKind press = PressKind::Nothing;
+    uint64_t a = 0;
+    uint64_t b = 0;
+};
+
+constexpr float CONTROL_SIZE = 28;
+constexpr float CONTROL_STEP = 30;
+constexpr float SWITCH_FULL_WIDTH = 92;
+constexpr float SEGMENT_WIDTH = 28;
+constexpr float SEGMENT_STEP = 32;
+
+// The view-mode segment nearest to x (0 inside it), ties to the lower one.
+uint64_t nearest_segment(const render::Rect& sw, float x) {
+    float s = sw.width / SWITCH_FULL_WIDTH;
+    uint64_t best = 0;
+    float best_distance = 0;
+    for (uint64_t k = 0; k < 3; ++k) {
+        float left = sw.x + float(k) * SEGMENT_STEP * s;
+        float right = left + SEGMENT_WIDTH * s;
+        float d = x < left ? left - x : x >= right ? x - right : 0;
+        if (k == 0 || d < best_distance) {
+            best = k;
+            best_distance = d;
+        }
+    }
+    return best;
+}
+
+std::optional<ChromeHit> chrome_hit(const App& app, float x, float y) {
+    using K = PointerTargetKind;
+    using P = PressKind;
+    const LayoutMetrics& l = app.layout;
+    if (l.window_controls.width > 0 && inside(l.window_controls, x, y)) {
+        for (uint64_t id = 0; id < 3; ++id) {
+            render::Rect button{l.window_controls.x + float(id) * CONTROL_STEP, l.window_controls.y,
+                                CONTROL_SIZE, CONTROL_SIZE};
+            if (inside(button, x, y)) return ChromeHit{K::WindowButton, P::WindowControl, id};
+        }
+    }
+    if (inside(l.sidebar_toggle, x, y)) return ChromeHit{K::SidebarToggle, P::SidebarToggle};
+    const TabStripState& strip = app.tab_strip;
+    if (inside(strip.new_tab_button, x, y)) return ChromeHit{K::NewTabButton, P::NewTabButton};
+    if (strip.overflow && inside(strip.all_tabs_button, x, y))
+        return ChromeHit{K::AllTabsButton, P::AllTabsButton};
+    const editor::Document* active = app.active_document();
+    if (l.view_mode_switch.width > 0 && inside(l.view_mode_switch, x, y) && active &&
+        shows_preview_switch(*active))
+        return ChromeHit{K::PreviewModeSegment, P::ViewModeSegment, nearest_segment(l.view_mode_switch, x)};
+    if (l.link_button.width > 0 && inside(l.link_button, x, y) && app.active_html_path())
+        return ChromeHit{K::OpenInBrowserButton, P::OpenInBrowser};
+    // The dragged tab is painted last, above the others.
+    if (inside(strip.visible, x, y)) {
+        for (auto it = strip.records.rbegin(); it != strip.records.rend(); ++it) {
+            if (!inside(it->rect, x, y)) continue;
+            uint64_t on_close = inside(it->close_box, x, y) ? 1 : 0;
+            return ChromeHit{K::Tab, P::Tab, uint64_t(it->index), on_close};
+        }
+    }
+    for (const BreadcrumbSegment& segment : app.status_bar.breadcrumbs)
+        if (inside(segment.rect, x, y))
+            return ChromeHit{K::BreadcrumbSegment, P::Breadcrumb, uint64_t(segment.index)};
+    uint8_t status = hit_test_rects(app.status_hits, x, y);
+    if (status != NO_HIT) return ChromeHit{K::StatusItem, P::StatusSegment, status};
+    for (const StartPageItem& item : app.start_page.items)
+        if (inside(item.rect, x, y))
+            return ChromeHit{K::StartPageItem, P::StartPageItem, item.kind, item.index};
     return std::nullopt;
 }
-std::optional<PointerTarget> App::chrome_pointer_target(float, float) const {
-    return std::nullopt;
+
+} // namespace
+
+std::optional<PressTarget> App::chrome_press_target(float x, float y) const {
+    auto hit = chrome_hit(*this, x, y);
+    if (!hit) return std::nullopt;
+    return PressTarget{uint8_t(hit->press), hit->a, hit->b};
+}
+
+std::optional<PointerTarget> App::chrome_pointer_target(float x, float y) const {
+    // A tab held by the pointer hides what lies under it.
+    if (tab_strip.drag && tab_strip.drag->moved && documents.find_by_id(tab_strip.drag->tab))
+        return PointerTarget{};
+    auto hit = chrome_hit(*this, x, y);
+    if (!hit) return std::nullopt;
+    return PointerTarget{hit->kind, hit->a, hit->b};
 }
 
 } // namespace zand::app

@@ -804,3 +804,136 @@ TEST_F(ZandWindow, SecondStartsHandTheirFilesToTheRunningOne) {
     focus_and(mapped_window("^~/proj$"), "key ctrl+q");
     EXPECT_EQ(wait(60s), 0) << slurp(home / "err");
 }
+
+namespace {
+
+// Pixels in the box unlike `background`.
+size_t ink(const std::string& xwd, uint32_t left, uint32_t right, uint32_t top, uint32_t bottom,
+           uint32_t background) {
+    size_t n = 0;
+    for (uint32_t y = top; y < bottom; ++y)
+        for (uint32_t x = left; x < right; ++x)
+            if ((xwd_pixel(xwd, x, y).value_or(0) & 0xffffff) != background) ++n;
+    return n;
+}
+
+// Runs of inked columns in the band, apart by at least `gap` clean columns:
+// the words a row shows.
+size_t ink_clusters(const std::string& xwd, uint32_t left, uint32_t right, uint32_t top, uint32_t bottom,
+                    uint32_t background, uint32_t gap) {
+    size_t clusters = 0;
+    uint32_t clean = gap;
+    for (uint32_t x = left; x < right; ++x) {
+        bool inked = ink(xwd, x, x + 1, top, bottom, background) > 0;
+        if (inked && clean >= gap) ++clusters;
+        clean = inked ? 0 : clean + 1;
+    }
+    return clusters;
+}
+
+// The brightest channel sum in the box.
+uint32_t brightest(const std::string& xwd, uint32_t left, uint32_t right, uint32_t top, uint32_t bottom) {
+    uint32_t best = 0;
+    for (uint32_t y = top; y < bottom; ++y)
+        for (uint32_t x = left; x < right; ++x) {
+            uint32_t p = xwd_pixel(xwd, x, y).value_or(0);
+            best = std::max(best, ((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff));
+        }
+    return best;
+}
+
+std::string window_size(unsigned long id) {
+    std::string info = run_command_output("xwininfo -id " + std::to_string(id) + " 2>/dev/null");
+    size_t w = info.find("Width:"), h = info.find("Height:");
+    if (w == std::string::npos || h == std::string::npos) return "";
+    return std::to_string(std::atoi(info.c_str() + w + 6)) + "x" +
+           std::to_string(std::atoi(info.c_str() + h + 7));
+}
+
+} // namespace
+
+// The frame around the text as a new user meets it: the start page of a
+// plain start and its New File action, the tabs and the status bar of two
+// files, and the window buttons the program draws.
+TEST_F(ZandWindow, TheChromeAsANewUserMeetsIt) {
+    WindowManager manager(home);
+    ASSERT_TRUE(manager.running()) << slurp(home / "wm.log");
+    constexpr uint32_t BACKGROUND = 0x1b1e24;
+    start({});
+    unsigned long id = mapped_window();
+    ASSERT_NE(id, 0u);
+    // At 1280 × 820 the start page's content is 420 px wide from x 430, its
+    // top at y 280: title, version, then the action rows from y 384, 32 high,
+    // each with its shortcut in a pill that ends at x 830.
+    const uint32_t rows[] = {400, 432, 464, 496};
+    std::string shot;
+    for (int i = 0; i < 300; ++i) {
+        if (i > 0) std::this_thread::sleep_for(100ms);
+        shot = dump(id);
+        if (pixel(shot, 826, rows[3]) != BACKGROUND) break;
+    }
+    uint32_t pill = pixel(shot, 826, rows[0]);
+    EXPECT_NE(pill, BACKGROUND);
+    for (uint32_t row : rows) {
+        EXPECT_EQ(pixel(shot, 826, row), pill) << row;
+        EXPECT_GT(ink(shot, 466, 560, row - 8, row + 8, BACKGROUND), 20u) << "label of row " << row;
+        EXPECT_GT(ink(shot, 700, 822, row - 6, row + 6, pill), 5u) << "shortcut of row " << row;
+    }
+    EXPECT_GT(ink(shot, 440, 520, 284, 310, BACKGROUND), 40u) << "title";
+    EXPECT_GT(ink(shot, 440, 560, 318, 331, BACKGROUND), 20u) << "version";
+
+    // New File opens a tab in place of the start page.
+    run_command_output("xdotool mousemove --window " + std::to_string(id) + " 640 432 click 1 2>/dev/null");
+    for (int i = 0; i < 300 && ink(shot, 440, 520, 284, 310, BACKGROUND) > 0; ++i) {
+        std::this_thread::sleep_for(100ms);
+        shot = dump(id);
+    }
+    EXPECT_EQ(ink(shot, 440, 520, 284, 310, BACKGROUND), 0u);
+    EXPECT_GT(ink(shot, 46, 300, 13, 39, pixel(shot, 1000, 20)), 20u) << "the new tab";
+    EXPECT_EQ(close_and_wait(id), 0);
+
+    // Two files: two tabs, the active one's label brighter, and the status
+    // bar's facts of the active file.
+    std::ofstream(home / "a.txt") << "alpha\n";
+    std::ofstream(home / "b.txt") << "beta\n";
+    start({"a.txt", "b.txt"});
+    id = mapped_window("^~/$");
+    ASSERT_NE(id, 0u);
+    for (int i = 0; i < 300; ++i) {
+        if (i > 0) std::this_thread::sleep_for(100ms);
+        shot = dump(id);
+        if (ink_clusters(shot, 640, 1266, 800, 814, pixel(shot, 639, 807), 8) >= 5) break;
+    }
+    // Position, line ending, encoding, indentation and language at least.
+    EXPECT_GE(ink_clusters(shot, 640, 1266, 800, 814, pixel(shot, 639, 807), 8), 5u);
+    // Tabs are at least 80 px wide, labels 29 px in: a.txt's from x 75,
+    // b.txt's from 159 on.
+    EXPECT_GT(brightest(shot, 159, 260, 14, 38), brightest(shot, 75, 120, 14, 38));
+    EXPECT_GT(ink(shot, 75, 120, 14, 38, pixel(shot, 1000, 20)), 10u);
+
+    // The window buttons: maximise, restore, minimise, then close.
+    std::string window = std::to_string(id);
+    run_command_output("xdotool mousemove --window " + window + " 1224 26 click 1 2>/dev/null");
+    std::string size;
+    for (int i = 0; i < 100 && (size = window_size(id)) == "1280x820"; ++i)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_NE(size, "1280x820");
+    int width = std::atoi(size.c_str());
+    run_command_output("xdotool mousemove --window " + window + " " + std::to_string(width - 56) +
+                       " 26 click 1 2>/dev/null");
+    for (int i = 0; i < 100 && (size = window_size(id)) != "1280x820"; ++i)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(size, "1280x820");
+    run_command_output("xdotool mousemove --window " + window + " 1194 26 click 1 2>/dev/null");
+    std::string state;
+    for (int i = 0; i < 100 && state.find("Iconic") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(100ms);
+        state = tool("xprop WM_STATE", id);
+    }
+    EXPECT_NE(state.find("Iconic"), std::string::npos) << state;
+    run_command_output("xdotool windowactivate --sync " + window + " 2>/dev/null");
+    std::this_thread::sleep_for(300ms);
+    run_command_output("xdotool mousemove --window " + window + " 1254 26 click 1 2>/dev/null");
+    EXPECT_EQ(wait(60s), 0);
+    EXPECT_EQ(slurp(home / "err"), "");
+}
