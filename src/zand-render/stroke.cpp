@@ -22,10 +22,11 @@ void Canvas::stroke_shapes(std::span<const Shape> shapes, const Color& color, co
     DeviceRect clip_dev = device_clip(clip_rect);
     auto stroke_bounds = shape_bounds(shapes, stroke_width, scale);
     if (!stroke_bounds) return;
-    int64_t area =
-        std::max<int64_t>(0, stroke_bounds->width_dev()) * std::max<int64_t>(0, stroke_bounds->height_dev());
+    // In double: two sides of up to 2^32 device pixels overflow 64 bits.
+    double area = double(std::max<int64_t>(0, stroke_bounds->width_dev())) *
+                  double(std::max<int64_t>(0, stroke_bounds->height_dev()));
 
-    if (area <= MASK_CACHE_MAX_AREA) {
+    if (area <= double(MASK_CACHE_MAX_AREA)) {
         const CachedMask& entry = renderer.mask_cache.mask_for(shapes, stroke_width, scale, *stroke_bounds);
         DeviceRect rect{stroke_bounds->x0, stroke_bounds->y0,
                         saturate_i32(double(stroke_bounds->x0) + entry.width),

@@ -38,6 +38,17 @@ TEST(Stroke, EmptyListsAndTransparentColoursDrawNothingAndLeaveTheCache) {
     EXPECT_EQ(prepare_shapes({}, 2, 1).has_value(), false);
 }
 
+// Bounds as wide as the device range in both directions: their area does
+// not fit 64 bits, and the stroke still stays inside the frame.
+TEST(Stroke, HugeShapesStayInsideTheFrame) {
+    TestFrame frame(30, 30);
+    Canvas canvas = frame.canvas();
+    Shape huge[] = {circle_shape(15, 15, 1e30f), line_shape(-1e30f, -1e30f, 1e30f, 1e30f)};
+    canvas.stroke_shapes(huge, WHITE, canvas.bounds, 1.25f);
+    // The diagonal crosses the frame.
+    EXPECT_GT(frame.count_changed(std::vector<uint32_t>(900, 0)), 0u);
+}
+
 TEST(Stroke, HorizontalLineCoverage) {
     Shape line[] = {line_shape(10, 10, 20, 10)};
     EXPECT_EQ(shape_bounds(line, 2, 1), (DeviceRect{8, 8, 22, 12}));
