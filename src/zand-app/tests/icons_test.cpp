@@ -60,7 +60,8 @@ struct IconCanvas {
         int n = 0;
         for (uint32_t y = 0; y < H; ++y)
             for (uint32_t x = 0; x < W; ++x) {
-                bool in = float(x) >= r.x && float(x) < r.x + r.width && float(y) >= r.y && float(y) < r.y + r.height;
+                bool in = float(x) >= r.x && float(x) < r.x + r.width && float(y) >= r.y &&
+                          float(y) < r.y + r.height;
                 if (in == inside && at(x, y) != BACKGROUND) ++n;
             }
         return n;
@@ -98,7 +99,8 @@ struct Extent {
             add(a.cx + a.r * std::cos(a.end), a.cy + a.r * std::sin(a.end));
             for (int k = -4; k <= 4; ++k) {
                 float angle = float(k) * PI / 2;
-                if (angle > a.start && angle < a.end) add(a.cx + a.r * std::cos(angle), a.cy + a.r * std::sin(angle));
+                if (angle > a.start && angle < a.end)
+                    add(a.cx + a.r * std::cos(angle), a.cy + a.r * std::sin(angle));
             }
             break;
         }
@@ -113,7 +115,8 @@ Extent extent_of(const std::vector<CanvasOp>& ops) {
     Extent e;
     for (const CanvasOp& op : ops) {
         if (op.kind == CanvasOp::Kind::Stroke)
-            for (const Shape& s : op.shapes) e.add(s);
+            for (const Shape& s : op.shapes)
+                e.add(s);
         if (op.kind == CanvasOp::Kind::Fill) {
             e.add(op.rect.x, op.rect.y);
             e.add(op.rect.x + op.rect.width, op.rect.y + op.rect.height);
@@ -129,12 +132,15 @@ std::vector<float> signature(const std::vector<CanvasOp>& ops) {
     for (const CanvasOp& op : ops) {
         out.push_back(float(op.kind));
         out.push_back(op.size);
-        if (op.kind == CanvasOp::Kind::Fill) out.insert(out.end(), {op.rect.x, op.rect.y, op.rect.width, op.rect.height});
+        if (op.kind == CanvasOp::Kind::Fill)
+            out.insert(out.end(), {op.rect.x, op.rect.y, op.rect.width, op.rect.height});
         for (const Shape& s : op.shapes) {
             out.push_back(float(s.kind));
-            if (s.kind == ShapeKind::line) out.insert(out.end(), {s.line.x0, s.line.y0, s.line.x1, s.line.y1});
+            if (s.kind == ShapeKind::line)
+                out.insert(out.end(), {s.line.x0, s.line.y0, s.line.x1, s.line.y1});
             if (s.kind == ShapeKind::circle) out.insert(out.end(), {s.circle.cx, s.circle.cy, s.circle.r});
-            if (s.kind == ShapeKind::arc) out.insert(out.end(), {s.arc.cx, s.arc.cy, s.arc.r, s.arc.start, s.arc.end});
+            if (s.kind == ShapeKind::arc)
+                out.insert(out.end(), {s.arc.cx, s.arc.cy, s.arc.r, s.arc.start, s.arc.end});
         }
     }
     return out;
@@ -252,22 +258,36 @@ TEST(Icons, ControlGlyphsStayInTheirExtents) {
         Extent expected;
         size_t fills;
     };
-    auto ext = [](float x0, float y0, float x1, float y1) { return Extent{CX + x0, CY + y0, CX + x1, CY + y1}; };
+    auto ext = [](float x0, float y0, float x1, float y1) {
+        return Extent{CX + x0, CY + y0, CX + x1, CY + y1};
+    };
     // The gear's outermost points are the tooth corners nearest the axes.
     const float tooth = 6.4f * std::cos(0.1335f);
     const Case cases[] = {
-        {"plus box", [](render::Canvas& c) { draw_plus_box_icon(c, WHITE, EVERYWHERE, CX, CY); }, ext(-5.5f, -6, 5.5f, 6), 0},
-        {"unstage", [](render::Canvas& c) { draw_unstage_icon(c, WHITE, EVERYWHERE, CX, CY); }, ext(-5.5f, -6, 5.5f, 6), 0},
-        {"new file", [](render::Canvas& c) { draw_new_file_icon(c, WHITE, EVERYWHERE, CX, CY); }, ext(-5, -6, 5, 6), 0},
-        {"copy", [](render::Canvas& c) { draw_copy_icon(c, WHITE, EVERYWHERE, CX, CY, 1); }, ext(-6.25f, -6.75f, 6.25f, 6.75f), 0},
-        {"gear", [](render::Canvas& c) { draw_gear_icon(c, WHITE, EVERYWHERE, CX, CY); }, ext(-tooth, -tooth, tooth, tooth), 0},
-        {"padlock", [](render::Canvas& c) { draw_padlock_icon(c, WHITE, EVERYWHERE, CX, CY); }, ext(-3.875f, -4.75f, 3.875f, 4.875f), 0},
-        {"keyboard", [](render::Canvas& c) { draw_keyboard_icon(c, WHITE, EVERYWHERE, CX, CY); }, ext(-7.5f, -5.5f, 7.5f, 5.5f), 8},
-        {"replace", [](render::Canvas& c) { draw_replace_icon(c, false, WHITE, EVERYWHERE, CX, CY); }, ext(-6, -6, 6, 6), 0},
-        {"replace all", [](render::Canvas& c) { draw_replace_icon(c, true, WHITE, EVERYWHERE, CX, CY); }, ext(-6, -6, 6, 6.5f), 0},
-        {"folder", [](render::Canvas& c) { draw_folder_icon(c, false, WHITE, EVERYWHERE, CX, CY); }, ext(0.625f, 0.625f, 14.375f, 11.375f), 0},
-        {"open folder", [](render::Canvas& c) { draw_folder_icon(c, true, WHITE, EVERYWHERE, CX, CY); }, ext(0.625f, 0.625f, 14.625f, 11.375f), 0},
-        {"page", [](render::Canvas& c) { draw_document_icon(c, WHITE, EVERYWHERE, 10, 12, 30, 40); }, Extent{10, 12, 40, 52}, 0},
+        {"plus box", [](render::Canvas& c) { draw_plus_box_icon(c, WHITE, EVERYWHERE, CX, CY); },
+         ext(-5.5f, -6, 5.5f, 6), 0},
+        {"unstage", [](render::Canvas& c) { draw_unstage_icon(c, WHITE, EVERYWHERE, CX, CY); },
+         ext(-5.5f, -6, 5.5f, 6), 0},
+        {"new file", [](render::Canvas& c) { draw_new_file_icon(c, WHITE, EVERYWHERE, CX, CY); },
+         ext(-5, -6, 5, 6), 0},
+        {"copy", [](render::Canvas& c) { draw_copy_icon(c, WHITE, EVERYWHERE, CX, CY, 1); },
+         ext(-6.25f, -6.75f, 6.25f, 6.75f), 0},
+        {"gear", [](render::Canvas& c) { draw_gear_icon(c, WHITE, EVERYWHERE, CX, CY); },
+         ext(-tooth, -tooth, tooth, tooth), 0},
+        {"padlock", [](render::Canvas& c) { draw_padlock_icon(c, WHITE, EVERYWHERE, CX, CY); },
+         ext(-3.875f, -4.75f, 3.875f, 4.875f), 0},
+        {"keyboard", [](render::Canvas& c) { draw_keyboard_icon(c, WHITE, EVERYWHERE, CX, CY); },
+         ext(-7.5f, -5.5f, 7.5f, 5.5f), 8},
+        {"replace", [](render::Canvas& c) { draw_replace_icon(c, false, WHITE, EVERYWHERE, CX, CY); },
+         ext(-6, -6, 6, 6), 0},
+        {"replace all", [](render::Canvas& c) { draw_replace_icon(c, true, WHITE, EVERYWHERE, CX, CY); },
+         ext(-6, -6, 6, 6.5f), 0},
+        {"folder", [](render::Canvas& c) { draw_folder_icon(c, false, WHITE, EVERYWHERE, CX, CY); },
+         ext(0.625f, 0.625f, 14.375f, 11.375f), 0},
+        {"open folder", [](render::Canvas& c) { draw_folder_icon(c, true, WHITE, EVERYWHERE, CX, CY); },
+         ext(0.625f, 0.625f, 14.625f, 11.375f), 0},
+        {"page", [](render::Canvas& c) { draw_document_icon(c, WHITE, EVERYWHERE, 10, 12, 30, 40); },
+         Extent{10, 12, 40, 52}, 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -290,7 +310,8 @@ TEST(Icons, SidebarToggleFrameSnapsToWholePixelsPlusItsOffset) {
         float x, y;
         bool shown;
     };
-    const Case cases[] = {{20, 20, true}, {20.4f, 19.6f, false}, {40.3f, 20.2f, true}, {27.5f, 31.49f, false}};
+    const Case cases[] = {
+        {20, 20, true}, {20.4f, 19.6f, false}, {40.3f, 20.2f, true}, {27.5f, 31.49f, false}};
     std::optional<std::vector<uint32_t>> reference;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.x);
@@ -315,7 +336,8 @@ TEST(Icons, SidebarToggleFrameSnapsToWholePixelsPlusItsOffset) {
         if (k.shown) {
             std::vector<uint32_t> cut;
             for (int dy = -1; dy < 15; ++dy)
-                for (int dx = -1; dx < 16; ++dx) cut.push_back(p.at(uint32_t(int(bx) + dx), uint32_t(int(by) + dy)));
+                for (int dx = -1; dx < 16; ++dx)
+                    cut.push_back(p.at(uint32_t(int(bx) + dx), uint32_t(int(by) + dy)));
             if (reference)
                 EXPECT_EQ(cut, *reference);
             else
@@ -356,7 +378,9 @@ TEST(Icons, ScaleChangesGeometryNotWidth) {
     constexpr float X = 32, Y = 32;
     using Draw = std::function<void(render::Canvas&, float)>;
     const Draw drawers[] = {
-        [](render::Canvas& c, float s) { draw_branch_icon(c, WHITE, std::nullopt, EVERYWHERE, X, Y, s, 1.25f); },
+        [](render::Canvas& c, float s) {
+            draw_branch_icon(c, WHITE, std::nullopt, EVERYWHERE, X, Y, s, 1.25f);
+        },
         [](render::Canvas& c, float s) { draw_copy_icon(c, WHITE, EVERYWHERE, X, Y, s); },
     };
     for (const Draw& draw : drawers) {
@@ -383,7 +407,7 @@ TEST(Icons, BadPositionsDrawNothingOutsideTheClip) {
         draw_file_icon(p.c(), icon_of(FileIconKind::Badge, "RS"), WHITE, clip, 20, x);
         draw_folder_icon(p.c(), true, WHITE, clip, x, x);
         draw_document_icon(p.c(), WHITE, clip, 20, 20, x, 10);
-        draw_branch_icon(p.c(), WHITE, Color{0, 0, 1, 1}, clip, 20, 20, x, 1.25f);
+        draw_branch_icon(p.c(), WHITE, Color{0, 0, 1, 1}, clip, x, 20, 1, 1.25f);
         draw_keyboard_icon(p.c(), WHITE, clip, x, 20);
         draw_sidebar_toggle_icon(p.c(), true, WHITE, clip, x, x);
         draw_gear_icon(p.c(), WHITE, clip, 20, x);

@@ -61,10 +61,10 @@ const std::array<Point, GEAR_POINTS>& gear_directions() {
 // Shapes in coordinates relative to an origin and multiplied by a scale,
 // gathered in place. A list that would overflow drops the excess; the
 // capacities below are sized for the largest drawing of each caller.
-template <size_t N>
-class Strokes {
+template <size_t N> class Strokes {
   public:
-    Strokes(float origin_x, float origin_y, float scale = 1) : m_ox(origin_x), m_oy(origin_y), m_scale(scale) {}
+    Strokes(float origin_x, float origin_y, float scale = 1)
+        : m_ox(origin_x), m_oy(origin_y), m_scale(scale) {}
 
     void line(float x0, float y0, float x1, float y1) {
         add(render::line_shape(px(x0), py(y0), px(x1), py(y1)));
@@ -118,7 +118,8 @@ class Strokes {
 
     void draw(render::Canvas& canvas, const render::Color& color, const render::Rect& clip,
               float width = ICON_STROKE) const {
-        if (m_count > 0) canvas.stroke_shapes(std::span<const Shape>(m_shapes.data(), m_count), color, clip, width);
+        if (m_count > 0)
+            canvas.stroke_shapes(std::span<const Shape>(m_shapes.data(), m_count), color, clip, width);
     }
     size_t size() const { return m_count; }
 
@@ -135,15 +136,14 @@ class Strokes {
 };
 
 // A filled rounded rectangle, relative to (ox, oy).
-void fill_box(render::Canvas& canvas, const render::Color& color, const render::Rect& clip, float ox, float oy,
-              float x, float y, float w, float h, float radius) {
+void fill_box(render::Canvas& canvas, const render::Color& color, const render::Rect& clip, float ox,
+              float oy, float x, float y, float w, float h, float radius) {
     canvas.fill_rect_in_clip({ox + x, oy + y, w, h}, color, {radius, radius, radius, radius}, clip);
 }
 
 // The page outline with a folded top-right corner over (x, y, w, h), in
-// absolute coordinates: 11 shapes.
-template <size_t N>
-void add_page(Strokes<N>& s, float x, float y, float w, float h) {
+// the list's coordinates: 11 shapes.
+template <size_t N> void add_page(Strokes<N>& s, float x, float y, float w, float h) {
     constexpr float R = 3;
     float f = 0.3f * w;
     s.arc(x + R, y + R, R, -PI, -HALF_PI);
@@ -162,8 +162,7 @@ void add_page(Strokes<N>& s, float x, float y, float w, float h) {
 constexpr float PAGE_X = 1.25f, PAGE_Y = 1.5f, PAGE_W = 9.5f, PAGE_H = 12;
 
 // The lidded box of the unstage and plus-box glyphs, with its minus sign.
-template <size_t N>
-void add_lidded_box(Strokes<N>& s) {
+template <size_t N> void add_lidded_box(Strokes<N>& s) {
     s.frame(-5.5f, -3, 5.5f, 6, 2);
     s.line(-3.5f, -6, 3.5f, -6);
     s.line(-2.5f, 1.5f, 2.5f, 1.5f);
@@ -212,7 +211,7 @@ constexpr P R_2[] = {{2, 3}, {4, 6}};
 constexpr Stroke R[] = {R_1, R_2};
 
 constexpr P S_1[] = {{4, 0.9f}, {3.1f, 0}, {0.9f, 0}, {0, 0.9f}, {0, 2.1f}, {0.9f, 3},
-                     {3.1f, 3}, {4, 3.9f},   {4, 5.1f}, {3.1f, 6}, {0.9f, 6}, {0, 5.1f}};
+                     {3.1f, 3}, {4, 3.9f}, {4, 5.1f}, {3.1f, 6}, {0.9f, 6}, {0, 5.1f}};
 constexpr Stroke S[] = {S_1};
 
 constexpr P T_1[] = {{0, 0}, {4, 0}};
@@ -231,7 +230,8 @@ void draw_badge(render::Canvas& canvas, std::string_view text, const render::Col
     // Badge texts come from a fixed table of ASCII letters: one byte, one char.
     if (text.empty()) return;
     float advances = 0;
-    for (char c : text) advances += icon_letter_strokes(char32_t(static_cast<unsigned char>(c))).advance;
+    for (char c : text)
+        advances += icon_letter_strokes(char32_t(static_cast<unsigned char>(c))).advance;
     float width = advances + BADGE_LETTER_GAP * float(text.size() - 1);
     if (!(width > 0)) return;
     float s = std::min(BADGE_WIDTH / width, BADGE_MAX_SCALE);
@@ -254,21 +254,36 @@ void draw_badge(render::Canvas& canvas, std::string_view text, const render::Col
 
 BadgeGlyph icon_letter_strokes(char32_t c) {
     switch (c) {
-    case U'#': return {HASH, 3};
-    case U'+': return {PLUS, 2.5f};
-    case U'B': return {B, 4};
-    case U'C': return {C, 4};
-    case U'G': return {G, 4};
-    case U'J': return {J, 4};
-    case U'K': return {K, 4};
-    case U'O': return {O, 4};
-    case U'P': return {P_GLYPH, 4};
-    case U'R': return {R, 4};
-    case U'S': return {S, 4};
-    case U'T': return {T, 4};
-    case U'W': return {W, 4};
-    case U'Y': return {Y, 4};
-    default: return {};
+    case U'#':
+        return {HASH, 3};
+    case U'+':
+        return {PLUS, 2.5f};
+    case U'B':
+        return {B, 4};
+    case U'C':
+        return {C, 4};
+    case U'G':
+        return {G, 4};
+    case U'J':
+        return {J, 4};
+    case U'K':
+        return {K, 4};
+    case U'O':
+        return {O, 4};
+    case U'P':
+        return {P_GLYPH, 4};
+    case U'R':
+        return {R, 4};
+    case U'S':
+        return {S, 4};
+    case U'T':
+        return {T, 4};
+    case U'W':
+        return {W, 4};
+    case U'Y':
+        return {Y, 4};
+    default:
+        return {};
     }
 }
 
@@ -347,7 +362,7 @@ void draw_file_icon(render::Canvas& canvas, const FileIcon& icon, const render::
                     const render::Rect& clip, float x, float y) {
     // The largest list: the Config gear's 32 teeth segments and its hub.
     Strokes<33> s(x, y);
-    auto page = [&] { add_page(s, x + PAGE_X, y + PAGE_Y, PAGE_W, PAGE_H); };
+    auto page = [&] { add_page(s, PAGE_X, PAGE_Y, PAGE_W, PAGE_H); };
     switch (icon.kind) {
     case FileIconKind::Code:
         s.polyline({{4.0625f, 3.625f}, {0.575f, 7.5f}, {4.0625f, 11.375f}});
@@ -374,7 +389,8 @@ void draw_file_icon(render::Canvas& canvas, const FileIcon& icon, const render::
         break;
     case FileIconKind::Image: {
         s.frame(0.575f, 2.4625f, 11.425f, 12.5375f, 1.5f);
-        s.polyline({{0.575f, 11.375f}, {4.45f, 7.1125f}, {7.55f, 10.2125f}, {9.1f, 8.6625f}, {11.425f, 10.9875f}});
+        s.polyline(
+            {{0.575f, 11.375f}, {4.45f, 7.1125f}, {7.55f, 10.2125f}, {9.1f, 8.6625f}, {11.425f, 10.9875f}});
         Strokes<1> sun(x, y);
         sun.dot(8.325f, 5.175f);
         sun.draw(canvas, color, clip, 2);
@@ -406,7 +422,8 @@ void draw_file_icon(render::Canvas& canvas, const FileIcon& icon, const render::
         page();
         Strokes<6> dots(x, y);
         for (float dy : {7.25f, 10.0f})
-            for (float dx : {3.75f, 6.0f, 8.25f}) dots.dot(dx, dy);
+            for (float dx : {3.75f, 6.0f, 8.25f})
+                dots.dot(dx, dy);
         dots.draw(canvas, color, clip, 1.75f);
         break;
     }
@@ -433,7 +450,9 @@ void draw_file_icon(render::Canvas& canvas, const FileIcon& icon, const render::
                     {12 - 2.9f, 12.15f},
                     {12 - 4.45f, 12.925f}});
         break;
-    case FileIconKind::Config: s.gear(6, 7.5f, 4.1f, 5.7f, 1.6f); break;
+    case FileIconKind::Config:
+        s.gear(6, 7.5f, 4.1f, 5.7f, 1.6f);
+        break;
     case FileIconKind::Markdown:
         s.line(4.8375f, 2.4625f, 3.675f, 12.5375f);
         s.line(8.7125f, 2.4625f, 7.55f, 12.5375f);
@@ -511,7 +530,9 @@ void draw_file_icon(render::Canvas& canvas, const FileIcon& icon, const render::
         s.line(1.35f, 3.625f, 1.35f, 11.375f);
         s.line(10.65f, 3.625f, 10.65f, 11.375f);
         break;
-    case FileIconKind::Badge: draw_badge(canvas, icon.badge, color, clip, x, y); break;
+    case FileIconKind::Badge:
+        draw_badge(canvas, icon.badge, color, clip, x, y);
+        break;
     case FileIconKind::Java:
         s.line(0.9625f, 6.725f, 8.7125f, 6.725f);
         s.polyline({{0.9625f, 6.725f}, {2.125f, 12.15f}, {7.55f, 12.15f}, {8.7125f, 6.725f}});
@@ -519,7 +540,9 @@ void draw_file_icon(render::Canvas& canvas, const FileIcon& icon, const render::
         s.polyline({{3.52f, 4.4f}, {4.45f, 2.85f}, {3.52f, 1.3f}});
         s.polyline({{6.465f, 4.4f}, {7.395f, 2.85f}, {6.465f, 1.3f}});
         break;
-    case FileIconKind::File: page(); break;
+    case FileIconKind::File:
+        page();
+        break;
     }
     s.draw(canvas, color, clip);
 }
@@ -587,7 +610,8 @@ void draw_keyboard_icon(render::Canvas& canvas, const render::Color& color, cons
     s.line(-3, 3, 3, 3);
     s.draw(canvas, color, clip);
     for (float ky : {-3.25f, -0.75f})
-        for (float kx : {-5.25f, -2.25f, 0.75f, 3.75f}) fill_box(canvas, color, clip, cx, cy, kx, ky, 1.5f, 1.5f, 0.5f);
+        for (float kx : {-5.25f, -2.25f, 0.75f, 3.75f})
+            fill_box(canvas, color, clip, cx, cy, kx, ky, 1.5f, 1.5f, 0.5f);
 }
 
 void draw_replace_icon(render::Canvas& canvas, bool all, const render::Color& color, const render::Rect& clip,
