@@ -58,6 +58,9 @@ struct FieldLayout {
     float left = 0;
     float top = 0;
     float row_height = 0;
+    // How far a single-line painter shifted the text left; kept between
+    // frames so that the text stays put while the caret moves in view.
+    float scroll = 0;
 };
 
 // The class of a grapheme by its first char.
