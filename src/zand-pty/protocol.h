@@ -11,6 +11,7 @@
 // except working folders (a Cwd event, a command block's folder), which are
 // paths and need not be.
 
+#include "zand-platform/build_version.h"
 #include "zand-pty/wire_types.h"
 
 #include <cstddef>
@@ -27,7 +28,7 @@ inline constexpr uint32_t MAX_FRAME_LEN = 67'108'864;
 // "zand-pty" read as a little-endian u64.
 inline constexpr uint64_t HELLO_MAGIC = 0x7974702d646e617aULL;
 inline constexpr uint32_t PROTOCOL_VERSION = 3;
-inline constexpr std::string_view HELPER_VERSION = "0.1.452";
+inline constexpr std::string_view HELPER_VERSION = platform::BUILD_VERSION;
 
 // Why a frame could not be decoded. The texts are fixed (both programs print
 // them after "终端协议数据有误：").

@@ -39,6 +39,7 @@ void App::draw_frame(render::Canvas& canvas) {
     // 7. Editor area background; its views' lists start empty.
     canvas.fill_rect_in_clip(layout.editor_area, t.colors[THEME_EDITOR_BACKGROUND], {}, canvas.clip);
     editor_hits.clear();
+    start_page.items.clear();
     // 8.
     draw_editor_area_by_kind(canvas);
     // 9 to 11.

@@ -8,9 +8,9 @@
 #include "zand-app/view/icons.h"
 #include "zand-app/view/text_drawing.h"
 #include "zand-i18n/format_message.h"
+#include "zand-platform/build_version.h"
 #include "zand-platform/path_display.h"
 #include "zand-platform/utf8.h"
-#include "zand-pty/protocol.h"
 #include "zand-render/font_set.h"
 #include "zand-render/shape.h"
 
@@ -151,7 +151,7 @@ void App::draw_start_page(render::Canvas& canvas) {
 
     text_at(PRODUCT_NAME, ui + TITLE_SIZE_ABOVE_UI, COLOR_TEXT, text_x, top + TITLE_CENTRE);
     text_at(i18n::format_message_current("workspace-start-version",
-                                         i18n::MessageArgs().set("version", pty::HELPER_VERSION)),
+                                         i18n::MessageArgs().set("version", platform::BUILD_VERSION)),
             small, COLOR_DIM, text_x, top + VERSION_CENTRE);
 
     const float section_top = top + START_SECTION_TOP;
