@@ -245,6 +245,45 @@ TEST(TabStrip, LeftFadeShowsAtAnyScrollAndIsFullAt24) {
     }
 }
 
+TEST(TabStrip, ButtonsShowHoverAndTheOpenMenu) {
+    struct Case {
+        PointerTargetKind hover;
+        bool menu_open;
+        std::optional<size_t> all_tabs_fill;
+        size_t chevron;
+        bool new_tab_fill;
+    };
+    using K = PointerTargetKind;
+    for (Case c : {Case{K::Nothing, false, std::nullopt, 13, false}, {K::Nothing, true, 23, 12, false},
+                   {K::AllTabsButton, false, 21, 12, false}, {K::NewTabButton, false, std::nullopt, 13, true}}) {
+        Strip s(300);
+        for (int i = 0; i < 5; ++i)
+            s.add("t" + std::to_string(i));
+        s.app.frame.hover_target = PointerTarget{c.hover, 0, 0};
+        s.app.stand_ins.all_tabs_menu_open = c.menu_open;
+        s.paint();
+        ASSERT_TRUE(s.app.tab_strip.overflow);
+        const auto& colors = s.app.theme->colors;
+        const Rect all = s.app.tab_strip.all_tabs_button;
+        EXPECT_EQ(all.x, 100 + 300 - 28);
+        EXPECT_EQ(s.app.tab_strip.new_tab_button.x, 100 + 300 - 64 + 6);
+        std::optional<size_t> fill;
+        bool new_tab_fill = false;
+        std::optional<render::Color> chevron;
+        for (const CanvasOp& op : s.ops) {
+            if (op.kind == CanvasOp::Kind::Fill && op.rect.x == all.x && op.rect.width == 28)
+                fill = op.color == colors[21] ? 21 : op.color == colors[23] ? 23 : 0;
+            if (op.kind == CanvasOp::Kind::Fill && op.rect.x == s.app.tab_strip.new_tab_button.x &&
+                op.color == colors[21])
+                new_tab_fill = true;
+            if (op.kind == CanvasOp::Kind::Stroke && op.size == 1.2f) chevron = op.color;
+        }
+        EXPECT_EQ(fill, c.all_tabs_fill) << int(c.hover) << c.menu_open;
+        EXPECT_EQ(chevron, colors[c.chevron]) << int(c.hover) << c.menu_open;
+        EXPECT_EQ(new_tab_fill, c.new_tab_fill) << int(c.hover);
+    }
+}
+
 TEST(TabStrip, DraggedTabStopsAtItsBounds) {
     struct Case {
         float pointer;
