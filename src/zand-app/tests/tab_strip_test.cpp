@@ -155,7 +155,7 @@ TEST(TabStrip, OnlyASingleNewTabGrowsIn) {
     // The tabs of the first frame were there already.
     EXPECT_TRUE(s.app.tab_strip.openings.empty());
 
-    uint64_t id = s.add("three");
+    uint64_t id = s.add("c");
     s.paint();
     ASSERT_EQ(s.app.tab_strip.openings.size(), 1u);
     EXPECT_EQ(s.app.tab_strip.openings[0].tab, id);
@@ -185,7 +185,7 @@ TEST(TabStrip, OnlyASingleNewTabGrowsIn) {
 TEST(TabStrip, ActivatingRevealsOnceAndScrollingAwayStays) {
     Strip s(600);
     for (int i = 0; i < 20; ++i)
-        s.add("t" + std::to_string(i));
+        s.add(std::string(1, char('a' + i)));
     s.app.documents.active = 0;
     s.paint();
     ASSERT_TRUE(s.app.tab_strip.overflow);
@@ -224,7 +224,7 @@ TEST(TabStrip, ActivatingRevealsOnceAndScrollingAwayStays) {
 TEST(TabStrip, LeftFadeShowsAtAnyScrollAndIsFullAt24) {
     Strip s(600);
     for (int i = 0; i < 20; ++i)
-        s.add("t" + std::to_string(i));
+        s.add(std::string(1, char('a' + i)));
     struct Case {
         float scroll;
         float opacity;
@@ -254,8 +254,10 @@ TEST(TabStrip, ButtonsShowHoverAndTheOpenMenu) {
         bool new_tab_fill;
     };
     using K = PointerTargetKind;
-    for (Case c : {Case{K::Nothing, false, std::nullopt, 13, false}, {K::Nothing, true, 23, 12, false},
-                   {K::AllTabsButton, false, 21, 12, false}, {K::NewTabButton, false, std::nullopt, 13, true}}) {
+    for (Case c : {Case{K::Nothing, false, std::nullopt, 13, false},
+                   {K::Nothing, true, 23, 12, false},
+                   {K::AllTabsButton, false, 21, 12, false},
+                   {K::NewTabButton, false, std::nullopt, 13, true}}) {
         Strip s(300);
         for (int i = 0; i < 5; ++i)
             s.add("t" + std::to_string(i));
