@@ -4,6 +4,7 @@
 #include "zand-app/app/one_off_window.h"
 
 #include "zand-app/app/stdin_reader.h"
+#include "zand-app/view/tab_strip.h"
 #include "zand-config/app_state.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-platform/channel.h"
@@ -63,6 +64,7 @@ void App::close_tabs_by_id(std::span<const uint64_t> ids) {
     for (uint64_t id : ids)
         text += (text.empty() ? "" : ",") + std::to_string(id);
     stand_ins.record("close_tabs", text);
+    record_closing_tab_ghosts(*this, ids);
 
     auto& docs = documents.documents;
     std::optional<uint64_t> active_id;

@@ -134,6 +134,9 @@ struct StandIns {
     // scrollbar's thumb has turned to its hovered colour.
     float scrollbar_hover = 0;
 
+    // Tab strip (view/tab_strip.cpp): the all-tabs menu is the open context menu.
+    bool all_tabs_menu_open = false;
+
     void record(std::string_view name, std::initializer_list<int64_t> args = {});
     void record(std::string_view name, std::string_view text);
     // Whether `name` was called (with exactly `args` when given).

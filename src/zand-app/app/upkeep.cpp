@@ -21,6 +21,11 @@ void App::expire_timed_states(Instant now) {
     clear(notices.hint.appear);
     clear(frame.modal_animation);
     clear(terminal.size_animation);
+    // Finished tab animations go before the strip paints.
+    std::erase_if(tab_strip.openings, [&](const TabOpening& o) { return o.animation.expired(now); });
+    std::erase_if(tab_strip.slides, [&](const TabSlide& slide) { return slide.animation.expired(now); });
+    std::erase_if(tab_strip.ghosts,
+                  [&](const ClosingTabGhost& ghost) { return ghost.animation.expired(now); });
 }
 
 bool App::animating(Instant now) const {
@@ -34,7 +39,8 @@ bool App::animating(Instant now) const {
            notices.hint.closing || frame.modal_animation.running() || terminal.size_animation.running() ||
            flag_moving(f.git_operation) || flag_moving(f.terminal_setting) || flag_moving(f.repository) ||
            flag_moving(f.view_mode) || flag_moving(f.link_button) || flag_moving(f.search_section_a) ||
-           flag_moving(f.search_section_b) || editor_autoscroll_pending();
+           flag_moving(f.search_section_b) || editor_autoscroll_pending() || !tab_strip.openings.empty() ||
+           !tab_strip.slides.empty() || !tab_strip.ghosts.empty();
 }
 
 void App::update_panel_flags() {

@@ -1,19 +1,27 @@
 #pragma once
-// The tab strip's scroll and a tab being dragged along it. Main thread only.
+// The tab strip's records kept from frame to frame: its scroll, the tab
+// being dragged, the animations of opening, sliding and closing tabs, the
+// labels fitted last, and what the last frame painted for pointer handling.
+// Main thread only.
 
+#include "zand-app/app/animation.h"
 #include "zand-render/geometry.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace zand::app {
 
 // A tab held by the pointer; `moved` once it left its place. `tab` is its
-// document's id.
+// document's id; `grab_offset` the pointer's distance from the tab's left
+// edge when it was taken.
 struct TabDrag {
     bool moved = false;
     uint64_t tab = 0;
+    float grab_offset = 0;
 };
 
 // A painted tab as pointer handling finds it: its box, its close box and
@@ -22,6 +30,58 @@ struct TabRecord {
     render::Rect rect;
     render::Rect close_box;
     size_t index = 0;
+};
+
+// What one tab shows: its name fitted to its width, the folder suffix
+// that tells it from a same-named tab (when it fits), and its width.
+struct TabLabel {
+    std::string label;
+    std::optional<std::string> suffix;
+    float width = 0;
+};
+
+// A tab growing in after it opened.
+struct TabOpening {
+    uint64_t tab = 0;
+    Animation animation;
+};
+
+// A tab gliding from `start` px off its place back into it.
+struct TabSlide {
+    uint64_t tab = 0;
+    Animation animation;
+    float start = 0;
+    float offset(Instant now) const { return start * (1 - animation.eased(now)); }
+};
+
+// A closed tab fading out where it stood, so its neighbours and the
+// new-tab button move instead of jumping.
+struct ClosingTabGhost {
+    std::string name;
+    std::optional<std::filesystem::path> path;
+    Animation animation;
+    // In strip coordinates (scroll included), as the tab last stood.
+    float x = 0;
+    float width = 0;
+    bool history = false;
+    bool active = false;
+};
+
+// A tab's label inputs and what was derived from them, reused while they
+// stay the same so a steady frame measures and allocates nothing.
+struct TabLabelCache {
+    uint64_t id = 0;
+    std::optional<std::string> name;
+    std::optional<std::filesystem::path> path;
+    std::string display_name;
+    std::optional<std::string> suffix;
+    float name_width = 0;
+    float suffix_width = 0;
+    // The width and sizes `label` was fitted for; negative: not yet.
+    float fitted_width = -1;
+    float fitted_size = -1;
+    float fitted_small_size = -1;
+    TabLabel label;
 };
 
 struct TabStripState {
@@ -36,6 +96,25 @@ struct TabStripState {
     render::Rect all_tabs_button;
     bool overflow = false;
     std::vector<TabRecord> records;
+
+    // The document ids of the tabs the last frame painted; none before the
+    // first frame, whose tabs therefore never animate in.
+    std::optional<std::vector<uint64_t>> previous_ids;
+    std::vector<TabOpening> openings;
+    std::vector<TabSlide> slides;
+    std::vector<ClosingTabGhost> ghosts;
+    // The strip reveals a tab once per activation, so the user may scroll
+    // it away afterwards.
+    std::optional<uint64_t> last_revealed;
+    // Per tab, in tab order: the full widths (for dragging), and the
+    // widths and left edges of the last layout (animated, for ghosts).
+    std::vector<float> tab_widths;
+    std::vector<float> layout_widths;
+    std::vector<float> positions;
+    std::vector<TabLabelCache> labels;
+    // The UI sizes the cached names were measured at.
+    float measured_size = -1;
+    float measured_small_size = -1;
 };
 
 } // namespace zand::app
