@@ -134,6 +134,11 @@ struct StandIns {
     // scrollbar's thumb has turned to its hovered colour.
     float scrollbar_hover = 0;
 
+    // Editor area (view/editor_area_stand_ins.cpp): the last message panel
+    // asked for, its text and its buttons' kinds in order.
+    std::string message_panel_text;
+    std::vector<uint8_t> message_panel_buttons;
+
     void record(std::string_view name, std::initializer_list<int64_t> args = {});
     void record(std::string_view name, std::string_view text);
     // Whether `name` was called (with exactly `args` when given).
