@@ -136,6 +136,10 @@ struct StandIns {
 
     // Tab strip (view/tab_strip.cpp): the all-tabs menu is the open context menu.
     bool all_tabs_menu_open = false;
+    // Editor area (view/editor_area_stand_ins.cpp): the last message panel
+    // asked for, its text and its buttons' kinds in order.
+    std::string message_panel_text;
+    std::vector<uint8_t> message_panel_buttons;
 
     void record(std::string_view name, std::initializer_list<int64_t> args = {});
     void record(std::string_view name, std::string_view text);

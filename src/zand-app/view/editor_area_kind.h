@@ -1,10 +1,58 @@
 #pragma once
-// The editor area chosen by what the active tab holds. Main thread only.
+// The editor area chosen by what the active tab holds, and the painters of
+// the other views it hands the area to. Main thread only.
+
+#include "zand-render/canvas.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 
 namespace zand::app {
 
-struct EditorAreaKindState {};
+struct App;
+
+// What a message panel's button does; its number is the button's hit id.
+enum class MessageButtonKind : uint8_t {
+    OpenAnyway = 0,
+    Retry = 1,
+    OpenWithDefaultApp = 2,
+    RevealInFolder = 3,
+    ShowSource = 4,
+};
+
+struct MessagePanelButton {
+    MessageButtonKind kind = MessageButtonKind::Retry;
+    std::string_view text;
+};
+
+// The picture of an SVG file shown in the split preview pane.
+struct PaneSvgState {
+    uint64_t document = 0;             // the tab it was made for
+    std::shared_ptr<const void> image; // the rendered image, when there is one
+    std::optional<std::string> error;  // why there is none
+};
+
+struct EditorAreaKindState {
+    std::optional<PaneSvgState> pane_svg;
+    // What the pane last rendered, shared with its painter; dropped whenever
+    // the pane is gone so its memory goes with it.
+    std::shared_ptr<const void> pane_render;
+};
+
+// The views the editor area hands itself to (view/editor_area_stand_ins.cpp
+// until they land).
+void draw_message_panel(App& app, render::Canvas& canvas, std::string_view text,
+                        std::span<const MessagePanelButton> buttons);
+void draw_editor_welcome(App& app, render::Canvas& canvas);
+void paint_image_preview(App& app, render::Canvas& canvas, uint64_t document,
+                         const std::shared_ptr<const void>& image, const render::Rect& rect);
+void paint_table_preview(App& app, render::Canvas& canvas, size_t tab, const render::Rect& rect);
+void paint_markdown_preview(App& app, render::Canvas& canvas, const render::Rect& rect);
+void draw_diff_tab(App& app, render::Canvas& canvas, size_t tab);
+void draw_git_log_tab(App& app, render::Canvas& canvas, size_t tab);
 
 } // namespace zand::app

@@ -1,0 +1,240 @@
+// The editor area by what the active tab holds: which view fills it, the
+// message panels' texts and buttons, and the split preview pane's frame.
+
+#include "zand-app/app/app.h"
+#include "zand-app/input/press_kinds.h"
+#include "zand-app/view/editor_area_kind.h"
+#include "zand-shell/fake_shell.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+using namespace zand;
+using namespace zand::app;
+using render::CanvasOp;
+using render::Rect;
+
+namespace {
+
+constexpr uint32_t W = 1280, H = 820;
+
+// A window with fonts of fixed advances and a canvas that logs what it
+// paints.
+struct Area {
+    shell::FakeShell shell;
+    App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
+    std::vector<uint32_t> pixels = std::vector<uint32_t>(W * H, render::PIXEL_OPAQUE);
+    std::optional<render::Canvas> canvas;
+    std::vector<CanvasOp> ops;
+
+    Area() {
+        shell::WindowAttributes attributes;
+        attributes.inner_size = {W, H};
+        auto window = *shell.create_window(attributes);
+        app.native_window = window;
+        render::FontSetRef fonts = render::FontSet::create();
+        fonts->fixed_advance_em = 0.5f;
+        app.renderer.emplace(*render::WindowRenderer::create(window, render::Color{}, fonts));
+        app.apply_font_metrics(12, 13);
+        app.client_decorations = false;
+        canvas.emplace(pixels, W, H, W, *app.renderer);
+        canvas->op_log = &ops;
+    }
+    editor::Document& open(std::string path, std::string text = "alpha,beta\n") {
+        auto doc = editor::Document::new_document(++app.documents.last_id, platform::Rope(text));
+        doc.path = std::filesystem::path(path);
+        app.documents.documents.push_back(std::move(doc));
+        app.documents.active = app.documents.documents.size() - 1;
+        return app.documents.documents.back();
+    }
+    void paint() {
+        ops.clear();
+        app.relayout();
+        app.draw_editor_area_by_kind(*canvas);
+    }
+    editor::Document& doc() { return app.documents.documents.back(); }
+    const render::Color& slot(size_t n) const { return app.theme->colors[n]; }
+    bool called_with_rect(std::string_view name, std::optional<int64_t> first, const Rect& r) const {
+        if (first) return app.stand_ins.called(name, {*first, int64_t(r.x), int64_t(r.width)});
+        return app.stand_ins.called(name, {int64_t(r.x), int64_t(r.width)});
+    }
+};
+
+std::vector<uint8_t> kinds(std::initializer_list<MessageButtonKind> list) {
+    std::vector<uint8_t> out;
+    for (MessageButtonKind k : list)
+        out.push_back(uint8_t(k));
+    return out;
+}
+
+} // namespace
+
+TEST(EditorArea, MessagePanelsByTabKind) {
+    using K = MessageButtonKind;
+    using editor::UnsupportedFile, editor::UnsupportedKind;
+    struct Case {
+        const char* what;
+        std::function<void(Area&)> setup;
+        std::string text;
+        std::vector<uint8_t> buttons;
+    };
+    auto unsupported = [](UnsupportedFile file) {
+        return [file](Area& a) { a.open("/tmp/file.bin").unsupported = file; };
+    };
+    const UnsupportedFile binary{UnsupportedKind::Binary, 2048, {}};
+    const UnsupportedFile large{UnsupportedKind::TooLarge, uint64_t(6) << 30, {}};
+    const UnsupportedFile unreadable{UnsupportedKind::Unreadable, 0, "Permission denied"};
+    const UnsupportedFile image{UnsupportedKind::Image, 0, {}};
+    const std::vector<Case> cases = {
+        {"failed image",
+         [](Area& a) { a.open("/tmp/p.png").image_preview = editor::ImagePreviewFailed{"bad header"}; },
+         "Couldn’t show the preview: bad header", kinds({K::ShowSource})},
+        {"binary", unsupported(binary), binary.fmt(),
+         kinds({K::OpenAnyway, K::OpenWithDefaultApp, K::RevealInFolder})},
+        {"too large", unsupported(large), large.fmt(), kinds({K::OpenWithDefaultApp, K::RevealInFolder})},
+        {"unreadable", unsupported(unreadable), unreadable.fmt(), kinds({K::Retry, K::RevealInFolder})},
+        {"image placeholder", unsupported(image), image.fmt(), kinds({K::Retry, K::RevealInFolder})},
+        {"failed table",
+         [](Area& a) {
+             a.open("/tmp/t.csv").set_preview_mode(editor::PreviewMode::Preview);
+             a.doc().table_preview->source = editor::TableFailed{"row 3"};
+         },
+         "Couldn’t show the preview: row 3", kinds({K::ShowSource})},
+        {"failed workbook",
+         [](Area& a) {
+             editor::Document& d = a.open("/tmp/w.xlsx");
+             d.unsupported = UnsupportedFile{UnsupportedKind::Workbook, 0, {}};
+             d.table_preview = editor::TablePreview{editor::TableFailed{"zip"}, 0, {}};
+         },
+         "Couldn’t show the preview: zip", kinds({K::Retry, K::OpenWithDefaultApp})},
+        {"still reading",
+         [](Area& a) {
+             a.app.documents.documents.push_back(
+                 editor::Document::new_pending(++a.app.documents.last_id, "/tmp/big.log"));
+             a.app.documents.active = a.app.documents.documents.size() - 1;
+         },
+         "Reading “big.log”…",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Area a;
+        c.setup(a);
+        a.paint();
+        EXPECT_TRUE(a.app.stand_ins.called("draw_message_panel"));
+        EXPECT_EQ(a.app.stand_ins.message_panel_text, c.text);
+        EXPECT_EQ(a.app.stand_ins.message_panel_buttons, c.buttons);
+    }
+}
+
+TEST(EditorArea, LoadingPreviewsLeaveTheAreaEmpty) {
+    for (bool image : {true, false}) {
+        SCOPED_TRACE(image);
+        Area a;
+        if (image)
+            a.open("/tmp/a.svg").set_preview_mode(editor::PreviewMode::Preview);
+        else
+            a.open("/tmp/a.csv").set_preview_mode(editor::PreviewMode::Preview);
+        a.paint();
+        EXPECT_TRUE(a.app.stand_ins.calls.empty());
+        EXPECT_TRUE(a.ops.empty());
+    }
+}
+
+TEST(EditorArea, TableFillsTheAreaUnlessSplit) {
+    Area whole;
+    whole.open("/tmp/t.csv").set_preview_mode(editor::PreviewMode::Preview);
+    whole.doc().table_preview->source = editor::TableLoaded{};
+    whole.paint();
+    EXPECT_TRUE(whole.called_with_rect("paint_table_preview", 0, whole.app.layout.editor_area));
+    EXPECT_EQ(whole.app.layout.split_preview.width, 0);
+
+    Area split;
+    split.open("/tmp/other.txt");
+    split.open("/tmp/t.csv").set_preview_mode(editor::PreviewMode::Split);
+    split.doc().table_preview->source = editor::TableLoaded{};
+    split.paint();
+    ASSERT_GT(split.app.layout.split_preview.width, 0);
+    EXPECT_FALSE(split.app.stand_ins.called("draw_message_panel")); // the text editor keeps the area
+    EXPECT_TRUE(split.called_with_rect("paint_table_preview", 1, split.app.layout.split_preview));
+    EXPECT_FALSE(split.called_with_rect("paint_table_preview", 1, split.app.layout.editor_area));
+}
+
+TEST(EditorArea, MarkdownPreviewFillsTheAreaOrThePane) {
+    Area preview;
+    preview.open("/tmp/r.md", "# alpha\n").set_preview_mode(editor::PreviewMode::Preview);
+    preview.paint();
+    EXPECT_TRUE(
+        preview.called_with_rect("paint_markdown_preview", std::nullopt, preview.app.layout.editor_area));
+
+    Area split;
+    split.open("/tmp/r.md", "# alpha\n").set_preview_mode(editor::PreviewMode::Split);
+    split.paint();
+    EXPECT_FALSE(
+        split.called_with_rect("paint_markdown_preview", std::nullopt, split.app.layout.editor_area));
+    EXPECT_TRUE(
+        split.called_with_rect("paint_markdown_preview", std::nullopt, split.app.layout.split_preview));
+}
+
+TEST(EditorArea, DividerStaysAccentWhileDragged) {
+    struct Case {
+        uint8_t drag;
+        bool pointer_on_divider;
+        size_t colour;
+    };
+    for (Case c :
+         {Case{drag::SPLIT_DIVIDER, false, 16}, Case{drag::NONE, true, 16}, Case{drag::NONE, false, 7}}) {
+        SCOPED_TRACE(std::to_string(c.drag) + " " + std::to_string(c.pointer_on_divider));
+        Area a;
+        a.open("/tmp/r.md").set_preview_mode(editor::PreviewMode::Split);
+        a.app.relayout();
+        a.app.drag_kind = c.drag;
+        const Rect divider = a.app.layout.split_divider;
+        a.app.frame.pointer_inside = true;
+        a.app.frame.pointer_x = c.pointer_on_divider ? divider.x + 4 : 10;
+        a.app.frame.pointer_y = c.pointer_on_divider ? divider.y + 40 : 400;
+        a.paint();
+        const Rect pane = a.app.layout.split_preview;
+        bool line = false, face = false;
+        for (const CanvasOp& op : a.ops) {
+            if (op.kind != CanvasOp::Kind::Fill) continue;
+            if (op.rect == Rect{pane.x - 1, pane.y, 1, pane.height}) line = op.color == a.slot(c.colour);
+            if (op.rect == pane) face = op.color == a.slot(2);
+        }
+        EXPECT_TRUE(line);
+        EXPECT_TRUE(face);
+    }
+}
+
+TEST(EditorArea, SvgPaneShowsItsOwnTabsError) {
+    for (bool own : {true, false}) {
+        SCOPED_TRACE(own);
+        Area a;
+        editor::Document& d = a.open("/tmp/logo.svg");
+        d.set_preview_mode(editor::PreviewMode::Split);
+        a.app.editor_kind.pane_svg = PaneSvgState{own ? d.id : d.id + 1, nullptr, std::string("bad path")};
+        a.paint();
+        const Rect pane = a.app.layout.split_preview;
+        ASSERT_GT(pane.width, 0);
+        bool shown = false;
+        for (const CanvasOp& op : a.ops)
+            if (op.kind == CanvasOp::Kind::Text && op.text.starts_with("Couldn’t show the preview: bad")) {
+                shown = true;
+                EXPECT_EQ(op.color, a.slot(18));
+                EXPECT_EQ(op.rect.x, pane.x + 16);
+                EXPECT_EQ(op.size, a.app.fonts.ui_font_size_small);
+            }
+        EXPECT_EQ(shown, own);
+    }
+}
+
+TEST(EditorArea, WithoutATabTheWelcomeOrTheStartPage) {
+    Area a;
+    a.app.folder = "/tmp";
+    a.app.editor_kind.pane_render = std::make_shared<int>(1);
+    a.paint();
+    EXPECT_TRUE(a.app.stand_ins.called("draw_editor_welcome"));
+    EXPECT_FALSE(a.app.editor_kind.pane_render);
+}

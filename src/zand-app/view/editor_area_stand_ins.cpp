@@ -1,0 +1,43 @@
+// Stand-ins for the views the editor area hands itself to, until they land:
+// each records its call and paints nothing.
+
+#include "zand-app/app/app.h"
+#include "zand-app/view/editor_area_kind.h"
+
+namespace zand::app {
+
+void draw_message_panel(App& app, render::Canvas&, std::string_view text,
+                        std::span<const MessagePanelButton> buttons) {
+    app.stand_ins.record("draw_message_panel", text);
+    app.stand_ins.message_panel_text = std::string(text);
+    app.stand_ins.message_panel_buttons.clear();
+    for (const MessagePanelButton& b : buttons)
+        app.stand_ins.message_panel_buttons.push_back(uint8_t(b.kind));
+}
+
+void draw_editor_welcome(App& app, render::Canvas&) {
+    app.stand_ins.record("draw_editor_welcome");
+}
+
+void paint_image_preview(App& app, render::Canvas&, uint64_t document, const std::shared_ptr<const void>&,
+                         const render::Rect& rect) {
+    app.stand_ins.record("paint_image_preview", {int64_t(document), int64_t(rect.x), int64_t(rect.width)});
+}
+
+void paint_table_preview(App& app, render::Canvas&, size_t tab, const render::Rect& rect) {
+    app.stand_ins.record("paint_table_preview", {int64_t(tab), int64_t(rect.x), int64_t(rect.width)});
+}
+
+void paint_markdown_preview(App& app, render::Canvas&, const render::Rect& rect) {
+    app.stand_ins.record("paint_markdown_preview", {int64_t(rect.x), int64_t(rect.width)});
+}
+
+void draw_diff_tab(App& app, render::Canvas&, size_t tab) {
+    app.stand_ins.record("draw_diff_tab", {int64_t(tab)});
+}
+
+void draw_git_log_tab(App& app, render::Canvas&, size_t tab) {
+    app.stand_ins.record("draw_git_log_tab", {int64_t(tab)});
+}
+
+} // namespace zand::app
