@@ -98,9 +98,6 @@ struct StandIns {
         float grab_offset = 0;
     };
     TerminalTabDrag terminal_tab_drag;
-    // The top bar: the tab under the pointer and the drawn tab widths.
-    std::optional<size_t> tab_hit;
-    std::vector<float> tab_widths;
     bool active_tab_is_pristine = true;
     bool diff_text_hit = false;
     std::optional<uint64_t> gutter_fold_marker;

@@ -120,12 +120,6 @@ float App::tree_row_y(size_t row) const {
 }
 
 // Tabs, previews and the start page.
-std::optional<size_t> App::tab_bar_hit_test(float, float) const {
-    return stand_ins.tab_hit;
-}
-void App::tab_click(float x) {
-    stand_ins.record("tab_click", {px(x)});
-}
 void App::tab_context_menu() {
     stand_ins.record("tab_context_menu");
 }

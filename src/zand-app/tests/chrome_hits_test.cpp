@@ -89,6 +89,21 @@ TEST(ChromeHits, HoverTargetsAndTheirCaptures) {
     EXPECT_EQ(c.app.pointer_target_at(1211, 20), PointerTarget{});
 }
 
+TEST(ChromeHits, APressOnATabActivatesItAndItsCloseBoxTakesTwoPixelsMore) {
+    Chrome c;
+    c.app.documents.new_untitled();
+    c.app.documents.new_untitled();
+    c.app.documents.active = 0;
+    c.app.tab_click(260);
+    EXPECT_EQ(c.app.documents.active, 1u);
+    c.app.tab_click(120);
+    EXPECT_EQ(c.app.documents.active, 0u);
+    c.app.tab_click(600);
+    EXPECT_EQ(c.app.documents.active, 0u);
+    EXPECT_EQ(c.app.press_target_at(246.5f, 16.5f), press(kind(PressKind::Tab), 1, 1));
+    EXPECT_EQ(c.app.press_target_at(245.5f, 16.5f), press(kind(PressKind::Tab), 1, 0));
+}
+
 TEST(ChromeHits, ViewModeSegmentNearestToThePointer) {
     Chrome c;
     auto doc = editor::Document::new_document(1, platform::Rope("# x\n"));

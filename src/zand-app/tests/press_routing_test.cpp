@@ -168,7 +168,7 @@ TEST(PressRouting, ATerminalThatReportsTheMouseGetsRightAndMiddlePressesUnlessSh
         w.app.stand_ins.terminal_mouse_reporting = c.reporting;
         w.app.input_state.modifiers.shift = c.shift;
         w.open_tabs(1);
-        w.app.stand_ins.tab_hit = 0;
+        test::paint_tab_across_top(w.app, 0);
         w.press(c.button, 300, c.y);
         SCOPED_TRACE(c.call);
         if (c.call == "tab_bar_hit_test") {
@@ -183,11 +183,11 @@ TEST(PressRouting, ATerminalThatReportsTheMouseGetsRightAndMiddlePressesUnlessSh
 TEST(PressRouting, AMiddlePressPicksTheTabToCloseOrTheEditorsDrag) {
     PressWindow w;
     w.open_tabs(2);
-    w.app.stand_ins.tab_hit = 1;
+    test::paint_tab_across_top(w.app, 1);
     w.press(MIDDLE);
     EXPECT_EQ(w.app.input_state.pending_tab_close, w.app.documents.documents[1].id);
     EXPECT_TRUE(w.calls().empty()) << "the tab closes only on the release";
-    w.app.stand_ins.tab_hit.reset();
+    test::paint_tab_across_top(w.app, std::nullopt);
     w.press(MIDDLE);
     EXPECT_FALSE(w.app.input_state.pending_tab_close);
 
@@ -256,7 +256,6 @@ TEST(PressRouting, LeftPressesGoToTheHandlerOfWhatLiesUnderThem) {
         {hit(PressKind::OpenInBrowser), {"open_preview_in_browser"}},
         {hit(PressKind::MarkdownRegion, 4), {"markdown_preview_click 4"}},
         {hit(PressKind::PreviewPane), {"preview_pane_press 500 300"}},
-        {hit(PressKind::Tab, 0, 0), {"tab_click 500"}},
         {hit(PressKind::ChangeMark, 5), {"jump_to_change 5"}},
         {hit(PressKind::Breadcrumb, 1), {"open_breadcrumb_menu 1"}},
         {hit(PressKind::StatusSegment, 3), {"open_status_bar_menu 3"}},

@@ -7,6 +7,8 @@
 #include "zand-app/app/app.h"
 #include "zand-app/input/press_kinds.h"
 
+#include <algorithm>
+
 namespace zand::app {
 
 namespace {
@@ -46,6 +48,21 @@ uint64_t nearest_segment(const render::Rect& sw, float x) {
     return best;
 }
 
+// The tab painted at a point, searched from the last painted (a dragged tab
+// lies above the others); none outside the visible strip.
+const TabRecord* tab_at(const TabStripState& strip, float x, float y) {
+    if (!inside(strip.visible, x, y)) return nullptr;
+    for (auto it = strip.records.rbegin(); it != strip.records.rend(); ++it)
+        if (inside(it->rect, x, y)) return &*it;
+    return nullptr;
+}
+
+// The close box takes presses 2 px around it too.
+bool on_close_box(const TabRecord& tab, float x, float y) {
+    const render::Rect& box = tab.close_box;
+    return inside({box.x - 2, box.y - 2, std::max(box.width + 4, 0.0f), std::max(box.height + 4, 0.0f)}, x, y);
+}
+
 std::optional<ChromeHit> chrome_hit(const App& app, float x, float y) {
     using K = PointerTargetKind;
     using P = PressKind;
@@ -68,14 +85,8 @@ std::optional<ChromeHit> chrome_hit(const App& app, float x, float y) {
         return ChromeHit{K::PreviewModeSegment, P::ViewModeSegment, nearest_segment(l.view_mode_switch, x)};
     if (l.link_button.width > 0 && inside(l.link_button, x, y) && app.active_html_path())
         return ChromeHit{K::OpenInBrowserButton, P::OpenInBrowser};
-    // The dragged tab is painted last, above the others.
-    if (inside(strip.visible, x, y)) {
-        for (auto it = strip.records.rbegin(); it != strip.records.rend(); ++it) {
-            if (!inside(it->rect, x, y)) continue;
-            uint64_t on_close = inside(it->close_box, x, y) ? 1 : 0;
-            return ChromeHit{K::Tab, P::Tab, uint64_t(it->index), on_close};
-        }
-    }
+    if (const TabRecord* tab = tab_at(strip, x, y))
+        return ChromeHit{K::Tab, P::Tab, uint64_t(tab->index), on_close_box(*tab, x, y) ? 1u : 0u};
     for (const BreadcrumbSegment& segment : app.status_bar.breadcrumbs)
         if (inside(segment.rect, x, y))
             return ChromeHit{K::BreadcrumbSegment, P::Breadcrumb, uint64_t(segment.index)};
@@ -88,6 +99,20 @@ std::optional<ChromeHit> chrome_hit(const App& app, float x, float y) {
 }
 
 } // namespace
+
+std::optional<size_t> App::tab_bar_hit_test(float x, float y) const {
+    const TabRecord* tab = tab_at(tab_strip, x, y);
+    return tab ? std::optional(tab->index) : std::nullopt;
+}
+
+void App::tab_click(float x) {
+    const render::Rect& strip = tab_strip.visible;
+    std::optional<size_t> index = tab_bar_hit_test(x, strip.y + strip.height / 2);
+    if (!index || *index >= documents.documents.size() || documents.active == index) return;
+    documents.active = *index;
+    (void)documents.load_pending(*index);
+    needs_redraw = true;
+}
 
 std::optional<PressTarget> App::chrome_press_target(float x, float y) const {
     auto hit = chrome_hit(*this, x, y);
