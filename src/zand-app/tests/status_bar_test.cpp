@@ -6,8 +6,8 @@
 #include "zand-app/view/status_bar.h"
 #include "zand-editor/testing/large_text_fixture.h"
 #include "zand-i18n/ui_language.h"
-#include "zand-shell/fake_shell.h"
 #include "zand-platform/testing/temp_dir.h"
+#include "zand-shell/fake_shell.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,8 @@ struct Bar {
     }
 
     editor::Document& open(std::string_view content) {
-        editor::Document doc = editor::Document::new_document(++app.documents.last_id, platform::Rope(content));
+        editor::Document doc =
+            editor::Document::new_document(++app.documents.last_id, platform::Rope(content));
         app.documents.documents.push_back(std::move(doc));
         app.documents.active = app.documents.documents.size() - 1;
         return app.documents.documents.back();
@@ -96,7 +97,8 @@ struct Bar {
     // The hit ids from left to right.
     std::vector<int> hit_order() const {
         std::vector<HitRect> hits = app.status_hits;
-        std::sort(hits.begin(), hits.end(), [](const HitRect& a, const HitRect& b) { return a.rect.x < b.rect.x; });
+        std::sort(hits.begin(), hits.end(),
+                  [](const HitRect& a, const HitRect& b) { return a.rect.x < b.rect.x; });
         std::vector<int> ids;
         for (const HitRect& h : hits)
             ids.push_back(h.id);
@@ -186,12 +188,9 @@ TEST(StatusBar, TerminalButtonDot) {
         bool panel_shown;
         std::optional<size_t> colour;
     } cases[] = {
-        {{}, false, std::nullopt},
-        {{std::nullopt, std::nullopt}, false, std::nullopt},
-        {{false}, false, 16},
-        {{false, std::nullopt, false}, false, 16},
-        {{false, true}, false, 18},
-        {{true}, true, std::nullopt},
+        {{}, false, std::nullopt},  {{std::nullopt, std::nullopt}, false, std::nullopt},
+        {{false}, false, 16},       {{false, std::nullopt, false}, false, 16},
+        {{false, true}, false, 18}, {{true}, true, std::nullopt},
     };
     for (const Case& c : cases) {
         Bar bar;
@@ -227,13 +226,14 @@ TEST(StatusBar, NoticeNeedsMoreThanSixtyPixels) {
         bool formatting;
         const char* shown;
     } cases[] = {
-        {104, true, false, nullptr},    {105, true, false, "Saved"},        {800, true, true, "Saved"},
+        {104, true, false, nullptr},       {105, true, false, "Saved"}, {800, true, true, "Saved"},
         {800, false, true, "Formatting…"}, {104, false, true, nullptr},
     };
     for (const Case& c : cases) {
         Bar bar(c.width);
         if (c.notice) bar.app.notices.info.text = "Saved";
-        if (c.formatting) bar.app.format_runs.push_back({.document = 1, .started = {}, .indicator_shown = true});
+        if (c.formatting)
+            bar.app.format_runs.push_back({.document = 1, .started = {}, .indicator_shown = true});
         bar.paint();
         std::vector<std::string> texts = bar.texts();
         if (c.shown) {

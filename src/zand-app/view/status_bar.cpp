@@ -3,10 +3,10 @@
 // the left the key path at the caret and then the notice or the running
 // formatter. Items glide and fade through `draw_status_items`.
 
+#include "zand-app/view/status_bar.h"
 #include "zand-app/app/app.h"
 #include "zand-app/view/controls.h"
 #include "zand-app/view/icons.h"
-#include "zand-app/view/status_bar.h"
 #include "zand-app/view/text_drawing.h"
 #include "zand-core/line_ending.h"
 #include "zand-i18n/format_message.h"
@@ -135,8 +135,8 @@ const preview::PreviewImageFacts* ready_image(const App& app, const std::vector<
 }
 
 // The outline of a terminal window with a prompt, from its top-left corner.
-void draw_terminal_icon(render::Canvas& canvas, const render::Color& colour, const render::Rect& clip, float x,
-                        float y) {
+void draw_terminal_icon(render::Canvas& canvas, const render::Color& colour, const render::Rect& clip,
+                        float x, float y) {
     constexpr float W = 14.5f, H = 12, R = 3;
     constexpr float PI = 3.14159265f;
     render::Shape shapes[] = {
@@ -186,8 +186,9 @@ void App::draw_status_bar(render::Canvas& canvas) {
     // 1. Background.
     canvas.fill_rect_in_clip(row, t.colors[BAR_FILL], {}, canvas.clip);
     // 2.
-    const StatusTransitions transitions =
-        start_animation(*this, STATUS_ITEM_TRANSITION).running() ? StatusTransitions::On : StatusTransitions::Off;
+    const StatusTransitions transitions = start_animation(*this, STATUS_ITEM_TRANSITION).running()
+                                              ? StatusTransitions::On
+                                              : StatusTransitions::Off;
     StatusItemHighlight highlight;
     if (frame.hover_target.kind == PointerTargetKind::StatusItem && frame.hover_target.a < NO_HIT)
         highlight.hovered = uint8_t(frame.hover_target.a);
@@ -212,7 +213,8 @@ void App::draw_status_bar(render::Canvas& canvas) {
             const render::Rect box{row.x + row.width - TERMINAL_BUTTON_INSET, row.y + ROW_INSET,
                                    TERMINAL_BUTTON_WIDTH, row.height - 2 * ROW_INSET};
             OpacityScope fade(canvas, reveal_alpha);
-            const bool hovered = frame.hover_target == PointerTarget{PointerTargetKind::StatusItem, HIT_TERMINAL};
+            const bool hovered =
+                frame.hover_target == PointerTarget{PointerTargetKind::StatusItem, HIT_TERMINAL};
             if (setting_on && hovered)
                 canvas.fill_rect_in_clip(box, t.colors[HOVER_FILL], rounded(BOX_RADIUS), row);
             const bool panel_shown = stand_ins.terminal_panel_shown;
@@ -226,8 +228,8 @@ void App::draw_status_bar(render::Canvas& canvas) {
                     any_yes |= mark.value_or(false);
                 }
                 if (marked)
-                    canvas.fill_rect_in_clip({box.x + 19, row.y + 6, 5, 5}, t.colors[any_yes ? MARK_YES : MARK_NO],
-                                             rounded(2.5f), row);
+                    canvas.fill_rect_in_clip({box.x + 19, row.y + 6, 5, 5},
+                                             t.colors[any_yes ? MARK_YES : MARK_NO], rounded(2.5f), row);
             }
             if (setting_on) status_hits.push_back({box, HIT_TERMINAL});
         }
@@ -243,7 +245,8 @@ void App::draw_status_bar(render::Canvas& canvas) {
             if (texts.update_key != key || texts.update_note != **note) {
                 texts.update_key = key;
                 texts.update_note = **note;
-                texts.update = update_state == UPDATE_DOWNLOADING ? i18n::format_message_current("workspace-status-update-downloading")
+                texts.update = update_state == UPDATE_DOWNLOADING
+                                   ? i18n::format_message_current("workspace-status-update-downloading")
                                : update_state == UPDATE_READY
                                    ? i18n::format_message_current("workspace-status-update-ready")
                                    : i18n::format_message_current("workspace-status-update",
@@ -261,8 +264,8 @@ void App::draw_status_bar(render::Canvas& canvas) {
         if (missing && !missing->empty()) {
             items.push_back({texts.not_shown.get({language, missing},
                                                  [&] {
-                                                     std::string separator =
-                                                         i18n::format_message_current("workspace-list-separator");
+                                                     std::string separator = i18n::format_message_current(
+                                                         "workspace-list-separator");
                                                      std::string list;
                                                      for (size_t i = 0; i < missing->size(); ++i) {
                                                          if (i) list += separator;
@@ -274,12 +277,13 @@ void App::draw_status_bar(render::Canvas& canvas) {
                                                  }),
                              KEY_NOT_SHOWN, NO_HIT});
         }
-        items.push_back({texts.dimensions.get({image->width, image->height},
-                                              [&] { return fmt::format("{} × {}", image->width, image->height); }),
-                         KEY_DIMENSIONS, NO_HIT});
         items.push_back(
-            {texts.file_size.get(image->file_size, [&] { return file_size_text(image->file_size); }), KEY_FILE_SIZE,
-             NO_HIT});
+            {texts.dimensions.get({image->width, image->height},
+                                  [&] { return fmt::format("{} × {}", image->width, image->height); }),
+             KEY_DIMENSIONS, NO_HIT});
+        items.push_back(
+            {texts.file_size.get(image->file_size, [&] { return file_size_text(image->file_size); }),
+             KEY_FILE_SIZE, NO_HIT});
         items.push_back({image->format, KEY_FORMAT, NO_HIT});
     }
     draw_group(IMAGE_GROUP, 1, right);
@@ -292,45 +296,45 @@ void App::draw_status_bar(render::Canvas& canvas) {
         const bool large = text.is_large();
         const uint64_t caret = std::min(doc->primary_head, text.len_chars());
         const uint64_t line = text.char_to_line(caret);
-        const uint64_t column = std::min(caret - std::min(text.line_to_char(line), caret), text.line_len_chars(line));
-        const uint64_t primary_chars = doc->primary_anchor > doc->primary_head ? doc->primary_anchor - doc->primary_head
-                                                                               : doc->primary_head - doc->primary_anchor;
+        const uint64_t column =
+            std::min(caret - std::min(text.line_to_char(line), caret), text.line_len_chars(line));
+        const uint64_t primary_chars = doc->primary_anchor > doc->primary_head
+                                           ? doc->primary_anchor - doc->primary_head
+                                           : doc->primary_head - doc->primary_anchor;
         uint64_t cursors = 1, selected = primary_chars;
         if (!doc->selections.others().empty() && doc->selections.is_current(doc->primary(), doc->version())) {
             cursors += doc->selections.others().size();
             selected += doc->selections.selected_chars();
         }
-        items.push_back({texts.position.get({language, line, column, cursors, selected},
-                                            [&] {
-                                                if (cursors > 1) {
-                                                    auto args = i18n::MessageArgs().set("count", double(cursors));
-                                                    if (selected == 0)
-                                                        return i18n::format_message_current("workspace-status-selections",
-                                                                                            args);
-                                                    args.set("chars", double(selected));
-                                                    return i18n::format_message_current(
-                                                        "workspace-status-selections-chars", args);
-                                                }
-                                                std::string position = fmt::format("{}:{}", line + 1, column + 1);
-                                                if (selected == 0) return position;
-                                                return i18n::format_message_current(
-                                                    "workspace-status-position-selected",
-                                                    i18n::MessageArgs()
-                                                        .set("position", position)
-                                                        .set("count", double(selected)));
-                                            }),
-                         KEY_POSITION, NO_HIT});
+        items.push_back(
+            {texts.position.get(
+                 {language, line, column, cursors, selected},
+                 [&] {
+                     if (cursors > 1) {
+                         auto args = i18n::MessageArgs().set("count", double(cursors));
+                         if (selected == 0)
+                             return i18n::format_message_current("workspace-status-selections", args);
+                         args.set("chars", double(selected));
+                         return i18n::format_message_current("workspace-status-selections-chars", args);
+                     }
+                     std::string position = fmt::format("{}:{}", line + 1, column + 1);
+                     if (selected == 0) return position;
+                     return i18n::format_message_current(
+                         "workspace-status-position-selected",
+                         i18n::MessageArgs().set("position", position).set("count", double(selected)));
+                 }),
+             KEY_POSITION, NO_HIT});
         auto hit = [&](uint8_t id) { return large ? NO_HIT : id; };
         items.push_back({core::line_ending_label(doc->line_ending), KEY_LINE_ENDING, hit(HIT_LINE_ENDING)});
         const std::string_view language_name = doc->language().name;
-        items.push_back({texts.encoding.get(doc->encoding,
-                                            [&] { return doc->encoding.label(); }),
+        items.push_back({texts.encoding.get(doc->encoding, [&] { return doc->encoding.label(); }),
                          KEY_ENCODING, hit(HIT_ENCODING)});
         const editor::Indentation indent = doc->indentation();
         const uint64_t tab_width = document_tab_width(*doc);
-        items.push_back({texts.indentation.get({language, uint8_t(indent.kind), indent.width, tab_width},
-                                               [&] { return tab_size_label(indent.kind, indent.width, tab_width); }),
-                         KEY_INDENTATION, hit(HIT_INDENTATION)});
+        items.push_back(
+            {texts.indentation.get({language, uint8_t(indent.kind), indent.width, tab_width},
+                                   [&] { return tab_size_label(indent.kind, indent.width, tab_width); }),
+             KEY_INDENTATION, hit(HIT_INDENTATION)});
         items.push_back({language_name, KEY_LANGUAGE, hit(HIT_LANGUAGE)});
     }
     draw_group(DOCUMENT_GROUP, 1, right);
@@ -376,11 +380,13 @@ void App::draw_status_bar(render::Canvas& canvas) {
                 std::string_view activity = texts.branch_activity.get(
                     {language, branch->running_task.value_or(std::string()), operation}, [&] {
                         if (branch->running_task)
-                            return i18n::format_message_current("workspace-status-branch-running",
-                                                                i18n::MessageArgs().set("task", *branch->running_task));
+                            return i18n::format_message_current(
+                                "workspace-status-branch-running",
+                                i18n::MessageArgs().set("task", *branch->running_task));
                         return i18n::format_message_current(
                             "workspace-status-branch-operation",
-                            i18n::MessageArgs().set("operation", git::git_operation_label(*branch->operation)));
+                            i18n::MessageArgs().set("operation",
+                                                    git::git_operation_label(*branch->operation)));
                     });
                 text += " · ";
                 text += activity;
@@ -436,8 +442,8 @@ void App::draw_status_bar(render::Canvas& canvas) {
                         const std::string_view tail = label.substr(slash + 1);
                         const float head_room = available - measure(tail) - measure("/");
                         if (2 * marker <= head_room) {
-                            ElidedText head =
-                                elide_text(canvas, label.substr(0, slash), ElideMode::Middle, size, head_room);
+                            ElidedText head = elide_text(canvas, label.substr(0, slash), ElideMode::Middle,
+                                                         size, head_room);
                             texts.elided.append(head.view());
                             texts.elided += '/';
                             texts.elided.append(tail);
@@ -455,7 +461,8 @@ void App::draw_status_bar(render::Canvas& canvas) {
                     box.width = std::max(std::min(box.x + box.width, room_right) - box.x, 0.0f);
                     if (box.width > 0) {
                         if (menu == i)
-                            canvas.fill_rect_in_clip(box, t.colors[MENU_OPEN_FILL], rounded(BOX_RADIUS), room);
+                            canvas.fill_rect_in_clip(box, t.colors[MENU_OPEN_FILL], rounded(BOX_RADIUS),
+                                                     room);
                         else if (frame.hover_target == PointerTarget{PointerTargetKind::BreadcrumbSegment, i})
                             canvas.fill_rect_in_clip(box, t.colors[HOVER_FILL], rounded(BOX_RADIUS), room);
                         bar.breadcrumbs.push_back({box, i});
@@ -471,7 +478,8 @@ void App::draw_status_bar(render::Canvas& canvas) {
                 const float start = row.x + LEFT_MARGIN;
                 draw_chevron(canvas, chevron_colour, room, start + 1.625f, cy);
                 const float x = start + CHEVRON_OFFSET;
-                ElidedText label = elide_text(canvas, *path, ElideMode::Middle, size, std::max(room_right - x, 0.0f));
+                ElidedText label =
+                    elide_text(canvas, *path, ElideMode::Middle, size, std::max(room_right - x, 0.0f));
                 const float end = canvas.draw_text(UI_FONT, false, false, label.view(), size, x, baseline,
                                                    t.colors[DIM_TEXT], room);
                 path_end = end + KEY_PATH_END;
@@ -494,8 +502,8 @@ void App::draw_status_bar(render::Canvas& canvas) {
         const float room = right - KEY_PATH_LIMIT - path_end;
         if (!notice.empty() && room > NOTICE_MIN_ROOM) {
             ElidedText label = elide_text(canvas, notice, ElideMode::Middle, size, room);
-            canvas.draw_text(UI_FONT, false, false, label.view(), size, path_end, baseline, t.colors[NOTICE_TEXT],
-                             intersect(row, {path_end, row.y, room, row.height}));
+            canvas.draw_text(UI_FONT, false, false, label.view(), size, path_end, baseline,
+                             t.colors[NOTICE_TEXT], intersect(row, {path_end, row.y, room, row.height}));
         }
     }
     items.clear();
