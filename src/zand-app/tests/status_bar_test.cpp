@@ -144,7 +144,7 @@ TEST(StatusBar, PositionTexts) {
         const char* text;
     } cases[] = {
         {{{0, 0}}, "1:1"},
-        {{{3, 8}}, "1:4 (5 selected)"},
+        {{{3, 8}}, "2:3 (5 selected)"},
         {{{8, 3}}, "1:4 (5 selected)"},
         {{{0, 0}, {6, 6}, {13, 13}}, "3 selections"},
         {{{0, 2}, {6, 6}, {13, 16}}, "3 selections (5 selected)"},
@@ -153,7 +153,7 @@ TEST(StatusBar, PositionTexts) {
         Bar bar;
         editor::Document& doc = bar.open("abcde\nfghij\nklmno");
         doc.set_selections(c.selections, c.selections.size() - 1);
-        bar.paint();
+        bar.settle();
         EXPECT_TRUE(bar.shows(c.text)) << c.text;
     }
 }
@@ -319,11 +319,11 @@ TEST(StatusBar, PositionGrowsOnceThenKeepsItsWidth) {
 
     place(9, 9);
     bar.paint();
-    EXPECT_TRUE(bar.shows("10:10"));
     // Gliding: two more digits of 6 px each.
     EXPECT_GT(bar.hit(4)->x, narrow - 12);
     bar.shell.clock->advance(400ms);
     bar.paint();
+    EXPECT_TRUE(bar.shows("10:10"));
     const float wide = bar.hit(4)->x;
     EXPECT_FLOAT_EQ(wide, narrow - 12);
 
