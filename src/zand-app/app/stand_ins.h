@@ -6,6 +6,7 @@
 
 #include "zand-app/input/press_target.h"
 #include "zand-app/view/hit_rect.h"
+#include "zand-git/repository.h"
 #include "zand-render/geometry.h"
 
 #include <cstddef>
@@ -137,6 +138,24 @@ struct StandIns {
     // asked for, its text and its buttons' kinds in order.
     std::string message_panel_text;
     std::vector<uint8_t> message_panel_buttons;
+    // The status bar (view/status_bar_stand_ins.cpp).
+    struct KeyPathSegment {
+        std::string text;
+        bool has_target = false; // opens a menu of its own
+    };
+    std::vector<KeyPathSegment> key_path;
+    std::optional<std::string> toml_key_path;
+    struct GitBranch {
+        std::string name; // the short commit id when the head is detached
+        bool detached = false;
+        uint64_t ahead = 0, behind = 0;
+        std::optional<std::string> running_task;
+        std::optional<git::GitOperation> operation;
+    };
+    std::optional<GitBranch> git_branch;
+    std::vector<std::optional<bool>> terminal_marks;
+    std::optional<uint8_t> status_item_menu;
+    std::optional<size_t> key_path_menu;
 
     void record(std::string_view name, std::initializer_list<int64_t> args = {});
     void record(std::string_view name, std::string_view text);

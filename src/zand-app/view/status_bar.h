@@ -1,14 +1,28 @@
 #pragma once
 // The status bar's state between frames. Main thread only.
 
+#include "zand-app/app/stand_ins.h"
+#include "zand-app/view/hit_rect.h"
 #include "zand-app/view/status_items.h"
+#include "zand-editor/files/text_encoding.h"
+#include "zand-i18n/ui_language.h"
 #include "zand-render/geometry.h"
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
+namespace zand::editor {
+class Document;
+}
+
 namespace zand::app {
+
+struct App;
 
 // A clickable segment of the key path at the caret.
 struct BreadcrumbSegment {
@@ -16,11 +30,69 @@ struct BreadcrumbSegment {
     size_t index = 0;
 };
 
+// A text made again only when what it is made from changes, so that a frame
+// in which nothing changed allocates nothing.
+template <class Key> struct CachedText {
+    std::optional<Key> key;
+    std::string text;
+
+    template <class Make> std::string_view get(const Key& new_key, Make make) {
+        if (key != new_key) {
+            text = make();
+            key = new_key;
+        }
+        return text;
+    }
+};
+
+// The texts of the status bar, kept from frame to frame.
+struct StatusBarTexts {
+    using Language = i18n::UiLanguage;
+    std::optional<std::tuple<Language, uint8_t>> update_key;
+    std::string update_note;
+    std::string update;
+    // The image: its identity and language.
+    CachedText<std::tuple<Language, const void*>> not_shown;
+    CachedText<std::tuple<uint32_t, uint32_t>> dimensions;
+    CachedText<uint64_t> file_size;
+    // Line, column, cursors, selected chars.
+    CachedText<std::tuple<Language, uint64_t, uint64_t, uint64_t, uint64_t>> position;
+    CachedText<editor::TextEncoding> encoding;
+    CachedText<std::tuple<Language, uint8_t, uint64_t, uint64_t>> indentation;
+    CachedText<Language> read_only, large_file, formatting;
+    // The Git task or operation after the branch name.
+    CachedText<std::tuple<Language, std::string, int>> branch_activity;
+    std::string branch;
+    // A key path segment or notice that had to be shortened.
+    std::string elided;
+};
+
 struct StatusBarState {
     StatusItems items;
     std::vector<BreadcrumbSegment> breadcrumbs;
     // Shown while the branch item fades out.
     std::optional<std::string> remembered_branch;
+    StatusBarTexts texts;
+    // This frame's items, kept for their buffers.
+    std::vector<StatusItem> scratch;
+    // Which stand-in queries have recorded their call: the bar asks every
+    // frame, the record needs them once.
+    uint8_t stand_ins_recorded = 0;
 };
+
+// What the status bar asks of subsystems still to come
+// (view/status_bar_stand_ins.cpp).
+// The key path at the caret of a JSON or YAML document.
+std::span<const StandIns::KeyPathSegment> key_path_at_caret(App& app, const editor::Document& doc);
+// The key path at the caret of a TOML document; none outside a table or key.
+std::optional<std::string_view> toml_key_path_at(App& app, const editor::Document& doc);
+// The window's repository's current branch; none without one.
+const StandIns::GitBranch* git_branch_status(App& app);
+// The terminals' yes/no marks, one per terminal (none: unmarked).
+std::span<const std::optional<bool>> terminal_status_marks(App& app);
+// The status item whose menu is open (its hit id), and the key path segment
+// whose menu is open.
+std::optional<uint8_t> open_status_item_menu(const App& app);
+std::optional<size_t> open_key_path_menu(const App& app);
 
 } // namespace zand::app
