@@ -20,6 +20,10 @@ void App::expire_timed_states(Instant now) {
     clear(notices.error.appear);
     clear(notices.hint.appear);
     clear(frame.modal_animation);
+    // The branch's last text stays only while the item fades out.
+    const ToggleAnimation& repository = panel_flags.repository;
+    if (!repository.target && !repository.movement.running() && !repository.fade.running())
+        status_bar.remembered_branch.reset();
     clear(terminal.size_animation);
     // Finished tab animations go before the strip paints.
     std::erase_if(tab_strip.openings, [&](const TabOpening& o) { return o.animation.expired(now); });
@@ -29,7 +33,6 @@ void App::expire_timed_states(Instant now) {
 }
 
 bool App::animating(Instant now) const {
-    (void)now;
     auto flag_moving = [](const ToggleAnimation& t) { return t.movement.running() || t.fade.running(); };
     const PanelFlags& f = panel_flags;
     return sidebar_animation.running() || frame.editor_scroll ||
@@ -40,7 +43,8 @@ bool App::animating(Instant now) const {
            flag_moving(f.git_operation) || flag_moving(f.terminal_setting) || flag_moving(f.repository) ||
            flag_moving(f.view_mode) || flag_moving(f.link_button) || flag_moving(f.search_section_a) ||
            flag_moving(f.search_section_b) || editor_autoscroll_pending() || !tab_strip.openings.empty() ||
-           !tab_strip.slides.empty() || !tab_strip.ghosts.empty();
+           !tab_strip.slides.empty() || !tab_strip.ghosts.empty() ||
+           status_bar.items.animating(STATUS_ITEM_SLOTS, now);
 }
 
 void App::update_panel_flags() {

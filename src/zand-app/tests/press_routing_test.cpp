@@ -168,7 +168,7 @@ TEST(PressRouting, ATerminalThatReportsTheMouseGetsRightAndMiddlePressesUnlessSh
         w.app.stand_ins.terminal_mouse_reporting = c.reporting;
         w.app.input_state.modifiers.shift = c.shift;
         w.open_tabs(1);
-        test::paint_tab_across_top(w.app, 0);
+        test::paint_tab_everywhere(w.app, 0);
         w.press(c.button, 300, c.y);
         SCOPED_TRACE(c.call);
         if (c.call == "tab_bar_hit_test") {
@@ -183,11 +183,11 @@ TEST(PressRouting, ATerminalThatReportsTheMouseGetsRightAndMiddlePressesUnlessSh
 TEST(PressRouting, AMiddlePressPicksTheTabToCloseOrTheEditorsDrag) {
     PressWindow w;
     w.open_tabs(2);
-    test::paint_tab_across_top(w.app, 1);
+    test::paint_tab_everywhere(w.app, 1);
     w.press(MIDDLE);
     EXPECT_EQ(w.app.input_state.pending_tab_close, w.app.documents.documents[1].id);
     EXPECT_TRUE(w.calls().empty()) << "the tab closes only on the release";
-    test::paint_tab_across_top(w.app, std::nullopt);
+    test::paint_tab_everywhere(w.app, std::nullopt);
     w.press(MIDDLE);
     EXPECT_FALSE(w.app.input_state.pending_tab_close);
 

@@ -210,12 +210,12 @@ TEST(ReleaseRouting, AClosedTabIsTheOneStillUnderThePointer) {
         w.app.documents.new_untitled();
         uint64_t id = w.app.documents.documents[1].id;
         w.app.press_target_script = [](float, float) { return PressTarget{uint8_t(PressKind::Tab), 1, 1}; };
-        test::paint_tab_across_top(w.app, 1);
+        test::paint_tab_everywhere(w.app, 1);
         w.move(400, 20);
         w.press(c.button == MIDDLE ? MIDDLE : LEFT);
         ASSERT_EQ(w.app.input_state.pending_tab_close, id);
         EXPECT_FALSE(w.called("close_tabs")) << "a press closes nothing";
-        test::paint_tab_across_top(w.app, c.over, c.widths);
+        test::paint_tab_everywhere(w.app, c.over, c.widths);
         w.release(c.button, 420, 20);
         SCOPED_TRACE(testing::Message() << int(c.button) << " over " << c.over.value_or(99));
         EXPECT_EQ(w.called("close_tabs"), c.closes);
@@ -236,7 +236,7 @@ TEST(ReleaseRouting, AFocusLostBetweenPressAndReleaseClosesNoTab) {
     w.app.documents.new_untitled();
     w.app.documents.new_untitled();
     w.app.press_target_script = [](float, float) { return PressTarget{uint8_t(PressKind::Tab), 1, 1}; };
-    test::paint_tab_across_top(w.app, 1, {90, 120});
+    test::paint_tab_everywhere(w.app, 1, {90, 120});
     w.move(400, 20);
     w.press(LEFT);
     ASSERT_TRUE(w.app.input_state.pending_tab_close);

@@ -92,9 +92,10 @@ TEST(TopBar, MarkdownSplitFillsTheMiddleSegmentAndKeepsItWhileFading) {
     auto hovered = t.fills(21);
     ASSERT_EQ(hovered.size(), 1u);
     EXPECT_EQ(hovered[0].rect.x, sw.x);
-    // Icons: the hovered and the current one bright, the third at rest.
+    // Icons: the hovered and the current one bright, the third at rest;
+    // the sidebar toggle's comes after them.
     auto icons = t.strokes();
-    ASSERT_EQ(icons.size(), 3u);
+    ASSERT_EQ(icons.size(), 4u);
     EXPECT_EQ(icons[0].color, t.slot(12));
     EXPECT_EQ(icons[1].color, t.slot(12));
     EXPECT_EQ(icons[2].color, t.slot(13));
@@ -116,8 +117,12 @@ TEST(TopBar, MarkdownSplitFillsTheMiddleSegmentAndKeepsItWhileFading) {
     EXPECT_GT(current[0].opacity, 0);
     EXPECT_LT(current[0].opacity, 1);
     EXPECT_TRUE(t.fills(21).empty());
-    for (const CanvasOp& op : t.strokes())
-        EXPECT_EQ(op.opacity, current[0].opacity);
+    // The switch's three icons fade with it; the sidebar toggle's does not.
+    auto strokes = t.strokes();
+    ASSERT_EQ(strokes.size(), 4u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(strokes[i].opacity, current[0].opacity);
+    EXPECT_EQ(strokes[3].opacity, 1);
 }
 
 TEST(TopBar, RecordedModeByTabKind) {

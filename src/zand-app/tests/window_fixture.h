@@ -82,10 +82,10 @@ inline std::optional<shell::KeyEvent> send_input(App& app, const In& in) {
     return k;
 }
 
-// As if the last frame had painted tab `index` across the whole top band
-// (none: no tab there), the strip's tabs `widths` wide.
-inline void paint_tab_across_top(App& app, std::optional<size_t> index, std::vector<float> widths = {}) {
-    app.tab_strip.visible = {0, 0, 100'000, EDITOR_TOP};
+// As if the last frame had painted tab `index` over the whole window (none:
+// no tab anywhere), the strip's tabs `widths` wide.
+inline void paint_tab_everywhere(App& app, std::optional<size_t> index, std::vector<float> widths = {}) {
+    app.tab_strip.visible = {0, 0, 100'000, 100'000};
     app.tab_strip.records.clear();
     if (index) app.tab_strip.records.push_back({app.tab_strip.visible, {}, *index});
     app.tab_strip.tab_widths = std::move(widths);

@@ -466,6 +466,10 @@ TEST(Redraw, ImeAreaOncePerChangeAndNoDeadlineWhenIdle) {
     b.app.documents.documents[0].set_selection(5, 5);
     b.app.redraw();
     EXPECT_EQ(b.count("set_ime_area"), 2u);
+    // Once the status bar's items have faded in, no frame is due.
+    b.shell.clock->advance(300ms);
+    b.app.redraw();
+    EXPECT_EQ(b.count("set_ime_area"), 2u);
     EXPECT_FALSE(b.app.next_frame_at);
     b.app.needs_redraw = false;
     // Idle: the caret stopped blinking 10 s after the last key.

@@ -50,6 +50,9 @@ struct StatusItem {
     uint8_t hit_id = NO_HIT; // the press target, NO_HIT when not clickable
 };
 
+// Every slot the status bar fills, 0 (branch) to 10 (update).
+inline constexpr uint8_t STATUS_ITEM_SLOTS[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+
 enum class StatusItemPhase : uint8_t { Steady, Entering, Leaving };
 
 // One slot's animations, kept from frame to frame.
