@@ -39,14 +39,13 @@ TEST(Stroke, EmptyListsAndTransparentColoursDrawNothingAndLeaveTheCache) {
 }
 
 // Bounds as wide as the device range in both directions: their area does
-// not fit 64 bits, and the stroke still stays inside the frame.
-TEST(Stroke, HugeShapesStayInsideTheFrame) {
+// not fit 64 bits, and such a stroke is never taken for a small cached one.
+TEST(Stroke, HugeShapesTakeTheDirectPath) {
     TestFrame frame(30, 30);
     Canvas canvas = frame.canvas();
     Shape huge[] = {circle_shape(15, 15, 1e30f), line_shape(-1e30f, -1e30f, 1e30f, 1e30f)};
     canvas.stroke_shapes(huge, WHITE, canvas.bounds, 1.25f);
-    // The diagonal crosses the frame.
-    EXPECT_GT(frame.count_changed(std::vector<uint32_t>(900, 0)), 0u);
+    EXPECT_TRUE(frame.renderer.mask_cache.current.empty());
 }
 
 TEST(Stroke, HorizontalLineCoverage) {

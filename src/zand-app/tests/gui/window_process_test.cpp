@@ -818,14 +818,16 @@ size_t ink(const std::string& xwd, uint32_t left, uint32_t right, uint32_t top, 
 }
 
 // Runs of inked columns in the band, apart by at least `gap` clean columns:
-// the words a row shows.
-size_t ink_clusters(const std::string& xwd, uint32_t left, uint32_t right, uint32_t top, uint32_t bottom,
-                    uint32_t background, uint32_t gap) {
-    size_t clusters = 0;
+// the words a row shows, as [first, last] column pairs.
+std::vector<std::pair<uint32_t, uint32_t>> ink_clusters(const std::string& xwd, uint32_t left, uint32_t right,
+                                                        uint32_t top, uint32_t bottom, uint32_t background,
+                                                        uint32_t gap) {
+    std::vector<std::pair<uint32_t, uint32_t>> clusters;
     uint32_t clean = gap;
     for (uint32_t x = left; x < right; ++x) {
         bool inked = ink(xwd, x, x + 1, top, bottom, background) > 0;
-        if (inked && clean >= gap) ++clusters;
+        if (inked && clean >= gap) clusters.push_back({x, x});
+        if (inked) clusters.back().second = x;
         clean = inked ? 0 : clean + 1;
     }
     return clusters;
@@ -864,20 +866,20 @@ TEST_F(ZandWindow, TheChromeAsANewUserMeetsIt) {
     ASSERT_NE(id, 0u);
     // At 1280 × 820 the start page's content is 420 px wide from x 430, its
     // top at y 280: title, version, then the action rows from y 384, 32 high,
-    // each with its shortcut in a pill that ends at x 830.
+    // each with its shortcut in a pill that ends at x 844.
     const uint32_t rows[] = {400, 432, 464, 496};
     std::string shot;
     for (int i = 0; i < 300; ++i) {
         if (i > 0) std::this_thread::sleep_for(100ms);
         shot = dump(id);
-        if (pixel(shot, 826, rows[3]) != BACKGROUND) break;
+        if (pixel(shot, 841, rows[3]) != BACKGROUND) break;
     }
-    uint32_t pill = pixel(shot, 826, rows[0]);
+    uint32_t pill = pixel(shot, 841, rows[0]);
     EXPECT_NE(pill, BACKGROUND);
     for (uint32_t row : rows) {
-        EXPECT_EQ(pixel(shot, 826, row), pill) << row;
+        EXPECT_EQ(pixel(shot, 841, row), pill) << row;
         EXPECT_GT(ink(shot, 466, 560, row - 8, row + 8, BACKGROUND), 20u) << "label of row " << row;
-        EXPECT_GT(ink(shot, 700, 822, row - 6, row + 6, pill), 5u) << "shortcut of row " << row;
+        EXPECT_GT(ink(shot, 800, 840, row - 6, row + 6, pill), 5u) << "shortcut of row " << row;
     }
     EXPECT_GT(ink(shot, 440, 520, 284, 310, BACKGROUND), 40u) << "title";
     EXPECT_GT(ink(shot, 440, 560, 318, 331, BACKGROUND), 20u) << "version";
@@ -899,17 +901,21 @@ TEST_F(ZandWindow, TheChromeAsANewUserMeetsIt) {
     start({"a.txt", "b.txt"});
     id = mapped_window("^~/$");
     ASSERT_NE(id, 0u);
+    auto status_words = [&] { return ink_clusters(shot, 640, 1266, 800, 814, pixel(shot, 639, 807), 8); };
     for (int i = 0; i < 300; ++i) {
         if (i > 0) std::this_thread::sleep_for(100ms);
         shot = dump(id);
-        if (ink_clusters(shot, 640, 1266, 800, 814, pixel(shot, 639, 807), 8) >= 5) break;
+        if (status_words().size() >= 5) break;
     }
     // Position, line ending, encoding, indentation and language at least.
-    EXPECT_GE(ink_clusters(shot, 640, 1266, 800, 814, pixel(shot, 639, 807), 8), 5u);
-    // Tabs are at least 80 px wide, labels 29 px in: a.txt's from x 75,
-    // b.txt's from 159 on.
-    EXPECT_GT(brightest(shot, 159, 260, 14, 38), brightest(shot, 75, 120, 14, 38));
-    EXPECT_GT(ink(shot, 75, 120, 14, 38, pixel(shot, 1000, 20)), 10u);
+    EXPECT_GE(status_words().size(), 5u);
+    // The tab labels are the first two words of the top band right of the
+    // sidebar toggle; the active one, b.txt, the brighter.
+    auto labels = ink_clusters(shot, 46, 1170, 14, 38, pixel(shot, 1000, 20), 8);
+    ASSERT_GE(labels.size(), 2u);
+    EXPECT_GT(brightest(shot, labels[1].first, labels[1].second + 1, 14, 38),
+              brightest(shot, labels[0].first, labels[0].second + 1, 14, 38));
+    EXPECT_GE(labels[1].first - labels[0].first, 80u) << "tabs are at least 80 px wide";
 
     // The window buttons: maximise, restore, minimise, then close.
     std::string window = std::to_string(id);
