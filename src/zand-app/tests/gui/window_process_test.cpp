@@ -32,13 +32,16 @@ namespace {
 using zand::test_support::slurp;
 
 // The smallest box holding every pixel in which two dumps of one window
-// differ; none when they are equal.
+// differ, above row `limit`; none when they are equal there.
 struct Box {
     uint32_t left = 0, top = 0, right = 0, bottom = 0;
 };
-std::optional<Box> differing_box(const std::string& a, const std::string& b) {
+// The status bar of a 1280 × 820 window starts here; its items fade when
+// they change, on their own time.
+constexpr uint32_t STATUS_BAR_TOP = 794;
+std::optional<Box> differing_box(const std::string& a, const std::string& b, uint32_t limit = UINT32_MAX) {
     if (a.size() < 100 || b.size() < 100) return Box{};
-    uint32_t width = be32(a, 16), height = be32(a, 20);
+    uint32_t width = be32(a, 16), height = std::min(be32(a, 20), limit);
     std::optional<Box> box;
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x) {
@@ -196,9 +199,9 @@ TEST_F(ZandWindow, PipedTextShowsInTheStandardInputTab) {
         EXPECT_EQ(close_and_wait(id), 0);
         EXPECT_EQ(slurp(home / "err"), "");
     }
-    std::optional<Box> box = differing_box(shots[0], shots[1]);
+    std::optional<Box> box = differing_box(shots[0], shots[1], STATUS_BAR_TOP);
     ASSERT_TRUE(box) << "the piped text never showed";
-    // The two lines of text, nothing else.
+    // The two lines of text, nothing else above the status bar.
     EXPECT_GE(box->top, 30u);
     EXPECT_LT(box->bottom, 200u);
 }
@@ -227,7 +230,9 @@ TEST_F(ZandWindow, MappedWithItsAttributesAndTheme) {
     EXPECT_NE(info.find("Height: 820"), std::string::npos) << info;
     std::string xwd = dump(id);
     EXPECT_EQ(pixel(xwd, 2, 2), 0x15171cu);
-    EXPECT_EQ(pixel(xwd, 640, 400), 0x1b1e24u);
+    // Below the start page, which a pointer in the middle of the screen may
+    // hover.
+    EXPECT_EQ(pixel(xwd, 640, 700), 0x1b1e24u);
     EXPECT_EQ(close_and_wait(id), 0);
     EXPECT_EQ(slurp(home / "err"), "");
 }
@@ -548,7 +553,7 @@ TEST_F(ZandWindow, TheCaretBlinksThenRestsAndTheIdleWindowSleeps) {
     std::optional<Box> caret;
     for (int i = 0; i < 40 && !caret; ++i) {
         std::this_thread::sleep_for(50ms);
-        caret = differing_box(shown, dump(id));
+        caret = differing_box(shown, dump(id), STATUS_BAR_TOP);
     }
     ASSERT_TRUE(caret) << "the caret never hid";
     EXPECT_LE(caret->right - caret->left, 4u);
@@ -556,7 +561,7 @@ TEST_F(ZandWindow, TheCaretBlinksThenRestsAndTheIdleWindowSleeps) {
 
     std::this_thread::sleep_until(pressed + 10500ms);
     std::string rest = dump(id);
-    EXPECT_FALSE(differing_box(shown, rest)) << "the resting caret is not shown";
+    EXPECT_FALSE(differing_box(shown, rest, STATUS_BAR_TOP)) << "the resting caret is not shown";
     uint64_t before = cpu_ticks(pid);
     std::this_thread::sleep_for(3s);
     uint64_t used = cpu_ticks(pid) - before;
