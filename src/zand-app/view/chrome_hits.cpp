@@ -60,7 +60,8 @@ const TabRecord* tab_at(const TabStripState& strip, float x, float y) {
 // The close box takes presses 2 px around it too.
 bool on_close_box(const TabRecord& tab, float x, float y) {
     const render::Rect& box = tab.close_box;
-    return inside({box.x - 2, box.y - 2, std::max(box.width + 4, 0.0f), std::max(box.height + 4, 0.0f)}, x, y);
+    return inside({box.x - 2, box.y - 2, std::max(box.width + 4, 0.0f), std::max(box.height + 4, 0.0f)}, x,
+                  y);
 }
 
 std::optional<ChromeHit> chrome_hit(const App& app, float x, float y) {
