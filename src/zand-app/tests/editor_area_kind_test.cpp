@@ -3,6 +3,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/input/press_kinds.h"
+#include "zand-app/tests/logged_canvas.h"
 #include "zand-app/view/editor_area_kind.h"
 #include "zand-shell/fake_shell.h"
 
@@ -22,26 +23,8 @@ constexpr uint32_t W = 1280, H = 820;
 
 // A window with fonts of fixed advances and a canvas that logs what it
 // paints.
-struct Area {
-    shell::FakeShell shell;
-    App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
-    std::vector<uint32_t> pixels = std::vector<uint32_t>(W * H, render::PIXEL_OPAQUE);
-    std::optional<render::Canvas> canvas;
-    std::vector<CanvasOp> ops;
-
-    Area() {
-        shell::WindowAttributes attributes;
-        attributes.inner_size = {W, H};
-        auto window = *shell.create_window(attributes);
-        app.native_window = window;
-        render::FontSetRef fonts = render::FontSet::create();
-        fonts->fixed_advance_em = 0.5f;
-        app.renderer.emplace(*render::WindowRenderer::create(window, render::Color{}, fonts));
-        app.apply_font_metrics(12, 13);
-        app.client_decorations = false;
-        canvas.emplace(pixels, W, H, W, *app.renderer);
-        canvas->op_log = &ops;
-    }
+struct Area : test::LoggedCanvasWindow {
+    Area() : LoggedCanvasWindow(W, H, 13) { app.client_decorations = false; }
     editor::Document& open(std::string path, std::string text = "alpha,beta\n") {
         auto doc = editor::Document::new_document(++app.documents.last_id, platform::Rope(text));
         doc.path = std::filesystem::path(path);

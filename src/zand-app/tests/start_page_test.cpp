@@ -3,6 +3,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/input/key_bindings.h"
+#include "zand-app/tests/logged_canvas.h"
 #include "zand-render/font_set.h"
 #include "zand-render/shape.h"
 #include "zand-shell/fake_shell.h"
@@ -29,26 +30,8 @@ constexpr float UI_SIZE = 10;
 // From the content's top to its first action row.
 constexpr float FIRST_ROW = 104;
 
-struct StartPage {
-    shell::FakeShell shell;
-    App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
-    std::vector<uint32_t> pixels = std::vector<uint32_t>(W * H, render::PIXEL_OPAQUE);
-    std::optional<render::Canvas> canvas;
-    std::vector<CanvasOp> ops;
-
-    StartPage() {
-        shell::WindowAttributes attributes;
-        attributes.inner_size = {W, H};
-        auto window = *shell.create_window(attributes);
-        app.native_window = window;
-        render::FontSetRef fonts = render::FontSet::create();
-        fonts->fixed_advance_em = 0.5f;
-        app.renderer.emplace(*render::WindowRenderer::create(window, Color{}, fonts));
-        app.apply_font_metrics(12, UI_SIZE);
-        canvas.emplace(pixels, W, H, W, *app.renderer);
-        canvas->op_log = &ops;
-        app.layout.editor_area = {100, 40, 800, 700};
-    }
+struct StartPage : test::LoggedCanvasWindow {
+    StartPage() : LoggedCanvasWindow(W, H, UI_SIZE) { app.layout.editor_area = {100, 40, 800, 700}; }
     void paint() {
         ops.clear();
         app.draw_start_page(*canvas);

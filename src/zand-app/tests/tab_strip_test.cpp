@@ -3,6 +3,7 @@
 // operations, under a fake clock.
 
 #include "zand-app/app/app.h"
+#include "zand-app/tests/logged_canvas.h"
 #include "zand-app/view/tab_strip.h"
 #include "zand-render/font_set.h"
 #include "zand-shell/fake_shell.h"
@@ -25,29 +26,10 @@ constexpr uint32_t W = 1000, H = 60;
 constexpr float UI_SIZE = 10;
 const std::string ELLIPSIS = "\u2026";
 
-render::FontSetRef fixed_fonts() {
-    render::FontSetRef fonts = render::FontSet::create();
-    fonts->fixed_advance_em = 1;
-    return fonts;
-}
-
-struct Strip {
-    shell::FakeShell shell;
-    App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
-    std::vector<uint32_t> pixels = std::vector<uint32_t>(W * H, render::PIXEL_OPAQUE);
-    std::optional<render::Canvas> canvas;
-    std::vector<CanvasOp> ops;
+struct Strip : test::LoggedCanvasWindow {
     uint64_t next_id = 1;
 
-    explicit Strip(float strip_width = 600) {
-        shell::WindowAttributes attributes;
-        attributes.inner_size = {W, H};
-        auto window = *shell.create_window(attributes);
-        app.native_window = window;
-        app.renderer.emplace(*render::WindowRenderer::create(window, render::Color{}, fixed_fonts()));
-        app.apply_font_metrics(12, UI_SIZE);
-        canvas.emplace(pixels, W, H, W, *app.renderer);
-        canvas->op_log = &ops;
+    explicit Strip(float strip_width = 600) : LoggedCanvasWindow(W, H, UI_SIZE, 1) {
         app.layout.tab_strip = {100, 10, strip_width, 36};
     }
     // A tab named `name` (no path) or for the file at `path`; not active.

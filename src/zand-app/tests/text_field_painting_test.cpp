@@ -2,6 +2,7 @@
 // at the UI size 10) and read back from the canvas's operation log.
 
 #include "zand-app/app/app.h"
+#include "zand-app/tests/logged_canvas.h"
 #include "zand-app/view/text_field_painting.h"
 #include "zand-render/font_set.h"
 #include "zand-shell/fake_shell.h"
@@ -26,31 +27,10 @@ constexpr float CHAR = 5; // 0.5 em at the UI size
 // 104 wide: 100 px of text fit before the 4 px margin.
 constexpr Rect FIELD{10, 10, 104, 24};
 
-render::FontSetRef fixed_fonts() {
-    render::FontSetRef fonts = render::FontSet::create();
-    fonts->fixed_advance_em = 0.5f;
-    return fonts;
-}
-
-struct Field {
-    shell::FakeShell shell;
-    App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
-    std::vector<uint32_t> pixels = std::vector<uint32_t>(W * H, render::PIXEL_OPAQUE);
-    std::optional<render::Canvas> canvas;
-    std::vector<CanvasOp> ops;
+struct Field : test::LoggedCanvasWindow {
     TextField field;
 
-    Field() {
-        shell::WindowAttributes attributes;
-        attributes.inner_size = {W, H};
-        auto window = *shell.create_window(attributes);
-        app.native_window = window;
-        app.renderer.emplace(*render::WindowRenderer::create(window, Color{}, fixed_fonts()));
-        app.apply_font_metrics(12, UI_SIZE);
-        app.caret_visible = true;
-        canvas.emplace(pixels, W, H, W, *app.renderer);
-        canvas->op_log = &ops;
-    }
+    Field() : LoggedCanvasWindow(W, H, UI_SIZE) { app.caret_visible = true; }
     void set(std::string text, size_t caret, std::optional<size_t> anchor = std::nullopt) {
         field.text = std::move(text);
         field.caret = caret;

@@ -26,6 +26,22 @@ inline float total_clamp(float v, float lo, float hi) {
     return std::max(lo, std::min(v, hi));
 }
 
+// Multiplies the canvas opacity for its lifetime, restoring it however the
+// painter leaves.
+class OpacityScope {
+  public:
+    OpacityScope(render::Canvas& canvas, float factor) : m_canvas(canvas), m_saved(canvas.opacity) {
+        canvas.opacity *= factor;
+    }
+    ~OpacityScope() { m_canvas.opacity = m_saved; }
+    OpacityScope(const OpacityScope&) = delete;
+    OpacityScope& operator=(const OpacityScope&) = delete;
+
+  private:
+    render::Canvas& m_canvas;
+    float m_saved;
+};
+
 // Whether a rectangle can be painted: finite edges and a positive area.
 bool paintable(const render::Rect& rect);
 

@@ -90,21 +90,6 @@ render::Rect intersect(const render::Rect& a, const render::Rect& b) {
     return {x0, y0, std::max(x1 - x0, 0.0f), std::max(y1 - y0, 0.0f)};
 }
 
-// Multiplies the canvas opacity for the guard's lifetime.
-class OpacityScope {
-  public:
-    OpacityScope(render::Canvas& canvas, float alpha) : m_canvas(canvas), m_saved(canvas.opacity) {
-        canvas.opacity *= alpha;
-    }
-    ~OpacityScope() { m_canvas.opacity = m_saved; }
-    OpacityScope(const OpacityScope&) = delete;
-    OpacityScope& operator=(const OpacityScope&) = delete;
-
-  private:
-    render::Canvas& m_canvas;
-    float m_saved;
-};
-
 // The active tab when it shows its text for editing: no placeholder or image
 // in its place, a table only beside the text, not a preview alone, not a
 // comparison or history, and read already.

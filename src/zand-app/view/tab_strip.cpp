@@ -70,21 +70,6 @@ render::CornerRadii corners(float r) {
     return {r, r, r, r};
 }
 
-// The canvas opacity multiplied for a scope.
-class OpacityScope {
-  public:
-    OpacityScope(render::Canvas& canvas, float factor) : m_canvas(canvas), m_saved(canvas.opacity) {
-        canvas.opacity *= factor;
-    }
-    ~OpacityScope() { m_canvas.opacity = m_saved; }
-    OpacityScope(const OpacityScope&) = delete;
-    OpacityScope& operator=(const OpacityScope&) = delete;
-
-  private:
-    render::Canvas& m_canvas;
-    float m_saved;
-};
-
 // Derives display names, suffixes and measured widths again when the tabs
 // or the UI sizes changed; otherwise keeps them.
 void refresh_label_cache(App& app, render::Canvas& canvas) {

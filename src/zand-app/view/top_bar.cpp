@@ -54,14 +54,6 @@ std::optional<uint8_t> switchable_mode(const editor::Document& doc) {
     return uint8_t(doc.preview_split ? editor::PreviewMode::Split : editor::PreviewMode::Source);
 }
 
-// Restores the canvas opacity however the painter leaves.
-struct OpacityScope {
-    render::Canvas& canvas;
-    float saved;
-    OpacityScope(render::Canvas& c, float factor) : canvas(c), saved(c.opacity) { c.opacity *= factor; }
-    ~OpacityScope() { canvas.opacity = saved; }
-};
-
 void stroke(render::Canvas& canvas, std::span<const Shape> shapes, const render::Color& color,
             const Rect& clip) {
     canvas.stroke_shapes(shapes, color, clip, ICON_STROKE);
