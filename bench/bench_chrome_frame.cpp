@@ -1,7 +1,10 @@
-// One whole frame of a window at 2560 × 1640 device pixels (1280 × 820 at
-// scale 2) with ten tabs open, the status bar and the start page, painted
-// with the machine's fonts on the in-memory shell: the time of a warm frame
-// and its allocations. Goal: a warm chrome frame allocates nothing.
+// A window at 2560 × 1640 device pixels (1280 × 820 at scale 2) with ten
+// tabs open, or with the start page, painted with the machine's fonts on the
+// in-memory shell: the chrome's painters alone (tab strip, top-bar buttons,
+// window controls, status bar, start page), and whole frames. Goal: a warm
+// chrome frame allocates nothing. Whole frames also count what the first
+// editor painter (a copy of each visible line) and the in-memory shell's
+// call log allocate.
 
 #include "zand-app/app/app.h"
 #include "zand-render/font_discovery.h"
@@ -66,15 +69,47 @@ void frame_bench(benchmark::State& state, size_t tabs) {
         double(zand::bench::g_allocations.load() - allocations) / double(state.iterations());
 }
 
-void BM_ChromeFrameTenTabs(benchmark::State& state) {
+void chrome_bench(benchmark::State& state, size_t tabs) {
+    Window w(tabs);
+    w.app.needs_redraw = true;
+    w.app.redraw();
+    std::vector<uint32_t> pixels(size_t(2560) * 1640);
+    render::Canvas canvas(pixels, 2560, 1640, 2560, *w.app.renderer);
+    auto paint = [&] {
+        w.app.draw_tab_strip(canvas);
+        w.app.draw_top_bar_buttons(canvas);
+        w.app.draw_window_controls(canvas);
+        if (tabs == 0) w.app.draw_start_page(canvas);
+        w.app.draw_status_bar(canvas);
+    };
+    for (int i = 0; i < 50; ++i)
+        paint();
+    uint64_t allocations = zand::bench::g_allocations.load();
+    for (auto _ : state)
+        paint();
+    state.counters["allocations_per_frame"] =
+        double(zand::bench::g_allocations.load() - allocations) / double(state.iterations());
+}
+
+void BM_ChromeTenTabs(benchmark::State& state) {
+    chrome_bench(state, 10);
+}
+BENCHMARK(BM_ChromeTenTabs)->Unit(benchmark::kMillisecond);
+
+void BM_ChromeStartPage(benchmark::State& state) {
+    chrome_bench(state, 0);
+}
+BENCHMARK(BM_ChromeStartPage)->Unit(benchmark::kMillisecond);
+
+void BM_WholeFrameTenTabs(benchmark::State& state) {
     frame_bench(state, 10);
 }
-BENCHMARK(BM_ChromeFrameTenTabs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeFrameTenTabs)->Unit(benchmark::kMillisecond);
 
-void BM_ChromeFrameStartPage(benchmark::State& state) {
+void BM_WholeFrameStartPage(benchmark::State& state) {
     frame_bench(state, 0);
 }
-BENCHMARK(BM_ChromeFrameStartPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeFrameStartPage)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -83,10 +118,14 @@ int main(int argc, char** argv) {
     zand::bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    for (const char* name : {"BM_ChromeFrameTenTabs", "BM_ChromeFrameStartPage"}) {
+    for (const char* name : {"BM_ChromeTenTabs", "BM_ChromeStartPage"}) {
         double allocations = reporter.counter(name, "allocations_per_frame");
-        std::printf("%s: %.2f ms a warm frame at 2560 x 1640, %.2f allocations a frame (goal 0: %s)\n", name,
-                    reporter.ns(name) / 1e6, allocations, allocations == 0 ? "met" : "not met");
+        std::printf(
+            "%s: %.3f ms the chrome of a warm frame at 2560 x 1640, %.2f allocations a frame (goal 0: %s)\n",
+            name, reporter.ns(name) / 1e6, allocations, allocations == 0 ? "met" : "not met");
     }
+    for (const char* name : {"BM_WholeFrameTenTabs", "BM_WholeFrameStartPage"})
+        std::printf("%s: %.3f ms a warm whole frame at 2560 x 1640, %.2f allocations a frame\n", name,
+                    reporter.ns(name) / 1e6, reporter.counter(name, "allocations_per_frame"));
     return 0;
 }

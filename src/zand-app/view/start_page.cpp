@@ -7,6 +7,7 @@
 #include "zand-app/view/controls.h"
 #include "zand-app/view/icons.h"
 #include "zand-app/view/text_drawing.h"
+#include "zand-i18n/cached_message.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/build_version.h"
 #include "zand-platform/path_display.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 
 namespace zand::app {
 
@@ -113,17 +115,40 @@ void draw_action_icon(render::Canvas& canvas, ActionIcon icon, const render::Col
     }
 }
 
-// A recent folder's shown name, and whether it is the folder's own name
-// (else the whole path, as for "/").
-struct RecentName {
-    std::string name;
-    bool is_last_component;
-};
-
-RecentName recent_name(const std::filesystem::path& path) {
+// A recent folder's shown name, its last component when that is a normal
+// name (else the whole path, as for "/"), and the folder it lies in.
+RecentFolderText recent_folder_text(const std::filesystem::path& path) {
     std::filesystem::path last = path.filename();
-    if (!last.empty() && last != "." && last != "..") return {platform::utf8_lossy(last.native()), true};
-    return {platform::utf8_lossy(path.native()), false};
+    if (last.empty() || last == "." || last == "..") return {path, platform::utf8_lossy(path.native()), {}};
+    RecentFolderText text{path, platform::utf8_lossy(last.native()), {}};
+    if (path.has_parent_path() && path.parent_path() != path)
+        text.location = platform::path_for_display(path.parent_path());
+    return text;
+}
+
+// The labels of the actions, each formatted once per language.
+std::array<i18n::MessageSlots, 4> action_label_slots;
+
+// Brings the kept texts up to the language and the recent list.
+void refresh_texts(StartPageTexts& texts, std::span<const std::filesystem::path> recent) {
+    const i18n::UiLanguage language = i18n::current_ui_language();
+    if (texts.language != language) {
+        texts.language = language;
+        texts.version = i18n::format_message_current(
+            "workspace-start-version", i18n::MessageArgs().set("version", platform::BUILD_VERSION));
+        for (size_t i = 0; i < START_ACTIONS.size(); ++i) {
+            const KeyBinding* binding = first_binding(START_ACTIONS[i].command);
+            texts.shortcuts[i] = binding ? binding_text(*binding) : std::string();
+        }
+    }
+    const size_t m = std::min(recent.size(), MAX_RECENT_ROWS);
+    bool same = texts.recent.size() == m;
+    for (size_t i = 0; same && i < m; ++i)
+        same = texts.recent[i].path == recent[i];
+    if (same) return;
+    texts.recent.clear();
+    for (size_t i = 0; i < m; ++i)
+        texts.recent.push_back(recent_folder_text(recent[i]));
 }
 
 } // namespace
@@ -150,24 +175,25 @@ void App::draw_start_page(render::Canvas& canvas) {
     };
 
     text_at(PRODUCT_NAME, ui + TITLE_SIZE_ABOVE_UI, COLOR_TEXT, text_x, top + TITLE_CENTRE);
-    text_at(i18n::format_message_current("workspace-start-version",
-                                         i18n::MessageArgs().set("version", platform::BUILD_VERSION)),
-            small, COLOR_DIM, text_x, top + VERSION_CENTRE);
+    refresh_texts(start_page.texts, state.recent);
+    const StartPageTexts& texts = start_page.texts;
+    text_at(texts.version, small, COLOR_DIM, text_x, top + VERSION_CENTRE);
 
     const float section_top = top + START_SECTION_TOP;
-    text_at(i18n::format_message_current("workspace-start-section-start"), small, COLOR_DIM, text_x,
+    text_at(ZAND_CACHED_MESSAGE("workspace-start-section-start"), small, COLOR_DIM, text_x,
             section_top + HEADER_CENTRE);
 
     float row_y = section_top + ROWS_BELOW_HEADER;
-    for (const StartAction& action : START_ACTIONS) {
+    for (size_t a = 0; a < START_ACTIONS.size(); ++a) {
+        const StartAction& action = START_ACTIONS[a];
         const render::Rect row{left, row_y, width, ROW_HEIGHT};
         const float centre = row_y + ROW_HEIGHT / 2;
         if (frame.hover_target == PointerTarget{PointerTargetKind::StartPageItem, action.kind, 0})
             canvas.fill_rect_in_clip(row, palette.colors[COLOR_HOVER], all_corners(ROW_RADIUS), canvas.clip);
         draw_action_icon(canvas, action.icon, palette.colors[COLOR_ICON], area, left + ICON_X, centre);
-        text_at(i18n::format_message_current(action.label_id), ui, COLOR_TEXT, left + LABEL_X, centre);
-        if (const KeyBinding* binding = first_binding(action.command)) {
-            const std::string shortcut = binding_text(*binding);
+        text_at(i18n::cached_message(action_label_slots[a], action.label_id), ui, COLOR_TEXT, left + LABEL_X,
+                centre);
+        if (const std::string& shortcut = texts.shortcuts[a]; !shortcut.empty()) {
             const float tw = canvas.fonts.text_width(UI_FONT, shortcut, small);
             const render::Rect pill{left + PILL_INSET + std::max(width - 2 * PILL_INSET, 0.0f) - tw -
                                         2 * PILL_PADDING,
@@ -184,12 +210,11 @@ void App::draw_start_page(render::Canvas& canvas) {
 
     if (n == 0) return;
     const float header_top = row_y + RECENT_HEADER_GAP;
-    text_at(i18n::format_message_current("workspace-start-section-recent"), small, COLOR_DIM, text_x,
+    text_at(ZAND_CACHED_MESSAGE("workspace-start-section-recent"), small, COLOR_DIM, text_x,
             header_top + HEADER_CENTRE);
     row_y = header_top + ROWS_BELOW_HEADER;
     const float right_limit = left + width - LOCATION_RIGHT_RESERVE;
     for (size_t i = 0; i < m; ++i, row_y += ROW_HEIGHT) {
-        const std::filesystem::path& path = state.recent[i];
         const render::Rect row{left, row_y, width, ROW_HEIGHT};
         const render::Rect remove{left + width - REMOVE_RIGHT, row_y + REMOVE_TOP, REMOVE_SIZE, REMOVE_SIZE};
         const float centre = row_y + ROW_HEIGHT / 2;
@@ -203,15 +228,14 @@ void App::draw_start_page(render::Canvas& canvas) {
         draw_folder_icon(canvas, false, palette.colors[COLOR_FOLDER], area, left + RECENT_ICON_X,
                          centre - FOLDER_ICON_HALF_HEIGHT);
 
-        const RecentName name = recent_name(path);
+        const RecentFolderText& folder = texts.recent[i];
         const ElidedText shown =
-            elide_text(canvas, name.name, ElideMode::Middle, ui, std::max(width - NAME_RESERVED_WIDTH, 0.0f));
+            elide_text(canvas, folder.name, ElideMode::Middle, ui, std::max(width - NAME_RESERVED_WIDTH, 0.0f));
         const float name_end = text_at(shown.view(), ui, COLOR_TEXT, left + LABEL_X, centre);
 
-        if (name.is_last_component && path.has_parent_path() && path.parent_path() != path) {
-            const std::string location = platform::path_for_display(path.parent_path());
+        if (const std::string& location = folder.location; !location.empty()) {
             const float x = name_end + LOCATION_GAP;
-            if (!location.empty() && right_limit - x >= LOCATION_MIN_WIDTH) {
+            if (right_limit - x >= LOCATION_MIN_WIDTH) {
                 const ElidedText fitted =
                     elide_text(canvas, location, ElideMode::Middle, small, right_limit - x);
                 text_at(fitted.view(), small, COLOR_DIM, x, centre);

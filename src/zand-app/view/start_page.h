@@ -2,9 +2,14 @@
 // The start page of a window without folder or tab: what its items leave for
 // pointer handling. Main thread only.
 
+#include "zand-i18n/ui_language.h"
 #include "zand-render/geometry.h"
 
+#include <array>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace zand::app {
@@ -24,10 +29,28 @@ struct StartPageItem {
     uint64_t index = 0;
 };
 
+// A recent folder's texts, made once for its path.
+struct RecentFolderText {
+    std::filesystem::path path;
+    std::string name;
+    // Where the folder lies; empty when the name is the whole path.
+    std::string location;
+};
+
+// The page's texts, kept while the language and the recent list stay, so
+// that a frame of an unchanged page allocates nothing.
+struct StartPageTexts {
+    std::optional<i18n::UiLanguage> language;
+    std::string version;
+    std::array<std::string, 4> shortcuts;
+    std::vector<RecentFolderText> recent;
+};
+
 struct StartPageState {
     // In the order pointer handling searches them: a remove button before
     // its row.
     std::vector<StartPageItem> items;
+    StartPageTexts texts;
 };
 
 } // namespace zand::app
