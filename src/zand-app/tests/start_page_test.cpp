@@ -4,6 +4,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/input/key_bindings.h"
 #include "zand-app/tests/logged_canvas.h"
+#include "zand-i18n/ui_language.h"
 #include "zand-render/font_set.h"
 #include "zand-render/shape.h"
 #include "zand-shell/fake_shell.h"
@@ -193,6 +194,30 @@ TEST(StartPage, RecentRows) {
                   (std::vector<std::array<float, 4>>{{cx - 3.25f, cy - 3.25f, cx + 3.25f, cy + 3.25f},
                                                      {cx - 3.25f, cy + 3.25f, cx + 3.25f, cy - 3.25f}}));
     }
+}
+
+// The page keeps its texts between frames: a changed recent list or
+// language is shown at the next frame.
+TEST(StartPage, TextsFollowTheRecentListAndTheLanguage) {
+    StartPage page;
+    page.app.state.recent = {"/srv/data/old"};
+    page.paint();
+    ASSERT_TRUE(page.text("old"));
+    page.app.state.recent = {"/srv/other/new", "/srv/data/old"};
+    page.paint();
+    EXPECT_TRUE(page.text("new"));
+    EXPECT_TRUE(page.text("/srv/other"));
+    EXPECT_EQ(page.text("old")->rect.y, page.text("new")->rect.y + 32);
+    page.app.state.recent.clear();
+    page.paint();
+    EXPECT_FALSE(page.text("old"));
+
+    ASSERT_TRUE(page.text("Version 0.1.452"));
+    i18n::set_current_ui_language(i18n::UiLanguage::ZhCN);
+    page.paint();
+    i18n::set_current_ui_language(i18n::UiLanguage::EnUS);
+    EXPECT_FALSE(page.text("Version 0.1.452"));
+    EXPECT_FALSE(page.text("New File"));
 }
 
 TEST(StartPage, NothingForABadArea) {

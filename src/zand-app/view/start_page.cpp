@@ -229,8 +229,8 @@ void App::draw_start_page(render::Canvas& canvas) {
                          centre - FOLDER_ICON_HALF_HEIGHT);
 
         const RecentFolderText& folder = texts.recent[i];
-        const ElidedText shown =
-            elide_text(canvas, folder.name, ElideMode::Middle, ui, std::max(width - NAME_RESERVED_WIDTH, 0.0f));
+        const ElidedText shown = elide_text(canvas, folder.name, ElideMode::Middle, ui,
+                                            std::max(width - NAME_RESERVED_WIDTH, 0.0f));
         const float name_end = text_at(shown.view(), ui, COLOR_TEXT, left + LABEL_X, centre);
 
         if (const std::string& location = folder.location; !location.empty()) {
