@@ -466,7 +466,9 @@ TEST(Redraw, ImeAreaOncePerChangeAndNoDeadlineWhenIdle) {
     b.app.documents.documents[0].set_selection(5, 5);
     b.app.redraw();
     EXPECT_EQ(b.count("set_ime_area"), 2u);
-    // Once the status bar's items have faded in, no frame is due.
+    // While the status bar's items fade in another frame is due; once they
+    // have, none.
+    EXPECT_TRUE(b.app.next_frame_at);
     b.shell.clock->advance(300ms);
     b.app.redraw();
     EXPECT_EQ(b.count("set_ime_area"), 2u);
