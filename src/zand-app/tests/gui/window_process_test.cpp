@@ -213,8 +213,15 @@ TEST_F(ZandWindow, AWaitEndsWhenItsTabCloses) {
     start({"-w", "message.txt:3:2"});
     unsigned long id = mapped_window();
     ASSERT_NE(id, 0u);
-    focus_and(id, "key ctrl+k ctrl+w");
-    EXPECT_EQ(wait(60s), 0);
+    // A loaded machine can take the window's focus late and lose the keys
+    // sent before it; pressing them again once the window has its focus is
+    // what a user would do.
+    int status = -1;
+    for (int attempt = 0; attempt < 6 && status == -1; ++attempt) {
+        focus_and(id, "key ctrl+k ctrl+w");
+        status = wait(10s);
+    }
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(slurp(home / "err"), "");
 }
 
