@@ -30,6 +30,11 @@ struct Animation {
     bool expired(Instant now) const;
 };
 
+// Elapsed time over duration, at most 1; 1 when not running.
+inline float animation_progress(const Animation& animation, Instant now) {
+    return animation.progress(now);
+}
+
 // The frame interval for a monitor's refresh rate in millihertz: 60 Hz when
 // the rate is unknown or below 30 Hz.
 std::chrono::nanoseconds frame_interval_for(std::optional<uint32_t> millihertz);

@@ -12,11 +12,16 @@
 #include "zand-app/app/stand_ins.h"
 #include "zand-app/app/stdin_document.h"
 #include "zand-app/app/window_state.h"
+#include "zand-app/editor/find_state.h"
 #include "zand-app/editor/overwrite_offer.h"
 #include "zand-app/field/text_field.h"
 #include "zand-app/frame/dialog.h"
+#include "zand-app/frame/floating_bars.h"
 #include "zand-app/frame/notices.h"
+#include "zand-app/frame/popup_menu.h"
 #include "zand-app/frame/tab_strip_state.h"
+#include "zand-app/git/change_popup_view.h"
+#include "zand-app/git/git_form.h"
 #include "zand-app/git/git_view_state.h"
 #include "zand-app/input/commands.h"
 #include "zand-app/input/focus.h"
@@ -29,6 +34,7 @@
 #include "zand-app/layout/layout.h"
 #include "zand-app/preview/preview_results.h"
 #include "zand-app/settings/keys_page_state.h"
+#include "zand-app/sidebar/overflow_label.h"
 #include "zand-app/sidebar/tree_view_state.h"
 #include "zand-app/tools/format_runs.h"
 #include "zand-app/view/editor_area_kind.h"
@@ -49,9 +55,12 @@
 #include "zand-editor/document.h"
 #include "zand-editor/document_list.h"
 #include "zand-editor/edit_action.h"
+#include "zand-git/change_markers.h"
+#include "zand-git/conflict_region.h"
 #include "zand-render/canvas.h"
 #include "zand-render/font_discovery.h"
 #include "zand-render/window_renderer.h"
+#include "zand-platform/function_ref.h"
 #include "zand-shell/shell.h"
 #include "zand-syntax/token.h"
 #include "zand-workspace/file_tree.h"
@@ -950,6 +959,53 @@ struct App {
     // painted; none elsewhere.
     std::optional<PressTarget> chrome_press_target(float x, float y) const;
     std::optional<PointerTarget> chrome_pointer_target(float x, float y) const;
+
+    // ---- Floating layers, above the panels in the frame's order.
+    // The find bar (view/find_bar.cpp) over the find state the find
+    // commands keep.
+    FindState find;
+    void draw_find_bar(render::Canvas& canvas);
+    // The error notice, the disk-conflict bar and the merge card
+    // (view/notice_box.cpp, view/conflict_bars.cpp), with what they record.
+    FloatingBars bars;
+    void draw_notices(render::Canvas& canvas);
+    void draw_disk_conflict_bar(render::Canvas& canvas);
+    void draw_merge_card(render::Canvas& canvas);
+    // The merge-conflict regions of a tab's document (Git panels; a stand-in
+    // answers `stand_ins.conflict_regions`).
+    std::vector<git::ConflictRegion> conflict_regions(size_t tab) const;
+    // The change popup (git/change_popup_view.cpp) over the change markers'
+    // tables, and the caret hint (view/caret_hint.cpp).
+    git::ChangeMarkerState change_markers;
+    ChangePopupView change_popup_view;
+    void draw_hunk_popup(render::Canvas& canvas);
+    void draw_caret_hint(render::Canvas& canvas);
+    // The overlays (view/overlay_layer.cpp): the prompt, quick open and the
+    // fading places list; then the modal layer, true when a dialog is shown.
+    std::optional<GitForm> git_form;
+    void draw_overlay_layer(render::Canvas& canvas);
+    bool draw_modal_layer(render::Canvas& canvas);
+    void track_overlay_transition(size_t slot, bool visible);
+    void paint_with_open_animation(render::Canvas& canvas, size_t slot, const Rect& rect, float radius,
+                                   platform::FunctionRef<void(render::Canvas&)> painter);
+    // What Create would do (Git panels; a stand-in answers
+    // `stand_ins.git_form_plan`).
+    GitFormPlan git_form_plan() const;
+    // The places list in the picker's rectangle (the navigation's to build;
+    // a stand-in records its call): the caret area it reports.
+    std::optional<ImeArea> draw_places_popup(render::Canvas& canvas, const Rect& rect,
+                                             std::optional<size_t> hovered_row, bool caret_shown);
+    // The context menu and the confirmation dialog (view/popup_layer.cpp,
+    // view/confirm_dialog.cpp).
+    std::optional<Popup> context_menu;
+    void draw_popup_layer(render::Canvas& canvas);
+    // The tree's overflow label (sidebar/overflow_label.cpp): decided before
+    // the frame paints, painted above the panels; the tree-drag ghost
+    // (view/tree_drag_ghost.cpp).
+    OverflowLabel tree_overflow_label;
+    void overflow_label_prepass();
+    void draw_overflow_labels(render::Canvas& canvas);
+    void draw_tree_drag_ghost(render::Canvas& canvas);
 
     // Logs a painter's name while `log_painters` is on.
     void stand_in(std::string_view painter);

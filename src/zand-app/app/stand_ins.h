@@ -4,8 +4,10 @@
 // nothing, unless a test sets it). The owner of an operation replaces its
 // stand-in and drops its lines here. Main thread only.
 
+#include "zand-app/git/git_form.h"
 #include "zand-app/input/press_target.h"
 #include "zand-app/view/hit_rect.h"
+#include "zand-git/conflict_region.h"
 #include "zand-git/repository.h"
 #include "zand-render/geometry.h"
 
@@ -156,6 +158,11 @@ struct StandIns {
     std::vector<std::optional<bool>> terminal_marks;
     std::optional<uint8_t> status_item_menu;
     std::optional<size_t> key_path_menu;
+
+    // Floating layers: the active document's merge-conflict regions, and
+    // what the create form's Create would do.
+    std::vector<git::ConflictRegion> conflict_regions;
+    GitFormPlan git_form_plan;
 
     void record(std::string_view name, std::initializer_list<int64_t> args = {});
     void record(std::string_view name, std::string_view text);

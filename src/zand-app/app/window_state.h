@@ -9,11 +9,14 @@
 #include "zand-app/input/pointer_target.h"
 #include "zand-app/layout/layout.h"
 #include "zand-app/view/terminal_palette.h"
+#include "zand-navigation/outline_symbols.h"
+#include "zand-workspace/file_index.h"
 #include "zand-shell/shell.h"
 
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,6 +62,34 @@ struct QuickOpenState {
     };
     std::optional<Closing> closing;
     Animation appear;
+    // The list beyond the commands, as the result update leaves it (files
+    // come with the folder view, symbols with the navigation; until then
+    // tests fill it): result ids (file-index entries or symbol indices), the
+    // recent entries at its head, the folder's file index and its scan, the
+    // files a query matched (none without a file query), and the line (or
+    // "line:column") split off the query.
+    std::vector<uint64_t> results;
+    size_t recent_count = 0;
+    std::shared_ptr<const workspace::FileIndex> index;
+    bool file_scan_running = false;
+    std::optional<uint64_t> matched_files;
+    std::optional<std::string> goto_line;
+    // The active document's symbols; none without an open file.
+    struct Symbols {
+        bool too_large = false;
+        std::vector<navigation::OutlineSymbol> entries;
+    };
+    std::optional<Symbols> symbols;
+    // The places list's appear animation, and whether it sits above its
+    // anchor.
+    Animation places_appear;
+    bool places_above = false;
+    // A places list that the closing picker keeps fading in place.
+    struct FadingPlaces {
+        Rect rect;
+        Animation animation;
+    };
+    std::optional<FadingPlaces> fading_places;
 };
 
 // The terminal panel's geometry; its tabs and helpers come with the panel.

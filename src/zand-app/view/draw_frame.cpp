@@ -4,6 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/view/controls.h"
+#include "zand-app/view/tooltips.h"
 
 #include <algorithm>
 
@@ -22,8 +23,9 @@ void App::stand_in(std::string_view painter) {
 void App::draw_frame(render::Canvas& canvas) {
     const render::Theme& t = *theme;
     // 1. The settings page's transition comes with the settings page.
-    // 2. Hover pre-pass: overflow labels come with the sidebar.
+    // 2. Hover pre-pass: the overflow labels.
     stand_in("hover pre-pass");
+    overflow_label_prepass();
     // 3. Per-frame resets.
     sidebar_hits.clear();
     stand_in("scrollbar resets");
@@ -66,37 +68,44 @@ void App::draw_frame(render::Canvas& canvas) {
     }
     // 13 to 20.
     stand_in("overflow labels");
+    draw_overflow_labels(canvas);
     stand_in("change popup");
+    draw_hunk_popup(canvas);
     stand_in("find bar");
+    draw_find_bar(canvas);
     stand_in("overlay layer");
-    if (quick_open.closing) stand_in("overlay closing");
-    for (size_t slot = 0; slot < CLOSING_SNAPSHOT_SLOTS; ++slot)
-        draw_overlay_closing(*this, canvas, slot);
+    draw_overlay_layer(canvas);
     stand_in("caret hint");
+    draw_caret_hint(canvas);
     stand_in("conflict bar");
-    draw_notice_banners(canvas);
+    draw_disk_conflict_bar(canvas);
+    draw_merge_card(canvas);
+    stand_in("notices");
+    draw_notices(canvas);
     stand_in("tree drag ghost");
-    // 21. Modal transition.
-    if (frame.modal_open != frame.modal_was_open) {
-        frame.modal_animation =
-            start_animation(*this, std::chrono::milliseconds(frame.modal_open ? 220 : 150));
-        frame.modal_was_open = frame.modal_open;
-    }
+    draw_tree_drag_ghost(canvas);
+    // 21. Modal transition, the closing dialog, and 23: the open dialog.
     stand_in("modal transition");
-    // 22, 23. The pop-up layer is topmost; tooltips never cover a dialog,
-    // the settings page or a menu.
-    if (frame.modal_open) {
+    if (draw_modal_layer(canvas)) {
         stand_in("modal dialog");
         stand_in("popup layer");
+        draw_popup_layer(canvas);
         return;
     }
+    // 22. The pop-up layer is topmost; tooltips never cover a dialog, the
+    // settings page or a menu.
     if (frame.settings_page_open) {
         stand_in("settings page");
         stand_in("popup layer");
+        draw_popup_layer(canvas);
         return;
     }
     stand_in("popup layer");
-    if (!frame.context_menu_open && !frame.confirm_dialog_open) stand_in("tooltips");
+    draw_popup_layer(canvas);
+    if (!frame.context_menu_open && !context_menu && !frame.confirm_dialog_open && !dialog) {
+        stand_in("tooltips");
+        draw_tooltips(*this, canvas);
+    }
 }
 
 } // namespace zand::app

@@ -1,0 +1,75 @@
+#pragma once
+// The window's Git create form (a new branch or a new worktree) as the
+// modal layer paints it, with its layout. The form's keys, presses and what
+// Create does come with the Git panels. Main thread only.
+
+#include "zand-app/field/text_field.h"
+#include "zand-render/geometry.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zand::app {
+
+enum class GitFormKind : uint8_t { NewBranch, NewWorktree, BranchAtCommit };
+
+// Element codes, for focus and hover.
+inline constexpr uint8_t GIT_FORM_CLOSE = 0;
+inline constexpr uint8_t GIT_FORM_CANCEL = 1;
+inline constexpr uint8_t GIT_FORM_CREATE = 2;
+inline constexpr uint8_t GIT_FORM_NAME = 3;
+inline constexpr uint8_t GIT_FORM_BASE = 4;
+inline constexpr uint8_t GIT_FORM_LOCATION = 5;
+inline constexpr uint8_t GIT_FORM_COPY_IGNORED = 6;
+inline constexpr uint8_t GIT_FORM_OPEN_IN_NEW_WINDOW = 7;
+inline constexpr uint8_t GIT_FORM_CHECKOUT_AFTER_CREATE = 8;
+inline constexpr uint8_t GIT_FORM_NOTHING = 255;
+
+struct GitForm {
+    TextField name;
+    bool creating = false;
+    uint64_t creating_op = 0;
+    std::optional<std::string> base_branch;
+    std::optional<std::string> location;
+    std::optional<std::string> error;
+    GitFormKind kind = GitFormKind::NewBranch;
+    // The commit of a BranchAtCommit form.
+    std::string commit;
+    bool copy_ignored = true;
+    bool open_in_new_window = true;
+    bool checkout_after_create = true;
+    uint8_t focused = GIT_FORM_NAME;
+    uint8_t hovered = GIT_FORM_NOTHING;
+};
+
+// What Create would do, worked out anew for every frame.
+struct GitFormPlan {
+    std::string base_label;
+    // A note on the name, shown inside the name field.
+    std::optional<std::string> note;
+    std::optional<std::string> location;
+    std::string button_label;
+    bool can_submit = false;
+    bool base_selectable = false;
+};
+
+// Logical pixels, window coordinates.
+struct GitFormLayout {
+    std::vector<render::Rect> labels;
+    // (element code, row).
+    std::vector<std::pair<uint8_t, render::Rect>> options;
+    render::Rect dialog, header, close;
+    render::Rect name, base;
+    bool has_location = false;
+    render::Rect location, browse;
+    render::Rect cancel, create;
+};
+
+// The form's rectangles in the window's overlay rectangle.
+GitFormLayout git_form_layout(const render::Rect& window, bool has_location, std::span<const uint8_t> options);
+
+} // namespace zand::app

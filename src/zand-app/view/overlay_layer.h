@@ -1,0 +1,25 @@
+#pragma once
+// The overlays that zoom in and out: the top-bar prompt, quick open and the
+// modal Git form, and what the modal layer paints.
+
+#include "zand-app/git/git_form.h"
+#include "zand-render/canvas.h"
+
+namespace zand::app {
+
+struct App;
+
+// Overlay slots of `App::closing_snapshots`.
+inline constexpr size_t OVERLAY_SLOT_QUICK_OPEN = 0;
+inline constexpr size_t OVERLAY_SLOT_PROMPT = 1;
+inline constexpr size_t OVERLAY_SLOT_MODAL = 2;
+inline constexpr size_t OVERLAY_SLOT_CONFIRM = 3;
+
+// The prompt's field in its rectangle (the sidebar's to build; a stand-in
+// records its call).
+void draw_top_bar_prompt(App& app, render::Canvas& canvas, const render::Rect& rect);
+
+// The Git create form's card and contents.
+void draw_modal_dialog(App& app, render::Canvas& canvas, const GitFormLayout& layout);
+
+} // namespace zand::app
