@@ -2,6 +2,8 @@
 
 #include "zand-core/display_width_impl.h"
 
+#include <algorithm>
+
 namespace zand::core {
 
 size_t rope_slice_prefix_width(std::string_view line, size_t count, size_t tab_width) {
@@ -30,6 +32,19 @@ std::vector<size_t> char_column_offsets(std::span<const char32_t> chars, size_t 
     for (size_t j = 0; j < chars.size(); ++j)
         out[j + 1] = out[j] + char_display_width(chars[j], out[j], tab_width);
     return out;
+}
+
+std::optional<size_t> widest_line_columns(std::span<const std::u32string_view> lines, size_t tab_width) {
+    check_tab_width(tab_width);
+    if (lines.empty()) return std::nullopt;
+    size_t widest = 0;
+    for (std::u32string_view line : lines) {
+        size_t column = 0;
+        for (char32_t c : line)
+            column += char_display_width(c, column, tab_width);
+        widest = std::max(widest, column);
+    }
+    return widest;
 }
 
 size_t leading_blank_count(std::string_view line) {

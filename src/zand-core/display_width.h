@@ -50,6 +50,10 @@ size_t char_at_column(const RopeSlice& line, size_t column, size_t tab_width);
 // count + 1 columns: before each char, and last the column after the last char.
 std::vector<size_t> char_column_offsets(std::span<const char32_t> chars, size_t tab_width);
 
+// The widest of the lines in columns, each summed char by char with the
+// running column; none for no lines.
+std::optional<size_t> widest_line_columns(std::span<const std::u32string_view> lines, size_t tab_width);
+
 // Leading spaces and tabs.
 size_t leading_blank_count(std::string_view line);
 size_t leading_blank_count(const RopeSlice& line);

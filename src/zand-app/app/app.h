@@ -837,7 +837,8 @@ struct App {
     float max_scroll_rows() const;
     void animated_scroll_y(float previous_row);
     bool editor_autoscroll_pending() const { return false; }
-    float blame_column_width() const { return 0; }
+    // 176 while the active document shows blame annotations, else 0.
+    float blame_column_width() const;
 
     // ---- Appearance (view/theme_apply.cpp, view/fonts.cpp).
     config::ThemeMode theme_mode = config::ThemeMode::Auto;
@@ -980,6 +981,12 @@ struct App {
     ChangePopupView change_popup_view;
     void draw_hunk_popup(render::Canvas& canvas);
     void draw_caret_hint(render::Canvas& canvas);
+    // Where a char offset of the active document shows: its caret's x and
+    // its line's top; none when it is off screen (view/caret_hint.cpp).
+    struct CaretSpot {
+        float x = 0, line_top = 0;
+    };
+    std::optional<CaretSpot> active_cursor_position(uint64_t offset, float line_height) const;
     // The overlays (view/overlay_layer.cpp): the prompt, quick open and the
     // fading places list; then the modal layer, true when a dialog is shown.
     std::optional<GitForm> git_form;

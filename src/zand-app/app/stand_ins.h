@@ -164,6 +164,9 @@ struct StandIns {
     std::vector<git::ConflictRegion> conflict_regions;
     GitFormPlan git_form_plan;
 
+    // Change popup: the blame column's width (176 while blame shows).
+    float blame_column_width = 0;
+
     void record(std::string_view name, std::initializer_list<int64_t> args = {});
     void record(std::string_view name, std::string_view text);
     // Whether `name` was called (with exactly `args` when given).

@@ -81,6 +81,10 @@ void draw_popup_tool_button(App& app, const PopupToolbar& toolbar, render::Canva
 // Paints a separator, moving `x` 10 px left.
 void draw_popup_tool_separator(App& app, const PopupToolbar& toolbar, render::Canvas& canvas, float& x);
 
+// For each line of `old_text`, its changed char ranges against `new_text`.
+std::vector<std::vector<std::pair<uint64_t, uint64_t>>> diff_two_texts(std::string_view old_text,
+                                                                       std::string_view new_text);
+
 // The text of lines [first, end): lines end at LF, a CR before it dropped.
 std::string line_range_text(std::string_view text, uint64_t first, uint64_t end);
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
+#include <vector>
 
 using namespace zand::core;
 
@@ -48,6 +50,21 @@ TEST(DisplayWidth, ColumnOffsets) {
     EXPECT_EQ(char_column_offsets(std::u32string_view(U"\u4E2D\u0301x"), 4),
               (std::vector<size_t>{0, 2, 2, 3}));
     EXPECT_EQ(char_column_offsets(std::u32string_view(U""), 4), (std::vector<size_t>{0}));
+}
+
+TEST(DisplayWidth, WidestLine) {
+    struct Case {
+        std::vector<std::u32string_view> lines;
+        std::optional<size_t> widest;
+    } cases[] = {
+        {{}, std::nullopt},
+        {{U""}, 0u},
+        {{U"abc", U"a\tb"}, 5u},          // the tab reaches column 4
+        {{U"ab\t", U"\u4E2D\u4E2D"}, 4u}, // wide chars take two
+        {{U"x\u0301", U"\x1B"}, 1u},      // marks and controls take none
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(widest_line_columns(c.lines, 4), c.widest) << c.lines.size();
 }
 
 TEST(DisplayWidth, LineUtilities) {
