@@ -107,7 +107,7 @@ ChangePopupModel build_model(editor::Document& doc, const core::DiffHunk& hunk, 
     if (hunk.new_end > hunk.new_start) {
         const editor::DocumentText& text = doc.text();
         const uint64_t last = text.len_lines();
-        const uint64_t from = text.line_to_char(std::min(hunk.new_start, last));
+        const uint64_t from = hunk.new_start >= last ? text.len_chars() : text.line_to_char(hunk.new_start);
         const uint64_t to = hunk.new_end >= last ? text.len_chars() : text.line_to_char(hunk.new_end);
         auto copy = doc.copy_range_capped(from, std::max(from, to));
         if (copy && *copy) changed = diff_two_texts(old_text, **copy);

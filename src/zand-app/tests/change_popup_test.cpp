@@ -98,17 +98,17 @@ TEST(ChangePopup, HeaderAndOldLines) {
                   {"Added 2 lines", "Not in HEAD"},
                   0,
                   {}},
-             Case{"deleted, no HEAD id", {3, 4, 3, 3}, {}, {"Deleted 1 line", "HEAD", "old 3"}, 1, {}},
+             Case{"deleted, no HEAD id", {3, 4, 3, 3}, {}, {"Deleted 1 line", "HEAD", "4"}, 1, {}},
              Case{"modified: the short id",
                   {3, 5, 3, 4},
                   "0123456789abcdef",
-                  {"Modified 2 lines", "0123456"},
+                  {"Modified 2 lines", "0123456", "4", "5"},
                   2,
                   {}},
              Case{"20 old lines: 14 rows",
                   {0, 20, 0, 1},
                   {},
-                  {"Modified 20 lines", "old 13"},
+                  {"Modified 20 lines", "1", "14"},
                   14,
                   "6 more lines not shown"},
          }) {
@@ -119,16 +119,23 @@ TEST(ChangePopup, HeaderAndOldLines) {
         ASSERT_TRUE(p.app.change_popup_view.shown) << c.what;
         for (const std::string& s : c.shown)
             EXPECT_TRUE(p.has(s)) << c.what << ": " << s;
-        EXPECT_FALSE(p.has(fmt::format("old {}", c.hunk.old_start + c.old_rows))) << c.what;
-        // Old line numbers are the only texts in the gutter.
-        size_t numbers = std::ranges::count_if(
-            p.ops, [](const CanvasOp& op) { return op.kind == CanvasOp::Kind::Text && op.rect.x < TX; });
+        // The old line numbers, one per row, numbered from 1.
+        EXPECT_FALSE(p.has(fmt::format("{}", c.hunk.old_start + c.old_rows + 1))) << c.what;
+        size_t numbers = std::ranges::count_if(p.ops, [&](const CanvasOp& op) {
+            return op.kind == CanvasOp::Kind::Text && op.color == p.app.theme->colors[29];
+        });
         EXPECT_EQ(numbers, c.old_rows) << c.what;
         EXPECT_EQ(p.has(c.more.value_or("")), c.more.has_value()) << c.what;
         // Header rows, old rows and the more row.
         float rows = 2 + float(c.old_rows) + (c.more ? 1 : 0);
         EXPECT_EQ(p.app.change_popup_view.rect.height, rows * L - 2) << c.what;
-        EXPECT_EQ(p.app.change_popup_view.model->rows.size(), c.old_rows) << c.what;
+        const ChangePopupModel& model = *p.app.change_popup_view.model;
+        ASSERT_EQ(model.rows.size(), c.old_rows) << c.what;
+        if (c.old_rows > 0) {
+            std::string first = fmt::format("old {}", c.hunk.old_start);
+            EXPECT_EQ(model.rows[0].chars, std::u32string(first.begin(), first.end()))
+                << "CR LF ends a HEAD line";
+        }
     }
 }
 
@@ -207,8 +214,6 @@ TEST(ChangePopup, TheModelIsBuiltOncePerHunkAndVersion) {
     p.paint();
     p.paint();
     EXPECT_EQ(p.app.change_popup_view.model_builds, 1u);
-    auto model = p.app.change_popup_view.model;
-    EXPECT_EQ(model->rows[0].chars, U"old 3") << "CR LF ends a HEAD line";
     p.doc().set_language(syntax::LANGUAGES[0]);
     p.paint();
     EXPECT_EQ(p.app.change_popup_view.model_builds, 2u) << "a new version";
