@@ -96,7 +96,7 @@ TEST(CaretHint, PlacedBesideTheCaretWithItsPointerInside) {
         EXPECT_EQ(box.height, 34) << c.what;
         EXPECT_EQ(box.y, c.below ? line_top + L + 8 : line_top - 42) << c.what;
         EXPECT_GE(box.x, AREA.x + 8) << c.what;
-        EXPECT_LE(box.x + box.width, AREA.x + AREA.width - 20) << c.what;
+        EXPECT_LE(box.x + box.width, AREA.x + AREA.width - 20 + 0.5f) << c.what; // x is rounded
         // The first edge runs from the base's left end to the tip.
         const render::LineGeometry& edge = edges->shapes[0].line;
         EXPECT_EQ(edge.y0, c.below ? box.y : box.y + 34) << c.what;
