@@ -50,13 +50,15 @@ struct Picker : test::LoggedCanvasWindow {
     }
     void files(std::vector<std::string> paths) {
         const size_t n = paths.size();
-        app.quick_open.index =
-            std::make_shared<const workspace::FileIndex>(workspace::build_file_index(std::move(paths), {}, false, 1));
+        app.quick_open.index = std::make_shared<const workspace::FileIndex>(
+            workspace::build_file_index(std::move(paths), {}, false, 1));
         app.quick_open.results.clear();
-        for (size_t i = 0; i < n; ++i) app.quick_open.results.push_back(i);
+        for (size_t i = 0; i < n; ++i)
+            app.quick_open.results.push_back(i);
     }
     void open_tab() {
-        app.documents.documents.push_back(editor::Document::new_document(++app.documents.last_id, platform::Rope("")));
+        app.documents.documents.push_back(
+            editor::Document::new_document(++app.documents.last_id, platform::Rope("")));
         app.documents.active = app.documents.documents.size() - 1;
     }
     Rect list() const {
@@ -74,8 +76,9 @@ struct Picker : test::LoggedCanvasWindow {
         return out;
     }
     bool shows(std::string_view t) const {
-        return std::any_of(ops.begin(), ops.end(),
-                           [&](const CanvasOp& op) { return op.kind == CanvasOp::Kind::Text && op.text == t; });
+        return std::any_of(ops.begin(), ops.end(), [&](const CanvasOp& op) {
+            return op.kind == CanvasOp::Kind::Text && op.text == t;
+        });
     }
     // The texts whose baseline lies in the band of list row `row` (no scroll).
     std::vector<const CanvasOp*> row_texts(size_t row) const {
@@ -118,7 +121,8 @@ TEST(QuickOpenView, ShortCardShowsFieldAndCountOnly) {
             return op.kind == CanvasOp::Kind::Fill && op.rect == Rect{101, 86, 498, 1};
         });
         EXPECT_EQ(separator, c.list);
-        EXPECT_EQ(p.shows(std::string(command_label(p.app.quick_open.command_rows[0].command))), c.list && c.height > 60);
+        EXPECT_EQ(p.shows(std::string(command_label(p.app.quick_open.command_rows[0].command))),
+                  c.list && c.height > 60);
         // The focused field reports its caret to the input method.
         ASSERT_TRUE(p.app.frame.ime_area.has_value());
         EXPECT_GE(p.app.frame.ime_area->x, 140);
@@ -215,7 +219,8 @@ TEST(QuickOpenView, EmptyListsSayWhy) {
         {"no matching symbol",
          [](Picker& p) {
              p.query("@zz");
-             p.app.quick_open.symbols = QuickOpenState::Symbols{.too_large = false, .entries = {symbol("main")}};
+             p.app.quick_open.symbols =
+                 QuickOpenState::Symbols{.too_large = false, .entries = {symbol("main")}};
          },
          "No matching symbols", "0 symbols"},
     };
@@ -248,13 +253,16 @@ TEST(QuickOpenView, FileRowsShowNameFolderIconAndMatches) {
 
         // A top-level file has no folder text, only its note of recent use.
         std::vector<std::string> top;
-        for (const CanvasOp* op : p.row_texts(0)) top.push_back(op->text);
+        for (const CanvasOp* op : p.row_texts(0))
+            top.push_back(op->text);
         EXPECT_EQ(top, (std::vector<std::string>{"Recently opened", "README.md"}));
 
         std::string name, folder;
         for (const CanvasOp* op : p.row_texts(1)) {
-            if (op->size == p.app.fonts.ui_font_size_small) folder += op->text;
-            else name += op->text;
+            if (op->size == p.app.fonts.ui_font_size_small)
+                folder += op->text;
+            else
+                name += op->text;
             // "ma" picks the name's first two chars, in the matched colour.
             if (op->text == "ma") {
                 EXPECT_EQ(op->color, p.slot(16));
@@ -301,7 +309,8 @@ TEST(QuickOpenView, RowsOfIdsOutsideTheirListStayEmpty) {
         {"symbol",
          [](Picker& p) {
              p.query("@");
-             p.app.quick_open.symbols = QuickOpenState::Symbols{.too_large = false, .entries = {symbol("main")}};
+             p.app.quick_open.symbols =
+                 QuickOpenState::Symbols{.too_large = false, .entries = {symbol("main")}};
              p.app.quick_open.results = {3, 0};
          }},
     };
@@ -329,7 +338,10 @@ TEST(QuickOpenView, LongAndBrokenTextsAreElidedInsideTheCard) {
         std::function<void(Picker&)> setup;
     };
     const Case cases[] = {
-        {"file", [&](Picker& p) { p.files({long_folder + "/" + long_name, "short/" + long_name}); }},
+        {"file",
+         [&](Picker& p) {
+             p.files({long_folder + "/" + long_name, "short/" + long_name});
+         }},
         {"symbol",
          [&](Picker& p) {
              p.query("@");
@@ -375,7 +387,8 @@ TEST(QuickOpenView, CommandRowsBoundTheirTextsByTheHint) {
     ASSERT_GE(row0.size(), 2u);
     EXPECT_EQ(row0[1]->text, "Recently used");
     EXPECT_FLOAT_EQ(row0[1]->rect.x + row0[1]->rect.width, hint->rect.x - 16);
-    for (const CanvasOp* op : p.row_texts(1)) EXPECT_LE(op->rect.x + op->rect.width, right + 0.01f) << op->text;
+    for (const CanvasOp* op : p.row_texts(1))
+        EXPECT_LE(op->rect.x + op->rect.width, right + 0.01f) << op->text;
 }
 
 TEST(QuickOpenView, GoToLineLabel) {

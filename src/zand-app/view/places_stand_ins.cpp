@@ -10,10 +10,9 @@ namespace zand::app {
 // for none), whether the caret shows and the opacity in percent.
 std::optional<ImeArea> App::draw_places_popup(render::Canvas& canvas, const Rect& rect,
                                               std::optional<size_t> hovered_row, bool caret_shown) {
-    stand_ins.record("draw_places_popup",
-                     {std::lround(rect.x), std::lround(rect.y), std::lround(rect.width), std::lround(rect.height),
-                      hovered_row ? int64_t(*hovered_row) : -1, caret_shown ? 1 : 0,
-                      std::lround(canvas.opacity * 100)});
+    stand_ins.record("draw_places_popup", {std::lround(rect.x), std::lround(rect.y), std::lround(rect.width),
+                                           std::lround(rect.height), hovered_row ? int64_t(*hovered_row) : -1,
+                                           caret_shown ? 1 : 0, std::lround(canvas.opacity * 100)});
     return std::nullopt;
 }
 

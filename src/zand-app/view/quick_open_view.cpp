@@ -101,8 +101,8 @@ float text_width(render::Canvas& canvas, std::string_view text, float size) {
 }
 
 // Draws `text` ending at `right`; returns its left edge.
-float draw_right_aligned(render::Canvas& canvas, std::string_view text, float size, float right, float baseline,
-                         const render::Color& colour, const render::Rect& clip) {
+float draw_right_aligned(render::Canvas& canvas, std::string_view text, float size, float right,
+                         float baseline, const render::Color& colour, const render::Rect& clip) {
     const float left = right - text_width(canvas, text, size);
     canvas.draw_text(UI_FONT, false, false, text, size, left, baseline, colour, clip);
     return left;
@@ -132,7 +132,8 @@ struct Fitted {
     std::string_view text;
     bool elided = false;
 };
-Fitted fit_text(QuickOpenPaint& paint, render::Canvas& canvas, std::string_view text, float size, float room) {
+Fitted fit_text(QuickOpenPaint& paint, render::Canvas& canvas, std::string_view text, float size,
+                float room) {
     for (const QuickOpenPaint::Elision& e : paint.elisions)
         if (e.size == size && e.room == room && e.source == text) return {e.text, e.elided};
     if (paint.elisions.size() >= ELISION_MEMO_LIMIT) paint.elisions.clear();
@@ -157,8 +158,10 @@ const QuickOpenPaint::CommandMatches& command_matches(QuickOpenPaint& paint, Com
         if (m.command == command) return m;
     QuickOpenPaint::CommandMatches m;
     m.command = command;
-    for (uint32_t p : palette_match_positions(paint.query, command_label(command))) m.label.push_back(p);
-    for (uint32_t p : palette_match_positions(paint.query, command_english_name(command))) m.english.push_back(p);
+    for (uint32_t p : palette_match_positions(paint.query, command_label(command)))
+        m.label.push_back(p);
+    for (uint32_t p : palette_match_positions(paint.query, command_english_name(command)))
+        m.english.push_back(p);
     paint.commands.push_back(std::move(m));
     return paint.commands.back();
 }
@@ -182,7 +185,8 @@ std::string_view count_label(App& app, Mode mode) {
     else
         key = {uint64_t(mode), index_size(app), 0, language};
     QuickOpenPaint& paint = app.quick_open_paint;
-    if (std::equal(key.begin(), key.end(), paint.count_key.begin(), paint.count_key.end())) return paint.count_text;
+    if (std::equal(key.begin(), key.end(), paint.count_key.begin(), paint.count_key.end()))
+        return paint.count_text;
     i18n::MessageArgs args;
     std::string_view id;
     switch (mode) {
@@ -214,8 +218,8 @@ void draw_magnifier(render::Canvas& canvas, const render::Color& colour, const r
     const float ox = cx - MAGNIFIER_OFFSET, oy = cy - MAGNIFIER_OFFSET;
     const std::array<render::Shape, 2> shapes{
         render::circle_shape(ox, oy, MAGNIFIER_RADIUS),
-        render::line_shape(ox + MAGNIFIER_HANDLE_START, oy + MAGNIFIER_HANDLE_START, cx + MAGNIFIER_HANDLE_END,
-                           cy + MAGNIFIER_HANDLE_END)};
+        render::line_shape(ox + MAGNIFIER_HANDLE_START, oy + MAGNIFIER_HANDLE_START,
+                           cx + MAGNIFIER_HANDLE_END, cy + MAGNIFIER_HANDLE_END)};
     canvas.stroke_shapes(shapes, colour, clip, MAGNIFIER_STROKE);
 }
 
@@ -238,8 +242,8 @@ struct Row {
 
 // Calls `paint_row` for each visible row after its highlight; it answers
 // false for a row it leaves empty, which then gets no highlight either.
-template <typename F> void for_each_row(App& app, render::Canvas& canvas, const render::Rect& list, size_t count,
-                                        F&& paint_row) {
+template <typename F>
+void for_each_row(App& app, render::Canvas& canvas, const render::Rect& list, size_t count, F&& paint_row) {
     const VisibleRows rows = visible_rows(list, app.quick_open.scroll, count);
     const float scroll = std::isfinite(app.quick_open.scroll) ? app.quick_open.scroll : 0;
     for (size_t i = rows.first; i < rows.last; ++i) {
@@ -294,13 +298,15 @@ void draw_command_rows(App& app, render::Canvas& canvas, const render::Rect& lis
         const float right = list.x + list.width - HINT_RIGHT;
         float limit = right;
         if (std::string_view hint = command_hint(command); !hint.empty())
-            limit = draw_right_aligned(canvas, hint, small, right, small_baseline, dim, row.clip) - COMMAND_GAP;
+            limit =
+                draw_right_aligned(canvas, hint, small, right, small_baseline, dim, row.clip) - COMMAND_GAP;
         if (row.index == 0 && q.recent_count > 0)
-            limit = draw_right_aligned(canvas, ZAND_CACHED_MESSAGE("workspace-picker-recently-used"), small, limit,
-                                       small_baseline, dim, row.clip) -
+            limit = draw_right_aligned(canvas, ZAND_CACHED_MESSAGE("workspace-picker-recently-used"), small,
+                                       limit, small_baseline, dim, row.clip) -
                     COMMAND_GAP;
         const QuickOpenPaint::CommandMatches& matches = command_matches(paint, command);
-        const render::Rect label_clip = intersect(row.clip, {list.x, row.top, std::max(limit - list.x, 0.0f), ROW_HEIGHT});
+        const render::Rect label_clip =
+            intersect(row.clip, {list.x, row.top, std::max(limit - list.x, 0.0f), ROW_HEIGHT});
         const float end = draw_match_highlighted_text(canvas, app, list.x + TEXT_LEFT, row.top, ROW_HEIGHT,
                                                       command_label(command), matches.label,
                                                       color(app, COLOR_TEXT), label_clip, ui);
@@ -332,7 +338,8 @@ void draw_file_rows(App& app, render::Canvas& canvas, const render::Rect& list) 
                             message_row.height);
     };
     if (!app.folder) return message(ZAND_CACHED_MESSAGE("workspace-picker-no-folder"));
-    if (q.file_scan_running && index_size(app) == 0) return message(ZAND_CACHED_MESSAGE("workspace-picker-indexing"));
+    if (q.file_scan_running && index_size(app) == 0)
+        return message(ZAND_CACHED_MESSAGE("workspace-picker-indexing"));
     QuickOpenPaint& paint = app.quick_open_paint;
     if (q.results.empty()) {
         if (q.goto_line && app.active_document()) {
@@ -359,7 +366,8 @@ void draw_file_rows(App& app, render::Canvas& canvas, const render::Rect& list) 
         const std::string_view path = entry->first;
         const size_t slash = path.rfind('/');
         const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-        const std::string_view folder = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+        const std::string_view folder =
+            slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
 
         const FileIcon icon = file_icon_for_name(name);
         draw_file_icon(canvas, icon, file_icon_color(icon, dark), row.clip, list.x + ICON_LEFT,
@@ -373,7 +381,8 @@ void draw_file_rows(App& app, render::Canvas& canvas, const render::Rect& list) 
             const workspace::FuzzyMatch match =
                 workspace::fuzzy_score(paint.query_chars, path, name, paint.scratch, &paint.positions);
             if (match.matched) {
-                const uint64_t name_start = platform::utf8_char_count(path.substr(0, path.size() - name.size()));
+                const uint64_t name_start =
+                    platform::utf8_char_count(path.substr(0, path.size() - name.size()));
                 for (uint32_t p : paint.positions) {
                     if (p >= name_start)
                         paint.name_matched.push_back(p - name_start);
@@ -385,15 +394,17 @@ void draw_file_rows(App& app, render::Canvas& canvas, const render::Rect& list) 
         const render::Color& dim = color(app, COLOR_DIM);
         float limit = list.x + list.width - FILE_RIGHT;
         if (row.index == 0 && q.recent_count > 0)
-            limit = draw_right_aligned(canvas, ZAND_CACHED_MESSAGE("workspace-picker-recently-opened"), small, limit,
-                                       ui_text_baseline(app, row.top + ROW_HEIGHT / 2, small), dim, row.clip) -
+            limit = draw_right_aligned(canvas, ZAND_CACHED_MESSAGE("workspace-picker-recently-opened"), small,
+                                       limit, ui_text_baseline(app, row.top + ROW_HEIGHT / 2, small), dim,
+                                       row.clip) -
                     FILE_GAP;
         // A name too long for the row keeps both of its ends.
         const Fitted shown_name =
             fit_text(paint, canvas, name, ui, std::max(limit - list.x - TEXT_LEFT, 0.0f));
-        const float end = draw_match_highlighted_text(
-            canvas, app, list.x + TEXT_LEFT, row.top, ROW_HEIGHT, shown_name.text,
-            shown_name.elided ? std::span<const uint64_t>() : paint.name_matched, color(app, COLOR_TEXT), row.clip, ui);
+        const float end =
+            draw_match_highlighted_text(canvas, app, list.x + TEXT_LEFT, row.top, ROW_HEIGHT, shown_name.text,
+                                        shown_name.elided ? std::span<const uint64_t>() : paint.name_matched,
+                                        color(app, COLOR_TEXT), row.clip, ui);
         if (folder.empty()) return true;
         const float room = std::max(limit - end - SECOND_TEXT_GAP, 0.0f);
         if (room <= MIN_SECOND_TEXT_ROOM) return true;
@@ -416,8 +427,10 @@ void draw_places(App& app, render::Canvas& canvas, const render::Rect& rect) {
     {
         OpacityScope fade(canvas, total_clamp(1 - rest * rest, 0, 1));
         std::optional<size_t> hovered;
-        if (app.frame.hover_target.kind == PointerTargetKind::QuickOpenRow) hovered = size_t(app.frame.hover_target.a);
-        caret = app.draw_places_popup(canvas, moved, hovered, app.focus == Focus::QuickOpen && app.caret_visible);
+        if (app.frame.hover_target.kind == PointerTargetKind::QuickOpenRow)
+            hovered = size_t(app.frame.hover_target.a);
+        caret =
+            app.draw_places_popup(canvas, moved, hovered, app.focus == Focus::QuickOpen && app.caret_visible);
     }
     if (caret) app.frame.ime_area = caret;
 }
@@ -448,32 +461,40 @@ void draw_quick_open(App& app, render::Canvas& canvas) {
     draw_right_aligned(canvas, count_label(app, mode), small, card.x + card.width - COUNT_RIGHT,
                        ui_text_baseline(app, cy, small), theme.colors[COLOR_DIM], field);
 
-    const render::Rect query_rect{card.x + FIELD_LEFT, card.y, std::max(card.width - FIELD_LEFT - COUNT_ROOM, 0.0f), fh};
+    const render::Rect query_rect{card.x + FIELD_LEFT, card.y,
+                                  std::max(card.width - FIELD_LEFT - COUNT_ROOM, 0.0f), fh};
     if (auto caret = draw_text_field(app, canvas, query_rect, app.quick_open.query,
                                      ZAND_CACHED_MESSAGE("workspace-picker-placeholder"),
                                      app.focus == Focus::QuickOpen))
         app.frame.ime_area = ImeArea{caret->x, caret->y, caret->width, caret->height};
 
     if (card.height <= FIELD_HEIGHT) return;
-    canvas.fill_rect_in_clip({card.x + 1, card.y + FIELD_HEIGHT, card.width - 2, 1}, theme.colors[COLOR_SEPARATOR],
-                             {}, card);
-    const render::Rect list{card.x, card.y + LIST_TOP, card.width, std::max(card.height - LIST_MARGINS, 0.0f)};
+    canvas.fill_rect_in_clip({card.x + 1, card.y + FIELD_HEIGHT, card.width - 2, 1},
+                             theme.colors[COLOR_SEPARATOR], {}, card);
+    const render::Rect list{card.x, card.y + LIST_TOP, card.width,
+                            std::max(card.height - LIST_MARGINS, 0.0f)};
     switch (mode) {
-    case Mode::Symbols: return draw_symbol_list(app, canvas, field, list);
-    case Mode::Commands: return draw_command_rows(app, canvas, list);
-    case Mode::Files: return draw_file_rows(app, canvas, list);
+    case Mode::Symbols:
+        return draw_symbol_list(app, canvas, field, list);
+    case Mode::Commands:
+        return draw_command_rows(app, canvas, list);
+    case Mode::Files:
+        return draw_file_rows(app, canvas, list);
     }
 }
 
 void draw_symbol_list(App& app, render::Canvas& canvas, const render::Rect&, const render::Rect& list) {
     const QuickOpenState& q = app.quick_open;
-    if (!q.symbols) return draw_list_message(app, canvas, list, ZAND_CACHED_MESSAGE("workspace-no-open-file"));
+    if (!q.symbols)
+        return draw_list_message(app, canvas, list, ZAND_CACHED_MESSAGE("workspace-no-open-file"));
     if (q.symbols->too_large)
-        return draw_list_message(app, canvas, list, ZAND_CACHED_MESSAGE("workspace-picker-symbols-too-large"));
+        return draw_list_message(app, canvas, list,
+                                 ZAND_CACHED_MESSAGE("workspace-picker-symbols-too-large"));
     if (q.symbols->entries.empty())
         return draw_list_message(app, canvas, list, ZAND_CACHED_MESSAGE("workspace-picker-no-symbols"));
     if (q.results.empty())
-        return draw_list_message(app, canvas, list, ZAND_CACHED_MESSAGE("workspace-picker-no-matching-symbols"));
+        return draw_list_message(app, canvas, list,
+                                 ZAND_CACHED_MESSAGE("workspace-picker-no-matching-symbols"));
     QuickOpenPaint& paint = app.quick_open_paint;
     const float ui = ui_size(app), small = small_size(app);
     const auto& entries = q.symbols->entries;
@@ -483,11 +504,11 @@ void draw_symbol_list(App& app, render::Canvas& canvas, const render::Rect&, con
         if (probe) return true;
         const navigation::OutlineSymbol& symbol = entries[size_t(id)];
         const render::Color& dim = color(app, COLOR_DIM);
-        const float kind_left =
-            draw_right_aligned(canvas, symbol_kind_label(symbol.kind), small, list.x + list.width - HINT_RIGHT,
-                               ui_text_baseline(app, row.top + ROW_HEIGHT / 2, small), dim, row.clip);
-        const Fitted name =
-            fit_text(paint, canvas, symbol.name, ui, std::max(kind_left - list.x - SYMBOL_NAME_RESERVE, 0.0f));
+        const float kind_left = draw_right_aligned(
+            canvas, symbol_kind_label(symbol.kind), small, list.x + list.width - HINT_RIGHT,
+            ui_text_baseline(app, row.top + ROW_HEIGHT / 2, small), dim, row.clip);
+        const Fitted name = fit_text(paint, canvas, symbol.name, ui,
+                                     std::max(kind_left - list.x - SYMBOL_NAME_RESERVE, 0.0f));
         const float end = canvas.draw_text(UI_FONT, false, false, name.text, ui, list.x + TEXT_LEFT,
                                            ui_text_baseline(app, row.top + ROW_HEIGHT / 2, ui),
                                            color(app, COLOR_TEXT), row.clip);
@@ -504,7 +525,8 @@ void draw_symbol_list(App& app, render::Canvas& canvas, const render::Rect&, con
 std::string goto_line_picker_label(std::string_view text) {
     const size_t colon = text.find(':');
     if (colon == std::string_view::npos)
-        return i18n::format_message_current("workspace-picker-goto-line", i18n::MessageArgs().set("line", text));
+        return i18n::format_message_current("workspace-picker-goto-line",
+                                            i18n::MessageArgs().set("line", text));
     return i18n::format_message_current(
         "workspace-picker-goto-line-column",
         i18n::MessageArgs().set("line", text.substr(0, colon)).set("column", text.substr(colon + 1)));
