@@ -39,6 +39,7 @@
 #include "zand-app/tools/format_runs.h"
 #include "zand-app/view/editor_area_kind.h"
 #include "zand-app/view/hit_rect.h"
+#include "zand-app/view/quick_open_paint.h"
 #include "zand-app/view/scrollbar_fade.h"
 #include "zand-app/view/start_page.h"
 #include "zand-app/view/status_bar.h"
@@ -1013,6 +1014,9 @@ struct App {
     void overflow_label_prepass();
     void draw_overflow_labels(render::Canvas& canvas);
     void draw_tree_drag_ghost(render::Canvas& canvas);
+
+    // What the quick-open painter reuses from frame to frame (view/quick_open_view.cpp).
+    QuickOpenPaint quick_open_paint;
 
     // Logs a painter's name while `log_painters` is on.
     void stand_in(std::string_view painter);
