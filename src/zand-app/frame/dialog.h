@@ -29,8 +29,9 @@ inline constexpr DialogButtonKey DIALOG_KEY_ESCAPE = -1;
 struct DialogButton {
     std::string label;
     DialogButtonKey key = 0;
-    // Painted as the dialog's main button.
-    bool accent = false;
+    // A button whose answer destroys something; painted as a warning unless
+    // it is the Enter button.
+    bool danger = false;
 };
 
 // What the pointer is over inside the dialog.

@@ -3,9 +3,193 @@
 #include "zand-app/view/confirm_dialog.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/view/controls.h"
+#include "zand-platform/unicode.h"
+#include "zand-platform/utf8.h"
+#include "zand-render/font_set.h"
+
+#include <algorithm>
 
 namespace zand::app {
 
-void draw_confirm_dialog(const ConfirmCard&, App&, render::Canvas&) {}
+namespace {
+
+constexpr uint8_t UI_FONT = render::SLOT_INTERFACE;
+
+constexpr float CARD_RADIUS = 12;
+constexpr float CARD_SHADOW_BLUR = 16;
+constexpr float CARD_SHADOW_DROP = 4;
+constexpr size_t COLOUR_CARD = 2;
+constexpr size_t COLOUR_MESSAGE = 12;
+constexpr size_t COLOUR_DETAIL = 13;
+
+constexpr float MARGIN = 24;
+constexpr float MESSAGE_ROW = 20;
+constexpr float DETAIL_ROW = 18;
+constexpr float DETAIL_GAP = 6;
+// From the card's bottom to the top of the button row.
+constexpr float BUTTON_ROW_FROM_BOTTOM = 52;
+constexpr float BUTTON_HEIGHT = 28;
+constexpr float BUTTON_PADDING = 28;
+constexpr float BUTTON_MIN_WIDTH = 72;
+constexpr float BUTTON_GAP = 8;
+// The check box's label starts 20 px into its rectangle.
+constexpr float CHECK_BOX_LABEL_INSET = 20;
+
+bool visible_ascii(char c) {
+    return c >= 33 && c <= 126;
+}
+
+// The end of the grapheme at `at`, always past it.
+size_t grapheme_end(std::string_view s, size_t at) {
+    size_t next = platform::next_grapheme_boundary(s, at);
+    return next > at ? next : s.size();
+}
+
+bool is_space_grapheme(std::string_view g) {
+    platform::Utf8Step step = platform::utf8_decode(g, 0);
+    return step.len == g.size() && platform::is_white_space(step.cp);
+}
+
+std::string_view trim_trailing_spaces(std::string_view s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+void wrap_paragraph(render::FontSet& fonts, std::string_view para, float size, float max_width,
+                    std::vector<std::string>& lines) {
+    auto width_of = [&](std::string_view s) { return fonts.text_width(UI_FONT, s, size); };
+    const size_t pushed_before = lines.size();
+    size_t line_start = 0, line_end = 0;
+    float line_width = 0;
+    bool continuation = false;
+    auto flush = [&] {
+        lines.emplace_back(trim_trailing_spaces(para.substr(line_start, line_end - line_start)));
+        line_start = line_end;
+        line_width = 0;
+        continuation = true;
+    };
+    size_t at = 0;
+    while (at < para.size()) {
+        const bool line_empty = line_end == line_start;
+        // A token is a run of visible ASCII chars or one other grapheme.
+        size_t end = grapheme_end(para, at);
+        const bool run = end == at + 1 && visible_ascii(para[at]);
+        if (run)
+            while (end < para.size() && visible_ascii(para[end]) && grapheme_end(para, end) == end + 1)
+                ++end;
+        std::string_view token = para.substr(at, end - at);
+        if (line_empty && continuation && !run && is_space_grapheme(token)) {
+            at = line_start = line_end = end;
+            continue;
+        }
+        const float w = width_of(token);
+        if (line_width + w <= max_width || (line_empty && !run)) {
+            line_end = at = end;
+            line_width += w;
+            continue;
+        }
+        if (!line_empty) {
+            flush();
+            continue;
+        }
+        // A run wider than a whole line is broken between its chars, at least
+        // one on each line.
+        while (at < end) {
+            const float cw = width_of(para.substr(at, 1));
+            if (line_width + cw > max_width && line_end != line_start) break;
+            line_width += cw;
+            line_end = ++at;
+        }
+        if (at < end) flush();
+    }
+    if (line_end != line_start || lines.size() == pushed_before)
+        lines.emplace_back(para.substr(line_start, line_end - line_start));
+}
+
+} // namespace
+
+std::vector<std::string> wrap_text_lines(render::FontSet& fonts, std::string_view text, float size,
+                                         float max_width) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (true) {
+        size_t end = text.find('\n', start);
+        wrap_paragraph(fonts, text.substr(start, end == std::string_view::npos ? end : end - start), size,
+                       max_width, lines);
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+float confirm_card_height(size_t message_lines, size_t detail_lines) {
+    const float detail = detail_lines > 0 ? DETAIL_ROW * float(detail_lines) + DETAIL_GAP : 0;
+    return MESSAGE_ROW * float(message_lines) + detail + MARGIN + MARGIN + BUTTON_HEIGHT + MARGIN;
+}
+
+void draw_confirm_dialog(const ConfirmCard& card, App& app, render::Canvas& canvas) {
+    if (!app.dialog) return;
+    ConfirmDialog& dialog = *app.dialog;
+    const render::Theme& theme = *app.theme;
+    const render::Rect& r = card.rect;
+    const float ui = app.fonts.ui_font_size;
+    const float small = app.fonts.ui_font_size_small;
+
+    if (paintable(r)) {
+        // The card's own area is a hole in its shadow and ring.
+        const render::DeviceRoundedRect hole = render::snap_rounded_rect(r, canvas.scale, CARD_RADIUS);
+        canvas.draw_shadow(r, theme.colors[render::THEME_BOX_SHADOW], hole, CARD_RADIUS, CARD_SHADOW_BLUR,
+                           CARD_SHADOW_DROP);
+        canvas.fill_rounded_rect({r.x - 1, r.y - 1, r.width + 2, r.height + 2},
+                                 theme.colors[render::THEME_BOX_RING], hole, CARD_RADIUS + 1);
+        canvas.fill_rect_in_clip(r, theme.colors[COLOUR_CARD],
+                                 {CARD_RADIUS, CARD_RADIUS, CARD_RADIUS, CARD_RADIUS}, canvas.clip);
+    }
+
+    const float text_x = r.x + MARGIN;
+    for (size_t i = 0; i < card.message_lines.size(); ++i) {
+        const float centre = r.y + MARGIN + MESSAGE_ROW * float(i) + MESSAGE_ROW / 2;
+        canvas.draw_text(UI_FONT, false, false, card.message_lines[i], ui, text_x,
+                         ui_text_baseline(app, centre, ui), theme.colors[COLOUR_MESSAGE], r);
+    }
+    const float detail_top = r.y + MARGIN + MESSAGE_ROW * float(card.message_lines.size()) + DETAIL_GAP;
+    for (size_t j = 0; j < card.detail_lines.size(); ++j) {
+        const float centre = detail_top + DETAIL_ROW * float(j) + DETAIL_ROW / 2;
+        canvas.draw_text(UI_FONT, false, false, card.detail_lines[j], small, text_x,
+                         ui_text_baseline(app, centre, small), theme.colors[COLOUR_DETAIL], r);
+    }
+
+    // Buttons from the right edge leftwards, in list order.
+    const float row_top = r.y + r.height - BUTTON_ROW_FROM_BOTTOM;
+    float right = r.x + r.width - MARGIN;
+    float leftmost = right + BUTTON_GAP;
+    dialog.button_rects.clear();
+    for (size_t i = 0; i < dialog.buttons.size(); ++i) {
+        const DialogButton& button = dialog.buttons[i];
+        const float width =
+            std::max(canvas.fonts.text_width(UI_FONT, button.label, ui) + BUTTON_PADDING, BUTTON_MIN_WIDTH);
+        const render::Rect rect{right - width, row_top, width, BUTTON_HEIGHT};
+        const ButtonKind kind = button.key == DIALOG_KEY_ENTER ? ButtonKind::Primary
+                                : button.danger                ? ButtonKind::Danger
+                                                               : ButtonKind::Normal;
+        const bool hovered = dialog.hover.kind == DialogHover::Kind::Button && dialog.hover.button == i;
+        draw_button(app, canvas, rect, button.label, kind, true, hovered);
+        dialog.button_rects.push_back(rect);
+        leftmost = rect.x;
+        right = rect.x - BUTTON_GAP;
+    }
+
+    dialog.check_box_rect.reset();
+    if (dialog.check_label) {
+        const float wanted =
+            canvas.fonts.text_width(UI_FONT, *dialog.check_label, ui) + CHECK_BOX_LABEL_INSET;
+        const float room = leftmost - BUTTON_GAP - text_x;
+        const render::Rect rect{text_x, row_top, std::max(std::min(wanted, room), 0.0f), BUTTON_HEIGHT};
+        draw_labeled_checkbox(app, canvas, rect, *dialog.check_label, dialog.check_state);
+        dialog.check_box_rect = rect;
+    }
+}
 
 } // namespace zand::app

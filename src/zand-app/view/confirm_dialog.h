@@ -4,6 +4,7 @@
 #include "zand-render/canvas.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zand::app {
@@ -16,8 +17,21 @@ struct ConfirmCard {
     std::vector<std::string> detail_lines;
 };
 
+// The card's height for its line counts: message rows of 20, detail rows of
+// 18 (plus 6 above them when there is a detail) and the margins and button
+// row around them.
+float confirm_card_height(size_t message_lines, size_t detail_lines);
+
 // Paints the card of `app.dialog` and records its button and check-box
-// rectangles in it.
+// rectangles in it. Nothing without a dialog.
 void draw_confirm_dialog(const ConfirmCard& card, App& app, render::Canvas& canvas);
+
+// `text` split at line feeds (an empty paragraph gives an empty line), each
+// paragraph broken greedily into lines at most `max_width` wide at `size` in
+// the UI font. Runs of visible ASCII stay together unless one alone is too
+// wide; every other char may end a line, and the spaces a line ends at are
+// dropped.
+std::vector<std::string> wrap_text_lines(render::FontSet& fonts, std::string_view text, float size,
+                                         float max_width);
 
 } // namespace zand::app
