@@ -1014,6 +1014,10 @@ struct App {
     void overflow_label_prepass();
     void draw_overflow_labels(render::Canvas& canvas);
     void draw_tree_drag_ghost(render::Canvas& canvas);
+    // The tree's pinned ancestor rows and the row under a window y (the
+    // tree view's; stand-ins in sidebar/overflow_stand_ins.cpp).
+    std::vector<PinnedTreeRow> tree_pinned_rows() const;
+    std::optional<size_t> tree_row_at(float y) const;
 
     // What the quick-open painter reuses from frame to frame (view/quick_open_view.cpp).
     QuickOpenPaint quick_open_paint;

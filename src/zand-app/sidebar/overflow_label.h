@@ -3,8 +3,10 @@
 // while the pointer rests on it, decided before a frame paints and painted
 // over the editor. Main thread only.
 
+#include "zand-render/color.h"
 #include "zand-render/geometry.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace zand::app {
@@ -13,6 +15,20 @@ struct OverflowLabel {
     bool shown = false;
     render::Rect rect;
     uint64_t row = 0;
+    // Where the row's name starts, as the row draws it.
+    float name_x = 0;
 };
+
+// A tree row kept at the list's top while its folder's content scrolls
+// under it.
+struct PinnedTreeRow {
+    render::Rect rect;
+    size_t row = 0;
+};
+
+struct App;
+
+// The colour of a tree row's name, as the tree paints it.
+render::Color tree_row_text_colour(const App& app, size_t row, bool selected);
 
 } // namespace zand::app

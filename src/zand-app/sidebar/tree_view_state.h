@@ -2,6 +2,7 @@
 // What the file tree's view keeps beside the tree model: where its list is
 // scrolled and the drag of its rows. Main thread only.
 
+#include "zand-app/app/animation.h"
 #include "zand-app/field/text_field.h"
 #include "zand-shell/shell.h"
 
@@ -23,6 +24,10 @@ struct TreeDrag {
         shell::Instant since{};
     };
     std::optional<ExpandTarget> expand_target;
+    // What the ghost label shows: how many entries, and the first one.
+    size_t count = 0;
+    std::string first_name{};
+    bool first_is_file = true;
 };
 
 struct TreeViewState {
@@ -34,6 +39,11 @@ struct TreeViewState {
     std::optional<TreeDrag> drag;
     // The inline name box of a new entry or a rename, while it is open.
     std::optional<TextField> name_edit;
+    // The row the new entry's box is drawn before (rows from there on sit
+    // one row lower); none while no new entry is being named.
+    std::optional<size_t> new_entry_row;
+    // Folders expanding or collapsing, rows moving.
+    Animation row_animation;
 };
 
 // What expanding a folder row of the tree does.

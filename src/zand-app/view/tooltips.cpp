@@ -3,9 +3,228 @@
 #include "zand-app/view/tooltips.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/input/commands.h"
+#include "zand-app/input/key_bindings.h"
+#include "zand-app/view/controls.h"
+#include "zand-app/view/find_bar.h"
+#include "zand-i18n/format_message.h"
+#include "zand-platform/path_display.h"
+#include "zand-render/font_set.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace zand::app {
 
-void draw_tooltips(App&, render::Canvas&) {}
+namespace {
+
+// Commands whose shortcut a tooltip shows.
+constexpr CommandId CLOSE_TAB = 17;
+constexpr CommandId TOGGLE_SIDEBAR = 123;
+constexpr CommandId TOGGLE_PREVIEW = 134;
+constexpr CommandId NEXT_DIFFERENCE = 135;
+constexpr CommandId PREVIOUS_DIFFERENCE = 136;
+constexpr CommandId GIT_SHOW_CHANGES = 137;
+constexpr CommandId GIT_REVERT_CHANGE = 144;
+
+// The merge card's buttons and the status bar's terminal item, by the ids
+// their painters record.
+constexpr uint64_t MERGE_PREVIOUS = 2, MERGE_NEXT = 3;
+constexpr uint64_t STATUS_TERMINAL_HIT_ID = 5;
+enum class ChangePopupTool : uint64_t { Previous = 0, Next = 1, Revert = 2, Compare = 3, Close = 4 };
+
+// The view-mode switch: three segments in 92 units.
+constexpr float SWITCH_UNITS = 92, SEGMENT_STEP = 32, SEGMENT_WIDTH = 28;
+
+constexpr float LINE_HEIGHT = 18;
+constexpr float PADDING_X = 10, PADDING_Y = 4;
+constexpr float SHORTCUT_GAP = 16;
+constexpr float WINDOW_MARGIN = 4;
+constexpr float ANCHOR_GAP = 6;
+constexpr float RADIUS = 6;
+constexpr float SHADOW_BLUR = 16, SHADOW_DROP = 4;
+
+constexpr size_t CARD_FILL = 3;
+constexpr size_t STRONG_TEXT = 12;
+constexpr size_t DIM_TEXT = 14;
+
+struct Tip {
+    std::string text;
+    render::Rect anchor;
+};
+
+std::string message(std::string_view id) {
+    return i18n::format_message_current(id);
+}
+
+std::string with_shortcut(std::string_view id, CommandId command) {
+    return command_tooltip(i18n::format_message_current(id), command);
+}
+
+template <class Button>
+std::optional<render::Rect> recorded(const std::vector<Button>& buttons, uint64_t kind) {
+    for (const Button& button : buttons)
+        if (button.kind == kind) return button.rect;
+    return std::nullopt;
+}
+
+std::optional<Tip> tab_tip(const App& app, const PointerTarget& target) {
+    if (app.tab_strip.drag) return std::nullopt;
+    const TabRecord* record = nullptr;
+    for (const TabRecord& r : app.tab_strip.records)
+        if (r.index == target.a) record = &r;
+    if (!record) return std::nullopt;
+    if (target.b == 1) return Tip{with_shortcut("workspace-tip-close-tab", CLOSE_TAB), record->close_box};
+    if (record->index >= app.documents.documents.size()) return std::nullopt;
+    const std::optional<std::filesystem::path>& path = app.documents.documents[record->index].path;
+    if (!path) return std::nullopt;
+    std::optional<std::filesystem::path> folder;
+    if (app.file_tree) folder = app.file_tree->root;
+    std::string text = platform::path_file_name_lossy(*path);
+    text += '\n';
+    text += platform::path_for_display(path->parent_path(), folder);
+    return Tip{std::move(text), record->rect};
+}
+
+std::optional<Tip> tip_for(const App& app, const PointerTarget& target) {
+    using K = PointerTargetKind;
+    const LayoutMetrics& l = app.layout;
+    switch (target.kind) {
+    case K::ConflictAction: {
+        if (target.a != MERGE_PREVIOUS && target.a != MERGE_NEXT) return std::nullopt;
+        const std::optional<render::Rect> rect = recorded(app.bars.merge_card_buttons, target.a);
+        if (!rect) return std::nullopt;
+        return target.a == MERGE_PREVIOUS
+                   ? Tip{with_shortcut("workspace-tip-previous-conflict", PREVIOUS_DIFFERENCE), *rect}
+                   : Tip{with_shortcut("workspace-tip-next-conflict", NEXT_DIFFERENCE), *rect};
+    }
+    case K::AllTabsButton:
+        if (!app.tab_strip.overflow) return std::nullopt;
+        return Tip{message("workspace-tip-all-tabs"), app.tab_strip.all_tabs_button};
+    case K::Tab:
+        return tab_tip(app, target);
+    case K::StatusItem: {
+        if (target.a != STATUS_TERMINAL_HIT_ID) return std::nullopt;
+        for (const HitRect& hit : app.status_hits)
+            if (hit.id == STATUS_TERMINAL_HIT_ID)
+                return Tip{with_shortcut(app.stand_ins.terminal_panel_shown ? "terminal-hide-panel"
+                                                                            : "terminal-show-panel",
+                                         cmd::TOGGLE_TERMINAL),
+                           hit.rect};
+        return std::nullopt;
+    }
+    case K::FindBarButton: {
+        if (target.a >= FIND_BAR_CONTROLS) return std::nullopt;
+        const uint8_t index = uint8_t(target.a);
+        return Tip{find_bar_tooltip(app, index), find_bar_control_rect(l.find_bar, index)};
+    }
+    case K::ChangePopupButton: {
+        const std::optional<render::Rect> rect = recorded(app.change_popup_view.buttons, target.a);
+        if (!rect) return std::nullopt;
+        switch (ChangePopupTool(target.a)) {
+        case ChangePopupTool::Previous:
+            return Tip{with_shortcut("workspace-tip-previous-change", PREVIOUS_DIFFERENCE), *rect};
+        case ChangePopupTool::Next:
+            return Tip{with_shortcut("workspace-tip-next-change", NEXT_DIFFERENCE), *rect};
+        case ChangePopupTool::Revert:
+            return Tip{with_shortcut("workspace-tip-revert-change", GIT_REVERT_CHANGE), *rect};
+        case ChangePopupTool::Compare:
+            return Tip{with_shortcut("workspace-tip-open-diff", GIT_SHOW_CHANGES), *rect};
+        case ChangePopupTool::Close:
+            return Tip{message("workspace-tip-close-esc"), *rect};
+        }
+        return std::nullopt;
+    }
+    case K::SidebarToggle:
+        return Tip{command_tooltip(command_label(TOGGLE_SIDEBAR), TOGGLE_SIDEBAR), l.sidebar_toggle};
+    case K::PreviewModeSegment: {
+        static constexpr std::string_view LABELS[] = {"preview-mode-source", "preview-mode-split",
+                                                      "preview-mode-preview"};
+        if (target.a >= std::size(LABELS)) return std::nullopt;
+        const render::Rect& bar = l.view_mode_switch;
+        const float s = bar.width / SWITCH_UNITS;
+        const render::Rect segment{bar.x + float(target.a) * SEGMENT_STEP * s, bar.y, SEGMENT_WIDTH * s,
+                                   bar.height};
+        const std::string_view id = LABELS[target.a];
+        return Tip{target.a == 2 ? with_shortcut(id, TOGGLE_PREVIEW) : message(id), segment};
+    }
+    case K::OpenInBrowserButton:
+        return Tip{message("preview-browser-open"), l.link_button};
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+void draw_tooltips(App& app, render::Canvas& canvas) {
+    const std::optional<Instant>& since = app.frame.hover_since;
+    if (!since) return;
+    const Instant now = shell::monotonic_now();
+    if (*since > now || now - *since < TOOLTIP_DELAY) return;
+    const std::optional<Tip> tip = tip_for(app, app.frame.hover_target);
+    if (!tip) return;
+
+    // The label, then after a TAB the shortcut; the label's lines at LF.
+    const std::string_view text = tip->text;
+    const size_t tab = text.find('\t');
+    const std::string_view main = text.substr(0, tab);
+    const std::optional<std::string_view> shortcut =
+        tab == std::string_view::npos ? std::nullopt : std::optional(text.substr(tab + 1));
+
+    const float size = app.fonts.ui_font_size_small;
+    auto measure = [&](std::string_view s) {
+        return canvas.fonts.text_width(render::SLOT_INTERFACE, s, size);
+    };
+    float widest = 0;
+    size_t lines = 0;
+    for (size_t start = 0;; ++lines) {
+        const size_t end = main.find('\n', start);
+        widest = std::max(widest, measure(main.substr(start, end - start)));
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    ++lines;
+    const float shortcut_width = shortcut ? measure(*shortcut) : 0;
+    const float shortcut_room = shortcut ? shortcut_width + SHORTCUT_GAP : 0;
+
+    // A window too narrow for the margins gives the card no width at x 4.
+    const render::Rect& window = app.layout.window;
+    const float width =
+        total_clamp(widest + shortcut_room + 2 * PADDING_X, 0, window.width - 2 * WINDOW_MARGIN);
+    const float height = float(lines) * LINE_HEIGHT + 2 * PADDING_Y;
+    const render::Rect& anchor = tip->anchor;
+    const float x = total_clamp(anchor.x + (anchor.width - width) / 2, WINDOW_MARGIN,
+                                window.x + window.width - width - WINDOW_MARGIN);
+    float y = anchor.y + anchor.height + ANCHOR_GAP;
+    if (window.y + window.height < y + height) y = anchor.y - ANCHOR_GAP - height;
+    const render::Rect box{x, y, width, height};
+    if (!paintable(box)) return;
+
+    const render::Theme& t = *app.theme;
+    // The box is a hole in its shadow and ring, so they never tint it.
+    const render::DeviceRoundedRect hole = render::snap_rounded_rect(box, canvas.scale, RADIUS);
+    canvas.draw_shadow(box, t.colors[render::THEME_BOX_SHADOW], hole, RADIUS, SHADOW_BLUR, SHADOW_DROP);
+    canvas.fill_rounded_rect({x - 1, y - 1, width + 2, height + 2}, t.colors[render::THEME_BOX_RING], hole,
+                             RADIUS + 1);
+    canvas.fill_rect_in_clip(box, t.colors[CARD_FILL], {RADIUS, RADIUS, RADIUS, RADIUS}, canvas.clip);
+
+    auto row_baseline = [&](size_t i) {
+        return ui_text_baseline(app, y + PADDING_Y + LINE_HEIGHT / 2 + LINE_HEIGHT * float(i), size);
+    };
+    size_t i = 0;
+    for (size_t start = 0;; ++i) {
+        const size_t end = main.find('\n', start);
+        canvas.draw_text(render::SLOT_INTERFACE, false, false, main.substr(start, end - start), size,
+                         x + PADDING_X, row_baseline(i), t.colors[i == 0 ? STRONG_TEXT : DIM_TEXT], box);
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    if (shortcut && !shortcut->empty())
+        canvas.draw_text(render::SLOT_INTERFACE, false, false, *shortcut, size,
+                         x + width - PADDING_X - shortcut_width, row_baseline(0), t.colors[DIM_TEXT], box);
+}
 
 } // namespace zand::app
