@@ -9,6 +9,7 @@
 #include "zand-app/view/hit_rect.h"
 #include "zand-git/conflict_region.h"
 #include "zand-git/repository.h"
+#include "zand-git/status.h"
 #include "zand-render/geometry.h"
 
 #include <cstddef>
@@ -163,6 +164,9 @@ struct StandIns {
     // what the create form's Create would do.
     std::vector<git::ConflictRegion> conflict_regions;
     GitFormPlan git_form_plan;
+
+    // Merge card: the window's last git status; none while there is none.
+    std::optional<git::GitStatus> git_status;
 
     void record(std::string_view name, std::initializer_list<int64_t> args = {});
     void record(std::string_view name, std::string_view text);
