@@ -87,23 +87,24 @@ TEST(NoticeBox, BoxMessageAndButton) {
             EXPECT_LE(box.width, c.area_width - 36);
         }
         EXPECT_EQ(n.app.notices.painted, std::vector<uint64_t>{7});
+        EXPECT_EQ(layout.has_button, c.action);
+        const CanvasOp* label = n.text_in(16);
+        EXPECT_EQ(label != nullptr, c.action);
+        if (c.action) {
+            EXPECT_EQ(layout.button, (Rect{box.x + box.width - 89, box.y + 6, 81, 24}));
+            EXPECT_EQ(label->text, "Open Settings");
+            EXPECT_EQ(label->rect.x, layout.button.x + 8);
+        }
+        if (c.area_width < 86 + 89) continue; // no room for the message
         const CanvasOp* message = n.text_in(12);
         ASSERT_NE(message, nullptr);
         EXPECT_EQ(message->clip, box) << "the text stays inside its box";
         EXPECT_EQ(message->rect.x, box.x + 34);
-        if (c.message.size() > 200 && c.area_width == 800) {
+        if (c.message.size() > 200) {
             const size_t dots = message->text.find("…");
             ASSERT_NE(dots, std::string::npos);
             EXPECT_GT(dots, 0u);
             EXPECT_LT(dots + 3, message->text.size()) << "elided in the middle";
-        }
-        EXPECT_EQ(layout.has_button, c.action);
-        const CanvasOp* label = n.text_in(16);
-        EXPECT_EQ(label != nullptr, c.action);
-        if (c.action && c.area_width == 800) {
-            EXPECT_EQ(layout.button, (Rect{box.x + box.width - 89, box.y + 6, 81, 24}));
-            EXPECT_EQ(label->text, "Open Settings");
-            EXPECT_EQ(label->rect.x, layout.button.x + 8);
         }
     }
 }
