@@ -928,8 +928,8 @@ struct App {
     // A notice that offers `offer` and stays until another replaces it;
     // its serial.
     uint64_t show_question_notice(std::string text, NoticeOffer offer);
-    // The banners of the notices, one line each at the top of the editor
-    // area (frame/notice_banner.cpp).
+    // The banner of a question notice, one line at the top of the editor
+    // area naming the key that answers it (frame/notice_banner.cpp).
     void draw_notice_banners(render::Canvas& canvas);
     // The modal question (frame/dialog.cpp): at most one; opening another is
     // refused with a notice (false). Answering is the only way it closes.

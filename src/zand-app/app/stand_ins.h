@@ -9,6 +9,7 @@
 #include "zand-app/view/hit_rect.h"
 #include "zand-git/conflict_region.h"
 #include "zand-git/repository.h"
+#include "zand-git/status.h"
 #include "zand-render/geometry.h"
 
 #include <cstddef>
@@ -166,6 +167,9 @@ struct StandIns {
 
     // Change popup: the blame column's width (176 while blame shows).
     float blame_column_width = 0;
+
+    // Merge card: the window's last git status; none while there is none.
+    std::optional<git::GitStatus> git_status;
 
     void record(std::string_view name, std::initializer_list<int64_t> args = {});
     void record(std::string_view name, std::string_view text);

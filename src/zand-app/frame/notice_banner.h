@@ -1,8 +1,8 @@
 #pragma once
-// Notices as banners: until notices get their floating boxes, each shown
-// notice is one line across the top of the editor area in the theme's
-// notice colours, the error notice above the information one, so that no
-// message, least of all a question, goes unseen.
+// The banner of a question notice: one line across the top of the editor
+// area in the theme's notice colours, ending with the key that answers it,
+// so that the question goes unseen neither in the status bar nor under a
+// passing error.
 
 #include "zand-app/frame/notices.h"
 

@@ -1,5 +1,6 @@
-// Notices on the in-memory shell: each is a banner at the top of the editor
-// area; the close asks in the save question instead.
+// Notices on the in-memory shell: a question is a banner at the top of the
+// editor area, an error a box at its top right; the close asks in the save
+// question instead.
 
 #include "zand-app/app/app_host.h"
 #include "zand-app/frame/notice_banner.h"
@@ -20,9 +21,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Slots 3 (notice face), 16 (accent), 19 (warning) and 2 (editor) of the
-// dark default theme.
-constexpr uint32_t FACE = 0x23272e, ACCENT = 0x78aef2, WARNING = 0xe2ba6a, EDITOR = 0x1b1e24;
+// Slots 3 (notice face), 16 (accent) and 2 (editor) of the dark default
+// theme.
+constexpr uint32_t FACE = 0x23272e, ACCENT = 0x78aef2, EDITOR = 0x1b1e24;
 
 render::FontSetRef discovered_fonts() {
     static render::FontSetRef fonts = *render::discover_fonts(std::nullopt, std::nullopt);
@@ -86,9 +87,11 @@ TEST(CloseQuestion, ASecondCloseLeavesTheQuestionOpen) {
     EXPECT_EQ(h.app().documents.documents[0].text().slice_string(0, 10), "typed text");
 }
 
-// One line per notice, the error above; the question's banner ends with the
-// key that answers it; information expires after 4 s, the question stays.
-TEST(NoticeBanner, OneLinePerNoticeWithTheActionsKey) {
+// Only a question is a banner, ending with the key that answers it; the
+// error notice floats at the top right and information goes to the status
+// bar. Information expires after 4 s, the error after 5 s, the question
+// stays.
+TEST(NoticeBanner, OnlyTheQuestionIsABanner) {
     EXPECT_EQ(notice_key_hint(NoticeOffer::Save), "Ctrl+S Save");
     Host h;
     h.create();
@@ -98,20 +101,24 @@ TEST(NoticeBanner, OneLinePerNoticeWithTheActionsKey) {
 
     app.show_notice("Saved notes.txt");
     app.redraw();
-    std::set<uint32_t> info = h.row_colours(0, area.x, right);
-    EXPECT_TRUE(info.contains(FACE));
-    EXPECT_FALSE(info.contains(ACCENT)) << "no action, no key hint";
-    EXPECT_FALSE(h.row_colours(1, area.x, right).contains(FACE));
+    EXPECT_FALSE(h.row_colours(0, area.x, right).contains(FACE)) << "no banner";
 
     app.show_error_notice("Couldn’t save");
+    h.shell.clock->advance(200ms);
     app.redraw();
-    EXPECT_EQ(h.pixel(area.x + 1, area.y + NOTICE_BANNER_HEIGHT / 2), WARNING);
-    EXPECT_TRUE(h.row_colours(1, area.x, right).contains(FACE));
+    ASSERT_TRUE(app.bars.notice);
+    const Rect box = app.bars.notice->box;
+    EXPECT_FLOAT_EQ(box.x + box.width, right - 8);
+    EXPECT_EQ(box.y, area.y + 8);
+    EXPECT_EQ(h.pixel(box.x + box.width - 6, box.y + 18), FACE);
+    EXPECT_FALSE(h.row_colours(0, area.x, middle).contains(FACE)) << "no banner";
 
     h.shell.clock->advance(5s);
     (void)app.before_wait();
+    h.shell.clock->advance(200ms);
     app.redraw();
-    EXPECT_FALSE(h.row_colours(0, area.x, right).contains(FACE));
+    EXPECT_FALSE(app.bars.notice);
+    EXPECT_NE(h.pixel(box.x + box.width - 6, box.y + 18), FACE) << "faded out";
 
     app.show_question_notice("The file changed on disk", NoticeOffer::Save);
     app.redraw();
