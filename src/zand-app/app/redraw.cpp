@@ -137,7 +137,7 @@ void App::redraw() {
     // 18.
     renderer = std::move(taken);
     // 19. Layout can move under a still pointer.
-    if (frame.pointer_inside && !frame.settings_page_open && !frame.modal_open) refresh_hover();
+    if (frame.pointer_inside && !frame.settings_page_open && !git_form) refresh_hover();
     // 20.
     if (frame.frame_incomplete) needs_redraw = true;
     // 21. Terminal finds come with the terminal panel.

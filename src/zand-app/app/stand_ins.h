@@ -71,10 +71,8 @@ struct StandIns {
     MenuChoice menu_key_choice;
     MenuChoice menu_click_choice;
     bool menu_contains_point = false;
-    // Keys and window events: the terminal panel is shown; the Git create
-    // form is open.
+    // Keys and window events: the terminal panel is shown.
     bool terminal_panel_shown = false;
-    bool git_form_open = false;
 
     // Presses and releases (input/press_stand_ins.cpp): the marks a press
     // clears, what the views, panels and drags still to come hold, and what

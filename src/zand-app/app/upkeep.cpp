@@ -5,6 +5,8 @@
 
 #include "zand-app/app/app.h"
 
+#include <algorithm>
+
 namespace zand::app {
 
 void App::expire_timed_states(Instant now) {
@@ -16,10 +18,10 @@ void App::expire_timed_states(Instant now) {
     if (frame.wheel_scroll && frame.wheel_scroll->animation.expired(now)) frame.wheel_scroll.reset();
     clear(quick_open.height_animation);
     clear(quick_open.appear);
-    if (quick_open.closing && quick_open.closing->animation.expired(now)) quick_open.closing.reset();
+    if (quick_open.fading_places && quick_open.fading_places->animation.expired(now))
+        quick_open.fading_places.reset();
     clear(notices.error.appear);
     clear(notices.hint.appear);
-    clear(frame.modal_animation);
     // The branch's last text stays only while the item fades out.
     const ToggleAnimation& repository = panel_flags.repository;
     if (!repository.target && !repository.movement.running() && !repository.fade.running())
@@ -35,11 +37,14 @@ void App::expire_timed_states(Instant now) {
 bool App::animating(Instant now) const {
     auto flag_moving = [](const ToggleAnimation& t) { return t.movement.running() || t.fade.running(); };
     const PanelFlags& f = panel_flags;
+    // An overlay zooming in or shrinking away.
+    const bool overlay_slot_animating = std::ranges::any_of(
+        closing_snapshots, [](const ClosingSnapshot& slot) { return slot.duration.has_value(); });
     return sidebar_animation.running() || frame.editor_scroll ||
            (frame.wheel_scroll && frame.wheel_scroll->animation.running()) ||
-           quick_open.height_animation.running() || quick_open.appear.running() || quick_open.closing ||
+           quick_open.height_animation.running() || quick_open.appear.running() || quick_open.fading_places ||
            notices.error.appear.running() || notices.hint.appear.running() || notices.error.closing ||
-           notices.hint.closing || frame.modal_animation.running() || terminal.size_animation.running() ||
+           notices.hint.closing || overlay_slot_animating || terminal.size_animation.running() ||
            flag_moving(f.git_operation) || flag_moving(f.terminal_setting) || flag_moving(f.repository) ||
            flag_moving(f.view_mode) || flag_moving(f.link_button) || flag_moving(f.search_section_a) ||
            flag_moving(f.search_section_b) || editor_autoscroll_pending() || !tab_strip.openings.empty() ||
@@ -92,9 +97,13 @@ void App::request_previews() {
 }
 
 void App::close_quick_open() {
-    // The overlay is kept for its 110 ms close animation.
-    Animation closing = start_animation(*this, std::chrono::milliseconds(110));
-    if (closing.running()) quick_open.closing = QuickOpenState::Closing{closing};
+    // The picker shrinks away through its overlay slot; a places list it
+    // showed fades out in place instead.
+    if (quick_open.visible && quick_open.places_open()) {
+        Animation fading = start_animation(*this, std::chrono::milliseconds(110));
+        if (fading.running())
+            quick_open.fading_places = QuickOpenState::FadingPlaces{layout.quick_open, fading};
+    }
     quick_open.visible = false;
     quick_open.places_anchor.reset();
     quick_open.document.reset();

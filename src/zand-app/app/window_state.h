@@ -56,11 +56,6 @@ struct QuickOpenState {
     float height_from = 0, height_to = 0;
     bool above = false;
     float bottom = 0;
-    // The overlay kept for its close animation.
-    struct Closing {
-        Animation animation;
-    };
-    std::optional<Closing> closing;
     Animation appear;
     // The list beyond the commands, as the result update leaves it (files
     // come with the folder view, symbols with the navigation; until then
@@ -148,10 +143,6 @@ struct FrameState {
     };
     std::optional<ScrollAnimation> editor_scroll;
     LoadHold load_hold;
-    // The modal dialog's state as the last frame saw it.
-    bool modal_open = false;
-    bool modal_was_open = false;
-    Animation modal_animation;
     bool context_menu_open = false;
     bool confirm_dialog_open = false;
     bool settings_page_open = false;

@@ -40,6 +40,10 @@ void expire_closing_snapshot(ClosingSnapshot& slot, shell::Instant now) {
         if (now - slot.started < *slot.duration) return;
         slot.duration.reset();
     }
+    slot.background.reset();
+    // Dropping a shown overlay's image would lose the picture its close
+    // animates, and cost an allocation for every frame's capture.
+    if (slot.shown) return;
     slot.image.reset();
     if (!slot.keep) slot.second.reset();
 }

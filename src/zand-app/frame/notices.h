@@ -130,12 +130,19 @@ struct ClosingSnapshot {
     // last frame. Only a closed overlay animates out.
     bool opening = false;
     bool shown = false;
+    // What lay under the overlay while its opening animation is painted:
+    // captured before the overlay is painted and put back before its scaled
+    // image is drawn. Reused from frame to frame.
+    std::optional<std::vector<uint32_t>> background;
+    render::DeviceRect background_rect{};
+    float background_scale = 0;
 };
 inline constexpr size_t CLOSING_SNAPSHOT_SLOTS = 4;
 using ClosingSnapshots = std::array<ClosingSnapshot, CLOSING_SNAPSHOT_SLOTS>;
 
 // Releases the snapshot once its closing time is over; one without a
-// duration at once.
+// duration at once. A shown overlay keeps its image (its next close animates
+// it); the background goes with the animation that needed it.
 void expire_closing_snapshot(ClosingSnapshot& slot, shell::Instant now);
 
 } // namespace zand::app

@@ -70,6 +70,11 @@ struct GitFormLayout {
 };
 
 // The form's rectangles in the window's overlay rectangle.
-GitFormLayout git_form_layout(const render::Rect& window, bool has_location, std::span<const uint8_t> options);
+GitFormLayout git_form_layout(const render::Rect& window, bool has_location,
+                              std::span<const uint8_t> options);
+
+// The check boxes a form of `kind` shows, in order: copying ignored files
+// is offered only when there are patterns to copy.
+std::span<const uint8_t> git_form_option_rows(GitFormKind kind, bool has_copy_patterns);
 
 } // namespace zand::app

@@ -60,7 +60,7 @@ void App::handle_key_input(const shell::KeyInput& input) {
         on_menu_choice(menu_key(key));
     } else if (frame.settings_page_open) {
         settings_page_key(key, text, ctrl);
-    } else if (stand_ins.git_form_open) {
+    } else if (git_form) {
         git_form_submit_key(key, text, ctrl);
     } else {
         KeyChord chord = KeyChord::from_key_event(key, platform::to_lower(text), key.location, held);

@@ -22,7 +22,7 @@ bool holds(const render::Rect& r, float x, float y) {
 
 // Pages that cover the window take every press themselves.
 bool covering_page_shown(const App& app) {
-    return app.frame.settings_page_open || app.stand_ins.git_form_open;
+    return app.frame.settings_page_open || app.git_form.has_value();
 }
 
 bool over_terminal_grid(const App& app, float x, float y) {
@@ -380,7 +380,7 @@ void left_press(App& app, float x, float y) {
         app.settings_page_press(x, y);
         return;
     }
-    if (app.stand_ins.git_form_open) {
+    if (app.git_form) {
         app.git_form_press(x, y);
         return;
     }

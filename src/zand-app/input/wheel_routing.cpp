@@ -71,7 +71,7 @@ void App::handle_wheel(const shell::Wheel& wheel) {
         return;
     }
 
-    if (stand_ins.git_form_open) return;
+    if (git_form) return;
 
     if (frame.settings_page_open) {
         if (holds(stand_ins.settings_panel, x, y)) settings_scroll(dy);

@@ -76,7 +76,7 @@ void raise(Window& w, Layer layer) {
         w.app.focus = Focus::SettingsPage;
         break;
     case Layer::GitForm:
-        w.app.stand_ins.git_form_open = true;
+        w.app.git_form.emplace();
         break;
     }
 }

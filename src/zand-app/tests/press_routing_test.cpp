@@ -137,7 +137,7 @@ TEST(PressRouting, BackAndForwardStepTheHistoryUnlessAPageCoversTheWindow) {
     for (const Case& c : cases) {
         PressWindow w;
         w.app.frame.settings_page_open = c.settings;
-        w.app.stand_ins.git_form_open = c.git_form;
+        if (c.git_form) w.app.git_form.emplace();
         w.press(c.button);
         EXPECT_EQ(w.calls(), c.calls);
     }
@@ -450,7 +450,7 @@ TEST(PressRouting, TheChangePopupAndTheCoveringPagesComeBeforeThePressTarget) {
     s.app.frame.settings_page_open = true;
     s.press_on(hit(PressKind::SidebarToggle));
     s.app.frame.settings_page_open = false;
-    s.app.stand_ins.git_form_open = true;
+    s.app.git_form.emplace();
     s.press_on(hit(PressKind::SidebarToggle));
     EXPECT_EQ(s.calls(), (std::vector<std::string>{"settings_page_press 500 300", "git_form_press 500 300"}));
     EXPECT_EQ(s.target_asks, 0);

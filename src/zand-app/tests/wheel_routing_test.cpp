@@ -194,7 +194,7 @@ TEST(WheelRouting, WhatIsOpenOnTopHoldsTheWheel) {
     // The Git create form: nothing moves.
     {
         Window w;
-        w.app.stand_ins.git_form_open = true;
+        w.app.git_form.emplace();
         w.at(EDITOR_X, EDITOR_Y);
         w.wheel(0, -1, true);
         EXPECT_FLOAT_EQ(w.doc().scroll_y, 0);

@@ -2,6 +2,7 @@
 // showing, redraw, upkeep and the frame's layers.
 
 #include "zand-app/app/app_host.h"
+#include "zand-app/view/overlay_layer.h"
 #include "zand-app/view/text_drawing.h"
 #include "zand-platform/testing/scoped_env.h"
 #include "zand-render/font_discovery.h"
@@ -519,18 +520,20 @@ TEST(Upkeep, PanelFlags) {
 }
 
 TEST(Upkeep, ClosingQuickOpenDroppedAfter110ms) {
+    // A picker showing places keeps the list fading for 110 ms.
     Bare b;
     b.app.focus = Focus::QuickOpen;
     b.app.quick_open.visible = true;
+    b.app.quick_open.places_anchor = 0;
     b.app.close_quick_open();
-    ASSERT_TRUE(b.app.quick_open.closing);
+    ASSERT_TRUE(b.app.quick_open.fading_places);
     EXPECT_EQ(b.app.focus, Focus::Editor);
     b.shell.clock->advance(109ms);
     b.app.redraw();
-    EXPECT_TRUE(b.app.quick_open.closing);
+    EXPECT_TRUE(b.app.quick_open.fading_places);
     b.shell.clock->advance(1ms);
     b.app.redraw();
-    EXPECT_FALSE(b.app.quick_open.closing);
+    EXPECT_FALSE(b.app.quick_open.fading_places);
 }
 
 TEST(Upkeep, TwoDocumentsKeepTheirPreviews) {
@@ -571,12 +574,17 @@ TEST(DrawFrame, LayerOrder) {
     b.app.folder = "/tmp";
     EXPECT_TRUE(has(layers(), "editor welcome"));
 
-    b.app.frame.modal_open = true;
+    // A Git form hides the settings page and everything but the pop-up layer.
+    b.app.git_form.emplace();
+    b.app.frame.settings_page_open = true;
     log = layers();
-    EXPECT_TRUE(b.app.frame.modal_animation.running());
+    EXPECT_TRUE(b.app.closing_snapshots[OVERLAY_SLOT_MODAL].duration);
     EXPECT_EQ(std::vector<std::string_view>(log.end() - 2, log.end()),
               (std::vector<std::string_view>{"modal dialog", "popup layer"}));
-    b.app.frame.modal_open = false;
+    EXPECT_FALSE(has(log, "settings page"));
+    b.app.git_form.reset();
+    EXPECT_TRUE(has(layers(), "settings page"));
+    b.app.frame.settings_page_open = false;
     b.app.frame.context_menu_open = true;
     log = layers();
     EXPECT_EQ(log.back(), "popup layer");

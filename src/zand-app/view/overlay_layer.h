@@ -15,6 +15,10 @@ inline constexpr size_t OVERLAY_SLOT_PROMPT = 1;
 inline constexpr size_t OVERLAY_SLOT_MODAL = 2;
 inline constexpr size_t OVERLAY_SLOT_CONFIRM = 3;
 
+// The top-bar prompt's card: centred at the top of the editor area, at most
+// 320 px wide and 20 px from each side.
+render::Rect top_bar_prompt_rect(const render::Rect& editor_area);
+
 // The prompt's field in its rectangle (the sidebar's to build; a stand-in
 // records its call).
 void draw_top_bar_prompt(App& app, render::Canvas& canvas, const render::Rect& rect);

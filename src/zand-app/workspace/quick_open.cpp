@@ -16,6 +16,8 @@ void App::open_quick_open() {
 // row selected and the keys its own.
 void App::present_quick_open() {
     quick_open.places_anchor.reset();
+    // The reopened picker takes the place of a list still fading out.
+    quick_open.fading_places.reset();
     quick_open.visible = true;
     const editor::Document* doc = active_document();
     quick_open.had_active_tab = doc != nullptr;
