@@ -45,6 +45,7 @@
 #include "zand-app/view/status_bar.h"
 #include "zand-app/view/terminal_palette.h"
 #include "zand-app/view/themes.h"
+#include "zand-app/view/tooltips.h"
 #include "zand-app/view/top_bar.h"
 #include "zand-app/workspace/backups.h"
 #include "zand-app/workspace/folder_watch.h"
@@ -1011,6 +1012,8 @@ struct App {
     // the frame paints, painted above the panels; the tree-drag ghost
     // (view/tree_drag_ghost.cpp).
     OverflowLabel tree_overflow_label;
+    // The tooltip's text as the last frame built it (view/tooltips.cpp).
+    TooltipText tooltip_text;
     void overflow_label_prepass();
     void draw_overflow_labels(render::Canvas& canvas);
     void draw_tree_drag_ghost(render::Canvas& canvas);

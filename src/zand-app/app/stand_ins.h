@@ -121,7 +121,6 @@ struct StandIns {
     render::Rect commit_message_box, change_list;
     float commit_message_scroll = 0, change_list_scroll = 0, commit_panel_height = 0;
     float search_results_scroll = 0, search_results_max_scroll = 0;
-    std::optional<render::Rect> tree_overflow_label;
     render::Rect history_list;
     float history_scroll = 0, history_max_scroll = 0;
     render::Rect preview_pane;

@@ -130,7 +130,7 @@ void App::handle_wheel(const shell::Wheel& wheel) {
         return;
     }
 
-    if (over_sidebar || (stand_ins.tree_overflow_label && holds(*stand_ins.tree_overflow_label, x, y))) {
+    if (over_sidebar || (tree_overflow_label.shown && holds(tree_overflow_label.rect, x, y))) {
         float v = straight ? dy : 0;
         float h = straight ? dx : dy;
         // One empty row stays below the last.

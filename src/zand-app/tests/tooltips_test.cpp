@@ -213,3 +213,27 @@ TEST(Tooltips, NoTabTooltipDuringATabDrag) {
         EXPECT_TRUE(t.ops.empty());
     }
 }
+
+// The text is kept from frame to frame, and built again once what its
+// wording reads changes: the terminal panel's state, a tab's file.
+TEST(Tooltips, KeptTextFollowsWhatItsWordingReads) {
+    Tips t;
+    t.app.status_hits = {{{360, 270, 28, 20}, 5}};
+    t.hover({PointerTargetKind::StatusItem, 5});
+    auto first_text = [&] {
+        t.paint();
+        std::vector<CanvasOp> texts = t.texts();
+        return texts.empty() ? std::string() : texts[0].text;
+    };
+    EXPECT_EQ(first_text(), "Show terminal panel");
+    t.app.stand_ins.terminal_panel_shown = true;
+    EXPECT_EQ(first_text(), "Hide terminal panel");
+
+    t.app.documents.documents.push_back(editor::Document::new_document(1, platform::Rope("")));
+    t.app.documents.documents.back().path = "/srv/project/notes.py";
+    t.app.tab_strip.records = {{{50, 10, 120, 26}, {150, 16, 14, 14}, 0}};
+    t.hover({PointerTargetKind::Tab, 0});
+    EXPECT_EQ(first_text(), "notes.py");
+    t.app.documents.documents.back().path = "/srv/project/renamed.py";
+    EXPECT_EQ(first_text(), "renamed.py");
+}

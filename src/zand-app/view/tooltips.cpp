@@ -8,10 +8,13 @@
 #include "zand-app/view/controls.h"
 #include "zand-app/view/find_bar.h"
 #include "zand-i18n/format_message.h"
+#include "zand-i18n/ui_language.h"
 #include "zand-platform/path_display.h"
 #include "zand-render/font_set.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,11 +53,6 @@ constexpr size_t CARD_FILL = 3;
 constexpr size_t STRONG_TEXT = 12;
 constexpr size_t DIM_TEXT = 14;
 
-struct Tip {
-    std::string text;
-    render::Rect anchor;
-};
-
 std::string message(std::string_view id) {
     return i18n::format_message_current(id);
 }
@@ -70,91 +68,132 @@ std::optional<render::Rect> recorded(const std::vector<Button>& buttons, uint64_
     return std::nullopt;
 }
 
-std::optional<Tip> tab_tip(const App& app, const PointerTarget& target) {
-    if (app.tab_strip.drag) return std::nullopt;
-    const TabRecord* record = nullptr;
+const TabRecord* tab_record(const App& app, uint64_t index) {
     for (const TabRecord& r : app.tab_strip.records)
-        if (r.index == target.a) record = &r;
-    if (!record) return std::nullopt;
-    if (target.b == 1) return Tip{with_shortcut("workspace-tip-close-tab", CLOSE_TAB), record->close_box};
-    if (record->index >= app.documents.documents.size()) return std::nullopt;
-    const std::optional<std::filesystem::path>& path = app.documents.documents[record->index].path;
-    if (!path) return std::nullopt;
-    std::optional<std::filesystem::path> folder;
-    if (app.file_tree) folder = app.file_tree->root;
-    std::string text = platform::path_file_name_lossy(*path);
-    text += '\n';
-    text += platform::path_for_display(path->parent_path(), folder);
-    return Tip{std::move(text), record->rect};
+        if (r.index == index) return &r;
+    return nullptr;
 }
 
-std::optional<Tip> tip_for(const App& app, const PointerTarget& target) {
+const std::optional<std::filesystem::path>* tab_path(const App& app, uint64_t index) {
+    if (index >= app.documents.documents.size()) return nullptr;
+    const std::optional<std::filesystem::path>& path = app.documents.documents[index].path;
+    return path ? &path : nullptr;
+}
+
+// Where the tooltip of a target goes; none when the target shows none now.
+// It runs every frame a tooltip is due, so it builds nothing.
+std::optional<render::Rect> anchor_of(const App& app, const PointerTarget& target) {
     using K = PointerTargetKind;
     const LayoutMetrics& l = app.layout;
     switch (target.kind) {
-    case K::ConflictAction: {
+    case K::ConflictAction:
         if (target.a != MERGE_PREVIOUS && target.a != MERGE_NEXT) return std::nullopt;
-        const std::optional<render::Rect> rect = recorded(app.bars.merge_card_buttons, target.a);
-        if (!rect) return std::nullopt;
-        return target.a == MERGE_PREVIOUS
-                   ? Tip{with_shortcut("workspace-tip-previous-conflict", PREVIOUS_DIFFERENCE), *rect}
-                   : Tip{with_shortcut("workspace-tip-next-conflict", NEXT_DIFFERENCE), *rect};
-    }
+        return recorded(app.bars.merge_card_buttons, target.a);
     case K::AllTabsButton:
         if (!app.tab_strip.overflow) return std::nullopt;
-        return Tip{message("workspace-tip-all-tabs"), app.tab_strip.all_tabs_button};
-    case K::Tab:
-        return tab_tip(app, target);
-    case K::StatusItem: {
+        return app.tab_strip.all_tabs_button;
+    case K::Tab: {
+        if (app.tab_strip.drag) return std::nullopt;
+        const TabRecord* record = tab_record(app, target.a);
+        if (!record) return std::nullopt;
+        if (target.b == 1) return record->close_box;
+        if (!tab_path(app, record->index)) return std::nullopt;
+        return record->rect;
+    }
+    case K::StatusItem:
         if (target.a != STATUS_TERMINAL_HIT_ID) return std::nullopt;
         for (const HitRect& hit : app.status_hits)
-            if (hit.id == STATUS_TERMINAL_HIT_ID)
-                return Tip{with_shortcut(app.stand_ins.terminal_panel_shown ? "terminal-hide-panel"
-                                                                            : "terminal-show-panel",
-                                         cmd::TOGGLE_TERMINAL),
-                           hit.rect};
+            if (hit.id == STATUS_TERMINAL_HIT_ID) return hit.rect;
         return std::nullopt;
-    }
-    case K::FindBarButton: {
+    case K::FindBarButton:
         if (target.a >= FIND_BAR_CONTROLS) return std::nullopt;
-        const uint8_t index = uint8_t(target.a);
-        return Tip{find_bar_tooltip(app, index), find_bar_control_rect(l.find_bar, index)};
-    }
-    case K::ChangePopupButton: {
-        const std::optional<render::Rect> rect = recorded(app.change_popup_view.buttons, target.a);
-        if (!rect) return std::nullopt;
-        switch (ChangePopupTool(target.a)) {
-        case ChangePopupTool::Previous:
-            return Tip{with_shortcut("workspace-tip-previous-change", PREVIOUS_DIFFERENCE), *rect};
-        case ChangePopupTool::Next:
-            return Tip{with_shortcut("workspace-tip-next-change", NEXT_DIFFERENCE), *rect};
-        case ChangePopupTool::Revert:
-            return Tip{with_shortcut("workspace-tip-revert-change", GIT_REVERT_CHANGE), *rect};
-        case ChangePopupTool::Compare:
-            return Tip{with_shortcut("workspace-tip-open-diff", GIT_SHOW_CHANGES), *rect};
-        case ChangePopupTool::Close:
-            return Tip{message("workspace-tip-close-esc"), *rect};
-        }
-        return std::nullopt;
-    }
+        return find_bar_control_rect(l.find_bar, uint8_t(target.a));
+    case K::ChangePopupButton:
+        if (target.a > uint64_t(ChangePopupTool::Close)) return std::nullopt;
+        return recorded(app.change_popup_view.buttons, target.a);
     case K::SidebarToggle:
-        return Tip{command_tooltip(command_label(TOGGLE_SIDEBAR), TOGGLE_SIDEBAR), l.sidebar_toggle};
+        return l.sidebar_toggle;
     case K::PreviewModeSegment: {
-        static constexpr std::string_view LABELS[] = {"preview-mode-source", "preview-mode-split",
-                                                      "preview-mode-preview"};
-        if (target.a >= std::size(LABELS)) return std::nullopt;
+        if (target.a > 2) return std::nullopt;
         const render::Rect& bar = l.view_mode_switch;
         const float s = bar.width / SWITCH_UNITS;
-        const render::Rect segment{bar.x + float(target.a) * SEGMENT_STEP * s, bar.y, SEGMENT_WIDTH * s,
-                                   bar.height};
-        const std::string_view id = LABELS[target.a];
-        return Tip{target.a == 2 ? with_shortcut(id, TOGGLE_PREVIEW) : message(id), segment};
+        return render::Rect{bar.x + float(target.a) * SEGMENT_STEP * s, bar.y, SEGMENT_WIDTH * s, bar.height};
     }
     case K::OpenInBrowserButton:
-        return Tip{message("preview-browser-open"), l.link_button};
+        return l.link_button;
     default:
         return std::nullopt;
     }
+}
+
+// The text of a target that has an anchor.
+std::string text_of(const App& app, const PointerTarget& target) {
+    using K = PointerTargetKind;
+    switch (target.kind) {
+    case K::ConflictAction:
+        return target.a == MERGE_PREVIOUS
+                   ? with_shortcut("workspace-tip-previous-conflict", PREVIOUS_DIFFERENCE)
+                   : with_shortcut("workspace-tip-next-conflict", NEXT_DIFFERENCE);
+    case K::AllTabsButton:
+        return message("workspace-tip-all-tabs");
+    case K::Tab: {
+        if (target.b == 1) return with_shortcut("workspace-tip-close-tab", CLOSE_TAB);
+        const std::filesystem::path& path = **tab_path(app, target.a);
+        std::optional<std::filesystem::path> folder;
+        if (app.file_tree) folder = app.file_tree->root;
+        std::string text = platform::path_file_name_lossy(path);
+        text += '\n';
+        text += platform::path_for_display(path.parent_path(), folder);
+        return text;
+    }
+    case K::StatusItem:
+        return with_shortcut(app.stand_ins.terminal_panel_shown ? "terminal-hide-panel"
+                                                                : "terminal-show-panel",
+                             cmd::TOGGLE_TERMINAL);
+    case K::FindBarButton:
+        return find_bar_tooltip(app, uint8_t(target.a));
+    case K::ChangePopupButton:
+        switch (ChangePopupTool(target.a)) {
+        case ChangePopupTool::Previous:
+            return with_shortcut("workspace-tip-previous-change", PREVIOUS_DIFFERENCE);
+        case ChangePopupTool::Next:
+            return with_shortcut("workspace-tip-next-change", NEXT_DIFFERENCE);
+        case ChangePopupTool::Revert:
+            return with_shortcut("workspace-tip-revert-change", GIT_REVERT_CHANGE);
+        case ChangePopupTool::Compare:
+            return with_shortcut("workspace-tip-open-diff", GIT_SHOW_CHANGES);
+        case ChangePopupTool::Close:
+            return message("workspace-tip-close-esc");
+        }
+        return {};
+    case K::SidebarToggle:
+        return command_tooltip(command_label(TOGGLE_SIDEBAR), TOGGLE_SIDEBAR);
+    case K::PreviewModeSegment: {
+        static constexpr std::string_view LABELS[] = {"preview-mode-source", "preview-mode-split",
+                                                      "preview-mode-preview"};
+        const std::string_view id = LABELS[target.a];
+        return target.a == 2 ? with_shortcut(id, TOGGLE_PREVIEW) : message(id);
+    }
+    case K::OpenInBrowserButton:
+        return message("preview-browser-open");
+    default:
+        return {};
+    }
+}
+
+// What the wording of a target's text reads besides the target: the
+// language, the terminal panel's state, a tab's document and path.
+uint64_t wording_key(const App& app, const PointerTarget& target) {
+    uint64_t key = uint64_t(i18n::current_ui_language());
+    key = key * 31 + uint64_t(app.stand_ins.terminal_panel_shown);
+    if (target.kind == PointerTargetKind::Tab && target.b != 1) {
+        if (const auto* path = tab_path(app, target.a)) {
+            key = key * 31 + app.documents.documents[target.a].id;
+            key = key * 31 + std::hash<std::string_view>{}((*path)->native());
+        }
+        if (app.file_tree) key = key * 31 + std::hash<std::string_view>{}(app.file_tree->root);
+    }
+    return key;
 }
 
 } // namespace
@@ -164,11 +203,20 @@ void draw_tooltips(App& app, render::Canvas& canvas) {
     if (!since) return;
     const Instant now = shell::monotonic_now();
     if (*since > now || now - *since < TOOLTIP_DELAY) return;
-    const std::optional<Tip> tip = tip_for(app, app.frame.hover_target);
-    if (!tip) return;
+    const PointerTarget& target = app.frame.hover_target;
+    const std::optional<render::Rect> anchor_rect = anchor_of(app, target);
+    if (!anchor_rect) return;
+    TooltipText& kept = app.tooltip_text;
+    const uint64_t key = wording_key(app, target);
+    if (!kept.valid || kept.target != target || kept.key != key) {
+        kept.text = text_of(app, target);
+        kept.valid = true;
+        kept.target = target;
+        kept.key = key;
+    }
 
     // The label, then after a TAB the shortcut; the label's lines at LF.
-    const std::string_view text = tip->text;
+    const std::string_view text = kept.text;
     const size_t tab = text.find('\t');
     const std::string_view main = text.substr(0, tab);
     const std::optional<std::string_view> shortcut =
@@ -195,7 +243,7 @@ void draw_tooltips(App& app, render::Canvas& canvas) {
     const float width =
         total_clamp(widest + shortcut_room + 2 * PADDING_X, 0, window.width - 2 * WINDOW_MARGIN);
     const float height = float(lines) * LINE_HEIGHT + 2 * PADDING_Y;
-    const render::Rect& anchor = tip->anchor;
+    const render::Rect& anchor = *anchor_rect;
     const float x = total_clamp(anchor.x + (anchor.width - width) / 2, WINDOW_MARGIN,
                                 window.x + window.width - width - WINDOW_MARGIN);
     float y = anchor.y + anchor.height + ANCHOR_GAP;
