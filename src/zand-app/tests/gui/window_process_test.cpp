@@ -955,3 +955,89 @@ TEST_F(ZandWindow, TheChromeAsANewUserMeetsIt) {
     EXPECT_EQ(wait(60s), 0);
     EXPECT_EQ(slurp(home / "err"), "");
 }
+
+// The layers floating over the editor as a new user meets them: the command
+// palette zooms in at the top of the editor area and shrinks away on Escape,
+// a failed save's error shows in a box at the top right until it goes after
+// 5 s, and with hot exit off the question of a close dims the window under
+// its card.
+TEST_F(ZandWindow, FloatingLayersAsANewUserMeetsThem) {
+    WindowManager manager(home);
+    ASSERT_TRUE(manager.running()) << slurp(home / "wm.log");
+    constexpr uint32_t BACKGROUND = 0x1b1e24, CARD = 0x23272e, SELECTED = 0x36393e, ACCENT = 0x78aef2,
+                       DIMMED = 0x101216;
+    std::ofstream(home / ".config/zand/config.json") << R"({"editor": {"hotExit": false}})";
+    fs::create_directories(home / "sub");
+    std::ofstream(home / "sub/notes.py") << "def f():\n    return 1\n";
+    start({"sub/notes.py"});
+    unsigned long id = mapped_window("^~/sub$");
+    ASSERT_NE(id, 0u);
+    auto shot_when = [&](auto done) {
+        std::string shot;
+        for (int i = 0; i < 300; ++i) {
+            if (i > 0) std::this_thread::sleep_for(100ms);
+            shot = dump(id);
+            if (done(shot)) break;
+        }
+        return shot;
+    };
+    auto count = [&](const std::string& shot, uint32_t left, uint32_t right, uint32_t top, uint32_t bottom,
+                     uint32_t colour) {
+        size_t n = 0;
+        for (uint32_t y = top; y < bottom; ++y)
+            for (uint32_t x = left; x < right; ++x)
+                n += pixel(shot, x, y) == colour;
+        return n;
+    };
+
+    // At 1280 × 820 the palette's card spans x 509 to 1069 from y 54: ">" in
+    // its field, then rows 24 px apart from y 96, labels left, key hints
+    // right; the first row is the selected one.
+    focus_and(id, "key ctrl+shift+p");
+    std::string shot = shot_when([&](const std::string& s) { return pixel(s, 800, 200) == CARD; });
+    EXPECT_EQ(pixel(shot, 800, 200), CARD);
+    EXPECT_EQ(pixel(shot, 1100, 200), BACKGROUND) << "right of the card";
+    EXPECT_GT(ink(shot, 549, 562, 62, 82, CARD), 5u) << "the > in the field";
+    for (uint32_t row : {131u, 155u, 179u}) {
+        EXPECT_GT(ink(shot, 549, 650, row - 7, row + 7, CARD), 20u) << "label of row " << row;
+        EXPECT_GT(ink(shot, 990, 1056, row - 7, row + 7, CARD), 10u) << "key hint of row " << row;
+    }
+
+    // "comment" leaves one row, its matched letters in the accent colour and
+    // its key hint at the right.
+    run_command_output("xdotool type --delay 20 comment 2>/dev/null");
+    shot = shot_when([&](const std::string& s) { return pixel(s, 800, 200) == BACKGROUND; });
+    EXPECT_GT(count(shot, 549, 860, 100, 116, ACCENT), 5u) << "matched letters";
+    EXPECT_GT(ink(shot, 1000, 1056, 100, 116, SELECTED), 10u) << "key hint";
+
+    // Escape: the card shrinks away and leaves the editor as it was.
+    run_command_output("xdotool key Escape 2>/dev/null");
+    shot = shot_when([&](const std::string& s) { return pixel(s, 800, 108) == BACKGROUND; });
+    EXPECT_EQ(ink(shot, 509, 1070, 54, 127, BACKGROUND), 0u);
+
+    // The file's folder turned into a file: saving fails, and the error
+    // shows in a box at the top right of the editor area, for 5 s.
+    run_command_output("xdotool type 'x' 2>/dev/null");
+    fs::remove_all(home / "sub");
+    std::ofstream(home / "sub") << "a file\n";
+    run_command_output("xdotool key ctrl+s 2>/dev/null");
+    shot = shot_when([&](const std::string& s) { return pixel(s, 1100, 80) == CARD; });
+    EXPECT_EQ(pixel(shot, 1100, 80), CARD) << "the error's box";
+    EXPECT_GT(ink(shot, 1000, 1250, 62, 80, CARD), 50u) << "its message";
+    auto shown = std::chrono::steady_clock::now();
+    shot = shot_when([&](const std::string& s) { return pixel(s, 1100, 80) == BACKGROUND; });
+    EXPECT_EQ(pixel(shot, 1100, 80), BACKGROUND);
+    EXPECT_GE(std::chrono::steady_clock::now() - shown, 4s);
+
+    // Closing with the unsaved edit asks: the window dims under the card of
+    // the question and its three buttons; Ctrl+D closes without saving.
+    send_delete_window(id);
+    shot = shot_when([&](const std::string& s) { return pixel(s, 1000, 700) == DIMMED; });
+    EXPECT_EQ(pixel(shot, 1000, 700), DIMMED);
+    EXPECT_EQ(pixel(shot, 640, 460), BACKGROUND) << "the question's card";
+    EXPECT_EQ(ink_clusters(shot, 420, 860, 436, 452, BACKGROUND, 6).size(), 3u) << "its buttons";
+    run_command_output("xdotool key ctrl+d 2>/dev/null");
+    EXPECT_EQ(wait(60s), 0);
+    EXPECT_NE(slurp(home / "err").find("notes.py"), std::string::npos) << slurp(home / "err");
+    EXPECT_EQ(slurp(home / "sub"), "a file\n");
+}
