@@ -377,8 +377,12 @@ TEST_F(ZandWindow, KeysRunCommandsAndThePaletteFindsThem) {
     EXPECT_EQ(saved_as("b = 2\n# a = 1\n"), "b = 2\n# a = 1\n");
 
     // The commented line is drawn in the theme's comment colour, below the
-    // first row's text.
-    constexpr uint32_t COMMENT = 0x6a9955, TEXT = 0xc0c2c1;
+    // first row's text (light grey: the identifiers' 0xcccccc, smoothed).
+    constexpr uint32_t COMMENT = 0x6a9955;
+    auto light_grey = [](uint32_t p) {
+        uint32_t r = p >> 16 & 0xff, g = p >> 8 & 0xff, b = p & 0xff;
+        return std::min({r, g, b}) >= 0xb0 && std::max({r, g, b}) - std::min({r, g, b}) <= 12;
+    };
     std::optional<uint32_t> comment_top, text_top;
     for (int i = 0; i < 300 && !comment_top; ++i) {
         if (i > 0) std::this_thread::sleep_for(100ms);
@@ -386,7 +390,7 @@ TEST_F(ZandWindow, KeysRunCommandsAndThePaletteFindsThem) {
         for (uint32_t y = 46; y < 200 && !comment_top; ++y)
             for (uint32_t x = 6; x < 600; ++x) {
                 uint32_t p = pixel(xwd, x, y);
-                if (p == TEXT && !text_top) text_top = y;
+                if (light_grey(p) && !text_top) text_top = y;
                 if (p == COMMENT) {
                     comment_top = y;
                     break;
