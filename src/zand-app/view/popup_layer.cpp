@@ -67,15 +67,12 @@ constexpr float BRANCH_STROKE = 1.25f;
 
 // ---- Confirmation dialog.
 
-constexpr std::chrono::milliseconds DIALOG_OPEN_TIME{220};
-constexpr std::chrono::milliseconds DIALOG_CLOSE_TIME{150};
 constexpr float DIALOG_MARGIN = 32;
 constexpr float DIALOG_MIN_WIDTH = 160;
 constexpr float DIALOG_MAX_WIDTH = 460;
 // The text gets the card's width less its two 24 px margins.
 constexpr float DIALOG_TEXT_INSET = 48;
 constexpr float DIALOG_RADIUS = 12;
-constexpr float DIALOG_OPEN_SCALE = 0.95f;
 constexpr size_t COLOUR_BACKDROP = 11;
 
 float entry_height(const MenuEntry& entry) {
@@ -318,54 +315,15 @@ float eased(const ClosingSnapshot& slot) {
     return animation.eased(shell::monotonic_now());
 }
 
-render::DeviceRect device_rect_of(const render::Rect& r, float k) {
-    return {render::round_saturate(r.x * k), render::round_saturate(r.y * k),
-            render::round_saturate((r.x + r.width) * k), render::round_saturate((r.y + r.height) * k)};
-}
-
 void fill_backdrop(App& app, render::Canvas& canvas, float alpha) {
     render::Color colour = app.theme->colors[COLOUR_BACKDROP];
     colour.a *= alpha;
     canvas.fill_rect_in_clip(app.layout.window, colour, {}, canvas.clip);
 }
 
-// Opens or closes slot 3 when the dialog came or went since the last frame.
-void track_dialog_transition(App& app, ClosingSnapshot& slot) {
-    const bool shown = app.dialog.has_value();
-    if (shown == slot.shown) return;
-    Animation animation = start_animation(app, shown ? DIALOG_OPEN_TIME : DIALOG_CLOSE_TIME);
-    slot.started = animation.start;
-    slot.duration = animation.duration;
-    slot.opening = slot.shown = shown;
-    if (shown) slot.image.reset();
-}
-
-// Paints the card into the frame once, keeps its image in the slot, and
-// draws that image zoomed and faded over what lay beneath.
-void draw_card_opening(App& app, render::Canvas& canvas, ClosingSnapshot& slot, const ConfirmCard& card,
-                       float e) {
-    const float k = canvas.scale;
-    const render::DeviceRect wanted = device_rect_of(card.rect, k);
-    if (!slot.second) slot.second.emplace();
-    render::PixelSnapshot below{std::move(*slot.second), {}, k};
-    below.rect = canvas.capture_pixels(wanted, below.pixels);
-    draw_confirm_dialog(card, app, canvas);
-    if (!slot.image) slot.image.emplace();
-    slot.device_rect = canvas.capture_pixels(wanted, *slot.image);
-    slot.capture_scale = k;
-    slot.rect = card.rect;
-    canvas.draw_snapshot(below, render::Color{});
-    slot.second = std::move(below.pixels);
-
-    render::PixelSnapshot image{std::move(*slot.image), slot.device_rect, k};
-    canvas.draw_snapshot_scaled(*app.theme, card.rect, image, DIALOG_RADIUS, e,
-                                DIALOG_OPEN_SCALE + (1 - DIALOG_OPEN_SCALE) * e);
-    slot.image = std::move(image.pixels);
-}
-
 void draw_confirm_layer(App& app, render::Canvas& canvas) {
     ClosingSnapshot& slot = app.closing_snapshots[OVERLAY_SLOT_CONFIRM];
-    track_dialog_transition(app, slot);
+    app.track_overlay_transition(OVERLAY_SLOT_CONFIRM, app.dialog.has_value());
     if (!app.dialog) {
         if (slot.duration && slot.image && !slot.opening && !slot.shown) {
             fill_backdrop(app, canvas, 1 - eased(slot));
@@ -389,15 +347,8 @@ void draw_confirm_layer(App& app, render::Canvas& canvas) {
     const bool opening = slot.opening && slot.duration;
     const float e = opening ? eased(slot) : 1;
     fill_backdrop(app, canvas, e);
-    if (opening && e < 1) {
-        draw_card_opening(app, canvas, slot, card, e);
-        return;
-    }
-    draw_confirm_dialog(card, app, canvas);
-    if (!slot.image) slot.image.emplace();
-    slot.device_rect = canvas.capture_pixels(device_rect_of(card.rect, canvas.scale), *slot.image);
-    slot.capture_scale = canvas.scale;
-    slot.rect = card.rect;
+    app.paint_with_open_animation(canvas, OVERLAY_SLOT_CONFIRM, card.rect, DIALOG_RADIUS,
+                                  [&](render::Canvas& c) { draw_confirm_dialog(card, app, c); });
 }
 
 } // namespace
