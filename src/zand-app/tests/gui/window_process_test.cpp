@@ -464,13 +464,23 @@ TEST_F(ZandWindow, ClosingWithUnsavedTextAsksFirst) {
     start({"notes.txt"});
     unsigned long id = mapped_window("^~/$");
     ASSERT_NE(id, 0u);
+    // The question is on the screen once the window is dimmed under it: keys
+    // sent before that may reach the editor first.
+    constexpr uint32_t BACKGROUND = 0x1b1e24, DIMMED = 0x101216;
+    auto wait_until = [&](uint32_t colour) {
+        for (int i = 0; i < 300 && pixel(dump(id), 1000, 700) != colour; ++i)
+            std::this_thread::sleep_for(100ms);
+    };
     focus_and(id, "type 'typed '");
     // The question takes the keys: what is typed under it is dropped, Escape
     // cancels, and a second close asks again.
     send_delete_window(id);
+    wait_until(DIMMED);
     run_command_output("xdotool type 'lost ' 2>/dev/null");
     run_command_output("xdotool key Escape 2>/dev/null");
+    wait_until(BACKGROUND);
     send_delete_window(id);
+    wait_until(DIMMED);
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "the close ended the program";
     EXPECT_EQ(slurp(home / "notes.txt"), "x = 1\n");
@@ -486,6 +496,7 @@ TEST_F(ZandWindow, ClosingWithUnsavedTextAsksFirst) {
     ASSERT_NE(id, 0u);
     focus_and(id, "type 'again '");
     send_delete_window(id);
+    wait_until(DIMMED);
     run_command_output("xdotool key ctrl+d 2>/dev/null");
     EXPECT_EQ(wait(60s), 0);
     EXPECT_EQ(slurp(home / "notes.txt"), "typed x = 1\n");
