@@ -6,7 +6,9 @@
 #include "zand-app/input/key_bindings.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/view/find_bar.h"
+#include "zand-editor/testing/large_text_fixture.h"
 #include "zand-i18n/ui_language.h"
+#include "zand-platform/testing/temp_dir.h"
 #include "zand-render/shape.h"
 
 #include <gtest/gtest.h>
@@ -118,7 +120,8 @@ TEST(FindBar, CountLabel) {
 }
 
 // Previous, next, replace and replace all are alive only with matches; the
-// filter is dimmed and deaf while input goes to a preview.
+// filter is dimmed and deaf while input goes to a preview or the document
+// is a large one.
 TEST(FindBar, ButtonsDimmedWithoutMatchesOrFilter) {
     struct Case {
         const char* name;
@@ -127,6 +130,7 @@ TEST(FindBar, ButtonsDimmedWithoutMatchesOrFilter) {
         uint8_t control;
         bool hover_box;
         size_t ink;
+        bool large = false;
     };
     const Case cases[] = {
         {"previous with matches", 3, false, PREVIOUS, true, 13},
@@ -137,6 +141,7 @@ TEST(FindBar, ButtonsDimmedWithoutMatchesOrFilter) {
         {"replace all without", 0, false, REPLACE_ALL, false, 14},
         {"filter", 0, false, FILTER, true, 13},
         {"filter while a preview takes input", 3, true, FILTER, false, 14},
+        {"filter over a large document", 3, false, FILTER, false, 14, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,6 +149,15 @@ TEST(FindBar, ButtonsDimmedWithoutMatchesOrFilter) {
         f.open(488, true);
         f.app.find.match_count = c.count;
         f.app.stand_ins.preview_takes_input = c.preview_input;
+        test_support::TempDir dir;
+        if (c.large) {
+            std::filesystem::path path = dir.path() / "big.log";
+            editor::test::write_file(path, "one\ntwo\n");
+            f.app.documents.documents.push_back(editor::Document::new_document(
+                ++f.app.documents.last_id, editor::DocumentText(editor::test::open_large(path))));
+            f.app.documents.active = f.app.documents.documents.size() - 1;
+            ASSERT_TRUE(f.app.active_document()->text().is_large());
+        }
         f.app.frame.hover_target = PointerTarget{PointerTargetKind::FindBarButton, c.control};
         f.paint();
         const Rect r = find_bar_control_rect(f.bar(), c.control);
