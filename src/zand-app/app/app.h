@@ -30,7 +30,9 @@
 #include "zand-app/input/key_chord.h"
 #include "zand-app/input/palette.h"
 #include "zand-app/input/press_kinds.h"
+#include "zand-app/input/pointer_state.h"
 #include "zand-app/input/press_target.h"
+#include "zand-app/input/window_region.h"
 #include "zand-app/layout/layout.h"
 #include "zand-app/preview/preview_results.h"
 #include "zand-app/settings/keys_page_state.h"
@@ -305,8 +307,8 @@ struct App {
     // Origin of the caret's blink phases: every key press, edit, caret move
     // and focus gain sets it to now.
     Instant caret_blink_start{};
-    // What pointer handling reports under the pointer; scripted by tests
-    // until the pointer layer exists.
+    // Scripted hover targets and cursor counts of the tests written before
+    // hit testing existed; they go once those tests use real rectangles.
     std::function<PointerTarget(float, float)> pointer_target_script;
     CursorScript cursor_script;
     void handle_key_input(const shell::KeyInput& input);
@@ -371,12 +373,10 @@ struct App {
     // (app/window_controls.cpp).
     // The editor hint starts closing: at once without a window.
     void close_editor_hint();
-    // What a left press at a point hits; scripted by tests until the views
-    // record their rectangles.
-    PressTarget press_target_at(float x, float y) const;
-    std::function<PressTarget(float, float)> press_target_script;
-    // A press on the title area: the window manager moves the window.
-    void title_bar_press(float x, float y);
+    // The region a left press dispatches on, scripted by the press tests
+    // written before hit testing existed; it goes once they press real
+    // rectangles.
+    std::function<WindowRegion(float, float)> window_region_script;
     // A window button the program draws: 0 minimise, 1 maximise or
     // restore, 2 close.
     void on_close_requested(uint8_t button);
@@ -425,13 +425,9 @@ struct App {
     void change_popup_button(uint8_t id);
     void merge_conflict_command(uint64_t action);
     void keep_mine_on_conflict(uint8_t button);
-    void quick_open_press(float x, float y);
-    void find_bar_press(float x, float y);
-    void settings_page_press(float x, float y);
     void git_form_press(float x, float y);
     // Sidebar and file tree.
     void open_button_menu();
-    void sidebar_panel_press(float x, float y);
     void reveal_active_file(uint8_t id);
     void open_sidebar_menu_primary();
     void open_sidebar_menu_secondary();
@@ -475,9 +471,6 @@ struct App {
     // Keys, typed text and the window's own events (app/window_events.cpp,
     // input/key_routing.cpp, input/settings_page_keys.cpp,
     // input/ime_routing.cpp; stand-ins in input/key_stand_ins.cpp).
-    // A pointer move to a point in logical pixels: the hover target, then
-    // the drags in progress.
-    void handle_pointer_move(float x, float y);
     // The window gained or lost the keyboard focus.
     void focus_gained();
     void focus_lost();
@@ -801,10 +794,6 @@ struct App {
     // ---- Clipboard (editor/clipboard.cpp). True when the clipboard took
     // the text.
     bool set_clipboard_text(std::string text);
-    PointerTarget pointer_target_at(float x, float y) const;
-    void set_pointer_target(const PointerTarget& target);
-    void apply_cursor_icon();
-    void refresh_hover();
 
     // ---- The editor pane (editor/edit_apply.cpp, editor/editor_area.cpp,
     // editor/timed_work_stand_ins.cpp).
@@ -838,7 +827,6 @@ struct App {
     void reveal_caret();
     float max_scroll_rows() const;
     void animated_scroll_y(float previous_row);
-    bool editor_autoscroll_pending() const { return false; }
     // 176 while the active document shows blame annotations, else 0.
     float blame_column_width() const;
 
@@ -867,7 +855,6 @@ struct App {
     Animation sidebar_animation;
     float sidebar_animation_from = 0;
     SidebarPanel sidebar_panel = SidebarPanel::FileTree;
-    uint8_t drag_kind = 0;
     bool client_decorations = true;
     std::optional<float> split_ratio;
     bool find_bar_visible = false;
@@ -958,10 +945,67 @@ struct App {
     void draw_editor_area_by_kind(render::Canvas& canvas);
     void draw_start_page(render::Canvas& canvas);
     void draw_status_bar(render::Canvas& canvas);
-    // What a press or the pointer finds on the chrome the last frame
-    // painted; none elsewhere.
-    std::optional<PressTarget> chrome_press_target(float x, float y) const;
-    std::optional<PointerTarget> chrome_pointer_target(float x, float y) const;
+
+
+    // ---- Pointer: what lies under it (input/hit_testing.cpp,
+    // input/pointer_target.cpp), its moves and drags (input/pointer_move.cpp,
+    // input/drags.cpp, input/text_drags.cpp), its presses
+    // (input/press_routing.cpp, input/press_handlers.cpp), the cursor shape
+    // (input/cursor_shape.cpp) and presses in editor text
+    // (input/editor_press.cpp).
+    PointerState pointer;
+    PointerHits hits;
+    // Hit testing: the window-level region under a point, and the hover
+    // target the region maps to (captured by drags and menus).
+    WindowRegion window_region_at(float x, float y) const;
+    PointerTarget pointer_target_at(float x, float y) const;
+    // Records the hover target: a new one restarts the hover instant.
+    void set_pointer_target(const PointerTarget& target);
+    // Hover and cursor shape again for the last pointer position.
+    void refresh_hover();
+    // -- hit testing: operations of later subsystems it asks --
+
+    // Moves: hover, then the drag in progress.
+    void handle_pointer_move(float x, float y);
+    // The scrollbar strip under a point and the grab offset in its thumb.
+    std::optional<ScrollbarHit> scrollbar_hit(float x, float y) const;
+    // The text drags: by chars or words from an anchor range, by lines from
+    // an anchor line.
+    void drag_select_by_unit(uint8_t granularity, uint64_t anchor_start, uint64_t anchor_end, float x, float y);
+    void drag_select_lines(uint64_t anchor_line, float x, float y);
+    // Scrolls the active editor while y lies above or below its text; true
+    // when it scrolled.
+    bool drag_autoscroll_step(float y);
+    // A text drag must keep scrolling (frames keep coming while it does).
+    bool editor_autoscroll_pending() const;
+    // -- moves and drags: operations of later subsystems they call --
+
+    // Presses: the primary button's dispatch on the region under it.
+    void press_region(const WindowRegion& region, float x, float y);
+    // The top band: a double press toggles maximised, else the window moves.
+    void title_bar_press(float x, float y);
+    void find_bar_press(float x, float y);
+    void quick_open_press(float x, float y);
+    // The sidebar's element under a point; none outside the sidebar.
+    std::optional<PointerTarget> sidebar_target_at(float x, float y) const;
+    void sidebar_panel_press(float x, float y);
+    // The focus of the text field under a point.
+    std::optional<Focus> field_focus_at(float x, float y) const;
+    void tree_press(float x, float y);
+    void settings_page_press(float x, float y);
+    // -- presses: operations of later subsystems they call --
+
+    // Cursor shapes: recomputed for the last pointer position, sent only
+    // when changed.
+    void apply_cursor_icon();
+    // The point lies on the notice, the merge card or the disk-conflict bar.
+    bool overlay_hit(float x, float y) const;
+    // -- cursor shapes: operations of later subsystems they ask --
+
+    // Presses in editor text and column selections.
+    void editor_press(float x, float y);
+    void start_box_selection(float x, float y);
+    // -- editor presses: operations of later subsystems they call --
 
     // ---- Floating layers, above the panels in the frame's order.
     // The find bar (view/find_bar.cpp) over the find state the find

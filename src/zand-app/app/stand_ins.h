@@ -168,6 +168,17 @@ struct StandIns {
     // Merge card: the window's last git status; none while there is none.
     std::optional<git::GitStatus> git_status;
 
+    // ---- Hit testing (input/hit_stand_ins.cpp).
+
+    // ---- Pointer moves and drags (input/drag_stand_ins.cpp).
+
+    // ---- Presses (input/press_stand_ins.cpp).
+
+    // ---- Cursor shapes (input/cursor_stand_ins.cpp).
+
+    // ---- Editor presses (input/editor_press_stand_ins.cpp).
+
+
     void record(std::string_view name, std::initializer_list<int64_t> args = {});
     void record(std::string_view name, std::string_view text);
     // Whether `name` was called (with exactly `args` when given).

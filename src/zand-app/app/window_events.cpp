@@ -143,16 +143,8 @@ void App::focus_lost() {
     // and a pressed close box closes nothing later.
     end_tree_drag();
     tab_drag_end();
-    drag_kind = 0;
     input_state.pointer_drag = PointerDrag{};
     input_state.pending_tab_close.reset();
-}
-
-void App::handle_pointer_move(float x, float y) {
-    frame.pointer_x = x;
-    frame.pointer_y = y;
-    refresh_hover();
-    if (input_state.pointer_drag.kind == PointerDrag::Kind::FieldSelect) field_selection_step(x, y);
 }
 
 void App::record_recent_folder() {

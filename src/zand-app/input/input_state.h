@@ -14,13 +14,41 @@
 namespace zand::app {
 
 // The drag a press started, driven by pointer moves until the release.
+// One flat record: each kind reads the fields its comment names.
 struct PointerDrag {
     enum class Kind : uint8_t {
         None = 0,
+        TextUnits = 1,     // unit (0 chars, 1 words), start and end: the anchor range
+        TextLines = 2,     // start: the anchor line
+        Box = 3,           // start: anchor line, end: anchor display column
+        AddedCaret = 4,    // start: the added caret's offset
+        SidebarResize = 5, // press: x, value: the sidebar width at the press
+        LogDetails = 6,
+        PreviewText = 7,
+        MergeView = 8,
+        TerminalSelect = 9,
+        TerminalMouseReport = 10, // unit: the held button's report code
+        TerminalResize = 11,      // press: x or y, value: the panel's size at the press
+        PreviewSplit = 12,        // press: x, value: the editor area's width at the press
+        LogDivider = 13,          // press: x, value: the details width at the press
+        ScrollbarThumb = 14,      // unit: ScrollbarId, value: the grab offset
         // A press in a text field: moves set only the caret.
         FieldSelect = 15,
+        DiffCaret = 16,   // unit (0 chars, 1 words, 2 lines), alt, start and end
+        DiffPointer = 17, // start, end
+        DiffText = 18,    // unit (0 chars, 1 words, 2 lines), start and end
     };
     Kind kind = Kind::None;
+    uint8_t unit = 0;
+    uint8_t alt = 0;
+    uint64_t start = 0;
+    uint64_t end = 0;
+    float press = 0;
+    float value = 0;
+    // Exact equality, for tests.
+    bool operator==(const PointerDrag&) const = default;
+    // Equal as a drag: only the fields its kind uses count.
+    static bool eq(const PointerDrag& x, const PointerDrag& y);
 };
 
 // The last counted press, for double and triple clicks.
@@ -46,6 +74,10 @@ struct TreePress {
     bool drag_started = false;
     std::optional<std::filesystem::path> drop_target;
     bool select_on_release = false;
+    // The entry's name, whether it is a folder, and where the press was.
+    std::string name;
+    bool is_folder = false;
+    float x = 0, y = 0;
 };
 
 // After a tab was closed with the pointer the tab strip keeps its widths
@@ -79,11 +111,6 @@ struct InputState {
     // over the same tab closes it.
     std::optional<uint64_t> pending_tab_close;
     std::optional<TabWidthFreeze> tab_width_freeze;
-    // The drag in `App::drag_kind`: the scrollbar part of a thumb drag, the
-    // pointer coordinate at its start and the dragged value then.
-    uint8_t drag_detail = 0;
-    float drag_start = 0;
-    float drag_start_value = 0;
     // The editor row a selection drag remembered; every release clears it.
     std::optional<uint32_t> editor_drag_row;
 };

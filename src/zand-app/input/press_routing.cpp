@@ -2,14 +2,13 @@
 // first; back and forward step the location history; right and middle
 // presses go to a terminal program that reports the mouse, to context
 // menus and to the middle-button close of a tab; a left press goes by what
-// `App::press_target_at` finds under it. Presses only start drags; the
+// `App::window_region_at` finds under it. Presses only start drags; the
 // pointer's moves carry them and the release ends them.
 
 #include "zand-app/app/app.h"
 #include "zand-app/view/terminal_palette.h"
 
 #include <algorithm>
-#include <bit>
 
 namespace zand::app {
 
@@ -43,10 +42,12 @@ void note_input(App& app) {
     app.needs_redraw = true;
 }
 
-void start_drag(App& app, uint8_t kind, float start, float value) {
-    app.drag_kind = kind;
-    app.input_state.drag_start = start;
-    app.input_state.drag_start_value = value;
+void start_drag(App& app, PointerDrag::Kind kind, float start, float value) {
+    PointerDrag& drag = app.input_state.pointer_drag;
+    drag = PointerDrag{};
+    drag.kind = kind;
+    drag.press = start;
+    drag.value = value;
 }
 
 // The modal dialog answers a press on one of its buttons and flips its
@@ -119,7 +120,7 @@ void other_press(App& app, PointerButton button, float x, float y) {
         middle_press(app, x, y);
 }
 
-void terminal_strip_press(App& app, const PressTarget& target, float x, float y) {
+void terminal_strip_press(App& app, const WindowRegion& target, float x, float y) {
     if (app.chrome_region_at(x, y) == CHROME_REGION_RENAME_FIELD) {
         app.focus = Focus::TerminalTabRename;
         TextField::click_at(app, x, y);
@@ -161,7 +162,7 @@ void history_tab_press(App& app, uint64_t part, uint64_t value, float x, float y
             app.stand_ins.git_log_divider.reset();
             app.needs_redraw = true;
         } else {
-            start_drag(app, drag::HISTORY_DIVIDER, x, app.stand_ins.git_log_details_width);
+            start_drag(app, PointerDrag::Kind::LogDivider, x, app.stand_ins.git_log_details_width);
         }
         return;
     }
@@ -169,89 +170,91 @@ void history_tab_press(App& app, uint64_t part, uint64_t value, float x, float y
     if (part <= 1 && count == 2) app.select_commit_file(value);
 }
 
-void run_press_target(App& app, const PressTarget& target, float x, float y) {
+void run_press_target(App& app, const WindowRegion& target, float x, float y) {
     uint64_t a = target.a, b = target.b;
-    switch (PressKind(target.kind)) {
-    case PressKind::Inert:
+    switch (target.kind) {
+    case RegionKind::Swallowed:
         break;
-    case PressKind::FormatOutputLink:
+    case RegionKind::NoticeAction:
         app.open_format_output();
         break;
-    case PressKind::ChangePopupButton:
+    case RegionKind::ChangePopupButton:
         app.change_popup_button(uint8_t(a));
         break;
-    case PressKind::MergeConflictButton:
+    case RegionKind::ConflictAction:
         app.merge_conflict_command(a);
         break;
-    case PressKind::DiskConflictButton:
+    case RegionKind::DiskConflictButton:
         app.keep_mine_on_conflict(uint8_t(a));
         break;
-    case PressKind::QuickOpen:
+    case RegionKind::QuickOpen:
         app.quick_open_press(x, y);
         break;
-    case PressKind::SidebarMenuButton:
+    case RegionKind::MoreActions:
         app.open_button_menu();
         break;
-    case PressKind::SidebarScrollbar:
-        if (a == SCROLLBAR_PART_A || a == SCROLLBAR_PART_B || !app.tree_view.name_edit) {
-            app.drag_kind = drag::SIDEBAR_THUMB;
-            app.input_state.drag_detail = uint8_t(a);
-            app.input_state.drag_start_value = std::bit_cast<float>(uint32_t(b));
+    case RegionKind::Scrollbar:
+        if (a == uint64_t(ScrollbarId::SearchResults) || a == uint64_t(ScrollbarId::CommitList) || !app.tree_view.name_edit) {
+            PointerDrag& drag = app.input_state.pointer_drag;
+            drag = PointerDrag{};
+            drag.kind = PointerDrag::Kind::ScrollbarThumb;
+            drag.unit = uint8_t(a);
+            drag.value = target.f;
             // One step at once, so that the thumb jumps under the pointer.
             app.handle_pointer_move(app.frame.pointer_x, app.frame.pointer_y);
         } else {
             app.commit_tree_edit();
         }
         break;
-    case PressKind::SidebarPanel:
+    case RegionKind::SidebarTarget:
         app.sidebar_panel_press(x, y);
         break;
-    case PressKind::PromptField:
+    case RegionKind::FieldBox:
         app.focus = Focus::Prompt;
         TextField::click_at(app, x, y);
         break;
-    case PressKind::FindBar:
+    case RegionKind::FindBar:
         app.find_bar_press(x, y);
         break;
-    case PressKind::SidebarResizeHandle:
+    case RegionKind::SidebarSplitter:
         if (app.note_click(x, y) == 2) {
             app.sidebar_width = DEFAULT_SIDEBAR_WIDTH;
             app.relayout();
         } else {
-            start_drag(app, drag::SIDEBAR_WIDTH, x, app.sidebar_width);
+            start_drag(app, PointerDrag::Kind::SidebarResize, x, app.sidebar_width);
         }
         break;
-    case PressKind::SidebarHeaderButton:
+    case RegionKind::TreeTool:
         app.reveal_active_file(uint8_t(a));
         break;
-    case PressKind::SidebarMenuPrimary:
+    case RegionKind::SidebarTitle:
         app.open_sidebar_menu_primary();
         break;
-    case PressKind::SidebarMenuSecondary:
+    case RegionKind::BranchPill:
         app.open_sidebar_menu_secondary();
         break;
-    case PressKind::SidebarToggle:
+    case RegionKind::SidebarToggle:
         app.toggle_sidebar();
         break;
-    case PressKind::NewTabButton:
+    case RegionKind::NewTabButton:
         app.new_untitled_tab_command();
         break;
-    case PressKind::AllTabsButton:
+    case RegionKind::AllTabsButton:
         app.tab_context_menu();
         break;
-    case PressKind::ViewModeSegment:
+    case RegionKind::PreviewModeSegment:
         app.set_preview_mode(uint8_t(a));
         break;
-    case PressKind::OpenInBrowser:
+    case RegionKind::OpenInBrowser:
         app.open_preview_in_browser();
         break;
-    case PressKind::MarkdownRegion:
+    case RegionKind::PreviewRegion:
         app.markdown_preview_click(a);
         break;
-    case PressKind::PreviewPane:
+    case RegionKind::PreviewPane:
         app.preview_pane_press(x, y);
         break;
-    case PressKind::Tab:
+    case RegionKind::Tab:
         if (b != 0) {
             // The close box closes on the release, over the same tab.
             if (a < app.documents.documents.size())
@@ -262,67 +265,67 @@ void run_press_target(App& app, const PressTarget& target, float x, float y) {
             app.tab_click(x);
         }
         break;
-    case PressKind::ChangeMark:
+    case RegionKind::ChangeOverviewMark:
         app.jump_to_change(a);
         break;
-    case PressKind::Breadcrumb:
+    case RegionKind::BreadcrumbSegment:
         app.open_breadcrumb_menu(a);
         break;
-    case PressKind::StatusSegment:
+    case RegionKind::StatusItem:
         app.open_status_bar_menu(uint8_t(a));
         break;
-    case PressKind::TitleArea:
+    case RegionKind::TopBand:
         app.title_bar_press(x, y);
         break;
-    case PressKind::WindowControl:
+    case RegionKind::WindowButton:
         app.on_close_requested(uint8_t(a));
         break;
-    case PressKind::WindowEdge:
+    case RegionKind::ResizeEdge:
         if (app.native_window) app.native_window->start_interactive_resize(uint8_t(a));
         break;
-    case PressKind::TreeRow:
+    case RegionKind::FileTree:
         app.tree_drag_start(x, y);
         break;
-    case PressKind::MessagePanelButton:
+    case RegionKind::MessagePanelButton:
         app.open_with_default_app(uint8_t(a));
         break;
-    case PressKind::DiffItem:
+    case RegionKind::DiffControl:
         app.diff_tab_event(a, b);
         break;
-    case PressKind::HistoryTab:
+    case RegionKind::GitLogItem:
         history_tab_press(app, a, b, x, y);
         break;
-    case PressKind::StartPageItem:
+    case RegionKind::StartPageItem:
         if (a == START_PAGE_RECENT && app.input_state.modifiers.alt)
             app.open_recent_in_new_window(b);
         else
             app.start_page_action(a, b);
         break;
-    case PressKind::EditorText:
+    case RegionKind::StickyRow:
         app.editor_text_press(a, b, x);
         break;
-    case PressKind::FoldPlaceholder:
+    case RegionKind::FoldPlaceholder:
         app.open_fold(a);
         break;
-    case PressKind::BlameAnnotation:
+    case RegionKind::BlameAnnotation:
         app.open_log_at_blame_line(a);
         break;
-    case PressKind::GutterChangeMarker:
+    case RegionKind::ChangeMarker:
         app.open_change_popup_at(x, y);
         break;
-    case PressKind::Gutter:
+    case RegionKind::Gutter:
         if (std::optional<uint64_t> line = app.gutter_fold_marker_at(x, y))
             app.toggle_fold_at_line(*line);
         else
             app.diff_view_pointer(x, y);
         break;
-    case PressKind::CommitDetails:
-        if (app.git_details_press(app.note_click(x, y), x, y)) app.drag_kind = drag::COMMIT_DETAILS_SELECTION;
+    case RegionKind::LogDetails:
+        if (app.git_details_press(app.note_click(x, y), x, y)) app.input_state.pointer_drag = PointerDrag{PointerDrag::Kind::LogDetails};
         break;
-    case PressKind::EditorArea:
+    case RegionKind::EditorArea:
         app.diff_view_pointer(x, y);
         break;
-    case PressKind::TerminalPanel:
+    case RegionKind::TerminalPanel:
         if (over_terminal_grid(app, x, y)) {
             app.terminal_pointer_press(uint8_t(PointerButton::Left), x, y);
         } else {
@@ -330,30 +333,30 @@ void run_press_target(App& app, const PressTarget& target, float x, float y) {
             note_input(app);
         }
         break;
-    case PressKind::TerminalResizeHandle: {
+    case RegionKind::TerminalResize: {
         bool right = terminal_panel_animation(app.terminal).side == TerminalSide::Right;
         const render::Rect& panel = app.layout.terminal_panel;
-        start_drag(app, drag::TERMINAL_PANEL_SIZE, right ? x : y, right ? panel.width : panel.height);
+        start_drag(app, PointerDrag::Kind::TerminalResize, right ? x : y, right ? panel.width : panel.height);
         if (app.terminal_has_active_tab()) app.stand_ins.terminal_tab_resizing = true;
         app.request_visible_terminal_rows();
         break;
     }
-    case PressKind::SplitDivider:
+    case RegionKind::PreviewSplitter:
         // A third quick click restores the even split too.
         if (app.note_click(x, y) >= 2) {
             app.split_ratio.reset();
             app.relayout();
         } else {
-            start_drag(app, drag::SPLIT_DIVIDER, x, app.layout.editor_area.width);
+            start_drag(app, PointerDrag::Kind::PreviewSplit, x, app.layout.editor_area.width);
         }
         break;
-    case PressKind::TerminalTabStrip:
+    case RegionKind::TerminalStripItem:
         terminal_strip_press(app, target, x, y);
         break;
-    case PressKind::TerminalLink:
+    case RegionKind::TerminalLink:
         app.terminal_pointer_press(uint8_t(PointerButton::Left), x, y);
         break;
-    case PressKind::Nothing:
+    case RegionKind::Nothing:
         break;
     }
 }
@@ -384,20 +387,20 @@ void left_press(App& app, float x, float y) {
         app.git_form_press(x, y);
         return;
     }
-    PressTarget target = app.press_target_at(x, y);
-    PressKind kind = PressKind(target.kind);
-    if (kind != PressKind::PreviewPane) app.stand_ins.preview_has_input = false;
+    WindowRegion target = app.window_region_script ? app.window_region_script(x, y) : app.window_region_at(x, y);
+    RegionKind kind = target.kind;
+    if (kind != RegionKind::PreviewPane) app.stand_ins.preview_has_input = false;
     // The overlays and notices above the window act at once; any other
     // press first closes quick open or ends the tree's name edit, and does
     // only that.
-    bool overlay = target.kind <= uint8_t(PressKind::QuickOpen) || kind == PressKind::Nothing;
+    bool overlay = target.kind <= RegionKind::QuickOpen || kind == RegionKind::Nothing;
     if (!overlay) {
         if (app.quick_open.visible) {
             app.close_quick_open();
             return;
         }
-        bool edit_aware = kind == PressKind::SidebarScrollbar || kind == PressKind::SidebarPanel ||
-                          kind == PressKind::PromptField;
+        bool edit_aware = kind == RegionKind::Scrollbar || kind == RegionKind::SidebarTarget ||
+                          kind == RegionKind::FieldBox;
         if (!edit_aware && app.tree_view.name_edit) {
             app.commit_tree_edit();
             return;

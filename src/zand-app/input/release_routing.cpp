@@ -1,8 +1,7 @@
 // A pointer button's release ends what its press began: a tree press
 // becomes a click on its row or a drop of the dragged entries, a pressed
 // tab close box closes its tab, terminal selections and mouse drags end, a
-// dragged terminal tab settles into its slot, and the drag in `drag_kind`
-// ends.
+// dragged terminal tab settles into its slot, and the pointer drag ends.
 
 #include "zand-app/app/app.h"
 #include "zand-app/frame/dialog_answers.h"
@@ -142,12 +141,13 @@ void settle_terminal_tab(App& app) {
     app.needs_redraw = true;
 }
 
-void end_drags(App& app, bool tab_drag) {
-    uint8_t ended = app.drag_kind;
+void end_drags(App& app, const PointerDrag& drag, bool tab_drag) {
+    using K = PointerDrag::Kind;
+    K ended = drag.kind;
     float x = app.frame.pointer_x, y = app.frame.pointer_y;
-    if (ended == drag::TERMINAL_MOUSE) {
-        app.send_mouse_report(app.input_state.drag_detail, true, x, y);
-    } else if (ended == drag::TERMINAL_SELECTION) {
+    if (ended == K::TerminalMouseReport) {
+        app.send_mouse_report(drag.unit, true, x, y);
+    } else if (ended == K::TerminalSelect) {
         // A drag that selected nothing leaves no selection behind.
         if (app.terminal_has_active_tab() && app.stand_ins.terminal_selection_empty)
             app.clear_terminal_selection();
@@ -156,12 +156,12 @@ void end_drags(App& app, bool tab_drag) {
         app.needs_redraw = true;
     }
     settle_terminal_tab(app);
-    if (ended == drag::TERMINAL_PANEL_SIZE) app.stand_ins.terminal_tab_resizing = false;
-    app.drag_kind = drag::NONE;
+    if (ended == K::TerminalResize) app.stand_ins.terminal_tab_resizing = false;
+    app.input_state.pointer_drag = PointerDrag{};
     // Only these drags change the frame's layout as they end.
-    if (ended == drag::SIDEBAR_WIDTH || ended == drag::TERMINAL_PANEL_SIZE || ended == drag::SPLIT_DIVIDER)
+    if (ended == K::SidebarResize || ended == K::TerminalResize || ended == K::PreviewSplit)
         app.needs_redraw = true;
-    if (ended == drag::SIDEBAR_THUMB || tab_drag) app.refresh_hover();
+    if (ended == K::ScrollbarThumb || tab_drag) app.refresh_hover();
     app.apply_cursor_icon();
 }
 
@@ -170,6 +170,7 @@ void end_drags(App& app, bool tab_drag) {
 void App::handle_release(PointerButton button) {
     bool tab_drag = tab_strip.drag && documents.find_by_id(tab_strip.drag->tab);
     input_state.editor_drag_row.reset();
+    PointerDrag drag = input_state.pointer_drag;
     if (button == PointerButton::Left) {
         input_state.pointer_drag = PointerDrag{};
         tree_release(*this);
@@ -178,7 +179,7 @@ void App::handle_release(PointerButton button) {
     } else if (button == PointerButton::Middle) {
         tab_close_release(*this);
     }
-    end_drags(*this, tab_drag);
+    end_drags(*this, drag, tab_drag);
 }
 
 } // namespace zand::app

@@ -12,6 +12,12 @@ namespace zand::app {
 
 namespace {
 
+// The drags that resize the layout while they run.
+bool dragging_layout(PointerDrag::Kind kind) {
+    return kind == PointerDrag::Kind::SidebarResize || kind == PointerDrag::Kind::TerminalResize ||
+           kind == PointerDrag::Kind::PreviewSplit;
+}
+
 constexpr float QUICK_OPEN_ROW = 24;
 constexpr float QUICK_OPEN_MAX_WIDTH = 560;
 constexpr float PLACES_MAX_WIDTH = 720;
@@ -23,7 +29,6 @@ constexpr float TERMINAL_MIN_HEIGHT = 96;
 constexpr float GUTTER_PADDING = 36;
 constexpr auto QUICK_OPEN_HEIGHT_ANIMATION = std::chrono::milliseconds(160);
 // Layout drags: sidebar resize, terminal panel resize, split divider.
-constexpr uint8_t DRAG_SIDEBAR = 5, DRAG_TERMINAL = 11, DRAG_SPLIT = 12;
 
 uint64_t decimal_digits(uint64_t n) {
     uint64_t digits = 1;
@@ -308,7 +313,7 @@ void App::relayout() {
         else if (wrap)
             columns = 10;
         bool moving = sidebar_animation.running() || terminal.size_animation.running() ||
-                      drag_kind == DRAG_SIDEBAR || drag_kind == DRAG_TERMINAL || drag_kind == DRAG_SPLIT;
+                      dragging_layout(input_state.pointer_drag.kind);
         if (moving && doc->rows().has_wrap_table()) columns = doc->rows().wrap_width();
         bool was_wrapped = doc->rows().has_wrap_table();
         uint64_t old_columns = doc->rows().wrap_width(), old_tab = doc->rows().wrap_tab_width();

@@ -37,7 +37,7 @@ bool holds(const render::Rect& r, float x, float y) {
 }
 
 bool pressing_or_dragging(const App& app) {
-    return app.drag_kind != 0 || app.input_state.pointer_drag.kind != PointerDrag::Kind::None ||
+    return app.input_state.pointer_drag.kind != PointerDrag::Kind::None ||
            app.input_state.tree_press.has_value() || app.tree_view.drag.has_value();
 }
 

@@ -32,10 +32,16 @@ struct Chrome {
     }
 };
 
-PressTarget press(uint8_t kind, uint64_t a = 0, uint64_t b = 0) {
-    return {kind, a, b};
+WindowRegion press(uint8_t kind, uint64_t a = 0, uint64_t b = 0) {
+    return {RegionKind(kind), a, b};
 }
-constexpr uint8_t kind(PressKind k) {
+// The region without its hover target, which the target tests check.
+WindowRegion region_at(const App& app, float x, float y) {
+    WindowRegion r = app.window_region_at(x, y);
+    r.target = {};
+    return r;
+}
+constexpr uint8_t kind(RegionKind k) {
     return uint8_t(k);
 }
 
@@ -43,32 +49,32 @@ TEST(ChromeHits, PressesFindWhatIsOnTop) {
     Chrome c;
     struct Case {
         float x, y;
-        PressTarget want;
+        WindowRegion want;
     } cases[] = {
-        {1181, 13, press(kind(PressKind::WindowControl), 0)},
-        {1241, 39, press(kind(PressKind::WindowControl), 2)},
+        {1181, 13, press(kind(RegionKind::WindowButton), 0)},
+        {1241, 39, press(kind(RegionKind::WindowButton), 2)},
         // Between two squares: the band around them moves the window.
-        {1209, 20, press(kind(PressKind::TitleArea))},
-        {14, 12, press(kind(PressKind::SidebarToggle))},
-        {42, 12, press(kind(PressKind::TitleArea))}, // right edge is outside
-        {510, 20, press(kind(PressKind::NewTabButton))},
+        {1209, 20, press(kind(RegionKind::TopBand))},
+        {14, 12, press(kind(RegionKind::SidebarToggle))},
+        {42, 12, press(kind(RegionKind::TopBand))}, // right edge is outside
+        {510, 20, press(kind(RegionKind::NewTabButton))},
         // No overflow: the all-tabs rectangle of an earlier frame is dead.
-        {610, 20, press(kind(PressKind::TitleArea))},
-        {120, 20, press(kind(PressKind::Tab), 0, 0)},
-        {160, 20, press(kind(PressKind::Tab), 1, 0)},
-        {250, 20, press(kind(PressKind::Tab), 1, 1)},
-        {905, 805, press(kind(PressKind::StatusSegment), 1)},
-        {955, 805, press(kind(PressKind::Nothing))},
-        {705, 305, press(kind(PressKind::StartPageItem), START_PAGE_REMOVE_RECENT, 2)},
-        {600, 305, press(kind(PressKind::StartPageItem), START_PAGE_RECENT, 2)},
+        {610, 20, press(kind(RegionKind::TopBand))},
+        {120, 20, press(kind(RegionKind::Tab), 0, 0)},
+        {160, 20, press(kind(RegionKind::Tab), 1, 0)},
+        {250, 20, press(kind(RegionKind::Tab), 1, 1)},
+        {905, 805, press(kind(RegionKind::StatusItem), 1)},
+        {955, 805, press(kind(RegionKind::Nothing))},
+        {705, 305, press(kind(RegionKind::StartPageItem), START_PAGE_REMOVE_RECENT, 2)},
+        {600, 305, press(kind(RegionKind::StartPageItem), START_PAGE_RECENT, 2)},
     };
     for (const Case& k : cases)
-        EXPECT_EQ(c.app.press_target_at(k.x, k.y), k.want) << k.x << "," << k.y;
+        EXPECT_EQ(region_at(c.app, k.x, k.y), k.want) << k.x << "," << k.y;
     c.app.tab_strip.overflow = true;
-    EXPECT_EQ(c.app.press_target_at(610, 20), press(kind(PressKind::AllTabsButton)));
+    EXPECT_EQ(region_at(c.app, 610, 20), press(kind(RegionKind::AllTabsButton)));
     // A tab outside the visible strip is not there for the pointer.
     c.app.tab_strip.visible.width = 50;
-    EXPECT_EQ(c.app.press_target_at(160, 20), press(kind(PressKind::TitleArea)));
+    EXPECT_EQ(region_at(c.app, 160, 20), press(kind(RegionKind::TopBand)));
 }
 
 TEST(ChromeHits, HoverTargetsAndTheirCaptures) {
@@ -100,8 +106,8 @@ TEST(ChromeHits, APressOnATabActivatesItAndItsCloseBoxTakesTwoPixelsMore) {
     EXPECT_EQ(c.app.documents.active, 0u);
     c.app.tab_click(600);
     EXPECT_EQ(c.app.documents.active, 0u);
-    EXPECT_EQ(c.app.press_target_at(246.5f, 16.5f), press(kind(PressKind::Tab), 1, 1));
-    EXPECT_EQ(c.app.press_target_at(245.5f, 16.5f), press(kind(PressKind::Tab), 1, 0));
+    EXPECT_EQ(region_at(c.app, 246.5f, 16.5f), press(kind(RegionKind::Tab), 1, 1));
+    EXPECT_EQ(region_at(c.app, 245.5f, 16.5f), press(kind(RegionKind::Tab), 1, 0));
 }
 
 TEST(ChromeHits, ViewModeSegmentNearestToThePointer) {
@@ -118,10 +124,10 @@ TEST(ChromeHits, ViewModeSegmentNearestToThePointer) {
     } cases[] = {{800, 0},    {813.9f, 0}, {815, 0}, {815.1f, 1}, {816, 1},
                  {829.9f, 1}, {831, 1},    {835, 2}, {845, 2}};
     for (const Case& k : cases)
-        EXPECT_EQ(c.app.press_target_at(k.x, 20), press(kind(PressKind::ViewModeSegment), k.segment)) << k.x;
+        EXPECT_EQ(region_at(c.app, k.x, 20), press(kind(RegionKind::PreviewModeSegment), k.segment)) << k.x;
     // A plain text tab has no switch to press.
     c.app.documents.documents[0].path = "/tmp/notes.txt";
-    EXPECT_EQ(c.app.press_target_at(816, 20), press(kind(PressKind::TitleArea)));
+    EXPECT_EQ(region_at(c.app, 816, 20), press(kind(RegionKind::TopBand)));
 }
 
 } // namespace

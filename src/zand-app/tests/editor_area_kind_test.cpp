@@ -163,17 +163,17 @@ TEST(EditorArea, MarkdownPreviewFillsTheAreaOrThePane) {
 
 TEST(EditorArea, DividerStaysAccentWhileDragged) {
     struct Case {
-        uint8_t drag;
+        PointerDrag::Kind drag;
         bool pointer_on_divider;
         size_t colour;
     };
     for (Case c :
-         {Case{drag::SPLIT_DIVIDER, false, 16}, Case{drag::NONE, true, 16}, Case{drag::NONE, false, 7}}) {
-        SCOPED_TRACE(std::to_string(c.drag) + " " + std::to_string(c.pointer_on_divider));
+         {Case{PointerDrag::Kind::PreviewSplit, false, 16}, Case{PointerDrag::Kind::None, true, 16}, Case{PointerDrag::Kind::None, false, 7}}) {
+        SCOPED_TRACE(std::to_string(int(c.drag)) + " " + std::to_string(c.pointer_on_divider));
         Area a;
         a.open("/tmp/r.md").set_preview_mode(editor::PreviewMode::Split);
         a.app.relayout();
-        a.app.drag_kind = c.drag;
+        a.app.input_state.pointer_drag.kind = c.drag;
         const Rect divider = a.app.layout.split_divider;
         a.app.frame.pointer_inside = true;
         a.app.frame.pointer_x = c.pointer_on_divider ? divider.x + 4 : 10;

@@ -84,7 +84,7 @@ TEST(OverflowLabel, ShownOnlyForANameReachingPastTheEdge) {
         // Off the tree and off a label, the row is no longer hovered.
         const bool off_tree = c.pointer_x >= TREE_RIGHT && !c.label;
         EXPECT_EQ(t.app.frame.hover_target.kind,
-                  off_tree ? PointerTargetKind::Nothing : PointerTargetKind::TreeRow);
+                  off_tree ? PointerTargetKind::None : PointerTargetKind::TreeRow);
     }
 }
 

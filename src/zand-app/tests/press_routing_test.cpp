@@ -24,11 +24,11 @@ struct PressWindow {
     App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
     // How often the press target was asked for.
     int target_asks = 0;
-    PressTarget target;
+    WindowRegion target;
 
     PressWindow() {
         give_window(shell, app);
-        app.press_target_script = [this](float, float) {
+        app.window_region_script = [this](float, float) {
             ++target_asks;
             return target;
         };
@@ -37,7 +37,7 @@ struct PressWindow {
         app.handle_window_event(PointerMoved{x, y});
         app.handle_window_event(Button{true, button});
     }
-    void press_on(PressTarget hit, float x = 500, float y = 300) {
+    void press_on(WindowRegion hit, float x = 500, float y = 300) {
         target = hit;
         press(LEFT, x, y);
     }
@@ -48,8 +48,8 @@ struct PressWindow {
     }
 };
 
-PressTarget hit(PressKind kind, uint64_t a = 0, uint64_t b = 0) {
-    return {uint8_t(kind), a, b};
+WindowRegion hit(RegionKind kind, uint64_t a = 0, uint64_t b = 0) {
+    return {kind, a, b};
 }
 
 TEST(PressRouting, TheDialogAnswersOnlyItsButtonsAndItsCheckBox) {
@@ -114,7 +114,7 @@ TEST(PressRouting, AnOpenMenuTakesPressesAndOnlyALeftPressBesideItGoesOn) {
         PressWindow w;
         w.app.frame.context_menu_open = true;
         w.app.stand_ins.menu_contains_point = c.inside;
-        w.target = hit(PressKind::SidebarToggle);
+        w.target = hit(RegionKind::SidebarToggle);
         w.press(c.button);
         SCOPED_TRACE(testing::Message() << int(c.button) << (c.inside ? " inside" : " outside"));
         EXPECT_EQ(w.calls(), c.calls);
@@ -233,53 +233,53 @@ TEST(PressRouting, ATerminalRenameEndsUnlessThePressLandsOnItsField) {
 
 TEST(PressRouting, LeftPressesGoToTheHandlerOfWhatLiesUnderThem) {
     struct Case {
-        PressTarget target;
+        WindowRegion target;
         std::vector<std::string> calls;
     };
     float offset = 7.5f;
     const Case cases[] = {
-        {hit(PressKind::Inert), {}},
-        {hit(PressKind::FormatOutputLink), {"open_format_output"}},
-        {hit(PressKind::ChangePopupButton, 3), {"change_popup_button 3"}},
-        {hit(PressKind::MergeConflictButton, 2), {"merge_conflict_command 2"}},
-        {hit(PressKind::DiskConflictButton, 1), {"keep_mine_on_conflict 1"}},
-        {hit(PressKind::QuickOpen), {"quick_open_press 500 300"}},
-        {hit(PressKind::SidebarMenuButton), {"open_button_menu"}},
-        {hit(PressKind::SidebarPanel), {"sidebar_panel_press 500 300"}},
-        {hit(PressKind::FindBar), {"find_bar_press 500 300"}},
-        {hit(PressKind::SidebarHeaderButton, 2), {"reveal_active_file 2"}},
-        {hit(PressKind::SidebarMenuPrimary), {"open_sidebar_menu_primary"}},
-        {hit(PressKind::SidebarMenuSecondary), {"open_sidebar_menu_secondary"}},
-        {hit(PressKind::SidebarToggle), {"toggle_sidebar"}},
-        {hit(PressKind::AllTabsButton), {"tab_context_menu"}},
-        {hit(PressKind::ViewModeSegment, 2), {"set_preview_mode 2"}},
-        {hit(PressKind::OpenInBrowser), {"open_preview_in_browser"}},
-        {hit(PressKind::MarkdownRegion, 4), {"markdown_preview_click 4"}},
-        {hit(PressKind::PreviewPane), {"preview_pane_press 500 300"}},
-        {hit(PressKind::ChangeMark, 5), {"jump_to_change 5"}},
-        {hit(PressKind::Breadcrumb, 1), {"open_breadcrumb_menu 1"}},
-        {hit(PressKind::StatusSegment, 3), {"open_status_bar_menu 3"}},
-        {hit(PressKind::TreeRow), {"tree_drag_start 500 300"}},
-        {hit(PressKind::MessagePanelButton, 1), {"open_with_default_app 1"}},
-        {hit(PressKind::DiffItem, 2, 9), {"diff_tab_event 2 9"}},
-        {hit(PressKind::HistoryTab, 0, 6), {"git_log_key 0 6 1"}},
-        {hit(PressKind::StartPageItem, 3, 2), {"show_file_dialog 1"}},
-        {hit(PressKind::EditorText, 3, 8), {"editor_text_press 3 8 500"}},
-        {hit(PressKind::FoldPlaceholder, 11), {"open_fold 11"}},
-        {hit(PressKind::BlameAnnotation, 12), {"open_log_at_blame_line 12"}},
-        {hit(PressKind::GutterChangeMarker), {"open_change_popup_at 500 300"}},
-        {hit(PressKind::Gutter), {"diff_view_pointer 500 300"}},
-        {hit(PressKind::CommitDetails), {"git_details_press 1 500 300"}},
-        {hit(PressKind::EditorArea), {"diff_view_pointer 500 300"}},
-        {hit(PressKind::TerminalLink), {"terminal_pointer_press 0 500 300"}},
-        {hit(PressKind::TerminalTabStrip, 0, 2), {"press_terminal_tab 2 500"}},
-        {hit(PressKind::TerminalTabStrip, 1, 2), {"confirm_close_terminal_tab 2"}},
-        {hit(PressKind::TerminalTabStrip, 2), {"open_terminal_tab"}},
-        {hit(PressKind::TerminalTabStrip, 3), {"restart_terminal_helper"}},
-        {hit(PressKind::TerminalTabStrip, 4), {"toggle_terminal_dock"}},
-        {hit(PressKind::TerminalTabStrip, 5), {"toggle_terminal_panel"}},
-        {hit(PressKind::SidebarScrollbar, 1, std::bit_cast<uint32_t>(offset)), {}},
-        {hit(PressKind::Nothing), {}},
+        {hit(RegionKind::Swallowed), {}},
+        {hit(RegionKind::NoticeAction), {"open_format_output"}},
+        {hit(RegionKind::ChangePopupButton, 3), {"change_popup_button 3"}},
+        {hit(RegionKind::ConflictAction, 2), {"merge_conflict_command 2"}},
+        {hit(RegionKind::DiskConflictButton, 1), {"keep_mine_on_conflict 1"}},
+        {hit(RegionKind::QuickOpen), {"quick_open_press 500 300"}},
+        {hit(RegionKind::MoreActions), {"open_button_menu"}},
+        {hit(RegionKind::SidebarTarget), {"sidebar_panel_press 500 300"}},
+        {hit(RegionKind::FindBar), {"find_bar_press 500 300"}},
+        {hit(RegionKind::TreeTool, 2), {"reveal_active_file 2"}},
+        {hit(RegionKind::SidebarTitle), {"open_sidebar_menu_primary"}},
+        {hit(RegionKind::BranchPill), {"open_sidebar_menu_secondary"}},
+        {hit(RegionKind::SidebarToggle), {"toggle_sidebar"}},
+        {hit(RegionKind::AllTabsButton), {"tab_context_menu"}},
+        {hit(RegionKind::PreviewModeSegment, 2), {"set_preview_mode 2"}},
+        {hit(RegionKind::OpenInBrowser), {"open_preview_in_browser"}},
+        {hit(RegionKind::PreviewRegion, 4), {"markdown_preview_click 4"}},
+        {hit(RegionKind::PreviewPane), {"preview_pane_press 500 300"}},
+        {hit(RegionKind::ChangeOverviewMark, 5), {"jump_to_change 5"}},
+        {hit(RegionKind::BreadcrumbSegment, 1), {"open_breadcrumb_menu 1"}},
+        {hit(RegionKind::StatusItem, 3), {"open_status_bar_menu 3"}},
+        {hit(RegionKind::FileTree), {"tree_drag_start 500 300"}},
+        {hit(RegionKind::MessagePanelButton, 1), {"open_with_default_app 1"}},
+        {hit(RegionKind::DiffControl, 2, 9), {"diff_tab_event 2 9"}},
+        {hit(RegionKind::GitLogItem, 0, 6), {"git_log_key 0 6 1"}},
+        {hit(RegionKind::StartPageItem, 3, 2), {"show_file_dialog 1"}},
+        {hit(RegionKind::StickyRow, 3, 8), {"editor_text_press 3 8 500"}},
+        {hit(RegionKind::FoldPlaceholder, 11), {"open_fold 11"}},
+        {hit(RegionKind::BlameAnnotation, 12), {"open_log_at_blame_line 12"}},
+        {hit(RegionKind::ChangeMarker), {"open_change_popup_at 500 300"}},
+        {hit(RegionKind::Gutter), {"diff_view_pointer 500 300"}},
+        {hit(RegionKind::LogDetails), {"git_details_press 1 500 300"}},
+        {hit(RegionKind::EditorArea), {"diff_view_pointer 500 300"}},
+        {hit(RegionKind::TerminalLink), {"terminal_pointer_press 0 500 300"}},
+        {hit(RegionKind::TerminalStripItem, 0, 2), {"press_terminal_tab 2 500"}},
+        {hit(RegionKind::TerminalStripItem, 1, 2), {"confirm_close_terminal_tab 2"}},
+        {hit(RegionKind::TerminalStripItem, 2), {"open_terminal_tab"}},
+        {hit(RegionKind::TerminalStripItem, 3), {"restart_terminal_helper"}},
+        {hit(RegionKind::TerminalStripItem, 4), {"toggle_terminal_dock"}},
+        {hit(RegionKind::TerminalStripItem, 5), {"toggle_terminal_panel"}},
+        {hit(RegionKind::Scrollbar, 1, std::bit_cast<uint32_t>(offset)), {}},
+        {hit(RegionKind::Nothing), {}},
     };
     for (const Case& c : cases) {
         PressWindow w;
@@ -291,18 +291,18 @@ TEST(PressRouting, LeftPressesGoToTheHandlerOfWhatLiesUnderThem) {
 
 TEST(PressRouting, LeftPressesStartTheirDrags) {
     struct Case {
-        PressTarget target;
-        uint8_t drag;
+        WindowRegion target;
+        PointerDrag::Kind drag;
         float start, value;
     };
     float offset = 7.5f;
     const Case cases[] = {
-        {hit(PressKind::SidebarResizeHandle), drag::SIDEBAR_WIDTH, 500, 260},
-        {hit(PressKind::SplitDivider), drag::SPLIT_DIVIDER, 500, 640},
-        {hit(PressKind::HistoryTab, HISTORY_PART_DIVIDER), drag::HISTORY_DIVIDER, 500, 420},
+        {hit(RegionKind::SidebarSplitter), PointerDrag::Kind::SidebarResize, 500, 260},
+        {hit(RegionKind::PreviewSplitter), PointerDrag::Kind::PreviewSplit, 500, 640},
+        {hit(RegionKind::GitLogItem, HISTORY_PART_DIVIDER), PointerDrag::Kind::LogDivider, 500, 420},
         // Docked at the bottom: the drag follows y and holds the height.
-        {hit(PressKind::TerminalResizeHandle), drag::TERMINAL_PANEL_SIZE, 300, 250},
-        {hit(PressKind::SidebarScrollbar, 2, std::bit_cast<uint32_t>(offset)), drag::SIDEBAR_THUMB, 0,
+        {hit(RegionKind::TerminalResize), PointerDrag::Kind::TerminalResize, 300, 250},
+        {hit(RegionKind::Scrollbar, 2, std::bit_cast<uint32_t>(offset)), PointerDrag::Kind::ScrollbarThumb, 0,
          offset},
     };
     for (const Case& c : cases) {
@@ -314,73 +314,73 @@ TEST(PressRouting, LeftPressesStartTheirDrags) {
         w.app.stand_ins.terminal_tabs = 1;
         w.press_on(c.target);
         SCOPED_TRACE(int(c.target.kind));
-        EXPECT_EQ(w.app.drag_kind, c.drag);
-        if (c.drag == drag::SIDEBAR_THUMB) {
-            EXPECT_EQ(w.app.input_state.drag_detail, 2);
+        EXPECT_EQ(w.app.input_state.pointer_drag.kind, c.drag);
+        if (c.drag == PointerDrag::Kind::ScrollbarThumb) {
+            EXPECT_EQ(w.app.input_state.pointer_drag.unit, 2);
         } else {
-            EXPECT_EQ(w.app.input_state.drag_start, c.start);
+            EXPECT_EQ(w.app.input_state.pointer_drag.press, c.start);
         }
-        EXPECT_EQ(w.app.input_state.drag_start_value, c.value);
+        EXPECT_EQ(w.app.input_state.pointer_drag.value, c.value);
     }
     PressWindow w;
     w.app.stand_ins.terminal_tabs = 1;
-    w.press_on(hit(PressKind::TerminalResizeHandle));
+    w.press_on(hit(RegionKind::TerminalResize));
     EXPECT_TRUE(w.app.stand_ins.terminal_tab_resizing);
     EXPECT_TRUE(w.app.stand_ins.called("request_visible_terminal_rows"));
     w.app.stand_ins.git_details_selects = true;
-    w.press_on(hit(PressKind::CommitDetails), 10, 10);
-    EXPECT_EQ(w.app.drag_kind, drag::COMMIT_DETAILS_SELECTION);
+    w.press_on(hit(RegionKind::LogDetails), 10, 10);
+    EXPECT_EQ(w.app.input_state.pointer_drag.kind, PointerDrag::Kind::LogDetails);
 }
 
 TEST(PressRouting, RepeatedClicksRestoreTheSidebarWidthAndTheEvenSplit) {
     struct Case {
-        PressKind kind;
+        RegionKind kind;
         int clicks;
         bool restored;
     };
     const Case cases[] = {
-        {PressKind::SidebarResizeHandle, 2, true},
+        {RegionKind::SidebarSplitter, 2, true},
         // A third quick click starts a drag again.
-        {PressKind::SidebarResizeHandle, 3, false},
-        {PressKind::SplitDivider, 2, true},
-        {PressKind::SplitDivider, 3, true},
+        {RegionKind::SidebarSplitter, 3, false},
+        {RegionKind::PreviewSplitter, 2, true},
+        {RegionKind::PreviewSplitter, 3, true},
     };
     for (const Case& c : cases) {
         PressWindow w;
         for (int i = 0; i < c.clicks; ++i) {
             w.app.sidebar_width = 200;
             w.app.split_ratio = 0.3f;
-            w.app.drag_kind = drag::NONE;
+            w.app.input_state.pointer_drag.kind = PointerDrag::Kind::None;
             w.press_on(hit(c.kind));
         }
         SCOPED_TRACE(testing::Message() << int(c.kind) << " x" << c.clicks);
-        if (c.kind == PressKind::SidebarResizeHandle) {
+        if (c.kind == RegionKind::SidebarSplitter) {
             EXPECT_EQ(w.app.sidebar_width, c.restored ? 300 : 200);
         } else {
             EXPECT_EQ(w.app.split_ratio.has_value(), !c.restored);
         }
-        EXPECT_EQ(w.app.drag_kind == drag::NONE, c.restored);
+        EXPECT_EQ(w.app.input_state.pointer_drag.kind == PointerDrag::Kind::None, c.restored);
     }
 }
 
 TEST(PressRouting, DoubleClicksOnTheHistoryAndTheTerminalStrip) {
     PressWindow w;
     w.app.stand_ins.git_log_divider = 300;
-    w.press_on(hit(PressKind::HistoryTab, HISTORY_PART_DIVIDER));
-    w.app.drag_kind = drag::NONE;
-    w.press_on(hit(PressKind::HistoryTab, HISTORY_PART_DIVIDER));
+    w.press_on(hit(RegionKind::GitLogItem, HISTORY_PART_DIVIDER));
+    w.app.input_state.pointer_drag.kind = PointerDrag::Kind::None;
+    w.press_on(hit(RegionKind::GitLogItem, HISTORY_PART_DIVIDER));
     EXPECT_FALSE(w.app.stand_ins.git_log_divider);
-    EXPECT_EQ(w.app.drag_kind, drag::NONE);
+    EXPECT_EQ(w.app.input_state.pointer_drag.kind, PointerDrag::Kind::None);
 
     w.app.stand_ins.calls.clear();
-    w.press_on(hit(PressKind::HistoryTab, 1, 4), 50, 50);
-    w.press_on(hit(PressKind::HistoryTab, 1, 4), 50, 50);
+    w.press_on(hit(RegionKind::GitLogItem, 1, 4), 50, 50);
+    w.press_on(hit(RegionKind::GitLogItem, 1, 4), 50, 50);
     EXPECT_EQ(w.calls(),
               (std::vector<std::string>{"git_log_key 1 4 1", "git_log_key 1 4 2", "select_commit_file 4"}));
 
     w.app.stand_ins.calls.clear();
-    w.press_on(hit(PressKind::TerminalTabStrip, 0, 1), 80, 80);
-    w.press_on(hit(PressKind::TerminalTabStrip, 0, 1), 80, 80);
+    w.press_on(hit(RegionKind::TerminalStripItem, 0, 1), 80, 80);
+    w.press_on(hit(RegionKind::TerminalStripItem, 0, 1), 80, 80);
     EXPECT_EQ(w.calls(), (std::vector<std::string>{"press_terminal_tab 1 80", "activate_terminal_tab 1",
                                                    "start_terminal_tab_rename"}));
     EXPECT_EQ(w.app.focus, Focus::Terminal);
@@ -391,13 +391,13 @@ TEST(PressRouting, QuickOpenShownKindsSixToFortyFiveOnlyCloseIt) {
         PressWindow w;
         w.app.quick_open.visible = true;
         w.open_tabs(1);
-        w.press_on({kind, 0, 0});
+        w.press_on({RegionKind(kind), 0, 0});
         bool closes = kind >= 6 && kind <= 45;
         SCOPED_TRACE(int(kind));
         EXPECT_EQ(w.app.quick_open.visible, !closes);
         if (closes) {
             EXPECT_TRUE(w.calls().empty());
-            EXPECT_EQ(w.app.drag_kind, drag::NONE);
+            EXPECT_EQ(w.app.input_state.pointer_drag.kind, PointerDrag::Kind::None);
             EXPECT_FALSE(w.app.input_state.pending_tab_close);
         }
     }
@@ -405,20 +405,20 @@ TEST(PressRouting, QuickOpenShownKindsSixToFortyFiveOnlyCloseIt) {
 
 TEST(PressRouting, ATreeNameEditIsOnlyCommittedSaveByItsOwnTargets) {
     struct Case {
-        PressTarget target;
+        WindowRegion target;
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {hit(PressKind::SidebarMenuButton), {"commit_tree_edit"}},
-        {hit(PressKind::FindBar), {"commit_tree_edit"}},
-        {hit(PressKind::Tab, 0, 1), {"commit_tree_edit"}},
-        {hit(PressKind::TerminalLink), {"commit_tree_edit"}},
-        {hit(PressKind::SidebarScrollbar, 1), {"commit_tree_edit"}},
-        {hit(PressKind::SidebarScrollbar, 3), {}},
-        {hit(PressKind::SidebarScrollbar, 4), {}},
-        {hit(PressKind::SidebarPanel), {"sidebar_panel_press 500 300"}},
-        {hit(PressKind::PromptField), {}},
-        {hit(PressKind::QuickOpen), {"quick_open_press 500 300"}},
+        {hit(RegionKind::MoreActions), {"commit_tree_edit"}},
+        {hit(RegionKind::FindBar), {"commit_tree_edit"}},
+        {hit(RegionKind::Tab, 0, 1), {"commit_tree_edit"}},
+        {hit(RegionKind::TerminalLink), {"commit_tree_edit"}},
+        {hit(RegionKind::Scrollbar, 1), {"commit_tree_edit"}},
+        {hit(RegionKind::Scrollbar, 3), {}},
+        {hit(RegionKind::Scrollbar, 4), {}},
+        {hit(RegionKind::SidebarTarget), {"sidebar_panel_press 500 300"}},
+        {hit(RegionKind::FieldBox), {}},
+        {hit(RegionKind::QuickOpen), {"quick_open_press 500 300"}},
     };
     for (const Case& c : cases) {
         PressWindow w;
@@ -428,30 +428,30 @@ TEST(PressRouting, ATreeNameEditIsOnlyCommittedSaveByItsOwnTargets) {
         SCOPED_TRACE(testing::Message() << int(c.target.kind) << " " << c.target.a);
         EXPECT_EQ(w.calls(), c.calls);
         EXPECT_FALSE(w.app.input_state.pending_tab_close);
-        bool thumb = c.target.kind == uint8_t(PressKind::SidebarScrollbar) && c.target.a >= 3;
-        EXPECT_EQ(w.app.drag_kind, thumb ? drag::SIDEBAR_THUMB : drag::NONE);
+        bool thumb = c.target.kind == RegionKind::Scrollbar && c.target.a >= 3;
+        EXPECT_EQ(w.app.input_state.pointer_drag.kind, thumb ? PointerDrag::Kind::ScrollbarThumb : PointerDrag::Kind::None);
     }
 }
 
-TEST(PressRouting, TheChangePopupAndTheCoveringPagesComeBeforeThePressTarget) {
+TEST(PressRouting, TheChangePopupAndTheCoveringPagesComeBeforeTheWindowRegion) {
     PressWindow w;
     w.app.stand_ins.change_popup_open = true;
     w.app.stand_ins.change_popup_rect = render::Rect{100, 100, 200, 100};
     w.app.stand_ins.change_popup_buttons = {{{110, 110, 20, 20}, 4}};
-    w.press_on(hit(PressKind::SidebarToggle), 115, 115);
-    w.press_on(hit(PressKind::SidebarToggle), 200, 150);
+    w.press_on(hit(RegionKind::SidebarToggle), 115, 115);
+    w.press_on(hit(RegionKind::SidebarToggle), 200, 150);
     EXPECT_EQ(w.calls(), std::vector<std::string>{"change_popup_button 4"});
     EXPECT_EQ(w.target_asks, 0);
-    w.press_on(hit(PressKind::SidebarToggle), 500, 500);
+    w.press_on(hit(RegionKind::SidebarToggle), 500, 500);
     EXPECT_EQ(w.calls(),
               (std::vector<std::string>{"change_popup_button 4", "close_change_popup", "toggle_sidebar"}));
 
     PressWindow s;
     s.app.frame.settings_page_open = true;
-    s.press_on(hit(PressKind::SidebarToggle));
+    s.press_on(hit(RegionKind::SidebarToggle));
     s.app.frame.settings_page_open = false;
     s.app.git_form.emplace();
-    s.press_on(hit(PressKind::SidebarToggle));
+    s.press_on(hit(RegionKind::SidebarToggle));
     EXPECT_EQ(s.calls(), (std::vector<std::string>{"settings_page_press 500 300", "git_form_press 500 300"}));
     EXPECT_EQ(s.target_asks, 0);
 }
@@ -462,21 +462,21 @@ TEST(PressRouting, PressesOnTheTerminalPanelAndTabsSetFocusAndTheCloseCandidate)
     w.app.layout.terminal_panel = {0, 500, 800, 300};
     w.app.focus = Focus::Editor;
     // The panel's header, outside the grid, only focuses the terminal.
-    w.press_on(hit(PressKind::TerminalPanel), 300, 510);
+    w.press_on(hit(RegionKind::TerminalPanel), 300, 510);
     EXPECT_EQ(w.app.focus, Focus::Terminal);
     EXPECT_TRUE(w.calls().empty());
-    w.press_on(hit(PressKind::TerminalPanel), 300, 700);
+    w.press_on(hit(RegionKind::TerminalPanel), 300, 700);
     EXPECT_EQ(w.calls(), std::vector<std::string>{"terminal_pointer_press 0 300 700"});
 
-    w.press_on(hit(PressKind::Tab, 1, 1));
+    w.press_on(hit(RegionKind::Tab, 1, 1));
     EXPECT_EQ(w.app.input_state.pending_tab_close, w.app.documents.documents[1].id);
-    w.press_on(hit(PressKind::Tab, 5, 1));
+    w.press_on(hit(RegionKind::Tab, 5, 1));
     EXPECT_FALSE(w.app.input_state.pending_tab_close);
 
     w.app.stand_ins.preview_has_input = true;
-    w.press_on(hit(PressKind::PreviewPane));
+    w.press_on(hit(RegionKind::PreviewPane));
     EXPECT_TRUE(w.app.stand_ins.preview_has_input);
-    w.press_on(hit(PressKind::Inert));
+    w.press_on(hit(RegionKind::Swallowed));
     EXPECT_FALSE(w.app.stand_ins.preview_has_input);
 }
 

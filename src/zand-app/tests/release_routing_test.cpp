@@ -209,7 +209,7 @@ TEST(ReleaseRouting, AClosedTabIsTheOneStillUnderThePointer) {
         w.app.documents.new_untitled();
         w.app.documents.new_untitled();
         uint64_t id = w.app.documents.documents[1].id;
-        w.app.press_target_script = [](float, float) { return PressTarget{uint8_t(PressKind::Tab), 1, 1}; };
+        w.app.window_region_script = [](float, float) { return WindowRegion{RegionKind::Tab, 1, 1}; };
         test::paint_tab_everywhere(w.app, 1);
         w.move(400, 20);
         w.press(c.button == MIDDLE ? MIDDLE : LEFT);
@@ -235,7 +235,7 @@ TEST(ReleaseRouting, AFocusLostBetweenPressAndReleaseClosesNoTab) {
     ReleaseWindow w;
     w.app.documents.new_untitled();
     w.app.documents.new_untitled();
-    w.app.press_target_script = [](float, float) { return PressTarget{uint8_t(PressKind::Tab), 1, 1}; };
+    w.app.window_region_script = [](float, float) { return WindowRegion{RegionKind::Tab, 1, 1}; };
     test::paint_tab_everywhere(w.app, 1, {90, 120});
     w.move(400, 20);
     w.press(LEFT);
@@ -280,28 +280,28 @@ TEST(ReleaseRouting, ADroppedTerminalTabSlidesIntoItsSlot) {
 
 TEST(ReleaseRouting, EveryButtonEndsTheDragAndOnlyLayoutDragsRedraw) {
     struct Case {
-        uint8_t drag;
+        PointerDrag::Kind drag;
         bool redraws;
     };
     const Case cases[] = {
-        {drag::SIDEBAR_WIDTH, true},    {drag::TERMINAL_PANEL_SIZE, true}, {drag::SPLIT_DIVIDER, true},
-        {drag::HISTORY_DIVIDER, false}, {drag::SIDEBAR_THUMB, false},      {3, false},
+        {PointerDrag::Kind::SidebarResize, true},    {PointerDrag::Kind::TerminalResize, true}, {PointerDrag::Kind::PreviewSplit, true},
+        {PointerDrag::Kind::LogDivider, false}, {PointerDrag::Kind::ScrollbarThumb, false},      {PointerDrag::Kind::Box, false},
     };
     for (uint8_t button : {LEFT, RIGHT, MIDDLE}) {
         for (const Case& c : cases) {
             ReleaseWindow w;
             w.move(10, 10);
-            w.app.drag_kind = c.drag;
+            w.app.input_state.pointer_drag.kind = c.drag;
             w.app.stand_ins.terminal_tab_resizing = true;
             w.app.input_state.editor_drag_row = 4;
             w.app.needs_redraw = false;
             uint64_t cursor_calls = w.app.cursor_script.applied;
             w.app.handle_window_event(Button{false, button});
             SCOPED_TRACE(testing::Message() << int(button) << " ends " << int(c.drag));
-            EXPECT_EQ(w.app.drag_kind, drag::NONE);
+            EXPECT_EQ(w.app.input_state.pointer_drag.kind, PointerDrag::Kind::None);
             EXPECT_EQ(w.app.needs_redraw, c.redraws);
             EXPECT_FALSE(w.app.input_state.editor_drag_row);
-            EXPECT_EQ(w.app.stand_ins.terminal_tab_resizing, c.drag != drag::TERMINAL_PANEL_SIZE);
+            EXPECT_EQ(w.app.stand_ins.terminal_tab_resizing, c.drag != PointerDrag::Kind::TerminalResize);
             EXPECT_EQ(w.app.cursor_script.applied, cursor_calls + 1);
         }
     }
@@ -309,24 +309,24 @@ TEST(ReleaseRouting, EveryButtonEndsTheDragAndOnlyLayoutDragsRedraw) {
 
 TEST(ReleaseRouting, TerminalDragsEndWithAReportOrTheirSelection) {
     struct Case {
-        uint8_t drag;
+        PointerDrag::Kind drag;
         bool empty;
         std::optional<bool> copy_on_select;
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {drag::TERMINAL_MOUSE, false, std::nullopt, {"send_mouse_report 2 1 100 700"}},
-        {drag::TERMINAL_SELECTION, true, true, {"clear_terminal_selection"}},
-        {drag::TERMINAL_SELECTION, false, true, {"copy_terminal_selection"}},
-        {drag::TERMINAL_SELECTION, false, std::nullopt, {}},
+        {PointerDrag::Kind::TerminalMouseReport, false, std::nullopt, {"send_mouse_report 2 1 100 700"}},
+        {PointerDrag::Kind::TerminalSelect, true, true, {"clear_terminal_selection"}},
+        {PointerDrag::Kind::TerminalSelect, false, true, {"copy_terminal_selection"}},
+        {PointerDrag::Kind::TerminalSelect, false, std::nullopt, {}},
     };
     for (const Case& c : cases) {
         ReleaseWindow w;
         w.app.stand_ins.terminal_tabs = 1;
         w.app.stand_ins.terminal_selection_empty = c.empty;
         w.app.settings.terminal.copy_on_select = c.copy_on_select;
-        w.app.drag_kind = c.drag;
-        w.app.input_state.drag_detail = 2;
+        w.app.input_state.pointer_drag.kind = c.drag;
+        w.app.input_state.pointer_drag.unit = 2;
         w.release(RIGHT, 100, 700);
         EXPECT_EQ(w.app.stand_ins.calls, c.calls);
     }

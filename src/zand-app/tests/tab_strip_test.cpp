@@ -236,8 +236,8 @@ TEST(TabStrip, ButtonsShowHoverAndTheOpenMenu) {
         bool new_tab_fill;
     };
     using K = PointerTargetKind;
-    for (Case c : {Case{K::Nothing, false, std::nullopt, 13, false},
-                   {K::Nothing, true, 23, 12, false},
+    for (Case c : {Case{K::None, false, std::nullopt, 13, false},
+                   {K::None, true, 23, 12, false},
                    {K::AllTabsButton, false, 21, 12, false},
                    {K::NewTabButton, false, std::nullopt, 13, true}}) {
         Strip s(300);

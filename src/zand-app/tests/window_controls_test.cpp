@@ -65,7 +65,7 @@ TEST(WindowControls, TheTopBandMovesTheWindow) {
         uint8_t kind;
     };
     for (Case c : {Case{0, 26}, Case{45.5f, 26}, Case{46, 46}, Case{400, 46}})
-        EXPECT_EQ(h.app().press_target_at(600, c.y).kind, c.kind) << c.y;
+        EXPECT_EQ(uint8_t(h.app().window_region_at(600, c.y).kind), c.kind) << c.y;
     h.app().title_bar_press(600, 20);
     EXPECT_EQ(h.window().move_resize, std::vector<uint8_t>{FakeWindow::INTERACTIVE_MOVE});
 }
@@ -102,19 +102,19 @@ TEST(WindowControls, RegionTestForTheWindowSystem) {
         EXPECT_EQ(test(600, 46 * scale), WindowHit{});
 
         struct Case {
-            PressTarget target;
+            WindowRegion target;
             WindowHit hit;
         };
         const Case cases[] = {
-            {{28, 5, 0}, {Kind::Resize, 5}},
-            {{28, 0, 0}, {Kind::Resize, 0}},
-            {{28, 8, 0}, {}}, // no such edge
-            {{27, 2, 0}, {}}, // a window button is the program's
-            {{26, 0, 0}, {Kind::Move, 0}},
+            {{RegionKind(28), 5, 0}, {Kind::Resize, 5}},
+            {{RegionKind(28), 0, 0}, {Kind::Resize, 0}},
+            {{RegionKind(28), 8, 0}, {}}, // no such edge
+            {{RegionKind(27), 2, 0}, {}}, // a window button is the program's
+            {{RegionKind(26), 0, 0}, {Kind::Move, 0}},
         };
         for (const Case& c : cases) {
-            h.app().press_target_script = [&](float, float) { return c.target; };
-            EXPECT_EQ(test(10, 10), c.hit) << int(c.target.kind) << " " << c.target.a;
+            h.app().window_region_script = [&](float, float) { return c.target; };
+            EXPECT_EQ(test(10, 10), c.hit) << int(uint8_t(c.target.kind)) << " " << c.target.a;
         }
     }
 }

@@ -40,7 +40,6 @@ TEST(WindowEvents, LosingTheFocusEndsEveryDrag) {
     w.open("a");
     w.open("b");
     w.app.input_state.tree_press = TreePress{"/p/a", {"/p/a"}, true, std::nullopt, false};
-    w.app.drag_kind = 7;
     w.app.input_state.pointer_drag.kind = PointerDrag::Kind::FieldSelect;
     w.app.input_state.pending_tab_close = 2;
     w.app.needs_redraw = false;
@@ -49,7 +48,6 @@ TEST(WindowEvents, LosingTheFocusEndsEveryDrag) {
     EXPECT_EQ(w.app.stand_ins.calls,
               (std::vector<std::string>{"on_deleted_on_disk 1 2", "end_tree_drag", "tab_drag_end"}));
     EXPECT_FALSE(w.app.input_state.tree_press);
-    EXPECT_EQ(w.app.drag_kind, 0);
     EXPECT_EQ(w.app.input_state.pointer_drag.kind, PointerDrag::Kind::None);
     // A release after coming back closes no tab.
     EXPECT_FALSE(w.app.input_state.pending_tab_close);

@@ -140,7 +140,7 @@ void draw_tab_view(App& app, render::Canvas& canvas, size_t tab) {
 }
 
 bool splitter_hot(const App& app) {
-    if (app.drag_kind == drag::SPLIT_DIVIDER) return true;
+    if (app.input_state.pointer_drag.kind == PointerDrag::Kind::PreviewSplit) return true;
     const Rect& d = app.layout.split_divider;
     float x = app.frame.pointer_x, y = app.frame.pointer_y;
     return app.frame.pointer_inside && x >= d.x && x < d.x + d.width && y >= d.y && y < d.y + d.height;

@@ -5,7 +5,6 @@
 // sees on top.
 
 #include "zand-app/app/app.h"
-#include "zand-app/input/press_kinds.h"
 
 #include <algorithm>
 
@@ -19,8 +18,8 @@ bool inside(const render::Rect& r, float x, float y) {
 
 // A chrome element under a point, in pointer handling's terms.
 struct ChromeHit {
-    PointerTargetKind kind = PointerTargetKind::Nothing;
-    PressKind press = PressKind::Nothing;
+    PointerTargetKind kind = PointerTargetKind::None;
+    RegionKind press = RegionKind::Nothing;
     uint64_t a = 0;
     uint64_t b = 0;
 };
@@ -66,13 +65,13 @@ bool on_close_box(const TabRecord& tab, float x, float y) {
 
 std::optional<ChromeHit> chrome_hit(const App& app, float x, float y) {
     using K = PointerTargetKind;
-    using P = PressKind;
+    using P = RegionKind;
     const LayoutMetrics& l = app.layout;
     if (l.window_controls.width > 0 && inside(l.window_controls, x, y)) {
         for (uint64_t id = 0; id < 3; ++id) {
             render::Rect button{l.window_controls.x + float(id) * CONTROL_STEP, l.window_controls.y,
                                 CONTROL_SIZE, CONTROL_SIZE};
-            if (inside(button, x, y)) return ChromeHit{K::WindowButton, P::WindowControl, id};
+            if (inside(button, x, y)) return ChromeHit{K::WindowButton, P::WindowButton, id};
         }
     }
     if (inside(l.sidebar_toggle, x, y)) return ChromeHit{K::SidebarToggle, P::SidebarToggle};
@@ -83,16 +82,16 @@ std::optional<ChromeHit> chrome_hit(const App& app, float x, float y) {
     const editor::Document* active = app.active_document();
     if (l.view_mode_switch.width > 0 && inside(l.view_mode_switch, x, y) && active &&
         shows_preview_switch(*active))
-        return ChromeHit{K::PreviewModeSegment, P::ViewModeSegment, nearest_segment(l.view_mode_switch, x)};
+        return ChromeHit{K::PreviewModeSegment, P::PreviewModeSegment, nearest_segment(l.view_mode_switch, x)};
     if (l.link_button.width > 0 && inside(l.link_button, x, y) && app.active_html_path())
         return ChromeHit{K::OpenInBrowserButton, P::OpenInBrowser};
     if (const TabRecord* tab = tab_at(strip, x, y))
         return ChromeHit{K::Tab, P::Tab, uint64_t(tab->index), on_close_box(*tab, x, y) ? 1u : 0u};
     for (const BreadcrumbSegment& segment : app.status_bar.breadcrumbs)
         if (inside(segment.rect, x, y))
-            return ChromeHit{K::BreadcrumbSegment, P::Breadcrumb, uint64_t(segment.index)};
+            return ChromeHit{K::BreadcrumbSegment, P::BreadcrumbSegment, uint64_t(segment.index)};
     uint8_t status = hit_test_rects(app.status_hits, x, y);
-    if (status != NO_HIT) return ChromeHit{K::StatusItem, P::StatusSegment, status};
+    if (status != NO_HIT) return ChromeHit{K::StatusItem, P::StatusItem, status};
     for (const StartPageItem& item : app.start_page.items)
         if (inside(item.rect, x, y))
             return ChromeHit{K::StartPageItem, P::StartPageItem, item.kind, item.index};
@@ -115,19 +114,15 @@ void App::tab_click(float x) {
     needs_redraw = true;
 }
 
-std::optional<PressTarget> App::chrome_press_target(float x, float y) const {
-    auto hit = chrome_hit(*this, x, y);
-    if (!hit) return std::nullopt;
-    return PressTarget{uint8_t(hit->press), hit->a, hit->b};
-}
-
-std::optional<PointerTarget> App::chrome_pointer_target(float x, float y) const {
+WindowRegion App::window_region_at(float x, float y) const {
     // A tab held by the pointer hides what lies under it.
-    if (tab_strip.drag && tab_strip.drag->moved && documents.find_by_id(tab_strip.drag->tab))
-        return PointerTarget{};
-    auto hit = chrome_hit(*this, x, y);
-    if (!hit) return std::nullopt;
-    return PointerTarget{hit->kind, hit->a, hit->b};
+    bool tab_held = tab_strip.drag && tab_strip.drag->moved && documents.find_by_id(tab_strip.drag->tab);
+    if (auto hit = chrome_hit(*this, x, y)) {
+        PointerTarget target = tab_held ? PointerTarget{} : PointerTarget{hit->kind, hit->a, hit->b};
+        return WindowRegion{hit->press, hit->a, hit->b, 0, target};
+    }
+    // The rest of the top band moves the window.
+    return WindowRegion{y < EDITOR_TOP ? RegionKind::TopBand : RegionKind::Nothing};
 }
 
 } // namespace zand::app
