@@ -1007,6 +1007,25 @@ struct App {
     void start_box_selection(float x, float y);
     // -- editor presses: operations of later subsystems they call --
 
+    // What the pointer asks of the editor pane, whose owners come later
+    // (editor/pointer_stand_ins.cpp): the char offset under a point; the
+    // text rectangle; the scroll extent in px; the column-selection corner
+    // (line, display column) under a point and its drag step; an added
+    // caret's drag step; the sticky row under a point and its press; adding
+    // or removing a caret (true when it acted); unfolding; a scroll area's
+    // bar opacity.
+    std::optional<uint64_t> editor_offset_at_point(float x, float y) const;
+    Rect editor_text_rect() const;
+    float scroll_extent_px() const;
+    std::optional<std::pair<uint64_t, uint64_t>> box_point_at(float x, float y) const;
+    void drag_box_select(float x, float y);
+    void drag_select_to(float x, float y);
+    std::optional<StickyRowHit> sticky_row_at(float x, float y) const;
+    void press_sticky_row(uint64_t line, uint64_t row, float x);
+    bool toggle_cursor_at(uint64_t offset);
+    void unfold_line(uint64_t line);
+    float scrollbar_opacity(uint8_t area) const;
+
     // ---- Floating layers, above the panels in the frame's order.
     // The find bar (view/find_bar.cpp) over the find state the find
     // commands keep.

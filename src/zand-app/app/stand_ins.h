@@ -5,6 +5,7 @@
 // stand-in and drops its lines here. Main thread only.
 
 #include "zand-app/git/git_form.h"
+#include "zand-app/input/pointer_state.h"
 #include "zand-app/input/press_target.h"
 #include "zand-app/view/hit_rect.h"
 #include "zand-git/conflict_region.h"
@@ -15,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -167,6 +169,15 @@ struct StandIns {
 
     // Merge card: the window's last git status; none while there is none.
     std::optional<git::GitStatus> git_status;
+
+    // What the pointer asks of the editor pane (editor/pointer_stand_ins.cpp):
+    // the offset under a point (none without a script), the scroll extent
+    // (rows × row height without one), the column corner under a point and
+    // the sticky row under one.
+    std::function<std::optional<uint64_t>(float, float)> editor_offset_at;
+    std::optional<float> scroll_extent_px;
+    std::optional<std::pair<uint64_t, uint64_t>> box_point;
+    std::optional<StickyRowHit> sticky_row;
 
     // ---- Hit testing (input/hit_stand_ins.cpp).
 

@@ -45,7 +45,9 @@ enum class CommandGroup : uint8_t { General = 0, File = 1, Edit = 2, Find = 3, T
 // The module a command needs switched on; None for the window's own.
 enum class CommandModule : uint8_t { None, Git, Terminal };
 
-constexpr bool is_command(unsigned id) { return id < COMMAND_COUNT; }
+constexpr bool is_command(unsigned id) {
+    return id < COMMAND_COUNT;
+}
 // Callers pass a command (ids 0 to 160).
 constexpr CommandGroup command_group(CommandId id) {
     if (id <= 10) return CommandGroup::General;

@@ -82,7 +82,8 @@ std::optional<ChromeHit> chrome_hit(const App& app, float x, float y) {
     const editor::Document* active = app.active_document();
     if (l.view_mode_switch.width > 0 && inside(l.view_mode_switch, x, y) && active &&
         shows_preview_switch(*active))
-        return ChromeHit{K::PreviewModeSegment, P::PreviewModeSegment, nearest_segment(l.view_mode_switch, x)};
+        return ChromeHit{K::PreviewModeSegment, P::PreviewModeSegment,
+                         nearest_segment(l.view_mode_switch, x)};
     if (l.link_button.width > 0 && inside(l.link_button, x, y) && app.active_html_path())
         return ChromeHit{K::OpenInBrowserButton, P::OpenInBrowser};
     if (const TabRecord* tab = tab_at(strip, x, y))

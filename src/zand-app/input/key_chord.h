@@ -52,10 +52,16 @@ struct KeyChord {
     // it is read only for character keys.
     static KeyChord from_key_event(const shell::KeyEvent& key, std::string_view text,
                                    shell::KeyLocation location, const shell::Modifiers& modifiers);
-    static constexpr KeyChord of_char(char32_t c, uint8_t modifiers) { return {ChordKey::Char, 0, c, modifiers}; }
+    static constexpr KeyChord of_char(char32_t c, uint8_t modifiers) {
+        return {ChordKey::Char, 0, c, modifiers};
+    }
     static constexpr KeyChord of_key(ChordKey key, uint8_t modifiers) { return {key, 0, 0, modifiers}; }
-    static constexpr KeyChord of_numpad(char32_t c, uint8_t modifiers) { return {ChordKey::NumPad, 0, c, modifiers}; }
-    static constexpr KeyChord of_f(uint8_t number, uint8_t modifiers) { return {ChordKey::F, number, 0, modifiers}; }
+    static constexpr KeyChord of_numpad(char32_t c, uint8_t modifiers) {
+        return {ChordKey::NumPad, 0, c, modifiers};
+    }
+    static constexpr KeyChord of_f(uint8_t number, uint8_t modifiers) {
+        return {ChordKey::F, number, 0, modifiers};
+    }
     static constexpr KeyChord none() { return {}; }
     constexpr bool is_none() const { return key == ChordKey::None; }
 

@@ -42,8 +42,8 @@ enum class TerminalStripKind : uint64_t {
 
 // The action buttons over merge conflicts.
 enum class ConflictActionKind : uint8_t {
-    TakeSide = 0,   // one conflict: index and side
-    Compare = 1,    // one conflict: index
+    TakeSide = 0, // one conflict: index and side
+    Compare = 1,  // one conflict: index
     Previous = 2,
     Next = 3,
     TakeSideAll = 4, // side
@@ -72,7 +72,12 @@ inline constexpr uint32_t GIT_LOG_DIVIDER = 10;
 inline constexpr uint32_t GIT_LOG_COMMIT_LINK = 11;
 
 // The buttons of the message panel of a tab whose file is not shown as text.
-enum class MessagePanelButtonId : uint8_t { Retry = 1, OpenWithDefaultApp = 2, RevealInFolder = 3, ShowSource = 4 };
+enum class MessagePanelButtonId : uint8_t {
+    Retry = 1,
+    OpenWithDefaultApp = 2,
+    RevealInFolder = 3,
+    ShowSource = 4
+};
 
 // The items of the start page.
 enum class StartPageItemKind : uint64_t {
@@ -105,10 +110,10 @@ struct GitPanelTarget {
 // The kinds of element under the pointer.
 enum class PointerTargetKind : uint8_t {
     None = 0,
-    WindowButton = 1,        // a: 0 minimise, 1 maximise or restore, 2 close
-    ResizeEdge = 2,          // a: ResizeEdge
-    ConflictAction = 3,      // a: ConflictActionKind, b: side, c: conflict index
-    QuickOpenRow = 4,        // a: row index
+    WindowButton = 1,   // a: 0 minimise, 1 maximise or restore, 2 close
+    ResizeEdge = 2,     // a: ResizeEdge
+    ConflictAction = 3, // a: ConflictActionKind, b: side, c: conflict index
+    QuickOpenRow = 4,   // a: row index
     SidebarTitleButton = 5,
     BranchPill = 6,
     SidebarToggle = 7,
@@ -116,10 +121,10 @@ enum class PointerTargetKind : uint8_t {
     AllTabsButton = 9,
     PreviewModeSegment = 10, // a: 0 source, 1 split, 2 preview
     OpenInBrowserButton = 11,
-    PreviewRegion = 12,      // a: region index
-    FindBarButton = 13,      // a: control index 0 to 9
-    TreeRow = 14,            // a: row index
-    Tab = 15,                // a: tab index, b: 1 on the close button
+    PreviewRegion = 12, // a: region index
+    FindBarButton = 13, // a: control index 0 to 9
+    TreeRow = 14,       // a: row index
+    Tab = 15,           // a: tab index, b: 1 on the close button
     SidebarSplitter = 16,
     TerminalResizeHandle = 17,
     PreviewSplitter = 18,
@@ -137,8 +142,8 @@ enum class PointerTargetKind : uint8_t {
     StatusItem = 30,         // a: status segment kind
     StickyRow = 31,          // a: index from the top
     Gutter = 32,
-    FoldPlaceholder = 33,    // a: line
-    Scrollbar = 34,          // a: ScrollbarId
+    FoldPlaceholder = 33, // a: line
+    Scrollbar = 34,       // a: ScrollbarId
     NoticeActionButton = 35,
     DiskConflictButton = 36, // a: 0 compare, 1 use the version on disk, 2 keep mine
     DiffControl = 37,        // a: DiffControlKind, b: value (kinds 3 to 5)

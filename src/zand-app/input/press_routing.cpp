@@ -194,7 +194,8 @@ void run_press_target(App& app, const WindowRegion& target, float x, float y) {
         app.open_button_menu();
         break;
     case RegionKind::Scrollbar:
-        if (a == uint64_t(ScrollbarId::SearchResults) || a == uint64_t(ScrollbarId::CommitList) || !app.tree_view.name_edit) {
+        if (a == uint64_t(ScrollbarId::SearchResults) || a == uint64_t(ScrollbarId::CommitList) ||
+            !app.tree_view.name_edit) {
             PointerDrag& drag = app.input_state.pointer_drag;
             drag = PointerDrag{};
             drag.kind = PointerDrag::Kind::ScrollbarThumb;
@@ -320,7 +321,8 @@ void run_press_target(App& app, const WindowRegion& target, float x, float y) {
             app.diff_view_pointer(x, y);
         break;
     case RegionKind::LogDetails:
-        if (app.git_details_press(app.note_click(x, y), x, y)) app.input_state.pointer_drag = PointerDrag{PointerDrag::Kind::LogDetails};
+        if (app.git_details_press(app.note_click(x, y), x, y))
+            app.input_state.pointer_drag = PointerDrag{PointerDrag::Kind::LogDetails};
         break;
     case RegionKind::EditorArea:
         app.diff_view_pointer(x, y);
@@ -387,7 +389,8 @@ void left_press(App& app, float x, float y) {
         app.git_form_press(x, y);
         return;
     }
-    WindowRegion target = app.window_region_script ? app.window_region_script(x, y) : app.window_region_at(x, y);
+    WindowRegion target =
+        app.window_region_script ? app.window_region_script(x, y) : app.window_region_at(x, y);
     RegionKind kind = target.kind;
     if (kind != RegionKind::PreviewPane) app.stand_ins.preview_has_input = false;
     // The overlays and notices above the window act at once; any other

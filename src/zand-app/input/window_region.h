@@ -39,9 +39,9 @@ enum class RegionKind : uint8_t {
     BreadcrumbSegment = 24,  // a: segment index
     StatusItem = 25,         // a: item id
     TopBand = 26,
-    WindowButton = 27, // a: button id
-    ResizeEdge = 28,   // a: ResizeEdge
-    FileTree = 29,     // a: row, b: 1 when there is a row
+    WindowButton = 27,       // a: button id
+    ResizeEdge = 28,         // a: ResizeEdge
+    FileTree = 29,           // a: row, b: 1 when there is a row
     MessagePanelButton = 30, // a: button id
     DiffControl = 31,        // a: kind, b: value
     GitLogItem = 32,         // target: the log target

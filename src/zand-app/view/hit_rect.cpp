@@ -11,8 +11,7 @@ bool rect_holds(const render::Rect& r, float x, float y) {
 }
 
 namespace {
-template <class R>
-const R* first_holding(std::span<const R> rects, float x, float y) {
+template <class R> const R* first_holding(std::span<const R> rects, float x, float y) {
     for (const R& hit : rects)
         if (rect_holds(hit.rect, x, y)) return &hit;
     return nullptr;
