@@ -210,6 +210,9 @@ class Document {
     GoalColumn primary_goal_column;
     bool too_many_cursors = false; // the last store was offered more than MAX_SELECTIONS
     SelectionHistory selection_history;
+    // The selections as they were before a caret move in a preview, kept
+    // until commit_pending_selection decides whether the history gets them.
+    std::optional<SelectionHistoryEntry> pending_selection;
     std::vector<SelectionExpansion> expand_stack;
     std::optional<BoxSelectionState> box_selection_state;
     TableLayoutCache table_layout_cache;
@@ -343,6 +346,9 @@ class Document {
     // The goal columns in snapshot order, the primary's at `primary_index`.
     std::vector<GoalColumn> goal_columns_snapshot(uint64_t primary_index) const;
     void push_selection_history();
+    // Pushes the pending selection on the history while the text is still
+    // the version it was taken at; drops it either way.
+    void commit_pending_selection();
     void selection_history_step(HistoryDirection direction);
 
     // ---- visual rows (document_rows.cpp)

@@ -3,6 +3,7 @@
 #include "zand-platform/invariant.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zand::editor {
 namespace {
@@ -88,8 +89,9 @@ void Document::store_selections(std::span<const Selection> offered, std::span<co
         pairs.reserve(n);
         for (size_t i = 0; i < n; ++i)
             pairs.push_back({clamped[i], goals[i]});
-        std::stable_sort(pairs.begin(), pairs.end(),
-                         [](const GoalPair& a, const GoalPair& b) { return by_range(a.selection, b.selection); });
+        std::stable_sort(pairs.begin(), pairs.end(), [](const GoalPair& a, const GoalPair& b) {
+            return by_range(a.selection, b.selection);
+        });
     }
 
     core::NormalizedSelections set = core::normalize_selections(std::move(clamped), primary_in_kept);
@@ -137,8 +139,9 @@ void Document::toggle_cursor_at(uint64_t offset) {
     offset = std::min(offset, m_text.len_chars());
     push_selection_history();
     SelectionSet set = selection_snapshot();
-    auto covering = std::find_if(set.selections.begin(), set.selections.end(),
-                                 [&](const Selection& s) { return s.start() <= offset && offset <= s.end(); });
+    auto covering = std::find_if(set.selections.begin(), set.selections.end(), [&](const Selection& s) {
+        return s.start() <= offset && offset <= s.end();
+    });
     if (covering == set.selections.end()) {
         set.selections.push_back({offset, offset});
         store_selections(set.selections, {}, set.selections.size() - 1);
@@ -172,15 +175,29 @@ void Document::push_selection_history() {
     SelectionSet set = selection_snapshot();
     auto& back = selection_history.back;
     if (!back.empty() && back.back().version == m_version && same_set(back.back(), set)) return;
-    if (back.size() >= SELECTION_HISTORY_LIMIT) back.erase(back.begin(), back.end() - (SELECTION_HISTORY_LIMIT - 1));
+    if (back.size() >= SELECTION_HISTORY_LIMIT)
+        back.erase(back.begin(), back.end() - (SELECTION_HISTORY_LIMIT - 1));
     back.push_back({std::move(set.selections), set.primary, m_version});
+    selection_history.forward.clear();
+}
+
+void Document::commit_pending_selection() {
+    std::optional<SelectionHistoryEntry> pending = std::exchange(pending_selection, std::nullopt);
+    // A snapshot from before a text change names offsets of another text.
+    if (!pending || pending->version != m_version) return;
+    auto& back = selection_history.back;
+    if (!back.empty() && back.back() == *pending) return;
+    if (back.size() >= SELECTION_HISTORY_LIMIT)
+        back.erase(back.begin(), back.end() - (SELECTION_HISTORY_LIMIT - 1));
+    back.push_back(std::move(*pending));
     selection_history.forward.clear();
 }
 
 void Document::selection_history_step(HistoryDirection direction) {
     SelectionSet current = selection_snapshot();
     auto& source = direction == HistoryDirection::Back ? selection_history.back : selection_history.forward;
-    auto& destination = direction == HistoryDirection::Back ? selection_history.forward : selection_history.back;
+    auto& destination =
+        direction == HistoryDirection::Back ? selection_history.forward : selection_history.back;
     while (!source.empty()) {
         SelectionHistoryEntry entry = std::move(source.back());
         source.pop_back();

@@ -147,6 +147,9 @@ class DocumentText {
     // A line from its first char to the next line's first char (the text's
     // end for the last line); lines past the last are clamped to it.
     std::pair<uint64_t, uint64_t> line_range_with_break(uint64_t line) const;
+    // The same range as the pointer's line selection and whole-line copy ask
+    // for it: a line below the line count, with its break.
+    std::pair<uint64_t, uint64_t> line_char_range(uint64_t line) const;
     // Every line without its break, joined by "\n" (large: lines cut at the
     // line limit, a CR at the very end of the text kept), for searches that
     // span lines; the k-th LF of the joined text ends line k.

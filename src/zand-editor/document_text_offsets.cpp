@@ -172,4 +172,8 @@ std::pair<uint64_t, uint64_t> DocumentText::line_range_with_break(uint64_t line)
     return {start, end};
 }
 
+std::pair<uint64_t, uint64_t> DocumentText::line_char_range(uint64_t line) const {
+    return line_range_with_break(line);
+}
+
 } // namespace zand::editor

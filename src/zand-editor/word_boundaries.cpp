@@ -4,6 +4,8 @@
 #include "zand-editor/char_window.h"
 #include "zand-editor/text_columns.h"
 
+#include <algorithm>
+
 namespace zand::editor {
 namespace {
 
@@ -60,23 +62,36 @@ uint64_t word_end_after(const DocumentText& text, uint64_t offset) {
 std::pair<uint64_t, uint64_t> word_range_at(const DocumentText& text, uint64_t offset) {
     LineAt line = line_at(text, offset);
     if (line.length == 0) return {line.start, line.start};
+    const uint64_t line_end = line.start + line.length;
     CharWindow chars(text);
-    auto class_at = [&](uint64_t column, bool forward) {
-        return core::word_char_class(chars.at(line.start + column, forward));
+    // A grapheme cluster takes the class of its first char, so a letter with
+    // combining marks stays inside its word.
+    auto class_of = [&](uint64_t cluster, bool forward) {
+        return core::word_char_class(chars.at(cluster, forward));
     };
-    uint64_t at = line.column;
-    if (at == line.length)
-        --at;
-    else if (at > 0 && class_at(at - 1, true) == WordCharClass::Word &&
-             class_at(at, true) != WordCharClass::Word)
-        --at;
-    WordCharClass run = class_at(at, true);
-    uint64_t start = at, end = at + 1;
-    while (start > 0 && class_at(start - 1, false) == run)
-        --start;
-    while (end < line.length && class_at(end, true) == run)
-        ++end;
-    return {line.start + start, line.start + end};
+    const uint64_t o = line.start + line.column;
+    uint64_t at;
+    if (o == line_end) {
+        at = grapheme_start_before(text, line_end);
+    } else {
+        at = snap_to_grapheme_boundary(text, o);
+        if (at > line.start) {
+            uint64_t before = grapheme_start_before(text, at);
+            if (class_of(before, false) == WordCharClass::Word && class_of(at, true) != WordCharClass::Word)
+                at = before;
+        }
+    }
+    WordCharClass run = class_of(at, true);
+    uint64_t start = at;
+    while (start > line.start) {
+        uint64_t before = grapheme_start_before(text, start);
+        if (class_of(before, false) != run) break;
+        start = before;
+    }
+    uint64_t end = std::min(next_grapheme_boundary(text, at), line_end);
+    while (end < line_end && class_of(end, true) == run)
+        end = std::min(next_grapheme_boundary(text, end), line_end);
+    return {start, end};
 }
 
 } // namespace zand::editor

@@ -26,7 +26,7 @@ TEST(DocumentSelections, StoreSortsAndMerges) {
         {{{2, 5}, {5, 8}}, 0, {{2, 5}, {5, 8}}, 0}, // touching selections stay apart
         {{{2, 5}, {5, 5}}, 1, {{2, 5}}, 0},         // a cursor at an end merges
         {{{5, 5}, {5, 8}}, 0, {{5, 8}}, 0},
-        {{{9, 3}, {4, 12}}, 1, {{3, 12}}, 0},       // the primary's direction wins
+        {{{9, 3}, {4, 12}}, 1, {{3, 12}}, 0}, // the primary's direction wins
         {{{9, 3}, {4, 12}}, 0, {{12, 3}}, 0},
         {{{7, 7}, {1, 1}, {40, 90}}, 2, {{1, 1}, {7, 7}, {40, 50}}, 2}, // clamped to the text
     };
@@ -158,4 +158,36 @@ TEST(DocumentSelections, CursorUndoAndRedo) {
     doc.selection_history_step(HistoryDirection::Back);
     EXPECT_EQ(doc.selection_snapshot(), (SelectionSet{{{40, 40}}, 0}));
     EXPECT_TRUE(doc.selection_history.back.empty());
+}
+
+TEST(DocumentSelections, PendingSelectionIsCommittedOnlyWhileCurrent) {
+    struct Case {
+        const char* name;
+        bool edit_after_snapshot;
+        bool duplicate_top;
+        size_t history_after;
+    } cases[] = {
+        {"current", false, false, 2},
+        {"taken before a text change", true, false, 1},
+        {"equal to the newest entry", false, true, 1},
+    };
+    for (const Case& c : cases) {
+        Document doc = doc_of_len(100);
+        doc.set_selection(3, 3);
+        doc.push_selection_history();
+        if (!c.duplicate_top) doc.set_selection(7, 9);
+        doc.pending_selection = SelectionHistoryEntry{doc.selection_snapshot().selections, 0, doc.version()};
+        doc.selection_history.forward.push_back({});
+        if (c.edit_after_snapshot) doc.append_text("x");
+        doc.commit_pending_selection();
+        EXPECT_FALSE(doc.pending_selection) << c.name;
+        EXPECT_EQ(doc.selection_history.back.size(), c.history_after) << c.name;
+        if (c.history_after == 2) {
+            EXPECT_EQ(doc.selection_history.back.back().selections, (Sels{{7, 9}}));
+            EXPECT_TRUE(doc.selection_history.forward.empty());
+        }
+    }
+    Document none = doc_of_len(10);
+    none.commit_pending_selection();
+    EXPECT_TRUE(none.selection_history.back.empty());
 }

@@ -106,6 +106,26 @@ TEST(DocumentText, CrLfLinesOfBothForms) {
     EXPECT_EQ(large.line_to_char(1), 4u);
 }
 
+TEST(DocumentText, LineCharRangeHoldsTheBreakOfBothForms) {
+    struct Case {
+        std::string text;
+        uint64_t line;
+        std::pair<uint64_t, uint64_t> range;
+    } cases[] = {
+        {"ab\ncd", 0, {0, 3}}, // with its break
+        {"ab\ncd", 1, {3, 5}}, // the last line without a break: to the text's end
+        {"ab\n", 0, {0, 3}},   // the line before an empty last line
+        {"ab\n", 1, {3, 3}},   // the empty last line
+        {"a\r\nb", 0, {0, 3}}, // CR LF whole
+        {"", 0, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        BothForms forms(c.text);
+        EXPECT_EQ(forms.rope.line_char_range(c.line), c.range) << c.text << " line " << c.line;
+        EXPECT_EQ(forms.large.line_char_range(c.line), c.range) << c.text << " line " << c.line << " (large)";
+    }
+}
+
 TEST(DocumentText, ChangesPastTheEndAreClampedByBothForms) {
     BothForms f("abc\ndef\n");
     for (DocumentText* t : {&f.rope, &f.large}) {

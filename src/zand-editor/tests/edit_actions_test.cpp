@@ -94,6 +94,32 @@ TEST(WordBoundaries, StartEndAndRange) {
         EXPECT_EQ(word_range_at(t, c.offset), c.range) << c.offset;
 }
 
+TEST(WordBoundaries, RangeKeepsGraphemeClustersWhole) {
+    // Offsets are chars: "cafe" + U+0301 is five, its last cluster two.
+    struct Case {
+        std::string text;
+        uint64_t offset;
+        std::pair<uint64_t, uint64_t> range;
+    } cases[] = {
+        {"cafe\u0301 x", 0, {0, 5}},
+        {"cafe\u0301 x", 4, {0, 5}}, // inside the last cluster
+        {"cafe\u0301 x", 5, {0, 5}}, // right after the word
+        {"cafe\u0301", 5, {0, 5}},   // the line's end
+        {"x .\u0301y", 3, {2, 4}},   // a mark on punctuation stays with it
+        {"ab\u0301\u0301\ncd", 2, {0, 4}},
+        {"\u0301ab", 0, {0, 1}}, // a lone mark is a cluster of its own class
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        write_file(dir / "f", c.text);
+        Document rope = marked_document(c.text + "|");
+        Document large = edit_document(DocumentText(open_large(dir / "f")));
+        EXPECT_EQ(word_range_at(rope.text(), c.offset), c.range) << c.text << " at " << c.offset;
+        EXPECT_EQ(word_range_at(large.text(), c.offset), c.range)
+            << c.text << " at " << c.offset << " (large)";
+    }
+}
+
 TEST(EditActions, HorizontalMoves) {
     struct Case {
         std::string_view before;
