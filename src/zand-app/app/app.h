@@ -1006,6 +1006,11 @@ struct App {
     void editor_press(float x, float y);
     void start_box_selection(float x, float y);
     // -- editor presses: operations of later subsystems they call --
+    bool merge_view_header_at(float x, float y) const;                 // merge view: its header band
+    std::optional<size_t> merge_view_card_at(float x, float y) const;  // merge view: the card there
+    void merge_view_select_card(size_t card);                          // the card current, its state reset
+    std::optional<uint64_t> merge_view_row_at(float x, float y) const; // merge view: the list row there
+    void merge_view_scroll_to(float x, float y, bool extend);          // the list position there, applied
 
     // What the pointer asks of the editor pane, whose owners come later
     // (editor/pointer_stand_ins.cpp): the char offset under a point; the

@@ -188,6 +188,12 @@ struct StandIns {
     // ---- Cursor shapes (input/cursor_stand_ins.cpp).
 
     // ---- Editor presses (input/editor_press_stand_ins.cpp).
+    // Adding or removing a caret acts on the active document, so a press can
+    // grow the number of cursors.
+    bool toggle_cursor_acts = false;
+    bool merge_view_header = false;
+    std::optional<size_t> merge_view_card;
+    std::optional<uint64_t> merge_view_row;
 
 
     void record(std::string_view name, std::initializer_list<int64_t> args = {});

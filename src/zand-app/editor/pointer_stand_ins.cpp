@@ -49,7 +49,10 @@ void App::press_sticky_row(uint64_t line, uint64_t row, float x) {
 
 bool App::toggle_cursor_at(uint64_t offset) {
     stand_ins.record("toggle_cursor_at", {int64_t(offset)});
-    return false;
+    editor::Document* doc = active_document();
+    if (!stand_ins.toggle_cursor_acts || !doc) return false;
+    doc->toggle_cursor_at(offset);
+    return true;
 }
 
 void App::unfold_line(uint64_t line) {

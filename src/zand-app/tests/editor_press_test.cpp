@@ -1,0 +1,287 @@
+// Presses in editor text: repeated presses select a caret, a word and a
+// line; the gutter, Control, Shift and Alt change what a press does; diff
+// tabs and the merge view take their own presses; column selections start.
+
+#include "zand-app/app/app.h"
+#include "zand-app/tests/window_fixture.h"
+#include "zand-shell/fake_shell.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+using namespace zand;
+using namespace zand::app;
+using namespace zand::app::test;
+using namespace std::chrono_literals;
+using Kind = PointerDrag::Kind;
+using Sels = std::vector<editor::Selection>;
+
+namespace {
+
+constexpr float TEXT_LEFT = 50, CELL_WIDTH = 10, CELL_HEIGHT = 20;
+constexpr shell::Modifiers NONE{}, SHIFT{.shift = true}, CTRL{.ctrl = true}, ALT{.alt = true},
+    SHIFT_ALT{.shift = true, .alt = true};
+
+// A window with one document whose text lies in a grid of 10 × 20 px cells
+// right of a 50 px gutter: the press offset is the char of the cell, clamped
+// to its line, unless the test takes the offset away.
+struct TextWindow {
+    shell::FakeShell shell;
+    App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
+    editor::Document* doc = nullptr;
+    bool offsets = true;
+
+    explicit TextWindow(std::string_view text) {
+        give_window(shell, app);
+        doc = &open_document(app, text);
+        app.layout.gutter = {0, 0, TEXT_LEFT, 800};
+        app.layout.text_area = {TEXT_LEFT, 0, 1000, 800};
+        app.stand_ins.editor_offset_at = [this](float x, float y) -> std::optional<uint64_t> {
+            if (!offsets) return std::nullopt;
+            const editor::DocumentText& t = doc->text();
+            uint64_t line = std::min(uint64_t(y / CELL_HEIGHT), t.len_lines() - 1);
+            uint64_t column = std::min(uint64_t((x - TEXT_LEFT) / CELL_WIDTH), t.line_len_chars(line));
+            return t.line_to_char(line) + column;
+        };
+    }
+    // The middle of the cell of a char on a line.
+    static float x_of(uint64_t column) { return TEXT_LEFT + CELL_WIDTH * float(column) + 5; }
+    static float y_of(uint64_t line) { return CELL_HEIGHT * float(line) + 10; }
+
+    void press(float x, float y, shell::Modifiers mods = NONE) {
+        app.input_state.modifiers = mods;
+        app.editor_press(x, y);
+        shell.clock->advance(100ms);
+    }
+    editor::Selection primary() const { return doc->primary(); }
+    Sels selections() const { return doc->selection_snapshot().selections; }
+    const PointerDrag& drag() const { return app.input_state.pointer_drag; }
+};
+
+PointerDrag units(uint8_t unit, uint64_t start, uint64_t end) {
+    return {.kind = Kind::TextUnits, .unit = unit, .start = start, .end = end};
+}
+
+PointerDrag lines(uint64_t line) {
+    return {.kind = Kind::TextLines, .start = line};
+}
+
+} // namespace
+
+TEST(EditorPress, RepeatedPressesPlaceACaretThenSelectAWordThenALine) {
+    struct Case {
+        const char* name;
+        std::string text;
+        uint64_t line, column;
+        int presses;
+        editor::Selection selected;
+        PointerDrag drag;
+        // The second press finds no offset, or comes after the repeat interval.
+        bool second_has_no_offset = false;
+        bool slow = false;
+    } cases[] = {
+        {"one press", "foo bar\nbaz", 0, 5, 1, {5, 5}, units(0, 5, 5)},
+        {"two presses", "foo bar\nbaz", 0, 5, 2, {4, 7}, units(1, 4, 7)},
+        {"three presses: the line with its break", "foo bar\nbaz", 0, 5, 3, {0, 8}, lines(0)},
+        {"a fourth press: a caret again", "foo bar\nbaz", 0, 5, 4, {5, 5}, units(0, 5, 5)},
+        {"last line without a break: to the text's end", "foo bar\nbaz", 1, 1, 3, {8, 11}, lines(1)},
+        {"the empty last line", "ab\n", 1, 0, 3, {3, 3}, lines(1)},
+        {"a word with a combining mark", "cafe\u0301 x", 0, 2, 2, {0, 5}, units(1, 0, 5)},
+        {"a press with no offset is not counted", "foo bar\nbaz", 0, 5, 3, {4, 7}, units(1, 4, 7), true},
+        {"presses 400 ms apart count anew", "foo bar\nbaz", 0, 5, 2, {5, 5}, units(0, 5, 5), false, true},
+    };
+    for (const Case& c : cases) {
+        TextWindow w(c.text);
+        w.app.focus = Focus::FileTree;
+        for (int i = 0; i < c.presses; ++i) {
+            w.offsets = !(c.second_has_no_offset && i == 1);
+            if (c.slow) w.shell.clock->advance(300ms);
+            w.press(TextWindow::x_of(c.column) + float(i), TextWindow::y_of(c.line));
+        }
+        EXPECT_EQ(w.primary(), c.selected) << c.name;
+        EXPECT_EQ(w.drag(), c.drag) << c.name;
+        EXPECT_EQ(w.selections().size(), 1u) << c.name;
+        EXPECT_EQ(w.app.focus, Focus::Editor) << c.name;
+        EXPECT_FALSE(w.doc->selection_history.back.empty()) << c.name;
+    }
+}
+
+TEST(EditorPress, GutterControlShiftAndAltChangeThePress) {
+    struct Case {
+        const char* name;
+        shell::Modifiers mods;
+        float x, y;
+        Sels before;
+        editor::Selection primary;
+        size_t cursors;
+        PointerDrag drag;
+        bool definition = false;
+        bool toggled = false;
+    } cases[] = {
+        {"the gutter selects the line and drags by lines",
+         NONE,
+         20,
+         TextWindow::y_of(1),
+         {{2, 2}},
+         {8, 17},
+         1,
+         lines(1)},
+        {"Control moves the caret, then goes to the definition",
+         CTRL,
+         TextWindow::x_of(5),
+         TextWindow::y_of(1),
+         {{2, 2}},
+         {13, 13},
+         1,
+         {},
+         true},
+        {"Control in the gutter selects the line",
+         CTRL,
+         20,
+         TextWindow::y_of(1),
+         {{2, 2}},
+         {8, 17},
+         1,
+         lines(1)},
+        {"Shift extends from the anchor",
+         SHIFT,
+         TextWindow::x_of(5),
+         TextWindow::y_of(1),
+         {{1, 3}},
+         {1, 13},
+         1,
+         units(0, 1, 1)},
+        {"Alt adds a caret and drags only it",
+         ALT,
+         TextWindow::x_of(5),
+         TextWindow::y_of(1),
+         {{2, 2}},
+         {13, 13},
+         2,
+         {.kind = Kind::AddedCaret, .start = 13},
+         false,
+         true},
+        {"Alt on a caret removes it and starts no drag",
+         ALT,
+         TextWindow::x_of(5),
+         TextWindow::y_of(1),
+         {{2, 2}, {13, 13}},
+         {2, 2},
+         1,
+         {},
+         false,
+         true},
+    };
+    for (const Case& c : cases) {
+        TextWindow w("foo bar\nbaz quux\n");
+        w.app.stand_ins.toggle_cursor_acts = true;
+        w.doc->set_selections(c.before, c.before.size() - 1);
+        w.press(c.x, c.y, c.mods);
+        EXPECT_EQ(w.primary(), c.primary) << c.name;
+        EXPECT_EQ(w.selections().size(), c.cursors) << c.name;
+        EXPECT_EQ(w.drag(), c.drag) << c.name;
+        EXPECT_EQ(w.app.stand_ins.called("go_to_definition"), c.definition) << c.name;
+        EXPECT_EQ(w.app.stand_ins.called("toggle_cursor_at"), c.toggled) << c.name;
+    }
+}
+
+TEST(EditorPress, ColumnSelectionsStartWithOneStep) {
+    constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+    using Corner = std::pair<uint64_t, uint64_t>;
+    struct Case {
+        const char* name;
+        bool shift_alt_press; // else a direct call, as the middle button makes
+        float text_left, x;
+        std::optional<Corner> corner;
+        PointerDrag drag;
+        std::optional<int64_t> step_x;
+    } cases[] = {
+        {"Shift-Alt in the text starts the drag and its first step",
+         true,
+         TEXT_LEFT,
+         95,
+         Corner{1, 4},
+         {.kind = Kind::Box, .start = 1, .end = 4},
+         95},
+        {"left of the text: the text's left edge",
+         false,
+         TEXT_LEFT,
+         20,
+         Corner{1, 0},
+         {.kind = Kind::Box, .start = 1},
+         50},
+        {"a NaN left edge leaves x", false, NaN, 20, Corner{1, 0}, {.kind = Kind::Box, .start = 1}, 20},
+        {"no corner: nothing", true, TEXT_LEFT, 95, std::nullopt, {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        TextWindow w("foo bar\nbaz quux");
+        w.app.layout.text_area.x = c.text_left;
+        w.app.stand_ins.box_point = c.corner;
+        w.app.focus = Focus::FileTree;
+        if (c.shift_alt_press)
+            w.press(c.x, TextWindow::y_of(1), SHIFT_ALT);
+        else
+            w.app.start_box_selection(c.x, TextWindow::y_of(1));
+        EXPECT_EQ(w.app.focus, Focus::Editor) << c.name;
+        EXPECT_EQ(w.drag(), c.drag) << c.name;
+        std::vector<std::string> steps;
+        for (const std::string& call : w.app.stand_ins.calls)
+            if (call.starts_with("drag_box_select")) steps.push_back(call);
+        std::vector<std::string> expected;
+        if (c.step_x) expected.push_back("drag_box_select " + std::to_string(*c.step_x) + " 30");
+        EXPECT_EQ(steps, expected) << c.name;
+        EXPECT_EQ(w.doc->selection_history.back.size(), c.step_x ? 1u : 0u) << c.name;
+    }
+}
+
+TEST(EditorPress, DiffTabsTheMergeViewAndBadPointsTakeTheirOwnWay) {
+    constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+    enum class View : uint8_t { Diff, MergeHeader, MergeCard, MergeRow, MergeBelowList, Text };
+    struct Case {
+        const char* name;
+        View view;
+        shell::Modifiers mods;
+        float x;
+        std::string call; // the one call expected, "" for none
+        PointerDrag drag;
+    } cases[] = {
+        {"a diff tab has its own press", View::Diff, NONE, 95, "diff_view_pointer 95 30", {}},
+        {"the merge view's header band does nothing", View::MergeHeader, NONE, 95, "", {}},
+        {"a merge card becomes current", View::MergeCard, NONE, 95, "merge_view_select_card 2", {}},
+        {"a merge row is scrolled to and dragged",
+         View::MergeRow,
+         NONE,
+         95,
+         "merge_view_scroll_to 95 30 0",
+         {.kind = Kind::MergeView}},
+        {"Shift extends in the merge list",
+         View::MergeBelowList,
+         SHIFT,
+         95,
+         "merge_view_scroll_to 95 30 1",
+         {}},
+        {"a NaN point hits nothing", View::Text, NONE, NaN, "", {}},
+        {"an infinite point hits nothing", View::Text, NONE, std::numeric_limits<float>::infinity(), "", {}},
+    };
+    for (const Case& c : cases) {
+        TextWindow w("foo bar\nbaz quux");
+        StandIns& s = w.app.stand_ins;
+        s.diff_view_shown = c.view == View::Diff;
+        s.merge_view_active = c.view != View::Diff && c.view != View::Text;
+        s.merge_view_header = c.view == View::MergeHeader;
+        if (c.view == View::MergeCard) s.merge_view_card = 2;
+        if (c.view == View::MergeRow) s.merge_view_row = 0;
+        w.app.focus = Focus::FileTree;
+        w.press(c.x, TextWindow::y_of(1), c.mods);
+        std::vector<std::string> expected;
+        if (!c.call.empty()) expected.push_back(c.call);
+        EXPECT_EQ(s.calls, expected) << c.name;
+        EXPECT_EQ(w.drag(), c.drag) << c.name;
+        EXPECT_EQ(w.primary(), (editor::Selection{0, 0})) << c.name;
+        EXPECT_EQ(w.app.focus, Focus::Editor) << c.name;
+        EXPECT_FALSE(w.app.input_state.click_memory.at) << c.name;
+    }
+}
