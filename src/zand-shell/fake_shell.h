@@ -48,7 +48,10 @@ class FakeWindow final : public NativeWindow {
     std::optional<std::pair<int32_t, int32_t>> outer_position() const override { return position; }
     std::optional<uint32_t> refresh_rate_millihertz() const override { return refresh_millihertz; }
     void set_ime_area(float, float, float, float) override { calls.push_back("set_ime_area"); }
-    void set_cursor(CursorIcon) override { calls.push_back("set_cursor"); }
+    void set_cursor(CursorIcon icon) override {
+        calls.push_back("set_cursor");
+        cursors.push_back(icon);
+    }
     void request_redraw() override;
     void pre_present_notify() override { calls.push_back("pre_present_notify"); }
     void set_ime_allowed(bool allowed) override;
@@ -75,6 +78,8 @@ class FakeWindow final : public NativeWindow {
     // The input method; the shell drops typed text and preedit for a
     // window that does not allow it.
     bool ime_allowed = false;
+    // The cursor icons set, in order.
+    std::vector<CursorIcon> cursors;
     bool minimized = false;
     bool maximized = false;
     // Interactive moves and resizes asked for, in order: 8 a move, else the

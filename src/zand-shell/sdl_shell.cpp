@@ -281,6 +281,12 @@ class SdlWindow final : public NativeWindow {
             case CursorIcon::Wait:
                 shape = SDL_SYSTEM_CURSOR_WAIT;
                 break;
+            case CursorIcon::NeswResize:
+                shape = SDL_SYSTEM_CURSOR_SIZENESW;
+                break;
+            case CursorIcon::NwseResize:
+                shape = SDL_SYSTEM_CURSOR_SIZENWSE;
+                break;
             }
             cursor = sdl().SDL_CreateSystemCursor(shape);
             if (!cursor)

@@ -69,8 +69,21 @@ class LoopProxy {
 using NativeWindowId = uint64_t;
 
 // Cursor shapes the window asks for; a shape the system lacks falls back to
-// the arrow, or to the hand for the pointing ones.
-enum class CursorIcon : uint8_t { Default, Text, Pointer, Grab, Grabbing, ColResize, RowResize, NotAllowed, Wait };
+// the arrow, or to the hand for the pointing ones. The two diagonal resize
+// arrows: north-east/south-west and north-west/south-east.
+enum class CursorIcon : uint8_t {
+    Default,
+    Text,
+    Pointer,
+    Grab,
+    Grabbing,
+    ColResize,
+    RowResize,
+    NotAllowed,
+    Wait,
+    NeswResize,
+    NwseResize,
+};
 
 struct LogicalSize {
     double width = 0;

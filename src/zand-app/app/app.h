@@ -1001,6 +1001,16 @@ struct App {
     // The point lies on the notice, the merge card or the disk-conflict bar.
     bool overlay_hit(float x, float y) const;
     // -- cursor shapes: operations of later subsystems they ask --
+    // The Git form's pointer hit at a point is its text field.
+    bool git_form_pointer_on_field(float x, float y) const;
+    // The settings page's target under a point, as the cursor reads it.
+    std::optional<StandIns::SettingsPointerHit> settings_pointer_hit(float x, float y) const;
+    // A Markdown preview region (a link, an action) lies under a point.
+    bool preview_region_under(float x, float y) const;
+    // The history log's details pane has selectable text at a point.
+    bool log_details_text_at(float x, float y) const;
+    // A file reference in terminal output is hovered.
+    bool terminal_reference_hovered() const;
 
     // Presses in editor text and column selections.
     void editor_press(float x, float y);

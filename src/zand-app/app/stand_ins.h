@@ -186,6 +186,22 @@ struct StandIns {
     // ---- Presses (input/press_stand_ins.cpp).
 
     // ---- Cursor shapes (input/cursor_stand_ins.cpp).
+    // The settings page's target under the pointer: a text row (its number,
+    // whether its own field is being edited and, while it is, whether the
+    // edited text still equals the stored one), the shortcut search field,
+    // or anything else; none off the page's targets.
+    struct SettingsPointerHit {
+        enum class Kind : uint8_t { Other, TextRow, ShortcutSearch };
+        Kind kind = Kind::Other;
+        uint32_t row = 0;
+        bool editing = false;
+        bool edited_unchanged = false;
+    };
+    std::optional<SettingsPointerHit> settings_pointer_hit;
+    bool git_form_pointer_on_field = false;
+    bool preview_region_under = false;
+    bool log_details_text = false;
+    bool terminal_reference_hovered = false;
 
     // ---- Editor presses (input/editor_press_stand_ins.cpp).
     // Adding or removing a caret acts on the active document, so a press can

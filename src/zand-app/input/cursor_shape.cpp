@@ -1,12 +1,180 @@
-// The cursor shape for the last pointer position.
+// The cursor shape for the last pointer position: chosen from the hover
+// target, the drag in progress and the open overlays, and sent to the window
+// only when it changed.
 
 #include "zand-app/app/app.h"
 
 namespace zand::app {
 
+namespace {
+
+using shell::CursorIcon;
+using Drag = PointerDrag::Kind;
+using Target = PointerTargetKind;
+
+// Right of this many px from the editor area's right edge lies the
+// scrollbar strip, where the arrow stays.
+constexpr float SCROLLBAR_STRIP_WIDTH = 12;
+
+// Settings rows whose text can be edited at any time: the editor font, the
+// interface font, and every row from the first free-text row on.
+constexpr uint32_t SETTINGS_ROW_EDITOR_FONT = 4;
+constexpr uint32_t SETTINGS_ROW_UI_FONT = 16;
+constexpr uint32_t SETTINGS_FIRST_FREE_TEXT_ROW = 29;
+// Rows that show the beam while edited only until their text differs from
+// the stored one.
+constexpr uint32_t SETTINGS_ROW_UNCHANGED_ONLY_FIRST = 22;
+constexpr uint32_t SETTINGS_ROW_UNCHANGED_ONLY_LAST = 23;
+
+bool holds(const render::Rect& r, float x, float y) {
+    return rect_holds(r, x, y);
+}
+
+CursorIcon icon_for(CursorShape shape) {
+    switch (shape) {
+    case CursorShape::Default:
+        return CursorIcon::Default;
+    case CursorShape::Pointer:
+        return CursorIcon::Pointer;
+    case CursorShape::Text:
+        return CursorIcon::Text;
+    case CursorShape::NotAllowed:
+        return CursorIcon::NotAllowed;
+    case CursorShape::ResizeEast:
+    case CursorShape::ResizeWest:
+    case CursorShape::ColResize:
+        return CursorIcon::ColResize;
+    case CursorShape::ResizeNorth:
+    case CursorShape::ResizeSouth:
+    case CursorShape::RowResize:
+        return CursorIcon::RowResize;
+    case CursorShape::ResizeNorthEast:
+    case CursorShape::ResizeSouthWest:
+        return CursorIcon::NeswResize;
+    case CursorShape::ResizeNorthWest:
+    case CursorShape::ResizeSouthEast:
+        return CursorIcon::NwseResize;
+    }
+    return CursorIcon::Default;
+}
+
+CursorShape settings_shape(const StandIns::SettingsPointerHit& hit) {
+    using Kind = StandIns::SettingsPointerHit::Kind;
+    switch (hit.kind) {
+    case Kind::ShortcutSearch:
+        return CursorShape::Text;
+    case Kind::TextRow: {
+        uint32_t row = hit.row;
+        if (row == SETTINGS_ROW_EDITOR_FONT || row == SETTINGS_ROW_UI_FONT ||
+            row >= SETTINGS_FIRST_FREE_TEXT_ROW)
+            return CursorShape::Text;
+        if (!hit.editing) return CursorShape::Default;
+        if (row >= SETTINGS_ROW_UNCHANGED_ONLY_FIRST && row <= SETTINGS_ROW_UNCHANGED_ONLY_LAST &&
+            !hit.edited_unchanged)
+            return CursorShape::Default;
+        return CursorShape::Text;
+    }
+    case Kind::Other:
+        break;
+    }
+    return CursorShape::Default;
+}
+
+// The active tab shows its text in the editor: no diff, merge view, history
+// log or preview-only layout.
+bool plain_text_tab(const App& app) {
+    const editor::Document* doc = app.active_document();
+    if (!doc || doc->diff_tab || doc->log_tab || app.merge_view_active()) return false;
+    bool preview_only =
+        doc->image_preview || doc->markdown_preview_only || (doc->table_preview && !doc->preview_split);
+    return !preview_only;
+}
+
+bool over_text(const App& app, float x, float y) {
+    const Rect& area = app.layout.editor_area;
+    if (!(x < area.x + area.width - SCROLLBAR_STRIP_WIDTH)) return false;
+    if (!plain_text_tab(app)) return app.diff_text_hit(x, y);
+    Target hovered = app.frame.hover_target.kind;
+    if (hovered == Target::TreeRow || hovered == Target::StickyRow || hovered == Target::FoldPlaceholder)
+        return false;
+    if (!holds(app.layout.text_area, x, y) || holds(app.layout.find_bar, x, y)) return false;
+    if (app.quick_open.visible && holds(app.layout.quick_open, x, y)) return false;
+    return !app.overlay_hit(x, y);
+}
+
+bool over_field(const App& app, float x, float y) {
+    Drag drag = app.input_state.pointer_drag.kind;
+    if (drag == Drag::LogDetails || drag == Drag::PreviewText) return true;
+    if (app.field_focus_at(x, y)) return true;
+    if (holds(app.stand_ins.preview_pane, x, y)) return !app.preview_region_under(x, y);
+    const editor::Document* doc = app.active_document();
+    if (doc && doc->log_tab)
+        return !hit_test_rects_wide(app.hits.log_items, x, y) && app.log_details_text_at(x, y);
+    return false;
+}
+
+bool tree_drag_moving(const App& app) {
+    const auto& press = app.input_state.tree_press;
+    return (press && press->drag_started) || (app.tree_view.drag && app.tree_view.drag->started);
+}
+
+CursorShape shape_at(const App& app, float x, float y) {
+    if (app.git_form) return app.git_form_pointer_on_field(x, y) ? CursorShape::Text : CursorShape::Default;
+    if (app.frame.settings_page_open) {
+        auto hit = app.settings_pointer_hit(x, y);
+        return hit ? settings_shape(*hit) : CursorShape::Default;
+    }
+
+    const PointerTarget& hover = app.frame.hover_target;
+    Drag drag = app.input_state.pointer_drag.kind;
+    if (hover.kind == Target::ResizeEdge && hover.a <= uint64_t(ResizeEdge::West))
+        return CursorShape(uint8_t(CursorShape::ResizeEast) + hover.a);
+    if (tree_drag_moving(app)) {
+        const auto& press = app.input_state.tree_press;
+        bool no_drop_target = !press || !press->drop_target;
+        return holds(app.layout.file_tree, x, y) && no_drop_target ? CursorShape::NotAllowed
+                                                                   : CursorShape::Default;
+    }
+    if (drag == Drag::TerminalResize || hover.kind == Target::TerminalResizeHandle)
+        return terminal_panel_animation(app.terminal).side == TerminalSide::Right ? CursorShape::ColResize
+                                                                                  : CursorShape::RowResize;
+    if (drag == Drag::SidebarResize || drag == Drag::PreviewSplit || drag == Drag::LogDivider)
+        return CursorShape::ColResize;
+    switch (hover.kind) {
+    case Target::PreviewRegion:
+    case Target::TerminalLink:
+        return CursorShape::Pointer;
+    case Target::SidebarSplitter:
+    case Target::PreviewSplitter:
+        return CursorShape::ColResize;
+    case Target::GitLogItem:
+        if (hover.a == GIT_LOG_DIVIDER) return CursorShape::ColResize;
+        if (hover.a == GIT_LOG_COMMIT_LINK) return CursorShape::Pointer;
+        break;
+    default:
+        break;
+    }
+    if (app.terminal_reference_hovered()) return CursorShape::Pointer;
+    if (over_text(app, x, y) || over_field(app, x, y)) return CursorShape::Text;
+    return CursorShape::Default;
+}
+
+} // namespace
+
 void App::apply_cursor_icon() {
     ++cursor_script.applied;
-    if (native_window) native_window->set_cursor(cursor_script.icon);
+    if (!native_window) return;
+    CursorShape shape = shape_at(*this, frame.pointer_x, frame.pointer_y);
+    if (pointer.cursor_applied == shape) return;
+    pointer.cursor_applied = shape;
+    native_window->set_cursor(icon_for(shape));
+}
+
+bool App::overlay_hit(float x, float y) const {
+    if (bars.notice && holds(bars.notice->box, x, y)) return true;
+    if (bars.merge_card_shown && holds(bars.merge_card_box, x, y)) return true;
+    if (hits.conflict_panel_shown && holds(hits.conflict_panel, x, y)) return true;
+    return bars.disk_conflict_buttons && holds(bars.disk_conflict_box, x, y);
 }
 
 } // namespace zand::app

@@ -1,0 +1,334 @@
+// The cursor shape: chosen from the hover target, the drag, the overlays and
+// what lies under the pointer, and sent to the window only when it changed.
+
+#include "zand-app/app/app.h"
+#include "zand-app/tests/window_fixture.h"
+#include "zand-shell/fake_shell.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+
+using namespace zand;
+using namespace zand::app;
+using namespace zand::app::test;
+using namespace zand::shell;
+
+namespace {
+
+using Shape = CursorShape;
+using Kind = PointerTargetKind;
+using Drag = PointerDrag::Kind;
+
+// A point in the editor text, one in the tree list, one over the bars.
+constexpr float TEXT_X = 700, TEXT_Y = 400;
+constexpr float TREE_X = 100, TREE_Y = 300;
+
+struct CursorWindow {
+    FakeShell shell;
+    App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
+
+    CursorWindow() {
+        give_window(shell, app);
+        LayoutMetrics& l = app.layout;
+        l.file_tree = {6, 78, 280, 716};
+        l.editor_area = {300, 46, 980, 748};
+        l.gutter = {300, 46, 60, 748};
+        l.text_area = {360, 46, 920, 748};
+        open_document(app, "text\n", "/p/a.txt");
+    }
+    FakeWindow& window() { return static_cast<FakeWindow&>(*app.native_window); }
+    Shape shape_at(float x, float y) {
+        app.frame.pointer_x = x;
+        app.frame.pointer_y = y;
+        app.apply_cursor_icon();
+        return app.pointer.cursor_applied.value_or(Shape(255));
+    }
+};
+
+PointerTarget target(Kind kind, uint64_t a = 0) {
+    return {kind, a, 0, 0};
+}
+
+struct Case {
+    std::string name;
+    std::function<void(App&)> set;
+    float x = TEXT_X, y = TEXT_Y;
+    Shape shape;
+    CursorIcon icon;
+};
+
+void run(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CursorWindow w;
+        if (c.set) c.set(w.app);
+        EXPECT_EQ(w.shape_at(c.x, c.y), c.shape);
+        ASSERT_FALSE(w.window().cursors.empty());
+        EXPECT_EQ(w.window().cursors.back(), c.icon);
+    }
+}
+
+void hover(App& app, PointerTarget t) {
+    app.frame.hover_target = t;
+}
+
+void tree_drag(App& app, std::optional<std::filesystem::path> drop_target) {
+    TreePress press;
+    press.pressed = "/p/a";
+    press.dragged = {"/p/a"};
+    press.drag_started = true;
+    press.drop_target = std::move(drop_target);
+    app.input_state.tree_press = std::move(press);
+}
+
+TEST(CursorShape, HoverTargetsAndDragsPickTheirShapes) {
+    auto edge = [](ResizeEdge e) { return [e](App& a) { hover(a, target(Kind::ResizeEdge, uint64_t(e))); }; };
+    auto on = [](Kind k, uint64_t a = 0) { return [k, a](App& app) { hover(app, target(k, a)); }; };
+    auto dragging = [](Drag d) { return [d](App& a) { a.input_state.pointer_drag.kind = d; }; };
+    auto docked_right = [](App& a) { a.terminal.reveal = TerminalPanelReveal{TerminalSide::Right, 1}; };
+    auto log_item = [](uint32_t kind) {
+        return [kind](App& a) { hover(a, PointerTarget::git_log({kind, 0, 7})); };
+    };
+    run({
+        {"west edge", edge(ResizeEdge::West), 1, 400, Shape::ResizeWest, CursorIcon::ColResize},
+        {"east edge", edge(ResizeEdge::East), 1279, 400, Shape::ResizeEast, CursorIcon::ColResize},
+        {"north edge", edge(ResizeEdge::North), 600, 1, Shape::ResizeNorth, CursorIcon::RowResize},
+        {"north-west corner", edge(ResizeEdge::NorthWest), 1, 1, Shape::ResizeNorthWest,
+         CursorIcon::NwseResize},
+        {"south-east corner", edge(ResizeEdge::SouthEast), 1279, 819, Shape::ResizeSouthEast,
+         CursorIcon::NwseResize},
+        {"north-east corner", edge(ResizeEdge::NorthEast), 1279, 1, Shape::ResizeNorthEast,
+         CursorIcon::NeswResize},
+        {"south-west corner", edge(ResizeEdge::SouthWest), 1, 819, Shape::ResizeSouthWest,
+         CursorIcon::NeswResize},
+        // A payload beyond the eight edges is no edge: the text under it rules.
+        {"edge out of range", on(Kind::ResizeEdge, 200), TEXT_X, TEXT_Y, Shape::Text, CursorIcon::Text},
+        {"tree drag without a drop target in the tree", [](App& a) { tree_drag(a, std::nullopt); }, TREE_X,
+         TREE_Y, Shape::NotAllowed, CursorIcon::NotAllowed},
+        {"tree drag without a drop target over the text", [](App& a) { tree_drag(a, std::nullopt); }, TEXT_X,
+         TEXT_Y, Shape::Default, CursorIcon::Default},
+        {"tree drag onto a folder", [](App& a) { tree_drag(a, "/p/src"); }, TREE_X, TREE_Y, Shape::Default,
+         CursorIcon::Default},
+        {"tree drag of the tree view",
+         [](App& a) {
+             a.tree_view.drag = TreeDrag{};
+             a.tree_view.drag->started = true;
+         },
+         TREE_X, TREE_Y, Shape::NotAllowed, CursorIcon::NotAllowed},
+        {"terminal strip docked at the bottom", on(Kind::TerminalResizeHandle), 700, 600, Shape::RowResize,
+         CursorIcon::RowResize},
+        {"terminal strip docked at the right",
+         [&](App& a) {
+             docked_right(a);
+             hover(a, target(Kind::TerminalResizeHandle));
+         },
+         900, 400, Shape::ColResize, CursorIcon::ColResize},
+        {"terminal resize drag over the text", dragging(Drag::TerminalResize), TEXT_X, TEXT_Y,
+         Shape::RowResize, CursorIcon::RowResize},
+        {"sidebar resize drag", dragging(Drag::SidebarResize), TEXT_X, TEXT_Y, Shape::ColResize,
+         CursorIcon::ColResize},
+        {"preview split drag", dragging(Drag::PreviewSplit), TEXT_X, TEXT_Y, Shape::ColResize,
+         CursorIcon::ColResize},
+        {"log divider drag", dragging(Drag::LogDivider), TEXT_X, TEXT_Y, Shape::ColResize,
+         CursorIcon::ColResize},
+        {"sidebar splitter", on(Kind::SidebarSplitter), 293, 400, Shape::ColResize, CursorIcon::ColResize},
+        {"preview splitter", on(Kind::PreviewSplitter), TEXT_X, TEXT_Y, Shape::ColResize,
+         CursorIcon::ColResize},
+        {"log divider", log_item(GIT_LOG_DIVIDER), TEXT_X, TEXT_Y, Shape::ColResize, CursorIcon::ColResize},
+        {"preview link", on(Kind::PreviewRegion, 3), TEXT_X, TEXT_Y, Shape::Pointer, CursorIcon::Pointer},
+        {"terminal link", on(Kind::TerminalLink, 1), 700, 700, Shape::Pointer, CursorIcon::Pointer},
+        {"link to a commit", log_item(GIT_LOG_COMMIT_LINK), TEXT_X, TEXT_Y, Shape::Pointer,
+         CursorIcon::Pointer},
+        {"other log item", log_item(0), 200, 20, Shape::Default, CursorIcon::Default},
+        {"file reference in terminal output", [](App& a) { a.stand_ins.terminal_reference_hovered = true; },
+         700, 700, Shape::Pointer, CursorIcon::Pointer},
+        {"tab", on(Kind::Tab, 0), 400, 20, Shape::Default, CursorIcon::Default},
+        {"tree row", on(Kind::TreeRow, 2), TREE_X, TREE_Y, Shape::Default, CursorIcon::Default},
+        {"status item", on(Kind::StatusItem, 1), 700, 810, Shape::Default, CursorIcon::Default},
+    });
+}
+
+TEST(CursorShape, TheTextBeamOnlyOverTextAndFields) {
+    auto on = [](Kind k) { return [k](App& app) { hover(app, target(k)); }; };
+    auto notice = [](App& a) { a.bars.notice.emplace().box = {800, 60, 400, 36}; };
+    auto quick_open = [](bool shown) {
+        return [shown](App& a) {
+            a.layout.quick_open = {500, 54, 560, 200};
+            a.quick_open.visible = shown;
+        };
+    };
+    auto diff_tab = [](bool on_side_text) {
+        return [on_side_text](App& a) {
+            a.documents.documents.back().diff_tab = std::make_unique<editor::DiffTabState>();
+            a.stand_ins.diff_text_hit = on_side_text;
+        };
+    };
+    auto log_tab = [](bool on_item) {
+        return [on_item](App& a) {
+            a.documents.documents.back().log_tab = std::make_unique<editor::GitLogTab>();
+            a.stand_ins.log_details_text = true;
+            if (on_item) a.hits.log_items.push_back({{600, 300, 200, 200}, 0, 1});
+        };
+    };
+    auto preview = [](bool on_region) {
+        return [on_region](App& a) {
+            a.documents.documents.back().markdown_preview_only = true;
+            a.stand_ins.preview_pane = a.layout.editor_area;
+            a.stand_ins.preview_region_under = on_region;
+        };
+    };
+    run({
+        {"text", nullptr, TEXT_X, TEXT_Y, Shape::Text, CursorIcon::Text},
+        {"gutter", nullptr, 330, TEXT_Y, Shape::Default, CursorIcon::Default},
+        {"last px before the scrollbar strip", nullptr, 1267, TEXT_Y, Shape::Text, CursorIcon::Text},
+        {"scrollbar strip", nullptr, 1268, TEXT_Y, Shape::Default, CursorIcon::Default},
+        {"find bar",
+         [](App& a) {
+             a.layout.find_bar = {760, 54, 488, 36};
+         },
+         800, 60, Shape::Default, CursorIcon::Default},
+        {"quick open shown", quick_open(true), 700, 100, Shape::Default, CursorIcon::Default},
+        {"quick open's place while hidden", quick_open(false), 700, 100, Shape::Text, CursorIcon::Text},
+        {"notice", notice, 900, 70, Shape::Default, CursorIcon::Default},
+        {"merge card",
+         [](App& a) {
+             a.bars.merge_card_shown = true;
+             a.bars.merge_card_box = {800, 60, 400, 36};
+         },
+         900, 70, Shape::Default, CursorIcon::Default},
+        {"disk-conflict bar",
+         [](App& a) {
+             a.bars.disk_conflict_box = {800, 60, 400, 36};
+             a.bars.disk_conflict_buttons.emplace();
+         },
+         900, 70, Shape::Default, CursorIcon::Default},
+        {"disk-conflict bar's place while hidden",
+         [](App& a) {
+             a.bars.disk_conflict_box = {800, 60, 400, 36};
+         },
+         900, 70, Shape::Text, CursorIcon::Text},
+        {"sticky row", on(Kind::StickyRow), TEXT_X, 50, Shape::Default, CursorIcon::Default},
+        {"fold placeholder", on(Kind::FoldPlaceholder), TEXT_X, TEXT_Y, Shape::Default, CursorIcon::Default},
+        {"no tab", [](App& a) { a.documents.active.reset(); }, TEXT_X, TEXT_Y, Shape::Default,
+         CursorIcon::Default},
+        {"merge view", [](App& a) { a.stand_ins.merge_view_active = true; }, TEXT_X, TEXT_Y, Shape::Default,
+         CursorIcon::Default},
+        {"diff side text", diff_tab(true), TEXT_X, TEXT_Y, Shape::Text, CursorIcon::Text},
+        {"diff side text under the scrollbar strip", diff_tab(true), 1270, TEXT_Y, Shape::Default,
+         CursorIcon::Default},
+        {"diff off its text", diff_tab(false), TEXT_X, TEXT_Y, Shape::Default, CursorIcon::Default},
+        {"log details text", log_tab(false), TEXT_X, TEXT_Y, Shape::Text, CursorIcon::Text},
+        {"log item over details text", log_tab(true), TEXT_X, TEXT_Y, Shape::Default, CursorIcon::Default},
+        {"preview text", preview(false), TEXT_X, TEXT_Y, Shape::Text, CursorIcon::Text},
+        {"preview region", preview(true), TEXT_X, TEXT_Y, Shape::Default, CursorIcon::Default},
+        {"log details drag over the tree", [](App& a) { a.input_state.pointer_drag.kind = Drag::LogDetails; },
+         TREE_X, TREE_Y, Shape::Text, CursorIcon::Text},
+        {"preview text drag over the tree",
+         [](App& a) { a.input_state.pointer_drag.kind = Drag::PreviewText; }, TREE_X, TREE_Y, Shape::Text,
+         CursorIcon::Text},
+    });
+}
+
+TEST(CursorShape, GitFormAndSettingsPageDecideAlone) {
+    using Hit = StandIns::SettingsPointerHit;
+    auto settings = [](std::optional<Hit> hit) {
+        return [hit](App& a) {
+            a.frame.settings_page_open = true;
+            a.stand_ins.settings_pointer_hit = hit;
+            // Below the page a link is hovered: the page decides alone.
+            hover(a, target(Kind::PreviewRegion));
+        };
+    };
+    auto row = [](uint32_t n, bool editing = false, bool unchanged = false) {
+        return Hit{Hit::Kind::TextRow, n, editing, unchanged};
+    };
+    auto form = [](bool on_field) {
+        return [on_field](App& a) {
+            a.git_form.emplace();
+            a.stand_ins.git_form_pointer_on_field = on_field;
+            hover(a, target(Kind::ResizeEdge, uint64_t(ResizeEdge::West)));
+        };
+    };
+    run({
+        {"form field", form(true), TEXT_X, TEXT_Y, Shape::Text, CursorIcon::Text},
+        {"form elsewhere over the text", form(false), TEXT_X, TEXT_Y, Shape::Default, CursorIcon::Default},
+        {"editor font row", settings(row(4)), TEXT_X, TEXT_Y, Shape::Text, CursorIcon::Text},
+        {"interface font row", settings(row(16)), TEXT_X, TEXT_Y, Shape::Text, CursorIcon::Text},
+        {"row 29", settings(row(29)), TEXT_X, TEXT_Y, Shape::Text, CursorIcon::Text},
+        {"row 28 not edited", settings(row(28)), TEXT_X, TEXT_Y, Shape::Default, CursorIcon::Default},
+        {"row 28 edited", settings(row(28, true)), TEXT_X, TEXT_Y, Shape::Text, CursorIcon::Text},
+        {"row 22 edited, unchanged", settings(row(22, true, true)), TEXT_X, TEXT_Y, Shape::Text,
+         CursorIcon::Text},
+        {"row 23 edited, changed", settings(row(23, true, false)), TEXT_X, TEXT_Y, Shape::Default,
+         CursorIcon::Default},
+        {"row 24 edited, changed", settings(row(24, true, false)), TEXT_X, TEXT_Y, Shape::Text,
+         CursorIcon::Text},
+        {"shortcut search", settings(Hit{Hit::Kind::ShortcutSearch}), TEXT_X, TEXT_Y, Shape::Text,
+         CursorIcon::Text},
+        {"a toggle", settings(Hit{Hit::Kind::Other}), TEXT_X, TEXT_Y, Shape::Default, CursorIcon::Default},
+        {"nothing of the page", settings(std::nullopt), TEXT_X, TEXT_Y, Shape::Default, CursorIcon::Default},
+    });
+}
+
+TEST(CursorShape, OverlayPanelsHoldOnlyWhileShown) {
+    const render::Rect box{800, 60, 400, 36};
+    struct OverlayCase {
+        std::string name;
+        std::function<void(App&)> set;
+        bool hit;
+    };
+    std::vector<OverlayCase> cases = {
+        {"nothing", nullptr, false},
+        {"notice", [&](App& a) { a.bars.notice.emplace().box = box; }, true},
+        {"merge card", [&](App& a) { a.bars.merge_card_box = box, a.bars.merge_card_shown = true; }, true},
+        {"merge card hidden", [&](App& a) { a.bars.merge_card_box = box; }, false},
+        {"conflict panel", [&](App& a) { a.hits.conflict_panel = box, a.hits.conflict_panel_shown = true; },
+         true},
+        {"conflict panel hidden", [&](App& a) { a.hits.conflict_panel = box; }, false},
+        {"disk-conflict bar",
+         [&](App& a) { a.bars.disk_conflict_box = box, a.bars.disk_conflict_buttons.emplace(); }, true},
+        {"disk-conflict bar hidden", [&](App& a) { a.bars.disk_conflict_box = box; }, false},
+    };
+    for (const OverlayCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CursorWindow w;
+        if (c.set) c.set(w.app);
+        EXPECT_EQ(w.app.overlay_hit(900, 70), c.hit);
+        // Just outside the box, and points that are no points, hit nothing.
+        EXPECT_FALSE(w.app.overlay_hit(1200, 70));
+        EXPECT_FALSE(w.app.overlay_hit(std::nanf(""), 70));
+        EXPECT_FALSE(w.app.overlay_hit(900, std::numeric_limits<float>::infinity()));
+    }
+}
+
+TEST(CursorShape, AShapeIsSentOnlyWhenItChanges) {
+    CursorWindow w;
+    auto sent = [&] { return w.window().cursors; };
+    w.shape_at(TEXT_X, TEXT_Y);
+    w.shape_at(TEXT_X + 10, TEXT_Y);
+    EXPECT_EQ(sent(), std::vector{CursorIcon::Text});
+    w.shape_at(330, TEXT_Y);
+    w.shape_at(TEXT_X, TEXT_Y);
+    EXPECT_EQ(sent(), (std::vector{CursorIcon::Text, CursorIcon::Default, CursorIcon::Text}));
+    // Bad positions hit nothing.
+    w.shape_at(std::nanf(""), std::nanf(""));
+    w.shape_at(1e30f, -1e30f);
+    EXPECT_EQ(sent().back(), CursorIcon::Default);
+    EXPECT_EQ(sent().size(), 4u);
+
+    // Without a native window nothing is sent and nothing is remembered.
+    CursorWindow bare;
+    bare.app.native_window.reset();
+    bare.app.frame.pointer_x = TEXT_X;
+    bare.app.frame.pointer_y = TEXT_Y;
+    bare.app.apply_cursor_icon();
+    EXPECT_FALSE(bare.app.pointer.cursor_applied);
+    EXPECT_TRUE(bare.shell.windows.at(0)->cursors.empty());
+}
+
+} // namespace
