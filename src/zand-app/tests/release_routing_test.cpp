@@ -290,8 +290,9 @@ TEST(ReleaseRouting, EveryButtonEndsTheDragAndOnlyLayoutDragsRedraw) {
         bool redraws;
     };
     const Case cases[] = {
-        {PointerDrag::Kind::SidebarResize, true},    {PointerDrag::Kind::TerminalResize, true}, {PointerDrag::Kind::PreviewSplit, true},
-        {PointerDrag::Kind::LogDivider, false}, {PointerDrag::Kind::ScrollbarThumb, false},      {PointerDrag::Kind::Box, false},
+        {PointerDrag::Kind::SidebarResize, true},   {PointerDrag::Kind::TerminalResize, true},
+        {PointerDrag::Kind::PreviewSplit, true},    {PointerDrag::Kind::LogDivider, false},
+        {PointerDrag::Kind::ScrollbarThumb, false}, {PointerDrag::Kind::Box, false},
     };
     for (uint8_t button : {LEFT, RIGHT, MIDDLE}) {
         for (const Case& c : cases) {
