@@ -62,17 +62,15 @@ void sidebar_resize(App& app, float press_x, float width_at_press, float x) {
 }
 
 // The panel asks for a size; the layout may give less, and what it gave is
-// what the next move starts from.
+// what the next move starts from. A panel the layout had no room for keeps
+// the size asked.
 void terminal_resize(App& app, float press, float size_at_press, float x, float y) {
-    if (terminal_panel_animation(app.terminal).side == TerminalSide::Right) {
-        app.terminal.width = size_at_press - (x - press);
-        app.relayout();
-        app.terminal.width = app.layout.terminal_panel.width;
-    } else {
-        app.terminal.height = size_at_press - (y - press);
-        app.relayout();
-        app.terminal.height = app.layout.terminal_panel.height;
-    }
+    bool right = terminal_panel_animation(app.terminal).side == TerminalSide::Right;
+    float& size = right ? app.terminal.width : app.terminal.height;
+    size = size_at_press - (right ? x - press : y - press);
+    app.relayout();
+    float given = right ? app.layout.terminal_panel.width : app.layout.terminal_panel.height;
+    if (given > 0) size = given;
 }
 
 void preview_split(App& app, float press_x, float width_at_press, float x) {
@@ -191,7 +189,8 @@ void drive_pointer_drag(App& app, float x, float y) {
     }
     // What the drag worked on is gone: it ends here.
     if ((text_drag(drag.kind) && !app.active_document()) ||
-        ((terminal_drag(drag.kind) || drag.kind == K::TerminalResize) && !app.terminal_has_active_tab())) {
+        (terminal_drag(drag.kind) && !app.terminal_has_active_tab()) ||
+        (drag.kind == K::TerminalResize && !(terminal_panel_animation(app.terminal).fraction > 0))) {
         drag = PointerDrag{};
         return;
     }

@@ -224,6 +224,35 @@ TEST(PointerDrags, LogDividerAndPreviewSplitFollowThePointerWithinTheirLimits) {
     }
 }
 
+TEST(PointerDrags, TheTerminalResizeTakesTheSizeTheLayoutGives) {
+    struct Case {
+        TerminalSide side;
+        float x, y, wanted;
+    };
+    // Pressed at (900, 600) with the panel 300 px tall or wide; the window
+    // is 820 px tall, so a tall panel stops short of the top.
+    const Case cases[] = {
+        {TerminalSide::Bottom, 900, 550, 350},
+        {TerminalSide::Bottom, 900, -5000, 820},
+        {TerminalSide::Right, 850, 600, 350},
+    };
+    for (const Case& c : cases) {
+        Window w;
+        w.app.terminal.reveal = TerminalPanelReveal{c.side, 1};
+        w.app.relayout();
+        w.app.input_state.pointer_drag = {
+            K::TerminalResize, 0, 0, 0, 0, c.side == TerminalSide::Right ? 900.0f : 600.0f, 300};
+        w.move(c.x, c.y);
+        const Rect& panel = w.app.layout.terminal_panel;
+        float given = c.side == TerminalSide::Right ? panel.width : panel.height;
+        float asked = c.side == TerminalSide::Right ? w.app.terminal.width : w.app.terminal.height;
+        SCOPED_TRACE(c.y);
+        EXPECT_EQ(asked, given);
+        EXPECT_GT(given, 300);
+        EXPECT_LE(given, c.wanted);
+    }
+}
+
 TEST(PointerDrags, TheSidebarSplitterHidesBelow115AndElseClamps) {
     struct Case {
         bool visible;
