@@ -979,6 +979,26 @@ struct App {
     // A text drag must keep scrolling (frames keep coming while it does).
     bool editor_autoscroll_pending() const;
     // -- moves and drags: operations of later subsystems they call --
+    std::vector<uint64_t> dragged_tab_ids() const; // the tabs a tab drag carries, in run order
+    void tab_drag_slot_offset(uint64_t tab, float offset); // a tab slides by offset px into its slot
+    void popup_pointer_move(float x, float y); // an open context menu follows the pointer
+    uint8_t git_form_pointer(float x, float y) const; // the Git form's element under a point
+    std::optional<uint64_t> settings_hit_test(float x, float y) const; // the settings page's target
+    bool output_reference_hovered() const; // a terminal file reference is under the pointer
+    void report_terminal_motion(float x, float y); // motion report to a terminal program
+    void git_details_drag(float x, float y); // the history log's details pane drag
+    void preview_text_drag(float x, float y); // a Markdown preview's text drag
+    void merge_view_drag(float x, float y); // the merge-conflict view's drag
+    void drag_autoscroll_terminal(float x, float y); // terminal selection or reported button drag
+    float git_log_layout(float details_width) const; // the details width the log layout gives
+    void diff_pointer_press(uint8_t unit, bool alt, uint64_t start, uint64_t end, float x, float y); // diff caret drag
+    void diff_pointer_move(uint64_t first, uint64_t second, float x, float y); // diff Shift-Alt drag
+    void diff_extend_selection(uint8_t unit, uint64_t start, uint64_t end, float x, float y); // diff side drag
+    void drag_terminal_scrollbar(float y); // the terminal's scrollbar thumb drag
+    std::optional<Rect> search_results_layout() const; // the search view's result list
+    std::optional<Rect> commit_panel_layout() const; // the commit view's commit list
+    std::optional<StandIns::TerminalScrollbar> terminal_scrollbar_geometry() const; // shown terminal bar
+    void table_preview_drag(float x, float y); // a table preview's grid press moving
 
     // Presses: the primary button's dispatch on the region under it.
     void press_region(const WindowRegion& region, float x, float y);

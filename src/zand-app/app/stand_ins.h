@@ -182,6 +182,25 @@ struct StandIns {
     // ---- Hit testing (input/hit_stand_ins.cpp).
 
     // ---- Pointer moves and drags (input/drag_stand_ins.cpp).
+    // The tabs a tab drag carries (none: the pressed tab alone); the Git
+    // form's and the settings page's element under the pointer and the one
+    // last stored; a hovered terminal file reference; the search and commit
+    // lists (none: not laid out) with the search result count; the
+    // terminal's scrollbar when shown; the range the history log's layout
+    // allows its details pane; a table preview's grid press lasting.
+    std::vector<uint64_t> dragged_tab_ids;
+    uint8_t git_form_pointer = 0;
+    std::optional<uint64_t> settings_hit, settings_hover;
+    bool output_reference_hovered = false;
+    std::optional<render::Rect> search_results_list, commit_list;
+    uint64_t search_result_rows = 0;
+    struct TerminalScrollbar {
+        render::Rect view;
+        float content = 0, scroll = 0;
+    };
+    std::optional<TerminalScrollbar> terminal_scrollbar;
+    float git_log_details_min = 0, git_log_details_max = 0;
+    bool table_preview_pressed = false;
 
     // ---- Presses (input/press_stand_ins.cpp).
 

@@ -1,15 +1,259 @@
-// The drags a press starts and every move drives.
+// The drags a press starts and every move drives: each kind's step for the
+// pointer's new position. A drag whose document, terminal or view went away
+// ends without effect.
 
-#include "zand-app/app/app.h"
+#include "zand-app/input/drags.h"
+
+#include "zand-app/input/scrollbar_geometry.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace zand::app {
 
-bool PointerDrag::eq(const PointerDrag& x, const PointerDrag& y) {
-    return x == y;
+namespace {
+
+using K = PointerDrag::Kind;
+
+// The sidebar: narrower than this hides it; it is at least SIDEBAR_MIN wide
+// and leaves the editor EDITOR_MIN_BESIDE_SIDEBAR unless that is less.
+constexpr float SIDEBAR_HIDE_BELOW = 115;
+constexpr float SIDEBAR_MIN = 230;
+constexpr float EDITOR_MIN_BESIDE_SIDEBAR = 320;
+// The thumb's inset from the track's start.
+constexpr float THUMB_INSET = 6;
+
+bool in_rect(const Rect& r, float x, float y) {
+    return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
 }
 
-bool App::editor_autoscroll_pending() const {
-    return false;
+bool sidebar_focus(Focus f) {
+    switch (f) {
+    case Focus::FileTree:
+    case Focus::SearchQuery:
+    case Focus::SearchReplace:
+    case Focus::SearchInclude:
+    case Focus::SearchExclude:
+    case Focus::SearchResults:
+    case Focus::GitPanelField:
+    case Focus::GitChangeList:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void sidebar_resize(App& app, float press_x, float width_at_press, float x) {
+    float w = width_at_press + (x - press_x);
+    if (w < SIDEBAR_HIDE_BELOW) {
+        if (app.sidebar_visible) {
+            app.sidebar_width = width_at_press;
+            app.set_sidebar_visible(false);
+        }
+        if (sidebar_focus(app.focus)) app.focus = Focus::Editor;
+        return;
+    }
+    app.sidebar_width = std::clamp(
+        w, SIDEBAR_MIN, std::max(app.layout.window.width - EDITOR_MIN_BESIDE_SIDEBAR, SIDEBAR_MIN));
+    if (app.sidebar_visible)
+        app.relayout();
+    else
+        app.set_sidebar_visible(true);
+}
+
+// The panel asks for a size; the layout may give less, and what it gave is
+// what the next move starts from. A panel the layout had no room for keeps
+// the size asked.
+void terminal_resize(App& app, float press, float size_at_press, float x, float y) {
+    bool right = terminal_panel_animation(app.terminal).side == TerminalSide::Right;
+    float& size = right ? app.terminal.width : app.terminal.height;
+    size = size_at_press - (right ? x - press : y - press);
+    app.relayout();
+    float given = right ? app.layout.terminal_panel.width : app.layout.terminal_panel.height;
+    if (given > 0) size = given;
+}
+
+void preview_split(App& app, float press_x, float width_at_press, float x) {
+    float total = app.layout.editor_area.width + app.layout.split_preview.width + 1;
+    if (!(total > 0)) return;
+    app.split_ratio = std::clamp((width_at_press + x - press_x) / total, 0.0f, 1.0f);
+    app.relayout();
+}
+
+// A thumb dragged along a bar: the new scroll as a share 0 … 1 of the
+// scrollable range; none when the content fits the view.
+std::optional<float> thumb_progress(const Rect& view, bool horizontal, float scroll, float content,
+                                    float grab, float pointer) {
+    std::optional<Rect> thumb = horizontal ? horizontal_scrollbar_thumb(view, scroll, content)
+                                           : vertical_scrollbar_thumb(view, scroll, content);
+    if (!thumb) return std::nullopt;
+    float start = horizontal ? view.x : view.y;
+    float length = horizontal ? view.width : view.height;
+    float track = std::max(length - SCROLLBAR_STRIP, 0.0f);
+    float thumb_length = horizontal ? thumb->width : thumb->height;
+    float p = (pointer - grab - (start + THUMB_INSET)) / std::max(track - thumb_length, 1.0f);
+    return p > 0 ? std::min(p, 1.0f) : 0.0f;
+}
+
+void thumb_drag(App& app, ScrollbarId id, float grab, float x, float y) {
+    switch (id) {
+    case ScrollbarId::EditorText: {
+        editor::Document* doc = app.active_document();
+        if (!doc) return;
+        if (auto p =
+                thumb_progress(app.editor_text_rect(), false, doc->scroll_y * app.fonts.editor_line_height,
+                               app.scroll_extent_px(), grab, y))
+            doc->scroll_y = *p * app.max_scroll_rows();
+        break;
+    }
+    case ScrollbarId::TreeVertical: {
+        const Rect& view = app.layout.file_tree;
+        float content =
+            app.file_tree ? float(app.file_tree->rows.size() + 1) * TREE_ROW_HEIGHT : TREE_ROW_HEIGHT;
+        if (auto p = thumb_progress(view, false, app.tree_view.scroll_y, content, grab, y))
+            app.tree_view.scroll_y = *p * (content - view.height);
+        break;
+    }
+    case ScrollbarId::TreeHorizontal: {
+        const Rect& view = app.layout.file_tree;
+        float content = app.tree_view.content_width;
+        if (auto p = thumb_progress(view, true, app.tree_view.scroll_x, content, grab, x))
+            app.tree_view.scroll_x = *p * std::max(content - view.width, 0.0f);
+        break;
+    }
+    case ScrollbarId::SearchResults: {
+        std::optional<Rect> view = app.search_results_layout();
+        if (!view) return;
+        float content = float(app.stand_ins.search_result_rows + 1) * TREE_ROW_HEIGHT;
+        if (auto p = thumb_progress(*view, false, app.stand_ins.search_results_scroll, content, grab, y))
+            app.stand_ins.search_results_scroll = *p * (content - view->height);
+        break;
+    }
+    case ScrollbarId::CommitList: {
+        std::optional<Rect> view = app.commit_panel_layout();
+        if (!view) return;
+        float content = view->height + app.commit_panel_height();
+        if (auto p = thumb_progress(*view, false, app.stand_ins.change_list_scroll, content, grab, y))
+            app.stand_ins.change_list_scroll = *p * (content - view->height);
+        break;
+    }
+    case ScrollbarId::Terminal:
+        app.drag_terminal_scrollbar(y);
+        break;
+    }
+}
+
+bool text_drag(K kind) {
+    return kind == K::TextUnits || kind == K::TextLines || kind == K::Box || kind == K::AddedCaret;
+}
+
+bool terminal_drag(K kind) {
+    return kind == K::TerminalSelect || kind == K::TerminalMouseReport;
+}
+
+} // namespace
+
+bool PointerDrag::eq(const PointerDrag& x, const PointerDrag& y) {
+    if (x.kind != y.kind) return false;
+    switch (x.kind) {
+    case K::TextLines:
+    case K::AddedCaret:
+        return x.start == y.start;
+    case K::SidebarResize:
+    case K::TerminalResize:
+    case K::PreviewSplit:
+    case K::LogDivider:
+        return x.press == y.press && x.value == y.value;
+    case K::ScrollbarThumb:
+        return x.unit == y.unit && x.value == y.value;
+    case K::TerminalMouseReport:
+        return x.unit == y.unit;
+    case K::DiffCaret:
+        return x.unit == y.unit && x.alt == y.alt && x.start == y.start && x.end == y.end;
+    case K::TextUnits:
+    case K::DiffText:
+        return x.unit == y.unit && x.start == y.start && x.end == y.end;
+    case K::Box:
+    case K::DiffPointer:
+        return x.start == y.start && x.end == y.end;
+    default:
+        return true;
+    }
+}
+
+void drive_pointer_drag(App& app, float x, float y) {
+    PointerDrag& drag = app.input_state.pointer_drag;
+    if (drag.kind == K::None) {
+        if (in_rect(app.layout.terminal_panel, x, y)) app.report_terminal_motion(x, y);
+        return;
+    }
+    // What the drag worked on is gone: it ends here.
+    if ((text_drag(drag.kind) && !app.active_document()) ||
+        (terminal_drag(drag.kind) && !app.terminal_has_active_tab()) ||
+        (drag.kind == K::TerminalResize && !(terminal_panel_animation(app.terminal).fraction > 0))) {
+        drag = PointerDrag{};
+        return;
+    }
+    // Bad positions drive nothing.
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    PointerDrag d = drag;
+    switch (d.kind) {
+    case K::None:
+        break;
+    case K::TextUnits:
+        app.drag_select_by_unit(d.unit, d.start, d.end, x, y);
+        break;
+    case K::TextLines:
+        app.drag_select_lines(d.start, x, y);
+        break;
+    case K::Box:
+        app.drag_box_select(x, y);
+        break;
+    case K::AddedCaret:
+        app.drag_select_to(x, y);
+        break;
+    case K::SidebarResize:
+        sidebar_resize(app, d.press, d.value, x);
+        break;
+    case K::LogDetails:
+        app.git_details_drag(x, y);
+        break;
+    case K::PreviewText:
+        app.preview_text_drag(x, y);
+        break;
+    case K::MergeView:
+        app.merge_view_drag(x, y);
+        break;
+    case K::TerminalSelect:
+    case K::TerminalMouseReport:
+        app.drag_autoscroll_terminal(x, y);
+        break;
+    case K::TerminalResize:
+        terminal_resize(app, d.press, d.value, x, y);
+        break;
+    case K::PreviewSplit:
+        preview_split(app, d.press, d.value, x);
+        break;
+    case K::LogDivider:
+        app.stand_ins.git_log_divider = app.git_log_layout(d.value - (x - d.press));
+        break;
+    case K::ScrollbarThumb:
+        thumb_drag(app, ScrollbarId(d.unit), d.value, x, y);
+        break;
+    case K::FieldSelect:
+        app.field_selection_step(x, y);
+        break;
+    case K::DiffCaret:
+        app.diff_pointer_press(d.unit, d.alt != 0, d.start, d.end, x, y);
+        break;
+    case K::DiffPointer:
+        app.diff_pointer_move(d.start, d.end, x, y);
+        break;
+    case K::DiffText:
+        app.diff_extend_selection(d.unit, d.start, d.end, x, y);
+        break;
+    }
+    app.needs_redraw = true;
 }
 
 } // namespace zand::app

@@ -1,14 +1,271 @@
-// A pointer move: the hover target, then the drag in progress.
+// A pointer move: the hovered scrollbar, then what an open dialog, menu,
+// form or the settings page takes; otherwise the pressed tree row, tab or
+// terminal tab may start moving, the hover follows, the cursor shape, and
+// the drag in progress takes its step.
 
-#include "zand-app/app/app.h"
+#include "zand-app/input/drags.h"
+#include "zand-app/input/scrollbar_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <utility>
 
 namespace zand::app {
+
+namespace {
+
+// Pressed tabs start moving after this much sideways travel.
+constexpr float TAB_DRAG_START = 4;
+// Gap between two tabs, in the tab bar and in the terminal strip.
+constexpr float TAB_GAP = 4;
+// Terminal tab drag states: moving; pressed, not yet moved. (0 and 2: none.)
+constexpr uint8_t TERMINAL_TAB_PRESSED = 3;
+constexpr uint8_t TERMINAL_TAB_DRAGGING = 1;
+// Tabs whose slot moved less than this do not slide.
+constexpr float SLIDE_THRESHOLD = 0.5f;
+// Scroll areas: the tree's sideways bar lies along its bottom edge; the
+// settings page's counts only while the page is open, the others only while
+// it is closed.
+constexpr uint8_t SCROLLBAR_AREA_HORIZONTAL = 2;
+constexpr uint8_t SCROLLBAR_AREA_SETTINGS = 5;
+
+bool in_rect(const Rect& r, float x, float y) {
+    return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
+}
+
+void hover_scroll_area(App& app, float x, float y) {
+    std::optional<uint8_t> hovered;
+    if (!app.git_form)
+        for (uint8_t area = 0; area < SCROLLBAR_COUNT; ++area) {
+            if ((area == SCROLLBAR_AREA_SETTINGS) != app.frame.settings_page_open) continue;
+            if (!(app.scrollbar_opacity(area) > 0)) continue;
+            const Rect& bar = app.scrollbars[area].bar;
+            bool in_strip = x >= bar.x + bar.width - SCROLLBAR_STRIP ||
+                            (area == SCROLLBAR_AREA_HORIZONTAL && y >= bar.y + bar.height - SCROLLBAR_STRIP);
+            if (in_rect(bar, x, y) && in_strip) {
+                hovered = area;
+                break;
+            }
+        }
+    if (hovered != app.pointer.hovered_scroll_area) {
+        app.pointer.hovered_scroll_area = hovered;
+        app.needs_redraw = true;
+    }
+}
+
+void hover_dialog(App& app, ConfirmDialog& dialog, float x, float y) {
+    DialogHover hover;
+    for (size_t i = 0; i < dialog.button_rects.size(); ++i)
+        if (in_rect(dialog.button_rects[i], x, y)) {
+            hover = DialogHover{DialogHover::Kind::Button, i};
+            break;
+        }
+    if (hover.kind == DialogHover::Kind::None && dialog.check_box_rect &&
+        in_rect(*dialog.check_box_rect, x, y))
+        hover.kind = DialogHover::Kind::CheckBox;
+    if (hover != dialog.hover) {
+        dialog.hover = hover;
+        app.needs_redraw = true;
+    }
+}
+
+// Left edges of tabs laid side by side with a gap between them.
+std::vector<float> tab_lefts(const std::vector<float>& widths) {
+    std::vector<float> lefts(widths.size());
+    float at = 0;
+    for (size_t i = 0; i < widths.size(); ++i) {
+        lefts[i] = at;
+        at += widths[i] + TAB_GAP;
+    }
+    return lefts;
+}
+
+// A drag of a tab in a multi-selection carries the whole selection: it is
+// gathered into one run at the pressed tab's place first, and the tabs
+// whose slot moved slide there.
+void gather_dragged_tabs(App& app, uint64_t pressed) {
+    std::vector<uint64_t> run = app.dragged_tab_ids();
+    std::vector<editor::Document>& docs = app.documents.documents;
+    if (run.size() < 2 || std::find(run.begin(), run.end(), pressed) == run.end()) return;
+    std::vector<uint64_t> order;
+    bool placed = false;
+    for (const editor::Document& doc : docs) {
+        bool in_run = std::find(run.begin(), run.end(), doc.id) != run.end();
+        if (doc.id == pressed) {
+            order.insert(order.end(), run.begin(), run.end());
+            placed = true;
+        } else if (!in_run) {
+            order.push_back(doc.id);
+        }
+    }
+    if (!placed) return;
+    std::vector<float>& widths = app.tab_strip.tab_widths;
+    bool with_widths = widths.size() == docs.size();
+    std::vector<uint64_t> before;
+    for (const editor::Document& doc : docs)
+        before.push_back(doc.id);
+    std::vector<float> old_lefts = with_widths ? tab_lefts(widths) : std::vector<float>{};
+    for (size_t to = 0; to < order.size(); ++to) {
+        auto from = size_t(std::find_if(docs.begin(), docs.end(),
+                                        [&](const editor::Document& d) { return d.id == order[to]; }) -
+                           docs.begin());
+        if (from >= docs.size() || from == to) continue;
+        app.documents.move_document(from, to);
+        if (with_widths) {
+            float w = widths[from];
+            widths.erase(widths.begin() + ptrdiff_t(from));
+            widths.insert(widths.begin() + ptrdiff_t(to), w);
+        }
+    }
+    if (!with_widths) return;
+    std::vector<float> new_lefts = tab_lefts(widths);
+    for (size_t i = 0; i < docs.size(); ++i) {
+        size_t was = size_t(std::find(before.begin(), before.end(), docs[i].id) - before.begin());
+        float moved = old_lefts[was] - new_lefts[i];
+        if (std::abs(moved) > SLIDE_THRESHOLD) app.tab_drag_slot_offset(docs[i].id, moved);
+    }
+}
+
+void tab_press_move(App& app, float x) {
+    std::optional<TabDrag>& drag = app.tab_strip.drag;
+    if (!drag) return;
+    const std::vector<editor::Document>& docs = app.documents.documents;
+    auto doc =
+        std::find_if(docs.begin(), docs.end(), [&](const editor::Document& d) { return d.id == drag->tab; });
+    // The pressed tab closed meanwhile.
+    if (doc == docs.end()) {
+        drag.reset();
+        return;
+    }
+    if (!drag->moved) {
+        size_t index = size_t(doc - docs.begin());
+        // The press was grab offset px into its tab.
+        auto record = std::find_if(app.tab_strip.records.begin(), app.tab_strip.records.end(),
+                                   [&](const TabRecord& r) { return r.index == index; });
+        if (record == app.tab_strip.records.end()) return;
+        // Vertical travel alone never starts it.
+        if (!(std::abs(x - (record->rect.x + drag->grab_offset)) >= TAB_DRAG_START)) return;
+        gather_dragged_tabs(app, drag->tab);
+        drag->moved = true;
+    }
+    app.tab_drag_move(x);
+    app.needs_redraw = true;
+}
+
+void terminal_tab_move(App& app, float x) {
+    StandIns::TerminalTabDrag& drag = app.stand_ins.terminal_tab_drag;
+    if (drag.state != TERMINAL_TAB_PRESSED && drag.state != TERMINAL_TAB_DRAGGING) return;
+    std::vector<StandIns::TerminalTab>& tabs = app.stand_ins.terminal_tab_list;
+    auto found = std::find_if(tabs.begin(), tabs.end(),
+                              [&](const StandIns::TerminalTab& t) { return t.id == drag.terminal; });
+    // The pressed terminal closed meanwhile.
+    if (found == tabs.end()) {
+        drag.state = 0;
+        return;
+    }
+    if (!std::isfinite(x)) return;
+    size_t i = size_t(found - tabs.begin());
+    auto widths = [&] {
+        std::vector<float> w;
+        for (const StandIns::TerminalTab& t : tabs)
+            w.push_back(t.width.value_or(0));
+        return w;
+    };
+    std::vector<float> w = widths();
+    std::vector<float> lefts = tab_lefts(w);
+    float strip = app.stand_ins.terminal_strip_left;
+    if (drag.state == TERMINAL_TAB_PRESSED) {
+        if (!(std::abs(x - (strip + lefts[i] + drag.grab_offset)) >= TAB_DRAG_START)) return;
+        drag.state = TERMINAL_TAB_DRAGGING;
+    }
+    float total = std::accumulate(w.begin(), w.end(), 0.0f) + TAB_GAP * float(w.size() - 1);
+    float left = std::clamp(x - strip - drag.grab_offset, 0.0f, std::max(total - w[i], 0.0f));
+    size_t& active = app.stand_ins.terminal_active;
+    // Swap with a neighbour whose middle the dragged tab passed, as often as
+    // that holds; the neighbour slides over by the dragged tab's slot.
+    for (;;) {
+        size_t other;
+        float slide = w[i] + TAB_GAP;
+        if (i > 0 && left < lefts[i - 1] + 0.5f * w[i - 1]) {
+            other = i - 1;
+            slide = -slide;
+        } else if (i + 1 < tabs.size() && left + w[i] > lefts[i + 1] + 0.5f * w[i + 1]) {
+            other = i + 1;
+        } else {
+            break;
+        }
+        std::swap(tabs[i], tabs[other]);
+        if (active == i)
+            active = other;
+        else if (active == other)
+            active = i;
+        app.animated_terminal_tab_offset(tabs[i].id, slide);
+        i = other;
+        w = widths();
+        lefts = tab_lefts(w);
+    }
+    app.needs_redraw = true;
+}
+
+void hover_preview(App& app, float x, float y) {
+    std::optional<size_t> hovered;
+    const std::vector<Rect>& rects = app.hits.preview_hover;
+    for (size_t i = 0; i < rects.size(); ++i)
+        if (in_rect(rects[i], x, y)) {
+            hovered = i;
+            break;
+        }
+    if (hovered != app.pointer.preview_hover) {
+        app.pointer.preview_hover = hovered;
+        app.needs_redraw = true;
+    }
+}
+
+} // namespace
 
 void App::handle_pointer_move(float x, float y) {
     frame.pointer_x = x;
     frame.pointer_y = y;
-    refresh_hover();
-    if (input_state.pointer_drag.kind == PointerDrag::Kind::FieldSelect) field_selection_step(x, y);
+    hover_scroll_area(*this, x, y);
+    if (y >= EDITOR_TOP) {
+        std::optional<TabWidthFreeze> held = std::exchange(input_state.tab_width_freeze, std::nullopt);
+        if (held && held->width) needs_redraw = true;
+    }
+    // Overlays take the pointer whole.
+    if (dialog) {
+        hover_dialog(*this, *dialog, x, y);
+        return;
+    }
+    if (frame.context_menu_open || context_menu) {
+        popup_pointer_move(x, y);
+        return;
+    }
+    if (git_form || frame.settings_page_open) {
+        if (git_form) {
+            uint8_t hovered = git_form_pointer(x, y);
+            if (hovered != git_form->hovered) {
+                git_form->hovered = hovered;
+                needs_redraw = true;
+            }
+        } else if (std::optional<uint64_t> hovered = settings_hit_test(x, y);
+                   hovered != stand_ins.settings_hover) {
+            stand_ins.settings_hover = hovered;
+            needs_redraw = true;
+        }
+        apply_cursor_icon();
+        if (input_state.pointer_drag.kind == PointerDrag::Kind::FieldSelect) field_selection_step(x, y);
+        return;
+    }
+    if (input_state.tree_press) tree_drag_move(x, y);
+    tab_press_move(*this, x);
+    terminal_tab_move(*this, x);
+    set_pointer_target(pointer_target_at(x, y));
+    hover_preview(*this, x, y);
+    if (output_reference_hovered() || in_rect(layout.terminal_panel, x, y)) locate_output_references();
+    apply_cursor_icon();
+    if (stand_ins.table_preview_pressed) table_preview_drag(x, y);
+    drive_pointer_drag(*this, x, y);
 }
 
 } // namespace zand::app

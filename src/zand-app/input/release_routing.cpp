@@ -116,11 +116,18 @@ void tab_close_release(App& app) {
 
 // Gap between terminal tabs, logical pixels.
 constexpr float TERMINAL_TAB_GAP = 4;
+// A terminal tab pressed but not yet moved.
+constexpr uint8_t TERMINAL_TAB_PRESSED = 3;
 
 // A dropped terminal tab slides from where it was let go into its slot.
 void settle_terminal_tab(App& app) {
     StandIns::TerminalTabDrag& drag = app.stand_ins.terminal_tab_drag;
     if (drag.state == 0 || drag.state == 2) return;
+    // A press that never moved its tab has nothing to settle.
+    if (drag.state == TERMINAL_TAB_PRESSED) {
+        drag.state = 0;
+        return;
+    }
     drag.state = 2;
     const std::vector<StandIns::TerminalTab>& tabs = app.stand_ins.terminal_tab_list;
     auto dragged = std::find_if(tabs.begin(), tabs.end(),
@@ -158,6 +165,8 @@ void end_drags(App& app, const PointerDrag& drag, bool tab_drag) {
     settle_terminal_tab(app);
     if (ended == K::TerminalResize) app.stand_ins.terminal_tab_resizing = false;
     app.input_state.pointer_drag = PointerDrag{};
+    // The next text drag's auto-scroll starts afresh.
+    app.pointer.autoscroll_at.reset();
     // Only these drags change the frame's layout as they end.
     if (ended == K::SidebarResize || ended == K::TerminalResize || ended == K::PreviewSplit)
         app.needs_redraw = true;
@@ -173,6 +182,7 @@ void App::handle_release(PointerButton button) {
     PointerDrag drag = input_state.pointer_drag;
     if (button == PointerButton::Left) {
         input_state.pointer_drag = PointerDrag{};
+        stand_ins.table_preview_pressed = false;
         tree_release(*this);
         tab_drag_end();
         tab_close_release(*this);

@@ -37,6 +37,12 @@ struct ReleaseWindow {
         move(x, y);
         app.handle_window_event(Button{false, button});
     }
+    // A release at (x, y) with no move before it to drive the drag.
+    void let_go(uint8_t button, float x, float y) {
+        app.frame.pointer_x = x;
+        app.frame.pointer_y = y;
+        app.handle_window_event(Button{false, button});
+    }
     // A tree drag of these paths onto `target` that has started.
     void drag_tree(std::vector<fs::path> paths, std::optional<fs::path> target) {
         app.input_state.tree_press =
@@ -265,7 +271,7 @@ TEST(ReleaseRouting, ADroppedTerminalTabSlidesIntoItsSlot) {
         w.app.stand_ins.terminal_tab_list = {{1, 100}, {2, 80}, {3, 120}};
         w.app.stand_ins.terminal_strip_left = c.strip_left;
         w.app.stand_ins.terminal_tab_drag = {1, 2, 10};
-        w.release(LEFT, c.x, 610);
+        w.let_go(LEFT, c.x, 610);
         SCOPED_TRACE(c.x);
         EXPECT_TRUE(w.app.stand_ins.called("animated_terminal_tab_offset", {2, c.slide}));
         EXPECT_EQ(w.app.stand_ins.terminal_tab_drag.state, 2);
@@ -273,7 +279,7 @@ TEST(ReleaseRouting, ADroppedTerminalTabSlidesIntoItsSlot) {
     ReleaseWindow w;
     w.app.stand_ins.terminal_tab_list = {{1, 100}, {2, std::nullopt}};
     w.app.stand_ins.terminal_tab_drag = {1, 2, 10};
-    w.release(RIGHT, 300, 610);
+    w.let_go(RIGHT, 300, 610);
     EXPECT_FALSE(w.called("animated_terminal_tab_offset")) << "no width, no slide";
     EXPECT_EQ(w.app.stand_ins.terminal_tab_drag.state, 2);
 }
@@ -284,8 +290,9 @@ TEST(ReleaseRouting, EveryButtonEndsTheDragAndOnlyLayoutDragsRedraw) {
         bool redraws;
     };
     const Case cases[] = {
-        {PointerDrag::Kind::SidebarResize, true},    {PointerDrag::Kind::TerminalResize, true}, {PointerDrag::Kind::PreviewSplit, true},
-        {PointerDrag::Kind::LogDivider, false}, {PointerDrag::Kind::ScrollbarThumb, false},      {PointerDrag::Kind::Box, false},
+        {PointerDrag::Kind::SidebarResize, true},   {PointerDrag::Kind::TerminalResize, true},
+        {PointerDrag::Kind::PreviewSplit, true},    {PointerDrag::Kind::LogDivider, false},
+        {PointerDrag::Kind::ScrollbarThumb, false}, {PointerDrag::Kind::Box, false},
     };
     for (uint8_t button : {LEFT, RIGHT, MIDDLE}) {
         for (const Case& c : cases) {
@@ -327,7 +334,7 @@ TEST(ReleaseRouting, TerminalDragsEndWithAReportOrTheirSelection) {
         w.app.settings.terminal.copy_on_select = c.copy_on_select;
         w.app.input_state.pointer_drag.kind = c.drag;
         w.app.input_state.pointer_drag.unit = 2;
-        w.release(RIGHT, 100, 700);
+        w.let_go(RIGHT, 100, 700);
         EXPECT_EQ(w.app.stand_ins.calls, c.calls);
     }
 }

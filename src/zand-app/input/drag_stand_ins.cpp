@@ -1,0 +1,80 @@
+// What pointer moves and drags call of subsystems still to come: each
+// operation records its call (positions in whole logical pixels); each
+// query answers what `stand_ins` holds.
+
+#include "zand-app/app/app.h"
+
+#include <algorithm>
+
+namespace zand::app {
+
+namespace {
+int64_t px(float v) {
+    return int64_t(v);
+}
+} // namespace
+
+std::vector<uint64_t> App::dragged_tab_ids() const {
+    return stand_ins.dragged_tab_ids;
+}
+void App::tab_drag_slot_offset(uint64_t tab, float offset) {
+    stand_ins.record("tab_drag_slot_offset", {int64_t(tab), px(offset)});
+}
+void App::popup_pointer_move(float x, float y) {
+    stand_ins.record("popup_pointer_move", {px(x), px(y)});
+}
+uint8_t App::git_form_pointer(float, float) const {
+    return stand_ins.git_form_pointer;
+}
+std::optional<uint64_t> App::settings_hit_test(float, float) const {
+    return stand_ins.settings_hit;
+}
+bool App::output_reference_hovered() const {
+    return stand_ins.output_reference_hovered;
+}
+void App::report_terminal_motion(float x, float y) {
+    stand_ins.record("report_terminal_motion", {px(x), px(y)});
+}
+void App::git_details_drag(float x, float y) {
+    stand_ins.record("git_details_drag", {px(x), px(y)});
+}
+void App::preview_text_drag(float x, float y) {
+    stand_ins.record("preview_text_drag", {px(x), px(y)});
+}
+void App::merge_view_drag(float x, float y) {
+    stand_ins.record("merge_view_drag", {px(x), px(y)});
+}
+void App::drag_autoscroll_terminal(float x, float y) {
+    stand_ins.record("drag_autoscroll_terminal", {px(x), px(y)});
+}
+float App::git_log_layout(float details_width) const {
+    float w = std::max(details_width, stand_ins.git_log_details_min);
+    // No upper limit until the log lays itself out.
+    return stand_ins.git_log_details_max > 0 ? std::min(w, stand_ins.git_log_details_max) : w;
+}
+void App::diff_pointer_press(uint8_t unit, bool alt, uint64_t start, uint64_t end, float x, float y) {
+    stand_ins.record("diff_pointer_press", {unit, alt, int64_t(start), int64_t(end), px(x), px(y)});
+}
+void App::diff_pointer_move(uint64_t first, uint64_t second, float x, float y) {
+    stand_ins.record("diff_pointer_move", {int64_t(first), int64_t(second), px(x), px(y)});
+}
+void App::diff_extend_selection(uint8_t unit, uint64_t start, uint64_t end, float x, float y) {
+    stand_ins.record("diff_extend_selection", {unit, int64_t(start), int64_t(end), px(x), px(y)});
+}
+void App::drag_terminal_scrollbar(float y) {
+    stand_ins.record("drag_terminal_scrollbar", {px(y)});
+}
+std::optional<Rect> App::search_results_layout() const {
+    return stand_ins.search_results_list;
+}
+std::optional<Rect> App::commit_panel_layout() const {
+    return stand_ins.commit_list;
+}
+std::optional<StandIns::TerminalScrollbar> App::terminal_scrollbar_geometry() const {
+    return stand_ins.terminal_scrollbar;
+}
+void App::table_preview_drag(float x, float y) {
+    stand_ins.record("table_preview_drag", {px(x), px(y)});
+}
+
+} // namespace zand::app

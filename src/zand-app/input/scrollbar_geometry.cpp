@@ -1,0 +1,127 @@
+// Where the scrollbar thumbs lie, and which bar a point grabs.
+
+#include "zand-app/input/scrollbar_geometry.h"
+
+#include "zand-app/input/drags.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zand::app {
+
+namespace {
+
+// The thumb's inset from the track's ends and its thickness.
+constexpr float THUMB_INSET = 6;
+constexpr float THUMB_THICKNESS = 6;
+constexpr float THUMB_MIN_LENGTH = 24;
+
+struct ThumbSpan {
+    float start = 0, length = 0;
+};
+
+// Along one axis: view start and length, scroll and content.
+std::optional<ThumbSpan> thumb_span(float start, float view, float scroll, float content) {
+    // Written so that NaN fails every test.
+    if (!(view > 0) || !(content > view) || !std::isfinite(start) || !std::isfinite(content))
+        return std::nullopt;
+    float track = std::max(view - SCROLLBAR_STRIP, 0.0f);
+    float minimum = std::min(track, THUMB_MIN_LENGTH);
+    float length = std::clamp(view * track / content, minimum, track);
+    float progress = scroll / (content - view);
+    progress = progress > 0 ? std::min(progress, 1.0f) : 0.0f;
+    return ThumbSpan{start + THUMB_INSET + (track - length) * progress, length};
+}
+
+bool in_rect(const Rect& r, float x, float y) {
+    return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
+}
+
+bool in_right_strip(const Rect& r, float x, float y) {
+    return in_rect(r, x, y) && x >= r.x + r.width - SCROLLBAR_STRIP;
+}
+
+// The grab offset: where in the thumb the pointer holds it, or its middle
+// when the press is on the track.
+float grab_in(float pointer, float start, float length) {
+    return pointer >= start && pointer < start + length ? pointer - start : length / 2;
+}
+
+std::optional<ScrollbarHit> vertical_hit(ScrollbarId id, const Rect& view, float scroll, float content,
+                                         float y) {
+    std::optional<Rect> thumb = vertical_scrollbar_thumb(view, scroll, content);
+    if (!thumb) return std::nullopt;
+    return ScrollbarHit{id, grab_in(y, thumb->y, thumb->height)};
+}
+
+float tree_content_height(const App& app) {
+    return app.file_tree ? float(app.file_tree->rows.size() + 1) * TREE_ROW_HEIGHT : TREE_ROW_HEIGHT;
+}
+
+float search_content_height(const App& app) {
+    return float(app.stand_ins.search_result_rows + 1) * TREE_ROW_HEIGHT;
+}
+
+} // namespace
+
+std::optional<render::Rect> vertical_scrollbar_thumb(const render::Rect& view, float scroll, float content) {
+    std::optional<ThumbSpan> span = thumb_span(view.y, view.height, scroll, content);
+    if (!span || !std::isfinite(view.x) || !std::isfinite(view.width)) return std::nullopt;
+    return render::Rect{view.x + view.width - 1 - THUMB_THICKNESS, span->start, THUMB_THICKNESS,
+                        span->length};
+}
+
+std::optional<render::Rect> horizontal_scrollbar_thumb(const render::Rect& view, float scroll,
+                                                       float content) {
+    std::optional<ThumbSpan> span = thumb_span(view.x, view.width, scroll, content);
+    if (!span || !std::isfinite(view.y) || !std::isfinite(view.height)) return std::nullopt;
+    return render::Rect{span->start, view.y + view.height - 1 - THUMB_THICKNESS, span->length,
+                        THUMB_THICKNESS};
+}
+
+Rect document_scroll_view(const App& app) {
+    Rect area = app.layout.editor_area;
+    if (app.stand_ins.history_log_tab || app.stand_ins.diff_view_shown) {
+        float band = std::min(TAB_HEADER_BAND, std::max(area.height, 0.0f));
+        area.y += band;
+        area.height -= band;
+    }
+    return area;
+}
+
+std::optional<ScrollbarHit> App::scrollbar_hit(float x, float y) const {
+    if (!std::isfinite(x) || !std::isfinite(y)) return std::nullopt;
+    bool sidebar_shown = layout.sidebar.width > 0;
+    if (sidebar_shown && sidebar_panel == SidebarPanel::Search)
+        if (std::optional<Rect> list = search_results_layout(); list && in_right_strip(*list, x, y))
+            return vertical_hit(ScrollbarId::SearchResults, *list, stand_ins.search_results_scroll,
+                                search_content_height(*this), y);
+    if (sidebar_shown && sidebar_panel == SidebarPanel::Git)
+        if (std::optional<Rect> list = commit_panel_layout(); list && in_right_strip(*list, x, y))
+            return vertical_hit(ScrollbarId::CommitList, *list, stand_ins.change_list_scroll,
+                                list->height + commit_panel_height(), y);
+    if (sidebar_visible && in_rect(layout.file_tree, x, y)) {
+        const Rect& tree = layout.file_tree;
+        if (x >= tree.x + tree.width - SCROLLBAR_STRIP)
+            if (auto hit = vertical_hit(ScrollbarId::TreeVertical, tree, tree_view.scroll_y,
+                                        tree_content_height(*this), y))
+                return hit;
+        if (y >= tree.y + tree.height - SCROLLBAR_STRIP)
+            if (std::optional<Rect> thumb =
+                    horizontal_scrollbar_thumb(tree, tree_view.scroll_x, tree_view.content_width))
+                return ScrollbarHit{ScrollbarId::TreeHorizontal, grab_in(x, thumb->x, thumb->width)};
+        return std::nullopt;
+    }
+    if (std::optional<StandIns::TerminalScrollbar> bar = terminal_scrollbar_geometry();
+        bar && in_right_strip(bar->view, x, y))
+        return vertical_hit(ScrollbarId::Terminal, bar->view, bar->scroll, bar->content, y);
+    if (const editor::Document* doc = active_document()) {
+        Rect view = document_scroll_view(*this);
+        if (in_right_strip(view, x, y))
+            return vertical_hit(ScrollbarId::EditorText, view, doc->scroll_y * fonts.editor_line_height,
+                                scroll_extent_px(), y);
+    }
+    return std::nullopt;
+}
+
+} // namespace zand::app

@@ -1,0 +1,527 @@
+// Pointer moves: scrollbar thumbs and their drags, tab and terminal tab
+// drags, the sidebar splitter, text drags with auto-scroll, overlays that
+// take the pointer, and drags whose target went away.
+
+#include "zand-app/app/app.h"
+#include "zand-app/input/scrollbar_geometry.h"
+#include "zand-app/tests/window_fixture.h"
+#include "zand-shell/fake_shell.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+
+using namespace zand;
+using namespace zand::app;
+using namespace zand::app::test;
+using namespace zand::shell;
+using namespace std::chrono_literals;
+using K = PointerDrag::Kind;
+
+namespace {
+
+constexpr float ROW = 20;
+// The editor's text, right of a 60 px gutter.
+constexpr Rect EDITOR{300, 46, 900, 600};
+constexpr Rect TEXT{360, 46, 840, 600};
+
+struct Window {
+    FakeShell shell;
+    App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
+
+    Window() {
+        give_window(shell, app);
+        app.fonts.editor_line_height = ROW;
+        app.layout.editor_area = EDITOR;
+        app.layout.text_area = TEXT;
+        app.layout.terminal_panel = {0, 700, 1280, 120};
+    }
+    // A document of `lines` lines, the active tab.
+    editor::Document& lines(size_t count) {
+        std::string text;
+        for (size_t i = 0; i < count; ++i)
+            text += i + 1 < count ? "x\n" : "x";
+        return open_document(app, text);
+    }
+    void move(float x, float y) { app.handle_pointer_move(x, y); }
+    bool called(std::string_view call) const {
+        return std::ranges::find(app.stand_ins.calls, call) != app.stand_ins.calls.end();
+    }
+};
+
+std::string rect_text(const std::optional<Rect>& r) {
+    if (!r) return "none";
+    return testing::PrintToString(std::vector<float>{r->x, r->y, r->width, r->height});
+}
+
+TEST(Scrollbars, ThumbsLieOnTheirTrackAndOnlyWhenTheContentIsLarger) {
+    struct Case {
+        Rect view;
+        float scroll, content;
+        bool horizontal;
+        std::optional<Rect> thumb;
+    };
+    const float nan = std::nanf("");
+    const Case cases[] = {
+        {{0, 0, 200, 100}, 150, 400, false, Rect{193, 38, 6, 24}},
+        {{0, 0, 100, 200}, 150, 400, true, Rect{38, 193, 24, 6}},
+        // Scrolled past either end, the thumb stays on the track.
+        {{0, 0, 200, 100}, -50, 400, false, Rect{193, 6, 6, 24}},
+        {{0, 0, 200, 100}, 900, 400, false, Rect{193, 70, 6, 24}},
+        // A long view: the thumb is as long as the view's share.
+        {{10, 20, 50, 412}, 0, 800, false, Rect{53, 26, 6, 206}},
+        {{0, 0, 200, 100}, 0, 100, false, std::nullopt},
+        {{0, 0, 200, 0}, 0, 400, false, std::nullopt},
+        {{0, 0, 200, nan}, 0, 400, false, std::nullopt},
+        {{0, 0, 200, 100}, 0, nan, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::optional<Rect> got = c.horizontal ? horizontal_scrollbar_thumb(c.view, c.scroll, c.content)
+                                               : vertical_scrollbar_thumb(c.view, c.scroll, c.content);
+        EXPECT_EQ(rect_text(got), rect_text(c.thumb)) << c.scroll << " of " << c.content;
+    }
+}
+
+TEST(Scrollbars, APressGrabsTheThumbAndItsDragScrollsTheDocument) {
+    struct Case {
+        size_t lines;
+        float scroll, press_y;
+        std::optional<float> grab; // none: no bar there
+        float drag_y, scrolled;
+    };
+    // 300 rows of 20 px over 600: the thumb is 58.8 px long, and the last
+    // rows may scroll up to 60% of the view (282 rows).
+    const Case cases[] = {
+        {300, 0, 60, 8, -5000, 0},
+        {300, 0, 400, 29.4f, 5000, 282},
+        {300, 141, 40, std::nullopt, 5000, 282}, // above the editor
+        {10, 3, 60, std::nullopt, 5000, 3},      // content fits: no thumb, no change
+    };
+    for (const Case& c : cases) {
+        Window w;
+        w.lines(c.lines).scroll_y = c.scroll;
+        SCOPED_TRACE(testing::Message() << c.lines << " lines, press at " << c.press_y);
+        std::optional<ScrollbarHit> hit = w.app.scrollbar_hit(1195, c.press_y);
+        ASSERT_EQ(hit.has_value(), c.grab.has_value());
+        if (hit) {
+            EXPECT_EQ(hit->id, ScrollbarId::EditorText);
+            EXPECT_NEAR(hit->grab, *c.grab, 0.01);
+        }
+        w.app.input_state.pointer_drag = {K::ScrollbarThumb, uint8_t(ScrollbarId::EditorText), 0, 0, 0, 0,
+                                          c.grab.value_or(0)};
+        w.move(1195, c.drag_y);
+        EXPECT_NEAR(w.app.active_document()->scroll_y, c.scrolled, 0.01);
+    }
+    Window w;
+    w.lines(300);
+    EXPECT_FALSE(w.app.scrollbar_hit(1000, 300)) << "left of the strip";
+    EXPECT_FALSE(w.app.scrollbar_hit(std::nanf(""), 300));
+}
+
+TEST(PointerDrags, EqualityCountsOnlyTheFieldsOfTheKind) {
+    struct Case {
+        PointerDrag a, b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {{K::TextLines, 0, 0, 4, 1}, {K::TextLines, 0, 0, 4, 9}, true},
+        {{K::TextLines, 0, 0, 4}, {K::TextLines, 0, 0, 5}, false},
+        {{K::TextUnits, 1, 0, 4, 6}, {K::TextUnits, 0, 0, 4, 6}, false},
+        {{K::SidebarResize, 0, 0, 0, 0, 10, 300}, {K::SidebarResize, 0, 0, 0, 0, 11, 300}, false},
+        {{K::ScrollbarThumb, 2, 0, 7, 0, 0, 5}, {K::ScrollbarThumb, 2, 0, 8, 0, 3, 5}, true},
+        {{K::ScrollbarThumb, 2, 0, 0, 0, 0, 5}, {K::ScrollbarThumb, 1, 0, 0, 0, 0, 5}, false},
+        {{K::DiffCaret, 1, 0, 2, 3}, {K::DiffCaret, 1, 1, 2, 3}, false},
+        {{K::LogDetails, 1, 1, 2, 3, 4, 5}, {K::LogDetails}, true},
+        {{K::Box, 0, 0, 2, 3}, {K::DiffPointer, 0, 0, 2, 3}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PointerDrag::eq(c.a, c.b), c.equal) << int(c.a.kind) << " / " << int(c.b.kind);
+}
+
+TEST(PointerDrags, EachKindDrivesItsStep) {
+    struct Case {
+        PointerDrag drag;
+        std::string call;
+    };
+    const Case cases[] = {
+        {{K::Box}, "drag_box_select 50 300"},
+        {{K::AddedCaret, 0, 0, 4}, "drag_select_to 50 300"},
+        {{K::LogDetails}, "git_details_drag 50 300"},
+        {{K::PreviewText}, "preview_text_drag 50 300"},
+        {{K::MergeView}, "merge_view_drag 50 300"},
+        {{K::TerminalSelect}, "drag_autoscroll_terminal 50 300"},
+        {{K::TerminalMouseReport, 2}, "drag_autoscroll_terminal 50 300"},
+        {{K::ScrollbarThumb, uint8_t(ScrollbarId::Terminal)}, "drag_terminal_scrollbar 300"},
+        {{K::DiffCaret, 1, 1, 2, 3}, "diff_pointer_press 1 1 2 3 50 300"},
+        {{K::DiffPointer, 0, 0, 4, 5}, "diff_pointer_move 4 5 50 300"},
+        {{K::DiffText, 2, 0, 6, 7}, "diff_extend_selection 2 6 7 50 300"},
+    };
+    for (const Case& c : cases) {
+        Window w;
+        w.lines(3);
+        w.app.stand_ins.terminal_tabs = 1;
+        w.app.input_state.pointer_drag = c.drag;
+        w.move(50, 300);
+        EXPECT_TRUE(w.called(c.call)) << c.call;
+        EXPECT_TRUE(PointerDrag::eq(w.app.input_state.pointer_drag, c.drag));
+    }
+    // Without a drag the terminal hears of moves over it; a table preview's
+    // grid press follows the pointer.
+    Window w;
+    w.app.stand_ins.table_preview_pressed = true;
+    w.move(50, 750);
+    EXPECT_TRUE(w.called("report_terminal_motion 50 750"));
+    EXPECT_TRUE(w.called("table_preview_drag 50 750"));
+}
+
+TEST(PointerDrags, ADragWhoseDocumentOrTerminalWentAwayEndsWithoutEffect) {
+    const PointerDrag drags[] = {{K::TextUnits},
+                                 {K::TextLines},
+                                 {K::Box},
+                                 {K::AddedCaret},
+                                 {K::TerminalSelect},
+                                 {K::TerminalMouseReport},
+                                 {K::TerminalResize, 0, 0, 0, 0, 700, 120}};
+    for (const PointerDrag& drag : drags) {
+        Window w;
+        w.app.input_state.pointer_drag = drag;
+        w.move(500, 300);
+        EXPECT_EQ(w.app.input_state.pointer_drag.kind, K::None) << int(drag.kind);
+        for (const std::string& call : w.app.stand_ins.calls)
+            EXPECT_EQ(call.find("drag"), std::string::npos) << call;
+        EXPECT_EQ(w.app.terminal.height, 0);
+    }
+}
+
+TEST(PointerDrags, LogDividerAndPreviewSplitFollowThePointerWithinTheirLimits) {
+    struct Case {
+        PointerDrag drag;
+        float x, value;
+    };
+    // The log gives its details 200 … 400 px; source and preview share 1200.
+    const Case cases[] = {
+        {{K::LogDivider, 0, 0, 0, 0, 500, 300}, 450, 350},
+        {{K::LogDivider, 0, 0, 0, 0, 500, 300}, 300, 400},
+        {{K::LogDivider, 0, 0, 0, 0, 500, 300}, 700, 200},
+        {{K::PreviewSplit, 0, 0, 0, 0, 600, 600}, 300, 0.25f},
+        {{K::PreviewSplit, 0, 0, 0, 0, 600, 600}, -5000, 0},
+        {{K::PreviewSplit, 0, 0, 0, 0, 600, 600}, 5000, 1},
+    };
+    for (const Case& c : cases) {
+        Window w;
+        w.app.stand_ins.git_log_details_min = 200;
+        w.app.stand_ins.git_log_details_max = 400;
+        w.app.layout.editor_area.width = 600;
+        w.app.layout.split_preview.width = 599;
+        w.app.input_state.pointer_drag = c.drag;
+        w.move(c.x, 300);
+        SCOPED_TRACE(c.x);
+        if (c.drag.kind == K::LogDivider)
+            EXPECT_EQ(w.app.stand_ins.git_log_divider, c.value);
+        else
+            EXPECT_EQ(w.app.split_ratio, c.value);
+    }
+}
+
+TEST(PointerDrags, TheTerminalResizeTakesTheSizeTheLayoutGives) {
+    struct Case {
+        TerminalSide side;
+        float x, y, wanted;
+    };
+    // Pressed at (900, 600) with the panel 300 px tall or wide; the window
+    // is 820 px tall, so a tall panel stops short of the top.
+    const Case cases[] = {
+        {TerminalSide::Bottom, 900, 550, 350},
+        {TerminalSide::Bottom, 900, -5000, 820},
+        {TerminalSide::Right, 850, 600, 350},
+    };
+    for (const Case& c : cases) {
+        Window w;
+        w.app.terminal.reveal = TerminalPanelReveal{c.side, 1};
+        w.app.relayout();
+        w.app.input_state.pointer_drag = {
+            K::TerminalResize, 0, 0, 0, 0, c.side == TerminalSide::Right ? 900.0f : 600.0f, 300};
+        w.move(c.x, c.y);
+        const Rect& panel = w.app.layout.terminal_panel;
+        float given = c.side == TerminalSide::Right ? panel.width : panel.height;
+        float asked = c.side == TerminalSide::Right ? w.app.terminal.width : w.app.terminal.height;
+        SCOPED_TRACE(c.y);
+        EXPECT_EQ(asked, given);
+        EXPECT_GT(given, 300);
+        EXPECT_LE(given, c.wanted);
+    }
+}
+
+TEST(PointerDrags, TheSidebarSplitterHidesBelow115AndElseClamps) {
+    struct Case {
+        bool visible;
+        float x;
+        bool shown;
+        float width;
+        Focus focus;
+    };
+    // Pressed at x 300 with the sidebar 300 wide; the window is 1280 wide.
+    const Case cases[] = {
+        {true, 180, true, 230, Focus::FileTree}, {true, 115, true, 230, Focus::FileTree},
+        {true, 114, false, 300, Focus::Editor},  {true, 2000, true, 960, Focus::FileTree},
+        {true, 450, true, 450, Focus::FileTree}, {false, 400, true, 400, Focus::FileTree},
+        {false, 50, false, 250, Focus::Editor},
+    };
+    for (const Case& c : cases) {
+        Window w;
+        w.app.sidebar_visible = c.visible;
+        w.app.relayout();
+        // An earlier move of the same drag.
+        w.app.sidebar_width = 250;
+        w.app.focus = Focus::FileTree;
+        w.app.input_state.pointer_drag = {K::SidebarResize, 0, 0, 0, 0, 300, 300};
+        w.move(c.x, 300);
+        SCOPED_TRACE(testing::Message() << c.visible << " " << c.x);
+        EXPECT_EQ(w.app.sidebar_visible, c.shown);
+        EXPECT_EQ(w.app.sidebar_width, c.width);
+        EXPECT_EQ(w.app.focus, c.focus);
+    }
+}
+
+TEST(PointerDrags, APressedTabStartsMovingAfterFourPixelsSideways) {
+    struct Case {
+        float dx, dy;
+        bool starts;
+    };
+    const Case cases[] = {{3, 0, false}, {4, 0, true}, {-4, 0, true}, {0, 10, false}, {3, 30, false}};
+    for (const Case& c : cases) {
+        Window w;
+        w.lines(1);
+        w.lines(1);
+        uint64_t pressed = w.app.documents.documents[1].id;
+        w.app.tab_strip.records = {{{0, 6, 100, 30}, {}, 0}, {{104, 6, 100, 30}, {}, 1}};
+        // Pressed at x 124.
+        w.app.tab_strip.drag = TabDrag{false, pressed, 20};
+        w.move(124 + c.dx, 20 + c.dy);
+        SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy);
+        EXPECT_EQ(w.app.tab_strip.drag->moved, c.starts);
+        EXPECT_EQ(w.called("tab_drag_move " + std::to_string(int(124 + c.dx))), c.starts);
+    }
+    Window w;
+    w.app.tab_strip.drag = TabDrag{false, 99, 20};
+    w.move(300, 20);
+    EXPECT_FALSE(w.app.tab_strip.drag) << "the pressed tab closed";
+    EXPECT_FALSE(w.called("tab_drag_move 300"));
+}
+
+TEST(PointerDrags, ADraggedTabOfASelectionGathersTheSelectionAtItsPlace) {
+    Window w;
+    for (int i = 0; i < 4; ++i)
+        w.lines(1);
+    auto id = [&](size_t i) { return w.app.documents.documents[i].id; };
+    uint64_t a = id(0), b = id(1), c = id(2), d = id(3);
+    w.app.documents.active = 3;
+    w.app.tab_strip.tab_widths = {100, 50, 100, 80};
+    w.app.tab_strip.records = {{{104, 6, 50, 30}, {}, 1}};
+    w.app.stand_ins.dragged_tab_ids = {d, b};
+    w.app.tab_strip.drag = TabDrag{false, b, 10};
+    w.move(150, 20);
+    std::vector<uint64_t> order;
+    for (const editor::Document& doc : w.app.documents.documents)
+        order.push_back(doc.id);
+    EXPECT_EQ(order, (std::vector<uint64_t>{a, d, b, c}));
+    EXPECT_EQ(w.app.tab_strip.tab_widths, (std::vector<float>{100, 80, 50, 100}));
+    EXPECT_EQ(w.app.documents.active, 1u) << "the active tab stays the same document";
+    // d moved from 262 to 104, b from 104 to 188, c from 158 to 242; a stayed.
+    EXPECT_TRUE(w.called("tab_drag_slot_offset " + std::to_string(d) + " 158"));
+    EXPECT_TRUE(w.called("tab_drag_slot_offset " + std::to_string(b) + " -84"));
+    EXPECT_TRUE(w.called("tab_drag_slot_offset " + std::to_string(c) + " -84"));
+    EXPECT_FALSE(w.called("tab_drag_slot_offset " + std::to_string(a) + " 0"));
+}
+
+TEST(PointerDrags, TerminalTabsSwapAtTheNeighboursMiddleAndTheActiveOneStays) {
+    struct Case {
+        float x;
+        uint8_t state;
+        std::vector<uint16_t> order;
+        size_t active;
+        std::vector<std::string> slides;
+    };
+    constexpr uint8_t DRAGGING = 1, PRESSED = 3;
+    // Tabs of 100, 80 and 120 px with 4 px gaps; the second (active) is
+    // pressed 10 px from its left edge, at x 114.
+    const Case cases[] = {
+        {117, PRESSED, {1, 2, 3}, 1, {}},
+        {118, DRAGGING, {1, 2, 3}, 1, {}},
+        {60, DRAGGING, {1, 2, 3}, 1, {}}, // left edge 50: on the neighbour's middle
+        {59, DRAGGING, {2, 1, 3}, 0, {"animated_terminal_tab_offset 1 -84"}},
+        {-500, DRAGGING, {2, 1, 3}, 0, {"animated_terminal_tab_offset 1 -84"}},
+        {1000, DRAGGING, {1, 3, 2}, 2, {"animated_terminal_tab_offset 3 84"}},
+    };
+    for (const Case& c : cases) {
+        Window w;
+        w.app.stand_ins.terminal_tab_list = {{1, 100}, {2, 80}, {3, 120}};
+        w.app.stand_ins.terminal_active = 1;
+        w.app.stand_ins.terminal_tab_drag = {PRESSED, 2, 10};
+        w.move(c.x, 710);
+        SCOPED_TRACE(c.x);
+        EXPECT_EQ(w.app.stand_ins.terminal_tab_drag.state, c.state);
+        std::vector<uint16_t> order;
+        for (const StandIns::TerminalTab& t : w.app.stand_ins.terminal_tab_list)
+            order.push_back(t.id);
+        EXPECT_EQ(order, c.order);
+        EXPECT_EQ(w.app.stand_ins.terminal_active, c.active);
+        for (const std::string& slide : c.slides)
+            EXPECT_TRUE(w.called(slide)) << slide;
+    }
+    // Four tabs: dragged from the first to past the last, it passes both
+    // middles in one move.
+    Window w;
+    w.app.stand_ins.terminal_tab_list = {{1, 50}, {2, 50}, {3, 50}, {4, 50}};
+    w.app.stand_ins.terminal_tab_drag = {DRAGGING, 1, 0};
+    w.move(1000, 710);
+    EXPECT_EQ(w.app.stand_ins.terminal_tab_list.back().id, 1);
+    // A pressed terminal that closed drops the press; one never moved
+    // settles nothing on release.
+    w.app.stand_ins.terminal_tab_drag = {PRESSED, 9, 0};
+    w.move(500, 710);
+    EXPECT_EQ(w.app.stand_ins.terminal_tab_drag.state, 0);
+    w.app.stand_ins.calls.clear();
+    w.app.stand_ins.terminal_tab_drag = {PRESSED, 2, 0};
+    w.app.handle_release(PointerButton::Left);
+    EXPECT_EQ(w.app.stand_ins.terminal_tab_drag.state, 0);
+    EXPECT_FALSE(w.app.stand_ins.called("animated_terminal_tab_offset"));
+}
+
+TEST(TextDrags, AutoScrollSpeedsUpWithDistanceAndStepsByElapsedTime) {
+    struct Case {
+        float rows_out;            // below the text; negative: above it
+        std::optional<int> gap_ms; // since the last step; none: the first step
+        float delta;
+    };
+    const Case cases[] = {
+        {3, std::nullopt, 24 / 60.0f}, // 6 + 3 × 6 rows/s over one frame
+        {20, std::nullopt, 2},         // capped at 120 rows/s
+        {-3, std::nullopt, -24 / 60.0f},
+        {3, 50, 1.2f},
+        {3, 500, 2.4f}, // a long gap counts 0.1 s
+        {3, -1000, 0},  // a clock gone back counts 0
+    };
+    for (const Case& c : cases) {
+        Window w;
+        w.app.frame_interval = std::chrono::nanoseconds(1s) / 60;
+        editor::Document& doc = w.lines(300);
+        doc.scroll_y = 100;
+        Instant now = monotonic_now();
+        if (c.gap_ms) w.app.pointer.autoscroll_at = now - std::chrono::milliseconds(*c.gap_ms);
+        float y = c.rows_out > 0 ? TEXT.y + TEXT.height + c.rows_out * ROW : TEXT.y + c.rows_out * ROW;
+        SCOPED_TRACE(testing::Message() << c.rows_out << " rows, gap " << c.gap_ms.value_or(0));
+        EXPECT_TRUE(w.app.drag_autoscroll_step(y));
+        EXPECT_NEAR(doc.scroll_y - 100, c.delta, 1e-3);
+        EXPECT_EQ(w.app.pointer.autoscroll_at, now);
+    }
+    Window w;
+    editor::Document& doc = w.lines(300);
+    w.app.pointer.autoscroll_at = monotonic_now();
+    EXPECT_FALSE(w.app.drag_autoscroll_step(TEXT.y + 10));
+    EXPECT_FALSE(w.app.pointer.autoscroll_at) << "inside the text the next step is a first one";
+    // A text drag keeps frames coming only while there is room to scroll.
+    w.app.frame.pointer_y = TEXT.y + TEXT.height + 30;
+    EXPECT_FALSE(w.app.editor_autoscroll_pending()) << "no drag";
+    w.app.input_state.pointer_drag.kind = K::TextLines;
+    EXPECT_TRUE(w.app.editor_autoscroll_pending());
+    doc.scroll_y = w.app.max_scroll_rows();
+    EXPECT_FALSE(w.app.editor_autoscroll_pending());
+    w.app.frame.pointer_y = TEXT.y - 1;
+    EXPECT_TRUE(w.app.editor_autoscroll_pending());
+}
+
+TEST(TextDrags, WordAndLineDragsKeepThePressedUnitSelected) {
+    struct Case {
+        PointerDrag drag;
+        uint64_t at; // the offset under the pointer
+        uint64_t anchor, head;
+    };
+    // "alpha beta gamma", then lines 1 to 14 of "x": line n ≥ 1 starts at
+    // 17 + 2 (n − 1); the text is 44 chars long.
+    auto line = [](uint64_t n) { return n == 0 ? 0 : 17 + 2 * (n - 1); };
+    const Case cases[] = {
+        {{K::TextUnits, 0, 0, 3, 3}, 8, 3, 8},
+        {{K::TextUnits, 1, 0, 11, 16}, 7, 16, 6}, // leftwards from gamma into beta
+        {{K::TextUnits, 1, 0, 11, 16}, 13, 11, 16},
+        {{K::TextUnits, 1, 0, 6, 10}, 1, 10, 0},
+        {{K::TextUnits, 1, 0, 0, 5}, 12, 0, 16},
+        {{K::TextLines, 0, 0, 10}, line(4) + 1, line(4), line(11)},
+        {{K::TextLines, 0, 0, 4}, line(10), line(4), line(11)},
+        {{K::TextLines, 0, 0, 10}, line(14), line(10), 44},
+        {{K::TextLines, 0, 0, 10}, 9999, line(10), 44},
+    };
+    for (const Case& c : cases) {
+        Window w;
+        std::string text = "alpha beta gamma";
+        for (int i = 0; i < 14; ++i)
+            text += "\nx";
+        editor::Document& doc = open_document(w.app, text);
+        uint64_t at = c.at;
+        w.app.stand_ins.editor_offset_at = [at](float, float) { return std::optional<uint64_t>(at); };
+        w.app.input_state.pointer_drag = c.drag;
+        w.app.caret_visible = false;
+        w.move(500, 300);
+        SCOPED_TRACE(testing::Message() << int(c.drag.kind) << " from " << c.drag.start << " to " << c.at);
+        EXPECT_EQ(doc.primary_anchor, c.anchor);
+        EXPECT_EQ(doc.primary_head, c.head);
+        EXPECT_TRUE(w.app.caret_visible);
+    }
+    // A text area less than 1 px high takes no drag step.
+    Window w;
+    editor::Document& doc = w.lines(5);
+    w.app.layout.text_area.height = 0.5f;
+    w.app.stand_ins.editor_offset_at = [](float, float) { return std::optional<uint64_t>(4); };
+    w.app.input_state.pointer_drag = {K::TextUnits, 0, 0, 0, 0};
+    w.move(500, 46);
+    EXPECT_EQ(doc.primary_head, 0u);
+}
+
+TEST(PointerMove, AnOpenDialogOrMenuTakesThePointerWhole) {
+    struct Case {
+        bool menu;
+        float x, y;
+        DialogHover hover;
+    };
+    const Case cases[] = {
+        {false, 210, 110, {DialogHover::Kind::Button, 1}},
+        {false, 105, 155, {DialogHover::Kind::CheckBox}},
+        {false, 500, 300, {}},
+        {true, 500, 300, {}},
+    };
+    const PointerTarget held{PointerTargetKind(3), 1, 0};
+    for (const Case& c : cases) {
+        Window w;
+        editor::Document& doc = w.lines(5);
+        w.app.stand_ins.editor_offset_at = [](float, float) { return std::optional<uint64_t>(4); };
+        w.app.input_state.pointer_drag = {K::TextUnits, 0, 0, 0, 0};
+        w.app.frame.hover_target = held;
+        if (c.menu) {
+            w.app.frame.context_menu_open = true;
+        } else {
+            w.app.dialog.emplace();
+            w.app.dialog->button_rects = {{100, 100, 80, 30}, {200, 100, 80, 30}};
+            w.app.dialog->check_box_rect = Rect{100, 150, 20, 20};
+        }
+        w.move(c.x, c.y);
+        SCOPED_TRACE(testing::Message() << c.menu << " " << c.x);
+        if (!c.menu) {
+            EXPECT_EQ(w.app.dialog->hover, c.hover);
+        }
+        EXPECT_EQ(w.called("popup_pointer_move 500 300"), c.menu);
+        EXPECT_EQ(w.app.frame.hover_target, held);
+        EXPECT_EQ(doc.primary_head, 0u) << "no drag step";
+    }
+}
+
+TEST(PointerMove, HeldTabWidthsLastWhileThePointerStaysInTheTopBand) {
+    for (float y : {45.0f, 46.0f, 400.0f}) {
+        Window w;
+        w.app.input_state.tab_width_freeze = TabWidthFreeze{1, 120};
+        w.move(300, y);
+        EXPECT_EQ(w.app.input_state.tab_width_freeze.has_value(), y < 46) << y;
+    }
+}
+
+} // namespace
