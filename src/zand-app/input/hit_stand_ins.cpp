@@ -28,7 +28,8 @@ std::optional<uint64_t> App::preview_region_at(float x, float y) const {
 }
 
 bool App::is_preview_action_region(uint64_t region) const {
-    return std::ranges::find(stand_ins.preview_action_regions, region) != stand_ins.preview_action_regions.end();
+    return std::ranges::find(stand_ins.preview_action_regions, region) !=
+           stand_ins.preview_action_regions.end();
 }
 
 Rect App::log_details_pane() const {

@@ -166,7 +166,8 @@ bool name_edit_holds(const App& app, float x, float y) {
 }
 
 bool markdown_preview_only(const editor::Document& doc) {
-    return doc.preview_kind() == editor::PreviewKind::Markdown && doc.preview_mode() == editor::PreviewMode::Preview;
+    return doc.preview_kind() == editor::PreviewKind::Markdown &&
+           doc.preview_mode() == editor::PreviewMode::Preview;
 }
 
 const editor::Document* active_tab(const App& app) {
@@ -247,7 +248,8 @@ WindowRegion App::window_region_at(float x, float y) const {
         r.f = bar->grab;
         return r;
     };
-    if (bar && (bar->id == ScrollbarId::SearchResults || bar->id == ScrollbarId::CommitList)) return scrollbar();
+    if (bar && (bar->id == ScrollbarId::SearchResults || bar->id == ScrollbarId::CommitList))
+        return scrollbar();
     if (std::optional<PointerTarget> target = sidebar_target_at(x, y)) {
         WindowRegion r = region(R::SidebarTarget);
         r.target = *target;
@@ -301,12 +303,14 @@ WindowRegion App::window_region_at(float x, float y) const {
     for (const StartPageItem& item : start_page.items)
         if (rect_holds(item.rect, x, y)) return region(R::StartPageItem, item.kind, item.index);
     if (auto sticky = sticky_row_at(x, y)) return region(R::StickyRow, sticky->line, sticky->row);
-    if (auto line = hit_test_rects_flagged(hits.fold_placeholders, x, y)) return region(R::FoldPlaceholder, *line);
+    if (auto line = hit_test_rects_flagged(hits.fold_placeholders, x, y))
+        return region(R::FoldPlaceholder, *line);
     if (auto line = blame_annotation_at(x, y)) return region(R::BlameAnnotation, *line);
     if (auto value = change_marker_at(x, y)) return region(R::ChangeMarker, *value);
     if (active) {
         if (text_tab && rect_holds(l.gutter, x, y) && y >= l.text_area.y) return region(R::Gutter);
-        if (active_tab_shows_history_log() && rect_holds(log_details_pane(), x, y)) return region(R::LogDetails);
+        if (active_tab_shows_history_log() && rect_holds(log_details_pane(), x, y))
+            return region(R::LogDetails);
     }
     const std::optional<Rect> pane = markdown_pane(*this, active);
     if (auto found = preview_region_at(x, y)) {

@@ -67,8 +67,8 @@ PointerTarget find_bar_button(const App& app, float x, float y) {
 // row: there the row keeps its hover.
 PointerTarget sidebar_splitter(const App& app, float y) {
     const auto& actions = app.hits.commit_row_actions;
-    if (app.sidebar_shows_commit_view() && app.layout.sidebar.width > 0 && actions &&
-        y >= actions->row_top && y < actions->row_top + COMMIT_ROW_HEIGHT)
+    if (app.sidebar_shows_commit_view() && app.layout.sidebar.width > 0 && actions && y >= actions->row_top &&
+        y < actions->row_top + COMMIT_ROW_HEIGHT)
         return app.frame.hover_target;
     return {K::SidebarSplitter};
 }
@@ -199,14 +199,15 @@ bool PointerTarget::eq(const PointerTarget& x, const PointerTarget& y) {
     case K::SearchResultAction:
         return x.a == y.a && byte_eq(x.b, y.b);
     case K::TerminalStripItem: {
-        const bool per_terminal = any_of(x.a, {uint64_t(TerminalStripKind::Tab), uint64_t(TerminalStripKind::Close)});
+        const bool per_terminal =
+            any_of(x.a, {uint64_t(TerminalStripKind::Tab), uint64_t(TerminalStripKind::Close)});
         return x.a == y.a && (!per_terminal || x.b == y.b);
     }
     case K::TerminalLink:
         return x.a == y.a && (x.a == 0 || x.b == y.b);
     case K::StartPageItem: {
-        const bool per_entry = any_of(
-            x.a, {uint64_t(StartPageItemKind::Recent), uint64_t(StartPageItemKind::RemoveRecent)});
+        const bool per_entry =
+            any_of(x.a, {uint64_t(StartPageItemKind::Recent), uint64_t(StartPageItemKind::RemoveRecent)});
         return x.a == y.a && (!per_entry || x.b == y.b);
     }
     case K::DiffControl: {

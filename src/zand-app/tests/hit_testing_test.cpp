@@ -76,9 +76,7 @@ TEST(HitTesting, EveryRectangleSearchTakesTheFirstRecordHoldingThePoint) {
         {25, 30, 2},         // and its bottom edge
         {40, 25, {}},        // the second's right edge
         {25, 40, {}},        // and its bottom edge
-        {9.99f, 15, {}},
-        {NaN, 15, {}},
-        {15, INF, {}},
+        {9.99f, 15, {}},     {NaN, 15, {}}, {15, INF, {}},
     };
     for (const auto& [name, search] : searches) {
         for (const Case& c : cases)
@@ -378,16 +376,10 @@ TEST(HitTesting, QuickOpenRowsBelowItsField) {
         std::optional<uint64_t> row;
     } cases[] = {
         {false, 0, 3, 101.9f, {}}, // the query field
-        {false, 0, 3, 102, 0},
-        {false, 0, 3, 125.9f, 0},
-        {false, 0, 3, 126, 1},
-        {false, 0, 3, 173.9f, 2},
-        {false, 0, 3, 174, {}}, // below the last result
-        {false, 24, 3, 102, 1},
-        {false, 0, 100, 453.9f, 14},
-        {false, 0, 100, 454, {}},
-        {true, 0, 100, 425.9f, 13},
-        {true, 0, 100, 426, {}},
+        {false, 0, 3, 102, 0},      {false, 0, 3, 125.9f, 0},    {false, 0, 3, 126, 1},
+        {false, 0, 3, 173.9f, 2},   {false, 0, 3, 174, {}}, // below the last result
+        {false, 24, 3, 102, 1},     {false, 0, 100, 453.9f, 14}, {false, 0, 100, 454, {}},
+        {true, 0, 100, 425.9f, 13}, {true, 0, 100, 426, {}},
     };
     for (const Case& c : cases) {
         w.app.quick_open.places_anchor = c.footer ? std::optional<uint64_t>(0) : std::nullopt;
@@ -423,22 +415,32 @@ TEST(HitTesting, DragsAndMenusCaptureThePointer) {
              a.input_state.pointer_drag.kind = PointerDrag::Kind::ScrollbarThumb;
              a.input_state.pointer_drag.unit = uint8_t(ScrollbarId::TreeVertical);
          },
-         -4000, 9000, {K::Scrollbar, uint64_t(ScrollbarId::TreeVertical)}},
+         -4000,
+         9000,
+         {K::Scrollbar, uint64_t(ScrollbarId::TreeVertical)}},
         {"a tree drag", [](App& a) { a.tree_view.drag.emplace(); }, 120, 20, {}},
         {"a tree press that started dragging",
          [](App& a) {
              a.input_state.tree_press.emplace();
              a.input_state.tree_press->drag_started = true;
          },
-         120, 20, {}},
+         120,
+         20,
+         {}},
         {"a tree press not yet dragging", [](App& a) { a.input_state.tree_press.emplace(); }, 120, 20, tab},
         {"a moved tab drag",
          [](App& a) {
              test::open_document(a, "x");
              a.tab_strip.drag = TabDrag{true, a.documents.documents.back().id};
          },
-         120, 20, {}},
-        {"a tab drag whose tab is gone", [](App& a) { a.tab_strip.drag = TabDrag{true, 999}; }, 120, 20, tab},
+         120,
+         20,
+         {}},
+        {"a tab drag whose tab is gone",
+         [](App& a) {
+             a.tab_strip.drag = TabDrag{true, 999};
+         },
+         120, 20, tab},
         {"a tab pressed, not moved",
          [](App& a) {
              test::open_document(a, "x");
@@ -518,7 +520,7 @@ TEST(HitTesting, TargetsAreEqualByThePayloadTheirKindUses) {
 TEST(HitTesting, HoverEffectsByKindAndPayload) {
     struct Case {
         PointerTargetKind kind;
-        uint64_t kinds;                   // how many payload kinds to try
+        uint64_t kinds;                    // how many payload kinds to try
         std::vector<uint64_t> with_effect; // which of them have one
     } cases[] = {
         {K::StatusItem, 8, {5}},

@@ -88,7 +88,8 @@ std::optional<render::Rect> anchor_of(const App& app, const PointerTarget& targe
     switch (target.kind) {
     case K::ConflictAction: {
         const ConflictActionKind kind = target.conflict_ref().kind;
-        if (kind == ConflictActionKind::Previous) return recorded(app.bars.merge_card_buttons, MERGE_PREVIOUS);
+        if (kind == ConflictActionKind::Previous)
+            return recorded(app.bars.merge_card_buttons, MERGE_PREVIOUS);
         if (kind == ConflictActionKind::Next) return recorded(app.bars.merge_card_buttons, MERGE_NEXT);
         return std::nullopt;
     }
