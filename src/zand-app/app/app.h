@@ -964,6 +964,15 @@ struct App {
     // Hover and cursor shape again for the last pointer position.
     void refresh_hover();
     // -- hit testing: operations of later subsystems it asks --
+    std::optional<uint64_t> change_overview_mark_at(float x, float y) const; // its value
+    std::optional<std::pair<uint64_t, uint64_t>> hyperlink_at_point(float x, float y) const; // terminal link
+    std::optional<uint64_t> blame_annotation_at(float x, float y) const; // the annotated line
+    std::optional<uint64_t> change_marker_at(float x, float y) const; // the gutter marker's value
+    std::optional<uint64_t> preview_region_at(float x, float y) const; // Markdown preview region index
+    bool is_preview_action_region(uint64_t region) const; // one of the preview's own actions
+    Rect log_details_pane() const; // the history tab's details pane
+    bool sidebar_shows_commit_view() const; // the sidebar's commit view is the one shown
+    std::optional<size_t> tree_name_edit_row() const; // the tree row the name box sits in
 
     // Moves: hover, then the drag in progress.
     void handle_pointer_move(float x, float y);

@@ -180,6 +180,20 @@ struct StandIns {
     std::optional<StickyRowHit> sticky_row;
 
     // ---- Hit testing (input/hit_stand_ins.cpp).
+    // What the views still to come find under a point: change-overview
+    // marks, terminal links, blame annotations, change markers and Markdown
+    // preview regions (with the regions that are the preview's own
+    // actions); the history tab's details pane; whether the sidebar shows
+    // its commit view; the row of a tree rename box.
+    std::vector<HitRectU64> change_overview_marks;
+    std::vector<HitRectPair> terminal_links;
+    std::vector<HitRectU64> blame_annotations;
+    std::vector<HitRectU64> change_markers;
+    std::vector<HitRectU64> preview_regions;
+    std::vector<uint64_t> preview_action_regions;
+    render::Rect log_details_pane;
+    bool commit_view_shown = false;
+    std::optional<size_t> tree_rename_row;
 
     // ---- Pointer moves and drags (input/drag_stand_ins.cpp).
     // The tabs a tab drag carries (none: the pressed tab alone); the Git

@@ -1,41 +1,64 @@
-// What lies under a press or the pointer on the chrome: the rectangles the
-// last frame painted (tabs, start page, status bar) and the fixed ones of
-// the layout (window controls, sidebar toggle, top-bar buttons). The tests
-// run in the order the layers stack, so the first match is what the user
-// sees on top.
+// What lies under a point of the window: the layers tested in the order
+// they stack, so the first match is what the user sees on top. The fixed
+// rectangles come from the layout, the rest from what the last frame
+// recorded while painting.
 
 #include "zand-app/app/app.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace zand::app {
 
 namespace {
 
-bool inside(const render::Rect& r, float x, float y) {
-    return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
-}
+using render::Rect;
 
-// A chrome element under a point, in pointer handling's terms.
-struct ChromeHit {
-    PointerTargetKind kind = PointerTargetKind::None;
-    RegionKind press = RegionKind::Nothing;
-    uint64_t a = 0;
-    uint64_t b = 0;
-};
-
+constexpr float EDGE_BAND = 4;
+// The window's own buttons: three squares right of the tab strip.
+constexpr float WINDOW_BUTTONS_FROM_RIGHT = 100;
+constexpr float WINDOW_BUTTONS_Y = 12;
+constexpr float WINDOW_BUTTONS_WIDTH = 88;
 constexpr float CONTROL_SIZE = 28;
 constexpr float CONTROL_STEP = 30;
+constexpr uint64_t WINDOW_BUTTONS = 3;
+// The view-mode switch, drawn at 92 px wide and scaled while it slides in.
 constexpr float SWITCH_FULL_WIDTH = 92;
 constexpr float SEGMENT_WIDTH = 28;
 constexpr float SEGMENT_STEP = 32;
+constexpr uint64_t SEGMENTS = 3;
+// The top-bar prompt's field box over the editor area.
+constexpr float PROMPT_SIDE_ROOM = 40;
+constexpr float PROMPT_MAX_WIDTH = 320;
+constexpr float PROMPT_TOP = 8;
+constexpr float PROMPT_HEIGHT = 36;
+// The change-overview column beside the editor's scrollbar.
+constexpr float OVERVIEW_FROM_RIGHT = 13;
+constexpr float OVERVIEW_WIDTH = 5;
+
+// The merge card's button kinds, as the card records them.
+constexpr uint8_t MERGE_COMPARE = 1;
+constexpr uint8_t MERGE_PREVIOUS = 2;
+constexpr uint8_t MERGE_NEXT = 3;
+constexpr uint8_t MERGE_ACCEPT = 4;
+constexpr uint8_t MERGE_RESOLVED = 5;
+
+WindowRegion region(RegionKind kind, uint64_t a = 0, uint64_t b = 0) {
+    return {kind, a, b, 0, {}};
+}
+
+// A recorded id; a record painted without one is no control.
+std::optional<uint8_t> recorded_id(std::span<const HitRect> rects, float x, float y) {
+    uint8_t id = hit_test_rects(rects, x, y);
+    return id == NO_HIT ? std::nullopt : std::optional(id);
+}
 
 // The view-mode segment nearest to x (0 inside it), ties to the lower one.
-uint64_t nearest_segment(const render::Rect& sw, float x) {
+uint64_t nearest_segment(const Rect& sw, float x) {
     float s = sw.width / SWITCH_FULL_WIDTH;
     uint64_t best = 0;
     float best_distance = 0;
-    for (uint64_t k = 0; k < 3; ++k) {
+    for (uint64_t k = 0; k < SEGMENTS; ++k) {
         float left = sw.x + float(k) * SEGMENT_STEP * s;
         float right = left + SEGMENT_WIDTH * s;
         float d = x < left ? left - x : x >= right ? x - right : 0;
@@ -50,52 +73,122 @@ uint64_t nearest_segment(const render::Rect& sw, float x) {
 // The tab painted at a point, searched from the last painted (a dragged tab
 // lies above the others); none outside the visible strip.
 const TabRecord* tab_at(const TabStripState& strip, float x, float y) {
-    if (!inside(strip.visible, x, y)) return nullptr;
+    if (!rect_holds(strip.visible, x, y)) return nullptr;
     for (auto it = strip.records.rbegin(); it != strip.records.rend(); ++it)
-        if (inside(it->rect, x, y)) return &*it;
+        if (rect_holds(it->rect, x, y)) return &*it;
     return nullptr;
 }
 
 // The close box takes presses 2 px around it too.
 bool on_close_box(const TabRecord& tab, float x, float y) {
-    const render::Rect& box = tab.close_box;
-    return inside({box.x - 2, box.y - 2, std::max(box.width + 4, 0.0f), std::max(box.height + 4, 0.0f)}, x,
-                  y);
+    const Rect& box = tab.close_box;
+    return rect_holds({box.x - 2, box.y - 2, std::max(box.width + 4, 0.0f), std::max(box.height + 4, 0.0f)},
+                      x, y);
 }
 
-std::optional<ChromeHit> chrome_hit(const App& app, float x, float y) {
-    using K = PointerTargetKind;
-    using P = RegionKind;
-    const LayoutMetrics& l = app.layout;
-    if (l.window_controls.width > 0 && inside(l.window_controls, x, y)) {
-        for (uint64_t id = 0; id < 3; ++id) {
-            render::Rect button{l.window_controls.x + float(id) * CONTROL_STEP, l.window_controls.y,
-                                CONTROL_SIZE, CONTROL_SIZE};
-            if (inside(button, x, y)) return ChromeHit{K::WindowButton, P::WindowButton, id};
+// The window draws its own frame: it has edges and buttons of its own (none
+// before the first layout gives it a size).
+bool own_frame(const App& app) {
+    return app.client_decorations && app.layout.window.width > 0 && app.layout.window.height > 0;
+}
+
+std::optional<ResizeEdge> edge_at(const App& app, float x, float y) {
+    if (!own_frame(app) || (app.native_window && app.native_window->is_maximized())) return std::nullopt;
+    const float w = app.layout.window.width, h = app.layout.window.height;
+    const bool west = x < EDGE_BAND, east = x >= w - EDGE_BAND;
+    if (y < EDGE_BAND) return west ? ResizeEdge::NorthWest : east ? ResizeEdge::NorthEast : ResizeEdge::North;
+    if (y >= h - EDGE_BAND)
+        return west ? ResizeEdge::SouthWest : east ? ResizeEdge::SouthEast : ResizeEdge::South;
+    if (west) return ResizeEdge::West;
+    if (east) return ResizeEdge::East;
+    return std::nullopt;
+}
+
+std::optional<uint64_t> window_button_at(const App& app, float x, float y) {
+    if (!own_frame(app)) return std::nullopt;
+    const Rect buttons{app.layout.window.width - WINDOW_BUTTONS_FROM_RIGHT, WINDOW_BUTTONS_Y,
+                       WINDOW_BUTTONS_WIDTH, CONTROL_SIZE};
+    if (!rect_holds(buttons, x, y)) return std::nullopt;
+    for (uint64_t id = 0; id < WINDOW_BUTTONS; ++id)
+        if (rect_holds({buttons.x + float(id) * CONTROL_STEP, buttons.y, CONTROL_SIZE, CONTROL_SIZE}, x, y))
+            return id;
+    return std::nullopt;
+}
+
+// The conflict action buttons over the text, then the merge card's, which
+// the card records in its own kinds. A record ending the list stops the
+// search.
+std::optional<ConflictActionRef> conflict_action_at(const App& app, float x, float y) {
+    for (const HitRectPair& hit : app.hits.conflict_actions) {
+        if (!rect_holds(hit.rect, x, y)) continue;
+        auto kind = ConflictActionKind(uint8_t(hit.first));
+        if (kind == ConflictActionKind::EndOfList) return std::nullopt;
+        return ConflictActionRef{kind, uint8_t(hit.first >> 8), hit.second};
+    }
+    if (!app.bars.merge_card_shown) return std::nullopt;
+    for (const MergeCardButton& button : app.bars.merge_card_buttons) {
+        if (!rect_holds(button.rect, x, y)) continue;
+        switch (button.kind) {
+        case MERGE_COMPARE:
+            return ConflictActionRef{ConflictActionKind::Compare};
+        case MERGE_PREVIOUS:
+            return ConflictActionRef{ConflictActionKind::Previous};
+        case MERGE_NEXT:
+            return ConflictActionRef{ConflictActionKind::Next};
+        case MERGE_ACCEPT:
+            return ConflictActionRef{ConflictActionKind::TakeSideAll, button.sub_kind};
+        case MERGE_RESOLVED:
+            return ConflictActionRef{ConflictActionKind::MarkResolved};
+        default:
+            break;
         }
     }
-    if (inside(l.sidebar_toggle, x, y)) return ChromeHit{K::SidebarToggle, P::SidebarToggle};
-    const TabStripState& strip = app.tab_strip;
-    if (inside(strip.new_tab_button, x, y)) return ChromeHit{K::NewTabButton, P::NewTabButton};
-    if (strip.overflow && inside(strip.all_tabs_button, x, y))
-        return ChromeHit{K::AllTabsButton, P::AllTabsButton};
-    const editor::Document* active = app.active_document();
-    if (l.view_mode_switch.width > 0 && inside(l.view_mode_switch, x, y) && active &&
-        shows_preview_switch(*active))
-        return ChromeHit{K::PreviewModeSegment, P::PreviewModeSegment,
-                         nearest_segment(l.view_mode_switch, x)};
-    if (l.link_button.width > 0 && inside(l.link_button, x, y) && app.active_html_path())
-        return ChromeHit{K::OpenInBrowserButton, P::OpenInBrowser};
-    if (const TabRecord* tab = tab_at(strip, x, y))
-        return ChromeHit{K::Tab, P::Tab, uint64_t(tab->index), on_close_box(*tab, x, y) ? 1u : 0u};
-    for (const BreadcrumbSegment& segment : app.status_bar.breadcrumbs)
-        if (inside(segment.rect, x, y))
-            return ChromeHit{K::BreadcrumbSegment, P::BreadcrumbSegment, uint64_t(segment.index)};
-    uint8_t status = hit_test_rects(app.status_hits, x, y);
-    if (status != NO_HIT) return ChromeHit{K::StatusItem, P::StatusItem, status};
-    for (const StartPageItem& item : app.start_page.items)
-        if (inside(item.rect, x, y))
-            return ChromeHit{K::StartPageItem, P::StartPageItem, item.kind, item.index};
+    return std::nullopt;
+}
+
+bool prompt_box_holds(const App& app, float x, float y) {
+    if (!app.prompt_field) return false;
+    const Rect& area = app.layout.editor_area;
+    const float width = std::max(std::min(area.width - PROMPT_SIDE_ROOM, PROMPT_MAX_WIDTH), 0.0f);
+    const Rect box{std::round(area.x + (area.width - width) / 2), area.y + PROMPT_TOP, width, PROMPT_HEIGHT};
+    return rect_holds(box, x, y);
+}
+
+bool name_edit_holds(const App& app, float x, float y) {
+    if (!app.tree_view.name_edit) return false;
+    std::optional<size_t> row = app.tree_name_edit_row();
+    if (!row) return false;
+    const Rect& list = app.layout.file_tree;
+    const Rect box{list.x, list.y + float(*row) * TREE_ROW_HEIGHT - app.tree_view.scroll_y, list.width,
+                   TREE_ROW_HEIGHT};
+    const bool within = box.y >= list.y && box.y + box.height <= list.y + list.height;
+    return within && rect_holds(box, x, y);
+}
+
+bool markdown_preview_only(const editor::Document& doc) {
+    return doc.preview_kind() == editor::PreviewKind::Markdown &&
+           doc.preview_mode() == editor::PreviewMode::Preview;
+}
+
+const editor::Document* active_tab(const App& app) {
+    if (!app.documents.active || *app.documents.active >= app.documents.documents.size()) return nullptr;
+    return &app.documents.documents[*app.documents.active];
+}
+
+// The active tab shows its text in the editor: no placeholder, diff, log,
+// merge view or preview covering it.
+bool shows_text_editor(const App& app, const editor::Document& doc) {
+    if (doc.diff_tab || doc.log_tab || doc.pending || doc.unsupported || doc.image_preview) return false;
+    if (doc.table_preview && !doc.preview_split) return false;
+    if (markdown_preview_only(doc)) return false;
+    return !app.merge_view_active();
+}
+
+// The pane a Markdown preview is painted in: the split pane, or the whole
+// editor area while the preview is shown alone.
+std::optional<Rect> markdown_pane(const App& app, const editor::Document* doc) {
+    if (app.layout.split_preview.width > 0) return app.layout.split_preview;
+    if (doc && markdown_preview_only(*doc)) return app.layout.editor_area;
     return std::nullopt;
 }
 
@@ -116,14 +209,118 @@ void App::tab_click(float x) {
 }
 
 WindowRegion App::window_region_at(float x, float y) const {
-    // A tab held by the pointer hides what lies under it.
-    bool tab_held = tab_strip.drag && tab_strip.drag->moved && documents.find_by_id(tab_strip.drag->tab);
-    if (auto hit = chrome_hit(*this, x, y)) {
-        PointerTarget target = tab_held ? PointerTarget{} : PointerTarget{hit->kind, hit->a, hit->b};
-        return WindowRegion{hit->press, hit->a, hit->b, 0, target};
+    using R = RegionKind;
+    // Points the window system reports outside the window (during a grab)
+    // or broken ones lie on nothing.
+    if (!std::isfinite(x) || !std::isfinite(y)) return region(R::Nothing);
+    const LayoutMetrics& l = layout;
+    if (l.window.width > 0 && l.window.height > 0 && !rect_holds(l.window, x, y)) return region(R::Nothing);
+
+    if (auto edge = edge_at(*this, x, y)) return region(R::ResizeEdge, uint64_t(*edge));
+    if (auto button = window_button_at(*this, x, y)) return region(R::WindowButton, *button);
+    if (change_popup_view.shown && rect_holds(change_popup_view.rect, x, y)) {
+        for (const ChangePopupButton& button : change_popup_view.buttons)
+            if (rect_holds(button.rect, x, y)) return region(R::ChangePopupButton, button.kind);
+        return region(R::Swallowed);
     }
-    // The rest of the top band moves the window.
-    return WindowRegion{y < EDITOR_TOP ? RegionKind::TopBand : RegionKind::Nothing};
+    if (bars.notice) {
+        if (bars.notice->has_button && rect_holds(bars.notice->button, x, y)) return region(R::NoticeAction);
+        if (rect_holds(bars.notice->box, x, y)) return region(R::Swallowed);
+    }
+    if (auto action = conflict_action_at(*this, x, y)) {
+        WindowRegion r = region(R::ConflictAction);
+        r.target = PointerTarget::conflict_action(*action);
+        return r;
+    }
+    if ((bars.merge_card_shown && rect_holds(bars.merge_card_box, x, y)) ||
+        (hits.conflict_panel_shown && rect_holds(hits.conflict_panel, x, y)))
+        return region(R::Swallowed);
+    if (bars.disk_conflict_buttons && rect_holds(bars.disk_conflict_box, x, y)) {
+        for (const ConflictBarButton& button : *bars.disk_conflict_buttons)
+            if (rect_holds(button.rect, x, y)) return region(R::DiskConflictButton, button.kind);
+        return region(R::Swallowed);
+    }
+    if (quick_open.visible && rect_holds(l.quick_open, x, y)) return region(R::QuickOpen);
+    if (hits.more_actions && rect_holds(*hits.more_actions, x, y)) return region(R::MoreActions);
+    const std::optional<ScrollbarHit> bar = scrollbar_hit(x, y);
+    const auto scrollbar = [&] {
+        WindowRegion r = region(R::Scrollbar, uint64_t(bar->id));
+        r.f = bar->grab;
+        return r;
+    };
+    if (bar && (bar->id == ScrollbarId::SearchResults || bar->id == ScrollbarId::CommitList))
+        return scrollbar();
+    if (std::optional<PointerTarget> target = sidebar_target_at(x, y)) {
+        WindowRegion r = region(R::SidebarTarget);
+        r.target = *target;
+        return r;
+    }
+    if (prompt_box_holds(*this, x, y) || name_edit_holds(*this, x, y)) return region(R::FieldBox);
+    if (l.find_bar.height > 0 && rect_holds(l.find_bar, x, y)) return region(R::FindBar);
+    if (sidebar_visible && rect_holds(l.sidebar_resize_handle, x, y)) return region(R::SidebarSplitter);
+    if (auto tool = recorded_id(hits.tree_tools, x, y)) return region(R::TreeTool, *tool);
+    if (rect_holds(hits.sidebar_title, x, y)) return region(R::SidebarTitle);
+    if (rect_holds(hits.branch_pill, x, y)) return region(R::BranchPill);
+    if (rect_holds(l.sidebar_toggle, x, y)) return region(R::SidebarToggle);
+    if (rect_holds(tab_strip.new_tab_button, x, y)) return region(R::NewTabButton);
+    if (tab_strip.overflow && rect_holds(tab_strip.all_tabs_button, x, y)) return region(R::AllTabsButton);
+    const editor::Document* active = active_tab(*this);
+    if (active && shows_preview_switch(*active) && rect_holds(l.view_mode_switch, x, y))
+        return region(R::PreviewModeSegment, nearest_segment(l.view_mode_switch, x));
+    if (rect_holds(l.link_button, x, y) && active_html_path()) return region(R::OpenInBrowser);
+    if (const TabRecord* tab = tab_at(tab_strip, x, y))
+        return region(R::Tab, uint64_t(tab->index), on_close_box(*tab, x, y) ? 1 : 0);
+    const Rect& area = l.editor_area;
+    const bool text_tab = active && shows_text_editor(*this, *active);
+    if (text_tab && rect_holds(area, x, y) &&
+        rect_holds({area.x + area.width - OVERVIEW_FROM_RIGHT, area.y, OVERVIEW_WIDTH, area.height}, x, y))
+        if (auto mark = change_overview_mark_at(x, y)) return region(R::ChangeOverviewMark, *mark);
+    if (bar) return scrollbar();
+    for (const BreadcrumbSegment& segment : status_bar.breadcrumbs)
+        if (rect_holds(segment.rect, x, y)) return region(R::BreadcrumbSegment, uint64_t(segment.index));
+    if (auto item = recorded_id(status_hits, x, y)) return region(R::StatusItem, *item);
+    if (rect_holds(l.terminal_resize_handle, x, y)) return region(R::TerminalResize);
+    if (rect_holds(l.split_divider, x, y)) return region(R::PreviewSplitter);
+    if (auto item = hit_test_rects_pair(hits.terminal_strip, x, y))
+        return region(R::TerminalStripItem, item->first, item->second);
+    if (y < EDITOR_TOP) return region(R::TopBand);
+    if (rect_holds(l.terminal_panel, x, y)) {
+        if (auto link = hyperlink_at_point(x, y)) return region(R::TerminalLink, link->first, link->second);
+        return region(R::TerminalPanel);
+    }
+    if (rect_holds(l.file_tree, x, y) || (hits.second_tree && rect_holds(*hits.second_tree, x, y))) {
+        std::optional<size_t> row = tree_row_at(y);
+        return region(R::FileTree, row.value_or(0), row ? 1 : 0);
+    }
+    if (auto button = recorded_id(hits.message_panel, x, y)) return region(R::MessagePanelButton, *button);
+    if (auto control = hit_test_rects_pair(hits.diff_controls, x, y))
+        return region(R::DiffControl, control->first, control->second);
+    if (auto item = hit_test_rects_wide(hits.log_items, x, y)) {
+        WindowRegion r = region(R::GitLogItem);
+        r.target = PointerTarget::git_log(*item);
+        return r;
+    }
+    for (const StartPageItem& item : start_page.items)
+        if (rect_holds(item.rect, x, y)) return region(R::StartPageItem, item.kind, item.index);
+    if (auto sticky = sticky_row_at(x, y)) return region(R::StickyRow, sticky->line, sticky->row);
+    if (auto line = hit_test_rects_flagged(hits.fold_placeholders, x, y))
+        return region(R::FoldPlaceholder, *line);
+    if (auto line = blame_annotation_at(x, y)) return region(R::BlameAnnotation, *line);
+    if (auto value = change_marker_at(x, y)) return region(R::ChangeMarker, *value);
+    if (active) {
+        if (text_tab && rect_holds(l.gutter, x, y) && y >= l.text_area.y) return region(R::Gutter);
+        if (active_tab_shows_history_log() && rect_holds(log_details_pane(), x, y))
+            return region(R::LogDetails);
+    }
+    const std::optional<Rect> pane = markdown_pane(*this, active);
+    if (auto found = preview_region_at(x, y)) {
+        const bool alone = active && markdown_preview_only(*active) && !(l.split_preview.width > 0);
+        if (!alone || is_preview_action_region(*found) || input_state.modifiers.ctrl)
+            return region(R::PreviewRegion, *found);
+    }
+    if (pane && rect_holds(*pane, x, y)) return region(R::PreviewPane);
+    if (active && rect_holds(area, x, y)) return region(R::EditorArea);
+    return region(R::Nothing);
 }
 
 } // namespace zand::app

@@ -97,24 +97,28 @@ TEST(WindowControls, RegionTestForTheWindowSystem) {
         h.create();
         auto& test = h.window().hit_test;
         ASSERT_TRUE(test);
+        App& app = h.app();
+        ASSERT_TRUE(app.client_decorations);
+        const float width = app.layout.window.width, height = app.layout.window.height;
+        ASSERT_GT(width, 200);
         using Kind = WindowHit::Kind;
-        EXPECT_EQ(test(600, 45 * scale), (WindowHit{Kind::Move, 0}));
-        EXPECT_EQ(test(600, 46 * scale), WindowHit{});
-
+        const auto resize = [](ResizeEdge edge) { return WindowHit{Kind::Resize, uint8_t(edge)}; };
         struct Case {
-            WindowRegion target;
+            float x, y;
             WindowHit hit;
         };
         const Case cases[] = {
-            {{RegionKind(28), 5, 0}, {Kind::Resize, 5}},
-            {{RegionKind(28), 0, 0}, {Kind::Resize, 0}},
-            {{RegionKind(28), 8, 0}, {}}, // no such edge
-            {{RegionKind(27), 2, 0}, {}}, // a window button is the program's
-            {{RegionKind(26), 0, 0}, {Kind::Move, 0}},
+            {600, 45, {Kind::Move, 0}},
+            {600, 46, {}},
+            {2, 2, resize(ResizeEdge::NorthWest)},
+            {width - 1, height - 1, resize(ResizeEdge::SouthEast)},
+            {width - 1, 400, resize(ResizeEdge::East)},
+            {width - 100 + 61, 13, {}}, // the close button is the program's
         };
-        for (const Case& c : cases) {
-            h.app().window_region_script = [&](float, float) { return c.target; };
-            EXPECT_EQ(test(10, 10), c.hit) << int(uint8_t(c.target.kind)) << " " << c.target.a;
-        }
+        for (const Case& c : cases)
+            EXPECT_EQ(test(c.x * scale, c.y * scale), c.hit) << c.x << "," << c.y;
+        // Maximised, the corner is part of the band that moves the window.
+        app.native_window->set_maximized(true);
+        EXPECT_EQ(test(2 * scale, 2 * scale), (WindowHit{Kind::Move, 0}));
     }
 }

@@ -86,9 +86,13 @@ std::optional<render::Rect> anchor_of(const App& app, const PointerTarget& targe
     using K = PointerTargetKind;
     const LayoutMetrics& l = app.layout;
     switch (target.kind) {
-    case K::ConflictAction:
-        if (target.a != MERGE_PREVIOUS && target.a != MERGE_NEXT) return std::nullopt;
-        return recorded(app.bars.merge_card_buttons, target.a);
+    case K::ConflictAction: {
+        const ConflictActionKind kind = target.conflict_ref().kind;
+        if (kind == ConflictActionKind::Previous)
+            return recorded(app.bars.merge_card_buttons, MERGE_PREVIOUS);
+        if (kind == ConflictActionKind::Next) return recorded(app.bars.merge_card_buttons, MERGE_NEXT);
+        return std::nullopt;
+    }
     case K::AllTabsButton:
         if (!app.tab_strip.overflow) return std::nullopt;
         return app.tab_strip.all_tabs_button;
@@ -131,7 +135,7 @@ std::string text_of(const App& app, const PointerTarget& target) {
     using K = PointerTargetKind;
     switch (target.kind) {
     case K::ConflictAction:
-        return target.a == MERGE_PREVIOUS
+        return target.conflict_ref().kind == ConflictActionKind::Previous
                    ? with_shortcut("workspace-tip-previous-conflict", PREVIOUS_DIFFERENCE)
                    : with_shortcut("workspace-tip-next-conflict", NEXT_DIFFERENCE);
     case K::AllTabsButton:

@@ -1,0 +1,50 @@
+// What hit testing asks of views that are not built yet: each answers from
+// the rectangles a test records in `stand_ins`, and nothing in the program.
+
+#include "zand-app/app/app.h"
+
+#include <algorithm>
+
+namespace zand::app {
+
+std::optional<uint64_t> App::change_overview_mark_at(float x, float y) const {
+    return hit_test_rects_flagged(stand_ins.change_overview_marks, x, y);
+}
+
+std::optional<std::pair<uint64_t, uint64_t>> App::hyperlink_at_point(float x, float y) const {
+    return hit_test_rects_pair(stand_ins.terminal_links, x, y);
+}
+
+std::optional<uint64_t> App::blame_annotation_at(float x, float y) const {
+    return hit_test_rects_flagged(stand_ins.blame_annotations, x, y);
+}
+
+std::optional<uint64_t> App::change_marker_at(float x, float y) const {
+    return hit_test_rects_flagged(stand_ins.change_markers, x, y);
+}
+
+std::optional<uint64_t> App::preview_region_at(float x, float y) const {
+    return hit_test_rects_flagged(stand_ins.preview_regions, x, y);
+}
+
+bool App::is_preview_action_region(uint64_t region) const {
+    return std::ranges::find(stand_ins.preview_action_regions, region) !=
+           stand_ins.preview_action_regions.end();
+}
+
+Rect App::log_details_pane() const {
+    return stand_ins.log_details_pane;
+}
+
+bool App::sidebar_shows_commit_view() const {
+    return stand_ins.commit_view_shown;
+}
+
+// A new entry's box sits where the tree view put it; a rename's row is the
+// tree view's to tell.
+std::optional<size_t> App::tree_name_edit_row() const {
+    if (tree_view.new_entry_row) return tree_view.new_entry_row;
+    return stand_ins.tree_rename_row;
+}
+
+} // namespace zand::app
