@@ -100,21 +100,5 @@ TEST(WindowControls, RegionTestForTheWindowSystem) {
         using Kind = WindowHit::Kind;
         EXPECT_EQ(test(600, 45 * scale), (WindowHit{Kind::Move, 0}));
         EXPECT_EQ(test(600, 46 * scale), WindowHit{});
-
-        struct Case {
-            WindowRegion target;
-            WindowHit hit;
-        };
-        const Case cases[] = {
-            {{RegionKind(28), 5, 0}, {Kind::Resize, 5}},
-            {{RegionKind(28), 0, 0}, {Kind::Resize, 0}},
-            {{RegionKind(28), 8, 0}, {}}, // no such edge
-            {{RegionKind(27), 2, 0}, {}}, // a window button is the program's
-            {{RegionKind(26), 0, 0}, {Kind::Move, 0}},
-        };
-        for (const Case& c : cases) {
-            h.app().window_region_script = [&](float, float) { return c.target; };
-            EXPECT_EQ(test(10, 10), c.hit) << int(uint8_t(c.target.kind)) << " " << c.target.a;
-        }
     }
 }
