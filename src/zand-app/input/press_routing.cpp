@@ -121,7 +121,7 @@ void other_press(App& app, PointerButton button, float x, float y) {
 }
 
 void terminal_strip_press(App& app, const WindowRegion& target, float x, float y) {
-    if (app.chrome_region_at(x, y) == CHROME_REGION_RENAME_FIELD) {
+    if (app.field_focus_at(x, y) == Focus::TerminalTabRename) {
         app.focus = Focus::TerminalTabRename;
         TextField::click_at(app, x, y);
         return;

@@ -103,7 +103,6 @@ TEST(PressHandlers, AFindBarButtonKeepsTheFieldThatHasTheKeys) {
     };
     for (const Case& c : cases) {
         Window w;
-        test::open_document(w.app, "text\n");
         w.app.layout.find_bar = {300, 50, 600, 72};
         w.app.focus = c.before;
         w.app.find_bar_press(300 + c.dx, 50 + c.dy);
