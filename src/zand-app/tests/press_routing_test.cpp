@@ -47,7 +47,7 @@ struct PressWindow {
 };
 
 WindowRegion hit(RegionKind kind, uint64_t a = 0, uint64_t b = 0) {
-    return {kind, a, b};
+    return {kind, a, b, 0, {}};
 }
 
 TEST(PressRouting, TheDialogAnswersOnlyItsButtonsAndItsCheckBox) {
@@ -329,7 +329,7 @@ TEST(PressRouting, PressesStartTheirDrags) {
          PointerDrag::Kind::LogDivider, 500, 420},
         // Docked at the bottom: the drag follows y and holds the height.
         {hit(RegionKind::TerminalResize), PointerDrag::Kind::TerminalResize, 300, 250},
-        {WindowRegion{RegionKind::Scrollbar, uint64_t(ScrollbarId::TreeHorizontal), 0, 7.5f},
+        {WindowRegion{RegionKind::Scrollbar, uint64_t(ScrollbarId::TreeHorizontal), 0, 7.5f, {}},
          PointerDrag::Kind::ScrollbarThumb, 0, 7.5f},
     };
     for (const Case& c : cases) {
@@ -488,7 +488,7 @@ TEST(PressRouting, WithQuickOpenShownAPressOnTheWindowOnlyClosesIt) {
         w.app.documents.active = 0;
         FakeWindow& window = *w.shell.windows.at(0);
         // Kinds that need a payload get one that would act.
-        w.press_on({RegionKind(kind), kind == uint8_t(RegionKind::Tab) ? 1u : 2u, 0});
+        w.press_on(hit(RegionKind(kind), kind == uint8_t(RegionKind::Tab) ? 1 : 2));
         bool closes = kind >= 6 && kind <= 45;
         SCOPED_TRACE(int(kind));
         // Quick open's own press is its handler's.
