@@ -373,10 +373,6 @@ struct App {
     // (app/window_controls.cpp).
     // The editor hint starts closing: at once without a window.
     void close_editor_hint();
-    // The region a left press dispatches on, scripted by the press tests
-    // written before hit testing existed; it goes once they press real
-    // rectangles.
-    std::function<WindowRegion(float, float)> window_region_script;
     // A window button the program draws: 0 minimise, 1 maximise or
     // restore, 2 close.
     void on_close_requested(uint8_t button);
@@ -423,16 +419,11 @@ struct App {
     void open_context_menu_at(float x, float y);
     void open_format_output();
     void change_popup_button(uint8_t id);
-    void merge_conflict_command(uint64_t action);
-    void keep_mine_on_conflict(uint8_t button);
     void git_form_press(float x, float y);
     // Sidebar and file tree.
-    void open_button_menu();
-    void reveal_active_file(uint8_t id);
     void open_sidebar_menu_primary();
     void open_sidebar_menu_secondary();
     void commit_tree_edit();
-    void tree_drag_start(float x, float y);
     std::optional<TreeCopyPlan> plan_tree_copy(std::span<const std::filesystem::path> paths, bool copy,
                                                float x, float y);
     // A tree row's y as drawn, a running expand animation included.
@@ -444,26 +435,20 @@ struct App {
     void set_preview_mode(uint8_t mode);
     void open_preview_in_browser();
     void markdown_preview_click(uint64_t region);
-    void preview_pane_press(float x, float y);
-    void open_with_default_app(uint8_t button);
     void start_page_action(uint64_t action, uint64_t value);
     void open_recent_in_new_window(uint64_t index);
     // The editor and its diff and history views.
     bool active_tab_is_pristine() const;
-    void editor_text_press(uint64_t a, uint64_t b, float x);
     void editor_middle_press(float x, float y);
     bool diff_text_hit(float x, float y) const;
     void diff_middle_press(float x, float y);
     void diff_view_pointer(float x, float y);
     void diff_tab_event(uint64_t a, uint64_t b);
-    void jump_to_change(uint64_t index);
     void open_breadcrumb_menu(uint64_t segment);
-    void open_fold(uint64_t fold);
     void open_log_at_blame_line(uint64_t line);
-    void open_change_popup_at(float x, float y);
     std::optional<uint64_t> gutter_fold_marker_at(float x, float y) const;
     void toggle_fold_at_line(uint64_t line);
-    void git_log_key(uint64_t part, uint64_t value, uint8_t count);
+    void git_log_key(const GitLogTarget& target);
     void select_commit_file(uint64_t value);
     // True when the press starts a selection in the commit details.
     bool git_details_press(uint8_t count, float x, float y);
@@ -1023,6 +1008,41 @@ struct App {
     void tree_press(float x, float y);
     void settings_page_press(float x, float y);
     // -- presses: operations of later subsystems they call --
+    // The tree's tools menu and tools, and a new entry's name box.
+    void open_tree_tools_menu();
+    void run_tree_tool(uint8_t tool);
+    void new_tree_entry(bool is_file, TextField name, std::optional<std::string> content);
+    // The search view's geometry and its result rows' actions.
+    const StandIns::SearchPanelLayout& search_results_layout() const;
+    void click_result_row(size_t row);
+    void dismiss_search_result(size_t row);
+    void replace_result(size_t row);
+    // The commit view runs a recorded target of its panel.
+    void commit_panel_action(const GitPanelTarget& target);
+    // The merge-conflict and disk-conflict buttons.
+    void run_conflict_action(const ConflictActionRef& action);
+    void disk_conflict_action(uint8_t button);
+    // The preview's text, the editor's change overview and change markers,
+    // the message panel's buttons.
+    void preview_text_press(float x, float y);
+    void press_overview_mark(uint64_t value);
+    void press_change_marker(float x, float y);
+    void message_panel_action(uint8_t button);
+    // The table preview: the cell (row, column) under a point, the
+    // selection's anchor, and the selection's one writer.
+    std::optional<std::pair<uint64_t, uint64_t>> table_preview_cell_at(float x, float y) const;
+    std::pair<uint64_t, uint64_t> table_selection_anchor() const;
+    void set_table_selection(uint64_t anchor_row, uint64_t anchor_column, uint64_t row, uint64_t column,
+                             bool scroll);
+    // The settings page: its panel, the target under a point, and what a
+    // press on a target runs.
+    Rect settings_layout() const;
+    StandIns::SettingsHit settings_hit_test(float x, float y) const;
+    void begin_settings_field_edit(size_t row);
+    void open_settings_row_menu(size_t row);
+    void settings_row_command(size_t action);
+    void step_numeric_setting(size_t row, bool up);
+    void set_theme_for_mode(size_t card);
 
     // Cursor shapes: recomputed for the last pointer position, sent only
     // when changed.

@@ -81,8 +81,6 @@ struct StandIns {
     // their hit tests answer.
     bool fold_animation = false;
     bool preview_has_input = false;
-    std::optional<render::Rect> change_popup_rect;
-    std::vector<HitRect> change_popup_buttons;
     uint8_t chrome_region = 0;
     bool terminal_rename_open = false;
     bool terminal_mouse_reporting = false;
@@ -217,6 +215,53 @@ struct StandIns {
     bool table_preview_pressed = false;
 
     // ---- Presses (input/press_stand_ins.cpp).
+    // The sidebar's view (0 files, 1 search, 2 commit), whether the folder
+    // is a repository, and the commit button's presence while it animates.
+    uint8_t sidebar_view = 0;
+    bool repository_present = false;
+    float repository_presence = 0;
+    // The search view's geometry: header and query-row buttons (id: the
+    // control number), its fields, the result list, its rows and scroll.
+    struct SearchPanelLayout {
+        std::vector<HitRect> controls;
+        render::Rect query, replace, include, exclude;
+        bool replace_shown = false, filters_shown = false;
+        render::Rect list;
+        size_t rows = 0;
+        float scroll = 0;
+    };
+    SearchPanelLayout search_panel;
+    // The top-bar prompt's field box.
+    render::Rect prompt_field_box;
+    // The table preview: the cell (row, column) under the point, the
+    // selection's anchor.
+    std::optional<std::pair<uint64_t, uint64_t>> table_cell;
+    std::pair<uint64_t, uint64_t> table_anchor;
+    // The settings page: the target under the point, the row whose field
+    // is being edited, the focused row.
+    struct SettingsHit {
+        enum class Kind : uint8_t {
+            None,
+            PageEntry,
+            TextRow,
+            FormatterRow,
+            Toggle,
+            FormatterAction,
+            ShortcutSearchField,
+            ShortcutSearchToggle,
+            StepDown,
+            StepUp,
+            ThemeMode,
+            ThemeCard,
+            ListRow,
+            Close,
+        };
+        Kind kind = Kind::None;
+        size_t index = 0;
+    };
+    SettingsHit settings_hit;
+    std::optional<size_t> settings_edit_row;
+    std::optional<size_t> settings_focused_row;
 
     // ---- Cursor shapes (input/cursor_stand_ins.cpp).
     // The settings page's target under the pointer: a text row (its number,

@@ -121,7 +121,7 @@ void other_press(App& app, PointerButton button, float x, float y) {
 }
 
 void terminal_strip_press(App& app, const WindowRegion& target, float x, float y) {
-    if (app.chrome_region_at(x, y) == CHROME_REGION_RENAME_FIELD) {
+    if (app.field_focus_at(x, y) == Focus::TerminalTabRename) {
         app.focus = Focus::TerminalTabRename;
         TextField::click_at(app, x, y);
         return;
@@ -155,9 +155,12 @@ void terminal_strip_press(App& app, const WindowRegion& target, float x, float y
     }
 }
 
-void history_tab_press(App& app, uint64_t part, uint64_t value, float x, float y) {
+// The history tab: the divider restores its width on a double press and
+// is dragged otherwise; other items take the key and open a file on a
+// double press of a file row.
+void log_item_press(App& app, const GitLogTarget& target, float x, float y) {
     uint8_t count = app.note_click(x, y);
-    if (part == HISTORY_PART_DIVIDER) {
+    if (target.kind == GIT_LOG_DIVIDER) {
         if (count == 2) {
             app.stand_ins.git_log_divider.reset();
             app.needs_redraw = true;
@@ -166,201 +169,46 @@ void history_tab_press(App& app, uint64_t part, uint64_t value, float x, float y
         }
         return;
     }
-    app.git_log_key(part, value, count);
-    if (part <= 1 && count == 2) app.select_commit_file(value);
+    app.git_log_key(target);
+    if (target.kind <= 1 && count == 2) app.select_commit_file(target.value);
 }
 
-void run_press_target(App& app, const WindowRegion& target, float x, float y) {
-    uint64_t a = target.a, b = target.b;
-    switch (target.kind) {
-    case RegionKind::Swallowed:
-        break;
-    case RegionKind::NoticeAction:
-        app.open_format_output();
-        break;
-    case RegionKind::ChangePopupButton:
-        app.change_popup_button(uint8_t(a));
-        break;
-    case RegionKind::ConflictAction:
-        app.merge_conflict_command(a);
-        break;
-    case RegionKind::DiskConflictButton:
-        app.keep_mine_on_conflict(uint8_t(a));
-        break;
-    case RegionKind::QuickOpen:
-        app.quick_open_press(x, y);
-        break;
-    case RegionKind::MoreActions:
-        app.open_button_menu();
-        break;
-    case RegionKind::Scrollbar:
-        if (a == uint64_t(ScrollbarId::SearchResults) || a == uint64_t(ScrollbarId::CommitList) ||
-            !app.tree_view.name_edit) {
-            PointerDrag& drag = app.input_state.pointer_drag;
-            drag = PointerDrag{};
-            drag.kind = PointerDrag::Kind::ScrollbarThumb;
-            drag.unit = uint8_t(a);
-            drag.value = target.f;
-            // One step at once, so that the thumb jumps under the pointer.
-            app.handle_pointer_move(app.frame.pointer_x, app.frame.pointer_y);
-        } else {
-            app.commit_tree_edit();
-        }
-        break;
-    case RegionKind::SidebarTarget:
-        app.sidebar_panel_press(x, y);
-        break;
-    case RegionKind::FieldBox:
-        app.focus = Focus::Prompt;
-        TextField::click_at(app, x, y);
-        break;
-    case RegionKind::FindBar:
-        app.find_bar_press(x, y);
-        break;
-    case RegionKind::SidebarSplitter:
-        if (app.note_click(x, y) == 2) {
-            app.sidebar_width = DEFAULT_SIDEBAR_WIDTH;
-            app.relayout();
-        } else {
-            start_drag(app, PointerDrag::Kind::SidebarResize, x, app.sidebar_width);
-        }
-        break;
-    case RegionKind::TreeTool:
-        app.reveal_active_file(uint8_t(a));
-        break;
-    case RegionKind::SidebarTitle:
-        app.open_sidebar_menu_primary();
-        break;
-    case RegionKind::BranchPill:
-        app.open_sidebar_menu_secondary();
-        break;
-    case RegionKind::SidebarToggle:
-        app.toggle_sidebar();
-        break;
-    case RegionKind::NewTabButton:
-        app.new_untitled_tab_command();
-        break;
-    case RegionKind::AllTabsButton:
-        app.tab_context_menu();
-        break;
-    case RegionKind::PreviewModeSegment:
-        app.set_preview_mode(uint8_t(a));
-        break;
-    case RegionKind::OpenInBrowser:
-        app.open_preview_in_browser();
-        break;
-    case RegionKind::PreviewRegion:
-        app.markdown_preview_click(a);
-        break;
-    case RegionKind::PreviewPane:
-        app.preview_pane_press(x, y);
-        break;
-    case RegionKind::Tab:
-        if (b != 0) {
-            // The close box closes on the release, over the same tab.
-            if (a < app.documents.documents.size())
-                app.input_state.pending_tab_close = app.documents.documents[a].id;
-            else
-                app.input_state.pending_tab_close.reset();
-        } else {
-            app.tab_click(x);
-        }
-        break;
-    case RegionKind::ChangeOverviewMark:
-        app.jump_to_change(a);
-        break;
-    case RegionKind::BreadcrumbSegment:
-        app.open_breadcrumb_menu(a);
-        break;
-    case RegionKind::StatusItem:
-        app.open_status_bar_menu(uint8_t(a));
-        break;
-    case RegionKind::TopBand:
-        app.title_bar_press(x, y);
-        break;
-    case RegionKind::WindowButton:
-        app.on_close_requested(uint8_t(a));
-        break;
-    case RegionKind::ResizeEdge:
-        if (app.native_window) app.native_window->start_interactive_resize(uint8_t(a));
-        break;
-    case RegionKind::FileTree:
-        app.tree_drag_start(x, y);
-        break;
-    case RegionKind::MessagePanelButton:
-        app.open_with_default_app(uint8_t(a));
-        break;
-    case RegionKind::DiffControl:
-        app.diff_tab_event(a, b);
-        break;
-    case RegionKind::GitLogItem:
-        history_tab_press(app, a, b, x, y);
-        break;
-    case RegionKind::StartPageItem:
-        if (a == START_PAGE_RECENT && app.input_state.modifiers.alt)
-            app.open_recent_in_new_window(b);
-        else
-            app.start_page_action(a, b);
-        break;
-    case RegionKind::StickyRow:
-        app.editor_text_press(a, b, x);
-        break;
-    case RegionKind::FoldPlaceholder:
-        app.open_fold(a);
-        break;
-    case RegionKind::BlameAnnotation:
-        app.open_log_at_blame_line(a);
-        break;
-    case RegionKind::ChangeMarker:
-        app.open_change_popup_at(x, y);
-        break;
-    case RegionKind::Gutter:
-        if (std::optional<uint64_t> line = app.gutter_fold_marker_at(x, y))
-            app.toggle_fold_at_line(*line);
-        else
-            app.diff_view_pointer(x, y);
-        break;
-    case RegionKind::LogDetails:
-        if (app.git_details_press(app.note_click(x, y), x, y))
-            app.input_state.pointer_drag = PointerDrag{PointerDrag::Kind::LogDetails};
-        break;
-    case RegionKind::EditorArea:
-        app.diff_view_pointer(x, y);
-        break;
-    case RegionKind::TerminalPanel:
-        if (over_terminal_grid(app, x, y)) {
-            app.terminal_pointer_press(uint8_t(PointerButton::Left), x, y);
-        } else {
-            app.focus = Focus::Terminal;
-            note_input(app);
-        }
-        break;
-    case RegionKind::TerminalResize: {
-        bool right = terminal_panel_animation(app.terminal).side == TerminalSide::Right;
-        const render::Rect& panel = app.layout.terminal_panel;
-        start_drag(app, PointerDrag::Kind::TerminalResize, right ? x : y, right ? panel.width : panel.height);
-        if (app.terminal_has_active_tab()) app.stand_ins.terminal_tab_resizing = true;
-        app.request_visible_terminal_rows();
-        break;
+// A table preview takes presses on its grid itself; Shift keeps the anchor.
+bool table_preview_press(App& app, float x, float y) {
+    std::optional<std::pair<uint64_t, uint64_t>> cell = app.table_preview_cell_at(x, y);
+    if (!cell) return false;
+    std::pair<uint64_t, uint64_t> anchor =
+        app.input_state.modifiers.shift ? app.table_selection_anchor() : *cell;
+    app.set_table_selection(anchor.first, anchor.second, cell->first, cell->second, false);
+    return true;
+}
+
+void terminal_resize_press(App& app, float x, float y) {
+    // The strip's drag sizes the panel from where it stands now.
+    app.terminal.maximised = false;
+    app.terminal.size_animation = Animation{};
+    bool right = terminal_panel_animation(app.terminal).side == TerminalSide::Right;
+    const render::Rect& panel = app.layout.terminal_panel;
+    if (app.terminal_has_active_tab()) app.stand_ins.terminal_tab_resizing = true;
+    app.request_visible_terminal_rows();
+    start_drag(app, PointerDrag::Kind::TerminalResize, right ? x : y, right ? panel.width : panel.height);
+}
+
+void scrollbar_press(App& app, const WindowRegion& region) {
+    // The search and commit lists keep a tree name edit open; the other
+    // bars end it and do nothing more.
+    ScrollbarId id = ScrollbarId(region.a);
+    if (id != ScrollbarId::SearchResults && id != ScrollbarId::CommitList && app.tree_view.name_edit) {
+        app.commit_tree_edit();
+        return;
     }
-    case RegionKind::PreviewSplitter:
-        // A third quick click restores the even split too.
-        if (app.note_click(x, y) >= 2) {
-            app.split_ratio.reset();
-            app.relayout();
-        } else {
-            start_drag(app, PointerDrag::Kind::PreviewSplit, x, app.layout.editor_area.width);
-        }
-        break;
-    case RegionKind::TerminalStripItem:
-        terminal_strip_press(app, target, x, y);
-        break;
-    case RegionKind::TerminalLink:
-        app.terminal_pointer_press(uint8_t(PointerButton::Left), x, y);
-        break;
-    case RegionKind::Nothing:
-        break;
-    }
+    PointerDrag& drag = app.input_state.pointer_drag;
+    drag = PointerDrag{};
+    drag.kind = PointerDrag::Kind::ScrollbarThumb;
+    drag.unit = uint8_t(region.a);
+    drag.value = region.f;
+    // One step at once, so that the thumb jumps under the pointer.
+    app.handle_pointer_move(app.frame.pointer_x, app.frame.pointer_y);
 }
 
 void left_press(App& app, float x, float y) {
@@ -372,13 +220,14 @@ void left_press(App& app, float x, float y) {
     if (app.frame.context_menu_open && menu_press(app, x, y)) return;
     terminal_rename_rule(app, x, y);
     note_input(app);
-    if (app.change_popup_open() && app.stand_ins.change_popup_rect) {
-        uint8_t id = hit_test_rects(app.stand_ins.change_popup_buttons, x, y);
-        if (id != NO_HIT) {
-            app.change_popup_button(id);
-            return;
-        }
-        if (holds(*app.stand_ins.change_popup_rect, x, y)) return;
+    const ChangePopupView& popup = app.change_popup_view;
+    if (popup.shown) {
+        for (const ChangePopupButton& button : popup.buttons)
+            if (holds(button.rect, x, y)) {
+                app.change_popup_button(button.kind);
+                return;
+            }
+        if (holds(popup.rect, x, y)) return;
         app.close_change_popup();
     }
     if (app.frame.settings_page_open) {
@@ -389,30 +238,206 @@ void left_press(App& app, float x, float y) {
         app.git_form_press(x, y);
         return;
     }
-    WindowRegion target =
-        app.window_region_script ? app.window_region_script(x, y) : app.window_region_at(x, y);
-    RegionKind kind = target.kind;
-    if (kind != RegionKind::PreviewPane) app.stand_ins.preview_has_input = false;
-    // The overlays and notices above the window act at once; any other
-    // press first closes quick open or ends the tree's name edit, and does
-    // only that.
-    bool overlay = target.kind <= RegionKind::QuickOpen || kind == RegionKind::Nothing;
-    if (!overlay) {
-        if (app.quick_open.visible) {
-            app.close_quick_open();
+    app.press_region(app.window_region_at(x, y), x, y);
+}
+
+} // namespace
+
+void App::press_region(const WindowRegion& region, float x, float y) {
+    RegionKind kind = region.kind;
+    // Only a press in the preview's text keeps its selection.
+    if (kind != RegionKind::PreviewPane) stand_ins.preview_has_input = false;
+    if (kind == RegionKind::Swallowed || kind == RegionKind::Nothing) return;
+    // The overlays above the window act at once; any other press first
+    // closes quick open, or ends the tree's name edit, and does only that.
+    if (kind > RegionKind::QuickOpen) {
+        if (quick_open.visible) {
+            close_quick_open();
             return;
         }
         bool edit_aware = kind == RegionKind::Scrollbar || kind == RegionKind::SidebarTarget ||
                           kind == RegionKind::FieldBox;
-        if (!edit_aware && app.tree_view.name_edit) {
-            app.commit_tree_edit();
+        if (!edit_aware && tree_view.name_edit) {
+            commit_tree_edit();
             return;
         }
     }
-    run_press_target(app, target, x, y);
+    uint64_t a = region.a, b = region.b;
+    switch (kind) {
+    case RegionKind::Swallowed:
+    case RegionKind::Nothing:
+        break;
+    case RegionKind::NoticeAction:
+        open_format_output();
+        break;
+    case RegionKind::ChangePopupButton:
+        change_popup_button(uint8_t(a));
+        break;
+    case RegionKind::ConflictAction:
+        run_conflict_action(region.target.conflict_ref());
+        break;
+    case RegionKind::DiskConflictButton:
+        disk_conflict_action(uint8_t(a));
+        break;
+    case RegionKind::QuickOpen:
+        quick_open_press(x, y);
+        break;
+    case RegionKind::MoreActions:
+        open_tree_tools_menu();
+        break;
+    case RegionKind::Scrollbar:
+        scrollbar_press(*this, region);
+        break;
+    case RegionKind::SidebarTarget:
+        sidebar_panel_press(x, y);
+        break;
+    case RegionKind::FieldBox:
+        focus = Focus::Prompt;
+        TextField::click_at(*this, x, y);
+        break;
+    case RegionKind::FindBar:
+        find_bar_press(x, y);
+        break;
+    case RegionKind::SidebarSplitter:
+        // The width a double press restores is not clamped to the window:
+        // only dragging clamps.
+        if (note_click(x, y) == 2) {
+            sidebar_width = DEFAULT_SIDEBAR_WIDTH;
+            relayout();
+        } else {
+            start_drag(*this, PointerDrag::Kind::SidebarResize, x, sidebar_width);
+        }
+        break;
+    case RegionKind::TreeTool:
+        run_tree_tool(uint8_t(a));
+        break;
+    case RegionKind::SidebarTitle:
+        open_sidebar_menu_primary();
+        break;
+    case RegionKind::BranchPill:
+        open_sidebar_menu_secondary();
+        break;
+    case RegionKind::SidebarToggle:
+        toggle_sidebar();
+        break;
+    case RegionKind::NewTabButton:
+        new_untitled_tab_command();
+        break;
+    case RegionKind::AllTabsButton:
+        tab_context_menu();
+        break;
+    case RegionKind::PreviewModeSegment:
+        set_preview_mode(uint8_t(a));
+        break;
+    case RegionKind::OpenInBrowser:
+        open_preview_in_browser();
+        break;
+    case RegionKind::PreviewRegion:
+        markdown_preview_click(a);
+        break;
+    case RegionKind::PreviewPane:
+        preview_text_press(x, y);
+        break;
+    case RegionKind::Tab:
+        if (b != 0) {
+            // The close box closes on the release, over the same box.
+            if (a < documents.documents.size())
+                input_state.pending_tab_close = documents.documents[a].id;
+            else
+                input_state.pending_tab_close.reset();
+        } else {
+            tab_click(x);
+        }
+        break;
+    case RegionKind::ChangeOverviewMark:
+        press_overview_mark(a);
+        break;
+    case RegionKind::BreadcrumbSegment:
+        open_breadcrumb_menu(a);
+        break;
+    case RegionKind::StatusItem:
+        open_status_bar_menu(uint8_t(a));
+        break;
+    case RegionKind::TopBand:
+        title_bar_press(x, y);
+        break;
+    case RegionKind::WindowButton:
+        on_close_requested(uint8_t(a));
+        break;
+    case RegionKind::ResizeEdge:
+        if (native_window) native_window->start_interactive_resize(uint8_t(a));
+        break;
+    case RegionKind::FileTree:
+        tree_press(x, y);
+        break;
+    case RegionKind::MessagePanelButton:
+        message_panel_action(uint8_t(a));
+        break;
+    case RegionKind::DiffControl:
+        diff_tab_event(a, b);
+        break;
+    case RegionKind::GitLogItem:
+        log_item_press(*this, region.target.git_log_target(), x, y);
+        break;
+    case RegionKind::StartPageItem:
+        if (a == START_PAGE_RECENT && input_state.modifiers.alt)
+            open_recent_in_new_window(b);
+        else
+            start_page_action(a, b);
+        break;
+    case RegionKind::StickyRow:
+        press_sticky_row(a, b, x);
+        break;
+    case RegionKind::FoldPlaceholder:
+        unfold_line(a);
+        break;
+    case RegionKind::BlameAnnotation:
+        open_log_at_blame_line(a);
+        break;
+    case RegionKind::ChangeMarker:
+        press_change_marker(x, y);
+        break;
+    case RegionKind::Gutter:
+        if (std::optional<uint64_t> line = gutter_fold_marker_at(x, y))
+            toggle_fold_at_line(*line);
+        else
+            editor_press(x, y);
+        break;
+    case RegionKind::LogDetails:
+        if (git_details_press(note_click(x, y), x, y))
+            input_state.pointer_drag = PointerDrag{PointerDrag::Kind::LogDetails};
+        break;
+    case RegionKind::EditorArea:
+        if (!table_preview_press(*this, x, y)) editor_press(x, y);
+        break;
+    case RegionKind::TerminalPanel:
+        if (over_terminal_grid(*this, x, y)) {
+            terminal_pointer_press(uint8_t(PointerButton::Left), x, y);
+        } else {
+            focus = Focus::Terminal;
+            note_input(*this);
+        }
+        break;
+    case RegionKind::TerminalResize:
+        terminal_resize_press(*this, x, y);
+        break;
+    case RegionKind::PreviewSplitter:
+        // A third quick press restores the even split too.
+        if (note_click(x, y) >= 2) {
+            split_ratio.reset();
+            relayout();
+        } else {
+            start_drag(*this, PointerDrag::Kind::PreviewSplit, x, layout.editor_area.width);
+        }
+        break;
+    case RegionKind::TerminalStripItem:
+        terminal_strip_press(*this, region, x, y);
+        break;
+    case RegionKind::TerminalLink:
+        terminal_pointer_press(uint8_t(PointerButton::Left), x, y);
+        break;
+    }
 }
-
-} // namespace
 
 void App::handle_button(const shell::Button& event) {
     if (!event.pressed) {

@@ -64,35 +64,11 @@ void App::open_format_output() {
 void App::change_popup_button(uint8_t id) {
     stand_ins.record("change_popup_button", {id});
 }
-void App::merge_conflict_command(uint64_t action) {
-    stand_ins.record("merge_conflict_command", {int64_t(action)});
-}
-void App::keep_mine_on_conflict(uint8_t button) {
-    stand_ins.record("keep_mine_on_conflict", {button});
-}
-void App::quick_open_press(float x, float y) {
-    stand_ins.record("quick_open_press", {px(x), px(y)});
-}
-void App::find_bar_press(float x, float y) {
-    stand_ins.record("find_bar_press", {px(x), px(y)});
-}
-void App::settings_page_press(float x, float y) {
-    stand_ins.record("settings_page_press", {px(x), px(y)});
-}
 void App::git_form_press(float x, float y) {
     stand_ins.record("git_form_press", {px(x), px(y)});
 }
 
 // Sidebar and file tree.
-void App::open_button_menu() {
-    stand_ins.record("open_button_menu");
-}
-void App::sidebar_panel_press(float x, float y) {
-    stand_ins.record("sidebar_panel_press", {px(x), px(y)});
-}
-void App::reveal_active_file(uint8_t id) {
-    stand_ins.record("reveal_active_file", {id});
-}
 void App::open_sidebar_menu_primary() {
     stand_ins.record("open_sidebar_menu_primary");
 }
@@ -102,9 +78,6 @@ void App::open_sidebar_menu_secondary() {
 void App::commit_tree_edit() {
     stand_ins.record("commit_tree_edit");
     tree_view.name_edit.reset();
-}
-void App::tree_drag_start(float x, float y) {
-    stand_ins.record("tree_drag_start", {px(x), px(y)});
 }
 std::optional<TreeCopyPlan> App::plan_tree_copy(std::span<const std::filesystem::path> paths, bool copy,
                                                 float x, float y) {
@@ -132,19 +105,10 @@ void App::open_preview_in_browser() {
 void App::markdown_preview_click(uint64_t region) {
     stand_ins.record("markdown_preview_click", {int64_t(region)});
 }
-void App::preview_pane_press(float x, float y) {
-    stand_ins.record("preview_pane_press", {px(x), px(y)});
-}
-void App::open_with_default_app(uint8_t button) {
-    stand_ins.record("open_with_default_app", {button});
-}
 
 // The editor and its diff and history views.
 bool App::active_tab_is_pristine() const {
     return stand_ins.active_tab_is_pristine;
-}
-void App::editor_text_press(uint64_t a, uint64_t b, float x) {
-    stand_ins.record("editor_text_press", {int64_t(a), int64_t(b), px(x)});
 }
 void App::editor_middle_press(float x, float y) {
     stand_ins.record("editor_middle_press", {px(x), px(y)});
@@ -161,20 +125,11 @@ void App::diff_view_pointer(float x, float y) {
 void App::diff_tab_event(uint64_t a, uint64_t b) {
     stand_ins.record("diff_tab_event", {int64_t(a), int64_t(b)});
 }
-void App::jump_to_change(uint64_t index) {
-    stand_ins.record("jump_to_change", {int64_t(index)});
-}
 void App::open_breadcrumb_menu(uint64_t segment) {
     stand_ins.record("open_breadcrumb_menu", {int64_t(segment)});
 }
-void App::open_fold(uint64_t fold) {
-    stand_ins.record("open_fold", {int64_t(fold)});
-}
 void App::open_log_at_blame_line(uint64_t line) {
     stand_ins.record("open_log_at_blame_line", {int64_t(line)});
-}
-void App::open_change_popup_at(float x, float y) {
-    stand_ins.record("open_change_popup_at", {px(x), px(y)});
 }
 std::optional<uint64_t> App::gutter_fold_marker_at(float, float) const {
     return stand_ins.gutter_fold_marker;
@@ -182,8 +137,8 @@ std::optional<uint64_t> App::gutter_fold_marker_at(float, float) const {
 void App::toggle_fold_at_line(uint64_t line) {
     stand_ins.record("toggle_fold_at_line", {int64_t(line)});
 }
-void App::git_log_key(uint64_t part, uint64_t value, uint8_t count) {
-    stand_ins.record("git_log_key", {int64_t(part), int64_t(value), count});
+void App::git_log_key(const GitLogTarget& target) {
+    stand_ins.record("git_log_key", {target.kind, target.sub_kind, int64_t(target.value)});
 }
 void App::select_commit_file(uint64_t value) {
     stand_ins.record("select_commit_file", {int64_t(value)});
@@ -191,6 +146,85 @@ void App::select_commit_file(uint64_t value) {
 bool App::git_details_press(uint8_t count, float x, float y) {
     stand_ins.record("git_details_press", {count, px(x), px(y)});
     return stand_ins.git_details_selects;
+}
+
+// What the press handlers call of the sidebar, the tree, the search and
+// commit views, conflicts, previews, the editor's Git marks, the table
+// preview and the settings page.
+void App::open_tree_tools_menu() {
+    stand_ins.record("open_tree_tools_menu");
+}
+void App::run_tree_tool(uint8_t tool) {
+    stand_ins.record("run_tree_tool", {tool});
+}
+void App::new_tree_entry(bool is_file, TextField, std::optional<std::string> content) {
+    stand_ins.record("new_tree_entry", {is_file, content.has_value()});
+}
+const StandIns::SearchPanelLayout& App::search_results_layout() const {
+    return stand_ins.search_panel;
+}
+void App::click_result_row(size_t row) {
+    stand_ins.record("click_result_row", {int64_t(row)});
+}
+void App::dismiss_search_result(size_t row) {
+    stand_ins.record("dismiss_search_result", {int64_t(row)});
+}
+void App::replace_result(size_t row) {
+    stand_ins.record("replace_result", {int64_t(row)});
+}
+void App::commit_panel_action(const GitPanelTarget& target) {
+    stand_ins.record("commit_panel_action", {target.kind, int64_t(target.value)});
+}
+void App::run_conflict_action(const ConflictActionRef& action) {
+    stand_ins.record("run_conflict_action", {int64_t(action.kind), action.side, int64_t(action.index)});
+}
+void App::disk_conflict_action(uint8_t button) {
+    stand_ins.record("disk_conflict_action", {button});
+}
+void App::preview_text_press(float x, float y) {
+    stand_ins.record("preview_text_press", {px(x), px(y)});
+}
+void App::press_overview_mark(uint64_t value) {
+    stand_ins.record("press_overview_mark", {int64_t(value)});
+}
+void App::press_change_marker(float x, float y) {
+    stand_ins.record("press_change_marker", {px(x), px(y)});
+}
+void App::message_panel_action(uint8_t button) {
+    stand_ins.record("message_panel_action", {button});
+}
+std::optional<std::pair<uint64_t, uint64_t>> App::table_preview_cell_at(float, float) const {
+    return stand_ins.table_cell;
+}
+std::pair<uint64_t, uint64_t> App::table_selection_anchor() const {
+    return stand_ins.table_anchor;
+}
+void App::set_table_selection(uint64_t anchor_row, uint64_t anchor_column, uint64_t row, uint64_t column,
+                              bool scroll) {
+    stand_ins.record("set_table_selection",
+                     {int64_t(anchor_row), int64_t(anchor_column), int64_t(row), int64_t(column), scroll});
+}
+Rect App::settings_layout() const {
+    return stand_ins.settings_panel;
+}
+StandIns::SettingsHit App::settings_hit_test(float, float) const {
+    return stand_ins.settings_hit;
+}
+void App::begin_settings_field_edit(size_t row) {
+    stand_ins.record("begin_settings_field_edit", {int64_t(row)});
+    stand_ins.settings_edit_row = row;
+}
+void App::open_settings_row_menu(size_t row) {
+    stand_ins.record("open_settings_row_menu", {int64_t(row)});
+}
+void App::settings_row_command(size_t action) {
+    stand_ins.record("settings_row_command", {int64_t(action)});
+}
+void App::step_numeric_setting(size_t row, bool up) {
+    stand_ins.record("step_numeric_setting", {int64_t(row), up});
+}
+void App::set_theme_for_mode(size_t card) {
+    stand_ins.record("set_theme_for_mode", {int64_t(card)});
 }
 
 } // namespace zand::app

@@ -22,34 +22,32 @@ constexpr uint8_t LEFT = 0, RIGHT = 1, MIDDLE = 2, BACK = 3, FORWARD = 4;
 struct PressWindow {
     FakeShell shell;
     App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
-    // How often the press target was asked for.
-    int target_asks = 0;
-    WindowRegion target;
 
-    PressWindow() {
-        give_window(shell, app);
-        app.window_region_script = [this](float, float) {
-            ++target_asks;
-            return target;
-        };
-    }
+    PressWindow() { give_window(shell, app); }
+    // A press of `button` through the window's events, at a point.
     void press(uint8_t button, float x = 500, float y = 300) {
         app.handle_window_event(PointerMoved{x, y});
         app.handle_window_event(Button{true, button});
     }
-    void press_on(WindowRegion hit, float x = 500, float y = 300) {
-        target = hit;
-        press(LEFT, x, y);
+    // The primary press's dispatch on a region, past its first steps.
+    void press_on(WindowRegion region, float x = 500, float y = 300) {
+        app.handle_window_event(PointerMoved{x, y});
+        app.press_region(region, x, y);
     }
     const std::vector<std::string>& calls() const { return app.stand_ins.calls; }
     void open_tabs(size_t n) {
         for (size_t i = 0; i < n; ++i)
             app.documents.new_untitled();
     }
+    // The middle of the sidebar toggle, which the window's hit test finds.
+    std::pair<float, float> toggle_point() const {
+        const Rect& r = app.layout.sidebar_toggle;
+        return {r.x + r.width / 2, r.y + r.height / 2};
+    }
 };
 
 WindowRegion hit(RegionKind kind, uint64_t a = 0, uint64_t b = 0) {
-    return {kind, a, b};
+    return {kind, a, b, 0, {}};
 }
 
 TEST(PressRouting, TheDialogAnswersOnlyItsButtonsAndItsCheckBox) {
@@ -87,7 +85,6 @@ TEST(PressRouting, TheDialogAnswersOnlyItsButtonsAndItsCheckBox) {
         if (!c.answered) {
             EXPECT_EQ(w.app.dialog->check_state, c.ticked);
         }
-        EXPECT_EQ(w.target_asks, 0);
         EXPECT_TRUE(w.calls().empty());
     }
 }
@@ -114,11 +111,13 @@ TEST(PressRouting, AnOpenMenuTakesPressesAndOnlyALeftPressBesideItGoesOn) {
         PressWindow w;
         w.app.frame.context_menu_open = true;
         w.app.stand_ins.menu_contains_point = c.inside;
-        w.target = hit(RegionKind::SidebarToggle);
-        w.press(c.button);
+        auto [x, y] = w.toggle_point();
+        w.press(c.button, x, y);
         SCOPED_TRACE(testing::Message() << int(c.button) << (c.inside ? " inside" : " outside"));
-        EXPECT_EQ(w.calls(), c.calls);
-        EXPECT_EQ(w.target_asks, c.button == LEFT && !c.inside ? 1 : 0);
+        std::vector<std::string> expected = c.calls;
+        if (!expected.empty() && expected[0] == "menu_click 500 300")
+            expected[0] = "menu_click " + std::to_string(int(x)) + " " + std::to_string(int(y));
+        EXPECT_EQ(w.calls(), expected);
     }
 }
 
@@ -231,23 +230,21 @@ TEST(PressRouting, ATerminalRenameEndsUnlessThePressLandsOnItsField) {
     }
 }
 
-TEST(PressRouting, LeftPressesGoToTheHandlerOfWhatLiesUnderThem) {
+TEST(PressRouting, EachRegionGoesToItsHandler) {
     struct Case {
-        WindowRegion target;
+        WindowRegion region;
         std::vector<std::string> calls;
     };
-    float offset = 7.5f;
+    auto with = [](RegionKind kind, PointerTarget target) { return WindowRegion{kind, 0, 0, 0, target}; };
     const Case cases[] = {
         {hit(RegionKind::Swallowed), {}},
         {hit(RegionKind::NoticeAction), {"open_format_output"}},
         {hit(RegionKind::ChangePopupButton, 3), {"change_popup_button 3"}},
-        {hit(RegionKind::ConflictAction, 2), {"merge_conflict_command 2"}},
-        {hit(RegionKind::DiskConflictButton, 1), {"keep_mine_on_conflict 1"}},
-        {hit(RegionKind::QuickOpen), {"quick_open_press 500 300"}},
-        {hit(RegionKind::MoreActions), {"open_button_menu"}},
-        {hit(RegionKind::SidebarTarget), {"sidebar_panel_press 500 300"}},
-        {hit(RegionKind::FindBar), {"find_bar_press 500 300"}},
-        {hit(RegionKind::TreeTool, 2), {"reveal_active_file 2"}},
+        {with(RegionKind::ConflictAction, {PointerTargetKind::ConflictAction, 0, 1, 7}),
+         {"run_conflict_action 0 1 7"}},
+        {hit(RegionKind::DiskConflictButton, 1), {"disk_conflict_action 1"}},
+        {hit(RegionKind::MoreActions), {"open_tree_tools_menu"}},
+        {hit(RegionKind::TreeTool, 2), {"run_tree_tool 2"}},
         {hit(RegionKind::SidebarTitle), {"open_sidebar_menu_primary"}},
         {hit(RegionKind::BranchPill), {"open_sidebar_menu_secondary"}},
         {hit(RegionKind::SidebarToggle), {"toggle_sidebar"}},
@@ -255,22 +252,20 @@ TEST(PressRouting, LeftPressesGoToTheHandlerOfWhatLiesUnderThem) {
         {hit(RegionKind::PreviewModeSegment, 2), {"set_preview_mode 2"}},
         {hit(RegionKind::OpenInBrowser), {"open_preview_in_browser"}},
         {hit(RegionKind::PreviewRegion, 4), {"markdown_preview_click 4"}},
-        {hit(RegionKind::PreviewPane), {"preview_pane_press 500 300"}},
-        {hit(RegionKind::ChangeOverviewMark, 5), {"jump_to_change 5"}},
+        {hit(RegionKind::PreviewPane), {"preview_text_press 500 300"}},
+        {hit(RegionKind::ChangeOverviewMark, 5), {"press_overview_mark 5"}},
         {hit(RegionKind::BreadcrumbSegment, 1), {"open_breadcrumb_menu 1"}},
         {hit(RegionKind::StatusItem, 3), {"open_status_bar_menu 3"}},
-        {hit(RegionKind::FileTree), {"tree_drag_start 500 300"}},
-        {hit(RegionKind::MessagePanelButton, 1), {"open_with_default_app 1"}},
+        {hit(RegionKind::MessagePanelButton, 2), {"message_panel_action 2"}},
         {hit(RegionKind::DiffControl, 2, 9), {"diff_tab_event 2 9"}},
-        {hit(RegionKind::GitLogItem, 0, 6), {"git_log_key 0 6 1"}},
+        {with(RegionKind::GitLogItem, PointerTarget::git_log({GIT_LOG_COMMIT_LINK, 3, 6})),
+         {"git_log_key 11 3 6"}},
         {hit(RegionKind::StartPageItem, 3, 2), {"show_file_dialog 1"}},
-        {hit(RegionKind::StickyRow, 3, 8), {"editor_text_press 3 8 500"}},
-        {hit(RegionKind::FoldPlaceholder, 11), {"open_fold 11"}},
+        {hit(RegionKind::StickyRow, 3, 8), {"press_sticky_row 3 8 500"}},
+        {hit(RegionKind::FoldPlaceholder, 11), {"unfold_line 11"}},
         {hit(RegionKind::BlameAnnotation, 12), {"open_log_at_blame_line 12"}},
-        {hit(RegionKind::ChangeMarker), {"open_change_popup_at 500 300"}},
-        {hit(RegionKind::Gutter), {"diff_view_pointer 500 300"}},
+        {hit(RegionKind::ChangeMarker), {"press_change_marker 500 300"}},
         {hit(RegionKind::LogDetails), {"git_details_press 1 500 300"}},
-        {hit(RegionKind::EditorArea), {"diff_view_pointer 500 300"}},
         {hit(RegionKind::TerminalLink), {"terminal_pointer_press 0 500 300"}},
         {hit(RegionKind::TerminalStripItem, 0, 2), {"press_terminal_tab 2 500"}},
         {hit(RegionKind::TerminalStripItem, 1, 2), {"confirm_close_terminal_tab 2"}},
@@ -278,32 +273,64 @@ TEST(PressRouting, LeftPressesGoToTheHandlerOfWhatLiesUnderThem) {
         {hit(RegionKind::TerminalStripItem, 3), {"restart_terminal_helper"}},
         {hit(RegionKind::TerminalStripItem, 4), {"toggle_terminal_dock"}},
         {hit(RegionKind::TerminalStripItem, 5), {"toggle_terminal_panel"}},
-        {hit(RegionKind::Scrollbar, 1, std::bit_cast<uint32_t>(offset)), {}},
         {hit(RegionKind::Nothing), {}},
     };
     for (const Case& c : cases) {
         PressWindow w;
-        w.press_on(c.target);
-        SCOPED_TRACE(int(c.target.kind));
+        w.press_on(c.region);
+        SCOPED_TRACE(int(c.region.kind));
         EXPECT_EQ(w.calls(), c.calls);
     }
 }
 
-TEST(PressRouting, LeftPressesStartTheirDrags) {
+TEST(PressRouting, TheGutterAndTheEditorAreaGoToFoldsTablesAndTheEditor) {
     struct Case {
-        WindowRegion target;
+        RegionKind kind;
+        std::optional<uint64_t> fold_marker;
+        std::optional<std::pair<uint64_t, uint64_t>> cell;
+        bool shift;
+        std::string call;
+    };
+    const Case cases[] = {
+        {RegionKind::Gutter, 4, std::nullopt, false, "toggle_fold_at_line 4"},
+        {RegionKind::Gutter, std::nullopt, std::nullopt, false, "editor_press"},
+        {RegionKind::EditorArea, std::nullopt, std::nullopt, false, "editor_press"},
+        {RegionKind::EditorArea, std::nullopt, std::pair{2u, 3u}, false, "set_table_selection 2 3 2 3 0"},
+        // Shift keeps the selection's anchor.
+        {RegionKind::EditorArea, std::nullopt, std::pair{2u, 3u}, true, "set_table_selection 1 1 2 3 0"},
+    };
+    for (const Case& c : cases) {
+        PressWindow w;
+        w.app.stand_ins.gutter_fold_marker = c.fold_marker;
+        w.app.stand_ins.table_cell = c.cell;
+        w.app.stand_ins.table_anchor = {1, 1};
+        w.app.input_state.modifiers.shift = c.shift;
+        w.press_on(hit(c.kind));
+        SCOPED_TRACE(c.call);
+        if (c.call == "editor_press") {
+            EXPECT_FALSE(w.app.stand_ins.called("toggle_fold_at_line"));
+            EXPECT_FALSE(w.app.stand_ins.called("set_table_selection"));
+        } else {
+            EXPECT_EQ(w.calls(), std::vector<std::string>{c.call});
+        }
+    }
+}
+
+TEST(PressRouting, PressesStartTheirDrags) {
+    struct Case {
+        WindowRegion region;
         PointerDrag::Kind drag;
         float start, value;
     };
-    float offset = 7.5f;
     const Case cases[] = {
         {hit(RegionKind::SidebarSplitter), PointerDrag::Kind::SidebarResize, 500, 260},
         {hit(RegionKind::PreviewSplitter), PointerDrag::Kind::PreviewSplit, 500, 640},
-        {hit(RegionKind::GitLogItem, HISTORY_PART_DIVIDER), PointerDrag::Kind::LogDivider, 500, 420},
+        {WindowRegion{RegionKind::GitLogItem, 0, 0, 0, PointerTarget::git_log({GIT_LOG_DIVIDER, 0, 0})},
+         PointerDrag::Kind::LogDivider, 500, 420},
         // Docked at the bottom: the drag follows y and holds the height.
         {hit(RegionKind::TerminalResize), PointerDrag::Kind::TerminalResize, 300, 250},
-        {hit(RegionKind::Scrollbar, 2, std::bit_cast<uint32_t>(offset)), PointerDrag::Kind::ScrollbarThumb, 0,
-         offset},
+        {WindowRegion{RegionKind::Scrollbar, uint64_t(ScrollbarId::TreeHorizontal), 0, 7.5f, {}},
+         PointerDrag::Kind::ScrollbarThumb, 0, 7.5f},
     };
     for (const Case& c : cases) {
         PressWindow w;
@@ -312,48 +339,57 @@ TEST(PressRouting, LeftPressesStartTheirDrags) {
         w.app.layout.terminal_panel = {300, 550, 640, 250};
         w.app.stand_ins.git_log_details_width = 420;
         w.app.stand_ins.terminal_tabs = 1;
-        w.press_on(c.target);
-        SCOPED_TRACE(int(c.target.kind));
-        EXPECT_EQ(w.app.input_state.pointer_drag.kind, c.drag);
+        w.app.terminal.maximised = true;
+        w.press_on(c.region);
+        SCOPED_TRACE(int(c.region.kind));
+        const PointerDrag& drag = w.app.input_state.pointer_drag;
+        EXPECT_EQ(drag.kind, c.drag);
         if (c.drag == PointerDrag::Kind::ScrollbarThumb) {
-            EXPECT_EQ(w.app.input_state.pointer_drag.unit, 2);
+            EXPECT_EQ(drag.unit, uint8_t(ScrollbarId::TreeHorizontal));
         } else {
-            EXPECT_EQ(w.app.input_state.pointer_drag.press, c.start);
+            EXPECT_EQ(drag.press, c.start);
         }
-        EXPECT_EQ(w.app.input_state.pointer_drag.value, c.value);
+        EXPECT_EQ(drag.value, c.value);
+        if (c.drag == PointerDrag::Kind::TerminalResize) {
+            EXPECT_FALSE(w.app.terminal.maximised);
+            EXPECT_TRUE(w.app.stand_ins.terminal_tab_resizing);
+            EXPECT_TRUE(w.app.stand_ins.called("request_visible_terminal_rows"));
+        }
     }
     PressWindow w;
-    w.app.stand_ins.terminal_tabs = 1;
-    w.press_on(hit(RegionKind::TerminalResize));
-    EXPECT_TRUE(w.app.stand_ins.terminal_tab_resizing);
-    EXPECT_TRUE(w.app.stand_ins.called("request_visible_terminal_rows"));
     w.app.stand_ins.git_details_selects = true;
     w.press_on(hit(RegionKind::LogDetails), 10, 10);
     EXPECT_EQ(w.app.input_state.pointer_drag.kind, PointerDrag::Kind::LogDetails);
 }
 
-TEST(PressRouting, RepeatedClicksRestoreTheSidebarWidthAndTheEvenSplit) {
+TEST(PressRouting, RepeatedPressesRestoreTheSidebarWidthAndTheEvenSplit) {
     struct Case {
         RegionKind kind;
-        int clicks;
+        int presses;
         bool restored;
+        uint32_t window_width;
     };
     const Case cases[] = {
-        {RegionKind::SidebarSplitter, 2, true},
-        // A third quick click starts a drag again.
-        {RegionKind::SidebarSplitter, 3, false},
-        {RegionKind::PreviewSplitter, 2, true},
-        {RegionKind::PreviewSplitter, 3, true},
+        {RegionKind::SidebarSplitter, 2, true, 1280},
+        // Only dragging keeps the sidebar narrower than the window allows.
+        {RegionKind::SidebarSplitter, 2, true, 600},
+        // A third quick press starts a drag again.
+        {RegionKind::SidebarSplitter, 3, false, 1280},
+        {RegionKind::PreviewSplitter, 2, true, 1280},
+        {RegionKind::PreviewSplitter, 3, true, 1280},
     };
     for (const Case& c : cases) {
         PressWindow w;
-        for (int i = 0; i < c.clicks; ++i) {
+        w.shell.windows.at(0)->width_dev = c.window_width;
+        w.app.handle_window_event(Resized{c.window_width, 820});
+        for (int i = 0; i < c.presses; ++i) {
             w.app.sidebar_width = 200;
             w.app.split_ratio = 0.3f;
             w.app.input_state.pointer_drag.kind = PointerDrag::Kind::None;
+            w.shell.clock->advance(std::chrono::milliseconds(100));
             w.press_on(hit(c.kind));
         }
-        SCOPED_TRACE(testing::Message() << int(c.kind) << " x" << c.clicks);
+        SCOPED_TRACE(testing::Message() << int(c.kind) << " x" << c.presses << " in " << c.window_width);
         if (c.kind == RegionKind::SidebarSplitter) {
             EXPECT_EQ(w.app.sidebar_width, c.restored ? 300 : 200);
         } else {
@@ -363,20 +399,78 @@ TEST(PressRouting, RepeatedClicksRestoreTheSidebarWidthAndTheEvenSplit) {
     }
 }
 
-TEST(PressRouting, DoubleClicksOnTheHistoryAndTheTerminalStrip) {
+TEST(PressRouting, PressesCountOneTwoThreeAndAroundAtOnePlace) {
+    struct Step {
+        int after_ms;
+        float x, y;
+        uint8_t count;
+    };
+    const Step steps[] = {
+        {0, 10, 10, 1},         {100, 10, 10, 2},       {100, 10, 10, 3},
+        {100, 10, 10, 1},       {100, 15, 10, 1}, // 5 px away
+        {100, 18.9f, 13.9f, 2}, {399, 18.9f, 13.9f, 3}, {400, 18.9f, 13.9f, 1},
+    };
     PressWindow w;
+    for (const Step& s : steps) {
+        w.shell.clock->advance(std::chrono::milliseconds(s.after_ms));
+        EXPECT_EQ(w.app.note_click(s.x, s.y), s.count) << s.after_ms << " ms, at " << s.x << "," << s.y;
+    }
+}
+
+TEST(PressRouting, ADoublePressOnTheTopBandTogglesMaximisedAndAThirdStartsAgain) {
+    struct Step {
+        int after_ms;
+        float x;
+        bool maximised;
+        size_t moves;
+    };
+    const Step steps[] = {
+        {0, 600, false, 1},   {100, 602, true, 1}, // the double press
+        {100, 602, true, 2},                       // counts as a first press again
+        {500, 602, true, 3},                       // too late for a double press
+        {100, 606, true, 4},                       // 4 px away
+        {100, 606, false, 4},
+    };
+    PressWindow w;
+    FakeWindow& window = *w.shell.windows.at(0);
+    for (const Step& s : steps) {
+        w.shell.clock->advance(std::chrono::milliseconds(s.after_ms));
+        w.press_on(hit(RegionKind::TopBand), s.x, 10);
+        SCOPED_TRACE(testing::Message() << s.after_ms << " ms, x " << s.x);
+        EXPECT_EQ(window.maximized, s.maximised);
+        EXPECT_EQ(window.move_resize.size(), s.moves);
+    }
+}
+
+TEST(PressRouting, WindowButtonsAndResizeEdgesGoToTheWindowSystem) {
+    PressWindow w;
+    FakeWindow& window = *w.shell.windows.at(0);
+    w.press_on(hit(RegionKind::WindowButton, 1));
+    EXPECT_TRUE(window.maximized);
+    w.press_on(hit(RegionKind::WindowButton, 1));
+    EXPECT_FALSE(window.maximized);
+    w.press_on(hit(RegionKind::WindowButton, 0));
+    EXPECT_TRUE(window.minimized);
+    w.press_on(hit(RegionKind::ResizeEdge, 3));
+    EXPECT_EQ(window.move_resize, std::vector<uint8_t>{3});
+}
+
+TEST(PressRouting, DoublePressesOnTheHistoryAndTheTerminalStrip) {
+    PressWindow w;
+    WindowRegion divider{RegionKind::GitLogItem, 0, 0, 0, PointerTarget::git_log({GIT_LOG_DIVIDER, 0, 0})};
     w.app.stand_ins.git_log_divider = 300;
-    w.press_on(hit(RegionKind::GitLogItem, HISTORY_PART_DIVIDER));
+    w.press_on(divider);
     w.app.input_state.pointer_drag.kind = PointerDrag::Kind::None;
-    w.press_on(hit(RegionKind::GitLogItem, HISTORY_PART_DIVIDER));
+    w.press_on(divider);
     EXPECT_FALSE(w.app.stand_ins.git_log_divider);
     EXPECT_EQ(w.app.input_state.pointer_drag.kind, PointerDrag::Kind::None);
 
     w.app.stand_ins.calls.clear();
-    w.press_on(hit(RegionKind::GitLogItem, 1, 4), 50, 50);
-    w.press_on(hit(RegionKind::GitLogItem, 1, 4), 50, 50);
+    WindowRegion file{RegionKind::GitLogItem, 0, 0, 0, PointerTarget::git_log({1, 0, 4})};
+    w.press_on(file, 50, 50);
+    w.press_on(file, 50, 50);
     EXPECT_EQ(w.calls(),
-              (std::vector<std::string>{"git_log_key 1 4 1", "git_log_key 1 4 2", "select_commit_file 4"}));
+              (std::vector<std::string>{"git_log_key 1 0 4", "git_log_key 1 0 4", "select_commit_file 4"}));
 
     w.app.stand_ins.calls.clear();
     w.press_on(hit(RegionKind::TerminalStripItem, 0, 1), 80, 80);
@@ -386,77 +480,96 @@ TEST(PressRouting, DoubleClicksOnTheHistoryAndTheTerminalStrip) {
     EXPECT_EQ(w.app.focus, Focus::Terminal);
 }
 
-TEST(PressRouting, QuickOpenShownKindsSixToFortyFiveOnlyCloseIt) {
+TEST(PressRouting, WithQuickOpenShownAPressOnTheWindowOnlyClosesIt) {
     for (uint8_t kind = 0; kind <= 46; ++kind) {
         PressWindow w;
         w.app.quick_open.visible = true;
-        w.open_tabs(1);
-        w.press_on({RegionKind(kind), 0, 0});
+        w.open_tabs(2);
+        w.app.documents.active = 0;
+        FakeWindow& window = *w.shell.windows.at(0);
+        // Kinds that need a payload get one that would act.
+        w.press_on(hit(RegionKind(kind), kind == uint8_t(RegionKind::Tab) ? 1 : 2));
         bool closes = kind >= 6 && kind <= 45;
         SCOPED_TRACE(int(kind));
+        // Quick open's own press is its handler's.
+        if (kind == uint8_t(RegionKind::QuickOpen)) continue;
         EXPECT_EQ(w.app.quick_open.visible, !closes);
         if (closes) {
             EXPECT_TRUE(w.calls().empty());
             EXPECT_EQ(w.app.input_state.pointer_drag.kind, PointerDrag::Kind::None);
-            EXPECT_FALSE(w.app.input_state.pending_tab_close);
+            EXPECT_EQ(w.app.documents.active, 0u);
+            EXPECT_TRUE(window.move_resize.empty());
+            EXPECT_FALSE(window.minimized || window.maximized);
         }
     }
+    // The same through the window's own hit test.
+    PressWindow w;
+    w.app.quick_open.visible = true;
+    auto [x, y] = w.toggle_point();
+    w.press(LEFT, x, y);
+    EXPECT_FALSE(w.app.quick_open.visible);
+    EXPECT_FALSE(w.app.stand_ins.called("toggle_sidebar"));
 }
 
-TEST(PressRouting, ATreeNameEditIsOnlyCommittedSaveByItsOwnTargets) {
+TEST(PressRouting, ATreeNameEditIsOnlyCommittedSaveByItsOwnRegions) {
     struct Case {
-        WindowRegion target;
+        WindowRegion region;
         std::vector<std::string> calls;
     };
     const Case cases[] = {
         {hit(RegionKind::MoreActions), {"commit_tree_edit"}},
         {hit(RegionKind::FindBar), {"commit_tree_edit"}},
         {hit(RegionKind::Tab, 0, 1), {"commit_tree_edit"}},
+        {hit(RegionKind::TopBand), {"commit_tree_edit"}},
         {hit(RegionKind::TerminalLink), {"commit_tree_edit"}},
-        {hit(RegionKind::Scrollbar, 1), {"commit_tree_edit"}},
-        {hit(RegionKind::Scrollbar, 3), {}},
-        {hit(RegionKind::Scrollbar, 4), {}},
-        {hit(RegionKind::SidebarTarget), {"sidebar_panel_press 500 300"}},
+        {hit(RegionKind::Scrollbar, uint64_t(ScrollbarId::TreeVertical)), {"commit_tree_edit"}},
+        {hit(RegionKind::Scrollbar, uint64_t(ScrollbarId::SearchResults)), {}},
+        {hit(RegionKind::Scrollbar, uint64_t(ScrollbarId::CommitList)), {}},
+        {hit(RegionKind::SidebarTarget), {}},
         {hit(RegionKind::FieldBox), {}},
-        {hit(RegionKind::QuickOpen), {"quick_open_press 500 300"}},
+        {hit(RegionKind::DiskConflictButton, 1), {"disk_conflict_action 1"}},
     };
     for (const Case& c : cases) {
         PressWindow w;
         w.open_tabs(1);
         w.app.tree_view.name_edit.emplace();
-        w.press_on(c.target);
-        SCOPED_TRACE(testing::Message() << int(c.target.kind) << " " << c.target.a);
+        w.press_on(c.region);
+        SCOPED_TRACE(testing::Message() << int(c.region.kind) << " " << c.region.a);
         EXPECT_EQ(w.calls(), c.calls);
         EXPECT_FALSE(w.app.input_state.pending_tab_close);
-        bool thumb = c.target.kind == RegionKind::Scrollbar && c.target.a >= 3;
-        EXPECT_EQ(w.app.input_state.pointer_drag.kind, thumb ? PointerDrag::Kind::ScrollbarThumb : PointerDrag::Kind::None);
+        EXPECT_TRUE(w.shell.windows.at(0)->move_resize.empty());
+        bool thumb = c.region.kind == RegionKind::Scrollbar && c.calls.empty();
+        EXPECT_EQ(w.app.input_state.pointer_drag.kind,
+                  thumb ? PointerDrag::Kind::ScrollbarThumb : PointerDrag::Kind::None);
     }
 }
 
-TEST(PressRouting, TheChangePopupAndTheCoveringPagesComeBeforeTheWindowRegion) {
+TEST(PressRouting, TheChangePopupAndTheCoveringPagesComeBeforeTheWindow) {
     PressWindow w;
-    w.app.stand_ins.change_popup_open = true;
-    w.app.stand_ins.change_popup_rect = render::Rect{100, 100, 200, 100};
-    w.app.stand_ins.change_popup_buttons = {{{110, 110, 20, 20}, 4}};
-    w.press_on(hit(RegionKind::SidebarToggle), 115, 115);
-    w.press_on(hit(RegionKind::SidebarToggle), 200, 150);
+    auto [x, y] = w.toggle_point();
+    w.app.change_popup_view.shown = true;
+    w.app.change_popup_view.rect = {400, 100, 200, 100};
+    w.app.change_popup_view.buttons = {{{410, 110, 20, 20}, 4}};
+    w.press(LEFT, 415, 115);
+    w.press(LEFT, 500, 150);
     EXPECT_EQ(w.calls(), std::vector<std::string>{"change_popup_button 4"});
-    EXPECT_EQ(w.target_asks, 0);
-    w.press_on(hit(RegionKind::SidebarToggle), 500, 500);
+    w.press(LEFT, x, y);
     EXPECT_EQ(w.calls(),
               (std::vector<std::string>{"change_popup_button 4", "close_change_popup", "toggle_sidebar"}));
 
     PressWindow s;
+    std::tie(x, y) = s.toggle_point();
     s.app.frame.settings_page_open = true;
-    s.press_on(hit(RegionKind::SidebarToggle));
+    s.press(LEFT, x, y);
     s.app.frame.settings_page_open = false;
     s.app.git_form.emplace();
-    s.press_on(hit(RegionKind::SidebarToggle));
-    EXPECT_EQ(s.calls(), (std::vector<std::string>{"settings_page_press 500 300", "git_form_press 500 300"}));
-    EXPECT_EQ(s.target_asks, 0);
+    s.press(LEFT, x, y);
+    EXPECT_EQ(s.calls(),
+              (std::vector<std::string>{"close_settings_page", "git_form_press " + std::to_string(int(x)) +
+                                                                   " " + std::to_string(int(y))}));
 }
 
-TEST(PressRouting, PressesOnTheTerminalPanelAndTabsSetFocusAndTheCloseCandidate) {
+TEST(PressRouting, TerminalPanelTabsAndThePreviewsMark) {
     PressWindow w;
     w.open_tabs(2);
     w.app.layout.terminal_panel = {0, 500, 800, 300};
@@ -468,8 +581,12 @@ TEST(PressRouting, PressesOnTheTerminalPanelAndTabsSetFocusAndTheCloseCandidate)
     w.press_on(hit(RegionKind::TerminalPanel), 300, 700);
     EXPECT_EQ(w.calls(), std::vector<std::string>{"terminal_pointer_press 0 300 700"});
 
+    // A close box only remembers its tab; the release closes it.
+    w.app.documents.active = 0;
     w.press_on(hit(RegionKind::Tab, 1, 1));
     EXPECT_EQ(w.app.input_state.pending_tab_close, w.app.documents.documents[1].id);
+    EXPECT_EQ(w.app.documents.documents.size(), 2u);
+    EXPECT_EQ(w.app.documents.active, 0u);
     w.press_on(hit(RegionKind::Tab, 5, 1));
     EXPECT_FALSE(w.app.input_state.pending_tab_close);
 

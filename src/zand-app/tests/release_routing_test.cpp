@@ -215,8 +215,9 @@ TEST(ReleaseRouting, AClosedTabIsTheOneStillUnderThePointer) {
         w.app.documents.new_untitled();
         w.app.documents.new_untitled();
         uint64_t id = w.app.documents.documents[1].id;
-        w.app.window_region_script = [](float, float) { return WindowRegion{RegionKind::Tab, 1, 1}; };
         test::paint_tab_everywhere(w.app, 1);
+        // The press lands on the tab's close box.
+        w.app.tab_strip.records[0].close_box = w.app.tab_strip.visible;
         w.move(400, 20);
         w.press(c.button == MIDDLE ? MIDDLE : LEFT);
         ASSERT_EQ(w.app.input_state.pending_tab_close, id);
@@ -241,8 +242,8 @@ TEST(ReleaseRouting, AFocusLostBetweenPressAndReleaseClosesNoTab) {
     ReleaseWindow w;
     w.app.documents.new_untitled();
     w.app.documents.new_untitled();
-    w.app.window_region_script = [](float, float) { return WindowRegion{RegionKind::Tab, 1, 1}; };
     test::paint_tab_everywhere(w.app, 1, {90, 120});
+    w.app.tab_strip.records[0].close_box = w.app.tab_strip.visible;
     w.move(400, 20);
     w.press(LEFT);
     ASSERT_TRUE(w.app.input_state.pending_tab_close);

@@ -7,6 +7,7 @@
 #include "zand-app/input/commands.h"
 #include "zand-app/input/key_bindings.h"
 #include "zand-app/view/controls.h"
+#include "zand-app/view/find_bar_layout.h"
 #include "zand-app/view/floating_box.h"
 #include "zand-app/view/icons.h"
 #include "zand-app/view/text_drawing.h"
@@ -41,11 +42,6 @@ enum FindBarControl : uint8_t {
 };
 
 struct ControlSpec {
-    // From the bar's left edge when `from_left`, else back from its right.
-    float x;
-    bool from_left;
-    float y;
-    float width;
     std::string_view message;
     CommandId command;
 };
@@ -55,16 +51,16 @@ constexpr CommandId REPLACE_COMMAND = 103, FIND_PREVIOUS = 105, REPLACE_ONE = 10
                     TOGGLE_CASE = 109, TOGGLE_WORD = 110, TOGGLE_REGEX = 111, FILTER_LINES_COMMAND = 112;
 
 constexpr std::array<ControlSpec, FIND_BAR_CONTROLS> CONTROLS = {{
-    {6, true, 6, 24, "workspace-find-toggle-replace", REPLACE_COMMAND},
-    {201, false, 6, 26, "workspace-find-match-case", TOGGLE_CASE},
-    {173, false, 6, 26, "workspace-find-whole-word", TOGGLE_WORD},
-    {145, false, 6, 26, "workspace-find-use-regex", TOGGLE_REGEX},
-    {108, false, 6, 24, "workspace-find-previous", FIND_PREVIOUS},
-    {82, false, 6, 24, "workspace-find-next", cmd::FIND_NEXT},
-    {56, false, 6, 24, "workspace-find-filter-lines", FILTER_LINES_COMMAND},
-    {30, false, 6, 24, "workspace-find-close", COMMAND_NONE},
-    {56, false, 42, 24, "workspace-find-replace", REPLACE_ONE},
-    {30, false, 42, 24, "workspace-find-replace-all", REPLACE_ALL_COMMAND},
+    {"workspace-find-toggle-replace", REPLACE_COMMAND},
+    {"workspace-find-match-case", TOGGLE_CASE},
+    {"workspace-find-whole-word", TOGGLE_WORD},
+    {"workspace-find-use-regex", TOGGLE_REGEX},
+    {"workspace-find-previous", FIND_PREVIOUS},
+    {"workspace-find-next", cmd::FIND_NEXT},
+    {"workspace-find-filter-lines", FILTER_LINES_COMMAND},
+    {"workspace-find-close", COMMAND_NONE},
+    {"workspace-find-replace", REPLACE_ONE},
+    {"workspace-find-replace-all", REPLACE_ALL_COMMAND},
 }};
 
 constexpr float ROW_HEIGHT = 36;
@@ -127,10 +123,13 @@ void stroke(render::Canvas& canvas, std::span<const render::Shape> shapes, const
 } // namespace
 
 render::Rect find_bar_control_rect(const render::Rect& bar, uint8_t index) {
-    if (index >= FIND_BAR_CONTROLS) return {};
-    const ControlSpec& c = CONTROLS[index];
-    const float x = c.from_left ? bar.x + c.x : bar.x + bar.width - c.x;
-    return {x, bar.y + c.y, c.width, BOX_BUTTON_HEIGHT};
+    // Painting, hover and presses share one layout.
+    const FindBarLayout l = find_bar_layout(bar);
+    const std::array<render::Rect, FIND_BAR_CONTROLS> rects = {
+        l.toggle_replace, l.match_case,   l.whole_word, l.use_regex, l.previous_match,
+        l.next_match,     l.filter_lines, l.close,      l.replace,   l.replace_all,
+    };
+    return index < FIND_BAR_CONTROLS ? rects[index] : render::Rect{};
 }
 
 std::string find_bar_tooltip(const App&, uint8_t index) {

@@ -1,0 +1,392 @@
+// The press handlers: the find bar's controls, quick open's rows, the file
+// tree's selection gestures, the sidebar's switcher and views, the
+// settings page and its theme cards.
+
+#include "zand-app/app/app.h"
+#include "zand-app/settings/settings_grid.h"
+#include "zand-app/sidebar/view_buttons.h"
+#include "zand-app/tests/window_fixture.h"
+#include "zand-app/view/find_bar_layout.h"
+#include "zand-platform/testing/temp_folder.h"
+#include "zand-shell/fake_shell.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace zand;
+using namespace zand::app;
+using namespace zand::shell;
+
+namespace {
+
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+
+struct Window {
+    FakeShell shell;
+    App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
+    Window() { test::give_window(shell, app); }
+    const std::vector<std::string>& calls() const { return app.stand_ins.calls; }
+};
+
+TEST(PressHandlers, FindBarControlsLieWhereTheBarPutsThem) {
+    const FindBarLayout l = find_bar_layout({0, 0, 600, 72});
+    struct Case {
+        const char* name;
+        Rect got, want;
+    };
+    const Case rects[] = {
+        {"toggle replace", l.toggle_replace, {6, 6, 24, 24}},
+        {"query", l.query_field, {36, 0, 355, 36}},
+        {"match case", l.match_case, {399, 6, 26, 24}},
+        {"whole word", l.whole_word, {427, 6, 26, 24}},
+        {"regex", l.use_regex, {455, 6, 26, 24}},
+        {"separator", l.separator, {486, 10, 1, 16}},
+        {"previous", l.previous_match, {492, 6, 24, 24}},
+        {"next", l.next_match, {518, 6, 24, 24}},
+        {"filter", l.filter_lines, {544, 6, 24, 24}},
+        {"close", l.close, {570, 6, 24, 24}},
+        {"replace field", l.replace_field, {36, 36, 500, 36}},
+        {"replace", l.replace, {544, 42, 24, 24}},
+        {"replace all", l.replace_all, {570, 42, 24, 24}},
+    };
+    for (const Case& c : rects)
+        EXPECT_EQ(c.got, c.want) << c.name;
+
+    struct Hit {
+        Rect bar;
+        float x, y;
+        uint8_t control;
+    };
+    const Hit hits[] = {
+        {{0, 0, 600, 72}, 10, 10, 0},
+        {{0, 0, 600, 72}, 400, 29.9f, 1},
+        {{0, 0, 600, 72}, 593.9f, 6, 7},
+        {{0, 0, 600, 72}, 545, 43, 8},
+        {{0, 0, 600, 72}, 580, 60, 9},
+        {{0, 0, 600, 72}, 486.5f, 15, 255}, // the separator
+        {{0, 0, 600, 72}, 517, 15, 255},    // the gap between two buttons
+        {{0, 0, 600, 72}, 100, 15, 255},    // the query field
+        {{0, 0, 600, 37}, 545, 43, 255},    // one line: no replace buttons
+        {{0, 0, 600, 37.5f}, 545, 43, 8},
+        {{0, 0, 600, 72}, NaN, 15, 255},
+        // A narrow bar: overlapping controls answer in index order.
+        {{0, 0, 100, 72}, 20, 10, 0},
+    };
+    for (const Hit& h : hits)
+        EXPECT_EQ(find_bar_hit(find_bar_layout(h.bar), h.x, h.y), h.control)
+            << h.bar.width << "x" << h.bar.height << " at " << h.x << "," << h.y;
+
+    const FindBarLayout one_line = find_bar_layout({0, 0, 600, 37});
+    EXPECT_EQ(one_line.replace_all, Rect{});
+    const FindBarLayout narrow = find_bar_layout({0, 0, 100, 72});
+    EXPECT_EQ(narrow.query_field.width, 0);
+    EXPECT_EQ(narrow.replace_field.width, 0);
+    EXPECT_EQ(narrow.close, (Rect{70, 6, 24, 24}));
+}
+
+TEST(PressHandlers, AFindBarButtonKeepsTheFieldThatHasTheKeys) {
+    struct Case {
+        Focus before;
+        float dx, dy;
+        Focus after;
+    };
+    // The bar from (300, 50), 600 wide, two lines; match case at dx 399.
+    const Case cases[] = {
+        {Focus::ReplaceField, 400, 10, Focus::ReplaceField},
+        {Focus::FindField, 400, 10, Focus::FindField},
+        {Focus::Editor, 400, 10, Focus::FindField},
+        {Focus::FileTree, 100, 10, Focus::FindField},
+        {Focus::FindField, 100, 36, Focus::ReplaceField},
+        {Focus::ReplaceField, 100, 35.9f, Focus::FindField},
+    };
+    for (const Case& c : cases) {
+        Window w;
+        w.app.layout.find_bar = {300, 50, 600, 72};
+        w.app.focus = c.before;
+        w.app.find_bar_press(300 + c.dx, 50 + c.dy);
+        SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
+        EXPECT_EQ(w.app.focus, c.after);
+        EXPECT_EQ(w.app.stand_ins.called("find_bar_action", {1}), c.dx == 400);
+    }
+}
+
+TEST(PressHandlers, QuickOpenTakesItsFieldAndRowsAndClosesOutside) {
+    struct Case {
+        float x, y;
+        bool places;
+        bool visible;
+        std::optional<size_t> accepted;
+    };
+    // The overlay at (400, 100), 500 x 300; the list from y 142, scrolled 10.
+    const Case cases[] = {
+        {300, 200, false, false, std::nullopt},                  // outside
+        {500, 120, false, true, std::nullopt},                   // the field band
+        {500, 160, false, false, 1},                             // (160 - 142 + 10) / 24 = row 1
+        {500, 142 + 4 * 24 - 10 + 1, false, true, std::nullopt}, // below the last of 4 rows
+        {500, 390, true, true, std::nullopt},                    // the places footer
+        {500, 140, false, true, std::nullopt},                   // between the field and the list
+    };
+    for (const Case& c : cases) {
+        Window w;
+        w.app.quick_open.visible = true;
+        w.app.quick_open.command_rows.resize(4);
+        w.app.quick_open.result_count = 4;
+        w.app.quick_open.scroll = 10;
+        if (c.places) w.app.quick_open.places_anchor = 0;
+        w.app.layout.quick_open = {400, 100, 500, 300};
+        w.app.quick_open_press(c.x, c.y);
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        EXPECT_EQ(w.app.quick_open.visible, c.visible);
+        if (c.accepted) {
+            EXPECT_EQ(w.app.quick_open.selected, *c.accepted);
+        }
+        if (c.visible) {
+            EXPECT_EQ(w.app.focus, Focus::QuickOpen);
+        }
+    }
+}
+
+// A tree of four files a to d at the root; rows from y 100, 24 px each.
+struct TreeWindow : Window {
+    test_support::TempFolder dir;
+    TreeWindow() {
+        for (const char* name : {"a", "b", "c", "d"})
+            dir.write(name, "");
+        app.file_tree = *workspace::FileTree::create(dir.path());
+        app.layout.file_tree = {0, 100, 300, 600};
+    }
+    workspace::FileTree& tree() { return *app.file_tree; }
+    float row_y(size_t row) const { return 100 + 24 * float(row) + 12; }
+    std::vector<size_t> selected() {
+        std::vector<size_t> out;
+        for (size_t r = 0; r < tree().rows.size(); ++r)
+            if (!tree().selection.empty() && workspace::tree_is_selected(tree(), r)) out.push_back(r);
+        return out;
+    }
+};
+
+TEST(PressHandlers, TreePressesSelectAndRecordTheDragPress) {
+    struct Case {
+        const char* name;
+        std::optional<size_t> cursor;
+        std::vector<size_t> selection;
+        bool ctrl, shift;
+        std::vector<std::optional<size_t>> presses;
+        std::optional<size_t> cursor_after;
+        std::vector<size_t> selection_after;
+        bool new_entry;
+        std::vector<size_t> dragged;
+    };
+    const std::optional<size_t> EMPTY;
+    const Case cases[] = {
+        {"Control below the rows keeps the selection", 1, {1, 2}, true, false, {EMPTY}, 1, {1, 2}, false, {}},
+        {"a plain press below the rows clears the cursor",
+         1,
+         {},
+         false,
+         false,
+         {EMPTY},
+         EMPTY,
+         {},
+         false,
+         {}},
+        {"a double press below the rows starts a new file",
+         1,
+         {},
+         false,
+         false,
+         {EMPTY, EMPTY},
+         EMPTY,
+         {},
+         true,
+         {}},
+        {"Control seeds from the cursor row", 0, {}, true, false, {2}, 2, {0, 2}, false, {}},
+        {"Control takes a row out", 0, {0, 2}, true, false, {2}, 2, {0}, false, {}},
+        {"Shift extends from the anchor", 1, {}, false, true, {3}, 3, {1, 2, 3}, false, {}},
+        {"a plain press in a multi-selection keeps it",
+         0,
+         {0, 2},
+         false,
+         false,
+         {2},
+         0,
+         {0, 2},
+         false,
+         {0, 2}},
+        {"a plain press elsewhere selects the row", 0, {0, 2}, false, false, {3}, 3, {}, false, {3}},
+    };
+    for (const Case& c : cases) {
+        TreeWindow w;
+        workspace::tree_set_cursor(w.tree(), c.cursor);
+        for (size_t r : c.selection)
+            w.tree().selection.insert(w.tree().rows[r].path());
+        w.app.input_state.modifiers.ctrl = c.ctrl;
+        w.app.input_state.modifiers.shift = c.shift;
+        for (std::optional<size_t> row : c.presses) {
+            w.shell.clock->advance(std::chrono::milliseconds(100));
+            w.app.tree_press(50, row ? w.row_y(*row) : 500);
+        }
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(w.app.focus, Focus::FileTree);
+        EXPECT_EQ(w.tree().cursor, c.cursor_after);
+        EXPECT_EQ(w.selected(), c.selection_after);
+        EXPECT_EQ(w.app.stand_ins.called("new_tree_entry", {1, 0}), c.new_entry);
+        EXPECT_EQ(w.app.input_state.tree_press.has_value(), !c.dragged.empty());
+        if (const std::optional<TreePress>& press = w.app.input_state.tree_press) {
+            std::vector<std::filesystem::path> dragged;
+            for (size_t r : c.dragged)
+                dragged.emplace_back(w.tree().rows[r].path());
+            EXPECT_EQ(press->dragged, dragged);
+            EXPECT_EQ(press->pressed, w.tree().rows[c.presses.back().value()].path());
+            EXPECT_EQ(press->name, w.tree().rows[c.presses.back().value()].entry().name);
+            EXPECT_FALSE(press->is_folder);
+            EXPECT_FALSE(press->drag_started);
+            EXPECT_EQ(press->x, 50);
+        }
+    }
+}
+
+TEST(PressHandlers, ThemeCardsSitInFourColumns) {
+    struct Case {
+        size_t first, end;
+        float x, y;
+        std::optional<size_t> card;
+    };
+    // A 600 px grid from (10, 20): cards 139 x 111, steps of 153 and 125.
+    const Case cases[] = {
+        {0, 12, 10, 20, 0},
+        {0, 12, 10 + 138.9f, 20 + 110.9f, 0},
+        {0, 12, 10 + 139, 20 + 50, std::nullopt}, // the gap after a card
+        {0, 12, 10 + 153, 20, 1},
+        {0, 12, 10 + 3 * 153 + 138, 20, 3},
+        {0, 12, 10 + 4 * 153, 20, std::nullopt}, // right of the grid
+        {0, 12, 10, 20 + 111, std::nullopt},     // the gap below a card
+        {0, 12, 10 + 153, 20 + 125, 5},
+        {0, 5, 10 + 153, 20 + 125, std::nullopt}, // past the range
+        {2, 12, 10, 20, std::nullopt},            // before it
+        {0, 12, 9, 20, std::nullopt},
+        {0, 12, NaN, 20, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(settings_grid_cell_at(c.first, c.end, 10, 20, 600, c.x, c.y), c.card) << c.x << "," << c.y;
+    EXPECT_EQ(settings_grid_cell_at(0, 12, 0, 0, 40, 0, 0), std::nullopt) << "too narrow for a card";
+}
+
+TEST(PressHandlers, TheSidebarsSwitcherAndViews) {
+    // The sidebar 300 wide: with a repository the buttons start at x 202,
+    // 232 and 262.
+    struct Case {
+        const char* name;
+        uint8_t view;
+        bool repository;
+        float x, y;
+        std::vector<std::string> calls;
+        std::optional<Focus> focus;
+    };
+    const Case cases[] = {
+        {"files button", 1, true, 210, 20, {"set_sidebar_search_shown 0"}, Focus::FileTree},
+        {"search button", 0, true, 240, 20, {"open_search_panel 0"}, std::nullopt},
+        {"commit button", 0, true, 270, 20, {"refresh_git_status 0"}, Focus::GitPanelField},
+        {"title", 0, true, 20, 60, {"open_sidebar_menu_primary"}, std::nullopt},
+        {"search control", 1, true, 100, 80, {"search_panel_command 4"}, std::nullopt},
+        {"search field", 1, true, 100, 100, {}, Focus::SearchQuery},
+        {"result row", 1, true, 100, 200 + 24 + 5, {"click_result_row 1"}, std::nullopt},
+        {"dismiss button", 1, true, 300 - 8 - 29 + 1, 200 + 3, {"dismiss_search_result 0"}, std::nullopt},
+        {"replace button", 1, true, 300 - 8 - 29 - 22 + 1, 200 + 3, {"replace_result 0"}, std::nullopt},
+        {"below the last row", 1, true, 100, 200 + 3 * 24 + 1, {}, std::nullopt},
+        {"commit message", 2, true, 100, 100, {}, Focus::GitPanelField},
+        {"git panel target", 2, true, 100, 300, {"commit_panel_action 3 9"}, std::nullopt},
+        {"the splitter", 2, true, 297, 300, {}, std::nullopt},
+        {"beside the sidebar", 2, true, 400, 300, {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Window w;
+        w.app.sidebar_visible = true;
+        w.app.layout.sidebar = {0, 0, 300, 800};
+        w.app.layout.sidebar_resize_handle = {294, 0, 6, 800};
+        w.app.hits.sidebar_title = {10, 50, 100, 20};
+        w.app.stand_ins.sidebar_view = c.view;
+        w.app.stand_ins.repository_present = c.repository;
+        StandIns::SearchPanelLayout& search = w.app.stand_ins.search_panel;
+        search.controls = {{{90, 75, 20, 20}, 4}};
+        search.query = {8, 95, 284, 24};
+        search.list = {0, 200, 292, 400};
+        search.rows = 3;
+        search.replace_shown = true;
+        w.app.stand_ins.commit_message_box = {8, 90, 284, 60};
+        w.app.hits.git_panel = {{{0, 280, 292, 40}, PointerTarget::git_panel({3, 9, 0})}};
+        w.app.focus = Focus::Editor;
+        w.app.sidebar_panel_press(c.x, c.y);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(w.calls(), c.calls);
+        EXPECT_EQ(w.app.focus, c.focus.value_or(Focus::Editor));
+    }
+
+    Window w;
+    w.app.layout.sidebar = {0, 0, 300, 800};
+    ASSERT_EQ(sidebar_view_buttons(w.app).size(), 2u);
+    EXPECT_EQ(sidebar_view_buttons(w.app)[0].rect, (Rect{232, 15, 28, 22}));
+    w.app.stand_ins.repository_presence = 0.5f;
+    std::vector<HitRect> growing = sidebar_view_buttons(w.app);
+    ASSERT_EQ(growing.size(), 3u);
+    EXPECT_EQ(growing[2].rect, (Rect{276, 15, 14, 22}));
+    w.app.stand_ins.repository_present = true;
+    w.app.layout.sidebar = {0, 0, 60, 800};
+    EXPECT_EQ(sidebar_view_buttons(w.app)[0].rect.x, 50) << "never over the sidebar toggle";
+    w.app.stand_ins.sidebar_view = 2;
+    w.app.layout.sidebar = {0, 0, 0, 800};
+    EXPECT_EQ(w.app.sidebar_target_at(10, 100), std::nullopt) << "a hidden sidebar takes nothing";
+}
+
+TEST(PressHandlers, TheSettingsPageRunsItsTargets) {
+    using Kind = StandIns::SettingsHit::Kind;
+    struct Case {
+        Kind kind;
+        size_t index;
+        std::optional<size_t> editing;
+        std::vector<std::string> calls;
+        Focus focus;
+    };
+    const Case cases[] = {
+        {Kind::PageEntry, 2, std::nullopt, {"select_settings_page 2"}, Focus::SettingsPage},
+        {Kind::TextRow, 3, std::nullopt, {"begin_settings_field_edit 3"}, Focus::SettingsPage},
+        {Kind::TextRow, 3, 3, {}, Focus::SettingsField},
+        {Kind::TextRow,
+         4,
+         3,
+         {"commit_settings_field", "end_settings_field_edit", "begin_settings_field_edit 4"},
+         Focus::SettingsPage},
+        {Kind::FormatterRow, 5, std::nullopt, {"open_settings_row_menu 5"}, Focus::SettingsPage},
+        {Kind::Toggle,
+         1,
+         3,
+         {"commit_settings_field", "end_settings_field_edit", "toggle_setting 1"},
+         Focus::SettingsPage},
+        {Kind::StepUp, 6, std::nullopt, {"step_numeric_setting 6 1"}, Focus::SettingsPage},
+        {Kind::ThemeCard, 7, std::nullopt, {"set_theme_for_mode 7"}, Focus::SettingsPage},
+        {Kind::ShortcutSearchField, 0, std::nullopt, {}, Focus::ShortcutsSearch},
+        {Kind::Close, 0, std::nullopt, {"close_settings_page"}, Focus::SettingsPage},
+        {Kind::None, 0, std::nullopt, {}, Focus::SettingsPage},
+    };
+    for (const Case& c : cases) {
+        Window w;
+        w.app.frame.settings_page_open = true;
+        w.app.stand_ins.settings_panel = {100, 50, 800, 700};
+        w.app.stand_ins.settings_hit = {c.kind, c.index};
+        w.app.stand_ins.settings_edit_row = c.editing;
+        w.app.focus = Focus::SettingsPage;
+        w.app.settings_page_press(400, 300);
+        SCOPED_TRACE(testing::Message() << int(c.kind) << " " << c.index);
+        EXPECT_EQ(w.calls(), c.calls);
+        EXPECT_EQ(w.app.focus, c.focus);
+    }
+    Window w;
+    w.app.frame.settings_page_open = true;
+    w.app.stand_ins.settings_panel = {100, 50, 800, 700};
+    w.app.settings_page_press(50, 300);
+    EXPECT_EQ(w.calls(), std::vector<std::string>{"close_settings_page"});
+}
+
+} // namespace
