@@ -307,10 +307,6 @@ struct App {
     // Origin of the caret's blink phases: every key press, edit, caret move
     // and focus gain sets it to now.
     Instant caret_blink_start{};
-    // Scripted hover targets and cursor counts of the tests written before
-    // hit testing existed; they go once those tests use real rectangles.
-    std::function<PointerTarget(float, float)> pointer_target_script;
-    CursorScript cursor_script;
     void handle_key_input(const shell::KeyInput& input);
     void handle_ime_input(const shell::ImeInput& input);
     // A key no binding took, to the focused element.
@@ -977,7 +973,6 @@ struct App {
     void tab_drag_slot_offset(uint64_t tab, float offset); // a tab slides by offset px into its slot
     void popup_pointer_move(float x, float y); // an open context menu follows the pointer
     uint8_t git_form_pointer(float x, float y) const; // the Git form's element under a point
-    std::optional<uint64_t> settings_hit_test(float x, float y) const; // the settings page's target
     bool output_reference_hovered() const; // a terminal file reference is under the pointer
     void report_terminal_motion(float x, float y); // motion report to a terminal program
     void git_details_drag(float x, float y); // the history log's details pane drag
@@ -989,7 +984,6 @@ struct App {
     void diff_pointer_move(uint64_t first, uint64_t second, float x, float y); // diff Shift-Alt drag
     void diff_extend_selection(uint8_t unit, uint64_t start, uint64_t end, float x, float y); // diff side drag
     void drag_terminal_scrollbar(float y); // the terminal's scrollbar thumb drag
-    std::optional<Rect> search_results_layout() const; // the search view's result list
     std::optional<Rect> commit_panel_layout() const; // the commit view's commit list
     std::optional<StandIns::TerminalScrollbar> terminal_scrollbar_geometry() const; // shown terminal bar
     void table_preview_drag(float x, float y); // a table preview's grid press moving
@@ -1050,16 +1044,8 @@ struct App {
     // The point lies on the notice, the merge card or the disk-conflict bar.
     bool overlay_hit(float x, float y) const;
     // -- cursor shapes: operations of later subsystems they ask --
-    // The Git form's pointer hit at a point is its text field.
-    bool git_form_pointer_on_field(float x, float y) const;
-    // The settings page's target under a point, as the cursor reads it.
-    std::optional<StandIns::SettingsPointerHit> settings_pointer_hit(float x, float y) const;
-    // A Markdown preview region (a link, an action) lies under a point.
-    bool preview_region_under(float x, float y) const;
     // The history log's details pane has selectable text at a point.
     bool log_details_text_at(float x, float y) const;
-    // A file reference in terminal output is hovered.
-    bool terminal_reference_hovered() const;
 
     // Presses in editor text and column selections.
     void editor_press(float x, float y);

@@ -202,10 +202,8 @@ struct StandIns {
     // allows its details pane; a table preview's grid press lasting.
     std::vector<uint64_t> dragged_tab_ids;
     uint8_t git_form_pointer = 0;
-    std::optional<uint64_t> settings_hit, settings_hover;
     bool output_reference_hovered = false;
-    std::optional<render::Rect> search_results_list, commit_list;
-    uint64_t search_result_rows = 0;
+    std::optional<render::Rect> commit_list;
     struct TerminalScrollbar {
         render::Rect view;
         float content = 0, scroll = 0;
@@ -221,14 +219,14 @@ struct StandIns {
     bool repository_present = false;
     float repository_presence = 0;
     // The search view's geometry: header and query-row buttons (id: the
-    // control number), its fields, the result list, its rows and scroll.
+    // control number), its fields, the result list and its rows (scrolled
+    // by `search_results_scroll`).
     struct SearchPanelLayout {
         std::vector<HitRect> controls;
         render::Rect query, replace, include, exclude;
         bool replace_shown = false, filters_shown = false;
         render::Rect list;
         size_t rows = 0;
-        float scroll = 0;
     };
     SearchPanelLayout search_panel;
     // The top-bar prompt's field box.
@@ -258,28 +256,20 @@ struct StandIns {
         };
         Kind kind = Kind::None;
         size_t index = 0;
+        bool operator==(const SettingsHit&) const = default;
     };
     SettingsHit settings_hit;
+    // The settings page's target the pointer hovered last (moves keep it).
+    std::optional<SettingsHit> settings_hover;
+    // The row whose field is being edited, and whether its edited text
+    // still equals the stored one.
     std::optional<size_t> settings_edit_row;
+    bool settings_edit_unchanged = false;
     std::optional<size_t> settings_focused_row;
 
     // ---- Cursor shapes (input/cursor_stand_ins.cpp).
-    // The settings page's target under the pointer: a text row (its number,
-    // whether its own field is being edited and, while it is, whether the
-    // edited text still equals the stored one), the shortcut search field,
-    // or anything else; none off the page's targets.
-    struct SettingsPointerHit {
-        enum class Kind : uint8_t { Other, TextRow, ShortcutSearch };
-        Kind kind = Kind::Other;
-        uint32_t row = 0;
-        bool editing = false;
-        bool edited_unchanged = false;
-    };
-    std::optional<SettingsPointerHit> settings_pointer_hit;
-    bool git_form_pointer_on_field = false;
-    bool preview_region_under = false;
+    // The history log's details pane has selectable text under the pointer.
     bool log_details_text = false;
-    bool terminal_reference_hovered = false;
 
     // ---- Editor presses (input/editor_press_stand_ins.cpp).
     // Adding or removing a caret acts on the active document, so a press can

@@ -143,6 +143,7 @@ void App::focus_lost() {
     // and a pressed close box closes nothing later.
     end_tree_drag();
     tab_drag_end();
+    tab_strip.drag.reset();
     input_state.pointer_drag = PointerDrag{};
     input_state.pending_tab_close.reset();
 }

@@ -18,13 +18,13 @@ constexpr float SCROLLBAR_STRIP_WIDTH = 12;
 
 // Settings rows whose text can be edited at any time: the editor font, the
 // interface font, and every row from the first free-text row on.
-constexpr uint32_t SETTINGS_ROW_EDITOR_FONT = 4;
-constexpr uint32_t SETTINGS_ROW_UI_FONT = 16;
-constexpr uint32_t SETTINGS_FIRST_FREE_TEXT_ROW = 29;
+constexpr size_t SETTINGS_ROW_EDITOR_FONT = 4;
+constexpr size_t SETTINGS_ROW_UI_FONT = 16;
+constexpr size_t SETTINGS_FIRST_FREE_TEXT_ROW = 29;
 // Rows that show the beam while edited only until their text differs from
 // the stored one.
-constexpr uint32_t SETTINGS_ROW_UNCHANGED_ONLY_FIRST = 22;
-constexpr uint32_t SETTINGS_ROW_UNCHANGED_ONLY_LAST = 23;
+constexpr size_t SETTINGS_ROW_UNCHANGED_ONLY_FIRST = 22;
+constexpr size_t SETTINGS_ROW_UNCHANGED_ONLY_LAST = 23;
 
 bool holds(const render::Rect& r, float x, float y) {
     return rect_holds(r, x, y);
@@ -58,23 +58,24 @@ CursorIcon icon_for(CursorShape shape) {
     return CursorIcon::Default;
 }
 
-CursorShape settings_shape(const StandIns::SettingsPointerHit& hit) {
-    using Kind = StandIns::SettingsPointerHit::Kind;
+CursorShape settings_shape(const App& app, const StandIns::SettingsHit& hit) {
+    using Kind = StandIns::SettingsHit::Kind;
     switch (hit.kind) {
-    case Kind::ShortcutSearch:
+    case Kind::ShortcutSearchField:
         return CursorShape::Text;
-    case Kind::TextRow: {
-        uint32_t row = hit.row;
+    case Kind::TextRow:
+    case Kind::FormatterRow: {
+        size_t row = hit.index;
         if (row == SETTINGS_ROW_EDITOR_FONT || row == SETTINGS_ROW_UI_FONT ||
             row >= SETTINGS_FIRST_FREE_TEXT_ROW)
             return CursorShape::Text;
-        if (!hit.editing) return CursorShape::Default;
+        if (app.stand_ins.settings_edit_row != row) return CursorShape::Default;
         if (row >= SETTINGS_ROW_UNCHANGED_ONLY_FIRST && row <= SETTINGS_ROW_UNCHANGED_ONLY_LAST &&
-            !hit.edited_unchanged)
+            !app.stand_ins.settings_edit_unchanged)
             return CursorShape::Default;
         return CursorShape::Text;
     }
-    case Kind::Other:
+    default:
         break;
     }
     return CursorShape::Default;
@@ -106,7 +107,7 @@ bool over_field(const App& app, float x, float y) {
     Drag drag = app.input_state.pointer_drag.kind;
     if (drag == Drag::LogDetails || drag == Drag::PreviewText) return true;
     if (app.field_focus_at(x, y)) return true;
-    if (holds(app.stand_ins.preview_pane, x, y)) return !app.preview_region_under(x, y);
+    if (holds(app.stand_ins.preview_pane, x, y)) return !app.preview_region_at(x, y);
     const editor::Document* doc = app.active_document();
     if (doc && doc->log_tab)
         return !hit_test_rects_wide(app.hits.log_items, x, y) && app.log_details_text_at(x, y);
@@ -119,11 +120,9 @@ bool tree_drag_moving(const App& app) {
 }
 
 CursorShape shape_at(const App& app, float x, float y) {
-    if (app.git_form) return app.git_form_pointer_on_field(x, y) ? CursorShape::Text : CursorShape::Default;
-    if (app.frame.settings_page_open) {
-        auto hit = app.settings_pointer_hit(x, y);
-        return hit ? settings_shape(*hit) : CursorShape::Default;
-    }
+    if (app.git_form)
+        return app.git_form_pointer(x, y) == GIT_FORM_NAME ? CursorShape::Text : CursorShape::Default;
+    if (app.frame.settings_page_open) return settings_shape(app, app.settings_hit_test(x, y));
 
     const PointerTarget& hover = app.frame.hover_target;
     Drag drag = app.input_state.pointer_drag.kind;
@@ -154,7 +153,7 @@ CursorShape shape_at(const App& app, float x, float y) {
     default:
         break;
     }
-    if (app.terminal_reference_hovered()) return CursorShape::Pointer;
+    if (app.output_reference_hovered()) return CursorShape::Pointer;
     if (over_text(app, x, y) || over_field(app, x, y)) return CursorShape::Text;
     return CursorShape::Default;
 }
@@ -162,7 +161,6 @@ CursorShape shape_at(const App& app, float x, float y) {
 } // namespace
 
 void App::apply_cursor_icon() {
-    ++cursor_script.applied;
     if (!native_window) return;
     CursorShape shape = shape_at(*this, frame.pointer_x, frame.pointer_y);
     if (pointer.cursor_applied == shape) return;

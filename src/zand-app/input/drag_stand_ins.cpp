@@ -26,9 +26,6 @@ void App::popup_pointer_move(float x, float y) {
 uint8_t App::git_form_pointer(float, float) const {
     return stand_ins.git_form_pointer;
 }
-std::optional<uint64_t> App::settings_hit_test(float, float) const {
-    return stand_ins.settings_hit;
-}
 bool App::output_reference_hovered() const {
     return stand_ins.output_reference_hovered;
 }
@@ -63,9 +60,6 @@ void App::diff_extend_selection(uint8_t unit, uint64_t start, uint64_t end, floa
 }
 void App::drag_terminal_scrollbar(float y) {
     stand_ins.record("drag_terminal_scrollbar", {px(y)});
-}
-std::optional<Rect> App::search_results_layout() const {
-    return stand_ins.search_results_list;
 }
 std::optional<Rect> App::commit_panel_layout() const {
     return stand_ins.commit_list;

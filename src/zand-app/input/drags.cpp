@@ -122,9 +122,10 @@ void thumb_drag(App& app, ScrollbarId id, float grab, float x, float y) {
         break;
     }
     case ScrollbarId::SearchResults: {
-        std::optional<Rect> view = app.search_results_layout();
-        if (!view) return;
-        float content = float(app.stand_ins.search_result_rows + 1) * TREE_ROW_HEIGHT;
+        const Rect& list = app.search_results_layout().list;
+        if (!(list.width > 0 && list.height > 0)) return;
+        std::optional<Rect> view = list;
+        float content = float(app.search_results_layout().rows + 1) * TREE_ROW_HEIGHT;
         if (auto p = thumb_progress(*view, false, app.stand_ins.search_results_scroll, content, grab, y))
             app.stand_ins.search_results_scroll = *p * (content - view->height);
         break;

@@ -287,7 +287,6 @@ bool PointerTarget::has_hover_effect() const {
 }
 
 PointerTarget App::pointer_target_at(float x, float y) const {
-    if (pointer_target_script) return pointer_target_script(x, y);
     // Menus track their own hover.
     if (frame.context_menu_open || context_menu) return {};
     // A held thumb stays the target wherever the pointer goes.
@@ -310,9 +309,9 @@ void App::set_pointer_target(const PointerTarget& wanted) {
 }
 
 void App::refresh_hover() {
-    PointerTarget target = pointer_target_at(frame.pointer_x, frame.pointer_y);
-    if (PointerTarget::eq(target, frame.hover_target)) return;
-    set_pointer_target(target);
+    // The shape follows even when the target stays: what lies under a still
+    // pointer may have moved (text under the pointer after a relayout).
+    set_pointer_target(pointer_target_at(frame.pointer_x, frame.pointer_y));
     apply_cursor_icon();
 }
 

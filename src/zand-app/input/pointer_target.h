@@ -181,10 +181,4 @@ struct PointerTarget {
     GitLogTarget git_log_target() const { return {uint32_t(a), uint32_t(b), c}; }
 };
 
-// The cursor shape and the calls that set it, until pointer handling owns it.
-struct CursorScript {
-    shell::CursorIcon icon = shell::CursorIcon::Default;
-    uint64_t applied = 0;
-};
-
 } // namespace zand::app

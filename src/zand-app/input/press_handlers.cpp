@@ -65,10 +65,11 @@ std::optional<PointerTarget> search_view_target(const App& app, float x, float y
     uint8_t control = hit_test_rects(panel.controls, x, y);
     if (control != NO_HIT) return target(PointerTargetKind::SearchPanelControl, control);
     if (!rect_holds(panel.list, x, y)) return target(PointerTargetKind::None);
-    float offset = std::floor((y - panel.list.y + panel.scroll) / SEARCH_ROW_HEIGHT);
+    float offset = std::floor((y - panel.list.y + app.stand_ins.search_results_scroll) / SEARCH_ROW_HEIGHT);
     if (!(offset >= 0) || offset >= float(panel.rows)) return std::nullopt;
     size_t row = size_t(offset);
-    float top = panel.list.y + offset * SEARCH_ROW_HEIGHT - panel.scroll + SEARCH_ROW_BUTTON_TOP;
+    float top = panel.list.y + offset * SEARCH_ROW_HEIGHT - app.stand_ins.search_results_scroll +
+                SEARCH_ROW_BUTTON_TOP;
     Rect dismiss{panel.list.x + panel.list.width - SEARCH_DISMISS_INSET, top, SEARCH_ROW_BUTTON,
                  SEARCH_ROW_BUTTON};
     if (rect_holds(dismiss, x, y)) return target(PointerTargetKind::SearchResultAction, row, 1);

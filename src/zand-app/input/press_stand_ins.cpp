@@ -201,6 +201,8 @@ std::pair<uint64_t, uint64_t> App::table_selection_anchor() const {
 }
 void App::set_table_selection(uint64_t anchor_row, uint64_t anchor_column, uint64_t row, uint64_t column,
                               bool scroll) {
+    // The grid's press lasts until the release: moves extend it.
+    stand_ins.table_preview_pressed = true;
     stand_ins.record("set_table_selection",
                      {int64_t(anchor_row), int64_t(anchor_column), int64_t(row), int64_t(column), scroll});
 }

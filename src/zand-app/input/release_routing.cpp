@@ -185,6 +185,8 @@ void App::handle_release(PointerButton button) {
         stand_ins.table_preview_pressed = false;
         tree_release(*this);
         tab_drag_end();
+        // The press of a tab ends with its release, dragged or not.
+        tab_strip.drag.reset();
         tab_close_release(*this);
     } else if (button == PointerButton::Middle) {
         tab_close_release(*this);

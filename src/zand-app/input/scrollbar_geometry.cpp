@@ -59,7 +59,14 @@ float tree_content_height(const App& app) {
 }
 
 float search_content_height(const App& app) {
-    return float(app.stand_ins.search_result_rows + 1) * TREE_ROW_HEIGHT;
+    return float(app.search_results_layout().rows + 1) * TREE_ROW_HEIGHT;
+}
+
+// The search view's result list; none before the view lays it out.
+std::optional<Rect> search_list(const App& app) {
+    const Rect& list = app.search_results_layout().list;
+    if (!(list.width > 0 && list.height > 0)) return std::nullopt;
+    return list;
 }
 
 } // namespace
@@ -93,7 +100,7 @@ std::optional<ScrollbarHit> App::scrollbar_hit(float x, float y) const {
     if (!std::isfinite(x) || !std::isfinite(y)) return std::nullopt;
     bool sidebar_shown = layout.sidebar.width > 0;
     if (sidebar_shown && sidebar_panel == SidebarPanel::Search)
-        if (std::optional<Rect> list = search_results_layout(); list && in_right_strip(*list, x, y))
+        if (std::optional<Rect> list = search_list(*this); list && in_right_strip(*list, x, y))
             return vertical_hit(ScrollbarId::SearchResults, *list, stand_ins.search_results_scroll,
                                 search_content_height(*this), y);
     if (sidebar_shown && sidebar_panel == SidebarPanel::Git)

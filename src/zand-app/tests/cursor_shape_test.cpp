@@ -145,7 +145,7 @@ TEST(CursorShape, HoverTargetsAndDragsPickTheirShapes) {
         {"link to a commit", log_item(GIT_LOG_COMMIT_LINK), TEXT_X, TEXT_Y, Shape::Pointer,
          CursorIcon::Pointer},
         {"other log item", log_item(0), 200, 20, Shape::Default, CursorIcon::Default},
-        {"file reference in terminal output", [](App& a) { a.stand_ins.terminal_reference_hovered = true; },
+        {"file reference in terminal output", [](App& a) { a.stand_ins.output_reference_hovered = true; },
          700, 700, Shape::Pointer, CursorIcon::Pointer},
         {"tab", on(Kind::Tab, 0), 400, 20, Shape::Default, CursorIcon::Default},
         {"tree row", on(Kind::TreeRow, 2), TREE_X, TREE_Y, Shape::Default, CursorIcon::Default},
@@ -179,7 +179,7 @@ TEST(CursorShape, TheTextBeamOnlyOverTextAndFields) {
         return [on_region](App& a) {
             a.documents.documents.back().markdown_preview_only = true;
             a.stand_ins.preview_pane = a.layout.editor_area;
-            a.stand_ins.preview_region_under = on_region;
+            if (on_region) a.stand_ins.preview_regions.push_back({a.layout.editor_area, 0});
         };
     };
     run({
@@ -187,11 +187,17 @@ TEST(CursorShape, TheTextBeamOnlyOverTextAndFields) {
         {"gutter", nullptr, 330, TEXT_Y, Shape::Default, CursorIcon::Default},
         {"last px before the scrollbar strip", nullptr, 1267, TEXT_Y, Shape::Text, CursorIcon::Text},
         {"scrollbar strip", nullptr, 1268, TEXT_Y, Shape::Default, CursorIcon::Default},
-        {"find bar",
+        // Its close button is no text; its query field is a field.
+        {"find bar button",
          [](App& a) {
              a.layout.find_bar = {760, 54, 488, 36};
          },
-         800, 60, Shape::Default, CursorIcon::Default},
+         1224, 70, Shape::Default, CursorIcon::Default},
+        {"find field",
+         [](App& a) {
+             a.layout.find_bar = {760, 54, 488, 36};
+         },
+         820, 70, Shape::Text, CursorIcon::Text},
         {"quick open shown", quick_open(true), 700, 100, Shape::Default, CursorIcon::Default},
         {"quick open's place while hidden", quick_open(false), 700, 100, Shape::Text, CursorIcon::Text},
         {"notice", notice, 900, 70, Shape::Default, CursorIcon::Default},
@@ -235,22 +241,29 @@ TEST(CursorShape, TheTextBeamOnlyOverTextAndFields) {
 }
 
 TEST(CursorShape, GitFormAndSettingsPageDecideAlone) {
-    using Hit = StandIns::SettingsPointerHit;
-    auto settings = [](std::optional<Hit> hit) {
-        return [hit](App& a) {
+    using Hit = StandIns::SettingsHit;
+    struct Row {
+        Hit hit;
+        std::optional<size_t> edited;
+        bool unchanged = false;
+    };
+    auto settings = [](Row row) {
+        return [row](App& a) {
             a.frame.settings_page_open = true;
-            a.stand_ins.settings_pointer_hit = hit;
+            a.stand_ins.settings_hit = row.hit;
+            a.stand_ins.settings_edit_row = row.edited;
+            a.stand_ins.settings_edit_unchanged = row.unchanged;
             // Below the page a link is hovered: the page decides alone.
             hover(a, target(Kind::PreviewRegion));
         };
     };
-    auto row = [](uint32_t n, bool editing = false, bool unchanged = false) {
-        return Hit{Hit::Kind::TextRow, n, editing, unchanged};
+    auto row = [](size_t n, bool editing = false, bool unchanged = false) {
+        return Row{Hit{Hit::Kind::TextRow, n}, editing ? std::optional(n) : std::nullopt, unchanged};
     };
     auto form = [](bool on_field) {
         return [on_field](App& a) {
             a.git_form.emplace();
-            a.stand_ins.git_form_pointer_on_field = on_field;
+            a.stand_ins.git_form_pointer = on_field ? GIT_FORM_NAME : GIT_FORM_CANCEL;
             hover(a, target(Kind::ResizeEdge, uint64_t(ResizeEdge::West)));
         };
     };
@@ -268,10 +281,11 @@ TEST(CursorShape, GitFormAndSettingsPageDecideAlone) {
          CursorIcon::Default},
         {"row 24 edited, changed", settings(row(24, true, false)), TEXT_X, TEXT_Y, Shape::Text,
          CursorIcon::Text},
-        {"shortcut search", settings(Hit{Hit::Kind::ShortcutSearch}), TEXT_X, TEXT_Y, Shape::Text,
+        {"shortcut search", settings(Row{Hit{Hit::Kind::ShortcutSearchField}}), TEXT_X, TEXT_Y, Shape::Text,
          CursorIcon::Text},
-        {"a toggle", settings(Hit{Hit::Kind::Other}), TEXT_X, TEXT_Y, Shape::Default, CursorIcon::Default},
-        {"nothing of the page", settings(std::nullopt), TEXT_X, TEXT_Y, Shape::Default, CursorIcon::Default},
+        {"a toggle", settings(Row{Hit{Hit::Kind::Toggle}}), TEXT_X, TEXT_Y, Shape::Default,
+         CursorIcon::Default},
+        {"nothing of the page", settings(Row{}), TEXT_X, TEXT_Y, Shape::Default, CursorIcon::Default},
     });
 }
 

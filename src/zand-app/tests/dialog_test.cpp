@@ -236,11 +236,10 @@ TEST(DialogAnswers, EachQuestionGivesItsEventOrNone) {
 
 TEST(Dialog, OneAtATimeAndAnsweredOnce) {
     Window w;
-    w.app.pointer_target_script = [](float x, float) {
-        return PointerTarget{PointerTargetKind(x < 100 ? 1 : 2)};
-    };
-    w.app.handle_window_event(PointerMoved{10, 10});
-    ASSERT_EQ(w.app.frame.hover_target, PointerTarget{PointerTargetKind(1)});
+    // The pointer rests on the sidebar toggle.
+    w.app.relayout();
+    w.app.handle_window_event(PointerMoved{20, 20});
+    ASSERT_EQ(w.app.frame.hover_target, PointerTarget{PointerTargetKind::SidebarToggle});
 
     // Answering without a dialog does nothing.
     w.app.needs_redraw = false;
@@ -288,9 +287,9 @@ TEST(Dialog, OneAtATimeAndAnsweredOnce) {
     // the target under the pointer again, and redraws even when unchanged.
     w.app.answer_dialog(0);
     EXPECT_FALSE(w.app.dialog);
-    EXPECT_EQ(w.app.frame.hover_target, PointerTarget{PointerTargetKind(1)});
+    EXPECT_EQ(w.app.frame.hover_target, PointerTarget{PointerTargetKind::SidebarToggle});
     EXPECT_TRUE(w.app.open_dialog(w.question({{"Again", DIALOG_KEY_ENTER, false}})));
-    w.app.frame.hover_target = PointerTarget{PointerTargetKind(1)};
+    w.app.frame.hover_target = PointerTarget{PointerTargetKind::SidebarToggle};
     w.app.needs_redraw = false;
     w.app.answer_dialog(0);
     EXPECT_TRUE(w.app.needs_redraw);

@@ -276,7 +276,7 @@ TEST(HitTesting, LayersAnswerInTheOrderTheyStack) {
         {762, 150, region(R::PreviewSplitter), {K::PreviewSplitter}},
         {405, 615, region(R::TerminalStripItem, 4, 9), {K::TerminalStripItem, 4, 9}},
         {10, 700, region(R::TerminalLink, 3, 4), {K::TerminalLink, 3, 4}},
-        {200, 700, region(R::TerminalPanel), {}},
+        {250, 700, region(R::TerminalPanel), {}},
         {50, 150, region(R::FileTree, 1, 1), {K::TreeRow, 1}},
         {50, 440, region(R::FileTree, 13, 1), {K::TreeRow, 13}},
         {305, 205, region(R::MessagePanelButton, 3), {K::MessagePanelButton, 3}},

@@ -23,16 +23,27 @@ struct PressWindow {
     FakeShell shell;
     App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
 
-    PressWindow() { give_window(shell, app); }
-    // A press of `button` through the window's events, at a point.
+    PressWindow() {
+        give_window(shell, app);
+        // Only the sidebar toggle is laid out, so that other presses reach
+        // what each test puts under them.
+        app.layout.sidebar_toggle = {14, 12, 28, 28};
+    }
+    // A press of `button` through the window's events, at a point; what the
+    // move there called is not the press's.
     void press(uint8_t button, float x = 500, float y = 300) {
-        app.handle_window_event(PointerMoved{x, y});
+        move(x, y);
         app.handle_window_event(Button{true, button});
     }
     // The primary press's dispatch on a region, past its first steps.
     void press_on(WindowRegion region, float x = 500, float y = 300) {
-        app.handle_window_event(PointerMoved{x, y});
+        move(x, y);
         app.press_region(region, x, y);
+    }
+    void move(float x, float y) {
+        size_t before = app.stand_ins.calls.size();
+        app.handle_window_event(PointerMoved{x, y});
+        app.stand_ins.calls.resize(before);
     }
     const std::vector<std::string>& calls() const { return app.stand_ins.calls; }
     void open_tabs(size_t n) {
@@ -539,8 +550,11 @@ TEST(PressRouting, ATreeNameEditIsOnlyCommittedSaveByItsOwnRegions) {
         EXPECT_FALSE(w.app.input_state.pending_tab_close);
         EXPECT_TRUE(w.shell.windows.at(0)->move_resize.empty());
         bool thumb = c.region.kind == RegionKind::Scrollbar && c.calls.empty();
-        EXPECT_EQ(w.app.input_state.pointer_drag.kind,
-                  thumb ? PointerDrag::Kind::ScrollbarThumb : PointerDrag::Kind::None);
+        // The name box takes the press as a field does.
+        bool field = c.region.kind == RegionKind::FieldBox;
+        EXPECT_EQ(w.app.input_state.pointer_drag.kind, thumb   ? PointerDrag::Kind::ScrollbarThumb
+                                                       : field ? PointerDrag::Kind::FieldSelect
+                                                               : PointerDrag::Kind::None);
     }
 }
 

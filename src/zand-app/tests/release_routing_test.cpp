@@ -303,14 +303,12 @@ TEST(ReleaseRouting, EveryButtonEndsTheDragAndOnlyLayoutDragsRedraw) {
             w.app.stand_ins.terminal_tab_resizing = true;
             w.app.input_state.editor_drag_row = 4;
             w.app.needs_redraw = false;
-            uint64_t cursor_calls = w.app.cursor_script.applied;
             w.app.handle_window_event(Button{false, button});
             SCOPED_TRACE(testing::Message() << int(button) << " ends " << int(c.drag));
             EXPECT_EQ(w.app.input_state.pointer_drag.kind, PointerDrag::Kind::None);
             EXPECT_EQ(w.app.needs_redraw, c.redraws);
             EXPECT_FALSE(w.app.input_state.editor_drag_row);
             EXPECT_EQ(w.app.stand_ins.terminal_tab_resizing, c.drag != PointerDrag::Kind::TerminalResize);
-            EXPECT_EQ(w.app.cursor_script.applied, cursor_calls + 1);
         }
     }
 }
@@ -345,13 +343,15 @@ TEST(ReleaseRouting, TheLeftReleaseEndsTheTabDragAndAFieldSelection) {
     w.app.documents.new_untitled();
     w.app.tab_strip.drag = TabDrag{true, w.app.documents.documents[0].id};
     w.app.input_state.pointer_drag.kind = PointerDrag::Kind::FieldSelect;
-    w.app.pointer_target_script = [](float, float) { return PointerTarget{PointerTargetKind(3), 0, 0}; };
-    w.app.frame.pointer_x = 30;
+    // The pointer was let go over the sidebar toggle.
+    w.app.relayout();
+    w.app.frame.pointer_x = 20;
+    w.app.frame.pointer_y = 20;
     w.app.handle_window_event(Button{false, LEFT});
     EXPECT_TRUE(w.called("tab_drag_end"));
     EXPECT_EQ(w.app.input_state.pointer_drag.kind, PointerDrag::Kind::None);
     // The hover follows the tab that was let go.
-    EXPECT_EQ(w.app.frame.hover_target.kind, PointerTargetKind(3));
+    EXPECT_EQ(w.app.frame.hover_target.kind, PointerTargetKind::SidebarToggle);
 }
 
 } // namespace

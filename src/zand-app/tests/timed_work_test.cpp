@@ -131,7 +131,7 @@ TEST(TimedWork, TheCaretIsSteadyWhereItCannotBlink) {
 // A tooltip target: nothing before 500 ms, then exactly one redraw.
 TEST(TimedWork, HoverRedrawsOnceAfterHalfASecond) {
     Clocked c;
-    c.app.set_pointer_target(PointerTarget{PointerTargetKind(1)});
+    c.app.set_pointer_target(PointerTarget{PointerTargetKind::SidebarToggle});
     c.app.needs_redraw = false;
     EXPECT_EQ(c.app.before_wait(), c.now() + 500ms);
     c.advance(499ms);

@@ -64,7 +64,9 @@ TEST(WindowControls, TheTopBandMovesTheWindow) {
         float y;
         uint8_t kind;
     };
-    for (Case c : {Case{0, 26}, Case{45.5f, 26}, Case{46, 46}, Case{400, 46}})
+    // The top 4 px are the window's north edge; below the band lies the
+    // editor area of the active tab.
+    for (Case c : {Case{0, 28}, Case{20, 26}, Case{45.5f, 26}, Case{46, 40}, Case{400, 40}})
         EXPECT_EQ(uint8_t(h.app().window_region_at(600, c.y).kind), c.kind) << c.y;
     h.app().title_bar_press(600, 20);
     EXPECT_EQ(h.window().move_resize, std::vector<uint8_t>{FakeWindow::INTERACTIVE_MOVE});

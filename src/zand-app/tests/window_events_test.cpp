@@ -114,19 +114,16 @@ TEST(WindowEvents, PointerMovesFollowTheHoverRule) {
     Window w;
     w.shell.windows[0]->scale = 2;
     w.app.handle_window_event(ScaleFactorChanged{2});
-    std::vector<std::pair<float, float>> asked;
-    w.app.pointer_target_script = [&](float x, float y) {
-        asked.emplace_back(x, y);
-        return x < 100 ? BUTTON : PointerTarget{};
-    };
-    // Physical pixels in, logical pixels to the hit test.
+    // Physical pixels in, logical pixels to the hit test: (40, 40) is the
+    // sidebar toggle at (14, 12, 28, 28) at scale 2.
+    const PointerTarget toggle{PointerTargetKind::SidebarToggle};
     w.app.frame.hover_redrawn = true;
     w.app.needs_redraw = false;
-    w.app.handle_window_event(PointerMoved{60, 40});
+    w.app.handle_window_event(PointerMoved{40, 40});
     EXPECT_TRUE(w.app.frame.pointer_inside);
-    ASSERT_FALSE(asked.empty());
-    EXPECT_EQ(asked.back(), (std::pair<float, float>(30, 20)));
-    EXPECT_EQ(w.app.frame.hover_target, BUTTON);
+    EXPECT_EQ(w.app.frame.pointer_x, 20);
+    EXPECT_EQ(w.app.frame.pointer_y, 20);
+    EXPECT_EQ(w.app.frame.hover_target, toggle);
     EXPECT_EQ(w.app.frame.hover_since, monotonic_now());
     EXPECT_FALSE(w.app.frame.hover_redrawn);
     EXPECT_TRUE(w.app.needs_redraw);
@@ -134,7 +131,7 @@ TEST(WindowEvents, PointerMovesFollowTheHoverRule) {
     // The same target again changes nothing, not even the hover start.
     w.shell.clock->advance(100ms);
     w.app.needs_redraw = false;
-    w.app.handle_window_event(PointerMoved{70, 40});
+    w.app.handle_window_event(PointerMoved{60, 40});
     EXPECT_FALSE(w.app.needs_redraw);
     EXPECT_EQ(w.app.frame.hover_since, monotonic_now() - 100ms);
 
@@ -145,7 +142,7 @@ TEST(WindowEvents, PointerMovesFollowTheHoverRule) {
 
     // Under an open context menu nothing else is hovered.
     w.app.frame.context_menu_open = true;
-    w.app.handle_window_event(PointerMoved{60, 40});
+    w.app.handle_window_event(PointerMoved{40, 40});
     EXPECT_EQ(w.app.frame.hover_target, PointerTarget{});
 }
 

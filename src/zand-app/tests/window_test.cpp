@@ -390,16 +390,17 @@ TEST(Showing, RaisingAndBringingBack) {
 
 TEST(Showing, HoverStartKeptWithinOneTarget) {
     Bare b;
-    b.app.pointer_target_script = [](float x, float) {
-        return PointerTarget{PointerTargetKind(x < 100 ? 1 : 2)};
-    };
-    b.app.handle_window_event(PointerMoved{10, 10});
+    // The sidebar toggle at the top left has a hover effect; the bare top
+    // band right of it has none.
+    b.app.relayout();
+    b.app.handle_window_event(PointerMoved{20, 20});
+    ASSERT_EQ(b.app.frame.hover_target.kind, PointerTargetKind::SidebarToggle);
     auto started = b.app.frame.hover_since;
     ASSERT_TRUE(started);
     b.shell.clock->advance(50ms);
-    b.app.handle_window_event(PointerMoved{20, 10});
+    b.app.handle_window_event(PointerMoved{30, 20});
     EXPECT_EQ(b.app.frame.hover_since, started);
-    b.app.handle_window_event(PointerMoved{200, 10});
+    b.app.handle_window_event(PointerMoved{200, 20});
     EXPECT_NE(b.app.frame.hover_since, started);
     // While a context menu is open nothing below it is hovered.
     b.app.frame.context_menu_open = true;
@@ -482,19 +483,19 @@ TEST(Redraw, ImeAreaOncePerChangeAndNoDeadlineWhenIdle) {
 
 TEST(Redraw, HoverFollowsALayoutChangeUnderAStillPointer) {
     Bare b;
-    // The target is the editor area's left edge region.
-    App* app = &b.app;
-    b.app.pointer_target_script = [app](float x, float) {
-        return PointerTarget{PointerTargetKind(x >= app->layout.editor_area.x ? 1 : 2)};
-    };
-    b.app.handle_window_event(PointerMoved{100, 300});
+    // Over the text, the pointer has no target and the text beam.
+    b.open("text\n");
+    b.app.handle_window_event(PointerMoved{300, 300});
     b.app.redraw();
-    EXPECT_EQ(b.app.frame.hover_target.kind, PointerTargetKind{1});
-    uint64_t cursor_calls = b.app.cursor_script.applied;
-    b.app.sidebar_visible = true; // the editor area moves right under the pointer
+    EXPECT_EQ(b.app.frame.hover_target.kind, PointerTargetKind::None);
+    ASSERT_FALSE(b.window().cursors.empty());
+    EXPECT_EQ(b.window().cursors.back(), CursorIcon::Text);
+    size_t cursor_calls = b.window().cursors.size();
+    b.app.sidebar_visible = true; // the sidebar's splitter moves under the pointer
     b.app.redraw();
-    EXPECT_EQ(b.app.frame.hover_target.kind, PointerTargetKind{2});
-    EXPECT_EQ(b.app.cursor_script.applied, cursor_calls + 1);
+    EXPECT_EQ(b.app.frame.hover_target.kind, PointerTargetKind::SidebarSplitter);
+    ASSERT_EQ(b.window().cursors.size(), cursor_calls + 1);
+    EXPECT_EQ(b.window().cursors.back(), CursorIcon::ColResize);
 }
 
 TEST(Upkeep, PanelFlags) {

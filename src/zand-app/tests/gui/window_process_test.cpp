@@ -1056,3 +1056,54 @@ TEST_F(ZandWindow, FloatingLayersAsANewUserMeetsThem) {
     EXPECT_NE(slurp(home / "err").find("notes.py"), std::string::npos) << slurp(home / "err");
     EXPECT_EQ(slurp(home / "sub"), "a file\n");
 }
+
+// The sidebar's splitter as a new user meets it: dragged 100 px to the
+// right, the editor area starts 100 px further right; a double press puts
+// the sidebar back at 300 px; dragged far to the left, the sidebar hides.
+TEST_F(ZandWindow, SidebarSplitterDragsDoublePressesAndHides) {
+    WindowManager manager(home);
+    ASSERT_TRUE(manager.running()) << slurp(home / "wm.log");
+    constexpr uint32_t BACKGROUND = 0x1b1e24;
+    fs::create_directories(home / "proj");
+    std::ofstream(home / "proj/main.c") << "int main(void) { return 0; }\n";
+    start({"proj"});
+    unsigned long id = mapped_window("^~/proj$");
+    ASSERT_NE(id, 0u);
+    const std::string window = std::to_string(id);
+    // Where the editor area's fill starts, halfway down the window.
+    auto fill_start = [&](const std::string& shot) {
+        uint32_t x = 0;
+        while (x < 1280 && pixel(shot, x, 400) != BACKGROUND)
+            ++x;
+        return x;
+    };
+    auto shot_at = [&](uint32_t want) {
+        std::string shot;
+        for (int i = 0; i < 300; ++i) {
+            if (i > 0) std::this_thread::sleep_for(100ms);
+            shot = dump(id);
+            if (fill_start(shot) == want) break;
+        }
+        return shot;
+    };
+    auto drag = [&](int from, int to) {
+        run_command_output("xdotool mousemove --window " + window + " " + std::to_string(from) +
+                           " 400 sleep 0.2 mousedown 1 sleep 0.2 mousemove --window " + window + " " +
+                           std::to_string((from + to) / 2) + " 400 sleep 0.2 mousemove --window " + window +
+                           " " + std::to_string(to) + " 400 sleep 0.2 mouseup 1 2>/dev/null");
+    };
+
+    // A folder shows the sidebar at 300 px: the splitter is the 6 px strip
+    // around x 300 and the editor area starts at 303.
+    EXPECT_EQ(fill_start(shot_at(303)), 303u);
+    drag(300, 400);
+    EXPECT_EQ(fill_start(shot_at(403)), 403u);
+    run_command_output("xdotool mousemove --window " + window +
+                       " 400 400 sleep 0.2 click --repeat 2 --delay 60 1 2>/dev/null");
+    EXPECT_EQ(fill_start(shot_at(303)), 303u);
+    drag(300, 50);
+    EXPECT_EQ(fill_start(shot_at(6)), 6u);
+
+    send_delete_window(id);
+    EXPECT_EQ(wait(60s), 0);
+}
