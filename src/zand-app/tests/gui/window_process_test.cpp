@@ -535,14 +535,24 @@ TEST_F(ZandWindow, TextTypedBeforeAKillOrADestroyedWindowComesBack) {
         unsigned long id = mapped_window("^~/proj$");
         ASSERT_NE(id, 0u);
         std::string before = dump(id);
+        // The first line's ink: the caret's blink alone changes it little.
+        auto first_line_ink = [&](const std::string& shot) {
+            uint32_t background = pixel(shot, 1000, 400);
+            size_t n = 0;
+            for (uint32_t y = 46; y < 80; ++y)
+                for (uint32_t x = 303; x < 1270; ++x)
+                    n += pixel(shot, x, y) != background;
+            return n;
+        };
+        const size_t ink_before = first_line_ink(before);
         focus_and(id, "type 'typed '");
         // The typing has reached the program once its window shows it.
         std::string after = before;
-        for (int i = 0; i < 100 && after == before; ++i) {
+        for (int i = 0; i < 100 && first_line_ink(after) < ink_before + 60; ++i) {
             std::this_thread::sleep_for(100ms);
             after = dump(id);
         }
-        ASSERT_NE(after, before);
+        ASSERT_GE(first_line_ink(after), ink_before + 60);
         way.end(pid, id);
         EXPECT_EQ(wait(60s), way.status);
         EXPECT_EQ(slurp(home / "proj/a.txt"), "a on disk\n");
