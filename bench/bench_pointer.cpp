@@ -37,8 +37,10 @@ struct Window {
         attributes.inner_size = {1280, 820};
         auto window = *shell.create_window(attributes);
         app.native_window = window;
-        app.renderer.emplace(
-            *render::WindowRenderer::create(window, render::Color{}, render::FontSet::create()));
+        // Fixed-advance glyphs: the benchmark measures the pointer, not fonts.
+        render::FontSetRef fonts = render::FontSet::create();
+        fonts->fixed_advance_em = 0.6f;
+        app.renderer.emplace(*render::WindowRenderer::create(window, render::Color{}, fonts));
         app.apply_font_metrics(14, 13);
         std::string text;
         for (int i = 0; i < 2'000; ++i)
