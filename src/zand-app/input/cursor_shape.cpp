@@ -26,10 +26,6 @@ constexpr size_t SETTINGS_FIRST_FREE_TEXT_ROW = 29;
 constexpr size_t SETTINGS_ROW_UNCHANGED_ONLY_FIRST = 22;
 constexpr size_t SETTINGS_ROW_UNCHANGED_ONLY_LAST = 23;
 
-bool holds(const render::Rect& r, float x, float y) {
-    return rect_holds(r, x, y);
-}
-
 CursorIcon icon_for(CursorShape shape) {
     switch (shape) {
     case CursorShape::Default:
@@ -98,8 +94,8 @@ bool over_text(const App& app, float x, float y) {
     Target hovered = app.frame.hover_target.kind;
     if (hovered == Target::TreeRow || hovered == Target::StickyRow || hovered == Target::FoldPlaceholder)
         return false;
-    if (!holds(app.layout.text_area, x, y) || holds(app.layout.find_bar, x, y)) return false;
-    if (app.quick_open.visible && holds(app.layout.quick_open, x, y)) return false;
+    if (!rect_holds(app.layout.text_area, x, y) || rect_holds(app.layout.find_bar, x, y)) return false;
+    if (app.quick_open.visible && rect_holds(app.layout.quick_open, x, y)) return false;
     return !app.overlay_hit(x, y);
 }
 
@@ -107,7 +103,7 @@ bool over_field(const App& app, float x, float y) {
     Drag drag = app.input_state.pointer_drag.kind;
     if (drag == Drag::LogDetails || drag == Drag::PreviewText) return true;
     if (app.field_focus_at(x, y)) return true;
-    if (holds(app.stand_ins.preview_pane, x, y)) return !app.preview_region_at(x, y);
+    if (rect_holds(app.stand_ins.preview_pane, x, y)) return !app.preview_region_at(x, y);
     const editor::Document* doc = app.active_document();
     if (doc && doc->log_tab)
         return !hit_test_rects_wide(app.hits.log_items, x, y) && app.log_details_text_at(x, y);
@@ -131,8 +127,8 @@ CursorShape shape_at(const App& app, float x, float y) {
     if (tree_drag_moving(app)) {
         const auto& press = app.input_state.tree_press;
         bool no_drop_target = !press || !press->drop_target;
-        return holds(app.layout.file_tree, x, y) && no_drop_target ? CursorShape::NotAllowed
-                                                                   : CursorShape::Default;
+        return rect_holds(app.layout.file_tree, x, y) && no_drop_target ? CursorShape::NotAllowed
+                                                                        : CursorShape::Default;
     }
     if (drag == Drag::TerminalResize || hover.kind == Target::TerminalResizeHandle)
         return terminal_panel_animation(app.terminal).side == TerminalSide::Right ? CursorShape::ColResize
@@ -169,10 +165,10 @@ void App::apply_cursor_icon() {
 }
 
 bool App::overlay_hit(float x, float y) const {
-    if (bars.notice && holds(bars.notice->box, x, y)) return true;
-    if (bars.merge_card_shown && holds(bars.merge_card_box, x, y)) return true;
-    if (hits.conflict_panel_shown && holds(hits.conflict_panel, x, y)) return true;
-    return bars.disk_conflict_buttons && holds(bars.disk_conflict_box, x, y);
+    if (bars.notice && rect_holds(bars.notice->box, x, y)) return true;
+    if (bars.merge_card_shown && rect_holds(bars.merge_card_box, x, y)) return true;
+    if (hits.conflict_panel_shown && rect_holds(hits.conflict_panel, x, y)) return true;
+    return bars.disk_conflict_buttons && rect_holds(bars.disk_conflict_box, x, y);
 }
 
 } // namespace zand::app

@@ -23,10 +23,6 @@ constexpr float EDITOR_MIN_BESIDE_SIDEBAR = 320;
 // The thumb's inset from the track's start.
 constexpr float THUMB_INSET = 6;
 
-bool in_rect(const Rect& r, float x, float y) {
-    return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
-}
-
 bool sidebar_focus(Focus f) {
     switch (f) {
     case Focus::FileTree:
@@ -185,7 +181,7 @@ bool PointerDrag::eq(const PointerDrag& x, const PointerDrag& y) {
 void drive_pointer_drag(App& app, float x, float y) {
     PointerDrag& drag = app.input_state.pointer_drag;
     if (drag.kind == K::None) {
-        if (in_rect(app.layout.terminal_panel, x, y)) app.report_terminal_motion(x, y);
+        if (rect_holds(app.layout.terminal_panel, x, y)) app.report_terminal_motion(x, y);
         return;
     }
     // What the drag worked on is gone: it ends here.

@@ -30,10 +30,6 @@ constexpr float SLIDE_THRESHOLD = 0.5f;
 constexpr uint8_t SCROLLBAR_AREA_HORIZONTAL = 2;
 constexpr uint8_t SCROLLBAR_AREA_SETTINGS = 5;
 
-bool in_rect(const Rect& r, float x, float y) {
-    return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
-}
-
 void hover_scroll_area(App& app, float x, float y) {
     std::optional<uint8_t> hovered;
     if (!app.git_form)
@@ -43,7 +39,7 @@ void hover_scroll_area(App& app, float x, float y) {
             const Rect& bar = app.scrollbars[area].bar;
             bool in_strip = x >= bar.x + bar.width - SCROLLBAR_STRIP ||
                             (area == SCROLLBAR_AREA_HORIZONTAL && y >= bar.y + bar.height - SCROLLBAR_STRIP);
-            if (in_rect(bar, x, y) && in_strip) {
+            if (rect_holds(bar, x, y) && in_strip) {
                 hovered = area;
                 break;
             }
@@ -57,12 +53,12 @@ void hover_scroll_area(App& app, float x, float y) {
 void hover_dialog(App& app, ConfirmDialog& dialog, float x, float y) {
     DialogHover hover;
     for (size_t i = 0; i < dialog.button_rects.size(); ++i)
-        if (in_rect(dialog.button_rects[i], x, y)) {
+        if (rect_holds(dialog.button_rects[i], x, y)) {
             hover = DialogHover{DialogHover::Kind::Button, i};
             break;
         }
     if (hover.kind == DialogHover::Kind::None && dialog.check_box_rect &&
-        in_rect(*dialog.check_box_rect, x, y))
+        rect_holds(*dialog.check_box_rect, x, y))
         hover.kind = DialogHover::Kind::CheckBox;
     if (hover != dialog.hover) {
         dialog.hover = hover;
@@ -212,7 +208,7 @@ void hover_preview(App& app, float x, float y) {
     std::optional<size_t> hovered;
     const std::vector<Rect>& rects = app.hits.preview_hover;
     for (size_t i = 0; i < rects.size(); ++i)
-        if (in_rect(rects[i], x, y)) {
+        if (rect_holds(rects[i], x, y)) {
             hovered = i;
             break;
         }
@@ -262,7 +258,7 @@ void App::handle_pointer_move(float x, float y) {
     terminal_tab_move(*this, x);
     set_pointer_target(pointer_target_at(x, y));
     hover_preview(*this, x, y);
-    if (output_reference_hovered() || in_rect(layout.terminal_panel, x, y)) locate_output_references();
+    if (output_reference_hovered() || rect_holds(layout.terminal_panel, x, y)) locate_output_references();
     apply_cursor_icon();
     if (stand_ins.table_preview_pressed) table_preview_drag(x, y);
     drive_pointer_drag(*this, x, y);

@@ -14,11 +14,6 @@ namespace zand::app {
 
 namespace {
 
-// Half-open, as the painters record their rectangles.
-bool holds(const render::Rect& r, float x, float y) {
-    return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
-}
-
 // Pages that cover the window take every press themselves.
 bool covering_page_shown(const App& app) {
     return app.frame.settings_page_open || app.git_form.has_value();
@@ -27,7 +22,7 @@ bool covering_page_shown(const App& app) {
 bool over_terminal_grid(const App& app, float x, float y) {
     const render::Rect& panel = app.layout.terminal_panel;
     if (panel.width <= 0 || panel.height <= 0) return false;
-    return holds(terminal_grid_rect(panel, app.fonts.editor_line_height), x, y);
+    return rect_holds(terminal_grid_rect(panel, app.fonts.editor_line_height), x, y);
 }
 
 // A press anywhere but on the rename field ends a terminal tab rename.
@@ -56,11 +51,11 @@ void dialog_press(App& app, float x, float y) {
     ConfirmDialog& dialog = *app.dialog;
     size_t buttons = std::min(dialog.buttons.size(), dialog.button_rects.size());
     for (size_t i = 0; i < buttons; ++i)
-        if (holds(dialog.button_rects[i], x, y)) {
+        if (rect_holds(dialog.button_rects[i], x, y)) {
             app.answer_dialog(i);
             return;
         }
-    if (dialog.check_box_rect && holds(*dialog.check_box_rect, x, y)) {
+    if (dialog.check_box_rect && rect_holds(*dialog.check_box_rect, x, y)) {
         dialog.check_state = !dialog.check_state;
         app.needs_redraw = true;
     }
@@ -79,7 +74,8 @@ bool menu_press(App& app, float x, float y) {
 
 void middle_press(App& app, float x, float y) {
     if (!covering_page_shown(app) && !app.quick_open.visible) {
-        if (holds(app.layout.text_area, x, y) && app.active_tab_is_pristine() && !app.diff_view_shown()) {
+        if (rect_holds(app.layout.text_area, x, y) && app.active_tab_is_pristine() &&
+            !app.diff_view_shown()) {
             app.editor_middle_press(x, y);
             return;
         }
@@ -223,11 +219,11 @@ void left_press(App& app, float x, float y) {
     const ChangePopupView& popup = app.change_popup_view;
     if (popup.shown) {
         for (const ChangePopupButton& button : popup.buttons)
-            if (holds(button.rect, x, y)) {
+            if (rect_holds(button.rect, x, y)) {
                 app.change_popup_button(button.kind);
                 return;
             }
-        if (holds(popup.rect, x, y)) return;
+        if (rect_holds(popup.rect, x, y)) return;
         app.close_change_popup();
     }
     if (app.frame.settings_page_open) {

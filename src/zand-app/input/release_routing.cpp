@@ -16,10 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool holds(const render::Rect& r, float x, float y) {
-    return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
-}
-
 // Tree moves ask first unless the user turned the question off.
 void ask_tree_move(App& app, std::vector<fs::path> paths, fs::path target) {
     i18n::MessageArgs args;
@@ -44,7 +40,7 @@ void ask_tree_move(App& app, std::vector<fs::path> paths, fs::path target) {
 
 void tree_drop_release(App& app, TreePress& press) {
     float x = app.frame.pointer_x, y = app.frame.pointer_y;
-    if (holds(app.layout.terminal_panel, x, y)) {
+    if (rect_holds(app.layout.terminal_panel, x, y)) {
         // Typed into the terminal; without one nothing is dropped.
         if (app.terminal_has_active_tab())
             for (const fs::path& path : press.dragged)

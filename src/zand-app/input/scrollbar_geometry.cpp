@@ -33,12 +33,8 @@ std::optional<ThumbSpan> thumb_span(float start, float view, float scroll, float
     return ThumbSpan{start + THUMB_INSET + (track - length) * progress, length};
 }
 
-bool in_rect(const Rect& r, float x, float y) {
-    return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
-}
-
 bool in_right_strip(const Rect& r, float x, float y) {
-    return in_rect(r, x, y) && x >= r.x + r.width - SCROLLBAR_STRIP;
+    return rect_holds(r, x, y) && x >= r.x + r.width - SCROLLBAR_STRIP;
 }
 
 // The grab offset: where in the thumb the pointer holds it, or its middle
@@ -107,7 +103,7 @@ std::optional<ScrollbarHit> App::scrollbar_hit(float x, float y) const {
         if (std::optional<Rect> list = commit_panel_layout(); list && in_right_strip(*list, x, y))
             return vertical_hit(ScrollbarId::CommitList, *list, stand_ins.change_list_scroll,
                                 list->height + commit_panel_height(), y);
-    if (sidebar_visible && in_rect(layout.file_tree, x, y)) {
+    if (sidebar_visible && rect_holds(layout.file_tree, x, y)) {
         const Rect& tree = layout.file_tree;
         if (x >= tree.x + tree.width - SCROLLBAR_STRIP)
             if (auto hit = vertical_hit(ScrollbarId::TreeVertical, tree, tree_view.scroll_y,
