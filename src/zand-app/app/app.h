@@ -23,20 +23,22 @@
 #include "zand-app/git/change_popup_view.h"
 #include "zand-app/git/git_form.h"
 #include "zand-app/git/git_view_state.h"
+#include "zand-app/git/tree_git_states.h"
 #include "zand-app/input/commands.h"
 #include "zand-app/input/focus.h"
 #include "zand-app/input/input_state.h"
 #include "zand-app/input/key_bindings.h"
 #include "zand-app/input/key_chord.h"
 #include "zand-app/input/palette.h"
-#include "zand-app/input/press_kinds.h"
 #include "zand-app/input/pointer_state.h"
+#include "zand-app/input/press_kinds.h"
 #include "zand-app/input/press_target.h"
 #include "zand-app/input/window_region.h"
 #include "zand-app/layout/layout.h"
 #include "zand-app/preview/preview_results.h"
 #include "zand-app/settings/keys_page_state.h"
 #include "zand-app/sidebar/overflow_label.h"
+#include "zand-app/sidebar/sidebar_state.h"
 #include "zand-app/sidebar/tree_view_state.h"
 #include "zand-app/tools/format_runs.h"
 #include "zand-app/view/editor_area_kind.h"
@@ -49,9 +51,12 @@
 #include "zand-app/view/themes.h"
 #include "zand-app/view/tooltips.h"
 #include "zand-app/view/top_bar.h"
+#include "zand-app/view/workspace/panel_state.h"
+#include "zand-app/view/workspace/prompt.h"
 #include "zand-app/workspace/backups.h"
 #include "zand-app/workspace/folder_watch.h"
 #include "zand-app/workspace/search_fields.h"
+#include "zand-app/workspace/search_panel.h"
 #include "zand-app/workspace/search_restart.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"
@@ -61,10 +66,10 @@
 #include "zand-editor/edit_action.h"
 #include "zand-git/change_markers.h"
 #include "zand-git/conflict_region.h"
+#include "zand-platform/function_ref.h"
 #include "zand-render/canvas.h"
 #include "zand-render/font_discovery.h"
 #include "zand-render/window_renderer.h"
-#include "zand-platform/function_ref.h"
 #include "zand-shell/shell.h"
 #include "zand-syntax/token.h"
 #include "zand-workspace/file_tree.h"
@@ -112,9 +117,6 @@ enum class PreviewMode : uint8_t { Source, Split, Preview };
 
 // The remote operations of the commit panel.
 enum class GitRemoteOp : uint8_t { Fetch, Push, Pull, Continue, Abort };
-
-// What the sidebar shows.
-enum class SidebarPanel : uint8_t { FileTree = 0, Search = 1, Git = 2 };
 
 // A new window's documents: its document list and, beside it, the folder
 // slot holding the folder's file tree.
@@ -234,7 +236,8 @@ struct App {
     // (workspace/folder_stand_ins.cpp).
     void load_active_tab_if_pending();
     void start_folder_watch();
-    void set_sidebar_search_shown(bool shown);
+    // Switches the sidebar to a view, sliding from the one it showed.
+    void set_sidebar_search_shown(SidebarView view);
     void close_windows_of_removed_worktrees();
     void note_recent_file();
     void reveal_caret_keep_scroll();
@@ -835,7 +838,8 @@ struct App {
     float sidebar_width = 300;
     Animation sidebar_animation;
     float sidebar_animation_from = 0;
-    SidebarPanel sidebar_panel = SidebarPanel::FileTree;
+    // The view shown, its switch and its header state (sidebar/sidebar_state.h).
+    SidebarState sidebar;
     bool client_decorations = true;
     std::optional<float> split_ratio;
     bool find_bar_visible = false;
@@ -927,6 +931,24 @@ struct App {
     void draw_start_page(render::Canvas& canvas);
     void draw_status_bar(render::Canvas& canvas);
 
+    // ---- The sidebar and its views (view/workspace/sidebar.cpp,
+    // view/workspace/panel.cpp, view/workspace/tree_view.cpp), the tabs and
+    // the top-bar prompt (view/workspace/top_bar.cpp, view/workspace/prompt.cpp).
+    // The search panel's state; its fields are `search_fields`.
+    SearchPanel search_panel;
+    SearchViewState search_view;
+    // What the prompt asks while `prompt_field` is open.
+    PromptKind prompt_kind;
+    // -- sidebar frame --
+    // -- search view --
+    // -- file tree view --
+    // -- tabs and prompt --
+    // What the sidebar asks of Git, whose owners come later
+    // (git/sidebar_stand_ins.cpp): the tree's path states, the changes
+    // count's text (none without changes), the commit view's body.
+    const TreeGitStates& tree_git_states() const;
+    std::optional<std::string> git_change_count_badge() const;
+    void draw_commit_panel(render::Canvas& canvas);
 
     // ---- Pointer: what lies under it (input/hit_testing.cpp,
     // input/pointer_target.cpp), its moves and drags (input/pointer_move.cpp,
@@ -945,14 +967,14 @@ struct App {
     // Hover and cursor shape again for the last pointer position.
     void refresh_hover();
     // -- hit testing: operations of later subsystems it asks --
-    std::optional<uint64_t> change_overview_mark_at(float x, float y) const; // its value
+    std::optional<uint64_t> change_overview_mark_at(float x, float y) const;                 // its value
     std::optional<std::pair<uint64_t, uint64_t>> hyperlink_at_point(float x, float y) const; // terminal link
     std::optional<uint64_t> blame_annotation_at(float x, float y) const; // the annotated line
-    std::optional<uint64_t> change_marker_at(float x, float y) const; // the gutter marker's value
-    std::optional<uint64_t> preview_region_at(float x, float y) const; // Markdown preview region index
-    bool is_preview_action_region(uint64_t region) const; // one of the preview's own actions
-    Rect log_details_pane() const; // the history tab's details pane
-    bool sidebar_shows_commit_view() const; // the sidebar's commit view is the one shown
+    std::optional<uint64_t> change_marker_at(float x, float y) const;    // the gutter marker's value
+    std::optional<uint64_t> preview_region_at(float x, float y) const;   // Markdown preview region index
+    bool is_preview_action_region(uint64_t region) const;                // one of the preview's own actions
+    Rect log_details_pane() const;                                       // the history tab's details pane
+    bool sidebar_shows_commit_view() const;           // the sidebar's commit view is the one shown
     std::optional<size_t> tree_name_edit_row() const; // the tree row the name box sits in
 
     // Moves: hover, then the drag in progress.
@@ -961,7 +983,8 @@ struct App {
     std::optional<ScrollbarHit> scrollbar_hit(float x, float y) const;
     // The text drags: by chars or words from an anchor range, by lines from
     // an anchor line.
-    void drag_select_by_unit(uint8_t granularity, uint64_t anchor_start, uint64_t anchor_end, float x, float y);
+    void drag_select_by_unit(uint8_t granularity, uint64_t anchor_start, uint64_t anchor_end, float x,
+                             float y);
     void drag_select_lines(uint64_t anchor_line, float x, float y);
     // Scrolls the active editor while y lies above or below its text; true
     // when it scrolled.
@@ -969,21 +992,23 @@ struct App {
     // A text drag must keep scrolling (frames keep coming while it does).
     bool editor_autoscroll_pending() const;
     // -- moves and drags: operations of later subsystems they call --
-    std::vector<uint64_t> dragged_tab_ids() const; // the tabs a tab drag carries, in run order
+    std::vector<uint64_t> dragged_tab_ids() const;         // the tabs a tab drag carries, in run order
     void tab_drag_slot_offset(uint64_t tab, float offset); // a tab slides by offset px into its slot
-    void popup_pointer_move(float x, float y); // an open context menu follows the pointer
-    uint8_t git_form_pointer(float x, float y) const; // the Git form's element under a point
-    bool output_reference_hovered() const; // a terminal file reference is under the pointer
-    void report_terminal_motion(float x, float y); // motion report to a terminal program
-    void git_details_drag(float x, float y); // the history log's details pane drag
-    void preview_text_drag(float x, float y); // a Markdown preview's text drag
-    void merge_view_drag(float x, float y); // the merge-conflict view's drag
-    void drag_autoscroll_terminal(float x, float y); // terminal selection or reported button drag
-    float git_log_layout(float details_width) const; // the details width the log layout gives
-    void diff_pointer_press(uint8_t unit, bool alt, uint64_t start, uint64_t end, float x, float y); // diff caret drag
+    void popup_pointer_move(float x, float y);             // an open context menu follows the pointer
+    uint8_t git_form_pointer(float x, float y) const;      // the Git form's element under a point
+    bool output_reference_hovered() const;                 // a terminal file reference is under the pointer
+    void report_terminal_motion(float x, float y);         // motion report to a terminal program
+    void git_details_drag(float x, float y);               // the history log's details pane drag
+    void preview_text_drag(float x, float y);              // a Markdown preview's text drag
+    void merge_view_drag(float x, float y);                // the merge-conflict view's drag
+    void drag_autoscroll_terminal(float x, float y);       // terminal selection or reported button drag
+    float git_log_layout(float details_width) const;       // the details width the log layout gives
+    void diff_pointer_press(uint8_t unit, bool alt, uint64_t start, uint64_t end, float x,
+                            float y);                                          // diff caret drag
     void diff_pointer_move(uint64_t first, uint64_t second, float x, float y); // diff Shift-Alt drag
-    void diff_extend_selection(uint8_t unit, uint64_t start, uint64_t end, float x, float y); // diff side drag
-    void drag_terminal_scrollbar(float y); // the terminal's scrollbar thumb drag
+    void diff_extend_selection(uint8_t unit, uint64_t start, uint64_t end, float x,
+                               float y);             // diff side drag
+    void drag_terminal_scrollbar(float y);           // the terminal's scrollbar thumb drag
     std::optional<Rect> commit_panel_layout() const; // the commit view's commit list
     std::optional<StandIns::TerminalScrollbar> terminal_scrollbar_geometry() const; // shown terminal bar
     void table_preview_drag(float x, float y); // a table preview's grid press moving

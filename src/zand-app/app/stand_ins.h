@@ -5,6 +5,7 @@
 // stand-in and drops its lines here. Main thread only.
 
 #include "zand-app/git/git_form.h"
+#include "zand-app/git/tree_git_states.h"
 #include "zand-app/input/pointer_state.h"
 #include "zand-app/input/press_target.h"
 #include "zand-app/view/hit_rect.h"
@@ -279,6 +280,14 @@ struct StandIns {
     std::optional<size_t> merge_view_card;
     std::optional<uint64_t> merge_view_row;
 
+    // ---- The sidebar (git/sidebar_stand_ins.cpp and the views' own).
+    // Git's tree states and the changes count.
+    TreeGitStates tree_git_states;
+    uint64_t git_change_count = 0;
+    // -- sidebar frame --
+    // -- search view --
+    // -- file tree view --
+    // -- tabs and prompt --
 
     void record(std::string_view name, std::initializer_list<int64_t> args = {});
     void record(std::string_view name, std::string_view text);

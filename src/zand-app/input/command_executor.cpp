@@ -174,14 +174,14 @@ void App::open_command_palette() {
 
 void App::focus_sidebar() {
     if (!sidebar_visible) set_sidebar_visible(true);
-    switch (sidebar_panel) {
-    case SidebarPanel::FileTree:
+    switch (sidebar.view) {
+    case SidebarView::Files:
         focus = Focus::FileTree;
         break;
-    case SidebarPanel::Search:
+    case SidebarView::Search:
         focus = Focus::SearchQuery;
         break;
-    case SidebarPanel::Git:
+    case SidebarView::Commit:
         focus = Focus::GitPanelField;
         break;
     }

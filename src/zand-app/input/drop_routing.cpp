@@ -31,7 +31,7 @@ void App::handle_dropped_file(const std::string& dropped) {
 
     bool sidebar_shown = layout.sidebar.x + layout.sidebar.width > 0;
     std::optional<std::filesystem::path> target;
-    if (sidebar_panel == SidebarPanel::FileTree && sidebar_shown) target = tree_drag_target_at(x, y);
+    if (sidebar.view == SidebarView::Files && sidebar_shown) target = tree_drag_target_at(x, y);
     if (!target) {
         open_path(path);
         return;

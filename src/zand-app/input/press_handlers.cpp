@@ -46,7 +46,7 @@ bool shown(const Rect& r) {
 bool sidebar_holds(const App& app, float x, float y) {
     const Rect& sidebar = app.layout.sidebar;
     if (sidebar.width > 0 && rect_holds(sidebar, x, y)) return true;
-    return app.stand_ins.sidebar_view == VIEW_COMMIT && app.hits.commit_row_actions &&
+    return app.sidebar.view == SidebarView::Commit && app.hits.commit_row_actions &&
            rect_holds(app.hits.commit_row_actions->strip, x, y);
 }
 
@@ -173,11 +173,11 @@ std::optional<PointerTarget> App::sidebar_target_at(float x, float y) const {
     if (rect_holds(hits.sidebar_title, x, y)) return target(PointerTargetKind::SidebarTitleButton);
     if (rect_holds(hits.branch_pill, x, y)) return target(PointerTargetKind::BranchPill);
     const Rect& sidebar = layout.sidebar;
-    if (stand_ins.sidebar_view == VIEW_COMMIT && y >= SIDEBAR_PANEL_TOP) {
+    if (this->sidebar.view == SidebarView::Commit && y >= SIDEBAR_PANEL_TOP) {
         if (on_sidebar_splitter(*this, x, y)) return std::nullopt;
         return hit_test_rects_payload(hits.git_panel, x, y).value_or(target(PointerTargetKind::None));
     }
-    if (stand_ins.sidebar_view == VIEW_SEARCH && y >= SIDEBAR_PANEL_TOP && x >= sidebar.x &&
+    if (this->sidebar.view == SidebarView::Search && y >= SIDEBAR_PANEL_TOP && x >= sidebar.x &&
         x < sidebar.x + sidebar.width && y < sidebar.y + sidebar.height) {
         if (on_sidebar_splitter(*this, x, y)) return std::nullopt;
         return search_view_target(*this, x, y);
@@ -193,7 +193,7 @@ void App::sidebar_panel_press(float x, float y) {
     if (kind == PointerTargetKind::SidebarViewButton) {
         switch (hit->a) {
         case VIEW_FILES:
-            set_sidebar_search_shown(false);
+            set_sidebar_search_shown(SidebarView::Files);
             if (!sidebar_visible) set_sidebar_visible(true);
             focus = Focus::FileTree;
             break;
@@ -206,7 +206,7 @@ void App::sidebar_panel_press(float x, float y) {
                 break;
             }
             if (!sidebar_visible) set_sidebar_visible(true);
-            stand_ins.sidebar_view = VIEW_COMMIT;
+            set_sidebar_search_shown(SidebarView::Commit);
             refresh_git_status();
             focus = Focus::GitPanelField;
             break;
@@ -224,7 +224,7 @@ void App::sidebar_panel_press(float x, float y) {
         return;
     }
     if (y < SIDEBAR_PANEL_TOP || !sidebar_visible || on_sidebar_splitter(*this, x, y)) return;
-    if (stand_ins.sidebar_view == VIEW_SEARCH) {
+    if (sidebar.view == SidebarView::Search) {
         switch (kind) {
         case PointerTargetKind::SearchPanelControl:
             search_panel_command(uint8_t(hit->a));
@@ -242,14 +242,14 @@ void App::sidebar_panel_press(float x, float y) {
             break;
         }
     }
-    if (stand_ins.sidebar_view == VIEW_SEARCH || stand_ins.sidebar_view == VIEW_COMMIT) {
+    if (sidebar.view == SidebarView::Search || sidebar.view == SidebarView::Commit) {
         if (std::optional<Focus> field = field_focus_at(x, y)) {
             focus = *field;
             TextField::click_at(*this, x, y);
             return;
         }
     }
-    if (stand_ins.sidebar_view == VIEW_COMMIT && kind == PointerTargetKind::GitPanel)
+    if (sidebar.view == SidebarView::Commit && kind == PointerTargetKind::GitPanel)
         commit_panel_action(hit->git_panel_target());
 }
 
@@ -262,14 +262,14 @@ std::optional<Focus> App::field_focus_at(float x, float y) const {
     if (prompt_field && rect_holds(stand_ins.prompt_field_box, x, y)) return Focus::Prompt;
     if (stand_ins.terminal_rename_open && chrome_region_at(x, y) == CHROME_REGION_RENAME_FIELD)
         return Focus::TerminalTabRename;
-    if (layout.sidebar.width > 0 && stand_ins.sidebar_view == VIEW_SEARCH) {
+    if (layout.sidebar.width > 0 && sidebar.view == SidebarView::Search) {
         const StandIns::SearchPanelLayout& panel = search_results_layout();
         if (rect_holds(panel.query, x, y)) return Focus::SearchQuery;
         if (panel.replace_shown && rect_holds(panel.replace, x, y)) return Focus::SearchReplace;
         if (panel.filters_shown && rect_holds(panel.include, x, y)) return Focus::SearchInclude;
         if (panel.filters_shown && rect_holds(panel.exclude, x, y)) return Focus::SearchExclude;
     }
-    if (layout.sidebar.width > 0 && stand_ins.sidebar_view == VIEW_COMMIT &&
+    if (layout.sidebar.width > 0 && sidebar.view == SidebarView::Commit &&
         rect_holds(stand_ins.commit_message_box, x, y))
         return Focus::GitPanelField;
     return std::nullopt;

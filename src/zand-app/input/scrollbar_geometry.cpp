@@ -95,11 +95,11 @@ Rect document_scroll_view(const App& app) {
 std::optional<ScrollbarHit> App::scrollbar_hit(float x, float y) const {
     if (!std::isfinite(x) || !std::isfinite(y)) return std::nullopt;
     bool sidebar_shown = layout.sidebar.width > 0;
-    if (sidebar_shown && sidebar_panel == SidebarPanel::Search)
+    if (sidebar_shown && sidebar.view == SidebarView::Search)
         if (std::optional<Rect> list = search_list(*this); list && in_right_strip(*list, x, y))
             return vertical_hit(ScrollbarId::SearchResults, *list, stand_ins.search_results_scroll,
                                 search_content_height(*this), y);
-    if (sidebar_shown && sidebar_panel == SidebarPanel::Git)
+    if (sidebar_shown && sidebar.view == SidebarView::Commit)
         if (std::optional<Rect> list = commit_panel_layout(); list && in_right_strip(*list, x, y))
             return vertical_hit(ScrollbarId::CommitList, *list, stand_ins.change_list_scroll,
                                 list->height + commit_panel_height(), y);

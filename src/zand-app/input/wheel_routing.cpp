@@ -110,7 +110,7 @@ void App::handle_wheel(const shell::Wheel& wheel) {
     }
 
     bool over_sidebar = sidebar_shown && holds(layout.sidebar, x, y);
-    if (sidebar_panel == SidebarPanel::Git && over_sidebar) {
+    if (sidebar.view == SidebarView::Commit && over_sidebar) {
         if (holds(stand_ins.commit_message_box, x, y)) {
             stand_ins.commit_message_scroll = std::max(0.0f, stand_ins.commit_message_scroll - dy);
             needs_redraw = true;
@@ -122,7 +122,7 @@ void App::handle_wheel(const shell::Wheel& wheel) {
         return;
     }
 
-    if (sidebar_panel == SidebarPanel::Search && over_sidebar) {
+    if (sidebar.view == SidebarView::Search && over_sidebar) {
         stand_ins.search_results_scroll =
             scrolled(stand_ins.search_results_scroll, dy, search_results_max_scroll());
         set_pointer_target(pointer_target_at(x, y));

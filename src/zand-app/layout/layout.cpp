@@ -300,7 +300,7 @@ void App::relayout() {
         m.find_bar.x -= ew - left;
     }
     // 21.
-    if (sidebar_panel == SidebarPanel::Search) m.file_tree.width = m.file_tree.height = 0;
+    if (sidebar.view == SidebarView::Search) m.file_tree.width = m.file_tree.height = 0;
     layout = m;
 
     // 22. Re-wrap the active document when its wrap changes.

@@ -137,16 +137,16 @@ TEST(DropRouting, ElsewhereTheFileOpens) {
     w.open_tree();
     w.app.stand_ins.tree_drag_target = w.root / "docs";
     // The sidebar on search or Git: no tree takes it.
-    for (SidebarPanel panel : {SidebarPanel::Search, SidebarPanel::Git}) {
+    for (SidebarView panel : {SidebarView::Search, SidebarView::Commit}) {
         w.app.stand_ins.calls.clear();
-        w.app.sidebar_panel = panel;
+        w.app.sidebar.view = panel;
         w.drop(file, 100, 150);
         EXPECT_TRUE(w.opened(file));
         EXPECT_FALSE(w.app.stand_ins.called("apply_tree_copy"));
     }
     // A hidden sidebar.
     w.app.stand_ins.calls.clear();
-    w.app.sidebar_panel = SidebarPanel::FileTree;
+    w.app.sidebar.view = SidebarView::Files;
     w.app.layout.sidebar = {-300, 46, 300, 700};
     w.drop(file, 100, 150);
     EXPECT_TRUE(w.opened(file));

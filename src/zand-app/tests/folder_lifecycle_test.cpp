@@ -99,7 +99,7 @@ std::vector<std::string> tab_names(const App& app) {
 
 TEST_F(FolderLifecycle, LoadingMakesTheFolderTheWindowsAndRecordsIt) {
     App app = window();
-    app.sidebar_panel = SidebarPanel::Search;
+    app.sidebar.view = SidebarView::Search;
     app.search_fields.query.text = "needle";
     app.load_folder(proj);
     EXPECT_EQ(app.folder, proj);
@@ -128,27 +128,27 @@ TEST_F(FolderLifecycle, OpeningAFolderByWhereItIsShown) {
         std::optional<std::string> folder_after;
         // Loading keeps the sidebar's panel and focuses it; revealing the
         // window's own folder shows the tree.
-        SidebarPanel panel_after;
+        SidebarView panel_after;
         Focus focus_after;
     };
     const Case cases[] = {
-        {"no folder: loaded", std::nullopt, "proj", "proj", SidebarPanel::Search, Focus::SearchQuery},
+        {"no folder: loaded", std::nullopt, "proj", "proj", SidebarView::Search, Focus::SearchQuery},
         // Only the tree is revealed: the tab stays open, nothing reloads.
-        {"its own folder", "proj", "proj", "proj", SidebarPanel::FileTree, Focus::FileTree},
-        {"its own folder, another spelling", "proj", "proj/./", "proj", SidebarPanel::FileTree,
+        {"its own folder", "proj", "proj", "proj", SidebarView::Files, Focus::FileTree},
+        {"its own folder, another spelling", "proj", "proj/./", "proj", SidebarView::Files,
          Focus::FileTree},
-        {"another folder: switched", "proj", "other", "other", SidebarPanel::Search, Focus::SearchQuery},
+        {"another folder: switched", "proj", "other", "other", SidebarView::Search, Focus::SearchQuery},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         App app = c.shown ? window_on(root / *c.shown, {"a.txt"}) : window();
         app.sidebar_visible = false;
-        app.sidebar_panel = SidebarPanel::Search;
+        app.sidebar.view = SidebarView::Search;
         app.focus = Focus::Editor;
         app.open_folder(root / c.opened);
         EXPECT_EQ(app.folder, root / *c.folder_after);
         EXPECT_TRUE(app.sidebar_visible);
-        EXPECT_EQ(app.sidebar_panel, c.panel_after);
+        EXPECT_EQ(app.sidebar.view, c.panel_after);
         EXPECT_EQ(app.focus, c.focus_after);
         if (c.shown && *c.shown == *c.folder_after) {
             EXPECT_EQ(tab_names(app), std::vector<std::string>{"a.txt"});

@@ -288,7 +288,7 @@ TEST(PressHandlers, TheSidebarsSwitcherAndViews) {
     const Case cases[] = {
         {"files button", 1, true, 210, 20, {"set_sidebar_search_shown 0"}, Focus::FileTree},
         {"search button", 0, true, 240, 20, {"open_search_panel 0"}, std::nullopt},
-        {"commit button", 0, true, 270, 20, {"refresh_git_status 0"}, Focus::GitPanelField},
+        {"commit button", 0, true, 270, 20, {"set_sidebar_search_shown 2", "refresh_git_status 0"}, Focus::GitPanelField},
         {"title", 0, true, 20, 60, {"open_sidebar_menu_primary"}, std::nullopt},
         {"search control", 1, true, 100, 80, {"search_panel_command 4"}, std::nullopt},
         {"search field", 1, true, 100, 100, {}, Focus::SearchQuery},
@@ -307,7 +307,7 @@ TEST(PressHandlers, TheSidebarsSwitcherAndViews) {
         w.app.layout.sidebar = {0, 0, 300, 800};
         w.app.layout.sidebar_resize_handle = {294, 0, 6, 800};
         w.app.hits.sidebar_title = {10, 50, 100, 20};
-        w.app.stand_ins.sidebar_view = c.view;
+        w.app.sidebar.view = SidebarView(c.view);
         w.app.stand_ins.repository_present = c.repository;
         StandIns::SearchPanelLayout& search = w.app.stand_ins.search_panel;
         search.controls = {{{90, 75, 20, 20}, 4}};
@@ -335,7 +335,7 @@ TEST(PressHandlers, TheSidebarsSwitcherAndViews) {
     w.app.stand_ins.repository_present = true;
     w.app.layout.sidebar = {0, 0, 60, 800};
     EXPECT_EQ(sidebar_view_buttons(w.app)[0].rect.x, 50) << "never over the sidebar toggle";
-    w.app.stand_ins.sidebar_view = 2;
+    w.app.sidebar.view = SidebarView::Commit;
     w.app.layout.sidebar = {0, 0, 0, 800};
     EXPECT_EQ(w.app.sidebar_target_at(10, 100), std::nullopt) << "a hidden sidebar takes nothing";
 }

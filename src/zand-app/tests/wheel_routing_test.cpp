@@ -218,7 +218,7 @@ TEST(WheelRouting, EachAreaTakesTheWheelUnderThePointer) {
     // The Git panel's commit box and change list, and the search results.
     {
         Window w;
-        w.app.sidebar_panel = SidebarPanel::Git;
+        w.app.sidebar.view = SidebarView::Commit;
         w.app.stand_ins.commit_message_box = {0, 100, 200, 60};
         w.app.stand_ins.change_list = {0, 200, 200, 300};
         w.app.stand_ins.commit_message_scroll = 10;
@@ -237,7 +237,7 @@ TEST(WheelRouting, EachAreaTakesTheWheelUnderThePointer) {
     }
     {
         Window w;
-        w.app.sidebar_panel = SidebarPanel::Search;
+        w.app.sidebar.view = SidebarView::Search;
         w.app.stand_ins.search_results_max_scroll = 40;
         w.at(TREE_X, TREE_Y);
         w.wheel(0, -1, true);

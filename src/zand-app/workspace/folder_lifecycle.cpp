@@ -33,12 +33,12 @@ platform::ErrorOr<workspace::FileTree> folder_tree(const fs::path& path) {
 }
 
 Focus focus_of_sidebar_panel(const App& app) {
-    switch (app.sidebar_panel) {
-    case SidebarPanel::FileTree:
+    switch (app.sidebar.view) {
+    case SidebarView::Files:
         return Focus::FileTree;
-    case SidebarPanel::Search:
+    case SidebarView::Search:
         return Focus::SearchQuery;
-    case SidebarPanel::Git:
+    case SidebarView::Commit:
         return Focus::GitPanelField;
     }
     return Focus::Editor;
@@ -53,7 +53,7 @@ void install_folder(App& app, const fs::path& path, workspace::FileTree tree) {
     app.folder = path;
     app.start_folder_watch();
     app.set_sidebar_visible(true);
-    if (app.sidebar_panel == SidebarPanel::Search && !app.search_fields.query.text.empty())
+    if (app.sidebar.view == SidebarView::Search && !app.search_fields.query.text.empty())
         app.start_global_search();
     app.close_windows_of_removed_worktrees();
     app.record_recent_folder();
@@ -97,7 +97,7 @@ void App::open_folder(const fs::path& path) {
         return;
     }
     if (config::paths_equal(*folder, target)) {
-        set_sidebar_search_shown(false);
+        set_sidebar_search_shown(SidebarView::Files);
         if (!sidebar_visible) set_sidebar_visible(true);
         focus = Focus::FileTree;
         needs_redraw = true;

@@ -17,9 +17,13 @@ void App::load_active_tab_if_pending() {
 void App::start_folder_watch() {
     stand_ins.record("start_folder_watch");
 }
-void App::set_sidebar_search_shown(bool shown) {
-    stand_ins.record("set_sidebar_search_shown", {shown});
-    sidebar_panel = shown ? SidebarPanel::Search : SidebarPanel::FileTree;
+void App::set_sidebar_search_shown(SidebarView view) {
+    stand_ins.record("set_sidebar_search_shown", {int64_t(view)});
+    if (sidebar.view == view) return;
+    sidebar.previous_view = sidebar.view;
+    sidebar.view = view;
+    sidebar.view_switch = start_animation(*this, SIDEBAR_VIEW_SWITCH);
+    needs_redraw = true;
 }
 void App::close_windows_of_removed_worktrees() {
     stand_ins.record("close_windows_of_removed_worktrees");

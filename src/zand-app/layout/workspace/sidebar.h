@@ -1,0 +1,42 @@
+#pragma once
+// The sidebar's geometry that its painter and the pointer both compute: the
+// search view's rectangles and its control hit test.
+
+#include "zand-app/view/hit_rect.h"
+#include "zand-render/geometry.h"
+
+#include <array>
+#include <cstdint>
+
+namespace zand::app {
+
+// The search view's controls.
+enum class SearchPanelControl : uint8_t {
+    SearchAgain = 0,
+    Clear = 1,
+    ExpandCollapseAll = 2,
+    ReplaceToggle = 3,
+    MatchCase = 4,
+    WholeWord = 5,
+    Regex = 6,
+    ReplaceAll = 7,
+    Filters = 8,
+};
+inline constexpr uint8_t SEARCH_CONTROL_NONE = 255;
+
+// The search view's rectangles; an element not shown is all zeros.
+struct SearchPanelLayout {
+    render::Rect header;
+    // The three header tools, ids 0 to 2.
+    std::array<HitRect, 3> tools{};
+    render::Rect query_box, replace_toggle, match_case, whole_word, regex, filters;
+    render::Rect replace_band, replace_box, replace_all;
+    render::Rect filter_band, include_box, exclude_box;
+    render::Rect summary, list;
+};
+
+// The control under a point, SEARCH_CONTROL_NONE when none; the replace-all
+// button answers only while the replace row is shown.
+uint8_t search_panel_hit(const SearchPanelLayout& layout, bool replace_shown, float x, float y);
+
+} // namespace zand::app
