@@ -1117,3 +1117,99 @@ TEST_F(ZandWindow, SidebarSplitterDragsDoublePressesAndHides) {
     send_delete_window(id);
     EXPECT_EQ(wait(60s), 0);
 }
+
+// The sidebar as a new user meets it: the view switcher and the folder's
+// title button with its coloured badge above the tree's rows, one row band
+// lit by the pointer, the title button's fill under it, and the tab's
+// modified dot that a save takes away again.
+TEST_F(ZandWindow, TheSidebarAsANewUserMeetsIt) {
+    WindowManager manager(home);
+    ASSERT_TRUE(manager.running()) << slurp(home / "wm.log");
+    fs::create_directories(home / "proj/src");
+    std::ofstream(home / "proj/a.txt") << "alpha\n";
+    std::ofstream(home / "proj/b.txt") << "beta\n";
+    std::ofstream(home / "proj/src/one.txt") << "one\n";
+    start({"proj", "proj/a.txt"});
+    unsigned long id = mapped_window("^~/proj$");
+    ASSERT_NE(id, 0u);
+    const std::string window = std::to_string(id);
+    // The sidebar's own fill, sampled low in its list where no row reaches.
+    std::string shot;
+    uint32_t panel = 0;
+    auto row_ink = [&](uint32_t row) {
+        const uint32_t top = 78 + 24 * row;
+        return ink(shot, 54, 280, top + 4, top + 20, panel);
+    };
+    for (int i = 0; i < 300; ++i) {
+        if (i > 0) std::this_thread::sleep_for(100ms);
+        shot = dump(id);
+        panel = pixel(shot, 150, 600);
+        if (row_ink(2) > 20) break;
+    }
+    // Rows src, a.txt and b.txt at 24 px steps from y 78; none below them.
+    for (uint32_t row = 0; row < 3; ++row)
+        EXPECT_GT(row_ink(row), 20u) << "row " << row;
+    EXPECT_EQ(row_ink(3), 0u);
+    // The switcher's buttons in the top band, right of the sidebar toggle.
+    EXPECT_GT(ink(shot, 48, 290, 15, 37, pixel(shot, 46, 26)), 20u) << "view switcher";
+    // The badge: a saturated colour group at the header's left; the name
+    // right of it.
+    size_t saturated = 0;
+    for (uint32_t y = 46; y < 78; ++y)
+        for (uint32_t x = 14; x < 46; ++x) {
+            uint32_t p = pixel(shot, x, y);
+            int r = int(p >> 16 & 0xff), g = int(p >> 8 & 0xff), b = int(p & 0xff);
+            if (std::max({r, g, b}) - std::min({r, g, b}) > 60) ++saturated;
+        }
+    EXPECT_GT(saturated, 100u) << "the folder's badge";
+    EXPECT_GT(ink(shot, 46, 120, 52, 72, panel), 20u) << "the folder's name";
+
+    // The pointer over b.txt lights that row's band alone.
+    const std::string before = shot;
+    run_command_output("xdotool mousemove --window " + window + " 150 138 2>/dev/null");
+    std::optional<Box> lit;
+    for (int i = 0; i < 100 && !lit; ++i) {
+        std::this_thread::sleep_for(100ms);
+        shot = dump(id);
+        lit = differing_box(before, shot, STATUS_BAR_TOP);
+    }
+    ASSERT_TRUE(lit);
+    EXPECT_GE(lit->top, 126u);
+    EXPECT_LE(lit->bottom, 150u);
+    EXPECT_LT(lit->right, 300u);
+
+    // Over the title button its fill shows left of the badge.
+    const uint32_t plain = pixel(shot, 16, 62);
+    run_command_output("xdotool mousemove --window " + window + " 60 62 2>/dev/null");
+    for (int i = 0; i < 100 && pixel(shot, 16, 62) == plain; ++i) {
+        std::this_thread::sleep_for(100ms);
+        shot = dump(id);
+    }
+    EXPECT_NE(pixel(shot, 16, 62), plain) << "the title button's hover fill";
+
+    // Typing marks the tab modified; saving restores its earlier look.
+    auto tab_strip = [&](const std::string& xwd) {
+        std::string band;
+        for (uint32_t y = 8; y < 44; ++y)
+            for (uint32_t x = 306; x < 1100; ++x)
+                band += std::to_string(pixel(xwd, x, y)) + ",";
+        return band;
+    };
+    focus_and(id, "");
+    std::this_thread::sleep_for(300ms);
+    const std::string clean = tab_strip(dump(id));
+    focus_and(id, "type x");
+    std::string modified;
+    for (int i = 0; i < 100 && (modified = tab_strip(dump(id))) == clean; ++i)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_NE(modified, clean) << "the modified dot";
+    focus_and(id, "key ctrl+s");
+    std::string saved;
+    for (int i = 0; i < 100 && (saved = tab_strip(dump(id))) != clean; ++i)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(saved, clean) << "saving takes the dot away";
+    EXPECT_EQ(slurp(home / "proj/a.txt"), "xalpha\n");
+
+    send_delete_window(id);
+    EXPECT_EQ(wait(60s), 0);
+}
