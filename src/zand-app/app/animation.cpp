@@ -39,13 +39,18 @@ Animation start_animation(App& app, milliseconds duration_) {
     return Animation{shell::monotonic_now(), nanoseconds(duration_)};
 }
 
-float ToggleAnimation::value(Instant now) {
+float ToggleAnimation::peek(Instant now) const {
     float goal = target ? 1.0f : 0.0f;
-    if (!movement.running()) return goal;
-    if (!movement.expired(now)) return from + (goal - from) * movement.eased(now);
-    movement = {};
-    fade = {};
-    return goal;
+    if (!movement.running() || movement.expired(now)) return goal;
+    return from + (goal - from) * movement.eased(now);
+}
+
+float ToggleAnimation::value(Instant now) {
+    if (movement.running() && movement.expired(now)) {
+        movement = {};
+        fade = {};
+    }
+    return peek(now);
 }
 
 void ToggleAnimation::set_target(bool new_target, const Animation& timing) {

@@ -55,6 +55,8 @@ struct ToggleAnimation {
 
     // The current value; a movement that has ended settles the flag.
     float value(Instant now);
+    // The same value for readers that may not settle it.
+    float peek(Instant now) const;
     // `timing` from start_animation, or one that is not running for an
     // immediate change.
     void set_target(bool new_target, const Animation& timing);

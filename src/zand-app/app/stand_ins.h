@@ -214,11 +214,6 @@ struct StandIns {
     bool table_preview_pressed = false;
 
     // ---- Presses (input/press_stand_ins.cpp).
-    // The sidebar's view (0 files, 1 search, 2 commit), whether the folder
-    // is a repository, and the commit button's presence while it animates.
-    uint8_t sidebar_view = 0;
-    bool repository_present = false;
-    float repository_presence = 0;
     // The search view's geometry: header and query-row buttons (id: the
     // control number), its fields, the result list and its rows (scrolled
     // by `search_results_scroll`).
@@ -285,6 +280,10 @@ struct StandIns {
     TreeGitStates tree_git_states;
     uint64_t git_change_count = 0;
     // -- sidebar frame --
+    // The repository's worktrees (the main one first) and its work tree:
+    // the sidebar badge of a linked worktree shows the main one's.
+    std::vector<std::filesystem::path> worktrees;
+    std::optional<std::filesystem::path> repository_workdir;
     // -- search view --
     // -- file tree view --
     // -- tabs and prompt --

@@ -14,6 +14,7 @@ void App::expire_timed_states(Instant now) {
         if (animation.expired(now)) animation = {};
     };
     clear(sidebar_animation);
+    clear(sidebar.view_switch);
     if (frame.editor_scroll && frame.editor_scroll->animation.expired(now)) frame.editor_scroll.reset();
     if (frame.wheel_scroll && frame.wheel_scroll->animation.expired(now)) frame.wheel_scroll.reset();
     clear(quick_open.height_animation);
@@ -40,7 +41,7 @@ bool App::animating(Instant now) const {
     // An overlay zooming in or shrinking away.
     const bool overlay_slot_animating = std::ranges::any_of(
         closing_snapshots, [](const ClosingSnapshot& slot) { return slot.duration.has_value(); });
-    return sidebar_animation.running() || frame.editor_scroll ||
+    return sidebar_animation.running() || sidebar.view_switch.running() || frame.editor_scroll ||
            (frame.wheel_scroll && frame.wheel_scroll->animation.running()) ||
            quick_open.height_animation.running() || quick_open.appear.running() || quick_open.fading_places ||
            notices.error.appear.running() || notices.hint.appear.running() || notices.error.closing ||

@@ -201,7 +201,7 @@ void App::sidebar_panel_press(float x, float y) {
             open_search_panel(false);
             break;
         case VIEW_COMMIT:
-            if (!stand_ins.repository_present) {
+            if (!panel_flags.repository_present) {
                 show_notice(i18n::format_message_current("git-not-a-repository", {}));
                 break;
             }

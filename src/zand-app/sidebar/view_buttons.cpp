@@ -21,10 +21,9 @@ constexpr uint8_t FILES = 0, SEARCH = 1, COMMIT = 2;
 } // namespace
 
 std::vector<HitRect> sidebar_view_buttons(const App& app) {
-    const float presence = std::clamp(app.stand_ins.repository_presence, 0.0f, 1.0f);
-    const bool commit = app.stand_ins.repository_present || presence > 0;
-    // A present repository whose animation has not run shows its button whole.
-    const float factor = commit ? (presence > 0 ? presence : 1.0f) : 0.0f;
+    const float presence = std::clamp(app.panel_flags.repository.peek(shell::monotonic_now()), 0.0f, 1.0f);
+    const bool commit = app.panel_flags.repository_present || presence > 0;
+    const float factor = commit ? presence : 0.0f;
     const float total = 2 * BUTTON_WIDTH + GAP + (commit ? (GAP + BUTTON_WIDTH) * factor : 0.0f);
     const Rect& sidebar = app.layout.sidebar;
     const float left = std::max(LEFTMOST, sidebar.x + sidebar.width - RIGHT_MARGIN - (total + PADDING)) + GAP;

@@ -308,7 +308,8 @@ TEST(PressHandlers, TheSidebarsSwitcherAndViews) {
         w.app.layout.sidebar_resize_handle = {294, 0, 6, 800};
         w.app.hits.sidebar_title = {10, 50, 100, 20};
         w.app.sidebar.view = SidebarView(c.view);
-        w.app.stand_ins.repository_present = c.repository;
+        w.app.panel_flags.repository_present = c.repository;
+        w.app.panel_flags.repository.target = c.repository;
         StandIns::SearchPanelLayout& search = w.app.stand_ins.search_panel;
         search.controls = {{{90, 75, 20, 20}, 4}};
         search.query = {8, 95, 284, 24};
@@ -328,11 +329,13 @@ TEST(PressHandlers, TheSidebarsSwitcherAndViews) {
     w.app.layout.sidebar = {0, 0, 300, 800};
     ASSERT_EQ(sidebar_view_buttons(w.app).size(), 2u);
     EXPECT_EQ(sidebar_view_buttons(w.app)[0].rect, (Rect{232, 15, 28, 22}));
-    w.app.stand_ins.repository_presence = 0.5f;
+    // A repository appearing, its button half grown.
+    w.app.panel_flags.repository = {
+        .from = 0.5f, .movement = {shell::monotonic_now(), std::chrono::hours(1000)}, .target = true};
     std::vector<HitRect> growing = sidebar_view_buttons(w.app);
     ASSERT_EQ(growing.size(), 3u);
     EXPECT_EQ(growing[2].rect, (Rect{276, 15, 14, 22}));
-    w.app.stand_ins.repository_present = true;
+    w.app.panel_flags.repository_present = true;
     w.app.layout.sidebar = {0, 0, 60, 800};
     EXPECT_EQ(sidebar_view_buttons(w.app)[0].rect.x, 50) << "never over the sidebar toggle";
     w.app.sidebar.view = SidebarView::Commit;

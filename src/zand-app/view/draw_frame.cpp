@@ -5,6 +5,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/view/controls.h"
 #include "zand-app/view/tooltips.h"
+#include "zand-app/view/workspace/sidebar.h"
 
 #include <algorithm>
 
@@ -13,6 +14,13 @@ namespace zand::app {
 namespace {
 bool right_edge_visible(const Rect& rect) {
     return rect.x + rect.width > 0;
+}
+
+// Header tools that were not painted stop fading where they were heading,
+// so they do not animate in from stale values when they show again.
+void settle_tool_fade(TreeToolFade& fade) {
+    fade.values = fade.targets;
+    fade.fading = false;
 }
 } // namespace
 
@@ -28,9 +36,19 @@ void App::draw_frame(render::Canvas& canvas) {
     overflow_label_prepass();
     // 3. Per-frame resets.
     sidebar_hits.clear();
+    hits.sidebar_title = {};
+    hits.branch_pill = {};
+    hits.tree_tools.clear();
+    hits.more_actions.reset();
     stand_in("scrollbar resets");
     // 4. Sidebar, painted once its right edge is inside the window.
-    if (right_edge_visible(layout.sidebar)) stand_in("sidebar");
+    const bool sidebar_painted = right_edge_visible(layout.sidebar);
+    if (sidebar_painted) {
+        stand_in("sidebar");
+        draw_sidebar(*this, canvas);
+    }
+    if (!sidebar_painted || (sidebar_hits.empty() && hits.tree_tools.empty() && !hits.more_actions))
+        settle_tool_fade(sidebar.tool_fade);
     // 5. Top bar.
     canvas.fill_rect_in_clip(layout.top_bar, t.colors[THEME_EDITOR_BACKGROUND], {}, canvas.clip);
     // 6.
