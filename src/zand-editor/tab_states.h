@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,9 @@ struct DiffTabState {
     uint64_t row_count = 0; // rows of the comparison
     // The comparison layout's entries; the last one corrects the row count.
     std::vector<std::array<float, 3>> layout;
+    // The paths of the compared sides, in order; a side without a file
+    // (a commit's blob, the index) has none.
+    std::array<std::optional<std::filesystem::path>, 2> sides;
 
     // At least 1.
     uint64_t visual_row_count() const;

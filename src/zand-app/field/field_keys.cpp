@@ -32,10 +32,11 @@ TextField* App::field_for(Focus which) {
     switch (which) {
     case Focus::QuickOpen:
         return &quick_open.query;
-    // The prompt overlay lies above the tree, so its field comes first.
+    // The tree's name box first: opening a prompt ends a name edit, so a
+    // name box open beside the prompt was started after it.
     case Focus::Prompt:
-        if (prompt_field) return &*prompt_field;
-        return tree_view.name_edit ? &*tree_view.name_edit : nullptr;
+        if (tree_view.name_edit) return &*tree_view.name_edit;
+        return prompt_field ? &*prompt_field : nullptr;
     case Focus::SearchQuery:
         return &search_fields.query;
     case Focus::SearchReplace:

@@ -4,6 +4,7 @@
 // recorded while painting.
 
 #include "zand-app/app/app.h"
+#include "zand-app/view/overlay_layer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,11 +28,6 @@ constexpr float SWITCH_FULL_WIDTH = 92;
 constexpr float SEGMENT_WIDTH = 28;
 constexpr float SEGMENT_STEP = 32;
 constexpr uint64_t SEGMENTS = 3;
-// The top-bar prompt's field box over the editor area.
-constexpr float PROMPT_SIDE_ROOM = 40;
-constexpr float PROMPT_MAX_WIDTH = 320;
-constexpr float PROMPT_TOP = 8;
-constexpr float PROMPT_HEIGHT = 36;
 // The change-overview column beside the editor's scrollbar.
 constexpr float OVERVIEW_FROM_RIGHT = 13;
 constexpr float OVERVIEW_WIDTH = 5;
@@ -148,10 +144,7 @@ std::optional<ConflictActionRef> conflict_action_at(const App& app, float x, flo
 
 bool prompt_box_holds(const App& app, float x, float y) {
     if (!app.prompt_field) return false;
-    const Rect& area = app.layout.editor_area;
-    const float width = std::max(std::min(area.width - PROMPT_SIDE_ROOM, PROMPT_MAX_WIDTH), 0.0f);
-    const Rect box{std::round(area.x + (area.width - width) / 2), area.y + PROMPT_TOP, width, PROMPT_HEIGHT};
-    return rect_holds(box, x, y);
+    return rect_holds(top_bar_prompt_rect(app.layout.editor_area), x, y);
 }
 
 bool name_edit_holds(const App& app, float x, float y) {

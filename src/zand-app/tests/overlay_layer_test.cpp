@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 using namespace zand;
@@ -96,7 +97,8 @@ TEST(OverlayLayer, SlotOpensKeepsItsPictureClosesAndRestartsOnReopen) {
     EXPECT_EQ(f.prompt().duration, std::chrono::nanoseconds(220ms));
     EXPECT_EQ(f.prompt().rect, top_bar_prompt_rect(f.app.layout.editor_area));
     EXPECT_TRUE(f.app.animating(shell::monotonic_now()));
-    EXPECT_TRUE(f.app.stand_ins.called("draw_top_bar_prompt"));
+    // The field was painted inside the card.
+    EXPECT_FALSE(f.app.prompt_field->painted.stops.empty());
 
     // Shown after its animation: the picture survives every frame, so that
     // a close has something to shrink.
@@ -149,12 +151,14 @@ TEST(OverlayLayer, PromptIsCentredAtMost320WideAndEmptyInANarrowArea) {
     for (const Case& c : cases)
         EXPECT_EQ(top_bar_prompt_rect(c.area), c.prompt) << c.area.width;
 
-    // The empty prompt is still painted and captured.
+    // The empty prompt is still painted, its ring alone, and captured.
     Overlay o;
     o.app.layout.editor_area = {100, 40, 30, 200};
     o.app.prompt_field.emplace();
     o.app.draw_overlay_layer(*o.canvas);
-    EXPECT_TRUE(o.app.stand_ins.called("draw_top_bar_prompt"));
+    EXPECT_TRUE(std::ranges::any_of(o.ops, [&](const render::CanvasOp& op) {
+        return op.kind == render::CanvasOp::Kind::Fill && op.rect == Rect{114, 47, 2, 38};
+    }));
     const ClosingSnapshot& s = o.app.closing_snapshots[OVERLAY_SLOT_PROMPT];
     EXPECT_EQ(s.rect.width, 0);
     ASSERT_TRUE(s.image);

@@ -1,10 +1,14 @@
-// The top bar's buttons read back from the canvas's operation log: the
-// view-mode switch with its recorded mode and its fade, and the window
-// controls with their hover colours.
+// The top bar read back from the canvas's operation log: the view-mode
+// switch with its recorded mode and its fade, the window controls with their
+// hover colours, one tab by its state, and the prompt's card, texts and field.
 
 #include "zand-app/app/app.h"
 #include "zand-app/layout/layout.h"
 #include "zand-app/tests/logged_canvas.h"
+#include "zand-app/view/overlay_layer.h"
+#include "zand-app/view/tab_strip.h"
+#include "zand-app/view/themes.h"
+#include "zand-app/view/workspace/top_bar.h"
 #include "zand-shell/fake_shell.h"
 
 #include <gtest/gtest.h>
@@ -193,4 +197,368 @@ TEST(TopBar, WindowControls) {
     EXPECT_EQ(system.app.layout.window_controls.width, 0);
     system.app.draw_window_controls(*system.canvas);
     EXPECT_TRUE(system.ops.empty());
+}
+
+namespace {
+
+constexpr Rect TAB{100, 10, 160, 26};
+
+struct Tabs : TopBar {
+    void modify(size_t index) {
+        std::optional<size_t> was = app.documents.active;
+        app.documents.active = index;
+        app.apply_edit_action(editor::EditAction::with_text(editor::EditActionKind::InsertText, "y"));
+        app.documents.active = was;
+    }
+    TabRecord paint(size_t index, TabLabel label = {"main.c", std::nullopt, TAB.width}) {
+        ops.clear();
+        return draw_tab(app, *canvas, index, TAB, label, canvas->clip);
+    }
+    std::vector<CanvasOp> strokes_in(size_t colour) const {
+        std::vector<CanvasOp> out;
+        for (const CanvasOp& op : strokes())
+            if (op.color == slot(colour)) out.push_back(op);
+        return out;
+    }
+    std::vector<CanvasOp> texts() const {
+        std::vector<CanvasOp> out;
+        for (const CanvasOp& op : ops)
+            if (op.kind == CanvasOp::Kind::Text) out.push_back(op);
+        return out;
+    }
+};
+
+constexpr Rect CLOSE_BOX{TAB.x + TAB.width - 22, TAB.y + 5, 16, 16};
+
+} // namespace
+
+// The right end: the dot of a modified tab until the pointer comes, then the
+// cross, with a filled box under it when the pointer is on it; an idle clean
+// tab shows neither.
+TEST(Tab, RightEndByState) {
+    enum Hover { NONE, TAB_BODY, CLOSE };
+    struct Case {
+        const char* what;
+        bool active, modified;
+        Hover hover;
+        bool dot;
+        std::optional<size_t> cross; // its colour
+        bool close_fill;
+    };
+    const Case cases[] = {
+        {"idle clean", false, false, NONE, false, std::nullopt, false},
+        {"idle modified", false, true, NONE, true, std::nullopt, false},
+        {"modified hovered", false, true, TAB_BODY, false, THEME_TEXT_DIM, false},
+        {"modified on close", false, true, CLOSE, false, THEME_TEXT_SECONDARY, true},
+        {"active clean", true, false, NONE, false, THEME_TEXT_DIM, false},
+        {"active modified", true, true, NONE, true, std::nullopt, false},
+        {"active on close", true, false, CLOSE, false, THEME_TEXT_SECONDARY, true},
+    };
+    for (const Case& c : cases) {
+        Tabs t;
+        t.open("/tmp/a/main.c");
+        t.open("/tmp/b/other.c");
+        if (c.modified) t.modify(0);
+        t.app.documents.active = c.active ? 0 : 1;
+        if (c.hover != NONE)
+            t.app.frame.hover_target = {PointerTargetKind::Tab, 0, c.hover == CLOSE ? 1u : 0u};
+        TabRecord record = t.paint(0);
+        EXPECT_EQ(record.close_box, CLOSE_BOX) << c.what;
+        EXPECT_EQ(record.rect, TAB) << c.what;
+        EXPECT_EQ(record.index, 0u) << c.what;
+
+        auto dots = t.fills(THEME_MODIFIED_DOT);
+        ASSERT_EQ(dots.size(), c.dot ? 1u : 0u) << c.what;
+        if (c.dot) {
+            EXPECT_EQ(dots[0].rect, (Rect{CLOSE_BOX.x + 5, CLOSE_BOX.y + 5, 6, 6})) << c.what;
+            EXPECT_EQ(dots[0].radius, 3) << c.what;
+        }
+        size_t cross_colours = 0;
+        for (size_t colour : {THEME_TEXT_DIM, THEME_TEXT_SECONDARY}) {
+            auto crosses = t.strokes_in(colour);
+            if (crosses.empty()) continue;
+            ++cross_colours;
+            EXPECT_EQ(c.cross, colour) << c.what;
+            ASSERT_EQ(crosses[0].shapes.size(), 2u) << c.what;
+            const render::LineGeometry& l = crosses[0].shapes[0].line;
+            EXPECT_FLOAT_EQ(l.x0, CLOSE_BOX.x + 8 - 3.25f) << c.what;
+            EXPECT_FLOAT_EQ(l.y1, CLOSE_BOX.y + 8 + 3.25f) << c.what;
+            EXPECT_EQ(crosses[0].size, 1.25f) << c.what;
+        }
+        EXPECT_EQ(cross_colours, c.cross ? 1u : 0u) << c.what;
+        bool box_filled = false;
+        for (const CanvasOp& op : t.fills(THEME_HOVER_FILL))
+            if (op.rect == CLOSE_BOX) box_filled = op.radius == 8;
+        EXPECT_EQ(box_filled, c.close_fill) << c.what;
+    }
+}
+
+// The tab's own fill and the label's colour: a selected tab is one of two
+// or more dragged tabs and fills at half the active tab's alpha.
+TEST(Tab, BackgroundAndLabelColourByState) {
+    struct Case {
+        const char* what;
+        bool active, hovered;
+        std::vector<size_t> dragged; // indexes of the dragged tabs
+        std::optional<float> fill_alpha_share;
+        size_t fill_colour;
+        size_t label_colour;
+    };
+    const Case cases[] = {
+        {"idle", false, false, {}, std::nullopt, 0, THEME_TEXT_SECONDARY},
+        {"active", true, false, {}, 1.0f, THEME_ACTIVE_TAB_FILL, THEME_TEXT},
+        {"active among dragged", true, false, {0, 1}, 1.0f, THEME_ACTIVE_TAB_FILL, THEME_TEXT},
+        {"selected", false, false, {1, 0}, 0.5f, THEME_ACTIVE_TAB_FILL, THEME_TEXT},
+        {"dragged alone", false, false, {0}, std::nullopt, 0, THEME_TEXT_SECONDARY},
+        {"others dragged", false, false, {1, 2}, std::nullopt, 0, THEME_TEXT_SECONDARY},
+        {"hovered", false, true, {}, 1.0f, THEME_HOVER_FILL, THEME_TEXT_SECONDARY},
+    };
+    for (const Case& c : cases) {
+        Tabs t;
+        t.open("/tmp/main.c");
+        t.open("/tmp/b.c");
+        t.open("/tmp/c.c");
+        t.app.documents.active = c.active ? 0 : 1;
+        for (size_t i : c.dragged)
+            t.app.stand_ins.dragged_tab_ids.push_back(t.app.documents.documents[i].id);
+        if (c.hovered) t.app.frame.hover_target = {PointerTargetKind::Tab, 0, 0};
+        t.paint(0);
+        std::vector<CanvasOp> fills;
+        for (const CanvasOp& op : t.ops)
+            if (op.kind == CanvasOp::Kind::Fill && op.rect == TAB) fills.push_back(op);
+        ASSERT_EQ(fills.size(), c.fill_alpha_share ? 1u : 0u) << c.what;
+        if (c.fill_alpha_share) {
+            render::Color expected = t.slot(c.fill_colour);
+            expected.a *= *c.fill_alpha_share;
+            EXPECT_EQ(fills[0].color, expected) << c.what;
+            EXPECT_EQ(fills[0].radius, 8) << c.what;
+        }
+        auto texts = t.texts();
+        ASSERT_EQ(texts.size(), 1u) << c.what;
+        EXPECT_EQ(texts[0].color, t.slot(c.label_colour)) << c.what;
+    }
+}
+
+// Label at 29 px, the suffix 6 px after it, smaller and dim; both on the
+// interface baseline rule. A history tab shows the accent branch pictogram
+// in place of a file icon.
+TEST(Tab, LabelSuffixAndHistoryPictogram) {
+    Tabs t;
+    t.open("/tmp/a/src/main.c");
+    t.app.documents.active = 0;
+    t.paint(0, TabLabel{"main.c", "a/src", TAB.width});
+    auto texts = t.texts();
+    ASSERT_EQ(texts.size(), 2u);
+    const float size = t.app.fonts.ui_font_size, small = t.app.fonts.ui_font_size_small;
+    EXPECT_EQ(texts[0].text, "main.c");
+    EXPECT_EQ(texts[0].rect.x, TAB.x + 29);
+    EXPECT_EQ(texts[0].rect.y, ui_text_baseline(t.app, TAB.y + 13, size));
+    EXPECT_EQ(texts[1].text, "a/src");
+    EXPECT_EQ(texts[1].rect.x, texts[0].rect.x + texts[0].rect.width + 6);
+    EXPECT_EQ(texts[1].rect.y, ui_text_baseline(t.app, TAB.y + 13, small));
+    EXPECT_EQ(texts[1].size, small);
+    EXPECT_EQ(texts[1].color, t.slot(THEME_TEXT_DIM));
+    EXPECT_TRUE(t.strokes_in(THEME_ACCENT).empty());
+    // Broken bytes are painted, not trusted.
+    t.paint(0, TabLabel{"\xff\xfe main\xc3", "a/\xe2\x82", TAB.width});
+    EXPECT_EQ(t.texts().size(), 2u);
+
+    t.app.documents.documents[0].log_tab = std::make_unique<editor::GitLogTab>();
+    t.paint(0, TabLabel{"History", std::nullopt, TAB.width});
+    auto branch = t.strokes_in(THEME_ACCENT);
+    ASSERT_EQ(branch.size(), 1u);
+    EXPECT_EQ(branch[0].size, 1.25f);
+    // Its circles sit around x + 16, never left of the tab's icon room.
+    for (const render::Shape& shape : branch[0].shapes)
+        if (shape.kind == render::ShapeKind::circle) EXPECT_NEAR(shape.circle.cx, TAB.x + 16, 5);
+}
+
+TEST(Tab, IconName) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::optional<std::string> name;
+        std::optional<fs::path> first, second;
+        bool diff;
+        std::string icon;
+    };
+    const Case cases[] = {
+        {"plain file", std::nullopt, std::nullopt, std::nullopt, false, "main.c"},
+        {"titled", "a.txt \u00b7 HEAD", std::nullopt, std::nullopt, false, "a.txt"},
+        {"titled, two separators", "x.rs \u00b7 a \u00b7 b", std::nullopt, std::nullopt, false, "x.rs"},
+        {"diff: second side", "Compare", fs::path("/r/old.py"), fs::path("/r/new.md"), true, "new.md"},
+        {"diff: first side alone", "Compare", fs::path("/r/old.py"), std::nullopt, true, "old.py"},
+        {"diff: trailing slash", "Compare", std::nullopt, fs::path("/r/dir/"), true, "dir"},
+        {"diff: root only", "a.txt \u00b7 Diff", std::nullopt, fs::path("/"), true, "a.txt"},
+        {"diff: no sides", "b.json \u00b7 Diff", std::nullopt, std::nullopt, true, "b.json"},
+        {"diff: bad bytes", "Compare", std::nullopt, fs::path("/r/\xff.c"), true, "\xef\xbf\xbd.c"},
+    };
+    for (const Case& c : cases) {
+        Tabs t;
+        editor::Document& doc = t.open("/tmp/main.c");
+        if (c.name) {
+            doc.name = c.name;
+            doc.path.reset();
+        }
+        if (c.diff) {
+            doc.diff_tab = std::make_unique<editor::DiffTabState>();
+            doc.diff_tab->sides = {c.first, c.second};
+        }
+        EXPECT_EQ(tab_icon_name(doc), c.icon) << c.what;
+    }
+}
+
+namespace {
+
+// Narrow glyphs, so that the longest hint fits half of a full card.
+struct Prompt : test::LoggedCanvasWindow {
+    Prompt() : LoggedCanvasWindow(W, H, 13, 0.3f) { app.caret_visible = true; }
+    void open(std::string path) {
+        auto doc = editor::Document::new_document(++app.documents.last_id, platform::Rope("x\n"));
+        doc.path = std::filesystem::path(path);
+        app.documents.documents.push_back(std::move(doc));
+        app.documents.active = app.documents.documents.size() - 1;
+    }
+    const render::Color& slot(size_t n) const { return app.theme->colors[n]; }
+    std::vector<CanvasOp> fills(size_t colour) const {
+        std::vector<CanvasOp> out;
+        for (const CanvasOp& op : ops)
+            if (op.kind == CanvasOp::Kind::Fill && op.color == slot(colour)) out.push_back(op);
+        return out;
+    }
+    // The card for an editor area `width` wide; the prompt opened with `kind`.
+    Rect paint(float width, PromptKind kind = {}) {
+        app.layout.editor_area = {200, 40, width, 600};
+        if (!app.prompt_field) app.prompt_field.emplace();
+        app.prompt_kind = std::move(kind);
+        ops.clear();
+        Rect card = top_bar_prompt_rect(app.layout.editor_area);
+        draw_top_bar_prompt(app, *canvas, card);
+        return card;
+    }
+    const CanvasOp* text_in(size_t colour) const {
+        for (const CanvasOp& op : ops)
+            if (op.kind == CanvasOp::Kind::Text && op.color == slot(colour)) return &op;
+        return nullptr;
+    }
+    std::string hint() const {
+        const CanvasOp* op = text_in(THEME_TEXT_DIM);
+        return op ? op->text : "";
+    }
+};
+
+} // namespace
+
+TEST(TopBarPrompt, CardTitleHintAndFieldBetweenThem) {
+    Prompt p;
+    p.open("/tmp/notes.txt"); // "x\n": two lines
+    const Rect card = p.paint(1000);
+    ASSERT_EQ(card, (Rect{540, 48, 320, 36}));
+
+    auto shadows = std::ranges::count_if(p.ops, [&](const CanvasOp& op) {
+        return op.kind == CanvasOp::Kind::Shadow && op.rect == card && op.radius == 10 && op.size == 16;
+    });
+    EXPECT_EQ(shadows, 1);
+    auto ring = p.fills(THEME_BORDER);
+    ASSERT_EQ(ring.size(), 1u);
+    EXPECT_EQ(ring[0].rect, (Rect{539, 47, 322, 38}));
+    EXPECT_EQ(ring[0].radius, 11);
+    auto face = p.fills(THEME_POPUP_BACKGROUND);
+    ASSERT_EQ(face.size(), 1u);
+    EXPECT_EQ(face[0].rect, card);
+    EXPECT_EQ(face[0].radius, 10);
+
+    const float size = p.app.fonts.ui_font_size, small = p.app.fonts.ui_font_size_small;
+    const CanvasOp* title = p.text_in(THEME_TEXT_SECONDARY);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text, "Go to Line");
+    EXPECT_EQ(title->rect.x, card.x + 14);
+    EXPECT_EQ(title->rect.y, ui_text_baseline(p.app, card.y + 18, size));
+    const CanvasOp* hint = p.text_in(THEME_TEXT_DIM);
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(hint->text, "2 lines");
+    EXPECT_EQ(hint->size, small);
+    EXPECT_FLOAT_EQ(hint->rect.x + hint->rect.width, card.x + card.width - 14);
+    EXPECT_EQ(hint->rect.y, ui_text_baseline(p.app, card.y + 18, small));
+
+    // The empty field shows its placeholder from 10 px after the title to
+    // 10 px before the hint.
+    const CanvasOp* placeholder = nullptr;
+    for (const CanvasOp& op : p.ops)
+        if (op.kind == CanvasOp::Kind::Text && op.text == "line:column") placeholder = &op;
+    ASSERT_TRUE(placeholder);
+    const float field_x = title->rect.x + title->rect.width + 10;
+    EXPECT_EQ(placeholder->clip, (Rect{field_x, card.y, hint->rect.x - 10 - field_x, 36}));
+}
+
+TEST(TopBarPrompt, HintsByKind) {
+    struct Case {
+        const char* what;
+        bool document;
+        PromptKind kind;
+        std::string hint;
+    };
+    const std::string long_id = "0123456789abcdef0123456789abcdef01234567";
+    const Case cases[] = {
+        {"go to line, no document", false, {}, "0 lines"},
+        {"go to line", true, {}, "2 lines"},
+        {"stash", false, {PromptKind::Tag::StashMessage, ""}, "Includes untracked files \u00b7 \u21a9 Stash"},
+        {"tag, full id", false, {PromptKind::Tag::NewTag, long_id}, "From 0123456 \u00b7 \u21a9 Create"},
+        {"tag, short id", false, {PromptKind::Tag::NewTag, "abcde"}, "From abcde \u00b7 \u21a9 Create"},
+    };
+    for (const Case& c : cases) {
+        Prompt p;
+        if (c.document) p.open("/tmp/notes.txt");
+        // Wide enough: no hint here is cut.
+        p.paint(1000, c.kind);
+        EXPECT_EQ(p.hint(), c.hint) << c.what;
+    }
+}
+
+// In a narrow card the hint is cut to half its width, so the field keeps
+// the room up to the card's middle.
+TEST(TopBarPrompt, LongHintIsCutToHalfTheCard) {
+    Prompt p;
+    const Rect card = p.paint(200, {PromptKind::Tag::StashMessage, ""});
+    ASSERT_EQ(card.width, 160);
+    const CanvasOp* hint = p.text_in(THEME_TEXT_DIM);
+    ASSERT_TRUE(hint);
+    EXPECT_TRUE(hint->text.ends_with("\u2026")) << hint->text;
+    EXPECT_LE(hint->rect.width, 80);
+    EXPECT_GE(hint->rect.x, card.x + 80 - 14);
+}
+
+// Only with the keyboard (focus 4) does the field show its caret and tell
+// the input method where it is; the field itself goes back into the window.
+TEST(TopBarPrompt, CaretOnlyWithTheKeyboard) {
+    for (Focus focus : {Focus::Prompt, Focus::Editor, Focus::FileTree}) {
+        Prompt p;
+        p.app.focus = focus;
+        p.app.prompt_field.emplace();
+        p.app.prompt_field->text = "12";
+        p.app.prompt_field->caret = p.app.prompt_field->anchor = 2;
+        p.paint(1000);
+        const bool keyboard = focus == Focus::Prompt;
+        EXPECT_EQ(p.app.frame.ime_area.has_value(), keyboard) << int(focus);
+        EXPECT_EQ(p.fills(THEME_CURSOR).size(), keyboard ? 1u : 0u) << int(focus);
+        ASSERT_TRUE(p.app.prompt_field) << int(focus);
+        EXPECT_EQ(p.app.prompt_field->text, "12");
+        EXPECT_FALSE(p.app.prompt_field->painted.stops.empty());
+    }
+    // Closed: nothing at all.
+    Prompt p;
+    p.app.layout.editor_area = {200, 40, 1000, 600};
+    draw_top_bar_prompt(p.app, *p.canvas, top_bar_prompt_rect(p.app.layout.editor_area));
+    EXPECT_TRUE(p.ops.empty());
+}
+
+// Focus 4 names the tree's name box while one is open, else the prompt.
+TEST(TopBarPrompt, FocusFourPrefersTheNameBox) {
+    Prompt p;
+    p.app.focus = Focus::Prompt;
+    EXPECT_EQ(p.app.field_of_focus(), nullptr);
+    p.app.prompt_field.emplace();
+    EXPECT_EQ(p.app.field_of_focus(), &*p.app.prompt_field);
+    p.app.tree_view.name_edit.emplace();
+    EXPECT_EQ(p.app.field_of_focus(), &*p.app.tree_view.name_edit);
 }

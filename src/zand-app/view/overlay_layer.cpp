@@ -56,10 +56,6 @@ Rect top_bar_prompt_rect(const Rect& editor_area) {
             PROMPT_HEIGHT};
 }
 
-void draw_top_bar_prompt(App& app, render::Canvas&, const render::Rect&) {
-    app.stand_ins.record("draw_top_bar_prompt");
-}
-
 void App::track_overlay_transition(size_t slot, bool visible) {
     if (slot >= closing_snapshots.size()) return;
     ClosingSnapshot& s = closing_snapshots[slot];

@@ -19,8 +19,9 @@ inline constexpr size_t OVERLAY_SLOT_CONFIRM = 3;
 // 320 px wide and 20 px from each side.
 render::Rect top_bar_prompt_rect(const render::Rect& editor_area);
 
-// The prompt's field in its rectangle (the sidebar's to build; a stand-in
-// records its call).
+// The open prompt in its card `rect` (from top_bar_prompt_rect): the card,
+// the kind's title and hint, and the field, which reports the input
+// method's caret area when it has the keyboard (view/workspace/prompt.cpp).
 void draw_top_bar_prompt(App& app, render::Canvas& canvas, const render::Rect& rect);
 
 // The Git create form's card and contents.

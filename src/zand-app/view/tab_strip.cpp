@@ -296,7 +296,7 @@ void record_closing_tab_ghosts(App& app, std::span<const uint64_t> ids) {
         if (!animation.running()) continue;
         bool active = app.documents.active && *app.documents.active == size_t(doc - docs.begin());
         s.ghosts.push_back(ClosingTabGhost{doc->display_name(), doc->path, animation, s.positions[slot],
-                                           s.layout_widths[slot], false, active});
+                                           s.layout_widths[slot], doc->log_tab != nullptr, active});
     }
 }
 

@@ -286,7 +286,14 @@ TEST(SearchResults, LabelOrder) {
                  {"src/z.rs", "src-old/a.rs"},
                  {"Doc.md", "doc.md"},
                  {"a/b.rs", "a.rs"},
-                 {"a/b", "a/b/c"}};
+                 {"a/b", "a/b/c"},
+                 {"name2", "name10"},
+                 {"B", "b"},
+                 {"a1", "a01"},
+                 {"x/a1", "x/a01"},
+                 // A later difference decides before leading zeros do.
+                 {"a01b", "a1c"},
+                 {"a/2/z", "a/10/a"}};
     for (const Case& c : cases) {
         EXPECT_TRUE(compare_labels_natural(c.a, c.b) < 0) << c.a << " " << c.b;
         EXPECT_TRUE(compare_labels_natural(c.b, c.a) > 0) << c.a << " " << c.b;
