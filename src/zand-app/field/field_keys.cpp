@@ -32,11 +32,10 @@ TextField* App::field_for(Focus which) {
     switch (which) {
     case Focus::QuickOpen:
         return &quick_open.query;
-    // The tree's name box first: opening a prompt ends a name edit, so a
-    // name box open beside the prompt was started after it.
+    // The prompt overlay lies above the tree, so its field comes first.
     case Focus::Prompt:
-        if (tree_view.name_edit) return &*tree_view.name_edit;
-        return prompt_field ? &*prompt_field : nullptr;
+        if (prompt_field) return &*prompt_field;
+        return tree_view.name_edit ? &*tree_view.name_edit : nullptr;
     case Focus::SearchQuery:
         return &search_fields.query;
     case Focus::SearchReplace:

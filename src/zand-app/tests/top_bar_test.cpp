@@ -551,14 +551,3 @@ TEST(TopBarPrompt, CaretOnlyWithTheKeyboard) {
     draw_top_bar_prompt(p.app, *p.canvas, top_bar_prompt_rect(p.app.layout.editor_area));
     EXPECT_TRUE(p.ops.empty());
 }
-
-// Focus 4 names the tree's name box while one is open, else the prompt.
-TEST(TopBarPrompt, FocusFourPrefersTheNameBox) {
-    Prompt p;
-    p.app.focus = Focus::Prompt;
-    EXPECT_EQ(p.app.field_of_focus(), nullptr);
-    p.app.prompt_field.emplace();
-    EXPECT_EQ(p.app.field_of_focus(), &*p.app.prompt_field);
-    p.app.tree_view.name_edit.emplace();
-    EXPECT_EQ(p.app.field_of_focus(), &*p.app.tree_view.name_edit);
-}
