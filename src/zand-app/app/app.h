@@ -942,6 +942,13 @@ struct App {
     // -- sidebar frame --
     // -- search view --
     // -- file tree view --
+    // What the tree painter asks of the workspace, whose owners come later
+    // (sidebar/tree_view_stand_ins.cpp): the row whose context menu is
+    // open, the paths cut to the tree's clipboard, and the folder an
+    // outside file drag would drop into.
+    std::optional<size_t> tree_context_menu_row() const;
+    const platform::PathSet& tree_cut_paths() const;
+    const std::optional<std::string>& tree_external_drop_folder() const;
     // -- tabs and prompt --
     // What the sidebar asks of Git, whose owners come later
     // (git/sidebar_stand_ins.cpp): the tree's path states, the changes

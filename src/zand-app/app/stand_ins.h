@@ -8,6 +8,7 @@
 #include "zand-app/git/tree_git_states.h"
 #include "zand-app/input/pointer_state.h"
 #include "zand-app/input/press_target.h"
+#include "zand-app/sidebar/overflow_label.h"
 #include "zand-app/view/hit_rect.h"
 #include "zand-git/conflict_region.h"
 #include "zand-git/repository.h"
@@ -286,6 +287,13 @@ struct StandIns {
     std::optional<std::filesystem::path> repository_workdir;
     // -- search view --
     // -- file tree view --
+    // The pinned ancestor rows over the scrolled tree; the tree row a context
+    // menu was opened for, the paths cut to the
+    // tree's clipboard and the folder an outside file drag would drop into.
+    std::vector<PinnedTreeRow> tree_pinned_rows;
+    std::optional<size_t> tree_context_menu_row;
+    platform::PathSet tree_cut_paths;
+    std::optional<std::string> tree_external_drop_folder;
     // -- tabs and prompt --
 
     void record(std::string_view name, std::initializer_list<int64_t> args = {});

@@ -41,7 +41,8 @@ bool App::animating(Instant now) const {
     // An overlay zooming in or shrinking away.
     const bool overlay_slot_animating = std::ranges::any_of(
         closing_snapshots, [](const ClosingSnapshot& slot) { return slot.duration.has_value(); });
-    return sidebar_animation.running() || sidebar.view_switch.running() || frame.editor_scroll ||
+    return sidebar_animation.running() || sidebar.view_switch.running() || sidebar.tool_fade.fading ||
+           frame.editor_scroll ||
            (frame.wheel_scroll && frame.wheel_scroll->animation.running()) ||
            quick_open.height_animation.running() || quick_open.appear.running() || quick_open.fading_places ||
            notices.error.appear.running() || notices.hint.appear.running() || notices.error.closing ||

@@ -1,11 +1,14 @@
-// Stub: the tree's Git state lookup lands here.
+// The tree's Git state lookup, run for every visible row of every frame.
 
 #include "zand-app/git/tree_git_states.h"
 
 namespace zand::app {
 
-uint8_t git_status_of_path(const TreeGitStates&, std::string_view) {
-    return TREE_GIT_NONE;
+uint8_t git_status_of_path(const TreeGitStates& git, std::string_view path) {
+    // Without a repository or before its first status nothing is hashed.
+    if (git.states.empty()) return TREE_GIT_NONE;
+    auto found = git.states.find(path);
+    return found == git.states.end() ? TREE_GIT_NONE : found->second;
 }
 
 } // namespace zand::app

@@ -5,6 +5,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/view/controls.h"
+#include "zand-app/view/workspace/tree_view.h"
 #include "zand-render/font_set.h"
 
 #include <algorithm>
@@ -129,7 +130,8 @@ void App::draw_overflow_labels(render::Canvas& canvas) {
     const float size = fonts.ui_font_size;
     const float baseline = ui_text_baseline(*this, label.rect.y - 1 + (label.rect.height + 2) / 2, size);
     canvas.draw_text(render::SLOT_INTERFACE, false, false, file_tree->rows[row].entry().name, size,
-                     label.name_x, baseline, tree_row_text_colour(*this, row, selected), clip);
+                     label.name_x, baseline, tree_row_text_color(*this, file_tree->rows[row], selected),
+                     clip);
 }
 
 } // namespace zand::app

@@ -26,9 +26,4 @@ struct PinnedTreeRow {
     size_t row = 0;
 };
 
-struct App;
-
-// The colour of a tree row's name, as the tree paints it.
-render::Color tree_row_text_colour(const App& app, size_t row, bool selected);
-
 } // namespace zand::app

@@ -5,10 +5,12 @@
 #include "zand-app/app/animation.h"
 #include "zand-app/field/text_field.h"
 #include "zand-shell/shell.h"
+#include "zand-workspace/file_tree.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zand::app {
 
@@ -30,6 +32,16 @@ struct TreeDrag {
     bool first_is_file = true;
 };
 
+// A folder row opening or closing: the toggled row, how many child rows
+// slide, and for a collapse the rows it took out of the list, still drawn
+// while they slide away. Timed by `TreeViewState::row_animation`.
+struct TreeRowMotion {
+    size_t row = 0;
+    size_t children = 0;
+    bool expanding = true;
+    std::vector<workspace::TreeRow> removed;
+};
+
 struct TreeViewState {
     // The list's scroll offset, logical pixels from the first row's top.
     float scroll_y = 0;
@@ -44,6 +56,12 @@ struct TreeViewState {
     std::optional<size_t> new_entry_row;
     // Folders expanding or collapsing, rows moving.
     Animation row_animation;
+    std::optional<TreeRowMotion> row_motion;
+    // For a new entry's box: its depth and whether it names a folder.
+    size_t new_entry_depth = 0;
+    bool new_entry_is_folder = false;
+    // Why the typed name cannot be used; empty while it can.
+    std::string name_error;
 };
 
 // What expanding a folder row of the tree does.
