@@ -35,6 +35,7 @@
 #include "zand-app/input/press_target.h"
 #include "zand-app/input/window_region.h"
 #include "zand-app/layout/layout.h"
+#include "zand-app/layout/workspace/sidebar.h"
 #include "zand-app/preview/preview_results.h"
 #include "zand-app/settings/keys_page_state.h"
 #include "zand-app/sidebar/overflow_label.h"
@@ -1039,7 +1040,7 @@ struct App {
     void run_tree_tool(uint8_t tool);
     void new_tree_entry(bool is_file, TextField name, std::optional<std::string> content);
     // The search view's geometry and its result rows' actions.
-    const StandIns::SearchPanelLayout& search_results_layout() const;
+    SearchPanelLayout search_results_layout() const;
     void click_result_row(size_t row);
     void dismiss_search_result(size_t row);
     void replace_result(size_t row);

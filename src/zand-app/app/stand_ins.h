@@ -122,7 +122,6 @@ struct StandIns {
     render::Rect settings_panel;
     render::Rect commit_message_box, change_list;
     float commit_message_scroll = 0, change_list_scroll = 0, commit_panel_height = 0;
-    float search_results_scroll = 0, search_results_max_scroll = 0;
     render::Rect history_list;
     float history_scroll = 0, history_max_scroll = 0;
     render::Rect preview_pane;
@@ -215,17 +214,6 @@ struct StandIns {
     bool table_preview_pressed = false;
 
     // ---- Presses (input/press_stand_ins.cpp).
-    // The search view's geometry: header and query-row buttons (id: the
-    // control number), its fields, the result list and its rows (scrolled
-    // by `search_results_scroll`).
-    struct SearchPanelLayout {
-        std::vector<HitRect> controls;
-        render::Rect query, replace, include, exclude;
-        bool replace_shown = false, filters_shown = false;
-        render::Rect list;
-        size_t rows = 0;
-    };
-    SearchPanelLayout search_panel;
     // The top-bar prompt's field box.
     render::Rect prompt_field_box;
     // The table preview: the cell (row, column) under the point, the

@@ -49,9 +49,10 @@ bool App::animating(Instant now) const {
            notices.hint.closing || overlay_slot_animating || terminal.size_animation.running() ||
            flag_moving(f.git_operation) || flag_moving(f.terminal_setting) || flag_moving(f.repository) ||
            flag_moving(f.view_mode) || flag_moving(f.link_button) || flag_moving(f.search_section_a) ||
-           flag_moving(f.search_section_b) || editor_autoscroll_pending() || !tab_strip.openings.empty() ||
-           !tab_strip.slides.empty() || !tab_strip.ghosts.empty() ||
-           status_bar.items.animating(STATUS_ITEM_SLOTS, now);
+           flag_moving(f.search_section_b) ||
+           (search_panel.collapse_animation && search_panel.collapse_animation->animation.running()) ||
+           editor_autoscroll_pending() || !tab_strip.openings.empty() || !tab_strip.slides.empty() ||
+           !tab_strip.ghosts.empty() || status_bar.items.animating(STATUS_ITEM_SLOTS, now);
 }
 
 void App::update_panel_flags() {
@@ -72,6 +73,8 @@ void App::update_panel_flags() {
     for (size_t i = 0; i < flags.size(); ++i)
         flags[i]->set_target(targets[i], timing);
 
+    f.section_a = search_panel.replace_shown;
+    f.section_b = search_panel.filters_shown;
     Animation section_timing;
     if ((f.search_section_a.target != f.section_a || f.search_section_b.target != f.section_b) &&
         f.sections_initialised)

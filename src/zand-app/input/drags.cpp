@@ -118,12 +118,11 @@ void thumb_drag(App& app, ScrollbarId id, float grab, float x, float y) {
         break;
     }
     case ScrollbarId::SearchResults: {
-        const Rect& list = app.search_results_layout().list;
+        const Rect list = app.search_results_layout().list;
         if (!(list.width > 0 && list.height > 0)) return;
-        std::optional<Rect> view = list;
-        float content = float(app.search_results_layout().rows + 1) * TREE_ROW_HEIGHT;
-        if (auto p = thumb_progress(*view, false, app.stand_ins.search_results_scroll, content, grab, y))
-            app.stand_ins.search_results_scroll = *p * (content - view->height);
+        float content = float(app.search_panel.rows.size() + 1) * SEARCH_ROW_PITCH;
+        if (auto p = thumb_progress(list, false, app.search_panel.scroll, content, grab, y))
+            app.search_panel.scroll = *p * (content - list.height);
         break;
     }
     case ScrollbarId::CommitList: {

@@ -28,8 +28,7 @@ constexpr float QUICK_OPEN_PLACES_FOOTER = 28;
 constexpr float QUICK_OPEN_ROW_HEIGHT = 24;
 // The sidebar's panels start below its header.
 constexpr float SIDEBAR_PANEL_TOP = 46;
-// The search view's result rows and the buttons at their right end.
-constexpr float SEARCH_ROW_HEIGHT = 24;
+// The buttons at the right end of the search view's result rows.
 constexpr float SEARCH_ROW_BUTTON = 20;
 constexpr float SEARCH_DISMISS_INSET = 29;
 constexpr float SEARCH_REPLACE_STEP = 22;
@@ -61,20 +60,21 @@ PointerTarget target(PointerTargetKind kind, uint64_t a = 0, uint64_t b = 0) {
 // The search view below its header: controls, then the result rows and
 // their buttons. None below the last row, so that later layers answer.
 std::optional<PointerTarget> search_view_target(const App& app, float x, float y) {
-    const StandIns::SearchPanelLayout& panel = app.search_results_layout();
-    uint8_t control = hit_test_rects(panel.controls, x, y);
-    if (control != NO_HIT) return target(PointerTargetKind::SearchPanelControl, control);
+    const SearchPanelLayout panel = app.search_results_layout();
+    const bool replace_shown = app.search_panel.replace_shown;
+    uint8_t control = search_panel_hit(panel, replace_shown, x, y);
+    if (control != SEARCH_CONTROL_NONE) return target(PointerTargetKind::SearchPanelControl, control);
     if (!rect_holds(panel.list, x, y)) return target(PointerTargetKind::None);
-    float offset = std::floor((y - panel.list.y + app.stand_ins.search_results_scroll) / SEARCH_ROW_HEIGHT);
-    if (!(offset >= 0) || offset >= float(panel.rows)) return std::nullopt;
+    const float scroll = app.search_panel.scroll;
+    float offset = std::floor((y - panel.list.y + scroll) / SEARCH_ROW_PITCH);
+    if (!(offset >= 0) || offset >= float(app.search_panel.rows.size())) return std::nullopt;
     size_t row = size_t(offset);
-    float top = panel.list.y + offset * SEARCH_ROW_HEIGHT - app.stand_ins.search_results_scroll +
-                SEARCH_ROW_BUTTON_TOP;
+    float top = panel.list.y + offset * SEARCH_ROW_PITCH - scroll + SEARCH_ROW_BUTTON_TOP;
     Rect dismiss{panel.list.x + panel.list.width - SEARCH_DISMISS_INSET, top, SEARCH_ROW_BUTTON,
                  SEARCH_ROW_BUTTON};
     if (rect_holds(dismiss, x, y)) return target(PointerTargetKind::SearchResultAction, row, 1);
     Rect replace{dismiss.x - SEARCH_REPLACE_STEP, top, SEARCH_ROW_BUTTON, SEARCH_ROW_BUTTON};
-    if (panel.replace_shown && rect_holds(replace, x, y))
+    if (replace_shown && rect_holds(replace, x, y))
         return target(PointerTargetKind::SearchResultAction, row, 0);
     return target(PointerTargetKind::SearchResultRow, row);
 }
@@ -263,11 +263,11 @@ std::optional<Focus> App::field_focus_at(float x, float y) const {
     if (stand_ins.terminal_rename_open && chrome_region_at(x, y) == CHROME_REGION_RENAME_FIELD)
         return Focus::TerminalTabRename;
     if (layout.sidebar.width > 0 && sidebar.view == SidebarView::Search) {
-        const StandIns::SearchPanelLayout& panel = search_results_layout();
-        if (rect_holds(panel.query, x, y)) return Focus::SearchQuery;
-        if (panel.replace_shown && rect_holds(panel.replace, x, y)) return Focus::SearchReplace;
-        if (panel.filters_shown && rect_holds(panel.include, x, y)) return Focus::SearchInclude;
-        if (panel.filters_shown && rect_holds(panel.exclude, x, y)) return Focus::SearchExclude;
+        const SearchPanelLayout panel = search_results_layout();
+        if (rect_holds(panel.query_box, x, y)) return Focus::SearchQuery;
+        if (search_panel.replace_shown && rect_holds(panel.replace_box, x, y)) return Focus::SearchReplace;
+        if (search_panel.filters_shown && rect_holds(panel.include_box, x, y)) return Focus::SearchInclude;
+        if (search_panel.filters_shown && rect_holds(panel.exclude_box, x, y)) return Focus::SearchExclude;
     }
     if (layout.sidebar.width > 0 && sidebar.view == SidebarView::Commit &&
         rect_holds(stand_ins.commit_message_box, x, y))

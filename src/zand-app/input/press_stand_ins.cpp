@@ -160,9 +160,6 @@ void App::run_tree_tool(uint8_t tool) {
 void App::new_tree_entry(bool is_file, TextField, std::optional<std::string> content) {
     stand_ins.record("new_tree_entry", {is_file, content.has_value()});
 }
-const StandIns::SearchPanelLayout& App::search_results_layout() const {
-    return stand_ins.search_panel;
-}
 void App::click_result_row(size_t row) {
     stand_ins.record("click_result_row", {int64_t(row)});
 }

@@ -55,12 +55,12 @@ float tree_content_height(const App& app) {
 }
 
 float search_content_height(const App& app) {
-    return float(app.search_results_layout().rows + 1) * TREE_ROW_HEIGHT;
+    return float(app.search_panel.rows.size() + 1) * SEARCH_ROW_PITCH;
 }
 
 // The search view's result list; none before the view lays it out.
 std::optional<Rect> search_list(const App& app) {
-    const Rect& list = app.search_results_layout().list;
+    const Rect list = app.search_results_layout().list;
     if (!(list.width > 0 && list.height > 0)) return std::nullopt;
     return list;
 }
@@ -97,7 +97,7 @@ std::optional<ScrollbarHit> App::scrollbar_hit(float x, float y) const {
     bool sidebar_shown = layout.sidebar.width > 0;
     if (sidebar_shown && sidebar.view == SidebarView::Search)
         if (std::optional<Rect> list = search_list(*this); list && in_right_strip(*list, x, y))
-            return vertical_hit(ScrollbarId::SearchResults, *list, stand_ins.search_results_scroll,
+            return vertical_hit(ScrollbarId::SearchResults, *list, search_panel.scroll,
                                 search_content_height(*this), y);
     if (sidebar_shown && sidebar.view == SidebarView::Commit)
         if (std::optional<Rect> list = commit_panel_layout(); list && in_right_strip(*list, x, y))

@@ -123,8 +123,7 @@ void App::handle_wheel(const shell::Wheel& wheel) {
     }
 
     if (sidebar.view == SidebarView::Search && over_sidebar) {
-        stand_ins.search_results_scroll =
-            scrolled(stand_ins.search_results_scroll, dy, search_results_max_scroll());
+        search_panel.scroll = scrolled(search_panel.scroll, dy, search_results_max_scroll());
         set_pointer_target(pointer_target_at(x, y));
         needs_redraw = true;
         return;

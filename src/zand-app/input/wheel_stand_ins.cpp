@@ -26,10 +26,6 @@ float App::commit_panel_height() const {
     return stand_ins.commit_panel_height;
 }
 
-float App::search_results_max_scroll() const {
-    return stand_ins.search_results_max_scroll;
-}
-
 void App::scroll_preview_to_source_line(float dy) {
     stand_ins.record("scroll_preview_to_source_line", {std::lround(dy)});
 }

@@ -276,7 +276,9 @@ TEST(PressHandlers, ThemeCardsSitInFourColumns) {
 
 TEST(PressHandlers, TheSidebarsSwitcherAndViews) {
     // The sidebar 300 wide: with a repository the buttons start at x 202,
-    // 232 and 262.
+    // 232 and 262. The search view with its replace row open lists its rows
+    // from y 142; its match-case toggle is at x 204.
+    constexpr float LIST = 142;
     struct Case {
         const char* name;
         uint8_t view;
@@ -288,14 +290,20 @@ TEST(PressHandlers, TheSidebarsSwitcherAndViews) {
     const Case cases[] = {
         {"files button", 1, true, 210, 20, {"set_sidebar_search_shown 0"}, Focus::FileTree},
         {"search button", 0, true, 240, 20, {"open_search_panel 0"}, std::nullopt},
-        {"commit button", 0, true, 270, 20, {"set_sidebar_search_shown 2", "refresh_git_status 0"}, Focus::GitPanelField},
+        {"commit button",
+         0,
+         true,
+         270,
+         20,
+         {"set_sidebar_search_shown 2", "refresh_git_status 0"},
+         Focus::GitPanelField},
         {"title", 0, true, 20, 60, {"open_sidebar_menu_primary"}, std::nullopt},
-        {"search control", 1, true, 100, 80, {"search_panel_command 4"}, std::nullopt},
+        {"search control", 1, true, 210, 90, {"search_panel_command 4"}, std::nullopt},
         {"search field", 1, true, 100, 100, {}, Focus::SearchQuery},
-        {"result row", 1, true, 100, 200 + 24 + 5, {"click_result_row 1"}, std::nullopt},
-        {"dismiss button", 1, true, 300 - 8 - 29 + 1, 200 + 3, {"dismiss_search_result 0"}, std::nullopt},
-        {"replace button", 1, true, 300 - 8 - 29 - 22 + 1, 200 + 3, {"replace_result 0"}, std::nullopt},
-        {"below the last row", 1, true, 100, 200 + 3 * 24 + 1, {}, std::nullopt},
+        {"result row", 1, true, 100, LIST + 24 + 5, {"click_result_row 1"}, std::nullopt},
+        {"dismiss button", 1, true, 300 - 29 + 1, LIST + 3, {"dismiss_search_result 0"}, std::nullopt},
+        {"replace button", 1, true, 300 - 29 - 22 + 1, LIST + 3, {"replace_result 0"}, std::nullopt},
+        {"below the last row", 1, true, 100, LIST + 3 * 24 + 1, {}, std::nullopt},
         {"commit message", 2, true, 100, 100, {}, Focus::GitPanelField},
         {"git panel target", 2, true, 100, 300, {"commit_panel_action 3 9"}, std::nullopt},
         {"the splitter", 2, true, 297, 300, {}, std::nullopt},
@@ -310,12 +318,8 @@ TEST(PressHandlers, TheSidebarsSwitcherAndViews) {
         w.app.sidebar.view = SidebarView(c.view);
         w.app.panel_flags.repository_present = c.repository;
         w.app.panel_flags.repository.target = c.repository;
-        StandIns::SearchPanelLayout& search = w.app.stand_ins.search_panel;
-        search.controls = {{{90, 75, 20, 20}, 4}};
-        search.query = {8, 95, 284, 24};
-        search.list = {0, 200, 292, 400};
-        search.rows = 3;
-        search.replace_shown = true;
+        w.app.search_panel.rows.resize(3);
+        w.app.search_panel.replace_shown = true;
         w.app.stand_ins.commit_message_box = {8, 90, 284, 60};
         w.app.hits.git_panel = {{{0, 280, 292, 40}, PointerTarget::git_panel({3, 9, 0})}};
         w.app.focus = Focus::Editor;

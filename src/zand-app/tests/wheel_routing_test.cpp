@@ -238,10 +238,11 @@ TEST(WheelRouting, EachAreaTakesTheWheelUnderThePointer) {
     {
         Window w;
         w.app.sidebar.view = SidebarView::Search;
-        w.app.stand_ins.search_results_max_scroll = 40;
+        // 28 rows' pitch under a list of 636 px: 36 px to scroll.
+        w.app.search_panel.rows.resize(27);
         w.at(TREE_X, TREE_Y);
         w.wheel(0, -1, true);
-        EXPECT_FLOAT_EQ(w.app.stand_ins.search_results_scroll, 40);
+        EXPECT_FLOAT_EQ(w.app.search_panel.scroll, 36);
         EXPECT_FLOAT_EQ(w.app.tree_view.scroll_y, 0);
     }
     // The history list, the terminal, the preview pane and the merge view.

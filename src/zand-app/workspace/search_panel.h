@@ -67,5 +67,7 @@ struct SearchPanel {
 // The rows of the results: each group's file row followed by its matches
 // unless the group is folded.
 void rebuild_search_rows(SearchPanel& panel);
+// Every group is folded, and there is at least one.
+bool all_result_files_collapsed(const SearchPanel& panel);
 
 } // namespace zand::app

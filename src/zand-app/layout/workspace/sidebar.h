@@ -24,6 +24,9 @@ enum class SearchPanelControl : uint8_t {
 };
 inline constexpr uint8_t SEARCH_CONTROL_NONE = 255;
 
+// The search view's rows and its summary line.
+inline constexpr float SEARCH_ROW_PITCH = 24;
+
 // The search view's rectangles; an element not shown is all zeros.
 struct SearchPanelLayout {
     render::Rect header;
@@ -33,7 +36,14 @@ struct SearchPanelLayout {
     render::Rect replace_band, replace_box, replace_all;
     render::Rect filter_band, include_box, exclude_box;
     render::Rect summary, list;
+    // How far the replace row and the filter band are open, 0 to 1.
+    float replace_reveal = 0, filters_reveal = 0;
 };
+
+// The geometry inside the sidebar rectangle `panel` for the replace row's
+// and the filter band's open fractions and the summary line's height.
+SearchPanelLayout search_panel_layout(const render::Rect& panel, float replace_reveal, float filters_reveal,
+                                      float summary_height);
 
 // The control under a point, SEARCH_CONTROL_NONE when none; the replace-all
 // button answers only while the replace row is shown.
