@@ -1160,7 +1160,9 @@ struct App {
     OverflowLabel tree_overflow_label;
     // The tooltip's text as the last frame built it (view/tooltips.cpp).
     TooltipText tooltip_text;
-    void overflow_label_prepass();
+    // Measures with the frame's fonts: the renderer is lent to the canvas
+    // while a frame paints.
+    void overflow_label_prepass(render::FontSet& fonts);
     void draw_overflow_labels(render::Canvas& canvas);
     void draw_tree_drag_ghost(render::Canvas& canvas);
     // The tree's pinned ancestor rows and the row under a window y (the

@@ -214,8 +214,6 @@ struct StandIns {
     bool table_preview_pressed = false;
 
     // ---- Presses (input/press_stand_ins.cpp).
-    // The top-bar prompt's field box.
-    render::Rect prompt_field_box;
     // The table preview: the cell (row, column) under the point, the
     // selection's anchor.
     std::optional<std::pair<uint64_t, uint64_t>> table_cell;

@@ -5,6 +5,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/sidebar/view_buttons.h"
 #include "zand-app/view/find_bar_layout.h"
+#include "zand-app/view/overlay_layer.h"
 #include "zand-i18n/format_message.h"
 
 #include <cmath>
@@ -259,7 +260,7 @@ std::optional<Focus> App::field_focus_at(float x, float y) const {
         if (rect_holds(bar.query_field, x, y)) return Focus::FindField;
         if (rect_holds(bar.replace_field, x, y)) return Focus::ReplaceField;
     }
-    if (prompt_field && rect_holds(stand_ins.prompt_field_box, x, y)) return Focus::Prompt;
+    if (prompt_field && rect_holds(top_bar_prompt_rect(layout.editor_area), x, y)) return Focus::Prompt;
     if (stand_ins.terminal_rename_open && chrome_region_at(x, y) == CHROME_REGION_RENAME_FIELD)
         return Focus::TerminalTabRename;
     if (layout.sidebar.width > 0 && sidebar.view == SidebarView::Search) {

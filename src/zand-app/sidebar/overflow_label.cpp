@@ -48,8 +48,8 @@ bool row_selected(const workspace::FileTree& tree, size_t row) {
 }
 
 // The label for the hovered tree row, or none.
-std::optional<OverflowLabel> tree_label(App& app) {
-    if (!app.file_tree || !app.renderer) return std::nullopt;
+std::optional<OverflowLabel> tree_label(App& app, render::FontSet& fonts) {
+    if (!app.file_tree) return std::nullopt;
     const Instant now = shell::monotonic_now();
     if (in_progress(app.sidebar_animation, now) || in_progress(app.tree_view.row_animation, now))
         return std::nullopt;
@@ -84,8 +84,7 @@ std::optional<OverflowLabel> tree_label(App& app) {
     const workspace::TreeRow& tree_row = model.rows[*row];
     const float name_x = row_x + NAME_INSET + float(tree_row.depth) * INDENT - app.tree_view.scroll_x;
     const float name_end =
-        name_x + app.renderer->fonts->text_width(render::SLOT_INTERFACE, tree_row.entry().name,
-                                                 app.fonts.ui_font_size);
+        name_x + fonts.text_width(render::SLOT_INTERFACE, tree_row.entry().name, app.fonts.ui_font_size);
     const float edge = tree.x + tree.width;
     if (!(name_end > edge - FADE_ROOM)) return std::nullopt;
     const float window_right = app.layout.window.x + app.layout.window.width;
@@ -97,8 +96,8 @@ std::optional<OverflowLabel> tree_label(App& app) {
 
 } // namespace
 
-void App::overflow_label_prepass() {
-    tree_overflow_label = tree_label(*this).value_or(OverflowLabel{});
+void App::overflow_label_prepass(render::FontSet& fonts) {
+    tree_overflow_label = tree_label(*this, fonts).value_or(OverflowLabel{});
     // A tree row stays hovered only while the pointer is over the tree or
     // its label.
     if (!tree_overflow_label.shown && frame.hover_target.kind == PointerTargetKind::TreeRow &&

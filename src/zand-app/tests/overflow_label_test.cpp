@@ -75,7 +75,7 @@ TEST(OverflowLabel, ShownOnlyForANameReachingPastTheEdge) {
         SCOPED_TRACE(c.name);
         Tree t(c.chars, c.window_width);
         t.point(c.pointer_x);
-        t.app.overflow_label_prepass();
+        t.app.overflow_label_prepass(*t.app.renderer->fonts);
         const OverflowLabel& label = t.app.tree_overflow_label;
         ASSERT_EQ(label.shown, c.label.has_value());
         if (c.label) {
@@ -113,7 +113,7 @@ TEST(OverflowLabel, NoneWhileTheTreeMovesOrThePointerDrags) {
         Tree t(chars_ending_at(TREE_RIGHT + 30));
         t.point(150);
         c.set(t.app);
-        t.app.overflow_label_prepass();
+        t.app.overflow_label_prepass(*t.app.renderer->fonts);
         EXPECT_FALSE(t.app.tree_overflow_label.shown);
     }
 }
@@ -137,7 +137,7 @@ TEST(OverflowLabel, PaintsTheRowsStateAndTheNamePastTheEdge) {
         t.app.file_tree->cursor = c.cursor;
         t.app.focus = c.focus;
         t.point(150);
-        t.app.overflow_label_prepass();
+        t.app.overflow_label_prepass(*t.app.renderer->fonts);
         t.paint();
 
         const Rect label{200, 81, 38, 22};
@@ -157,4 +157,16 @@ TEST(OverflowLabel, PaintsTheRowsStateAndTheNamePastTheEdge) {
         EXPECT_EQ(name.clip, clip);
         EXPECT_EQ(name.color, t.app.theme->colors[12]);
     }
+}
+
+// A frame lends the window's renderer to its canvas: the label is measured
+// with the frame's fonts all the same.
+TEST(OverflowLabel, MeasuredWithTheFramesFontsWhileTheRendererIsLent) {
+    Tree t(chars_ending_at(TREE_RIGHT + 30));
+    t.point(150);
+    std::optional<render::WindowRenderer> lent = std::move(t.app.renderer);
+    t.app.renderer.reset();
+    t.app.overflow_label_prepass(t.canvas->fonts);
+    t.app.renderer = std::move(lent);
+    EXPECT_TRUE(t.app.tree_overflow_label.shown);
 }

@@ -350,3 +350,16 @@ TEST(SidebarFrame, EmptyStateWrapsItsHint) {
 }
 
 } // namespace
+
+// A whole frame lends the window's renderer to its canvas: the title is
+// measured with the canvas's fonts, not elided to nothing.
+TEST(SidebarFrame, AWholeFrameMeasuresTheTitleWithItsFonts) {
+    Side s;
+    s.app.folder = "/p/proj";
+    s.app.sidebar_visible = true;
+    s.app.relayout();
+    s.app.needs_redraw = true;
+    s.app.redraw();
+    // 34 px of badge room, four chars at 6.5 px, 18 px for the chevron.
+    EXPECT_EQ(s.app.hits.sidebar_title.width, 34 + 4 * 6.5f + 18);
+}

@@ -307,12 +307,16 @@ TEST(TabStrip, ClosedTabFadesWhereItStood) {
     Strip s;
     s.add("a");
     uint64_t closing = s.add("b");
+    // A history tab: its ghost keeps the history pictogram.
+    for (editor::Document& doc : s.app.documents.documents)
+        if (doc.id == closing) doc.log_tab = std::make_unique<editor::GitLogTab>();
     s.paint();
     float new_tab_before = s.app.tab_strip.new_tab_button.x;
     s.app.close_tabs_by_id(std::vector<uint64_t>{closing});
     s.paint();
     ASSERT_EQ(s.app.tab_strip.ghosts.size(), 1u);
     EXPECT_EQ(s.app.tab_strip.ghosts[0].x, 84);
+    EXPECT_TRUE(s.app.tab_strip.ghosts[0].history);
     // The new-tab button slides left with the ghost instead of jumping.
     EXPECT_EQ(s.app.tab_strip.new_tab_button.x, new_tab_before);
     s.shell.clock->advance(75ms);

@@ -206,7 +206,7 @@ TEST(TreeTools, FadingToolsSlideFromTheRight) {
 TEST(TreeView, WideningTheHeaderFadesInTheLastToolsAndOutTheOverflowButton) {
     TreeView t({"a.txt"});
     // The width that gives exactly four slots with this title.
-    const SidebarTitle title = sidebar_title_model(t.app);
+    const SidebarTitle title = sidebar_title_model(t.app, *t.app.renderer->fonts);
     float width = 60;
     while (tree_tool_slots(title.x, title.title_width, width - 8) < 4)
         ++width;

@@ -33,7 +33,7 @@ void App::draw_frame(render::Canvas& canvas) {
     // 1. The settings page's transition comes with the settings page.
     // 2. Hover pre-pass: the overflow labels.
     stand_in("hover pre-pass");
-    overflow_label_prepass();
+    overflow_label_prepass(canvas.fonts);
     // 3. Per-frame resets.
     sidebar_hits.clear();
     hits.sidebar_title = {};

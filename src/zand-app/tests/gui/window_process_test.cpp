@@ -39,11 +39,13 @@ struct Box {
 // The status bar of a 1280 × 820 window starts here; its items fade when
 // they change, on their own time.
 constexpr uint32_t STATUS_BAR_TOP = 794;
-std::optional<Box> differing_box(const std::string& a, const std::string& b, uint32_t limit = UINT32_MAX) {
+// Only rows from `top` and columns left of `right` are compared.
+std::optional<Box> differing_box(const std::string& a, const std::string& b, uint32_t limit = UINT32_MAX,
+                                 uint32_t top = 0, uint32_t right = UINT32_MAX) {
     if (a.size() < 100 || b.size() < 100) return Box{};
-    uint32_t width = be32(a, 16), height = std::min(be32(a, 20), limit);
+    uint32_t width = std::min(be32(a, 16), right), height = std::min(be32(a, 20), limit);
     std::optional<Box> box;
-    for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t y = top; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x) {
             if (xwd_pixel(a, x, y) == xwd_pixel(b, x, y)) continue;
             if (!box) box = Box{x, y, x, y};
@@ -693,17 +695,16 @@ TEST_F(ZandWindow, TriedAsANewUserWould) {
     ASSERT_NE(id, 0u);
 
     // Typed text shows in the editor area: more than a caret's width of
-    // change, below the top band.
+    // change below the top band (where the tab takes its modified mark).
     std::string before = dump(id);
     std::optional<Box> typed;
     focus_and(id, "type 'typed by hand '");
     for (int i = 0; i < 300 && (!typed || typed->right - typed->left < 40); ++i) {
         std::this_thread::sleep_for(100ms);
-        typed = differing_box(before, dump(id));
+        typed = differing_box(before, dump(id), UINT32_MAX, 46);
     }
     ASSERT_TRUE(typed);
     EXPECT_GE(typed->right - typed->left, 40u);
-    EXPECT_GE(typed->top, 46u);
 
     // Three notches: the second row then shows the line nine below its own.
     constexpr uint32_t RIGHT = 1100, BOTTOM = 760;
@@ -1080,11 +1081,14 @@ TEST_F(ZandWindow, SidebarSplitterDragsDoublePressesAndHides) {
     unsigned long id = mapped_window("^~/proj$");
     ASSERT_NE(id, 0u);
     const std::string window = std::to_string(id);
-    // Where the editor area's fill starts, halfway down the window.
+    // Where the editor area's fill starts, halfway down the window: the
+    // left end of the run of its colour that reaches the right margin (the
+    // sidebar's own fill may have that colour too, but the gap before the
+    // editor area has not).
     auto fill_start = [&](const std::string& shot) {
-        uint32_t x = 0;
-        while (x < 1280 && pixel(shot, x, 400) != BACKGROUND)
-            ++x;
+        uint32_t x = 1270;
+        while (x > 0 && pixel(shot, x - 1, 400) == BACKGROUND)
+            --x;
         return x;
     };
     auto shot_at = [&](uint32_t want) {
@@ -1164,19 +1168,19 @@ TEST_F(ZandWindow, TheSidebarAsANewUserMeetsIt) {
     EXPECT_GT(saturated, 100u) << "the folder's badge";
     EXPECT_GT(ink(shot, 46, 120, 52, 72, panel), 20u) << "the folder's name";
 
-    // The pointer over b.txt lights that row's band alone.
+    // The pointer over b.txt lights that row's band alone (in the sidebar;
+    // the editor's caret blinks on its own time).
     const std::string before = shot;
     run_command_output("xdotool mousemove --window " + window + " 150 138 2>/dev/null");
     std::optional<Box> lit;
     for (int i = 0; i < 100 && !lit; ++i) {
         std::this_thread::sleep_for(100ms);
         shot = dump(id);
-        lit = differing_box(before, shot, STATUS_BAR_TOP);
+        lit = differing_box(before, shot, STATUS_BAR_TOP, 0, 300);
     }
     ASSERT_TRUE(lit);
     EXPECT_GE(lit->top, 126u);
     EXPECT_LE(lit->bottom, 150u);
-    EXPECT_LT(lit->right, 300u);
 
     // Over the title button its fill shows left of the badge.
     const uint32_t plain = pixel(shot, 16, 62);

@@ -593,7 +593,7 @@ void draw_search_view(App& app, render::Canvas& canvas) {
 
     // 1.
     const SearchPanelLayout layout = app.search_results_layout();
-    draw_sidebar_title(app, canvas, sidebar_title_model(app), layout.tools[0].rect.x - 4);
+    draw_sidebar_title(app, canvas, sidebar_title_model(app, canvas.fonts), layout.tools[0].rect.x - 4);
     // 2.
     if (panel.rows_revision != results.revision) rebuild_search_rows(panel);
     // 3. to 10.

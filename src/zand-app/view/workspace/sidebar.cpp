@@ -87,12 +87,11 @@ Color opaque_mix(const Color& from, const Color& to, float t) {
     return {from.r + (to.r - from.r) * t, from.g + (to.g - from.g) * t, from.b + (to.b - from.b) * t, 1};
 }
 
-float text_width(const App& app, std::string_view text, float size) {
-    if (!app.renderer) return 0;
+float text_width(render::FontSet& fonts, std::string_view text, float size) {
     float width = 0;
     for (size_t i = 0; i < text.size();) {
         platform::Utf8Step step = platform::utf8_decode(text, i);
-        width += app.renderer->fonts->glyph_advance(UI_FONT, false, step.cp, size).advance;
+        width += fonts.glyph_advance(UI_FONT, false, step.cp, size).advance;
         i += std::max<size_t>(step.len, 1);
     }
     return width;
@@ -154,7 +153,7 @@ void draw_badge(App& app, render::Canvas& canvas, const SidebarTitle& title, flo
     canvas.fill_rect_in_clip({bx, by, BADGE_SIZE, BADGE_SIZE}, background, radii(BADGE_RADIUS), clip);
     const std::string initials = badge_initials(source.name);
     const float size = app.fonts.ui_font_size_smaller;
-    const float width = text_width(app, initials, size);
+    const float width = text_width(canvas.fonts, initials, size);
     canvas.draw_text(UI_FONT, false, false, initials, size, bx + (BADGE_SIZE - width) / 2,
                      ui_text_baseline(app, by + BADGE_SIZE / 2, size), letters, clip);
     if (!source.linked_worktree) return;
@@ -248,7 +247,7 @@ void draw_view_switcher(App& app, render::Canvas& canvas, const Rect& sidebar) {
 
 } // namespace
 
-SidebarTitle sidebar_title_model(const App& app) {
+SidebarTitle sidebar_title_model(const App& app, render::FontSet& fonts) {
     SidebarTitle title;
     title.x = app.layout.sidebar_header.x + TITLE_MARGIN;
     if (!app.folder) {
@@ -262,10 +261,10 @@ SidebarTitle sidebar_title_model(const App& app) {
             const std::string name = platform::utf8_lossy(branch.name);
             title.branch_label =
                 branch.detached ? "(" + std::string(first_chars(name, SHORT_COMMIT_ID)) + ")" : name;
-            title.branch_width = text_width(app, *title.branch_label, app.fonts.ui_font_size_small);
+            title.branch_width = text_width(fonts, *title.branch_label, app.fonts.ui_font_size_small);
         }
     }
-    title.title_width = text_width(app, title.title, app.fonts.ui_font_size);
+    title.title_width = text_width(fonts, title.title, app.fonts.ui_font_size);
     return title;
 }
 
@@ -283,7 +282,8 @@ void draw_sidebar(App& app, render::Canvas& canvas) {
     case SidebarView::Commit: {
         // No commit layout yet: its header tools take no room.
         const Rect& header = app.layout.sidebar_header;
-        draw_sidebar_title(app, canvas, sidebar_title_model(app), header.x + header.width - TITLE_MARGIN);
+        draw_sidebar_title(app, canvas, sidebar_title_model(app, canvas.fonts),
+                           header.x + header.width - TITLE_MARGIN);
         app.draw_commit_panel(canvas);
         break;
     }

@@ -32,7 +32,9 @@ struct SidebarTitle {
     float branch_width = 0;
 };
 
-SidebarTitle sidebar_title_model(const App& app);
+// Widths are measured with `fonts`: the window's renderer is lent to the
+// canvas while a frame paints.
+SidebarTitle sidebar_title_model(const App& app, render::FontSet& fonts);
 
 // Paints the sidebar; the caller paints it only while it shows.
 void draw_sidebar(App& app, render::Canvas& canvas);

@@ -177,7 +177,7 @@ void draw_tree_header(App& app, render::Canvas& canvas) {
     app.hits.tree_tools.clear();
     app.hits.more_actions.reset();
 
-    const SidebarTitle title = sidebar_title_model(app);
+    const SidebarTitle title = sidebar_title_model(app, canvas.fonts);
     const float right = header.x + header.width - HEADER_RIGHT_INSET;
     const TreeToolLayout layout = tree_tool_layout(tree_tool_slots(title.x, title.title_width, right), right);
     const float y = header.y + TOOL_TOP;
