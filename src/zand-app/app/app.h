@@ -25,6 +25,8 @@
 #include "zand-app/git/git_view_state.h"
 #include "zand-app/git/tree_git_states.h"
 #include "zand-app/input/commands.h"
+#include "zand-app/input/context_menu/menu_kind.h"
+#include "zand-app/input/context_menu/popup.h"
 #include "zand-app/input/focus.h"
 #include "zand-app/input/input_state.h"
 #include "zand-app/input/key_bindings.h"
@@ -32,7 +34,6 @@
 #include "zand-app/input/palette.h"
 #include "zand-app/input/pointer_state.h"
 #include "zand-app/input/press_kinds.h"
-#include "zand-app/input/press_target.h"
 #include "zand-app/input/window_region.h"
 #include "zand-app/layout/layout.h"
 #include "zand-app/layout/workspace/sidebar.h"
@@ -382,14 +383,6 @@ struct App {
     // The file tree's and the tab strip's drags end without a drop.
     void end_tree_drag();
     void tab_drag_end();
-    // An open context menu (menus come later; stand-ins answer from
-    // `stand_ins`): a key, a press of any button, whether a point lies over
-    // one of its levels, and carrying out what they chose.
-    MenuChoice menu_key(const shell::KeyEvent& key);
-    MenuChoice menu_click(float x, float y);
-    bool menu_contains(float x, float y) const;
-    void on_menu_choice(MenuChoice choice);
-    void close_context_menu();
     // app/window_controls.cpp: what a point (window pixels, as the pointer
     // events give them) is to the window system, for systems that decide
     // on a press before the program hears of it.
@@ -416,13 +409,10 @@ struct App {
     void clear_terminal_selection();
     void animated_terminal_tab_offset(uint16_t terminal_id, float offset);
     // Menus, bars and overlays.
-    void open_context_menu_at(float x, float y);
     void open_format_output();
     void change_popup_button(uint8_t id);
     void git_form_press(float x, float y);
     // Sidebar and file tree.
-    void open_sidebar_menu_primary();
-    void open_sidebar_menu_secondary();
     void commit_tree_edit();
     std::optional<TreeCopyPlan> plan_tree_copy(std::span<const std::filesystem::path> paths, bool copy,
                                                float x, float y);
@@ -1109,6 +1099,57 @@ struct App {
     void unfold_line(uint64_t line);
     float scrollbar_opacity(uint8_t area) const;
 
+    // ---- Context menus (input/context_menu/): the open menu with its
+    // popup (painted by view/popup_layer.cpp); opening a menu by kind
+    // (menus.cpp, git_menus.cpp) and from a secondary press or a button
+    // (present.cpp); the popup's keys, presses, wheel and pointer
+    // (popup_input.cpp); carrying the chosen action out (run.cpp).
+    std::optional<OpenMenu> context_menu;
+    // -- opening menus --
+    // Builds the kind's entries, replaces any open menu and opens the popup
+    // at (x, y); opens nothing when the kind's document, tab or terminal is
+    // gone.
+    void build_context_menu(MenuKind kind, float x, float y);
+    // The sidebar's title button (folders and worktrees) and branch pill.
+    void open_sidebar_menu_primary();
+    void open_sidebar_menu_secondary();
+    // A secondary press: the menu of what lies under (x, y).
+    void open_context_menu_at_pointer(float x, float y);
+    // The editor-text case of a secondary press; true when it applies.
+    bool editor_context_press(float x, float y);
+    // The window's recent folders, most recent first, and one's item texts.
+    std::span<const std::filesystem::path> recent_folders() const;
+    MenuItemTexts recent_folder_menu_item(uint64_t index) const;
+    // -- Git menus --
+    // -- the popup --
+    // A key, a press of any button and a wheel turn while a menu is open;
+    // whether a point lies over one of its levels.
+    MenuChoice menu_key(const shell::KeyEvent& key);
+    MenuChoice menu_click(float x, float y);
+    bool menu_contains(float x, float y) const;
+    void menu_wheel(float x, float y, float dy);
+    void on_menu_choice(MenuChoice choice);
+    void close_context_menu();
+    // -- running actions --
+    void run_menu_action(const MenuAction& action);
+    void run_tree_item_action(const MenuAction& action, const std::optional<std::filesystem::path>& target);
+    void run_tab_item_action(const MenuAction& action, uint64_t document);
+    void run_editor_menu_item(const MenuAction& action, uint64_t document);
+    void run_terminal_item_action(const MenuAction& action, bool block_flag, uint32_t block);
+    // The path lies inside the window's folder.
+    bool has_workspace_relative_path(const std::filesystem::path& path) const;
+    // The path lies inside the window's repository, as given or resolved.
+    bool path_in_repository(const std::filesystem::path& path) const;
+    // The first and last tab positions a tab menu's actions span.
+    std::pair<size_t, size_t> tab_selection_span(uint64_t document, size_t position) const;
+    // -- what the menus read of subsystems still to come (stand-ins in
+    // input/context_menu/menu_stand_ins.cpp) --
+    bool clipboard_can_paste() const;
+    const StandIns::GitMenuState& git_state() const;
+    bool diff_can_revert_at_caret() const;
+    std::vector<MenuEntry> table_menu_entries() const;
+    // -- runner operations of subsystems still to come --
+
     // ---- Floating layers, above the panels in the frame's order.
     // The find bar (view/find_bar.cpp) over the find state the find
     // commands keep.
@@ -1151,8 +1192,7 @@ struct App {
     std::optional<ImeArea> draw_places_popup(render::Canvas& canvas, const Rect& rect,
                                              std::optional<size_t> hovered_row, bool caret_shown);
     // The context menu and the confirmation dialog (view/popup_layer.cpp,
-    // view/confirm_dialog.cpp).
-    std::optional<Popup> context_menu;
+    // view/confirm_dialog.cpp); the open menu is `context_menu`.
     void draw_popup_layer(render::Canvas& canvas);
     // The tree's overflow label (sidebar/overflow_label.cpp): decided before
     // the frame paints, painted above the panels; the tree-drag ghost
@@ -1197,6 +1237,15 @@ std::chrono::nanoseconds process_cpu_time();
 
 // Where a window's shown text is painted from: the UI font's baseline rule.
 float ui_text_baseline(const App& app, float centre_y, float size);
+
+// What a terminal menu may do with command block `id` of the active tab:
+// none when no block has the id.
+struct TerminalBlockMenuState {
+    bool has_command = false;
+    bool may_run_again = false;
+};
+std::optional<TerminalBlockMenuState>
+terminal_block_menu_state(std::span<const StandIns::TerminalBlock> blocks, const App& app, uint32_t id);
 
 // Asks about programs running in the window's terminals; true when it took
 // the close over. No window has terminals yet.

@@ -6,8 +6,8 @@
 
 #include "zand-app/git/git_form.h"
 #include "zand-app/git/tree_git_states.h"
+#include "zand-app/input/context_menu/popup.h"
 #include "zand-app/input/pointer_state.h"
-#include "zand-app/input/press_target.h"
 #include "zand-app/sidebar/overflow_label.h"
 #include "zand-app/view/hit_rect.h"
 #include "zand-git/conflict_region.h"
@@ -71,10 +71,6 @@ struct StandIns {
     bool preview_has_selection = false;
     float preview_visible_height = 0;
     float preview_line_height = 0;
-    // What an open context menu answers.
-    MenuChoice menu_key_choice;
-    MenuChoice menu_click_choice;
-    bool menu_contains_point = false;
     // Keys and window events: the terminal panel is shown.
     bool terminal_panel_shown = false;
 
@@ -113,12 +109,6 @@ struct StandIns {
     std::optional<float> tree_row_y;
 
     // The wheel's and the drops' areas of subsystems still to come (input/wheel_stand_ins.cpp).
-    struct MenuLevel {
-        render::Rect card;
-        std::vector<render::Rect> entries;
-        float scroll = 0, content_height = 0, visible_height = 0;
-    };
-    std::vector<MenuLevel> menu_levels;
     render::Rect settings_panel;
     render::Rect commit_message_box, change_list;
     float commit_message_scroll = 0, change_list_scroll = 0, commit_panel_height = 0;
@@ -281,6 +271,78 @@ struct StandIns {
     platform::PathSet tree_cut_paths;
     std::optional<std::string> tree_external_drop_folder;
     // -- tabs and prompt --
+
+    // ---- Context menus (input/context_menu/menu_stand_ins.cpp).
+    // The clipboard holds something the tree can paste; the diff view can
+    // revert a change at its caret.
+    bool clipboard_can_paste = false;
+    bool diff_can_revert_at_caret = false;
+    // The Markdown table under the preview's caret offers these edits.
+    std::vector<std::string_view> table_edits;
+    // The window's Git state as the menus read it: no repository and not
+    // busy until a test sets it.
+    struct GitMenuState {
+        // The window's repository folder (its own worktree).
+        std::optional<std::filesystem::path> repository;
+        std::optional<git::GitStatus> status;
+        // The branch list (local by name, then remote), the stashes and
+        // the worktrees (main first; none when the listing failed).
+        std::vector<git::GitBranchRef> branches;
+        std::vector<git::GitStash> stashes;
+        std::optional<std::vector<git::GitWorktree>> worktrees;
+        // A Git operation of the window is running.
+        bool busy = false;
+        // The document whose blame is shown.
+        std::optional<uint64_t> blame_document;
+        // The commit panel: its amend switch, a commit or rollback of it
+        // running, its two groups collapsed, some folder of it collapsed,
+        // some changed file checked.
+        bool amend = false;
+        bool panel_running = false;
+        bool conflicts_collapsed = false, changes_collapsed = false;
+        bool some_folder_collapsed = false;
+        bool some_change_checked = false;
+        // The change-list rows selected, and which of their files can be
+        // opened.
+        size_t selected_rows = 0;
+        bool selection_can_open = false;
+        // The history author list.
+        std::vector<std::string> authors;
+        // The active tab is a history tab with these filters.
+        struct HistoryTab {
+            std::optional<std::string> branch_filter;
+            std::optional<std::string> author_filter;
+        };
+        std::optional<HistoryTab> history_tab;
+        // The local branches decorating each loaded commit, by commit id.
+        std::vector<std::pair<std::string, std::vector<std::string>>> commit_local_branches;
+        // An open Git form and its chosen base branch (none: the current one).
+        struct Form {
+            std::optional<std::string> base_branch;
+        };
+        std::optional<Form> form;
+    };
+    GitMenuState git_state;
+    // The terminal panel as its menus read it: the tabs (the active one is
+    // `terminal_active`), their command blocks, the helper's state.
+    struct TerminalBlock {
+        uint32_t id = 0;
+        // The command the helper took from a mark with the session's
+        // nonce; empty otherwise.
+        std::string command;
+        bool output_started = false, output_ended = false;
+    };
+    struct TerminalMenuTab {
+        uint16_t id = 0;
+        bool session_ended = false;
+        bool alternate_screen = false;
+        bool has_selection = false;
+        std::vector<TerminalBlock> blocks;
+    };
+    std::vector<TerminalMenuTab> terminal_menu_tabs;
+    bool terminal_helper_exited = false;
+    bool terminal_maximized = false;
+    // -- runner stand-ins --
 
     void record(std::string_view name, std::initializer_list<int64_t> args = {});
     void record(std::string_view name, std::string_view text);

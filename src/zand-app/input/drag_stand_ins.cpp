@@ -20,9 +20,6 @@ std::vector<uint64_t> App::dragged_tab_ids() const {
 void App::tab_drag_slot_offset(uint64_t tab, float offset) {
     stand_ins.record("tab_drag_slot_offset", {int64_t(tab), px(offset)});
 }
-void App::popup_pointer_move(float x, float y) {
-    stand_ins.record("popup_pointer_move", {px(x), px(y)});
-}
 uint8_t App::git_form_pointer(float, float) const {
     return stand_ins.git_form_pointer;
 }

@@ -111,7 +111,7 @@ void other_press(App& app, PointerButton button, float x, float y) {
         return;
     }
     if (button == PointerButton::Right)
-        app.open_context_menu_at(x, y);
+        app.open_context_menu_at_pointer(x, y);
     else
         middle_press(app, x, y);
 }

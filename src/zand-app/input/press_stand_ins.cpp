@@ -55,9 +55,6 @@ void App::animated_terminal_tab_offset(uint16_t terminal_id, float offset) {
 }
 
 // Menus, bars and overlays.
-void App::open_context_menu_at(float x, float y) {
-    stand_ins.record("open_context_menu_at", {px(x), px(y)});
-}
 void App::open_format_output() {
     stand_ins.record("open_format_output");
 }
@@ -69,12 +66,6 @@ void App::git_form_press(float x, float y) {
 }
 
 // Sidebar and file tree.
-void App::open_sidebar_menu_primary() {
-    stand_ins.record("open_sidebar_menu_primary");
-}
-void App::open_sidebar_menu_secondary() {
-    stand_ins.record("open_sidebar_menu_secondary");
-}
 void App::commit_tree_edit() {
     stand_ins.record("commit_tree_edit");
     tree_view.name_edit.reset();

@@ -57,17 +57,7 @@ void App::handle_wheel(const shell::Wheel& wheel) {
 
     if (frame.context_menu_open) {
         // Only a level under the pointer scrolls; nothing under the menu does.
-        auto& levels = stand_ins.menu_levels;
-        for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
-            if (!holds(level->card, x, y)) continue;
-            if (std::none_of(level->entries.begin(), level->entries.end(),
-                             [&](const Rect& entry) { return holds(entry, x, y); }))
-                continue;
-            level->scroll = std::min(std::max(0.0f, level->content_height - level->visible_height),
-                                     std::max(0.0f, level->scroll - dy));
-            needs_redraw = true;
-            break;
-        }
+        menu_wheel(x, y, dy);
         return;
     }
 

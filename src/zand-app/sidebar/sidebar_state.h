@@ -4,6 +4,7 @@
 // the header tools' fades. Main thread only.
 
 #include "zand-app/app/animation.h"
+#include "zand-app/input/context_menu/menu_kind.h"
 
 #include <array>
 #include <cstdint>
@@ -15,12 +16,6 @@ enum class SidebarView : uint8_t { Files = 0, Search = 1, Commit = 2 };
 
 // The view switch slides the active pill for this long.
 inline constexpr std::chrono::milliseconds SIDEBAR_VIEW_SWITCH{150};
-
-// The button whose popup menu is open.
-inline constexpr uint8_t MENU_OPENER_TITLE = 0;
-inline constexpr uint8_t MENU_OPENER_BRANCH = 1;
-inline constexpr uint8_t MENU_OPENER_TREE_OVERFLOW = 4;
-inline constexpr uint8_t MENU_OPENER_NONE = 255;
 
 // The file tree's header tools, in header order.
 enum class TreeTool : uint8_t { NewFile = 0, NewFolder = 1, Refresh = 2, CollapseAll = 3, RevealActive = 4 };
@@ -40,7 +35,10 @@ struct SidebarState {
     SidebarView view = SidebarView::Files;
     SidebarView previous_view = SidebarView::Files;
     Animation view_switch;
+    // The button whose popup menu is open (MENU_OPENER_*), and beside it
+    // the breadcrumb segment's index or the status-bar segment's kind.
     uint8_t menu_opener = MENU_OPENER_NONE;
+    uint64_t menu_opener_index = 0;
     TreeToolFade tool_fade;
 };
 

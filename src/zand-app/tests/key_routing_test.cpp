@@ -185,7 +185,6 @@ TEST(KeyPipeline, AnOpenMenuTakesEveryKeyAndItsText) {
     Window w;
     w.open("", fs::path("/tmp/m.txt"));
     w.app.frame.context_menu_open = true;
-    w.app.stand_ins.menu_key_choice = MenuChoice{MenuChoice::Kind::Run, 7, {}};
     w.press(chr('x', 0));
     w.type("x");
     EXPECT_EQ(w.text(0), "");

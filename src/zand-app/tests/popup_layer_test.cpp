@@ -26,13 +26,18 @@ struct Menu : test::LoggedCanvasWindow {
         app.layout.window = {0, 0, float(w), float(h)};
     }
     void open(std::vector<PopupLevel> levels, float x = 100, float y = 100) {
-        app.context_menu = Popup{std::move(levels), x, y};
+        Popup popup;
+        popup.levels = std::move(levels);
+        popup.anchor_x = x;
+        popup.anchor_y = y;
+        app.context_menu = OpenMenu{};
+        app.context_menu->popup = std::move(popup);
     }
     void paint() {
         ops.clear();
         app.draw_popup_layer(*canvas);
     }
-    const PopupLevel& level(size_t i) const { return app.context_menu->levels.at(i); }
+    const PopupLevel& level(size_t i) const { return app.context_menu->popup.levels.at(i); }
     const CanvasOp* text(std::string_view starting) const {
         for (const CanvasOp& op : ops)
             if (op.kind == CanvasOp::Kind::Text && op.text.starts_with(starting)) return &op;
@@ -41,21 +46,21 @@ struct Menu : test::LoggedCanvasWindow {
     const render::Color& slot(size_t n) const { return app.theme->colors[n]; }
 };
 
-MenuEntry action(std::string label) {
-    MenuEntry::Action a;
+MenuItem action(std::string label) {
+    MenuItem::Action a;
     a.label = std::move(label);
     return {std::move(a)};
 }
 
-PopupLevel level_of(std::vector<MenuEntry> entries, std::optional<uint64_t> parent = std::nullopt) {
+PopupLevel level_of(std::vector<MenuItem> entries, std::optional<uint64_t> parent = std::nullopt) {
     PopupLevel level;
     level.parent = parent;
-    level.entries = std::move(entries);
+    level.items = std::move(entries);
     return level;
 }
 
-std::vector<MenuEntry> actions(size_t n) {
-    std::vector<MenuEntry> out;
+std::vector<MenuItem> actions(size_t n) {
+    std::vector<MenuItem> out;
     for (size_t i = 0; i < n; ++i)
         out.push_back(action("e" + std::to_string(i)));
     return out;
@@ -74,8 +79,8 @@ TEST(PopupLayer, LevelsAreSizedAndPlacedInsideTheWindow) {
         Rect box;
     };
     auto checked = [](std::string label) {
-        MenuEntry e = action(std::move(label));
-        std::get<MenuEntry::Action>(e.kind).checked = true;
+        MenuItem e = action(std::move(label));
+        std::get<MenuItem::Action>(e.kind).checked = true;
         return e;
     };
     const Case cases[] = {
@@ -95,8 +100,8 @@ TEST(PopupLayer, LevelsAreSizedAndPlacedInsideTheWindow) {
          800,
          600,
          [](Menu& m) {
-             MenuEntry e = action(std::string(30, 'x'));
-             std::get<MenuEntry::Action>(e.kind).shortcut = "Ctrl+K"; // 27 wide
+             MenuItem e = action(std::string(30, 'x'));
+             std::get<MenuItem::Action>(e.kind).shortcut = "Ctrl+K"; // 27 wide
              m.open({level_of({e})});
          },
          0,
@@ -106,7 +111,7 @@ TEST(PopupLayer, LevelsAreSizedAndPlacedInsideTheWindow) {
          600,
          [](Menu& m) {
              m.open({level_of({action("Cut")})}, 400, 100);
-             m.app.context_menu->open_leftward = true;
+             m.app.context_menu->popup.open_leftward = true;
          },
          0,
          {240, 100, 160, 34}},
@@ -126,21 +131,21 @@ TEST(PopupLayer, LevelsAreSizedAndPlacedInsideTheWindow) {
          },
          1,
          {342, 124, 160, 58}},
-        {"align-current centres the checked entry on the anchor",
+        {"align-checked centres the checked entry on the anchor",
          800,
          600,
          [&](Menu& m) {
              m.open({level_of({action("a"), action("b"), checked("c"), action("d")})}, 100, 300);
-             m.app.context_menu->align_current = true;
+             m.app.context_menu->popup.align_checked = true;
          },
          0,
          {100, 300 - 5 - 48 - 12, 160, 106}},
-        {"align-current without a current entry opens at the anchor",
+        {"align-checked without a current entry opens at the anchor",
          800,
          600,
          [](Menu& m) {
              m.open({level_of(actions(4))}, 100, 300);
-             m.app.context_menu->align_current = true;
+             m.app.context_menu->popup.align_checked = true;
          },
          0,
          {100, 300, 160, 106}},
@@ -169,9 +174,9 @@ TEST(PopupLayer, LevelsAreSizedAndPlacedInsideTheWindow) {
         m.paint();
         const PopupLevel& l = m.level(c.level);
         EXPECT_EQ((Rect{l.x, l.y, l.width, l.height}), c.box) << c.what;
-        ASSERT_EQ(l.entry_rects.size(), l.entries.size()) << c.what;
-        if (!l.entry_rects.empty()) {
-            EXPECT_EQ(l.entry_rects[0], (Rect{l.x, l.y + 5, l.width, 24})) << c.what;
+        ASSERT_EQ(l.item_rects.size(), l.items.size()) << c.what;
+        if (!l.item_rects.empty()) {
+            EXPECT_EQ(l.item_rects[0], (Rect{l.x, l.y + 5, l.width, 24})) << c.what;
         }
     }
 }
@@ -179,17 +184,17 @@ TEST(PopupLayer, LevelsAreSizedAndPlacedInsideTheWindow) {
 TEST(PopupLayer, ALongMenuScrollsAndPaintsOnlyTheVisibleEntries) {
     Menu m(800, 300);
     m.open({level_of(actions(50))});
-    m.app.context_menu->levels[0].scroll = 1e6f;
+    m.app.context_menu->popup.levels[0].scroll = 1e6f;
     m.paint();
     const PopupLevel& l = m.level(0);
     EXPECT_EQ(l.content_height, 10 + 50 * 24);
     EXPECT_EQ(l.scroll, l.content_height - 284);
-    EXPECT_EQ(l.entry_rects[49].y + 24 + 5, l.y + l.height);
+    EXPECT_EQ(l.item_rects[49].y + 24 + 5, l.y + l.height);
 
     // Entries 0 to 2 scrolled out above, 3 cut at the card's top, 16 on below.
-    m.app.context_menu->levels[0].scroll = 100;
+    m.app.context_menu->popup.levels[0].scroll = 100;
     m.paint();
-    EXPECT_EQ(m.level(0).entry_rects[3].y, 8 + 5 - 100 + 3 * 24);
+    EXPECT_EQ(m.level(0).item_rects[3].y, 8 + 5 - 100 + 3 * 24);
     EXPECT_EQ(m.text("e2"), nullptr);
     ASSERT_NE(m.text("e3"), nullptr);
     EXPECT_EQ(m.text("e3")->clip, (Rect{100, 8, 160, 284}));
@@ -199,18 +204,18 @@ TEST(PopupLayer, ALongMenuScrollsAndPaintsOnlyTheVisibleEntries) {
 
 TEST(PopupLayer, EntriesPaintLabelsIconsAndHighlight) {
     Menu m;
-    MenuEntry disabled = action("Paste");
-    std::get<MenuEntry::Action>(disabled.kind).enabled = false;
-    MenuEntry shortcut = action(std::string(60, 'a') + std::string(60, 'b'));
-    std::get<MenuEntry::Action>(shortcut.kind).shortcut = "Ctrl+K";
-    MenuEntry icon = action("Open");
-    std::get<MenuEntry::Action>(icon.kind).icon.kind = MenuIcon::Folder{};
+    MenuItem disabled = action("Paste");
+    std::get<MenuItem::Action>(disabled.kind).enabled = false;
+    MenuItem shortcut = action(std::string(60, 'a') + std::string(60, 'b'));
+    std::get<MenuItem::Action>(shortcut.kind).shortcut = "Ctrl+K";
+    MenuItem icon = action("Open");
+    std::get<MenuItem::Action>(icon.kind).icon = MenuIcon::FolderIcon;
 
     // Without icons labels start 24 px in; the disabled entry is highlighted.
     m.open({level_of({action("Cut"), disabled})});
-    m.app.context_menu->levels[0].highlight = 1;
+    m.app.context_menu->popup.levels[0].highlight = 1;
     m.paint();
-    const Rect row = m.level(0).entry_rects[1];
+    const Rect row = m.level(0).item_rects[1];
     ASSERT_NE(m.text("Cut"), nullptr);
     EXPECT_EQ(m.text("Cut")->rect.x, 100 + 24);
     EXPECT_EQ(m.text("Cut")->color, m.slot(12));

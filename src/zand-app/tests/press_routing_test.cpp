@@ -121,7 +121,6 @@ TEST(PressRouting, AnOpenMenuTakesPressesAndOnlyALeftPressBesideItGoesOn) {
     for (const Case& c : cases) {
         PressWindow w;
         w.app.frame.context_menu_open = true;
-        w.app.stand_ins.menu_contains_point = c.inside;
         auto [x, y] = w.toggle_point();
         w.press(c.button, x, y);
         SCOPED_TRACE(testing::Message() << int(c.button) << (c.inside ? " inside" : " outside"));

@@ -174,23 +174,6 @@ TEST(WheelRouting, WhatIsOpenOnTopHoldsTheWheel) {
         w.wheel(0, -1, true);
         EXPECT_FLOAT_EQ(w.doc().scroll_y, 0);
     }
-    // A menu: only a level under the pointer scrolls, never what is under
-    // the menu, even away from the menu.
-    {
-        Window w;
-        w.app.frame.context_menu_open = true;
-        w.app.stand_ins.menu_levels.push_back(
-            {{450, 250, 200, 200}, {{450, 250, 200, 30}, {450, 280, 200, 30}}, 0, 500, 200});
-        w.at(EDITOR_X, EDITOR_Y);
-        w.wheel(0, -1, true);
-        EXPECT_FLOAT_EQ(w.app.stand_ins.menu_levels[0].scroll, 54);
-        w.wheel(0, -100, true);
-        EXPECT_FLOAT_EQ(w.app.stand_ins.menu_levels[0].scroll, 300);
-        w.at(900, 500);
-        w.wheel(0, 1, true);
-        EXPECT_FLOAT_EQ(w.app.stand_ins.menu_levels[0].scroll, 300);
-        EXPECT_FLOAT_EQ(w.doc().scroll_y, 0);
-    }
     // The Git create form: nothing moves.
     {
         Window w;

@@ -75,16 +75,17 @@ constexpr float DIALOG_TEXT_INSET = 48;
 constexpr float DIALOG_RADIUS = 12;
 constexpr size_t COLOUR_BACKDROP = 11;
 
-float entry_height(const MenuEntry& entry) {
-    if (const auto* action = std::get_if<MenuEntry::Action>(&entry.kind))
-        return action->detail ? DETAIL_ROW_HEIGHT : ROW_HEIGHT;
-    if (std::holds_alternative<MenuEntry::Separator>(entry.kind)) return SEPARATOR_HEIGHT;
+float entry_height(const MenuItem& entry) {
+    if (const auto* action = std::get_if<MenuItem::Action>(&entry.kind))
+        return action->description ? DETAIL_ROW_HEIGHT : ROW_HEIGHT;
+    if (std::holds_alternative<MenuItem::Separator>(entry.kind)) return SEPARATOR_HEIGHT;
     return ROW_HEIGHT;
 }
 
-bool is_current(const MenuEntry& entry) {
-    if (const auto* action = std::get_if<MenuEntry::Action>(&entry.kind)) return action->checked;
-    if (const auto* path = std::get_if<MenuEntry::Path>(&entry.kind)) return path->is_current;
+bool is_current(const MenuItem& entry) {
+    if (const auto* action = std::get_if<MenuItem::Action>(&entry.kind)) return action->checked;
+    if (const auto* submenu = std::get_if<MenuItem::Submenu>(&entry.kind)) return submenu->checked;
+    if (const auto* path = std::get_if<MenuItem::FolderEntry>(&entry.kind)) return path->is_current;
     return false;
 }
 
@@ -96,10 +97,10 @@ std::string_view last_component(std::string_view path) {
 }
 
 float level_gutter(const PopupLevel& level) {
-    for (const MenuEntry& entry : level.entries) {
-        if (std::holds_alternative<MenuEntry::Path>(entry.kind)) return ICON_GUTTER;
-        if (const auto* action = std::get_if<MenuEntry::Action>(&entry.kind))
-            if (!std::holds_alternative<std::monostate>(action->icon.kind)) return ICON_GUTTER;
+    for (const MenuItem& entry : level.items) {
+        if (std::holds_alternative<MenuItem::FolderEntry>(entry.kind)) return ICON_GUTTER;
+        if (const auto* action = std::get_if<MenuItem::Action>(&entry.kind))
+            if (action->icon != MenuIcon::NoIcon) return ICON_GUTTER;
     }
     return GUTTER;
 }
@@ -109,14 +110,14 @@ float level_width(render::FontSet& fonts, const App& app, const PopupLevel& leve
     auto ui_width = [&](std::string_view s) { return fonts.text_width(UI_FONT, s, ui); };
     auto small_width = [&](std::string_view s) { return fonts.text_width(UI_FONT, s, small); };
     float widest = 0;
-    for (const MenuEntry& entry : level.entries) {
+    for (const MenuItem& entry : level.items) {
         float content = 0;
-        if (const auto* a = std::get_if<MenuEntry::Action>(&entry.kind)) {
-            content = std::max(ui_width(a->label), a->detail ? small_width(*a->detail) : 0.0f);
+        if (const auto* a = std::get_if<MenuItem::Action>(&entry.kind)) {
+            content = std::max(ui_width(a->label), a->description ? small_width(*a->description) : 0.0f);
             if (!a->shortcut.empty()) content += small_width(a->shortcut) + TRAILING_ROOM;
-        } else if (const auto* s = std::get_if<MenuEntry::Submenu>(&entry.kind)) {
-            content = ui_width(s->label) + TRAILING_ROOM;
-        } else if (const auto* p = std::get_if<MenuEntry::Path>(&entry.kind)) {
+        } else if (const auto* s = std::get_if<MenuItem::Submenu>(&entry.kind)) {
+            content = ui_width(s->title) + TRAILING_ROOM;
+        } else if (const auto* p = std::get_if<MenuItem::FolderEntry>(&entry.kind)) {
             content = ui_width(p->path) + (p->is_folder ? TRAILING_ROOM : 0);
         } else {
             continue;
@@ -134,7 +135,7 @@ void lay_out_level(App& app, render::FontSet& fonts, const Popup& popup, std::ve
     const render::Rect& window = app.layout.window;
     level.width = level_width(fonts, app, level, gutter);
     float content = 2 * LEVEL_INSET;
-    for (const MenuEntry& entry : level.entries)
+    for (const MenuItem& entry : level.items)
         content += entry_height(entry);
     level.content_height = content;
 
@@ -142,9 +143,9 @@ void lay_out_level(App& app, render::FontSet& fonts, const Popup& popup, std::ve
     if (index == 0) {
         x = popup.anchor_x - (popup.open_leftward ? level.width : 0);
         y = popup.anchor_y;
-        if (popup.align_current) {
+        if (popup.align_checked) {
             float above = 0;
-            for (const MenuEntry& entry : level.entries) {
+            for (const MenuItem& entry : level.items) {
                 const float h = entry_height(entry);
                 if (is_current(entry)) {
                     y -= LEVEL_INSET + above + h / 2;
@@ -159,8 +160,8 @@ void lay_out_level(App& app, render::FontSet& fonts, const Popup& popup, std::ve
         if (x + level.width > window.x + window.width - WINDOW_MARGIN)
             x = parent.x - level.width + SUBMENU_OVERLAP;
         y = parent.y - LEVEL_INSET;
-        if (level.parent && *level.parent < parent.entry_rects.size())
-            y = parent.entry_rects[*level.parent].y - LEVEL_INSET;
+        if (level.parent && *level.parent < parent.item_rects.size())
+            y = parent.item_rects[*level.parent].y - LEVEL_INSET;
     }
     level.height = std::max(std::min(content, window.height - 2 * WINDOW_MARGIN), 0.0f);
     // Where the window is too small for the level, it keeps to the left and
@@ -170,11 +171,11 @@ void lay_out_level(App& app, render::FontSet& fonts, const Popup& popup, std::ve
         total_clamp(y, window.y + WINDOW_MARGIN, window.y + window.height - WINDOW_MARGIN - level.height);
     level.scroll = total_clamp(level.scroll, 0, std::max(content - level.height, 0.0f));
 
-    level.entry_rects.resize(level.entries.size());
+    level.item_rects.resize(level.items.size());
     float top = level.y + LEVEL_INSET - level.scroll;
-    for (size_t i = 0; i < level.entries.size(); ++i) {
-        const float h = entry_height(level.entries[i]);
-        level.entry_rects[i] = {level.x, top, level.width, h};
+    for (size_t i = 0; i < level.items.size(); ++i) {
+        const float h = entry_height(level.items[i]);
+        level.item_rects[i] = {level.x, top, level.width, h};
         top += h;
     }
 }
@@ -191,7 +192,7 @@ void draw_polyline(render::Canvas& canvas, const std::array<float, 6>& p, const 
     canvas.stroke_shapes(shapes, color, clip, width);
 }
 
-void draw_entry_icon(App& app, render::Canvas& canvas, const MenuEntry& entry, const render::Rect& clip,
+void draw_entry_icon(App& app, render::Canvas& canvas, const MenuItem& entry, const render::Rect& clip,
                      float ex, float c) {
     const render::Theme& theme = *app.theme;
     const bool dark = theme.dark != 0;
@@ -201,44 +202,47 @@ void draw_entry_icon(App& app, render::Canvas& canvas, const MenuEntry& entry, c
     auto folder = [&] {
         draw_folder_icon(canvas, false, theme.colors[COLOUR_FOLDER], clip, ex + 24.5f, c - 6);
     };
-    if (const auto* path = std::get_if<MenuEntry::Path>(&entry.kind)) {
+    if (const auto* path = std::get_if<MenuItem::FolderEntry>(&entry.kind)) {
         if (path->is_folder)
             folder();
         else
             file_icon(file_icon_for_name(last_component(path->path)));
         return;
     }
-    const auto* action = std::get_if<MenuEntry::Action>(&entry.kind);
+    const auto* action = std::get_if<MenuItem::Action>(&entry.kind);
     if (!action) return;
-    const auto& kind = action->icon.kind;
-    if (const auto* icon = std::get_if<FileIcon>(&kind)) {
-        file_icon(*icon);
-    } else if (std::holds_alternative<MenuIcon::Folder>(kind)) {
+    switch (action->icon) {
+    case MenuIcon::NoIcon:
+        break;
+    case MenuIcon::FolderIcon:
         folder();
-    } else if (std::holds_alternative<MenuIcon::Branch>(kind)) {
+        break;
+    case MenuIcon::WorktreeIcon:
         draw_branch_icon(canvas, theme.colors[COLOUR_BRANCH], std::nullopt, clip, ex + 32, c, BRANCH_SCALE,
                          BRANCH_STROKE);
-    } else if (const auto* doc = std::get_if<MenuIcon::Document>(&kind)) {
+        break;
+    case MenuIcon::OpenTabIcon:
         // A tab that has closed meanwhile shows no icon.
-        if (doc->tab < app.documents.documents.size())
-            file_icon(file_icon_for_name(app.documents.documents[doc->tab].display_name()));
+        if (action->tab_index < app.documents.documents.size())
+            file_icon(file_icon_for_name(app.documents.documents[action->tab_index].display_name()));
+        break;
     }
 }
 
 void draw_entry(App& app, render::Canvas& canvas, const PopupLevel& level, size_t i, const render::Rect& clip,
                 float gutter) {
     const render::Theme& theme = *app.theme;
-    const MenuEntry& entry = level.entries[i];
-    const render::Rect& e = level.entry_rects[i];
+    const MenuItem& entry = level.items[i];
+    const render::Rect& e = level.item_rects[i];
     const float ui = app.fonts.ui_font_size, small = app.fonts.ui_font_size_small;
 
-    if (std::holds_alternative<MenuEntry::Separator>(entry.kind)) {
+    if (std::holds_alternative<MenuItem::Separator>(entry.kind)) {
         canvas.fill_rect_in_clip({e.x + 10, std::round(e.y + e.height / 2), e.width - 20, 1},
                                  theme.colors[COLOUR_SEPARATOR], {}, clip);
         return;
     }
-    const auto* action = std::get_if<MenuEntry::Action>(&entry.kind);
-    const auto* path = std::get_if<MenuEntry::Path>(&entry.kind);
+    const auto* action = std::get_if<MenuItem::Action>(&entry.kind);
+    const auto* path = std::get_if<MenuItem::FolderEntry>(&entry.kind);
     const bool enabled = !action || action->enabled;
     EntryInk ink;
     if (level.highlight == i) {
@@ -257,7 +261,8 @@ void draw_entry(App& app, render::Canvas& canvas, const PopupLevel& level, size_
     const float b = std::round(e.y + LABEL_CENTRE + o);
     const float c = std::round(2 * (b - o)) / 2;
 
-    if (action && action->checked)
+    const auto* submenu = std::get_if<MenuItem::Submenu>(&entry.kind);
+    if ((action && action->checked) || (submenu && submenu->checked))
         draw_polyline(canvas, {e.x + 8.5f, c, e.x + 11.65f, c + 2.925f, e.x + 17.5f, c - 3.15f}, ink.label,
                       clip, CHECK_STROKE);
     draw_entry_icon(app, canvas, entry, clip, e.x, c);
@@ -270,19 +275,17 @@ void draw_entry(App& app, render::Canvas& canvas, const PopupLevel& level, size_
                          ui_text_baseline(app, e.y + LABEL_CENTRE, small), ink.secondary, clip);
         space -= w + LABEL_GAP;
     }
-    if (std::holds_alternative<MenuEntry::Submenu>(entry.kind) || (path && path->is_folder)) {
+    if (std::holds_alternative<MenuItem::Submenu>(entry.kind) || (path && path->is_folder)) {
         draw_polyline(canvas, {right - 4.5f, c - 3, right - 1.5f, c, right - 4.5f, c + 3}, ink.secondary,
                       clip, CHEVRON_STROKE);
         space -= LABEL_GAP;
     }
     space = std::max(space, 0.0f);
-    std::string_view label = action ? action->label
-                             : path ? path->path
-                                    : std::get_if<MenuEntry::Submenu>(&entry.kind)->label;
+    std::string_view label = action ? action->label : path ? path->path : submenu->title;
     ElidedText shown = elide_text(canvas, label, ElideMode::Middle, ui, space);
     canvas.draw_text(UI_FONT, false, false, shown.view(), ui, label_x, b, ink.label, clip);
-    if (action && action->detail) {
-        ElidedText detail = elide_text(canvas, *action->detail, ElideMode::Middle, small, space);
+    if (action && action->description) {
+        ElidedText detail = elide_text(canvas, *action->description, ElideMode::Middle, small, space);
         canvas.draw_text(UI_FONT, false, false, detail.view(), small, label_x,
                          ui_text_baseline(app, e.y + DETAIL_CENTRE, small), ink.secondary, clip);
     }
@@ -290,22 +293,23 @@ void draw_entry(App& app, render::Canvas& canvas, const PopupLevel& level, size_
 
 void draw_context_menu(App& app, render::Canvas& canvas) {
     if (!app.context_menu) return;
+    Popup& popup = app.context_menu->popup;
     render::FontSet& fonts = canvas.fonts;
     // Painting goes through the App, so the levels are held apart meanwhile.
-    std::vector<PopupLevel> levels = std::move(app.context_menu->levels);
+    std::vector<PopupLevel> levels = std::move(popup.levels);
     for (size_t i = 0; i < levels.size(); ++i) {
         const float gutter = level_gutter(levels[i]);
-        lay_out_level(app, fonts, *app.context_menu, levels, i, gutter);
+        lay_out_level(app, fonts, popup, levels, i, gutter);
         const PopupLevel& level = levels[i];
         const render::Rect card{level.x, level.y, level.width, level.height};
         draw_card(canvas, *app.theme, card, app.theme->colors[COLOUR_MENU_CARD]);
-        for (size_t e = 0; e < level.entries.size(); ++e) {
-            const render::Rect& r = level.entry_rects[e];
+        for (size_t e = 0; e < level.items.size(); ++e) {
+            const render::Rect& r = level.item_rects[e];
             if (r.y + r.height <= card.y || r.y >= card.y + card.height) continue;
             draw_entry(app, canvas, level, e, card, gutter);
         }
     }
-    app.context_menu->levels = std::move(levels);
+    popup.levels = std::move(levels);
 }
 
 // ---- Confirmation dialog.

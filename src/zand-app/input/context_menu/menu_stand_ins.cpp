@@ -1,0 +1,24 @@
+// What the menus read of subsystems still to come: each answers the field
+// of `stand_ins` a test sets.
+
+#include "zand-app/app/app.h"
+
+namespace zand::app {
+
+bool App::clipboard_can_paste() const {
+    return stand_ins.clipboard_can_paste;
+}
+const StandIns::GitMenuState& App::git_state() const {
+    return stand_ins.git_state;
+}
+bool App::diff_can_revert_at_caret() const {
+    return stand_ins.diff_can_revert_at_caret;
+}
+std::vector<MenuEntry> App::table_menu_entries() const {
+    std::vector<MenuEntry> entries;
+    for (std::string_view edit : stand_ins.table_edits)
+        entries.push_back(MenuEntry::item(MenuAction::table_edit(edit)));
+    return entries;
+}
+
+} // namespace zand::app
