@@ -342,6 +342,13 @@ struct StandIns {
     std::vector<TerminalMenuTab> terminal_menu_tabs;
     bool terminal_helper_exited = false;
     bool terminal_maximized = false;
+    // -- built items --
+    // The settings page's formatter languages (ids); its formatter row's
+    // auto reason; the program words of preset tools known not to be
+    // installed (empty: every preset counts as installed).
+    std::vector<std::string> formatter_languages;
+    std::optional<std::string> formatter_auto_reason;
+    std::vector<std::string> missing_tools;
     // -- runner stand-ins --
 
     void record(std::string_view name, std::initializer_list<int64_t> args = {});
