@@ -214,9 +214,10 @@ TEST(MenuActionEq, ComparesThePayloadTheTagCarries) {
 }
 
 TEST(FormatterPresets, NameRealLanguagesInTheirOrder) {
-    const char* NAMES[] = {"rustfmt", "gofmt",        "Prettier",    "Biome", "Black", "Ruff",
-                           "ClangFormat", "swift-format", "SwiftFormat", "Taplo", "shfmt",
-                           "google-java-format", "jq", "xmllint", "Ruff", "ESLint", "Biome"};
+    const char* NAMES[] = {
+        "rustfmt",     "gofmt",        "Prettier",    "Biome",  "Black", "Ruff",
+        "ClangFormat", "swift-format", "SwiftFormat", "Taplo",  "shfmt", "google-java-format",
+        "jq",          "xmllint",      "Ruff",        "ESLint", "Biome"};
     ASSERT_EQ(std::size(NAMES), tools::FORMATTER_PRESET_COUNT);
     for (size_t i = 0; i < tools::FORMATTER_PRESET_COUNT; ++i) {
         const tools::FormatterPreset& preset = tools::FORMATTER_PRESETS[i];
@@ -224,7 +225,8 @@ TEST(FormatterPresets, NameRealLanguagesInTheirOrder) {
         EXPECT_EQ(preset.task, i >= 14 ? tools::FormatTask::Fix : tools::FormatTask::Format) << preset.name;
         ASSERT_FALSE(preset.languages.empty());
         for (std::string_view id : preset.languages)
-            EXPECT_TRUE(std::ranges::any_of(syntax::LANGUAGES, [&](const syntax::Language& l) { return l.id == id; }))
+            EXPECT_TRUE(
+                std::ranges::any_of(syntax::LANGUAGES, [&](const syntax::Language& l) { return l.id == id; }))
                 << preset.name << " names unknown language " << id;
     }
     EXPECT_EQ(tools::preset_program(tools::FORMATTER_PRESETS[0]), "rustfmt");

@@ -94,7 +94,8 @@ TEST_F(MenuItems, SeparatorsOnlyBetweenItemsAndNumbersDepthFirst) {
         // An alternate item is numbered but not shown, and its neighbours'
         // numbers differ by 2.
         {{item(T::Cut), MenuEntry::alternate(MenuAction::of(T::Paste)), item(T::Copy)}, "1 3"},
-        {{item(T::Cut), sep(), MenuEntry::alternate(MenuAction::of(T::Paste)), sep(), item(T::Copy)}, "1 - 3"},
+        {{item(T::Cut), sep(), MenuEntry::alternate(MenuAction::of(T::Paste)), sep(), item(T::Copy)},
+         "1 - 3"},
         // Submenus share the counter, in depth-first order.
         {{item(T::Cut),
           MenuEntry::submenu("s", {item(T::Copy), sep(), MenuEntry::submenu("t", {item(T::Paste)})}),
@@ -191,7 +192,8 @@ TEST_F(MenuItems, RecentFoldersOfTheSameNameShowTheirParents) {
 
     const auto& in_new_window =
         only_item({MenuEntry::item(MenuAction::with_index(T::OpenRecentFolderInNewWindow, 2))});
-    EXPECT_EQ(in_new_window.label, msg("menu-open-recent-in-new-window", i18n::MessageArgs().set("name", "docs")));
+    EXPECT_EQ(in_new_window.label,
+              msg("menu-open-recent-in-new-window", i18n::MessageArgs().set("name", "docs")));
     EXPECT_EQ(in_new_window.icon, MenuIcon::FolderIcon);
 
     // The home folder is shortened in the detail.
@@ -207,18 +209,21 @@ TEST_F(MenuItems, PullAndPushDescribeTheUpstream) {
     git().status->ahead = 2;
     git().branches = {{"main", "abc", "origin/main", false, true}};
     auto description = [&](T tag) { return menu_item_texts(app, MenuAction::of(tag)).description; };
-    EXPECT_EQ(description(T::GitPull),
-              msg("menu-git-pull-behind", i18n::MessageArgs().set("count", 3).set("upstream", "origin/main")));
+    EXPECT_EQ(
+        description(T::GitPull),
+        msg("menu-git-pull-behind", i18n::MessageArgs().set("count", 3).set("upstream", "origin/main")));
     EXPECT_EQ(description(T::GitPush),
               msg("menu-git-push-ahead", i18n::MessageArgs().set("count", 2).set("upstream", "origin/main")));
     git().status->behind = 0;
     git().status->ahead = 0;
-    EXPECT_EQ(description(T::GitPull), msg("menu-git-pull-from", i18n::MessageArgs().set("upstream", "origin/main")));
+    EXPECT_EQ(description(T::GitPull),
+              msg("menu-git-pull-from", i18n::MessageArgs().set("upstream", "origin/main")));
     EXPECT_EQ(description(T::GitPush),
               msg("menu-git-push-up-to-date", i18n::MessageArgs().set("upstream", "origin/main")));
     git().branches[0].upstream.reset();
     EXPECT_EQ(description(T::GitPull), msg("menu-git-pull-no-upstream"));
-    EXPECT_EQ(description(T::GitPush), msg("menu-git-push-set-upstream", i18n::MessageArgs().set("branch", "main")));
+    EXPECT_EQ(description(T::GitPush),
+              msg("menu-git-push-set-upstream", i18n::MessageArgs().set("branch", "main")));
     EXPECT_EQ(description(T::GitFetch), msg("menu-git-fetch-desc"));
 }
 
@@ -226,31 +231,37 @@ TEST_F(MenuItems, OperationTextsNameTheOperation) {
     git().status = git::GitStatus{};
     git().status->operation = git::GitOperation::Merge;
     auto label = [&](T tag) { return menu_item_texts(app, MenuAction::of(tag)).label; };
-    i18n::MessageArgs merge = i18n::MessageArgs().set("operation", git::git_operation_label(git::GitOperation::Merge));
+    i18n::MessageArgs merge =
+        i18n::MessageArgs().set("operation", git::git_operation_label(git::GitOperation::Merge));
     EXPECT_EQ(label(T::GitContinue), msg("menu-git-finish-operation", merge));
     EXPECT_EQ(label(T::GitAbort), msg("menu-git-abort-operation", merge));
     git().status->operation = git::GitOperation::Rebase;
     i18n::MessageArgs rebase =
         i18n::MessageArgs().set("operation", git::git_operation_label(git::GitOperation::Rebase));
     EXPECT_EQ(label(T::GitContinue), msg("menu-git-continue-operation", rebase));
-    EXPECT_EQ(menu_item_texts(app, MenuAction::of(T::GitContinue)).description, msg("menu-git-continue-desc"));
+    EXPECT_EQ(menu_item_texts(app, MenuAction::of(T::GitContinue)).description,
+              msg("menu-git-continue-desc"));
 
     // Cherry-pick names the current branch, or HEAD without one.
-    EXPECT_EQ(label(T::LogCherryPick), msg("menu-log-cherry-pick-onto", i18n::MessageArgs().set("branch", "HEAD")));
+    EXPECT_EQ(label(T::LogCherryPick),
+              msg("menu-log-cherry-pick-onto", i18n::MessageArgs().set("branch", "HEAD")));
     git().branches = {{"feature", "abc", std::nullopt, false, true}};
     EXPECT_EQ(label(T::LogCherryPick),
               msg("menu-log-cherry-pick-onto", i18n::MessageArgs().set("branch", "feature")));
 }
 
 TEST_F(MenuItems, BranchOperationTextsOfTheKeptBranch) {
-    git().branches = {{"main", "a", std::nullopt, false, true}, {"origin/topic", "b", std::nullopt, true, false}};
+    git().branches = {{"main", "a", std::nullopt, false, true},
+                      {"origin/topic", "b", std::nullopt, true, false}};
     auto texts = [&](BranchOp op) { return menu_item_texts(app, MenuAction::branch_op(op, 1)); };
     EXPECT_EQ(texts(BranchOp::Checkout).label, msg("menu-git-checkout"));
     EXPECT_EQ(texts(BranchOp::Checkout).description, std::nullopt);
-    EXPECT_EQ(texts(BranchOp::Merge).label,
-              msg("menu-git-merge-into", i18n::MessageArgs().set("branch", "origin/topic").set("target", "main")));
+    EXPECT_EQ(
+        texts(BranchOp::Merge).label,
+        msg("menu-git-merge-into", i18n::MessageArgs().set("branch", "origin/topic").set("target", "main")));
     EXPECT_EQ(texts(BranchOp::Rebase).label,
-              msg("menu-git-rebase-onto", i18n::MessageArgs().set("current", "main").set("branch", "origin/topic")));
+              msg("menu-git-rebase-onto",
+                  i18n::MessageArgs().set("current", "main").set("branch", "origin/topic")));
 
     // A worktree elsewhere has the remote branch's local name checked out;
     // a stale one (its folder gone) has another.
@@ -360,7 +371,8 @@ TEST_F(MenuItems, DocumentChecksReadTheMenusDocument) {
 
 TEST_F(MenuItems, FormatterRowToolChecksAndTexts) {
     open_menu(tool_row(0, "rust"));
-    std::vector<MenuEntry> entries = {item(T::ToolAuto), MenuEntry::item(MenuAction::with_index(T::ToolPreset, 0)),
+    std::vector<MenuEntry> entries = {item(T::ToolAuto),
+                                      MenuEntry::item(MenuAction::with_index(T::ToolPreset, 0)),
                                       item(T::ToolCustomCommand)};
     auto checked = [&] {
         std::string out;

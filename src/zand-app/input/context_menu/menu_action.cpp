@@ -21,7 +21,9 @@ using T = MenuActionTag;
 struct CachedLabel {
     std::string_view id;
     mutable i18n::MessageSlots slots{};
-    std::string text() const { return id.empty() ? std::string() : std::string(i18n::cached_message(slots, id)); }
+    std::string text() const {
+        return id.empty() ? std::string() : std::string(i18n::cached_message(slots, id));
+    }
 };
 
 // The label of each tag whose label is a message without payload; empty
@@ -82,11 +84,11 @@ CachedLabel STATIC_LABELS[] = {
     {"cmd-convert-indentation-to-spaces"},
     {"cmd-convert-indentation-to-tabs"},
     {"cmd-detect-indentation"},
-    {""}, // 55 SetLineEnding
-    {""}, // 56 ReopenWithEncoding
-    {""}, // 57 SaveWithEncoding
-    {""}, // 58 SetLanguage
-    {""}, // 59 SetPlainText
+    {""},                     // 55 SetLineEnding
+    {""},                     // 56 ReopenWithEncoding
+    {""},                     // 57 SaveWithEncoding
+    {""},                     // 58 SetLanguage
+    {""},                     // 59 SetPlainText
     {"menu-detect-language"}, // 60
     {"menu-git-fetch"},
     {"menu-git-pull"},
@@ -102,7 +104,7 @@ CachedLabel STATIC_LABELS[] = {
     {""}, // 72 CommitCheck
     {"menu-git-roll-back-change"},
     {"menu-git-file-history"},
-    {"menu-log-all-branches"}, // 75, payload 0 only
+    {"menu-log-all-branches"},   // 75, payload 0 only
     {"menu-git-current-branch"}, // 76, payload 0 only
     {"menu-log-all-authors"},    // 77, payload 0 only
     {"menu-log-checkout"},
@@ -189,17 +191,17 @@ std::string language_label(uint64_t index) {
 // out themselves. Tags 110 and above have none.
 constexpr CommandId NO = COMMAND_NONE;
 constexpr CommandId COMMANDS[] = {
-    11,  NO,  29,  33,  122, 25,  26,  27,  118, 119, // 0-9
-    NO,  NO,  17,  18,  NO,  NO,  NO,  19,  NO,  NO,  // 10-19
-    NO,  NO,  14,  23,  NO,  NO,  NO,  NO,  NO,  NO,  // 20-29
-    37,  38,  39,  4,   5,   94,  94,  97,  99,  100, // 30-39
-    101, NO,  NO,  NO,  NO,  NO,  NO,  NO,  NO,  73,  // 40-49
-    74,  NO,  75,  76,  77,  NO,  NO,  NO,  NO,  NO,  // 50-59
-    NO,  NO,  NO,  NO,  NO,  NO,  NO,  NO,  NO,  NO,  // 60-69
-    NO,  NO,  NO,  144, NO,  NO,  NO,  NO,  NO,  NO,  // 70-79
-    NO,  NO,  NO,  NO,  NO,  NO,  NO,  NO,  NO,  NO,  // 80-89
-    NO,  NO,  NO,  NO,  NO,  NO,  NO,  NO,  NO,  NO,  // 90-99
-    NO,  NO,  40,  NO,  151, 146, 152, 147, 153, 148, // 100-109
+    11,  NO, 29, 33,  122, 25,  26,  27,  118, 119, // 0-9
+    NO,  NO, 17, 18,  NO,  NO,  NO,  19,  NO,  NO,  // 10-19
+    NO,  NO, 14, 23,  NO,  NO,  NO,  NO,  NO,  NO,  // 20-29
+    37,  38, 39, 4,   5,   94,  94,  97,  99,  100, // 30-39
+    101, NO, NO, NO,  NO,  NO,  NO,  NO,  NO,  73,  // 40-49
+    74,  NO, 75, 76,  77,  NO,  NO,  NO,  NO,  NO,  // 50-59
+    NO,  NO, NO, NO,  NO,  NO,  NO,  NO,  NO,  NO,  // 60-69
+    NO,  NO, NO, 144, NO,  NO,  NO,  NO,  NO,  NO,  // 70-79
+    NO,  NO, NO, NO,  NO,  NO,  NO,  NO,  NO,  NO,  // 80-89
+    NO,  NO, NO, NO,  NO,  NO,  NO,  NO,  NO,  NO,  // 90-99
+    NO,  NO, 40, NO,  151, 146, 152, 147, 153, 148, // 100-109
 };
 static_assert(std::size(COMMANDS) == 110);
 
@@ -260,14 +262,15 @@ std::string menu_action_label(const MenuAction& action) {
                    : std::string();
     case T::TabSize:
         return action.index >= 1 && action.index < DIGITS.size() ? std::string(DIGITS[action.index])
-                                                                  : std::string();
+                                                                 : std::string();
     case T::SetLineEnding:
         return action.byte < LINE_ENDING_LABELS.size() ? std::string(LINE_ENDING_LABELS[action.byte])
-                                                        : std::string();
+                                                       : std::string();
     case T::ReopenWithEncoding:
     case T::SaveWithEncoding:
-        return action.index < editor::encoding_rows().size() ? std::string(editor::encoding_row_text(action.index))
-                                                              : std::string();
+        return action.index < editor::encoding_rows().size()
+                   ? std::string(editor::encoding_row_text(action.index))
+                   : std::string();
     case T::SetPlainText:
         return std::string(syntax::PLAIN_TEXT.name);
     case T::GitBranchesHeading:

@@ -242,8 +242,7 @@ bool menu_item_checked(const App& app, const MenuAction& action) {
     }
     case T::ToolLanguage:
         return action.index < syntax::LANGUAGE_COUNT &&
-               std::ranges::find(app.stand_ins.formatter_languages,
-                                 syntax::LANGUAGES[action.index].id) !=
+               std::ranges::find(app.stand_ins.formatter_languages, syntax::LANGUAGES[action.index].id) !=
                    app.stand_ins.formatter_languages.end();
     case T::ChooseUiLanguage:
         return ui_language_is(app, action.index);
@@ -281,7 +280,8 @@ bool menu_item_checked(const App& app, const MenuAction& action) {
         return action.index < rows.size() && rows[action.index].text_encoding() == doc->encoding;
     }
     case T::SetLanguage:
-        return action.index < syntax::LANGUAGE_COUNT && doc->language().id == syntax::LANGUAGES[action.index].id;
+        return action.index < syntax::LANGUAGE_COUNT &&
+               doc->language().id == syntax::LANGUAGES[action.index].id;
     case T::SetPlainText:
         return doc->language().id == "text";
     default:
@@ -360,20 +360,21 @@ MenuItemTexts branch_op_texts(const App& app, const MenuAction& action) {
         texts.label = msg("menu-git-new-branch-from", i18n::MessageArgs().set("branch", branch->name));
         return texts;
     case BranchOp::Merge:
-        texts.label = msg("menu-git-merge-into", i18n::MessageArgs()
-                                                     .set("branch", branch->name)
-                                                     .set("target", current_branch_name(app)));
+        texts.label =
+            msg("menu-git-merge-into",
+                i18n::MessageArgs().set("branch", branch->name).set("target", current_branch_name(app)));
         return texts;
     case BranchOp::Rebase:
-        texts.label = msg("menu-git-rebase-onto", i18n::MessageArgs()
-                                                      .set("current", current_branch_name(app))
-                                                      .set("branch", branch->name));
+        texts.label =
+            msg("menu-git-rebase-onto",
+                i18n::MessageArgs().set("current", current_branch_name(app)).set("branch", branch->name));
         return texts;
     case BranchOp::Delete:
         texts.label = msg("menu-git-delete");
         return texts;
     case BranchOp::Compare:
-        texts.label = msg("menu-git-compare-with", i18n::MessageArgs().set("branch", current_branch_name(app)));
+        texts.label =
+            msg("menu-git-compare-with", i18n::MessageArgs().set("branch", current_branch_name(app)));
         return texts;
     case BranchOp::Checkout:
     default:
@@ -419,8 +420,8 @@ MenuItemTexts git_texts(const App& app, const MenuAction& action) {
     case T::GitPush: {
         uint32_t ahead = git.status ? git.status->ahead : 0;
         if (!upstream || !*upstream)
-            texts.description =
-                msg("menu-git-push-set-upstream", i18n::MessageArgs().set("branch", current_branch_name(app)));
+            texts.description = msg("menu-git-push-set-upstream",
+                                    i18n::MessageArgs().set("branch", current_branch_name(app)));
         else if (ahead > 0)
             texts.description = msg("menu-git-push-ahead",
                                     i18n::MessageArgs().set("count", ahead).set("upstream", **upstream));
@@ -572,9 +573,9 @@ std::vector<MenuItem> build_menu_items(const App& app, std::span<const MenuEntry
             break;
         case MenuEntry::Kind::Submenu:
         case MenuEntry::Kind::CheckedSubmenu:
-            items.push_back(MenuItem{MenuItem::Submenu{entry.title,
-                                                       build_menu_items(app, entry.children, context, counter),
-                                                       entry.kind == MenuEntry::Kind::CheckedSubmenu}});
+            items.push_back(MenuItem{
+                MenuItem::Submenu{entry.title, build_menu_items(app, entry.children, context, counter),
+                                  entry.kind == MenuEntry::Kind::CheckedSubmenu}});
             break;
         }
     }
@@ -636,9 +637,9 @@ MenuItemTexts menu_item_texts(const App& app, const MenuAction& action) {
     case T::FormBaseBranch:
         if (action.index == 0) {
             const git::GitBranchRef* current = current_branch(app);
-            return plain_menu_label(
-                current ? msg("menu-form-base-current-branch", i18n::MessageArgs().set("branch", current->name))
-                        : msg("menu-form-base-current-commit"));
+            return plain_menu_label(current ? msg("menu-form-base-current-branch",
+                                                  i18n::MessageArgs().set("branch", current->name))
+                                            : msg("menu-form-base-current-commit"));
         } else {
             const git::GitBranchRef* branch = branch_at(app, action.index - 1);
             return plain_menu_label(branch ? branch->name : std::string());
@@ -682,8 +683,8 @@ bool worktree_has_stale_branch(const App& app, std::string_view branch) {
     const auto& worktrees = app.git_state().worktrees;
     if (!worktrees) return false;
     return std::ranges::any_of(*worktrees, [&](const git::GitWorktree& w) {
-        return !is_own_worktree(app, w) && w.head.kind == git::GitHead::Kind::Branch && w.head.name == branch &&
-               folder_missing(w.path);
+        return !is_own_worktree(app, w) && w.head.kind == git::GitHead::Kind::Branch &&
+               w.head.name == branch && folder_missing(w.path);
     });
 }
 
@@ -730,9 +731,11 @@ MenuItemTexts App::recent_folder_menu_item(uint64_t index) const {
     MenuItemTexts texts;
     texts.label = platform::path_file_name_lossy(recent_folder);
     if (!name.empty()) {
-        size_t same = std::ranges::count_if(recent, [&](const fs::path& p) { return last_component(p) == name; });
+        size_t same =
+            std::ranges::count_if(recent, [&](const fs::path& p) { return last_component(p) == name; });
         if (same > 1) {
-            fs::path parent = (recent_folder.has_filename() ? recent_folder : recent_folder.parent_path()).parent_path();
+            fs::path parent =
+                (recent_folder.has_filename() ? recent_folder : recent_folder.parent_path()).parent_path();
             texts.description = platform::path_for_display(parent);
         }
     }
