@@ -207,10 +207,10 @@ TEST(MenuRunTabs, CloseActionsFollowTheSelectionWhenTheTabIsInIt) {
 
 TEST(MenuRunTabs, SpanAndSavedTabs) {
     Tabs w({1, 3, 4});
-    EXPECT_EQ(w.app.tab_selection_span(w.ids[3], 3), std::pair<size_t, size_t>(1, 4));
-    EXPECT_EQ(w.app.tab_selection_span(w.ids[2], 2), std::pair<size_t, size_t>(2, 2));
+    EXPECT_EQ(w.app.tab_selection_span(w.ids[3], 3), (std::pair<size_t, size_t>(1, 4)));
+    EXPECT_EQ(w.app.tab_selection_span(w.ids[2], 2), (std::pair<size_t, size_t>(2, 2)));
     w.app.stand_ins.dragged_tab_ids = {w.ids[3]};
-    EXPECT_EQ(w.app.tab_selection_span(w.ids[3], 3), std::pair<size_t, size_t>(3, 3));
+    EXPECT_EQ(w.app.tab_selection_span(w.ids[3], 3), (std::pair<size_t, size_t>(3, 3)));
 
     // A modified tab stays, and its question is not asked.
     w.app.documents.active = 0;
