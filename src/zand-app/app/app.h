@@ -1149,6 +1149,64 @@ struct App {
     bool diff_can_revert_at_caret() const;
     std::vector<MenuEntry> table_menu_entries() const;
     // -- runner operations of subsystems still to come --
+    // (each defined in its subsystem's executor_stand_ins.cpp).
+    // Workspace: a comparison of two files; the tree's paste; a path's row
+    // shown in the tree; a tab made active (loaded when pending); an action
+    // of a search result's menu on its row.
+    void compare_files(const std::filesystem::path& first, const std::filesystem::path& second);
+    void paste_clipboard_as_file();
+    void reveal_in_tree(const std::filesystem::path& path);
+    void activate_tab(size_t index);
+    void search_result_menu_action(const MenuAction& action, uint64_t row, bool file_heading);
+    // Git: a file's history; an operation on a branch or a stash of the
+    // lists the menu showed; the branch menu's other actions; the commit
+    // panel's and the history's menus; the history filters and the form's
+    // base branch (none: all, or the current branch); worktrees by their
+    // index in the repository's list.
+    void open_file_history(const std::filesystem::path& path);
+    void start_branch_op(BranchOp operation, git::GitBranchRef branch);
+    void start_stash_op(StashOpCode operation, git::GitStash stash);
+    void start_git_remote_op(MenuActionTag action);
+    void rollback_command(MenuActionTag action);
+    void start_amend_prefill(MenuActionTag action);
+    void commit_list_menu_action(MenuActionTag action, const std::optional<std::filesystem::path>& row);
+    void set_git_log_branch_filter(std::optional<std::string> branch);
+    void set_git_form_base_branch(std::optional<std::string> branch);
+    void set_git_log_author_filter(std::optional<std::string> author);
+    void git_log_command(MenuActionTag action, std::string_view commit);
+    void commit_details_file_action(MenuActionTag action, const std::optional<std::filesystem::path>& file);
+    enum class WorktreeWindow : uint8_t { This = 0, New = 1 };
+    void open_worktree(size_t index, WorktreeWindow where);
+    void check_worktree(size_t index);
+    void prune_worktrees();
+    // Editor: a bookmark on the caret's line added, removed or flipped;
+    // the active document's line endings, encoding and language.
+    enum class BookmarkOp : uint8_t { Remove = 0, Add = 1, Toggle = 2 };
+    void toggle_bookmark(BookmarkOp op);
+    void change_line_endings(core::LineEnding ending);
+    void confirm_reopen_with_encoding(uint64_t document, editor::TextEncoding encoding);
+    void save_with_encoding(editor::TextEncoding encoding);
+    void set_document_language(const syntax::Language& language);
+    // Settings: formatter languages found or forgotten (index in the
+    // language table), the interface language (0 Chinese, 1 English, 2 the
+    // system's), a formatter row's action.
+    void note_formatter_discovered(uint8_t row_kind, size_t language);
+    void forget_formatter_choice(size_t language);
+    void set_language(uint8_t value);
+    void settings_row_command(std::string_view language, uint8_t task, const MenuAction& action);
+    // Previews: the active tab's preview mode applied again.
+    void refresh_preview_mode();
+    // Terminal: the clipboard pasted into the active tab (confirmed first
+    // when needed); the panel shown; a tab's rename field; a command
+    // block's output made the selection (false without output); the
+    // active tab's mode bits; text prepared as a paste for those modes.
+    void confirm_terminal_paste();
+    enum class PanelSize : uint8_t { Normal = 0, Maximized = 1 };
+    void show_terminal_panel(PanelSize size);
+    void start_terminal_tab_rename(size_t tab);
+    bool command_block_output_range(uint32_t block);
+    uint32_t terminal_modes() const;
+    static void encode_terminal_paste(std::string_view text, uint32_t modes, std::string& out);
 
     // ---- Floating layers, above the panels in the frame's order.
     // The find bar (view/find_bar.cpp) over the find state the find

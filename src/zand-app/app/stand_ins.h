@@ -350,6 +350,9 @@ struct StandIns {
     std::optional<std::string> formatter_auto_reason;
     std::vector<std::string> missing_tools;
     // -- runner stand-ins --
+    // The active terminal tab's mode bits; a command block has output.
+    uint32_t terminal_modes = 0;
+    bool command_block_has_output = false;
 
     void record(std::string_view name, std::initializer_list<int64_t> args = {});
     void record(std::string_view name, std::string_view text);

@@ -107,4 +107,21 @@ bool App::goto_merge_conflict(bool forward) {
     return stand_ins.goto_merge_conflict;
 }
 
+// What the context menus' runners call.
+void App::toggle_bookmark(BookmarkOp op) {
+    stand_ins.record("toggle_bookmark", {int64_t(op)});
+}
+void App::change_line_endings(core::LineEnding ending) {
+    stand_ins.record("change_line_endings", {int64_t(ending)});
+}
+void App::confirm_reopen_with_encoding(uint64_t document, editor::TextEncoding encoding) {
+    stand_ins.record("confirm_reopen_with_encoding", std::to_string(document) + "," + encoding.label());
+}
+void App::save_with_encoding(editor::TextEncoding encoding) {
+    stand_ins.record("save_with_encoding", encoding.label());
+}
+void App::set_document_language(const syntax::Language& language) {
+    stand_ins.record("set_document_language", language.name);
+}
+
 } // namespace zand::app

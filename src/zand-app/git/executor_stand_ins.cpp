@@ -64,4 +64,53 @@ void App::rebuild_active_diff() {
     stand_ins.record("rebuild_active_diff");
 }
 
+// What the context menus' runners call.
+void App::open_file_history(const std::filesystem::path& path) {
+    stand_ins.record("open_file_history", path.string());
+}
+void App::start_branch_op(BranchOp operation, git::GitBranchRef branch) {
+    stand_ins.record("start_branch_op", std::to_string(int(operation)) + "," + branch.name);
+}
+void App::start_stash_op(StashOpCode operation, git::GitStash stash) {
+    stand_ins.record("start_stash_op", std::to_string(int(operation)) + "," + stash.name);
+}
+void App::start_git_remote_op(MenuActionTag action) {
+    stand_ins.record("start_git_remote_op_action", {int64_t(action)});
+}
+void App::rollback_command(MenuActionTag action) {
+    stand_ins.record("rollback_command", {int64_t(action)});
+}
+void App::start_amend_prefill(MenuActionTag action) {
+    stand_ins.record("start_amend_prefill", {int64_t(action)});
+}
+void App::commit_list_menu_action(MenuActionTag action, const std::optional<std::filesystem::path>& row) {
+    stand_ins.record("commit_list_menu_action",
+                     std::to_string(int(action)) + "," + (row ? row->string() : ""));
+}
+void App::set_git_log_branch_filter(std::optional<std::string> branch) {
+    stand_ins.record("set_git_log_branch_filter", branch.value_or(""));
+}
+void App::set_git_form_base_branch(std::optional<std::string> branch) {
+    stand_ins.record("set_git_form_base_branch", branch.value_or(""));
+}
+void App::set_git_log_author_filter(std::optional<std::string> author) {
+    stand_ins.record("set_git_log_author_filter", author.value_or(""));
+}
+void App::git_log_command(MenuActionTag action, std::string_view commit) {
+    stand_ins.record("git_log_command", std::to_string(int(action)) + "," + std::string(commit));
+}
+void App::commit_details_file_action(MenuActionTag action, const std::optional<std::filesystem::path>& file) {
+    stand_ins.record("commit_details_file_action",
+                     std::to_string(int(action)) + "," + (file ? file->string() : ""));
+}
+void App::open_worktree(size_t index, WorktreeWindow where) {
+    stand_ins.record("open_worktree", {int64_t(index), int64_t(where)});
+}
+void App::check_worktree(size_t index) {
+    stand_ins.record("check_worktree", {int64_t(index)});
+}
+void App::prune_worktrees() {
+    stand_ins.record("prune_worktrees");
+}
+
 } // namespace zand::app

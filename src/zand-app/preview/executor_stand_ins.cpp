@@ -15,4 +15,9 @@ void App::table_select_all() {
     stand_ins.record("table_select_all");
 }
 
+// What the context menus' runners call.
+void App::refresh_preview_mode() {
+    stand_ins.record("refresh_preview_mode");
+}
+
 } // namespace zand::app

@@ -99,4 +99,21 @@ void App::open_path(const std::filesystem::path& path) {
     needs_redraw = true;
 }
 
+// What the context menus' runners call.
+void App::compare_files(const std::filesystem::path& first, const std::filesystem::path& second) {
+    stand_ins.record("compare_files", first.string() + "," + second.string());
+}
+void App::paste_clipboard_as_file() {
+    stand_ins.record("paste_clipboard_as_file");
+}
+void App::reveal_in_tree(const std::filesystem::path& path) {
+    stand_ins.record("reveal_in_tree", path.string());
+}
+void App::activate_tab(size_t index) {
+    stand_ins.record("activate_tab", {int64_t(index)});
+}
+void App::search_result_menu_action(const MenuAction& action, uint64_t row, bool file_heading) {
+    stand_ins.record("search_result_menu_action", {int64_t(action.tag), int64_t(row), file_heading});
+}
+
 } // namespace zand::app

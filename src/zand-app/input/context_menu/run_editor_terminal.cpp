@@ -1,0 +1,172 @@
+// The editor-text and terminal-area menus' runners, and what the terminal
+// menu asks of a command block.
+
+#include "zand-app/app/app.h"
+#include "zand-i18n/format_message.h"
+
+#include <algorithm>
+
+namespace zand::app {
+
+namespace {
+
+// Ctrl+U: the shell drops what is typed on its line before the command is
+// typed again.
+constexpr char CLEAR_LINE = 0x15;
+
+const StandIns::TerminalMenuTab* active_terminal_tab(const App& app) {
+    const auto& tabs = app.stand_ins.terminal_menu_tabs;
+    size_t active = app.stand_ins.terminal_active;
+    return active < tabs.size() ? &tabs[active] : nullptr;
+}
+
+// The first block with the id that holds a command: the command text is
+// what the shell reported for it, the same for every block of the id.
+const StandIns::TerminalBlock* command_block(std::span<const StandIns::TerminalBlock> blocks, uint32_t id) {
+    auto found = std::ranges::find_if(blocks, [&](const StandIns::TerminalBlock& block) {
+        return block.id == id && !block.command.empty();
+    });
+    return found == blocks.end() ? nullptr : &*found;
+}
+
+// Typing a command again is safe only into a shell waiting at its prompt:
+// both processes alive, no full-screen program, no command still running.
+bool terminal_takes_rerun(const App& app, const StandIns::TerminalMenuTab& tab,
+                          std::span<const StandIns::TerminalBlock> blocks) {
+    if (tab.session_ended || app.stand_ins.terminal_helper_exited || tab.alternate_screen) return false;
+    return std::ranges::none_of(blocks, [](const StandIns::TerminalBlock& block) {
+        return block.output_started && !block.output_ended;
+    });
+}
+
+} // namespace
+
+void App::run_editor_menu_item(const MenuAction& action, uint64_t document) {
+    const editor::Document* doc = active_document();
+    if (!doc || doc->id != document) return;
+    switch (action.tag) {
+    case MenuActionTag::CopyReference:
+        copy_reference(false);
+        break;
+    case MenuActionTag::Cut:
+        copy_selection(true);
+        break;
+    case MenuActionTag::Copy:
+        copy_selection(false);
+        break;
+    case MenuActionTag::Paste:
+        paste();
+        break;
+    case MenuActionTag::GoToDefinition:
+        go_to_definition();
+        break;
+    case MenuActionTag::FindReferences:
+        find_references();
+        break;
+    case MenuActionTag::AddBookmark:
+        toggle_bookmark(BookmarkOp::Add);
+        break;
+    case MenuActionTag::RemoveBookmark:
+        toggle_bookmark(BookmarkOp::Remove);
+        break;
+    case MenuActionTag::ListBookmarks:
+        list_bookmarks();
+        break;
+    case MenuActionTag::FormatDocument:
+        format_document();
+        break;
+    case MenuActionTag::FormatSelection:
+        format_selection();
+        break;
+    case MenuActionTag::FixProblems:
+        fix_document();
+        break;
+    case MenuActionTag::GitBlame:
+        toggle_blame();
+        break;
+    default:
+        break;
+    }
+}
+
+void App::run_terminal_item_action(const MenuAction& action, bool block_flag, uint32_t block) {
+    const StandIns::TerminalMenuTab* tab = active_terminal_tab(*this);
+    switch (action.tag) {
+    case MenuActionTag::TerminalNew:
+        open_terminal_tab();
+        return;
+    case MenuActionTag::TerminalMaximize:
+        if (stand_ins.terminal_panel_shown)
+            toggle_terminal_maximized();
+        else
+            show_terminal_panel(PanelSize::Maximized);
+        relayout();
+        needs_redraw = true;
+        return;
+    default:
+        break;
+    }
+    // Everything else works on the active tab.
+    if (!tab) return;
+    switch (action.tag) {
+    case MenuActionTag::Copy:
+        copy_terminal_selection();
+        break;
+    case MenuActionTag::Paste:
+        confirm_terminal_paste();
+        break;
+    case MenuActionTag::SelectAllText:
+        terminal_select_all();
+        needs_redraw = true;
+        break;
+    case MenuActionTag::TerminalFind:
+        start_terminal_find();
+        break;
+    case MenuActionTag::TerminalClear:
+        clear_terminal();
+        break;
+    case MenuActionTag::TerminalClose:
+        confirm_close_terminal_tab();
+        break;
+    case MenuActionTag::TerminalCopyCommand: {
+        if (!block_flag) break;
+        const StandIns::TerminalBlock* found = command_block(tab->blocks, block);
+        // Only a copy that reached the clipboard is reported.
+        if (found && set_clipboard_text(found->command))
+            show_notice(i18n::format_message_current("terminal-command-copied"));
+        break;
+    }
+    case MenuActionTag::TerminalCopyOutput:
+        if (!block_flag || !command_block_output_range(block)) break;
+        request_visible_terminal_rows();
+        copy_terminal_selection();
+        needs_redraw = true;
+        break;
+    case MenuActionTag::TerminalRerun: {
+        if (!block_flag || !terminal_takes_rerun(*this, *tab, tab->blocks)) break;
+        const StandIns::TerminalBlock* found = command_block(tab->blocks, block);
+        if (!found) break;
+        std::string input(1, CLEAR_LINE);
+        encode_terminal_paste(found->command, terminal_modes(), input);
+        input += '\r';
+        send_terminal_input(input);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+std::optional<TerminalBlockMenuState>
+terminal_block_menu_state(std::span<const StandIns::TerminalBlock> blocks, const App& app, uint32_t id) {
+    if (std::ranges::none_of(blocks, [&](const StandIns::TerminalBlock& block) { return block.id == id; }))
+        return std::nullopt;
+    const StandIns::TerminalBlock* found = command_block(blocks, id);
+    const StandIns::TerminalMenuTab* tab = active_terminal_tab(app);
+    return TerminalBlockMenuState{
+        .has_command = found != nullptr,
+        .may_run_again = found && tab && terminal_takes_rerun(app, *tab, blocks),
+    };
+}
+
+} // namespace zand::app

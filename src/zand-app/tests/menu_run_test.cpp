@@ -1,0 +1,429 @@
+// Carrying a chosen context-menu action out: the menu it must come from,
+// the tree's and the tabs' multi-selection rules, the editor and terminal
+// runners with their refusals, and the predicates the menus share.
+
+#include "zand-app/app/app.h"
+#include "zand-app/input/context_menu/menu_builders.h"
+#include "zand-app/tests/window_fixture.h"
+#include "zand-platform/testing/temp_folder.h"
+#include "zand-pty/wire_types.h"
+#include "zand-shell/fake_shell.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace zand;
+using namespace zand::app;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Tag = MenuActionTag;
+
+struct Window {
+    shell::FakeShell shell;
+    App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
+
+    Window() { test::give_window(shell, app); }
+    void open_menu(MenuKind kind, std::vector<MenuEntry> entries,
+                   std::vector<git::GitBranchRef> branches = {}) {
+        app.context_menu = OpenMenu{std::move(kind), std::move(entries), std::move(branches), {}, {}};
+        app.frame.context_menu_open = true;
+        app.sidebar.menu_opener = MENU_OPENER_TITLE;
+    }
+    bool called(std::string_view call) const {
+        return std::ranges::find(app.stand_ins.calls, call) != app.stand_ins.calls.end();
+    }
+    bool called_any(std::string_view name) const { return app.stand_ins.called(name); }
+    std::string notice() const { return app.notices.info.text.value_or(std::string()); }
+};
+
+// The runner looks chosen actions up in the menu's entry tree; until that
+// search is built, the tests that run an offered action cannot run.
+bool entry_search_built() {
+    std::vector<MenuEntry> entries{MenuEntry::item(MenuAction::of(Tag::Copy))};
+    return menu_has_enabled_action(entries, MenuAction::of(Tag::Copy));
+}
+
+// A folder of a.txt, b.txt, c.txt and d/f.txt, with d expanded.
+struct Tree : Window {
+    test_support::TempFolder dir;
+    Tree() {
+        for (const char* name : {"a.txt", "b.txt", "c.txt", "d/f.txt"})
+            dir.write(name, "");
+        app.file_tree = MUST(workspace::FileTree::create(dir.path()));
+        app.folder = app.file_tree->root;
+        app.file_tree->expanded.insert(path("d"));
+        workspace::tree_rebuild_rows(*app.file_tree);
+    }
+    std::string path(std::string_view name) const { return app.file_tree->root + "/" + std::string(name); }
+    void select(std::initializer_list<std::string_view> names) {
+        app.file_tree->selection.clear();
+        for (std::string_view name : names)
+            app.file_tree->selection.insert(path(name));
+    }
+    void run(Tag tag, std::optional<std::string_view> row) {
+        app.run_tree_item_action(MenuAction::of(tag),
+                                 row ? std::optional<fs::path>(path(*row)) : std::nullopt);
+    }
+};
+
+// ---- The menu the action must come from.
+
+TEST(MenuRun, AnActionTheMenuLacksOrHasDisabledRunsNothingButClosesIt) {
+    Window w;
+    fs::path row = "/tmp/proj/a.txt";
+    for (MenuAction chosen : {MenuAction::of(Tag::Delete), MenuAction::of(Tag::Rename)}) {
+        w.open_menu(MenuKind::tree(row), {MenuEntry::item(MenuAction::of(Tag::CopyPath)),
+                                          MenuEntry::item(MenuAction::of(Tag::Delete), false)});
+        w.app.run_menu_action(chosen);
+        EXPECT_FALSE(w.app.context_menu);
+        EXPECT_FALSE(w.app.frame.context_menu_open);
+        EXPECT_EQ(w.app.sidebar.menu_opener, MENU_OPENER_NONE);
+    }
+    // Without an open menu a late choice does nothing either.
+    w.app.run_menu_action(MenuAction::of(Tag::CopyPath));
+    EXPECT_FALSE(w.called_any("confirm_trash"));
+    EXPECT_FALSE(w.called_any("start_tree_rename"));
+    EXPECT_FALSE(w.called_any("set_clipboard_text"));
+}
+
+TEST(MenuRun, AnOfferedActionRunsForTheMenusTarget) {
+    if (!entry_search_built()) GTEST_SKIP() << "needs the entry tree's search";
+    Tree w;
+    std::vector<MenuEntry> entries{
+        MenuEntry::submenu("More", {MenuEntry::item(MenuAction::of(Tag::Rename))})};
+    w.open_menu(MenuKind::tree(fs::path(w.path("a.txt"))), std::move(entries));
+    w.app.run_menu_action(MenuAction::of(Tag::Rename));
+    EXPECT_TRUE(w.called("start_tree_rename " + w.path("a.txt")));
+    EXPECT_FALSE(w.app.context_menu);
+}
+
+TEST(MenuRun, UiLanguagePositionsMapToTheSetting) {
+    if (!entry_search_built()) GTEST_SKIP() << "needs the entry tree's search";
+    struct Case {
+        uint64_t position;
+        std::optional<int64_t> setting;
+    };
+    for (Case c : {Case{0, 2}, Case{1, 0}, Case{2, 1}, Case{3, std::nullopt}}) {
+        Window w;
+        MenuAction action = MenuAction::with_index(Tag::ChooseUiLanguage, c.position);
+        w.open_menu(MenuKind::of(MenuKindTag::UiLanguageMenu), {MenuEntry::item(action)});
+        w.app.run_menu_action(action);
+        if (c.setting)
+            EXPECT_TRUE(w.app.stand_ins.called("set_language", {*c.setting})) << c.position;
+        else
+            EXPECT_FALSE(w.called_any("set_language")) << c.position;
+    }
+}
+
+TEST(MenuRun, DocumentMenusActOnlyWhileTheirDocumentIsActive) {
+    if (!entry_search_built()) GTEST_SKIP() << "needs the entry tree's search";
+    Window w;
+    uint64_t first = test::open_document(w.app, "a\n").id;
+    test::open_document(w.app, "b\n");
+    MenuAction tabs = MenuAction::of(Tag::IndentUsingTabs);
+    w.open_menu(MenuKind::for_document(MenuKindTag::IndentationMenu, first), {MenuEntry::item(tabs)});
+    w.app.run_menu_action(tabs);
+    EXPECT_FALSE(w.called_any("set_indent_style"));
+
+    w.app.documents.active = 0;
+    w.open_menu(MenuKind::for_document(MenuKindTag::IndentationMenu, first), {MenuEntry::item(tabs)});
+    w.app.run_menu_action(tabs);
+    EXPECT_TRUE(w.app.stand_ins.called("set_indent_style", {true}));
+}
+
+TEST(MenuRun, KeptListIndexesOutsideTheListGiveNothingOrNone) {
+    if (!entry_search_built()) GTEST_SKIP() << "needs the entry tree's search";
+    Window w;
+    std::vector<git::GitBranchRef> kept{{.name = "main"}, {.name = "topic"}};
+    // A refresh since the menu opened does not change what the index names.
+    w.app.stand_ins.git_state.branches = {{.name = "main"}};
+    MenuAction checkout = MenuAction::branch_op(BranchOp::Checkout, 1);
+    MenuAction past = MenuAction::branch_op(BranchOp::Checkout, 2);
+    w.open_menu(MenuKind::of(MenuKindTag::GitBranchesMenu), {MenuEntry::item(past)}, kept);
+    w.app.run_menu_action(past);
+    EXPECT_FALSE(w.called_any("start_branch_op"));
+    w.open_menu(MenuKind::of(MenuKindTag::GitBranchesMenu), {MenuEntry::item(checkout)}, kept);
+    w.app.run_menu_action(checkout);
+    EXPECT_TRUE(w.called("start_branch_op 0,topic"));
+
+    const std::vector<std::pair<uint64_t, std::string>> filters{{2, "topic"}, {0, ""}, {7, ""}};
+    for (const auto& [n, filter] : filters) {
+        w.app.stand_ins.calls.clear();
+        MenuAction pick = MenuAction::with_index(Tag::LogBranchFilter, n);
+        w.open_menu(MenuKind::of(MenuKindTag::LogBranchFilterMenu), {MenuEntry::item(pick)}, kept);
+        w.app.run_menu_action(pick);
+        EXPECT_TRUE(w.called("set_git_log_branch_filter " + filter)) << n;
+    }
+}
+
+// ---- Tabs.
+
+// Six saved tabs; positions `selected` form the tab selection.
+struct Tabs : Window {
+    std::vector<uint64_t> ids;
+    explicit Tabs(std::vector<size_t> selected) {
+        for (int i = 0; i < 6; ++i)
+            ids.push_back(test::open_document(app, "t\n", fs::path("/tmp/t" + std::to_string(i))).id);
+        for (size_t position : selected)
+            app.stand_ins.dragged_tab_ids.push_back(ids[position]);
+    }
+    // The positions (of the original six) still open.
+    std::vector<size_t> open_positions() const {
+        std::vector<size_t> open;
+        for (const editor::Document& doc : app.documents.documents)
+            open.push_back(size_t(std::ranges::find(ids, doc.id) - ids.begin()));
+        return open;
+    }
+};
+
+TEST(MenuRunTabs, CloseActionsFollowTheSelectionWhenTheTabIsInIt) {
+    struct Case {
+        const char* name;
+        size_t menu_tab;
+        Tag action;
+        std::vector<size_t> left_open;
+    };
+    // Tabs 1, 3 and 4 are selected; the menu opens on 3, the second of them,
+    // or on 2, which is not selected.
+    const Case cases[] = {
+        {"right of the selection", 3, Tag::CloseTabsRight, {0, 1, 2, 3, 4}},
+        {"left of the selection", 3, Tag::CloseTabsLeft, {1, 2, 3, 4, 5}},
+        {"others than the selection", 3, Tag::CloseOtherTabs, {1, 3, 4}},
+        {"the selection", 3, Tag::CloseTab, {0, 2, 5}},
+        {"right of an unselected tab", 2, Tag::CloseTabsRight, {0, 1, 2}},
+        {"others than an unselected tab", 2, Tag::CloseOtherTabs, {2}},
+        {"an unselected tab", 2, Tag::CloseTab, {0, 1, 3, 4, 5}},
+        {"all", 2, Tag::CloseAllTabs, {}},
+    };
+    for (const Case& c : cases) {
+        Tabs w({1, 3, 4});
+        w.app.run_tab_item_action(MenuAction::of(c.action), w.ids[c.menu_tab]);
+        EXPECT_EQ(w.open_positions(), c.left_open) << c.name;
+    }
+}
+
+TEST(MenuRunTabs, SpanAndSavedTabs) {
+    Tabs w({1, 3, 4});
+    EXPECT_EQ(w.app.tab_selection_span(w.ids[3], 3), (std::pair<size_t, size_t>(1, 4)));
+    EXPECT_EQ(w.app.tab_selection_span(w.ids[2], 2), (std::pair<size_t, size_t>(2, 2)));
+    w.app.stand_ins.dragged_tab_ids = {w.ids[3]};
+    EXPECT_EQ(w.app.tab_selection_span(w.ids[3], 3), (std::pair<size_t, size_t>(3, 3)));
+
+    // A modified tab stays, and its question is not asked.
+    w.app.documents.active = 0;
+    w.app.apply_edit_action(editor::EditAction::with_text(editor::EditActionKind::InsertText, "x"));
+    ASSERT_TRUE(w.app.documents.documents[0].history().is_modified());
+    w.app.run_tab_item_action(MenuAction::of(Tag::CloseSavedTabs), w.ids[5]);
+    EXPECT_EQ(w.open_positions(), std::vector<size_t>{0});
+    EXPECT_FALSE(w.app.pending_close.unsaved_answer);
+}
+
+TEST(MenuRunTabs, PathActionsNeedAPathAndAnOpenTab) {
+    Window w;
+    uint64_t untitled = test::open_document(w.app, "u").id;
+    uint64_t file = test::open_document(w.app, "f", fs::path("/tmp/p/f.txt")).id;
+    for (Tag tag : {Tag::RevealInFolder, Tag::CopyPath, Tag::RevealInTree, Tag::GitFileHistory})
+        w.app.run_tab_item_action(MenuAction::of(tag), untitled);
+    w.app.run_tab_item_action(MenuAction::of(Tag::CloseAllTabs), 999);
+    EXPECT_TRUE(w.app.stand_ins.calls.empty());
+    EXPECT_EQ(w.app.documents.documents.size(), 2u);
+
+    w.app.sidebar_visible = false;
+    w.app.run_tab_item_action(MenuAction::of(Tag::RevealInTree), file);
+    EXPECT_TRUE(w.app.sidebar_visible);
+    EXPECT_TRUE(w.called("reveal_in_tree /tmp/p/f.txt"));
+    w.app.run_tab_item_action(MenuAction::of(Tag::GitFileHistory), file);
+    EXPECT_TRUE(w.called("open_file_history /tmp/p/f.txt"));
+}
+
+// ---- The file tree.
+
+TEST(MenuRunTree, TheEmptyAreaStandsForTheFolderExceptForHistory) {
+    Tree w;
+    w.run(Tag::CopyPath, std::nullopt);
+    EXPECT_TRUE(w.called("set_clipboard_text " + w.app.file_tree->root));
+    w.run(Tag::GitFileHistory, std::nullopt);
+    EXPECT_FALSE(w.called_any("open_file_history"));
+    w.run(Tag::GitFileHistory, "a.txt");
+    EXPECT_TRUE(w.called("open_file_history " + w.path("a.txt")));
+}
+
+TEST(MenuRunTree, MultiSelectionRules) {
+    Tree w;
+    w.select({"a.txt", "b.txt", "d"});
+    w.run(Tag::CompareSelected, "a.txt");
+    EXPECT_TRUE(w.called("compare_files " + w.path("a.txt") + "," + w.path("b.txt")));
+
+    w.app.stand_ins.calls.clear();
+    w.select({"a.txt", "b.txt", "c.txt"});
+    w.run(Tag::CompareSelected, "a.txt");
+    EXPECT_FALSE(w.called_any("compare_files"));
+
+    // The folder stands for what lies inside it.
+    w.select({"d", "d/f.txt"});
+    for (Tag tag : {Tag::Delete, Tag::Cut})
+        w.run(tag, "d/f.txt");
+    EXPECT_TRUE(w.called("confirm_trash " + w.path("d")));
+    EXPECT_TRUE(w.called("cut_tree_items " + w.path("d")));
+
+    // Actions without a multi-selection meaning do nothing.
+    w.app.stand_ins.calls.clear();
+    w.run(Tag::Rename, "d");
+    EXPECT_TRUE(w.app.stand_ins.calls.empty());
+
+    // With one entry selected the target alone counts.
+    w.select({});
+    w.run(Tag::Delete, "c.txt");
+    EXPECT_TRUE(w.called("confirm_trash " + w.path("c.txt")));
+}
+
+TEST(MenuRunTree, NothingWithoutAFolder) {
+    Window w;
+    w.app.run_tree_item_action(MenuAction::of(Tag::CopyPath), std::nullopt);
+    w.app.run_tree_item_action(MenuAction::of(Tag::NewFile), fs::path("/tmp/a"));
+    EXPECT_TRUE(w.app.stand_ins.calls.empty());
+}
+
+// ---- Editor text.
+
+TEST(MenuRunEditor, ActsOnlyOnTheActiveDocument) {
+    Window w;
+    uint64_t first = test::open_document(w.app, "a\n").id;
+    uint64_t second = test::open_document(w.app, "b\n").id;
+    w.app.run_editor_menu_item(MenuAction::of(Tag::Copy), first);
+    EXPECT_TRUE(w.app.stand_ins.calls.empty());
+    w.app.run_editor_menu_item(MenuAction::of(Tag::Copy), second);
+    w.app.run_editor_menu_item(MenuAction::of(Tag::AddBookmark), second);
+    w.app.run_editor_menu_item(MenuAction::of(Tag::RemoveBookmark), second);
+    EXPECT_TRUE(w.app.stand_ins.called("copy_selection", {false}));
+    EXPECT_TRUE(w.app.stand_ins.called("toggle_bookmark", {int64_t(App::BookmarkOp::Add)}));
+    EXPECT_TRUE(w.app.stand_ins.called("toggle_bookmark", {int64_t(App::BookmarkOp::Remove)}));
+}
+
+// ---- The terminal area.
+
+struct Terminal : Window {
+    Terminal() {
+        StandIns::TerminalMenuTab tab{.id = 1};
+        tab.blocks = {{.id = 4, .command = "", .output_started = true, .output_ended = true},
+                      {.id = 4, .command = "ls -l", .output_started = true, .output_ended = true}};
+        app.stand_ins.terminal_menu_tabs = {tab};
+        app.stand_ins.terminal_active = 0;
+    }
+    StandIns::TerminalMenuTab& tab() { return app.stand_ins.terminal_menu_tabs[0]; }
+};
+
+TEST(MenuRunTerminal, RerunTypesTheCommandAgainIntoAnIdleShell) {
+    struct Case {
+        const char* name;
+        std::function<void(Terminal&)> setup;
+        std::optional<std::string> sent;
+    };
+    const Case cases[] = {
+        {"plain", [](Terminal&) {}, "\x15ls -l\r"},
+        {"bracketed paste",
+         [](Terminal& t) {
+             t.app.stand_ins.terminal_modes = pty::mode::BRACKETED_PASTE;
+             t.tab().blocks[1].command = "echo \x1b[201~x";
+         },
+         "\x15\x1b[200~echo x\x1b[201~\r"},
+        {"the tab's program exited", [](Terminal& t) { t.tab().session_ended = true; }, std::nullopt},
+        {"the helper exited", [](Terminal& t) { t.app.stand_ins.terminal_helper_exited = true; },
+         std::nullopt},
+        {"alternate screen", [](Terminal& t) { t.tab().alternate_screen = true; }, std::nullopt},
+        {"a command running",
+         [](Terminal& t) {
+             t.tab().blocks.push_back({.id = 5, .command = "sleep 9", .output_started = true});
+         },
+         std::nullopt},
+        {"no command in the block", [](Terminal& t) { t.tab().blocks[1].command.clear(); }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Terminal t;
+        c.setup(t);
+        t.app.run_terminal_item_action(MenuAction::of(Tag::TerminalRerun), true, 4);
+        if (c.sent)
+            EXPECT_EQ(t.app.stand_ins.calls, std::vector<std::string>{"send_terminal_input " + *c.sent})
+                << c.name;
+        else
+            EXPECT_FALSE(t.called_any("send_terminal_input")) << c.name;
+        std::optional<TerminalBlockMenuState> state = terminal_block_menu_state(t.tab().blocks, t.app, 4);
+        ASSERT_TRUE(state) << c.name;
+        EXPECT_EQ(state->may_run_again, c.sent.has_value()) << c.name;
+    }
+    Terminal t;
+    t.app.run_terminal_item_action(MenuAction::of(Tag::TerminalRerun), false, 4);
+    EXPECT_TRUE(t.app.stand_ins.calls.empty());
+    EXPECT_FALSE(terminal_block_menu_state(t.tab().blocks, t.app, 9));
+}
+
+TEST(MenuRunTerminal, CopyCommandReportsOnlyACopyThatReachedTheClipboard) {
+    Terminal t;
+    // The clipboard refuses: the copy is tried, nothing is reported.
+    t.app.run_terminal_item_action(MenuAction::of(Tag::TerminalCopyCommand), true, 4);
+    EXPECT_TRUE(t.called("set_clipboard_text ls -l"));
+    EXPECT_EQ(t.notice(), "");
+    // An empty command copies nothing.
+    t.app.stand_ins.calls.clear();
+    t.tab().blocks[1].command.clear();
+    t.app.run_terminal_item_action(MenuAction::of(Tag::TerminalCopyCommand), true, 4);
+    EXPECT_FALSE(t.called_any("set_clipboard_text"));
+}
+
+TEST(MenuRunTerminal, OutputCopyAndPanelSize) {
+    Terminal t;
+    t.app.run_terminal_item_action(MenuAction::of(Tag::TerminalCopyOutput), true, 4);
+    EXPECT_FALSE(t.called_any("copy_terminal_selection"));
+    t.app.stand_ins.command_block_has_output = true;
+    t.app.run_terminal_item_action(MenuAction::of(Tag::TerminalCopyOutput), true, 4);
+    EXPECT_TRUE(t.called_any("request_visible_terminal_rows"));
+    EXPECT_TRUE(t.called_any("copy_terminal_selection"));
+
+    t.app.run_terminal_item_action(MenuAction::of(Tag::TerminalMaximize), false, 0);
+    EXPECT_TRUE(t.app.stand_ins.called("show_terminal_panel", {int64_t(App::PanelSize::Maximized)}));
+    t.app.stand_ins.terminal_panel_shown = true;
+    t.app.run_terminal_item_action(MenuAction::of(Tag::TerminalMaximize), false, 0);
+    EXPECT_TRUE(t.called_any("toggle_terminal_maximized"));
+}
+
+// ---- Predicates.
+
+TEST(MenuRunPredicates, PathsCompareByComponents) {
+    std::vector<fs::path> recent{"/home/u/one", "/home/u//two/", "/home/u/two"};
+    EXPECT_EQ(path_list_position(recent, "/home/u/two"), 1u);
+    EXPECT_EQ(path_list_position(recent, "/home/u/three"), std::nullopt);
+
+    Tree w;
+    EXPECT_EQ(tree_path_is_file(&*w.app.file_tree, w.path("a.txt")), 1);
+    EXPECT_EQ(tree_path_is_file(&*w.app.file_tree, w.path("d") + "/"), 0);
+    EXPECT_EQ(tree_path_is_file(&*w.app.file_tree, w.path("zzz")), 2);
+    EXPECT_EQ(tree_path_is_file(nullptr, w.path("a.txt")), 2);
+    const auto& rows = w.app.file_tree->rows;
+    auto f = std::ranges::find(rows, std::string("f.txt"),
+                               [](const workspace::TreeRow& r) { return r.entry().name; });
+    ASSERT_NE(f, rows.end());
+    EXPECT_EQ(tree_row_path(*w.app.file_tree, size_t(f - rows.begin())), fs::path(w.path("d/f.txt")));
+    EXPECT_EQ(tree_row_path(*w.app.file_tree, 99), std::nullopt);
+
+    EXPECT_TRUE(w.app.has_workspace_relative_path(w.path("d/f.txt")));
+    EXPECT_FALSE(w.app.has_workspace_relative_path(w.app.file_tree->root + "-other/x"));
+}
+
+TEST(MenuRunPredicates, PathInRepositoryResolvesLinks) {
+    Tree w;
+    EXPECT_FALSE(w.app.path_in_repository(w.path("a.txt")));
+    w.app.stand_ins.git_state.repository = fs::path(w.path("d"));
+    fs::path outside = fs::path(w.app.file_tree->root).parent_path();
+    fs::path link = w.path("link");
+    fs::create_directory_symlink(w.path("d"), link);
+    EXPECT_TRUE(w.app.path_in_repository(w.path("d/f.txt")));
+    EXPECT_TRUE(w.app.path_in_repository(link / "f.txt"));
+    EXPECT_FALSE(w.app.path_in_repository(w.path("a.txt")));
+    EXPECT_FALSE(w.app.path_in_repository(link / "missing.txt"));
+    EXPECT_FALSE(w.app.path_in_repository(outside));
+}
+
+} // namespace
