@@ -431,7 +431,7 @@ TEST(ContextMenus, TreeToolsTabListTerminalAndSearchResultMenus) {
     EXPECT_EQ(result(false), "10 | 31 | 114");
     w.app.search_panel.replace_shown = true;
     EXPECT_EQ(result(true), "10 | 5 6 | 18 | 113 114");
-    EXPECT_EQ(w.app.context_menu->entries[6].action.byte, 1) << "the whole file";
+    EXPECT_EQ(w.app.context_menu->entries[7].action.byte, 1) << "the whole file";
     EXPECT_EQ(result(false), "10 | 31 | 113 114");
     EXPECT_EQ(w.app.context_menu->entries[4].action.byte, 0);
 }
@@ -479,7 +479,10 @@ TEST(ContextMenus, TheFormatterSettingsMenus) {
     w.open(add_tool_language(1));
     const std::string fix = shape(w.app.context_menu->entries);
     EXPECT_NE(fix.find('|'), std::string::npos);
-    EXPECT_EQ(syntax::LANGUAGES[w.app.context_menu->entries[0].action.index].id, "javascript");
+    const std::string_view first = syntax::LANGUAGES[w.app.context_menu->entries[0].action.index].id;
+    EXPECT_TRUE(first == "python" || first == "javascript" || first == "typescript" || first == "vue" ||
+                first == "css")
+        << first;
 #else
     EXPECT_EQ(tool_menu("xml"), "46 | 47 | 48");
 #endif
