@@ -263,11 +263,9 @@ struct StandIns {
     std::optional<std::filesystem::path> repository_workdir;
     // -- search view --
     // -- file tree view --
-    // The pinned ancestor rows over the scrolled tree; the tree row a context
-    // menu was opened for, the paths cut to the
+    // The pinned ancestor rows over the scrolled tree; the paths cut to the
     // tree's clipboard and the folder an outside file drag would drop into.
     std::vector<PinnedTreeRow> tree_pinned_rows;
-    std::optional<size_t> tree_context_menu_row;
     platform::PathSet tree_cut_paths;
     std::optional<std::string> tree_external_drop_folder;
     // -- tabs and prompt --
@@ -349,6 +347,15 @@ struct StandIns {
     std::vector<std::string> formatter_languages;
     std::optional<std::string> formatter_auto_reason;
     std::vector<std::string> missing_tools;
+    // -- menus by kind --
+    // The settings page's format and fix language lists (ids); whether the
+    // formatter row a tool menu opens for offers installation help and can
+    // be removed; a preview press recorded a source position.
+    std::vector<std::string> settings_format_languages;
+    std::vector<std::string> settings_fix_languages;
+    bool settings_row_install_help = false;
+    bool settings_row_removable = false;
+    bool preview_source_position = false;
     // -- runner stand-ins --
     // The active terminal tab's mode bits; a command block has output.
     uint32_t terminal_modes = 0;

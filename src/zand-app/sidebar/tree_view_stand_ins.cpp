@@ -1,12 +1,20 @@
-// What the tree painter asks of workspace operations still to come: each
-// answers the field of `stand_ins` a test sets.
+// What the tree painter asks of the open menu, and of workspace operations
+// still to come (these answer the field of `stand_ins` a test sets).
 
 #include "zand-app/app/app.h"
 
 namespace zand::app {
 
+// The row showing the open tree menu's path; none for the empty area's
+// menu or once the row scrolled out of the tree's rows.
 std::optional<size_t> App::tree_context_menu_row() const {
-    return stand_ins.tree_context_menu_row;
+    if (!context_menu || context_menu->kind.tag != MenuKindTag::TreeMenu || !context_menu->kind.path ||
+        !file_tree)
+        return std::nullopt;
+    const std::string& wanted = context_menu->kind.path->native();
+    for (size_t row = 0; row < file_tree->rows.size(); ++row)
+        if (file_tree->rows[row].path() == wanted) return row;
+    return std::nullopt;
 }
 
 const platform::PathSet& App::tree_cut_paths() const {

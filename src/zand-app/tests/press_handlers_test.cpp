@@ -297,7 +297,7 @@ TEST(PressHandlers, TheSidebarsSwitcherAndViews) {
          20,
          {"set_sidebar_search_shown 2", "refresh_git_status 0"},
          Focus::GitPanelField},
-        {"title", 0, true, 20, 60, {"open_sidebar_menu_primary"}, std::nullopt},
+        {"title", 0, true, 20, 60, {}, std::nullopt},
         {"search control", 1, true, 210, 90, {"search_panel_command 4"}, std::nullopt},
         {"search field", 1, true, 100, 100, {}, Focus::SearchQuery},
         {"result row", 1, true, 100, LIST + 24 + 5, {"click_result_row 1"}, std::nullopt},
@@ -327,6 +327,13 @@ TEST(PressHandlers, TheSidebarsSwitcherAndViews) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(w.calls(), c.calls);
         EXPECT_EQ(w.app.focus, c.focus.value_or(Focus::Editor));
+        // Only the title opens a menu: the folders menu, marked as the title's.
+        const bool title = std::string_view(c.name) == "title";
+        EXPECT_EQ(w.app.context_menu.has_value(), title);
+        if (title) {
+            EXPECT_EQ(w.app.context_menu->kind.tag, MenuKindTag::FoldersMenu);
+            EXPECT_EQ(w.app.sidebar.menu_opener, MENU_OPENER_TITLE);
+        }
     }
 
     Window w;

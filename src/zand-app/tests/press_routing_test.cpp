@@ -165,10 +165,10 @@ TEST(PressRouting, ATerminalThatReportsTheMouseGetsRightAndMiddlePressesUnlessSh
         {MIDDLE, false, true, 600, "terminal_pointer_press 2 300 600"},
         {RIGHT, false, true, 600, "terminal_pointer_press 1 300 600"},
         {MIDDLE, true, true, 600, "tab_bar_hit_test"},
-        {RIGHT, true, true, 600, "open_context_menu_at 300 600"},
+        {RIGHT, true, true, 600, "context menu"},
         {MIDDLE, false, false, 600, "tab_bar_hit_test"},
         // The header is not the grid.
-        {RIGHT, false, true, 520, "open_context_menu_at 300 520"},
+        {RIGHT, false, true, 520, "context menu"},
     };
     for (const Case& c : cases) {
         PressWindow w;
@@ -183,6 +183,11 @@ TEST(PressRouting, ATerminalThatReportsTheMouseGetsRightAndMiddlePressesUnlessSh
         if (c.call == "tab_bar_hit_test") {
             EXPECT_TRUE(w.calls().empty());
             EXPECT_EQ(w.app.input_state.pending_tab_close, w.app.documents.documents[0].id);
+        } else if (c.call == "context menu") {
+            // The tab painted everywhere is what the press lands on.
+            EXPECT_TRUE(w.calls().empty());
+            ASSERT_TRUE(w.app.context_menu);
+            EXPECT_EQ(w.app.context_menu->kind.tag, MenuKindTag::TabMenu);
         } else {
             EXPECT_EQ(w.calls(), std::vector<std::string>{c.call});
         }
@@ -255,8 +260,8 @@ TEST(PressRouting, EachRegionGoesToItsHandler) {
         {hit(RegionKind::DiskConflictButton, 1), {"disk_conflict_action 1"}},
         {hit(RegionKind::MoreActions), {"open_tree_tools_menu"}},
         {hit(RegionKind::TreeTool, 2), {"run_tree_tool 2"}},
-        {hit(RegionKind::SidebarTitle), {"open_sidebar_menu_primary"}},
-        {hit(RegionKind::BranchPill), {"open_sidebar_menu_secondary"}},
+        {hit(RegionKind::SidebarTitle), {}},
+        {hit(RegionKind::BranchPill), {}},
         {hit(RegionKind::SidebarToggle), {"toggle_sidebar"}},
         {hit(RegionKind::AllTabsButton), {"tab_context_menu"}},
         {hit(RegionKind::PreviewModeSegment, 2), {"set_preview_mode 2"}},
@@ -290,6 +295,15 @@ TEST(PressRouting, EachRegionGoesToItsHandler) {
         w.press_on(c.region);
         SCOPED_TRACE(int(c.region.kind));
         EXPECT_EQ(w.calls(), c.calls);
+        // The sidebar's title and branch pill open their menus.
+        const std::optional<MenuKindTag> menu =
+            c.region.kind == RegionKind::SidebarTitle ? std::optional(MenuKindTag::FoldersMenu)
+            : c.region.kind == RegionKind::BranchPill ? std::optional(MenuKindTag::GitBranchesMenu)
+                                                      : std::nullopt;
+        if (menu) {
+            ASSERT_TRUE(w.app.context_menu);
+            EXPECT_EQ(w.app.context_menu->kind.tag, *menu);
+        }
     }
 }
 
