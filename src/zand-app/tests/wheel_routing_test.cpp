@@ -182,8 +182,8 @@ TEST(WheelRouting, WhatIsOpenOnTopHoldsTheWheel) {
         Window w;
         std::vector<MenuItem> rows;
         for (int i = 0; i < 30; ++i)
-            rows.push_back(menu_item("row", uint64_t(i + 1)));
-        const PopupLevel& level = open_test_menu(w.app, rows, 450, 250, 200).levels[0];
+            rows.push_back(test::menu_item("row", uint64_t(i + 1)));
+        const PopupLevel& level = test::open_test_menu(w.app, rows, 450, 250, 200).levels[0];
         w.at(EDITOR_X, EDITOR_Y);
         w.wheel(0, -1, true);
         EXPECT_FLOAT_EQ(level.scroll, 54);
