@@ -4,6 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/input/scrollbar_geometry.h"
+#include "zand-app/tests/menu_fixture.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-shell/fake_shell.h"
 
@@ -498,7 +499,8 @@ TEST(PointerMove, AnOpenDialogOrMenuTakesThePointerWhole) {
         w.app.input_state.pointer_drag = {K::TextUnits, 0, 0, 0, 0};
         w.app.frame.hover_target = held;
         if (c.menu) {
-            w.app.frame.context_menu_open = true;
+            // Its one item lies under the point.
+            open_test_menu(w.app, {menu_item("a", 1)}, c.x - 20, c.y - 10);
         } else {
             w.app.dialog.emplace();
             w.app.dialog->button_rects = {{100, 100, 80, 30}, {200, 100, 80, 30}};
@@ -509,7 +511,9 @@ TEST(PointerMove, AnOpenDialogOrMenuTakesThePointerWhole) {
         if (!c.menu) {
             EXPECT_EQ(w.app.dialog->hover, c.hover);
         }
-        EXPECT_EQ(w.called("popup_pointer_move 500 300"), c.menu);
+        if (c.menu) {
+            EXPECT_EQ(w.app.context_menu->popup.levels[0].highlight, 0u);
+        }
         EXPECT_EQ(w.app.frame.hover_target, held);
         EXPECT_EQ(doc.primary_head, 0u) << "no drag step";
     }

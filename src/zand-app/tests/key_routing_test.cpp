@@ -4,6 +4,7 @@
 // committed text goes.
 
 #include "zand-app/app/app.h"
+#include "zand-app/tests/menu_fixture.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-platform/testing/temp_dir.h"
 #include "zand-shell/fake_shell.h"
@@ -184,11 +185,20 @@ TEST(KeyPipeline, TheDialogTakesSpaceAndTheTextOfItsKeys) {
 TEST(KeyPipeline, AnOpenMenuTakesEveryKeyAndItsText) {
     Window w;
     w.open("", fs::path("/tmp/m.txt"));
-    w.app.frame.context_menu_open = true;
+    open_test_menu(w.app, {menu_item("a", 1), menu_item("b", 2)});
+    // A letter and its text go nowhere, not even into the menu.
     w.press(chr('x', 0));
     w.type("x");
     EXPECT_EQ(w.text(0), "");
-    EXPECT_TRUE(w.called("on_menu_choice 1 7"));
+    ASSERT_TRUE(w.app.context_menu);
+    EXPECT_EQ(w.app.context_menu->popup.levels[0].highlight, std::nullopt);
+    // A shortcut does not run either; Down moves in the menu.
+    w.press(chr('p', C | S));
+    EXPECT_FALSE(w.app.quick_open.visible);
+    w.press(key(shell::NamedKey::ArrowDown));
+    EXPECT_EQ(w.app.context_menu->popup.levels[0].highlight, 0u);
+    w.press(key(shell::NamedKey::Escape));
+    EXPECT_FALSE(w.app.context_menu);
     EXPECT_FALSE(w.app.frame.context_menu_open);
 }
 

@@ -3,6 +3,7 @@
 // what lies under it, with the drags it starts.
 
 #include "zand-app/app/app.h"
+#include "zand-app/tests/menu_fixture.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-shell/fake_shell.h"
 
@@ -101,33 +102,47 @@ TEST(PressRouting, TheDialogAnswersOnlyItsButtonsAndItsCheckBox) {
 }
 
 TEST(PressRouting, AnOpenMenuTakesPressesAndOnlyALeftPressBesideItGoesOn) {
+    enum class Where { Item, Submenu, Padding, Outside };
     struct Case {
         uint8_t button;
-        bool inside;
-        std::vector<std::string> calls;
+        Where where;
+        bool open_after;
+        bool toggled;
     };
-    const std::vector<std::string> menu = {"menu_click 500 300", "on_menu_choice 0 0"};
     const Case cases[] = {
-        {LEFT, true, menu},
-        {LEFT, false, {"close_context_menu", "toggle_sidebar"}},
-        {RIGHT, true, menu},
+        {LEFT, Where::Item, false, false},
+        {LEFT, Where::Submenu, true, false},
+        {LEFT, Where::Padding, true, false},
+        {LEFT, Where::Outside, false, true},
+        {RIGHT, Where::Item, false, false},
+        {RIGHT, Where::Submenu, true, false},
         // No new menu opens where the old one was closed.
-        {RIGHT, false, {"close_context_menu"}},
-        {MIDDLE, true, menu},
-        {MIDDLE, false, {"close_context_menu"}},
-        {BACK, true, menu},
-        {FORWARD, false, {"close_context_menu"}},
+        {RIGHT, Where::Outside, false, false},
+        {MIDDLE, Where::Item, false, false},
+        {MIDDLE, Where::Outside, false, false},
+        {BACK, Where::Item, false, false},
+        {FORWARD, Where::Outside, false, false},
     };
     for (const Case& c : cases) {
         PressWindow w;
-        w.app.frame.context_menu_open = true;
-        auto [x, y] = w.toggle_point();
+        auto [tx, ty] = w.toggle_point();
+        // Away from the menu, the press lands on the sidebar toggle.
+        open_test_menu(w.app, {menu_item("a", 1), menu_submenu("b", {menu_item("c", 2)})}, 300, 200);
+        const PopupLevel& root = w.app.context_menu->popup.levels[0];
+        float x = tx, y = ty;
+        if (c.where != Where::Outside) {
+            x = root.x + 20;
+            y = c.where == Where::Padding ? root.y + 2
+                                          : root.item_rects[c.where == Where::Item ? 0 : 1].y + 12;
+        }
         w.press(c.button, x, y);
-        SCOPED_TRACE(testing::Message() << int(c.button) << (c.inside ? " inside" : " outside"));
-        std::vector<std::string> expected = c.calls;
-        if (!expected.empty() && expected[0] == "menu_click 500 300")
-            expected[0] = "menu_click " + std::to_string(int(x)) + " " + std::to_string(int(y));
-        EXPECT_EQ(w.calls(), expected);
+        SCOPED_TRACE(testing::Message() << int(c.button) << " " << int(c.where));
+        EXPECT_EQ(w.app.context_menu.has_value(), c.open_after);
+        EXPECT_EQ(w.app.frame.context_menu_open, c.open_after);
+        if (c.where == Where::Submenu) {
+            EXPECT_EQ(w.app.context_menu->popup.levels.size(), 2u);
+        }
+        EXPECT_EQ(w.app.stand_ins.called("toggle_sidebar"), c.toggled);
     }
 }
 

@@ -2,6 +2,7 @@
 // pointer takes it, in place.
 
 #include "zand-app/app/app.h"
+#include "zand-app/tests/menu_fixture.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-shell/fake_shell.h"
 
@@ -172,6 +173,25 @@ TEST(WheelRouting, WhatIsOpenOnTopHoldsTheWheel) {
         w.app.dialog = ConfirmDialog{};
         w.at(EDITOR_X, EDITOR_Y);
         w.wheel(0, -1, true);
+        EXPECT_FLOAT_EQ(w.doc().scroll_y, 0);
+    }
+    // A menu: only a level under the pointer scrolls, never what is under
+    // the menu, even away from the menu. 30 rows in a level 200 high scroll
+    // up to 730 - 200.
+    {
+        Window w;
+        std::vector<MenuItem> rows;
+        for (int i = 0; i < 30; ++i)
+            rows.push_back(test::menu_item("row", uint64_t(i + 1)));
+        const PopupLevel& level = test::open_test_menu(w.app, rows, 450, 250, 200).levels[0];
+        w.at(EDITOR_X, EDITOR_Y);
+        w.wheel(0, -1, true);
+        EXPECT_FLOAT_EQ(level.scroll, 54);
+        w.wheel(0, -100, true);
+        EXPECT_FLOAT_EQ(level.scroll, 530);
+        w.at(900, 500);
+        w.wheel(0, 1, true);
+        EXPECT_FLOAT_EQ(level.scroll, 530);
         EXPECT_FLOAT_EQ(w.doc().scroll_y, 0);
     }
     // The Git create form: nothing moves.

@@ -32,6 +32,10 @@ Popup context_menu_open_at(std::vector<MenuItem> items, float x, float y);
 // item, wrapping, and scrolls it 5 units into view.
 void popup_move_highlight(std::vector<PopupLevel>& levels, bool forward);
 
+// Sets a level's scroll (0 or more) and moves its recorded item
+// rectangles along, so that hit tests stay true until the next paint.
+void popup_scroll_to(PopupLevel& level, float scroll);
+
 // Lists a breadcrumb folder for a folder entry being entered; the items of
 // the new level. Set by the breadcrumb's owner; none lists nothing.
 using FolderLister = std::function<std::optional<std::vector<MenuItem>>(

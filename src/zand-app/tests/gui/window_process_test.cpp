@@ -1217,3 +1217,117 @@ TEST_F(ZandWindow, TheSidebarAsANewUserMeetsIt) {
     send_delete_window(id);
     EXPECT_EQ(wait(60s), 0);
 }
+
+// Context menus as a new user meets them: a secondary press on a file's row
+// in the tree opens its menu beside the pointer, with New File first and
+// the shortcuts of Copy, Rename and Delete right-aligned; Down lights the
+// first item, Escape takes the menu away and leaves the window as it was,
+// and a secondary press in the text opens the editor's menu there.
+TEST_F(ZandWindow, ContextMenusAsANewUserMeetsThem) {
+    WindowManager manager(home);
+    ASSERT_TRUE(manager.running()) << slurp(home / "wm.log");
+    constexpr uint32_t CARD = 0x23272e;
+    fs::create_directories(home / "proj");
+    std::ofstream(home / "proj/a.txt") << "alpha\n";
+    start({"proj", "proj/a.txt"});
+    unsigned long id = mapped_window("^~/proj$");
+    ASSERT_NE(id, 0u);
+    const std::string window = std::to_string(id);
+    auto at = [&](uint32_t x, uint32_t y, const std::string& then) {
+        run_command_output("xdotool mousemove --window " + window + " " + std::to_string(x) + " " +
+                           std::to_string(y) + " " + then + " 2>/dev/null");
+    };
+    auto shot_when = [&](auto done) {
+        std::string shot;
+        for (int i = 0; i < 100; ++i) {
+            if (i > 0) std::this_thread::sleep_for(100ms);
+            shot = dump(id);
+            if (done(shot)) break;
+        }
+        return shot;
+    };
+    // Equal below the top band and above the status bar, but for at most
+    // a caret's blink.
+    auto alike = [&](const std::string& a, const std::string& b) {
+        std::optional<Box> box = differing_box(a, b, STATUS_BAR_TOP, 46);
+        return !box || box->right - box->left < 3;
+    };
+    // a.txt is the tree's only row, 24 px from y 78.
+    constexpr uint32_t X = 150, Y = 96;
+    shot_when([&](const std::string& s) { return ink(s, 54, 280, 82, 98, pixel(s, 150, 600)) > 20; });
+    // Selected first, so that the menu's press changes nothing beneath it.
+    at(X, Y, "click 1");
+    std::string before = dump(id);
+    before = shot_when([&](const std::string& s) {
+        bool still = alike(before, s);
+        before = s;
+        return still;
+    });
+
+    // The menu: a card whose top left corner is at the pointer.
+    at(X, Y, "click 3");
+    constexpr uint32_t GAP = Y + 5 + 48 + 1; // in the first separator's row
+    std::string shot = shot_when([&](const std::string& s) { return pixel(s, X + 4, GAP) == CARD; });
+    std::this_thread::sleep_for(300ms);
+    shot = dump(id);
+    ASSERT_EQ(pixel(shot, X + 4, GAP), CARD) << "the menu's card";
+    uint32_t left = X + 4, top = GAP, right = X + 4;
+    while (left > 0 && pixel(shot, left - 1, GAP) == CARD)
+        --left;
+    while (top > 0 && pixel(shot, X + 12, top - 1) == CARD)
+        --top;
+    while (right < 1279 && pixel(shot, right + 1, GAP) == CARD)
+        ++right;
+    EXPECT_LE(std::max(left, X) - std::min(left, X), 1u) << left;
+    EXPECT_LE(std::max(top, Y) - std::min(top, Y), 1u) << top;
+    EXPECT_GE(right - left, 150u) << "the card's width";
+    // A file's items from the card's top 5 px down: New File, New Folder |
+    // Reveal, Open in Terminal | Cut, Copy, Paste | Copy Path, Copy
+    // Relative Path | Rename, Delete; each 24 high, separators 9.
+    const uint32_t tops[] = {0, 24, 57, 81, 114, 138, 162, 195, 219, 252, 276};
+    auto row_top = [&](size_t i) { return Y + 5 + tops[i]; };
+    for (size_t i = 0; i < 11; ++i)
+        EXPECT_GT(ink(shot, X + 20, X + 80, row_top(i) + 6, row_top(i) + 18, CARD), 10u) << "row " << i;
+    uint32_t bottom = GAP;
+    while (bottom < 819 && pixel(shot, X + 12, bottom + 1) == CARD)
+        ++bottom;
+    EXPECT_LE(std::max(bottom + 1 - top, 310u) - std::min(bottom + 1 - top, 310u), 2u) << "the card's height";
+    // New File has no shortcut; Copy, Rename and Delete end theirs at one
+    // right margin, "F2" the narrowest.
+    EXPECT_EQ(ink(shot, right - 50, right, row_top(0) + 6, row_top(0) + 18, CARD), 0u) << "New File";
+    std::vector<std::pair<uint32_t, uint32_t>> keys;
+    for (size_t row : {5, 9, 10}) {
+        auto words = ink_clusters(shot, X + 20, right, row_top(row) + 6, row_top(row) + 18, CARD, 8);
+        ASSERT_GE(words.size(), 2u) << "label and shortcut of row " << row;
+        keys.push_back(words.back());
+    }
+    for (auto& key : keys) {
+        EXPECT_LE(key.second, right - 10);
+        EXPECT_LE(std::max(key.second, keys[0].second) - std::min(key.second, keys[0].second), 1u);
+    }
+    EXPECT_LT(keys[1].second - keys[1].first, keys[0].second - keys[0].first) << "F2 against Ctrl+C";
+    EXPECT_LT(keys[1].second - keys[1].first, keys[2].second - keys[2].first) << "F2 against Delete";
+
+    // Down lights New File.
+    run_command_output("xdotool key Down 2>/dev/null");
+    shot = shot_when([&](const std::string& s) { return pixel(s, X + 6, row_top(0) + 12) != CARD; });
+    EXPECT_NE(pixel(shot, X + 6, row_top(0) + 12), CARD) << "the highlight";
+
+    // Escape: the window as before the menu.
+    run_command_output("xdotool key Escape 2>/dev/null");
+    shot = shot_when([&](const std::string& s) { return alike(before, s); });
+    EXPECT_TRUE(alike(before, shot)) << "the menu is gone";
+
+    // In the text: the editor's menu opens at the pointer.
+    at(700, 400, "click 3");
+    shot = shot_when([&](const std::string& s) { return pixel(s, 704, 410) == CARD; });
+    EXPECT_EQ(pixel(shot, 704, 410), CARD) << "the editor's menu";
+    EXPECT_EQ(pixel(shot, 800, 460), CARD);
+    EXPECT_NE(pixel(shot, 696, 410), CARD) << "left of the pointer";
+    run_command_output("xdotool key Escape 2>/dev/null");
+    shot = shot_when([&](const std::string& s) { return pixel(s, 704, 410) != CARD; });
+    EXPECT_NE(pixel(shot, 704, 410), CARD);
+
+    send_delete_window(id);
+    EXPECT_EQ(wait(60s), 0);
+}
