@@ -25,6 +25,11 @@ using namespace zand::app;
 
 namespace {
 
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "bench_menus: %s\n", what);
+    std::abort();
+}
+
 constexpr int BRANCHES = 2000, STASHES = 50;
 
 // A repository in a temporary folder, its git run with a home of its own.
@@ -35,7 +40,7 @@ struct Repository {
 
     Repository() {
         std::string pattern = (std::filesystem::temp_directory_path() / "zand-bench-menus-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
+        if (!::mkdtemp(pattern.data())) fail("no temporary folder");
         folder = pattern;
         root = (folder / "repo").string();
         std::filesystem::create_directories(folder / "home");
@@ -60,11 +65,13 @@ struct Repository {
         for (int i = 0; i < BRANCHES / 5; ++i)
             packed += fmt::format("{} refs/remotes/origin/feature/topic-{:04}\n", head, i);
         write(".git/packed-refs", packed);
-        // One stash commit stored 50 times.
-        write("a.txt", "changed\n");
-        std::string stash = output("-C " + root + " stash create").substr(0, 40);
-        for (int i = 0; i < STASHES; ++i)
+        // Stash commits made and stored without touching the work tree
+        // (git keeps one reflog entry per distinct commit).
+        for (int i = 0; i < STASHES; ++i) {
+            write("a.txt", fmt::format("change {}\n", i));
+            std::string stash = output("-C " + root + " stash create").substr(0, 40);
             git(fmt::format("-C {} stash store -m 'On main: work in progress number {}' {}", root, i, stash));
+        }
     }
     ~Repository() {
         std::error_code ignored;
@@ -75,12 +82,12 @@ struct Repository {
         std::ofstream(root + "/" + relative, std::ios::binary | std::ios::trunc) << text;
     }
     static void git(const std::string& args) {
-        if (std::system(("git " + args + " >/dev/null").c_str()) != 0) std::abort();
+        if (std::system(("git " + args + " >/dev/null").c_str()) != 0) fail(args.c_str());
     }
     static std::string output(const std::string& args) {
         std::string text;
         FILE* pipe = ::popen(("git " + args).c_str(), "r");
-        if (!pipe) std::abort();
+        if (!pipe) fail(args.c_str());
         char buffer[256];
         while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
             text.append(buffer, n);
@@ -103,17 +110,19 @@ struct Window {
         request.environment = tools;
         git::GitStatusResult result = git::git_status_run(request);
         auto context = git::git_context(*slot, tools);
-        if (!result.outcome || !result.refs || !context) std::abort();
+        if (!result.outcome || !result.refs || !context) fail("the status listing failed");
         auto stashes = git::git_stash_list(*context, repo.root, nullptr);
-        if (!stashes) std::abort();
+        if (!stashes) fail("the stash listing failed");
         StandIns::GitMenuState& git = app.stand_ins.git_state;
         git.repository = repo.root;
         git.status = *result.outcome;
         git.branches = result.refs->branches;
         git.worktrees = result.refs->worktrees;
         git.stashes = *stashes;
-        if (git.branches.size() != size_t(BRANCHES + 1) || git.stashes.size() != size_t(STASHES))
-            std::abort();
+        if (git.branches.size() != size_t(BRANCHES + 1) || git.stashes.size() != size_t(STASHES)) {
+            std::fprintf(stderr, "%zu branches, %zu stashes\n", git.branches.size(), git.stashes.size());
+            fail("the repository lacks branches or stashes");
+        }
     }
 };
 

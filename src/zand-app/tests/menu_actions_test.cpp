@@ -99,7 +99,7 @@ TEST_F(MenuActions, EveryPayloadFreeLabelIsACatalogueText) {
     // Catches a label id missing from the catalogue (formatting gives the id
     // back) or a row left empty by mistake.
     // Built per item, or (tab size 0, no table edit) out of range.
-    const std::set<int> EMPTY = {19, 20, 21, 25, 26, 28, 41, 42, 45, 51, 58, 115};
+    const std::set<int> EMPTY = {19, 20, 21, 25, 26, 28, 51, 115};
     for (int tag = 0; tag < int(MENU_ACTION_COUNT); ++tag) {
         std::string label = menu_action_label(MenuAction::of(T(tag)));
         if (EMPTY.contains(tag)) {

@@ -267,6 +267,7 @@ TEST_F(MenuItems, BranchOperationTextsOfTheKeptBranch) {
     // a stale one (its folder gone) has another.
     fs::path base = fs::temp_directory_path() / ("zand-menu-items-" + std::to_string(::getpid()));
     fs::create_directories(base / "app-topic");
+    fs::create_directories(base / "app");
     git().repository = base / "app";
     git().worktrees = std::vector<git::GitWorktree>{
         {(base / "app").string(), {git::GitHead::Kind::Branch, "main"}, false, false},
@@ -290,7 +291,6 @@ TEST_F(MenuItems, BranchOperationTextsOfTheKeptBranch) {
     EXPECT_EQ(worktree(T::RemoveWorktree, 0).description, msg("git-worktree-open-here"));
     EXPECT_EQ(worktree(T::OpenWorktreeHere, 2).label,
               msg("git-worktree-open-in-current", i18n::MessageArgs().set("name", "app-topic")));
-    fs::create_directories(base / "app");
     auto items = build({MenuEntry::item(MenuAction::with_index(T::SwitchToWorktree, 0)),
                         MenuEntry::item(MenuAction::with_index(T::SwitchToWorktree, 2))});
     EXPECT_TRUE(std::get<MenuItem::Action>(items[0].kind).checked);
