@@ -119,18 +119,19 @@ void BM_WarmFrameQuickOpenMenuTooltip(benchmark::State& state) {
     Popup popup;
     PopupLevel level;
     for (int i = 0; i < 40; ++i) {
-        MenuEntry::Action action;
+        MenuItem::Action action;
         action.label = "Menu entry number " + std::to_string(i);
         action.shortcut = i % 3 ? "" : "Ctrl+Shift+" + std::to_string(i % 10);
         action.checked = i == 7;
-        action.icon.kind = file_icon_for_name("entry_" + std::to_string(i) + ".rs");
-        level.entries.push_back(MenuEntry{std::move(action)});
+        action.icon = i % 2 ? MenuIcon::FolderIcon : MenuIcon::NoIcon;
+        level.items.push_back(MenuItem{std::move(action)});
     }
     level.highlight = 5;
     popup.levels.push_back(std::move(level));
     popup.anchor_x = 600;
     popup.anchor_y = 200;
-    w.app.context_menu = std::move(popup);
+    w.app.context_menu = OpenMenu{};
+    w.app.context_menu->popup = std::move(popup);
     w.app.frame.hover_target = PointerTarget{PointerTargetKind::SidebarToggle};
     w.app.frame.hover_since = w.shell.clock->now() - 1s;
     for (int i = 0; i < 20; ++i)

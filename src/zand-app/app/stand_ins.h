@@ -341,10 +341,9 @@ struct StandIns {
     bool terminal_helper_exited = false;
     bool terminal_maximized = false;
     // -- built items --
-    // The settings page's formatter languages (ids); its formatter row's
-    // auto reason; the program words of preset tools known not to be
-    // installed (empty: every preset counts as installed).
-    std::vector<std::string> formatter_languages;
+    // The settings page's formatter row's auto reason; the program words of
+    // preset tools known not to be installed (empty: every preset counts
+    // as installed).
     std::optional<std::string> formatter_auto_reason;
     std::vector<std::string> missing_tools;
     // -- menus by kind --

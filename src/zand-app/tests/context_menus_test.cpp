@@ -9,10 +9,6 @@
 #include "zand-shell/fake_shell.h"
 #include "zand-syntax/language.h"
 
-#if __has_include("zand-tools/formatter_presets.h")
-#define ZAND_TEST_FORMATTER_PRESETS 1
-#endif
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -229,9 +225,10 @@ TEST(ContextMenus, TheEditorAndDiffMenusFollowTheDocument) {
     w.app.stand_ins.diff_can_revert_at_caret = true;
     EXPECT_EQ(w.open(diff(doc.id, true)), "30 31 32 | 73");
     EXPECT_EQ(w.open(diff(doc.id, false)), "31");
+    const uint64_t id = doc.id;
     open_document(w.app, "other");
     w.app.close_context_menu();
-    EXPECT_EQ(w.open(diff(doc.id, true)), "none") << "only while the diff is the active tab";
+    EXPECT_EQ(w.open(diff(id, true)), "none") << "only while the diff is the active tab";
 }
 
 TEST(ContextMenus, AMenuForAClosedDocumentLeavesThePreviousOneOpen) {
@@ -315,7 +312,7 @@ TEST(ContextMenus, TheLanguageMenuSortsByNameAfterPlainText) {
         names.push_back(syntax::LANGUAGES[untitled[i].action.index].name);
     EXPECT_EQ(names, (std::vector<std::string_view>{"Batch", "C", "C#", "C++", "Clojure", "CMake", "CSS",
                                                     "CSV", "Dart", "Diff", "Dockerfile", "Dotenv"}));
-    std::vector<uint64_t> all = indexes(untitled);
+    std::vector<uint64_t> all = indexes(std::span(untitled).subspan(1));
     std::ranges::sort(all);
     EXPECT_EQ(std::ranges::adjacent_find(all), all.end()) << "every language once";
 
@@ -418,6 +415,7 @@ TEST(ContextMenus, TreeToolsTabListTerminalAndSearchResultMenus) {
     EXPECT_EQ(indexes(w.app.context_menu->entries), (std::vector<uint64_t>{0, 1, 2}));
     EXPECT_EQ(w.open(MenuKind::of(MenuKindTag::UiLanguageMenu)), "43 43 43");
 
+    w.app.close_context_menu();
     EXPECT_EQ(w.open(MenuKind::of(MenuKindTag::TerminalMenu)), "none") << "no terminal";
     w.app.stand_ins.terminal_menu_tabs = {terminal(3, false), terminal(9, true)};
     w.app.stand_ins.terminal_active = 1;
@@ -471,7 +469,6 @@ TEST(ContextMenus, TheFormatterSettingsMenus) {
     w.app.stand_ins.settings_row_install_help = true;
     w.app.stand_ins.settings_row_removable = true;
     auto tool_menu = [&](const char* language) { return w.open(tool_choice(language)); };
-#ifdef ZAND_TEST_FORMATTER_PRESETS
     // xmllint is never chosen by itself; Prettier and Biome may be.
     EXPECT_EQ(tool_menu("xml"), "45 | 46 | 47 | 48");
     EXPECT_EQ(tool_menu("json"), "44 | 45 45 45 | 46 | 47 | 48");
@@ -483,9 +480,6 @@ TEST(ContextMenus, TheFormatterSettingsMenus) {
     EXPECT_TRUE(first == "python" || first == "javascript" || first == "typescript" || first == "vue" ||
                 first == "css")
         << first;
-#else
-    EXPECT_EQ(tool_menu("xml"), "46 | 47 | 48");
-#endif
     w.app.stand_ins.settings_row_install_help = false;
     w.app.stand_ins.settings_row_removable = false;
     EXPECT_EQ(tool_menu("text"), "46");

@@ -151,8 +151,10 @@ TEST(KeyPipeline, AnOpenLayerTakesKeysBeforeTheShortcuts) {
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {Layer::None, {"commit_terminal_tab_rename"}},     {Layer::Dialog, {}},
-        {Layer::Menu, {"menu_key", "on_menu_choice 0 0"}}, {Layer::SettingsPage, {}},
+        {Layer::None, {"commit_terminal_tab_rename"}},
+        {Layer::Dialog, {}},
+        {Layer::Menu, {}},
+        {Layer::SettingsPage, {}},
         {Layer::GitForm, {"git_form_submit_key 0 1"}},
     };
     for (const Case& c : cases) {

@@ -242,8 +242,9 @@ bool menu_item_checked(const App& app, const MenuAction& action) {
     }
     case T::ToolLanguage:
         return action.index < syntax::LANGUAGE_COUNT &&
-               std::ranges::find(app.stand_ins.formatter_languages, syntax::LANGUAGES[action.index].id) !=
-                   app.stand_ins.formatter_languages.end();
+               std::ranges::find(app.stand_ins.settings_format_languages,
+                                 syntax::LANGUAGES[action.index].id) !=
+                   app.stand_ins.settings_format_languages.end();
     case T::ChooseUiLanguage:
         return ui_language_is(app, action.index);
     case T::ToolAuto:

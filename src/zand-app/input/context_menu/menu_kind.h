@@ -72,12 +72,21 @@ struct MenuKind {
     // 27: the result row.
     uint64_t row = 0;
 
-    static MenuKind of(MenuKindTag tag) { return MenuKind{.tag = tag}; }
+    static MenuKind of(MenuKindTag tag) {
+        MenuKind kind;
+        kind.tag = tag;
+        return kind;
+    }
     static MenuKind tree(std::optional<std::filesystem::path> row_path) {
-        return MenuKind{.tag = MenuKindTag::TreeMenu, .path = std::move(row_path)};
+        MenuKind kind;
+        kind.path = std::move(row_path);
+        return kind;
     }
     static MenuKind for_document(MenuKindTag tag, uint64_t document) {
-        return MenuKind{.tag = tag, .document = document};
+        MenuKind kind;
+        kind.tag = tag;
+        kind.document = document;
+        return kind;
     }
 };
 

@@ -9,10 +9,7 @@
 
 // The formatter table arrives with the formatters' own package; until it
 // does, the settings menus list no presets.
-#if __has_include("zand-tools/formatter_presets.h")
 #include "zand-tools/formatter_presets.h"
-#define ZAND_HAVE_FORMATTER_PRESETS 1
-#endif
 
 #include <algorithm>
 #include <array>
@@ -59,16 +56,11 @@ struct PresetFit {
 
 std::vector<PresetFit> presets_for(uint8_t row_kind, std::string_view language) {
     std::vector<PresetFit> fits;
-#ifdef ZAND_HAVE_FORMATTER_PRESETS
     for (size_t i = 0; i < tools::FORMATTER_PRESETS.size(); ++i) {
         const tools::FormatterPreset& preset = tools::FORMATTER_PRESETS[i];
         if (uint8_t(preset.task) == row_kind && preset.serves(language))
             fits.push_back({i, preset.tier == tools::PresetTier::Manual});
     }
-#else
-    (void)row_kind;
-    (void)language;
-#endif
     return fits;
 }
 
