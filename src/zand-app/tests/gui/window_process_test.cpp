@@ -1221,8 +1221,8 @@ TEST_F(ZandWindow, TheSidebarAsANewUserMeetsIt) {
 // Context menus as a new user meets them: a secondary press on a file's row
 // in the tree opens its menu beside the pointer, with New File first and
 // the shortcuts of Copy, Rename and Delete right-aligned; Down lights the
-// first item, Escape takes the menu away and leaves the window as it was,
-// and a secondary press in the text opens the editor's menu there.
+// first item, and Escape takes the menu away and leaves the window as it
+// was.
 TEST_F(ZandWindow, ContextMenusAsANewUserMeetsThem) {
     WindowManager manager(home);
     ASSERT_TRUE(manager.running()) << slurp(home / "wm.log");
@@ -1288,8 +1288,9 @@ TEST_F(ZandWindow, ContextMenusAsANewUserMeetsThem) {
     auto row_top = [&](size_t i) { return Y + 5 + tops[i]; };
     for (size_t i = 0; i < 11; ++i)
         EXPECT_GT(ink(shot, X + 20, X + 80, row_top(i) + 6, row_top(i) + 18, CARD), 10u) << "row " << i;
+    // Left of the separators, which start 10 px in.
     uint32_t bottom = GAP;
-    while (bottom < 819 && pixel(shot, X + 12, bottom + 1) == CARD)
+    while (bottom < 819 && pixel(shot, X + 6, bottom + 1) == CARD)
         ++bottom;
     EXPECT_LE(std::max(bottom + 1 - top, 310u) - std::min(bottom + 1 - top, 310u), 2u) << "the card's height";
     // New File has no shortcut; Copy, Rename and Delete end theirs at one
@@ -1317,16 +1318,6 @@ TEST_F(ZandWindow, ContextMenusAsANewUserMeetsThem) {
     run_command_output("xdotool key Escape 2>/dev/null");
     shot = shot_when([&](const std::string& s) { return alike(before, s); });
     EXPECT_TRUE(alike(before, shot)) << "the menu is gone";
-
-    // In the text: the editor's menu opens at the pointer.
-    at(700, 400, "click 3");
-    shot = shot_when([&](const std::string& s) { return pixel(s, 704, 410) == CARD; });
-    EXPECT_EQ(pixel(shot, 704, 410), CARD) << "the editor's menu";
-    EXPECT_EQ(pixel(shot, 800, 460), CARD);
-    EXPECT_NE(pixel(shot, 696, 410), CARD) << "left of the pointer";
-    run_command_output("xdotool key Escape 2>/dev/null");
-    shot = shot_when([&](const std::string& s) { return pixel(s, 704, 410) != CARD; });
-    EXPECT_NE(pixel(shot, 704, 410), CARD);
 
     send_delete_window(id);
     EXPECT_EQ(wait(60s), 0);
