@@ -12,6 +12,7 @@
 #include "zand-app/app/stand_ins.h"
 #include "zand-app/app/stdin_document.h"
 #include "zand-app/app/window_state.h"
+#include "zand-app/editor/editor_pane.h"
 #include "zand-app/editor/find_state.h"
 #include "zand-app/editor/overwrite_offer.h"
 #include "zand-app/field/text_field.h"
@@ -242,10 +243,7 @@ struct App {
     void set_sidebar_search_shown(SidebarView view);
     void close_windows_of_removed_worktrees();
     void note_recent_file();
-    void reveal_caret_keep_scroll();
     void refresh_git_status();
-    // Puts the active document's caret at a zero-based line and column.
-    void go_to_location(uint64_t line, uint64_t column);
     // A one-off process (app/one_off_window.cpp): the documents whose tabs
     // it waits for (`zand -w`); the window closes once none is left.
     std::optional<std::set<uint64_t>> wait_ids;
@@ -436,8 +434,6 @@ struct App {
     void diff_tab_event(uint64_t a, uint64_t b);
     void open_breadcrumb_menu(uint64_t segment);
     void open_log_at_blame_line(uint64_t line);
-    std::optional<uint64_t> gutter_fold_marker_at(float x, float y) const;
-    void toggle_fold_at_line(uint64_t line);
     void git_log_key(const GitLogTarget& target);
     void select_commit_file(uint64_t value);
     // True when the press starts a selection in the commit details.
@@ -538,36 +534,19 @@ struct App {
 
     // Editor pane (editor/executor_stand_ins.cpp).
     void open_symbol_picker();
-    void open_go_to_line();
     void go_to_definition();
     void find_references();
     void navigate_history(bool forward);
-    void copy_selection(bool cut);
-    void paste();
-    void add_cursor_vertical(bool below);
-    void add_next_occurrence(bool move_last);
-    void select_all_occurrences();
-    void keep_primary_cursor();
-    void add_cursors_to_line_ends();
-    void cursor_history_step(bool forward);
-    void column_select(int64_t columns, int64_t lines);
     void set_indent_style(bool tabs);
     void convert_indentation(bool tabs);
     void detect_indentation();
     void open_status_bar_menu(uint8_t segment_kind);
     void open_language_menu();
-    void fold_command(uint8_t command, uint8_t level);
     void toggle_bookmark();
     void jump_to_bookmark(bool next);
     void list_bookmarks();
     void clear_bookmarks();
     void copy_key_path();
-    void open_find_bar(bool replace);
-    void find_step(bool forward);
-    void replace_one();
-    void replace_all();
-    bool select_all_matches();
-    void find_bar_action(uint8_t action);
     void merge_view_select_all();
     bool goto_merge_conflict(bool forward);
     // Editor pane, what events bring (editor/event_stand_ins.cpp).
@@ -754,9 +733,6 @@ struct App {
     // Operations the live reactions call, of subsystems still to come
     // (their folder's text_fields_stand_ins.cpp). The find bar: its
     // query and replacement texts, and the find run again.
-    void set_find_query(std::string_view text);
-    void set_find_replacement(std::string_view text);
-    void find_in_file_tab();
     // The project search: starts it over now.
     void start_global_search();
     // The terminal: its find starts over, when its find field is open.
@@ -765,10 +741,6 @@ struct App {
     void preview_font_field();
     // The Git history view: filtered by its filter field's text.
     void filter_git_log_from_field();
-
-    // ---- Clipboard (editor/clipboard.cpp). True when the clipboard took
-    // the text.
-    bool set_clipboard_text(std::string text);
 
     // ---- The editor pane (editor/edit_apply.cpp, editor/editor_area.cpp,
     // editor/timed_work_stand_ins.cpp).
@@ -798,12 +770,75 @@ struct App {
     // Columns of a tab stop in a document.
     uint64_t document_tab_width(const editor::Document& doc) const;
     void draw_editor_area(render::Canvas& canvas, size_t tab);
+    // 176 while the active document shows blame annotations, else 0.
+    float blame_column_width() const;
+
+    // ---- Editor pane: edit actions at every cursor (editor/edit_apply.cpp,
+    // editor/multi_cursor_edit.cpp).
+    // The clipboard, the fold animation, the painted sticky rows and the
+    // find bar's search (editor/editor_pane.h).
+    EditorPane pane;
+    // [edit actions]
+
+    // ---- Editor pane: clipboard, copy and paste (editor/clipboard.cpp,
+    // editor/paste.cpp).
+    // True when the clipboard took the text.
+    bool set_clipboard_text(std::string text);
+    void copy_selection(bool cut);
+    void paste();
+    // [clipboard]
+
+    // ---- Editor pane: scrolling and caret reveal (editor/scroll.cpp),
+    // pointer selection and sticky rows (editor/pointer_select.cpp), go to
+    // line (editor/go_to_line.cpp).
     void clamp_active_editor_scroll();
     void reveal_caret();
     float max_scroll_rows() const;
     void animated_scroll_y(float previous_row);
-    // 176 while the active document shows blame annotations, else 0.
-    float blame_column_width() const;
+    void reveal_caret_keep_scroll();
+    std::optional<uint64_t> editor_offset_at_point(float x, float y) const;
+    Rect editor_text_rect() const;
+    float scroll_extent_px() const;
+    std::optional<std::pair<uint64_t, uint64_t>> box_point_at(float x, float y) const;
+    void drag_box_select(float x, float y);
+    void drag_select_to(float x, float y);
+    std::optional<StickyRowHit> sticky_row_at(float x, float y) const;
+    void press_sticky_row(uint64_t line, uint64_t row, float x);
+    void open_go_to_line();
+    // Puts the active document's caret at a zero-based line and column.
+    void go_to_location(uint64_t line, uint64_t column);
+    // [scroll]
+
+    // ---- Editor pane: folding (editor/folding.cpp) and multiple cursors
+    // (editor/cursors.cpp).
+    void fold_command(uint8_t command, uint8_t level);
+    std::optional<uint64_t> gutter_fold_marker_at(float x, float y) const;
+    void toggle_fold_at_line(uint64_t line);
+    void unfold_line(uint64_t line);
+    void add_cursor_vertical(bool below);
+    void add_next_occurrence(bool move_last);
+    void select_all_occurrences();
+    void keep_primary_cursor();
+    void add_cursors_to_line_ends();
+    void cursor_history_step(bool forward);
+    void column_select(int64_t columns, int64_t lines);
+    // True when it acted.
+    bool toggle_cursor_at(uint64_t offset);
+    // [folding and cursors]
+
+    // ---- Editor pane: the find bar (editor/find_bar.cpp and its kin).
+    void open_find_bar(bool replace);
+    void find_step(bool forward);
+    void replace_one();
+    void replace_all();
+    bool select_all_matches();
+    void find_bar_action(uint8_t action);
+    // The live reactions of the find and replace fields, and the search run
+    // again from the selection.
+    void set_find_query(std::string_view text);
+    void set_find_replacement(std::string_view text);
+    void find_in_file_tab();
+    // [find bar]
 
     // ---- Appearance (view/theme_apply.cpp, view/fonts.cpp).
     config::ThemeMode theme_mode = config::ThemeMode::Auto;
@@ -1087,16 +1122,6 @@ struct App {
     // caret's drag step; the sticky row under a point and its press; adding
     // or removing a caret (true when it acted); unfolding; a scroll area's
     // bar opacity.
-    std::optional<uint64_t> editor_offset_at_point(float x, float y) const;
-    Rect editor_text_rect() const;
-    float scroll_extent_px() const;
-    std::optional<std::pair<uint64_t, uint64_t>> box_point_at(float x, float y) const;
-    void drag_box_select(float x, float y);
-    void drag_select_to(float x, float y);
-    std::optional<StickyRowHit> sticky_row_at(float x, float y) const;
-    void press_sticky_row(uint64_t line, uint64_t row, float x);
-    bool toggle_cursor_at(uint64_t offset);
-    void unfold_line(uint64_t line);
     float scrollbar_opacity(uint8_t area) const;
 
     // ---- Context menus (input/context_menu/): the open menu with its

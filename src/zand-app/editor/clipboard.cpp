@@ -11,4 +11,8 @@ bool App::set_clipboard_text(std::string text) {
     return false;
 }
 
+void App::copy_selection(bool cut) {
+    stand_ins.record("copy_selection", {cut});
+}
+
 } // namespace zand::app

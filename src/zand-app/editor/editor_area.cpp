@@ -26,26 +26,36 @@ constexpr float TEXT_PADDING = 8;
 // The text colours by token kind.
 size_t token_slot(TokenKind kind) {
     switch (kind) {
-    case TokenKind::Plain: return 83;
+    case TokenKind::Plain:
+        return 83;
     case TokenKind::Keyword:
     case TokenKind::Tag:
-    case TokenKind::Strong: return 84;
+    case TokenKind::Strong:
+        return 84;
     case TokenKind::Builtin:
     case TokenKind::Type:
-    case TokenKind::Emphasis: return 85;
+    case TokenKind::Emphasis:
+        return 85;
     case TokenKind::String:
-    case TokenKind::Added: return 86;
+    case TokenKind::Added:
+        return 86;
     case TokenKind::Escape:
-    case TokenKind::Number: return 87;
-    case TokenKind::Comment: return 88;
+    case TokenKind::Number:
+        return 87;
+    case TokenKind::Comment:
+        return 88;
     case TokenKind::Call:
-    case TokenKind::Link: return 89;
+    case TokenKind::Link:
+        return 89;
     case TokenKind::Annotation:
-    case TokenKind::Heading: return 90;
+    case TokenKind::Heading:
+        return 90;
     case TokenKind::Key:
     case TokenKind::Variable:
-    case TokenKind::Attribute: return 91;
-    case TokenKind::Removed: return 18;
+    case TokenKind::Attribute:
+        return 91;
+    case TokenKind::Removed:
+        return 18;
     }
     return 83;
 }
@@ -58,74 +68,14 @@ uint64_t char_columns(char32_t c, uint64_t column, uint64_t tab_width) {
 } // namespace
 
 editor::Document* App::active_document() {
-    return documents.active && *documents.active < documents.documents.size() ? &documents.documents[*documents.active]
-                                                                               : nullptr;
+    return documents.active && *documents.active < documents.documents.size()
+               ? &documents.documents[*documents.active]
+               : nullptr;
 }
 const editor::Document* App::active_document() const {
-    return documents.active && *documents.active < documents.documents.size() ? &documents.documents[*documents.active]
-                                                                               : nullptr;
-}
-
-float App::max_scroll_rows() const {
-    const editor::Document* doc = active_document();
-    float L = fonts.editor_line_height;
-    if (!doc || L <= 0) return 0;
-    float content = float(doc->visual_row_count()) * L;
-    float view = layout.editor_area.height;
-    return content <= view ? 0 : (content - 0.6f * view) / L;
-}
-
-void App::clamp_active_editor_scroll() {
-    editor::Document* doc = active_document();
-    if (!doc) return;
-    doc->scroll_y = std::clamp(std::isnan(doc->scroll_y) ? 0.0f : doc->scroll_y, 0.0f, max_scroll_rows());
-    if (doc->scroll_x < 0 || std::isnan(doc->scroll_x)) doc->scroll_x = 0;
-}
-
-void App::reveal_caret() {
-    editor::Document* doc = active_document();
-    float L = fonts.editor_line_height;
-    if (!doc || L <= 0 || layout.text_area.height <= 0) return;
-    uint64_t len = doc->text().len_chars();
-    uint64_t head = std::min(doc->primary_head, len);
-    doc->unfold_line_of_char(std::min(doc->primary_anchor, len));
-    doc->unfold_line_of_char(head);
-    // The caret keeps one row above it and one full row below it in view.
-    float caret_row = float(doc->visual_position_of_char(head));
-    float visible = std::max(std::floor(layout.text_area.height / L), 1.0f);
-    const float margin = 1;
-    if (doc->scroll_y + margin > caret_row)
-        doc->scroll_y = std::max(caret_row - margin, 0.0f);
-    else if (doc->scroll_y + visible - 2 < caret_row)
-        doc->scroll_y = std::max(caret_row - visible + 2, 0.0f);
-    doc->scroll_y = std::clamp(doc->scroll_y, 0.0f, std::max(max_scroll_rows(), caret_row));
-    // Sideways, four columns of room before the caret and some after it.
-    if (doc->rows().has_wrap_table() || editor_char_width <= 0) {
-        doc->scroll_x = 0;
-        return;
-    }
-    uint64_t line = doc->text().char_to_line(head);
-    uint64_t column = doc->line_prefix_width(nullptr, line, head - doc->text().line_to_char(line),
-                                             document_tab_width(*doc));
-    float caret_x = float(column) * editor_char_width;
-    float margin_x = 4 * editor_char_width;
-    float usable = layout.text_area.width - TEXT_PADDING - margin_x - 12;
-    if (doc->scroll_x + margin_x > caret_x)
-        doc->scroll_x = std::max(caret_x - margin_x, 0.0f);
-    else if (caret_x > doc->scroll_x + usable)
-        doc->scroll_x = caret_x - usable;
-}
-
-void App::animated_scroll_y(float previous_row) {
-    editor::Document* doc = active_document();
-    if (!doc) return;
-    Instant now = shell::monotonic_now();
-    if (frame.editor_scroll && frame.editor_scroll->document == doc->id && frame.editor_scroll->animation.running())
-        previous_row = frame.editor_scroll->from +
-                       (frame.editor_scroll->to - frame.editor_scroll->from) * frame.editor_scroll->animation.eased(now);
-    if (std::abs(doc->scroll_y - previous_row) < 2) return;
-    Animation animation = start_animation(*this, std::chrono::milliseconds(125));
-    if (animation.running()) frame.editor_scroll = FrameState::ScrollAnimation{doc->id, animation, previous_row, doc->scroll_y};
+    return documents.active && *documents.active < documents.documents.size()
+               ? &documents.documents[*documents.active]
+               : nullptr;
 }
 
 void draw_glyph_row(App& app, render::Canvas& canvas, std::span<const char32_t> chars,
@@ -143,11 +93,13 @@ void draw_glyph_row(App& app, render::Canvas& canvas, std::span<const char32_t> 
         if (cx > clip.x + clip.width) break;
         while (token < tokens.size() && tokens[token].end <= i)
             ++token;
-        TokenKind kind = token < tokens.size() && tokens[token].start <= i ? tokens[token].kind : TokenKind::Plain;
+        TokenKind kind =
+            token < tokens.size() && tokens[token].start <= i ? tokens[token].kind : TokenKind::Plain;
         if (c != U'\t' && c != U' ' && cx + float(width) * cell >= clip.x) {
             uint8_t slot = kind == TokenKind::Comment ? MONOSPACE_ITALIC : MONOSPACE;
             render::GlyphHandle handle = canvas.fonts.glyph_advance(slot, false, c, size);
-            canvas.draw_char(slot, false, false, c, handle, size, cx, baseline, theme.colors[token_slot(kind)], clip);
+            canvas.draw_char(slot, false, false, c, handle, size, cx, baseline,
+                             theme.colors[token_slot(kind)], clip);
         }
         column += width;
     }
@@ -161,7 +113,8 @@ void App::draw_editor_area(render::Canvas& canvas, size_t tab) {
     if (L <= 0) return;
     const Rect& text = layout.text_area;
     const Rect& gutter = layout.gutter;
-    Rect clip{layout.editor_area.x, layout.editor_area.y, layout.editor_area.width, layout.editor_area.height};
+    Rect clip{layout.editor_area.x, layout.editor_area.y, layout.editor_area.width,
+              layout.editor_area.height};
     uint64_t tab_width = document_tab_width(doc);
     float scroll = std::max(doc.scroll_y, 0.0f);
     uint64_t first_row = uint64_t(std::floor(scroll));
@@ -169,7 +122,8 @@ void App::draw_editor_area(render::Canvas& canvas, size_t tab) {
     uint64_t row_count = doc.visual_row_count();
     uint64_t caret = std::min(doc.primary_head, doc.text().len_chars());
     uint64_t caret_line = doc.text().char_to_line(caret);
-    uint64_t sel_start = std::min(doc.primary_anchor, doc.primary_head), sel_end = std::max(doc.primary_anchor, doc.primary_head);
+    uint64_t sel_start = std::min(doc.primary_anchor, doc.primary_head),
+             sel_end = std::max(doc.primary_anchor, doc.primary_head);
     const syntax::Language& language = doc.language();
     float ascent = editor_font_metrics.ascent, descent = editor_font_metrics.descent;
     float baseline_offset = std::round((L + ascent - descent) / 2);
@@ -210,8 +164,9 @@ void App::draw_editor_area(render::Canvas& canvas, size_t tab) {
         if (at.row == 0 && gutter.width > 0) {
             std::string number = fmt::format("{}", at.line + 1);
             float width = float(number.size()) * editor_char_width;
-            canvas.draw_text(MONOSPACE, false, false, number, fonts.editor_font_size, gutter.x + gutter.width - 18 - width,
-                             baseline, t.colors[at.line == caret_line ? 13 : 14], clip);
+            canvas.draw_text(MONOSPACE, false, false, number, fonts.editor_font_size,
+                             gutter.x + gutter.width - 18 - width, baseline,
+                             t.colors[at.line == caret_line ? 13 : 14], clip);
         }
         // Column of each char of the row, for the selection and the caret.
         auto column_of = [&](size_t index) {
@@ -225,7 +180,8 @@ void App::draw_editor_area(render::Canvas& canvas, size_t tab) {
             size_t a = size_t(std::max(sel_start, row_start_char) - line_start);
             size_t b = size_t(std::min(sel_end, row_end_char) - line_start);
             float x0 = text_x + float(column_of(a)) * editor_char_width;
-            float x1 = text_x + float(column_of(b)) * editor_char_width + (sel_end > row_end_char ? editor_char_width : 0);
+            float x1 = text_x + float(column_of(b)) * editor_char_width +
+                       (sel_end > row_end_char ? editor_char_width : 0);
             canvas.fill_rect_in_clip({x0, y, x1 - x0, L}, t.colors[SELECTION_SLOT], {}, text_clip);
         }
         std::span<const char32_t> chars(row_chars.data() + from, to - from);
@@ -235,8 +191,8 @@ void App::draw_editor_area(render::Canvas& canvas, size_t tab) {
             token.end = token.end > from ? token.end - from : 0;
         }
         std::erase_if(row_tokens, [](const syntax::Token& token) { return token.end == 0; });
-        draw_glyph_row(*this, canvas, chars, row_tokens, text_x + float(indent) * editor_char_width, baseline, tab_width,
-                       text_clip, 0);
+        draw_glyph_row(*this, canvas, chars, row_tokens, text_x + float(indent) * editor_char_width, baseline,
+                       tab_width, text_clip, 0);
         bool caret_here = at.line == caret_line && caret >= row_start_char &&
                           (caret < row_end_char || (caret == row_end_char && to == row_chars.size()));
         if (caret_here) {

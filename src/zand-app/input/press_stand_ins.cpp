@@ -122,12 +122,6 @@ void App::open_breadcrumb_menu(uint64_t segment) {
 void App::open_log_at_blame_line(uint64_t line) {
     stand_ins.record("open_log_at_blame_line", {int64_t(line)});
 }
-std::optional<uint64_t> App::gutter_fold_marker_at(float, float) const {
-    return stand_ins.gutter_fold_marker;
-}
-void App::toggle_fold_at_line(uint64_t line) {
-    stand_ins.record("toggle_fold_at_line", {int64_t(line)});
-}
 void App::git_log_key(const GitLogTarget& target) {
     stand_ins.record("git_log_key", {target.kind, target.sub_kind, int64_t(target.value)});
 }

@@ -2,7 +2,6 @@
 // each records its call (app/stand_ins.h).
 
 #include "zand-app/app/app.h"
-#include "zand-app/workspace/first_window.h"
 
 namespace zand::app {
 
@@ -31,16 +30,9 @@ void App::close_windows_of_removed_worktrees() {
 void App::note_recent_file() {
     stand_ins.record("note_recent_file");
 }
-void App::reveal_caret_keep_scroll() {
-    stand_ins.record("reveal_caret_keep_scroll");
-}
 void App::refresh_git_status() {
     stand_ins.record("refresh_git_status", {git_view.trust_changed});
     git_view.trust_changed = false;
-}
-void App::go_to_location(uint64_t line, uint64_t column) {
-    if (editor::Document* doc = active_document()) place_caret(*doc, line, column);
-    needs_redraw = true;
 }
 
 } // namespace zand::app
