@@ -403,7 +403,10 @@ TEST_F(ZandWindow, KeysRunCommandsAndThePaletteFindsThem) {
     ASSERT_TRUE(text_top);
     EXPECT_GE(*comment_top, *text_top + 10);
 
-    run_command_output("xdotool key ctrl+z ctrl+z ctrl+s 2>/dev/null");
+    // A key a run: all three in one run once left the file unsaved on a
+    // loaded machine.
+    for (const char* key : {"ctrl+z", "ctrl+z", "ctrl+s"})
+        run_command_output(std::string("xdotool key ") + key + " 2>/dev/null");
     EXPECT_EQ(saved_as("a = 1\nb = 2\n"), "a = 1\nb = 2\n");
 
     // The palette runs the command by its name.
@@ -1321,4 +1324,91 @@ TEST_F(ZandWindow, ContextMenusAsANewUserMeetsThem) {
 
     send_delete_window(id);
     EXPECT_EQ(wait(60s), 0);
+}
+
+// Editing as a new user first tries it: carets added below, typing at all of
+// them, undo and redo as one step, replace all from the find bar, and copy
+// and paste through the system clipboard as another program sees it.
+TEST_F(ZandWindow, EditingAsANewUserTriesIt) {
+    std::ofstream(home / "notes.txt") << "a1\na2\na3\n";
+    start({"notes.txt"});
+    unsigned long id = mapped_window("^~/$");
+    ASSERT_NE(id, 0u);
+    const std::string window = std::to_string(id);
+    // The second line's word, "xb2", on screen.
+    constexpr uint32_t WORD_X = 0, WORD_Y = 0;
+    // One xdotool run a step.
+    auto keys = [&](const std::string& what) { run_command_output("xdotool " + what + " 2>/dev/null"); };
+    auto saved_as = [&](const std::string& expected) {
+        std::string saved;
+        for (int i = 0; i < 300 && saved != expected; ++i) {
+            std::this_thread::sleep_for(100ms);
+            saved = slurp(home / "notes.txt");
+        }
+        return saved;
+    };
+    auto clipboard_is = [&](const std::string& expected) {
+        std::string text;
+        for (int i = 0; i < 100 && text != expected; ++i) {
+            std::this_thread::sleep_for(100ms);
+            text = run_command_output("xclip -selection clipboard -o 2>/dev/null");
+        }
+        return text;
+    };
+
+    // Two carets added below the first; "x" typed at all three is one step.
+    focus_and(id, "key shift+alt+Down");
+    keys("key shift+alt+Down");
+    keys("type x");
+    keys("key ctrl+s");
+    EXPECT_EQ(saved_as("xa1\nxa2\nxa3\n"), "xa1\nxa2\nxa3\n");
+    keys("key ctrl+z");
+    keys("key ctrl+s");
+    EXPECT_EQ(saved_as("a1\na2\na3\n"), "a1\na2\na3\n");
+    keys("key ctrl+shift+z");
+    keys("key ctrl+s");
+    EXPECT_EQ(saved_as("xa1\nxa2\nxa3\n"), "xa1\nxa2\nxa3\n");
+
+    // The find bar: opened on the empty last line it has no query; "a"
+    // selects the first match, which seeds the bar opened again, now with
+    // its replace field focused.
+    keys("key Escape");
+    keys("key ctrl+End");
+    std::string before = dump(id);
+    keys("key ctrl+h");
+    keys("type a");
+    keys("key ctrl+h");
+    keys("type b");
+    std::optional<Box> bar;
+    for (int i = 0; i < 100; ++i) {
+        std::this_thread::sleep_for(100ms);
+        bar = differing_box(before, dump(id), STATUS_BAR_TOP, 46);
+        if (bar && bar->bottom - bar->top >= 60 && bar->right - bar->left >= 200) break;
+    }
+    ASSERT_TRUE(bar) << "the find bar";
+    EXPECT_GE(bar->bottom - bar->top, 60u) << "two rows: find and replace";
+    EXPECT_GE(bar->right - bar->left, 200u);
+    EXPECT_GT(bar->left, 400u) << "at the editor's right";
+    keys("key ctrl+alt+Return");
+    keys("key Escape");
+    keys("key ctrl+s");
+    EXPECT_EQ(saved_as("xb1\nxb2\nxb3\n"), "xb1\nxb2\nxb3\n");
+
+    // Copy everything, then a word chosen by a double press.
+    keys("key ctrl+a");
+    keys("key ctrl+c");
+    EXPECT_EQ(clipboard_is("xb1\nxb2\nxb3\n"), "xb1\nxb2\nxb3\n");
+    keys("mousemove --window " + window + " " + std::to_string(WORD_X) + " " + std::to_string(WORD_Y) +
+         " click --repeat 2 1");
+    keys("key ctrl+c");
+    EXPECT_EQ(clipboard_is("xb2"), "xb2");
+
+    // Text another program put on the clipboard pastes exactly.
+    run_command_output("printf 'from\\tthere \\xc3\\xa9' | xclip -selection clipboard -i 2>/dev/null");
+    keys("key ctrl+End");
+    keys("key ctrl+v");
+    keys("key ctrl+s");
+    EXPECT_EQ(saved_as("xb1\nxb2\nxb3\nfrom\tthere \xc3\xa9"), "xb1\nxb2\nxb3\nfrom\tthere \xc3\xa9");
+    EXPECT_EQ(close_and_wait(id), 0);
+    EXPECT_EQ(slurp(home / "err"), "");
 }
