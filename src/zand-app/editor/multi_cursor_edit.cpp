@@ -130,6 +130,42 @@ void map_in_place(std::span<Selection> selections, std::span<const TextChange> c
     std::copy(mapped.begin(), mapped.end(), selections.begin());
 }
 
+// Removed texts up to this many bytes are compared with what replaces them.
+constexpr uint64_t TRIM_LIMIT = 65536;
+
+bool is_continuation(char c) {
+    return (uint8_t(c) & 0xC0) == 0x80;
+}
+
+// Narrows each change to the chars that differ between what it removes and
+// what it inserts; the text it leaves is the same.
+void trim_unchanged_ends(std::vector<TextChange>& changes) {
+    for (TextChange& c : changes) {
+        if (c.removed.len_bytes() > TRIM_LIMIT) continue;
+        auto read = c.removed.to_string();
+        if (!read) continue;
+        const std::string& removed = *read;
+        const std::string& inserted = c.inserted;
+        size_t shortest = std::min(removed.size(), inserted.size());
+        size_t head = 0;
+        while (head < shortest && removed[head] == inserted[head])
+            ++head;
+        while (head > 0 && head < removed.size() && is_continuation(removed[head]))
+            --head;
+        size_t tail = 0;
+        while (tail < shortest - head &&
+               removed[removed.size() - 1 - tail] == inserted[inserted.size() - 1 - tail])
+            ++tail;
+        while (tail > 0 && is_continuation(removed[removed.size() - tail]))
+            --tail;
+        if (head == 0 && tail == 0) continue;
+        c.offset += platform::utf8_char_count(std::string_view(removed).substr(0, head));
+        std::string narrowed = removed.substr(head, removed.size() - head - tail);
+        c.inserted = inserted.substr(head, inserted.size() - head - tail);
+        c.removed = core::RemovedText(std::move(narrowed));
+    }
+}
+
 // An edit that reaches into text a later cursor's edit has already changed:
 // a deletion (a word deleted across the next caret) stops where that edit
 // began; any other such edit is left out (false).
@@ -284,6 +320,9 @@ ErrorOr<void> edit_at_every_cursor(Document& doc, EditAction action, uint64_t ta
         }
         if (!*computed) continue;
         EditStep& step = **computed;
+        // A command that rewrites whole lines (a join) may reach into the
+        // next group's line with text it leaves as it was.
+        if (changed_reach(step.changes) > changed_from) trim_unchanged_ends(step.changes);
         if (changed_reach(step.changes) > changed_from && !clip_removal(doc.text(), step, changed_from))
             continue;
         const uint64_t group_low = lowest_offset(step.changes);
