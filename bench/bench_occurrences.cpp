@@ -23,8 +23,8 @@ using zand::platform::Rope;
 
 namespace {
 
-// Lines of short random words; every 1,398th word is "needle" and every
-// 33,554th is "rarity", which gives about 12,000 and 500 of them in 16 MiB.
+// Lines of short random words; every 233rd word is "needle" and every
+// 5,600th is "rarity", which gives about 12,000 and 500 of them in 16 MiB.
 std::string make_text(size_t bytes) {
     static const char* const words[] = {"alpha",    "beta",  "gamma", "needles", "delta",  "x1", "eta",
                                         "needle_s", "theta", "iota",  "kappa",   "lambda", "mu", "nu"};
@@ -34,9 +34,9 @@ std::string make_text(size_t bytes) {
     uint64_t n = 0;
     while (text.size() < bytes) {
         ++n;
-        if (n % 33554 == 0)
+        if (n % 5600 == 0)
             text += "rarity";
-        else if (n % 1398 == 0)
+        else if (n % 233 == 0)
             text += "needle";
         else
             text += words[rng() % std::size(words)];
