@@ -21,19 +21,21 @@ namespace {
 // store tells that it dropped some.
 constexpr size_t LINE_END_CARETS = editor::MAX_SELECTIONS + 1;
 
-// Tells once that the last store of the active document dropped selections
-// over the cap.
-void report_cursor_cap(App& app) {
-    editor::Document* doc = app.active_document();
+} // namespace
+
+void App::report_cursor_cap() {
+    editor::Document* doc = active_document();
     if (!doc || !std::exchange(doc->too_many_cursors, false)) return;
-    app.show_notice(i18n::format_message_current("editor-too-many-cursors",
-                                                 i18n::MessageArgs().set("count", editor::MAX_SELECTIONS)));
+    show_notice(i18n::format_message_current("editor-too-many-cursors",
+                                             i18n::MessageArgs().set("count", editor::MAX_SELECTIONS)));
 }
+
+namespace {
 
 // The common tail of the cursor commands: the cap, the caret in view with
 // the scroll animated from `shown`, and a fresh blink.
 void finish_cursor_command(App& app, float shown) {
-    report_cursor_cap(app);
+    app.report_cursor_cap();
     editor::Document* doc = app.active_document();
     if (doc) {
         app.reveal_caret();
