@@ -29,13 +29,22 @@ const FoldRange* fold_at(const std::vector<FoldRange>& folds, uint64_t line) {
 }
 
 // Adds the fold of a scope that spans lines and has none yet; true when added.
-bool add_fold(std::vector<FoldRange>& folds, const editor::DocumentText& text, const ScopeRange& scope) {
+// `existing` (sorted) holds the folds to look in.
+bool add_fold(std::vector<FoldRange>& folds, const std::vector<FoldRange>& existing,
+              const editor::DocumentText& text, const ScopeRange& scope) {
     if (scope.last_line <= scope.header_line || scope.last_line >= text.len_lines()) return false;
-    if (fold_at(folds, scope.header_line)) return false;
+    if (fold_at(existing, scope.header_line)) return false;
     auto line_end = [&](uint64_t line) { return text.line_to_char(line) + text.line_len_chars(line); };
     folds.push_back(
         {scope.header_line, scope.last_line, line_end(scope.header_line), line_end(scope.last_line)});
     return true;
+}
+
+uint64_t header_of(uint64_t line) {
+    return line;
+}
+uint64_t header_of(const ScopeRange& scope) {
+    return scope.header_line;
 }
 
 // Sorted by header line, one fold per header line.
@@ -254,17 +263,18 @@ void App::fold_command(uint8_t command, uint8_t level) {
             change.clear_filter = true;
             return change;
         }
-        for (const ScopeRange& s : to_unfold)
-            std::erase_if(change.folds, [&](const FoldRange& f) { return f.header_line == s.header_line; });
-        size_t count = change.folds.size();
-        for (const ScopeRange& s : to_fold) {
-            if (add_fold(change.folds, text, s)) change.added = true;
-            // Sorted after each batch so that the lookups stay binary searches.
-            if (change.folds.size() != count) {
-                settle_folds(change.folds);
-                count = change.folds.size();
-            }
-        }
+        // The chosen scopes are in header order, and no two share a header.
+        std::erase_if(change.folds, [&](const FoldRange& f) {
+            return std::binary_search(
+                to_unfold.begin(), to_unfold.end(), f.header_line,
+                [](const auto& a, const auto& b) { return header_of(a) < header_of(b); });
+        });
+        // New folds are looked up among the existing ones (sorted), then the
+        // whole list is sorted once.
+        const std::vector<FoldRange> existing = change.folds;
+        for (const ScopeRange& s : to_fold)
+            if (add_fold(change.folds, existing, text, s)) change.added = true;
+        if (change.added) settle_folds(change.folds);
         return change;
     });
 }
@@ -283,7 +293,8 @@ void App::toggle_fold_at_line(uint64_t line) {
         if (!list) return std::nullopt;
         auto it = std::partition_point(list->begin(), list->end(),
                                        [&](const ScopeRange& s) { return s.header_line < line; });
-        if (it == list->end() || it->header_line != line || !add_fold(change.folds, d.text(), *it))
+        if (it == list->end() || it->header_line != line ||
+            !add_fold(change.folds, change.folds, d.text(), *it))
             return std::nullopt;
         settle_folds(change.folds);
         change.added = true;
