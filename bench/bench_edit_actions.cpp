@@ -1,8 +1,10 @@
 // Keys through the whole edit path of a document: a char typed, Enter in
 // indented code and a 1 MiB paste of indented code re-indented under the
 // caret, each through Document::run_edit_action (the step computed, applied
-// to the rope, recorded for undo) on a document just under 16 MiB.
+// to the rope, recorded for undo) on a document just under 16 MiB; and a
+// char typed at 10,000 cursors, the window's edit at every cursor.
 
+#include "zand-app/editor/multi_cursor_edit.h"
 #include "zand-editor/document.h"
 #include "zand-syntax/language.h"
 
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace zand::editor;
 using zand::platform::Rope;
@@ -90,6 +93,28 @@ void BM_Paste1MiBIndented(benchmark::State& state) {
 }
 BENCHMARK(BM_Paste1MiBIndented)->Unit(benchmark::kMillisecond);
 
+// One char typed at 10,000 cursors spread over 200,000 lines, as one undo
+// step; undone outside the timing.
+void BM_TypeCharAt10000Cursors(benchmark::State& state) {
+    std::string text;
+    for (int i = 0; i < 200000; ++i)
+        text += "    value = count(items) + " + std::to_string(i) + ";\n";
+    Document doc = Document::new_document(1, Rope(text));
+    std::vector<Selection> cursors;
+    for (uint64_t line = 0; line < 200000; line += 20) {
+        uint64_t at = doc.text().line_to_char(line) + 10;
+        cursors.push_back({at, at});
+    }
+    doc.store_selections(cursors, {}, 0);
+    for (auto _ : state) {
+        must(zand::app::edit_at_every_cursor(doc, EditAction::with_text(EditActionKind::InsertText, "x"), 4));
+        state.PauseTiming();
+        must(doc.run_edit_action(EditAction::of(EditActionKind::Undo), 30, 4));
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_TypeCharAt10000Cursors)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -105,6 +130,9 @@ int main(int argc, char** argv) {
         std::printf(
             "a 1 MiB paste of indented code, re-indented under the caret: %.2f ms (goal: under 1 ms)\n",
             ns / 1e6);
+    if (double ns = r.ns("BM_TypeCharAt10000Cursors"); ns > 0)
+        std::printf("a char typed at 10,000 cursors in 200,000 lines: %.2f ms (goal: under 16 ms)\n",
+                    ns / 1e6);
     benchmark::Shutdown();
     return 0;
 }

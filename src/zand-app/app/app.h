@@ -824,6 +824,9 @@ struct App {
     void column_select(int64_t columns, int64_t lines);
     // True when it acted.
     bool toggle_cursor_at(uint64_t offset);
+    // Tells once that the last store of the active document dropped
+    // selections over the cap.
+    void report_cursor_cap();
     // [folding and cursors]
 
     // ---- Editor pane: the find bar (editor/find_bar.cpp and its kin).

@@ -77,7 +77,6 @@ struct StandIns {
     // Presses and releases (input/press_stand_ins.cpp): the marks a press
     // clears, what the views, panels and drags still to come hold, and what
     // their hit tests answer.
-    bool fold_animation = false;
     bool preview_has_input = false;
     uint8_t chrome_region = 0;
     bool terminal_rename_open = false;
@@ -100,7 +99,6 @@ struct StandIns {
     TerminalTabDrag terminal_tab_drag;
     bool active_tab_is_pristine = true;
     bool diff_text_hit = false;
-    std::optional<uint64_t> gutter_fold_marker;
     bool git_details_selects = false;
     std::optional<float> git_log_divider;
     float git_log_details_width = 0;
@@ -245,9 +243,6 @@ struct StandIns {
     bool log_details_text = false;
 
     // ---- Editor presses (input/editor_press_stand_ins.cpp).
-    // Adding or removing a caret acts on the active document, so a press can
-    // grow the number of cursors.
-    bool toggle_cursor_acts = false;
     bool merge_view_header = false;
     std::optional<size_t> merge_view_card;
     std::optional<uint64_t> merge_view_row;

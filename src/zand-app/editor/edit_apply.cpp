@@ -3,6 +3,7 @@
 // request was refused.
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/multi_cursor_edit.h"
 #include "zand-i18n/format_message.h"
 
 #include <algorithm>
@@ -29,10 +30,18 @@ void App::apply_edit_action(editor::EditAction action) {
     float row_height = fonts.editor_line_height;
     float visible = row_height > 0 ? std::floor(layout.text_area.height / row_height) : 1;
     uint64_t page_rows = uint64_t(std::max(std::max(visible, 1.0f) - 1, 1.0f));
-    // Secondary cursors are not made by this editor; an edit leaves any it
-    // was given stale, and they are then ignored.
-    if (auto ran = doc->run_edit_action(std::move(action), page_rows, document_tab_width(*doc)); !ran)
-        show_error_notice(ran.error().text());
+    const uint64_t tab_width = document_tab_width(*doc);
+    // Undo and redo replay whole steps, which carry their own cursors.
+    const bool history =
+        action.kind == editor::EditActionKind::Undo || action.kind == editor::EditActionKind::Redo;
+    platform::ErrorOr<void> ran;
+    if (history || !has_secondary_cursors(*doc))
+        ran = doc->run_edit_action(std::move(action), page_rows, tab_width);
+    else if (editor::moves_only(action.kind))
+        ran = move_at_every_cursor(*doc, action, page_rows, tab_width);
+    else
+        ran = edit_at_every_cursor(*doc, std::move(action), tab_width);
+    if (!ran) show_error_notice(ran.error().text());
     // The gutter's width follows the number of lines.
     if (doc->text().len_lines() != lines) relayout();
     float shown = doc->scroll_y;

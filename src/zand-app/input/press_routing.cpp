@@ -442,7 +442,7 @@ void App::handle_button(const shell::Button& event) {
     }
     float x = frame.pointer_x, y = frame.pointer_y;
     // Every press ends a running fold animation and closes the hint.
-    stand_ins.fold_animation = false;
+    pane.row_map_animation.reset();
     close_editor_hint();
     if (PointerButton(event.button) == PointerButton::Left)
         left_press(*this, x, y);

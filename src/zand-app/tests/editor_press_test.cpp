@@ -177,14 +177,16 @@ TEST(EditorPress, GutterControlShiftAndAltChangeThePress) {
     };
     for (const Case& c : cases) {
         TextWindow w("foo bar\nbaz quux\n");
-        w.app.stand_ins.toggle_cursor_acts = true;
         w.doc->set_selections(c.before, c.before.size() - 1);
         w.press(c.x, c.y, c.mods);
         EXPECT_EQ(w.primary(), c.primary) << c.name;
         EXPECT_EQ(w.selections().size(), c.cursors) << c.name;
         EXPECT_EQ(w.drag(), c.drag) << c.name;
         EXPECT_EQ(w.app.stand_ins.called("go_to_definition"), c.definition) << c.name;
-        EXPECT_EQ(w.app.stand_ins.called("toggle_cursor_at"), c.toggled) << c.name;
+        // A toggled caret can be taken back with cursor undo.
+        if (c.toggled) {
+            EXPECT_FALSE(w.doc->selection_history.back.empty()) << c.name;
+        }
     }
 }
 

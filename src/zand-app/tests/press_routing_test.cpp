@@ -237,13 +237,13 @@ TEST(PressRouting, AMiddlePressPicksTheTabToCloseOrTheEditorsDrag) {
 TEST(PressRouting, EveryPressEndsTheFoldAnimationAndClosesTheHint) {
     for (uint8_t button : {LEFT, RIGHT, MIDDLE, BACK, FORWARD, uint8_t(7)}) {
         PressWindow w;
-        w.app.stand_ins.fold_animation = true;
+        w.app.pane.row_map_animation = RowMapAnimation{};
         w.app.notices.hint.text = "hint";
         // Even a press the dialog swallows.
         ConfirmDialog dialog;
         ASSERT_TRUE(w.app.open_dialog(std::move(dialog)));
         w.press(button);
-        EXPECT_FALSE(w.app.stand_ins.fold_animation);
+        EXPECT_FALSE(w.app.pane.row_map_animation);
         EXPECT_TRUE(w.app.notices.hint.closing || !w.app.notices.hint.text);
     }
 }
@@ -292,7 +292,6 @@ TEST(PressRouting, EachRegionGoesToItsHandler) {
          {"git_log_key 11 3 6"}},
         {hit(RegionKind::StartPageItem, 3, 2), {"show_file_dialog 1"}},
         {hit(RegionKind::StickyRow, 3, 8), {"press_sticky_row 3 8 500"}},
-        {hit(RegionKind::FoldPlaceholder, 11), {"unfold_line 11"}},
         {hit(RegionKind::BlameAnnotation, 12), {"open_log_at_blame_line 12"}},
         {hit(RegionKind::ChangeMarker), {"press_change_marker 500 300"}},
         {hit(RegionKind::LogDetails), {"git_details_press 1 500 300"}},
@@ -325,22 +324,20 @@ TEST(PressRouting, EachRegionGoesToItsHandler) {
 TEST(PressRouting, TheGutterAndTheEditorAreaGoToFoldsTablesAndTheEditor) {
     struct Case {
         RegionKind kind;
-        std::optional<uint64_t> fold_marker;
         std::optional<std::pair<uint64_t, uint64_t>> cell;
         bool shift;
         std::string call;
     };
     const Case cases[] = {
-        {RegionKind::Gutter, 4, std::nullopt, false, "toggle_fold_at_line 4"},
-        {RegionKind::Gutter, std::nullopt, std::nullopt, false, "editor_press"},
-        {RegionKind::EditorArea, std::nullopt, std::nullopt, false, "editor_press"},
-        {RegionKind::EditorArea, std::nullopt, std::pair{2u, 3u}, false, "set_table_selection 2 3 2 3 0"},
+        // Without a fold marker under it (no document), the gutter selects.
+        {RegionKind::Gutter, std::nullopt, false, "editor_press"},
+        {RegionKind::EditorArea, std::nullopt, false, "editor_press"},
+        {RegionKind::EditorArea, std::pair{2u, 3u}, false, "set_table_selection 2 3 2 3 0"},
         // Shift keeps the selection's anchor.
-        {RegionKind::EditorArea, std::nullopt, std::pair{2u, 3u}, true, "set_table_selection 1 1 2 3 0"},
+        {RegionKind::EditorArea, std::pair{2u, 3u}, true, "set_table_selection 1 1 2 3 0"},
     };
     for (const Case& c : cases) {
         PressWindow w;
-        w.app.stand_ins.gutter_fold_marker = c.fold_marker;
         w.app.stand_ins.table_cell = c.cell;
         w.app.stand_ins.table_anchor = {1, 1};
         w.app.input_state.modifiers.shift = c.shift;
