@@ -3,8 +3,8 @@
 // and the editor area's keys through the views that may take them first.
 
 #include "zand-app/app/app.h"
-#include "zand-app/tests/window_fixture.h"
 #include "zand-app/input/keyboard_navigation.h"
+#include "zand-app/tests/window_fixture.h"
 #include "zand-platform/testing/temp_folder.h"
 #include "zand-shell/fake_shell.h"
 
@@ -281,18 +281,13 @@ TEST(QuickOpenKeys, EnterArrowsAndEscapeActOnTheListOtherKeysOnTheQuery) {
     };
     using enum NamedKey;
     const Case cases[] = {
-        {Enter, 0, false, {"open_go_to_line"}},
-        {ArrowDown, 1, true, {}},
-        {ArrowUp, 0, true, {}},
-        {Escape, 0, false, {}},
-        {PageDown, 0, true, {}},
-        {PageUp, 0, true, {}},
-        {Home, 0, true, {}},
-        {End, 0, true, {}},
+        {Enter, 0, false, {}},   {ArrowDown, 1, true, {}}, {ArrowUp, 0, true, {}}, {Escape, 0, false, {}},
+        {PageDown, 0, true, {}}, {PageUp, 0, true, {}},    {Home, 0, true, {}},    {End, 0, true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.key));
         Nav n;
+        test::open_document(n.app, "x\n");
         n.app.open_command_palette();
         ASSERT_TRUE(n.app.quick_open.query.set_text(">go to line"));
         n.app.update_quick_open_results();
@@ -300,6 +295,8 @@ TEST(QuickOpenKeys, EnterArrowsAndEscapeActOnTheListOtherKeysOnTheQuery) {
         n.app.quick_open_handle_key(named(c.key), "", false);
         EXPECT_EQ(n.app.stand_ins.calls, c.calls);
         EXPECT_EQ(n.app.quick_open.visible, c.stays_open);
+        // Enter ran the chosen command, which opened its prompt.
+        EXPECT_EQ(n.app.prompt_field.has_value(), c.key == Enter);
         if (c.stays_open) EXPECT_EQ(n.app.quick_open.selected, c.selected);
         // Home and End move the query's caret; the page keys do nothing.
         if (c.stays_open && c.key != ArrowDown && c.key != ArrowUp)
