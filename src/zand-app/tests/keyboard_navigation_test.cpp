@@ -3,8 +3,8 @@
 // and the editor area's keys through the views that may take them first.
 
 #include "zand-app/app/app.h"
-#include "zand-app/input/keyboard_navigation.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-app/input/keyboard_navigation.h"
 #include "zand-platform/testing/temp_folder.h"
 #include "zand-shell/fake_shell.h"
 
@@ -281,8 +281,14 @@ TEST(QuickOpenKeys, EnterArrowsAndEscapeActOnTheListOtherKeysOnTheQuery) {
     };
     using enum NamedKey;
     const Case cases[] = {
-        {Enter, 0, false, {}},   {ArrowDown, 1, true, {}}, {ArrowUp, 0, true, {}}, {Escape, 0, false, {}},
-        {PageDown, 0, true, {}}, {PageUp, 0, true, {}},    {Home, 0, true, {}},    {End, 0, true, {}},
+        {Enter, 0, false, {}}, // runs the chosen command
+        {ArrowDown, 1, true, {}},
+        {ArrowUp, 0, true, {}},
+        {Escape, 0, false, {}},
+        {PageDown, 0, true, {}},
+        {PageUp, 0, true, {}},
+        {Home, 0, true, {}},
+        {End, 0, true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.key));
