@@ -325,10 +325,12 @@ TEST(PressRouting, EachRegionGoesToItsHandler) {
 TEST(PressRouting, AStickyRowPressPutsTheCaretOnItsHeaderLine) {
     PressWindow w;
     open_document(w.app, "a\nb\nc\nheader\ne\n");
+    w.app.editor_char_width = 10;
     w.app.focus = Focus::FileTree;
+    // Far right of the header's text: the caret goes to its end.
     w.press_on(hit(RegionKind::StickyRow, 3, 0));
     const editor::Document& doc = *w.app.active_document();
-    EXPECT_EQ(doc.primary(), (editor::Selection{6, 6}));
+    EXPECT_EQ(doc.primary(), (editor::Selection{12, 12}));
     EXPECT_EQ(w.app.focus, Focus::Editor);
 }
 
