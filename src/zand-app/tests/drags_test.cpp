@@ -91,11 +91,12 @@ TEST(Scrollbars, APressGrabsTheThumbAndItsDragScrollsTheDocument) {
         std::optional<float> grab; // none: no bar there
         float drag_y, scrolled;
     };
-    // 300 rows of 20 px over 600: the thumb is 58.8 px long, and the last
-    // rows may scroll up to 60% of the view (282 rows).
+    // 300 rows of 20 px over 600: the last rows may scroll up to 60% of the
+    // view (282 rows), so the bar spans 282 × 20 + 600 px and the thumb is
+    // 600 × 588 / 6240 ≈ 56.5 px long.
     const Case cases[] = {
         {300, 0, 60, 8, -5000, 0},
-        {300, 0, 400, 29.4f, 5000, 282},
+        {300, 0, 400, 600.0f * 588 / 6240 / 2, 5000, 282},
         {300, 141, 40, std::nullopt, 5000, 282}, // above the editor
         {10, 3, 60, std::nullopt, 5000, 3},      // content fits: no thumb, no change
     };
