@@ -807,6 +807,19 @@ struct App {
     void open_go_to_line();
     // Puts the active document's caret at a zero-based line and column.
     void go_to_location(uint64_t line, uint64_t column);
+    // The scroll row a document shows now: its animation's eased value while
+    // one runs for it, else its `scroll_y`.
+    float shown_scroll_y(const editor::Document& doc) const;
+    // Puts a line at `fraction` of the view (animated); with
+    // `only_if_needed`, a line already in view stays where it is.
+    void scroll_line_into_view(uint64_t line, bool only_if_needed, float fraction);
+    // Rows of sticky scope headers a caret on `line` must stay below.
+    uint64_t caret_margin_rows(uint64_t line);
+    void open_prompt_overlay(PromptKind kind, TextField field);
+    // "line[:column]" counted from 1, as typed in the go-to-line prompt.
+    void open_location_spec(std::string_view text);
+    // Zero-based line and column in chars; `length` chars after it selected.
+    void go_to_char_offset(uint64_t line, uint64_t column, uint64_t length);
     // [scroll]
 
     // ---- Editor pane: folding (editor/folding.cpp) and multiple cursors

@@ -157,15 +157,6 @@ struct StandIns {
     // Merge card: the window's last git status; none while there is none.
     std::optional<git::GitStatus> git_status;
 
-    // What the pointer asks of the editor pane (editor/pointer_stand_ins.cpp):
-    // the offset under a point (none without a script), the scroll extent
-    // (rows × row height without one), the column corner under a point and
-    // the sticky row under one.
-    std::function<std::optional<uint64_t>(float, float)> editor_offset_at;
-    std::optional<float> scroll_extent_px;
-    std::optional<std::pair<uint64_t, uint64_t>> box_point;
-    std::optional<StickyRowHit> sticky_row;
-
     // ---- Hit testing (input/hit_stand_ins.cpp).
     // What the views still to come find under a point: change-overview
     // marks, terminal links, blame annotations, change markers and Markdown

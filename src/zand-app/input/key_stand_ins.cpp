@@ -75,6 +75,16 @@ void App::text_field_key(const shell::KeyEvent& key, std::string_view text, bool
 
 void App::prompt_key(const shell::KeyEvent& key, std::string_view text, bool ctrl) {
     stand_ins.record("prompt_key");
+    // Enter submits the go-to-line prompt; the Git prompts submit their own.
+    if (key.kind == shell::KeyEvent::Kind::Named && key.named == shell::NamedKey::Enter && prompt_field &&
+        prompt_kind.tag == PromptKind::Tag::GoToLine) {
+        std::string typed = std::move(prompt_field->text);
+        prompt_field.reset();
+        focus = Focus::Editor;
+        relayout();
+        open_location_spec(typed);
+        return;
+    }
     text_field_shortcut(key, text, ctrl);
 }
 

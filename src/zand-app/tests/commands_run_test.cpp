@@ -110,7 +110,7 @@ auto no_tab = [](Window& w) { w.app.documents.active.reset(); };
 
 TEST(CommandExecutor, GeneralAndFileCommands) {
     const CommandCase cases[] = {
-        {"Go to Line", 3, Focus::Editor, {}, true, {"open_go_to_line"}},
+        {"Go to Line", 3, Focus::Editor, {}, true},
         {"Back falls to the location history",
          6,
          Focus::Editor,

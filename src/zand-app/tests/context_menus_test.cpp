@@ -553,8 +553,9 @@ TEST(ContextMenus, ASecondaryPressInTextMovesTheCaretOnlyOutsideTheSelection) {
     editor::Document& doc = open_document(w.app, "hello world\n");
     w.app.layout.editor_area = {300, 40, 900, 700};
     w.app.layout.text_area = {340, 40, 860, 700};
-    uint64_t at = 0;
-    w.app.stand_ins.editor_offset_at = [&](float, float) { return std::optional<uint64_t>(at); };
+    // Rows of 20 px and columns of 10 px from 8 px right of the text's edge.
+    w.app.fonts.editor_line_height = 20;
+    w.app.editor_char_width = 10;
     doc.primary_anchor = 2;
     doc.primary_head = 6;
     w.app.focus = Focus::FileTree;
@@ -566,8 +567,7 @@ TEST(ContextMenus, ASecondaryPressInTextMovesTheCaretOnlyOutsideTheSelection) {
     };
     const Case cases[] = {{4, 2, 6}, {6, 2, 6}, {9, 9, 9}, {1, 1, 1}};
     for (const Case& c : cases) {
-        at = c.at;
-        w.press(RIGHT, 500, 100);
+        w.press(RIGHT, 348 + 10 * float(c.at) + 1, 50);
         SCOPED_TRACE(c.at);
         ASSERT_TRUE(w.app.context_menu);
         EXPECT_EQ(w.app.context_menu->kind.tag, MenuKindTag::EditorMenu);
@@ -607,7 +607,8 @@ TEST(ContextMenus, NothingOpensUnderCoveringLayersOrTheFindBar) {
         editor::Document& doc = open_document(w.app, "hello\n");
         w.app.layout.editor_area = {300, 40, 900, 700};
         w.app.layout.text_area = {340, 40, 860, 700};
-        w.app.stand_ins.editor_offset_at = [](float, float) { return std::optional<uint64_t>(3); };
+        w.app.fonts.editor_line_height = 20;
+        w.app.editor_char_width = 10;
         c.cover(w.app);
         w.app.open_context_menu_at_pointer(700, 60);
         SCOPED_TRACE(c.name);

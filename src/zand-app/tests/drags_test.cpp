@@ -91,11 +91,12 @@ TEST(Scrollbars, APressGrabsTheThumbAndItsDragScrollsTheDocument) {
         std::optional<float> grab; // none: no bar there
         float drag_y, scrolled;
     };
-    // 300 rows of 20 px over 600: the thumb is 58.8 px long, and the last
-    // rows may scroll up to 60% of the view (282 rows).
+    // 300 rows of 20 px over 600: the last rows may scroll up to 60% of the
+    // view (282 rows), so the bar spans 282 × 20 + 600 px and the thumb is
+    // 600 × 588 / 6240 ≈ 56.5 px long.
     const Case cases[] = {
         {300, 0, 60, 8, -5000, 0},
-        {300, 0, 400, 29.4f, 5000, 282},
+        {300, 0, 400, 600.0f * 588 / 6240 / 2, 5000, 282},
         {300, 141, 40, std::nullopt, 5000, 282}, // above the editor
         {10, 3, 60, std::nullopt, 5000, 3},      // content fits: no thumb, no change
     };
@@ -146,8 +147,6 @@ TEST(PointerDrags, EachKindDrivesItsStep) {
         std::string call;
     };
     const Case cases[] = {
-        {{K::Box}, "drag_box_select 50 300"},
-        {{K::AddedCaret, 0, 0, 4}, "drag_select_to 50 300"},
         {{K::LogDetails}, "git_details_drag 50 300"},
         {{K::PreviewText}, "preview_text_drag 50 300"},
         {{K::MergeView}, "merge_view_drag 50 300"},
@@ -166,6 +165,20 @@ TEST(PointerDrags, EachKindDrivesItsStep) {
         w.move(50, 300);
         EXPECT_TRUE(w.called(c.call)) << c.call;
         EXPECT_TRUE(PointerDrag::eq(w.app.input_state.pointer_drag, c.drag));
+    }
+    // A column drag and an added caret's drag select from their anchors to
+    // the text under the pointer (below the last row: its end).
+    {
+        Window w;
+        editor::Document& doc = w.lines(3);
+        w.app.editor_char_width = 10;
+        w.app.input_state.pointer_drag = {K::AddedCaret, 0, 0, 1};
+        w.move(500, 300);
+        EXPECT_EQ(doc.primary(), (editor::Selection{1, 5}));
+        w.app.input_state.pointer_drag = {K::Box, 0, 0, 0, 0};
+        w.move(500, 300);
+        EXPECT_EQ(doc.selection_snapshot().selections,
+                  (std::vector<editor::Selection>{{0, 1}, {2, 3}, {4, 5}}));
     }
     // Without a drag the terminal hears of moves over it; a table preview's
     // grid press follows the pointer.
@@ -459,11 +472,15 @@ TEST(TextDrags, WordAndLineDragsKeepThePressedUnitSelected) {
         for (int i = 0; i < 14; ++i)
             text += "\nx";
         editor::Document& doc = open_document(w.app, text);
-        uint64_t at = c.at;
-        w.app.stand_ins.editor_offset_at = [at](float, float) { return std::optional<uint64_t>(at); };
+        w.app.editor_char_width = 10;
+        // The pointer near the left edge of the offset's cell; past the
+        // text, a row below the last.
+        const editor::DocumentText& t = doc.text();
+        uint64_t at_line = c.at < t.len_chars() ? t.char_to_line(c.at) : t.len_lines();
+        uint64_t at_column = c.at < t.len_chars() ? c.at - t.line_to_char(at_line) : 0;
         w.app.input_state.pointer_drag = c.drag;
         w.app.caret_visible = false;
-        w.move(500, 300);
+        w.move(TEXT.x + 8 + 10 * float(at_column) + 1, TEXT.y + ROW * float(at_line) + 10);
         SCOPED_TRACE(testing::Message() << int(c.drag.kind) << " from " << c.drag.start << " to " << c.at);
         EXPECT_EQ(doc.primary_anchor, c.anchor);
         EXPECT_EQ(doc.primary_head, c.head);
@@ -473,7 +490,6 @@ TEST(TextDrags, WordAndLineDragsKeepThePressedUnitSelected) {
     Window w;
     editor::Document& doc = w.lines(5);
     w.app.layout.text_area.height = 0.5f;
-    w.app.stand_ins.editor_offset_at = [](float, float) { return std::optional<uint64_t>(4); };
     w.app.input_state.pointer_drag = {K::TextUnits, 0, 0, 0, 0};
     w.move(500, 46);
     EXPECT_EQ(doc.primary_head, 0u);
@@ -495,7 +511,6 @@ TEST(PointerMove, AnOpenDialogOrMenuTakesThePointerWhole) {
     for (const Case& c : cases) {
         Window w;
         editor::Document& doc = w.lines(5);
-        w.app.stand_ins.editor_offset_at = [](float, float) { return std::optional<uint64_t>(4); };
         w.app.input_state.pointer_drag = {K::TextUnits, 0, 0, 0, 0};
         w.app.frame.hover_target = held;
         if (c.menu) {

@@ -22,12 +22,14 @@ using Sels = std::vector<editor::Selection>;
 namespace {
 
 constexpr float TEXT_LEFT = 50, CELL_WIDTH = 10, CELL_HEIGHT = 20;
+// Text starts a little right of the text area's left edge.
+constexpr float TEXT_START = TEXT_LEFT + 8;
 constexpr shell::Modifiers NONE{}, SHIFT{.shift = true}, CTRL{.ctrl = true}, ALT{.alt = true},
     SHIFT_ALT{.shift = true, .alt = true};
 
 // A window with one document whose text lies in a grid of 10 × 20 px cells
-// right of a 50 px gutter: the press offset is the char of the cell, clamped
-// to its line, unless the test takes the offset away.
+// right of a 50 px gutter. Without `offsets` no row height is known, so a
+// press finds no offset.
 struct TextWindow {
     shell::FakeShell shell;
     App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
@@ -37,21 +39,18 @@ struct TextWindow {
     explicit TextWindow(std::string_view text) {
         give_window(shell, app);
         doc = &open_document(app, text);
+        app.layout.editor_area = {0, 0, 1050, 800};
         app.layout.gutter = {0, 0, TEXT_LEFT, 800};
         app.layout.text_area = {TEXT_LEFT, 0, 1000, 800};
-        app.stand_ins.editor_offset_at = [this](float x, float y) -> std::optional<uint64_t> {
-            if (!offsets) return std::nullopt;
-            const editor::DocumentText& t = doc->text();
-            uint64_t line = std::min(uint64_t(y / CELL_HEIGHT), t.len_lines() - 1);
-            uint64_t column = std::min(uint64_t((x - TEXT_LEFT) / CELL_WIDTH), t.line_len_chars(line));
-            return t.line_to_char(line) + column;
-        };
+        app.editor_char_width = CELL_WIDTH;
     }
-    // The middle of the cell of a char on a line.
-    static float x_of(uint64_t column) { return TEXT_LEFT + CELL_WIDTH * float(column) + 5; }
+    // Near the left edge of the cell of a char on a line (a point past the
+    // cell's middle is nearer the next char).
+    static float x_of(uint64_t column) { return TEXT_START + CELL_WIDTH * float(column) + 1; }
     static float y_of(uint64_t line) { return CELL_HEIGHT * float(line) + 10; }
 
     void press(float x, float y, shell::Modifiers mods = NONE) {
+        app.fonts.editor_line_height = offsets ? CELL_HEIGHT : 0;
         app.input_state.modifiers = mods;
         app.editor_press(x, y);
         shell.clock->advance(100ms);
@@ -192,36 +191,43 @@ TEST(EditorPress, GutterControlShiftAndAltChangeThePress) {
 
 TEST(EditorPress, ColumnSelectionsStartWithOneStep) {
     constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-    using Corner = std::pair<uint64_t, uint64_t>;
     struct Case {
         const char* name;
         bool shift_alt_press; // else a direct call, as the middle button makes
         float text_left, x;
-        std::optional<Corner> corner;
+        bool offsets;
         PointerDrag drag;
-        std::optional<int64_t> step_x;
+        // The first step's selection: a caret at the corner.
+        std::optional<editor::Selection> selected;
     } cases[] = {
         {"Shift-Alt in the text starts the drag and its first step",
          true,
          TEXT_LEFT,
          95,
-         Corner{1, 4},
+         true,
          {.kind = Kind::Box, .start = 1, .end = 4},
-         95},
+         editor::Selection{12, 12}},
         {"left of the text: the text's left edge",
          false,
          TEXT_LEFT,
          20,
-         Corner{1, 0},
+         true,
          {.kind = Kind::Box, .start = 1},
-         50},
-        {"a NaN left edge leaves x", false, NaN, 20, Corner{1, 0}, {.kind = Kind::Box, .start = 1}, 20},
-        {"no corner: nothing", true, TEXT_LEFT, 95, std::nullopt, {}, std::nullopt},
+         editor::Selection{8, 8}},
+        {"a NaN left edge leaves x",
+         false,
+         NaN,
+         20,
+         true,
+         {.kind = Kind::Box, .start = 1},
+         editor::Selection{8, 8}},
+        {"no corner: nothing", true, TEXT_LEFT, 95, false, {}, std::nullopt},
     };
     for (const Case& c : cases) {
         TextWindow w("foo bar\nbaz quux");
         w.app.layout.text_area.x = c.text_left;
-        w.app.stand_ins.box_point = c.corner;
+        w.offsets = c.offsets;
+        w.app.fonts.editor_line_height = c.offsets ? CELL_HEIGHT : 0;
         w.app.focus = Focus::FileTree;
         if (c.shift_alt_press)
             w.press(c.x, TextWindow::y_of(1), SHIFT_ALT);
@@ -229,13 +235,9 @@ TEST(EditorPress, ColumnSelectionsStartWithOneStep) {
             w.app.start_box_selection(c.x, TextWindow::y_of(1));
         EXPECT_EQ(w.app.focus, Focus::Editor) << c.name;
         EXPECT_EQ(w.drag(), c.drag) << c.name;
-        std::vector<std::string> steps;
-        for (const std::string& call : w.app.stand_ins.calls)
-            if (call.starts_with("drag_box_select")) steps.push_back(call);
-        std::vector<std::string> expected;
-        if (c.step_x) expected.push_back("drag_box_select " + std::to_string(*c.step_x) + " 30");
-        EXPECT_EQ(steps, expected) << c.name;
-        EXPECT_EQ(w.doc->selection_history.back.size(), c.step_x ? 1u : 0u) << c.name;
+        EXPECT_EQ(w.primary(), c.selected.value_or(editor::Selection{0, 0})) << c.name;
+        EXPECT_EQ(w.selections().size(), 1u) << c.name;
+        EXPECT_EQ(w.doc->selection_history.back.size(), c.selected ? 1u : 0u) << c.name;
     }
 }
 

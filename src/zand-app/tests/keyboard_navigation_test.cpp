@@ -281,7 +281,7 @@ TEST(QuickOpenKeys, EnterArrowsAndEscapeActOnTheListOtherKeysOnTheQuery) {
     };
     using enum NamedKey;
     const Case cases[] = {
-        {Enter, 0, false, {"open_go_to_line"}},
+        {Enter, 0, false, {}}, // runs the chosen command
         {ArrowDown, 1, true, {}},
         {ArrowUp, 0, true, {}},
         {Escape, 0, false, {}},
@@ -293,6 +293,7 @@ TEST(QuickOpenKeys, EnterArrowsAndEscapeActOnTheListOtherKeysOnTheQuery) {
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.key));
         Nav n;
+        test::open_document(n.app, "x\n");
         n.app.open_command_palette();
         ASSERT_TRUE(n.app.quick_open.query.set_text(">go to line"));
         n.app.update_quick_open_results();
@@ -300,6 +301,8 @@ TEST(QuickOpenKeys, EnterArrowsAndEscapeActOnTheListOtherKeysOnTheQuery) {
         n.app.quick_open_handle_key(named(c.key), "", false);
         EXPECT_EQ(n.app.stand_ins.calls, c.calls);
         EXPECT_EQ(n.app.quick_open.visible, c.stays_open);
+        // Enter ran the chosen command, which opened its prompt.
+        EXPECT_EQ(n.app.prompt_field.has_value(), c.key == Enter);
         if (c.stays_open) EXPECT_EQ(n.app.quick_open.selected, c.selected);
         // Home and End move the query's caret; the page keys do nothing.
         if (c.stays_open && c.key != ArrowDown && c.key != ArrowUp)

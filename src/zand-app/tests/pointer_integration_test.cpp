@@ -36,7 +36,6 @@ struct Painted {
         app.sidebar_visible = true;
         test::open_document(app, "alpha beta\ngamma\n", "/tmp/a.txt");
         test::open_document(app, "second\n", "/tmp/b.txt");
-        app.stand_ins.editor_offset_at = [](float, float) { return std::optional<uint64_t>(6); };
         app.relayout();
         app.redraw();
     }
@@ -76,7 +75,9 @@ TEST(PointerIntegration, MovesAndPressesOnAPaintedFrame) {
          },
          Region::Tab, Target::Tab, 0, CursorIcon::Default,
          [](Painted& p) { return p.app.documents.active == size_t(0); }},
-        {"editor text", at(700, 400), Region::EditorArea, Target::None, 0, CursorIcon::Text,
+        // Right of the first line's end: the end of "second".
+        {"editor text", [](const App& a) { return std::pair(700.0f, a.layout.text_area.y + 5); },
+         Region::EditorArea, Target::None, 0, CursorIcon::Text,
          [](Painted& p) {
              const editor::Document* doc = p.app.active_document();
              return p.app.focus == Focus::Editor && doc && doc->primary().head == 6 &&
@@ -84,8 +85,8 @@ TEST(PointerIntegration, MovesAndPressesOnAPaintedFrame) {
          }},
         {"scrollbar strip of a text that fits", at(1268, 400), Region::EditorArea, Target::None, 0,
          CursorIcon::Default, nullptr},
-        {"gutter", [](const App& a) { return std::pair(a.layout.gutter.x + 4, 400.0f); }, Region::Gutter,
-         Target::Gutter, 0, CursorIcon::Default,
+        {"gutter", [](const App& a) { return std::pair(a.layout.gutter.x + 4, a.layout.text_area.y + 5); },
+         Region::Gutter, Target::Gutter, 0, CursorIcon::Default,
          [](Painted& p) {
              // A gutter press selects the whole line under it.
              const editor::Document* doc = p.app.active_document();

@@ -291,7 +291,7 @@ TEST(PressRouting, EachRegionGoesToItsHandler) {
         {with(RegionKind::GitLogItem, PointerTarget::git_log({GIT_LOG_COMMIT_LINK, 3, 6})),
          {"git_log_key 11 3 6"}},
         {hit(RegionKind::StartPageItem, 3, 2), {"show_file_dialog 1"}},
-        {hit(RegionKind::StickyRow, 3, 8), {"press_sticky_row 3 8 500"}},
+        {hit(RegionKind::StickyRow, 3, 8), {}},
         {hit(RegionKind::BlameAnnotation, 12), {"open_log_at_blame_line 12"}},
         {hit(RegionKind::ChangeMarker), {"press_change_marker 500 300"}},
         {hit(RegionKind::LogDetails), {"git_details_press 1 500 300"}},
@@ -319,6 +319,18 @@ TEST(PressRouting, EachRegionGoesToItsHandler) {
             EXPECT_EQ(w.app.context_menu->kind.tag, *menu);
         }
     }
+}
+
+TEST(PressRouting, AStickyRowPressPutsTheCaretOnItsHeaderLine) {
+    PressWindow w;
+    open_document(w.app, "a\nb\nc\nheader\ne\n");
+    w.app.editor_char_width = 10;
+    w.app.focus = Focus::FileTree;
+    // Far right of the header's text: the caret goes to its end.
+    w.press_on(hit(RegionKind::StickyRow, 3, 0));
+    const editor::Document& doc = *w.app.active_document();
+    EXPECT_EQ(doc.primary(), (editor::Selection{12, 12}));
+    EXPECT_EQ(w.app.focus, Focus::Editor);
 }
 
 TEST(PressRouting, TheGutterAndTheEditorAreaGoToFoldsTablesAndTheEditor) {
