@@ -167,39 +167,9 @@ class NativeWindow : public render::Window {
 
 // Keys.
 enum class NamedKey : uint16_t {
-    Escape,
-    Enter,
-    Tab,
-    Backspace,
-    Delete,
-    Insert,
-    Home,
-    End,
-    PageUp,
-    PageDown,
-    ArrowLeft,
-    ArrowRight,
-    ArrowUp,
-    ArrowDown,
-    Space,
-    Shift,
-    Control,
-    Alt,
-    Super,
-    CapsLock,
-    ContextMenu,
-    F1,
-    F2,
-    F3,
-    F4,
-    F5,
-    F6,
-    F7,
-    F8,
-    F9,
-    F10,
-    F11,
-    F12,
+    Escape, Enter, Tab, Backspace, Delete, Insert, Home, End, PageUp, PageDown,
+    ArrowLeft, ArrowRight, ArrowUp, ArrowDown, Space, Shift, Control, Alt, Super, CapsLock,
+    ContextMenu, F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
 };
 enum class KeyLocation : uint8_t { Standard, Left, Right, Numpad };
 struct KeyEvent {
@@ -219,34 +189,19 @@ struct Modifiers {
 };
 
 // Window events, in the order of the program's table.
-struct Resized {
-    uint32_t width = 0, height = 0;
-};
-struct Moved {
-    int32_t x = 0, y = 0;
-};
+struct Resized { uint32_t width = 0, height = 0; };
+struct Moved { int32_t x = 0, y = 0; };
 struct CloseRequested {};
 struct Destroyed {};
 // A file dropped on the window; SDL2 tells neither hovering nor a position.
-struct FileDropped {
-    std::string path;
-};
+struct FileDropped { std::string path; };
 // A file dragged over the window, and such a drag that left or ended
 // without a drop (shells that can tell).
-struct FileHovered {
-    std::string path;
-};
+struct FileHovered { std::string path; };
 struct FileHoverCancelled {};
-struct FocusChanged {
-    bool gained = false;
-};
-struct KeyInput {
-    KeyEvent key;
-    bool synthetic = false;
-};
-struct ModifiersChanged {
-    Modifiers modifiers;
-};
+struct FocusChanged { bool gained = false; };
+struct KeyInput { KeyEvent key; bool synthetic = false; };
+struct ModifiersChanged { Modifiers modifiers; };
 struct ImeInput {
     enum class Kind : uint8_t { Enabled, Preedit, Commit, Disabled };
     Kind kind = Kind::Commit;
@@ -254,35 +209,21 @@ struct ImeInput {
     std::optional<std::pair<size_t, size_t>> cursor;
 };
 // Physical pixels.
-struct PointerMoved {
-    double x = 0, y = 0;
-};
+struct PointerMoved { double x = 0, y = 0; };
 struct PointerEntered {};
 struct PointerLeft {};
 // Lines (or pixels) to scroll; positive moves the content towards its start.
-struct Wheel {
-    float dx = 0, dy = 0;
-    bool lines = true;
-};
+struct Wheel { float dx = 0, dy = 0; bool lines = true; };
 // Buttons: 0 left, 1 right, 2 middle, 3 back, 4 forward.
-struct Button {
-    bool pressed = true;
-    uint8_t button = 0;
-};
-struct ScaleFactorChanged {
-    double scale = 1;
-};
-struct ThemeChanged {
-    bool dark = true;
-};
-struct OcclusionChanged {
-    bool occluded = false;
-};
+struct Button { bool pressed = true; uint8_t button = 0; };
+struct ScaleFactorChanged { double scale = 1; };
+struct ThemeChanged { bool dark = true; };
+struct OcclusionChanged { bool occluded = false; };
 struct RedrawRequested {};
 using WindowEvent = std::variant<Resized, Moved, CloseRequested, Destroyed, FileDropped, FileHovered,
-                                 FileHoverCancelled, FocusChanged, KeyInput, ModifiersChanged, ImeInput,
-                                 PointerMoved, PointerEntered, PointerLeft, Wheel, Button, ScaleFactorChanged,
-                                 ThemeChanged, OcclusionChanged, RedrawRequested>;
+                                 FileHoverCancelled, FocusChanged, KeyInput,
+                                 ModifiersChanged, ImeInput, PointerMoved, PointerEntered, PointerLeft, Wheel,
+                                 Button, ScaleFactorChanged, ThemeChanged, OcclusionChanged, RedrawRequested>;
 
 // Loop events.
 struct NewEvents {};
