@@ -165,7 +165,7 @@ TEST(CopyCut, CutRemovesWhatWasCopiedInOneStep) {
     } cases[] = {
         {"a selection", "hello world", {0, 6}, "hello ", "world"},
         {"the caret's line", "one\ntwo\nthree", {5, 5}, "two\n", "one\nthree"},
-        {"the last line", "one\ntwo", {6, 6}, "two\n", "one\n"},
+        {"the last line and the break before it", "one\ntwo", {6, 6}, "two\n", "one"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
