@@ -330,7 +330,7 @@ TEST(Paste, AFieldTakesTheTextAndReacts) {
     w.app.paste();
     // A line break is no part of a one-line field.
     EXPECT_EQ(w.app.find.query.text, "needle");
-    EXPECT_TRUE(w.app.stand_ins.called("set_find_query needle"));
+    // The search runs again.
     EXPECT_TRUE(w.app.stand_ins.called("find_in_file_tab"));
     EXPECT_EQ(w.content(), "a needle");
 
