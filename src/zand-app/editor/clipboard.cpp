@@ -30,8 +30,7 @@ struct CollectError {
     std::string read_error;
 };
 
-// The caret's line with its break; at the text's end, where there is no
-// break, the document's own line ending stands in for it.
+// The caret's line with its break (none for the text's last line).
 std::pair<uint64_t, uint64_t> whole_line_range(const editor::Document& doc, uint64_t caret) {
     return doc.text().line_char_range(doc.text().char_to_line(caret));
 }
