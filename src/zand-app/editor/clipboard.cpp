@@ -30,9 +30,16 @@ struct CollectError {
     std::string read_error;
 };
 
-// The caret's line with its break (none for the text's last line).
-std::pair<uint64_t, uint64_t> whole_line_range(const editor::Document& doc, uint64_t caret) {
-    return doc.text().line_char_range(doc.text().char_to_line(caret));
+// The line with its break; the text's last line has none, so the caller adds
+// the document's line ending to it. Only the last line: a line before a
+// final break also ends at the text's end, but already holds its break.
+struct WholeLine {
+    uint64_t start = 0, end = 0;
+    bool add_break = false;
+};
+WholeLine whole_line(const editor::DocumentText& text, uint64_t line) {
+    auto [start, end] = text.line_char_range(line);
+    return {start, end, line + 1 >= text.len_lines()};
 }
 
 std::expected<Collected, CollectError> collect_copy(const editor::Document& doc) {
@@ -56,17 +63,25 @@ std::expected<Collected, CollectError> collect_copy(const editor::Document& doc)
     // selection is refused without reading it.
     uint64_t total = 0;
     std::optional<uint64_t> previous_line;
-    std::vector<std::pair<uint64_t, uint64_t>> ranges;
+    struct Part {
+        uint64_t start, end;
+        bool add_break;
+    };
+    std::vector<Part> ranges;
     for (size_t i = 0; i < set.selections.size(); ++i) {
         const editor::Selection& s = set.selections[i];
         uint64_t start = std::min(s.anchor, s.head), end = std::max(s.anchor, s.head);
+        bool add_break = false;
         if (all_empty) {
             uint64_t line = text.char_to_line(s.head);
             // A second cursor on the same line adds nothing.
             if (previous_line == line) continue;
             previous_line = line;
-            std::tie(start, end) = whole_line_range(doc, s.head);
-            if (end == text.len_chars()) total += ending.size();
+            WholeLine whole = whole_line(text, line);
+            start = whole.start;
+            end = whole.end;
+            add_break = whole.add_break;
+            if (add_break) total += ending.size();
         } else if (i > 0) {
             total += ending.size();
         }
@@ -74,16 +89,16 @@ std::expected<Collected, CollectError> collect_copy(const editor::Document& doc)
         if (!bytes) return std::unexpected(CollectError{CollectFailure::ReadFailed, bytes.error().text()});
         total += *bytes;
         if (total > COPY_LIMIT_BYTES) return std::unexpected(CollectError{CollectFailure::TooLarge, {}});
-        ranges.emplace_back(start, end);
+        ranges.push_back({start, end, add_break});
     }
     out.text.reserve(total);
     for (size_t i = 0; i < ranges.size(); ++i) {
-        auto [start, end] = ranges[i];
+        const Part& p = ranges[i];
         if (!all_empty && i > 0) out.text += ending;
-        auto part = text.read_range(start, end);
+        auto part = text.read_range(p.start, p.end);
         if (!part) return std::unexpected(CollectError{CollectFailure::ReadFailed, part.error().text()});
         out.text += *part;
-        if (all_empty && end == text.len_chars()) out.text += ending;
+        if (p.add_break) out.text += ending;
     }
     return out;
 }

@@ -120,6 +120,7 @@ TEST(CopyCut, CopiesTheSelectionsOrTheirWholeLines) {
         {"a selection", "hello", LineEnding::Lf, {{1, 3}}, "el", false},
         {"a reversed selection", "hello", LineEnding::Lf, {{3, 1}}, "el", false},
         {"caret on a line with its break", "one\ntwo\n", LineEnding::Lf, {{1, 1}}, "one\n", true},
+        {"caret on the line before a final break", "one\n", LineEnding::Lf, {{1, 1}}, "one\n", true},
         {"caret on a last line without break", "one\ntwo", LineEnding::Lf, {{5, 5}}, "two\n", true},
         {"caret on the empty last line", "one\n", LineEnding::Lf, {{4, 4}}, "\n", true},
         {"last line of a CR LF text", "a\r\nb", LineEnding::CrLf, {{4, 4}}, "b\r\n", true},
