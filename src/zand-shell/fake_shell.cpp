@@ -72,6 +72,7 @@ ErrorOr<std::shared_ptr<NativeWindow>> FakeShell::create_window(const WindowAttr
     window->width_dev = uint32_t(std::lround(attributes.inner_size.width * scale));
     window->height_dev = uint32_t(std::lround(attributes.inner_size.height * scale));
     window->surface_error = surface_error;
+    window->clipboard = clipboard;
     windows.push_back(window);
     return std::shared_ptr<NativeWindow>(window);
 }
@@ -136,6 +137,20 @@ ErrorOr<void> FakeShell::run(const ShellHandler& handler) {
     handler(LoopExiting{}, *this);
     if (run_error) return std::unexpected(*run_error);
     return {};
+}
+
+bool FakeClipboard::put_text(std::string_view text) {
+    ++put_count;
+    if (refuse_put) return false;
+    content = ClipboardBytes{std::string(text), false};
+    return true;
+}
+
+ErrorOr<std::shared_ptr<Clipboard>> FakeWindow::create_clipboard() {
+    calls.push_back("create_clipboard");
+    if (!clipboard) return std::unexpected(Error::from_string("no clipboard"));
+    if (clipboard->create_error) return std::unexpected(*clipboard->create_error);
+    return std::shared_ptr<Clipboard>(clipboard);
 }
 
 } // namespace zand::shell

@@ -3,6 +3,7 @@
 // scripted event queue, in-memory presenter surfaces and a clock that only
 // moves when told. The program runs on it exactly as on the real shell.
 
+#include "zand-shell/clipboard.h"
 #include "zand-shell/shell.h"
 
 #include <vector>
@@ -28,6 +29,21 @@ class FakeClock final : public Clock {
     mutable std::mutex m_mutex;
     // Far from zero, so that "now minus a delay" stays meaningful.
     Instant m_now = Instant() + std::chrono::hours(1000);
+};
+
+// The system clipboard in memory, shared by the windows of a FakeShell.
+class FakeClipboard final : public Clipboard {
+  public:
+    bool put_text(std::string_view text) override;
+    std::optional<ClipboardBytes> get_text() override { return content; }
+
+    // What the clipboard holds; none: no text.
+    std::optional<ClipboardBytes> content;
+    // Creating a handle fails with this error while set.
+    std::optional<Error> create_error;
+    // Puts are refused (and leave the content) while set.
+    bool refuse_put = false;
+    size_t put_count = 0;
 };
 
 class FakeWindow final : public NativeWindow {
@@ -61,6 +77,7 @@ class FakeWindow final : public NativeWindow {
     void start_interactive_move() override;
     void start_interactive_resize(uint8_t direction) override;
     void set_hit_test(std::function<WindowHit(double, double)> test) override { hit_test = std::move(test); }
+    ErrorOr<std::shared_ptr<Clipboard>> create_clipboard() override;
 
     NativeWindowId id_value;
     WindowAttributes attributes;
@@ -89,6 +106,8 @@ class FakeWindow final : public NativeWindow {
     std::function<WindowHit(double, double)> hit_test;
     // Every call, by name, in order.
     std::vector<std::string> calls;
+    // The shell's clipboard; none for a window made without a shell.
+    std::shared_ptr<FakeClipboard> clipboard;
     // The surfaces handed out, borrowed (owned by their renderers).
     std::vector<render::MemorySurface*> surfaces;
 };
@@ -126,6 +145,7 @@ class FakeShell final : public Shell, public ActiveLoop {
     std::optional<Error> run_error;
     double scale = 1.0;
     size_t about_to_wait_count = 0;
+    std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
 
   private:
     // False for the input method's events to a window that does not allow it.

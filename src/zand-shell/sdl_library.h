@@ -23,6 +23,7 @@ using platform::ErrorOr;
     X(SDL_DestroyWindow)                                                                                     \
     X(SDL_EventState)                                                                                        \
     X(SDL_FreeCursor)                                                                                        \
+    X(SDL_GetClipboardText)                                                                                  \
     X(SDL_GetCurrentVideoDriver)                                                                             \
     X(SDL_GetDisplayUsableBounds)                                                                            \
     X(SDL_GetError)                                                                                          \
@@ -37,6 +38,7 @@ using platform::ErrorOr;
     X(SDL_GetWindowSizeInPixels)                                                                             \
     X(SDL_GetWindowSurface)                                                                                  \
     X(SDL_GetWindowWMInfo)                                                                                   \
+    X(SDL_HasClipboardText)                                                                                  \
     X(SDL_HideWindow)                                                                                        \
     X(SDL_Init)                                                                                              \
     X(SDL_IsTextInputActive)                                                                                 \
@@ -48,6 +50,7 @@ using platform::ErrorOr;
     X(SDL_RaiseWindow)                                                                                       \
     X(SDL_RegisterEvents)                                                                                    \
     X(SDL_RestoreWindow)                                                                                     \
+    X(SDL_SetClipboardText)                                                                                  \
     X(SDL_SetCursor)                                                                                         \
     X(SDL_SetHint)                                                                                           \
     X(SDL_SetTextInputRect)                                                                                  \
@@ -67,7 +70,7 @@ using platform::ErrorOr;
     X(XOpenDisplay)                                                                                          \
     X(XResourceManagerString) X(XCloseDisplay) X(XSetErrorHandler) X(XGetErrorText) X(XSync)                 \
         X(XDefaultRootWindow) X(XInternAtom) X(XQueryPointer) X(XSendEvent) X(XTranslateCoordinates)         \
-            X(XUngrabPointer) X(XFlush)
+            X(XUngrabPointer) X(XFlush) X(XMaxRequestSize) X(XExtendedMaxRequestSize)
 
 struct SdlLibrary {
 #define ZAND_SDL_DECLARE(name) decltype(&::name) name = nullptr;

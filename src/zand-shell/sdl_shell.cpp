@@ -4,6 +4,7 @@
 // a press to the window manager to move or resize the window.
 
 #include "zand-platform/utf8.h"
+#include "zand-shell/clipboard.h"
 #include "zand-shell/sdl_library.h"
 #include "zand-shell/shell.h"
 #include "zand-shell/termination_signals.h"
@@ -186,6 +187,44 @@ class SdlSurface final : public render::PresenterSurface {
     std::vector<uint32_t> m_own;
 };
 
+// SDL's clipboard, one for the process. Putting text makes SDL the owner of
+// the selection and returns at once. Reading asks the owner for UTF8_STRING
+// only (SDL never asks for the plain STRING target, so Latin-1 text does not
+// come through it), and waits up to a second for its answer; bytes that are
+// not UTF-8 then read as none. A NUL ends the text both ways.
+//
+// SDL2 hands the text over in a single X request both when it puts it and
+// when it serves it, so a text above the server's request size would fail
+// after SDL reported success (16 MiB on a usual server); such a put is
+// refused here instead, so that a cut keeps its text. Reading does not
+// follow the INCR transfer either: a large text from another client reads
+// as none.
+class SdlClipboard final : public Clipboard {
+  public:
+    explicit SdlClipboard(Display* x11_display) {
+        if (!x11_display) return;
+        long units = sdl().XExtendedMaxRequestSize(x11_display);
+        if (units <= 0) units = sdl().XMaxRequestSize(x11_display);
+        // Room for the request's own header.
+        if (units > 0) m_put_limit = uint64_t(units) * 4 - std::min<uint64_t>(uint64_t(units) * 4, 64);
+    }
+    bool put_text(std::string_view text) override {
+        if (m_put_limit && text.size() > *m_put_limit) return false;
+        return sdl().SDL_SetClipboardText(std::string(text).c_str()) == 0;
+    }
+    std::optional<ClipboardBytes> get_text() override {
+        if (!sdl().SDL_HasClipboardText()) return std::nullopt;
+        char* text = sdl().SDL_GetClipboardText();
+        if (!text) return std::nullopt;
+        ClipboardBytes out{std::string(text), false};
+        sdl().SDL_free(text);
+        return out;
+    }
+
+  private:
+    std::optional<uint64_t> m_put_limit;
+};
+
 class SdlWindow final : public NativeWindow {
   public:
     explicit SdlWindow(std::shared_ptr<WindowCore> core) : m_core(std::move(core)) {}
@@ -327,6 +366,10 @@ class SdlWindow final : public NativeWindow {
         // south-east, south-west, west) as EWMH numbers its edges.
         static constexpr long EWMH_EDGE[8] = {3, 1, 2, 0, 5, 4, 6, 7};
         if (direction < 8) send_move_resize(EWMH_EDGE[direction]);
+    }
+    ErrorOr<std::shared_ptr<Clipboard>> create_clipboard() override {
+        if (!m_core->window) return std::unexpected(Error::from_string("the window is gone"));
+        return std::shared_ptr<Clipboard>(std::make_shared<SdlClipboard>(m_core->x11_display));
     }
     void set_hit_test(std::function<WindowHit(double, double)> test) override {
         m_core->hit_test = std::move(test);

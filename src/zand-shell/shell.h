@@ -68,6 +68,8 @@ class LoopProxy {
 
 using NativeWindowId = uint64_t;
 
+class Clipboard;
+
 // Cursor shapes the window asks for; a shape the system lacks falls back to
 // the arrow, or to the hand for the pointing ones. The two diagonal resize
 // arrows: north-east/south-west and north-west/south-east.
@@ -156,6 +158,11 @@ class NativeWindow : public render::Window {
     // tells the program nothing until the press is over, as on Wayland),
     // it asks this test, given a point in the pointer's coordinates.
     virtual void set_hit_test(std::function<WindowHit(double x, double y)> /*test*/) {}
+    // A handle on the system clipboard (clipboard.h); an error where the
+    // window system offers none.
+    virtual ErrorOr<std::shared_ptr<Clipboard>> create_clipboard() {
+        return std::unexpected(Error::from_string("no clipboard"));
+    }
 };
 
 // Keys.

@@ -782,10 +782,17 @@ struct App {
 
     // ---- Editor pane: clipboard, copy and paste (editor/clipboard.cpp,
     // editor/paste.cpp).
-    // True when the clipboard took the text.
-    bool set_clipboard_text(std::string text);
+    // True when the clipboard took the text. `whole_line`: the text is whole
+    // lines, which a paste at empty carets puts above their lines.
+    bool set_clipboard_text(std::string text, bool whole_line = false);
+    // The clipboard's text; none without a clipboard, without text, or for
+    // bytes that are not text.
+    std::optional<std::string> read_clipboard();
     void copy_selection(bool cut);
     void paste();
+    // Pastes `text`; `select` (chars of `text`) becomes the primary
+    // selection afterwards.
+    void paste_text_selecting(std::string text, std::optional<std::pair<uint64_t, uint64_t>> select);
     // [clipboard]
 
     // ---- Editor pane: scrolling and caret reveal (editor/scroll.cpp),

@@ -1,18 +1,174 @@
-// The window's clipboard, as far as it exists yet.
+// The window's clipboard: text put on it and read from it, and the copy and
+// cut of the active tab.
 
+#include "zand-shell/clipboard.h"
 #include "zand-app/app/app.h"
+#include "zand-core/line_ending.h"
+#include "zand-i18n/format_message.h"
 
 namespace zand::app {
 
-// No clipboard client yet: nothing takes the text, so nothing that depends
-// on it (a cut) may go ahead.
-bool App::set_clipboard_text(std::string text) {
-    stand_ins.record("set_clipboard_text", text);
-    return false;
+namespace {
+
+using editor::EditAction;
+using editor::EditActionKind;
+
+// The most a copy takes at once.
+constexpr uint64_t COPY_LIMIT_BYTES = uint64_t(64) << 20;
+constexpr uint64_t COPY_LIMIT_MB = 64;
+
+// What a copy of the text editor collected, and how a cut then removes it.
+struct Collected {
+    std::string text;
+    bool whole_line = false;
+    EditAction cut;
+};
+
+enum class CollectFailure : uint8_t { TooLarge, ReadFailed };
+struct CollectError {
+    CollectFailure failure;
+    std::string read_error;
+};
+
+// The line with its break; the text's last line has none, so the caller adds
+// the document's line ending to it. Only the last line: a line before a
+// final break also ends at the text's end, but already holds its break.
+struct WholeLine {
+    uint64_t start = 0, end = 0;
+    bool add_break = false;
+};
+WholeLine whole_line(const editor::DocumentText& text, uint64_t line) {
+    auto [start, end] = text.line_char_range(line);
+    return {start, end, line + 1 >= text.len_lines()};
+}
+
+std::expected<Collected, CollectError> collect_copy(const editor::Document& doc) {
+    const editor::DocumentText& text = doc.text();
+    const std::string_view ending = core::line_ending_text(doc.line_ending);
+    editor::SelectionSet set = doc.selection_snapshot();
+    bool all_empty = true;
+    for (const editor::Selection& s : set.selections)
+        if (s.anchor != s.head) all_empty = false;
+
+    Collected out;
+    out.whole_line = all_empty;
+    if (all_empty)
+        out.cut = EditAction::of(EditActionKind::DeleteLines);
+    else if (set.selections.size() > 1)
+        out.cut = EditAction::with_text(EditActionKind::InsertText, "");
+    else
+        out.cut = EditAction::of(EditActionKind::DeleteForward);
+
+    // Byte sizes are summed before anything is read, so that a huge
+    // selection is refused without reading it.
+    uint64_t total = 0;
+    std::optional<uint64_t> previous_line;
+    struct Part {
+        uint64_t start, end;
+        bool add_break;
+    };
+    std::vector<Part> ranges;
+    for (size_t i = 0; i < set.selections.size(); ++i) {
+        const editor::Selection& s = set.selections[i];
+        uint64_t start = std::min(s.anchor, s.head), end = std::max(s.anchor, s.head);
+        bool add_break = false;
+        if (all_empty) {
+            uint64_t line = text.char_to_line(s.head);
+            // A second cursor on the same line adds nothing.
+            if (previous_line == line) continue;
+            previous_line = line;
+            WholeLine whole = whole_line(text, line);
+            start = whole.start;
+            end = whole.end;
+            add_break = whole.add_break;
+            if (add_break) total += ending.size();
+        } else if (i > 0) {
+            total += ending.size();
+        }
+        auto bytes = text.range_byte_len(start, end);
+        if (!bytes) return std::unexpected(CollectError{CollectFailure::ReadFailed, bytes.error().text()});
+        total += *bytes;
+        if (total > COPY_LIMIT_BYTES) return std::unexpected(CollectError{CollectFailure::TooLarge, {}});
+        ranges.push_back({start, end, add_break});
+    }
+    out.text.reserve(total);
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        const Part& p = ranges[i];
+        if (!all_empty && i > 0) out.text += ending;
+        auto part = text.read_range(p.start, p.end);
+        if (!part) return std::unexpected(CollectError{CollectFailure::ReadFailed, part.error().text()});
+        out.text += *part;
+        if (p.add_break) out.text += ending;
+    }
+    return out;
+}
+
+} // namespace
+
+bool App::set_clipboard_text(std::string text, bool whole_line) {
+    if (whole_line)
+        pane.clipboard.whole_line_copy = text;
+    else
+        pane.clipboard.whole_line_copy.reset();
+    if (!pane.clipboard.handle) {
+        if (pane.clipboard.unavailable || !native_window) return false;
+        auto made = native_window->create_clipboard();
+        if (!made) {
+            pane.clipboard.unavailable = true;
+            return false;
+        }
+        pane.clipboard.handle = std::move(*made);
+    }
+    return pane.clipboard.handle->put_text(text);
+}
+
+std::optional<std::string> App::read_clipboard() {
+    if (!pane.clipboard.handle) {
+        if (pane.clipboard.unavailable || !native_window) return std::nullopt;
+        auto made = native_window->create_clipboard();
+        if (!made) {
+            pane.clipboard.unavailable = true;
+            return std::nullopt;
+        }
+        pane.clipboard.handle = std::move(*made);
+    }
+    return pane.clipboard.handle->text();
 }
 
 void App::copy_selection(bool cut) {
-    stand_ins.record("copy_selection", {cut});
+    // The history log's and the table preview's copies and a preview's text
+    // selection come with their views.
+    if (active_tab_shows_history_log()) {
+        if (!cut) stand_ins.record("copy_history_log_selection");
+        return;
+    }
+    if (table_preview_active()) {
+        stand_ins.record("copy_table_selection");
+        return;
+    }
+    if (preview_takes_input()) {
+        stand_ins.record("copy_preview_selection");
+        return;
+    }
+    editor::Document* doc = active_document();
+    if (!doc || !doc->text_is_interactive()) return;
+    auto collected = collect_copy(*doc);
+    if (!collected) {
+        if (collected.error().failure == CollectFailure::TooLarge)
+            show_notice(i18n::format_message_current("editor-selection-too-large-to-copy",
+                                                     i18n::MessageArgs().set("size", double(COPY_LIMIT_MB))));
+        else
+            show_error_notice(std::move(collected.error().read_error));
+        return;
+    }
+    // A cut removes only what the clipboard took, so no text is ever lost.
+    bool taken = set_clipboard_text(std::move(collected->text), collected->whole_line);
+    if (!cut) return;
+    if (!taken) {
+        show_error_notice(i18n::format_message_current("editor-clipboard-unavailable"));
+        return;
+    }
+    apply_edit_action(std::move(collected->cut));
 }
 
 } // namespace zand::app

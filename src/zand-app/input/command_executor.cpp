@@ -252,7 +252,7 @@ void App::copy_paths(std::span<const std::filesystem::path> paths, bool relative
         if (!text.empty()) text += '\n';
         text += shown.string();
     }
-    // The notice says what reached the clipboard; nothing does yet.
+    // Only a copy that reached the clipboard is reported.
     if (set_clipboard_text(std::move(text)))
         show_notice(
             i18n::format_message_current(relative ? "menu-copied-relative-path" : "menu-copied-path"));

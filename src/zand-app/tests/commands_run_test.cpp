@@ -63,6 +63,11 @@ struct Window {
         app.handle_window_event(KeyInput{k, false});
     }
     std::string notice() const { return app.notices.info.text.value_or(std::string()); }
+    // What the system clipboard holds.
+    std::optional<std::string> clipboard() const {
+        if (!shell.clipboard->content) return std::nullopt;
+        return shell.clipboard->content->bytes;
+    }
     bool called(std::string_view call) const {
         for (const std::string& c : app.stand_ins.calls)
             if (c == call) return true;
@@ -71,7 +76,8 @@ struct Window {
 };
 
 // One case of a command group: the focus and the state the window is in,
-// the command, whether it acts, and the calls it must and must not make.
+// the command, whether it acts, the calls it must and must not make, the
+// notice and what it puts on the clipboard.
 struct CommandCase {
     const char* what;
     CommandId command;
@@ -81,6 +87,7 @@ struct CommandCase {
     std::vector<std::string> calls = {};
     std::vector<std::string> not_calls = {};
     std::string notice = {};
+    std::optional<std::string> clipboard = {};
 };
 
 void run_cases(std::span<const CommandCase> cases) {
@@ -96,6 +103,7 @@ void run_cases(std::span<const CommandCase> cases) {
         for (const std::string& call : c.not_calls)
             EXPECT_FALSE(w.called(call)) << call;
         EXPECT_EQ(w.notice(), c.notice);
+        EXPECT_EQ(w.clipboard(), c.clipboard);
     }
 }
 
@@ -141,9 +149,12 @@ TEST(CommandExecutor, GeneralAndFileCommands) {
          Focus::FileTree,
          focused_path,
          true,
-         {"set_clipboard_text /tmp/x.txt"}},
+         {},
+         {},
+         "Copied path",
+         "/tmp/x.txt"},
         {"Show in Folder without a focused item", 29, Focus::Editor, {}, true, {}, {}, "No file selected"},
-        {"Copy Path of Current File", 30, Focus::Editor, {}, true, {"set_clipboard_text /tmp/notes.py"}},
+        {"Copy Path of Current File", 30, Focus::Editor, {}, true, {}, {}, "Copied path", "/tmp/notes.py"},
         {"Copy Path of Current File, no path",
          30,
          Focus::Editor,
@@ -172,15 +183,19 @@ TEST(CommandExecutor, GeneralAndFileCommands) {
 
 TEST(CommandExecutor, EditCommands) {
     const CommandCase cases[] = {
-        {"Cut in the editor", 37, Focus::Editor, {}, true, {"copy_selection 1"}},
-        {"Copy in the tree without a tree declines",
-         38,
-         Focus::FileTree,
+        {"Cut in the editor", 37, Focus::Editor, {}, true, {}, {}, {}, "a = 1\n"},
+        {"Copy in the tree without a tree declines", 38, Focus::FileTree, {}, false},
+        {"Paste",
+         39,
+         Focus::Editor,
+         [](Window& w) {
+             w.shell.clipboard->content = shell::ClipboardBytes{"b", false};
+         },
+         true,
          {},
-         false,
          {},
-         {"copy_selection 0"}},
-        {"Paste", 39, Focus::Editor, {}, true, {"paste"}},
+         {},
+         "b"},
         {"Select All in a preview",
          40,
          Focus::Editor,
@@ -221,7 +236,7 @@ TEST(CommandExecutor, EditCommands) {
          {},
          true,
          {},
-         {"copy_terminal_selection", "copy_selection 0"}},
+         {"copy_terminal_selection"}},
         {"Copy in a terminal",
          38,
          Focus::Terminal,
@@ -230,6 +245,16 @@ TEST(CommandExecutor, EditCommands) {
          {"copy_terminal_selection"}},
     };
     run_cases(cases);
+}
+
+TEST(CommandExecutor, CutAndPasteGoThroughTheClipboard) {
+    Window w;
+    w.open("a = 1\n");
+    EXPECT_TRUE(w.app.run_command(37));
+    EXPECT_EQ(w.text(0), "");
+    EXPECT_EQ(w.clipboard(), "a = 1\n");
+    EXPECT_TRUE(w.app.run_command(39));
+    EXPECT_EQ(w.text(0), "a = 1\n");
 }
 
 TEST(CommandExecutor, FindTreeAndViewCommands) {
@@ -342,7 +367,7 @@ TEST(CommandExecutor, AComparisonThatFollowsItsFileEditsTheFile) {
     // Its own selection: select all takes the whole diff text, copy copies it.
     w.app.stand_ins.diff_view->selection = std::pair<uint64_t, uint64_t>(3, 1);
     EXPECT_TRUE(w.app.run_command(cmd::COPY));
-    EXPECT_TRUE(w.called("set_clipboard_text a "));
+    EXPECT_EQ(w.clipboard(), "a ");
     EXPECT_TRUE(w.app.run_command(cmd::SELECT_ALL));
     EXPECT_EQ(w.app.stand_ins.diff_view->selection, (std::pair<uint64_t, uint64_t>(0, 6)));
     (void)file_id;

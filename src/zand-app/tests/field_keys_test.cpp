@@ -29,6 +29,8 @@ struct Field {
     Field() {
         app.quick_open.visible = true;
         app.focus = Focus::QuickOpen;
+        // No window: the shell's clipboard stands as the window's handle.
+        app.pane.clipboard.handle = shell.clipboard;
     }
     TextField& field() { return app.quick_open.query; }
     void set(std::string content, size_t anchor, size_t caret) {
@@ -130,22 +132,28 @@ TEST(FieldKeys, UndoStepsFollowTypingAndMoves) {
     EXPECT_EQ(g.field().text, "");
 }
 
-// Cut deletes only what reached a clipboard; this build's clipboard takes
-// nothing yet.
+// Cut deletes only what reached the clipboard.
 TEST(FieldKeys, ACutTheClipboardRefusedKeepsTheText) {
     Field f;
+    f.shell.clipboard->refuse_put = true;
     f.set("hello", 0, 5);
     f.send(chr('x', C));
     EXPECT_EQ(f.field().text, "hello");
     EXPECT_EQ(f.field().selected_text(), "hello");
-    EXPECT_TRUE(f.app.stand_ins.called("set_clipboard_text"));
+    EXPECT_EQ(f.shell.clipboard->put_count, 1u);
     EXPECT_EQ(f.app.live_reactions, 0u);
+
+    f.shell.clipboard->refuse_put = false;
+    f.set("hello", 1, 3);
+    f.send(chr('x', C));
+    EXPECT_EQ(f.field().text, "hlo");
+    EXPECT_EQ(f.shell.clipboard->content->bytes, "el");
 
     // Nothing selected: nothing to copy.
     Field g;
     g.set("hello", 2, 2);
     g.send({chr('c', C), chr('x', C)});
-    EXPECT_FALSE(g.app.stand_ins.called("set_clipboard_text"));
+    EXPECT_EQ(g.shell.clipboard->put_count, 0u);
 }
 
 TEST(FieldKeys, ChangesOfTheQuickOpenQueryRunItsLiveReaction) {

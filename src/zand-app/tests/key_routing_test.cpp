@@ -323,7 +323,6 @@ TEST(SettingsKeys, KeysByFocus) {
         {Focus::ShortcutsSearch, key(NamedKey::ArrowDown), {"settings_scroll -34"}},
         {Focus::ShortcutsSearch, key(NamedKey::ArrowUp), {"settings_scroll 34"}},
         {Focus::ShortcutsSearch, chr('w', C), {"close_settings_page"}},
-        {Focus::ShortcutsSearch, chr('v', C), {"paste"}},
         {Focus::SettingsField, key(NamedKey::Enter), {"commit_settings_field"}},
         {Focus::SettingsField, key(NamedKey::Tab, S), {"settings_focus_step 0"}},
         {Focus::SettingsField, key(NamedKey::Escape), {"end_settings_field_edit"}},
@@ -344,6 +343,13 @@ TEST(SettingsKeys, KeysByFocus) {
         w.press(c.key);
         EXPECT_EQ(w.app.stand_ins.calls, c.calls);
     }
+    // Ctrl+V pastes into the search field.
+    Window w;
+    w.app.frame.settings_page_open = true;
+    w.app.focus = Focus::ShortcutsSearch;
+    w.shell.clipboard->content = ClipboardBytes{"Ctrl", false};
+    w.press(chr('v', C));
+    EXPECT_EQ(w.app.keys_page.search.text, "Ctrl");
 }
 
 // ---- Typed text.

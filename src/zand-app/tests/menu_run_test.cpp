@@ -37,6 +37,11 @@ struct Window {
     }
     bool called_any(std::string_view name) const { return app.stand_ins.called(name); }
     std::string notice() const { return app.notices.info.text.value_or(std::string()); }
+    // What the system clipboard holds.
+    std::optional<std::string> clipboard() const {
+        if (!shell.clipboard->content) return std::nullopt;
+        return shell.clipboard->content->bytes;
+    }
 };
 
 // The runner looks chosen actions up in the menu's entry tree; until that
@@ -86,7 +91,7 @@ TEST(MenuRun, AnActionTheMenuLacksOrHasDisabledRunsNothingButClosesIt) {
     w.app.run_menu_action(MenuAction::of(Tag::CopyPath));
     EXPECT_FALSE(w.called_any("confirm_trash"));
     EXPECT_FALSE(w.called_any("start_tree_rename"));
-    EXPECT_FALSE(w.called_any("set_clipboard_text"));
+    EXPECT_EQ(w.shell.clipboard->put_count, 0u);
 }
 
 TEST(MenuRun, AnOfferedActionRunsForTheMenusTarget) {
@@ -244,7 +249,7 @@ TEST(MenuRunTabs, PathActionsNeedAPathAndAnOpenTab) {
 TEST(MenuRunTree, TheEmptyAreaStandsForTheFolderExceptForHistory) {
     Tree w;
     w.run(Tag::CopyPath, std::nullopt);
-    EXPECT_TRUE(w.called("set_clipboard_text " + w.app.file_tree->root));
+    EXPECT_EQ(w.clipboard(), w.app.file_tree->root);
     w.run(Tag::GitFileHistory, std::nullopt);
     EXPECT_FALSE(w.called_any("open_file_history"));
     w.run(Tag::GitFileHistory, "a.txt");
@@ -285,6 +290,7 @@ TEST(MenuRunTree, NothingWithoutAFolder) {
     w.app.run_tree_item_action(MenuAction::of(Tag::CopyPath), std::nullopt);
     w.app.run_tree_item_action(MenuAction::of(Tag::NewFile), fs::path("/tmp/a"));
     EXPECT_TRUE(w.app.stand_ins.calls.empty());
+    EXPECT_EQ(w.shell.clipboard->put_count, 0u);
 }
 
 // ---- Editor text.
@@ -295,10 +301,11 @@ TEST(MenuRunEditor, ActsOnlyOnTheActiveDocument) {
     uint64_t second = test::open_document(w.app, "b\n").id;
     w.app.run_editor_menu_item(MenuAction::of(Tag::Copy), first);
     EXPECT_TRUE(w.app.stand_ins.calls.empty());
+    EXPECT_FALSE(w.clipboard());
     w.app.run_editor_menu_item(MenuAction::of(Tag::Copy), second);
     w.app.run_editor_menu_item(MenuAction::of(Tag::AddBookmark), second);
     w.app.run_editor_menu_item(MenuAction::of(Tag::RemoveBookmark), second);
-    EXPECT_TRUE(w.app.stand_ins.called("copy_selection", {false}));
+    EXPECT_EQ(w.clipboard(), "b\n");
     EXPECT_TRUE(w.app.stand_ins.called("toggle_bookmark", {int64_t(App::BookmarkOp::Add)}));
     EXPECT_TRUE(w.app.stand_ins.called("toggle_bookmark", {int64_t(App::BookmarkOp::Remove)}));
 }
@@ -363,14 +370,19 @@ TEST(MenuRunTerminal, RerunTypesTheCommandAgainIntoAnIdleShell) {
 TEST(MenuRunTerminal, CopyCommandReportsOnlyACopyThatReachedTheClipboard) {
     Terminal t;
     // The clipboard refuses: the copy is tried, nothing is reported.
+    t.shell.clipboard->refuse_put = true;
     t.app.run_terminal_item_action(MenuAction::of(Tag::TerminalCopyCommand), true, 4);
-    EXPECT_TRUE(t.called("set_clipboard_text ls -l"));
+    EXPECT_EQ(t.shell.clipboard->put_count, 1u);
     EXPECT_EQ(t.notice(), "");
+    t.shell.clipboard->refuse_put = false;
+    t.app.run_terminal_item_action(MenuAction::of(Tag::TerminalCopyCommand), true, 4);
+    EXPECT_EQ(t.clipboard(), "ls -l");
+    EXPECT_NE(t.notice(), "");
     // An empty command copies nothing.
     t.app.stand_ins.calls.clear();
     t.tab().blocks[1].command.clear();
     t.app.run_terminal_item_action(MenuAction::of(Tag::TerminalCopyCommand), true, 4);
-    EXPECT_FALSE(t.called_any("set_clipboard_text"));
+    EXPECT_EQ(t.shell.clipboard->put_count, 2u);
 }
 
 TEST(MenuRunTerminal, OutputCopyAndPanelSize) {

@@ -2,6 +2,7 @@
 // user would reach for: xwd, xwininfo, xrdb and xdotool.
 
 #include "zand-platform/tests/run_command.h"
+#include "zand-shell/clipboard.h"
 #include "zand-shell/fake_shell.h"
 #include "zand-shell/shell.h"
 #include "zand-shell/window_placement.h"
@@ -125,6 +126,28 @@ TEST(SdlShell, PresentedPixelsReachTheScreen) {
     auto pixel = xwd_pixel(dump, 100, 50);
     ASSERT_TRUE(pixel.has_value()) << "xwd gave " << dump.size() << " bytes";
     EXPECT_EQ(*pixel & 0xffffff, 0x336699u);
+}
+
+// Our own text read back, and a text above the X request size refused
+// rather than lost.
+TEST(SdlShell, ClipboardText) {
+    auto shell = create_sdl_shell();
+    ASSERT_TRUE(shell.has_value()) << shell.error().describe();
+    std::optional<std::string> own;
+    bool put = false, huge_put = true;
+    auto result = (*shell)->run([&](ShellEvent&& event, ActiveLoop& loop) {
+        if (!std::holds_alternative<Resumed>(event)) return;
+        auto window = MUST(loop.create_window(attributes("zand-test-clipboard", 100, 100)));
+        auto clipboard = MUST(window->create_clipboard());
+        put = clipboard->put_text("own t\xC3\xA9xt");
+        own = clipboard->text();
+        huge_put = clipboard->put_text(std::string(size_t(17) << 20, 'x'));
+        loop.exit();
+    });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(put);
+    EXPECT_EQ(own, "own t\xC3\xA9xt");
+    EXPECT_FALSE(huge_put);
 }
 
 TEST(SdlShell, XftDpiScalesCreationSizes) {

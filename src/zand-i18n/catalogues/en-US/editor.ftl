@@ -165,6 +165,7 @@ editor-readonly-not-utf8 = The file isn’t UTF-8 encoded; opened as read-only
 
 editor-selection-copied = Copied selection
 editor-selection-too-large-to-copy = The selection is larger than { $size } MB and can’t be copied
+editor-clipboard-unavailable = The clipboard isn’t available
 editor-paste-clipboard-empty = The clipboard is empty
 editor-paste-copied-item = Copied “{ $name }”
 editor-paste-copied-items = { $count ->

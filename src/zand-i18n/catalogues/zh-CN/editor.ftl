@@ -144,6 +144,7 @@ editor-readonly-not-utf8 = 文件不是 UTF-8 编码，已以只读方式打开
 
 editor-selection-copied = 已复制选中内容
 editor-selection-too-large-to-copy = 选中内容超过 { $size } MB，无法复制
+editor-clipboard-unavailable = 剪贴板不可用
 editor-paste-clipboard-empty = 剪贴板为空
 editor-paste-copied-item = 已复制「{ $name }」
 editor-paste-copied-items = 已复制 { $count } 项
