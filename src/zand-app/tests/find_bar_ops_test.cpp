@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -44,7 +45,7 @@ struct Bar {
         app.find.query.set_text(query);
         app.field_changed();
     }
-    std::string notice() const { return app.notices.info ? app.notices.info->text.value_or("") : ""; }
+    std::string notice() const { return app.notices.info.text.value_or(""); }
     void press(NamedKey named, bool shift = false) {
         test::send_input(app, test::key(named, shift ? test::S : 0));
     }
