@@ -861,6 +861,21 @@ struct App {
     void set_find_query(std::string_view text);
     void set_find_replacement(std::string_view text);
     void find_in_file_tab();
+    // The common step to the match at or after (before) a position; a step
+    // that an unfinished search can't decide yet waits for a later frame.
+    void step_to_match(bool previous);
+    void select_match_near(uint64_t position, bool previous);
+    void close_find_bar();
+    void clear_line_filter();
+    void refresh_line_filter();
+    // The word at the caret or a short one-line selection, to search for.
+    std::optional<std::string> seed_find_query() const;
+    // Once per frame: the search advances a slice and a waiting step runs.
+    void refresh_find();
+    // The search is still running for the open bar or a waiting step.
+    bool find_search_running() const;
+    // The painter's view of the search (`find`).
+    void sync_find_view();
     // [find bar]
 
     // ---- Appearance (view/theme_apply.cpp, view/fonts.cpp).

@@ -72,6 +72,7 @@ void App::redraw() {
     expire_timed_states(upkeep_now);
     update_panel_flags();
     relayout();
+    refresh_find();
     request_previews();
     // 5.
     frame.frame_incomplete = false;
@@ -139,7 +140,7 @@ void App::redraw() {
     // 19. Layout can move under a still pointer.
     if (frame.pointer_inside && !frame.settings_page_open && !git_form) refresh_hover();
     // 20.
-    if (frame.frame_incomplete) needs_redraw = true;
+    if (frame.frame_incomplete || find_search_running()) needs_redraw = true;
     // 21. Terminal finds come with the terminal panel.
     // An expired notice or hint that finished sliding away is gone.
     Instant painted_at = shell::monotonic_now();
@@ -172,7 +173,16 @@ void App::bench_step(nanoseconds frame_time) {
         *bench_output << fmt::format("ZAND first_present_epoch_ms={:.3f}\n", epoch_ms());
         bench_output->flush();
         if (bench.mode == BenchMode::Startup) quit_confirmed = true;
-        // Search, picker, find and highlight runs reach their views' stand-ins.
+        // Search, picker and highlight runs reach their views' stand-ins.
+        if (bench.mode == BenchMode::Find) {
+            bench.progress_start = steady_clock::now();
+            bench.progress_cpu_start = process_cpu_time();
+            bench.progress_frames = 0;
+            open_find_bar(false);
+            find.query.set_text(bench.text);
+            set_find_query(bench.text);
+            find_in_file_tab();
+        }
     }
     if (bench.mode == BenchMode::Scroll && n >= 2) {
         if (n >= 3) bench.samples.push_back(duration<double, std::milli>(frame_time).count());
@@ -202,7 +212,7 @@ void App::bench_step(nanoseconds frame_time) {
     }
     if (bench.progress_start) {
         uint64_t before = bench.progress_frames++;
-        if (before != 0 && !frame.frame_incomplete) {
+        if (before != 0 && !frame.frame_incomplete && !find_search_running()) {
             double wall = duration<double, std::milli>(steady_clock::now() - *bench.progress_start).count();
             nanoseconds cpu = process_cpu_time();
             double cpu_ms = cpu > bench.progress_cpu_start

@@ -36,6 +36,10 @@ TextField* App::field_for(Focus which) {
     case Focus::Prompt:
         if (prompt_field) return &*prompt_field;
         return tree_view.name_edit ? &*tree_view.name_edit : nullptr;
+    case Focus::FindField:
+        return find_bar_visible ? &find.query : nullptr;
+    case Focus::ReplaceField:
+        return find_bar_visible && pane.find.replace_shown ? &find.replace : nullptr;
     case Focus::SearchQuery:
         return &search_fields.query;
     case Focus::SearchReplace:

@@ -68,11 +68,6 @@ void App::text_field_escape_key(const shell::KeyEvent& key, std::string_view tex
     text_field_shortcut(key, text, ctrl);
 }
 
-void App::text_field_key(const shell::KeyEvent& key, std::string_view text, bool ctrl) {
-    stand_ins.record("text_field_key");
-    text_field_shortcut(key, text, ctrl);
-}
-
 void App::prompt_key(const shell::KeyEvent& key, std::string_view text, bool ctrl) {
     stand_ins.record("prompt_key");
     // Enter submits the go-to-line prompt; the Git prompts submit their own.

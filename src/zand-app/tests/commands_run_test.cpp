@@ -109,7 +109,6 @@ void run_cases(std::span<const CommandCase> cases) {
 
 auto git_on = [](Window& w) { w.app.settings.git.enabled = true; };
 auto terminal_on = [](Window& w) { w.app.settings.terminal.enabled = true; };
-auto find_bar_open = [](Window& w) { w.app.find_bar_visible = true; };
 auto focused_path = [](Window& w) { w.app.stand_ins.focused_item_path = "/tmp/x.txt"; };
 auto table_preview = [](Window& w) { w.app.stand_ins.table_preview_active = true; };
 auto no_tab = [](Window& w) { w.app.documents.active.reset(); };
@@ -273,19 +272,8 @@ TEST(CommandExecutor, FindTreeAndViewCommands) {
          Focus::Editor,
          [](Window& w) { w.app.stand_ins.history_log_tab = true; },
          true,
-         {"focus_history_filter"},
-         {"open_find_bar 0"}},
-        {"Find Next with the find bar closed", 104, Focus::Editor, {}, true, {"find_step 1"}},
-        {"Replace This Match with the find bar closed", 106, Focus::Editor, {}, false, {}, {"replace_one"}},
-        {"Replace This Match", 106, Focus::Editor, find_bar_open, true, {"replace_one"}},
+         {"focus_history_filter"}},
         {"Match Case with the find bar closed", 109, Focus::Editor, {}, false},
-        {"Match Case in the find bar", 109, Focus::FindField, find_bar_open, true, {"find_bar_action 1"}},
-        {"Show Only Matching Lines opens the bar",
-         112,
-         Focus::Editor,
-         {},
-         true,
-         {"open_find_bar 0", "find_bar_action 6"}},
         {"Delete without a focused item declines", 119, Focus::Editor, {}, false},
         {"Delete in the editor", 119, Focus::Editor, focused_path, true, {"confirm_trash_path /tmp/x.txt"}},
         {"Delete in the tree without a tree", 119, Focus::FileTree, focused_path, true, {"confirm_trash "}},
@@ -307,6 +295,35 @@ TEST(CommandExecutor, FindTreeAndViewCommands) {
          {"goto_change 1"}},
     };
     run_cases(cases);
+}
+
+TEST(CommandExecutor, FindBarCommandsReachTheBar) {
+    {
+        Window w;
+        w.open("a = a\n");
+        w.app.stand_ins.history_log_tab = true;
+        EXPECT_TRUE(w.app.run_command(102));
+        EXPECT_FALSE(w.app.find_bar_visible);
+    }
+    Window w;
+    editor::Document& doc = w.open("a = a\n");
+    // Find Next works with the bar closed, seeding the word at the caret.
+    EXPECT_TRUE(w.app.run_command(104));
+    EXPECT_EQ(w.app.find.query.text, "a");
+    EXPECT_EQ(doc.primary(), (core::Selection{0, 1}));
+    // Replacing needs the open bar.
+    w.app.set_find_replacement("b");
+    EXPECT_FALSE(w.app.run_command(106));
+    EXPECT_EQ(w.text(0), "a = a\n");
+    // Show Only Matching Lines opens it.
+    EXPECT_TRUE(w.app.run_command(112));
+    EXPECT_TRUE(w.app.find_bar_visible);
+    EXPECT_TRUE(w.app.find.filter_lines);
+    w.app.focus = Focus::FindField;
+    EXPECT_TRUE(w.app.run_command(109));
+    EXPECT_TRUE(w.app.find.match_case);
+    EXPECT_TRUE(w.app.run_command(106));
+    EXPECT_EQ(w.text(0), "b = a\n");
 }
 
 TEST(CommandExecutor, ModulesSwitchedOffDeclineTheirCommands) {

@@ -194,7 +194,7 @@ TEST(FieldReactions, EachFocusRunsItsOwnersReaction) {
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {Focus::FindField, {"find_in_file_tab"}},
+        {Focus::FindField, {}},
         {Focus::ReplaceField, {}},
         // No query field is open, so the query is empty: at once.
         {Focus::SearchQuery, {"start_global_search"}},

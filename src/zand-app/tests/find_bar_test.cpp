@@ -210,10 +210,12 @@ TEST(FindBar, NarrowBarAndReplaceRow) {
     EXPECT_TRUE(f.inks(find_bar_control_rect(f.bar(), REPLACE)).empty());
 }
 
-TEST(FindBar, TooltipsNameTheBoundKey) {
+TEST(FindBar, TooltipsNameTheBoundKeyOrTheFieldKey) {
     FindBar f;
-    EXPECT_EQ(find_bar_tooltip(f.app, NEXT), command_tooltip("Next match", cmd::FIND_NEXT));
-    EXPECT_NE(find_bar_tooltip(f.app, NEXT).find('\t'), std::string::npos);
-    EXPECT_EQ(find_bar_tooltip(f.app, 7), "Close");
+    EXPECT_EQ(find_bar_tooltip(f.app, 1), "Match case\t" + binding_text(*first_binding(109)));
+    EXPECT_EQ(find_bar_tooltip(f.app, PREVIOUS), "Previous match\tShift+Enter");
+    EXPECT_EQ(find_bar_tooltip(f.app, NEXT), "Next match\tEnter");
+    EXPECT_EQ(find_bar_tooltip(f.app, 7), "Close\tEsc");
+    EXPECT_EQ(find_bar_tooltip(f.app, 0), "Toggle replace");
     EXPECT_EQ(find_bar_tooltip(f.app, FIND_BAR_CONTROLS), "");
 }

@@ -222,8 +222,9 @@ TEST(KeyPipeline, EachFocusHandsAnUnboundKeyToItsHandler) {
     };
     // Arrow Left (named key 10) is bound nowhere.
     const Case cases[] = {
-        {Focus::FindField, "text_field_key"},
-        {Focus::ReplaceField, "text_field_key"},
+        // The find bar's fields edit their own text.
+        {Focus::FindField, ""},
+        {Focus::ReplaceField, ""},
         {Focus::Prompt, "prompt_key"},
         {Focus::SearchQuery, "search_panel_key"},
         {Focus::SearchExclude, "search_panel_key"},

@@ -108,7 +108,7 @@ TEST(PressHandlers, AFindBarButtonKeepsTheFieldThatHasTheKeys) {
         w.app.find_bar_press(300 + c.dx, 50 + c.dy);
         SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
         EXPECT_EQ(w.app.focus, c.after);
-        EXPECT_EQ(w.app.stand_ins.called("find_bar_action", {1}), c.dx == 400);
+        EXPECT_EQ(w.app.find.match_case, c.dx == 400);
     }
 }
 

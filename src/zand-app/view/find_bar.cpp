@@ -47,11 +47,11 @@ struct ControlSpec {
 };
 
 // The commands the buttons stand for, whose keys the tooltips show.
-constexpr CommandId REPLACE_COMMAND = 103, FIND_PREVIOUS = 105, REPLACE_ONE = 106, REPLACE_ALL_COMMAND = 107,
-                    TOGGLE_CASE = 109, TOGGLE_WORD = 110, TOGGLE_REGEX = 111, FILTER_LINES_COMMAND = 112;
+constexpr CommandId FIND_PREVIOUS = 105, REPLACE_ONE = 106, REPLACE_ALL_COMMAND = 107, TOGGLE_CASE = 109,
+                    TOGGLE_WORD = 110, TOGGLE_REGEX = 111, FILTER_LINES_COMMAND = 112;
 
 constexpr std::array<ControlSpec, FIND_BAR_CONTROLS> CONTROLS = {{
-    {"workspace-find-toggle-replace", REPLACE_COMMAND},
+    {"workspace-find-toggle-replace", COMMAND_NONE},
     {"workspace-find-match-case", TOGGLE_CASE},
     {"workspace-find-whole-word", TOGGLE_WORD},
     {"workspace-find-use-regex", TOGGLE_REGEX},
@@ -136,6 +136,14 @@ std::string find_bar_tooltip(const App&, uint8_t index) {
     if (index >= FIND_BAR_CONTROLS) return {};
     const ControlSpec& c = CONTROLS[index];
     const std::string label = i18n::format_message_current(c.message, {});
+    // Stepping and closing show the keys of the find field, whatever the
+    // commands are bound to.
+    if (index == PREVIOUS || index == NEXT || index == CLOSE) {
+        const KeyChord chord = index == CLOSE
+                                   ? KeyChord::of_key(ChordKey::Esc, 0)
+                                   : KeyChord::of_key(ChordKey::Enter, index == PREVIOUS ? CHORD_SHIFT : 0);
+        return label + '\t' + chord.label();
+    }
     return c.command == COMMAND_NONE ? label : command_tooltip(label, c.command);
 }
 
