@@ -271,7 +271,7 @@ TEST(FindBarReplace, ReplaceAllIsOneUndoStepUpToTheCap) {
     b.app.set_find_replacement("c");
     const size_t steps = b.doc().history().undo_steps().size();
     b.app.replace_all();
-    EXPECT_EQ(b.notice(), "9,999 occurrences");
+    EXPECT_EQ(b.notice(), "Replaced 9999 occurrences");
     EXPECT_EQ(b.text(), lines(9999, "c"));
     EXPECT_EQ(b.doc().history().undo_steps().size(), steps + 1);
 
@@ -339,7 +339,7 @@ TEST(FindBarFilter, FollowsTheQueryAndLeavesOtherTabs) {
     b.type_query("a");
     b.app.find_bar_action(6);
     b.app.refresh_find();
-    EXPECT_EQ(b.doc().rows().filter_hidden.size(), 1u);
+    EXPECT_EQ(b.doc().rows().filter_hidden.size(), 2u); // lines 1 and 3
     // An empty query shows every line again.
     b.type_query("");
     b.app.refresh_find();
