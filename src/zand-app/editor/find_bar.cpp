@@ -56,18 +56,6 @@ float visible_rows(const App& app) {
     return L > 0 ? std::max(std::floor(app.layout.text_area.height / L), 1.0f) : 1.0f;
 }
 
-// Puts a line `fraction` of the view down from the top; with
-// `only_if_needed`, a line already in view leaves the scroll alone.
-void scroll_line_into_view(App& app, editor::Document& doc, uint64_t line, float fraction,
-                           bool only_if_needed) {
-    const float rows = visible_rows(app);
-    const uint64_t start = doc.text().line_to_char(std::min(line, doc.text().len_lines() - 1));
-    const float row = float(doc.visual_position_of_char(start));
-    if (only_if_needed && row >= doc.scroll_y && row < doc.scroll_y + rows) return;
-    doc.scroll_y = std::max(row - std::floor(rows * fraction), 0.0f);
-    app.clamp_active_editor_scroll();
-}
-
 void fill_query_from_seed(App& app, const std::string& seed) {
     TextField& field = app.find.query;
     field.history.push(field.text);
@@ -246,9 +234,9 @@ void App::select_match_near(uint64_t position, bool previous) {
             if (x > bar.x) cover = std::max(std::ceil((bar.y + bar.height - text.y) / L), 0.0f);
         }
         const float row = float(doc->visual_position_of_char(m.start)) - doc->scroll_y;
-        const float top = std::max(cover, 1.0f);
-        if (row < top || row > rows - 2)
-            scroll_line_into_view(*this, *doc, doc->text().char_to_line(m.start), 0.5f, false);
+        const uint64_t line = doc->text().char_to_line(m.start);
+        const float top = std::max({cover, float(caret_margin_rows(line)), 1.0f});
+        if (row < top || row > rows - 2) scroll_line_into_view(line, false, 0.5f);
     }
     sync_find_view();
 }
@@ -432,8 +420,7 @@ void App::clear_line_filter() {
     pane.find.filter_key.query_non_empty.reset();
     pane.find.filter_key.filter_present = false;
     const uint64_t len = doc->text().len_chars();
-    scroll_line_into_view(*this, *doc, doc->text().char_to_line(std::min(doc->primary_head, len)), 1.0f / 3,
-                          true);
+    scroll_line_into_view(doc->text().char_to_line(std::min(doc->primary_head, len)), true, 1.0f / 3);
 }
 
 void App::refresh_line_filter() {

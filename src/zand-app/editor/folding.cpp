@@ -169,7 +169,14 @@ void change_folds(App& app, editor::Document& doc, bool from_pointer,
     VisualRowMap before = clone_fold_state(doc.rows());
 
     doc.set_folds(std::move(change->folds));
-    if (change->clear_filter && filter_shown) doc.show_only_lines(std::nullopt, 0, 0);
+    if (change->clear_filter && filter_shown) {
+        doc.show_only_lines(std::nullopt, 0, 0);
+        // The find bar's option goes off too, or its next refresh would hide
+        // the lines again.
+        app.find.filter_lines = false;
+        app.pane.find.filter_key.query_non_empty.reset();
+        app.pane.find.filter_key.filter_present = false;
+    }
     if (change->added) {
         len = doc.text().len_chars();
         doc.primary_anchor =

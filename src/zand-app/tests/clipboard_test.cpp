@@ -157,6 +157,45 @@ TEST(CopyCut, AWholeLineCopyPastesAboveTheCaretsLine) {
     EXPECT_EQ(w.content(), "two\n\none\ntwo");
 }
 
+// Copy, cut and paste at several cursors, through the window's clipboard.
+TEST(CopyCut, SeveralCursorsCopyCutAndPasteAPartEach) {
+    using editor::EditAction;
+    using editor::EditActionKind;
+    {
+        // Two selections of a CR LF document: joined by CR LF, one part a
+        // cursor when pasted at two.
+        Window w;
+        w.open("a\r\nb\r\nx\r\ny", "/tmp/notes.txt", LineEnding::CrLf);
+        w.select({{0, 1}, {3, 4}});
+        w.app.copy_selection(false);
+        EXPECT_EQ(w.clipboard(), "a\r\nb");
+        w.select({{6, 6}, {9, 9}});
+        w.app.paste();
+        EXPECT_EQ(w.content(), "a\r\nb\r\nax\r\nby");
+    }
+    {
+        // A cut at empty carets on two lines takes both lines in one step.
+        Window w;
+        w.open("one\ntwo\nthree\n");
+        w.select({{1, 1}, {5, 5}});
+        w.app.copy_selection(true);
+        EXPECT_EQ(w.clipboard(), "one\ntwo\n");
+        EXPECT_EQ(w.content(), "three\n");
+        w.app.apply_edit_action(EditAction::of(EditActionKind::Undo));
+        EXPECT_EQ(w.content(), "one\ntwo\nthree\n");
+    }
+    {
+        // A whole-line copy pasted at three carets goes above each line.
+        Window w;
+        w.open("x\na\nb\nc");
+        w.select({{0, 0}});
+        w.app.copy_selection(false);
+        w.select({{2, 2}, {4, 4}, {7, 7}});
+        w.app.paste();
+        EXPECT_EQ(w.content(), "x\nx\na\nx\nb\nx\nc");
+    }
+}
+
 TEST(CopyCut, CutRemovesWhatWasCopiedInOneStep) {
     struct Case {
         const char* what;
@@ -331,8 +370,11 @@ TEST(Paste, AFieldTakesTheTextAndReacts) {
     w.app.paste();
     // A line break is no part of a one-line field.
     EXPECT_EQ(w.app.find.query.text, "needle");
-    // The search runs again.
-    EXPECT_TRUE(w.app.stand_ins.called("find_in_file_tab"));
+    // The search runs again and selects the match.
+    EXPECT_EQ(w.app.pane.find.search.query, "needle");
+    EXPECT_EQ(w.app.pane.find.search.matches.size(), 1u);
+    EXPECT_EQ(w.doc().primary_anchor, 2u);
+    EXPECT_EQ(w.doc().primary_head, 8u);
     EXPECT_EQ(w.content(), "a needle");
 
     w.app.focus = Focus::QuickOpen;

@@ -319,7 +319,7 @@ TEST(FindBarFilter, ShowsOnlyMatchingLinesAndClosingPutsTheCaretBackInView) {
     EXPECT_FALSE(b.app.find.filter_lines);
     EXPECT_TRUE(b.doc().rows().filter_hidden.empty());
     const float rows = std::floor(b.app.layout.text_area.height / b.app.fonts.editor_line_height);
-    EXPECT_EQ(b.doc().scroll_y, 251 - std::floor(rows / 3));
+    EXPECT_FLOAT_EQ(b.doc().scroll_y, 251 - rows / 3);
 
     // A caret still in view leaves the view alone.
     b.app.open_find_bar(false);

@@ -183,7 +183,9 @@ TEST(Folding, TheViewKeepsItsTopLineAndAnimatesOnlyChangesInView) {
         text += "block" + std::to_string(i) + ":\n    a\n    b\n";
     FoldWindow w(text);
     w.doc->scroll_y = 60.25f;
-    w.caret(61, 0);
+    // Two rows below the top, so that keeping the caret in view (a whole row
+    // above it) moves nothing.
+    w.caret(62, 0);
 
     // Above the view: the same text stays at the top, nothing animates.
     w.app.toggle_fold_at_line(15);

@@ -298,6 +298,25 @@ TEST_F(ZandWindow, BenchmarkRunsLeaveStateAlone) {
     last.pop_back();
     EXPECT_TRUE(std::regex_match(last, scroll)) << out;
     EXPECT_EQ(slurp(home / ".local/state/zand/state.json"), state);
+
+    // Finding a word through 100 MB prints one progress line once the
+    // search has reached the end.
+    {
+        std::ofstream big(home / "big.txt");
+        const std::string line(99, 'w');
+        for (int i = 0; i < 1000000; ++i)
+            big << (i == 700000 ? "a needle in the hay" + line.substr(19) : line) << '\n';
+    }
+    start({"big.txt"}, {{"ZAND_BENCH", "find:needle"}});
+    EXPECT_EQ(wait(300s), 0);
+    out = slurp(home / "out");
+    std::regex progress("ZAND progress_ms=[0-9]+\\.[0-9] progress_frames=[0-9]+ progress_cpu_ms=[0-9]+\\.[0-9]");
+    size_t lines = 0;
+    std::istringstream each(out);
+    for (std::string l; std::getline(each, l);)
+        lines += std::regex_match(l, progress);
+    EXPECT_EQ(lines, 1u) << out;
+    EXPECT_EQ(slurp(home / ".local/state/zand/state.json"), state);
 }
 
 TEST_F(ZandWindow, ShowsACodeFileColouredAndScrolls) {
@@ -1336,7 +1355,7 @@ TEST_F(ZandWindow, EditingAsANewUserTriesIt) {
     ASSERT_NE(id, 0u);
     const std::string window = std::to_string(id);
     // The second line's word, "xb2", on screen.
-    constexpr uint32_t WORD_X = 0, WORD_Y = 0;
+    constexpr uint32_t WORD_X = 370, WORD_Y = 73;
     // One xdotool run a step.
     auto keys = [&](const std::string& what) { run_command_output("xdotool " + what + " 2>/dev/null"); };
     auto saved_as = [&](const std::string& expected) {
