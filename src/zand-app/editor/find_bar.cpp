@@ -94,6 +94,22 @@ void toggle_line_filter(App& app) {
     }
 }
 
+// What both replacements start with: the histories take the texts, and the
+// active document, unless a preview has the keys or it refuses edits (which
+// it says).
+editor::Document* replace_target(App& app) {
+    app.needs_redraw = true;
+    if (app.preview_takes_input()) return nullptr;
+    push_field_histories(app);
+    editor::Document* doc = app.active_document();
+    if (!doc) return nullptr;
+    if (std::optional<std::string> reason = doc->readonly_reason()) {
+        app.show_notice_owned(std::move(*reason));
+        return nullptr;
+    }
+    return doc;
+}
+
 } // namespace
 
 std::optional<std::string> App::seed_find_query() const {
@@ -243,15 +259,8 @@ void App::select_match_near(uint64_t position, bool previous) {
 
 void App::replace_one() {
     if (through_comparison(*this, [&] { replace_one(); })) return;
-    needs_redraw = true;
-    if (preview_takes_input()) return;
-    push_field_histories(*this);
-    editor::Document* doc = active_document();
+    editor::Document* doc = replace_target(*this);
     if (!doc) return;
-    if (std::optional<std::string> reason = doc->readonly_reason()) {
-        show_notice_owned(std::move(*reason));
-        return;
-    }
     editor::SearchState& s = pane.find.search;
     s.refresh_matcher();
     auto [lo, hi] = selection_ends(*doc);
@@ -281,15 +290,8 @@ void App::replace_one() {
 
 void App::replace_all() {
     if (through_comparison(*this, [&] { replace_all(); })) return;
-    needs_redraw = true;
-    if (preview_takes_input()) return;
-    push_field_histories(*this);
-    editor::Document* doc = active_document();
+    editor::Document* doc = replace_target(*this);
     if (!doc) return;
-    if (std::optional<std::string> reason = doc->readonly_reason()) {
-        show_notice_owned(std::move(*reason));
-        return;
-    }
     editor::SearchState& s = pane.find.search;
     s.advance(*doc);
     // An incomplete list would leave matches behind without saying so.

@@ -1407,7 +1407,7 @@ TEST_F(ZandWindow, EditingAsANewUserTriesIt) {
     ASSERT_TRUE(bar) << "the find bar";
     EXPECT_GE(bar->bottom - bar->top, 60u) << "two rows: find and replace";
     EXPECT_GE(bar->right - bar->left, 200u);
-    EXPECT_GT(bar->left, 400u) << "at the editor's right";
+    EXPECT_GT(bar->right, 1000u) << "at the editor's right";
     keys("key ctrl+alt+Return");
     keys("key Escape");
     keys("key ctrl+s");
@@ -1423,7 +1423,8 @@ TEST_F(ZandWindow, EditingAsANewUserTriesIt) {
     EXPECT_EQ(clipboard_is("xb2"), "xb2");
 
     // Text another program put on the clipboard pastes exactly.
-    run_command_output("printf 'from\\tthere \\xc3\\xa9' | xclip -selection clipboard -i 2>/dev/null");
+    // xclip stays behind to serve the text: it must not hold the output pipe.
+    run_command_output("printf 'from\\tthere \\303\\251' | xclip -selection clipboard -i >/dev/null 2>&1");
     keys("key ctrl+End");
     keys("key ctrl+v");
     keys("key ctrl+s");
