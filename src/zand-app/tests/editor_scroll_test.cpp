@@ -229,6 +229,10 @@ TEST(EditorScroll, PointsMapToTheTextUnderThem) {
     EXPECT_EQ(w.app.editor_offset_at_point(W::x_of(0), W::y_of(doc.visual_row_count())),
               doc.text().len_chars());
 
+    // A point that is no number gives nothing; a huge one the nearest text.
+    EXPECT_EQ(w.app.editor_offset_at_point(std::nanf(""), W::y_of(0)), std::nullopt);
+    EXPECT_EQ(w.app.editor_offset_at_point(W::x_of(0), 1e30f), doc.text().len_chars());
+
     // No document, no offset.
     PaneWindow empty;
     EXPECT_EQ(empty.app.editor_offset_at_point(100, 100), std::nullopt);
