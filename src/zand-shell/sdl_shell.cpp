@@ -191,7 +191,8 @@ class SdlSurface final : public render::PresenterSurface {
 // the selection and returns at once. Reading asks the owner for UTF8_STRING
 // only (SDL never asks for the plain STRING target, so Latin-1 text does not
 // come through it), and waits up to a second for its answer; bytes that are
-// not UTF-8 then read as none. A NUL ends the text both ways.
+// not UTF-8 then read as none. A NUL would end the text, so a text holding
+// one is refused rather than put cut short.
 //
 // SDL2 hands the text over in a single X request both when it puts it and
 // when it serves it, so a text above the server's request size would fail
@@ -210,6 +211,7 @@ class SdlClipboard final : public Clipboard {
     }
     bool put_text(std::string_view text) override {
         if (m_put_limit && text.size() > *m_put_limit) return false;
+        if (text.find('\0') != std::string_view::npos) return false;
         return sdl().SDL_SetClipboardText(std::string(text).c_str()) == 0;
     }
     std::optional<ClipboardBytes> get_text() override {
