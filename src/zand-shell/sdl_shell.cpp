@@ -758,8 +758,11 @@ class SdlShell final : public Shell, public ActiveLoop {
         return std::pair<int32_t, int32_t>{global_x - window_x, global_y - window_y};
     }
 
-    void check_modifiers(uint32_t window) {
-        Modifiers now = modifiers_of(sdl().SDL_GetModState());
+    // `mod` is the state the key itself carries: by the time a queued key is
+    // read, the keyboard's current state may already hold the chord's
+    // releases.
+    void check_modifiers(uint32_t window, SDL_Keymod mod) {
+        Modifiers now = modifiers_of(mod);
         if (now == m_modifiers) return;
         m_modifiers = now;
         emit(window, ModifiersChanged{now});
@@ -830,7 +833,7 @@ class SdlShell final : public Shell, public ActiveLoop {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             uint32_t id = e.key.windowID;
-            check_modifiers(id);
+            check_modifiers(id, SDL_Keymod(e.key.keysym.mod));
             KeyEvent key;
             SDL_Keycode code = e.key.keysym.sym;
             if (auto named = named_key(code)) {

@@ -290,6 +290,46 @@ TEST(SdlShell, TypedTextKeepsItsPlaceAmongKeys) {
     EXPECT_EQ(seen, "ab<Enter>cd");
 }
 
+// A chord pressed and let go before the loop pumps keeps its modifier: the
+// key arrives with Ctrl held, though Ctrl is up by the time it is read.
+TEST(SdlShell, AChordQueuedWholeKeepsItsModifiers) {
+    auto shell = create_sdl_shell();
+    ASSERT_TRUE(shell.has_value()) << shell.error().describe();
+    std::shared_ptr<NativeWindow> window;
+    Modifiers held;
+    std::vector<std::pair<std::string, bool>> presses; // key text, Ctrl held
+    bool typed = false;
+    int idle = 0;
+    auto result = (*shell)->run([&](ShellEvent&& event, ActiveLoop& loop) {
+        if (std::holds_alternative<Resumed>(event)) {
+            window = MUST(loop.create_window(attributes("zand-test-chord", 300, 200)));
+            window->set_visible(true);
+        } else if (auto* w = std::get_if<WindowEventFor>(&event)) {
+            if (auto* changed = std::get_if<ModifiersChanged>(&w->event)) held = changed->modifiers;
+            if (auto* key = std::get_if<KeyInput>(&w->event);
+                key && key->key.pressed && key->key.kind == KeyEvent::Kind::Character)
+                presses.emplace_back(key->key.text, held.ctrl);
+        } else if (std::holds_alternative<AboutToWait>(event)) {
+            if (!typed) {
+                typed = true;
+                std::string id = std::to_string(x_window_id("zand-test-chord"));
+                // Everything is queued before the loop pumps again.
+                std::system(("xdotool mousemove --window " + id + " 150 100 windowfocus --sync " + id +
+                             " key --delay 1 ctrl+q x ctrl+w")
+                                .c_str());
+                loop.set_control_flow({monotonic_now() + 100ms});
+            } else if (++idle > 20 || presses.size() >= 3) {
+                loop.exit();
+            } else {
+                loop.set_control_flow({monotonic_now() + 100ms});
+            }
+        }
+    });
+    ASSERT_TRUE(result.has_value());
+    using Press = std::pair<std::string, bool>;
+    EXPECT_EQ(presses, (std::vector<Press>{{"q", true}, {"x", false}, {"w", true}}));
+}
+
 // Not only keys: text typed before a click lands where the caret was, and
 // text typed before a close request reaches the window before it closes.
 TEST(SdlShell, TypedTextComesBeforeClicksAndCloseRequests) {
