@@ -47,6 +47,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -248,6 +249,9 @@ class Document {
     const DocumentText& text() const { return m_text; }
     const core::EditHistory& history() const { return m_history; }
     const VisualRowMap& rows() const { return m_rows; }
+    // Trades the row map for another: a running fold animation paints one
+    // frame from the map it copied, then trades back.
+    void swap_rows(VisualRowMap& other) { std::swap(m_rows, other); }
     // Raised on every change of the text, of the language, and when a read
     // file replaces the document; caches are keyed by it.
     uint64_t version() const { return m_version; }

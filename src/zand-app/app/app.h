@@ -95,6 +95,8 @@ namespace zand::app {
 
 using shell::Instant;
 
+struct EditorPaintCaches;
+
 struct FontSizes {
     float editor_font_size = 12;
     float editor_line_height = 18;
@@ -770,6 +772,10 @@ struct App {
     // Columns of a tab stop in a document.
     uint64_t document_tab_width(const editor::Document& doc) const;
     void draw_editor_area(render::Canvas& canvas, size_t tab);
+    // What the editor area's painting keeps from frame to frame: its caches
+    // and the hit lists pointer handling reads (view/editor/paint_caches.h);
+    // made by the first frame.
+    std::shared_ptr<EditorPaintCaches> editor_paint;
     // 176 while the active document shows blame annotations, else 0.
     float blame_column_width() const;
 

@@ -154,6 +154,11 @@ struct StandIns {
     // Change popup: the blame column's width (176 while blame shows).
     float blame_column_width = 0;
 
+    // Git in the window: the repository root and its generation, which the
+    // change-marker jobs work against; none until a test sets them.
+    std::optional<std::string> git_root;
+    uint64_t git_generation = 0;
+
     // Merge card: the window's last git status; none while there is none.
     std::optional<git::GitStatus> git_status;
 
