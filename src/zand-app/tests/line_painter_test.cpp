@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -383,6 +384,22 @@ TEST(LinePainter, ATabInAWrappedLineAdvancesWithoutDrawing) {
         EXPECT_NE(op.text, "\t");
     // Both rows are painted, each on its own baseline.
     EXPECT_FLOAT_EQ(f.glyph("e")->rect.y, f.baseline(ROW));
+}
+
+TEST(LinePainter, TableLinesColourTheirCellsAndDimTheSeparatorsBetweenThem) {
+    LineFixture f("\"a,b\",c");
+    f.view.table_layout = std::make_shared<core::TableLayout>(core::TableLayout::from_widths({{5, 1}}, U','));
+    f.paint(0);
+    std::vector<CanvasOp> glyphs = f.glyphs();
+    ASSERT_EQ(glyphs.size(), 7u);
+    // The quoted comma belongs to cell 0; the one after the quote ends it
+    // and cell 1 starts at the layout's column 7.
+    const size_t colors[] = {83, 83, 83, 83, 83, 14, 84};
+    const float columns[] = {0, 1, 2, 3, 4, 5, 7};
+    for (size_t i = 0; i < 7; ++i) {
+        EXPECT_EQ(glyphs[i].color, f.color(colors[i])) << i;
+        EXPECT_FLOAT_EQ(glyphs[i].rect.x, TEXT_LEFT + columns[i] * COL) << i;
+    }
 }
 
 TEST(LinePainter, CaretsOfEveryCursorAndTheCompositionAtThePrimaryOne) {

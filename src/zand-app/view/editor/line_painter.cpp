@@ -182,12 +182,12 @@ void draw_find_matches(render::Canvas& canvas, const EditorLineView& view, const
     const render::Theme& theme = *view.app->theme;
     const uint64_t n = f.chars.size();
     // A zero-width match at the line's start ends there too, which the
-    // overlap query would pass over.
+    // overlap query would pass over. A match of the line break alone shows
+    // at the line's end.
     auto run = editor::matches_in_range(view.find_matches, line_start > 0 ? line_start - 1 : 0, line_end + 1);
     for (const editor::FindMatch& m : run) {
-        bool empty = m.start == m.end;
-        bool on_line = empty ? m.start >= line_start && m.start <= line_end
-                             : m.start < std::max(line_end, line_start + 1) && m.end > line_start;
+        bool on_line = m.start == m.end ? m.start >= line_start && m.start <= line_end
+                                        : m.start <= line_end && m.end > line_start;
         if (!on_line) continue;
         uint64_t a = std::min(std::clamp(m.start, line_start, line_end) - line_start, n);
         uint64_t b = std::min(std::clamp(m.end, line_start, line_end) - line_start, n);
