@@ -434,6 +434,26 @@ TEST(LinePainter, TheWalkStopsAtTheEndLine) {
     EXPECT_TRUE(f.ops.empty());
 }
 
+TEST(LinePainter, AFoldBandClipsTheLinesInItAndRaisesThoseAfterIt) {
+    LineFixture f("ab\ncd\nef");
+    f.view.fold_band = FoldBand{1, 2, 6, {100, 18, 600, 4}};
+    const editor::FindMatch matches[] = {{0, 8}};
+    f.view.find_shown = true;
+    f.view.find_matches = matches;
+    const Rect canvas_clip = f.canvas->clip;
+    auto pixel = [&](float x, float y) { return f.pixels[size_t(y) * 800 + size_t(x)]; };
+    f.paint(1);
+    // Line 1's box spans y 19 to 35 but only the band's rows 18 to 22 show.
+    EXPECT_NE(pixel(TEXT_LEFT + 3, 20), render::PIXEL_OPAQUE);
+    EXPECT_EQ(pixel(TEXT_LEFT + 3, 30), render::PIXEL_OPAQUE);
+    EXPECT_EQ(f.canvas->clip, canvas_clip);
+    f.ops.clear();
+    f.paint(2);
+    std::vector<CanvasOp> boxes = f.fills(37);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_FLOAT_EQ(boxes[0].rect.y, 2 * ROW - 6 + 1);
+}
+
 TEST(LinePainter, BadLinesNeverCrash) {
     // NUL and control chars, a replacement char, a huge wrapped line and a
     // stale wrap: chars fewer than the wrap expects.
