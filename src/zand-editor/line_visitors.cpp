@@ -37,14 +37,18 @@ uint64_t count_occurrences(std::u32string_view chars, const CaretWord& word, uin
 
 void find_word_occurrences(std::u32string_view chars, const CaretWord& word,
                            platform::FunctionRef<bool(size_t)> found) {
-    const std::u32string_view needle = word.chars;
+    find_word_occurrences(chars, word.chars, word.whole_word, found);
+}
+
+void find_word_occurrences(std::u32string_view chars, std::u32string_view needle, bool whole_word,
+                           platform::FunctionRef<bool(size_t)> found) {
     if (needle.empty()) return;
     size_t from = 0;
     while (from + needle.size() <= chars.size()) {
         size_t at = chars.find(needle, from);
         if (at == std::u32string_view::npos) return;
         size_t end = at + needle.size();
-        bool whole = !word.whole_word ||
+        bool whole = !whole_word ||
                      ((at == 0 || !is_word(chars[at - 1])) && (end == chars.size() || !is_word(chars[end])));
         if (!whole) {
             from = at + 1;

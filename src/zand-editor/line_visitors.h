@@ -37,6 +37,11 @@ struct CaretWord {
 // `chars`, left to right, without overlap, until it answers false.
 void find_word_occurrences(std::u32string_view chars, const CaretWord& word,
                            platform::FunctionRef<bool(size_t)> found);
+// The same for a needle held elsewhere. After a match the search resumes at
+// its end, after a miss at the next char; with `whole_word` an occurrence
+// counts only when neither neighbour is a word char.
+void find_word_occurrences(std::u32string_view chars, std::u32string_view needle, bool whole_word,
+                           platform::FunctionRef<bool(size_t)> found);
 
 // The word around the primary cursor, or none (no word there, longer than
 // WORD_AT_CURSOR_MAX_CHARS, past WORD_AT_CURSOR_WINDOW chars into its line,

@@ -70,6 +70,18 @@ float Canvas::draw_text(uint8_t slot, bool bold, bool italic, std::string_view t
 void Canvas::draw_char(uint8_t slot, bool bold, bool italic, char32_t c, const GlyphHandle& handle,
                        float size, float x, float baseline_y, const Color& color, const Rect& clip_rect) {
     draw_glyph(slot, bold, italic, c, handle, size, x, baseline_y, color, device_clip(clip_rect));
+    // Logged as a one-char text so that tests can probe painters that place
+    // glyphs one by one.
+    if (op_log && color.a * opacity > 0 && !draws_nothing(c)) {
+        op_log->push_back({CanvasOp::Kind::Text,
+                           {x, baseline_y, handle.advance, 0},
+                           color,
+                           opacity,
+                           clip_rect,
+                           0,
+                           size,
+                           platform::utf8_encode(c)});
+    }
 }
 
 void Canvas::draw_glyph(uint8_t slot, bool bold, bool italic, char32_t c, const GlyphHandle& handle,

@@ -159,6 +159,10 @@ struct LinePaintScratch {
     std::vector<uint64_t> columns;
     // Table mode: the cell of every char.
     std::vector<uint32_t> cells;
+    // Table mode: the line as UTF-8 and the cells as the table layout's
+    // column walk gives them.
+    std::string table_text;
+    std::vector<uint64_t> table_cells;
     std::vector<syntax::Token> tokens;
     std::string number;
     // The indentation width of the last non-blank painted line.
