@@ -220,6 +220,9 @@ TEST(SelectionPaint, CurrentLineBandsOncePerCaretRow) {
     w.doc.set_extra_selections(others);
     std::vector<editor::LineRow> rows = current_line_rows(w.doc, visible);
     EXPECT_EQ(rows, (std::vector<editor::LineRow>{{1, 0}, {2, 0}}));
+    draw_current_line_highlights(*w.canvas, w.view, visible, PANE);
+    ASSERT_EQ(w.ops.size(), 2u);
+    EXPECT_EQ(w.ops[1].rect.y, TEXT_CLIP.y + 2 * L);
 
     // A selected primary gets none; the others count only while the set is
     // stamped with the primary selection as it stands.
@@ -265,6 +268,48 @@ TEST(SelectionPaint, CurrentLineBandSpansThePaneOnTheCaretsRow) {
     draw_current_line_highlight(*w.canvas, w.view, visible, PANE, 0, 1);
     EXPECT_EQ(w.ops[0].rect.y, TEXT_CLIP.y - 5 + float(rows0) * L - 7);
     EXPECT_EQ(w.ops[1].rect.y, TEXT_CLIP.y - 5);
+}
+
+TEST(SelectionPaint, SelectionsOfTheViewAsOneShapeEach) {
+    std::string text;
+    for (int i = 0; i < 10; ++i)
+        text += "abcdefgh\n";
+    SpanWindow w(text);
+    w.view.first_row = 2;
+    // Only line 2 shows; lines 1 and 3 are selected around it, so all its
+    // corners are square though it alone is painted.
+    const editor::LineRun one_line[] = {{2, 3}};
+    w.doc.set_selection(w.offset(1, 0), w.offset(4, 0));
+    draw_selections(*w.canvas, w.view, one_line, true);
+    ASSERT_EQ(w.ops.size(), 1u);
+    EXPECT_EQ(w.ops[0].rect, (Rect{LEFT, TEXT_CLIP.y, w.brk(8) - LEFT, L}));
+    EXPECT_EQ(w.ops[0].radius, 0);
+    EXPECT_EQ(w.ops[0].clip, TEXT_CLIP);
+    EXPECT_EQ(w.ops[0].color, w.app.theme->colors[32]);
+
+    // The other selections of a current set: empty and out-of-view ones
+    // paint nothing.
+    const editor::LineRun view_lines[] = {{2, 6}};
+    w.doc.set_selection(w.offset(2, 1), w.offset(2, 3));
+    const core::Selection others[] = {
+        {w.offset(3, 2), w.offset(4, 1)}, {w.offset(5, 2), w.offset(5, 2)}, {w.offset(8, 0), w.offset(8, 4)}};
+    w.doc.set_extra_selections(others);
+    w.ops.clear();
+    draw_selections(*w.canvas, w.view, view_lines, false);
+    ASSERT_EQ(w.ops.size(), 3u);
+    EXPECT_EQ(w.ops[0].rect, (Rect{w.x(1), TEXT_CLIP.y, w.x(3) - w.x(1), L}));
+    EXPECT_EQ(w.ops[1].rect.y, TEXT_CLIP.y + L);
+    EXPECT_EQ(w.ops[2].rect, (Rect{LEFT, TEXT_CLIP.y + 2 * L, w.x(1) - LEFT, L}));
+    for (const CanvasOp& op : w.ops)
+        EXPECT_EQ(op.color, w.app.theme->colors[33]);
+
+    // A wrapped document paints one rectangle per row.
+    SpanWindow wrapped("aaaa bbbb cccc dddd eeee\nxy");
+    ASSERT_TRUE(wrapped.doc.refresh_wrap_rows(editor::SoftWrap::On, 10, 4));
+    const editor::LineRun all[] = {{0, 2}};
+    wrapped.doc.set_selection(2, wrapped.offset(1, 1));
+    draw_selections(*wrapped.canvas, wrapped.view, all, true);
+    EXPECT_EQ(wrapped.ops.size(), wrapped.doc.wrap_breaks(0).row_count() + 1);
 }
 
 } // namespace

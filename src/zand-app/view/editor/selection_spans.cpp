@@ -6,9 +6,11 @@
 #include "zand-core/display_width.h"
 #include "zand-core/table_layout.h"
 #include "zand-editor/document.h"
+#include "zand-editor/large_line_scan.h"
 #include "zand-platform/utf8.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace zand::app {
 
@@ -204,6 +206,85 @@ void draw_current_line_highlight(render::Canvas& canvas, const EditorLineView& v
     const float top = line_top_y(view, line) + float(wrap_row) * view.row_height;
     canvas.fill_rect_in_clip({pane.x + 6, top, pane.width - 12, view.row_height},
                              view.app->theme->colors[CURRENT_LINE], {6, 6, 6, 6}, pane);
+}
+
+void draw_current_line_highlights(render::Canvas& canvas, const EditorLineView& view,
+                                  std::span<const editor::LineRun> visible, const render::Rect& pane) {
+    for (const editor::LineRow& row : current_line_rows(*view.document, visible))
+        draw_current_line_highlight(canvas, view, visible, pane, row.line, row.row);
+}
+
+namespace {
+
+// The spans of one selection over lines [first, end).
+template <class Span, class Visit>
+void walk_spans(SelectionWalk& walk, std::vector<Span>& spans, uint64_t first, uint64_t end, Visit visit) {
+    if (first >= end) return;
+    walk.end_line = end;
+    auto visitor = [&](uint64_t line, uint64_t start, std::string_view text) {
+        return visit(walk, spans, line, start, text) ? editor::ScanStep::Stop : editor::ScanStep::Continue;
+    };
+    walk.view->document->text().visit_lines(first, editor::VISIT_LINE_LIMIT, visitor);
+}
+
+} // namespace
+
+void draw_selections(render::Canvas& canvas, const EditorLineView& view,
+                     std::span<const editor::LineRun> visible, bool focused) {
+    if (!view.document || visible.empty()) return;
+    const editor::Document& doc = *view.document;
+    const editor::DocumentText& text = doc.text();
+    const uint64_t len = text.len_chars();
+    const editor::VisualRowMap& rows = doc.rows();
+    const bool wrapped = rows.has_wrap_table();
+
+    // The neighbours of an unwrapped shape just outside the view.
+    std::optional<uint64_t> above, below;
+    if (!wrapped) {
+        if (view.first_row > 0) above = rows.line_of_row(view.first_row - 1).line;
+        const editor::LineRow after = rows.line_of_row(rows.row_of_line(visible.back().end - 1) + 1);
+        if (after.line < text.len_lines() && after.line >= visible.back().end) below = after.line;
+    }
+
+    SelectionWalk walk{&view, 0, 0, 0, {}};
+    std::vector<SelectionSpan> line_spans;
+    std::vector<RowSelectionSpan> row_spans;
+    std::vector<SelectionRect> rects;
+    auto paint = [&](const core::Selection& selection) {
+        walk.lo = std::min(selection.start(), len);
+        walk.hi = std::min(selection.end(), len);
+        if (walk.lo == walk.hi) return;
+        const uint64_t lo_line = text.char_to_line(walk.lo), hi_line = text.char_to_line(walk.hi);
+        const bool reaches_view = std::any_of(visible.begin(), visible.end(), [&](const editor::LineRun& r) {
+            return r.start <= hi_line && lo_line < r.end;
+        });
+        if (!reaches_view) return;
+        line_spans.clear();
+        row_spans.clear();
+        rects.clear();
+        auto within = [&](uint64_t line) { return lo_line <= line && line <= hi_line; };
+        if (wrapped) {
+            for (const editor::LineRun& r : visible)
+                walk_spans(walk, row_spans, std::max(r.start, lo_line), std::min(r.end, hi_line + 1),
+                           visit_row_selection);
+            row_selection_rects(row_spans, view.row_height, rects);
+        } else {
+            if (above && within(*above))
+                walk_spans(walk, line_spans, *above, *above + 1, visit_line_selection);
+            for (const editor::LineRun& r : visible)
+                walk_spans(walk, line_spans, std::max(r.start, lo_line), std::min(r.end, hi_line + 1),
+                           visit_line_selection);
+            if (below && within(*below))
+                walk_spans(walk, line_spans, *below, *below + 1, visit_line_selection);
+            line_selection_rects(line_spans, visible, view, rects);
+        }
+        draw_selection_rects(canvas, *view.app, rects, view.text_clip, focused);
+    };
+
+    paint(doc.primary());
+    if (doc.selections.is_current(doc.primary(), doc.version()))
+        for (const core::Selection& s : doc.selections.others())
+            paint(s);
 }
 
 } // namespace zand::app

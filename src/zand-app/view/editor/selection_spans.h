@@ -76,6 +76,14 @@ void row_selection_rects(std::span<const RowSelectionSpan> spans, float row_heig
 void draw_selection_rects(render::Canvas& canvas, const App& app, std::span<const SelectionRect> rects,
                           const render::Rect& clip, bool focused);
 
+// Every selection painted under the text, clipped to the text area: the
+// primary one and, while the selection set is current, the others that reach
+// the visible lines; empty ones are skipped. Without soft wrap the line above
+// the first visible row and the line after the last visible one are measured
+// as neighbours of the shape but not painted.
+void draw_selections(render::Canvas& canvas, const EditorLineView& view,
+                     std::span<const editor::LineRun> visible, bool focused);
+
 // The caret rows that get a current-line band: the primary caret when its
 // selection is empty and, while the selection set is current, every empty
 // selection of it, one band per (line, wrap row), on visible lines only.
@@ -87,5 +95,8 @@ std::vector<editor::LineRow> current_line_rows(const editor::Document& document,
 void draw_current_line_highlight(render::Canvas& canvas, const EditorLineView& view,
                                  std::span<const editor::LineRun> visible, const render::Rect& pane,
                                  uint64_t line, uint64_t wrap_row);
+// The bands of every row current_line_rows names.
+void draw_current_line_highlights(render::Canvas& canvas, const EditorLineView& view,
+                                  std::span<const editor::LineRun> visible, const render::Rect& pane);
 
 } // namespace zand::app
