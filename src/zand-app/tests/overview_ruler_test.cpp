@@ -266,6 +266,28 @@ TEST(OverviewRuler, CaretMarkFadesWithTheScrollbar) {
     }
 }
 
+TEST(OverviewRuler, TheCaretMarkShowsOnlyWithTheScrollbar) {
+    Ruler r;
+    r.app.layout.editor_area = PANE;
+    for (size_t lines : {3, 200}) {
+        editor::Document doc = doc_of(numbered_lines(lines));
+        doc.set_selection(8, 8);
+        const uint64_t id = doc.id;
+        r.app.documents.documents.clear();
+        r.app.documents.documents.push_back(std::move(doc));
+        r.app.documents.active = 0;
+        r.ops.clear();
+        OccurrenceMarkCache cache;
+        OverviewRulerInput input;
+        input.pane = PANE;
+        draw_overview_ruler(r.app, *r.canvas, r.app.documents.documents[0], input, cache);
+        // The bar's stand-in fade shows a bar that has a thumb.
+        const bool bar = lines > 3;
+        EXPECT_TRUE(r.app.stand_ins.called("scrollbar_opacity", {0, int64_t(id), bar})) << lines;
+        EXPECT_EQ(r.fills_in(43).size(), bar ? 1u : 0u) << lines;
+    }
+}
+
 // ---- the scrollbar fade
 
 namespace {

@@ -1,6 +1,7 @@
 #include "zand-app/view/editor/overview_ruler.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/view/controls.h"
 #include "zand-editor/document.h"
 #include "zand-editor/line_visitors.h"
 #include "zand-render/canvas.h"
@@ -42,6 +43,8 @@ constexpr size_t COLOR_FIND_MARK = 38;
 constexpr size_t COLOR_OCCURRENCE_MARK = 42;
 constexpr size_t COLOR_BOOKMARK_MARK = 16;
 constexpr size_t COLOR_CARET_MARK = 43;
+// The editor text area's scroll area.
+constexpr uint8_t EDITOR_SCROLL_AREA = 0;
 
 render::CornerRadii all_corners(float r) {
     return {r, r, r, r};
@@ -163,6 +166,15 @@ void draw_caret_mark(const App& app, render::Canvas& canvas, const editor::Docum
     canvas.fill_rect_in_clip({track.right - CARET_MARK_INSET, std::round(middle - CARET_MARK_HEIGHT / 2),
                               CARET_MARK_WIDTH, CARET_MARK_HEIGHT},
                              color, all_corners(CARET_MARK_RADIUS), pane);
+}
+
+void draw_overview_ruler(App& app, render::Canvas& canvas, const editor::Document& doc,
+                         const OverviewRulerInput& input, OccurrenceMarkCache& cache) {
+    draw_overview_ruler_marks(app, canvas, doc, input, cache);
+    const float offset = doc.scroll_y * app.fonts.editor_line_height;
+    const float opacity =
+        draw_scrollbar(app, canvas, EDITOR_SCROLL_AREA, doc.id, input.pane, offset, app.scroll_extent_px());
+    draw_caret_mark(app, canvas, doc, input.pane, opacity);
 }
 
 } // namespace zand::app

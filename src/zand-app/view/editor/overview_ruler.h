@@ -115,4 +115,10 @@ void draw_overview_ruler_marks(const App& app, render::Canvas& canvas, const edi
 void draw_caret_mark(const App& app, render::Canvas& canvas, const editor::Document& doc,
                      const render::Rect& pane, float opacity);
 
+// All of the ruler for the active document `doc`, in order: the marks, the
+// editor's scrollbar over the pane (scrolled by the document's scroll row,
+// over `App::scroll_extent_px`), then the caret mark faded with that bar.
+void draw_overview_ruler(App& app, render::Canvas& canvas, const editor::Document& doc,
+                         const OverviewRulerInput& input, OccurrenceMarkCache& cache);
+
 } // namespace zand::app
