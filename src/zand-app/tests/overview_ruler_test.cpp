@@ -7,6 +7,7 @@
 #include "zand-app/view/editor/fade.h"
 #include "zand-app/view/editor/overview_ruler.h"
 #include "zand-editor/document.h"
+#include "zand-editor/testing/large_text_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -214,6 +215,17 @@ TEST(OverviewRuler, WhichSelectionsGetOccurrenceMarks) {
         auto lines = occurrence_mark_lines(cache, doc, false);
         EXPECT_EQ(lines ? lines->size() : 0, c.lines) << c.name;
     }
+}
+
+TEST(OverviewRuler, ALargeDocumentGetsNoOccurrenceMarks) {
+    editor::test::TempDir dir;
+    editor::test::write_file(dir / "big.txt", "foo\nfoo\n");
+    editor::Document doc =
+        editor::Document::new_document(7, editor::DocumentText(editor::test::open_large(dir / "big.txt")));
+    doc.set_selection(0, 3);
+    OccurrenceMarkCache cache;
+    EXPECT_FALSE(occurrence_mark_lines(cache, doc, false));
+    EXPECT_FALSE(cache.key);
 }
 
 TEST(OverviewRuler, OccurrenceCacheKeptPerVersionAndWordAndUntouchedOtherwise) {
