@@ -126,7 +126,7 @@ occurrence_mark_lines(OccurrenceMarkCache& cache, const editor::Document& doc, b
 
     OccurrenceMarkKey key{doc.id, doc.version(), std::move(word->chars), word->whole_word};
     if (cache.key == key) return cache.lines;
-    // The counter borrows the word; it lives in the key from here on.
+    // The key took the word; the counter reads its own copy.
     const editor::CaretWord needle{key.word, key.whole_word};
     editor::RulerOccurrenceCounter counter = editor::ruler_occurrence_counter(needle);
     doc.text().visit_lines(0, editor::VISIT_LINE_LIMIT, counter);
