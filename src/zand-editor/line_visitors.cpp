@@ -3,6 +3,7 @@
 #include "zand-core/display_width.h"
 #include "zand-core/text_tests.h"
 #include "zand-editor/document.h"
+#include "zand-platform/unicode.h"
 #include "zand-platform/utf8.h"
 
 #include <algorithm>
@@ -62,6 +63,20 @@ void find_word_occurrences(std::u32string_view chars, std::u32string_view needle
 std::optional<CaretWord> word_at_cursor(const Document& doc) {
     const DocumentText& text = doc.text();
     uint64_t head = std::min(doc.primary_head, text.len_chars());
+    uint64_t anchor = std::min(doc.primary_anchor, text.len_chars());
+    if (anchor != head) {
+        // A selection stands for itself, matched anywhere: a piece of one
+        // line, at least 2 chars, not only white space.
+        uint64_t lo = std::min(anchor, head), hi = std::max(anchor, head);
+        if (hi - lo > WORD_AT_CURSOR_MAX_CHARS || hi - lo < 2 ||
+            text.char_to_line(lo) != text.char_to_line(hi))
+            return std::nullopt;
+        CaretWord selected{platform::utf8_to_u32(text.slice_string(lo, hi)), false};
+        if (std::all_of(selected.chars.begin(), selected.chars.end(),
+                        [](char32_t c) { return platform::is_white_space(c); }))
+            return std::nullopt;
+        return selected;
+    }
     uint64_t line_start = text.line_to_char(text.char_to_line(head));
     if (head - line_start > WORD_AT_CURSOR_WINDOW) return std::nullopt;
     auto range = doc.word_at(head);

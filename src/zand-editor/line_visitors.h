@@ -45,7 +45,10 @@ void find_word_occurrences(std::u32string_view chars, std::u32string_view needle
 
 // The word around the primary cursor, or none (no word there, longer than
 // WORD_AT_CURSOR_MAX_CHARS, past WORD_AT_CURSOR_WINDOW chars into its line,
-// or digits only).
+// or digits only). A non-empty primary selection gives its own text, matched
+// anywhere (not whole word), or none when it is longer than
+// WORD_AT_CURSOR_MAX_CHARS, shorter than 2 chars, crosses a line end or is
+// white space only.
 std::optional<CaretWord> word_at_cursor(const Document& doc);
 
 // Counts the caret word's occurrences in the lines below `range_end`, and

@@ -70,6 +70,32 @@ TEST(LineVisitors, WordAtCursor) {
     EXPECT_FALSE(word_at_cursor(doc_with(std::string(10001, ' ') + "w", 10001)));
 }
 
+TEST(LineVisitors, WordAtCursorOfASelection) {
+    struct Case {
+        std::string text;
+        uint64_t anchor, head;
+        std::optional<std::u32string> word;
+    };
+    const std::string long_line(201, 'w');
+    const std::vector<Case> cases = {
+        {"let value = 1;", 4, 7, U"val"},       // any piece, not only a word
+        {"let value = 1;", 9, 4, U"value"},     // either direction
+        {"x = 12345;", 4, 9, U"12345"},         // digits are fine when selected
+        {"let value = 1;", 4, 5, std::nullopt}, // one char
+        {"a  \t b", 1, 5, std::nullopt},        // white space only
+        {"ab\ncd", 1, 4, std::nullopt},         // two lines
+        {"ab\ncd", 0, 3, std::nullopt},         // up to the next line's start
+        {long_line, 0, 201, std::nullopt},      {long_line, 0, 200, std::u32string(200, U'w')},
+    };
+    for (const Case& c : cases) {
+        Document doc = Document::new_document(1, Rope(c.text));
+        doc.set_selection(c.anchor, c.head);
+        auto word = word_at_cursor(doc);
+        EXPECT_EQ(word ? std::optional(word->chars) : std::nullopt, c.word) << c.text << " " << c.anchor;
+        if (word) EXPECT_FALSE(word->whole_word);
+    }
+}
+
 TEST(LineVisitors, OccurrenceProbesAndWidestLine) {
     TempDir dir;
     const std::string bytes = "foo foo foo\nbar\nfoo\n\tfoo\nwide中\n";
