@@ -250,6 +250,8 @@ TEST(ChangePopupHunk, ChangedAddedAndDeletedLines) {
         {"deleted", {1, 3, 1, 1}, true, 61, {{TEXT.x, c.row_y(1) - 1, TEXT.width, 2}}},
         {"deleted at the end", {5, 7, 5, 5}, true, 61, {{TEXT.x, c.row_y(5) - 1, TEXT.width, 2}}},
         {"popup closed", {1, 2, 1, 3}, false, 51, {}},
+        // A hunk left from a longer text: nothing to tint.
+        {"past the end", {10, 12, 10, 14}, true, 51, {}},
     };
     for (const Case& k : cases) {
         c.ops.clear();

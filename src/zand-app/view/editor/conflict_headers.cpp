@@ -74,8 +74,9 @@ void for_visible_lines(const EditorLineView& view, uint64_t first, uint64_t end,
         }
         // Rows past the animation band are drawn higher; without that raise
         // the top only grows, so it tells when to stop.
-        const float unraised = (float(rows.row_of_line(line)) - float(view.first_row)) * view.row_height +
-                               view.text_clip.y - view.scroll_offset;
+        const float unraised =
+            float(double(rows.row_of_line(line)) - double(view.first_row)) * view.row_height +
+            view.text_clip.y - view.scroll_offset;
         const float raise = view.fold_band ? view.fold_band->raise : 0;
         if (unraised - raise >= bottom) return;
         if (auto box = visible_line_box(view, line)) visit(line, *box);
