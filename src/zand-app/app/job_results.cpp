@@ -6,6 +6,7 @@
 #include "zand-platform/path_components.h"
 #include "zand-platform/path_display.h"
 
+#include <algorithm>
 #include <type_traits>
 #include <utility>
 
@@ -34,6 +35,12 @@ void App::on_job_result(UserEvent& event) {
                               [&](git::GitHeadTextReply r) { apply_head_text_reply(std::move(r)); });
                 drain_channel(results.change_hunks.receiver,
                               [&](editor::ChangeHunksResult r) { apply_change_hunks(std::move(r)); });
+                // The jobs the editor area starts answer on the change
+                // markers' own channels.
+                change_markers.apply_results([&](uint64_t id) {
+                    return std::any_of(documents.documents.begin(), documents.documents.end(),
+                                       [id](const editor::Document& d) { return d.id == id; });
+                });
                 needs_redraw = true;
             } else if constexpr (std::is_same_v<E, E_::GitResultsReady>) {
                 drain_channel(results.git_results.receiver,

@@ -173,7 +173,7 @@ void App::bench_step(nanoseconds frame_time) {
         *bench_output << fmt::format("ZAND first_present_epoch_ms={:.3f}\n", epoch_ms());
         bench_output->flush();
         if (bench.mode == BenchMode::Startup) quit_confirmed = true;
-        // Search, picker and highlight runs reach their views' stand-ins.
+        // Search and picker runs reach their views' stand-ins.
         if (bench.mode == BenchMode::Find) {
             bench.progress_start = steady_clock::now();
             bench.progress_cpu_start = process_cpu_time();
@@ -182,6 +182,14 @@ void App::bench_step(nanoseconds frame_time) {
             find.query.set_text(bench.text);
             set_find_query(bench.text);
             find_in_file_tab();
+        }
+        // Colours of the file's end: the lexer has to get there first.
+        if (bench.mode == BenchMode::Highlight) {
+            bench.progress_start = steady_clock::now();
+            bench.progress_cpu_start = process_cpu_time();
+            bench.progress_frames = 0;
+            if (editor::Document* doc = active_document()) doc->scroll_y = max_scroll_rows();
+            needs_redraw = true;
         }
     }
     if (bench.mode == BenchMode::Scroll && n >= 2) {

@@ -33,7 +33,6 @@ constexpr float TREE_EDGE_ZONE = 24;
 constexpr float TREE_SCROLL_STEP = 12;
 constexpr float TAB_EDGE_ZONE = 32;
 constexpr float TAB_SCROLL_STEP = 10;
-constexpr milliseconds SCROLLBAR_FADE_START{800};
 constexpr milliseconds FORMAT_INDICATOR_DELAY{500};
 
 // The running minimum of the deadlines; ties keep the earlier candidate.
@@ -266,11 +265,13 @@ std::optional<Instant> App::before_wait() {
         for (const auto& [document, at] : git_view.blame_waiting)
             earliest.join(at);
     }
-    // 21. Scrollbars start fading a while after the last scroll.
+    // 21. Scrollbars start fading a while after the last scroll, and a fade
+    // under way keeps frames coming.
     bool faded = false;
     for (ScrollbarFade& bar : scrollbars) {
+        if (scrollbar_fade_running(bar, now)) faded = true;
         if (!bar.last_scroll) continue;
-        Instant fade_at = instant_after(*bar.last_scroll, SCROLLBAR_FADE_START);
+        Instant fade_at = instant_after(*bar.last_scroll, SCROLLBAR_HOLD);
         if (due(now, fade_at)) {
             bar.last_scroll.reset();
             faded = true;

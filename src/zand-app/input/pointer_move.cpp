@@ -35,7 +35,7 @@ void hover_scroll_area(App& app, float x, float y) {
     if (!app.git_form)
         for (uint8_t area = 0; area < SCROLLBAR_COUNT; ++area) {
             if ((area == SCROLLBAR_AREA_SETTINGS) != app.frame.settings_page_open) continue;
-            if (!(app.scrollbar_opacity(area) > 0)) continue;
+            if (!app.scrollbars[area].bar_shown || !(app.scrollbar_opacity(area) > 0)) continue;
             const Rect& bar = app.scrollbars[area].bar;
             bool in_strip = x >= bar.x + bar.width - SCROLLBAR_STRIP ||
                             (area == SCROLLBAR_AREA_HORIZONTAL && y >= bar.y + bar.height - SCROLLBAR_STRIP);

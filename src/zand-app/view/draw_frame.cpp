@@ -40,7 +40,9 @@ void App::draw_frame(render::Canvas& canvas) {
     hits.branch_pill = {};
     hits.tree_tools.clear();
     hits.more_actions.reset();
-    stand_in("scrollbar resets");
+    // No bar is painted until its view paints it again.
+    for (ScrollbarFade& bar : scrollbars)
+        bar.bar_shown = false;
     // 4. Sidebar, painted once its right edge is inside the window.
     const bool sidebar_painted = right_edge_visible(layout.sidebar);
     if (sidebar_painted) {

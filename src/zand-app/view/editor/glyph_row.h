@@ -17,7 +17,7 @@ class Canvas;
 
 namespace zand::app {
 
-class App;
+struct App;
 
 // Uncovered text and chars outside every token.
 inline constexpr size_t PLAIN_TEXT_COLOR = 83;

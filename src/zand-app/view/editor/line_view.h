@@ -30,7 +30,7 @@ class Document;
 
 namespace zand::app {
 
-class App;
+struct App;
 
 // Chars of a line that are laid out and painted; one more is read to know
 // that the line is longer.

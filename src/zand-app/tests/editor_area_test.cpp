@@ -1,0 +1,232 @@
+// The editor area's frame: row geometry, the fold animation it paints from,
+// colours arriving over frames, fold markers under the pointer, and the
+// change marks it asks git for.
+
+#include "zand-app/tests/logged_canvas.h"
+#include "zand-app/view/editor/area.h"
+#include "zand-app/view/editor/paint_caches.h"
+#include "zand-platform/tests/run_command.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace zand::app {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using render::CanvasOp;
+using render::Rect;
+
+struct Area {
+    test::LoggedCanvasWindow w{1280, 820, 13};
+    App& app = w.app;
+
+    editor::Document& open(std::string text, std::string name = "a.c") {
+        editor::Document doc = editor::Document::new_document(++app.documents.last_id, platform::Rope(text));
+        doc.detect_language(name);
+        app.documents.documents.push_back(std::move(doc));
+        app.documents.active = app.documents.documents.size() - 1;
+        app.relayout();
+        return app.documents.documents.back();
+    }
+    // One frame of the area; whether it left the frame incomplete.
+    bool paint() {
+        w.ops.clear();
+        app.frame.frame_incomplete = false;
+        app.draw_editor_area(*w.canvas, *app.documents.active);
+        return app.frame.frame_incomplete;
+    }
+    std::vector<CanvasOp> texts() const {
+        std::vector<CanvasOp> out;
+        for (const CanvasOp& op : w.ops)
+            if (op.kind == CanvasOp::Kind::Text) out.push_back(op);
+        return out;
+    }
+    bool colour_is(const render::Color& c, size_t index) const { return c == app.theme->colors[index]; }
+};
+
+TEST(EditorArea, RowsLieWhereTheScrollPutsThem) {
+    EditorAreaRows rows{.first_row = 3, .fraction = 10, .line_height = 20, .text_top = 100};
+    EXPECT_FLOAT_EQ(row_y(rows, 3), 90);
+    EXPECT_FLOAT_EQ(row_y(rows, 5), 130);
+    // Rows after a running band sit higher by its offset.
+    rows.band_start = 4;
+    rows.band_end = 6;
+    rows.band_offset = 15;
+    EXPECT_FLOAT_EQ(row_y(rows, 5), 130);
+    EXPECT_FLOAT_EQ(row_y(rows, 6), 135);
+    struct Case {
+        float height, line;
+        uint64_t rows;
+    };
+    for (Case c : {Case{500, 20, 26}, Case{510, 20, 27}, Case{1, 20, 2}, Case{0, 20, 1}})
+        EXPECT_EQ(visible_row_count(c.height, c.line), c.rows) << c.height;
+}
+
+TEST(EditorArea, TextStartsEightPixelsRightOfTheGutter) {
+    Area a;
+    a.open("abc\n");
+    a.paint();
+    float first = 1e9f;
+    for (const CanvasOp& op : a.texts())
+        if (op.text == "a") first = std::min(first, op.rect.x);
+    EXPECT_FLOAT_EQ(first, a.app.layout.text_area.x + 8);
+    // Scrolled by half a row the first row starts above the text area.
+    editor::Document& doc = a.open(std::string(200, '\n'));
+    doc.scroll_y = 3.5f;
+    a.paint();
+    const float L = a.app.fonts.editor_line_height;
+    float lowest_number_y = 1e9f;
+    for (const CanvasOp& op : a.texts())
+        if (op.text == "4") lowest_number_y = op.rect.y;
+    float top = a.app.layout.text_area.y - L / 2;
+    EXPECT_GT(lowest_number_y, top);
+    EXPECT_LT(lowest_number_y, top + L);
+}
+
+TEST(EditorArea, AnAnimationPaintsOnlyWhileItMatchesTheDocument) {
+    Area a;
+    std::string text;
+    for (int i = 0; i < 50; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    editor::Document& doc = a.open(text);
+    auto animation = [&](float scroll_key) {
+        RowMapAnimation anim;
+        anim.row_map = doc.rows();
+        anim.animation = Animation{shell::monotonic_now(), std::chrono::nanoseconds(1s)};
+        anim.document = doc.id;
+        anim.version = doc.version();
+        anim.band_start = 2;
+        anim.band_end = 5;
+        anim.paint_scroll = 1;
+        anim.scroll_key = scroll_key;
+        return anim;
+    };
+    // Taken for this scroll: kept, and the document's own scroll is back
+    // after the frame it painted with another.
+    a.app.pane.row_map_animation = animation(0);
+    a.paint();
+    ASSERT_TRUE(a.app.pane.row_map_animation);
+    EXPECT_FLOAT_EQ(a.app.pane.row_map_animation->paint_scroll, 1);
+    EXPECT_FLOAT_EQ(doc.scroll_y, 0);
+    // A wheel scroll since: dropped, the frame painted from the document.
+    a.app.pane.row_map_animation = animation(7);
+    a.paint();
+    EXPECT_FALSE(a.app.pane.row_map_animation);
+    // Another version: dropped too.
+    a.app.pane.row_map_animation = animation(0);
+    a.app.pane.row_map_animation->version += 1;
+    a.paint();
+    EXPECT_FALSE(a.app.pane.row_map_animation);
+}
+
+TEST(EditorArea, ALongFileColoursItsEndOverSeveralFrames) {
+    Area a;
+    std::string text;
+    text.reserve(3'000'000);
+    for (int i = 0; i < 100'000; ++i)
+        text += "int v" + std::to_string(i) + " = " + std::to_string(i) + "; /* c */\n";
+    editor::Document& doc = a.open(std::move(text));
+    doc.scroll_y = a.app.max_scroll_rows();
+    ASSERT_GT(doc.scroll_y, 99'000.0f);
+    ASSERT_TRUE(a.paint());
+    // Uncoloured first: every glyph in the plain text colour.
+    for (const CanvasOp& op : a.texts()) {
+        if (op.rect.x >= a.app.layout.text_area.x) EXPECT_TRUE(a.colour_is(op.color, 83)) << op.text;
+    }
+    int frames = 1;
+    while (a.paint() && frames < 100)
+        ++frames;
+    // At most 20,000 new lines a frame.
+    EXPECT_GE(frames, 5);
+    EXPECT_LT(frames, 100);
+    bool keyword = false;
+    for (const CanvasOp& op : a.texts())
+        keyword |= op.text == "i" && a.colour_is(op.color, 84);
+    EXPECT_TRUE(keyword);
+}
+
+TEST(EditorArea, FoldMarkersShowOnlyWhileThePointerIsOverTheGutter) {
+    Area a;
+    a.open("int f() {\n    return 1;\n}\n");
+    auto strokes = [&] {
+        size_t n = 0;
+        for (const CanvasOp& op : a.w.ops)
+            n += op.kind == CanvasOp::Kind::Stroke && op.rect.x < a.app.layout.text_area.x;
+        return n;
+    };
+    a.paint();
+    EXPECT_EQ(strokes(), 0u);
+    a.app.frame.hover_target = PointerTarget{PointerTargetKind::Gutter};
+    a.paint();
+    EXPECT_GE(strokes(), 1u);
+}
+
+TEST(EditorArea, AMissingDocumentEndsTheProcess) {
+    Area a;
+    a.open("x\n");
+    EXPECT_DEATH(a.app.draw_editor_area(*a.w.canvas, 5), "调用方保证有当前文档");
+}
+
+// A committed file with its third line changed: the HEAD text is asked for
+// once, one diff runs, and then the gutter and the ruler mark line 3.
+TEST(EditorArea, ChangeMarksComeFromGit) {
+    fs::path repo = fs::temp_directory_path() / ("zand-area-git-" + std::to_string(::getpid()));
+    fs::remove_all(repo);
+    fs::create_directories(repo);
+    {
+        std::ofstream(repo / "f.c") << "one\ntwo\nthree\nfour\nfive\n";
+        std::ofstream(repo / "g.c") << "untracked\n";
+    }
+    std::string git = "cd '" + repo.string() + "' && git -c user.name=t -c user.email=t@t ";
+    ASSERT_EQ(std::system((git + "init -q && " + git + "add f.c && " + git + "commit -qm c").c_str()), 0);
+
+    Area a;
+    a.app.stand_ins.git_root = repo.string();
+    editor::Document& doc = a.open("one\ntwo\nTHREE\nfour\nfive\n");
+    doc.path = fs::canonical(repo / "f.c");
+    auto settle = [&](auto done) {
+        for (int i = 0; i < 500 && !done(); ++i) {
+            std::this_thread::sleep_for(10ms);
+            a.app.change_markers.apply_results([](uint64_t) { return true; });
+            a.paint();
+        }
+        return done();
+    };
+    a.paint();
+    EXPECT_TRUE(a.app.change_markers.head_text_requests.contains(doc.path->string()));
+    ASSERT_TRUE(settle([&] { return !a.app.change_markers.hunks_of(doc.id).empty(); }));
+    EXPECT_EQ(a.app.change_markers.hunks_of(doc.id), (core::LineDiff{core::DiffHunk{2, 3, 2, 3}}));
+    a.paint();
+    // The gutter's bar (16 px left of its right edge) and the ruler's mark,
+    // both in the changed colour.
+    const Rect& gutter = a.app.layout.gutter;
+    bool bar = false, mark = false;
+    for (const CanvasOp& op : a.w.ops) {
+        if (op.kind != CanvasOp::Kind::Fill || !a.colour_is(op.color, 54)) continue;
+        bar |= op.rect.x == gutter.x + gutter.width - 16;
+        mark |= op.rect.x > a.app.layout.text_area.x + a.app.layout.text_area.width - 20;
+    }
+    EXPECT_TRUE(bar);
+    EXPECT_TRUE(mark);
+    // The same version asks for nothing more.
+    EXPECT_FALSE(a.app.change_markers.diff_jobs.contains(doc.id));
+
+    // A file not in HEAD gets no marks.
+    editor::Document& other = a.open("untracked\nmore\n");
+    other.path = fs::canonical(repo / "g.c");
+    EXPECT_TRUE(settle([&] {
+        auto known = a.app.change_markers.head_texts.find(other.path->string());
+        return known != a.app.change_markers.head_texts.end();
+    }));
+    EXPECT_TRUE(a.app.change_markers.hunks_of(other.id).empty());
+    fs::remove_all(repo);
+}
+
+} // namespace
+} // namespace zand::app

@@ -1,0 +1,35 @@
+#pragma once
+// What the editor area's painting keeps from one frame to the next: the
+// caches keyed by what they were computed for, the hit lists pointer
+// handling reads, and the line painters' buffers. Main thread only.
+
+#include "zand-app/view/editor/conflict_headers.h"
+#include "zand-app/view/editor/decorations.h"
+#include "zand-app/view/editor/line_view.h"
+#include "zand-app/view/editor/overview_ruler.h"
+#include "zand-app/view/editor/sticky_rows.h"
+#include "zand-app/view/hit_rect.h"
+#include "zand-git/blame.h"
+
+#include <unordered_map>
+#include <vector>
+
+namespace zand::app {
+
+struct EditorPaintCaches {
+    BracketPairCache bracket;
+    StickyRowCache sticky;
+    OccurrenceMarkCache occurrence_marks;
+    // The conflict headers' buttons as last painted.
+    std::vector<ConflictButtonHit> conflict_buttons;
+    // The placeholders of folded ranges as last painted, with their lines.
+    std::vector<HitRectU64> line_markers;
+    // Grown once, reused by every line of every frame.
+    LinePaintScratch scratch;
+    std::vector<char32_t> line_chars;
+    // The blame of each document, until the window keeps its own (tests put
+    // it here).
+    std::unordered_map<uint64_t, git::BlameResult> blame;
+};
+
+} // namespace zand::app
