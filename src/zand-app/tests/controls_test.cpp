@@ -143,10 +143,16 @@ TEST(Controls, ScrollbarColourFollowsHoverAndFadeState) {
     };
     for (Case c : {Case{0, 41}, Case{1, 44}}) {
         Paint p;
-        p.app.stand_ins.scrollbar_hover = c.hover;
+        // Shown since a scroll just now; hovered in the second case.
+        ScrollbarFadeState& fade = p.app.scrollbars[3];
+        fade.in_use = true;
+        fade.owner = 7;
+        fade.last_scroll = shell::monotonic_now();
+        fade.opacity = FadeValue{1, 1, std::nullopt};
+        fade.emphasis = FadeValue{c.hover, c.hover, std::nullopt};
+        if (c.hover > 0) p.app.frame.hover_target = PointerTarget{PointerTargetKind::Scrollbar, 3};
         float opacity = draw_scrollbar(p.app, *p.canvas, 3, 7, {100, 0, 20, 100}, 0, 400);
         EXPECT_EQ(opacity, 1);
-        EXPECT_TRUE(p.app.stand_ins.called("scrollbar_opacity", {3, 7, 1}));
         // Thumb: x 113..119, y 6..30.
         EXPECT_TRUE(near(p.at(116, 18), over(p.slot(c.slot), BACKGROUND))) << c.hover;
         EXPECT_TRUE(p.untouched_outside({113, 6, 6, 24}));
@@ -154,7 +160,6 @@ TEST(Controls, ScrollbarColourFollowsHoverAndFadeState) {
     // The content fits: the bar fades out and nothing is painted.
     Paint p;
     EXPECT_EQ(draw_scrollbar(p.app, *p.canvas, 3, 7, {100, 0, 20, 100}, 0, 100), 0);
-    EXPECT_TRUE(p.app.stand_ins.called("scrollbar_opacity", {3, 7, 0}));
     EXPECT_TRUE(p.untouched());
 }
 

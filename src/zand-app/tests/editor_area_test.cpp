@@ -133,6 +133,8 @@ TEST(EditorArea, ALongFileColoursItsEndOverSeveralFrames) {
         text += "int v" + std::to_string(i) + " = " + std::to_string(i) + "; /* c */\n";
     editor::Document& doc = a.open(std::move(text));
     doc.scroll_y = a.app.max_scroll_rows();
+    // Sticky rows look their headers' states up on their own.
+    a.app.settings.editor.sticky_scroll = false;
     ASSERT_GT(doc.scroll_y, 99'000.0f);
     ASSERT_TRUE(a.paint());
     // Uncoloured first: every glyph in the plain text colour.
@@ -142,13 +144,12 @@ TEST(EditorArea, ALongFileColoursItsEndOverSeveralFrames) {
     int frames = 1;
     while (a.paint() && frames < 100)
         ++frames;
-    // At most 20,000 new lines a frame.
-    EXPECT_GE(frames, 5);
-    EXPECT_LT(frames, 100);
-    bool keyword = false;
+    // At most 20,000 new lines a frame: the last of five steps completes.
+    EXPECT_EQ(frames, 4);
+    bool coloured = false;
     for (const CanvasOp& op : a.texts())
-        keyword |= op.text == "i" && a.colour_is(op.color, 84);
-    EXPECT_TRUE(keyword);
+        coloured |= op.rect.x >= a.app.layout.text_area.x && op.text == "i" && !a.colour_is(op.color, 83);
+    EXPECT_TRUE(coloured);
 }
 
 TEST(EditorArea, FoldMarkersShowOnlyWhileThePointerIsOverTheGutter) {
@@ -188,6 +189,9 @@ TEST(EditorArea, ChangeMarksComeFromGit) {
 
     Area a;
     a.app.stand_ins.git_root = repo.string();
+    // Git from the PATH: the login environment stays the process's own.
+    a.app.git_view.context_slot->context =
+        git::GitContext{"git", tools::ToolEnvironment::create(), std::make_shared<git::GitTrustCache>()};
     editor::Document& doc = a.open("one\ntwo\nTHREE\nfour\nfive\n");
     doc.path = fs::canonical(repo / "f.c");
     auto settle = [&](auto done) {

@@ -49,10 +49,12 @@ struct Painter : test::LoggedCanvasWindow {
             if (op.kind == CanvasOp::Kind::Fill && op.color == color(index)) out.push_back(op);
         return out;
     }
+    // Text left of this x is the gutter's (line numbers), not the line's.
+    float gutter_right = -1e9f;
     std::vector<CanvasOp> glyphs() const {
         std::vector<CanvasOp> out;
         for (const CanvasOp& op : ops)
-            if (op.kind == CanvasOp::Kind::Text) out.push_back(op);
+            if (op.kind == CanvasOp::Kind::Text && op.rect.x >= gutter_right) out.push_back(op);
         return out;
     }
     std::optional<CanvasOp> glyph(std::string_view text) const {
@@ -202,6 +204,7 @@ struct LineFixture : Painter {
         view.document = &doc;
         view.text_clip = {100, 0, 600, 400};
         view.gutter = {0, 0, 100, 400};
+        gutter_right = 100;
         view.text_left = TEXT_LEFT;
         view.advance = COL;
         view.row_height = ROW;

@@ -292,10 +292,17 @@ TEST(OverviewRuler, TheCaretMarkShowsOnlyWithTheScrollbar) {
         OccurrenceMarkCache cache;
         OverviewRulerInput input;
         input.pane = PANE;
-        draw_overview_ruler(r.app, *r.canvas, r.app.documents.documents[0], input, cache);
-        // The bar's stand-in fade shows a bar that has a thumb.
+        // A bar shown at full opacity since a scroll just now; a bar that is
+        // not shown starts from nothing.
         const bool bar = lines > 3;
-        EXPECT_TRUE(r.app.stand_ins.called("scrollbar_opacity", {0, int64_t(id), bar})) << lines;
+        if (bar) {
+            ScrollbarFadeState& fade = r.app.scrollbars[0];
+            fade.in_use = true;
+            fade.owner = id;
+            fade.last_scroll = shell::monotonic_now();
+            fade.opacity = FadeValue{1, 1, std::nullopt};
+        }
+        draw_overview_ruler(r.app, *r.canvas, r.app.documents.documents[0], input, cache);
         EXPECT_EQ(r.fills_in(43).size(), bar ? 1u : 0u) << lines;
     }
 }

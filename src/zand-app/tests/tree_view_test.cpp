@@ -526,6 +526,9 @@ TEST(TreeView, TheSidewaysBarFollowsTheScroll) {
     const float W = NAME_X + 250 + 20;
     EXPECT_EQ(t.app.tree_view.content_width, W);
     EXPECT_EQ(t.app.tree_view.scroll_x, W - LIST_W) << "clamped to the content";
+    // Shown in full since a scroll just now.
+    t.app.scrollbars[2].last_scroll = shell::monotonic_now();
+    t.app.scrollbars[2].opacity = FadeValue{1, 1, std::nullopt};
     t.paint();
     const float track = LIST_W - 12;
     const float thumb = LIST_W * track / W;
