@@ -310,7 +310,8 @@ TEST_F(ZandWindow, BenchmarkRunsLeaveStateAlone) {
     start({"big.txt"}, {{"ZAND_BENCH", "find:needle"}});
     EXPECT_EQ(wait(300s), 0);
     out = slurp(home / "out");
-    std::regex progress("ZAND progress_ms=[0-9]+\\.[0-9] progress_frames=[0-9]+ progress_cpu_ms=[0-9]+\\.[0-9]");
+    std::regex progress(
+        "ZAND progress_ms=[0-9]+\\.[0-9] progress_frames=[0-9]+ progress_cpu_ms=[0-9]+\\.[0-9]");
     size_t lines = 0;
     std::istringstream each(out);
     for (std::string l; std::getline(each, l);)
@@ -559,24 +560,23 @@ TEST_F(ZandWindow, TextTypedBeforeAKillOrADestroyedWindowComesBack) {
         unsigned long id = mapped_window("^~/proj$");
         ASSERT_NE(id, 0u);
         std::string before = dump(id);
-        // The first line's ink: the caret's blink alone changes it little.
-        auto first_line_ink = [&](const std::string& shot) {
-            uint32_t background = pixel(shot, 1000, 400);
+        // Pixels of the first line that changed: the caret's blink alone
+        // changes few (the line's band is there before and after).
+        auto first_line_changed = [&](const std::string& shot) {
             size_t n = 0;
             for (uint32_t y = 46; y < 80; ++y)
                 for (uint32_t x = 303; x < 1270; ++x)
-                    n += pixel(shot, x, y) != background;
+                    n += pixel(shot, x, y) != pixel(before, x, y);
             return n;
         };
-        const size_t ink_before = first_line_ink(before);
         focus_and(id, "type 'typed '");
         // The typing has reached the program once its window shows it.
         std::string after = before;
-        for (int i = 0; i < 100 && first_line_ink(after) < ink_before + 60; ++i) {
+        for (int i = 0; i < 100 && first_line_changed(after) < 150; ++i) {
             std::this_thread::sleep_for(100ms);
             after = dump(id);
         }
-        ASSERT_GE(first_line_ink(after), ink_before + 60);
+        ASSERT_GE(first_line_changed(after), 150u);
         way.end(pid, id);
         EXPECT_EQ(wait(60s), way.status);
         EXPECT_EQ(slurp(home / "proj/a.txt"), "a on disk\n");
@@ -1041,6 +1041,22 @@ TEST_F(ZandWindow, FloatingLayersAsANewUserMeetsThem) {
     // At 1280 × 820 the palette's card spans x 509 to 1069 from y 54: ">" in
     // its field, then rows 24 px apart from y 96, labels left, key hints
     // right; the first row is the selected one.
+    // The editor before: text and the caret line's band, unchanged once
+    // two shots agree.
+    std::string last;
+    const std::string editor = shot_when([&](const std::string& s) {
+        bool settled = s == last;
+        last = s;
+        return settled;
+    });
+    auto changed = [&](const std::string& shot, uint32_t left, uint32_t right, uint32_t top,
+                       uint32_t bottom) {
+        size_t n = 0;
+        for (uint32_t y = top; y < bottom; ++y)
+            for (uint32_t x = left; x < right; ++x)
+                n += pixel(shot, x, y) != pixel(editor, x, y);
+        return n;
+    };
     focus_and(id, "key ctrl+shift+p");
     std::string shot = shot_when([&](const std::string& s) { return pixel(s, 800, 200) == CARD; });
     EXPECT_EQ(pixel(shot, 800, 200), CARD);
@@ -1061,7 +1077,7 @@ TEST_F(ZandWindow, FloatingLayersAsANewUserMeetsThem) {
     // Escape: the card shrinks away and leaves the editor as it was.
     run_command_output("xdotool key Escape 2>/dev/null");
     shot = shot_when([&](const std::string& s) { return pixel(s, 800, 108) == BACKGROUND; });
-    EXPECT_EQ(ink(shot, 509, 1070, 54, 127, BACKGROUND), 0u);
+    EXPECT_EQ(changed(shot, 509, 1070, 54, 127), 0u);
 
     // The file's folder turned into a file: saving fails, and the error
     // shows in a box at the top right of the editor area, for 5 s.
