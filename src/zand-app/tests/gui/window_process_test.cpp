@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <regex>
 #include <set>
@@ -1445,6 +1446,75 @@ TEST_F(ZandWindow, EditingAsANewUserTriesIt) {
     keys("key ctrl+v");
     keys("key ctrl+s");
     EXPECT_EQ(saved_as("xb1\nxb2\nxb3\nfrom\tthere \xc3\xa9"), "xb1\nxb2\nxb3\nfrom\tthere \xc3\xa9");
+    EXPECT_EQ(close_and_wait(id), 0);
+    EXPECT_EQ(slurp(home / "err"), "");
+}
+
+// The editor area as a reader meets it: a caret on a blank line deep inside
+// a function keeps the function's head pinned over the text, with a shadow
+// under it, and the caret's row has a band across the pane that no other
+// row has.
+TEST_F(ZandWindow, TheEditorAreaAsAReaderMeetsIt) {
+    fs::create_directories(home / "proj");
+    {
+        std::ofstream deep(home / "proj/deep.cpp");
+        deep << "// a deep file\n#include <cstdio>\n\nint outer() {\n";
+        for (int i = 5; i < 150; ++i)
+            deep << "    int v" << i << " = " << i << ";\n";
+        deep << "\n";
+        for (int i = 151; i < 180; ++i)
+            deep << "    int w" << i << " = " << i << ";\n";
+        deep << "    return 0;\n}\n";
+    }
+    start({"proj/deep.cpp:150"});
+    unsigned long id = mapped_window("^~/proj$");
+    ASSERT_NE(id, 0u);
+    // Until two shots agree: the file has loaded and coloured.
+    std::string shot, last;
+    for (int i = 0; i < 300; ++i) {
+        std::this_thread::sleep_for(200ms);
+        shot = dump(id);
+        if (shot == last) break;
+        last = shot;
+    }
+    // A column right of every line's text, down the text area.
+    constexpr uint32_t X = 1100, TOP = 46, BOTTOM = 780;
+    std::map<uint32_t, size_t> colours;
+    for (uint32_t y = TOP; y < BOTTOM; ++y)
+        ++colours[pixel(shot, X, y)];
+    const uint32_t background = std::max_element(colours.begin(), colours.end(), [](auto& a, auto& b) {
+                                    return a.second < b.second;
+                                })->first;
+    // Runs of rows unlike the background along the column.
+    std::vector<std::pair<uint32_t, uint32_t>> runs;
+    for (uint32_t y = TOP; y < BOTTOM; ++y) {
+        if (pixel(shot, X, y) == background) continue;
+        if (!runs.empty() && runs.back().second == y) {
+            runs.back().second = y + 1;
+        } else {
+            runs.push_back({y, y + 1});
+        }
+    }
+    // One band, one row high, right under the pinned row at the top.
+    ASSERT_EQ(runs.size(), 1u) << "rows unlike the background: " << runs.size();
+    const uint32_t band_top = runs[0].first, row = runs[0].second - runs[0].first;
+    EXPECT_GE(row, 12u);
+    EXPECT_LE(row, 24u);
+    EXPECT_EQ(band_top, TOP + row);
+    // The pinned row holds the function's head from column 0; the rows
+    // under the band hold indented lines: only the guide stands at column 0.
+    auto words = [&](uint32_t top) {
+        return ink_clusters(shot, 310, 1270, top + 2, top + row - 2, background, 12);
+    };
+    const auto head = words(TOP), body = words(band_top + row);
+    ASSERT_GE(head.size(), 2u);
+    ASSERT_GE(body.size(), 3u);
+    EXPECT_EQ(head[1].first, body[1].first) << "column 0";
+    EXPECT_GT(head[1].second - head[1].first, 40u) << "the head's text";
+    EXPECT_LE(body[1].second - body[1].first, 2u) << "a guide";
+    // Line numbers end at one right edge (give or take a glyph's side
+    // bearing).
+    EXPECT_LE(std::max(head[0].second, body[0].second) - std::min(head[0].second, body[0].second), 2u);
     EXPECT_EQ(close_and_wait(id), 0);
     EXPECT_EQ(slurp(home / "err"), "");
 }
