@@ -169,6 +169,7 @@ TEST(EditorArea, FoldMarkersShowOnlyWhileThePointerIsOverTheGutter) {
 }
 
 TEST(EditorArea, AMissingDocumentEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     Area a;
     a.open("x\n");
     EXPECT_DEATH(a.app.draw_editor_area(*a.w.canvas, 5), "调用方保证有当前文档");
@@ -195,7 +196,8 @@ TEST(EditorArea, ChangeMarksComeFromGit) {
     editor::Document& doc = a.open("one\ntwo\nTHREE\nfour\nfive\n");
     doc.path = fs::canonical(repo / "f.c");
     auto settle = [&](auto done) {
-        for (int i = 0; i < 500 && !done(); ++i) {
+        // Git runs on threads of its own: up to 30 s on a busy machine.
+        for (int i = 0; i < 3000 && !done(); ++i) {
             std::this_thread::sleep_for(10ms);
             a.app.change_markers.apply_results([](uint64_t) { return true; });
             a.paint();
