@@ -51,15 +51,17 @@ struct Area {
 };
 
 TEST(EditorArea, RowsLieWhereTheScrollPutsThem) {
-    EditorAreaRows rows{.first_row = 3, .fraction = 10, .line_height = 20, .text_top = 100};
-    EXPECT_FLOAT_EQ(row_y(rows, 3), 90);
-    EXPECT_FLOAT_EQ(row_y(rows, 5), 130);
+    EditorLineView view;
+    view.first_row = 3;
+    view.scroll_offset = 10;
+    view.row_height = 20;
+    view.text_clip = {0, 100, 500, 500};
+    EXPECT_FLOAT_EQ(visual_row_top(view, 3), 90);
+    EXPECT_FLOAT_EQ(visual_row_top(view, 5), 130);
     // Rows after a running band sit higher by its offset.
-    rows.band_start = 4;
-    rows.band_end = 6;
-    rows.band_offset = 15;
-    EXPECT_FLOAT_EQ(row_y(rows, 5), 130);
-    EXPECT_FLOAT_EQ(row_y(rows, 6), 135);
+    view.fold_band = FoldBand{4, 6, 15, {}};
+    EXPECT_FLOAT_EQ(visual_row_top(view, 5), 130);
+    EXPECT_FLOAT_EQ(visual_row_top(view, 6), 135);
     struct Case {
         float height, line;
         uint64_t rows;

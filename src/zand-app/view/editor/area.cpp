@@ -69,12 +69,6 @@ uint64_t caret_char_in_line(const editor::DocumentText& text, uint64_t offset, u
 
 } // namespace
 
-float row_y(const EditorAreaRows& rows, uint64_t row) {
-    float y = float(double(row) - double(rows.first_row)) * rows.line_height + rows.text_top - rows.fraction;
-    if (rows.band_end > rows.band_start && row >= rows.band_end) y -= rows.band_offset;
-    return y;
-}
-
 uint64_t visible_row_count(float text_height, float line_height) {
     if (!(line_height > 0) || !(text_height > 0)) return 1;
     return uint64_t(std::ceil(text_height / line_height)) + 1;
@@ -145,37 +139,38 @@ void App::draw_editor_area(render::Canvas& canvas, size_t tab) {
     if (animation && !(animation->document == doc.id && animation->version == doc.version() &&
                        animation->scroll_key == doc.scroll_y))
         animation.reset();
-    EditorAreaRows rows;
-    rows.line_height = L;
-    rows.text_top = text.y;
+    // The band of rows that changes, and how far the rows after it sit
+    // higher this frame.
+    std::optional<FoldBand> band;
     if (animation) {
         doc.swap_rows(animation->row_map);
         std::swap(doc.scroll_y, animation->paint_scroll);
-        float e = ease_out_cubic(animation->animation.progress(now));
-        float band = float(
-            animation->band_end > animation->band_start ? animation->band_end - animation->band_start : 0);
-        rows.band_start = animation->band_start;
-        rows.band_end = animation->band_end;
-        rows.band_offset = L * band * (animation->appearing ? 1 - e : e);
+        if (animation->band_end > animation->band_start) {
+            float e = ease_out_cubic(animation->animation.progress(now));
+            float rows = float(animation->band_end - animation->band_start);
+            band = FoldBand{animation->band_start,
+                            animation->band_end,
+                            L * rows * (animation->appearing ? 1 - e : e),
+                            {}};
+        }
     }
     {
         AnimationSwap restore{doc, animation};
 
         // 2. Visible rows and the line runs they show.
         const float scroll = std::max(doc.scroll_y, 0.0f);
-        rows.first_row = uint64_t(std::floor(scroll));
-        rows.fraction = (scroll - float(rows.first_row)) * L;
+        const uint64_t first_row = uint64_t(std::floor(scroll));
         uint64_t count = visible_row_count(text.height, L);
-        if (rows.band_end > rows.band_start) count += rows.band_end - rows.band_start;
+        if (band) count += band->end_row - band->start_row;
         const editor::DocumentText& doc_text = doc.text();
         const uint64_t line_count = doc_text.len_lines();
-        const std::vector<editor::LineRun> runs = doc.rows().rows_in_range(rows.first_row, count, line_count);
+        const std::vector<editor::LineRun> runs = doc.rows().rows_in_range(first_row, count, line_count);
 
         EditorLineView view;
         view.app = this;
         view.document = &doc;
-        view.first_row = rows.first_row;
-        view.scroll_offset = rows.fraction;
+        view.first_row = first_row;
+        view.scroll_offset = (scroll - float(first_row)) * L;
         view.text_clip = text;
         view.gutter = gutter;
         view.text_left = text.x + TEXT_PADDING - doc.scroll_x;
@@ -188,11 +183,11 @@ void App::draw_editor_area(render::Canvas& canvas, size_t tab) {
         // 3. Comma- and tab-separated files show as aligned tables.
         view.table_layout = doc_text.rope() ? doc.build_table_layout(view.tab_width) : nullptr;
         view.language = &doc.language();
-        if (rows.band_end > rows.band_start) {
-            float top = row_y(rows, rows.band_start);
-            float height = std::max(0.0f, L * float(rows.band_end - rows.band_start) - rows.band_offset);
-            view.fold_band = FoldBand{rows.band_start, rows.band_end, rows.band_offset,
-                                      Rect{area.x, top, area.width, height}};
+        if (band) {
+            // Lines in the band paint clipped to what of it is left.
+            float height = std::max(0.0f, L * float(band->end_row - band->start_row) - band->raise);
+            band->clip = Rect{area.x, visual_row_top(view, band->start_row), area.width, height};
+            view.fold_band = band;
         }
         // Cursors: the primary one, and the others while the set is current.
         uint64_t primary_line = 0;

@@ -1,6 +1,6 @@
 #pragma once
-// The editor area's frame: where its visual rows lie this frame, and the
-// change-marker jobs its painting starts.
+// The editor area's frame: how many rows it shows, and the change-marker
+// jobs its painting starts.
 
 #include <cstdint>
 #include <memory>
@@ -16,21 +16,6 @@ namespace zand::app {
 
 struct App;
 
-// Row geometry of one frame: the first visible row and how far it is
-// scrolled past the text area's top, and the running animation's band of
-// rows [band_start, band_end) with the offset of the rows after it.
-struct EditorAreaRows {
-    uint64_t first_row = 0;
-    float fraction = 0;
-    float line_height = 0;
-    float text_top = 0;
-    uint64_t band_start = 0;
-    uint64_t band_end = 0;
-    float band_offset = 0;
-};
-
-// The top of visual row `row`.
-float row_y(const EditorAreaRows& rows, uint64_t row);
 // Rows that cover a text area of this height, one more for the row cut at
 // its bottom.
 uint64_t visible_row_count(float text_height, float line_height);

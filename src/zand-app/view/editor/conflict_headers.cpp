@@ -91,10 +91,7 @@ std::optional<LineBox> visible_line_box(const EditorLineView& view, uint64_t lin
     if (line >= doc.text().len_lines()) return std::nullopt;
     const editor::VisualRowMap& rows = doc.rows();
     if (rows.is_hidden(line)) return std::nullopt;
-    const uint64_t row = rows.row_of_line(line);
-    float top =
-        float(double(row) - double(view.first_row)) * view.row_height + view.text_clip.y - view.scroll_offset;
-    if (view.fold_band && row >= view.fold_band->end_row) top -= view.fold_band->raise;
+    const float top = visual_row_top(view, rows.row_of_line(line));
     const float height = view.row_height * float(1 + rows.extra_rows_of(line));
     const render::Rect& text = view.text_clip;
     if (top >= text.y + text.height || top + height <= text.y) return std::nullopt;

@@ -366,10 +366,7 @@ void draw_line_glyphs(render::Canvas& canvas, const EditorLineView& view, LinePa
     f.breaks = valid_breaks(wrap.breaks, n);
     f.wrap_indent = wrap.indent;
     f.rows = f.breaks.size() + 1;
-    const uint64_t first_row = doc.rows().row_of_line(line);
-    f.top = float(double(first_row) - double(view.first_row)) * view.row_height + view.text_clip.y -
-            view.scroll_offset;
-    if (view.fold_band && first_row >= view.fold_band->end_row) f.top -= view.fold_band->raise;
+    f.top = visual_row_top(view, doc.rows().row_of_line(line));
     const float last_top = row_top(f, view, f.rows - 1);
 
     const bool table = view.table_layout && f.breaks.empty();

@@ -151,6 +151,15 @@ struct EditorLineView {
     uint64_t end_line = 0;
 };
 
+// The top of visual row `row` this frame: rows at or after a running band's
+// end sit higher by its raise.
+inline float visual_row_top(const EditorLineView& view, uint64_t row) {
+    float y =
+        float(double(row) - double(view.first_row)) * view.row_height + view.text_clip.y - view.scroll_offset;
+    if (view.fold_band && row >= view.fold_band->end_row) y -= view.fold_band->raise;
+    return y;
+}
+
 // Buffers shared by the lines of one frame, and the two outputs the window
 // reads after painting.
 struct LinePaintScratch {

@@ -73,11 +73,7 @@ template <class Span> const Span* neighbour(std::span<const Span> spans, size_t 
 } // namespace
 
 float line_top_y(const EditorLineView& view, uint64_t line) {
-    const uint64_t row = view.document ? view.document->rows().row_of_line(line) : line;
-    float y =
-        float(double(row) - double(view.first_row)) * view.row_height + view.text_clip.y - view.scroll_offset;
-    if (view.fold_band && row >= view.fold_band->end_row) y -= view.fold_band->raise;
-    return y;
+    return visual_row_top(view, view.document ? view.document->rows().row_of_line(line) : line);
 }
 
 bool visit_line_selection(SelectionWalk& walk, std::vector<SelectionSpan>& spans, uint64_t line,
