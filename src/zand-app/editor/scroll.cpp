@@ -131,6 +131,9 @@ void App::reveal_caret() {
         doc->scroll_x = 0;
         return;
     }
+    // Before the window's first layout the text has no width to keep the
+    // caret in: a file opened at a column would scroll sideways for nothing.
+    if (!(editor_text_rect().width > 0)) return;
     uint64_t tab = document_tab_width(*doc);
     std::shared_ptr<const core::TableLayout> table = doc->build_table_layout(tab);
     uint64_t before = std::min(head - text.line_to_char(line), text.line_len_chars(line));

@@ -88,6 +88,15 @@ TEST(EditorScroll, SidewaysOnlyVisibleLinesWidenTheRangeAndWrappedTextNeverScrol
     w.app.reveal_caret();
     EXPECT_FLOAT_EQ(doc.scroll_x, 160);
 
+    // Before the first layout the text has no width: the caret moves
+    // nothing sideways.
+    PaneWindow bare;
+    bare.app.layout.text_area.width = 0;
+    editor::Document& early = bare.open("    int a = 1;");
+    early.set_selection(8, 8);
+    bare.app.reveal_caret();
+    EXPECT_EQ(early.scroll_x, 0);
+
     // Soft-wrapped, nothing scrolls sideways.
     ASSERT_TRUE(doc.refresh_wrap_rows(editor::SoftWrap::On, 80, 4));
     doc.scroll_x = 300;
