@@ -5,6 +5,8 @@
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/view/editor/area.h"
 #include "zand-app/view/editor/paint_caches.h"
+#include "zand-editor/testing/large_text_fixture.h"
+#include "zand-git/conflict_regions.h"
 #include "zand-platform/tests/run_command.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +172,87 @@ TEST(EditorArea, FoldMarkersShowOnlyWhileThePointerIsOverTheGutter) {
     EXPECT_GE(strokes(), 1u);
 }
 
+// What the area paints is what the pointer finds: a folded line's
+// placeholder and the conflict headers' buttons, gone once not painted.
+TEST(EditorArea, ThePointerFindsWhatTheAreaPainted) {
+    Area a;
+    const std::string text = "int f() {\n  x;\n}\n<<<<<<< HEAD\nmine\n=======\ntheirs\n>>>>>>> other\n";
+    editor::Document& doc = a.open(text);
+    const editor::DocumentText& t = doc.text();
+    doc.set_folds({{0, 1, t.line_len_chars(0), t.line_to_char(1) + t.line_len_chars(1)}});
+    a.app.stand_ins.conflict_regions = git::parse_conflict_regions(platform::Rope(text));
+    ASSERT_EQ(a.app.stand_ins.conflict_regions.size(), 1u);
+    a.paint();
+
+    ASSERT_EQ(a.app.hits.fold_placeholders.size(), 1u);
+    const Rect box = a.app.hits.fold_placeholders[0].rect;
+    WindowRegion fold = a.app.window_region_at(box.x + box.width / 2, box.y + box.height / 2);
+    EXPECT_EQ(fold.kind, RegionKind::FoldPlaceholder);
+    EXPECT_EQ(fold.a, 0u);
+
+    ASSERT_EQ(a.app.hits.conflict_actions.size(), a.app.editor_paint->conflict_buttons.size());
+    for (const ConflictButtonHit& button : a.app.editor_paint->conflict_buttons) {
+        WindowRegion r = a.app.window_region_at(button.rect.x + 2, button.rect.y + button.rect.height / 2);
+        ASSERT_EQ(r.kind, RegionKind::ConflictAction);
+        EXPECT_EQ(r.target.conflict_ref(),
+                  (ConflictActionRef{ConflictActionKind(button.kind), button.sub_choice, button.conflict}));
+    }
+    EXPECT_EQ(a.app.hits.conflict_actions.size(), 4u);
+
+    // A frame without the editor area leaves nothing to hit.
+    a.app.draw_frame(*a.w.canvas);
+    a.app.documents.documents.clear();
+    a.app.documents.active.reset();
+    a.app.draw_frame(*a.w.canvas);
+    EXPECT_TRUE(a.app.hits.fold_placeholders.empty());
+    EXPECT_TRUE(a.app.hits.conflict_actions.empty());
+}
+
+TEST(EditorArea, ACaretPositionFollowsTheRowsAndColumnsPainted) {
+    Area a;
+    editor::Document& doc = a.open("int f() {\n\tx;\n}\nlast\n");
+    const editor::DocumentText& t = doc.text();
+    const float L = a.app.fonts.editor_line_height;
+    const Rect& text = a.app.layout.text_area;
+    // After the tab: four columns in.
+    std::optional<App::CaretSpot> spot = a.app.active_cursor_position(t.line_to_char(1) + 1, L);
+    ASSERT_TRUE(spot);
+    EXPECT_FLOAT_EQ(spot->x, text.x + 8 + 4 * a.app.editor_char_width);
+    EXPECT_FLOAT_EQ(spot->line_top, text.y + L);
+    // A char of a folded line has none; the line after the fold moves up.
+    doc.set_folds({{0, 1, t.line_len_chars(0), t.line_to_char(1) + t.line_len_chars(1)}});
+    EXPECT_FALSE(a.app.active_cursor_position(t.line_to_char(1) + 1, L));
+    spot = a.app.active_cursor_position(t.line_to_char(3), L);
+    ASSERT_TRUE(spot);
+    EXPECT_FLOAT_EQ(spot->line_top, text.y + 2 * L);
+}
+
+// A large document's file cut short behind its back: the rows it can no
+// longer read paint empty, and the frame goes on.
+TEST(EditorArea, AFileShrunkUnderALargeDocumentPaintsEmptyRows) {
+    fs::path dir = fs::temp_directory_path() / ("zand-area-large-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    {
+        std::ofstream out(dir / "big.c");
+        for (int i = 0; i < 2000; ++i)
+            out << "int line_" << i << " = " << i << "; /* \xff\xfe invalid */\n";
+    }
+    Area a;
+    a.app.documents.documents.push_back(editor::Document::new_document(
+        ++a.app.documents.last_id, editor::DocumentText(editor::test::open_large(dir / "big.c"))));
+    a.app.documents.active = a.app.documents.documents.size() - 1;
+    a.app.relayout();
+    ASSERT_TRUE(a.app.active_document()->text().is_large());
+    a.paint();
+    EXPECT_FALSE(a.texts().empty());
+    fs::resize_file(dir / "big.c", 10);
+    a.app.active_document()->scroll_y = 1500;
+    a.paint();
+    a.app.active_document()->scroll_y = 0;
+    a.paint();
+    fs::remove_all(dir);
+}
+
 TEST(EditorArea, AMissingDocumentEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     Area a;
@@ -186,9 +269,10 @@ TEST(EditorArea, ChangeMarksComeFromGit) {
     {
         std::ofstream(repo / "f.c") << "one\ntwo\nthree\nfour\nfive\n";
         std::ofstream(repo / "g.c") << "untracked\n";
+        std::ofstream(repo / "h.c") << "one\n";
     }
     std::string git = "cd '" + repo.string() + "' && git -c user.name=t -c user.email=t@t ";
-    ASSERT_EQ(std::system((git + "init -q && " + git + "add f.c && " + git + "commit -qm c").c_str()), 0);
+    ASSERT_EQ(std::system((git + "init -q && " + git + "add f.c h.c && " + git + "commit -qm c").c_str()), 0);
 
     Area a;
     a.app.stand_ins.git_root = repo.string();
@@ -233,6 +317,18 @@ TEST(EditorArea, ChangeMarksComeFromGit) {
         return known != a.app.change_markers.head_texts.end();
     }));
     EXPECT_TRUE(a.app.change_markers.hunks_of(other.id).empty());
+
+    // A large document, even a committed one, starts no job.
+    std::ofstream(repo / "h.c") << "one\nchanged\n";
+    a.app.documents.documents.push_back(editor::Document::new_document(
+        ++a.app.documents.last_id, editor::DocumentText(editor::test::open_large(repo / "h.c"))));
+    a.app.documents.active = a.app.documents.documents.size() - 1;
+    editor::Document& large = a.app.documents.documents.back();
+    ASSERT_TRUE(large.text().is_large());
+    large.path = fs::canonical(repo / "h.c");
+    a.paint();
+    EXPECT_FALSE(a.app.change_markers.head_text_requests.contains(large.path->string()));
+    EXPECT_FALSE(a.app.change_markers.diff_jobs.contains(large.id));
     fs::remove_all(repo);
 }
 

@@ -40,6 +40,8 @@ void App::draw_frame(render::Canvas& canvas) {
     hits.branch_pill = {};
     hits.tree_tools.clear();
     hits.more_actions.reset();
+    hits.conflict_actions.clear();
+    hits.fold_placeholders.clear();
     // No bar is painted until its view paints it again.
     for (ScrollbarFade& bar : scrollbars)
         bar.bar_shown = false;

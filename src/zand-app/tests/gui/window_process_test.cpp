@@ -286,11 +286,14 @@ TEST_F(ZandWindow, BenchmarkRunsLeaveStateAlone) {
     EXPECT_TRUE(std::regex_match(slurp(home / "out"), startup)) << slurp(home / "out");
 
     {
-        std::ofstream big(home / "big.txt");
-        for (int i = 0; i < 20000; ++i)
-            big << "line " << i << " of a text long enough to scroll through\n";
+        std::ofstream big(home / "big.cpp");
+        for (int i = 0; i < 20000; ++i) {
+            if (i % 40 == 0) big << "int f" << i << "(int v) {\n";
+            big << "    v += " << i << "; // a line long enough to scroll through\n";
+            if (i % 40 == 39) big << "}\n";
+        }
     }
-    start({"big.txt"}, {{"ZAND_BENCH", "scroll"}});
+    start({"big.cpp"}, {{"ZAND_BENCH", "scroll"}});
     EXPECT_EQ(wait(), 0);
     std::string out = slurp(home / "out");
     std::regex scroll(
@@ -299,6 +302,27 @@ TEST_F(ZandWindow, BenchmarkRunsLeaveStateAlone) {
     last.pop_back();
     EXPECT_TRUE(std::regex_match(last, scroll)) << out;
     EXPECT_EQ(slurp(home / ".local/state/zand/state.json"), state);
+
+    // Colouring a 100,000-line C file to its end prints one progress line
+    // once every row shown is coloured.
+    std::regex progress(
+        "ZAND progress_ms=[0-9]+\\.[0-9] progress_frames=[0-9]+ progress_cpu_ms=[0-9]+\\.[0-9]");
+    auto progress_lines = [&](const std::string& text) {
+        size_t lines = 0;
+        std::istringstream each(text);
+        for (std::string l; std::getline(each, l);)
+            lines += std::regex_match(l, progress);
+        return lines;
+    };
+    {
+        std::ofstream big(home / "big.c");
+        for (int i = 0; i < 100000; ++i)
+            big << (i % 20 == 0 ? "/* block */ static int f(int a) {" : "    a += 1; /* step */ }") << '\n';
+    }
+    start({"big.c"}, {{"ZAND_BENCH", "highlight"}});
+    EXPECT_EQ(wait(120s), 0);
+    out = slurp(home / "out");
+    EXPECT_EQ(progress_lines(out), 1u) << out;
 
     // Finding a word through 100 MB prints one progress line once the
     // search has reached the end.
@@ -311,13 +335,7 @@ TEST_F(ZandWindow, BenchmarkRunsLeaveStateAlone) {
     start({"big.txt"}, {{"ZAND_BENCH", "find:needle"}});
     EXPECT_EQ(wait(300s), 0);
     out = slurp(home / "out");
-    std::regex progress(
-        "ZAND progress_ms=[0-9]+\\.[0-9] progress_frames=[0-9]+ progress_cpu_ms=[0-9]+\\.[0-9]");
-    size_t lines = 0;
-    std::istringstream each(out);
-    for (std::string l; std::getline(each, l);)
-        lines += std::regex_match(l, progress);
-    EXPECT_EQ(lines, 1u) << out;
+    EXPECT_EQ(progress_lines(out), 1u) << out;
     EXPECT_EQ(slurp(home / ".local/state/zand/state.json"), state);
 }
 

@@ -296,6 +296,12 @@ void App::draw_editor_area(render::Canvas& canvas, size_t tab) {
         }
         draw_conflict_headers(canvas, view, regions, caches.conflict_buttons);
         caches.line_markers = scratch.placeholders;
+        // What the pointer finds under it until the next frame.
+        hits.fold_placeholders = scratch.placeholders;
+        hits.conflict_actions.clear();
+        for (const ConflictButtonHit& hit : caches.conflict_buttons)
+            hits.conflict_actions.push_back(
+                {hit.rect, uint64_t(hit.kind) | uint64_t(hit.sub_choice) << 8, hit.conflict});
         bool sticky_incomplete = draw_sticky_rows(
             canvas, doc, view, area, settings.editor.sticky_scroll.value_or(true) && doc.shows_source_text(),
             caches.sticky, pane.sticky_rows);
