@@ -14,6 +14,7 @@
 #include "zand-app/app/window_state.h"
 #include "zand-app/editor/editor_pane.h"
 #include "zand-app/editor/find_state.h"
+#include "zand-app/editor/navigation/navigation_state.h"
 #include "zand-app/editor/overwrite_offer.h"
 #include "zand-app/field/text_field.h"
 #include "zand-app/frame/dialog.h"
@@ -96,6 +97,10 @@ namespace zand::app {
 using shell::Instant;
 
 struct EditorPaintCaches;
+// Navigation's larger records, defined with their code.
+struct KeyPathState;
+struct PlacesPopup;
+struct PlaceSearch;
 
 struct FontSizes {
     float editor_font_size = 12;
@@ -552,7 +557,6 @@ struct App {
     void merge_view_select_all();
     bool goto_merge_conflict(bool forward);
     // Editor pane, what events bring (editor/event_stand_ins.cpp).
-    void start_usages_search();
     void on_save_conflict_answer(uint64_t document, uint32_t answer);
     void reopen_with_encoding(uint64_t document, editor::TextEncoding encoding);
     void on_paste_job_done(PasteResult result);
@@ -750,7 +754,7 @@ struct App {
     // The active tab is a document whose text is on screen.
     bool active_text_on_screen() const;
     // Records the active caret in the location history when it moved.
-    void record_caret_location();
+    void record_location();
     // Scratch of the editor painter, reused from frame to frame.
     std::vector<char32_t> row_chars;
     std::vector<syntax::Token> row_tokens;
@@ -776,6 +780,35 @@ struct App {
     // and the hit lists pointer handling reads (view/editor/paint_caches.h);
     // made by the first frame.
     std::shared_ptr<EditorPaintCaches> editor_paint;
+    // Navigation (editor/navigation, editor/definition): the location
+    // history, work waiting for documents to load, the key path cache, the
+    // places popup and the folder-wide place search (none while idle).
+    NavigationState navigation;
+    std::vector<AfterLoadAction> after_load_actions;
+    std::shared_ptr<KeyPathState> key_paths;
+    std::shared_ptr<PlacesPopup> places_popup;
+    std::shared_ptr<PlaceSearch> place_search;
+    void go_to_line_column(uint64_t line, uint64_t column);
+    void go_to_line_centered(std::optional<LineColumnTarget> target);
+    void restore_scroll_after_preview();
+    void report_word_wrap();
+    std::optional<std::string> key_path_at_caret();
+    std::vector<BreadcrumbSegment> breadcrumb_segments() const;
+    // Runs the work waiting for the active document once it has loaded, and
+    // drops the work of documents closed meanwhile.
+    void apply_pending_locations();
+    std::optional<std::pair<uint64_t, uint64_t>> identifier_range_at_caret() const;
+    std::optional<std::string> identifier_at_caret();
+    void reveal_definition_target(const PendingPlace& place);
+    void open_place(const navigation::Place& place, std::string_view name);
+    void hint_definition_not_found(std::string_view name, bool at_caret);
+    void start_usages_search(std::string name, uint64_t origin_line,
+                             std::shared_ptr<const navigation::DefinitionMatcher> matcher);
+    void start_place_search(std::shared_ptr<PlaceSearch> search);
+    void advance_place_search();
+    void open_places_popup(navigation::PlaceKind kind, std::string name,
+                           std::vector<navigation::Place> places);
+    std::string active_document_title() const;
     // 176 while the active document shows blame annotations, else 0.
     float blame_column_width() const;
 
@@ -819,7 +852,7 @@ struct App {
     void press_sticky_row(uint64_t line, uint64_t row, float x);
     void open_go_to_line();
     // Puts the active document's caret at a zero-based line and column.
-    void go_to_location(uint64_t line, uint64_t column);
+    void go_to_location(uint64_t line, uint64_t column, uint64_t length = 0);
     // The scroll row a document shows now: its animation's eased value while
     // one runs for it, else its `scroll_y`.
     float shown_scroll_y(const editor::Document& doc) const;

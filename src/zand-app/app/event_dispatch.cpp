@@ -63,7 +63,7 @@ void App::handle_user_event(UserEvent& event) {
                     needs_redraw = true;
                 }
             } else if constexpr (std::is_same_v<E, E_::UsagesProgress>) {
-                start_usages_search();
+                advance_place_search();
             } else if constexpr (std::is_same_v<E, E_::WatchEvent>) {
                 arm_watch_debounce();
             } else if constexpr (std::is_same_v<E, E_::LargeDocumentProgress>) {

@@ -88,7 +88,7 @@ std::optional<Instant> App::before_wait() {
     // 1. One reading of the clock for every comparison below.
     Instant now = shell::monotonic_now();
     // 2.
-    record_caret_location();
+    record_location();
     // 3. Information notice.
     if (notices.info.expiry && due(now, *notices.info.expiry)) {
         notices.info.text.reset();

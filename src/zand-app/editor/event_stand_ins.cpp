@@ -5,10 +5,6 @@
 
 namespace zand::app {
 
-void App::start_usages_search() {
-    stand_ins.record("start_usages_search");
-}
-
 void App::on_save_conflict_answer(uint64_t document, uint32_t answer) {
     stand_ins.record("on_save_conflict_answer", {int64_t(document), answer});
 }

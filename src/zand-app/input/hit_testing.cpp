@@ -274,7 +274,7 @@ WindowRegion App::window_region_at(float x, float y) const {
         rect_holds({area.x + area.width - OVERVIEW_FROM_RIGHT, area.y, OVERVIEW_WIDTH, area.height}, x, y))
         if (auto mark = change_overview_mark_at(x, y)) return region(R::ChangeOverviewMark, *mark);
     if (bar) return scrollbar();
-    for (const BreadcrumbSegment& segment : status_bar.breadcrumbs)
+    for (const BreadcrumbHit& segment : status_bar.breadcrumbs)
         if (rect_holds(segment.rect, x, y)) return region(R::BreadcrumbSegment, uint64_t(segment.index));
     if (auto item = recorded_id(status_hits, x, y)) return region(R::StatusItem, *item);
     if (rect_holds(l.terminal_resize_handle, x, y)) return region(R::TerminalResize);

@@ -238,7 +238,7 @@ TEST(FieldReactions, TheSearchRestartsWhenItsDeadlinePasses) {
     // Once, and nothing else but the timed work's own stand-ins.
     auto searches = [&] { return std::ranges::count(f.app.stand_ins.calls, "start_global_search"); };
     EXPECT_EQ(searches(), 1);
-    EXPECT_EQ(std::ranges::count(f.app.stand_ins.calls, "record_caret_location") + searches(),
+    EXPECT_EQ(std::ranges::count(f.app.stand_ins.calls, "record_location") + searches(),
               int64_t(f.app.stand_ins.calls.size()));
     EXPECT_FALSE(f.app.search_restart.search_deadline);
     f.app.before_wait();

@@ -405,7 +405,7 @@ void App::draw_status_bar(render::Canvas& canvas) {
         const std::string_view id = doc->language().id;
         const render::Color& chevron_colour = t.colors[CHEVRON];
         if (id == "json" || id == "yaml") {
-            std::span<const StandIns::KeyPathSegment> segments = key_path_at_caret(*this, *doc);
+            std::span<const StandIns::KeyPathSegment> segments = key_path_segments(*this, *doc);
             const std::optional<size_t> menu = open_key_path_menu(*this);
             float x = row.x + LEFT_MARGIN;
             std::optional<float> previous_end;

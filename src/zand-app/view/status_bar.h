@@ -24,8 +24,8 @@ namespace zand::app {
 
 struct App;
 
-// A clickable segment of the key path at the caret.
-struct BreadcrumbSegment {
+// Where a clickable breadcrumb segment was painted, with its index.
+struct BreadcrumbHit {
     render::Rect rect;
     size_t index = 0;
 };
@@ -69,7 +69,7 @@ struct StatusBarTexts {
 
 struct StatusBarState {
     StatusItems items;
-    std::vector<BreadcrumbSegment> breadcrumbs;
+    std::vector<BreadcrumbHit> breadcrumbs;
     // Shown while the branch item fades out.
     std::optional<std::string> remembered_branch;
     StatusBarTexts texts;
@@ -83,7 +83,7 @@ struct StatusBarState {
 // What the status bar asks of subsystems still to come
 // (view/status_bar_stand_ins.cpp).
 // The key path at the caret of a JSON or YAML document.
-std::span<const StandIns::KeyPathSegment> key_path_at_caret(App& app, const editor::Document& doc);
+std::span<const StandIns::KeyPathSegment> key_path_segments(App& app, const editor::Document& doc);
 // The key path at the caret of a TOML document; none outside a table or key.
 std::optional<std::string_view> toml_key_path_at(App& app, const editor::Document& doc);
 // The window's repository's current branch; none without one.

@@ -25,7 +25,7 @@ void record_once(App& app, uint8_t bit, std::string_view name) {
 
 } // namespace
 
-std::span<const StandIns::KeyPathSegment> key_path_at_caret(App& app, const editor::Document&) {
+std::span<const StandIns::KeyPathSegment> key_path_segments(App& app, const editor::Document&) {
     record_once(app, ASKED_KEY_PATH, "key_path_at_caret");
     return app.stand_ins.key_path;
 }
