@@ -15,9 +15,7 @@ bool in_key_place(const JsonScanState& state) {
 
 void step(JsonScanState& state, char32_t c) {
     switch (state.mode) {
-    case JsonScanMode::Normal:
-        json_structural_step(state, c);
-        return;
+    case JsonScanMode::Normal: json_structural_step(state, c); return;
     case JsonScanMode::AfterSlash:
         if (c == U'*') {
             state.mode = JsonScanMode::BlockComment;
@@ -184,15 +182,9 @@ void json_structural_step(JsonScanState& state, char32_t c) {
         state.buffer.clear();
         state.escape_pending = false;
         break;
-    case U'/':
-        state.mode = JsonScanMode::AfterSlash;
-        break;
-    case U'{':
-        state.frames.push_back(JsonFrame{JsonFrame::Kind::Object, 0, std::nullopt, false});
-        break;
-    case U'[':
-        state.frames.push_back(JsonFrame{JsonFrame::Kind::Array, 0, std::nullopt, false});
-        break;
+    case U'/': state.mode = JsonScanMode::AfterSlash; break;
+    case U'{': state.frames.push_back(JsonFrame{JsonFrame::Kind::Object, 0, std::nullopt, false}); break;
+    case U'[': state.frames.push_back(JsonFrame{JsonFrame::Kind::Array, 0, std::nullopt, false}); break;
     case U'}':
     case U']':
         // Closers are not matched against openers.
@@ -211,8 +203,7 @@ void json_structural_step(JsonScanState& state, char32_t c) {
         if (!state.frames.empty() && state.frames.back().kind == JsonFrame::Kind::Object)
             state.frames.back().after_colon = true;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -255,8 +246,7 @@ std::vector<KeyPathSegment> json_key_path_scan(JsonKeyPathCache& cache, const pl
     }
     uint64_t target = std::min<uint64_t>(caret, text.len_chars());
     uint64_t resume = std::min<uint64_t>(cache.snapshots.size(), target / JSON_SNAPSHOT_INTERVAL);
-    JsonScanState state =
-        resume > 0 ? unpack_json_state(cache.snapshots[size_t(resume - 1)]) : JsonScanState{};
+    JsonScanState state = resume > 0 ? unpack_json_state(cache.snapshots[size_t(resume - 1)]) : JsonScanState{};
     uint64_t consumed = resume * JSON_SNAPSHOT_INTERVAL;
     platform::RopeChars chars = text.chars_at(size_t(consumed));
     bool snapshots_fit = true;

@@ -69,8 +69,9 @@ struct JsonKeyPathCache {
 };
 
 // The path of the position just before the char at `caret` (a caret past
-// the end counts as the end); empty past the depth or key limits. Updates the cache: snapshots the text no
-// longer matches are dropped, the text is taken, new snapshots are appended.
+// the end counts as the end); empty past the depth or key limits. Updates
+// the cache: snapshots the text no longer matches are dropped, the text is
+// taken, new snapshots are appended.
 std::vector<KeyPathSegment> json_key_path_scan(JsonKeyPathCache& cache, const platform::Rope& text,
                                                uint64_t caret);
 

@@ -176,7 +176,7 @@ std::optional<std::string> key_path_at_caret(KeyPathCache& cache, uint64_t docum
     if (!json && language_id != "yaml" && language_id != "toml") return std::nullopt;
     if (text.len_bytes() > KEY_PATH_MAX_BYTES) return std::nullopt;
     if (cache.cached && cache.document_id == document_id && cache.version == version &&
-        cache.head == caret_char)
+        cache.head == caret_char && cache.language_id == language_id)
         return cache.result;
 
     std::vector<KeySegment> segments;
@@ -199,6 +199,7 @@ std::optional<std::string> key_path_at_caret(KeyPathCache& cache, uint64_t docum
     cache.document_id = document_id;
     cache.version = version;
     cache.head = caret_char;
+    cache.language_id = language_id;
     cache.result = formatted.empty() ? std::nullopt : std::optional<std::string>(std::move(formatted));
     ++cache.computations;
     return cache.result;

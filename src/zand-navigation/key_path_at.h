@@ -48,6 +48,7 @@ struct KeyPathCache {
     uint64_t document_id = 0;
     uint64_t version = 0;
     uint64_t head = 0;
+    std::string language_id; // a document given another language keeps its version
     std::optional<std::string> result;
     uint64_t computations = 0; // how many times a path was computed rather than reused
     // The incremental JSON scanner of the last JSON document asked about.
@@ -56,8 +57,8 @@ struct KeyPathCache {
 
 // The key path at the caret (a char offset) of a document, or none: only for
 // the languages "json", "yaml" and "toml", texts of at most
-// KEY_PATH_MAX_BYTES, carets in a key, and paths within the limits above; reused while the document id,
-// version and caret are unchanged.
+// KEY_PATH_MAX_BYTES, carets in a key, and paths within the limits above.
+// Reused while the document id, version, language and caret are unchanged.
 std::optional<std::string> key_path_at_caret(KeyPathCache& cache, uint64_t document_id, uint64_t version,
                                              std::string_view language_id, const platform::Rope& text,
                                              uint64_t caret_char);

@@ -132,8 +132,8 @@ TEST(JsonKeyPath, LargeStatesAreNotSnapshotted) {
 
 TEST(JsonKeyPath, CachedScansEqualFreshOnesUnderRandomEdits) {
     std::mt19937 rng(19);
-    const std::string_view pieces[] = {"{", "}", "[",  "]", ",", ":",     "\"k\"", "\"", "\\",
-                                       "/", "*", "\n", "1", " ", "//c\n", "/*x*/", "é"};
+    const std::string_view pieces[] = {"{", "}", "[", "]", ",", ":", "\"k\"", "\"", "\\", "/", "*", "\n",
+                                       "1", " ", "//c\n", "/*x*/", "é"};
     std::string seed;
     while (seed.size() < 60000)
         seed += pieces[rng() % std::size(pieces)];

@@ -128,12 +128,16 @@ TEST(KeyPathAt, ReusesTheResultUntilDocumentVersionOrCaretChange) {
     EXPECT_EQ(key_path_at_caret(cache, 1, 2, "json", edited, 6), "c");
     EXPECT_EQ(cache.computations, 4u);
 
+    // The same document, version and caret in another language.
+    EXPECT_EQ(key_path_at_caret(cache, 1, 2, "yaml", edited, 6), std::nullopt);
+    EXPECT_EQ(cache.computations, 5u);
+
     // Another document replaces the JSON scan state with its own.
     Rope other(R"({"z": 1})");
     EXPECT_EQ(key_path_at_caret(cache, 9, 1, "json", other, 6), "z");
     ASSERT_TRUE(cache.json);
     EXPECT_EQ(cache.json->document_id, 9u);
-    EXPECT_EQ(cache.computations, 5u);
+    EXPECT_EQ(cache.computations, 6u);
     // A YAML document leaves the JSON state alone.
     EXPECT_EQ(key_path_at_caret(cache, 10, 1, "yaml", Rope("k: 1\n"), 1), "k");
     EXPECT_EQ(cache.json->document_id, 9u);
