@@ -237,7 +237,9 @@ uint64_t common_prefix_bytes(const platform::Rope& a, const platform::Rope& b) {
 
 std::vector<KeyPathSegment> json_key_path_scan(JsonKeyPathCache& cache, const platform::Rope& text,
                                                uint64_t caret) {
-    if (!(cache.text == text)) {
+    // Not Rope::operator==: texts of one size would be compared in full and
+    // then walked again for their common prefix.
+    if (cache.text.root() != text.root()) {
         uint64_t prefix_bytes = common_prefix_bytes(cache.text, text);
         uint64_t prefix_chars = cache.text.byte_to_char(size_t(prefix_bytes));
         size_t keep = size_t(prefix_chars / JSON_SNAPSHOT_INTERVAL);

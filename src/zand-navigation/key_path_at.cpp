@@ -56,9 +56,13 @@ uint64_t caret_line(const platform::Rope& text, uint64_t caret_char) {
     return text.char_to_line(size_t(std::min<uint64_t>(caret_char, text.len_chars())));
 }
 
-void append_parts(std::vector<KeySegment>& segments, std::string_view dotted) {
+// False, adding nothing, when the key has more parts than a path may hold:
+// a hostile line of dots would otherwise become millions of strings.
+bool append_parts(std::vector<KeySegment>& segments, std::string_view dotted) {
+    if (size_t(std::ranges::count(dotted, '.')) >= KEY_PATH_MAX_SEGMENTS) return false;
     for (std::string& part : split_toml_key(dotted))
         segments.emplace_back(std::move(part));
+    return true;
 }
 
 } // namespace
@@ -90,13 +94,12 @@ std::string format_key_path(std::span<const KeySegment> segments) {
 
 std::vector<KeySegment> yaml_key_path_at(const platform::Rope& text, uint64_t caret_char) {
     std::vector<KeySegment> segments; // innermost first until the end
-    auto read = [&](uint64_t line) { return parse_yaml_line(text.line_string(size_t(line))); };
+    LinesUp lines(text, caret_line(text, caret_char) + 1);
 
     // The innermost node: the nearest key line or list item at or above the caret.
-    uint64_t line = caret_line(text, caret_char) + 1;
     std::optional<YamlLine> node;
-    while (line-- > 0) {
-        node = read(line);
+    while (std::optional<std::string_view> line = lines.next()) {
+        node = parse_yaml_line(*line);
         if (node && (node->key || node->list_item)) break;
         node.reset();
     }
@@ -108,10 +111,13 @@ std::vector<KeySegment> yaml_key_path_at(const platform::Rope& text, uint64_t ca
     bool item_open = node->list_item;
     uint64_t current = node->indent;
     if (node->key) segments.emplace_back(*node->key);
-    if (node->list_item) segments.emplace_back(keypath_scan_up(text, line, node->indent));
+    // The count reads the siblings above, which the walk up would pass over.
+    if (node->list_item) segments.emplace_back(count_items_above(lines, node->indent));
 
-    while ((current > 0 || item_open) && line-- > 0) {
-        std::optional<YamlLine> above = read(line);
+    while (current > 0 || item_open) {
+        std::optional<std::string_view> line = lines.next();
+        if (!line) break;
+        std::optional<YamlLine> above = parse_yaml_line(*line);
         if (!above || !(above->key || above->list_item)) continue;
         if (above->list_item) {
             // Items at or right of the current dash are siblings or deeper;
@@ -120,7 +126,7 @@ std::vector<KeySegment> yaml_key_path_at(const platform::Rope& text, uint64_t ca
             // Its key is a parent only when the node sits right of it (or is
             // the list it owns); at the same column it is a sibling key.
             if (above->key && (above->key_column < current || item_open)) segments.emplace_back(*above->key);
-            segments.emplace_back(keypath_scan_up(text, line, above->indent));
+            segments.emplace_back(count_items_above(lines, above->indent));
             current = above->indent;
             item_open = true;
         } else if (above->indent < current || (above->indent == current && item_open)) {
@@ -135,29 +141,31 @@ std::vector<KeySegment> yaml_key_path_at(const platform::Rope& text, uint64_t ca
 
 std::vector<KeySegment> toml_key_path_at(const platform::Rope& text, uint64_t caret_char) {
     std::vector<KeySegment> segments;
-    const uint64_t caret = caret_line(text, caret_char);
-    const std::string caret_text = text.line_string(size_t(caret));
+    LinesUp lines(text, caret_line(text, caret_char) + 1);
+    const std::string caret_text(lines.next().value_or(""));
+    lines.seek(lines.line() + 1);
 
-    for (uint64_t line = caret + 1; line-- > 0;) {
-        std::string above = line == caret ? std::string() : text.line_string(size_t(line));
-        std::string_view trimmed = config::trim_white_space(line == caret ? caret_text : above);
+    while (std::optional<std::string_view> line = lines.next()) {
+        std::string_view trimmed = config::trim_white_space(*line);
         if (!trimmed.starts_with('[')) continue;
         if (trimmed.starts_with("[[")) {
-            std::string_view name = array_table_name(trimmed);
+            std::string name(array_table_name(trimmed));
+            const uint64_t header = lines.line();
             uint64_t index = 0;
-            platform::RopeLines lines = text.lines();
-            for (uint64_t before = 0; before < line; ++before) {
-                std::optional<std::string> earlier = lines.next();
-                if (!earlier) break;
-                std::string_view earlier_trimmed = config::trim_white_space(*earlier);
-                if (earlier_trimmed.starts_with("[[") && array_table_name(earlier_trimmed) == name) ++index;
+            platform::RopeLines earlier = text.lines();
+            for (uint64_t before = 0; before < header; ++before) {
+                std::optional<std::string> above = earlier.next();
+                if (!above) break;
+                std::string_view above_trimmed = config::trim_white_space(*above);
+                if (above_trimmed.starts_with("[[") && array_table_name(above_trimmed) == name) ++index;
             }
-            append_parts(segments, name);
+            if (!append_parts(segments, name)) return {};
             segments.emplace_back(index);
         } else {
             std::string_view inner = trimmed.substr(1);
-            append_parts(segments,
-                         config::trim_white_space(inner.substr(0, find_outside_quotes(inner, "]"))));
+            if (!append_parts(segments,
+                              config::trim_white_space(inner.substr(0, find_outside_quotes(inner, "]")))))
+                return {};
         }
         break;
     }
@@ -165,7 +173,7 @@ std::vector<KeySegment> toml_key_path_at(const platform::Rope& text, uint64_t ca
     std::string_view trimmed = config::trim_white_space(caret_text);
     if (!trimmed.starts_with('#') && !trimmed.starts_with('['))
         if (size_t equals = find_outside_quotes(trimmed, "="); equals != std::string_view::npos)
-            append_parts(segments, trimmed.substr(0, equals));
+            if (!append_parts(segments, trimmed.substr(0, equals))) return {};
     return segments;
 }
 
