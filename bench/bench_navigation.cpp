@@ -150,7 +150,8 @@ void BM_KeyPathAtCaretAfterEdit(benchmark::State& state) {
         // turn: the text stays at the size limit.
         tab = !tab;
         text.replace(edit_at, edit_at + 1, tab ? "\t" : " ");
-        std::optional<std::string> path = key_path_at_caret(cache, 1, ++version, "json", text, text.len_chars());
+        std::optional<std::string> path =
+            key_path_at_caret(cache, 1, ++version, "json", text, text.len_chars());
         benchmark::DoNotOptimize(path);
     }
     if (!key_path_at_caret(cache, 1, ++version, "json", text, text.len_chars()))
@@ -196,10 +197,12 @@ int main(int argc, char** argv) {
     double cold_ms = reporter.ns("BM_JsonKeyPathCold") / 1e6;
     if (cold_ms > 0) std::printf("json key path cold at the end of 4 MiB: %.1f ms\n", cold_ms);
     double caret_cold_ms = reporter.ns("BM_KeyPathAtCaretCold") / 1e6;
-    if (caret_cold_ms > 0) std::printf("key_path_at_caret cold at the end of 4 MiB of JSON: %.1f ms\n", caret_cold_ms);
+    if (caret_cold_ms > 0)
+        std::printf("key_path_at_caret cold at the end of 4 MiB of JSON: %.1f ms\n", caret_cold_ms);
     double caret_warm_ms = reporter.ns("BM_KeyPathAtCaretAfterEdit") / 1e6;
     if (caret_warm_ms > 0)
-        std::printf("key_path_at_caret after an edit 100 chars back: %.3f ms (goal: under 1 ms)\n", caret_warm_ms);
+        std::printf("key_path_at_caret after an edit 100 chars back: %.3f ms (goal: under 1 ms)\n",
+                    caret_warm_ms);
     double classify_ms = reporter.ns("BM_ClassifyUsages10k") / 1e6;
     if (classify_ms > 0) std::printf("classify_usages over 10,000 hits: %.1f ms\n", classify_ms);
     benchmark::Shutdown();

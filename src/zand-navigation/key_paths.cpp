@@ -71,7 +71,8 @@ void LinesUp::seek(uint64_t below) {
 void LinesUp::fill(uint64_t line) {
     constexpr size_t BLOCK_BYTES = 65536;
     const size_t end = m_text.line_to_byte(size_t(line + 1));
-    const uint64_t first = std::min<uint64_t>(m_text.byte_to_line(end > BLOCK_BYTES ? end - BLOCK_BYTES : 0), line);
+    const uint64_t first =
+        std::min<uint64_t>(m_text.byte_to_line(end > BLOCK_BYTES ? end - BLOCK_BYTES : 0), line);
     m_block = m_text.slice_bytes(m_text.line_to_byte(size_t(first)), end);
     m_spans.clear();
     m_first = first;

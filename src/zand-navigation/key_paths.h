@@ -2,7 +2,7 @@
 // The line-level pieces of the caret's key path in YAML and TOML documents:
 // one YAML line read into its list marker, key and indentation; a list
 // item's index among its siblings; a dotted TOML key split into its parts.
-// The editor pane assembles the path from them. Pure functions; any thread.
+// key_path_at.h assembles the path from them. Pure functions; any thread.
 
 #include "zand-platform/rope.h"
 
