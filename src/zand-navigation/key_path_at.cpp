@@ -183,9 +183,14 @@ std::optional<std::string> key_path_at_caret(KeyPathCache& cache, uint64_t docum
     const bool json = language_id == "json";
     if (!json && language_id != "yaml" && language_id != "toml") return std::nullopt;
     if (text.len_bytes() > KEY_PATH_MAX_BYTES) return std::nullopt;
-    if (cache.cached && cache.document_id == document_id && cache.version == version &&
-        cache.head == caret_char && cache.language_id == language_id)
-        return cache.result;
+    if (cache.document_id != document_id || cache.version != version || cache.language_id != language_id) {
+        cache.entries.clear();
+        cache.document_id = document_id;
+        cache.version = version;
+        cache.language_id = language_id;
+    }
+    for (const KeyPathCacheEntry& entry : cache.entries)
+        if (entry.head == caret_char) return entry.result;
 
     std::vector<KeySegment> segments;
     if (json) {
@@ -203,14 +208,12 @@ std::optional<std::string> key_path_at_caret(KeyPathCache& cache, uint64_t docum
                                return key && key->size() > KEY_PATH_MAX_KEY_BYTES;
                            });
     std::string formatted = too_large ? std::string() : format_key_path(segments);
-    cache.cached = true;
-    cache.document_id = document_id;
-    cache.version = version;
-    cache.head = caret_char;
-    cache.language_id = language_id;
-    cache.result = formatted.empty() ? std::nullopt : std::optional<std::string>(std::move(formatted));
+    if (cache.entries.size() >= KEY_PATH_CACHED_CARETS) cache.entries.erase(cache.entries.begin());
+    KeyPathCacheEntry& entry = cache.entries.emplace_back();
+    entry.head = caret_char;
+    if (!formatted.empty()) entry.result = std::move(formatted);
     ++cache.computations;
-    return cache.result;
+    return entry.result;
 }
 
 } // namespace zand::navigation

@@ -43,13 +43,22 @@ std::vector<KeySegment> yaml_key_path_at(const platform::Rope& text, uint64_t ca
 // header.
 std::vector<KeySegment> toml_key_path_at(const platform::Rope& text, uint64_t caret_char);
 
+// Carets remembered per document version: moving away and back finds the
+// path again without a scan.
+inline constexpr size_t KEY_PATH_CACHED_CARETS = 64;
+
+struct KeyPathCacheEntry {
+    uint64_t head = 0; // the caret, a char offset
+    std::optional<std::string> result;
+};
+
 struct KeyPathCache {
-    bool cached = false; // false: nothing computed yet
+    // The document, version and language the entries belong to.
     uint64_t document_id = 0;
     uint64_t version = 0;
-    uint64_t head = 0;
     std::string language_id; // a document given another language keeps its version
-    std::optional<std::string> result;
+    // Oldest first, at most KEY_PATH_CACHED_CARETS; empty: nothing cached.
+    std::vector<KeyPathCacheEntry> entries;
     uint64_t computations = 0; // how many times a path was computed rather than reused
     // The incremental JSON scanner of the last JSON document asked about.
     std::optional<JsonKeyPathCache> json;
@@ -58,7 +67,8 @@ struct KeyPathCache {
 // The key path at the caret (a char offset) of a document, or none: only for
 // the languages "json", "yaml" and "toml", texts of at most
 // KEY_PATH_MAX_BYTES, carets in a key, and paths within the limits above.
-// Reused while the document id, version, language and caret are unchanged.
+// A result is reused while the document id, version and language are
+// unchanged, for the last KEY_PATH_CACHED_CARETS carets asked about.
 std::optional<std::string> key_path_at_caret(KeyPathCache& cache, uint64_t document_id, uint64_t version,
                                              std::string_view language_id, const platform::Rope& text,
                                              uint64_t caret_char);

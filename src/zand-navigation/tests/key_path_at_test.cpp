@@ -101,7 +101,7 @@ TEST(KeyPathAt, OnlyKeyLanguagesAndTextsUpToTheLimit) {
     Rope large(big);
     KeyPathCache fresh;
     EXPECT_EQ(key_path_at_caret(fresh, 3, 1, "json", large, 7), std::nullopt);
-    EXPECT_FALSE(fresh.cached);
+    EXPECT_TRUE(fresh.entries.empty());
     EXPECT_FALSE(fresh.json);
     // Exactly at the limit still qualifies.
     std::string at_limit = R"({"a": ")" + std::string(KEY_PATH_MAX_BYTES - 9, 'x') + "\"}";
@@ -109,7 +109,7 @@ TEST(KeyPathAt, OnlyKeyLanguagesAndTextsUpToTheLimit) {
     EXPECT_EQ(key_path_at_caret(fresh, 4, 1, "json", Rope(at_limit), KEY_PATH_MAX_BYTES - 3), "a");
 }
 
-TEST(KeyPathAt, ReusesTheResultUntilDocumentVersionOrCaretChange) {
+TEST(KeyPathAt, ReusesResultsUntilTheDocumentOrVersionChanges) {
     Rope rope(R"({"a": 1, "b": 2})");
     KeyPathCache cache;
     EXPECT_EQ(key_path_at_caret(cache, 1, 1, "json", rope, 6), "a");
@@ -121,6 +121,10 @@ TEST(KeyPathAt, ReusesTheResultUntilDocumentVersionOrCaretChange) {
     // None is cached too: the caret before the object.
     EXPECT_EQ(key_path_at_caret(cache, 1, 1, "json", rope, 0), std::nullopt);
     EXPECT_EQ(key_path_at_caret(cache, 1, 1, "json", rope, 0), std::nullopt);
+    EXPECT_EQ(cache.computations, 3u);
+    // Back to where the caret was: nothing is scanned again.
+    EXPECT_EQ(key_path_at_caret(cache, 1, 1, "json", rope, 6), "a");
+    EXPECT_EQ(key_path_at_caret(cache, 1, 1, "json", rope, 14), "b");
     EXPECT_EQ(cache.computations, 3u);
 
     // A new version with the same caret computes again.
@@ -138,6 +142,11 @@ TEST(KeyPathAt, ReusesTheResultUntilDocumentVersionOrCaretChange) {
     ASSERT_TRUE(cache.json);
     EXPECT_EQ(cache.json->document_id, 9u);
     EXPECT_EQ(cache.computations, 6u);
+    // The oldest carets make room for new ones.
+    for (uint64_t caret = 0; caret < KEY_PATH_CACHED_CARETS + 1; ++caret)
+        (void)key_path_at_caret(cache, 9, 1, "json", other, caret);
+    EXPECT_EQ(cache.entries.size(), KEY_PATH_CACHED_CARETS);
+    EXPECT_EQ(cache.computations, 6u + KEY_PATH_CACHED_CARETS); // caret 6 was there already
     // A YAML document leaves the JSON state alone.
     EXPECT_EQ(key_path_at_caret(cache, 10, 1, "yaml", Rope("k: 1\n"), 1), "k");
     EXPECT_EQ(cache.json->document_id, 9u);
