@@ -1,12 +1,14 @@
 // Navigation services: the outline of a 200,000-line C++ file, the JSON key
 // path at the end of a 4 MiB document (cold, and after an edit 100 chars
-// before the caret, with the cache's memory beside the text's), and the usage
-// decision over a file of 10,000 hits.
+// before the caret, with the cache's memory beside the text's; the scanner
+// alone and as the window asks for the caret's path), and the usage decision
+// over a file of 10,000 hits.
 
 #include "bench_report.h"
 
 #include "zand-navigation/find_usages.h"
 #include "zand-navigation/json_key_path.h"
+#include "zand-navigation/key_path_at.h"
 #include "zand-navigation/outline_symbols.h"
 #include "zand-platform/utf8.h"
 #include "zand-syntax/language.h"
@@ -124,6 +126,39 @@ void BM_JsonKeyPathAfterEdit(benchmark::State& state) {
 }
 BENCHMARK(BM_JsonKeyPathAfterEdit)->Unit(benchmark::kMicrosecond);
 
+// The window's question: a fresh cache, as for a document opened a moment ago.
+void BM_KeyPathAtCaretCold(benchmark::State& state) {
+    Rope text(json_text(JSON_BYTES));
+    for (auto _ : state) {
+        KeyPathCache cache;
+        std::optional<std::string> path = key_path_at_caret(cache, 1, 1, "json", text, text.len_chars());
+        benchmark::DoNotOptimize(path);
+    }
+    state.counters["MiB"] = double(text.len_bytes()) / 1048576.0;
+}
+BENCHMARK(BM_KeyPathAtCaretCold)->Unit(benchmark::kMillisecond);
+
+void BM_KeyPathAtCaretAfterEdit(benchmark::State& state) {
+    Rope text(json_text(JSON_BYTES));
+    KeyPathCache cache;
+    uint64_t version = 1;
+    (void)key_path_at_caret(cache, 1, version, "json", text, text.len_chars());
+    size_t edit_at = text.len_chars() - 100;
+    bool tab = false;
+    for (auto _ : state) {
+        // A blank 100 chars before the caret turned into a tab and back, in
+        // turn: the text stays at the size limit.
+        tab = !tab;
+        text.replace(edit_at, edit_at + 1, tab ? "\t" : " ");
+        std::optional<std::string> path =
+            key_path_at_caret(cache, 1, ++version, "json", text, text.len_chars());
+        benchmark::DoNotOptimize(path);
+    }
+    if (!key_path_at_caret(cache, 1, ++version, "json", text, text.len_chars()))
+        state.SkipWithError("no key path at the end of the text");
+}
+BENCHMARK(BM_KeyPathAtCaretAfterEdit)->Unit(benchmark::kMicrosecond);
+
 void BM_ClassifyUsages10k(benchmark::State& state) {
     std::string source = "def total(items):\n    return sum(items)\n";
     for (size_t i = 0; i < USAGE_HITS; ++i)
@@ -161,6 +196,13 @@ int main(int argc, char** argv) {
                     warm_ms, reporter.counter("BM_JsonKeyPathAfterEdit", "cache_percent"));
     double cold_ms = reporter.ns("BM_JsonKeyPathCold") / 1e6;
     if (cold_ms > 0) std::printf("json key path cold at the end of 4 MiB: %.1f ms\n", cold_ms);
+    double caret_cold_ms = reporter.ns("BM_KeyPathAtCaretCold") / 1e6;
+    if (caret_cold_ms > 0)
+        std::printf("key_path_at_caret cold at the end of 4 MiB of JSON: %.1f ms\n", caret_cold_ms);
+    double caret_warm_ms = reporter.ns("BM_KeyPathAtCaretAfterEdit") / 1e6;
+    if (caret_warm_ms > 0)
+        std::printf("key_path_at_caret after an edit 100 chars back: %.3f ms (goal: under 1 ms)\n",
+                    caret_warm_ms);
     double classify_ms = reporter.ns("BM_ClassifyUsages10k") / 1e6;
     if (classify_ms > 0) std::printf("classify_usages over 10,000 hits: %.1f ms\n", classify_ms);
     benchmark::Shutdown();

@@ -8,6 +8,11 @@ namespace zand::navigation {
 
 namespace {
 
+bool in_key_place(const JsonScanState& state) {
+    return state.overflow_depth == 0 && !state.frames.empty() &&
+           state.frames.back().kind == JsonFrame::Kind::Object && !state.frames.back().after_colon;
+}
+
 void step(JsonScanState& state, char32_t c) {
     switch (state.mode) {
     case JsonScanMode::Normal: json_structural_step(state, c); return;
@@ -26,17 +31,17 @@ void step(JsonScanState& state, char32_t c) {
         if (state.escape_pending) {
             // Only \n and \t are decoded; any other escaped char stands for itself.
             char32_t decoded = c == U'n' ? U'\n' : c == U't' ? U'\t' : c;
-            platform::utf8_append(state.buffer, decoded);
+            if (in_key_place(state) && state.buffer.size() <= JSON_KEY_LIMIT)
+                platform::utf8_append(state.buffer, decoded);
             state.escape_pending = false;
         } else if (c == U'"') {
-            if (!state.frames.empty() && state.frames.back().kind == JsonFrame::Kind::Object &&
-                !state.frames.back().after_colon)
-                state.frames.back().key = std::move(state.buffer);
+            if (in_key_place(state)) state.frames.back().key = std::move(state.buffer);
             state.buffer.clear();
             state.mode = JsonScanMode::Normal;
         } else if (c == U'\\') {
             state.escape_pending = true;
-        } else {
+        } else if (in_key_place(state) && state.buffer.size() <= JSON_KEY_LIMIT) {
+            // Only a string that may become a key is kept: long values cost nothing.
             platform::utf8_append(state.buffer, c);
         }
         return;
@@ -54,6 +59,7 @@ void step(JsonScanState& state, char32_t c) {
 
 std::vector<KeyPathSegment> path_of(const JsonScanState& state) {
     std::vector<KeyPathSegment> path;
+    if (state.overflow_depth > 0) return path;
     for (size_t i = 0; i < state.frames.size(); ++i) {
         const JsonFrame& frame = state.frames[i];
         bool innermost = i + 1 == state.frames.size();
@@ -64,6 +70,11 @@ std::vector<KeyPathSegment> path_of(const JsonScanState& state) {
         } else if (frame.key) {
             path.emplace_back(*frame.key);
         }
+        // A key kept to its cap was longer than the limit.
+        if (!path.empty())
+            if (const std::string* k = std::get_if<std::string>(&path.back());
+                k && k->size() > JSON_KEY_LIMIT)
+                return {};
     }
     return path;
 }
@@ -108,6 +119,7 @@ JsonSnapshot pack_json_state(const JsonScanState& state) {
     out += char(state.mode);
     out += char(uint8_t(state.escape_pending) | uint8_t(state.star_seen) << 1);
     put_text(out, state.buffer);
+    put_varint(out, state.overflow_depth);
     put_varint(out, state.frames.size());
     for (const JsonFrame& frame : state.frames) {
         if (frame.kind == JsonFrame::Kind::Array) {
@@ -130,6 +142,7 @@ JsonScanState unpack_json_state(std::string_view in) {
     state.escape_pending = flags & 1;
     state.star_seen = flags & 2;
     state.buffer = get_text(in, pos);
+    state.overflow_depth = get_varint(in, pos);
     uint64_t count = get_varint(in, pos);
     state.frames.reserve(size_t(std::min<uint64_t>(count, in.size())));
     for (uint64_t i = 0; i < count && pos < in.size(); ++i) {
@@ -148,6 +161,21 @@ JsonScanState unpack_json_state(std::string_view in) {
 }
 
 void json_structural_step(JsonScanState& state, char32_t c) {
+    if (state.overflow_depth > 0) {
+        // Past the depth limit only the nesting is followed, to know when it ends.
+        if (c == U'{' || c == U'[')
+            ++state.overflow_depth;
+        else if (c == U'}' || c == U']')
+            --state.overflow_depth;
+        else if (c == U'"' || c == U'/')
+            state.mode = c == U'"' ? JsonScanMode::String : JsonScanMode::AfterSlash;
+        state.escape_pending = false;
+        return;
+    }
+    if ((c == U'{' || c == U'[') && state.frames.size() >= JSON_DEPTH_LIMIT) {
+        state.overflow_depth = 1;
+        return;
+    }
     switch (c) {
     case U'"':
         state.mode = JsonScanMode::String;
@@ -209,7 +237,9 @@ uint64_t common_prefix_bytes(const platform::Rope& a, const platform::Rope& b) {
 
 std::vector<KeyPathSegment> json_key_path_scan(JsonKeyPathCache& cache, const platform::Rope& text,
                                                uint64_t caret) {
-    if (!(cache.text == text)) {
+    // Not Rope::operator==: texts of one size would be compared in full and
+    // then walked again for their common prefix.
+    if (cache.text.root() != text.root()) {
         uint64_t prefix_bytes = common_prefix_bytes(cache.text, text);
         uint64_t prefix_chars = cache.text.byte_to_char(size_t(prefix_bytes));
         size_t keep = size_t(prefix_chars / JSON_SNAPSHOT_INTERVAL);
@@ -221,13 +251,22 @@ std::vector<KeyPathSegment> json_key_path_scan(JsonKeyPathCache& cache, const pl
     JsonScanState state = resume > 0 ? unpack_json_state(cache.snapshots[size_t(resume - 1)]) : JsonScanState{};
     uint64_t consumed = resume * JSON_SNAPSHOT_INTERVAL;
     platform::RopeChars chars = text.chars_at(size_t(consumed));
+    bool snapshots_fit = true;
     while (consumed < target) {
         std::optional<char32_t> c = chars.next();
         if (!c) break;
         step(state, *c);
         ++consumed;
-        if (consumed % JSON_SNAPSHOT_INTERVAL == 0 && consumed / JSON_SNAPSHOT_INTERVAL > cache.snapshots.size())
-            cache.snapshots.push_back(pack_json_state(state));
+        if (consumed % JSON_SNAPSHOT_INTERVAL == 0 &&
+            consumed / JSON_SNAPSHOT_INTERVAL > cache.snapshots.size() && snapshots_fit) {
+            JsonSnapshot snapshot = pack_json_state(state);
+            // A huge state would be copied into every later snapshot: later
+            // scans start from the last one kept instead.
+            if (snapshot.size() > JSON_SNAPSHOT_LIMIT)
+                snapshots_fit = false;
+            else
+                cache.snapshots.push_back(std::move(snapshot));
+        }
     }
     return path_of(state);
 }

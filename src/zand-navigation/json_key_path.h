@@ -20,6 +20,12 @@
 namespace zand::navigation {
 
 inline constexpr uint64_t JSON_SNAPSHOT_INTERVAL = 16384;
+// Bounds that keep hostile text from growing the state (and every snapshot
+// taken after it) without end. A path through a deeper nesting or a longer
+// key is no path.
+inline constexpr size_t JSON_DEPTH_LIMIT = 512;
+inline constexpr size_t JSON_KEY_LIMIT = 4096;       // bytes
+inline constexpr size_t JSON_SNAPSHOT_LIMIT = 65536; // bytes of one packed state; larger ones are not kept
 
 struct JsonFrame {
     enum class Kind : uint8_t { Array, Object };
@@ -35,9 +41,11 @@ enum class JsonScanMode : uint8_t { Normal, AfterSlash, String, LineComment, Blo
 struct JsonScanState {
     std::vector<JsonFrame> frames; // outermost first
     JsonScanMode mode = JsonScanMode::Normal;
-    std::string buffer;          // String: the text read so far
+    std::string buffer;          // String in a key's place: the text read so far (capped)
     bool escape_pending = false; // String
     bool star_seen = false;      // BlockComment
+    // Openers read past JSON_DEPTH_LIMIT frames and not closed yet.
+    uint64_t overflow_depth = 0;
     bool operator==(const JsonScanState&) const = default;
 };
 
@@ -61,8 +69,9 @@ struct JsonKeyPathCache {
 };
 
 // The path of the position just before the char at `caret` (a caret past
-// the end counts as the end). Updates the cache: snapshots the text no longer
-// matches are dropped, the text is taken, new snapshots are appended.
+// the end counts as the end); empty past the depth or key limits. Updates
+// the cache: snapshots the text no longer matches are dropped, the text is
+// taken, new snapshots are appended.
 std::vector<KeyPathSegment> json_key_path_scan(JsonKeyPathCache& cache, const platform::Rope& text,
                                                uint64_t caret);
 

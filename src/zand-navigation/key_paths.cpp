@@ -60,18 +60,57 @@ std::optional<YamlLine> parse_yaml_line(std::string_view line) {
     return out;
 }
 
-uint64_t keypath_scan_up(const platform::Rope& text, uint64_t line, uint64_t indent) {
+LinesUp::LinesUp(const platform::Rope& text, uint64_t below) : m_text(text) {
+    seek(below);
+}
+
+void LinesUp::seek(uint64_t below) {
+    m_below = std::min<uint64_t>(below, m_text.len_lines());
+}
+
+void LinesUp::fill(uint64_t line) {
+    constexpr size_t BLOCK_BYTES = 65536;
+    const size_t end = m_text.line_to_byte(size_t(line + 1));
+    const uint64_t first =
+        std::min<uint64_t>(m_text.byte_to_line(end > BLOCK_BYTES ? end - BLOCK_BYTES : 0), line);
+    m_block = m_text.slice_bytes(m_text.line_to_byte(size_t(first)), end);
+    m_spans.clear();
+    m_first = first;
+    size_t pos = 0;
+    for (uint64_t at = first; at <= line; ++at) {
+        size_t stop = m_block.find_first_of("\r\n", pos);
+        if (stop == std::string::npos) stop = m_block.size();
+        m_spans.emplace_back(pos, stop - pos);
+        pos = stop + (m_block.compare(stop, 2, "\r\n") == 0 ? 2 : 1);
+        if (pos > m_block.size()) pos = m_block.size();
+    }
+}
+
+std::optional<std::string_view> LinesUp::next() {
+    if (m_below == 0) return std::nullopt;
+    m_line = --m_below;
+    if (m_line < m_first || m_line >= m_first + m_spans.size()) fill(m_line);
+    auto [start, len] = m_spans[size_t(m_line - m_first)];
+    return std::string_view(m_block).substr(start, len);
+}
+
+uint64_t count_items_above(LinesUp& lines, uint64_t indent) {
     uint64_t count = 0;
-    for (uint64_t above = std::min<uint64_t>(line, text.len_lines()); above-- > 0;) {
-        std::optional<YamlLine> parsed = parse_yaml_line(text.line_string(size_t(above)));
+    while (std::optional<std::string_view> line = lines.next()) {
+        std::optional<YamlLine> parsed = parse_yaml_line(*line);
         if (!parsed) continue;
-        if (parsed->indent < indent) break;
-        if (parsed->indent == indent) {
-            if (!parsed->list_item) break;
-            ++count;
+        if (parsed->indent < indent || (parsed->indent == indent && !parsed->list_item)) {
+            lines.seek(lines.line() + 1);
+            break;
         }
+        if (parsed->indent == indent) ++count;
     }
     return count;
+}
+
+uint64_t keypath_scan_up(const platform::Rope& text, uint64_t line, uint64_t indent) {
+    LinesUp lines(text, line);
+    return count_items_above(lines, indent);
 }
 
 std::vector<std::string> split_toml_key(std::string_view key) {

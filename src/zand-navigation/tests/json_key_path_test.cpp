@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 using namespace zand::navigation;
@@ -57,6 +58,7 @@ TEST(JsonKeyPath, SnapshotsPackEveryField) {
     state.mode = JsonScanMode::String;
     state.buffer = std::string(200, 'b');
     state.escape_pending = true;
+    state.overflow_depth = 70000;
     EXPECT_EQ(unpack_json_state(pack_json_state(state)), state);
     state.mode = JsonScanMode::BlockComment;
     state.star_seen = true;
@@ -107,6 +109,25 @@ TEST(JsonKeyPath, SnapshotsSurviveEditsAfterThem) {
 
     // A caret past the end is the end.
     EXPECT_EQ(json_key_path_scan(cache, rope, 10'000'000), full);
+}
+
+// Nesting with long keys makes states too large to copy into every
+// snapshot: none are kept past them, and scans still find the path.
+TEST(JsonKeyPath, LargeStatesAreNotSnapshotted) {
+    std::string text;
+    for (int depth = 0; depth < 40; ++depth)
+        text += "{\"" + std::string(2000, char('a' + depth % 26)) + "\": ";
+    text += "[";
+    while (text.size() < 200000)
+        text += "1,";
+    text += "2";
+    Rope rope(text);
+    JsonKeyPathCache cache = JsonKeyPathCache::new_cache(1);
+    Path path = json_key_path_scan(cache, rope, rope.len_chars());
+    ASSERT_EQ(path.size(), 41u);
+    EXPECT_EQ(path.back(), index(uint64_t(std::count(text.begin(), text.end(), ','))));
+    EXPECT_LT(cache.snapshots.size(), 5u); // of 12 positions, only those before the state outgrew the limit
+    EXPECT_EQ(json_key_path_scan(cache, rope, rope.len_chars()), path);
 }
 
 TEST(JsonKeyPath, CachedScansEqualFreshOnesUnderRandomEdits) {

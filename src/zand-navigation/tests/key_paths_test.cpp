@@ -63,6 +63,33 @@ TEST(KeyPaths, ListItemIndexAmongSiblings) {
     EXPECT_EQ(keypath_scan_up(flush, 99, 0), 3u);
 }
 
+// Reading upward in blocks gives every line as the rope has it, over mixed
+// breaks, empty lines and lines longer than a block; a seek reads again.
+TEST(KeyPaths, LinesUpMatchLineStrings) {
+    std::mt19937 rng(108);
+    const char* const breaks[] = {"\n", "\r\n", "\r"};
+    std::string source;
+    while (source.size() < 300000) {
+        size_t len = rng() % 50 == 0 ? 70000 + rng() % 1000 : rng() % 40;
+        source += std::string(len, char('a' + rng() % 26)) + breaks[rng() % 3];
+    }
+    source += "last";
+    Rope text(source);
+    LinesUp lines(text, text.len_lines() + 5);
+    uint64_t expected = text.len_lines();
+    while (std::optional<std::string_view> line = lines.next()) {
+        ASSERT_EQ(lines.line(), --expected);
+        ASSERT_EQ(*line, text.line_string(size_t(expected))) << "line " << expected;
+        if (expected == 1000) {
+            lines.seek(1002);
+            ASSERT_EQ(lines.next(), text.line_string(1001));
+            lines.seek(1000);
+        }
+    }
+    EXPECT_EQ(expected, 0u);
+    EXPECT_EQ(LinesUp(text, 0).next(), std::nullopt);
+}
+
 TEST(KeyPaths, TomlKeys) {
     using V = std::vector<std::string>;
     EXPECT_EQ(split_toml_key("a.b.c"), (V{"a", "b", "c"}));
@@ -76,7 +103,8 @@ TEST(KeyPaths, TomlKeys) {
 
 TEST(KeyPaths, HostileLinesGiveNoCrash) {
     std::mt19937 rng(5121);
-    const char alphabet[] = {' ', '\t', '-', ':', '#', '\'', '"', '[', '{', '&', '*', '|', '>', 'a', '.', '\xff', '\xc3'};
+    const char alphabet[] = {' ', '\t', '-', ':', '#', '\'', '"',    '[',   '{',
+                             '&', '*',  '|', '>', 'a', '.',  '\xff', '\xc3'};
     for (int round = 0; round < 2000; ++round) {
         std::string line;
         for (int n = int(rng() % 12); n > 0; --n)
