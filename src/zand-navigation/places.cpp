@@ -176,6 +176,7 @@ void usages_worker(UsagesJob job) {
         bool classify = job.kind != PlaceKind::Definitions;
         for (FileMatches& file : job.results) {
             if (job.stop && job.stop->load(std::memory_order_relaxed)) return;
+            if (job.before_file) job.before_file(file.path);
             std::optional<platform::Rope> text = text_of_file(file.path, job.open_documents);
             if (!text) {
                 workspace::drop_file_matches(std::move(file));

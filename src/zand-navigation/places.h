@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -95,6 +96,8 @@ struct UsagesJob {
     std::shared_ptr<const std::atomic<bool>> stop;
     // Called after the message was sent (the window posts its progress event).
     platform::MainWake wake;
+    // Seam for tests: called with each file's path before it is read.
+    std::function<void(const std::string&)> before_file;
 };
 
 // Re-reads each matched file (an open document's snapshot text instead of

@@ -265,17 +265,33 @@ TEST(PlacesThreads, DefinitionsKeepOnlyCodeMatches) {
     EXPECT_EQ(preview_chars(places[0], places[0].highlights[0]), "area");
 }
 
-TEST(PlacesThreads, StoppedWorkerSendsNothing) {
+TEST(PlacesThreads, DroppedSearchStopsTheWorkerAtItsNextFile) {
     TempFolder folder;
     folder.write("w/main.c", "int main(void) { return area(2); }\n");
+    folder.write("w/util.c", "int u(void) { return area(3); }\n");
     std::vector<FileMatches> found = project_search(folder / "w", {"area", true, true, false});
-    ASSERT_EQ(found.size(), 1u);
-    // The window dropped the search before the worker reached a file.
+    ASSERT_EQ(found.size(), 2u);
+    // Dropped before the worker reached a file: it reads none.
     auto stop = std::make_shared<std::atomic<bool>>(true);
-    UsagesJob job{.results = found, .word = usage_word("area", "c"), .kind = PlaceKind::Usages, .stop = stop};
-    WorkerRun run = run_worker(std::move(job));
+    auto reads = std::make_shared<std::atomic<int>>(0);
+    auto count_reads = [reads](const std::string&) { reads->fetch_add(1); };
+    WorkerRun run = run_worker(
+        {.results = found, .word = usage_word("area", "c"), .stop = stop, .before_file = count_reads});
     EXPECT_TRUE(run.disconnected);
     EXPECT_EQ(run.wakes, 0);
+    EXPECT_EQ(reads->load(), 0);
+
+    // Dropped while the first file is read: the second is never read.
+    stop->store(false);
+    auto drop_at_first = [stop, reads](const std::string&) {
+        reads->fetch_add(1);
+        stop->store(true);
+    };
+    run = run_worker(
+        {.results = found, .word = usage_word("area", "c"), .stop = stop, .before_file = drop_at_first});
+    EXPECT_TRUE(run.disconnected);
+    EXPECT_EQ(run.wakes, 0);
+    EXPECT_EQ(reads->load(), 1);
 }
 
 TEST(Places, UsagePlaceItemsOfTheDocument) {
