@@ -109,8 +109,7 @@ std::vector<UsagePosition> rope_word_occurrences(const UsageWord& word, const pl
         chars.clear();
         platform::utf8_for_each(line_text, [&](char32_t c, size_t, size_t) { chars.push_back(c); });
         for (uint64_t column = 0; column < chars.size(); ++column)
-            if (chars_equal(first, chars[column], word.case_insensitive) &&
-                word.occurs_at(chars, column))
+            if (chars_equal(first, chars[column], word.case_insensitive) && word.occurs_at(chars, column))
                 out.push_back({line, column});
         return ScanStep::Continue;
     };
@@ -151,8 +150,8 @@ std::vector<uint8_t> token_kinds_at(const platform::Rope& text, const Language& 
     return kinds;
 }
 
-std::vector<bool> classify_usages(const UsageWord& word, const Language& file_language, const platform::Rope& text,
-                                  std::span<const UsagePosition> positions) {
+std::vector<bool> classify_usages(const UsageWord& word, const Language& file_language,
+                                  const platform::Rope& text, std::span<const UsagePosition> positions) {
     std::vector<bool> usages(positions.size(), false);
     const Language& origin = *word.language;
     if (!syntax::languages_related(origin.id, file_language.id)) return usages;
@@ -178,8 +177,39 @@ std::vector<bool> classify_usages(const UsageWord& word, const Language& file_la
     return usages;
 }
 
-std::vector<FileMatches> collect_usages(std::vector<FileMatches> results, const UsageWord& word, bool classify,
-                                        const OpenDocumentsSnapshot& open_documents) {
+std::optional<FileMatches> keep_usages_in_text(FileMatches result, const platform::Rope& text,
+                                               const UsageWord& word, bool classify) {
+    std::string name = platform::utf8_lossy(platform::path_file_name(result.path));
+    std::string first_line = text.line_string(0);
+    while (!first_line.empty() && (first_line.back() == '\n' || first_line.back() == '\r'))
+        first_line.pop_back();
+    const Language& language = syntax::language_for_file(name, first_line);
+
+    std::vector<UsagePosition> positions;
+    positions.reserve(result.matches.size());
+    for (const SearchMatch& match : result.matches)
+        positions.push_back({match.line, match.start_column});
+    std::vector<bool> pass(positions.size());
+    if (classify) {
+        pass = classify_usages(word, language, text, positions);
+    } else {
+        std::vector<uint8_t> kinds = token_kinds_at(text, language, positions);
+        for (size_t i = 0; i < kinds.size(); ++i)
+            pass[i] = !is_literal(kinds[i]) && !is_comment(kinds[i]);
+    }
+    size_t out = 0;
+    for (size_t i = 0; i < result.matches.size(); ++i)
+        if (pass[i]) result.matches[out++] = result.matches[i];
+    result.matches.resize(out);
+    if (result.matches.empty()) {
+        drop_file_matches(std::move(result));
+        return std::nullopt;
+    }
+    return result;
+}
+
+std::vector<FileMatches> collect_usages(std::vector<FileMatches> results, const UsageWord& word,
+                                        bool classify, const OpenDocumentsSnapshot& open_documents) {
     std::vector<FileMatches> kept;
     kept.reserve(results.size());
     for (FileMatches& result : results) {
@@ -195,47 +225,49 @@ std::vector<FileMatches> collect_usages(std::vector<FileMatches> results, const 
             }
             text = platform::Rope(*bytes);
         }
-        std::string name = platform::utf8_lossy(platform::path_file_name(result.path));
-        std::string first_line = text.line_string(0);
-        const Language& language = syntax::language_for_file(name, first_line);
-
-        std::vector<UsagePosition> positions;
-        positions.reserve(result.matches.size());
-        for (const SearchMatch& match : result.matches)
-            positions.push_back({match.line, match.start_column});
-        std::vector<bool> pass(positions.size());
-        if (classify) {
-            pass = classify_usages(word, language, text, positions);
-        } else {
-            std::vector<uint8_t> kinds = token_kinds_at(text, language, positions);
-            for (size_t i = 0; i < kinds.size(); ++i)
-                pass[i] = !is_literal(kinds[i]) && !is_comment(kinds[i]);
-        }
-        size_t out = 0;
-        for (size_t i = 0; i < result.matches.size(); ++i)
-            if (pass[i]) result.matches[out++] = result.matches[i];
-        result.matches.resize(out);
-        if (result.matches.empty())
-            drop_file_matches(std::move(result));
-        else
-            kept.push_back(std::move(result));
+        if (std::optional<FileMatches> confirmed =
+                keep_usages_in_text(std::move(result), text, word, classify))
+            kept.push_back(std::move(*confirmed));
     }
     return kept;
 }
 
-void merge_usage_results_by_file(std::vector<PlaceEntry>& entries) {
+namespace {
+
+// The line column of a place's preview char 0 (a "…" there stands for the
+// char before the first shown one), known from its column and first
+// highlight.
+std::optional<int64_t> preview_base(const Place& place) {
+    if (!place.column || place.highlights.empty()) return std::nullopt;
+    return int64_t(*place.column) - int64_t(place.highlights.front().start);
+}
+
+} // namespace
+
+void merge_usage_results_by_file(std::vector<Place>& places) {
     size_t out = 0;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (out > 0 && entries[out - 1].group == entries[i].group &&
-            platform::paths_equal(entries[out - 1].path, entries[i].path)) {
-            PlaceEntry& into = entries[out - 1];
-            into.positions.insert(into.positions.end(), entries[i].positions.begin(), entries[i].positions.end());
+    for (size_t i = 0; i < places.size(); ++i) {
+        if (out > 0 && places[out - 1].line == places[i].line &&
+            platform::paths_equal(places[out - 1].path, places[i].path)) {
+            Place& into = places[out - 1];
+            // Two matches far apart on a long line have previews cut at
+            // different places: the later highlights move onto the kept preview.
+            int64_t shift = 0;
+            std::optional<int64_t> into_base = preview_base(into), base = preview_base(places[i]);
+            if (into_base && base) shift = *base - *into_base;
+            for (PreviewRange range : places[i].highlights) {
+                if (shift != 0 && int64_t(range.start) + shift >= 0) {
+                    range.start = uint64_t(int64_t(range.start) + shift);
+                    range.end = uint64_t(int64_t(range.end) + shift);
+                }
+                into.highlights.push_back(range);
+            }
             continue;
         }
-        if (out != i) entries[out] = std::move(entries[i]);
+        if (out != i) places[out] = std::move(places[i]);
         ++out;
     }
-    entries.resize(out);
+    places.resize(out);
 }
 
 } // namespace zand::navigation

@@ -12,11 +12,13 @@
 
 #include "zand-core/line_col.h"
 #include "zand-navigation/definition_matcher.h"
+#include "zand-navigation/place.h"
 #include "zand-platform/path_set.h"
 #include "zand-platform/rope.h"
 #include "zand-workspace/file_matches.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -36,13 +38,6 @@ inline constexpr uint8_t NO_TOKEN_KIND = 255;
 // The open documents' texts by path, taken on the main thread.
 using OpenDocumentsSnapshot = platform::PathMap<platform::Rope>;
 
-// An entry of the places popup: a file's positions in one group.
-struct PlaceEntry {
-    std::string path;
-    std::vector<UsagePosition> positions;
-    uint32_t group = 0;
-};
-
 // Every whole-word occurrence of the word in a text, in text order.
 std::vector<UsagePosition> rope_word_occurrences(const UsageWord& word, const platform::Rope& text);
 
@@ -56,6 +51,12 @@ std::vector<uint8_t> token_kinds_at(const platform::Rope& text, const syntax::La
 std::vector<bool> classify_usages(const UsageWord& word, const syntax::Language& file_language,
                                   const platform::Rope& text, std::span<const UsagePosition> positions);
 
+// One file's result with only its confirmed matches (as collect_usages
+// below, over the given text); none when no match is left.
+std::optional<workspace::FileMatches> keep_usages_in_text(workspace::FileMatches result,
+                                                          const platform::Rope& text, const UsageWord& word,
+                                                          bool classify);
+
 // The file results that still hold a match once the non-usages are dropped
 // (with classify) or the matches in comments and literals (without). A file
 // that cannot be read, or is not UTF-8, keeps its matches.
@@ -63,8 +64,8 @@ std::vector<workspace::FileMatches> collect_usages(std::vector<workspace::FileMa
                                                    const UsageWord& word, bool classify,
                                                    const OpenDocumentsSnapshot& open_documents);
 
-// Merges, in place, each entry into the one before it when both name the
-// same file (by components) and group.
-void merge_usage_results_by_file(std::vector<PlaceEntry>& entries);
+// Merges, in place, each place into the one before it when both are on the
+// same line of the same file (by components), appending its highlights.
+void merge_usage_results_by_file(std::vector<Place>& places);
 
 } // namespace zand::navigation

@@ -161,16 +161,21 @@ TEST_F(CollectUsages, FiltersFilesFromDiskAndSnapshot) {
 }
 
 TEST(FindUsages, MergePlacesOfNeighbours) {
-    std::vector<PlaceEntry> entries = {
-        {"/p/a.c", {{1, 0}}, 0}, {"/p//a.c", {{5, 2}}, 0}, {"/p/b.c", {{2, 0}}, 0},
-        {"/p/a.c", {{9, 0}}, 0}, {"/p/a.c", {{10, 0}}, 1},
+    auto at = [](std::string path, uint64_t line, uint64_t start) {
+        return Place{
+            .column = start, .path = std::move(path), .highlights = {{start, start + 1}}, .line = line};
     };
-    merge_usage_results_by_file(entries);
-    ASSERT_EQ(entries.size(), 4u);
-    EXPECT_EQ(entries[0].positions, (std::vector<UsagePosition>{{1, 0}, {5, 2}}));
-    EXPECT_EQ(entries[1].path, "/p/b.c");
-    EXPECT_EQ(entries[2].positions, (std::vector<UsagePosition>{{9, 0}}));
-    EXPECT_EQ(entries[3].group, 1u);
+    std::vector<Place> places = {
+        at("/p/a.c", 1, 0), at("/p//a.c", 1, 4), at("/p/a.c", 1, 9),
+        at("/p/b.c", 1, 0), at("/p/a.c", 2, 0),  at("/p/a.c", 1, 2), // only neighbours merge
+    };
+    merge_usage_results_by_file(places);
+    ASSERT_EQ(places.size(), 4u);
+    EXPECT_EQ(places[0].highlights, (std::vector<PreviewRange>{{0, 1}, {4, 5}, {9, 10}}));
+    EXPECT_EQ(places[0].column, 0u);
+    EXPECT_EQ(places[1].path, "/p/b.c");
+    EXPECT_EQ(places[2].line, 2u);
+    EXPECT_EQ(places[3].highlights, (std::vector<PreviewRange>{{2, 3}}));
 }
 
 } // namespace
