@@ -3,6 +3,7 @@
 // rectangle and the fading places list.
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/definition/places_popup.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/view/overlay_layer.h"
 #include "zand-shell/fake_shell.h"
@@ -177,18 +178,29 @@ TEST(OverlayLayer, ClosedPlacesListFadesInPlaceUntilThePickerReopens) {
     o.app.layout.quick_open = picker;
     o.app.quick_open.visible = true;
     o.app.quick_open.places_anchor = 4;
+    o.app.places_popup = std::make_shared<PlacesPopup>();
+    o.app.places_popup->kind = navigation::PlaceKind::Usages;
+    o.app.places_popup->items.push_back({0, "/p/a.c", "a.c", "area(w);", {{0, 4}}, 1});
     o.app.close_quick_open();
     ASSERT_TRUE(o.app.quick_open.fading_places);
     EXPECT_EQ(o.app.quick_open.fading_places->rect, picker);
     EXPECT_EQ(o.app.quick_open.fading_places->animation.duration, std::chrono::nanoseconds(110ms));
     o.shell.clock->advance(55ms);
+    const auto fading_count = [&] {
+        return std::find_if(o.ops.begin(), o.ops.end(), [](const render::CanvasOp& op) {
+            return op.kind == render::CanvasOp::Kind::Text && op.text == "1 usage";
+        });
+    };
+    o.ops.clear();
     o.app.draw_overlay_layer(*o.canvas);
-    EXPECT_TRUE(o.app.stand_ins.called("draw_places_popup"));
+    const auto label = fading_count();
+    ASSERT_NE(label, o.ops.end());
+    EXPECT_NEAR(label->opacity, 0.75f, 1e-3) << "halfway through the fade";
     EXPECT_EQ(o.canvas->opacity, 1) << "the fade ends with the list";
 
     o.app.open_quick_open();
     EXPECT_FALSE(o.app.quick_open.fading_places);
-    o.app.stand_ins.calls.clear();
+    o.ops.clear();
     o.app.draw_overlay_layer(*o.canvas);
-    EXPECT_FALSE(o.app.stand_ins.called("draw_places_popup"));
+    EXPECT_EQ(fading_count(), o.ops.end());
 }

@@ -2,6 +2,7 @@
 // fixed advances (every char half the size wide) and the fake clock.
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/definition/places_popup.h"
 #include "zand-app/input/palette.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/view/file_icons.h"
@@ -400,15 +401,21 @@ TEST(QuickOpenView, PlacesListSlidesInFromItsAnchorSide) {
     struct Case {
         bool above;
         std::chrono::milliseconds elapsed;
-        int64_t y, opacity;
+        float y, opacity;
     };
+    // Halfway through its 150 ms the list is 0.5 px short of its place and
+    // three quarters opaque.
     const Case cases[] = {
-        {true, 0ms, 54, 0},
-        {false, 0ms, 46, 0},
-        {false, 1000ms, 50, 100},
+        {true, 75ms, 50.5f, 0.75f},
+        {false, 75ms, 49.5f, 0.75f},
+        {false, 1000ms, 50, 1},
     };
     for (const Case& c : cases) {
         Picker p;
+        p.app.places_popup = std::make_shared<PlacesPopup>();
+        for (uint64_t line = 0; line < 3; ++line)
+            p.app.places_popup->items.push_back({0, "/srv/project/a.c", "a.c", "area(w);", {{0, 4}}, line});
+        p.app.quick_open.results = {0, 1, 2};
         p.app.quick_open.places_anchor = 3;
         p.app.quick_open.places_above = c.above;
         p.app.quick_open.places_appear = start_animation(p.app, 150ms);
@@ -416,10 +423,19 @@ TEST(QuickOpenView, PlacesListSlidesInFromItsAnchorSide) {
         p.shell.clock->advance(c.elapsed);
         p.paint();
         SCOPED_TRACE(c.elapsed.count());
-        // The card itself is the list's to paint.
-        EXPECT_TRUE(p.ops.empty());
-        EXPECT_TRUE(p.app.stand_ins.called("draw_places_popup", {100, c.y, 500, 300, 2, 1, c.opacity}))
-            << (p.app.stand_ins.calls.empty() ? "" : p.app.stand_ins.calls.back());
+        const auto fill = [&](const render::Color& colour, float width) {
+            return std::find_if(p.ops.begin(), p.ops.end(), [&](const CanvasOp& op) {
+                return op.kind == CanvasOp::Kind::Fill && op.color == colour && op.rect.width == width;
+            });
+        };
+        const auto card = fill(p.app.theme->colors[3], 500);
+        ASSERT_NE(card, p.ops.end());
+        EXPECT_FLOAT_EQ(card->rect.y, c.y);
+        EXPECT_NEAR(card->opacity, c.opacity, 1e-4);
+        // The pointer's row is hovered: the third row of the list.
+        const auto hovered = fill(p.app.theme->colors[21], 488);
+        ASSERT_NE(hovered, p.ops.end());
+        EXPECT_FLOAT_EQ(hovered->rect.y, c.y + 42 + 48 + 1);
     }
 }
 
