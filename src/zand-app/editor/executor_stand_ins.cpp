@@ -5,17 +5,11 @@
 
 namespace zand::app {
 
-void App::open_symbol_picker() {
-    stand_ins.record("open_symbol_picker");
-}
 void App::go_to_definition() {
     stand_ins.record("go_to_definition");
 }
 void App::find_references() {
     stand_ins.record("find_references");
-}
-void App::navigate_history(bool forward) {
-    stand_ins.record("navigate_history", {forward});
 }
 void App::set_indent_style(bool tabs) {
     stand_ins.record("set_indent_style", {tabs});
@@ -32,18 +26,6 @@ void App::open_status_bar_menu(uint8_t segment_kind) {
 void App::open_language_menu() {
     stand_ins.record("open_language_menu");
 }
-void App::toggle_bookmark() {
-    stand_ins.record("toggle_bookmark");
-}
-void App::jump_to_bookmark(bool next) {
-    stand_ins.record("jump_to_bookmark", {next});
-}
-void App::list_bookmarks() {
-    stand_ins.record("list_bookmarks");
-}
-void App::clear_bookmarks() {
-    stand_ins.record("clear_bookmarks");
-}
 void App::copy_key_path() {
     stand_ins.record("copy_key_path");
 }
@@ -56,9 +38,6 @@ bool App::goto_merge_conflict(bool forward) {
 }
 
 // What the context menus' runners call.
-void App::toggle_bookmark(BookmarkOp op) {
-    stand_ins.record("toggle_bookmark", {int64_t(op)});
-}
 void App::change_line_endings(core::LineEnding ending) {
     stand_ins.record("change_line_endings", {int64_t(ending)});
 }

@@ -46,7 +46,8 @@ bool run_general_command(App& app, CommandId command) {
             app.open_quick_open();
         break;
     case 2:
-        if (qo.visible && !qo.places_open() && qo.query.text.starts_with("@"))
+        if (qo.visible && !qo.places_open() && !app.navigation.saved_preview_scroll &&
+            qo.query.text.starts_with("@"))
             app.close_quick_open();
         else
             app.open_symbol_picker();

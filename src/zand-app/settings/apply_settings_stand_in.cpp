@@ -6,9 +6,11 @@
 namespace zand::app {
 
 void App::apply_changed_settings(const config::Settings& changed, const config::Settings& baseline) {
+    bool wrap_changed = settings.editor.word_wrap.value_or(false) != changed.editor.word_wrap.value_or(false);
     settings = changed;
     settings_baseline = baseline;
     needs_redraw = true;
+    if (wrap_changed) report_word_wrap();
 }
 
 } // namespace zand::app

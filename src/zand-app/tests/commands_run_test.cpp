@@ -115,22 +115,28 @@ auto no_tab = [](Window& w) { w.app.documents.active.reset(); };
 
 } // namespace
 
+TEST(CommandExecutor, BackAndForwardStepAHistoryLogBeforeTheLocationHistory) {
+    for (bool log_steps : {false, true}) {
+        Window w;
+        editor::Document& doc = w.open(std::string(30, '\n'));
+        w.app.stand_ins.git_log_history_step = log_steps;
+        w.app.navigation.location_history = {{doc.path, doc.id, 2, 0}, {doc.path, doc.id, 25, 0}};
+        w.app.navigation.location_index = 1;
+        doc.set_selection(25, 25);
+        SCOPED_TRACE(log_steps);
+        EXPECT_TRUE(w.app.run_command(6));
+        EXPECT_TRUE(w.called("git_log_history_step 0"));
+        EXPECT_EQ(w.app.navigation.location_index, log_steps ? 1u : 0u);
+        EXPECT_EQ(doc.primary_head, log_steps ? 25u : 2u);
+        EXPECT_TRUE(w.app.run_command(7));
+        EXPECT_TRUE(w.called("git_log_history_step 1"));
+        EXPECT_EQ(doc.primary_head, 25u);
+    }
+}
+
 TEST(CommandExecutor, GeneralAndFileCommands) {
     const CommandCase cases[] = {
         {"Go to Line", 3, Focus::Editor, {}, true},
-        {"Back falls to the location history",
-         6,
-         Focus::Editor,
-         {},
-         true,
-         {"git_log_history_step 0", "navigate_history 0"}},
-        {"Back in a history log",
-         6,
-         Focus::Editor,
-         [](Window& w) { w.app.stand_ins.git_log_history_step = true; },
-         true,
-         {"git_log_history_step 0"},
-         {"navigate_history 0"}},
         {"Keyboard Shortcuts", 9, Focus::Editor, {}, true, {"open_settings_page", "select_settings_page 4"}},
         {"Record Keys off its page", 10, Focus::Editor, {}, false, {}, {"toggle_shortcut_search"}},
         {"Save As", 16, Focus::Editor, {}, true, {"show_file_dialog 2 1"}},

@@ -235,11 +235,10 @@ TEST(FieldReactions, TheSearchRestartsWhenItsDeadlinePasses) {
     EXPECT_FALSE(f.app.stand_ins.called("start_global_search"));
     f.shell.clock->advance(1ms);
     f.app.before_wait();
-    // Once, and nothing else but the timed work's own stand-ins.
+    // Once, and nothing else.
     auto searches = [&] { return std::ranges::count(f.app.stand_ins.calls, "start_global_search"); };
     EXPECT_EQ(searches(), 1);
-    EXPECT_EQ(std::ranges::count(f.app.stand_ins.calls, "record_location") + searches(),
-              int64_t(f.app.stand_ins.calls.size()));
+    EXPECT_EQ(searches(), int64_t(f.app.stand_ins.calls.size()));
     EXPECT_FALSE(f.app.search_restart.search_deadline);
     f.app.before_wait();
     EXPECT_EQ(searches(), 1);

@@ -302,12 +302,15 @@ TEST(MenuRunEditor, ActsOnlyOnTheActiveDocument) {
     w.app.run_editor_menu_item(MenuAction::of(Tag::Copy), first);
     EXPECT_TRUE(w.app.stand_ins.calls.empty());
     EXPECT_FALSE(w.clipboard());
+    w.app.run_editor_menu_item(MenuAction::of(Tag::AddBookmark), first);
+    EXPECT_TRUE(w.app.documents.documents[0].bookmarks.empty());
+    EXPECT_TRUE(w.app.documents.documents[1].bookmarks.empty());
     w.app.run_editor_menu_item(MenuAction::of(Tag::Copy), second);
-    w.app.run_editor_menu_item(MenuAction::of(Tag::AddBookmark), second);
-    w.app.run_editor_menu_item(MenuAction::of(Tag::RemoveBookmark), second);
     EXPECT_EQ(w.clipboard(), "b\n");
-    EXPECT_TRUE(w.app.stand_ins.called("toggle_bookmark", {int64_t(App::BookmarkOp::Add)}));
-    EXPECT_TRUE(w.app.stand_ins.called("toggle_bookmark", {int64_t(App::BookmarkOp::Remove)}));
+    w.app.run_editor_menu_item(MenuAction::of(Tag::AddBookmark), second);
+    EXPECT_EQ(w.app.documents.documents[1].bookmarks, std::vector<uint64_t>{0});
+    w.app.run_editor_menu_item(MenuAction::of(Tag::RemoveBookmark), second);
+    EXPECT_TRUE(w.app.documents.documents[1].bookmarks.empty());
 }
 
 // ---- The terminal area.

@@ -150,20 +150,27 @@ TEST(PressRouting, BackAndForwardStepTheHistoryUnlessAPageCoversTheWindow) {
     struct Case {
         uint8_t button;
         bool settings, git_form;
-        std::vector<std::string> calls;
+        size_t active_after; // of two tabs, each a stop of the history
     };
     const Case cases[] = {
-        {BACK, false, false, {"navigate_history 0"}},
-        {FORWARD, false, false, {"navigate_history 1"}},
-        {BACK, true, false, {}},
-        {FORWARD, false, true, {}},
+        {BACK, false, false, 0},
+        {FORWARD, false, false, 1},
+        {BACK, true, false, 1},
+        {FORWARD, false, true, 0},
     };
     for (const Case& c : cases) {
         PressWindow w;
+        w.open_tabs(2);
+        const size_t from = c.button == BACK ? 1 : 0;
+        w.app.documents.active = from;
+        for (const editor::Document& doc : w.app.documents.documents)
+            w.app.navigation.location_history.push_back({std::nullopt, doc.id, 0, 0});
+        w.app.navigation.location_index = from;
         w.app.frame.settings_page_open = c.settings;
         if (c.git_form) w.app.git_form.emplace();
         w.press(c.button);
-        EXPECT_EQ(w.calls(), c.calls);
+        EXPECT_EQ(w.app.documents.active, c.active_after);
+        EXPECT_EQ(w.app.navigation.location_index, c.active_after);
     }
 }
 

@@ -111,6 +111,10 @@ void App::reveal_in_tree(const std::filesystem::path& path) {
 }
 void App::activate_tab(size_t index) {
     stand_ins.record("activate_tab", {int64_t(index)});
+    // The tab becomes the active one.
+    if (index >= documents.documents.size()) return;
+    documents.active = index;
+    needs_redraw = true;
 }
 void App::search_result_menu_action(const MenuAction& action, uint64_t row, bool file_heading) {
     stand_ins.record("search_result_menu_action", {int64_t(action.tag), int64_t(row), file_heading});

@@ -5,23 +5,6 @@
 
 namespace zand::app {
 
-void App::record_location() {
-    stand_ins.record("record_location");
-}
-void App::go_to_line_column(uint64_t line, uint64_t column) {
-    stand_ins.record("go_to_line_column", {int64_t(line), int64_t(column)});
-}
-void App::go_to_line_centered(std::optional<LineColumnTarget> target) {
-    if (target)
-        stand_ins.record("go_to_line_centered",
-                         {int64_t(target->line), int64_t(target->start_column), int64_t(target->end_column)});
-}
-void App::restore_scroll_after_preview() {
-    stand_ins.record("restore_scroll_after_preview");
-}
-void App::report_word_wrap() {
-    stand_ins.record("report_word_wrap");
-}
 std::optional<std::string> App::key_path_at_caret() {
     return std::nullopt;
 }
