@@ -44,9 +44,6 @@ void App::list_bookmarks() {
 void App::clear_bookmarks() {
     stand_ins.record("clear_bookmarks");
 }
-void App::copy_key_path() {
-    stand_ins.record("copy_key_path");
-}
 void App::merge_view_select_all() {
     stand_ins.record("merge_view_select_all");
 }

@@ -22,12 +22,6 @@ void App::restore_scroll_after_preview() {
 void App::report_word_wrap() {
     stand_ins.record("report_word_wrap");
 }
-std::optional<std::string> App::key_path_at_caret() {
-    return std::nullopt;
-}
-std::vector<BreadcrumbSegment> App::breadcrumb_segments() const {
-    return {};
-}
 void App::apply_pending_locations() {
     std::erase_if(after_load_actions, [&](const AfterLoadAction& a) {
         return std::ranges::none_of(documents.documents,
