@@ -278,3 +278,70 @@ TEST(Breadcrumb, MenuOfLargeEmptyAndUnreadableFolders) {
         EXPECT_FALSE(failed[0].folder);
     }
 }
+
+TEST(Breadcrumb, AFolderEntryOfTheMenuOpensItsOwnListing) {
+    test_support::TempDir dir;
+    const fs::path root = dir / "p";
+    write_file(root / "a/b.txt");
+    write_file(root / "a/deeper/c.txt");
+    Window w;
+    w.app.folder = root;
+    w.open("", root / "a/b.txt");
+    w.app.status_bar.breadcrumbs = {{{100, 30, 50, 20}, 0}};
+    w.app.open_breadcrumb_menu(0);
+    ASSERT_TRUE(w.app.context_menu);
+    w.app.context_menu->popup.levels[0].highlight = 0; // the folder a
+    shell::KeyEvent right;
+    right.kind = shell::KeyEvent::Kind::Named;
+    right.named = shell::NamedKey::ArrowRight;
+    w.app.menu_key(right);
+    const std::vector<PopupLevel>& levels = w.app.context_menu->popup.levels;
+    ASSERT_EQ(levels.size(), 2u);
+    const std::vector<Listed> inner = {
+        {(root / "a/deeper").string(), true, false}, {}, {(root / "a/b.txt").string(), false, true}};
+    EXPECT_EQ(listed(levels[1].items), inner);
+}
+
+TEST(KeyPathInWindow, PaintedStatusBarRecordsTheBreadcrumbSegmentsItPressesOpen) {
+    test_support::TempDir dir;
+    write_file(dir / "a/b.json");
+    Window w;
+    constexpr uint32_t W = 800, H = 60;
+    render::FontSetRef fonts = render::FontSet::create();
+    fonts->fixed_advance_em = 0.5f;
+    shell::WindowAttributes attributes;
+    attributes.inner_size = {W, H};
+    w.app.native_window = *w.shell.create_window(attributes);
+    w.app.renderer.emplace(*render::WindowRenderer::create(w.app.native_window, render::Color{}, fonts));
+    w.app.apply_font_metrics(12, 13);
+    w.app.layout.status_bar = {0, 30, W, 26};
+    w.app.folder = dir.path();
+    w.open(R"({"servers": [{"name": "a|b"}]})", dir / "a/b.json");
+
+    std::vector<uint32_t> pixels(W * H, render::PIXEL_OPAQUE);
+    std::vector<render::CanvasOp> ops;
+    auto paint = [&] {
+        ops.clear();
+        render::Canvas canvas(pixels, W, H, W, *w.app.renderer);
+        canvas.op_log = &ops;
+        w.app.draw_status_bar(canvas);
+    };
+    paint();
+    std::vector<std::string> texts;
+    for (const render::CanvasOp& op : ops)
+        if (op.kind == render::CanvasOp::Kind::Text) texts.push_back(op.text);
+    for (std::string wanted : {dir.path().filename().string(), std::string("a"), std::string("b.json"),
+                               std::string("servers[0].name")})
+        EXPECT_NE(std::ranges::find(texts, wanted), texts.end()) << wanted;
+    std::vector<size_t> painted;
+    for (const BreadcrumbHit& hit : w.app.status_bar.breadcrumbs)
+        painted.push_back(hit.index);
+    EXPECT_EQ(painted, (std::vector<size_t>{0, 1, 2}));
+
+    w.app.open_breadcrumb_menu(1);
+    ASSERT_TRUE(w.app.context_menu);
+    EXPECT_EQ(w.app.context_menu->popup.anchor_x, w.app.status_bar.breadcrumbs[1].rect.x - 46);
+    EXPECT_EQ(open_key_path_menu(w.app), 1u);
+    paint();
+    EXPECT_EQ(w.app.status_bar.breadcrumbs.size(), 3u);
+}
