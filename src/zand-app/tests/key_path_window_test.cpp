@@ -171,6 +171,15 @@ TEST(Breadcrumb, SegmentsOfAFileInsideOutsideAndWithoutAFolder) {
     const std::vector<BreadcrumbSegment> outside = {{"~/notes/c.txt", dir / "notes/c.txt"}};
     EXPECT_EQ(w.app.breadcrumb_segments(), outside);
 
+    // A comparison stands for its work-tree side, else its other side.
+    editor::Document& diff = test::open_document(w.app, "");
+    diff.diff_tab = std::make_unique<editor::DiffTabState>();
+    diff.diff_tab->sides = {dir / "project/old.txt", dir / "project/new.txt"};
+    EXPECT_EQ(w.app.breadcrumb_segments().back().name, "new.txt");
+    diff.diff_tab->sides[1].reset();
+    EXPECT_EQ(w.app.breadcrumb_segments().back().name, "old.txt");
+    EXPECT_EQ(w.app.breadcrumb_segments().size(), 2u);
+
     editor::Document& untitled = test::open_document(w.app, "");
     const std::vector<BreadcrumbSegment> name_only = {{untitled.display_name(), std::nullopt}};
     EXPECT_EQ(w.app.breadcrumb_segments(), name_only);
