@@ -26,9 +26,6 @@ void App::open_status_bar_menu(uint8_t segment_kind) {
 void App::open_language_menu() {
     stand_ins.record("open_language_menu");
 }
-void App::copy_key_path() {
-    stand_ins.record("copy_key_path");
-}
 void App::merge_view_select_all() {
     stand_ins.record("merge_view_select_all");
 }

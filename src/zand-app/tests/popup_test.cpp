@@ -221,6 +221,7 @@ TEST(PopupKeys, EnterAndSpaceChooseOnlyAnEnabledItemOrAFile) {
         MenuItem item;
         shell::KeyEvent key;
         MenuChoice choice;
+        size_t levels = 1;
     };
     shell::KeyEvent enter{shell::KeyEvent::Kind::Named, NamedKey::Enter, "", {}, true, false};
     shell::KeyEvent space{shell::KeyEvent::Kind::Character, NamedKey::Escape, " ", {}, true, false};
@@ -232,15 +233,15 @@ TEST(PopupKeys, EnterAndSpaceChooseOnlyAnEnabledItemOrAFile) {
         {menu_item("off", 7, false), enter, {}},
         {menu_item("on", 7), letter, {}},
         {file, enter, {MenuChoice::Kind::OpenPath, 0, "/p/a.txt"}},
-        // A folder without a listing opens nothing.
-        {MenuItem{MenuItem::FolderEntry{"/p/src", true, false}}, enter, {}},
+        // A folder opens its listing, here the line saying it cannot be read.
+        {MenuItem{MenuItem::FolderEntry{"/nonexistent/p/src", true, false}}, enter, {}, 2},
     };
     for (const Case& c : cases) {
         MenuWindow w;
         open_test_menu(w.app, {c.item});
         w.level(0).highlight = 0;
         EXPECT_EQ(w.app.menu_key(c.key), c.choice);
-        EXPECT_EQ(w.levels().size(), 1u);
+        EXPECT_EQ(w.levels().size(), c.levels);
     }
     // Without a highlight Enter chooses nothing.
     MenuWindow w;

@@ -291,7 +291,8 @@ TEST(PressRouting, EachRegionGoesToItsHandler) {
         {hit(RegionKind::PreviewRegion, 4), {"markdown_preview_click 4"}},
         {hit(RegionKind::PreviewPane), {"preview_text_press 500 300"}},
         {hit(RegionKind::ChangeOverviewMark, 5), {"press_overview_mark 5"}},
-        {hit(RegionKind::BreadcrumbSegment, 1), {"open_breadcrumb_menu 1"}},
+        // Without a document the breadcrumb's menu opens nothing.
+        {hit(RegionKind::BreadcrumbSegment, 1), {}},
         {hit(RegionKind::StatusItem, 3), {"open_status_bar_menu 3"}},
         {hit(RegionKind::MessagePanelButton, 2), {"message_panel_action 2"}},
         {hit(RegionKind::DiffControl, 2, 9), {"diff_tab_event 2 9"}},

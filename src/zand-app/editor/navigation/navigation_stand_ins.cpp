@@ -5,12 +5,6 @@
 
 namespace zand::app {
 
-std::optional<std::string> App::key_path_at_caret() {
-    return std::nullopt;
-}
-std::vector<BreadcrumbSegment> App::breadcrumb_segments() const {
-    return {};
-}
 void App::apply_pending_locations() {
     std::erase_if(after_load_actions, [&](const AfterLoadAction& a) {
         return std::ranges::none_of(documents.documents,

@@ -1,6 +1,7 @@
 // An open menu's keys, presses, wheel and pointer, and its closing.
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/navigation/breadcrumb.h"
 
 #include <algorithm>
 
@@ -8,9 +9,12 @@ namespace zand::app {
 
 namespace {
 
-// Breadcrumb folders are listed by the breadcrumb's owner; until it hands
-// the popup a lister, a folder entry opens no level.
-const FolderLister NO_FOLDER_LISTER;
+// A folder entry of the breadcrumb's drop-down opens that folder's listing,
+// marking the entries on the way to the file the menu was opened for.
+const FolderLister BREADCRUMB_LISTER = [](const std::filesystem::path& folder,
+                                          const std::optional<std::filesystem::path>& on_the_way) {
+    return std::optional(show_breadcrumb_menu(folder, on_the_way.value_or(folder)));
+};
 
 bool is_named(const shell::KeyEvent& key, shell::NamedKey named) {
     return key.kind == shell::KeyEvent::Kind::Named && key.named == named;
@@ -29,7 +33,7 @@ bool open_highlighted(Popup& popup) {
     const auto* folder = std::get_if<MenuItem::FolderEntry>(&entry.kind);
     if (!std::holds_alternative<MenuItem::Submenu>(entry.kind) && !(folder && folder->is_folder))
         return false;
-    popup_enter_item(levels, deepest, true, item, NO_FOLDER_LISTER, popup.base_folder);
+    popup_enter_item(levels, deepest, true, item, BREADCRUMB_LISTER, popup.base_folder);
     if (levels.size() > deepest + 1) popup_move_highlight(levels, true);
     return true;
 }
@@ -83,7 +87,7 @@ MenuChoice App::menu_click(float x, float y) {
         return {MenuChoice::Kind::OpenPath, 0, file->path};
     if (std::holds_alternative<MenuItem::Separator>(entry.kind)) return redraw;
     // A submenu or a folder: its level opens (again).
-    popup_enter_item(popup.levels, hit->level, true, *hit->item, NO_FOLDER_LISTER, popup.base_folder);
+    popup_enter_item(popup.levels, hit->level, true, *hit->item, BREADCRUMB_LISTER, popup.base_folder);
     return redraw;
 }
 
@@ -115,7 +119,7 @@ void App::popup_pointer_move(float x, float y) {
     // The item whose submenu is open: leave the submenu as it is, so that
     // crossing back onto the item does not reset it.
     if (hit->item && hit->level + 1 < levels.size() && levels[hit->level + 1].parent == *hit->item) return;
-    popup_enter_item(levels, hit->level, hit->item.has_value(), hit->item.value_or(0), NO_FOLDER_LISTER,
+    popup_enter_item(levels, hit->level, hit->item.has_value(), hit->item.value_or(0), BREADCRUMB_LISTER,
                      popup.base_folder);
     needs_redraw = true;
 }
