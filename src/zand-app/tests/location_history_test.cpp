@@ -254,14 +254,35 @@ TEST(LocationHistory, AStepIntoALoadingDocumentWaitsForItsText) {
     idle(w);
     EXPECT_EQ(w.app.navigation.location_history.size(), 2u);
 
-    ASSERT_TRUE(w.app.documents.load_pending(*w.app.documents.active));
-    std::vector<AfterLoadAction> actions = std::move(w.app.after_load_actions);
-    for (AfterLoadAction& a : actions)
-        a.action(w.app);
+    // The window reads the active tab's file and runs what waited for it.
+    w.app.load_active_tab_if_pending();
+    EXPECT_FALSE(w.app.active_document()->pending);
+    EXPECT_TRUE(w.app.after_load_actions.empty());
     EXPECT_EQ(caret_line(*w.app.active_document()), 25u);
     // The loaded text is the same stop, not a new one.
     idle(w);
     EXPECT_EQ(stops(w.app), (std::vector<Stop>{{loading, 25}, {w.app.documents.documents[0].id, 0}}));
+}
+
+// Work waiting for a document runs once, when it is active and loaded; work
+// of a document closed meanwhile is dropped unrun.
+TEST(LocationHistory, WaitingWorkRunsForItsLoadedDocumentOnly) {
+    W w;
+    editor::Document& doc = w.open_lines(10);
+    std::vector<uint64_t> ran;
+    w.app.after_load_actions.push_back({doc.id + 100, [&](App&) { ran.push_back(0); }});
+    w.app.after_load_actions.push_back({doc.id, [&](App&) { ran.push_back(1); }});
+    w.app.after_load_actions.push_back({doc.id, [&](App&) { ran.push_back(2); }});
+    doc.pending = true;
+    w.app.apply_pending_locations();
+    EXPECT_TRUE(ran.empty());
+    EXPECT_EQ(w.app.after_load_actions.size(), 2u); // the closed document's is gone
+    doc.pending = false;
+    w.app.apply_pending_locations();
+    EXPECT_EQ(ran, (std::vector<uint64_t>{1, 2}));
+    EXPECT_TRUE(w.app.after_load_actions.empty());
+    w.app.apply_pending_locations();
+    EXPECT_EQ(ran.size(), 2u);
 }
 
 TEST(LocationHistory, JumpsClampTheirLineAndColumn) {

@@ -5,12 +5,6 @@
 
 namespace zand::app {
 
-void App::apply_pending_locations() {
-    std::erase_if(after_load_actions, [&](const AfterLoadAction& a) {
-        return std::ranges::none_of(documents.documents,
-                                    [&](const editor::Document& d) { return d.id == a.document_id; });
-    });
-}
 std::optional<std::pair<uint64_t, uint64_t>> App::identifier_range_at_caret() const {
     return std::nullopt;
 }
