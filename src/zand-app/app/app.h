@@ -1347,8 +1347,8 @@ struct App {
     // What Create would do (Git panels; a stand-in answers
     // `stand_ins.git_form_plan`).
     GitFormPlan git_form_plan() const;
-    // The places list in the picker's rectangle (the navigation's to build;
-    // a stand-in records its call): the caret area it reports.
+    // The places list in the picker's rectangle
+    // (view/editor/places_popup.cpp): the query caret's area it reports.
     std::optional<ImeArea> draw_places_popup(render::Canvas& canvas, const Rect& rect,
                                              std::optional<size_t> hovered_row, bool caret_shown);
     // The context menu and the confirmation dialog (view/popup_layer.cpp,

@@ -117,23 +117,19 @@ struct StandIns {
     // The folder a tree drag would drop into at the pointer.
     std::optional<std::filesystem::path> tree_drag_target;
 
-    // Shared controls (view/control_stand_ins.cpp): how far a shown
-    // scrollbar's thumb has turned to its hovered colour.
-    float scrollbar_hover = 0;
-
     // Tab strip (view/tab_strip.cpp): the all-tabs menu is the open context menu.
     bool all_tabs_menu_open = false;
     // Editor area (view/editor_area_stand_ins.cpp): the last message panel
     // asked for, its text and its buttons' kinds in order.
     std::string message_panel_text;
     std::vector<uint8_t> message_panel_buttons;
-    // The status bar (view/status_bar_stand_ins.cpp).
+    // A segment of the status bar's breadcrumb and key path (made by
+    // editor/navigation/key_path.cpp), then what the status bar asks of
+    // subsystems still to come (view/status_bar_stand_ins.cpp).
     struct KeyPathSegment {
         std::string text;
         bool has_target = false; // opens a menu of its own
     };
-    std::vector<KeyPathSegment> key_path;
-    std::optional<std::string> toml_key_path;
     struct GitBranch {
         std::string name; // the short commit id when the head is detached
         bool detached = false;
@@ -144,7 +140,6 @@ struct StandIns {
     std::optional<GitBranch> git_branch;
     std::vector<std::optional<bool>> terminal_marks;
     std::optional<uint8_t> status_item_menu;
-    std::optional<size_t> key_path_menu;
 
     // Floating layers: the active document's merge-conflict regions, and
     // what the create form's Create would do.

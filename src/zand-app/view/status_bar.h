@@ -80,19 +80,20 @@ struct StatusBarState {
     uint8_t stand_ins_recorded = 0;
 };
 
-// What the status bar asks of subsystems still to come
-// (view/status_bar_stand_ins.cpp).
-// The key path at the caret of a JSON or YAML document.
+// What the status bar asks of the navigation (editor/navigation/key_path.cpp).
+// The breadcrumb and key path at the caret of a JSON or YAML document.
 std::span<const StandIns::KeyPathSegment> key_path_segments(App& app, const editor::Document& doc);
 // The key path at the caret of a TOML document; none outside a table or key.
 std::optional<std::string_view> toml_key_path_at(App& app, const editor::Document& doc);
+// The breadcrumb segment whose menu is open.
+std::optional<size_t> open_key_path_menu(const App& app);
+
+// What it asks of subsystems still to come (view/status_bar_stand_ins.cpp).
 // The window's repository's current branch; none without one.
 const StandIns::GitBranch* git_branch_status(App& app);
 // The terminals' yes/no marks, one per terminal (none: unmarked).
 std::span<const std::optional<bool>> terminal_status_marks(App& app);
-// The status item whose menu is open (its hit id), and the key path segment
-// whose menu is open.
+// The status item whose menu is open (its hit id).
 std::optional<uint8_t> open_status_item_menu(const App& app);
-std::optional<size_t> open_key_path_menu(const App& app);
 
 } // namespace zand::app
