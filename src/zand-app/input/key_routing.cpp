@@ -68,11 +68,7 @@ void App::handle_key_input(const shell::KeyInput& input) {
         // arrived.
         Focus arrived_at = focus;
         if (!chord.is_none() && handle_shortcut_key(chord)) {
-            // The key's text is the command's, not the document's: with
-            // modifiers held a character without a control form (Ctrl+Alt+-)
-            // still arrives as text. Text that never comes is forgotten at
-            // the next press.
-            input_state.drop_next_commit = !text.empty();
+            input_state.drop_next_commit = types_text(text, held);
             // A command run from elsewhere ends a terminal tab rename; keys
             // of the rename field itself keep it open.
             if (arrived_at != Focus::TerminalTabRename) commit_terminal_tab_rename();
