@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -90,9 +91,10 @@ class ZandWindow : public ::testing::Test {
     }
 
     // Starts zand in the temporary home with extra variables; with
-    // `stdin_fd`, that is its standard input.
+    // `stdin_fd`, that is its standard input; with `cwd`, it starts there
+    // instead of in the home.
     void start(std::vector<std::string> args, std::vector<std::pair<std::string, std::string>> env = {},
-               int stdin_fd = -1) {
+               int stdin_fd = -1, const fs::path& cwd = {}) {
         pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
@@ -109,7 +111,7 @@ class ZandWindow : public ::testing::Test {
             ::setenv("LSAN_OPTIONS", (lsan + (lsan.empty() ? "" : ":") + "print_suppressions=0").c_str(), 1);
             for (auto& [name, value] : env)
                 ::setenv(name.c_str(), value.c_str(), 1);
-            if (::chdir(home.c_str()) != 0) ::_exit(126);
+            if (::chdir((cwd.empty() ? home : cwd).c_str()) != 0) ::_exit(126);
             int out = ::open((home / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             int err = ::open((home / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(out, 1);
@@ -1534,5 +1536,140 @@ TEST_F(ZandWindow, TheEditorAreaAsAReaderMeetsIt) {
     // bearing).
     EXPECT_LE(std::max(head[0].second, body[0].second) - std::min(head[0].second, body[0].second), 2u);
     EXPECT_EQ(close_and_wait(id), 0);
+    EXPECT_EQ(slurp(home / "err"), "");
+}
+
+// Navigation as a new user tries it, in folders of three C files where
+// geom.c defines `area` and the others call it: F12 on a call opens geom.c
+// with the name selected, Ctrl+Alt+- goes back to the call, and F12 on the
+// definition lists the two calls in a popup under its line, which typing
+// narrows and Escape closes.
+TEST_F(ZandWindow, NavigationAsANewUserTriesIt) {
+    const std::string GEOM = "int area(int w) { return w * w; }\n";
+    const std::string UTIL = "int half(int x) { return area(x) / 2; }\n";
+    // Column 12 of line 2 is inside the call's `area`.
+    const std::string MAIN = "int main(void) {\n  return area(3);\n}\n";
+    auto folder_of_three = [&](const std::string& name) {
+        fs::create_directories(home / name);
+        std::ofstream(home / name / "geom.c") << GEOM;
+        std::ofstream(home / name / "util.c") << UTIL;
+        std::ofstream(home / name / "main.c") << MAIN;
+        return home / name;
+    };
+    auto keys = [&](const std::string& what) { run_command_output("xdotool " + what + " 2>/dev/null"); };
+    auto file_becomes = [&](const fs::path& path, const std::string& expected) {
+        std::string text;
+        for (int i = 0; i < 300 && text != expected; ++i) {
+            std::this_thread::sleep_for(100ms);
+            text = slurp(path);
+        }
+        return text;
+    };
+    unsigned long id = 0;
+    auto shot_when = [&](auto done) {
+        std::string shot;
+        for (int i = 0; i < 300; ++i) {
+            if (i > 0) std::this_thread::sleep_for(100ms);
+            shot = dump(id);
+            if (done(shot)) break;
+        }
+        return shot;
+    };
+    // The editor's rows are 20 px from y 46. main.c has text on its third
+    // line; geom.c has none there, not even a line number.
+    constexpr uint32_t TEXT_LEFT = 304, TEXT_RIGHT = 1100, ROW = 20, LINE_1 = 46;
+    auto third_line_inked = [&](const std::string& shot) {
+        constexpr uint32_t top = LINE_1 + 2 * ROW;
+        return ink(shot, TEXT_LEFT, TEXT_RIGHT, top + 2, top + ROW - 2,
+                   pixel(shot, TEXT_RIGHT, top + ROW / 2)) > 0;
+    };
+
+    // From the folder, main.c last with its caret on the call.
+    const fs::path nav = folder_of_three("nav");
+    start({"geom.c", "util.c", "main.c:2:12"}, {}, -1, nav);
+    id = mapped_window("^~/nav$");
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(third_line_inked(shot_when(third_line_inked))) << "main.c shows";
+
+    // F12: geom.c shows with `area` selected, which typing replaces.
+    focus_and(id, "key F12");
+    ASSERT_FALSE(third_line_inked(shot_when([&](const std::string& s) { return !third_line_inked(s); })))
+        << "geom.c shows";
+    keys("type zone");
+    keys("key ctrl+s");
+    const std::string renamed = "int zone(int w) { return w * w; }\n";
+    EXPECT_EQ(file_becomes(nav / "geom.c", renamed), renamed);
+
+    // Ctrl+Alt+- goes back to main.c's caret, where "Q" lands, and types no
+    // minus of its own.
+    keys("key ctrl+alt+minus");
+    ASSERT_TRUE(third_line_inked(shot_when(third_line_inked))) << "main.c shows again";
+    keys("type Q");
+    keys("key ctrl+s");
+    const std::string typed = "int main(void) {\n  return arQea(3);\n}\n";
+    EXPECT_EQ(file_becomes(nav / "main.c", typed), typed);
+    EXPECT_EQ(slurp(nav / "util.c"), UTIL);
+    EXPECT_EQ(close_and_wait(id), 0);
+    EXPECT_EQ(slurp(home / "err"), "");
+
+    // The usages in a fresh folder, from a start that leaves the last
+    // session's tabs behind: the caret inside the definition's name.
+    fs::remove_all(home / ".local" / "state" / "zand");
+    fs::create_directories(home / ".local" / "state" / "zand");
+    const fs::path uses = folder_of_three("uses");
+    start({"geom.c:1:6"}, {}, -1, uses);
+    id = mapped_window("^~/uses$");
+    ASSERT_NE(id, 0u);
+    std::string last;
+    const std::string before = shot_when([&](const std::string& s) {
+        bool settled = s == last;
+        last = s;
+        return settled;
+    });
+    // What changed below the caret's line, above the status bar: the popup.
+    auto popup = [&](const std::string& shot) {
+        return differing_box(before, shot, STATUS_BAR_TOP, LINE_1 + ROW);
+    };
+    auto height = [](const Box& b) { return b.bottom - b.top + 1; };
+    // Its height once it has stopped changing (it grows in on opening).
+    auto settled_popup = [&](auto done) {
+        std::optional<Box> previous;
+        std::string shot = shot_when([&](const std::string& s) {
+            std::optional<Box> box = popup(s);
+            bool settled =
+                box && previous && done(*box) && box->top == previous->top && box->bottom == previous->bottom;
+            previous = box;
+            return settled;
+        });
+        return std::pair{shot, previous};
+    };
+
+    // F12 on the definition: a popup right under its line, with a header, a
+    // footer and two rows (one for each calling file).
+    focus_and(id, "key F12");
+    auto [listed, opened] = settled_popup([](const Box& b) { return b.bottom - b.top >= 76 + 2 * 24 - 10; });
+    ASSERT_TRUE(opened) << "the usages popup";
+    EXPECT_LE(opened->top, LINE_1 + ROW + 12) << "right under the caret's line";
+    EXPECT_GE(height(*opened), 76u + 2 * 24 - 10);
+    EXPECT_LT(opened->left, 700u) << "by the caret, not centred";
+    // Kept for a human look.
+    const fs::path kept = fs::temp_directory_path() / "zand-places-popup.png";
+    run_command_output("xwd -silent -id " + std::to_string(id) + " | convert xwd:- " + kept.string() +
+                       " 2>/dev/null");
+    std::cout << "the usages popup: " << kept.string() << "\n";
+
+    // "util" keeps util.c's row only: the popup is one row shorter.
+    keys("type util");
+    auto [filtered, narrowed] = settled_popup([&](const Box& b) { return b.bottom < opened->bottom; });
+    ASSERT_TRUE(narrowed);
+    EXPECT_EQ(narrowed->top, opened->top);
+    EXPECT_NEAR(double(height(*opened)) - double(height(*narrowed)), 24.0, 2.0) << "one row fewer";
+
+    // Escape closes it, and the text is as it was.
+    keys("key Escape");
+    shot_when([&](const std::string& s) { return !popup(s); });
+    EXPECT_FALSE(popup(dump(id))) << "the popup closed";
+    EXPECT_EQ(close_and_wait(id), 0);
+    EXPECT_EQ(slurp(uses / "geom.c"), GEOM);
     EXPECT_EQ(slurp(home / "err"), "");
 }
