@@ -1575,9 +1575,9 @@ TEST_F(ZandWindow, NavigationAsANewUserTriesIt) {
         }
         return shot;
     };
-    // The editor's rows are 20 px from y 46. main.c has text on its third
+    // The editor's rows are 18 px from y 46. main.c has text on its third
     // line; geom.c has none there, not even a line number.
-    constexpr uint32_t TEXT_LEFT = 304, TEXT_RIGHT = 1100, ROW = 20, LINE_1 = 46;
+    constexpr uint32_t TEXT_LEFT = 304, TEXT_RIGHT = 1100, ROW = 18, LINE_1 = 46;
     auto third_line_inked = [&](const std::string& shot) {
         constexpr uint32_t top = LINE_1 + 2 * ROW;
         return ink(shot, TEXT_LEFT, TEXT_RIGHT, top + 2, top + ROW - 2,
