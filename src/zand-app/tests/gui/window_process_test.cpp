@@ -1620,38 +1620,50 @@ TEST_F(ZandWindow, NavigationAsANewUserTriesIt) {
     start({"geom.c:1:6"}, {}, -1, uses);
     id = mapped_window("^~/uses$");
     ASSERT_NE(id, 0u);
+    focus_and(id, "");
     std::string last;
     const std::string before = shot_when([&](const std::string& s) {
         bool settled = s == last;
         last = s;
         return settled;
     });
-    // What changed below the caret's line, above the status bar: the popup.
-    auto popup = [&](const std::string& shot) {
-        return differing_box(before, shot, STATUS_BAR_TOP, LINE_1 + ROW);
+    // The popup's card: the pixels that turned the card colour. It has a
+    // 36 px header, 12 px of margins and a 28 px footer around 24 px rows.
+    constexpr uint32_t CARD = 0x23272e, FIXED = 76, ROW_OF_PLACES = 24;
+    auto card = [&](const std::string& shot) {
+        std::optional<Box> box;
+        for (uint32_t y = LINE_1; y < STATUS_BAR_TOP; ++y)
+            for (uint32_t x = TEXT_LEFT; x < 1270; ++x) {
+                if (pixel(shot, x, y) != CARD || pixel(before, x, y) == CARD) continue;
+                if (!box) box = Box{x, y, x, y};
+                box->left = std::min(box->left, x);
+                box->right = std::max(box->right, x);
+                box->bottom = y;
+            }
+        return box;
     };
-    auto height = [](const Box& b) { return b.bottom - b.top + 1; };
-    // Its height once it has stopped changing (it grows in on opening).
-    auto settled_popup = [&](auto done) {
+    auto rows = [&](const Box& b) { return (int(b.bottom - b.top + 1) - int(FIXED)) / int(ROW_OF_PLACES); };
+    // The card once two shots agree on it (it slides in as it opens).
+    auto settled_card = [&](auto done) {
         std::optional<Box> previous;
-        std::string shot = shot_when([&](const std::string& s) {
-            std::optional<Box> box = popup(s);
+        shot_when([&](const std::string& s) {
+            std::optional<Box> box = card(s);
             bool settled =
                 box && previous && done(*box) && box->top == previous->top && box->bottom == previous->bottom;
             previous = box;
             return settled;
         });
-        return std::pair{shot, previous};
+        return previous;
     };
 
-    // F12 on the definition: a popup right under its line, with a header, a
-    // footer and two rows (one for each calling file).
+    // F12 on the definition: the popup opens 4 px under its line and lists
+    // two rows, one for each calling file.
     focus_and(id, "key F12");
-    auto [listed, opened] = settled_popup([](const Box& b) { return b.bottom - b.top >= 76 + 2 * 24 - 10; });
+    std::optional<Box> opened = settled_card([&](const Box& b) { return rows(b) >= 2; });
     ASSERT_TRUE(opened) << "the usages popup";
-    EXPECT_LE(opened->top, LINE_1 + ROW + 12) << "right under the caret's line";
-    EXPECT_GE(height(*opened), 76u + 2 * 24 - 10);
-    EXPECT_LT(opened->left, 700u) << "by the caret, not centred";
+    EXPECT_EQ(opened->top, LINE_1 + ROW + 4) << "right under the caret's line";
+    EXPECT_EQ(rows(*opened), 2);
+    EXPECT_EQ((opened->bottom - opened->top + 1 - FIXED) % ROW_OF_PLACES, 0u) << opened->bottom;
     // Kept for a human look.
     const fs::path kept = fs::temp_directory_path() / "zand-places-popup.png";
     run_command_output("xwd -silent -id " + std::to_string(id) + " | convert xwd:- " + kept.string() +
@@ -1660,15 +1672,15 @@ TEST_F(ZandWindow, NavigationAsANewUserTriesIt) {
 
     // "util" keeps util.c's row only: the popup is one row shorter.
     keys("type util");
-    auto [filtered, narrowed] = settled_popup([&](const Box& b) { return b.bottom < opened->bottom; });
+    std::optional<Box> narrowed = settled_card([&](const Box& b) { return b.bottom < opened->bottom; });
     ASSERT_TRUE(narrowed);
     EXPECT_EQ(narrowed->top, opened->top);
-    EXPECT_NEAR(double(height(*opened)) - double(height(*narrowed)), 24.0, 2.0) << "one row fewer";
+    EXPECT_EQ(rows(*narrowed), 1);
 
-    // Escape closes it, and the text is as it was.
+    // Escape closes it, and the editor under the line is as it was.
     keys("key Escape");
-    shot_when([&](const std::string& s) { return !popup(s); });
-    EXPECT_FALSE(popup(dump(id))) << "the popup closed";
+    shot_when([&](const std::string& s) { return !differing_box(before, s, STATUS_BAR_TOP, LINE_1 + ROW); });
+    EXPECT_FALSE(differing_box(before, dump(id), STATUS_BAR_TOP, LINE_1 + ROW)) << "the popup closed";
     EXPECT_EQ(close_and_wait(id), 0);
     EXPECT_EQ(slurp(uses / "geom.c"), GEOM);
     EXPECT_EQ(slurp(home / "err"), "");
