@@ -809,6 +809,13 @@ struct App {
     void open_places_popup(navigation::PlaceKind kind, std::string name,
                            std::vector<navigation::Place> places);
     std::string active_document_title() const;
+    // The usages of a local binding on the caret's line within its function
+    // (editor/definition/go_to_definition.cpp).
+    void list_local_usages(const std::string& name, uint64_t caret_line,
+                           const navigation::DefinitionMatcher& matcher);
+    // The unsaved texts of the open documents, which searches read instead
+    // of their files (editor/definition/place_search.cpp).
+    workspace::OpenDocumentTexts snapshot_open_documents() const;
     // 176 while the active document shows blame annotations, else 0.
     float blame_column_width() const;
 

@@ -5,12 +5,6 @@
 
 namespace zand::app {
 
-void App::go_to_definition() {
-    stand_ins.record("go_to_definition");
-}
-void App::find_references() {
-    stand_ins.record("find_references");
-}
 void App::set_indent_style(bool tabs) {
     stand_ins.record("set_indent_style", {tabs});
 }

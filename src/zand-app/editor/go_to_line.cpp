@@ -120,8 +120,4 @@ void App::go_to_char_offset(uint64_t line, uint64_t column, uint64_t length) {
     needs_redraw = true;
 }
 
-void App::go_to_location(uint64_t line, uint64_t column, uint64_t length) {
-    go_to_char_offset(line, column, length);
-}
-
 } // namespace zand::app

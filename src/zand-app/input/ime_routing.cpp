@@ -45,7 +45,7 @@ void App::handle_ime_input(const shell::ImeInput& input) {
     case Kind::Commit:
         input_state.preedit_editor.clear();
         input_state.preedit_field.clear();
-        if (std::exchange(input_state.drop_next_commit, false)) break;
+        if (std::exchange(input_state.drop_next_commit, std::nullopt) == input.text) break;
         // Nothing behind an open question changes.
         if (dialog) break;
         commit_text(input.text);

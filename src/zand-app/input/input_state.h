@@ -100,9 +100,10 @@ struct InputState {
     KeyChord pending_chord;
     // The key being handled is a held key's repeat.
     bool key_repeat = false;
-    // A plain key a two-key chord took: the text its press types next is
-    // dropped.
-    bool drop_next_commit = false;
+    // The text of a key a command or an open question took: the next commit
+    // is dropped when it is that text (X hands on a character without a
+    // control form, Ctrl+Alt+- say, as text), kept otherwise.
+    std::optional<std::string> drop_next_commit;
     TreeTypeAhead tree_type_ahead;
     ClickMemory click_memory;
     PointerDrag pointer_drag;

@@ -18,9 +18,10 @@ bool is_modifier_key(const shell::KeyEvent& key) {
            key.named == NamedKey::Super;
 }
 
-// A plain character key types its text, which arrives after its press.
-bool types_text(const std::string& text, const shell::Modifiers& held) {
-    return !text.empty() && !held.ctrl && !held.alt && !held.super;
+// The text a plain character key types after its press; none for other keys.
+std::optional<std::string> typed_text(const std::string& text, const shell::Modifiers& held) {
+    if (text.empty() || held.ctrl || held.alt || held.super) return std::nullopt;
+    return text;
 }
 
 } // namespace
@@ -35,7 +36,7 @@ void App::handle_key_input(const shell::KeyInput& input) {
     caret_visible = true;
     needs_redraw = true;
     input_state.key_repeat = key.repeat;
-    input_state.drop_next_commit = false;
+    input_state.drop_next_commit.reset();
     const shell::Modifiers& held = input_state.modifiers;
     bool ctrl = held.ctrl;
 
@@ -52,11 +53,11 @@ void App::handle_key_input(const shell::KeyInput& input) {
     if (dialog) {
         // An open question takes every key; the text a plain key types
         // goes nowhere.
-        input_state.drop_next_commit = types_text(text, held);
+        input_state.drop_next_commit = typed_text(text, held);
         dialog_handle_key(key, ctrl);
     } else if (frame.context_menu_open) {
         // So does an open menu.
-        input_state.drop_next_commit = types_text(text, held);
+        input_state.drop_next_commit = typed_text(text, held);
         on_menu_choice(menu_key(key));
     } else if (frame.settings_page_open) {
         settings_page_key(key, text, ctrl);
@@ -68,7 +69,8 @@ void App::handle_key_input(const shell::KeyInput& input) {
         // arrived.
         Focus arrived_at = focus;
         if (!chord.is_none() && handle_shortcut_key(chord)) {
-            input_state.drop_next_commit = types_text(text, held);
+            // The key's text is the command's, whatever modifiers are held.
+            if (!text.empty()) input_state.drop_next_commit = text;
             // A command run from elsewhere ends a terminal tab rename; keys
             // of the rename field itself keep it open.
             if (arrived_at != Focus::TerminalTabRename) commit_terminal_tab_rename();

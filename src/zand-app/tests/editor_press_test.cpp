@@ -181,7 +181,8 @@ TEST(EditorPress, GutterControlShiftAndAltChangeThePress) {
         EXPECT_EQ(w.primary(), c.primary) << c.name;
         EXPECT_EQ(w.selections().size(), c.cursors) << c.name;
         EXPECT_EQ(w.drag(), c.drag) << c.name;
-        EXPECT_EQ(w.app.stand_ins.called("go_to_definition"), c.definition) << c.name;
+        // Go to Definition ran: without a folder it says so beside the caret.
+        EXPECT_EQ(w.app.notices.hint.text.has_value(), c.definition) << c.name;
         // A toggled caret can be taken back with cursor undo.
         if (c.toggled) {
             EXPECT_FALSE(w.doc->selection_history.back.empty()) << c.name;

@@ -204,6 +204,25 @@ TEST(KeyPipeline, AnOpenMenuTakesEveryKeyAndItsText) {
     EXPECT_FALSE(w.app.frame.context_menu_open);
 }
 
+// A shortcut whose key also brings text (a character without a control
+// form, as Ctrl+Alt+- does) types nothing; a shortcut whose text never
+// comes leaves the next typed key alone, and so does other text committed
+// without a key (an input method's).
+TEST(KeyPipeline, AShortcutsOwnTextIsNotTyped) {
+    Window w;
+    w.open("", fs::path("/tmp/s.txt"));
+    w.press(chr('-', C | A));
+    w.type("-");
+    EXPECT_EQ(w.text(0), "");
+    w.press(chr('k', C | A));
+    w.press(chr('a', 0));
+    w.type("a");
+    EXPECT_EQ(w.text(0), "a");
+    w.press(chr('-', C | A));
+    w.type("xy");
+    EXPECT_EQ(w.text(0), "axy");
+}
+
 TEST(KeyPipeline, AShortcutCommitsATerminalTabRenameFromElsewhere) {
     for (Focus focus : {Focus::Editor, Focus::FileTree, Focus::TerminalTabRename}) {
         SCOPED_TRACE(int(focus));

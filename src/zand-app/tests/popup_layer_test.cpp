@@ -242,3 +242,15 @@ TEST(PopupLayer, EntriesPaintLabelsIconsAndHighlight) {
     EXPECT_TRUE(label->text.ends_with("bbb"));
     EXPECT_LE(label->rect.x + label->rect.width, keys->rect.x - 14);
 }
+
+// A listed file or folder shows its name, not the path it stands for.
+TEST(PopupLayer, ListedFilesShowTheirNames) {
+    Menu m;
+    m.open({level_of({{MenuItem::FolderEntry{"/srv/project/src", true, false}},
+                      {MenuItem::FolderEntry{"/srv/project/main.c", false, true}}})});
+    m.paint();
+    ASSERT_NE(m.text("src"), nullptr);
+    ASSERT_NE(m.text("main.c"), nullptr);
+    EXPECT_EQ(m.text("main.c")->text, "main.c");
+    EXPECT_EQ(m.text("/srv"), nullptr);
+}

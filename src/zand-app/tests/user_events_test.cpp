@@ -93,7 +93,6 @@ TEST(UserEvents, EachWindowEventCallsItsHandlerOnceWithThePayloadMoved) {
              return E::RepositoryTrustAnswer{"/r", 9, true};
          },
          [](auto& b) { return as<E::RepositoryTrustAnswer>(b).root.empty(); }},
-        {"advance_place_search", [] { return E::UsagesProgress{}; }},
         {"arm_watch_debounce", [] { return E::WatchEvent{}; }},
         {"on_save_conflict_answer 5 1",
          [] {

@@ -118,7 +118,7 @@ float level_width(render::FontSet& fonts, const App& app, const PopupLevel& leve
         } else if (const auto* s = std::get_if<MenuItem::Submenu>(&entry.kind)) {
             content = ui_width(s->title) + TRAILING_ROOM;
         } else if (const auto* p = std::get_if<MenuItem::FolderEntry>(&entry.kind)) {
-            content = ui_width(p->path) + (p->is_folder ? TRAILING_ROOM : 0);
+            content = ui_width(last_component(p->path)) + (p->is_folder ? TRAILING_ROOM : 0);
         } else {
             continue;
         }
@@ -281,7 +281,7 @@ void draw_entry(App& app, render::Canvas& canvas, const PopupLevel& level, size_
         space -= LABEL_GAP;
     }
     space = std::max(space, 0.0f);
-    std::string_view label = action ? action->label : path ? path->path : submenu->title;
+    std::string_view label = action ? action->label : path ? last_component(path->path) : submenu->title;
     ElidedText shown = elide_text(canvas, label, ElideMode::Middle, ui, space);
     canvas.draw_text(UI_FONT, false, false, shown.view(), ui, label_x, b, ink.label, clip);
     if (action && action->description) {

@@ -2,6 +2,8 @@
 // file list comes with the folder's views.
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/definition/places_popup.h"
+#include "zand-navigation/places.h"
 
 #include <algorithm>
 
@@ -34,6 +36,20 @@ void App::present_quick_open() {
 
 void App::update_quick_open_results() {
     quick_open.command_rows.clear();
+    if (quick_open.places_open()) {
+        // The places popup filters its places by the query.
+        quick_open.results.clear();
+        if (places_popup)
+            for (size_t index : navigation::filter_places(places_popup->items, quick_open.query.text))
+                quick_open.results.push_back(index);
+        quick_open.result_count = quick_open.results.size();
+        quick_open.selected = 0;
+        quick_open.scroll = 0;
+        quick_open.places_remainder = 0;
+        relayout();
+        needs_redraw = true;
+        return;
+    }
     const std::string& query = quick_open.query.text;
     if (query.starts_with(">"))
         quick_open.command_rows = palette_list(query, settings.git.enabled.value_or(false),
@@ -52,6 +68,16 @@ void App::quick_open_move(int delta) {
 }
 
 void App::quick_open_accept() {
+    if (quick_open.places_open()) {
+        if (!places_popup || quick_open.selected >= quick_open.results.size()) return;
+        const uint64_t index = quick_open.results[quick_open.selected];
+        if (index >= places_popup->items.size()) return;
+        const navigation::Place place = places_popup->items[index];
+        const std::string name = places_popup->name;
+        close_quick_open();
+        open_place(place, name);
+        return;
+    }
     if (quick_open.selected >= quick_open.command_rows.size()) return;
     CommandId command = quick_open.command_rows[quick_open.selected].command;
     close_quick_open();
