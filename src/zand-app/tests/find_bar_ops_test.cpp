@@ -29,6 +29,9 @@ struct Bar {
     Bar() {
         i18n::set_current_ui_language(i18n::UiLanguage::EnUS);
         test::give_window(shell, app);
+        // A stopped clock: a slice never runs out, however busy the machine
+        // (slow_clock below makes them run out).
+        app.pane.find.search.clock = [] { return std::chrono::steady_clock::time_point{}; };
     }
     editor::Document& open(std::string_view content, uint64_t anchor = 0, uint64_t head = 0) {
         editor::Document& doc = test::open_document(app, content);
