@@ -185,6 +185,76 @@ bool derive(const RegexNode& node, std::string& out) {
     return false;
 }
 
+// A run of literal text that every match holds, and whether it is read
+// without regard to case.
+struct RequiredText {
+    std::string text;
+    bool caseless = false;
+    bool operator==(const RequiredText&) const = default;
+};
+
+// The literal runs every match of `node` holds, as far as its tree shows
+// them: all of a sequence's, those common to every alternative, none of an
+// optional part or of anything looked around.
+std::vector<RequiredText> required_texts(const RegexNode& node) {
+    switch (node.kind) {
+    case RegexNodeKind::Piece:
+        if (is_plain_text(node)) return {{node.text, node.flags.caseless}};
+        return {};
+    case RegexNodeKind::Group:
+        return node.children.empty() ? std::vector<RequiredText>{} : required_texts(node.children[0]);
+    case RegexNodeKind::Repeat:
+        if (node.min == 0 || node.children.empty()) return {};
+        return required_texts(node.children[0]);
+    case RegexNodeKind::Concat: {
+        std::vector<RequiredText> out;
+        for (size_t i = 0; i < node.children.size();) {
+            const RegexNode& child = node.children[i];
+            if (is_plain_text(child)) {
+                std::string run = child.text;
+                size_t j = i + 1;
+                while (j < node.children.size() && is_plain_text(node.children[j]) &&
+                       node.children[j].flags.caseless == child.flags.caseless)
+                    run += node.children[j++].text;
+                out.push_back({std::move(run), child.flags.caseless});
+                i = j;
+                continue;
+            }
+            for (RequiredText& text : required_texts(child))
+                out.push_back(std::move(text));
+            ++i;
+        }
+        return out;
+    }
+    case RegexNodeKind::Alternation: {
+        if (node.children.empty()) return {};
+        std::vector<RequiredText> common = required_texts(node.children[0]);
+        for (size_t i = 1; i < node.children.size() && !common.empty(); ++i) {
+            const std::vector<RequiredText> theirs = required_texts(node.children[i]);
+            std::erase_if(
+                common, [&](const RequiredText& t) { return std::ranges::find(theirs, t) == theirs.end(); });
+        }
+        return common;
+    }
+    default:
+        return {};
+    }
+}
+
+// The longest literal every match holds, as a prefilter: searching for it
+// costs far less than the pattern, whose alternatives a line must then pass.
+// None when the pattern shows no literal of at least two bytes.
+std::optional<Regex> required_text_prefilter(const RegexNode& root, bool case_sensitive) {
+    const std::vector<RequiredText> texts = required_texts(root);
+    const RequiredText* longest = nullptr;
+    for (const RequiredText& t : texts)
+        if (!longest || t.text.size() > longest->text.size()) longest = &t;
+    if (!longest || longest->text.size() < 2) return std::nullopt;
+    platform::RegexFlags flags;
+    flags.caseless = longest->caseless;
+    return compile_prefilter(piece_with_flags(longest->text, flags), case_sensitive);
+}
+
 } // namespace
 
 std::optional<std::string> line_prefilter_pattern(const RegexNode& node) {
@@ -210,8 +280,13 @@ ErrorOr<SearchMatcher> build_search_regex(const FindQuery& query) {
         // With \A or \z the pattern is tied to the haystack's ends, which a
         // line of a whole file is not.
         if (!multi_line && pattern.find("\\A") == std::string::npos &&
-            pattern.find("\\z") == std::string::npos)
-            m.set_line_prefilter(compile_prefilter(pattern, query.case_sensitive));
+            pattern.find("\\z") == std::string::npos) {
+            std::optional<Regex> prefilter;
+            if (auto parsed = platform::parse_regex(pattern, {.caseless = !query.case_sensitive}))
+                prefilter = required_text_prefilter(parsed->root, query.case_sensitive);
+            m.set_line_prefilter(prefilter ? std::move(prefilter)
+                                           : compile_prefilter(pattern, query.case_sensitive));
+        }
         return m;
     }
     ErrorOr<Regex> backtracking = platform::compile_regex_role(pattern, RegexRole::Backtracking, syntax);
@@ -226,7 +301,9 @@ ErrorOr<SearchMatcher> build_search_regex(const FindQuery& query) {
     if (!multi_line) {
         auto parsed = platform::parse_regex(pattern, {.caseless = !query.case_sensitive});
         if (parsed) {
-            if (auto derived = line_prefilter_pattern(parsed->root))
+            if (std::optional<Regex> literal = required_text_prefilter(parsed->root, query.case_sensitive))
+                m.set_line_prefilter(std::move(literal));
+            else if (auto derived = line_prefilter_pattern(parsed->root))
                 m.set_line_prefilter(compile_prefilter(*derived, query.case_sensitive));
         }
     }

@@ -184,10 +184,38 @@ TEST(FindQueries, GivingUpIsPerLineAndSharedByCopies) {
 
 TEST(FindQueries, DerivedPrefiltersPassEveryLineThePatternMatches) {
     const char* patterns[] = {
-        "foo(?=bar)", "(a)\\1",    "(?<=a)b",        "a(?!b)",           "\\ba[\\w-]+\\b", "(?:ab|ba)+x",
-        "^a.*b$",     "\\Aa",      "b\\z",           "(ab)\\1{2}",       "a{2,3}(?=b)",    "(?i)AB(?=a)",
-        "x?(?>ab)",   "(a|b)\\1$", "a\\Kb",          "(?<n>a|-)\\k<n>b", "a++b",           "(?s)a.(?=x)",
-        "\\Gab",      "(?m)^b",    "[ab]{2}(?<!aa)", "a*?b+?(?=_)",      "(?i:A)(?!-)\\Z", "[\\w--_]+(?=x)",
+        "foo(?=bar)",
+        "(a)\\1",
+        "(?<=a)b",
+        "a(?!b)",
+        "\\ba[\\w-]+\\b",
+        "(?:ab|ba)+x",
+        "^a.*b$",
+        "\\Aa",
+        "b\\z",
+        "(ab)\\1{2}",
+        "a{2,3}(?=b)",
+        "(?i)AB(?=a)",
+        "x?(?>ab)",
+        "(a|b)\\1$",
+        "a\\Kb",
+        "(?<n>a|-)\\k<n>b",
+        "a++b",
+        "(?s)a.(?=x)",
+        "\\Gab",
+        "(?m)^b",
+        "[ab]{2}(?<!aa)",
+        "a*?b+?(?=_)",
+        "(?i:A)(?!-)\\Z",
+        "[\\w--_]+(?=x)",
+        // Literals every match holds, or only some alternatives do.
+        "(?:ab|b)_x",
+        "(x|-)ab(?:_|a)",
+        "(?i)(?:AB-|x?ab)",
+        "(?:ab)?_x",
+        "(?:a_b|xa_b)\\b",
+        "ab(?i:Ax)",
+        "(?:ab){0,2}x-",
     };
     std::mt19937_64 rng(17);
     const char alphabet[] = "ab-_x Ax";
@@ -210,6 +238,11 @@ TEST(FindQueries, DerivedPrefiltersPassEveryLineThePatternMatches) {
             EXPECT_TRUE(m->line_may_match(line)) << pattern << " on '" << line << "'";
         }
     }
+    // A literal every alternative holds is what lines are looked for by.
+    auto alternatives =
+        MUST(build_search_regex(query("^\\s*(?:int|void)\\s+zone\\(|\\bdef\\s+zone\\b", true, false, true)));
+    EXPECT_FALSE(alternatives.line_may_match("int area(int w) { return w; }"));
+    EXPECT_TRUE(alternatives.line_may_match("x = zone(1)"));
     // What cannot be derived leaves no prefilter.
     EXPECT_FALSE(
         MUST(build_search_regex(query("a\\R?(?=b)", true, false, true))).line_prefilter().has_value());
