@@ -95,6 +95,21 @@ bool is_plain_text(const RegexNode& node) {
     return node.text.find_first_of(special) == std::string::npos;
 }
 
+// Where the run of plain text pieces with the same flags that starts at
+// `start` ends, and the run's text.
+size_t plain_run_end(const std::vector<RegexNode>& pieces, size_t start) {
+    size_t end = start + 1;
+    while (end < pieces.size() && is_plain_text(pieces[end]) && pieces[end].flags == pieces[start].flags)
+        ++end;
+    return end;
+}
+std::string plain_run(const std::vector<RegexNode>& pieces, size_t start, size_t end) {
+    std::string run;
+    for (size_t i = start; i < end; ++i)
+        run += pieces[i].text;
+    return run;
+}
+
 std::string piece_with_flags(std::string_view text, const platform::RegexFlags& flags) {
     std::string on, off;
     (flags.caseless ? on : off) += 'i';
@@ -138,13 +153,9 @@ bool derive(const RegexNode& node, std::string& out) {
             const RegexNode& child = node.children[i];
             if (is_plain_text(child)) {
                 // Runs of literal text with the same flags go in one group.
-                std::string run = child.text;
-                size_t j = i + 1;
-                while (j < node.children.size() && is_plain_text(node.children[j]) &&
-                       node.children[j].flags == child.flags)
-                    run += node.children[j++].text;
-                out += piece_with_flags(run, child.flags);
-                i = j;
+                const size_t end = plain_run_end(node.children, i);
+                out += piece_with_flags(plain_run(node.children, i, end), child.flags);
+                i = end;
                 continue;
             }
             if (!derive(child, out)) return false;
@@ -211,13 +222,9 @@ std::vector<RequiredText> required_texts(const RegexNode& node) {
         for (size_t i = 0; i < node.children.size();) {
             const RegexNode& child = node.children[i];
             if (is_plain_text(child)) {
-                std::string run = child.text;
-                size_t j = i + 1;
-                while (j < node.children.size() && is_plain_text(node.children[j]) &&
-                       node.children[j].flags.caseless == child.flags.caseless)
-                    run += node.children[j++].text;
-                out.push_back({std::move(run), child.flags.caseless});
-                i = j;
+                const size_t end = plain_run_end(node.children, i);
+                out.push_back({plain_run(node.children, i, end), child.flags.caseless});
+                i = end;
                 continue;
             }
             for (RequiredText& text : required_texts(child))
