@@ -5,12 +5,6 @@
 
 namespace zand::app {
 
-void App::set_indent_style(bool tabs) {
-    stand_ins.record("set_indent_style", {tabs});
-}
-void App::convert_indentation(bool tabs) {
-    stand_ins.record("convert_indentation", {tabs});
-}
 void App::detect_indentation() {
     stand_ins.record("detect_indentation");
 }
@@ -29,17 +23,11 @@ bool App::goto_merge_conflict(bool forward) {
 }
 
 // What the context menus' runners call.
-void App::change_line_endings(core::LineEnding ending) {
-    stand_ins.record("change_line_endings", {int64_t(ending)});
-}
 void App::confirm_reopen_with_encoding(uint64_t document, editor::TextEncoding encoding) {
     stand_ins.record("confirm_reopen_with_encoding", std::to_string(document) + "," + encoding.label());
 }
 void App::save_with_encoding(editor::TextEncoding encoding) {
     stand_ins.record("save_with_encoding", encoding.label());
-}
-void App::set_document_language(const syntax::Language& language) {
-    stand_ins.record("set_document_language", language.name);
 }
 
 } // namespace zand::app

@@ -131,12 +131,13 @@ TEST(MenuRun, DocumentMenusActOnlyWhileTheirDocumentIsActive) {
     MenuAction tabs = MenuAction::of(Tag::IndentUsingTabs);
     w.open_menu(MenuKind::for_document(MenuKindTag::IndentationMenu, first), {MenuEntry::item(tabs)});
     w.app.run_menu_action(tabs);
-    EXPECT_FALSE(w.called_any("set_indent_style"));
+    EXPECT_FALSE(w.app.documents.documents[0].indent_override);
+    EXPECT_FALSE(w.app.documents.documents[1].indent_override);
 
     w.app.documents.active = 0;
     w.open_menu(MenuKind::for_document(MenuKindTag::IndentationMenu, first), {MenuEntry::item(tabs)});
     w.app.run_menu_action(tabs);
-    EXPECT_TRUE(w.app.stand_ins.called("set_indent_style", {true}));
+    EXPECT_EQ(w.app.documents.documents[0].indent_override, editor::Indentation::tabs());
 }
 
 TEST(MenuRun, KeptListIndexesOutsideTheListGiveNothingOrNone) {

@@ -1,0 +1,99 @@
+// The active document's settings from the status bar and the palette: the
+// indentation style, the indentation and line breaks of the whole text
+// rewritten as one undoable edit, and the language.
+
+#include "zand-app/app/app.h"
+#include "zand-core/selection_mapping.h"
+#include "zand-editor/whole_text_changes.h"
+#include "zand-i18n/format_message.h"
+
+#include <algorithm>
+
+namespace zand::app {
+
+namespace {
+
+// Columns of an indentation step, 1 to 8.
+uint64_t indent_width(const App& app, const editor::Document& doc) {
+    return std::clamp<uint64_t>(editor::effective_indent_width(doc, app.document_tab_width(doc)), 1, 8);
+}
+
+// Why the whole text cannot be rewritten, as the notice says it; none when
+// it can.
+std::optional<std::string> whole_text_refusal(const editor::Document& doc) {
+    if (std::optional<std::string> reason = doc.readonly_reason()) return reason;
+    if (!doc.text().rope()) return i18n::format_message_current("editor-large-whole-file");
+    return std::nullopt;
+}
+
+// Applies the changes as one undoable edit that carries the primary
+// selection through them, leaving that one selection.
+void apply_whole_text_changes(App& app, editor::Document& doc, std::vector<core::TextChange> changes) {
+    if (changes.empty()) return;
+    core::EditStep step;
+    step.primary_before = doc.primary();
+    step.primary_after = core::map_range_through_changes(doc.primary_anchor, doc.primary_head, changes);
+    step.changes = std::move(changes);
+    step.time = core::MonotonicInstant::now();
+    step.no_merge = true;
+    const core::Selection after = step.primary_after;
+    if (platform::ErrorOr<void> applied = doc.apply_edit(std::move(step)); !applied) {
+        app.show_notice_owned(applied.error().text());
+        return;
+    }
+    doc.set_selection(after.anchor, after.head);
+}
+
+} // namespace
+
+void App::set_indent_style(bool tabs) {
+    editor::Document* doc = active_document();
+    if (!doc) return;
+    const uint64_t w = indent_width(*this, *doc);
+    if (tabs) {
+        doc->indent_override = editor::Indentation::tabs();
+        doc->tab_width_override = w;
+    } else {
+        doc->indent_override = editor::Indentation::spaces(w);
+    }
+    needs_redraw = true;
+}
+
+void App::convert_indentation(bool tabs) {
+    editor::Document* doc = active_document();
+    if (!doc) return;
+    if (std::optional<std::string> refusal = whole_text_refusal(*doc)) {
+        show_notice_owned(std::move(*refusal));
+        return;
+    }
+    apply_whole_text_changes(
+        *this, *doc, editor::indentation_changes(*doc->text().rope(), indent_width(*this, *doc), tabs));
+    set_indent_style(tabs);
+    relayout();
+    reveal_caret();
+    needs_redraw = true;
+}
+
+void App::change_line_endings(core::LineEnding ending) {
+    editor::Document* doc = active_document();
+    if (!doc) return;
+    if (std::optional<std::string> refusal = whole_text_refusal(*doc)) {
+        show_notice_owned(std::move(*refusal));
+        return;
+    }
+    apply_whole_text_changes(*this, *doc, editor::line_ending_changes(*doc->text().rope(), ending));
+    doc->line_ending = ending;
+    relayout();
+    reveal_caret();
+    needs_redraw = true;
+}
+
+void App::set_document_language(const syntax::Language& language) {
+    editor::Document* doc = active_document();
+    if (!doc) return;
+    doc->set_language(language);
+    relayout();
+    needs_redraw = true;
+}
+
+} // namespace zand::app

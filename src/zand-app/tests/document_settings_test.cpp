@@ -1,0 +1,86 @@
+// The active document's settings: indentation style, the whole text's
+// indentation and line breaks rewritten as one undoable edit, and the
+// refusals of read-only and large documents.
+
+#include "zand-app/app/app.h"
+#include "zand-app/tests/editor_pane_fixture.h"
+#include "zand-editor/testing/large_text_fixture.h"
+#include "zand-platform/testing/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+using namespace zand;
+using namespace zand::app;
+using namespace zand::app::test;
+
+namespace {
+
+std::string text_of(const editor::Document& doc) {
+    return doc.text().slice_string(0, doc.text().len_chars());
+}
+
+void undo(PaneWindow& w) {
+    w.app.apply_edit_action(editor::EditAction::of(editor::EditActionKind::Undo));
+}
+
+} // namespace
+
+TEST(DocumentSettings, ConvertingIndentationIsOneUndoStepAndSetsTheStyle) {
+    PaneWindow w;
+    const std::string before = "a\n      b\n\t c\n";
+    editor::Document& doc = w.open(before);
+    doc.indent_override = editor::Indentation::spaces(4);
+    doc.set_selection(doc.text().len_chars(), doc.text().len_chars());
+    w.app.convert_indentation(true);
+    EXPECT_EQ(text_of(doc), "a\n\t  b\n\t c\n");
+    EXPECT_EQ(doc.indent_override, editor::Indentation::tabs());
+    EXPECT_EQ(doc.tab_width_override, 4u);
+    // The caret went along with the shorter text.
+    EXPECT_EQ(doc.primary_head, doc.text().len_chars());
+
+    w.app.convert_indentation(false);
+    EXPECT_EQ(text_of(doc), "a\n      b\n     c\n");
+    EXPECT_EQ(doc.indent_override, editor::Indentation::spaces(4));
+    undo(w);
+    undo(w);
+    EXPECT_EQ(text_of(doc), before);
+}
+
+TEST(DocumentSettings, LineEndingsRewriteOnlyOtherBreaks) {
+    PaneWindow w;
+    editor::Document& doc = w.open("a\r\nb\rc\nd");
+    w.app.change_line_endings(core::LineEnding::Lf);
+    EXPECT_EQ(text_of(doc), "a\nb\nc\nd");
+    EXPECT_EQ(doc.line_ending, core::LineEnding::Lf);
+    undo(w);
+    EXPECT_EQ(text_of(doc), "a\r\nb\rc\nd");
+
+    // Without breaks only the setting changes, and there is nothing to undo.
+    PaneWindow plain;
+    editor::Document& one = plain.open("one line");
+    plain.app.change_line_endings(core::LineEnding::CrLf);
+    EXPECT_EQ(one.line_ending, core::LineEnding::CrLf);
+    EXPECT_TRUE(one.history().undo_steps().empty());
+}
+
+TEST(DocumentSettings, ReadOnlyAndLargeDocumentsAreRefused) {
+    PaneWindow w;
+    editor::Document& doc = w.open("\tx\r\n");
+    doc.read_only = true;
+    w.app.convert_indentation(false);
+    w.app.change_line_endings(core::LineEnding::Lf);
+    EXPECT_EQ(text_of(doc), "\tx\r\n");
+    EXPECT_EQ(w.app.notices.info.text.value_or(""), doc.readonly_reason().value_or("?"));
+
+    test_support::TempDir dir;
+    const std::filesystem::path big = dir.path() / "big.txt";
+    editor::test::write_file(big, "\tx\r\n\ty\r\n");
+    PaneWindow large;
+    large.app.documents.documents.push_back(editor::Document::new_document(
+        ++large.app.documents.last_id, editor::DocumentText(editor::test::open_large(big))));
+    large.app.documents.active = 0;
+    large.app.change_line_endings(core::LineEnding::Cr);
+    EXPECT_EQ(large.app.notices.info.text.value_or(""),
+              "The file is too large for this operation on the whole file");
+    EXPECT_NE(large.app.active_document()->line_ending, core::LineEnding::Cr);
+}

@@ -1,0 +1,84 @@
+#include "zand-editor/whole_text_changes.h"
+
+#include "zand-core/display_width.h"
+#include "zand-platform/utf8.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+namespace zand::editor {
+
+namespace {
+
+// The earlier changes' net length in chars, to count a position in the text
+// they left.
+int64_t char_delta(const core::TextChange& change, uint64_t removed_chars) {
+    return int64_t(platform::utf8_char_count(change.inserted)) - int64_t(removed_chars);
+}
+
+} // namespace
+
+std::vector<core::TextChange> indentation_changes(const platform::Rope& text, uint64_t width, bool to_tabs) {
+    width = std::clamp<uint64_t>(width, 1, 8);
+    std::vector<core::TextChange> changes;
+    int64_t shift = 0;
+    platform::RopeLines lines = text.lines();
+    uint64_t line_start = 0; // in the original text
+    while (std::optional<std::string> line = lines.next()) {
+        const uint64_t line_chars = platform::utf8_char_count(*line);
+        // Blanks are ASCII: their count is bytes and chars alike.
+        const size_t blanks = core::leading_blank_count(std::string_view(*line));
+        if (blanks > 0) {
+            const std::string_view lead = std::string_view(*line).substr(0, blanks);
+            const uint64_t columns = core::rope_slice_prefix_width(lead, blanks, width);
+            std::string wanted;
+            if (to_tabs) {
+                const size_t tabs = lead.find_first_not_of('\t');
+                const bool tabs_then_few_spaces =
+                    tabs == std::string_view::npos ||
+                    (lead.find('\t', tabs) == std::string_view::npos && blanks - tabs < width);
+                if (!tabs_then_few_spaces)
+                    wanted = std::string(columns / width, '\t') + std::string(columns % width, ' ');
+            } else if (lead.find('\t') != std::string_view::npos) {
+                wanted = std::string(columns, ' ');
+            }
+            if (!wanted.empty() && wanted != lead) {
+                core::TextChange change{core::RemovedText(std::string(lead)), wanted,
+                                        uint64_t(int64_t(line_start) + shift)};
+                shift += char_delta(change, blanks);
+                changes.push_back(std::move(change));
+            }
+        }
+        line_start += line_chars;
+    }
+    return changes;
+}
+
+std::vector<core::TextChange> line_ending_changes(const platform::Rope& text, core::LineEnding target) {
+    const std::string_view wanted = core::line_ending_text(target);
+    std::vector<core::TextChange> changes;
+    int64_t shift = 0;
+    platform::RopeLines lines = text.lines();
+    uint64_t line_start = 0;
+    while (std::optional<std::string> line = lines.next()) {
+        std::string_view s(*line);
+        size_t break_bytes = 0;
+        if (s.ends_with("\r\n"))
+            break_bytes = 2;
+        else if (s.ends_with('\n') || s.ends_with('\r'))
+            break_bytes = 1;
+        const uint64_t line_chars = platform::utf8_char_count(s);
+        if (break_bytes > 0 && s.substr(s.size() - break_bytes) != wanted) {
+            const uint64_t at = line_start + line_chars - break_bytes;
+            core::TextChange change{core::RemovedText(std::string(s.substr(s.size() - break_bytes))),
+                                    std::string(wanted), uint64_t(int64_t(at) + shift)};
+            shift += char_delta(change, break_bytes);
+            changes.push_back(std::move(change));
+        }
+        line_start += line_chars;
+    }
+    return changes;
+}
+
+} // namespace zand::editor
