@@ -5,9 +5,6 @@
 
 namespace zand::app {
 
-void App::detect_indentation() {
-    stand_ins.record("detect_indentation");
-}
 void App::open_status_bar_menu(uint8_t segment_kind) {
     stand_ins.record("open_status_bar_menu", {segment_kind});
 }

@@ -3,6 +3,7 @@
 // rewritten as one undoable edit, and the language.
 
 #include "zand-app/app/app.h"
+#include "zand-app/view/status_items.h"
 #include "zand-core/selection_mapping.h"
 #include "zand-editor/whole_text_changes.h"
 #include "zand-i18n/format_message.h"
@@ -56,6 +57,22 @@ void App::set_indent_style(bool tabs) {
     } else {
         doc->indent_override = editor::Indentation::spaces(w);
     }
+    needs_redraw = true;
+}
+
+void App::detect_indentation() {
+    editor::Document* doc = active_document();
+    if (!doc) return;
+    doc->indent_override.reset();
+    doc->tab_width_override.reset();
+    doc->indent_detected = editor::detect_indentation(doc->text());
+    // What applies now: the detected style under the folder's settings.
+    const editor::Indentation indent = doc->indentation();
+    show_notice_owned(i18n::format_message_current(
+        "workspace-indent-detected",
+        i18n::MessageArgs().set("indent",
+                                tab_size_label(indent.kind, indent.width, document_tab_width(*doc)))));
+    relayout();
     needs_redraw = true;
 }
 

@@ -84,3 +84,29 @@ TEST(DocumentSettings, ReadOnlyAndLargeDocumentsAreRefused) {
               "The file is too large for this operation on the whole file");
     EXPECT_NE(large.app.active_document()->line_ending, core::LineEnding::Cr);
 }
+
+TEST(DocumentSettings, DetectingForgetsTheChoiceAndReportsWhatApplies) {
+    struct Case {
+        const char* text;
+        std::optional<editor::IndentStyle> folder_style;
+        std::optional<editor::IndentSize> folder_size;
+        const char* notice;
+    } cases[] = {
+        // Tabs in the text, but the folder asks for two spaces.
+        {"a\n\tb\n\tc\n", editor::IndentStyle::Space, editor::IndentSize::of(2),
+         "Detected indentation from content: Spaces: 2"},
+        {"a\n  b\n  c\n    d\n", std::nullopt, std::nullopt, "Detected indentation from content: Spaces: 2"},
+        {"a\n\tb\n\tc\n", std::nullopt, std::nullopt, "Detected indentation from content: Tab Size: 4"},
+    };
+    for (const Case& c : cases) {
+        PaneWindow w;
+        editor::Document& doc = w.open(c.text);
+        doc.editorconfig.indent_style = c.folder_style;
+        doc.editorconfig.indent_size = c.folder_size;
+        doc.indent_override = editor::Indentation::spaces(8);
+        doc.tab_width_override = 3;
+        w.app.detect_indentation();
+        EXPECT_FALSE(doc.indent_override) << c.text;
+        EXPECT_EQ(w.app.notices.info.text.value_or(""), c.notice) << c.text;
+    }
+}
