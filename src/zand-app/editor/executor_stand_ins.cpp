@@ -5,9 +5,6 @@
 
 namespace zand::app {
 
-void App::open_status_bar_menu(uint8_t segment_kind) {
-    stand_ins.record("open_status_bar_menu", {segment_kind});
-}
 void App::open_language_menu() {
     stand_ins.record("open_language_menu");
 }

@@ -3,6 +3,7 @@
 // rewritten as one undoable edit, and the language.
 
 #include "zand-app/app/app.h"
+#include "zand-app/input/context_menu/menu_kind.h"
 #include "zand-app/view/status_items.h"
 #include "zand-core/selection_mapping.h"
 #include "zand-editor/whole_text_changes.h"
@@ -13,6 +14,15 @@
 namespace zand::app {
 
 namespace {
+
+// The status bar's segments by the id its hit rectangles carry.
+constexpr uint8_t STATUS_SEGMENT_LANGUAGE = 3;
+constexpr uint8_t STATUS_SEGMENT_BRANCH = 4;
+constexpr uint8_t STATUS_SEGMENT_TERMINAL = 5;
+constexpr uint8_t STATUS_SEGMENT_UPDATE = 6;
+// The update states the update item acts in.
+constexpr uint8_t UPDATE_FOUND = 4;
+constexpr uint8_t UPDATE_READY_TO_RESTART = 7;
 
 // Columns of an indentation step, 1 to 8.
 uint64_t indent_width(const App& app, const editor::Document& doc) {
@@ -46,6 +56,45 @@ void apply_whole_text_changes(App& app, editor::Document& doc, std::vector<core:
 }
 
 } // namespace
+
+void App::open_status_bar_menu(uint8_t segment_kind) {
+    const auto hit = std::ranges::find(status_hits, segment_kind, &HitRect::id);
+    if (hit == status_hits.end()) return;
+    const editor::Document* doc = active_document();
+    needs_redraw = true;
+    switch (segment_kind) {
+    case STATUS_SEGMENT_TERMINAL:
+        toggle_terminal_panel();
+        return;
+    case STATUS_SEGMENT_UPDATE: {
+        const uint8_t state = shared->update_status.borrow()->state;
+        if (state == UPDATE_FOUND) {
+            // The download and its installation come with the updater.
+            stand_ins.record("download_and_replace_appimage");
+        } else if (state == UPDATE_READY_TO_RESTART) {
+            shared->restart_requested = true;
+            CloseRequest request{
+                shared->window_count <= 1 ? CloseKind::LastWindow : CloseKind::WindowWhileOthersStay, {}};
+            if (!confirm_close_folder_terminals(*this, request)) confirm_close_unsaved(request);
+        }
+        return;
+    }
+    case STATUS_SEGMENT_BRANCH:
+        break;
+    default:
+        if (segment_kind > STATUS_SEGMENT_LANGUAGE || !doc) return;
+        break;
+    }
+    const MenuKind kind =
+        segment_kind == STATUS_SEGMENT_BRANCH
+            ? MenuKind::of(MenuKindTag::GitBranchesMenu)
+            : MenuKind::for_document(MenuKindTag(uint8_t(MenuKindTag::IndentationMenu) + segment_kind),
+                                     doc->id);
+    sidebar.menu_opener = MENU_OPENER_STATUS_SEGMENT;
+    sidebar.menu_opener_index = segment_kind;
+    build_context_menu(kind, hit->rect.x - 21, hit->rect.y);
+    if (!context_menu) sidebar.menu_opener = MENU_OPENER_NONE;
+}
 
 void App::set_indent_style(bool tabs) {
     editor::Document* doc = active_document();

@@ -3,6 +3,7 @@
 // refusals of read-only and large documents.
 
 #include "zand-app/app/app.h"
+#include "zand-app/input/context_menu/menu_kind.h"
 #include "zand-app/tests/editor_pane_fixture.h"
 #include "zand-editor/testing/large_text_fixture.h"
 #include "zand-platform/testing/temp_dir.h"
@@ -108,5 +109,34 @@ TEST(DocumentSettings, DetectingForgetsTheChoiceAndReportsWhatApplies) {
         w.app.detect_indentation();
         EXPECT_FALSE(doc.indent_override) << c.text;
         EXPECT_EQ(w.app.notices.info.text.value_or(""), c.notice) << c.text;
+    }
+}
+
+TEST(DocumentSettings, StatusSegmentsOpenTheirMenusOrAct) {
+    PaneWindow w;
+    const uint64_t id = w.open("a\n").id;
+    w.app.status_hits = {{{300, 794, 40, 26}, 1}, {{400, 794, 40, 26}, 5}, {{500, 794, 40, 26}, 6}};
+    // Not painted: nothing.
+    w.app.open_status_bar_menu(3);
+    EXPECT_FALSE(w.app.context_menu);
+    // The line-ending segment opens its document's menu at its left edge less 21 px.
+    w.app.open_status_bar_menu(1);
+    ASSERT_TRUE(w.app.context_menu);
+    EXPECT_EQ(w.app.context_menu->kind.tag, MenuKindTag::LineEndingMenu);
+    EXPECT_EQ(w.app.context_menu->kind.document, id);
+    EXPECT_EQ(w.app.context_menu->popup.anchor_x, 300 - 21);
+    EXPECT_EQ(w.app.context_menu->popup.anchor_y, 794);
+    EXPECT_EQ(w.app.sidebar.menu_opener, MENU_OPENER_STATUS_SEGMENT);
+    w.app.context_menu.reset();
+
+    w.app.open_status_bar_menu(5);
+    EXPECT_TRUE(w.app.stand_ins.called("toggle_terminal_panel"));
+    // The update item acts only with an update found or installed.
+    for (uint8_t state : {1, 3, 4, 6, 7}) {
+        w.app.shared->update_status.borrow_mut()->state = state;
+        w.app.stand_ins.calls.clear();
+        w.app.open_status_bar_menu(6);
+        EXPECT_EQ(w.app.stand_ins.called("download_and_replace_appimage"), state == 4) << int(state);
+        EXPECT_EQ(w.app.shared->restart_requested, state == 7) << int(state);
     }
 }

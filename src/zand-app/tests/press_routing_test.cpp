@@ -293,7 +293,8 @@ TEST(PressRouting, EachRegionGoesToItsHandler) {
         {hit(RegionKind::ChangeOverviewMark, 5), {"press_overview_mark 5"}},
         // Without a document the breadcrumb's menu opens nothing.
         {hit(RegionKind::BreadcrumbSegment, 1), {}},
-        {hit(RegionKind::StatusItem, 3), {"open_status_bar_menu 3"}},
+        // Nor does a status item that was not painted.
+        {hit(RegionKind::StatusItem, 3), {}},
         {hit(RegionKind::MessagePanelButton, 2), {"message_panel_action 2"}},
         {hit(RegionKind::DiffControl, 2, 9), {"diff_tab_event 2 9"}},
         {with(RegionKind::GitLogItem, PointerTarget::git_log({GIT_LOG_COMMIT_LINK, 3, 6})),
