@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -140,7 +141,8 @@ constexpr std::array<std::string_view, 13> IMAGE_EXTENSIONS = {
 
 std::string copy_name_for(std::string_view folder, std::string_view name, CopyNameParts parts,
                           CopyNameStyle style) {
-    auto [stem, ext] = parts == CopyNameParts::WholeName ? std::pair{name, std::string_view()} : split_name(name);
+    auto [stem, ext] =
+        parts == CopyNameParts::WholeName ? std::pair{name, std::string_view()} : split_name(name);
     for (uint64_t n = 0;; ++n) {
         std::string path = platform::path_join(folder, candidate_name(stem, ext, n, style));
         if (!entry_exists(path)) return path;
@@ -149,8 +151,10 @@ std::string copy_name_for(std::string_view folder, std::string_view name, CopyNa
 
 ErrorOr<std::string> save_clipboard_image(std::string_view folder, std::span<const uint8_t> png) {
     for (;;) {
-        std::string path = copy_name_for(folder, "image.png", CopyNameParts::StemAndExtension, CopyNameStyle::Plain);
-        ErrorOr<platform::UniqueFd> fd = platform::UniqueFd::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        std::string path =
+            copy_name_for(folder, "image.png", CopyNameParts::StemAndExtension, CopyNameStyle::Plain);
+        ErrorOr<platform::UniqueFd> fd =
+            platform::UniqueFd::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
         if (!fd) {
             // Another writer took the name between the check and the creation.
             if (fd.error().code() == EEXIST) continue;
@@ -158,7 +162,8 @@ ErrorOr<std::string> save_clipboard_image(std::string_view folder, std::span<con
         }
         std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
         ErrorOr<void> written = write_all(fd->get(), bytes, path);
-        if (written && ::close(fd->release()) != 0) written = std::unexpected(Error::from_last_errno("close", path));
+        if (written && ::close(fd->release()) != 0)
+            written = std::unexpected(Error::from_last_errno("close", path));
         if (!written) {
             fd->reset();
             ::unlink(path.c_str());
@@ -175,9 +180,10 @@ ErrorOr<std::string> copy_into_folder(std::string_view source, std::string_view 
     std::string_view name = platform::path_file_name(source);
     if (name.empty()) return std::unexpected(message_error("editor-paste-cannot-copy"));
     bool is_folder = S_ISDIR(st.st_mode);
-    if (is_folder && path_is_inside(folder, source)) return std::unexpected(message_error("editor-paste-into-itself"));
-    std::string target =
-        copy_name_for(folder, name, is_folder ? CopyNameParts::WholeName : CopyNameParts::StemAndExtension, style);
+    if (is_folder && path_is_inside(folder, source))
+        return std::unexpected(message_error("editor-paste-into-itself"));
+    std::string target = copy_name_for(
+        folder, name, is_folder ? CopyNameParts::WholeName : CopyNameParts::StemAndExtension, style);
     ErrorOr<void> copied = copy_dir_recursive(source_path, target);
     if (!copied) {
         // A file is copied whole or not at all; a folder keeps what was copied.
@@ -216,12 +222,14 @@ prepare_pasted_paths(std::string_view document_folder, std::optional<std::string
     return out;
 }
 
-MarkdownLinks markdown_image_link(std::string_view document_folder, std::optional<std::string_view> window_folder,
+MarkdownLinks markdown_image_link(std::string_view document_folder,
+                                  std::optional<std::string_view> window_folder,
                                   std::span<const std::string> paths) {
     MarkdownLinks out;
     for (const std::string& path : paths) {
         if (!out.text.empty()) out.text += ' ';
-        bool inside = path_is_inside(path, document_folder) || (window_folder && path_is_inside(path, *window_folder));
+        bool inside =
+            path_is_inside(path, document_folder) || (window_folder && path_is_inside(path, *window_folder));
         std::string dest = inside ? relative_path(document_folder, path) : path;
         std::string label = link_label(path);
         out.text += is_image_path(path) ? "![" : "[";
@@ -240,8 +248,8 @@ std::optional<std::string> PasteEntriesIntoFolder::next() {
     if (m_failure || m_next >= m_paths.size()) return std::nullopt;
     const std::string& path = m_paths[m_next++];
     auto [pasted, target] = comparable(path, m_target);
-    std::string destination = platform::paths_equal(pasted, target) ? std::string(platform::path_parent(m_target))
-                                                                    : m_target;
+    std::string destination =
+        platform::paths_equal(pasted, target) ? std::string(platform::path_parent(m_target)) : m_target;
     ErrorOr<std::string> copy = copy_into_folder(path, destination, CopyNameStyle::Message);
     if (!copy) {
         m_failure = PasteFailure{path, std::move(copy.error())};
@@ -252,6 +260,50 @@ std::optional<std::string> PasteEntriesIntoFolder::next() {
 
 std::string file_name_or_empty(std::string_view path) {
     return platform::utf8_lossy(platform::path_file_name(path));
+}
+
+namespace {
+
+// The text without the white space at either end.
+std::string_view trimmed_text(std::string_view text) {
+    size_t start = text.size(), end = 0;
+    platform::utf8_for_each(text, [&](char32_t c, size_t at, size_t len) {
+        if (platform::is_white_space(c)) return;
+        start = std::min(start, at);
+        end = at + len;
+    });
+    return start < end ? text.substr(start, end - start) : std::string_view();
+}
+
+} // namespace
+
+std::string_view sniff_text_extension(std::string_view text) {
+    constexpr size_t SAMPLE_CHARS = 256;
+    const std::string_view trimmed = trimmed_text(text);
+    std::string sample;
+    size_t chars = 0;
+    platform::utf8_for_each(trimmed, [&](char32_t c, size_t at, size_t len) {
+        if (chars++ >= SAMPLE_CHARS) return;
+        std::string_view ch = trimmed.substr(at, len);
+        sample += (c < 0x80) ? std::string(1, char(std::tolower(int(c)))) : std::string(ch);
+    });
+    const std::string_view s = sample;
+    if (s.starts_with("#!")) {
+        std::string_view first = s.substr(0, s.find('\n'));
+        if (first.ends_with('\r')) first.remove_suffix(1);
+        if (first.find("python") != std::string_view::npos) return "py";
+        if (first.find("node") != std::string_view::npos) return "js";
+        if (first.ends_with("sh")) return "sh";
+        return "txt";
+    }
+    if (s.starts_with("<svg")) return "svg";
+    if (s.starts_with("<?xml") && s.find("<svg") != std::string_view::npos) return "svg";
+    if (s.starts_with("<!doctype html") || s.starts_with("<html")) return "html";
+    if (s.starts_with("<?xml")) return "xml";
+    if ((trimmed.starts_with('[') && trimmed.ends_with(']')) ||
+        (trimmed.starts_with('{') && trimmed.ends_with('}')))
+        return "json";
+    return "txt";
 }
 
 } // namespace zand::workspace

@@ -73,7 +73,8 @@ struct MarkdownLinks {
 // One link per path, separated by one blank: "![label](dest)" for images,
 // "[label](dest)" for other files; destinations inside the document's or the
 // window's folder are relative to the document's folder.
-MarkdownLinks markdown_image_link(std::string_view document_folder, std::optional<std::string_view> window_folder,
+MarkdownLinks markdown_image_link(std::string_view document_folder,
+                                  std::optional<std::string_view> window_folder,
                                   std::span<const std::string> paths);
 
 // The file tree's paste: each path copied into the target folder (a folder
@@ -101,5 +102,10 @@ inline PasteEntriesIntoFolder paste_entries_into_folder(std::vector<std::string>
 // The last component as text when it is a normal name (invalid UTF-8
 // replaced), else "".
 std::string file_name_or_empty(std::string_view path);
+
+// The extension a text pasted into the file tree is proposed under, from its
+// first 256 chars without the white space around them: a script's
+// interpreter (py, js, sh), SVG, HTML or XML markup, JSON brackets, else txt.
+std::string_view sniff_text_extension(std::string_view text);
 
 } // namespace zand::workspace

@@ -78,10 +78,10 @@ TEST_F(PasteFiles, LinksForPastedFiles) {
     auto prepared = prepare_pasted_paths(doc_folder, window, pasted);
     ASSERT_TRUE(prepared);
     ASSERT_EQ(prepared->size(), 3u);
-    EXPECT_EQ((*prepared)[0], inside);                              // linked in place
-    EXPECT_EQ((*prepared)[1], doc_folder + "/shot.PNG");            // copied beside the document
+    EXPECT_EQ((*prepared)[0], inside);                   // linked in place
+    EXPECT_EQ((*prepared)[1], doc_folder + "/shot.PNG"); // copied beside the document
     EXPECT_TRUE(fs::exists(doc_folder + "/shot.PNG"));
-    EXPECT_EQ((*prepared)[2], outside_file);                        // not an image: linked where it is
+    EXPECT_EQ((*prepared)[2], outside_file); // not an image: linked where it is
 
     MarkdownLinks links = markdown_image_link(doc_folder, window, *prepared);
     EXPECT_EQ(links.text, "![a](../img/a.png) ![shot](shot.PNG) [notes.txt](" + outside_file + ")");
@@ -215,13 +215,15 @@ TEST_F(WorktreePaths, FolderNames) {
 
     EXPECT_EQ(new_worktree_path(at("api.git"), std::nullopt, "main"), at("api.worktrees/main"));
     EXPECT_EQ(new_worktree_path(at(".git"), std::nullopt, "main"), at(".worktrees/main"));
-    EXPECT_EQ(new_worktree_path("/tmp/nonexistent-zand/app", std::string_view("/tmp/wt"), "x"), "/tmp/wt/app/x");
+    EXPECT_EQ(new_worktree_path("/tmp/nonexistent-zand/app", std::string_view("/tmp/wt"), "x"),
+              "/tmp/wt/app/x");
     EXPECT_EQ(new_worktree_path(at(".git"), std::string_view("trees"), "x"), at(".git/trees/x"));
 
     const char* saved_home = std::getenv("HOME");
     std::optional<std::string> home = saved_home ? std::optional<std::string>(saved_home) : std::nullopt;
     ::unsetenv("HOME");
-    EXPECT_EQ(new_worktree_path(at("app"), std::string_view("~/worktrees"), "b"), at("app/~/worktrees/app/b"));
+    EXPECT_EQ(new_worktree_path(at("app"), std::string_view("~/worktrees"), "b"),
+              at("app/~/worktrees/app/b"));
     ::setenv("HOME", dir.c_str(), 1);
     EXPECT_EQ(new_worktree_path(at("app"), std::string_view("~/worktrees"), "b"), at("worktrees/app/b"));
     if (home)
@@ -231,3 +233,27 @@ TEST_F(WorktreePaths, FolderNames) {
 }
 
 } // namespace
+
+TEST(SniffTextExtension, ProposesAnExtensionFromTheTextsStart) {
+    struct Case {
+        const char* text;
+        const char* extension;
+    } cases[] = {
+        {"#!/bin/bash\necho hi\n", "sh"},
+        {"#!/usr/bin/env node\r\nconsole.log(1)", "js"},
+        {"#!/usr/bin/env python3\n", "py"},
+        {"#!/usr/bin/perl\n", "txt"},
+        {"  <svg xmlns='http://www.w3.org/2000/svg'/>", "svg"},
+        {"<?xml version=\"1.0\"?>\n<svg/>", "svg"},
+        {"<?xml version=\"1.0\"?>\n<root/>", "xml"},
+        {"<!DOCTYPE html>\n<html></html>", "html"},
+        {"<HTML><body></body></HTML>", "html"},
+        {"[1]", "json"},
+        {"\n { \"a\": 1 }\n\n", "json"},
+        {"{ no end", "txt"},
+        {"", "txt"},
+        {"plain words", "txt"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sniff_text_extension(c.text), c.extension) << c.text;
+}
