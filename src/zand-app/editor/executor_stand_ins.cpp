@@ -20,8 +20,5 @@ bool App::goto_merge_conflict(bool forward) {
 void App::confirm_reopen_with_encoding(uint64_t document, editor::TextEncoding encoding) {
     stand_ins.record("confirm_reopen_with_encoding", std::to_string(document) + "," + encoding.label());
 }
-void App::save_with_encoding(editor::TextEncoding encoding) {
-    stand_ins.record("save_with_encoding", encoding.label());
-}
 
 } // namespace zand::app

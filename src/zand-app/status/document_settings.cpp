@@ -154,6 +154,18 @@ void App::change_line_endings(core::LineEnding ending) {
     needs_redraw = true;
 }
 
+void App::save_with_encoding(editor::TextEncoding encoding) {
+    needs_redraw = true;
+    editor::Document* doc = active_document();
+    if (!doc || doc->readonly_reason()) return;
+    // A large text is written as it was read: UTF-8, with or without a mark.
+    const bool utf8 =
+        encoding.tag == editor::TextEncodingTag::Utf8 || encoding.tag == editor::TextEncodingTag::Utf8Bom;
+    if (doc->text().is_large() && !utf8) return;
+    doc->encoding = encoding;
+    save_command();
+}
+
 void App::set_document_language(const syntax::Language& language) {
     editor::Document* doc = active_document();
     if (!doc) return;

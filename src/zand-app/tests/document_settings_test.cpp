@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 using namespace zand;
 using namespace zand::app;
 using namespace zand::app::test;
@@ -139,4 +142,36 @@ TEST(DocumentSettings, StatusSegmentsOpenTheirMenusOrAct) {
         EXPECT_EQ(w.app.stand_ins.called("download_and_replace_appimage"), state == 4) << int(state);
         EXPECT_EQ(w.app.shared->restart_requested, state == 7) << int(state);
     }
+}
+
+TEST(DocumentSettings, SavingWithAnEncodingWritesItUnlessRefused) {
+    test_support::TempDir dir;
+    const std::filesystem::path path = std::filesystem::canonical(dir.path()) / "a.txt";
+    editor::test::write_file(path, "é\n");
+    auto read = [](const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    PaneWindow w;
+    w.app.open_path(path);
+    w.app.save_with_encoding(editor::TextEncoding::of(editor::TextEncodingTag::Utf8Bom));
+    EXPECT_EQ(read(path), "\xEF\xBB\xBF\xC3\xA9\n");
+    EXPECT_EQ(w.app.active_document()->encoding.tag, editor::TextEncodingTag::Utf8Bom);
+
+    // Read-only: nothing changes.
+    w.app.active_document()->read_only = true;
+    w.app.save_with_encoding(editor::TextEncoding::of(editor::TextEncodingTag::Utf16Le));
+    EXPECT_EQ(w.app.active_document()->encoding.tag, editor::TextEncodingTag::Utf8Bom);
+
+    // A large text stays UTF-8.
+    const std::filesystem::path big = dir.path() / "big.txt";
+    editor::test::write_file(big, "x\n");
+    PaneWindow large;
+    large.app.documents.documents.push_back(editor::Document::new_document(
+        ++large.app.documents.last_id, editor::DocumentText(editor::test::open_large(big))));
+    large.app.documents.active = 0;
+    large.app.active_document()->path = big;
+    large.app.save_with_encoding(editor::TextEncoding::of(editor::TextEncodingTag::Utf16Be));
+    EXPECT_EQ(large.app.active_document()->encoding.tag, editor::TextEncodingTag::Utf8);
+    EXPECT_EQ(read(big), "x\n");
 }
