@@ -5,9 +5,6 @@
 
 namespace zand::app {
 
-void App::open_language_menu() {
-    stand_ins.record("open_language_menu");
-}
 void App::merge_view_select_all() {
     stand_ins.record("merge_view_select_all");
 }

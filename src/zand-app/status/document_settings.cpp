@@ -96,6 +96,13 @@ void App::open_status_bar_menu(uint8_t segment_kind) {
     if (!context_menu) sidebar.menu_opener = MENU_OPENER_NONE;
 }
 
+void App::open_language_menu() {
+    const editor::Document* doc = active_document();
+    // A read-only tab (a text the window made) keeps its language.
+    if (!doc || doc->readonly_reason() == i18n::format_message_current("editor-readonly-tab")) return;
+    open_status_bar_menu(STATUS_SEGMENT_LANGUAGE);
+}
+
 void App::set_indent_style(bool tabs) {
     editor::Document* doc = active_document();
     if (!doc) return;

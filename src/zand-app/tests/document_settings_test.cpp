@@ -132,6 +132,18 @@ TEST(DocumentSettings, StatusSegmentsOpenTheirMenusOrAct) {
     EXPECT_EQ(w.app.sidebar.menu_opener, MENU_OPENER_STATUS_SEGMENT);
     w.app.context_menu.reset();
 
+    // The language command opens the language segment's menu, but not over
+    // a read-only tab.
+    w.app.status_hits.push_back({{600, 794, 40, 26}, 3});
+    w.app.open_language_menu();
+    ASSERT_TRUE(w.app.context_menu);
+    EXPECT_EQ(w.app.context_menu->kind.tag, MenuKindTag::LanguageMenu);
+    w.app.context_menu.reset();
+    w.app.active_document()->read_only = true;
+    w.app.active_document()->name = "Standard Input";
+    w.app.open_language_menu();
+    EXPECT_FALSE(w.app.context_menu);
+
     w.app.open_status_bar_menu(5);
     EXPECT_TRUE(w.app.stand_ins.called("toggle_terminal_panel"));
     // The update item acts only with an update found or installed.
