@@ -83,6 +83,12 @@ bool is_comment(uint8_t kind) {
 
 } // namespace
 
+UsageWord make_usage_word(std::string_view name, DefinitionMatcher matcher,
+                          const syntax::Language& language) {
+    const bool case_insensitive = matcher.case_insensitive;
+    return UsageWord{platform::utf8_to_u32(name), std::move(matcher), &language, case_insensitive};
+}
+
 bool UsageWord::occurs_at(std::u32string_view line, uint64_t column) const {
     const Language& origin = *language;
     uint64_t len = chars.size();

@@ -38,6 +38,10 @@ inline constexpr uint8_t NO_TOKEN_KIND = 255;
 // The open documents' texts by path, taken on the main thread.
 using OpenDocumentsSnapshot = platform::PathMap<platform::Rope>;
 
+// The word as the usages code reads it: its chars, its plain definition
+// matcher (whose case folding it takes) and the language it was taken from.
+UsageWord make_usage_word(std::string_view name, DefinitionMatcher matcher, const syntax::Language& language);
+
 // Every whole-word occurrence of the word in a text, in text order.
 std::vector<UsagePosition> rope_word_occurrences(const UsageWord& word, const platform::Rope& text);
 

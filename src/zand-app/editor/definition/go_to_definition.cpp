@@ -28,10 +28,6 @@ bool in_list(std::u32string_view list, char32_t c) {
     return list.find(c) != std::u32string_view::npos;
 }
 
-uint64_t caret_line_of(const editor::Document& doc) {
-    return doc.text().char_to_line(std::min(doc.primary_head, doc.text().len_chars()));
-}
-
 uint64_t caret_column_of(const editor::Document& doc, uint64_t line) {
     const editor::DocumentText& text = doc.text();
     const uint64_t head = std::min(doc.primary_head, text.len_chars());
@@ -54,7 +50,7 @@ std::optional<std::pair<uint64_t, uint64_t>> App::identifier_range_at_caret() co
     const core::Selection primary = doc->primary();
     if (!primary.is_empty()) return std::pair{primary.start(), primary.end()};
     const syntax::Language& language = doc->language();
-    const uint64_t line = caret_line_of(*doc);
+    const uint64_t line = caret_line(*doc);
     const std::u32string chars = platform::utf8_to_u32(doc->text().line_text(line));
     auto word = [&](size_t i) { return syntax::is_word_char(language, chars[i]); };
     size_t j = std::min<size_t>(caret_column_of(*doc, line), chars.size());
@@ -106,19 +102,19 @@ void App::go_to_definition() {
     if (!local || !plain) return;
     auto plain_shared = std::make_shared<const navigation::DefinitionMatcher>(std::move(*plain));
 
-    const uint64_t caret_line = caret_line_of(doc);
-    const uint64_t caret_column = caret_column_of(doc, caret_line);
+    const uint64_t caret_at = caret_line(doc);
+    const uint64_t caret_column = caret_column_of(doc, caret_at);
 
     // Definitions in the document, outside comments and literals; a large
     // document is left to the folder search.
     std::vector<DefinitionMatch> matches;
     if (const platform::Rope* rope = doc.text().rope()) {
         const std::string needle = fold ? platform::to_lower(name) : name;
-        const uint64_t lines = doc.text().len_lines();
-        for (uint64_t line = 0; line < lines; ++line) {
-            std::string text = doc.text().line_text(line);
-            if ((fold ? platform::to_lower(text) : text).find(needle) == std::string::npos) continue;
-            if (std::optional<navigation::DefinitionHit> hit = local->match_line(text))
+        platform::RopeLines lines = rope->lines();
+        for (uint64_t line = 0; std::optional<std::string> text = lines.next(); ++line) {
+            if ((fold ? platform::to_lower(*text) : *text).find(needle) == std::string::npos) continue;
+            // The matcher leaves the line break aside.
+            if (std::optional<navigation::DefinitionHit> hit = local->match_line(*text))
                 matches.push_back({line, hit->column, hit->kind, hit->indented});
         }
         if (!matches.empty()) {
@@ -141,7 +137,7 @@ void App::go_to_definition() {
 
     std::optional<size_t> at_caret;
     for (size_t i = 0; i < matches.size(); ++i)
-        if (matches[i].line == caret_line && matches[i].column <= caret_column &&
+        if (matches[i].line == caret_at && matches[i].column <= caret_column &&
             caret_column <= matches[i].column + name_chars) {
             at_caret = i;
             break;
@@ -149,14 +145,14 @@ void App::go_to_definition() {
     if (at_caret) {
         const DefinitionMatch& here = matches[*at_caret];
         const bool earlier_exists =
-            std::ranges::any_of(matches, [&](const DefinitionMatch& m) { return m.line < caret_line; });
+            std::ranges::any_of(matches, [&](const DefinitionMatch& m) { return m.line < caret_at; });
         if (here.kind == navigation::DefinitionKind::Assignment && earlier_exists) {
             // An assignment that has a definition above is no definition.
         } else if (here.kind != navigation::DefinitionKind::Declaration && here.indented) {
-            list_local_usages(name, caret_line, *plain_shared);
+            list_local_usages(name, caret_at, *plain_shared);
             return;
         } else if (folder) {
-            start_usages_search(name, caret_line, plain_shared);
+            start_usages_search(name, caret_at, plain_shared);
             return;
         }
     }
@@ -166,7 +162,7 @@ void App::go_to_definition() {
     std::optional<size_t> best;
     for (size_t i = 0; i < matches.size(); ++i) {
         if (at_caret && i == *at_caret) continue;
-        if (matches[i].line <= caret_line) best = i;
+        if (matches[i].line <= caret_at) best = i;
     }
     if (!best)
         for (size_t i = 0; i < matches.size(); ++i)
@@ -183,18 +179,12 @@ void App::go_to_definition() {
         hint_definition_not_found(name, had_match);
         return;
     }
-    auto search = std::make_shared<PlaceSearch>();
-    search->kind = navigation::PlaceKind::Definitions;
+    std::shared_ptr<PlaceSearch> search =
+        new_place_search(navigation::PlaceKind::Definitions, name, *plain_shared, doc);
     search->query.text =
         navigation::join_definition_fragments(navigation::DefinitionPatterns::fragments(name, false), false);
-    search->query.case_sensitive = !fold;
     search->query.whole_word = false;
     search->query.regex = true;
-    search->name = name;
-    search->word = std::make_shared<const navigation::UsageWord>(
-        navigation::UsageWord{platform::utf8_to_u32(name), *plain_shared, &language, fold});
-    search->origin_path = doc.path ? doc.path->string() : std::string();
-    search->origin_language = &language;
     search->at_caret = had_match;
     start_place_search(std::move(search));
 }
@@ -205,8 +195,7 @@ void App::list_local_usages(const std::string& name, uint64_t caret_line,
     const platform::Rope* rope = doc.text().rope();
     if (!rope) return;
     const syntax::Language& language = doc.language();
-    const navigation::UsageWord word{platform::utf8_to_u32(name), matcher, &language,
-                                     matcher.case_insensitive};
+    const navigation::UsageWord word = navigation::make_usage_word(name, matcher, language);
     editor::ScopeList scopes = doc.enclosing_scopes(document_tab_width(doc));
     std::optional<std::pair<uint64_t, uint64_t>> scope;
     if (scopes) scope = navigation::enclosing_function_scope(*rope, language, *scopes, caret_line);

@@ -47,22 +47,30 @@ workspace::OpenDocumentTexts App::snapshot_open_documents() const {
     return texts;
 }
 
+std::shared_ptr<PlaceSearch> new_place_search(navigation::PlaceKind kind, std::string name,
+                                              const navigation::DefinitionMatcher& matcher,
+                                              const editor::Document& origin) {
+    auto search = std::make_shared<PlaceSearch>();
+    search->kind = kind;
+    search->query.case_sensitive = !matcher.case_insensitive;
+    search->word = std::make_shared<const navigation::UsageWord>(
+        navigation::make_usage_word(name, matcher, origin.language()));
+    search->name = std::move(name);
+    search->origin_path = origin.path ? origin.path->string() : std::string();
+    search->origin_language = &origin.language();
+    return search;
+}
+
 void App::start_usages_search(std::string name, uint64_t origin_line,
                               std::shared_ptr<const navigation::DefinitionMatcher> matcher) {
     const editor::Document* doc = active_document();
     if (!doc || !matcher) return;
-    auto search = std::make_shared<PlaceSearch>();
-    search->kind = navigation::PlaceKind::Usages;
+    std::shared_ptr<PlaceSearch> search =
+        new_place_search(navigation::PlaceKind::Usages, name, *matcher, *doc);
     search->origin_line = origin_line;
-    search->query.text = name;
-    search->query.case_sensitive = !matcher->case_insensitive;
+    search->query.text = std::move(name);
     search->query.whole_word = true;
     search->query.regex = false;
-    search->word = std::make_shared<const navigation::UsageWord>(navigation::UsageWord{
-        platform::utf8_to_u32(name), *matcher, &doc->language(), matcher->case_insensitive});
-    search->name = std::move(name);
-    search->origin_path = doc->path ? doc->path->string() : std::string();
-    search->origin_language = &doc->language();
     search->at_caret = true;
     start_place_search(std::move(search));
 }

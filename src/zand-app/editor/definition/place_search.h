@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+namespace zand::editor {
+class Document;
+}
+
 namespace zand::app {
 
 struct App;
@@ -52,6 +56,13 @@ struct PlaceSearch {
     PlaceSearch& operator=(const PlaceSearch&) = delete;
     ~PlaceSearch() { stop->store(true); }
 };
+
+// A search of `kind` for the name taken from `origin`: its word, its origin
+// path and language, and the query's case by the matcher's folding. The
+// caller sets the query's text and options, the origin line and the flag.
+std::shared_ptr<PlaceSearch> new_place_search(navigation::PlaceKind kind, std::string name,
+                                              const navigation::DefinitionMatcher& matcher,
+                                              const editor::Document& origin);
 
 // Posts the window's UsagesProgress; does nothing without a proxy.
 platform::MainWake place_search_waker(std::optional<shell::LoopProxy> proxy, uint32_t window);

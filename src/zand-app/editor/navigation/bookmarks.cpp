@@ -17,10 +17,6 @@ namespace {
 
 constexpr size_t BOOKMARK_PREVIEW_CHARS = 160;
 
-uint64_t caret_line(const editor::Document& doc) {
-    return doc.text().char_to_line(std::min(doc.primary_head, doc.text().len_chars()));
-}
-
 // The line without its leading white space, cut to its first chars.
 std::string bookmark_preview(const editor::Document& doc, uint64_t line) {
     if (line >= doc.text().len_lines()) return {};
