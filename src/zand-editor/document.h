@@ -83,10 +83,15 @@ struct TableLoaded {
 struct TableFailed {
     std::string message;
 };
-// The table pane's scroll and selection.
+// The table pane's scroll, cell selection (the rectangle from the anchor to
+// the cursor) and the detail box of the cursor's cell.
 struct TableViewState {
     float scroll_x = 0, scroll_y = 0;
-    uint64_t sheet = 0, row = 0, column = 0;
+    uint64_t sheet = 0;
+    uint64_t anchor_row = 0, anchor_column = 0;
+    uint64_t cursor_row = 0, cursor_column = 0;
+    float detail_scroll = 0;
+    bool detail_dismissed = false; // Escape hid the detail until the cursor moves
 };
 struct TablePreview {
     std::variant<TableLoading, TableLoaded, TableFailed> source;

@@ -143,6 +143,17 @@ bool FakeClipboard::put_text(std::string_view text) {
     ++put_count;
     if (refuse_put) return false;
     content = ClipboardBytes{std::string(text), false};
+    file_list.reset();
+    image.reset();
+    return true;
+}
+
+bool FakeClipboard::put_file_list(std::string_view uri_list) {
+    ++put_count;
+    if (refuse_put) return false;
+    file_list = std::string(uri_list);
+    content.reset();
+    image.reset();
     return true;
 }
 

@@ -36,9 +36,15 @@ class FakeClipboard final : public Clipboard {
   public:
     bool put_text(std::string_view text) override;
     std::optional<ClipboardBytes> get_text() override { return content; }
+    bool put_file_list(std::string_view uri_list) override;
+    std::optional<std::string> get_file_list() override { return file_list; }
+    std::optional<ClipboardImage> get_image() override { return image; }
+    bool has_content() override { return content || file_list || image; }
 
-    // What the clipboard holds; none: no text.
+    // What the clipboard holds; none: no text. A put replaces all three.
     std::optional<ClipboardBytes> content;
+    std::optional<std::string> file_list;
+    std::optional<ClipboardImage> image;
     // Creating a handle fails with this error while set.
     std::optional<Error> create_error;
     // Puts are refused (and leave the content) while set.

@@ -40,6 +40,7 @@
 #include "zand-app/layout/layout.h"
 #include "zand-app/layout/workspace/sidebar.h"
 #include "zand-app/preview/preview_results.h"
+#include "zand-app/preview/table_cursor_state.h"
 #include "zand-app/settings/keys_page_state.h"
 #include "zand-app/sidebar/overflow_label.h"
 #include "zand-app/sidebar/sidebar_state.h"
@@ -219,7 +220,7 @@ struct App {
     std::optional<platform::MainWake> main_wake() const;
     // Standard input's document takes what the reader sent
     // (app/stdin_document.cpp).
-    void apply_large_document_result();
+    void apply_stdin_chunks();
     // The "-" document while standard input fills it.
     std::optional<StdinDocument> stdin_document;
 
@@ -341,6 +342,11 @@ struct App {
     // true when it used the key.
     bool table_preview_active() const;
     bool table_preview_key(shell::KeyEvent::Kind kind, shell::NamedKey named, bool ctrl);
+    // The table preview's pointer side (preview/table_cursor.cpp): the point
+    // lies in its pane; a wheel turn over it.
+    bool table_pane_hit(float x, float y) const;
+    void table_preview_wheel(float dx, float dy, float x, float y);
+    TableCursorState table_cursor;
     // Editor pane: the merge-conflict view is shown; its keys, true when it
     // took the key.
     bool merge_view_active() const;
@@ -834,6 +840,15 @@ struct App {
     // The clipboard's text; none without a clipboard, without text, or for
     // bytes that are not text.
     std::optional<std::string> read_clipboard();
+    // The window's clipboard handle, made on first use; null when it cannot
+    // be made.
+    shell::Clipboard* clipboard_handle() const;
+    // The clipboard's file list as absolute paths, in order; none without a
+    // list (editor/paste/clipboard_files.cpp).
+    std::optional<std::vector<std::filesystem::path>> clipboard_file_list() const;
+    // The clipboard's image as PNG bytes; none without one, or when what it
+    // offers is no image it can read.
+    std::optional<std::string> clipboard_png() const;
     void copy_selection(bool cut);
     void paste();
     // Pastes `text`; `select` (chars of `text`) becomes the primary

@@ -42,6 +42,9 @@ struct AppShared {
     // Set by the restart after an update before the windows close; an
     // abandoned quit withdraws it.
     bool restart_requested = false;
+    // The tree entries last cut, as absolute paths: a paste of exactly this
+    // file list moves them, any tree copy forgets them.
+    platform::BorrowCell<std::vector<std::filesystem::path>> cut_paths;
 
     void queue_open_in_new_window(std::filesystem::path path) {
         requests.borrow_mut()->push_back(OpenInNewWindowRequest{std::move(path)});

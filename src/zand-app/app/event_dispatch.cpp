@@ -67,7 +67,7 @@ void App::handle_user_event(UserEvent& event) {
             } else if constexpr (std::is_same_v<E, E_::WatchEvent>) {
                 arm_watch_debounce();
             } else if constexpr (std::is_same_v<E, E_::LargeDocumentProgress>) {
-                apply_large_document_result();
+                apply_stdin_chunks();
             } else if constexpr (std::is_same_v<E, E_::FocusWindowWithFolder>) {
                 (void)focus_window_with_folder(std::move(e.folder));
             } else if constexpr (std::is_same_v<E, E_::SaveConflictAnswer>) {

@@ -7,7 +7,7 @@
 
 namespace zand::app {
 
-void App::apply_large_document_result() {
+void App::apply_stdin_chunks() {
     if (!stdin_document) return;
     auto& docs = documents.documents;
     bool finished = false;

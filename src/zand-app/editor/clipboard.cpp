@@ -105,34 +105,33 @@ std::expected<Collected, CollectError> collect_copy(const editor::Document& doc)
 
 } // namespace
 
+shell::Clipboard* App::clipboard_handle() const {
+    ClipboardState& state = pane.clipboard;
+    if (!state.handle) {
+        if (state.unavailable || !native_window) return nullptr;
+        auto made = native_window->create_clipboard();
+        if (!made) {
+            state.unavailable = true;
+            return nullptr;
+        }
+        state.handle = std::move(*made);
+    }
+    return state.handle.get();
+}
+
 bool App::set_clipboard_text(std::string text, bool whole_line) {
     if (whole_line)
         pane.clipboard.whole_line_copy = text;
     else
         pane.clipboard.whole_line_copy.reset();
-    if (!pane.clipboard.handle) {
-        if (pane.clipboard.unavailable || !native_window) return false;
-        auto made = native_window->create_clipboard();
-        if (!made) {
-            pane.clipboard.unavailable = true;
-            return false;
-        }
-        pane.clipboard.handle = std::move(*made);
-    }
-    return pane.clipboard.handle->put_text(text);
+    shell::Clipboard* clipboard = clipboard_handle();
+    return clipboard && clipboard->put_text(text);
 }
 
 std::optional<std::string> App::read_clipboard() {
-    if (!pane.clipboard.handle) {
-        if (pane.clipboard.unavailable || !native_window) return std::nullopt;
-        auto made = native_window->create_clipboard();
-        if (!made) {
-            pane.clipboard.unavailable = true;
-            return std::nullopt;
-        }
-        pane.clipboard.handle = std::move(*made);
-    }
-    return pane.clipboard.handle->text();
+    shell::Clipboard* clipboard = clipboard_handle();
+    if (!clipboard) return std::nullopt;
+    return clipboard->text();
 }
 
 void App::copy_selection(bool cut) {

@@ -77,7 +77,8 @@ struct FindBarSearch {
 };
 
 struct EditorPane {
-    ClipboardState clipboard;
+    // Made on first use, by queries too.
+    mutable ClipboardState clipboard;
     std::optional<RowMapAnimation> row_map_animation;
     std::vector<StickyRow> sticky_rows;
     FindBarSearch find;

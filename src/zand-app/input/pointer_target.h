@@ -71,14 +71,6 @@ struct GitLogTarget {
 inline constexpr uint32_t GIT_LOG_DIVIDER = 10;
 inline constexpr uint32_t GIT_LOG_COMMIT_LINK = 11;
 
-// The buttons of the message panel of a tab whose file is not shown as text.
-enum class MessagePanelButtonId : uint8_t {
-    Retry = 1,
-    OpenWithDefaultApp = 2,
-    RevealInFolder = 3,
-    ShowSource = 4
-};
-
 // The items of the start page.
 enum class StartPageItemKind : uint64_t {
     Settings = 0,
@@ -130,7 +122,7 @@ enum class PointerTargetKind : uint8_t {
     PreviewSplitter = 18,
     TerminalStripItem = 19,  // a: TerminalStripKind, b: terminal id
     TerminalLink = 20,       // a, b: the link hit test's two words
-    MessagePanelButton = 21, // a: MessagePanelButtonId
+    MessagePanelButton = 21, // a: PanelAction (view/editor_area_kind.h)
     StartPageItem = 22,      // a: StartPageItemKind, b: recent entry (kinds 4 and 5)
     TreeToolButton = 23,     // a: tree tool
     MoreActionsButton = 24,

@@ -45,9 +45,9 @@ struct Area : test::LoggedCanvasWindow {
     }
 };
 
-std::vector<uint8_t> kinds(std::initializer_list<MessageButtonKind> list) {
+std::vector<uint8_t> kinds(std::initializer_list<PanelAction> list) {
     std::vector<uint8_t> out;
-    for (MessageButtonKind k : list)
+    for (PanelAction k : list)
         out.push_back(uint8_t(k));
     return out;
 }
@@ -55,7 +55,7 @@ std::vector<uint8_t> kinds(std::initializer_list<MessageButtonKind> list) {
 } // namespace
 
 TEST(EditorArea, MessagePanelsByTabKind) {
-    using K = MessageButtonKind;
+    using K = PanelAction;
     using editor::UnsupportedFile, editor::UnsupportedKind;
     struct Case {
         const char* what;
@@ -167,8 +167,8 @@ TEST(EditorArea, DividerStaysAccentWhileDragged) {
         bool pointer_on_divider;
         size_t colour;
     };
-    for (Case c :
-         {Case{PointerDrag::Kind::PreviewSplit, false, 16}, Case{PointerDrag::Kind::None, true, 16}, Case{PointerDrag::Kind::None, false, 7}}) {
+    for (Case c : {Case{PointerDrag::Kind::PreviewSplit, false, 16}, Case{PointerDrag::Kind::None, true, 16},
+                   Case{PointerDrag::Kind::None, false, 7}}) {
         SCOPED_TRACE(std::to_string(int(c.drag)) + " " + std::to_string(c.pointer_on_divider));
         Area a;
         a.open("/tmp/r.md").set_preview_mode(editor::PreviewMode::Split);

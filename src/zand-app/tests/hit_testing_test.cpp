@@ -219,7 +219,7 @@ struct Layers {
         app.hits.terminal_strip = {{{400, 612, 20, 20}, uint64_t(TerminalStripKind::SwitchDock), 9}};
         app.stand_ins.terminal_links = {{{10, 700, 100, 16}, 3, 4}};
         app.status_bar.breadcrumbs = {{{300, 780, 50, 20}, 2}};
-        app.hits.message_panel = {{{300, 200, 80, 24}, uint8_t(MessagePanelButtonId::RevealInFolder)}};
+        app.hits.message_panel = {{{300, 200, 80, 24}, uint8_t(PanelAction::RevealInFolder)}};
         app.hits.diff_controls = {{{400, 200, 20, 20}, uint64_t(DiffControlKind::CollapsedRun), 11}};
         app.hits.log_items = {{{450, 200, 20, 20}, GIT_LOG_COMMIT_LINK | (uint64_t(2) << 32), 99}};
         app.start_page.items = {{{700, 300, 24, 24}, START_PAGE_REMOVE_RECENT, 2},

@@ -57,7 +57,7 @@ int pipe_with(std::string_view input) {
 void drain_stdin(App& app) {
     auto deadline = std::chrono::steady_clock::now() + 10s;
     while (app.stdin_document && std::chrono::steady_clock::now() < deadline) {
-        app.apply_large_document_result();
+        app.apply_stdin_chunks();
         std::this_thread::sleep_for(1ms);
     }
     EXPECT_FALSE(app.stdin_document) << "the reader never finished";

@@ -255,13 +255,13 @@ TEST_F(StdinInput, TheWindowAppendsWhatArrivedAndShowsWhyReadingStopped) {
     app.stdin_document = StdinDocument{id, std::move(receiver)};
 
     // Nothing yet: nothing changes.
-    app.apply_large_document_result();
+    app.apply_stdin_chunks();
     EXPECT_EQ(text_of(app.documents.documents[0]), "");
 
     // Several pieces taken by one wake-up, in order.
     ASSERT_TRUE(sender.send({StdinMessage::Text{"one\n"}}));
     ASSERT_TRUE(sender.send({StdinMessage::Text{"two"}}));
-    app.apply_large_document_result();
+    app.apply_stdin_chunks();
     editor::Document& doc = app.documents.documents[0];
     EXPECT_EQ(text_of(doc), "one\ntwo");
     EXPECT_EQ(text_of(app.documents.documents[1]), "x");
@@ -272,7 +272,7 @@ TEST_F(StdinInput, TheWindowAppendsWhatArrivedAndShowsWhyReadingStopped) {
 
     ASSERT_TRUE(sender.send({StdinMessage::Text{"\nthree"}}));
     ASSERT_TRUE(sender.send({StdinMessage::Finished{"Only the first 256 MB of standard input was read"}}));
-    app.apply_large_document_result();
+    app.apply_stdin_chunks();
     EXPECT_EQ(text_of(doc), "one\ntwo\nthree");
     ASSERT_TRUE(app.notices.error.text);
     EXPECT_EQ(app.notices.error.text.value(), "Only the first 256 MB of standard input was read");
@@ -289,7 +289,7 @@ TEST_F(StdinInput, ANormalEndShowsNoNotice) {
     app.stdin_document = StdinDocument{app.documents.documents[0].id, std::move(receiver)};
     ASSERT_TRUE(sender.send({StdinMessage::Text{"all"}}));
     ASSERT_TRUE(sender.send({StdinMessage::Finished{}}));
-    app.apply_large_document_result();
+    app.apply_stdin_chunks();
     EXPECT_EQ(text_of(app.documents.documents[0]), "all");
     EXPECT_FALSE(app.notices.error.text);
     EXPECT_FALSE(app.stdin_document);

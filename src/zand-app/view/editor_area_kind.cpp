@@ -29,17 +29,17 @@ constexpr size_t COLOR_PANE_ERROR = 18;
 constexpr float PANE_TEXT_INSET = 16;
 constexpr float PANE_ERROR_ROW_ABOVE_BOTTOM = 22;
 
-MessagePanelButton button(MessageButtonKind kind) {
+PanelButton button(PanelAction kind) {
     switch (kind) {
-    case MessageButtonKind::OpenAnyway:
+    case PanelAction::OpenAnyway:
         return {kind, ZAND_CACHED_MESSAGE("editor-open-anyway")};
-    case MessageButtonKind::Retry:
+    case PanelAction::Retry:
         return {kind, ZAND_CACHED_MESSAGE("editor-retry")};
-    case MessageButtonKind::OpenWithDefaultApp:
+    case PanelAction::OpenWithDefaultApp:
         return {kind, ZAND_CACHED_MESSAGE("editor-open-with-default-app")};
-    case MessageButtonKind::RevealInFolder:
+    case PanelAction::RevealInFolder:
         return {kind, ZAND_CACHED_MESSAGE("common-reveal-in-folder")};
-    case MessageButtonKind::ShowSource:
+    case PanelAction::ShowSource:
         return {kind, ZAND_CACHED_MESSAGE("editor-show-source")};
     }
     return {kind, {}};
@@ -47,8 +47,8 @@ MessagePanelButton button(MessageButtonKind kind) {
 
 template <size_t N>
 void message_panel(App& app, render::Canvas& canvas, std::string_view text,
-                   const std::array<MessageButtonKind, N>& kinds) {
-    std::array<MessagePanelButton, N> buttons;
+                   const std::array<PanelAction, N>& kinds) {
+    std::array<PanelButton, N> buttons;
     for (size_t i = 0; i < N; ++i)
         buttons[i] = button(kinds[i]);
     draw_message_panel(app, canvas, text, buttons);
@@ -72,7 +72,7 @@ bool table_in_split(const editor::Document& doc) {
 
 // The buttons of a placeholder: what can be done instead of showing it.
 void unsupported_panel(App& app, render::Canvas& canvas, const editor::UnsupportedFile& file) {
-    using K = MessageButtonKind;
+    using K = PanelAction;
     std::string text = file.fmt();
     switch (file.kind) {
     case editor::UnsupportedKind::Binary:
@@ -90,7 +90,7 @@ void unsupported_panel(App& app, render::Canvas& canvas, const editor::Unsupport
 }
 
 void draw_tab_view(App& app, render::Canvas& canvas, size_t tab) {
-    using K = MessageButtonKind;
+    using K = PanelAction;
     editor::Document& doc = app.documents.documents[tab];
     const Rect area = app.layout.editor_area;
     EditorAreaKindState& state = app.editor_kind;
@@ -132,7 +132,7 @@ void draw_tab_view(App& app, render::Canvas& canvas, size_t tab) {
         message_panel(app, canvas,
                       i18n::format_message_current("editor-reading",
                                                    i18n::MessageArgs().set("name", doc.display_name())),
-                      std::array<MessageButtonKind, 0>{});
+                      std::array<PanelAction, 0>{});
     else if (!doc.unsupported)
         app.draw_editor_area(canvas, tab);
     else

@@ -16,7 +16,8 @@ namespace zand::app {
 struct App;
 
 // What a message panel's button does; its number is the button's hit id.
-enum class MessageButtonKind : uint8_t {
+// Opening a binary file anyway is the placeholder's own action.
+enum class PanelAction : uint8_t {
     OpenAnyway = 0,
     Retry = 1,
     OpenWithDefaultApp = 2,
@@ -24,9 +25,9 @@ enum class MessageButtonKind : uint8_t {
     ShowSource = 4,
 };
 
-struct MessagePanelButton {
-    MessageButtonKind kind = MessageButtonKind::Retry;
-    std::string_view text;
+struct PanelButton {
+    PanelAction action = PanelAction::Retry;
+    std::string_view label;
 };
 
 // The picture of an SVG file shown in the split preview pane.
@@ -45,8 +46,10 @@ struct EditorAreaKindState {
 
 // The views the editor area hands itself to (view/editor_area_stand_ins.cpp
 // until they land).
+// Paints the panel and makes its buttons the window's panel buttons
+// (`App::hits.message_panel`); none: an empty list.
 void draw_message_panel(App& app, render::Canvas& canvas, std::string_view text,
-                        std::span<const MessagePanelButton> buttons);
+                        std::span<const PanelButton> buttons);
 void draw_editor_welcome(App& app, render::Canvas& canvas);
 void paint_image_preview(App& app, render::Canvas& canvas, uint64_t document,
                          const std::shared_ptr<const void>& image, const render::Rect& rect);

@@ -7,12 +7,12 @@
 namespace zand::app {
 
 void draw_message_panel(App& app, render::Canvas&, std::string_view text,
-                        std::span<const MessagePanelButton> buttons) {
+                        std::span<const PanelButton> buttons) {
     app.stand_ins.record("draw_message_panel", text);
     app.stand_ins.message_panel_text = std::string(text);
     app.stand_ins.message_panel_buttons.clear();
-    for (const MessagePanelButton& b : buttons)
-        app.stand_ins.message_panel_buttons.push_back(uint8_t(b.kind));
+    for (const PanelButton& b : buttons)
+        app.stand_ins.message_panel_buttons.push_back(uint8_t(b.action));
 }
 
 void draw_editor_welcome(App& app, render::Canvas&) {
