@@ -45,6 +45,7 @@ using platform::ErrorOr;
     X(SDL_MaximizeWindow)                                                                                    \
     X(SDL_MinimizeWindow)                                                                                    \
     X(SDL_PollEvent)                                                                                         \
+    X(SDL_PumpEvents)                                                                                        \
     X(SDL_PushEvent)                                                                                         \
     X(SDL_Quit)                                                                                              \
     X(SDL_RaiseWindow)                                                                                       \
@@ -68,9 +69,13 @@ using platform::ErrorOr;
 
 #define ZAND_X11_FUNCTIONS(X)                                                                                \
     X(XOpenDisplay)                                                                                          \
-    X(XResourceManagerString) X(XCloseDisplay) X(XSetErrorHandler) X(XGetErrorText) X(XSync)                 \
-        X(XDefaultRootWindow) X(XInternAtom) X(XQueryPointer) X(XSendEvent) X(XTranslateCoordinates)         \
-            X(XUngrabPointer) X(XFlush) X(XMaxRequestSize) X(XExtendedMaxRequestSize)
+    X(XResourceManagerString)                                                                                \
+    X(XCloseDisplay) X(XSetErrorHandler) X(XGetErrorText) X(XSync) X(XDefaultRootWindow) X(XInternAtom)      \
+        X(XQueryPointer) X(XSendEvent) X(XTranslateCoordinates) X(XUngrabPointer) X(XFlush)                  \
+            X(XMaxRequestSize) X(XExtendedMaxRequestSize) X(XCreateSimpleWindow) X(XDestroyWindow)           \
+                X(XSetSelectionOwner) X(XGetSelectionOwner) X(XConvertSelection) X(XGetWindowProperty)       \
+                    X(XChangeProperty) X(XDeleteProperty) X(XSelectInput) X(XNextEvent) X(XPending) X(XFree) \
+                        X(XConnectionNumber) X(XDisplayString)
 
 struct SdlLibrary {
 #define ZAND_SDL_DECLARE(name) decltype(&::name) name = nullptr;

@@ -9,6 +9,7 @@
 #include "zand-shell/shell.h"
 #include "zand-shell/termination_signals.h"
 #include "zand-shell/window_placement.h"
+#include "zand-shell/x11_selection.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -65,6 +66,9 @@ std::vector<XID> g_missing_windows;
 // Xlib's default handler ends the process; an error is reported instead, and
 // a window that is gone becomes the loop's business.
 int report_x_error(Display* display, XErrorEvent* error) {
+    // The selection client's own connection: a requestor gone mid-transfer
+    // is its business, on its own thread.
+    if (X11Selection::is_selection_display(display)) return 0;
     char text[160] = "";
     sdl().XGetErrorText(display, error->error_code, text, sizeof text);
     std::fprintf(stderr, "zand: X error: %s (request %u.%u, resource 0x%lx)\n", text,
@@ -187,8 +191,32 @@ class SdlSurface final : public render::PresenterSurface {
     std::vector<uint32_t> m_own;
 };
 
-// SDL's clipboard, one for the process. Putting text makes SDL the owner of
-// the selection and returns at once. Reading asks the owner for UTF8_STRING
+// The selection client the windows share, made on the first file-list or
+// image call so that a start that never touches the clipboard pays nothing;
+// none without an X display, and then not tried again.
+std::weak_ptr<X11Selection> g_selection;
+bool g_selection_unavailable = false;
+
+std::shared_ptr<X11Selection> shared_selection(Display* sdl_display) {
+    if (auto existing = g_selection.lock()) return existing;
+    if (g_selection_unavailable || !sdl_display) return nullptr;
+    const char* name = sdl().XDisplayString(sdl_display);
+    // While a read waits, SDL's own events are pumped: when SDL owns the
+    // selection itself, the answer comes from this thread.
+    std::shared_ptr<X11Selection> made =
+        X11Selection::open(sdl(), name ? name : "", [] { sdl().SDL_PumpEvents(); });
+    if (!made) {
+        g_selection_unavailable = true;
+        return nullptr;
+    }
+    g_selection = made;
+    return made;
+}
+
+// SDL's clipboard, one for the process, for text; file lists and images go
+// through the selection client. SDL's text and our file list take the
+// selection from each other. Putting text makes SDL the owner of the
+// selection and returns at once. Reading asks the owner for UTF8_STRING
 // only (SDL never asks for the plain STRING target, so Latin-1 text does not
 // come through it), and waits up to a second for its answer; bytes that are
 // not UTF-8 then read as none. A NUL would end the text, so a text holding
@@ -202,7 +230,7 @@ class SdlSurface final : public render::PresenterSurface {
 // as none.
 class SdlClipboard final : public Clipboard {
   public:
-    explicit SdlClipboard(Display* x11_display) {
+    explicit SdlClipboard(Display* x11_display) : m_display(x11_display) {
         if (!x11_display) return;
         long units = sdl().XExtendedMaxRequestSize(x11_display);
         if (units <= 0) units = sdl().XMaxRequestSize(x11_display);
@@ -212,9 +240,15 @@ class SdlClipboard final : public Clipboard {
     bool put_text(std::string_view text) override {
         if (m_put_limit && text.size() > *m_put_limit) return false;
         if (text.find('\0') != std::string_view::npos) return false;
-        return sdl().SDL_SetClipboardText(std::string(text).c_str()) == 0;
+        if (sdl().SDL_SetClipboardText(std::string(text).c_str()) != 0) return false;
+        // SDL has the selection now; the file list goes before the server
+        // tells the client so.
+        if (auto selection = g_selection.lock(); selection && selection->owns()) selection->drop();
+        return true;
     }
     std::optional<ClipboardBytes> get_text() override {
+        // Our file list offers no text; SDL would ask our own client for it.
+        if (auto selection = g_selection.lock(); selection && selection->owns()) return std::nullopt;
         if (!sdl().SDL_HasClipboardText()) return std::nullopt;
         char* text = sdl().SDL_GetClipboardText();
         if (!text) return std::nullopt;
@@ -222,9 +256,35 @@ class SdlClipboard final : public Clipboard {
         sdl().SDL_free(text);
         return out;
     }
+    bool put_file_list(std::string_view uri_list) override {
+        auto selection = this->selection();
+        return selection && selection->put_file_list(std::string(uri_list));
+    }
+    std::optional<std::string> get_file_list() override {
+        auto selection = this->selection();
+        if (!selection) return std::nullopt;
+        return selection->get_file_list();
+    }
+    std::optional<ClipboardImage> get_image() override {
+        auto selection = this->selection();
+        if (!selection) return std::nullopt;
+        return selection->get_image();
+    }
+    bool has_content() override {
+        auto selection = this->selection();
+        if (!selection) return get_text().has_value();
+        return selection->has_content();
+    }
 
   private:
+    std::shared_ptr<X11Selection> selection() {
+        if (!m_selection) m_selection = shared_selection(m_display);
+        return m_selection;
+    }
+
+    Display* m_display = nullptr;
     std::optional<uint64_t> m_put_limit;
+    std::shared_ptr<X11Selection> m_selection;
 };
 
 class SdlWindow final : public NativeWindow {

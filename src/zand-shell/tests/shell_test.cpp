@@ -152,6 +152,46 @@ TEST(SdlShell, ClipboardText) {
     EXPECT_FALSE(nul_put);
 }
 
+// A text copy and a file-list copy take the clipboard from each other, each
+// dropping its data; while the list is ours no text is asked of ourselves.
+TEST(SdlShell, ClipboardTextAndFileListReplaceEachOther) {
+    auto shell = create_sdl_shell();
+    ASSERT_TRUE(shell.has_value()) << shell.error().describe();
+    const std::string list = "file:///tmp/a";
+    bool listed = false, listed_again = false, text_put = false, content_of_text = false,
+         content_of_list = false;
+    std::optional<std::string> list_after_text, text_after_list, text_after_text, text_after_second_list;
+    std::string targets;
+    auto result = (*shell)->run([&](ShellEvent&& event, ActiveLoop& loop) {
+        if (!std::holds_alternative<Resumed>(event)) return;
+        auto window = MUST(loop.create_window(attributes("zand-test-file-list", 100, 100)));
+        auto clipboard = MUST(window->create_clipboard());
+        listed = clipboard->put_file_list(list);
+        text_after_list = clipboard->text();
+        content_of_list = clipboard->has_content();
+        text_put = clipboard->put_text("words");
+        list_after_text = clipboard->get_file_list();
+        text_after_text = clipboard->text();
+        // SDL answers our client's TARGETS from this very thread.
+        content_of_text = clipboard->has_content();
+        listed_again = clipboard->put_file_list(list);
+        targets = run_command_output("xclip -selection clipboard -o -t TARGETS 2>/dev/null");
+        text_after_second_list = clipboard->text();
+        loop.exit();
+    });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(text_after_list, std::nullopt);
+    EXPECT_TRUE(content_of_list);
+    EXPECT_TRUE(text_put);
+    EXPECT_EQ(list_after_text, std::nullopt);
+    EXPECT_EQ(text_after_text, "words");
+    EXPECT_TRUE(content_of_text);
+    EXPECT_TRUE(listed_again);
+    EXPECT_EQ(targets, "TARGETS\ntext/uri-list\n");
+    EXPECT_EQ(text_after_second_list, std::nullopt);
+}
+
 TEST(SdlShell, XftDpiScalesCreationSizes) {
     ASSERT_EQ(std::system("echo 'Xft.dpi: 192' | xrdb -nocpp -merge"), 0);
     auto shell = create_sdl_shell();
