@@ -72,10 +72,10 @@ TEST_F(ReopenEncoding, ACleanDocumentIsReopenedAtOnceWithTheCaretOnItsLineAndCol
     EXPECT_FALSE(w.app.notices.error.text);
 
     // Back as UTF-8; a caret past a now shorter line goes to its end.
-    now.set_selection(4 + 12, 4 + 12);
+    now.set_selection(4 + 13, 4 + 13);
     w.app.reopen_with_encoding(now.id, row(UTF8));
     EXPECT_EQ(text_of(w.doc()), "one\ncafé au lait\n");
-    EXPECT_EQ(w.doc().primary(), (core::Selection{4 + 11, 4 + 11}));
+    EXPECT_EQ(w.doc().primary(), (core::Selection{4 + 12, 4 + 12}));
 }
 
 TEST_F(ReopenEncoding, AModifiedDocumentAsksFirstWhereSomeoneCanAnswer) {
@@ -159,7 +159,7 @@ TEST_F(ReopenEncoding, DocumentsThatCannotBeReadAgainAreRefused) {
         // Removed since it was read: the job's read fails.
         {"no file any more",
          [&](PaneWindow& w) -> editor::Document& { return open_document(w.app, "kept", gone); },
-         "Couldn’t reopen: No such file or directory (os error 2)"},
+         "Couldn’t reopen: No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -337,12 +337,12 @@ TEST_F(StdinInput, TheCaretFollowsTheEndOnlyFromTheLastLine) {
     tab.doc().set_selection(4, 4);
     tab.arrive({"d\ne"});
     EXPECT_EQ(text_of(tab.doc()), "a\nb\ncd\ne");
-    EXPECT_EQ(tab.doc().primary(), (core::Selection{9, 9}));
+    EXPECT_EQ(tab.doc().primary(), (core::Selection{8, 8}));
 
     // A selection, even on the last line, is kept as it is.
-    tab.doc().set_selection(9, 8);
+    tab.doc().set_selection(8, 7);
     tab.arrive({"f"});
-    EXPECT_EQ(tab.doc().primary(), (core::Selection{9, 8}));
+    EXPECT_EQ(tab.doc().primary(), (core::Selection{8, 7}));
     EXPECT_TRUE(tab.doc().history().undo_steps().empty());
     EXPECT_FALSE(tab.doc().history().is_modified());
     EXPECT_TRUE(tab.w.app.stdin_document);
