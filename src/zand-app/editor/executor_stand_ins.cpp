@@ -13,9 +13,4 @@ bool App::goto_merge_conflict(bool forward) {
     return stand_ins.goto_merge_conflict;
 }
 
-// What the context menus' runners call.
-void App::confirm_reopen_with_encoding(uint64_t document, editor::TextEncoding encoding) {
-    stand_ins.record("confirm_reopen_with_encoding", std::to_string(document) + "," + encoding.label());
-}
-
 } // namespace zand::app

@@ -4,14 +4,17 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/stdin_reader.h"
+#include "zand-app/tests/editor_pane_fixture.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/unique_fd.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <utility>
@@ -265,8 +268,9 @@ TEST_F(StdinInput, TheWindowAppendsWhatArrivedAndShowsWhyReadingStopped) {
     editor::Document& doc = app.documents.documents[0];
     EXPECT_EQ(text_of(doc), "one\ntwo");
     EXPECT_EQ(text_of(app.documents.documents[1]), "x");
-    // The caret stays where it was, and the text is no edit of the user's.
-    EXPECT_EQ(doc.primary(), (core::Selection{0, 0}));
+    // The caret on the last line followed the end, and the text is no edit
+    // of the user's.
+    EXPECT_EQ(doc.primary(), (core::Selection{7, 7}));
     EXPECT_FALSE(doc.history().is_modified());
     EXPECT_FALSE(!doc.history().undo_steps().empty());
 
@@ -293,6 +297,137 @@ TEST_F(StdinInput, ANormalEndShowsNoNotice) {
     EXPECT_EQ(text_of(app.documents.documents[0]), "all");
     EXPECT_FALSE(app.notices.error.text);
     EXPECT_FALSE(app.stdin_document);
+}
+
+// The window's side on a window of the in-memory shell, the tab active.
+struct StdinTab {
+    test::PaneWindow w;
+    platform::Sender<StdinMessage> sender;
+    uint64_t id = 0;
+
+    explicit StdinTab(std::string_view text = "") {
+        id = w.open(text).id;
+        auto [s, receiver] = platform::make_channel<StdinMessage>();
+        sender = std::move(s);
+        w.app.stdin_document = StdinDocument{id, std::move(receiver)};
+    }
+    editor::Document& doc() { return w.doc(); }
+    // Sends the pieces, then wakes the window once.
+    void arrive(std::vector<std::string> pieces) {
+        for (std::string& piece : pieces)
+            ASSERT_TRUE(sender.send({StdinMessage::Text{std::move(piece)}}));
+        w.app.apply_stdin_chunks();
+    }
+};
+
+TEST_F(StdinInput, TheCaretFollowsTheEndOnlyFromTheLastLine) {
+    StdinTab tab;
+    // Several pieces between two wake-ups: one append, no undo step.
+    uint64_t version = tab.doc().version();
+    tab.arrive({"a\n", "b", "\n"});
+    EXPECT_EQ(text_of(tab.doc()), "a\nb\n");
+    EXPECT_EQ(tab.doc().version(), version + 1);
+    EXPECT_EQ(tab.doc().primary(), (core::Selection{4, 4}));
+
+    // Moved up: the caret stays while the text grows.
+    tab.doc().set_selection(1, 1);
+    tab.arrive({"c"});
+    EXPECT_EQ(tab.doc().primary(), (core::Selection{1, 1}));
+    // Back on the last line, though not at its end: it follows again.
+    tab.doc().set_selection(4, 4);
+    tab.arrive({"d\ne"});
+    EXPECT_EQ(text_of(tab.doc()), "a\nb\ncd\ne");
+    EXPECT_EQ(tab.doc().primary(), (core::Selection{8, 8}));
+
+    // A selection, even on the last line, is kept as it is.
+    tab.doc().set_selection(8, 7);
+    tab.arrive({"f"});
+    EXPECT_EQ(tab.doc().primary(), (core::Selection{8, 7}));
+    EXPECT_TRUE(tab.doc().history().undo_steps().empty());
+    EXPECT_FALSE(tab.doc().history().is_modified());
+    EXPECT_TRUE(tab.w.app.stdin_document);
+}
+
+// The view follows a caret that follows the end, and only then.
+TEST_F(StdinInput, TheViewFollowsAFollowingCaret) {
+    StdinTab tab;
+    std::string many;
+    for (int i = 0; i < 200; ++i)
+        many += "line\n";
+    tab.arrive({many});
+    EXPECT_GT(tab.doc().scroll_y, 150.0f);
+
+    StdinTab up("first\n");
+    up.doc().set_selection(0, 0);
+    up.arrive({many});
+    EXPECT_EQ(up.doc().scroll_y, 0.0f);
+}
+
+TEST_F(StdinInput, HowReadingEnds) {
+    struct Case {
+        const char* name;
+        std::function<void(StdinTab&)> end;
+        std::optional<std::string> notice;
+    };
+    const Case cases[] = {
+        {"end without text", [](StdinTab& t) { ASSERT_TRUE(t.sender.send({StdinMessage::Finished{}})); },
+         std::nullopt},
+        {"end with text",
+         [](StdinTab& t) {
+             ASSERT_TRUE(t.sender.send({StdinMessage::Finished{"Error reading standard input: x"}}));
+         },
+         "Error reading standard input: x"},
+        // A reader gone without its end message.
+        {"sender gone", [](StdinTab& t) { t.sender = {}; }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StdinTab tab;
+        ASSERT_TRUE(tab.sender.send({StdinMessage::Text{"kept"}}));
+        c.end(tab);
+        tab.w.app.apply_stdin_chunks();
+        EXPECT_EQ(text_of(tab.doc()), "kept");
+        EXPECT_FALSE(tab.w.app.stdin_document);
+        EXPECT_EQ(tab.w.app.notices.error.text, c.notice);
+    }
+}
+
+TEST_F(StdinInput, AClosedTabLetsTheReaderGoAtTheNextWakeUp) {
+    StdinTab tab;
+    tab.w.app.documents.documents.clear();
+    tab.w.app.documents.active.reset();
+    ASSERT_TRUE(tab.sender.send({StdinMessage::Text{"more"}}));
+    tab.w.app.apply_stdin_chunks();
+    EXPECT_FALSE(tab.w.app.stdin_document);
+    EXPECT_FALSE(tab.sender.send({StdinMessage::Text{"late"}}));
+    EXPECT_FALSE(tab.w.app.notices.error.text);
+}
+
+// The real reader over a pipe that another program writes, the window
+// taking the pieces as they come.
+TEST_F(StdinInput, ThreadAPipeOfSeqFillsTheTabWithExactlyItsOutput) {
+    FILE* seq = ::popen("seq 1 100000", "r");
+    ASSERT_TRUE(seq);
+    StdinTab tab;
+    auto [sender, receiver] = platform::make_channel<StdinMessage>();
+    tab.w.app.stdin_document = StdinDocument{tab.id, std::move(receiver)};
+    std::thread reader(read_stdin_job, StdinReader{std::move(sender), tab.w.shell.proxy(), EventTarget::of(1),
+                                                   ::fileno(seq)});
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (tab.w.app.stdin_document && std::chrono::steady_clock::now() < deadline) {
+        tab.w.app.apply_stdin_chunks();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    reader.join();
+    EXPECT_EQ(::pclose(seq), 0);
+    std::string expected;
+    for (int i = 1; i <= 100000; ++i)
+        expected += std::to_string(i) + "\n";
+    EXPECT_FALSE(tab.w.app.stdin_document);
+    EXPECT_TRUE(text_of(tab.doc()) == expected) << "got " << tab.doc().text().len_chars() << " chars";
+    EXPECT_FALSE(tab.w.app.notices.error.text);
+    // The caret followed to the end.
+    EXPECT_EQ(tab.doc().primary_head, tab.doc().text().len_chars());
 }
 
 } // namespace

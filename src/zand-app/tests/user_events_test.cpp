@@ -98,10 +98,8 @@ TEST(UserEvents, EachWindowEventCallsItsHandlerOnceWithThePayloadMoved) {
          [] {
              return E::SaveConflictAnswer{5, 1};
          }},
-        {"reopen_with_encoding 5 3",
-         [] {
-             return E::ReopenWithEncoding{5, editor::TextEncoding::of(editor::TextEncodingTag::Utf16Be)};
-         }},
+        // ReopenWithEncoding: reopen_encoding_test.cpp sees the reread it
+        // starts.
         {"on_preview_ready 0", [] { return E::PreviewReady{}; }},
         {"on_paste_job_done /p/x.png -",
          [] {

@@ -42,12 +42,6 @@ void App::run_replace_all(uint64_t total) {
     stand_ins.record("run_replace_all", {int64_t(total)});
 }
 
-void App::apply_file_job_result(editor::FileJobResult result) {
-    // Only the newest job of the document counts; an older one's text goes.
-    if (!job_generations.files.accepts(result.document_id, result.generation)) return;
-    stand_ins.record("apply_file_job_result", {int64_t(result.document_id), int64_t(result.generation)});
-}
-
 bool App::apply_tree_listing(workspace::TreeListingResult result) {
     stand_ins.record("apply_tree_listing", result.root);
     return false;
