@@ -112,7 +112,9 @@ TEST(MessagePanel, IconOnlyInAreasAtLeast200High) {
         p.panel(area, "Reading", {});
         std::vector<const CanvasOp*> strokes = p.of(CanvasOp::Kind::Stroke);
         EXPECT_EQ(strokes.size(), height >= 200 ? 1u : 0u);
-        if (!strokes.empty()) EXPECT_EQ(strokes[0]->color, p.slot(14));
+        if (!strokes.empty()) {
+            EXPECT_EQ(strokes[0]->color, p.slot(14));
+        }
         // Icon (56) and message (20) centred as one block; the message alone
         // when the icon is left out.
         const float block = height >= 200 ? 76 : 20;
@@ -140,7 +142,9 @@ TEST(MessagePanel, MessagesStayCentredAndLongOnesEndInAnEllipsis) {
         ASSERT_EQ(texts.size(), 1u);
         const CanvasOp& shown = *texts[0];
         EXPECT_EQ(shown.text.ends_with("…"), c.elided);
-        if (!c.elided) EXPECT_EQ(shown.text, c.text);
+        if (!c.elided) {
+            EXPECT_EQ(shown.text, c.text);
+        }
         EXPECT_LE(shown.rect.width, area.width - 48);
         EXPECT_EQ(shown.rect.x, std::round(area.x + area.width / 2 - shown.rect.width / 2));
     }

@@ -53,8 +53,8 @@ constexpr std::array<WelcomeRow, 7> ROWS{{
     {"editor-welcome-open-file", WelcomeIcon::Documents, CMD_OPEN_FILE},
     {"editor-welcome-open-folder", WelcomeIcon::Folder, CMD_OPEN_FOLDER},
     {"editor-welcome-new-file", WelcomeIcon::NewFile, CMD_NEW_FILE},
-    {"editor-welcome-go-to-file", WelcomeIcon::Documents, QUICK_OPEN},
-    {"editor-welcome-find-in-files", WelcomeIcon::Magnifier, FIND_IN_FILES},
+    {"editor-welcome-go-to-file", WelcomeIcon::Documents, cmd::QUICK_OPEN},
+    {"editor-welcome-find-in-files", WelcomeIcon::Magnifier, cmd::FIND_IN_FILES},
     {"editor-welcome-toggle-sidebar", WelcomeIcon::Sidebar, CMD_TOGGLE_SIDEBAR},
     {"editor-welcome-settings", WelcomeIcon::Gear, CMD_SETTINGS},
 }};
