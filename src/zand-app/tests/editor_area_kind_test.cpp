@@ -5,10 +5,12 @@
 #include "zand-app/input/press_kinds.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/view/editor_area_kind.h"
+#include "zand-i18n/format_message.h"
 #include "zand-shell/fake_shell.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -106,9 +108,14 @@ TEST(EditorArea, MessagePanelsByTabKind) {
         Area a;
         c.setup(a);
         a.paint();
-        EXPECT_TRUE(a.app.stand_ins.called("draw_message_panel"));
-        EXPECT_EQ(a.app.stand_ins.message_panel_text, c.text);
-        EXPECT_EQ(a.app.stand_ins.message_panel_buttons, c.buttons);
+        bool shown = false;
+        for (const CanvasOp& op : a.ops)
+            shown = shown || (op.kind == CanvasOp::Kind::Text && op.text == c.text);
+        EXPECT_TRUE(shown);
+        std::vector<uint8_t> buttons;
+        for (const HitRect& hit : a.app.hits.message_panel)
+            buttons.push_back(hit.id);
+        EXPECT_EQ(buttons, c.buttons);
     }
 }
 
@@ -140,7 +147,7 @@ TEST(EditorArea, TableFillsTheAreaUnlessSplit) {
     split.doc().table_preview->source = editor::TableLoaded{};
     split.paint();
     ASSERT_GT(split.app.layout.split_preview.width, 0);
-    EXPECT_FALSE(split.app.stand_ins.called("draw_message_panel")); // the text editor keeps the area
+    EXPECT_TRUE(split.app.hits.message_panel.empty()); // the text editor keeps the area
     EXPECT_TRUE(split.called_with_rect("paint_table_preview", 1, split.app.layout.split_preview));
     EXPECT_FALSE(split.called_with_rect("paint_table_preview", 1, split.app.layout.editor_area));
 }
@@ -218,6 +225,9 @@ TEST(EditorArea, WithoutATabTheWelcomeOrTheStartPage) {
     a.app.folder = "/tmp";
     a.app.editor_kind.pane_render = std::make_shared<int>(1);
     a.paint();
-    EXPECT_TRUE(a.app.stand_ins.called("draw_editor_welcome"));
+    const std::string first_row = i18n::format_message_current("editor-welcome-open-file", {});
+    EXPECT_TRUE(std::any_of(a.ops.begin(), a.ops.end(), [&](const CanvasOp& op) {
+        return op.kind == CanvasOp::Kind::Text && op.text == first_row;
+    }));
     EXPECT_FALSE(a.app.editor_kind.pane_render);
 }

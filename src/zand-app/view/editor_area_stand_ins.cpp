@@ -6,19 +6,6 @@
 
 namespace zand::app {
 
-void draw_message_panel(App& app, render::Canvas&, std::string_view text,
-                        std::span<const PanelButton> buttons) {
-    app.stand_ins.record("draw_message_panel", text);
-    app.stand_ins.message_panel_text = std::string(text);
-    app.stand_ins.message_panel_buttons.clear();
-    for (const PanelButton& b : buttons)
-        app.stand_ins.message_panel_buttons.push_back(uint8_t(b.action));
-}
-
-void draw_editor_welcome(App& app, render::Canvas&) {
-    app.stand_ins.record("draw_editor_welcome");
-}
-
 void paint_image_preview(App& app, render::Canvas&, uint64_t document, const std::shared_ptr<const void>&,
                          const render::Rect& rect) {
     app.stand_ins.record("paint_image_preview", {int64_t(document), int64_t(rect.x), int64_t(rect.width)});

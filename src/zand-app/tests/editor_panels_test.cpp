@@ -1,0 +1,216 @@
+// The two placeholders of the editor area: the welcome list with its key
+// chips, and the message panel with its icon, elided message and buttons
+// that become the window's panel buttons.
+
+#include "zand-app/app/app.h"
+#include "zand-app/input/pointer_target.h"
+#include "zand-app/tests/logged_canvas.h"
+#include "zand-app/view/editor_area_kind.h"
+#include "zand-i18n/format_message.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace zand;
+using namespace zand::app;
+using render::CanvasOp;
+using render::Rect;
+
+namespace {
+
+struct Panels : test::LoggedCanvasWindow {
+    Panels() : LoggedCanvasWindow(1000, 700, 13) {}
+    void welcome(const Rect& area) {
+        app.layout.editor_area = area;
+        ops.clear();
+        draw_editor_welcome(app, *canvas);
+    }
+    void panel(const Rect& area, std::string_view text, std::span<const PanelButton> buttons) {
+        app.layout.editor_area = area;
+        ops.clear();
+        draw_message_panel(app, *canvas, text, buttons);
+    }
+    const render::Color& slot(size_t n) const { return app.theme->colors[n]; }
+    std::vector<const CanvasOp*> of(CanvasOp::Kind kind) const {
+        std::vector<const CanvasOp*> out;
+        for (const CanvasOp& op : ops)
+            if (op.kind == kind) out.push_back(&op);
+        return out;
+    }
+    bool all_clipped_to(const Rect& area) const {
+        return std::all_of(ops.begin(), ops.end(), [&](const CanvasOp& op) { return op.clip == area; });
+    }
+};
+
+} // namespace
+
+TEST(EditorWelcome, SevenRowsWithTheFirstBindingOfEachCommand) {
+    Panels p;
+    const Rect area{200, 40, 700, 600};
+    p.welcome(area);
+    const float small = p.app.fonts.ui_font_size_small;
+    const float left = std::round((area.width - 280) / 2 + area.x);
+    const float top = std::round((area.height - 7 * 36) / 2 + area.y);
+
+    std::vector<std::string> labels, chips;
+    for (const CanvasOp* op : p.of(CanvasOp::Kind::Text)) {
+        EXPECT_EQ(op->color, p.slot(13));
+        if (op->size == small) {
+            chips.push_back(op->text);
+            // The chip's text ends 7 px before the list's right edge.
+            EXPECT_FLOAT_EQ(op->rect.x + op->rect.width, left + 280 - 7) << op->text;
+        } else {
+            labels.push_back(op->text);
+            EXPECT_EQ(op->rect.x, left + 32);
+        }
+    }
+    EXPECT_EQ(chips, (std::vector<std::string>{"Ctrl+O", "Ctrl+K Ctrl+O", "Ctrl+N", "Ctrl+P", "Ctrl+Shift+F",
+                                               "Ctrl+B", "Ctrl+,"}));
+    ASSERT_EQ(labels.size(), 7u);
+    EXPECT_EQ(labels[0], i18n::format_message_current("editor-welcome-open-file", {}));
+    EXPECT_EQ(labels[6], i18n::format_message_current("editor-welcome-settings", {}));
+
+    // One chip a row, 36 px apart, flush with the list's right edge.
+    std::vector<const CanvasOp*> fills = p.of(CanvasOp::Kind::Fill);
+    ASSERT_EQ(fills.size(), 7u);
+    for (size_t i = 0; i < fills.size(); ++i) {
+        EXPECT_EQ(fills[i]->color, p.slot(23));
+        EXPECT_EQ(fills[i]->rect.y, std::round(top + 36 * float(i) + 8));
+        EXPECT_FLOAT_EQ(fills[i]->rect.x + fills[i]->rect.width, left + 280);
+        EXPECT_EQ(fills[i]->rect.height, 20);
+    }
+    // Seven icons: the magnifier is the only one made of a circle and a line.
+    std::vector<const CanvasOp*> strokes = p.of(CanvasOp::Kind::Stroke);
+    ASSERT_EQ(strokes.size(), 7u);
+    EXPECT_EQ(strokes[4]->shapes.size(), 2u);
+    EXPECT_TRUE(p.all_clipped_to(area));
+}
+
+TEST(EditorWelcome, NarrowAreaKeepsTheListCentredAndClipped) {
+    Panels p;
+    const Rect area{100, 50, 200, 400};
+    p.welcome(area);
+    const float left = std::round((area.width - 280) / 2 + area.x); // 40 px outside on each side
+    ASSERT_EQ(left, 60);
+    std::vector<const CanvasOp*> fills = p.of(CanvasOp::Kind::Fill);
+    ASSERT_FALSE(fills.empty());
+    EXPECT_FLOAT_EQ(fills[0]->rect.x + fills[0]->rect.width, left + 280);
+    EXPECT_EQ(p.of(CanvasOp::Kind::Text)[0]->rect.x, left + 32);
+    EXPECT_TRUE(p.all_clipped_to(area));
+}
+
+TEST(MessagePanel, IconOnlyInAreasAtLeast200High) {
+    for (float height : {200.0f, 199.0f}) {
+        SCOPED_TRACE(height);
+        Panels p;
+        const Rect area{100, 60, 600, height};
+        p.panel(area, "Reading", {});
+        std::vector<const CanvasOp*> strokes = p.of(CanvasOp::Kind::Stroke);
+        EXPECT_EQ(strokes.size(), height >= 200 ? 1u : 0u);
+        if (!strokes.empty()) {
+            EXPECT_EQ(strokes[0]->color, p.slot(14));
+        }
+        // Icon (56) and message (20) centred as one block; the message alone
+        // when the icon is left out.
+        const float block = height >= 200 ? 76 : 20;
+        const float top = std::round((height - block) / 2 + area.y) + (height >= 200 ? 56 : 0);
+        const float m = (p.app.ui_font_metrics.x_height + p.app.ui_font_metrics.cap_height) / 4;
+        std::vector<const CanvasOp*> texts = p.of(CanvasOp::Kind::Text);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0]->rect.y, std::round(top + 10 + m));
+        EXPECT_TRUE(p.all_clipped_to(area));
+    }
+}
+
+TEST(MessagePanel, MessagesStayCentredAndLongOnesEndInAnEllipsis) {
+    struct Case {
+        std::string text;
+        bool elided;
+    };
+    const Case cases[] = {{"short message", false}, {std::string(400, 'x'), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.elided);
+        Panels p;
+        const Rect area{100, 60, 500, 400};
+        p.panel(area, c.text, {});
+        std::vector<const CanvasOp*> texts = p.of(CanvasOp::Kind::Text);
+        ASSERT_EQ(texts.size(), 1u);
+        const CanvasOp& shown = *texts[0];
+        EXPECT_EQ(shown.text.ends_with("…"), c.elided);
+        if (!c.elided) {
+            EXPECT_EQ(shown.text, c.text);
+        }
+        EXPECT_LE(shown.rect.width, area.width - 48);
+        EXPECT_EQ(shown.rect.x, std::round(area.x + area.width / 2 - shown.rect.width / 2));
+    }
+}
+
+TEST(MessagePanel, ButtonsArePaintedRecordedAndPressed) {
+    const std::array buttons{PanelButton{PanelAction::Retry, "Retry"},
+                             PanelButton{PanelAction::RevealInFolder, "Reveal"}};
+    struct Case {
+        const char* what;
+        std::optional<PanelAction> hovered;
+    };
+    for (Case c : {Case{"no hover", std::nullopt}, Case{"first hovered", PanelAction::Retry},
+                   Case{"second hovered", PanelAction::RevealInFolder}}) {
+        SCOPED_TRACE(c.what);
+        Panels p;
+        p.app.relayout();
+        const Rect area = p.app.layout.editor_area;
+        if (c.hovered)
+            p.app.frame.hover_target = {PointerTargetKind::MessagePanelButton, uint64_t(*c.hovered)};
+        p.panel(area, "Couldn’t read the file", buttons);
+
+        const std::vector<HitRect>& hits = p.app.hits.message_panel;
+        ASSERT_EQ(hits.size(), 2u);
+        EXPECT_EQ(hits[0].id, uint8_t(PanelAction::Retry));
+        EXPECT_EQ(hits[1].id, uint8_t(PanelAction::RevealInFolder));
+        EXPECT_EQ(hits[1].rect.x, hits[0].rect.x + hits[0].rect.width + 8);
+        // The pair is centred as one row.
+        const float total = hits[1].rect.x + hits[1].rect.width - hits[0].rect.x;
+        EXPECT_NEAR(hits[0].rect.x + total / 2, area.x + area.width / 2, 1);
+
+        // Each button's face, then the hover overlay on the same rectangle.
+        std::vector<std::pair<render::Color, Rect>> expected{{p.slot(17), hits[0].rect}};
+        if (c.hovered == PanelAction::Retry) expected.push_back({p.slot(21), hits[0].rect});
+        expected.push_back({p.slot(23), hits[1].rect});
+        if (c.hovered == PanelAction::RevealInFolder) expected.push_back({p.slot(21), hits[1].rect});
+        std::vector<std::pair<render::Color, Rect>> fills;
+        for (const CanvasOp* op : p.of(CanvasOp::Kind::Fill))
+            fills.push_back({op->color, op->rect});
+        EXPECT_EQ(fills, expected);
+        std::vector<const CanvasOp*> texts = p.of(CanvasOp::Kind::Text);
+        ASSERT_EQ(texts.size(), 3u);
+        EXPECT_EQ(texts[1]->text, "Retry");
+        EXPECT_EQ(texts[1]->color, p.slot(15));
+        EXPECT_EQ(texts[1]->rect.x, hits[0].rect.x + 12);
+        EXPECT_EQ(texts[2]->color, p.slot(12));
+
+        // A press on the second button asks for its action.
+        const float x = hits[1].rect.x + hits[1].rect.width / 2, y = hits[1].rect.y + hits[1].rect.height / 2;
+        const WindowRegion region = p.app.window_region_at(x, y);
+        EXPECT_EQ(region.kind, RegionKind::MessagePanelButton);
+        p.app.press_region(region, x, y);
+        EXPECT_TRUE(p.app.stand_ins.called("message_panel_action", {int64_t(PanelAction::RevealInFolder)}));
+    }
+}
+
+TEST(MessagePanel, WithoutButtonsNoButtonIsLeftToPress) {
+    Panels p;
+    p.app.hits.message_panel = {{{300, 300, 80, 28}, uint8_t(PanelAction::Retry)}};
+    p.panel({100, 60, 600, 400}, "Reading “big.log”…", {});
+    EXPECT_TRUE(p.app.hits.message_panel.empty());
+    EXPECT_TRUE(p.of(CanvasOp::Kind::Fill).empty());
+
+    // Nor after a frame that shows no panel at all.
+    p.app.hits.message_panel = {{{300, 300, 80, 28}, uint8_t(PanelAction::Retry)}};
+    p.app.folder = "/tmp";
+    p.app.draw_editor_area_by_kind(*p.canvas);
+    EXPECT_TRUE(p.app.hits.message_panel.empty());
+}
