@@ -64,8 +64,5 @@ std::optional<Rect> App::commit_panel_layout() const {
 std::optional<StandIns::TerminalScrollbar> App::terminal_scrollbar_geometry() const {
     return stand_ins.terminal_scrollbar;
 }
-void App::table_preview_drag(float x, float y) {
-    stand_ins.record("table_preview_drag", {px(x), px(y)});
-}
 
 } // namespace zand::app

@@ -260,7 +260,7 @@ void App::handle_pointer_move(float x, float y) {
     hover_preview(*this, x, y);
     if (output_reference_hovered() || rect_holds(layout.terminal_panel, x, y)) locate_output_references();
     apply_cursor_icon();
-    if (stand_ins.table_preview_pressed) table_preview_drag(x, y);
+    if (table_cursor.pressed) table_preview_drag(x, y);
     drive_pointer_drag(*this, x, y);
 }
 

@@ -176,6 +176,8 @@ bool table_preview_press(App& app, float x, float y) {
     std::pair<uint64_t, uint64_t> anchor =
         app.input_state.modifiers.shift ? app.table_selection_anchor() : *cell;
     app.set_table_selection(anchor.first, anchor.second, cell->first, cell->second, false);
+    // The press lasts until the release: moves extend the selection.
+    app.table_cursor.pressed = true;
     return true;
 }
 

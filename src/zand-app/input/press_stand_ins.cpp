@@ -172,19 +172,6 @@ void App::press_change_marker(float x, float y) {
 void App::message_panel_action(uint8_t button) {
     stand_ins.record("message_panel_action", {button});
 }
-std::optional<std::pair<uint64_t, uint64_t>> App::table_preview_cell_at(float, float) const {
-    return stand_ins.table_cell;
-}
-std::pair<uint64_t, uint64_t> App::table_selection_anchor() const {
-    return stand_ins.table_anchor;
-}
-void App::set_table_selection(uint64_t anchor_row, uint64_t anchor_column, uint64_t row, uint64_t column,
-                              bool scroll) {
-    // The grid's press lasts until the release: moves extend it.
-    stand_ins.table_preview_pressed = true;
-    stand_ins.record("set_table_selection",
-                     {int64_t(anchor_row), int64_t(anchor_column), int64_t(row), int64_t(column), scroll});
-}
 Rect App::settings_layout() const {
     return stand_ins.settings_panel;
 }

@@ -178,7 +178,7 @@ void App::handle_release(PointerButton button) {
     PointerDrag drag = input_state.pointer_drag;
     if (button == PointerButton::Left) {
         input_state.pointer_drag = PointerDrag{};
-        stand_ins.table_preview_pressed = false;
+        table_cursor.pressed = false;
         tree_release(*this);
         tab_drag_end();
         // The press of a tab ends with its release, dragged or not.

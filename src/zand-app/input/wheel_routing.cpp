@@ -146,6 +146,11 @@ void App::handle_wheel(const shell::Wheel& wheel) {
         return;
     }
 
+    if (table_pane_hit(x, y)) {
+        table_preview_wheel(straight ? dx : dy, straight ? dy : 0, x, y);
+        return;
+    }
+
     if (holds(stand_ins.preview_pane, x, y)) {
         scroll_preview_to_source_line(dy);
         return;

@@ -11,9 +11,6 @@ void App::toggle_preview() {
 void App::preview_select_all() {
     stand_ins.record("preview_select_all");
 }
-void App::table_select_all() {
-    stand_ins.record("table_select_all");
-}
 
 // What the context menus' runners call.
 void App::refresh_preview_mode() {

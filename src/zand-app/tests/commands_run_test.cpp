@@ -3,6 +3,7 @@
 // to the operations of other views out.
 
 #include "zand-app/app/app.h"
+#include "zand-app/tests/table_preview_fixture.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-platform/testing/temp_dir.h"
 #include "zand-platform/utf8.h"
@@ -110,10 +111,27 @@ void run_cases(std::span<const CommandCase> cases) {
 auto git_on = [](Window& w) { w.app.settings.git.enabled = true; };
 auto terminal_on = [](Window& w) { w.app.settings.terminal.enabled = true; };
 auto focused_path = [](Window& w) { w.app.stand_ins.focused_item_path = "/tmp/x.txt"; };
-auto table_preview = [](Window& w) { w.app.stand_ins.table_preview_active = true; };
 auto no_tab = [](Window& w) { w.app.documents.active.reset(); };
 
 } // namespace
+
+// A table preview has its own select-all and Esc of extra cursors.
+TEST(CommandExecutor, ATablePreviewTakesSelectAllAndEscOfExtraCursors) {
+    Window w;
+    editor::Document& doc = test::open_table(w.app, "a,b\nc,d\ne,f\n");
+    editor::TableViewState& view = doc.table_preview->view;
+    EXPECT_TRUE(w.app.run_command(40));
+    EXPECT_FALSE(w.called("preview_select_all"));
+    EXPECT_EQ(std::pair(view.anchor_row, view.anchor_column), std::pair(0ul, 0ul));
+    EXPECT_EQ(std::pair(view.cursor_row, view.cursor_column), std::pair(2ul, 1ul));
+    EXPECT_EQ(doc.primary(), (editor::Selection{0, 0}));
+    // Esc first collapses the selection, then hides the cell's detail.
+    EXPECT_TRUE(w.app.run_command(58));
+    EXPECT_EQ(view.anchor_row, 2u);
+    EXPECT_FALSE(view.detail_dismissed);
+    EXPECT_TRUE(w.app.run_command(58));
+    EXPECT_TRUE(view.detail_dismissed);
+}
 
 TEST(CommandExecutor, BackAndForwardStepAHistoryLogBeforeTheLocationHistory) {
     for (bool log_steps : {false, true}) {
@@ -213,14 +231,6 @@ TEST(CommandExecutor, EditCommands) {
          [](Window& w) { w.app.stand_ins.merge_view_active = true; },
          true,
          {"merge_view_select_all"}},
-        {"Select All in a table preview", 40, Focus::Editor, table_preview, true, {"table_select_all"}},
-        {"Esc of extra cursors in a table preview",
-         58,
-         Focus::Editor,
-         table_preview,
-         false,
-         {"table_preview_key 0 0 0"},
-         {"keep_primary_cursor"}},
         {"Keep Only Primary Cursor", 58, Focus::Editor, {}, true},
         {"Column Select: Left", 64, Focus::Editor, {}, true},
         {"Fold Level 3", 89, Focus::Editor, {}, true},

@@ -5,6 +5,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/input/scrollbar_geometry.h"
 #include "zand-app/tests/menu_fixture.h"
+#include "zand-app/tests/table_preview_fixture.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-shell/fake_shell.h"
 
@@ -181,12 +182,16 @@ TEST(PointerDrags, EachKindDrivesItsStep) {
                   (std::vector<editor::Selection>{{0, 1}, {2, 3}, {4, 5}}));
     }
     // Without a drag the terminal hears of moves over it; a table preview's
-    // grid press follows the pointer.
+    // grid press follows the pointer (below and left of the grid: its last
+    // row's first cell).
     Window w;
-    w.app.stand_ins.table_preview_pressed = true;
+    editor::Document& table = open_table(w.app, csv_grid(20, 5));
+    w.app.table_cursor.layout = grid_layout(20, 5);
+    w.app.table_cursor.pressed = true;
     w.move(50, 750);
     EXPECT_TRUE(w.called("report_terminal_motion 50 750"));
-    EXPECT_TRUE(w.called("table_preview_drag 50 750"));
+    EXPECT_EQ(table.table_preview->view.cursor_row, 19u);
+    EXPECT_EQ(table.table_preview->view.anchor_row, 0u);
 }
 
 TEST(PointerDrags, ADragWhoseDocumentOrTerminalWentAwayEndsWithoutEffect) {

@@ -3,9 +3,10 @@
 // and the editor area's keys through the views that may take them first.
 
 #include "zand-app/app/app.h"
-#include "zand-app/tests/window_fixture.h"
 #include "zand-app/input/keyboard_navigation.h"
+#include "zand-app/tests/window_fixture.h"
 #include "zand-platform/testing/temp_folder.h"
+#include "zand-preview/table/delimited_table.h"
 #include "zand-shell/fake_shell.h"
 
 #include <gtest/gtest.h>
@@ -282,13 +283,8 @@ TEST(QuickOpenKeys, EnterArrowsAndEscapeActOnTheListOtherKeysOnTheQuery) {
     using enum NamedKey;
     const Case cases[] = {
         {Enter, 0, false, {}}, // runs the chosen command
-        {ArrowDown, 1, true, {}},
-        {ArrowUp, 0, true, {}},
-        {Escape, 0, false, {}},
-        {PageDown, 0, true, {}},
-        {PageUp, 0, true, {}},
-        {Home, 0, true, {}},
-        {End, 0, true, {}},
+        {ArrowDown, 1, true, {}}, {ArrowUp, 0, true, {}}, {Escape, 0, false, {}}, {PageDown, 0, true, {}},
+        {PageUp, 0, true, {}},    {Home, 0, true, {}},    {End, 0, true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.key));
@@ -351,31 +347,36 @@ TEST(EditorAreaKeys, ViewsOfTheTabTakeKeysBeforeTheText) {
         Calls calls;
         // The caret after the key, from 3 in "abc".
         uint64_t head;
+        // The tab shows a table preview of this CSV text.
+        const char* table = nullptr;
     };
     using enum NamedKey;
-    auto table_key = [](NamedKey k, bool ctrl) {
-        return "table_preview_key 0 " + std::to_string(int(k)) + " " + (ctrl ? "1" : "0");
-    };
+    auto none = [](StandIns&) {};
     const Case cases[] = {
-        {"a table preview uses the key",
-         [](StandIns& s) { s.table_preview_active = s.table_preview_takes_keys = true; },
-         ArrowLeft,
-         C,
-         {table_key(ArrowLeft, true)},
-         3},
-        {"a key the table preview declines goes on to the text",
-         [](StandIns& s) { s.table_preview_active = true; },
-         ArrowLeft,
+        {"a table preview uses the key", none, ArrowLeft, C, {}, 3, "1,2\n3,4\n"},
+        // An empty sheet has no cell to move to: Esc goes on to the popup.
+        {"a key the table preview declines goes on",
+         [](StandIns& s) { s.change_popup_open = true; },
+         Escape,
          0,
-         {table_key(ArrowLeft, false)},
-         2},
-        {"no table preview, no call", [](StandIns&) {}, ArrowLeft, 0, {}, 2},
+         {"close_change_popup"},
+         3,
+         ""},
+        {"no table preview, no call", none, ArrowLeft, 0, {}, 2},
         {"a table preview comes before the history log",
-         [](StandIns& s) { s.table_preview_active = s.history_log_shown = true; },
+         [](StandIns& s) { s.history_log_shown = true; },
          ArrowLeft,
          0,
-         {table_key(ArrowLeft, false), "history_log_key " + std::to_string(int(ArrowLeft))},
-         3},
+         {},
+         3,
+         "1,2\n"},
+        {"the history log has a key the table preview declines",
+         [](StandIns& s) { s.history_log_shown = true; },
+         ArrowLeft,
+         0,
+         {"history_log_key " + std::to_string(int(ArrowLeft))},
+         3,
+         ""},
         {"a diff view",
          [](StandIns& s) { s.diff_view_shown = true; },
          ArrowLeft,
@@ -455,6 +456,12 @@ TEST(EditorAreaKeys, ViewsOfTheTabTakeKeysBeforeTheText) {
         Nav n;
         editor::Document& doc = n.open("abc");
         doc.set_selection(3, 3);
+        if (c.table) {
+            doc.path = "/tmp/table.csv";
+            doc.set_preview_mode(editor::PreviewMode::Preview);
+            doc.table_preview->source = editor::TableLoaded{std::make_shared<const preview::TableWorkbook>(
+                preview::parse_delimited_table(c.table, doc.path))};
+        }
         c.shown(n.app.stand_ins);
         n.app.focus = Focus::Editor;
         n.editor_key(c.key, c.mods);

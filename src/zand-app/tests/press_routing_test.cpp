@@ -4,6 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/tests/menu_fixture.h"
+#include "zand-app/tests/table_preview_fixture.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-shell/fake_shell.h"
 
@@ -345,31 +346,38 @@ TEST(PressRouting, AStickyRowPressPutsTheCaretOnItsHeaderLine) {
 TEST(PressRouting, TheGutterAndTheEditorAreaGoToFoldsTablesAndTheEditor) {
     struct Case {
         RegionKind kind;
-        std::optional<std::pair<uint64_t, uint64_t>> cell;
+        bool table;
         bool shift;
-        std::string call;
+        // A table's selection after the press, from (1, 1).
+        std::pair<uint64_t, uint64_t> anchor = {}, cursor = {};
     };
     const Case cases[] = {
         // Without a fold marker under it (no document), the gutter selects.
-        {RegionKind::Gutter, std::nullopt, false, "editor_press"},
-        {RegionKind::EditorArea, std::nullopt, false, "editor_press"},
-        {RegionKind::EditorArea, std::pair{2u, 3u}, false, "set_table_selection 2 3 2 3 0"},
+        {RegionKind::Gutter, false, false},
+        {RegionKind::EditorArea, false, false},
+        // The press point lies in the table's cell (8, 3).
+        {RegionKind::EditorArea, true, false, {8, 3}, {8, 3}},
         // Shift keeps the selection's anchor.
-        {RegionKind::EditorArea, std::pair{2u, 3u}, true, "set_table_selection 1 1 2 3 0"},
+        {RegionKind::EditorArea, true, true, {1, 1}, {8, 3}},
     };
     for (const Case& c : cases) {
         PressWindow w;
-        w.app.stand_ins.table_cell = c.cell;
-        w.app.stand_ins.table_anchor = {1, 1};
+        SCOPED_TRACE(testing::Message() << int(c.kind) << c.table << c.shift);
         w.app.input_state.modifiers.shift = c.shift;
-        w.press_on(hit(c.kind));
-        SCOPED_TRACE(c.call);
-        if (c.call == "editor_press") {
+        if (!c.table) {
+            w.press_on(hit(c.kind));
             EXPECT_FALSE(w.app.stand_ins.called("toggle_fold_at_line"));
-            EXPECT_FALSE(w.app.stand_ins.called("set_table_selection"));
-        } else {
-            EXPECT_EQ(w.calls(), std::vector<std::string>{c.call});
+            EXPECT_FALSE(w.app.table_cursor.pressed);
+            continue;
         }
+        editor::Document& doc = open_table(w.app, csv_grid(20, 5));
+        w.app.table_cursor.layout = grid_layout(20, 5);
+        editor::TableViewState& view = doc.table_preview->view;
+        view.anchor_row = view.anchor_column = view.cursor_row = view.cursor_column = 1;
+        w.press_on(hit(c.kind));
+        EXPECT_EQ(std::pair(view.anchor_row, view.anchor_column), c.anchor);
+        EXPECT_EQ(std::pair(view.cursor_row, view.cursor_column), c.cursor);
+        EXPECT_TRUE(w.app.table_cursor.pressed);
     }
 }
 
