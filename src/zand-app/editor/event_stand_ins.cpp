@@ -1,7 +1,6 @@
 // Stand-ins of the editor pane's event handlers.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/stand_in_text.h"
 
 namespace zand::app {
 
@@ -11,10 +10,6 @@ void App::on_save_conflict_answer(uint64_t document, uint32_t answer) {
 
 void App::reopen_with_encoding(uint64_t document, editor::TextEncoding encoding) {
     stand_ins.record("reopen_with_encoding", {int64_t(document), int64_t(encoding.tag)});
-}
-
-void App::on_paste_job_done(PasteResult result) {
-    stand_ins.record("on_paste_job_done", joined_paths(result.paths) + " " + result.error.value_or("-"));
 }
 
 } // namespace zand::app

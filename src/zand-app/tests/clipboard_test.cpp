@@ -340,7 +340,8 @@ TEST(Paste, ByFocus) {
         Focus focus;
         const char* call; // the stand-in that must run, if any
     } cases[] = {
-        {Focus::FileTree, "paste_clipboard_as_file"},
+        // The tree's paste has its own tests (tree_clipboard_test.cpp).
+        {Focus::FileTree, nullptr},
         {Focus::Terminal, "confirm_terminal_paste"},
         {Focus::SearchResults, nullptr},
         {Focus::SettingsPage, nullptr},
