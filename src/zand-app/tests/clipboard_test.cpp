@@ -340,8 +340,7 @@ TEST(Paste, ByFocus) {
         Focus focus;
         const char* call; // the stand-in that must run, if any
     } cases[] = {
-        // The tree's paste has its own tests (tree_clipboard_test.cpp).
-        {Focus::FileTree, nullptr},
+        {Focus::FileTree, nullptr}, // its own tests: tree_clipboard_test.cpp
         {Focus::Terminal, "confirm_terminal_paste"},
         {Focus::SearchResults, nullptr},
         {Focus::SettingsPage, nullptr},
