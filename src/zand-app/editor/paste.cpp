@@ -1,9 +1,13 @@
-// Paste into the editor and the fields.
+// Paste into the editor and the fields: text, links, and in Markdown
+// documents pasted files and images as links.
 
 #include "zand-app/app/app.h"
 #include "zand-app/editor/link_paste.h"
+#include "zand-i18n/format_message.h"
 #include "zand-navigation/markdown_fence.h"
 #include "zand-platform/utf8.h"
+#include "zand-workspace/file_tree.h"
+#include "zand-workspace/paste_files.h"
 
 #include <algorithm>
 
@@ -36,11 +40,110 @@ std::optional<std::string> link_over_selection(const editor::Document& doc, std:
     return markdown_link(selected, link);
 }
 
+// The folder of a saved document, where pasted files and images go.
+std::optional<std::string> document_folder(const editor::Document& doc) {
+    if (!doc.path || !doc.path->has_parent_path()) return std::nullopt;
+    return doc.path->parent_path().native();
+}
+
+bool is_markdown(const editor::Document& doc) {
+    return doc.language().id == "markdown";
+}
+
+// Whether the document takes a paste; a refusal is said as a notice.
+bool takes_paste(App& app, const editor::Document& doc) {
+    if (!doc.text_is_interactive()) return false;
+    if (std::optional<std::string> refusal = doc.edit_refusal(EditActionKind::Paste)) {
+        app.show_notice_owned(std::move(*refusal));
+        return false;
+    }
+    return true;
+}
+
+// Links inserted with the one label selected, and the new files made known
+// to the tree and to quick open.
+void insert_links(App& app, const workspace::MarkdownLinks& links, std::span<const std::string> new_files) {
+    app.paste_text_selecting(links.text, links.label_range);
+    if (new_files.empty()) return;
+    if (app.file_tree) workspace::tree_refresh_path(*app.file_tree, new_files);
+    std::string added;
+    for (const std::string& path : new_files)
+        added += (added.empty() ? "" : ",") + path;
+    // The quick-open index comes with the folder's file index.
+    app.stand_ins.record("refresh_file_index_entry", added);
+    app.relayout();
+}
+
+void paste_file_list(App& app, const std::vector<std::filesystem::path>& list) {
+    editor::Document* doc = app.active_document();
+    if (!doc || !takes_paste(app, *doc)) return;
+    std::vector<std::string> paths;
+    paths.reserve(list.size());
+    for (const std::filesystem::path& path : list)
+        paths.push_back(path.native());
+    std::optional<std::string> folder = document_folder(*doc);
+    if (!is_markdown(*doc) || !folder) {
+        std::string text;
+        for (const std::string& path : paths)
+            text += (text.empty() ? "" : "\n") + platform::utf8_lossy(path);
+        app.apply_edit_action(EditAction::with_text(EditActionKind::Paste, std::move(text)));
+        return;
+    }
+    std::optional<std::string> window_folder;
+    if (app.folder) window_folder = app.folder->native();
+    auto prepared = workspace::prepare_pasted_paths(*folder, window_folder, paths);
+    if (!prepared) {
+        std::string name = workspace::file_name_or_empty(prepared.error().path);
+        if (name.empty()) name = platform::utf8_lossy(prepared.error().path);
+        app.show_error_notice(i18n::format_message_current(
+            "editor-paste-copy-failed",
+            i18n::MessageArgs().set("name", name).set("error", prepared.error().error.text())));
+        return;
+    }
+    // The images copied beside the document are the new files.
+    std::vector<std::string> copies;
+    for (size_t i = 0; i < paths.size(); ++i)
+        if ((*prepared)[i] != paths[i]) copies.push_back((*prepared)[i]);
+    insert_links(app, workspace::markdown_image_link(*folder, window_folder, *prepared), copies);
+}
+
+void paste_image(App& app, std::string_view png) {
+    editor::Document* doc = app.active_document();
+    if (!doc || !is_markdown(*doc)) {
+        app.show_notice_owned(i18n::format_message_current("editor-paste-image-markdown-only"));
+        return;
+    }
+    std::optional<std::string> folder = document_folder(*doc);
+    if (!folder) {
+        app.show_notice_owned(i18n::format_message_current("editor-paste-image-save-first"));
+        return;
+    }
+    if (!takes_paste(app, *doc)) return;
+    auto saved = workspace::save_clipboard_image(
+        *folder, std::span(reinterpret_cast<const uint8_t*>(png.data()), png.size()));
+    if (!saved) {
+        app.show_error_notice(i18n::format_message_current(
+            "editor-paste-image-save-failed", i18n::MessageArgs().set("error", saved.error().text())));
+        return;
+    }
+    std::optional<std::string> window_folder;
+    if (app.folder) window_folder = app.folder->native();
+    std::string path = std::move(*saved);
+    insert_links(app, workspace::markdown_image_link(*folder, window_folder, std::span(&path, 1)),
+                 std::span(&path, 1));
+}
+
 void paste_into_editor(App& app) {
-    // File lists and images on the clipboard come with the documents' own
-    // paste; text is all the editor takes here.
+    // A file list first, then text, then an image.
+    if (auto list = app.clipboard_file_list(); list && !list->empty()) {
+        paste_file_list(app, *list);
+        return;
+    }
     std::optional<std::string> text = app.read_clipboard();
-    if (!text || text->empty()) return;
+    if (!text || text->empty()) {
+        if (std::optional<std::string> png = app.clipboard_png()) paste_image(app, *png);
+        return;
+    }
     editor::Document* doc = app.active_document();
     if (doc) {
         if (std::optional<std::string> link = link_over_selection(*doc, *text)) {

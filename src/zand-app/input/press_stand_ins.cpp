@@ -139,8 +139,13 @@ void App::open_tree_tools_menu() {
 void App::run_tree_tool(uint8_t tool) {
     stand_ins.record("run_tree_tool", {tool});
 }
-void App::new_tree_entry(bool is_file, TextField, std::optional<std::string> content) {
+void App::new_tree_entry(bool is_file, TextField name, std::optional<std::string> content) {
     stand_ins.record("new_tree_entry", {is_file, content.has_value()});
+    // What a proposal offers: the name, its selected part and the content's size.
+    if (!name.text.empty() || content)
+        stand_ins.record("new_tree_entry_name", name.text + " " + std::to_string(name.anchor) + "-" +
+                                                    std::to_string(name.caret) + " " +
+                                                    std::to_string(content ? content->size() : 0));
 }
 void App::click_result_row(size_t row) {
     stand_ins.record("click_result_row", {int64_t(row)});

@@ -340,7 +340,7 @@ TEST(Paste, ByFocus) {
         Focus focus;
         const char* call; // the stand-in that must run, if any
     } cases[] = {
-        {Focus::FileTree, "paste_clipboard_as_file"},
+        {Focus::FileTree, nullptr}, // its own tests: tree_clipboard_test.cpp
         {Focus::Terminal, "confirm_terminal_paste"},
         {Focus::SearchResults, nullptr},
         {Focus::SettingsPage, nullptr},

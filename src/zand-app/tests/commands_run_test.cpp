@@ -476,7 +476,8 @@ TEST(ShortcutDispatch, KeysByWhereTheyArePressed) {
         workspace::tree_set_cursor(*w.app.file_tree, 0);
         w.app.focus = Focus::FileTree;
         EXPECT_TRUE(w.app.handle_shortcut_key(KeyChord::of_char(U'c', C)));
-        EXPECT_TRUE(w.app.stand_ins.called("copy_tree_items"));
+        EXPECT_EQ(w.shell.clipboard->file_list,
+                  "file://" + (std::filesystem::canonical(dir.path()) / "f.txt").string());
     }
     {
         SCOPED_TRACE("editor");

@@ -153,7 +153,7 @@ struct TreeWindow : MenuWindow {
 TEST(ContextMenus, TheTreeMenuOfTheEmptyAreaARowAndASelection) {
     TreeWindow w;
     EXPECT_EQ(w.open(MenuKind::tree(std::nullopt)), "0 1 | 2 3 4 | 32- | 5");
-    w.app.stand_ins.clipboard_can_paste = true;
+    w.shell.clipboard->file_list = "file:///x";
     EXPECT_EQ(w.open(MenuKind::tree(std::nullopt)), "0 1 | 2 3 4 | 32 | 5");
 
     w.select({"a.txt", "b.txt", "sub"});

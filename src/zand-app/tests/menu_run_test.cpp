@@ -273,7 +273,7 @@ TEST(MenuRunTree, MultiSelectionRules) {
     for (Tag tag : {Tag::Delete, Tag::Cut})
         w.run(tag, "d/f.txt");
     EXPECT_TRUE(w.called("confirm_trash " + w.path("d")));
-    EXPECT_TRUE(w.called("cut_tree_items " + w.path("d")));
+    EXPECT_EQ(*w.app.shared->cut_paths.borrow(), std::vector<fs::path>{w.path("d")});
 
     // Actions without a multi-selection meaning do nothing.
     w.app.stand_ins.calls.clear();

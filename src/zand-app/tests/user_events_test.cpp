@@ -101,11 +101,6 @@ TEST(UserEvents, EachWindowEventCallsItsHandlerOnceWithThePayloadMoved) {
         // ReopenWithEncoding: reopen_encoding_test.cpp sees the reread it
         // starts.
         {"on_preview_ready 0", [] { return E::PreviewReady{}; }},
-        {"on_paste_job_done /p/x.png -",
-         [] {
-             return E::PasteFinished{{{"/p/x.png"}, std::nullopt}};
-         },
-         [](auto& b) { return as<E::PasteFinished>(b).result.paths.empty(); }},
         {"finish_tree_copy /p/c 1",
          [] {
              return E::TreeCopyFinished{{{"/p/c"}, {"denied"}}};

@@ -49,12 +49,6 @@ std::string joined(std::span<const std::string> paths) {
     return text;
 }
 } // namespace
-void App::cut_tree_items(std::span<const std::string> paths) {
-    stand_ins.record("cut_tree_items", joined(paths));
-}
-void App::copy_tree_items(std::span<const std::string> paths) {
-    stand_ins.record("copy_tree_items", joined(paths));
-}
 void App::search_panel_command(uint8_t command) {
     stand_ins.record("search_panel_command", {command});
 }
@@ -102,9 +96,6 @@ void App::open_path(const std::filesystem::path& path) {
 // What the context menus' runners call.
 void App::compare_files(const std::filesystem::path& first, const std::filesystem::path& second) {
     stand_ins.record("compare_files", first.string() + "," + second.string());
-}
-void App::paste_clipboard_as_file() {
-    stand_ins.record("paste_clipboard_as_file");
 }
 void App::reveal_in_tree(const std::filesystem::path& path) {
     stand_ins.record("reveal_in_tree", path.string());

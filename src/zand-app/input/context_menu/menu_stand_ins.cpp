@@ -5,9 +5,6 @@
 
 namespace zand::app {
 
-bool App::clipboard_can_paste() const {
-    return stand_ins.clipboard_can_paste;
-}
 const StandIns::GitMenuState& App::git_state() const {
     return stand_ins.git_state;
 }
