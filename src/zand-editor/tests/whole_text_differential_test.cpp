@@ -8,11 +8,11 @@
 // - Lone CR breaks: dos2unix and unix2dos keep them, we make every break the
 //   target (a file keeps one kind of break). So each file has only LF or only
 //   CR LF breaks.
-// - Control chars and a byte-order mark: dos2unix skips files it takes for
-//   binary and may drop a mark; expand moves the column back on a backspace.
-//   The text after the blanks is printable ASCII and a few UTF-8 letters.
-// - Blanks other than space and tab (no-break space, form feed) are text to
-//   us; the generator uses none.
+// - Control chars and a byte-order mark: dos2unix takes a file with control
+//   chars for binary and stops, and drops a mark. The text after the blanks
+//   is printable ASCII and UTF-8 letters.
+// Blanks other than space and tab (a no-break space) end the leading blanks
+// for the tools as for us, so the generator puts them where text starts.
 
 #include "zand-core/selection_mapping.h"
 #include "zand-editor/document.h"
@@ -59,7 +59,8 @@ std::string run_tool(const std::string& program, std::vector<std::string> args, 
 // tabs (sometimes nothing, sometimes the whole line) and then text; every
 // break `eol`, the last line with or without one.
 std::string generated_file(std::mt19937& rng, size_t lines, std::string_view eol) {
-    static constexpr std::string_view WORDS[] = {"if", "x = 1;", "return", "é", "你好", "}", "#", "a  b\tc"};
+    static constexpr std::string_view WORDS[] = {"if", "x = 1;", "return",  "é",      "你好",
+                                                 "}",  "#",      "a  b\tc", "\u00A0x"};
     auto pick = [&](size_t n) { return size_t(rng() % n); };
     std::string out;
     for (size_t i = 0; i < lines; ++i) {
