@@ -17,13 +17,21 @@ int64_t char_delta(const core::TextChange& change, uint64_t removed_chars) {
     return int64_t(platform::utf8_char_count(change.inserted)) - int64_t(removed_chars);
 }
 
+// Room for a change per line up front, as far as RESERVED_CHANGES: pages
+// never written cost nothing, and a vector grown step by step copies and
+// touches every change again. The cap keeps a text of millions of short
+// lines that needs no change from reserving gigabytes.
+constexpr size_t RESERVED_CHANGES = size_t(1) << 20;
+size_t reserved_changes(size_t lines) {
+    return std::min(lines, RESERVED_CHANGES);
+}
+
 } // namespace
 
 std::vector<core::TextChange> indentation_changes(const platform::Rope& text, uint64_t width, bool to_tabs) {
     width = std::clamp<uint64_t>(width, 1, 8);
     std::vector<core::TextChange> changes;
-    // As for line breaks below: a change per line at most, untouched room free.
-    changes.reserve(text.len_lines());
+    changes.reserve(reserved_changes(text.len_lines()));
     int64_t shift = 0;
     platform::RopeLines lines = text.lines();
     uint64_t line_start = 0; // in the original text
@@ -61,9 +69,7 @@ std::vector<core::TextChange> line_ending_changes(const platform::Rope& text, co
     const std::string_view wanted = core::line_ending_text(target);
     const uint64_t wanted_chars = wanted.size(); // ASCII
     std::vector<core::TextChange> changes;
-    // Room for a change per break: pages never written cost nothing, and a
-    // vector grown step by step would copy and touch every change again.
-    changes.reserve(text.len_line_breaks());
+    changes.reserve(reserved_changes(text.len_line_breaks()));
     int64_t shift = 0;
     uint64_t chars = 0; // in the original text, up to the chunk's start
     // Leaves, not lines: no line is copied, and a CR LF never straddles two
