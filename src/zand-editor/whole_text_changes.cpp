@@ -17,11 +17,21 @@ int64_t char_delta(const core::TextChange& change, uint64_t removed_chars) {
     return int64_t(platform::utf8_char_count(change.inserted)) - int64_t(removed_chars);
 }
 
+// Room for a change per line up front, as far as RESERVED_CHANGES: pages
+// never written cost nothing, and a vector grown step by step copies and
+// touches every change again. The cap keeps a text of millions of short
+// lines that needs no change from reserving gigabytes.
+constexpr size_t RESERVED_CHANGES = size_t(1) << 20;
+size_t reserved_changes(size_t lines) {
+    return std::min(lines, RESERVED_CHANGES);
+}
+
 } // namespace
 
 std::vector<core::TextChange> indentation_changes(const platform::Rope& text, uint64_t width, bool to_tabs) {
     width = std::clamp<uint64_t>(width, 1, 8);
     std::vector<core::TextChange> changes;
+    changes.reserve(reserved_changes(text.len_lines()));
     int64_t shift = 0;
     platform::RopeLines lines = text.lines();
     uint64_t line_start = 0; // in the original text
@@ -57,26 +67,32 @@ std::vector<core::TextChange> indentation_changes(const platform::Rope& text, ui
 
 std::vector<core::TextChange> line_ending_changes(const platform::Rope& text, core::LineEnding target) {
     const std::string_view wanted = core::line_ending_text(target);
+    const uint64_t wanted_chars = wanted.size(); // ASCII
     std::vector<core::TextChange> changes;
+    changes.reserve(reserved_changes(text.len_line_breaks()));
     int64_t shift = 0;
-    platform::RopeLines lines = text.lines();
-    uint64_t line_start = 0;
-    while (std::optional<std::string> line = lines.next()) {
-        std::string_view s(*line);
-        size_t break_bytes = 0;
-        if (s.ends_with("\r\n"))
-            break_bytes = 2;
-        else if (s.ends_with('\n') || s.ends_with('\r'))
-            break_bytes = 1;
-        const uint64_t line_chars = platform::utf8_char_count(s);
-        if (break_bytes > 0 && s.substr(s.size() - break_bytes) != wanted) {
-            const uint64_t at = line_start + line_chars - break_bytes;
-            core::TextChange change{core::RemovedText(std::string(s.substr(s.size() - break_bytes))),
-                                    std::string(wanted), uint64_t(int64_t(at) + shift)};
-            shift += char_delta(change, break_bytes);
-            changes.push_back(std::move(change));
+    uint64_t chars = 0; // in the original text, up to the chunk's start
+    // Leaves, not lines: no line is copied, and a CR LF never straddles two
+    // leaves.
+    platform::RopeChunks chunks = text.chunks();
+    while (std::optional<std::string_view> chunk = chunks.next()) {
+        const std::string_view s = *chunk;
+        size_t done = 0; // bytes of the chunk counted into `chars`
+        for (size_t i = 0; i < s.size(); ++i) {
+            if (s[i] != '\r' && s[i] != '\n') continue;
+            const size_t length = s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n' ? 2 : 1;
+            chars += platform::utf8_char_count(s.substr(done, i - done));
+            done = i + length;
+            const std::string_view found = s.substr(i, length);
+            if (found != wanted) {
+                changes.push_back(
+                    {core::RemovedText(found), std::string(wanted), uint64_t(int64_t(chars) + shift)});
+                shift += int64_t(wanted_chars) - int64_t(length);
+            }
+            chars += length;
+            i += length - 1;
         }
-        line_start += line_chars;
+        chars += platform::utf8_char_count(s.substr(done));
     }
     return changes;
 }

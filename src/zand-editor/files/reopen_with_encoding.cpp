@@ -2,7 +2,9 @@
 
 #include "zand-i18n/cached_message.h"
 #include "zand-platform/fd_io.h"
+#include "zand-platform/text_codecs.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +18,24 @@ std::unexpected<OpenError> io_failure(std::string_view call, const std::filesyst
     return std::unexpected(OpenError::from_io(Error::from_last_errno(call, path.native())));
 }
 
+struct DecodedRope {
+    Rope rope;
+    bool replaced = false;
+};
+
+// A legacy encoding's decoder streams its blocks into the rope, without a
+// whole decoded copy beside it.
+DecodedRope decode_into_rope(std::string_view bytes, const TextEncoding& encoding) {
+    if (encoding.tag == TextEncodingTag::Legacy && encoding.legacy) {
+        platform::RopeBuilder builder;
+        const bool replaced = platform::decode_legacy_to(
+            *encoding.legacy, bytes, [&](std::string_view block) { builder.append(block); });
+        return {builder.finish(), replaced};
+    }
+    DecodedBytes decoded = decode_with_encoding(bytes, encoding);
+    return {Rope(decoded.text), decoded.replaced};
+}
+
 // None when cancelled, else the file's decoded text or the failure.
 std::optional<ReopenOutcome> reopen_file(const ReopenRequest& request) {
     auto file = platform::open_regular_file(request.path);
@@ -27,6 +47,10 @@ std::optional<ReopenOutcome> reopen_file(const ReopenRequest& request) {
     // Bounded at one byte past the limit, so a file that grew into a large
     // one costs at most that read before it is refused.
     std::string bytes;
+    // Room for the whole file and the read that finds its end: growing block
+    // by block would copy and touch the text several times over.
+    bytes.reserve(size_t(
+        std::min<uint64_t>(uint64_t(std::max<off_t>(st.st_size, 0)) + FILE_JOB_BLOCK, REOPEN_READ_LIMIT)));
     while (bytes.size() < REOPEN_READ_LIMIT) {
         if (platform::is_cancelled(*request.cancel)) return std::nullopt;
         size_t want = size_t(std::min<uint64_t>(FILE_JOB_BLOCK, REOPEN_READ_LIMIT - bytes.size()));
@@ -46,10 +70,10 @@ std::optional<ReopenOutcome> reopen_file(const ReopenRequest& request) {
         return std::unexpected(OpenError::from_io(
             Error::from_string(std::string(ZAND_CACHED_MESSAGE("editor-large-utf8-only")))));
 
-    DecodedBytes decoded = decode_with_encoding(bytes, request.encoding);
+    DecodedRope decoded = decode_into_rope(bytes, request.encoding);
     if (platform::is_cancelled(*request.cancel)) return std::nullopt;
     LoadedFile loaded;
-    Rope rope(decoded.text);
+    Rope rope = std::move(decoded.rope);
     loaded.line_ending = core::vote_line_ending(rope);
     loaded.text = DocumentText(std::move(rope));
     loaded.encoding = decoded.replaced ? TextEncoding::of(TextEncodingTag::Lossy) : request.encoding;

@@ -6,6 +6,7 @@
 #include "zand-i18n/testing/english_messages.h"
 #include "zand-platform/fd_io.h"
 #include "zand-platform/testing/temp_folder.h"
+#include "zand-platform/text_codecs.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,9 @@ TEST(FileJobs, ReopenDecodesInTheRequestedEncoding) {
          "\xE6\x97\xA5\xE6\x9C\xAC\r\n", TextEncoding::legacy_of(zand::platform::WhatwgEncodingId::ShiftJis)},
         {"\xEF\xBB\xBFx", TextEncoding::of(TextEncodingTag::Utf8Bom), "x",
          TextEncoding::of(TextEncodingTag::Utf8Bom)},
+        // A GB18030 lead byte cut off at the end.
+        {"a\x81", TextEncoding::legacy_of(zand::platform::WhatwgEncodingId::Gb18030), "a\xEF\xBF\xBD",
+         TextEncoding::of(TextEncodingTag::Lossy)},
     };
     for (const Case& c : cases) {
         write_file(dir / "f", c.bytes);
@@ -175,6 +179,18 @@ TEST(FileJobs, ReopenDecodesInTheRequestedEncoding) {
     EXPECT_EQ(std::get<FileJobResult::Reopen>(reopen(dir / "f", TextEncoding::utf8())->outcome)
                   .outcome->line_ending,
               zand::core::LineEnding::Lf);
+
+    // A legacy text longer than the decoder's blocks comes out whole.
+    std::string long_text;
+    for (int i = 0; i < 100000; ++i)
+        long_text += i % 7 ? "中文" : "a\n";
+    const TextEncoding gb = TextEncoding::legacy_of(zand::platform::WhatwgEncodingId::Gb18030);
+    write_file(dir / "gb", *zand::platform::encode_legacy(*gb.legacy, long_text));
+    auto long_result = reopen(dir / "gb", gb);
+    ASSERT_TRUE(long_result && std::get<FileJobResult::Reopen>(long_result->outcome).outcome);
+    const LoadedFile& long_loaded = *std::get<FileJobResult::Reopen>(long_result->outcome).outcome;
+    EXPECT_TRUE(text_of(long_loaded.text) == long_text);
+    EXPECT_EQ(long_loaded.encoding, gb);
 
     auto gone = reopen(dir / "missing", TextEncoding::utf8());
     auto& failed = std::get<FileJobResult::Reopen>(gone->outcome).outcome;
