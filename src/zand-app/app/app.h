@@ -1067,12 +1067,13 @@ struct App {
     // -- sidebar frame --
     // -- search view --
     // -- file tree view --
-    // What the tree painter asks of the workspace, whose owners come later
-    // (sidebar/tree_view_stand_ins.cpp): the row whose context menu is
-    // open, the paths cut to the tree's clipboard, and the folder an
-    // outside file drag would drop into.
+    // What the tree painter asks of the workspace (sidebar/
+    // tree_view_stand_ins.cpp, whose owners come later): the row whose
+    // context menu is open, and the folder an outside file drag would drop
+    // into; and whether a path is in the cut list (editor/paste/
+    // tree_clipboard.cpp).
     std::optional<size_t> tree_context_menu_row() const;
-    const platform::PathSet& tree_cut_paths() const;
+    bool tree_path_is_cut(std::string_view path) const;
     const std::optional<std::string>& tree_external_drop_folder() const;
     // -- tabs and prompt --
     // What the sidebar asks of Git, whose owners come later
@@ -1266,9 +1267,11 @@ struct App {
     bool path_in_repository(const std::filesystem::path& path) const;
     // The first and last tab positions a tab menu's actions span.
     std::pair<size_t, size_t> tab_selection_span(uint64_t document, size_t position) const;
+    // Whether the clipboard offers anything a paste can take
+    // (editor/paste/clipboard_files.cpp).
+    bool clipboard_can_paste() const;
     // -- what the menus read of subsystems still to come (stand-ins in
     // input/context_menu/menu_stand_ins.cpp) --
-    bool clipboard_can_paste() const;
     const StandIns::GitMenuState& git_state() const;
     bool diff_can_revert_at_caret() const;
     std::vector<MenuEntry> table_menu_entries() const;

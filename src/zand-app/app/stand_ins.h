@@ -32,7 +32,6 @@ struct StandIns {
     std::vector<std::string> calls;
 
     // Answers of the queries.
-    bool table_preview_active = false;
     bool preview_takes_input = false;
     bool markdown_preview_focused = false;
     bool merge_view_active = false;
@@ -61,7 +60,6 @@ struct StandIns {
         std::u32string text;
     };
     std::optional<DiffView> diff_view;
-    bool table_preview_takes_keys = false;
     std::optional<size_t> tree_new_entry_row;
     bool history_log_shown = false;
     bool diff_view_shown = false;
@@ -119,10 +117,6 @@ struct StandIns {
 
     // Tab strip (view/tab_strip.cpp): the all-tabs menu is the open context menu.
     bool all_tabs_menu_open = false;
-    // Editor area (view/editor_area_stand_ins.cpp): the last message panel
-    // asked for, its text and its buttons' kinds in order.
-    std::string message_panel_text;
-    std::vector<uint8_t> message_panel_buttons;
     // A segment of the status bar's breadcrumb and key path (made by
     // editor/navigation/key_path.cpp), then what the status bar asks of
     // subsystems still to come (view/status_bar_stand_ins.cpp).
@@ -179,7 +173,7 @@ struct StandIns {
     // last stored; a hovered terminal file reference; the search and commit
     // lists (none: not laid out) with the search result count; the
     // terminal's scrollbar when shown; the range the history log's layout
-    // allows its details pane; a table preview's grid press lasting.
+    // allows its details pane.
     std::vector<uint64_t> dragged_tab_ids;
     uint8_t git_form_pointer = 0;
     bool output_reference_hovered = false;
@@ -190,13 +184,8 @@ struct StandIns {
     };
     std::optional<TerminalScrollbar> terminal_scrollbar;
     float git_log_details_min = 0, git_log_details_max = 0;
-    bool table_preview_pressed = false;
 
     // ---- Presses (input/press_stand_ins.cpp).
-    // The table preview: the cell (row, column) under the point, the
-    // selection's anchor.
-    std::optional<std::pair<uint64_t, uint64_t>> table_cell;
-    std::pair<uint64_t, uint64_t> table_anchor;
     // The settings page: the target under the point, the row whose field
     // is being edited, the focused row.
     struct SettingsHit {
@@ -252,14 +241,11 @@ struct StandIns {
     // The pinned ancestor rows over the scrolled tree; the paths cut to the
     // tree's clipboard and the folder an outside file drag would drop into.
     std::vector<PinnedTreeRow> tree_pinned_rows;
-    platform::PathSet tree_cut_paths;
     std::optional<std::string> tree_external_drop_folder;
     // -- tabs and prompt --
 
     // ---- Context menus (input/context_menu/menu_stand_ins.cpp).
-    // The clipboard holds something the tree can paste; the diff view can
-    // revert a change at its caret.
-    bool clipboard_can_paste = false;
+    // The diff view can revert a change at its caret.
     bool diff_can_revert_at_caret = false;
     // The Markdown table under the preview's caret offers these edits.
     std::vector<std::string_view> table_edits;

@@ -17,10 +17,6 @@ std::optional<size_t> App::tree_context_menu_row() const {
     return std::nullopt;
 }
 
-const platform::PathSet& App::tree_cut_paths() const {
-    return stand_ins.tree_cut_paths;
-}
-
 const std::optional<std::string>& App::tree_external_drop_folder() const {
     return stand_ins.tree_external_drop_folder;
 }

@@ -328,7 +328,7 @@ TEST(TreeView, NameColourByActiveFileIgnoredAndCutPaths) {
     t.app.input_state.tree_press->is_folder = true;
     EXPECT_EQ(tree_row_text_color(t.app, main, false), t.color(THEME_ACCENT));
 
-    t.app.stand_ins.tree_cut_paths.insert(t.path("b.c"));
+    t.app.shared->cut_paths.set({t.path("b.c")});
     render::Color half = t.color(THEME_GIT_MODIFIED);
     half.a *= 0.5f;
     EXPECT_EQ(tree_row_text_color(t.app, modified, false), half);

@@ -157,4 +157,11 @@ void App::on_paste_job_done(PasteResult result) {
     needs_redraw = true;
 }
 
+bool App::tree_path_is_cut(std::string_view path) const {
+    // Cut lists are short: a scan is cheaper than keeping a set beside it.
+    const auto cut = shared->cut_paths.borrow();
+    return std::ranges::any_of(
+        *cut, [&](const std::filesystem::path& p) { return platform::paths_equal(p.native(), path); });
+}
+
 } // namespace zand::app

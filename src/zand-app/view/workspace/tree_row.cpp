@@ -119,8 +119,7 @@ render::Color tree_row_text_color(const App& app, const workspace::TreeRow& row,
         color = theme.colors[GIT_COLORS[state]];
     else if (!git.ignored.empty() && ignored(git, path))
         color = theme.colors[THEME_TEXT_DIM];
-    const platform::PathSet& cut = app.tree_cut_paths();
-    if (!cut.empty() && platform::path_set_contains(cut, path)) color.a *= 0.5f;
+    if (app.tree_path_is_cut(path)) color.a *= 0.5f;
     return color;
 }
 
