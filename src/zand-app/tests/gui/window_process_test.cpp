@@ -1685,3 +1685,107 @@ TEST_F(ZandWindow, NavigationAsANewUserTriesIt) {
     EXPECT_EQ(slurp(uses / "geom.c"), GEOM);
     EXPECT_EQ(slurp(home / "err"), "");
 }
+
+// Documents from the pane as a new user tries them: a long pipe fills the
+// standard-input tab and copies whole; a folder without tabs shows the
+// welcome's rows centred in the editor area; a file manager's file list
+// pasted into a Markdown note becomes a link to the file.
+TEST_F(ZandWindow, DocumentsFromThePaneAsANewUserTriesThem) {
+    auto keys = [&](const std::string& what) { run_command_output("xdotool " + what + " 2>/dev/null"); };
+    auto clipboard = [] { return run_command_output("xclip -selection clipboard -o 2>/dev/null"); };
+
+    // `seq 1 100000 | zand -`, the pipe's reading end as standard input.
+    std::string numbers;
+    for (int i = 1; i <= 100000; ++i)
+        numbers += std::to_string(i) + "\n";
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::thread writer([&, out = fds[1]] {
+        for (size_t at = 0; at < numbers.size();) {
+            ssize_t n = ::write(out, numbers.data() + at, numbers.size() - at);
+            if (n <= 0) break;
+            at += size_t(n);
+        }
+        ::close(out);
+    });
+    start({"-"}, {}, fds[0]);
+    ::close(fds[0]);
+    unsigned long id = mapped_window();
+    ASSERT_NE(id, 0u);
+    writer.join();
+    // Ctrl+A, Ctrl+C until the whole output is on the clipboard: the tab
+    // fills while the user can already select.
+    std::string copied;
+    for (int attempt = 0; attempt < 60 && copied != numbers; ++attempt) {
+        focus_and(id, "key ctrl+a ctrl+c");
+        std::this_thread::sleep_for(250ms);
+        copied = clipboard();
+    }
+    EXPECT_EQ(copied.size(), numbers.size());
+    EXPECT_TRUE(copied == numbers) << "the clipboard holds exactly what was piped in";
+    EXPECT_EQ(close_and_wait(id), 0);
+    EXPECT_EQ(slurp(home / "err"), "");
+
+    // A folder and no tab: the welcome's seven rows, 36 px apart, 280 px
+    // wide, centred in the editor area right of the sidebar, which spans x
+    // 303 to 1273 and y 46 to 794 in a 1280 × 820 window.
+    fs::create_directories(home / "proj");
+    std::ofstream(home / "proj" / "b c.txt") << "bee\n";
+    std::ofstream(home / "proj" / "notes.md") << "# Notes\n";
+    start({"proj"});
+    id = mapped_window("^~/proj$");
+    ASSERT_NE(id, 0u);
+    constexpr uint32_t AREA_TOP = 46;
+    std::string shot;
+    std::optional<Box> rows;
+    for (int i = 0; i < 300; ++i) {
+        if (i > 0) std::this_thread::sleep_for(100ms);
+        shot = dump(id);
+        const uint32_t background = pixel(shot, 1270, AREA_TOP + 10);
+        rows.reset();
+        for (uint32_t y = AREA_TOP + 10; y < STATUS_BAR_TOP - 10; ++y)
+            for (uint32_t x = 320; x < 1260; ++x) {
+                if (pixel(shot, x, y) == background) continue;
+                if (!rows) rows = Box{x, y, x, y};
+                rows->left = std::min(rows->left, x);
+                rows->right = std::max(rows->right, x);
+                rows->bottom = y;
+            }
+        if (rows && rows->bottom - rows->top > 200) break;
+    }
+    const fs::path kept = fs::temp_directory_path() / "zand-editor-welcome.png";
+    run_command_output("xwd -silent -id " + std::to_string(id) + " | convert xwd:- " + kept.string() +
+                       " 2>/dev/null");
+    std::cout << "the editor welcome: " << kept.string() << "\n";
+    ASSERT_TRUE(rows) << "the welcome shows";
+    EXPECT_GT(rows->bottom - rows->top, 6u * 36 - 20) << "seven rows";
+    EXPECT_LE(rows->bottom - rows->top, 7u * 36);
+    EXPECT_LE(rows->right - rows->left + 1, 280u) << "the list's width";
+    EXPECT_GT(rows->right - rows->left + 1, 240u) << "labels at the left, chips at the right";
+    EXPECT_NEAR((rows->left + rows->right) / 2.0, (303 + 1273) / 2.0, 3) << "centred across";
+    EXPECT_NEAR((rows->top + rows->bottom) / 2.0, (46 + 794) / 2.0, 6) << "centred down";
+    EXPECT_EQ(close_and_wait(id), 0);
+
+    // notes.md open, a file list put by another program: Ctrl+V links the
+    // file, Ctrl+S writes the link.
+    start({"proj", "proj/notes.md"});
+    id = mapped_window("^~/proj$");
+    ASSERT_NE(id, 0u);
+    const std::string list = "file://" + (home / "proj").string() + "/b%20c.txt";
+    run_command_output("printf '%s' '" + list +
+                       "' | xclip -selection clipboard -t text/uri-list -i >/dev/null 2>&1");
+    const std::string linked = "[b c.txt](<b c.txt>)# Notes\n";
+    // Keys sent before the window has its focus are lost; sent again once
+    // nothing changed, as a user would.
+    std::string saved = "# Notes\n";
+    for (int attempt = 0; attempt < 6 && saved == "# Notes\n"; ++attempt) {
+        focus_and(id, "key ctrl+v ctrl+s");
+        for (int i = 0; i < 50 && saved == "# Notes\n"; ++i) {
+            std::this_thread::sleep_for(100ms);
+            saved = slurp(home / "proj" / "notes.md");
+        }
+    }
+    EXPECT_EQ(saved, linked);
+    EXPECT_EQ(close_and_wait(id), 0);
+    EXPECT_EQ(slurp(home / "err"), "");
+}
