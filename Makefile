@@ -40,7 +40,9 @@ test: deps
 # thread and child processes, image scaling, which splits its rows over
 # scoped threads, the window's key-binding table, built once by whichever
 # thread comes first, the window's jobs, their posts and its backup pass, and
-# the instance listener's thread with its clients.
+# the instance listener's thread with its clients, the folder search's
+# workers, the reopen and paste jobs on the pool, and the standard-input
+# reader.
 TSAN_PLATFORM_TESTS := *Thread*:ChildProcess*
 TSAN_I18N_TESTS := *Thread*
 TSAN_TOOLS_TESTS := *Thread*
@@ -50,7 +52,7 @@ TSAN_WORKSPACE_TESTS := *Thread*
 TSAN_NAVIGATION_TESTS := *Thread*
 TSAN_RENDER_TESTS := *Thread*:FontDiscovery*:FcMatch*
 TSAN_PREVIEW_TESTS := *Thread*
-TSAN_APP_TESTS := *Thread*:InstanceServer*:HandOffClient*:PlaceSearch*
+TSAN_APP_TESTS := *Thread*:InstanceServer*:HandOffClient*:PlaceSearch*:ReopenEncoding*:TreeClipboard*:StdinInput*
 # TSan's shadow memory can clash with high address randomisation; run without it when allowed.
 TSAN_RUN = $$(setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(uname -m) -R) $(ROOT)/build/tsan/src
 tsan: deps

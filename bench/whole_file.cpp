@@ -5,7 +5,6 @@
 //   zand_whole_file indent FILE OUT         load, indentation to spaces (w = 4) likewise, save
 //   zand_whole_file reopen FILE             reread FILE as GB18030 through the reopen job
 //   zand_whole_file paste SOURCE FOLDER     the file tree's paste of SOURCE into FOLDER
-#include "zand-core/selection_mapping.h"
 #include "zand-editor/document.h"
 #include "zand-editor/files/file_jobs.h"
 #include "zand-editor/files/load_file.h"
@@ -62,22 +61,6 @@ std::string sample_lines(size_t bytes, std::string_view eol, bool tabs) {
     return text;
 }
 
-// Applies the changes as one undoable edit carrying the primary selection,
-// as the status bar's commands do.
-bool apply(Document& doc, std::vector<core::TextChange> changes) {
-    if (changes.empty()) return true;
-    core::EditStep step;
-    step.primary_before = doc.primary();
-    step.primary_after = core::map_range_through_changes(doc.primary_anchor, doc.primary_head, changes);
-    step.changes = std::move(changes);
-    step.time = core::MonotonicInstant::now();
-    step.no_merge = true;
-    const core::Selection after = step.primary_after;
-    if (!doc.apply_edit(std::move(step))) return false;
-    doc.set_selection(after.anchor, after.head);
-    return true;
-}
-
 int convert(const char* in, const char* out, bool indentation) {
     auto loaded = load_file(in, AllowBinary::No);
     if (!loaded) return fail("cannot load the input");
@@ -87,7 +70,7 @@ int convert(const char* in, const char* out, bool indentation) {
     if (!rope) return fail("the input is too large for a whole-text change");
     std::vector<core::TextChange> changes =
         indentation ? indentation_changes(*rope, 4, false) : line_ending_changes(*rope, core::LineEnding::Lf);
-    if (!apply(doc, std::move(changes))) return fail("the edit failed");
+    if (!apply_whole_text_changes(doc, std::move(changes))) return fail("the edit failed");
     if (!indentation) doc.line_ending = core::LineEnding::Lf;
     auto saved = save_text_to_path(out, doc.text(), doc.encoding);
     if (!saved) return fail(saved.error().text());

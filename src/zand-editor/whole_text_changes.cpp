@@ -1,6 +1,8 @@
 #include "zand-editor/whole_text_changes.h"
 
 #include "zand-core/display_width.h"
+#include "zand-core/selection_mapping.h"
+#include "zand-editor/document.h"
 #include "zand-platform/utf8.h"
 
 #include <algorithm>
@@ -95,6 +97,20 @@ std::vector<core::TextChange> line_ending_changes(const platform::Rope& text, co
         chars += platform::utf8_char_count(s.substr(done));
     }
     return changes;
+}
+
+platform::ErrorOr<void> apply_whole_text_changes(Document& doc, std::vector<core::TextChange> changes) {
+    if (changes.empty()) return {};
+    core::EditStep step;
+    step.primary_before = doc.primary();
+    step.primary_after = core::map_range_through_changes(doc.primary_anchor, doc.primary_head, changes);
+    step.changes = std::move(changes);
+    step.time = core::MonotonicInstant::now();
+    step.no_merge = true;
+    const core::Selection after = step.primary_after;
+    if (platform::ErrorOr<void> applied = doc.apply_edit(std::move(step)); !applied) return applied;
+    doc.set_selection(after.anchor, after.head);
+    return {};
 }
 
 } // namespace zand::editor

@@ -6,6 +6,7 @@
 
 #include "zand-core/line_ending.h"
 #include "zand-core/text_change.h"
+#include "zand-platform/error.h"
 #include "zand-platform/rope.h"
 
 #include <cstdint>
@@ -21,5 +22,12 @@ std::vector<core::TextChange> indentation_changes(const platform::Rope& text, ui
 
 // Every break that is not already `target`'s text, replaced by it.
 std::vector<core::TextChange> line_ending_changes(const platform::Rope& text, core::LineEnding target);
+
+class Document;
+
+// Applies a whole-text change list as one undoable edit that carries the
+// primary selection through it, leaving that one selection; the document's
+// refusal when it takes no edit. Nothing happens for an empty list.
+platform::ErrorOr<void> apply_whole_text_changes(Document& doc, std::vector<core::TextChange> changes);
 
 } // namespace zand::editor

@@ -70,11 +70,12 @@ using platform::ErrorOr;
 #define ZAND_X11_FUNCTIONS(X)                                                                                \
     X(XOpenDisplay)                                                                                          \
     X(XResourceManagerString)                                                                                \
-    X(XCloseDisplay) X(XSetErrorHandler) X(XGetErrorText) X(XSync) X(XDefaultRootWindow) X(XInternAtom)      \
-        X(XQueryPointer) X(XSendEvent) X(XTranslateCoordinates) X(XUngrabPointer) X(XFlush)                  \
-            X(XMaxRequestSize) X(XExtendedMaxRequestSize) X(XCreateSimpleWindow) X(XDestroyWindow)           \
-                X(XSetSelectionOwner) X(XGetSelectionOwner) X(XConvertSelection) X(XGetWindowProperty)       \
-                    X(XChangeProperty) X(XDeleteProperty) X(XSelectInput) X(XNextEvent) X(XPending) X(XFree) \
+    X(XCloseDisplay)                                                                                         \
+    X(XSetErrorHandler) X(XGetErrorText) X(XSync) X(XDefaultRootWindow) X(XInternAtom) X(XQueryPointer)      \
+        X(XSendEvent) X(XTranslateCoordinates) X(XUngrabPointer) X(XFlush) X(XMaxRequestSize)                \
+            X(XExtendedMaxRequestSize) X(XCreateSimpleWindow) X(XDestroyWindow) X(XSetSelectionOwner)        \
+                X(XGetSelectionOwner) X(XConvertSelection) X(XGetWindowProperty) X(XChangeProperty)          \
+                    X(XDeleteProperty) X(XSelectInput) X(XNextEvent) X(XPending) X(XFree)                    \
                         X(XConnectionNumber) X(XDisplayString)
 
 struct SdlLibrary {

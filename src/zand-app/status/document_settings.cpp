@@ -5,7 +5,6 @@
 #include "zand-app/app/app.h"
 #include "zand-app/input/context_menu/menu_kind.h"
 #include "zand-app/view/status_items.h"
-#include "zand-core/selection_mapping.h"
 #include "zand-editor/whole_text_changes.h"
 #include "zand-i18n/format_message.h"
 
@@ -37,22 +36,10 @@ std::optional<std::string> whole_text_refusal(const editor::Document& doc) {
     return std::nullopt;
 }
 
-// Applies the changes as one undoable edit that carries the primary
-// selection through them, leaving that one selection.
+// A refusal of the edit is said as a notice.
 void apply_whole_text_changes(App& app, editor::Document& doc, std::vector<core::TextChange> changes) {
-    if (changes.empty()) return;
-    core::EditStep step;
-    step.primary_before = doc.primary();
-    step.primary_after = core::map_range_through_changes(doc.primary_anchor, doc.primary_head, changes);
-    step.changes = std::move(changes);
-    step.time = core::MonotonicInstant::now();
-    step.no_merge = true;
-    const core::Selection after = step.primary_after;
-    if (platform::ErrorOr<void> applied = doc.apply_edit(std::move(step)); !applied) {
+    if (platform::ErrorOr<void> applied = editor::apply_whole_text_changes(doc, std::move(changes)); !applied)
         app.show_notice_owned(applied.error().text());
-        return;
-    }
-    doc.set_selection(after.anchor, after.head);
 }
 
 } // namespace

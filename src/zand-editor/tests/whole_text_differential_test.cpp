@@ -14,7 +14,6 @@
 // Blanks other than space and tab (a no-break space) end the leading blanks
 // for the tools as for us, so the generator puts them where text starts.
 
-#include "zand-core/selection_mapping.h"
 #include "zand-editor/document.h"
 #include "zand-editor/whole_text_changes.h"
 #include "zand-platform/executable_lookup.h"
@@ -86,15 +85,7 @@ std::string generated_file(std::mt19937& rng, size_t lines, std::string_view eol
 std::string through_document(const std::string& before, std::vector<core::TextChange> changes) {
     Document doc = Document::new_document(1, Rope(before));
     doc.set_selection(0, 0);
-    if (!changes.empty()) {
-        core::EditStep step;
-        step.primary_before = doc.primary();
-        step.primary_after = core::map_range_through_changes(doc.primary_anchor, doc.primary_head, changes);
-        step.changes = std::move(changes);
-        step.time = core::MonotonicInstant::now();
-        step.no_merge = true;
-        EXPECT_TRUE(doc.apply_edit(std::move(step)).has_value());
-    }
+    EXPECT_TRUE(apply_whole_text_changes(doc, std::move(changes)).has_value());
     std::string after = doc.text().slice_string(0, doc.text().len_chars());
     if (after != before) {
         EXPECT_TRUE(doc.run_edit_action(EditAction::of(EditActionKind::Undo), 30, 4).has_value());
