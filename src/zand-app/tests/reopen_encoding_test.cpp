@@ -4,6 +4,7 @@
 // request's result taken.
 
 #include "zand-app/app/app.h"
+#include "zand-app/input/context_menu/menu_kind.h"
 #include "zand-app/tests/editor_pane_fixture.h"
 #include "zand-editor/testing/large_text_fixture.h"
 #include "zand-i18n/ui_language.h"
@@ -229,6 +230,27 @@ TEST_F(ReopenEncoding, TheConfirmedEventReopens) {
     UserEvent stale(EventTarget::of(1), UserEvent::ReopenWithEncoding{doc.id + 100, row(UTF8)});
     w.app.handle_user_event(stale);
     EXPECT_EQ(text_of(w.doc()), "cafÃ©");
+}
+
+// The encoding menu's items carry a row index; one past the 22 rows, as a
+// stale or forged item would, neither asks, rereads nor saves.
+TEST_F(ReopenEncoding, AnItemBeyondTheEncodingRowsDoesNothing) {
+    PaneWindow w;
+    editor::Document& doc = open_file(w, "caf\xC3\xA9", "café");
+    type_at_end(doc, "!");
+    const size_t beyond = editor::encoding_rows().size();
+    ASSERT_EQ(beyond, 22u);
+    for (MenuActionTag tag : {MenuActionTag::ReopenWithEncoding, MenuActionTag::SaveWithEncoding}) {
+        const MenuAction item = MenuAction::with_index(tag, beyond);
+        w.app.context_menu = OpenMenu{
+            MenuKind::for_document(MenuKindTag::EncodingMenu, doc.id), {MenuEntry::item(item)}, {}, {}, {}};
+        w.app.frame.context_menu_open = true;
+        w.app.run_menu_action(item);
+        EXPECT_FALSE(w.app.dialog) << int(tag);
+        EXPECT_EQ(text_of(w.doc()), "café!");
+        EXPECT_EQ(w.doc().encoding, editor::TextEncoding::utf8());
+        EXPECT_EQ(editor::test::read_file(dir.path() / "f.txt"), "caf\xC3\xA9");
+    }
 }
 
 } // namespace
