@@ -8,14 +8,6 @@
 
 namespace zand::app {
 
-namespace {
-
-bool holds(const Rect& r, float x, float y) {
-    return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
-}
-
-} // namespace
-
 void App::handle_dropped_file(const std::string& dropped) {
     if (hovered_file) {
         hovered_file.reset();
@@ -24,7 +16,7 @@ void App::handle_dropped_file(const std::string& dropped) {
     const std::filesystem::path path(dropped);
     float x = frame.pointer_x, y = frame.pointer_y;
 
-    if (holds(layout.terminal_panel, x, y) && terminal_has_active_tab()) {
+    if (rect_holds(layout.terminal_panel, x, y) && terminal_has_active_tab()) {
         insert_quoted_paths(path);
         return;
     }

@@ -23,10 +23,6 @@ constexpr float QUICK_OPEN_FIELD = 36;
 constexpr float QUICK_OPEN_PADDING = 12;
 constexpr float PLACES_BAND = 28;
 
-bool holds(const Rect& r, float x, float y) {
-    return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
-}
-
 // A scroll moved by `delta` towards the start, kept within [0, limit].
 float scrolled(float scroll, float delta, float limit) {
     return std::clamp(scroll - delta, 0.0f, std::max(limit, 0.0f));
@@ -64,11 +60,11 @@ void App::handle_wheel(const shell::Wheel& wheel) {
     if (git_form) return;
 
     if (frame.settings_page_open) {
-        if (holds(stand_ins.settings_panel, x, y)) settings_scroll(dy);
+        if (rect_holds(stand_ins.settings_panel, x, y)) settings_scroll(dy);
         return;
     }
 
-    if (quick_open.visible && holds(layout.quick_open, x, y)) {
+    if (quick_open.visible && rect_holds(layout.quick_open, x, y)) {
         float height = quick_open.last_valid ? quick_open.last_height : layout.quick_open.height;
         float band = quick_open.places_open() ? PLACES_BAND : 0;
         float viewport = std::max(height - QUICK_OPEN_FIELD - QUICK_OPEN_PADDING -
@@ -90,7 +86,7 @@ void App::handle_wheel(const shell::Wheel& wheel) {
         return;
     }
 
-    if (holds(layout.tab_strip, x, y)) {
+    if (rect_holds(layout.tab_strip, x, y)) {
         float d = std::abs(dx) > std::abs(dy) ? dx : dy;
         tab_strip.scroll = std::min(std::max(0.0f, tab_strip.content_width - layout.tab_strip.width),
                                     std::max(0.0f, tab_strip.scroll - d));
@@ -99,12 +95,12 @@ void App::handle_wheel(const shell::Wheel& wheel) {
         return;
     }
 
-    bool over_sidebar = sidebar_shown && holds(layout.sidebar, x, y);
+    bool over_sidebar = sidebar_shown && rect_holds(layout.sidebar, x, y);
     if (sidebar.view == SidebarView::Commit && over_sidebar) {
-        if (holds(stand_ins.commit_message_box, x, y)) {
+        if (rect_holds(stand_ins.commit_message_box, x, y)) {
             stand_ins.commit_message_scroll = std::max(0.0f, stand_ins.commit_message_scroll - dy);
             needs_redraw = true;
-        } else if (holds(stand_ins.change_list, x, y)) {
+        } else if (rect_holds(stand_ins.change_list, x, y)) {
             stand_ins.change_list_scroll = scrolled(stand_ins.change_list_scroll, dy, commit_panel_height());
             set_pointer_target(pointer_target_at(x, y));
             needs_redraw = true;
@@ -119,7 +115,7 @@ void App::handle_wheel(const shell::Wheel& wheel) {
         return;
     }
 
-    if (over_sidebar || (tree_overflow_label.shown && holds(tree_overflow_label.rect, x, y))) {
+    if (over_sidebar || (tree_overflow_label.shown && rect_holds(tree_overflow_label.rect, x, y))) {
         float v = straight ? dy : 0;
         float h = straight ? dx : dy;
         // One empty row stays below the last.
@@ -134,13 +130,13 @@ void App::handle_wheel(const shell::Wheel& wheel) {
         return;
     }
 
-    if (active_tab_shows_history_log() && holds(stand_ins.history_list, x, y)) {
+    if (active_tab_shows_history_log() && rect_holds(stand_ins.history_list, x, y)) {
         stand_ins.history_scroll = scrolled(stand_ins.history_scroll, dy, stand_ins.history_max_scroll);
         needs_redraw = true;
         return;
     }
 
-    if (holds(layout.terminal_panel, x, y)) {
+    if (rect_holds(layout.terminal_panel, x, y)) {
         terminal_wheel(dy);
         needs_redraw = true;
         return;
@@ -151,7 +147,7 @@ void App::handle_wheel(const shell::Wheel& wheel) {
         return;
     }
 
-    if (holds(stand_ins.preview_pane, x, y)) {
+    if (rect_holds(stand_ins.preview_pane, x, y)) {
         scroll_preview_to_source_line(dy);
         return;
     }
@@ -165,7 +161,7 @@ void App::handle_wheel(const shell::Wheel& wheel) {
         return;
     }
 
-    if (holds(layout.editor_area, x, y)) {
+    if (rect_holds(layout.editor_area, x, y)) {
         float h = straight ? dx : dy;
         float v = straight ? dy : 0;
         editor::Document* doc = active_document();

@@ -18,10 +18,6 @@ namespace {
 
 using shell::NamedKey;
 
-bool holds(const render::Rect& r, float x, float y) {
-    return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
-}
-
 const preview::TableWorkbook* loaded_workbook(const editor::Document& doc) {
     if (!doc.table_preview) return nullptr;
     const auto* loaded = std::get_if<editor::TableLoaded>(&doc.table_preview->source);
@@ -92,7 +88,7 @@ bool App::table_preview_active() const {
 }
 
 bool App::table_pane_hit(float x, float y) const {
-    return table_document(*this) && table_cursor.layout && holds(table_cursor.layout->pane, x, y);
+    return table_document(*this) && table_cursor.layout && rect_holds(table_cursor.layout->pane, x, y);
 }
 
 std::optional<std::pair<uint64_t, uint64_t>> App::table_preview_cell_at(float x, float y) const {
@@ -100,7 +96,7 @@ std::optional<std::pair<uint64_t, uint64_t>> App::table_preview_cell_at(float x,
     if (!doc || !table_cursor.layout) return std::nullopt;
     const TableLayout& layout = *table_cursor.layout;
     // The detail box lies over the grid.
-    if (holds(layout.detail, x, y)) return std::nullopt;
+    if (rect_holds(layout.detail, x, y)) return std::nullopt;
     const editor::TableViewState& view = doc->table_preview->view;
     ScrollListHit hit =
         scroll_list_hit_test(grid_of(layout, shown_sheet(*doc)), false, x, y, view.scroll_x, view.scroll_y);
@@ -172,7 +168,7 @@ void App::table_preview_wheel(float dx, float dy, float x, float y) {
     if (doc && table_cursor.layout) {
         const TableLayout& layout = *table_cursor.layout;
         editor::TableViewState& view = doc->table_preview->view;
-        if (holds(layout.detail, x, y))
+        if (rect_holds(layout.detail, x, y))
             view.detail_scroll = clamp_scroll(view.detail_scroll - dy, layout.detail_max_scroll);
         else if (std::abs(dx) > std::abs(dy))
             view.scroll_x = clamp_scroll(view.scroll_x - dx, layout.max_scroll_x);

@@ -33,10 +33,6 @@ bool in_progress(const Animation& animation, Instant now) {
     return animation.running() && !animation.expired(now);
 }
 
-bool holds(const render::Rect& r, float x, float y) {
-    return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
-}
-
 bool pressing_or_dragging(const App& app) {
     return app.input_state.pointer_drag.kind != PointerDrag::Kind::None ||
            app.input_state.tree_press.has_value() || app.tree_view.drag.has_value();
@@ -101,7 +97,7 @@ void App::overflow_label_prepass(render::FontSet& fonts) {
     // A tree row stays hovered only while the pointer is over the tree or
     // its label.
     if (!tree_overflow_label.shown && frame.hover_target.kind == PointerTargetKind::TreeRow &&
-        !holds(layout.file_tree, frame.pointer_x, frame.pointer_y))
+        !rect_holds(layout.file_tree, frame.pointer_x, frame.pointer_y))
         set_pointer_target(PointerTarget{});
 }
 

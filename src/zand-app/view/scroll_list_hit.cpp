@@ -1,17 +1,11 @@
 #include "zand-app/view/scroll_list_hit.h"
 
+#include "zand-app/view/hit_rect.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace zand::app {
-
-namespace {
-
-bool holds(const render::Rect& r, float x, float y) {
-    return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
-}
-
-} // namespace
 
 ScrollListHit scroll_list_hit_test(const ScrollGrid& grid, bool dragging, float x, float y, float scroll_x,
                                    float scroll_y) {
@@ -20,13 +14,13 @@ ScrollListHit scroll_list_hit_test(const ScrollGrid& grid, bool dragging, float 
     uint64_t columns = std::min<uint64_t>(grid.columns, grid.column_starts.size());
     if (grid.rows == 0 || columns == 0 || !(grid.row_height > 0)) return {};
 
-    bool in_top = holds(grid.top_band, x, y);
-    bool in_left = holds(grid.left_band, x, y);
+    bool in_top = rect_holds(grid.top_band, x, y);
+    bool in_left = rect_holds(grid.left_band, x, y);
     if (!dragging) {
         bool corner_x = x >= grid.left_band.x && x < grid.left_band.x + grid.left_band.width;
         bool corner_y = y >= grid.top_band.y && y < grid.top_band.y + grid.top_band.height;
         if (corner_x && corner_y) return {Corner, 0, 0};
-        if (!in_top && !in_left && !holds(grid.body, x, y)) return {};
+        if (!in_top && !in_left && !rect_holds(grid.body, x, y)) return {};
     }
 
     // The last column starting at or before the point; a NaN counts as 0.

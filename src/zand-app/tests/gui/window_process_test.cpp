@@ -146,6 +146,16 @@ class ZandWindow : public ::testing::Test {
         return std::strtoul(out.c_str(), nullptr, 10);
     }
     std::string dump(unsigned long id) { return run_command_output("xwd -silent -id " + std::to_string(id)); }
+    // The window's dump once `done` accepts it, or the last one after 30 s.
+    template <class Done> std::string dump_when(unsigned long id, Done done) {
+        std::string shot;
+        for (int i = 0; i < 300; ++i) {
+            if (i > 0) std::this_thread::sleep_for(100ms);
+            shot = dump(id);
+            if (done(shot)) break;
+        }
+        return shot;
+    }
     uint32_t pixel(const std::string& xwd, uint32_t x, uint32_t y) {
         return xwd_pixel(xwd, x, y).value_or(0) & 0xffffff;
     }
@@ -1041,15 +1051,7 @@ TEST_F(ZandWindow, FloatingLayersAsANewUserMeetsThem) {
     start({"sub/notes.py"});
     unsigned long id = mapped_window("^~/sub$");
     ASSERT_NE(id, 0u);
-    auto shot_when = [&](auto done) {
-        std::string shot;
-        for (int i = 0; i < 300; ++i) {
-            if (i > 0) std::this_thread::sleep_for(100ms);
-            shot = dump(id);
-            if (done(shot)) break;
-        }
-        return shot;
-    };
+    auto shot_when = [&](auto done) { return dump_when(id, done); };
     auto count = [&](const std::string& shot, uint32_t left, uint32_t right, uint32_t top, uint32_t bottom,
                      uint32_t colour) {
         size_t n = 0;
@@ -1296,15 +1298,7 @@ TEST_F(ZandWindow, ContextMenusAsANewUserMeetsThem) {
         run_command_output("xdotool mousemove --window " + window + " " + std::to_string(x) + " " +
                            std::to_string(y) + " " + then + " 2>/dev/null");
     };
-    auto shot_when = [&](auto done) {
-        std::string shot;
-        for (int i = 0; i < 100; ++i) {
-            if (i > 0) std::this_thread::sleep_for(100ms);
-            shot = dump(id);
-            if (done(shot)) break;
-        }
-        return shot;
-    };
+    auto shot_when = [&](auto done) { return dump_when(id, done); };
     // Equal below the top band and above the status bar, but for at most
     // a caret's blink.
     auto alike = [&](const std::string& a, const std::string& b) {
@@ -1566,15 +1560,7 @@ TEST_F(ZandWindow, NavigationAsANewUserTriesIt) {
         return text;
     };
     unsigned long id = 0;
-    auto shot_when = [&](auto done) {
-        std::string shot;
-        for (int i = 0; i < 300; ++i) {
-            if (i > 0) std::this_thread::sleep_for(100ms);
-            shot = dump(id);
-            if (done(shot)) break;
-        }
-        return shot;
-    };
+    auto shot_when = [&](auto done) { return dump_when(id, done); };
     // The editor's rows are 18 px from y 46. main.c has text on its third
     // line; geom.c has none there, not even a line number.
     constexpr uint32_t TEXT_LEFT = 304, TEXT_RIGHT = 1100, ROW = 18, LINE_1 = 46;
