@@ -314,6 +314,14 @@ class Document {
     // and has no unsaved changes (changed_on_disk is cleared then); the read
     // error of a failed one.
     ErrorOr<ReloadResult> install_reload(DiskReload reload);
+    // Puts a read file in place of the text, unsaved changes and all: undo
+    // and redo are cleared, the document is clean, and one plain caret keeps
+    // the primary head's line and column (clamped to the new text).
+    void install_discarding_history(LoadedFile loaded);
+    // The text now equals the file `loaded` was read from: its encoding, line
+    // ending and stamp are taken, the saved point moves to the current
+    // version and the changed-on-disk flag is cleared. The text stays.
+    void adopt_disk_version(const LoadedFile& loaded);
     // Puts a restored text in as one undoable edit and places the primary
     // selection; Conflict when it leaves unsaved changes against a disk
     // version other than `disk_mtime`.

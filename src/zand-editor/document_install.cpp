@@ -4,7 +4,6 @@
 #include "zand-platform/path_components.h"
 #include "zand-platform/utf8.h"
 
-
 namespace zand::editor {
 
 namespace {
@@ -50,14 +49,7 @@ ErrorOr<ReloadResult> Document::install_reload(DiskReload reload) {
         return ReloadResult::NotApplied;
     if (Error* error = std::get_if<Error>(&reload.outcome)) return std::unexpected(std::move(*error));
     if (LoadedFile* loaded = std::get_if<LoadedFile>(&reload.outcome)) {
-        uint64_t head = std::min(primary_head, m_text.len_chars());
-        uint64_t line = m_text.char_to_line(head);
-        uint64_t column = head - m_text.line_to_char(line);
-        install_loaded_text(std::move(*loaded));
-        m_history.reset();
-        primary_anchor = primary_head = m_text.offset_of(line, column);
-        primary_goal_column = {};
-        clamp_to_line_count(0);
+        install_discarding_history(std::move(*loaded));
         return ReloadResult::Reloaded;
     }
     auto& appended = std::get<DiskReloadAppended>(reload.outcome);
@@ -77,6 +69,27 @@ ErrorOr<ReloadResult> Document::install_reload(DiskReload reload) {
     // The text is the file's again, as after a full reload.
     m_changed_on_disk = false;
     return ReloadResult::Appended;
+}
+
+void Document::install_discarding_history(LoadedFile loaded) {
+    uint64_t head = std::min(primary_head, m_text.len_chars());
+    uint64_t line = m_text.char_to_line(head);
+    uint64_t column = head - m_text.line_to_char(line);
+    install_loaded_text(std::move(loaded));
+    m_history.reset();
+    (void)keep_only_primary_selection();
+    primary_anchor = primary_head = m_text.offset_of(line, column);
+    primary_goal_column = {};
+    clamp_to_line_count(0);
+}
+
+void Document::adopt_disk_version(const LoadedFile& loaded) {
+    encoding = loaded.encoding;
+    line_ending = loaded.line_ending;
+    disk_mtime = loaded.disk_mtime;
+    disk_size = loaded.disk_size;
+    m_history.mark_saved();
+    m_changed_on_disk = false;
 }
 
 ReplaceOutcome Document::replace_text_as_edit(std::string_view new_text, std::optional<FileTime> mtime,

@@ -22,6 +22,7 @@
 #include "zand-app/frame/notices.h"
 #include "zand-app/frame/popup_menu.h"
 #include "zand-app/frame/tab_strip_state.h"
+#include "zand-app/git/blame_state.h"
 #include "zand-app/git/change_popup_view.h"
 #include "zand-app/git/git_form.h"
 #include "zand-app/git/git_view_state.h"
@@ -59,6 +60,7 @@
 #include "zand-app/view/workspace/panel_state.h"
 #include "zand-app/view/workspace/prompt.h"
 #include "zand-app/workspace/backups.h"
+#include "zand-app/workspace/files/window_files.h"
 #include "zand-app/workspace/folder_watch.h"
 #include "zand-app/workspace/search_fields.h"
 #include "zand-app/workspace/search_panel.h"
@@ -98,6 +100,8 @@ namespace zand::app {
 using shell::Instant;
 
 struct EditorPaintCaches;
+// One drain of the file-result channel: its work lists (workspace/files/file_drain.h).
+struct FileDrain;
 // Navigation's larger records, defined with their code.
 struct KeyPathState;
 struct PlacesPopup;
@@ -245,7 +249,6 @@ struct App {
     void forget_missing_recent(const std::filesystem::path& path);
     // What the lifecycle calls of subsystems still to come
     // (workspace/folder_stand_ins.cpp).
-    void load_active_tab_if_pending();
     void start_folder_watch();
     // Switches the sidebar to a view, sliding from the one it showed.
     void set_sidebar_search_shown(SidebarView view);
@@ -309,6 +312,56 @@ struct App {
     std::optional<Instant> backup_step(Instant now);
     void apply_restored_backups(editor::RestoredBackups restored);
     void save_window_state();
+    // A document was written to its file: every backup file it may have in
+    // the set goes (its path's, its untitled name's, a failed pass's), and
+    // so does its entry (workspace/files/saved_backups.cpp).
+    void note_document_saved(uint64_t document);
+    // The file a pass that failed for the document left behind, until a
+    // later write or a save removes it.
+    std::map<uint64_t, std::filesystem::path> failed_backup_files;
+
+    // ---- The window's files (workspace/files/): disk checks and reloads
+    // (file_results.cpp), disk conflicts (disk_conflicts.cpp), reopened
+    // encodings (reopen_results.cpp), pending loads (loads.cpp).
+    // The newest disk check or reload, and the newest reopen or disk-version
+    // read, of each document; the newest load of each pending document.
+    editor::JobGenerations file_checks;
+    editor::JobGenerations file_reads;
+    editor::JobGenerations pending_loads;
+    // Documents whose save job has not reported yet: their disk checks are
+    // neither started nor applied.
+    std::set<uint64_t> saves_in_flight;
+    // Takes every file result waiting, then starts the reloads, applies the
+    // reopens and disk versions, refreshes the editor, shows one notice and
+    // checks again what could not be reloaded.
+    void drain_file_results();
+    void apply_file_job_result(editor::FileJobResult result, FileDrain& drain);
+    // One disk check of every open document whose path equals one of
+    // `paths` (component by component) and has no save in flight.
+    void check_documents_at(std::span<const std::filesystem::path> paths);
+    // Runs a disk check: on the pool with a loop, else at once followed by
+    // a drain of its results.
+    void start_stat_job(std::vector<editor::StatEntry> entries);
+    // The disk-conflict bar's buttons on the active document: 0 compare,
+    // 1 take the version on disk, 2 keep my changes.
+    void resolve_disk_conflict(uint8_t action);
+    void compare_conflict_sides(uint64_t document);
+    void take_disk_version(uint64_t document);
+    void apply_disk_version(uint64_t document, editor::FileJobResult::DiskVersion result);
+    void apply_reopen_result(uint64_t document, editor::FileJobResult::Reopen result);
+    // The comparisons disk conflicts opened, by the comparison tab's
+    // document id (a stand-in of the comparison view).
+    std::map<uint64_t, std::shared_ptr<const ConflictComparison>> conflict_comparisons;
+    // Starts the read of the active tab's document when it is pending and
+    // not being read yet.
+    void load_active_tab_if_pending();
+    // Places a deferred location action (editor/navigation/
+    // deferred_actions.cpp): queued while the active document loads, else
+    // run at once.
+    void place_location_action(DeferredLocationAction action);
+    // The anchor the next laid-out Markdown preview of its document
+    // scrolls to.
+    std::optional<PreviewAnchor> pending_preview_anchor;
 
     // ---- Keys, typed text and the pointer (input/key_routing.cpp,
     // input/shortcut_dispatch.cpp, input/keyboard_navigation.cpp,
@@ -610,14 +663,16 @@ struct App {
     // One message of a result channel each. A file result counts only from
     // the document's newest job; a tree listing answers whether it changed
     // the tree.
-    void apply_file_job_result(editor::FileJobResult result);
     bool apply_tree_listing(workspace::TreeListingResult result);
     void apply_save_result(SaveJobResult result);
-    void apply_load_result(LoadJobResult result);
+    void apply_load_result(editor::LoadJobResult result);
     void apply_replace_result(ReplaceJobResult result);
 
     // Git (git/executor_stand_ins.cpp, git/timed_work_stand_ins.cpp).
     GitViewState git_view;
+    // Blame annotations (git/blame_results.cpp takes the blame channel's
+    // results).
+    BlameState blame;
     void start_git_blame(uint64_t document);
     bool git_log_history_step(bool forward);
     bool active_tab_shows_history_log() const;
@@ -1284,6 +1339,11 @@ struct App {
     void paste_clipboard_as_file();
     void reveal_in_tree(const std::filesystem::path& path);
     void activate_tab(size_t index);
+    // A reopened tab's caret put back when the active document has that
+    // path; a preview mode (0 source, 1 split, 2 preview) applied to the
+    // active document.
+    void restore_reopened_tab_caret(const std::filesystem::path& path, uint64_t caret);
+    void apply_preview_mode(uint8_t mode);
     void search_result_menu_action(const MenuAction& action, uint64_t row, bool file_heading);
     // Git: a file's history; an operation on a branch or a stash of the
     // lists the menu showed; the branch menu's other actions; the commit

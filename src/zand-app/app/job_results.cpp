@@ -55,8 +55,7 @@ void App::on_job_result(UserEvent& event) {
                               [&](git::BlameReply r) { apply_blame_reply(std::move(r)); });
                 needs_redraw = true;
             } else if constexpr (std::is_same_v<E, E_::FileResultsReady>) {
-                drain_channel(results.file_results.receiver,
-                              [&](editor::FileJobResult r) { apply_file_job_result(std::move(r)); });
+                drain_file_results();
             } else if constexpr (std::is_same_v<E, E_::TreeListingsReady>) {
                 bool changed = false;
                 drain_channel(results.tree_listings.receiver, [&](workspace::TreeListingResult r) {
@@ -68,7 +67,11 @@ void App::on_job_result(UserEvent& event) {
                               [&](SaveJobResult r) { apply_save_result(std::move(r)); });
             } else if constexpr (std::is_same_v<E, E_::LoadsFinished>) {
                 drain_channel(results.loads.receiver,
-                              [&](LoadJobResult r) { apply_load_result(std::move(r)); });
+                              [&](editor::LoadJobResult r) { apply_load_result(std::move(r)); });
+                // Work queued for documents closed meanwhile goes unrun.
+                std::erase_if(after_load_actions, [&](const AfterLoadAction& a) {
+                    return documents.find_by_id(a.document_id) == nullptr;
+                });
             } else if constexpr (std::is_same_v<E, E_::BackupWritten>) {
                 poll_backup_result(ReportWait::IfReady);
             } else if constexpr (std::is_same_v<E, E_::ReplaceResultsReady>) {

@@ -30,14 +30,9 @@
 
 namespace zand::app {
 
-// The messages of the save, load, replace and format jobs, as far as their
+// The messages of the save, replace and format jobs, as far as their
 // subsystems are built: which document or file, and the failure's text.
 struct SaveJobResult {
-    uint64_t document = 0;
-    uint64_t generation = 0;
-    std::optional<std::string> error;
-};
-struct LoadJobResult {
     uint64_t document = 0;
     uint64_t generation = 0;
     std::optional<std::string> error;
@@ -88,7 +83,7 @@ struct ResultChannels {
     ResultChannel<editor::FileJobResult> file_results;
     ResultChannel<workspace::TreeListingResult> tree_listings;
     ResultChannel<SaveJobResult> saves;
-    ResultChannel<LoadJobResult> loads;
+    ResultChannel<editor::LoadJobResult> loads;
     ResultChannel<PreviewImageResult> document_previews;
     ResultChannel<PreviewImageResult> svg_panes;
     ResultChannel<ImageRenderResult> image_renders;
@@ -107,11 +102,10 @@ struct ResultChannels {
     }
 };
 
-// The generations of the window's document jobs: file jobs (disk checks,
-// reloads, reopens) and change markers. A result counts only from the newest
-// job for its document.
+// The generations of the window's change-marker jobs (the file jobs keep
+// theirs on the window: `App::file_checks`, `App::file_reads`). A result
+// counts only from the newest job for its document.
 struct JobGenerationSet {
-    editor::JobGenerations files;
     editor::JobGenerations change_markers;
 };
 

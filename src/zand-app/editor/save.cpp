@@ -58,6 +58,7 @@ bool App::save_document(editor::Document& doc) {
             i18n::MessageArgs().set("name", name).set("error", written.error().text())));
         return false;
     }
+    note_document_saved(doc.id);
     show_notice(i18n::format_message_current("workspace-saved", i18n::MessageArgs().set("name", name)));
     return true;
 }

@@ -63,10 +63,6 @@ void App::apply_git_log_result(git::GitLogResult result) {
     stand_ins.record("apply_git_log_result", {int64_t(result.kind.index())});
 }
 
-void App::apply_blame_reply(git::BlameReply reply) {
-    stand_ins.record("apply_blame_reply", {int64_t(reply.document_id), int64_t(reply.version)});
-}
-
 void App::apply_head_text_reply(git::GitHeadTextReply reply) {
     stand_ins.record("apply_head_text_reply", reply.path);
 }

@@ -163,7 +163,7 @@ void App::run_conflict_action(const ConflictActionRef& action) {
     stand_ins.record("run_conflict_action", {int64_t(action.kind), action.side, int64_t(action.index)});
 }
 void App::disk_conflict_action(uint8_t button) {
-    stand_ins.record("disk_conflict_action", {button});
+    resolve_disk_conflict(button);
 }
 void App::preview_text_press(float x, float y) {
     stand_ins.record("preview_text_press", {px(x), px(y)});

@@ -17,4 +17,8 @@ void App::refresh_preview_mode() {
     stand_ins.record("refresh_preview_mode");
 }
 
+void App::apply_preview_mode(uint8_t mode) {
+    stand_ins.record("apply_preview_mode", {mode});
+}
+
 } // namespace zand::app

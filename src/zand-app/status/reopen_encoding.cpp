@@ -53,7 +53,7 @@ void App::reopen_with_encoding(uint64_t document, editor::TextEncoding encoding)
     request.document_id = document;
     // An earlier reopen or reload of the document still running is
     // outdated now: only this one's result will be taken.
-    request.generation = job_generations.files.raise(document);
+    request.generation = file_reads.raise(document);
     request.encoding = encoding;
     request.path = *doc->path;
     request.version = doc->version();

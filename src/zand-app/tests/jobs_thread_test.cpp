@@ -196,9 +196,9 @@ TEST(JobsThread, AReloadThroughStartJobComesBackToItsWindowOnce) {
             app.main_wake());
     };
     // An older reload, then a newer one for the same document.
-    reload(app.job_generations.files.raise(9));
+    reload(app.file_checks.raise(9));
     auto first = loop.wait_for(1);
-    uint64_t newest = app.job_generations.files.raise(9);
+    uint64_t newest = app.file_checks.raise(9);
     reload(newest);
     auto second = loop.wait_for(1);
     ASSERT_EQ(first.size(), 1u);

@@ -206,7 +206,8 @@ TEST_F(ReopenEncoding, OnlyTheNewestRequestOfAnUnchangedDocumentApplies) {
     w.app.reopen_with_encoding(doc.id, row(UTF8));
     w.app.reopen_with_encoding(doc.id, row(WINDOWS_1252));
     for (editor::FileJobResult& r : take_two())
-        w.app.apply_file_job_result(std::move(r));
+        (void)w.app.results.file_results.sender.send(std::move(r));
+    w.app.drain_file_results();
     EXPECT_EQ(text_of(w.doc()), "cafÃ©");
 
     // Typed into before the results came: both are dropped, silently.
@@ -214,7 +215,8 @@ TEST_F(ReopenEncoding, OnlyTheNewestRequestOfAnUnchangedDocumentApplies) {
     w.app.reopen_with_encoding(doc.id, row(UTF8));
     type_at_end(w.doc(), "!");
     for (editor::FileJobResult& r : take_two())
-        w.app.apply_file_job_result(std::move(r));
+        (void)w.app.results.file_results.sender.send(std::move(r));
+    w.app.drain_file_results();
     EXPECT_EQ(text_of(w.doc()), "cafÃ©!");
     EXPECT_FALSE(w.app.notices.info.text);
     EXPECT_FALSE(w.app.notices.error.text);

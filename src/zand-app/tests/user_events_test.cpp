@@ -182,20 +182,6 @@ TEST(UserEvents, EachJobResultIsDrainedByOnJobResult) {
                     E::GitResultsReady{}});
     rows.push_back({"apply_git_log_result 0", [](App& a) { a.results.history.sender.send({}); },
                     E::GitLogResultsReady{}});
-    rows.push_back({"apply_blame_reply 3 4",
-                    [](App& a) {
-                        git::BlameReply r;
-                        r.document_id = 3;
-                        r.version = 4;
-                        a.results.blame.sender.send(std::move(r));
-                    },
-                    E::BlameReady{}});
-    rows.push_back({"apply_file_job_result 3 1",
-                    [](App& a) {
-                        uint64_t generation = a.job_generations.files.raise(3);
-                        a.results.file_results.sender.send({3, generation, editor::FileJobResult::Reload{}});
-                    },
-                    E::FileResultsReady{}});
     rows.push_back({"apply_tree_listing /p",
                     [](App& a) { a.results.tree_listings.sender.send({.root = "/p"}); },
                     E::TreeListingsReady{}});
@@ -204,11 +190,6 @@ TEST(UserEvents, EachJobResultIsDrainedByOnJobResult) {
                         a.results.saves.sender.send({3, 1, std::nullopt});
                     },
                     E::SavesFinished{}});
-    rows.push_back({"apply_load_result 3 1",
-                    [](App& a) {
-                        a.results.loads.sender.send({3, 1, std::nullopt});
-                    },
-                    E::LoadsFinished{}});
     rows.push_back({"apply_replace_result /p/a",
                     [](App& a) {
                         (void)a.results.replace_channel().send({"/p/a", 2, std::nullopt});
@@ -378,21 +359,14 @@ TEST(JobResults, AnEmptyChannelOrAnEventOfNoJobChangesNothing) {
 
 TEST(JobResults, ResultsOfAnOlderJobOfTheDocumentAreDropped) {
     App app = window();
-    uint64_t old_files = app.job_generations.files.raise(3);
-    uint64_t new_files = app.job_generations.files.raise(3);
-    app.results.file_results.sender.send({3, new_files, editor::FileJobResult::Reload{}});
-    app.results.file_results.sender.send({3, old_files, editor::FileJobResult::Reload{}});
     uint64_t old_marks = app.job_generations.change_markers.raise(3);
     uint64_t new_marks = app.job_generations.change_markers.raise(3);
     app.results.change_hunks.sender.send({{}, 3, 1, old_marks});
     app.results.change_hunks.sender.send({{}, 3, 1, new_marks});
-    UserEvent files(UserEvent::FileResultsReady{});
-    app.handle_user_event(files);
     UserEvent marks(UserEvent::ChangeMarkersReady{});
     app.handle_user_event(marks);
     EXPECT_EQ(app.stand_ins.calls,
-              (std::vector<std::string>{"apply_file_job_result 3 " + std::to_string(new_files),
-                                        "apply_change_hunks 3 " + std::to_string(new_marks)}));
+              (std::vector<std::string>{"apply_change_hunks 3 " + std::to_string(new_marks)}));
 }
 
 TEST(JobResults, ReplaceChannelsStayUntilTheirJobHasSent) {

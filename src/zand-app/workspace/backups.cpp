@@ -19,7 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool same_path(const fs::path& a, const fs::path& b) { return platform::paths_equal(a.native(), b.native()); }
+bool same_path(const fs::path& a, const fs::path& b) {
+    return platform::paths_equal(a.native(), b.native());
+}
 
 bool same_optional_path(const std::optional<fs::path>& a, const std::optional<fs::path>& b) {
     if (!a || !b) return !a && !b;
@@ -69,7 +71,8 @@ std::chrono::nanoseconds backup_interval(uint64_t largest_bytes) {
 void remove_stale_backup_files(std::vector<PreviousBackup> previous, std::span<const fs::path> written,
                                std::span<const BackupFailure> failed) {
     for (PreviousBackup& file : previous) {
-        if (std::any_of(written.begin(), written.end(), [&](const fs::path& w) { return same_path(w, file.file); }))
+        if (std::any_of(written.begin(), written.end(),
+                        [&](const fs::path& w) { return same_path(w, file.file); }))
             continue;
         if (std::any_of(failed.begin(), failed.end(),
                         [&](const BackupFailure& f) { return f.document_id == file.document_id; }))
@@ -177,6 +180,22 @@ BackupCollection App::collect_backup_records(BackupScope scope) {
         window_backups.untitled_backup_names.erase(it->first);
         it = window_backups.backups.erase(it);
     }
+    // A file an earlier failed pass left behind goes once the document needs
+    // no backup; else with a successful write of a file elsewhere (the write
+    // over the same file replaces it anyway).
+    for (auto it = failed_backup_files.begin(); it != failed_backup_files.end();) {
+        const editor::Document* doc = documents.find_by_id(it->first);
+        if (!doc || !editor::backup_eligible(*doc)) {
+            collection.obsolete.push_back({it->first, it->second});
+            it = failed_backup_files.erase(it);
+            continue;
+        }
+        const bool rewritten =
+            std::any_of(collection.snapshots.begin(), collection.snapshots.end(),
+                        [&](const BackupSnapshot& s) { return s.document_id == it->first; });
+        if (rewritten) collection.obsolete.push_back({it->first, it->second});
+        ++it;
+    }
     return collection;
 }
 
@@ -192,9 +211,22 @@ void App::poll_backup_result(ReportWait wait) {
 }
 
 void App::report_backup_failure(std::span<const BackupFailure> failures) {
-    // The next pass writes them again.
-    for (const BackupFailure& failure : failures)
-        window_backups.backups.erase(failure.document_id);
+    // A document written since its failure has its backup where the entry
+    // says; its old file was replaced or removed with the pass.
+    std::erase_if(failed_backup_files, [&](const auto& failed) {
+        return window_backups.backups.contains(failed.first) &&
+               std::none_of(failures.begin(), failures.end(),
+                            [&](const BackupFailure& f) { return f.document_id == failed.first; });
+    });
+    // The next pass writes them again. The file the failed write left (an
+    // older backup of the same document) is remembered, so that a save
+    // removes it even though no entry names it any more.
+    for (const BackupFailure& failure : failures) {
+        auto entry = window_backups.backups.find(failure.document_id);
+        if (entry == window_backups.backups.end()) continue;
+        failed_backup_files.try_emplace(failure.document_id, entry->second.file);
+        window_backups.backups.erase(entry);
+    }
     if (failures.empty() || window_backups.backup_failure_reported) return;
     window_backups.backup_failure_reported = true;
     show_error_notice(i18n::format_message_current("workspace-backup-failed",
@@ -216,7 +248,8 @@ std::set<uint64_t> App::backup_all_now() {
             continue;
         }
         kept.insert(snapshot.document_id);
-        record_backup_entry(snapshot.document_id, snapshot.file, snapshot.version, std::move(snapshot.header));
+        record_backup_entry(snapshot.document_id, snapshot.file, snapshot.version,
+                            std::move(snapshot.header));
     }
     std::vector<fs::path> current;
     for (const auto& [id, entry] : window_backups.backups)
@@ -268,8 +301,9 @@ std::optional<Instant> App::backup_step(Instant now) {
     platform::OneshotSender<std::vector<BackupFailure>> report = window_backups.start_pass();
     std::optional<platform::MainWake> wake;
     if (proxy)
-        wake = platform::MainWake(
-            [proxy = *proxy, id = window_id] { (void)post(proxy, EventTarget::of(id), UserEvent::BackupWritten{}); });
+        wake = platform::MainWake([proxy = *proxy, id = window_id] {
+            (void)post(proxy, EventTarget::of(id), UserEvent::BackupWritten{});
+        });
     editor::start_job(
         [report = std::move(report), snapshots = std::move(collection.snapshots),
          obsolete = std::move(collection.obsolete)]() mutable {

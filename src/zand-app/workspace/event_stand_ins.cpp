@@ -51,10 +51,6 @@ void App::apply_save_result(SaveJobResult result) {
     stand_ins.record("apply_save_result", {int64_t(result.document), int64_t(result.generation)});
 }
 
-void App::apply_load_result(LoadJobResult result) {
-    stand_ins.record("apply_load_result", {int64_t(result.document), int64_t(result.generation)});
-}
-
 void App::apply_replace_result(ReplaceJobResult result) {
     stand_ins.record("apply_replace_result", result.path.string());
 }

@@ -111,4 +111,14 @@ void App::search_result_menu_action(const MenuAction& action, uint64_t row, bool
     stand_ins.record("search_result_menu_action", {int64_t(action.tag), int64_t(row), file_heading});
 }
 
+// Until tabs reopen with their caret: the caret goes back when the active
+// document has the recorded path.
+void App::restore_reopened_tab_caret(const std::filesystem::path& path, uint64_t caret) {
+    stand_ins.record("restore_reopened_tab_caret", {int64_t(caret)});
+    editor::Document* doc = active_document();
+    if (!doc || !doc->path || *doc->path != path) return;
+    const uint64_t at = std::min(caret, doc->text().len_chars());
+    doc->set_selection(at, at);
+}
+
 } // namespace zand::app

@@ -5,16 +5,6 @@
 
 namespace zand::app {
 
-// Read at once until loads run as jobs; a document a load hold waits for
-// is being read by one already. What waited for the text runs once it is
-// there.
-void App::load_active_tab_if_pending() {
-    if (!documents.active || *documents.active >= documents.documents.size()) return;
-    if (frame.load_hold.since && frame.load_hold.document == documents.documents[*documents.active].id)
-        return;
-    (void)documents.load_pending(*documents.active);
-    apply_pending_locations();
-}
 void App::start_folder_watch() {
     stand_ins.record("start_folder_watch");
 }

@@ -8,8 +8,10 @@
 // Threads: a job owns its inputs (a shared immutable rope, or its own copy of
 // a large text with its own descriptor) and runs on any thread.
 
+#include "zand-core/text_change.h"
 #include "zand-editor/document.h"
 #include "zand-editor/files/load_file.h"
+#include "zand-editor/files/save_file.h"
 #include "zand-platform/channel.h"
 #include "zand-platform/process_runner.h"
 
@@ -20,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <variant>
+#include <vector>
 
 namespace zand::editor {
 
@@ -44,10 +47,24 @@ struct FileJobResult {
     struct Reload {
         DiskReload reload;
     };
+    // A disk check: the file's stamp (through symbolic links), or none when
+    // it could not be stat-ed (missing, unreadable).
+    struct Stat {
+        std::optional<DiskStamp> stamp;
+    };
+    // The version on disk, read to replace a conflicting text: the file, and
+    // the changes that turn the text the job was given into it (empty when
+    // both are equal; none when they could not be computed).
+    struct DiskVersion {
+        std::expected<LoadedFile, OpenError> outcome;
+        std::filesystem::path path;
+        std::optional<std::vector<core::TextChange>> changes;
+        uint64_t version = 0;
+    };
 
     uint64_t document_id = 0;
     uint64_t generation = 0;
-    std::variant<Reopen, Reload> outcome;
+    std::variant<Reopen, Reload, Stat, DiskVersion> outcome;
 };
 
 struct ReopenRequest {
@@ -95,5 +112,46 @@ RefreshRequest make_refresh_request(const Document& document, platform::Sender<F
 // Appends what a grown file gained when the text it holds is provably
 // unchanged, else reads the file in full. Sends nothing when cancelled.
 void refresh_from_disk_job(RefreshRequest request);
+
+// One file of a disk check.
+struct StatEntry {
+    uint64_t document_id = 0;
+    uint64_t generation = 0;
+    std::filesystem::path path;
+};
+
+// Stats each path (following symbolic links) in order and sends one Stat per
+// entry; a failed send (the window gone) does not stop it.
+void stat_paths_job(platform::Sender<FileJobResult> sender, std::vector<StatEntry> entries);
+
+struct DiskTextRequest {
+    platform::Sender<FileJobResult> sender;
+    uint64_t document_id = 0;
+    uint64_t generation = 0;
+    TextEncoding encoding;
+    std::filesystem::path path;
+    // The document's rope as the job starts (shared); none when the text is
+    // no rope or may not be edited.
+    std::optional<Rope> mine;
+    uint64_t version = 0;
+};
+
+// Reads the file with the document's encoding as hint (forced text for a
+// binary document) and sends one DiskVersion; the changes only for a rope of
+// a non-lossy, non-binary encoding when `mine` was given.
+void read_disk_text_job(DiskTextRequest request);
+
+// What reading a pending tab's file gave, for the document and load
+// generation it was started for (`read.path` and `read.id` set).
+struct LoadJobResult {
+    uint64_t document_id = 0;
+    uint64_t generation = 0;
+    DocumentFileRead read;
+};
+
+// Reads a pending document's file (read_document_file) and sends one
+// LoadJobResult; dropped when the window is gone.
+void open_document_job(platform::Sender<LoadJobResult> sender, std::filesystem::path path, OpenAsText as_text,
+                       uint64_t document_id, uint64_t generation);
 
 } // namespace zand::editor
