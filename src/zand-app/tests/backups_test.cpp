@@ -457,6 +457,79 @@ TEST_F(Backups, AnUntitledDocumentSavedUnderAPathLeavesNoOldBackup) {
               std::vector<std::string>{editor::backup_hash_name((proj / "new.txt").native())});
 }
 
+// A pass whose write fails drops the document's entry; the older file it
+// leaves must still go with a save, or the next start brings it back.
+TEST_F(Backups, ASaveAfterAFailedPassLeavesNoBackupBehind) {
+    struct Case {
+        const char* name;
+        bool untitled;
+    };
+    for (Case c : {Case{"file", false}, Case{"untitled saved under a path", true}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(backups);
+        App app = window(c.untitled ? std::vector<std::string>{} : std::vector<std::string>{"a.txt"});
+        if (c.untitled) app.documents.new_untitled();
+        editor::Document& doc = app.documents.documents[0];
+        set_text(doc, "typed once");
+        Instant t0 = shell::monotonic_now();
+        EXPECT_EQ(app.backup_step(t0), t0 + 1s);
+        EXPECT_FALSE(app.backup_step(t0 + 1s));
+        app.poll_backup_result(ReportWait::UntilEnded);
+        std::vector<std::string> first = names_in(set_of(proj));
+        ASSERT_EQ(first.size(), 1u);
+
+        // The second pass can't write its file.
+        set_text(doc, "typed twice");
+        EXPECT_EQ(app.backup_step(t0 + 2s), t0 + 3s);
+        {
+            editor::BackupStoreCalls saved = editor::backup_store_calls();
+            g_failing_name = first[0];
+            editor::backup_store_calls().rename = failing_rename;
+            EXPECT_FALSE(app.backup_step(t0 + 3s));
+            app.poll_backup_result(ReportWait::UntilEnded);
+            editor::backup_store_calls() = saved;
+        }
+        EXPECT_FALSE(app.window_backups.backups.contains(doc.id));
+        EXPECT_EQ(body(set_of(proj) / first[0]), "typed once");
+
+        if (c.untitled) doc.apply_path_settings(proj / "new.txt");
+        app.save_command();
+        EXPECT_FALSE(doc.history().is_modified());
+        EXPECT_FALSE(fs::exists(set_of(proj))) << names_in(set_of(proj)).size();
+        EXPECT_TRUE(app.failed_backup_files.empty());
+
+        // A later start finds nothing to restore and no conflict to report.
+        app.window_backups.backup_lock.reset();
+        std::string name = c.untitled ? "new.txt" : "a.txt";
+        App next = start(CommandLine{.files = {{std::nullopt, std::nullopt, (proj / name).string()}}}, {});
+        EXPECT_EQ(tab_texts(next.documents), std::vector<std::string>{name + ": typed twice"});
+        EXPECT_FALSE(next.documents.documents[0].history().is_modified());
+        EXPECT_FALSE(next.notices.error.text) << *next.notices.error.text;
+    }
+}
+
+TEST_F(Backups, ASaveRemovesTheCurrentBackupAndTheNextEditMakesANewOne) {
+    App app = window({"a.txt"});
+    editor::Document& doc = app.documents.documents[0];
+    set_text(doc, "a typed");
+    (void)app.backup_all_now();
+    fs::path file = set_of(proj) / editor::backup_hash_name((proj / "a.txt").native());
+    ASSERT_TRUE(fs::exists(file));
+
+    app.save_command();
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(fs::exists(set_of(proj)));
+    EXPECT_TRUE(app.window_backups.backups.empty());
+    EXPECT_FALSE(app.backups_out_of_date());
+
+    set_text(doc, "a typed again");
+    Instant t0 = shell::monotonic_now();
+    EXPECT_EQ(app.backup_step(t0), t0 + 1s);
+    EXPECT_FALSE(app.backup_step(t0 + 1s));
+    app.poll_backup_result(ReportWait::UntilEnded);
+    EXPECT_EQ(body(file), "a typed again");
+}
+
 TEST(RemoveStaleBackupFiles, KeepsRewrittenAndFailedFilesOnly) {
     test_support::TempDir temp;
     fs::path set = temp / "set";
