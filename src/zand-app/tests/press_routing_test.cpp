@@ -280,7 +280,9 @@ TEST(PressRouting, EachRegionGoesToItsHandler) {
         {hit(RegionKind::ChangePopupButton, 3), {"change_popup_button 3"}},
         {with(RegionKind::ConflictAction, {PointerTargetKind::ConflictAction, 0, 1, 7}),
          {"run_conflict_action 0 1 7"}},
-        {hit(RegionKind::DiskConflictButton, 1), {"disk_conflict_action 1"}},
+        // Without a document in conflict the bar's button does nothing;
+        // disk_conflicts_test.cpp presses it on one.
+        {hit(RegionKind::DiskConflictButton, 1), {}},
         {hit(RegionKind::MoreActions), {"open_tree_tools_menu"}},
         {hit(RegionKind::TreeTool, 2), {"run_tree_tool 2"}},
         {hit(RegionKind::SidebarTitle), {}},
@@ -592,7 +594,8 @@ TEST(PressRouting, ATreeNameEditIsOnlyCommittedSaveByItsOwnRegions) {
         {hit(RegionKind::Scrollbar, uint64_t(ScrollbarId::CommitList)), {}},
         {hit(RegionKind::SidebarTarget), {}},
         {hit(RegionKind::FieldBox), {}},
-        {hit(RegionKind::DiskConflictButton, 1), {"disk_conflict_action 1"}},
+        // Taking the disk version of an untitled document reads nothing.
+        {hit(RegionKind::DiskConflictButton, 1), {}},
     };
     for (const Case& c : cases) {
         PressWindow w;

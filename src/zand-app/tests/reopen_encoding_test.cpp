@@ -186,6 +186,24 @@ TEST_F(ReopenEncoding, UndecodableBytesLeaveAReadOnlyDocumentAndSaySo) {
               "Some content couldn’t be decoded as UTF-8; opened as read-only");
 }
 
+// The reread is the file's text: a conflict with it is over, and the caret,
+// kept on its line, is scrolled into view.
+TEST_F(ReopenEncoding, TheReopenedActiveDocumentEndsItsConflictAndShowsItsCaret) {
+    PaneWindow w;
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += "caf\xC3\xA9 " + std::to_string(i) + "\n";
+    editor::Document& doc = open_file(w, text, text);
+    doc.set_selection(doc.text().line_to_char(80), doc.text().line_to_char(80));
+    doc.mark_changed_on_disk();
+    w.app.reopen_with_encoding(doc.id, row(WINDOWS_1252));
+    editor::Document& now = w.doc();
+    EXPECT_FALSE(now.changed_on_disk());
+    EXPECT_EQ(now.text().char_to_line(now.primary_head), 80u);
+    EXPECT_GT(now.scroll_y, 0.0f);
+    EXPECT_LE(now.scroll_y, 80.0f);
+}
+
 // With a loop the reads run on the pool; their results are taken here in
 // the order that shows the fault: the older one last.
 TEST_F(ReopenEncoding, OnlyTheNewestRequestOfAnUnchangedDocumentApplies) {

@@ -94,12 +94,9 @@ TEST(UserEvents, EachWindowEventCallsItsHandlerOnceWithThePayloadMoved) {
          },
          [](auto& b) { return as<E::RepositoryTrustAnswer>(b).root.empty(); }},
         {"arm_watch_debounce", [] { return E::WatchEvent{}; }},
-        {"on_save_conflict_answer 5 1",
-         [] {
-             return E::SaveConflictAnswer{5, 1};
-         }},
         // ReopenWithEncoding: reopen_encoding_test.cpp sees the reread it
-        // starts.
+        // starts; SaveConflictAnswer: disk_conflicts_test.cpp sees the file
+        // written or left.
         {"on_preview_ready 0", [] { return E::PreviewReady{}; }},
         {"finish_tree_copy /p/c 1",
          [] {

@@ -28,6 +28,8 @@ void App::apply_reopen_result(uint64_t document_id, editor::FileJobResult::Reope
     // The unsaved changes were given up when the reopen was asked for.
     it->install_discarding_history(std::move(*reopen.outcome));
     if (active) {
+        // The matches were found in the text that went: searched again whole.
+        pane.find.search.results_valid = false;
         relayout();
         clamp_active_editor_scroll();
         reveal_caret();
