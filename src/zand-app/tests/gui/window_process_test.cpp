@@ -1775,3 +1775,106 @@ TEST_F(ZandWindow, DocumentsFromThePaneAsANewUserTriesThem) {
     EXPECT_EQ(close_and_wait(id), 0);
     EXPECT_EQ(slurp(home / "err"), "");
 }
+
+namespace {
+
+// The backup files of every set under the state folder, locks left out.
+std::vector<fs::path> backup_files(const fs::path& home) {
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(home / ".local/state/zand/backups", error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error))
+        if (it->is_regular_file() && it->path().extension() != ".lock") files.push_back(it->path());
+    return files;
+}
+
+} // namespace
+
+// Backups never outlive a save, even when a pass failed; text that another
+// program's change meets after a crash waits under the disk-conflict bar,
+// and keeping it makes the next save plain.
+TEST_F(ZandWindow, UnsavedTextAndTheFileOnDiskAsANewUserMeetsThem) {
+    fs::create_directories(home / "proj");
+    std::ofstream(home / "proj/a.txt") << "a on disk\n";
+    auto await_backup = [&] {
+        std::vector<fs::path> files;
+        for (int i = 0; i < 300 && files.empty(); ++i) {
+            std::this_thread::sleep_for(100ms);
+            files = backup_files(home);
+        }
+        return files;
+    };
+    auto await_file = [&](const std::string& text) {
+        std::string saved;
+        for (int i = 0; i < 300 && saved != text; ++i) {
+            std::this_thread::sleep_for(100ms);
+            saved = slurp(home / "proj/a.txt");
+        }
+        return saved;
+    };
+
+    start({"proj/a.txt"});
+    unsigned long id = mapped_window("^~/proj$");
+    ASSERT_NE(id, 0u);
+    const std::string clean = dump(id);
+    focus_and(id, "type 'typed '");
+    std::vector<fs::path> files = await_backup();
+    ASSERT_EQ(files.size(), 1u);
+    const fs::path set = files[0].parent_path();
+
+    // One pass finds a file where its set should be: it fails, and says so
+    // in the box at the top right.
+    fs::rename(set, set.string() + ".away");
+    std::ofstream(set) << "not a folder";
+    focus_and(id, "type 'more '");
+    std::string shot = dump_when(
+        id, [&](const std::string& s) { return ink(s, 900, 1260, 60, 84, pixel(clean, 1000, 70)) > 200; });
+    EXPECT_GT(ink(shot, 900, 1260, 60, 84, pixel(clean, 1000, 70)), 200u) << "the failure's notice";
+    fs::remove(set);
+    fs::rename(set.string() + ".away", set);
+    ASSERT_EQ(backup_files(home).size(), 1u) << "the first pass's file is back";
+    focus_and(id, "key ctrl+s");
+    EXPECT_EQ(await_file("typed more a on disk\n"), "typed more a on disk\n");
+    EXPECT_TRUE(backup_files(home).empty()) << "a save leaves no backup behind";
+
+    // Typed again, backed up, killed.
+    focus_and(id, "type 'again '");
+    ASSERT_EQ(await_backup().size(), 1u);
+    ::kill(pid, SIGKILL);
+    EXPECT_EQ(wait(60s), -1);
+
+    // The same start with the file as it was shows the text alone; with the
+    // file changed by another program, the bar over it.
+    start({"proj/a.txt"});
+    id = mapped_window("^~/proj$");
+    ASSERT_NE(id, 0u);
+    const std::string restored = dump_when(id, [&](const std::string& s) {
+        return ink(s, 360, 700, 47, 63, pixel(clean, 700, 55)) >
+               ink(clean, 360, 700, 47, 63, pixel(clean, 700, 55));
+    });
+    ::kill(pid, SIGKILL);
+    EXPECT_EQ(wait(60s), -1);
+    std::ofstream(home / "proj/a.txt") << "changed on disk\n";
+    start({"proj/a.txt"});
+    id = mapped_window("^~/proj$");
+    ASSERT_NE(id, 0u);
+    const uint32_t bar_top = 50, bar_bottom = 92;
+    const std::string conflict = dump_when(id, [&](const std::string& s) {
+        return differing_box(restored, s, bar_bottom, bar_top).has_value();
+    });
+    std::optional<Box> bar = differing_box(restored, conflict, bar_bottom, bar_top);
+    ASSERT_TRUE(bar) << "the disk-conflict bar";
+    EXPECT_GT(bar->right - bar->left, 400u);
+
+    // Keep My Changes, the bar's last button, at its right end.
+    run_command_output("xdotool mousemove --window " + std::to_string(id) + " " +
+                       std::to_string(bar->right - 50) + " " + std::to_string((bar->top + bar->bottom) / 2) +
+                       " click 1 2>/dev/null");
+    shot =
+        dump_when(id, [&](const std::string& s) { return !differing_box(restored, s, bar_bottom, bar_top); });
+    EXPECT_FALSE(differing_box(restored, shot, bar_bottom, bar_top)) << "the bar is gone";
+    focus_and(id, "key ctrl+s");
+    EXPECT_EQ(await_file("typed more again a on disk\n"), "typed more again a on disk\n")
+        << "written at the first save, without a question";
+    EXPECT_EQ(close_and_wait(id), 0);
+}
