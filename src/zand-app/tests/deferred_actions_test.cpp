@@ -114,4 +114,21 @@ TEST(DeferredLocations, AMarkdownLinkIntoAPendingTabWaitsForItsRead) {
     EXPECT_TRUE(w.app.after_load_actions.empty());
 }
 
+// A tab read some other way than by its job: the next frame runs what
+// waited for it.
+TEST(DeferredLocations, TheFirstRedrawThatFindsTheTextRunsWhatWaited) {
+    test_support::TempDir dir;
+    const fs::path path = fs::canonical(dir.path()) / "a.txt";
+    editor::test::write_file(path, "zero\none\ntwo\n");
+    PaneWindow w;
+    w.app.documents.documents.push_back(editor::Document::new_pending(++w.app.documents.last_id, path));
+    w.app.documents.active = 0;
+    w.app.place_location_action(goto_line_column_action(2, 1));
+    ASSERT_EQ(w.app.after_load_actions.size(), 1u);
+    ASSERT_TRUE(w.app.documents.load_pending(0));
+    w.app.redraw();
+    EXPECT_TRUE(w.app.after_load_actions.empty());
+    EXPECT_EQ(w.doc().primary_head, 5u + 4 + 1);
+}
+
 } // namespace
