@@ -72,6 +72,8 @@ void App::redraw() {
     expire_timed_states(upkeep_now);
     update_panel_flags();
     relayout();
+    // Work queued for the active document runs once it has its text.
+    apply_pending_locations();
     refresh_find();
     request_previews();
     // 5.

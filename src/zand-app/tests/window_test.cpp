@@ -422,6 +422,8 @@ TEST(Redraw, LoadHoldShowsNoEmptyFrameFirst) {
     Bare b;
     editor::Document& doc = b.open("");
     doc.pending = true;
+    // Its read is running.
+    (void)b.app.pending_loads.raise(doc.id);
     b.app.frame.load_hold = LoadHold{doc.id, monotonic_now(), false};
     b.app.redraw();
     EXPECT_EQ(b.surface().presented, 0u);
@@ -439,6 +441,7 @@ TEST(Redraw, LoadHoldShowsNoEmptyFrameFirst) {
     Bare slow;
     editor::Document& loading = slow.open("");
     loading.pending = true;
+    (void)slow.app.pending_loads.raise(loading.id);
     slow.app.frame.load_hold = LoadHold{loading.id, monotonic_now(), false};
     slow.app.redraw();
     slow.shell.clock->advance(100ms);

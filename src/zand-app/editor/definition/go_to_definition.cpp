@@ -249,8 +249,7 @@ void App::go_to_location(uint64_t line, uint64_t column, uint64_t length) {
     const editor::Document* doc = active_document();
     if (!doc) return;
     if (doc->pending) {
-        after_load_actions.push_back(
-            {doc->id, [line, column, length](App& app) { app.go_to_location(line, column, length); }});
+        place_location_action([line, column, length](App& app) { app.go_to_location(line, column, length); });
         return;
     }
     go_to_char_offset(line, column, length);
@@ -276,13 +275,9 @@ void App::open_place(const navigation::Place& place, std::string_view name) {
     if (!place.path.empty()) open_path(std::filesystem::path(place.path));
     const editor::Document* doc = active_document();
     if (!doc) return;
-    PendingPlace pending{place.column, std::string(name), place.line};
-    if (doc->pending) {
-        after_load_actions.push_back(
-            {doc->id, [pending = std::move(pending)](App& app) { app.reveal_definition_target(pending); }});
-        return;
-    }
-    reveal_definition_target(pending);
+    place_location_action([pending = PendingPlace{place.column, std::string(name), place.line}](App& app) {
+        app.reveal_definition_target(pending);
+    });
 }
 
 void App::hint_definition_not_found(std::string_view name, bool at_caret) {

@@ -2,6 +2,7 @@
 // Forward) and the jumps to a line and column it makes.
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/navigation/deferred_actions.h"
 #include "zand-app/editor/navigation/text_tab.h"
 
 #include <algorithm>
@@ -129,13 +130,7 @@ void App::navigate_history(bool forward) {
         if (documents.active != tab) activate_tab(*tab);
         editor::Document* doc = active_document();
         if (documents.active != tab || !doc) return;
-        if (doc->pending) {
-            after_load_actions.push_back({doc->id, [line = entry.line, column = entry.column](App& app) {
-                                              app.go_to_line_column(line, column);
-                                          }});
-        } else {
-            go_to_line_column(entry.line, entry.column);
-        }
+        place_location_action(goto_line_column_action(entry.line, entry.column));
         nav.location_index = i;
         history[i].document_id = doc->id;
         nav.last_seen_version = SeenVersion{doc->id, doc->version()};
