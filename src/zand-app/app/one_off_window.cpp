@@ -87,9 +87,12 @@ void App::close_tabs_by_id(std::span<const uint64_t> ids) {
     }
     // Backup records of the closed documents stay: the next pass sees them
     // without a document and removes their files.
-    // Their blame goes, and what waited for their load goes unrun.
-    for (uint64_t id : ids)
+    // Their blame goes, a comparison's sides go, and what waited for their
+    // load goes unrun.
+    for (uint64_t id : ids) {
         blame.forget_document(id);
+        conflict_comparisons.erase(id);
+    }
     std::erase_if(after_load_actions, [&](const AfterLoadAction& a) {
         return std::ranges::find(ids, a.document_id) != ids.end();
     });

@@ -153,6 +153,11 @@ TEST_F(DiskConflicts, ComparingOpensOneTabOfBothSidesAndTheConflictStays) {
     ASSERT_TRUE(w.app.conflict_comparisons.contains(w.doc().id));
     EXPECT_EQ(w.app.conflict_comparisons.at(w.doc().id)->unsaved.text.to_string(), "one\ntwo mine!\n");
     EXPECT_TRUE(by_id(w, id).changed_on_disk());
+
+    // Its tab closed, the sides it kept go with it.
+    const uint64_t comparison = w.doc().id;
+    w.app.close_tabs_by_id(std::span<const uint64_t>(&comparison, 1));
+    EXPECT_TRUE(w.app.conflict_comparisons.empty());
 }
 
 TEST_F(DiskConflicts, EqualSidesEndTheConflictWithoutATab) {
