@@ -44,7 +44,8 @@ int checks(size_t count) {
     App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
     const editor::DiskStamp stamp{editor::FileTime{1'700'000'000, 123}, 4};
     for (size_t i = 0; i < count; ++i) {
-        editor::Document doc = editor::Document::new_document(++app.documents.last_id, platform::Rope("text"));
+        editor::Document doc =
+            editor::Document::new_document(++app.documents.last_id, platform::Rope("text"));
         doc.path = fs::path("/home/user/project/src/module-" + std::to_string(i) + "/file.txt");
         doc.disk_mtime = stamp.mtime;
         doc.disk_size = stamp.size;
@@ -68,7 +69,8 @@ int checks(size_t count) {
         times.push_back(took);
     }
     std::ranges::sort(times);
-    std::printf("%.3f %.3f %llu\n", times.front(), times[times.size() / 2], (unsigned long long)best_allocations);
+    std::printf("%.3f %.3f %llu\n", times.front(), times[times.size() / 2],
+                (unsigned long long)best_allocations);
     return 0;
 }
 
