@@ -5,6 +5,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/app/jobs.h"
 #include "zand-editor/job_start.h"
+#include "zand-i18n/ui_language.h"
 #include "zand-platform/background_pool.h"
 #include "zand-platform/testing/temp_dir.h"
 
@@ -181,25 +182,34 @@ TEST(JobsThread, AReloadThroughStartJobComesBackToItsWindowOnce) {
     test_support::TempDir dir;
     fs::path file = dir.path() / "a.txt";
     std::ofstream(file) << "one\n";
+    i18n::set_current_ui_language(i18n::UiLanguage::EnUS);
     PostedEvents loop;
     App app = App::create(loop.proxy(), BenchRun{}, config::Settings{});
     app.window_id = 3;
+    editor::Document doc = editor::Document::new_document(9, platform::Rope());
+    doc.path = file;
+    doc.install_loaded_text(*editor::load_file(file, editor::AllowBinary::No, std::nullopt));
+    app.documents.documents.push_back(std::move(doc));
+    app.documents.active = 0;
+    const uint64_t version = app.documents.documents[0].version();
     auto reload = [&](uint64_t generation) {
         editor::RefreshRequest request;
         request.sender = app.results.file_results.sender;
         request.document_id = 9;
         request.generation = generation;
         request.path = file;
-        request.version = 1;
+        request.version = version;
         editor::start_job(
             [request = std::move(request)]() mutable { editor::refresh_from_disk_job(std::move(request)); },
             app.main_wake());
     };
-    // An older reload, then a newer one for the same document.
+    // An older reload, then a newer one for the same document, each reading
+    // what the file held then.
+    std::ofstream(file, std::ios::trunc) << "two\n";
     reload(app.file_checks.raise(9));
     auto first = loop.wait_for(1);
-    uint64_t newest = app.file_checks.raise(9);
-    reload(newest);
+    std::ofstream(file, std::ios::trunc) << "three\n";
+    reload(app.file_checks.raise(9));
     auto second = loop.wait_for(1);
     ASSERT_EQ(first.size(), 1u);
     ASSERT_EQ(second.size(), 1u);
@@ -208,6 +218,8 @@ TEST(JobsThread, AReloadThroughStartJobComesBackToItsWindowOnce) {
         EXPECT_TRUE(std::holds_alternative<UserEvent::FileResultsReady>((*events)[0]->body));
         app.handle_user_event(*(*events)[0]);
     }
-    EXPECT_EQ(app.stand_ins.calls,
-              std::vector<std::string>{"apply_file_job_result 9 " + std::to_string(newest)});
+    const editor::DocumentText& text = app.documents.documents[0].text();
+    EXPECT_EQ(text.slice_string(0, text.len_chars()), "three\n");
+    EXPECT_EQ(app.notices.info.text, "Reloaded a.txt");
+    EXPECT_FALSE(app.file_checks.current(9));
 }

@@ -354,8 +354,49 @@ TEST(JobResults, AnEmptyChannelOrAnEventOfNoJobChangesNothing) {
     EXPECT_TRUE(app.needs_redraw);
 }
 
+namespace {
+
+// A modified document with a path and a stamp: a disk check that sees
+// another stamp turns it into a conflict without reading anything.
+editor::Document& modified_document(App& app, uint64_t id) {
+    editor::Document doc = editor::Document::new_document(id, platform::Rope("text"));
+    doc.path = "/nowhere/a.txt";
+    doc.disk_mtime = editor::FileTime{500, 0};
+    doc.disk_size = 4;
+    (void)doc.replace_text_as_edit("text!", doc.disk_mtime, 5, 5, editor::ForceConflict::No);
+    app.documents.documents.push_back(std::move(doc));
+    return app.documents.documents.back();
+}
+
+} // namespace
+
+TEST(JobResults, FileResultsReadyDrainsTheFileChannel) {
+    App app = window();
+    editor::Document& doc = modified_document(app, 3);
+    const editor::DiskStamp changed{editor::FileTime{600, 0}, 9};
+    app.results.file_results.sender.send({3, app.file_checks.raise(3), editor::FileJobResult::Stat{changed}});
+    UserEvent event(UserEvent::FileResultsReady{});
+    app.handle_user_event(event);
+    EXPECT_TRUE(doc.changed_on_disk());
+    EXPECT_EQ(doc.disk_size, 9u);
+    EXPECT_FALSE(app.results.file_results.receiver.try_recv());
+}
+
 TEST(JobResults, ResultsOfAnOlderJobOfTheDocumentAreDropped) {
     App app = window();
+    // The older check saw a change, the newer one none: the newer counts
+    // though it was taken first.
+    editor::Document& doc = modified_document(app, 3);
+    uint64_t old_files = app.file_checks.raise(3);
+    uint64_t new_files = app.file_checks.raise(3);
+    app.results.file_results.sender.send(
+        {3, new_files, editor::FileJobResult::Stat{editor::DiskStamp{editor::FileTime{500, 0}, 4}}});
+    app.results.file_results.sender.send(
+        {3, old_files, editor::FileJobResult::Stat{editor::DiskStamp{editor::FileTime{600, 0}, 9}}});
+    UserEvent files(UserEvent::FileResultsReady{});
+    app.handle_user_event(files);
+    EXPECT_FALSE(doc.changed_on_disk());
+    EXPECT_EQ(doc.disk_size, 4u);
     uint64_t old_marks = app.job_generations.change_markers.raise(3);
     uint64_t new_marks = app.job_generations.change_markers.raise(3);
     app.results.change_hunks.sender.send({{}, 3, 1, old_marks});

@@ -37,6 +37,12 @@ struct FileDrain {
     std::vector<std::filesystem::path> recheck_paths;
     std::vector<std::pair<uint64_t, editor::FileJobResult::Reopen>> reopens;
     std::vector<std::pair<uint64_t, editor::FileJobResult::DiskVersion>> disk_versions;
+    // The active document when the drain began: its conflict shows as the
+    // bar, not in the notice.
+    std::optional<uint64_t> active_document;
+    // Where the last result's document stood in the tab list: results come
+    // in tab order, so the next one is usually right after it.
+    size_t document_hint = 0;
     bool conflict_raised = false;
     bool tail_appended = false;
     bool caret_followed = false;
