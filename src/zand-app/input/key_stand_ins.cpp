@@ -6,8 +6,16 @@
 
 namespace zand::app {
 
+// Until the folder watcher reports changes, the window's files are checked
+// when it gets the focus back: a clean document reloads, a modified one
+// shows its conflict. The Git status and the tree come with the watcher.
 void App::on_folder_changed() {
     stand_ins.record("on_folder_changed");
+    std::vector<editor::StatEntry> entries;
+    for (const editor::Document& doc : documents.documents)
+        if (doc.path && !doc.pending && !saves_in_flight.contains(doc.id))
+            entries.push_back({doc.id, file_checks.raise(doc.id), *doc.path});
+    if (!entries.empty()) start_stat_job(std::move(entries));
 }
 
 void App::on_deleted_on_disk(std::span<const uint64_t> tabs) {

@@ -335,3 +335,19 @@ TEST_F(DiskChecks, ADocumentOpenedThroughASymbolicLinkIsCheckedThroughIt) {
     EXPECT_EQ(doc(id).disk_mtime, (editor::FileTime{1'000'100, 0}));
     EXPECT_EQ(info(), "Reloaded link.txt");
 }
+
+// Until a folder watcher reports changes, the window looks at its files when
+// it gets the focus back.
+TEST_F(DiskChecks, GettingTheFocusBackChecksEveryOpenFile) {
+    fs::path clean = file("clean.txt", "old\n");
+    fs::path mine = file("mine.txt", "disk\n");
+    const uint64_t a_id = open(clean, false).id;
+    const uint64_t b_id = open(mine).id;
+    type_at_end(doc(b_id), "typed\n");
+    write(clean, "new\n");
+    write(mine, "changed elsewhere\n");
+    w.app.focus_gained();
+    EXPECT_EQ(text_of(doc(a_id)), "new\n");
+    EXPECT_EQ(text_of(doc(b_id)), "disk\ntyped\n");
+    EXPECT_TRUE(doc(b_id).changed_on_disk());
+}
