@@ -52,7 +52,7 @@ TSAN_WORKSPACE_TESTS := *Thread*
 TSAN_NAVIGATION_TESTS := *Thread*
 TSAN_RENDER_TESTS := *Thread*:FontDiscovery*:FcMatch*
 TSAN_PREVIEW_TESTS := *Thread*
-TSAN_APP_TESTS := *Thread*:InstanceServer*:HandOffClient*:PlaceSearch*:ReopenEncoding*:TreeClipboard*:StdinInput*
+TSAN_APP_TESTS := *Thread*:InstanceServer*:HandOffClient*:PlaceSearch*:ReopenEncoding*:TreeClipboard*:StdinInput*:PendingLoads*:DiskConflicts*:BlameResults*
 # TSan's shadow memory can clash with high address randomisation; run without it when allowed.
 TSAN_RUN = $$(setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(uname -m) -R) $(ROOT)/build/tsan/src
 tsan: deps

@@ -4,6 +4,7 @@
 // here, so every job runs at once and its results are drained right after.
 
 #include "zand-app/app/app.h"
+#include "zand-app/tests/document_typing.h"
 #include "zand-app/tests/editor_pane_fixture.h"
 #include "zand-editor/files/file_jobs.h"
 #include "zand-i18n/ui_language.h"
@@ -25,10 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string text_of(const editor::Document& doc) {
-    return doc.text().slice_string(0, doc.text().len_chars());
-}
-
 void write(const fs::path& path, std::string_view bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
@@ -37,13 +34,6 @@ void write(const fs::path& path, std::string_view bytes) {
 void set_mtime(const fs::path& path, int64_t seconds) {
     timespec times[2] = {{seconds, 0}, {seconds, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
-
-// Types at the end as the user does: one undoable edit.
-void type_at_end(editor::Document& doc, std::string_view typed) {
-    std::string text = text_of(doc) + std::string(typed);
-    uint64_t end = platform::Rope(text).len_chars();
-    (void)doc.replace_text_as_edit(text, doc.disk_mtime, end, end, editor::ForceConflict::No);
 }
 
 class DiskChecks : public ::testing::Test {

@@ -4,6 +4,7 @@
 // window without a loop, so that the reads run at once.
 
 #include "zand-app/app/app.h"
+#include "zand-app/tests/document_typing.h"
 #include "zand-app/tests/editor_pane_fixture.h"
 #include "zand-editor/testing/large_text_fixture.h"
 #include "zand-i18n/ui_language.h"
@@ -22,16 +23,6 @@ using namespace zand::app::test;
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string text_of(const editor::Document& doc) {
-    return doc.text().slice_string(0, doc.text().len_chars());
-}
-
-// Types as the user does: one undoable edit, the caret at the end.
-void type_text(editor::Document& doc, std::string_view text) {
-    uint64_t end = platform::Rope(text).len_chars();
-    (void)doc.replace_text_as_edit(text, doc.disk_mtime, end, end, editor::ForceConflict::No);
-}
 
 class DiskConflicts : public ::testing::Test {
   protected:

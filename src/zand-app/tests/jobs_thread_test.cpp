@@ -4,6 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/jobs.h"
+#include "zand-app/tests/posted_events.h"
 #include "zand-editor/job_start.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/background_pool.h"
@@ -21,44 +22,10 @@
 
 using namespace zand;
 using namespace zand::app;
+using zand::app::test::PostedEvents;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The loop's side of posting: collects every event posted, in order.
-struct PostedEvents {
-    std::shared_ptr<shell::detail::ProxyQueue> queue = std::make_shared<shell::detail::ProxyQueue>();
-    std::mutex mutex;
-    std::condition_variable arrived;
-    std::vector<std::unique_ptr<UserEvent>> events;
-
-    PostedEvents() {
-        // The wake-up comes once per empty queue that gets an event; what
-        // was posted meanwhile is taken along.
-        queue->wake = [this] {
-            std::deque<std::unique_ptr<shell::UserPayload>> taken;
-            {
-                std::lock_guard lock(queue->mutex);
-                taken.swap(queue->queue);
-            }
-            std::lock_guard lock(mutex);
-            for (auto& payload : taken)
-                events.emplace_back(dynamic_cast<UserEvent*>(payload.release()));
-            arrived.notify_all();
-        };
-    }
-    ~PostedEvents() {
-        std::lock_guard lock(queue->mutex);
-        queue->closed = true;
-        queue->wake = nullptr;
-    }
-    shell::LoopProxy proxy() const { return shell::LoopProxy(queue); }
-    std::vector<std::unique_ptr<UserEvent>> wait_for(size_t count) {
-        std::unique_lock lock(mutex);
-        arrived.wait(lock, [&] { return events.size() >= count; });
-        return std::move(events);
-    }
-};
 
 struct ThreadFacts {
     std::string name;

@@ -6,6 +6,7 @@
 
 #include "zand-app/editor/navigation/deferred_actions.h"
 #include "zand-app/editor/navigation/text_tab.h"
+#include "zand-app/tests/document_typing.h"
 #include "zand-app/tests/posted_events.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-editor/testing/large_text_fixture.h"
@@ -26,10 +27,6 @@ using namespace zand::app::test;
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string text_of(const editor::Document& doc) {
-    return doc.text().slice_string(0, doc.text().len_chars());
-}
 
 std::string numbered_lines(size_t count) {
     std::string text;

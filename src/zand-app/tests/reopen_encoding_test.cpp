@@ -5,6 +5,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/input/context_menu/menu_kind.h"
+#include "zand-app/tests/document_typing.h"
 #include "zand-app/tests/editor_pane_fixture.h"
 #include "zand-editor/testing/large_text_fixture.h"
 #include "zand-i18n/ui_language.h"
@@ -22,22 +23,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string text_of(const editor::Document& doc) {
-    return doc.text().slice_string(0, doc.text().len_chars());
-}
-
 // The encoding of the menu's row (its payload index).
 editor::TextEncoding row(size_t index) {
     return editor::encoding_rows()[index].text_encoding();
 }
 constexpr size_t UTF8 = 0, WINDOWS_1252 = 10;
-
-// Types into the document as the user does: one undoable edit.
-void type_at_end(editor::Document& doc, std::string_view typed) {
-    std::string text = text_of(doc) + std::string(typed);
-    uint64_t end = platform::Rope(text).len_chars();
-    (void)doc.replace_text_as_edit(text, doc.disk_mtime, end, end, editor::ForceConflict::No);
-}
 
 class ReopenEncoding : public ::testing::Test {
   protected:
