@@ -4,7 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/frame/dialog_answers.h"
-#include "zand-editor/job_start.h"
+#include "zand-app/workspace/files/file_job_start.h"
 #include "zand-i18n/format_message.h"
 
 namespace zand::app {
@@ -57,16 +57,9 @@ void App::reopen_with_encoding(uint64_t document, editor::TextEncoding encoding)
     request.encoding = encoding;
     request.path = *doc->path;
     request.version = doc->version();
-    std::optional<platform::MainWake> wake = main_wake();
-    const bool inline_run = !wake;
-    editor::start_job(
-        [request = std::move(request)]() mutable { editor::reopen_with_encoding_job(std::move(request)); },
-        std::move(wake));
-    // Without a loop the job ran already and nobody posts its event.
-    if (inline_run) {
-        UserEvent ready(UserEvent::FileResultsReady{});
-        on_job_result(ready);
-    }
+    start_file_result_job(*this, [request = std::move(request)]() mutable {
+        editor::reopen_with_encoding_job(std::move(request));
+    });
 }
 
 } // namespace zand::app

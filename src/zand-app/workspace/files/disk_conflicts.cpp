@@ -2,9 +2,9 @@
 // changed, compared, taken from disk or kept.
 
 #include "zand-app/app/app.h"
+#include "zand-app/workspace/files/file_job_start.h"
 #include "zand-core/diff_apply.h"
 #include "zand-editor/files/load_file.h"
-#include "zand-editor/job_start.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/error.h"
 #include "zand-platform/path_components.h"
@@ -148,13 +148,8 @@ void App::take_disk_version(uint64_t id) {
     // takes the file whole.
     if (const platform::Rope* rope = doc->text().rope(); rope && doc->source_editable()) request.mine = *rope;
     request.version = doc->version();
-    std::optional<platform::MainWake> wake = main_wake();
-    const bool inline_run = !wake;
-    editor::start_job(
-        [request = std::move(request)]() mutable { editor::read_disk_text_job(std::move(request)); },
-        std::move(wake));
-    // Without a loop the job ran already and nobody posts its event.
-    if (inline_run) drain_file_results();
+    start_file_result_job(
+        *this, [request = std::move(request)]() mutable { editor::read_disk_text_job(std::move(request)); });
 }
 
 void App::apply_disk_version(uint64_t id, editor::FileJobResult::DiskVersion result) {

@@ -6,6 +6,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/workspace/files/file_drain.h"
+#include "zand-app/workspace/files/file_job_start.h"
 #include "zand-editor/job_start.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/path_components.h"
@@ -173,16 +174,9 @@ void App::drain_file_results() {
         request.keep_binary = reload.binary;
         request.path = std::move(reload.path);
         request.version = reload.version;
-        std::optional<platform::MainWake> wake = main_wake();
-        const bool inline_run = !wake;
-        editor::start_job(
-            [request = std::move(request)]() mutable { editor::refresh_from_disk_job(std::move(request)); },
-            std::move(wake));
-        // Without a loop the job ran already and nobody posts its event.
-        if (inline_run) {
-            UserEvent ready(UserEvent::FileResultsReady{});
-            on_job_result(ready);
-        }
+        start_file_result_job(*this, [request = std::move(request)]() mutable {
+            editor::refresh_from_disk_job(std::move(request));
+        });
     }
     for (auto& [id, reopen] : drain.reopens)
         apply_reopen_result(id, std::move(reopen));
@@ -247,16 +241,19 @@ void App::check_documents_at(std::span<const std::filesystem::path> paths) {
 }
 
 void App::start_stat_job(std::vector<editor::StatEntry> entries) {
-    std::optional<platform::MainWake> wake = main_wake();
+    start_file_result_job(*this,
+                          [sender = results.file_results.sender, entries = std::move(entries)]() mutable {
+                              editor::stat_paths_job(std::move(sender), std::move(entries));
+                          });
+}
+
+void start_file_result_job(App& app, platform::Job body) {
+    std::optional<platform::MainWake> wake = app.main_wake();
     const bool inline_run = !wake;
-    editor::start_job(
-        [sender = results.file_results.sender, entries = std::move(entries)]() mutable {
-            editor::stat_paths_job(std::move(sender), std::move(entries));
-        },
-        std::move(wake));
+    editor::start_job(std::move(body), std::move(wake));
     if (inline_run) {
         UserEvent ready(UserEvent::FileResultsReady{});
-        on_job_result(ready);
+        app.on_job_result(ready);
     }
 }
 
