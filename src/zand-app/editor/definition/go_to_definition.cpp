@@ -248,11 +248,7 @@ void App::go_to_location(uint64_t line, uint64_t column, uint64_t length) {
     focus = Focus::Editor;
     const editor::Document* doc = active_document();
     if (!doc) return;
-    if (doc->pending) {
-        place_location_action([line, column, length](App& app) { app.go_to_location(line, column, length); });
-        return;
-    }
-    go_to_char_offset(line, column, length);
+    place_location_action([line, column, length](App& app) { app.go_to_char_offset(line, column, length); });
 }
 
 void App::reveal_definition_target(const PendingPlace& place) {

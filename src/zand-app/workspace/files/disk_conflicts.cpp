@@ -29,6 +29,12 @@ constexpr uint64_t MAX_COMPARED_FILE_BYTES = uint64_t(16) << 20;
 // look identical to an empty file, and the file would replace it.
 constexpr uint64_t MAX_COMPARED_UNSAVED_BYTES = uint64_t(64) << 20;
 
+void show_read_failure(App& app, const std::string& name, const std::string& error) {
+    app.show_error_notice(i18n::format_message_current(
+        "git-read-file-failed", i18n::MessageArgs().set("name", name).set("error", error)));
+    app.needs_redraw = true;
+}
+
 std::string too_large_to_compare() {
     return i18n::format_message_current("editor-large-cannot-compare");
 }
@@ -94,15 +100,10 @@ void App::compare_conflict_sides(uint64_t id) {
     const editor::Document* doc = documents.find_by_id(id);
     if (!doc) return;
     const std::string name = doc->display_name();
-    auto failed = [&](const std::string& error) {
-        show_error_notice(i18n::format_message_current(
-            "git-read-file-failed", i18n::MessageArgs().set("name", name).set("error", error)));
-        needs_redraw = true;
-    };
     std::expected<std::string, std::string> disk = read_disk_side(*doc);
-    if (!disk) return failed(disk.error());
+    if (!disk) return show_read_failure(*this, name, disk.error());
     std::expected<std::string, std::string> unsaved = read_unsaved_side(*doc);
-    if (!unsaved) return failed(unsaved.error());
+    if (!unsaved) return show_read_failure(*this, name, unsaved.error());
 
     core::LineDiff diff = core::diff_texts(*disk, *unsaved);
     if (diff.empty()) {
@@ -163,12 +164,7 @@ void App::apply_disk_version(uint64_t id, editor::FileJobResult::DiskVersion res
         !platform::paths_equal(doc.path->native(), result.path.native()))
         return;
     const std::string name = doc.display_name();
-    auto read_failed = [&](const std::string& error) {
-        show_error_notice(i18n::format_message_current(
-            "git-read-file-failed", i18n::MessageArgs().set("name", name).set("error", error)));
-        needs_redraw = true;
-    };
-    if (!result.outcome) return read_failed(result.outcome.error().fmt());
+    if (!result.outcome) return show_read_failure(*this, name, result.outcome.error().fmt());
     editor::LoadedFile& loaded = *result.outcome;
     const bool active = active_document() == &doc;
     const float previous_scroll = doc.scroll_y;
@@ -187,7 +183,7 @@ void App::apply_disk_version(uint64_t id, editor::FileJobResult::DiskVersion res
             // The other selections were placed in the text that goes.
             (void)doc.keep_only_primary_selection();
             if (platform::ErrorOr<void> applied = doc.apply_edit(std::move(step)); !applied)
-                return read_failed(applied.error().text());
+                return show_read_failure(*this, name, applied.error().text());
         }
         doc.adopt_disk_version(loaded);
         show_notice_owned(i18n::format_message_current("git-disk-conflict-took-disk",

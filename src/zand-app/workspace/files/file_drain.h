@@ -6,32 +6,16 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace zand::app {
 
-// A reload a disk check asked for, with what its job needs of the document.
-struct ReloadRequest {
-    uint64_t document_id = 0;
-    // UTF-8 documents only: the text, with the size it had on disk and the
-    // length of its byte-order mark, so that a file that only grew is
-    // appended to.
-    std::optional<std::variant<platform::Rope, std::unique_ptr<editor::LargeText>>> text;
-    uint64_t old_size = 0;
-    uint64_t prefix_length = 0;
-    editor::TextEncoding encoding;
-    std::filesystem::path path;
-    uint64_t version = 0;
-    bool binary = false;
-};
-
 struct FileDrain {
-    std::vector<ReloadRequest> reloads;
+    // Reloads the disk checks asked for.
+    std::vector<editor::RefreshRequest> reloads;
     std::vector<std::string> reloaded_names;
     std::vector<std::string> conflict_names;
     std::vector<std::filesystem::path> recheck_paths;

@@ -48,29 +48,6 @@ bool is_utf8(const editor::TextEncoding& encoding) {
     return encoding.tag == editor::TextEncodingTag::Utf8 || encoding.tag == editor::TextEncodingTag::Utf8Bom;
 }
 
-// What a reload of the clean document needs, taken now: a UTF-8 text is
-// handed on so that a file that only grew is appended to.
-ReloadRequest reload_request_for(const editor::Document& doc) {
-    ReloadRequest request;
-    request.document_id = doc.id;
-    request.encoding = doc.encoding;
-    request.path = *doc.path;
-    request.version = doc.version();
-    request.binary = doc.encoding.tag == editor::TextEncodingTag::Binary;
-    if (!is_utf8(doc.encoding)) return request;
-    if (const platform::Rope* rope = doc.text().rope()) {
-        request.text = *rope;
-    } else if (const editor::LargeText* large = doc.text().large()) {
-        // Without its own descriptor the job reads the file in full.
-        if (auto copy = large->try_clone()) request.text = std::move(*copy);
-    }
-    if (request.text) {
-        request.old_size = doc.disk_size;
-        request.prefix_length = doc.encoding.tag == editor::TextEncodingTag::Utf8Bom ? 3 : 0;
-    }
-    return request;
-}
-
 // An image or a workbook is shown from its file, not from a text: a new time
 // is all there is to compare.
 void check_placeholder(editor::Document& doc, const editor::UnsupportedFile& placeholder,
@@ -85,19 +62,17 @@ void check_placeholder(editor::Document& doc, const editor::UnsupportedFile& pla
     drain.reloaded_names.push_back(doc.display_name());
 }
 
-void check_document(editor::Document& doc, const std::optional<editor::DiskStamp>& stamp, FileDrain& drain) {
-    if (!doc.path || doc.pending) return;
+// True when the clean document's file changed: it is to be reloaded, which
+// stores the new stamp.
+bool check_document(editor::Document& doc, const std::optional<editor::DiskStamp>& stamp, FileDrain& drain) {
+    if (!doc.path || doc.pending) return false;
     if (doc.unsupported) {
         check_placeholder(doc, *doc.unsupported, stamp, drain);
-        return;
+        return false;
     }
     // A file that went away is not reported here.
-    if (!stamp || !changed_on_disk(doc, *stamp)) return;
-    if (!doc.history().is_modified()) {
-        // The reload stores the new stamp.
-        drain.reloads.push_back(reload_request_for(doc));
-        return;
-    }
+    if (!stamp || !changed_on_disk(doc, *stamp)) return false;
+    if (!doc.history().is_modified()) return true;
     // The stamp is taken now, so the same change raises the conflict once.
     doc.disk_mtime = stamp->mtime;
     doc.disk_size = stamp->size;
@@ -105,6 +80,7 @@ void check_document(editor::Document& doc, const std::optional<editor::DiskStamp
     drain.conflict_raised = true;
     // The active document shows the conflict bar instead.
     if (doc.id != drain.active_document) drain.conflict_names.push_back(doc.display_name());
+    return false;
 }
 
 void apply_reload(editor::Document& doc, editor::DiskReload reload, FileDrain& drain) {
@@ -162,18 +138,8 @@ void App::drain_file_results() {
     drain_channel(results.file_results.receiver,
                   [&](editor::FileJobResult r) { apply_file_job_result(std::move(r), drain); });
 
-    for (ReloadRequest& reload : drain.reloads) {
-        editor::RefreshRequest request;
-        request.sender = results.file_results.sender;
-        request.document_id = reload.document_id;
-        request.generation = file_checks.raise(reload.document_id);
-        request.text = std::move(reload.text);
-        request.old_size = reload.old_size;
-        request.prefix_length = reload.prefix_length;
-        request.encoding = reload.encoding;
-        request.keep_binary = reload.binary;
-        request.path = std::move(reload.path);
-        request.version = reload.version;
+    for (editor::RefreshRequest& request : drain.reloads) {
+        request.generation = file_checks.raise(request.document_id);
         start_file_result_job(*this, [request = std::move(request)]() mutable {
             editor::refresh_from_disk_job(std::move(request));
         });
@@ -217,7 +183,9 @@ void App::apply_file_job_result(editor::FileJobResult result, FileDrain& drain) 
     if (!doc) return;
 
     if (auto* stat = std::get_if<editor::FileJobResult::Stat>(&result.outcome)) {
-        check_document(*doc, stat->stamp, drain);
+        // The document's inputs are taken now; its generation when the job starts.
+        if (check_document(*doc, stat->stamp, drain))
+            drain.reloads.push_back(editor::make_refresh_request(*doc, results.file_results.sender, 0));
     } else if (auto* reload = std::get_if<editor::FileJobResult::Reload>(&result.outcome)) {
         apply_reload(*doc, std::move(reload->reload), drain);
     } else if (auto* reopen = std::get_if<editor::FileJobResult::Reopen>(&result.outcome)) {
