@@ -1835,6 +1835,9 @@ TEST_F(ZandWindow, UnsavedTextAndTheFileOnDiskAsANewUserMeetsThem) {
     ASSERT_EQ(backup_files(home).size(), 1u) << "the first pass's file is back";
     focus_and(id, "key ctrl+s");
     EXPECT_EQ(await_file("typed more a on disk\n"), "typed more a on disk\n");
+    // The file is written before the backups go.
+    for (int i = 0; i < 300 && !backup_files(home).empty(); ++i)
+        std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(backup_files(home).empty()) << "a save leaves no backup behind";
 
     // Typed again, backed up, killed.
@@ -1858,9 +1861,12 @@ TEST_F(ZandWindow, UnsavedTextAndTheFileOnDiskAsANewUserMeetsThem) {
     start({"proj/a.txt"});
     id = mapped_window("^~/proj$");
     ASSERT_NE(id, 0u);
-    const uint32_t bar_top = 50, bar_bottom = 92;
+    // The bar's lower rows, below the first line with its blinking caret;
+    // waited for until the bar is painted in full.
+    const uint32_t bar_top = 67, bar_bottom = 92;
     const std::string conflict = dump_when(id, [&](const std::string& s) {
-        return differing_box(restored, s, bar_bottom, bar_top).has_value();
+        std::optional<Box> box = differing_box(restored, s, bar_bottom, bar_top);
+        return box && box->right - box->left > 400;
     });
     std::optional<Box> bar = differing_box(restored, conflict, bar_bottom, bar_top);
     ASSERT_TRUE(bar) << "the disk-conflict bar";
@@ -1868,7 +1874,7 @@ TEST_F(ZandWindow, UnsavedTextAndTheFileOnDiskAsANewUserMeetsThem) {
 
     // Keep My Changes, the bar's last button, at its right end.
     run_command_output("xdotool mousemove --window " + std::to_string(id) + " " +
-                       std::to_string(bar->right - 50) + " " + std::to_string((bar->top + bar->bottom) / 2) +
+                       std::to_string(bar->right - 50) + " " + std::to_string(bar->top + 4) +
                        " click 1 2>/dev/null");
     shot =
         dump_when(id, [&](const std::string& s) { return !differing_box(restored, s, bar_bottom, bar_top); });
