@@ -832,6 +832,13 @@ struct App {
     // Writes the document to its file as saving does; false when it was
     // refused or failed, which it has told the user.
     bool save_document(editor::Document& doc);
+    // Saves document `id`: to `target` (Save As) or its own path; an
+    // automatic save says nothing on success; a large document may be
+    // written in the background. False when refused or failed (said).
+    bool save_document(uint64_t id, std::optional<std::filesystem::path> target, bool automatic,
+                       bool background);
+    // Applies every background save still running, waiting for each.
+    void wait_for_saves_in_flight();
     // The question a save refused because the file changed on disk asked.
     std::optional<OverwriteOffer> overwrite_offer;
     // Columns of a tab stop in a document.
@@ -1464,6 +1471,31 @@ struct App {
   private:
     void show_hidden();
     void bench_step(std::chrono::nanoseconds frame_time);
+
+    // ---- Opening paths and the file tree's rows (workspace/open_path.cpp,
+    // workspace/tree_rows.cpp). The files of recently closed tabs, oldest
+    // first, are kept by the tab strip below and renamed by saving.
+    std::vector<ClosedTab> closed_tabs;
+    void tree_follow_active_tab();
+
+    // ---- The tab strip: activation, selection, drags, closing and
+    // reopening tabs (workspace/tabs/).
+
+    // ---- Saving (workspace/saving/): the .editorconfig pass, background
+    // saves of large documents and their results, renamed paths.
+
+    // ---- Closing tabs, folders and windows (workspace/close_flow.cpp).
+    // Quits the program from this window (the quit command).
+    void request_window_close();
+    // Saves the step's documents one by one, then carries the close out.
+    void save_before_close(CloseStep step);
+
+    // ---- Quick open (workspace/quick_open*.cpp) and the folder's file
+    // index.
+    void start_file_index(const std::filesystem::path& root);
+    void restart_file_index_if_root_changed();
+
+    // ---- File dialogs and desktop actions (workspace/desktop/).
 };
 
 // One row of chars in the editor font, a column per cell of the editor's

@@ -3,6 +3,8 @@
 
 #include "zand-app/app/app.h"
 
+#include <algorithm>
+
 namespace zand::app {
 
 void App::show_file_dialog(uint8_t kind, std::optional<uint64_t> document) {
@@ -120,5 +122,32 @@ void App::restore_reopened_tab_caret(const std::filesystem::path& path, uint64_t
     const uint64_t at = std::min(caret, doc->text().len_chars());
     doc->set_selection(at, at);
 }
+
+} // namespace zand::app
+
+namespace zand::app {
+
+// Bodies of the window's document operations until their owners build them.
+void App::tree_follow_active_tab() {
+    stand_ins.record("tree_follow_active_tab");
+}
+void App::request_window_close() {
+    stand_ins.record("request_window_close");
+}
+void App::save_before_close(CloseStep step) {
+    stand_ins.record("save_before_close", {int64_t(step.ids.size())});
+}
+void App::start_file_index(const std::filesystem::path& root) {
+    stand_ins.record("start_file_index", root.string());
+}
+void App::restart_file_index_if_root_changed() {
+    stand_ins.record("restart_file_index_if_root_changed");
+}
+bool App::save_document(uint64_t id, std::optional<std::filesystem::path> target, bool, bool) {
+    auto it = std::ranges::find(documents.documents, id, &editor::Document::id);
+    if (it == documents.documents.end() || target) return false;
+    return save_document(*it);
+}
+void App::wait_for_saves_in_flight() {}
 
 } // namespace zand::app
