@@ -247,7 +247,7 @@ TEST(ProcessAfterEvent, AResumedCloseClosesTheWindowOnceItsTabsAreClosed) {
     p.add(0);
     App& app = p.window(0);
     app.close_resume = true;
-    app.pending_close.saves_after_formatting = CloseRequest{CloseKind::Tabs, {}};
+    app.pending_close.saves_after_formatting = CloseStep{CloseRequest{CloseKind::Tabs, {}}, {}};
     p.after();
     EXPECT_TRUE(app.close_resume) << "waits for the saves";
     app.pending_close.saves_after_formatting.reset();

@@ -13,23 +13,11 @@ void App::show_file_dialog(uint8_t kind, std::optional<uint64_t> document) {
     else
         stand_ins.record("show_file_dialog", {kind});
 }
-void App::request_close_tab(uint64_t document) {
-    stand_ins.record("request_close_tab", {int64_t(document)});
-}
 void App::reopen_closed_tab() {
     stand_ins.record("reopen_closed_tab");
 }
 void App::cycle_tab(bool forward) {
     stand_ins.record("cycle_tab", {forward});
-}
-void App::request_close_folder() {
-    if (!folder) return;
-    CloseRequest request{CloseKind::CloseFolder, {}, std::nullopt};
-    if (confirm_close_folder_terminals(*this, request)) return;
-    confirm_close_unsaved(std::move(request));
-}
-void App::request_close_window() {
-    stand_ins.record("request_close_window");
 }
 std::optional<std::filesystem::path> App::focused_item_path() const {
     return stand_ins.focused_item_path;
@@ -130,12 +118,6 @@ namespace zand::app {
 // Bodies of the window's document operations until their owners build them.
 void App::tree_follow_active_tab() {
     stand_ins.record("tree_follow_active_tab");
-}
-void App::request_window_close() {
-    stand_ins.record("request_window_close");
-}
-void App::save_before_close(CloseStep step) {
-    stand_ins.record("save_before_close", {int64_t(step.ids.size())});
 }
 void App::start_file_index(const std::filesystem::path& root) {
     stand_ins.record("start_file_index", root.string());

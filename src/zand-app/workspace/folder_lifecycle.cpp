@@ -3,6 +3,7 @@
 // closed; and what belongs to a folder, dropped when it goes.
 
 #include "zand-app/app/app.h"
+#include "zand-app/workspace/close_flow.h"
 #include "zand-config/state_file.h"
 #include "zand-editor/backup_restore.h"
 #include "zand-i18n/format_message.h"
@@ -155,22 +156,16 @@ void App::switch_folder(const fs::path& path) {
 }
 
 void App::drop_folder_tabs() {
-    // A process waiting for its tabs (a one-off one, without backups) ends
-    // the wait the way closing them would.
-    if (wait_ids) {
-        std::vector<uint64_t> ids;
-        for (const editor::Document& doc : documents.documents)
-            ids.push_back(doc.id);
-        close_tabs_by_id(ids);
-    }
-    documents.documents.clear();
-    documents.active.reset();
-    // Forgotten, not deleted: the session names these backups, and the
+    // Forgotten first, not deleted: the session names these backups, and the
     // folder's next opening restores them.
     window_backups.backups.clear();
     window_backups.untitled_backup_names.clear();
     window_backups.kept_backups.clear();
     window_backups.backup_deadline.reset();
+    // Closed as tabs close, so that a client waiting for them (`zand -w`)
+    // ends its wait.
+    close_all_tabs(*this);
+    close_all_terminals(*this);
     needs_redraw = true;
 }
 
