@@ -58,5 +58,4 @@ void reopen_other_windows(App& app, std::span<const std::filesystem::path> other
     if (queued) app.shared->requests.borrow_mut()->push_back(FocusWindowRequest{app.window_id});
 }
 
-
 } // namespace zand::app

@@ -76,7 +76,8 @@ TEST_F(ClosedTabs, TheActiveTabBecomesTheOneThatTookItsPlace) {
         a.documents.active = c.active;
         a.close_tabs_by_id(std::vector<uint64_t>{ids[c.closed], 999});
         ASSERT_EQ(a.documents.documents.size(), 3u) << "an id that is not open is skipped";
-        EXPECT_EQ(a.documents.documents[*a.documents.active].id, ids[*c.active_after]) << c.active << c.closed;
+        EXPECT_EQ(a.documents.documents[*a.documents.active].id, ids[*c.active_after])
+            << c.active << c.closed;
     }
 }
 

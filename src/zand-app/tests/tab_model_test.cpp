@@ -216,7 +216,8 @@ TEST_F(TabModel, ARandomRunMatchesTheListModel) {
             m.active = m.index_of(id);
         } else if (op == 6) {
             // A close of one tab, or of the selection as the tab menu does.
-            std::vector<uint64_t> ids = pick(3) == 0 ? m.dragged() : std::vector<uint64_t>{m.tabs[pick(n)].id};
+            std::vector<uint64_t> ids =
+                pick(3) == 0 ? m.dragged() : std::vector<uint64_t>{m.tabs[pick(n)].id};
             last_op = "close " + std::to_string(ids.size());
             app.close_tabs_by_id(ids);
             for (uint64_t id : ids)
@@ -252,7 +253,8 @@ TEST_F(TabModel, ARandomRunMatchesTheListModel) {
             doc = app.active_document();
             ASSERT_EQ(doc->id, id);
             if (text_of(*doc) != before) {
-                ASSERT_TRUE(doc->run_edit_action(editor::EditAction::of(editor::EditActionKind::Undo), 10, 4));
+                ASSERT_TRUE(
+                    doc->run_edit_action(editor::EditAction::of(editor::EditActionKind::Undo), 10, 4));
                 EXPECT_EQ(text_of(*doc), before) << "undo gives back the text before the save";
                 doc->set_selection(m.carets[id], m.carets[id]);
             }

@@ -163,11 +163,13 @@ TEST(TabSelection, CtrlTogglesAndTheActiveTabFallsToTheRightmostRemaining) {
     s.press(0, 10, true);
     EXPECT_EQ(s.app.dragged_tab_ids(), (std::vector<uint64_t>{s.id(2), s.id(3)}));
     EXPECT_EQ(s.app.documents.active, 3u);
+    // Added again, it becomes active; Ctrl-clicked once more, the active
+    // one leaves and the rightmost remaining becomes active.
     s.press(0, 10, true);
-    // The active one leaves: the rightmost remaining becomes active.
-    s.press(3, 320, true);
-    EXPECT_EQ(s.app.dragged_tab_ids(), (std::vector<uint64_t>{s.id(0), s.id(2)}));
-    EXPECT_EQ(s.app.documents.active, 2u);
+    EXPECT_EQ(s.app.documents.active, 0u);
+    s.press(0, 10, true);
+    EXPECT_EQ(s.app.dragged_tab_ids(), (std::vector<uint64_t>{s.id(2), s.id(3)}));
+    EXPECT_EQ(s.app.documents.active, 3u);
     EXPECT_FALSE(s.app.tab_strip.drag) << "Ctrl-clicks start no drag";
 }
 
