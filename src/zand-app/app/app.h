@@ -484,7 +484,7 @@ struct App {
     float tree_row_y(size_t row) const;
     // Tabs, previews and the start page.
     std::optional<size_t> tab_bar_hit_test(float x, float y) const;
-    void tab_click(float x);
+    void tab_click(size_t index, float x);
     void tab_context_menu();
     void set_preview_mode(uint8_t mode);
     void open_preview_in_browser();
@@ -1472,6 +1472,7 @@ struct App {
     void show_hidden();
     void bench_step(std::chrono::nanoseconds frame_time);
 
+  public:
     // ---- Opening paths and the file tree's rows (workspace/open_path.cpp,
     // workspace/tree_rows.cpp). The files of recently closed tabs, oldest
     // first, are kept by the tab strip below and renamed by saving.
@@ -1480,6 +1481,10 @@ struct App {
 
     // ---- The tab strip: activation, selection, drags, closing and
     // reopening tabs (workspace/tabs/).
+    // The close box of tab `index` was clicked: the strip holds that slot's
+    // width until the pointer leaves the top bar, so the next tab's close
+    // box comes under the pointer.
+    void keep_tab_width(size_t index);
 
     // ---- Saving (workspace/saving/): the .editorconfig pass, background
     // saves of large documents and their results, renamed paths.

@@ -31,8 +31,8 @@ void App::expire_timed_states(Instant now) {
     // Finished tab animations go before the strip paints.
     std::erase_if(tab_strip.openings, [&](const TabOpening& o) { return o.animation.expired(now); });
     std::erase_if(tab_strip.slides, [&](const TabSlide& slide) { return slide.animation.expired(now); });
-    std::erase_if(tab_strip.ghosts,
-                  [&](const ClosingTabGhost& ghost) { return ghost.animation.expired(now); });
+    std::erase_if(tab_strip.closing,
+                  [&](const ClosingTab& closing) { return closing.collapse.expired(now); });
 }
 
 bool App::animating(Instant now) const {
@@ -42,8 +42,7 @@ bool App::animating(Instant now) const {
     const bool overlay_slot_animating = std::ranges::any_of(
         closing_snapshots, [](const ClosingSnapshot& slot) { return slot.duration.has_value(); });
     return sidebar_animation.running() || sidebar.view_switch.running() || sidebar.tool_fade.fading ||
-           frame.editor_scroll ||
-           (frame.wheel_scroll && frame.wheel_scroll->animation.running()) ||
+           frame.editor_scroll || (frame.wheel_scroll && frame.wheel_scroll->animation.running()) ||
            quick_open.height_animation.running() || quick_open.appear.running() || quick_open.fading_places ||
            notices.error.appear.running() || notices.hint.appear.running() || notices.error.closing ||
            notices.hint.closing || overlay_slot_animating || terminal.size_animation.running() ||
@@ -52,7 +51,7 @@ bool App::animating(Instant now) const {
            flag_moving(f.search_section_b) ||
            (search_panel.collapse_animation && search_panel.collapse_animation->animation.running()) ||
            editor_autoscroll_pending() || !tab_strip.openings.empty() || !tab_strip.slides.empty() ||
-           !tab_strip.ghosts.empty() || status_bar.items.animating(STATUS_ITEM_SLOTS, now);
+           !tab_strip.closing.empty() || status_bar.items.animating(STATUS_ITEM_SLOTS, now);
 }
 
 void App::update_panel_flags() {

@@ -192,19 +192,6 @@ std::optional<size_t> App::tab_bar_hit_test(float x, float y) const {
     return tab ? std::optional(tab->index) : std::nullopt;
 }
 
-void App::tab_click(float x) {
-    const render::Rect& strip = tab_strip.visible;
-    const float y = strip.y + strip.height / 2;
-    std::optional<size_t> index = tab_bar_hit_test(x, y);
-    if (!index || *index >= documents.documents.size()) return;
-    // The press may become a drag of the tab once the pointer travels.
-    if (const TabRecord* record = tab_at(tab_strip, x, y))
-        tab_strip.drag = TabDrag{false, documents.documents[*index].id, x - record->rect.x};
-    if (documents.active == index) return;
-    documents.active = *index;
-    (void)documents.load_pending(*index);
-    needs_redraw = true;
-}
 
 WindowRegion App::window_region_at(float x, float y) const {
     using R = RegionKind;

@@ -84,9 +84,6 @@ float App::tree_row_y(size_t row) const {
 }
 
 // Tabs, previews and the start page.
-void App::tab_context_menu() {
-    stand_ins.record("tab_context_menu");
-}
 void App::set_preview_mode(uint8_t mode) {
     stand_ins.record("set_preview_mode", {mode});
 }
@@ -98,9 +95,6 @@ void App::markdown_preview_click(uint64_t region) {
 }
 
 // The editor and its diff and history views.
-bool App::active_tab_is_pristine() const {
-    return stand_ins.active_tab_is_pristine;
-}
 void App::editor_middle_press(float x, float y) {
     stand_ins.record("editor_middle_press", {px(x), px(y)});
 }

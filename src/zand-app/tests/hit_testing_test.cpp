@@ -569,11 +569,12 @@ TEST(HitTesting, APressOnATabActivatesIt) {
     w.app.documents.new_untitled();
     w.app.documents.new_untitled();
     w.app.documents.active = 0;
-    w.app.tab_click(260);
+    w.app.tab_click(1, 260);
     EXPECT_EQ(w.app.documents.active, 1u);
-    w.app.tab_click(120);
+    w.app.tab_click(0, 120);
     EXPECT_EQ(w.app.documents.active, 0u);
-    w.app.tab_click(600);
+    // A tab that is no longer there.
+    w.app.tab_click(2, 600);
     EXPECT_EQ(w.app.documents.active, 0u);
 }
 

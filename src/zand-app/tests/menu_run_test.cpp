@@ -167,14 +167,17 @@ TEST(MenuRun, KeptListIndexesOutsideTheListGiveNothingOrNone) {
 
 // ---- Tabs.
 
-// Six saved tabs; positions `selected` form the tab selection.
+// Six saved tabs; positions `selected` form the tab selection, the last
+// of them active.
 struct Tabs : Window {
     std::vector<uint64_t> ids;
     explicit Tabs(std::vector<size_t> selected) {
         for (int i = 0; i < 6; ++i)
             ids.push_back(test::open_document(app, "t\n", fs::path("/tmp/t" + std::to_string(i))).id);
         for (size_t position : selected)
-            app.stand_ins.dragged_tab_ids.push_back(ids[position]);
+            app.tab_strip.selection.push_back(ids[position]);
+        // A selection counts while its last tab is the active one.
+        if (!selected.empty()) app.documents.active = selected.back();
     }
     // The positions (of the original six) still open.
     std::vector<size_t> open_positions() const {
@@ -215,7 +218,8 @@ TEST(MenuRunTabs, SpanAndSavedTabs) {
     Tabs w({1, 3, 4});
     EXPECT_EQ(w.app.tab_selection_span(w.ids[3], 3), (std::pair<size_t, size_t>(1, 4)));
     EXPECT_EQ(w.app.tab_selection_span(w.ids[2], 2), (std::pair<size_t, size_t>(2, 2)));
-    w.app.stand_ins.dragged_tab_ids = {w.ids[3]};
+    w.app.tab_strip.selection.clear();
+    w.app.documents.active = 3;
     EXPECT_EQ(w.app.tab_selection_span(w.ids[3], 3), (std::pair<size_t, size_t>(3, 3)));
 
     // A modified tab stays, and its question is not asked.

@@ -189,7 +189,7 @@ TEST_F(OneOffWindow, WaitingEndsWhenTheLastWaitedTabCloses) {
     EXPECT_FALSE(plain.documents.active);
 }
 
-TEST_F(OneOffWindow, ClosingTabsKeepsTheActiveTabOrTakesTheOneLeftOfThem) {
+TEST_F(OneOffWindow, ClosingTabsKeepsTheActiveTabOrTakesTheOneInItsPlace) {
     struct Case {
         size_t active;
         std::vector<size_t> closed; // tab indexes
@@ -197,9 +197,10 @@ TEST_F(OneOffWindow, ClosingTabsKeepsTheActiveTabOrTakesTheOneLeftOfThem) {
     };
     const Case cases[] = {
         {3, {1}, 2},    // the active tab stays, one place further left
-        {1, {1}, 0},    // the tab left of the closed one
-        {0, {0}, 0},    // no tab left of it: the new first one
-        {2, {1, 2}, 0}, // left of the first closed
+        {1, {1}, 1},    // the tab that took the closed one's place
+        {3, {3}, 2},    // the last one: the new last tab
+        {0, {0}, 0},    // the new first one
+        {2, {1, 2}, 1}, // the tab right of both
         {3, {0, 1, 2, 3}, std::nullopt},
     };
     for (const Case& c : cases) {

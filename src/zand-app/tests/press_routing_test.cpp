@@ -288,7 +288,8 @@ TEST(PressRouting, EachRegionGoesToItsHandler) {
         {hit(RegionKind::SidebarTitle), {}},
         {hit(RegionKind::BranchPill), {}},
         {hit(RegionKind::SidebarToggle), {"toggle_sidebar"}},
-        {hit(RegionKind::AllTabsButton), {"tab_context_menu"}},
+        // The strip does not overflow: no tab list (tab_selection_test.cpp).
+        {hit(RegionKind::AllTabsButton), {}},
         {hit(RegionKind::PreviewModeSegment, 2), {"set_preview_mode 2"}},
         {hit(RegionKind::OpenInBrowser), {"open_preview_in_browser"}},
         {hit(RegionKind::PreviewRegion, 4), {"markdown_preview_click 4"}},

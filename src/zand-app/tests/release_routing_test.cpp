@@ -221,13 +221,13 @@ TEST(ReleaseRouting, AClosedTabIsTheOneStillUnderThePointer) {
         w.move(400, 20);
         w.press(c.button == MIDDLE ? MIDDLE : LEFT);
         ASSERT_EQ(w.app.input_state.pending_tab_close, id);
-        EXPECT_FALSE(w.called("close_tabs")) << "a press closes nothing";
+        EXPECT_TRUE(w.app.documents.find_by_id(id)) << "a press closes nothing";
         test::paint_tab_everywhere(w.app, c.over, c.widths);
         w.release(c.button, 420, 20);
         SCOPED_TRACE(testing::Message() << int(c.button) << " over " << c.over.value_or(99));
-        EXPECT_EQ(w.called("close_tabs"), c.closes);
+        EXPECT_EQ(!w.app.documents.find_by_id(id), c.closes);
         if (c.closes) {
-            EXPECT_TRUE(w.app.stand_ins.called("close_tabs", {int64_t(id)}));
+            EXPECT_EQ(w.app.documents.documents.size(), 1u);
             EXPECT_EQ(w.app.input_state.tab_width_freeze, (TabWidthFreeze{1, c.width}));
         } else {
             EXPECT_FALSE(w.app.input_state.tab_width_freeze);
@@ -250,7 +250,7 @@ TEST(ReleaseRouting, AFocusLostBetweenPressAndReleaseClosesNoTab) {
     w.app.handle_window_event(FocusChanged{false});
     w.app.handle_window_event(FocusChanged{true});
     w.release(LEFT, 420, 20);
-    EXPECT_FALSE(w.called("close_tabs"));
+    EXPECT_EQ(w.app.documents.documents.size(), 2u);
     EXPECT_FALSE(w.app.input_state.tab_width_freeze);
 }
 
@@ -341,14 +341,19 @@ TEST(ReleaseRouting, TerminalDragsEndWithAReportOrTheirSelection) {
 TEST(ReleaseRouting, TheLeftReleaseEndsTheTabDragAndAFieldSelection) {
     ReleaseWindow w;
     w.app.documents.new_untitled();
-    w.app.tab_strip.drag = TabDrag{true, w.app.documents.documents[0].id};
+    const uint64_t dragged = w.app.documents.documents[0].id;
+    w.app.tab_strip.drag = TabDrag{true, dragged};
+    w.app.tab_strip.tab_widths = {100};
     w.app.input_state.pointer_drag.kind = PointerDrag::Kind::FieldSelect;
     // The pointer was let go over the sidebar toggle.
     w.app.relayout();
     w.app.frame.pointer_x = 20;
     w.app.frame.pointer_y = 20;
     w.app.handle_window_event(Button{false, LEFT});
-    EXPECT_TRUE(w.called("tab_drag_end"));
+    EXPECT_FALSE(w.app.tab_strip.drag);
+    // The dropped tab glides into its slot.
+    ASSERT_EQ(w.app.tab_strip.slides.size(), 1u);
+    EXPECT_EQ(w.app.tab_strip.slides[0].tab, dragged);
     EXPECT_EQ(w.app.input_state.pointer_drag.kind, PointerDrag::Kind::None);
     // The hover follows the tab that was let go.
     EXPECT_EQ(w.app.frame.hover_target.kind, PointerTargetKind::SidebarToggle);

@@ -166,7 +166,8 @@ TEST(TimedWork, ATabDraggedToAnEdgeScrollsTheStrip) {
         EXPECT_FLOAT_EQ(c.app.tab_strip.scroll, k.scroll_after) << k.x;
         bool moved = k.scroll_after != 500;
         EXPECT_EQ(next, moved ? std::optional(c.now() + c.app.frame_interval) : std::nullopt) << k.x;
-        EXPECT_EQ(c.app.stand_ins.called("tab_drag_move"), moved) << k.x;
+        // A scroll re-evaluates the drag, which ends: its tab is not open.
+        EXPECT_EQ(c.app.tab_strip.drag.has_value(), !moved) << k.x;
         EXPECT_EQ(c.app.needs_redraw, moved) << k.x;
     }
     // Nothing left to scroll at the start.

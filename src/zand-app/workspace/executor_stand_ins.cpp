@@ -13,12 +13,6 @@ void App::show_file_dialog(uint8_t kind, std::optional<uint64_t> document) {
     else
         stand_ins.record("show_file_dialog", {kind});
 }
-void App::reopen_closed_tab() {
-    stand_ins.record("reopen_closed_tab");
-}
-void App::cycle_tab(bool forward) {
-    stand_ins.record("cycle_tab", {forward});
-}
 std::optional<std::filesystem::path> App::focused_item_path() const {
     return stand_ins.focused_item_path;
 }
@@ -90,26 +84,10 @@ void App::compare_files(const std::filesystem::path& first, const std::filesyste
 void App::reveal_in_tree(const std::filesystem::path& path) {
     stand_ins.record("reveal_in_tree", path.string());
 }
-void App::activate_tab(size_t index) {
-    stand_ins.record("activate_tab", {int64_t(index)});
-    // The tab becomes the active one.
-    if (index >= documents.documents.size()) return;
-    documents.active = index;
-    needs_redraw = true;
-}
 void App::search_result_menu_action(const MenuAction& action, uint64_t row, bool file_heading) {
     stand_ins.record("search_result_menu_action", {int64_t(action.tag), int64_t(row), file_heading});
 }
 
-// Until tabs reopen with their caret: the caret goes back when the active
-// document has the recorded path.
-void App::restore_reopened_tab_caret(const std::filesystem::path& path, uint64_t caret) {
-    stand_ins.record("restore_reopened_tab_caret", {int64_t(caret)});
-    editor::Document* doc = active_document();
-    if (!doc || !doc->path || *doc->path != path) return;
-    const uint64_t at = std::min(caret, doc->text().len_chars());
-    doc->set_selection(at, at);
-}
 
 } // namespace zand::app
 

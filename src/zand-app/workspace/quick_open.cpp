@@ -84,11 +84,5 @@ void App::quick_open_accept() {
     (void)run_command(command);
 }
 
-void App::new_untitled_tab_command() {
-    documents.new_untitled();
-    focus = Focus::Editor;
-    relayout();
-    needs_redraw = true;
-}
 
 } // namespace zand::app
