@@ -101,7 +101,7 @@ void App::continue_close(uint8_t answer) {
             if (!doc || !doc->history().is_modified()) continue;
             // The save has said why; the window stays with what it could not
             // write.
-            if (!save_document(*doc)) return;
+            if (!save_document(id, std::nullopt, false, false)) return;
         }
         run_close(question.request);
     } else if (answer == 1) {
