@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +41,13 @@ SaveJobResult run_job(std::unique_ptr<LargeText> text, const fs::path& target, b
 
 std::string failure_of(const SaveJobResult& result) {
     return result.outcome ? std::string("<saved>") : result.outcome.error().text();
+}
+
+// ".zand-" + 16 lowercase hex digits + ".tmp".
+bool is_temp_suffix(std::string_view s) {
+    if (s.size() != 26 || !s.starts_with(".zand-") || !s.ends_with(".tmp")) return false;
+    return std::ranges::all_of(s.substr(6, 16),
+                               [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 uint32_t mode_of(const fs::path& path) {
@@ -83,9 +90,8 @@ TEST(SaveJob, ReplacesAnExistingTargetKeepingItsModeAndLinks) {
     ASSERT_TRUE(result.outcome.has_value()) << failure_of(result);
     ASSERT_TRUE(temp);
     EXPECT_EQ(temp->parent_path(), fs::canonical(dir.path()));
-    EXPECT_TRUE(
-        std::regex_match(temp->filename().string(), std::regex(R"(\.f\.txt\.zand-[0-9a-f]{16}\.tmp)")))
-        << *temp;
+    const std::string temp_name = temp->filename().string();
+    EXPECT_TRUE(temp_name.starts_with(".f.txt") && is_temp_suffix(temp_name.substr(6))) << *temp;
     EXPECT_EQ(temp_mode, 0600u);
 
     EXPECT_EQ(read_file(dir / "f.txt"), EDITED);
@@ -119,7 +125,7 @@ TEST(SaveJob, ALongNameIsCutInTheTemporaryName) {
     ASSERT_TRUE(temp);
     const std::string temp_name = temp->filename().string();
     EXPECT_EQ(temp_name.substr(0, 229), "." + name.substr(0, 228));
-    EXPECT_TRUE(std::regex_match(temp_name.substr(229), std::regex(R"(\.zand-[0-9a-f]{16}\.tmp)")));
+    EXPECT_TRUE(is_temp_suffix(temp_name.substr(229))) << temp_name;
 }
 
 // A new file in folders still to make: created with 0666 less the umask,
