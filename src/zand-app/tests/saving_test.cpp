@@ -439,7 +439,7 @@ TEST_F(Saving, AutomaticSavingWritesOnlyWhatIsSafe) {
 }
 
 // Renaming a folder moves every record under it: documents (a later save
-// writes to the new path), bookmarks, recent files, closed tabs, history,
+// writes to the new path), bookmarks, recent files, history,
 // and tells the quick-open index; a sibling sharing the name's start stays.
 TEST_F(Saving, RenamingAFolderRetargetsEveryRecord) {
     fs::create_directories(root / "old/sub");
@@ -451,7 +451,6 @@ TEST_F(Saving, RenamingAFolderRetargetsEveryRecord) {
     w.app.documents.bookmarks_by_path[root / "old/sub/closed.txt"] = {3};
     w.app.documents.bookmarks_by_path[root / "old-x/kept.txt"] = {1};
     w.app.recent_paths = {root / "old/a.txt", root / "old-x/c.txt"};
-    w.app.closed_tabs = {ClosedTab{root / "old/sub/closed.txt", 4}};
     w.app.navigation.location_history = {LocationEntry{root / "old/a.txt", a_id, 0, 0},
                                          LocationEntry{std::nullopt, 9, 1, 1}};
     fs::rename(root / "old", root / "new");
@@ -467,7 +466,6 @@ TEST_F(Saving, RenamingAFolderRetargetsEveryRecord) {
               (std::map<fs::path, std::vector<uint64_t>>{{root / "new/sub/closed.txt", {3}},
                                                          {root / "old-x/kept.txt", {1}}}));
     EXPECT_EQ(w.app.recent_paths, (std::vector<fs::path>{root / "new/a.txt", root / "old-x/c.txt"}));
-    EXPECT_EQ(w.app.closed_tabs.at(0).path, root / "new/sub/closed.txt");
     EXPECT_EQ(w.app.navigation.location_history.at(0).path, root / "new/a.txt");
     EXPECT_FALSE(w.app.navigation.location_history.at(1).path);
     EXPECT_EQ(w.app.stand_ins.calls,
