@@ -15,7 +15,6 @@
 #include "zand-app/editor/editor_pane.h"
 #include "zand-app/editor/find_state.h"
 #include "zand-app/editor/navigation/navigation_state.h"
-#include "zand-app/editor/overwrite_offer.h"
 #include "zand-app/field/text_field.h"
 #include "zand-app/frame/dialog.h"
 #include "zand-app/frame/floating_bars.h"
@@ -664,7 +663,10 @@ struct App {
     // the document's newest job; a tree listing answers whether it changed
     // the tree.
     bool apply_tree_listing(workspace::TreeListingResult result);
-    void apply_save_result(SaveJobResult result);
+    // A background save's outcome: the document takes the written file's
+    // stamp (and its new large text when unedited), or the failure is
+    // shown; a save asked for meanwhile runs now.
+    void on_save_finished(SaveJobResult result);
     void apply_load_result(editor::LoadJobResult result);
     void apply_replace_result(ReplaceJobResult result);
 
@@ -825,13 +827,9 @@ struct App {
     // Carries the action out on the active document, keeps the caret in view
     // and restarts its blink; a refusal is shown as a notice.
     void apply_edit_action(editor::EditAction action);
-    // Writes the active document to its file; a failure is shown and printed,
-    // and the document stays modified. A file changed on disk is overwritten
-    // only by a second save with the text unchanged since the first.
+    // Saves the active document; a file changed on disk is asked about
+    // first. A failure is shown and printed, and the document stays modified.
     void save_command();
-    // Writes the document to its file as saving does; false when it was
-    // refused or failed, which it has told the user.
-    bool save_document(editor::Document& doc);
     // Saves document `id`: to `target` (Save As) or its own path; an
     // automatic save says nothing on success; a large document may be
     // written in the background. False when refused or failed (said).
@@ -839,8 +837,6 @@ struct App {
                        bool background);
     // Applies every background save still running, waiting for each.
     void wait_for_saves_in_flight();
-    // The question a save refused because the file changed on disk asked.
-    std::optional<OverwriteOffer> overwrite_offer;
     // Columns of a tab stop in a document.
     uint64_t document_tab_width(const editor::Document& doc) const;
     void draw_editor_area(render::Canvas& canvas, size_t tab);
@@ -1488,7 +1484,28 @@ struct App {
 
     // ---- Saving (workspace/saving/): the .editorconfig pass, background
     // saves of large documents and their results, renamed paths.
+  public:
+    // Saves asked for while the document's background save ran: the
+    // automatic flag of the last one.
+    std::map<uint64_t, bool> resave_requests;
+    // Documents whose "deleted from disk" notice was shown and still holds.
+    std::set<uint64_t> deleted_notices_shown;
+    // Saves with the format steps that apply, else plainly.
+    bool save_with_format_steps(uint64_t id);
+    // Whether format or fix on save applies to the document.
+    bool save_action_applies(uint64_t id);
+    // Moves every record keyed by a path under `from` to `to`.
+    void retarget_moved_path(const std::filesystem::path& from, const std::filesystem::path& to);
+    // The .editorconfig rules for `path` applied to the text as one undoable
+    // edit; lines holding a caret are spared trimming in an automatic save.
+    void apply_editorconfig_on_save(editor::Document& doc, const std::filesystem::path& path, bool automatic,
+                                    bool store);
+    // The large document's save job, started; false when refused (said).
+    bool start_background_save(editor::Document& doc, bool automatic);
+    // `workspace-save-failed` for the document, shown and printed.
+    void report_save_failure(std::string_view name, std::string_view error);
 
+  private:
     // ---- Closing tabs, folders and windows (workspace/close_flow.cpp).
     // Quits the program from this window (the quit command).
     void request_window_close();

@@ -182,11 +182,7 @@ TEST(UserEvents, EachJobResultIsDrainedByOnJobResult) {
     rows.push_back({"apply_tree_listing /p",
                     [](App& a) { a.results.tree_listings.sender.send({.root = "/p"}); },
                     E::TreeListingsReady{}});
-    rows.push_back({"apply_save_result 3 1",
-                    [](App& a) {
-                        a.results.saves.sender.send({3, 1, std::nullopt});
-                    },
-                    E::SavesFinished{}});
+    // SavesFinished applies the save results for real (Saving.OneWakeUp...).
     rows.push_back({"apply_replace_result /p/a",
                     [](App& a) {
                         (void)a.results.replace_channel().send({"/p/a", 2, std::nullopt});

@@ -47,10 +47,6 @@ bool App::apply_tree_listing(workspace::TreeListingResult result) {
     return false;
 }
 
-void App::apply_save_result(SaveJobResult result) {
-    stand_ins.record("apply_save_result", {int64_t(result.document), int64_t(result.generation)});
-}
-
 void App::apply_replace_result(ReplaceJobResult result) {
     stand_ins.record("apply_replace_result", result.path.string());
 }

@@ -103,11 +103,5 @@ void App::start_file_index(const std::filesystem::path& root) {
 void App::restart_file_index_if_root_changed() {
     stand_ins.record("restart_file_index_if_root_changed");
 }
-bool App::save_document(uint64_t id, std::optional<std::filesystem::path> target, bool, bool) {
-    auto it = std::ranges::find(documents.documents, id, &editor::Document::id);
-    if (it == documents.documents.end() || target) return false;
-    return save_document(*it);
-}
-void App::wait_for_saves_in_flight() {}
 
 } // namespace zand::app
