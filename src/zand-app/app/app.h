@@ -1484,7 +1484,6 @@ struct App {
 
     // ---- Saving (workspace/saving/): the .editorconfig pass, background
     // saves of large documents and their results, renamed paths.
-  public:
     // Saves asked for while the document's background save ran: the
     // automatic flag of the last one.
     std::map<uint64_t, bool> resave_requests;
@@ -1505,7 +1504,6 @@ struct App {
     // `workspace-save-failed` for the document, shown and printed.
     void report_save_failure(std::string_view name, std::string_view error);
 
-  private:
     // ---- Closing tabs, folders and windows (workspace/close_flow.cpp).
     // Quits the program from this window (the quit command).
     void request_window_close();
