@@ -137,12 +137,6 @@ void App::request_window_close() {
 void App::save_before_close(CloseStep step) {
     stand_ins.record("save_before_close", {int64_t(step.ids.size())});
 }
-void App::start_file_index(const std::filesystem::path& root) {
-    stand_ins.record("start_file_index", root.string());
-}
-void App::restart_file_index_if_root_changed() {
-    stand_ins.record("restart_file_index_if_root_changed");
-}
 bool App::save_document(uint64_t id, std::optional<std::filesystem::path> target, bool, bool) {
     auto it = std::ranges::find(documents.documents, id, &editor::Document::id);
     if (it == documents.documents.end() || target) return false;
