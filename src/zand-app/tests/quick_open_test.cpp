@@ -169,13 +169,13 @@ TEST_F(QuickOpen, ABarePromptListsTheRecentlyUsedCommandsFirst) {
         EXPECT_FALSE(app.quick_open.visible);
     }
     EXPECT_EQ(app.quick_open.recent_commands, (std::vector<CommandId>{126, 132, 133, 128, 127}));
-    // A sixth distinct command drops the oldest.
+    // A sixth distinct command (Toggle Sidebar) drops the oldest.
     app.open_command_palette();
+    const auto& palette = app.quick_open.command_rows;
     app.quick_open.selected =
-        size_t(std::ranges::find(app.quick_open.command_rows, CommandId(133), &PaletteRow::command) -
-               app.quick_open.command_rows.begin());
+        size_t(std::ranges::find(palette, CommandId(123), &PaletteRow::command) - palette.begin());
     app.quick_open_accept();
-    EXPECT_EQ(app.quick_open.recent_commands, (std::vector<CommandId>{133, 126, 132, 128, 127}));
+    EXPECT_EQ(app.quick_open.recent_commands, (std::vector<CommandId>{123, 126, 132, 133, 128}));
     app.quick_open.recent_commands.push_back(145); // Toggle Terminal, its module off
 
     for (std::string_view query : {">", ">>  ", "> "}) {
@@ -187,12 +187,12 @@ TEST_F(QuickOpen, ABarePromptListsTheRecentlyUsedCommandsFirst) {
         std::vector<CommandId> first;
         for (size_t i = 0; i < 5; ++i)
             first.push_back(rows[i].command);
-        EXPECT_EQ(first, (std::vector<CommandId>{133, 126, 132, 128, 127})) << query;
+        EXPECT_EQ(first, (std::vector<CommandId>{123, 126, 132, 133, 128})) << query;
         EXPECT_TRUE(std::ranges::none_of(rows, [](const PaletteRow& r) {
             return r.command >= 145 && r.command <= 160;
         })) << query;
         // Each command once.
-        EXPECT_EQ(std::ranges::count(rows, CommandId(133), &PaletteRow::command), 1) << query;
+        EXPECT_EQ(std::ranges::count(rows, CommandId(123), &PaletteRow::command), 1) << query;
     }
     // A query ranks without the section.
     type_query(">zoom");
@@ -293,14 +293,21 @@ TEST_F(QuickOpen, ANewIndexVersionKeepsTheSelectedFileAndTheScroll) {
     const std::string selected = row_path(30);
     const float scroll = app.quick_open.scroll;
     ASSERT_GT(scroll, 0);
-    // A file that sorts first: every entry id moves by one.
-    const fs::path added = file("a000.txt");
-    workspace::refresh_file_index_entry(app.quick_open.index_state, {{added.native()}, false});
+    // A file that sorts last: the selected row and the scroll stay.
+    workspace::refresh_file_index_entry(app.quick_open.index_state, {{file("z999.txt").native()}, false});
     settle();
     ASSERT_EQ(app.quick_open.results.size(), 61u);
+    EXPECT_EQ(app.quick_open.selected, 30u);
+    EXPECT_EQ(app.quick_open.scroll, scroll);
+    // A file that sorts first: every entry id moves by one, and the
+    // selection follows its file, still in view.
+    workspace::refresh_file_index_entry(app.quick_open.index_state, {{file("a000.txt").native()}, false});
+    settle();
+    ASSERT_EQ(app.quick_open.results.size(), 62u);
     EXPECT_EQ(row_path(app.quick_open.selected), selected);
     EXPECT_EQ(app.quick_open.selected, 31u);
-    EXPECT_EQ(app.quick_open.scroll, scroll);
+    EXPECT_GE(app.quick_open.scroll, scroll);
+    EXPECT_LE(app.quick_open.scroll, 31 * 24.0f);
 }
 
 TEST_F(QuickOpen, AnEmptyQueryListsRecentFilesFirstAndAtMost200Rows) {
