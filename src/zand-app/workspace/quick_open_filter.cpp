@@ -91,6 +91,7 @@ void App::filter_quick_open_files() {
 void App::filter_quick_open_commands() {
     QuickOpenState& q = quick_open;
     q.goto_line.reset();
+    q.results.clear();
     const std::string& query = q.query.text;
     // Leaves out the commands of a module that is off.
     q.command_rows =
