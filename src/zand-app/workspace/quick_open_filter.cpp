@@ -49,26 +49,26 @@ std::optional<uint32_t> entry_of_path(const workspace::FileIndexState& state, st
 void App::filter_quick_open_files() {
     restart_file_index_if_root_changed();
     QuickOpenState& q = quick_open;
-    workspace::FileIndexState& state = q.index_state;
+    workspace::FileIndexState& index_state = q.index_state;
     const auto [name, position] = workspace::split_line_column_suffix(q.query.text);
     q.goto_line = position ? std::optional<std::string>(*position) : std::nullopt;
     q.results.clear();
     const bool no_name = blank(name);
     // Only a position: the painter offers to go to it in the current file.
     if (no_name && position) {
-        clear_filter_cache(state);
+        clear_filter_cache(index_state);
         return;
     }
     const std::vector<char32_t> chars = workspace::lowercase_query_chars(name);
     if (chars.empty()) {
-        clear_filter_cache(state);
-        const size_t count = std::min(state.index->size(), workspace::QUICK_OPEN_RESULT_LIMIT);
+        clear_filter_cache(index_state);
+        const size_t count = std::min(index_state.index->size(), workspace::QUICK_OPEN_RESULT_LIMIT);
         q.results.resize(count);
         std::iota(q.results.begin(), q.results.end(), uint64_t(0));
     } else {
-        const std::vector<uint32_t> ids = workspace::filter_file_index(state, chars);
+        const std::vector<uint32_t> ids = workspace::filter_file_index(index_state, chars);
         q.results.assign(ids.begin(), ids.end());
-        q.matched_files = state.cached_matches.size();
+        q.matched_files = index_state.cached_matches.size();
     }
     if (!no_name) return;
 
@@ -77,7 +77,7 @@ void App::filter_quick_open_files() {
     std::vector<uint64_t> recent;
     for (const std::filesystem::path& path : recent_paths) {
         if (active && active->path && platform::paths_equal(active->path->native(), path.native())) continue;
-        std::optional<uint32_t> id = entry_of_path(state, path.native());
+        std::optional<uint32_t> id = entry_of_path(index_state, path.native());
         if (id && std::ranges::find(recent, uint64_t(*id)) == recent.end()) recent.push_back(*id);
     }
     if (recent.empty()) return;

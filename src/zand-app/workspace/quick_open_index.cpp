@@ -20,34 +20,34 @@ bool same_root(const workspace::FileIndexState& state, const std::filesystem::pa
 } // namespace
 
 void App::start_file_index(const std::filesystem::path& root) {
-    workspace::FileIndexState& state = quick_open.index_state;
+    workspace::FileIndexState& index_state = quick_open.index_state;
     if (!proxy) {
         // Without an event loop nothing would take the scan's result in:
         // the folder is scanned here and now.
-        if (state.cancel_flag) state.cancel_flag->store(true);
+        if (index_state.cancel_flag) index_state.cancel_flag->store(true);
         workspace::FileIndexState fresh;
-        fresh.limit = state.limit;
+        fresh.limit = index_state.limit;
         fresh.root = root.native();
         const std::atomic<bool> cancel{false};
         fresh.index = std::make_shared<const workspace::FileIndex>(
             workspace::scan_files(root.native(), cancel, fresh.limit));
-        state = std::move(fresh);
+        index_state = std::move(fresh);
         return;
     }
-    if (same_root(state, root)) {
+    if (same_root(index_state, root)) {
         // The current version stays in use until the new one arrives.
-        state.pending_paths.clear();
-        state.rescan_requested = false;
-        workspace::start_file_scan(state, std::nullopt);
+        index_state.pending_paths.clear();
+        index_state.rescan_requested = false;
+        workspace::start_file_scan(index_state, std::nullopt);
         return;
     }
     workspace::FileIndexState fresh;
-    fresh.limit = state.limit;
+    fresh.limit = index_state.limit;
     fresh.root = root.native();
     fresh.notifier = progress_waker<UserEvent::FileIndexProgress>(*proxy, EventTarget::of(window_id));
     workspace::start_file_scan(fresh, std::nullopt);
-    if (state.cancel_flag) state.cancel_flag->store(true);
-    state = std::move(fresh);
+    if (index_state.cancel_flag) index_state.cancel_flag->store(true);
+    index_state = std::move(fresh);
 }
 
 void App::restart_file_index_if_root_changed() {
@@ -66,23 +66,23 @@ void App::restart_file_index_if_root_changed() {
 
 void App::poll_file_index() {
     QuickOpenState& q = quick_open;
-    workspace::FileIndexState& state = q.index_state;
+    workspace::FileIndexState& index_state = q.index_state;
     const bool file_mode =
         !q.places_open() && !q.query.text.starts_with('>') && !q.query.text.starts_with('@');
     // The selected file, by its path: entry ids change with the index.
     std::optional<std::string> kept;
     if (file_mode && q.selected < q.results.size() && q.results[q.selected] <= UINT32_MAX)
-        if (auto entry = workspace::index_entry_at(*state.index, uint32_t(q.results[q.selected])))
+        if (auto entry = workspace::index_entry_at(*index_state.index, uint32_t(q.results[q.selected])))
             kept = std::string(entry->first);
-    const std::shared_ptr<const workspace::FileIndex> before = state.index;
+    const std::shared_ptr<const workspace::FileIndex> before = index_state.index;
     // Also starts the scan of what changed meanwhile.
-    if (!workspace::take_file_scan_result(state) || state.index == before) return;
+    if (!workspace::take_file_scan_result(index_state) || index_state.index == before) return;
     needs_redraw = true;
     if (!file_mode || !q.visible) return;
     const float scroll = q.scroll;
     update_quick_open_results();
     if (!kept) return;
-    const auto [found, at] = workspace::find_index_entry(*state.index, *kept);
+    const auto [found, at] = workspace::find_index_entry(*index_state.index, *kept);
     if (!found) return;
     auto row = std::ranges::find(q.results, uint64_t(at));
     if (row == q.results.end()) return;
