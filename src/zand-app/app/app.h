@@ -1033,8 +1033,9 @@ struct App {
     void relayout();
     std::optional<std::filesystem::path> active_html_path() const;
     void close_quick_open();
-    // Quick open (workspace/quick_open.cpp): files come with the folder
-    // view; a query beginning with ">" lists commands.
+    // Quick open (workspace/quick_open*.cpp): a query beginning with ">"
+    // lists commands, "@" the active document's symbols, anything else the
+    // folder's files.
     void open_quick_open();
     void present_quick_open();
     void update_quick_open_results();
@@ -1514,6 +1515,17 @@ struct App {
     // index.
     void start_file_index(const std::filesystem::path& root);
     void restart_file_index_if_root_changed();
+    // The row list's height; the scroll moved so that the selected row
+    // shows.
+    float quick_open_list_geometry();
+    // The rows of each mode (workspace/quick_open_filter.cpp).
+    void filter_quick_open_files();
+    void filter_quick_open_symbols();
+    void filter_quick_open_commands();
+    // Scrolls the editor to the selected symbol; the undo puts the scroll
+    // of before the outline back and drops the outline.
+    void preview_quick_open_symbol();
+    void undo_quick_open_symbol_preview();
 
     // ---- File dialogs and desktop actions (workspace/desktop/).
 };

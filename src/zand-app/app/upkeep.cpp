@@ -100,20 +100,4 @@ void App::request_previews() {
     }
 }
 
-void App::close_quick_open() {
-    // The picker shrinks away through its overlay slot; a places list it
-    // showed fades out in place instead.
-    if (quick_open.visible && quick_open.places_open()) {
-        Animation fading = start_animation(*this, std::chrono::milliseconds(110));
-        if (fading.running())
-            quick_open.fading_places = QuickOpenState::FadingPlaces{layout.quick_open, fading};
-    }
-    quick_open.visible = false;
-    quick_open.places_anchor.reset();
-    quick_open.document.reset();
-    if (focus == Focus::QuickOpen) focus = Focus::Editor;
-    needs_redraw = true;
-    relayout();
-}
-
 } // namespace zand::app

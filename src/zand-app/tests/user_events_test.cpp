@@ -55,7 +55,7 @@ TEST(UserEvents, EachWindowEventCallsItsHandlerOnceWithThePayloadMoved) {
          },
          [](auto& b) { return as<E::FileDialogResult>(b).path->empty(); }},
         {"poll_global_search", [] { return E::GlobalSearchProgress{}; }},
-        {"poll_file_index", [] { return E::FileIndexProgress{}; }},
+        // FileIndexProgress takes a scan's result in: tests/quick_open_test.cpp.
         {"on_file_dialog_failed 1 0 no chooser answered",
          [] {
              return E::FileDialogFailed{1, 0, "no chooser answered"};

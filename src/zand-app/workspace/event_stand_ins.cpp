@@ -17,10 +17,6 @@ void App::on_file_dialog_failed(uint64_t purpose, uint64_t document, std::option
                      std::to_string(purpose) + " " + std::to_string(document) + " " + error.value_or("-"));
 }
 
-void App::poll_file_index() {
-    stand_ins.record("poll_file_index");
-}
-
 void App::trash_entries(std::vector<std::filesystem::path> paths) {
     stand_ins.record("trash_entries", joined_paths(paths));
 }

@@ -97,11 +97,5 @@ namespace zand::app {
 void App::tree_follow_active_tab() {
     stand_ins.record("tree_follow_active_tab");
 }
-void App::start_file_index(const std::filesystem::path& root) {
-    stand_ins.record("start_file_index", root.string());
-}
-void App::restart_file_index_if_root_changed() {
-    stand_ins.record("restart_file_index_if_root_changed");
-}
 
 } // namespace zand::app

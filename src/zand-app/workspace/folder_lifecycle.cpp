@@ -138,6 +138,9 @@ void App::load_folder(const fs::path& path) {
     }
     save_window_state();
     install_folder(*this, path, std::move(*tree));
+    // The folder watcher does not follow the folder yet: quick open's index
+    // is started for it here.
+    restart_file_index_if_root_changed();
 }
 
 void App::switch_folder(const fs::path& path) {
@@ -153,6 +156,9 @@ void App::switch_folder(const fs::path& path) {
     folder.reset();
     window_backups.backup_lock.reset();
     install_folder(*this, path, std::move(*tree));
+    // The folder watcher does not follow the folder yet: quick open's index
+    // is started for it here.
+    restart_file_index_if_root_changed();
 }
 
 void App::drop_folder_tabs() {
