@@ -135,8 +135,7 @@ TEST_F(FolderLifecycle, OpeningAFolderByWhereItIsShown) {
         {"no folder: loaded", std::nullopt, "proj", "proj", SidebarView::Search, Focus::SearchQuery},
         // Only the tree is revealed: the tab stays open, nothing reloads.
         {"its own folder", "proj", "proj", "proj", SidebarView::Files, Focus::FileTree},
-        {"its own folder, another spelling", "proj", "proj/./", "proj", SidebarView::Files,
-         Focus::FileTree},
+        {"its own folder, another spelling", "proj", "proj/./", "proj", SidebarView::Files, Focus::FileTree},
         {"another folder: switched", "proj", "other", "other", SidebarView::Search, Focus::SearchQuery},
     };
     for (const Case& c : cases) {
@@ -439,8 +438,9 @@ TEST_F(FolderLifecycle, StartPageActions) {
     const Case cases[] = {
         {"settings", 0, 0, {"open_settings_page"}, std::nullopt, both, 0, std::nullopt},
         {"untitled", 1, 0, {}, std::nullopt, both, 1, std::nullopt},
-        {"open file", 2, 0, {"show_file_dialog 0"}, std::nullopt, both, 0, std::nullopt},
-        {"open folder", 3, 0, {"show_file_dialog 1"}, std::nullopt, both, 0, std::nullopt},
+        // The choosers: desktop_actions_test.cpp sees them start.
+        {"open file", 2, 0, {}, std::nullopt, both, 0, std::nullopt},
+        {"open folder", 3, 0, {}, std::nullopt, both, 0, std::nullopt},
         {"recent that exists", 4, 1, {}, proj, {proj, gone}, 0, std::nullopt},
         {"recent deleted",
          4,

@@ -7,12 +7,6 @@
 
 namespace zand::app {
 
-void App::show_file_dialog(uint8_t kind, std::optional<uint64_t> document) {
-    if (document)
-        stand_ins.record("show_file_dialog", {kind, int64_t(*document)});
-    else
-        stand_ins.record("show_file_dialog", {kind});
-}
 void App::request_close_tab(uint64_t document) {
     stand_ins.record("request_close_tab", {int64_t(document)});
 }
@@ -36,12 +30,6 @@ std::optional<std::filesystem::path> App::focused_item_path() const {
 }
 void App::copy_reference(bool absolute) {
     stand_ins.record("copy_reference", {absolute});
-}
-void App::reveal_in_folder(const std::filesystem::path& path) {
-    stand_ins.record("reveal_in_folder", path.string());
-}
-void App::open_terminal_app_at(const std::optional<std::filesystem::path>& path) {
-    stand_ins.record("open_terminal_app_at", path ? path->string() : std::string());
 }
 namespace {
 std::string joined(std::span<const std::string> paths) {
