@@ -59,6 +59,7 @@
 #include "zand-app/view/workspace/panel_state.h"
 #include "zand-app/view/workspace/prompt.h"
 #include "zand-app/workspace/backups.h"
+#include "zand-app/workspace/desktop/file_dialog.h"
 #include "zand-app/workspace/files/window_files.h"
 #include "zand-app/workspace/folder_watch.h"
 #include "zand-app/workspace/search_fields.h"
@@ -620,7 +621,7 @@ struct App {
     void on_paste_job_done(PasteResult result);
 
     // Workspace (workspace/executor_stand_ins.cpp).
-    void show_file_dialog(uint8_t kind, std::optional<uint64_t> document);
+    void show_file_dialog(FileDialogKind kind, std::optional<uint64_t> document);
     void request_close_tab(uint64_t document);
     void reopen_closed_tab();
     void cycle_tab(bool forward);
@@ -1528,6 +1529,10 @@ struct App {
     void undo_quick_open_symbol_preview();
 
     // ---- File dialogs and desktop actions (workspace/desktop/).
+    // What the chooser of `kind` is asked to show; `document` is a Save As's.
+    FileDialogRequest file_dialog_request(FileDialogKind kind, uint64_t document) const;
+    // A button of the message panel, run on the active tab.
+    void open_with_default_app(PanelAction action);
 };
 
 // One row of chars in the editor font, a column per cell of the editor's

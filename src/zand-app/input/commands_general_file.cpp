@@ -93,10 +93,10 @@ bool run_file_command(App& app, CommandId command) {
         app.shared->queue_open_in_new_window({});
         break;
     case 13:
-        app.show_file_dialog(0, std::nullopt);
+        app.show_file_dialog(FileDialogKind::OpenFile, std::nullopt);
         break;
     case 14:
-        app.show_file_dialog(1, std::nullopt);
+        app.show_file_dialog(FileDialogKind::OpenFolder, std::nullopt);
         break;
     case 15:
         // A held Ctrl+S saves once: its repeats must not answer the question
@@ -104,7 +104,7 @@ bool run_file_command(App& app, CommandId command) {
         if (!app.input_state.key_repeat) app.save_command();
         break;
     case 16:
-        if (active_id) app.show_file_dialog(2, active_id);
+        if (active_id) app.show_file_dialog(FileDialogKind::SaveAs, active_id);
         break;
     case 17:
         if (active_id) app.request_close_tab(*active_id);

@@ -169,7 +169,7 @@ void App::press_change_marker(float x, float y) {
     stand_ins.record("press_change_marker", {px(x), px(y)});
 }
 void App::message_panel_action(uint8_t button) {
-    stand_ins.record("message_panel_action", {button});
+    if (button <= uint8_t(PanelAction::ShowSource)) open_with_default_app(PanelAction(button));
 }
 Rect App::settings_layout() const {
     return stand_ins.settings_panel;

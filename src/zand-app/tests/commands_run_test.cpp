@@ -157,8 +157,8 @@ TEST(CommandExecutor, GeneralAndFileCommands) {
         {"Go to Line", 3, Focus::Editor, {}, true},
         {"Keyboard Shortcuts", 9, Focus::Editor, {}, true, {"open_settings_page", "select_settings_page 4"}},
         {"Record Keys off its page", 10, Focus::Editor, {}, false, {}, {"toggle_shortcut_search"}},
-        {"Save As", 16, Focus::Editor, {}, true, {"show_file_dialog 2 1"}},
-        {"Save As without a tab", 16, Focus::Editor, no_tab, true, {}, {"show_file_dialog 2 1"}},
+        // Save As: desktop_actions_test.cpp sees the chooser it starts.
+        {"Save As without a loop", 16, Focus::Editor, {}, true},
         {"Close Other Tabs", 18, Focus::Editor, [](Window& w) { w.open("b"); }, true, {"close_tabs 1"}},
         {"Close All Tabs without tabs",
          19,
@@ -194,12 +194,12 @@ TEST(CommandExecutor, GeneralAndFileCommands) {
          {},
          {},
          "The current tab has no file"},
-        {"Open in External Terminal",
+        {"Open in External Terminal, the terminal module on",
          33,
          Focus::Editor,
-         focused_path,
+         [](Window& w) { focused_path(w), terminal_on(w); },
          true,
-         {"open_terminal_app_at /tmp/x.txt"}},
+         {"open_terminal_tab"}},
     };
     run_cases(cases);
 }
@@ -460,7 +460,7 @@ TEST(ShortcutDispatch, KeysByWhereTheyArePressed) {
         EXPECT_TRUE(w.app.input_state.pending_chord.is_none());
         EXPECT_TRUE(w.app.handle_shortcut_key(KeyChord::of_char(U'c', C | S)));
         EXPECT_TRUE(w.called("copy_terminal_selection"));
-        EXPECT_FALSE(w.app.stand_ins.called("open_terminal_app_at"));
+        EXPECT_FALSE(w.app.stand_ins.called("open_terminal_tab"));
         EXPECT_TRUE(w.app.handle_shortcut_key(KeyChord::of_char(U'f', C | S)));
         EXPECT_TRUE(w.called("start_terminal_find"));
         EXPECT_FALSE(w.app.stand_ins.called("open_search_panel"));

@@ -426,8 +426,9 @@ TEST_F(FolderLifecycle, StartPageActions) {
     const Case cases[] = {
         {"settings", 0, 0, {"open_settings_page"}, std::nullopt, both, 0, std::nullopt},
         {"untitled", 1, 0, {}, std::nullopt, both, 1, std::nullopt},
-        {"open file", 2, 0, {"show_file_dialog 0"}, std::nullopt, both, 0, std::nullopt},
-        {"open folder", 3, 0, {"show_file_dialog 1"}, std::nullopt, both, 0, std::nullopt},
+        // The choosers: desktop_actions_test.cpp sees them start.
+        {"open file", 2, 0, {}, std::nullopt, both, 0, std::nullopt},
+        {"open folder", 3, 0, {}, std::nullopt, both, 0, std::nullopt},
         {"recent that exists", 4, 1, {}, proj, {proj, gone}, 0, std::nullopt},
         {"recent deleted",
          4,

@@ -299,11 +299,14 @@ TEST(PressRouting, EachRegionGoesToItsHandler) {
         {hit(RegionKind::BreadcrumbSegment, 1), {}},
         // Nor does a status item that was not painted.
         {hit(RegionKind::StatusItem, 3), {}},
-        {hit(RegionKind::MessagePanelButton, 2), {"message_panel_action 2"}},
+        // Without a document the message panel's buttons do nothing
+        // (desktop_actions_test.cpp runs them on one).
+        {hit(RegionKind::MessagePanelButton, 2), {}},
         {hit(RegionKind::DiffControl, 2, 9), {"diff_tab_event 2 9"}},
         {with(RegionKind::GitLogItem, PointerTarget::git_log({GIT_LOG_COMMIT_LINK, 3, 6})),
          {"git_log_key 11 3 6"}},
-        {hit(RegionKind::StartPageItem, 3, 2), {"show_file_dialog 1"}},
+        // A chooser without a loop: nothing (desktop_actions_test.cpp).
+        {hit(RegionKind::StartPageItem, 3, 2), {}},
         {hit(RegionKind::StickyRow, 3, 8), {}},
         {hit(RegionKind::BlameAnnotation, 12), {"open_log_at_blame_line 12"}},
         {hit(RegionKind::ChangeMarker), {"press_change_marker 500 300"}},

@@ -49,18 +49,8 @@ std::string read_file(const fs::path& path) {
 TEST(UserEvents, EachWindowEventCallsItsHandlerOnceWithThePayloadMoved) {
     using E = UserEvent;
     std::vector<DispatchRow> rows = {
-        {"on_file_dialog_result 2 7 /p/a.txt",
-         [] {
-             return E::FileDialogResult{2, 7, fs::path("/p/a.txt")};
-         },
-         [](auto& b) { return as<E::FileDialogResult>(b).path->empty(); }},
         {"poll_global_search", [] { return E::GlobalSearchProgress{}; }},
         // FileIndexProgress takes a scan's result in: tests/quick_open_test.cpp.
-        {"on_file_dialog_failed 1 0 no chooser answered",
-         [] {
-             return E::FileDialogFailed{1, 0, "no chooser answered"};
-         },
-         [](auto& b) { return as<E::FileDialogFailed>(b).error->empty(); }},
         {"trash_entries /p/a,/p/b",
          [] {
              return E::TrashEntries{{"/p/a", "/p/b"}};
@@ -94,7 +84,8 @@ TEST(UserEvents, EachWindowEventCallsItsHandlerOnceWithThePayloadMoved) {
          },
          [](auto& b) { return as<E::RepositoryTrustAnswer>(b).root.empty(); }},
         {"arm_watch_debounce", [] { return E::WatchEvent{}; }},
-        // ReopenWithEncoding: reopen_encoding_test.cpp sees the reread it
+        // FileDialogResult and FileDialogFailed: desktop_actions_test.cpp
+        // sees their answers taken. ReopenWithEncoding: reopen_encoding_test.cpp sees the reread it
         // starts; SaveConflictAnswer: disk_conflicts_test.cpp sees the file
         // written or left.
         {"on_preview_ready 0", [] { return E::PreviewReady{}; }},

@@ -6,16 +6,6 @@
 
 namespace zand::app {
 
-void App::on_file_dialog_result(uint64_t purpose, uint64_t document,
-                                std::optional<std::filesystem::path> path) {
-    stand_ins.record("on_file_dialog_result", std::to_string(purpose) + " " + std::to_string(document) + " " +
-                                                  (path ? path->string() : "-"));
-}
-
-void App::on_file_dialog_failed(uint64_t purpose, uint64_t document, std::optional<std::string> error) {
-    stand_ins.record("on_file_dialog_failed",
-                     std::to_string(purpose) + " " + std::to_string(document) + " " + error.value_or("-"));
-}
 
 void App::trash_entries(std::vector<std::filesystem::path> paths) {
     stand_ins.record("trash_entries", joined_paths(paths));

@@ -7,23 +7,11 @@
 
 namespace zand::app {
 
-void App::show_file_dialog(uint8_t kind, std::optional<uint64_t> document) {
-    if (document)
-        stand_ins.record("show_file_dialog", {kind, int64_t(*document)});
-    else
-        stand_ins.record("show_file_dialog", {kind});
-}
 std::optional<std::filesystem::path> App::focused_item_path() const {
     return stand_ins.focused_item_path;
 }
 void App::copy_reference(bool absolute) {
     stand_ins.record("copy_reference", {absolute});
-}
-void App::reveal_in_folder(const std::filesystem::path& path) {
-    stand_ins.record("reveal_in_folder", path.string());
-}
-void App::open_terminal_app_at(const std::optional<std::filesystem::path>& path) {
-    stand_ins.record("open_terminal_app_at", path ? path->string() : std::string());
 }
 namespace {
 std::string joined(std::span<const std::string> paths) {
