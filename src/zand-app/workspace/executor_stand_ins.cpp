@@ -75,32 +75,13 @@ void App::confirm_trash(std::span<const std::string> paths) {
 void App::confirm_trash_path(const std::filesystem::path& path) {
     stand_ins.record("confirm_trash_path", path.string());
 }
-void App::toggle_sidebar() {
-    stand_ins.record("toggle_sidebar");
-}
 void App::show_files_view() {
     stand_ins.record("show_files_view");
-}
-void App::open_path(const std::filesystem::path& path) {
-    stand_ins.record("open_path", path.string());
-    // A file becomes the active tab.
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-        open_folder(path);
-        return;
-    }
-    size_t index = documents.open_path(path);
-    documents.active = index;
-    (void)documents.load_pending(index);
-    needs_redraw = true;
 }
 
 // What the context menus' runners call.
 void App::compare_files(const std::filesystem::path& first, const std::filesystem::path& second) {
     stand_ins.record("compare_files", first.string() + "," + second.string());
-}
-void App::reveal_in_tree(const std::filesystem::path& path) {
-    stand_ins.record("reveal_in_tree", path.string());
 }
 void App::activate_tab(size_t index) {
     stand_ins.record("activate_tab", {int64_t(index)});
@@ -128,9 +109,6 @@ void App::restore_reopened_tab_caret(const std::filesystem::path& path, uint64_t
 namespace zand::app {
 
 // Bodies of the window's document operations until their owners build them.
-void App::tree_follow_active_tab() {
-    stand_ins.record("tree_follow_active_tab");
-}
 void App::request_window_close() {
     stand_ins.record("request_window_close");
 }
