@@ -122,12 +122,12 @@ std::vector<PinnedTreeRow> App::tree_pinned_rows() const {
             if (!rows[row].parent) return pinned;
             row = *rows[row].parent;
         }
-        const workspace::TreeRow& folder = rows[row];
-        if (folder.depth < i) return pinned;
-        if (folder.entry().is_file || !folder.expanded || !(tree_row_y(row).y < s - 0.5f)) return pinned;
-        if (folder.subtree_end <= row + 1) return pinned;
+        const workspace::TreeRow& ancestor = rows[row];
+        if (ancestor.depth < i) return pinned;
+        if (ancestor.entry().is_file || !ancestor.expanded || !(tree_row_y(row).y < s - 0.5f)) return pinned;
+        if (ancestor.subtree_end <= row + 1) return pinned;
         // The end of the folder's subtree pushes its pinned row up.
-        const float y = std::min(s, tree_row_y(folder.subtree_end - 1).y);
+        const float y = std::min(s, tree_row_y(ancestor.subtree_end - 1).y);
         pinned.push_back({{list.x, y, list.width, ROW}, row});
         if (y < s) break;
     }
