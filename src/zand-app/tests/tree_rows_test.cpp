@@ -243,6 +243,10 @@ TEST_F(TreeRows, RevealScrollsOnlyWhenTheRowIsHiddenAndCentresIt) {
         EXPECT_EQ(app.tree_view.scroll_y, c.want_y) << c.name;
         EXPECT_EQ(app.tree_view.scroll_x, c.want_x) << c.name;
     }
+    // A path outside the folder moves nothing.
+    app.tree_view.scroll_y = 5 * 24;
+    app.reveal_in_tree(root.parent_path() / "elsewhere.txt");
+    EXPECT_EQ(app.tree_view.scroll_y, 5 * 24);
     // A collapsed ancestor opens; the active tab's file is followed.
     app.set_tree_folder_expanded(row_of("a"), FolderExpand::Collapse);
     open_document(app, "", root / "a/b/y.txt");

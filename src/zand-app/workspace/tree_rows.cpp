@@ -153,6 +153,8 @@ void App::reveal_in_tree(const std::filesystem::path& path) {
     needs_redraw = true;
     if (!file_tree->cursor || *file_tree->cursor >= file_tree->rows.size()) return;
     const size_t row = *file_tree->cursor;
+    // A path outside the folder leaves the cursor where it was: nothing to show.
+    if (std::filesystem::path(file_tree->rows[row].path()) != path) return;
     const float h = layout.file_tree.height;
     if (sidebar.view != SidebarView::Search) {
         const float pinned =
