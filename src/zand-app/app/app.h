@@ -65,6 +65,7 @@
 #include "zand-app/workspace/search_fields.h"
 #include "zand-app/workspace/search_panel.h"
 #include "zand-app/workspace/search_restart.h"
+#include "zand-app/workspace/tree_rows.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"
 #include "zand-editor/backup_restore.h"
@@ -480,8 +481,9 @@ struct App {
     void commit_tree_edit();
     std::optional<TreeCopyPlan> plan_tree_copy(std::span<const std::filesystem::path> paths, bool copy,
                                                float x, float y);
-    // A tree row's y as drawn, a running expand animation included.
-    float tree_row_y(size_t row) const;
+    // A tree row's top as drawn, a running expand or collapse included
+    // (workspace/tree_rows.cpp).
+    TreeRowY tree_row_y(size_t row) const;
     // Tabs, previews and the start page.
     std::optional<size_t> tab_bar_hit_test(float x, float y) const;
     void tab_click(size_t index, float x);
@@ -1455,10 +1457,10 @@ struct App {
     void overflow_label_prepass(render::FontSet& fonts);
     void draw_overflow_labels(render::Canvas& canvas);
     void draw_tree_drag_ghost(render::Canvas& canvas);
-    // The tree's pinned ancestor rows and the row under a window y (the
-    // tree view's; stand-ins in sidebar/overflow_stand_ins.cpp).
+    // The tree's pinned ancestor rows, top to bottom, and what lies under a
+    // window y (workspace/tree_rows.cpp).
     std::vector<PinnedTreeRow> tree_pinned_rows() const;
-    std::optional<size_t> tree_row_at(float y) const;
+    TreeRowAt tree_row_at(float y) const;
 
     // What the quick-open painter reuses from frame to frame (view/quick_open_view.cpp).
     QuickOpenPaint quick_open_paint;
@@ -1476,6 +1478,8 @@ struct App {
     // first, are kept by the tab strip below and renamed by saving.
     std::vector<ClosedTab> closed_tabs;
     void tree_follow_active_tab();
+    // Whether a pinned row, or else a plain row, lies under a window y.
+    bool tree_pinned_row_at(float y) const;
 
     // ---- The tab strip: activation, selection, drags, closing and
     // reopening tabs (workspace/tabs/).

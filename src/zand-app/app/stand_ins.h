@@ -99,9 +99,8 @@ struct StandIns {
     bool git_details_selects = false;
     std::optional<float> git_log_divider;
     float git_log_details_width = 0;
-    // The folder a tree copy would go into; a row's drawn y.
+    // The folder a tree copy would go into.
     std::optional<std::filesystem::path> tree_copy_target;
-    std::optional<float> tree_row_y;
 
     // The wheel's and the drops' areas of subsystems still to come (input/wheel_stand_ins.cpp).
     render::Rect settings_panel;
@@ -233,9 +232,7 @@ struct StandIns {
     std::optional<std::filesystem::path> repository_workdir;
     // -- search view --
     // -- file tree view --
-    // The pinned ancestor rows over the scrolled tree; the paths cut to the
-    // tree's clipboard and the folder an outside file drag would drop into.
-    std::vector<PinnedTreeRow> tree_pinned_rows;
+    // The folder an outside file drag would drop into.
     std::optional<std::string> tree_external_drop_folder;
     // -- tabs and prompt --
 

@@ -15,6 +15,10 @@ void App::expire_timed_states(Instant now) {
     };
     clear(sidebar_animation);
     clear(sidebar.view_switch);
+    if (tree_view.row_animation.expired(now)) {
+        tree_view.row_animation = {};
+        tree_view.row_motion.reset();
+    }
     if (frame.editor_scroll && frame.editor_scroll->animation.expired(now)) frame.editor_scroll.reset();
     if (frame.wheel_scroll && frame.wheel_scroll->animation.expired(now)) frame.wheel_scroll.reset();
     clear(quick_open.height_animation);
@@ -42,7 +46,8 @@ bool App::animating(Instant now) const {
     const bool overlay_slot_animating = std::ranges::any_of(
         closing_snapshots, [](const ClosingSnapshot& slot) { return slot.duration.has_value(); });
     return sidebar_animation.running() || sidebar.view_switch.running() || sidebar.tool_fade.fading ||
-           frame.editor_scroll || (frame.wheel_scroll && frame.wheel_scroll->animation.running()) ||
+           tree_view.row_animation.running() || frame.editor_scroll ||
+           (frame.wheel_scroll && frame.wheel_scroll->animation.running()) ||
            quick_open.height_animation.running() || quick_open.appear.running() || quick_open.fading_places ||
            notices.error.appear.running() || notices.hint.appear.running() || notices.error.closing ||
            notices.hint.closing || overlay_slot_animating || terminal.size_animation.running() ||

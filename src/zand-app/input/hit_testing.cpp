@@ -274,7 +274,7 @@ WindowRegion App::window_region_at(float x, float y) const {
         return region(R::TerminalPanel);
     }
     if (rect_holds(l.file_tree, x, y) || (hits.second_tree && rect_holds(*hits.second_tree, x, y))) {
-        std::optional<size_t> row = tree_row_at(y);
+        std::optional<size_t> row = tree_row_at(y).row_index();
         return region(R::FileTree, row.value_or(0), row ? 1 : 0);
     }
     if (auto button = recorded_id(hits.message_panel, x, y)) return region(R::MessagePanelButton, *button);

@@ -77,11 +77,6 @@ std::optional<TreeCopyPlan> App::plan_tree_copy(std::span<const std::filesystem:
     if (!stand_ins.tree_copy_target) return std::nullopt;
     return TreeCopyPlan{{paths.begin(), paths.end()}, *stand_ins.tree_copy_target};
 }
-float App::tree_row_y(size_t row) const {
-    // Without an expand animation a row lies where the scroll puts it.
-    return stand_ins.tree_row_y.value_or(layout.file_tree.y + float(row) * TREE_ROW_HEIGHT -
-                                         tree_view.scroll_y);
-}
 
 // Tabs, previews and the start page.
 void App::set_preview_mode(uint8_t mode) {

@@ -73,7 +73,7 @@ void tree_click_release(App& app, const TreePress& press) {
     if (!row) return;
     if (press.select_on_release) {
         float top = app.layout.file_tree.y;
-        float drawn = app.tree_row_y(*row);
+        float drawn = app.tree_row_y(*row).y;
         app.tree_view.scroll_y =
             std::max(0.0f, drawn + app.tree_view.scroll_y - (float(*row) * TREE_ROW_HEIGHT + top));
     }

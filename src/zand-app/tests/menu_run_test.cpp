@@ -232,9 +232,13 @@ TEST(MenuRunTabs, SpanAndSavedTabs) {
 }
 
 TEST(MenuRunTabs, PathActionsNeedAPathAndAnOpenTab) {
+    test_support::TempFolder folder;
+    const fs::path root = fs::canonical(folder.path());
+    folder.write("p/f.txt", "f");
     Window w;
+    w.app.file_tree = *workspace::FileTree::create(root.string());
     uint64_t untitled = test::open_document(w.app, "u").id;
-    uint64_t file = test::open_document(w.app, "f", fs::path("/tmp/p/f.txt")).id;
+    uint64_t file = test::open_document(w.app, "f", root / "p" / "f.txt").id;
     for (Tag tag : {Tag::RevealInFolder, Tag::CopyPath, Tag::RevealInTree, Tag::GitFileHistory})
         w.app.run_tab_item_action(MenuAction::of(tag), untitled);
     w.app.run_tab_item_action(MenuAction::of(Tag::CloseAllTabs), 999);
@@ -244,9 +248,10 @@ TEST(MenuRunTabs, PathActionsNeedAPathAndAnOpenTab) {
     w.app.sidebar_visible = false;
     w.app.run_tab_item_action(MenuAction::of(Tag::RevealInTree), file);
     EXPECT_TRUE(w.app.sidebar_visible);
-    EXPECT_TRUE(w.called("reveal_in_tree /tmp/p/f.txt"));
+    ASSERT_TRUE(w.app.file_tree->cursor);
+    EXPECT_EQ(fs::path(w.app.file_tree->rows[*w.app.file_tree->cursor].path()), root / "p" / "f.txt");
     w.app.run_tab_item_action(MenuAction::of(Tag::GitFileHistory), file);
-    EXPECT_TRUE(w.called("open_file_history /tmp/p/f.txt"));
+    EXPECT_TRUE(w.called("open_file_history " + (root / "p" / "f.txt").string()));
 }
 
 // ---- The file tree.

@@ -143,7 +143,7 @@ TEST(PressRouting, AnOpenMenuTakesPressesAndOnlyALeftPressBesideItGoesOn) {
         if (c.where == Where::Submenu) {
             EXPECT_EQ(w.app.context_menu->popup.levels.size(), 2u);
         }
-        EXPECT_EQ(w.app.stand_ins.called("toggle_sidebar"), c.toggled);
+        EXPECT_EQ(w.app.sidebar_visible, c.toggled);
     }
 }
 
@@ -287,7 +287,7 @@ TEST(PressRouting, EachRegionGoesToItsHandler) {
         {hit(RegionKind::TreeTool, 2), {"run_tree_tool 2"}},
         {hit(RegionKind::SidebarTitle), {}},
         {hit(RegionKind::BranchPill), {}},
-        {hit(RegionKind::SidebarToggle), {"toggle_sidebar"}},
+        {hit(RegionKind::SidebarToggle), {}},
         // The strip does not overflow: no tab list (tab_selection_test.cpp).
         {hit(RegionKind::AllTabsButton), {}},
         {hit(RegionKind::PreviewModeSegment, 2), {"set_preview_mode 2"}},
@@ -325,6 +325,7 @@ TEST(PressRouting, EachRegionGoesToItsHandler) {
         w.press_on(c.region);
         SCOPED_TRACE(int(c.region.kind));
         EXPECT_EQ(w.calls(), c.calls);
+        EXPECT_EQ(w.app.sidebar_visible, c.region.kind == RegionKind::SidebarToggle);
         // The sidebar's title and branch pill open their menus.
         const std::optional<MenuKindTag> menu =
             c.region.kind == RegionKind::SidebarTitle ? std::optional(MenuKindTag::FoldersMenu)
@@ -579,7 +580,7 @@ TEST(PressRouting, WithQuickOpenShownAPressOnTheWindowOnlyClosesIt) {
     auto [x, y] = w.toggle_point();
     w.press(LEFT, x, y);
     EXPECT_FALSE(w.app.quick_open.visible);
-    EXPECT_FALSE(w.app.stand_ins.called("toggle_sidebar"));
+    EXPECT_FALSE(w.app.sidebar_visible);
 }
 
 TEST(PressRouting, ATreeNameEditIsOnlyCommittedSaveByItsOwnRegions) {
@@ -629,8 +630,8 @@ TEST(PressRouting, TheChangePopupAndTheCoveringPagesComeBeforeTheWindow) {
     w.press(LEFT, 500, 150);
     EXPECT_EQ(w.calls(), std::vector<std::string>{"change_popup_button 4"});
     w.press(LEFT, x, y);
-    EXPECT_EQ(w.calls(),
-              (std::vector<std::string>{"change_popup_button 4", "close_change_popup", "toggle_sidebar"}));
+    EXPECT_EQ(w.calls(), (std::vector<std::string>{"change_popup_button 4", "close_change_popup"}));
+    EXPECT_TRUE(w.app.sidebar_visible);
 
     PressWindow s;
     std::tie(x, y) = s.toggle_point();

@@ -175,22 +175,28 @@ TEST(ReleaseRouting, AClickOnATreeRowOpensTheFileOrTogglesTheFolder) {
 
     w.app.input_state.tree_press = TreePress{root / "dir", {root / "dir"}, false, std::nullopt, false};
     w.release(LEFT, 50, 100);
-    EXPECT_TRUE(w.app.stand_ins.called("set_tree_folder_expanded", {int64_t(dir_row), 2}));
+    EXPECT_TRUE(w.app.file_tree->rows[dir_row].expanded);
 }
 
 TEST(ReleaseRouting, TheSelectOnReleaseRowScrollsByHowFarItIsDrawnFromItsPlace) {
     test_support::TempDir temp;
-    std::ofstream(temp / "a.txt") << "a\n";
+    fs::create_directory(temp / "d");
+    std::ofstream(temp / "d" / "p") << "p\n";
+    std::ofstream(temp / "d" / "q") << "q\n";
+    for (const char* name : {"a1", "a2", "a3", "a4"})
+        std::ofstream(temp / name) << "a\n";
     ReleaseWindow w;
     w.app.file_tree = *workspace::FileTree::create(temp.path().string());
     w.app.layout.file_tree = {0, 78, 300, 600};
+    w.app.set_tree_folder_expanded(0, FolderExpand::Expand);
+    // Collapsing d just began: a4 is still drawn below d's two rows, two
+    // rows below its place.
+    w.app.set_tree_folder_expanded(0, FolderExpand::Collapse);
     w.app.tree_view.scroll_y = 10;
-    // Drawn 30 px below where the row sits without the expand animation.
-    w.app.stand_ins.tree_row_y = 78 + 30;
-    fs::path file = fs::path(w.app.file_tree->root) / "a.txt";
+    fs::path file = fs::path(w.app.file_tree->root) / "a4";
     w.app.input_state.tree_press = TreePress{file, {file}, false, std::nullopt, true};
     w.release(LEFT, 50, 100);
-    EXPECT_EQ(w.app.tree_view.scroll_y, 40);
+    EXPECT_EQ(w.app.tree_view.scroll_y, 48);
 }
 
 TEST(ReleaseRouting, AClosedTabIsTheOneStillUnderThePointer) {

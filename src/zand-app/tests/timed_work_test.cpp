@@ -224,7 +224,7 @@ TEST(TimedWork, ATreeDragOpensTheFolderItRestsOver) {
     EXPECT_EQ(c.app.before_wait(), c.now() + 600ms);
     c.advance(600ms);
     EXPECT_EQ(c.app.before_wait(), std::nullopt);
-    EXPECT_TRUE(c.app.stand_ins.called("set_tree_folder_expanded", {0, int64_t(FolderExpand::Expand)}));
+    EXPECT_TRUE(c.app.file_tree->rows[0].expanded);
     EXPECT_FALSE(c.app.tree_view.drag->expand_target);
 }
 

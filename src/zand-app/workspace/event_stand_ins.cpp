@@ -6,7 +6,6 @@
 
 namespace zand::app {
 
-
 void App::trash_entries(std::vector<std::filesystem::path> paths) {
     stand_ins.record("trash_entries", joined_paths(paths));
 }

@@ -45,45 +45,15 @@ void App::confirm_trash(std::span<const std::string> paths) {
 void App::confirm_trash_path(const std::filesystem::path& path) {
     stand_ins.record("confirm_trash_path", path.string());
 }
-void App::toggle_sidebar() {
-    stand_ins.record("toggle_sidebar");
-}
 void App::show_files_view() {
     stand_ins.record("show_files_view");
-}
-void App::open_path(const std::filesystem::path& path) {
-    stand_ins.record("open_path", path.string());
-    // A file becomes the active tab.
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-        open_folder(path);
-        return;
-    }
-    size_t index = documents.open_path(path);
-    documents.active = index;
-    (void)documents.load_pending(index);
-    needs_redraw = true;
 }
 
 // What the context menus' runners call.
 void App::compare_files(const std::filesystem::path& first, const std::filesystem::path& second) {
     stand_ins.record("compare_files", first.string() + "," + second.string());
 }
-void App::reveal_in_tree(const std::filesystem::path& path) {
-    stand_ins.record("reveal_in_tree", path.string());
-}
 void App::search_result_menu_action(const MenuAction& action, uint64_t row, bool file_heading) {
     stand_ins.record("search_result_menu_action", {int64_t(action.tag), int64_t(row), file_heading});
 }
-
-
-} // namespace zand::app
-
-namespace zand::app {
-
-// Bodies of the window's document operations until their owners build them.
-void App::tree_follow_active_tab() {
-    stand_ins.record("tree_follow_active_tab");
-}
-
 } // namespace zand::app
