@@ -1515,6 +1515,8 @@ struct App {
     void request_window_close();
     // Saves the step's documents one by one, then carries the close out.
     void save_before_close(CloseStep step);
+    // Closes every tab, in tab order, asking nothing.
+    void close_all_tabs();
 
     // ---- Quick open (workspace/quick_open*.cpp) and the folder's file
     // index.

@@ -123,11 +123,11 @@ void App::request_close_folder() {
     confirm_close_unsaved(std::move(request));
 }
 
-void close_all_tabs(App& app) {
+void App::close_all_tabs() {
     std::vector<uint64_t> ids;
-    for (const editor::Document& doc : app.documents.documents)
+    for (const editor::Document& doc : documents.documents)
         ids.push_back(doc.id);
-    if (!ids.empty()) app.close_tabs_by_id(ids);
+    if (!ids.empty()) close_tabs_by_id(ids);
 }
 
 // ---- The question
@@ -259,7 +259,7 @@ void App::run_close(const CloseRequest& request) {
         window_backups.kept_backups.clear();
         window_backups.backup_deadline.reset();
         window_backups.backup_lock.reset();
-        close_all_tabs(*this);
+        close_all_tabs();
         close_settings_page();
         if (native_window) native_window->set_visible(false);
         // The process removes the window after this event.

@@ -8,9 +8,6 @@ namespace zand::app {
 
 struct App;
 
-// Closes every tab, in tab order, asking nothing.
-void close_all_tabs(App& app);
-
 // Ends every terminal tab of the window and its helper (a folder switched
 // or closed).
 void close_all_terminals(App& app);

@@ -170,7 +170,7 @@ void App::drop_folder_tabs() {
     window_backups.backup_deadline.reset();
     // Closed as tabs close, so that a client waiting for them (`zand -w`)
     // ends its wait.
-    close_all_tabs(*this);
+    close_all_tabs();
     close_all_terminals(*this);
     needs_redraw = true;
 }
