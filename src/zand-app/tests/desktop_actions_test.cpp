@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -169,7 +170,9 @@ TEST_F(DesktopActions, EveryChooserEntryPointGetsTheNoChooserNoticeAndChangesNot
         auto* failed = std::get_if<UserEvent::FileDialogFailed>(&events[0]->body);
         ASSERT_TRUE(failed);
         EXPECT_EQ(failed->purpose, uint64_t(c.kind));
-        if (c.with_document) EXPECT_EQ(failed->document, id);
+        if (c.with_document) {
+            EXPECT_EQ(failed->document, id);
+        }
         EXPECT_FALSE(failed->error);
 
         w.handle_user_event(*events[0]);
@@ -189,20 +192,38 @@ TEST_F(DesktopActions, ASaveAsThatIsNotSavedAbandonsTheCloseWaitingForIt) {
     using E = UserEvent;
     struct Case {
         const char* what;
-        UserEvent::Body answer;
+        std::function<UserEvent::Body()> answer;
         const char* notice; // none: no notice
     };
     const fs::path refused = dir / "no-such-folder" / "a.txt";
     const Case cases[] = {
-        {"cancelled", E::FileDialogResult{2, 1, std::nullopt}, nullptr},
-        {"no chooser", E::FileDialogFailed{2, 1, std::nullopt},
+        {"cancelled",
+         [] {
+             return E::FileDialogResult{2, 1, std::nullopt};
+         },
+         nullptr},
+        {"no chooser",
+         [] {
+             return E::FileDialogFailed{2, 1, std::nullopt};
+         },
          "No file chooser is available. Install xdg-desktop-portal, or drag files and folders into the "
          "window to "
          "open them"},
-        {"chooser failed", E::FileDialogFailed{2, 1, "portal said no"},
+        {"chooser failed",
+         [] {
+             return E::FileDialogFailed{2, 1, "portal said no"};
+         },
          "Couldn’t open the file chooser: portal said no"},
-        {"not saved", E::FileDialogResult{2, 1, refused}, nullptr},
-        {"document closed meanwhile", E::FileDialogResult{2, 77, dir / "b.txt"}, nullptr},
+        {"not saved",
+         [&] {
+             return E::FileDialogResult{2, 1, refused};
+         },
+         nullptr},
+        {"document closed meanwhile",
+         [&] {
+             return E::FileDialogResult{2, 77, dir / "b.txt"};
+         },
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -211,16 +232,13 @@ TEST_F(DesktopActions, ASaveAsThatIsNotSavedAbandonsTheCloseWaitingForIt) {
         type_text(doc, "unsaved");
         w.pending_close.save_as_dialog =
             CloseStep{CloseRequest{CloseKind::LastWindow, {}, std::nullopt}, {1, 2}};
-        UserEvent event(c.answer);
+        UserEvent event(c.answer());
         w.handle_user_event(event);
         EXPECT_FALSE(w.pending_close.save_as_dialog);
         EXPECT_FALSE(w.stand_ins.called("save_before_close"));
         EXPECT_TRUE(w.documents.documents[0].history().is_modified());
         EXPECT_FALSE(w.documents.documents[0].path);
-        if (c.notice)
-            EXPECT_EQ(w.notices.error.text, c.notice);
-        else
-            EXPECT_FALSE(w.notices.error.text) << *w.notices.error.text;
+        EXPECT_EQ(w.notices.error.text.value_or(""), c.notice ? c.notice : "");
         EXPECT_FALSE(fs::exists(dir / "b.txt"));
     }
 }
@@ -330,7 +348,9 @@ TEST_F(DesktopActions, NoProgramStartsWithTheTerminalModuleOnOrInABenchmark) {
     EXPECT_TRUE(app.stand_ins.called("open_terminal_tab"));
     EXPECT_FALSE(app.notices.error.text);
 
-    App bench = App::create(std::nullopt, BenchRun{BenchMode::Startup}, config::Settings{});
+    BenchRun run;
+    run.mode = BenchMode::Startup;
+    App bench = App::create(std::nullopt, std::move(run), config::Settings{});
     bench.settings.terminal.external = "noterm";
     bench.open_terminal_app_at(dir.path());
     EXPECT_FALSE(bench.stand_ins.called("open_terminal_tab"));
@@ -416,7 +436,9 @@ TEST_F(DesktopActions, RetryAndOpenAnywayReadThePlaceholdersFileAgainInItsPlace)
         EXPECT_EQ(doc.path, c.tab == 1 ? binary : late);
         EXPECT_GT(doc.version(), version);
         EXPECT_EQ(bool(doc.unsupported), c.text.empty());
-        if (!c.text.empty()) EXPECT_EQ(text_of(doc), c.text);
+        if (!c.text.empty()) {
+            EXPECT_EQ(text_of(doc), c.text);
+        }
     }
     EXPECT_EQ(app.documents.documents.size(), 3u);
 
