@@ -1535,7 +1535,6 @@ struct App {
     void undo_quick_open_symbol_preview();
 
     // ---- File dialogs and desktop actions (workspace/desktop/).
-  public:
     // What the chooser of `kind` is asked to show; `document` is a Save As's.
     FileDialogRequest file_dialog_request(FileDialogKind kind, uint64_t document) const;
     // A button of the message panel, run on the active tab.

@@ -120,7 +120,8 @@ TEST_F(CloseFlow, SaveAllSavesInTabOrderAndAsksForAPathForAnUntitledDocument) {
     app.answer_dialog(SAVE);
     EXPECT_EQ(slurp(proj / "a.txt"), "typed\n");
     EXPECT_EQ(slurp(proj / "c.txt"), "on disk\n");
-    EXPECT_TRUE(app.stand_ins.called("show_file_dialog", {2, int64_t(untitled)}));
+    // The chooser's request is DesktopActions' to check; the step waits for
+    // its answer.
     ASSERT_TRUE(app.pending_close.save_as_dialog);
     EXPECT_EQ(app.pending_close.save_as_dialog->ids, (std::vector<uint64_t>{untitled, c}));
     EXPECT_EQ(app.pending_close.save_as_dialog->request.kind, CloseKind::LastWindow);
@@ -142,7 +143,7 @@ TEST_F(CloseFlow, ADocumentSavedBeforeTheAnswerIsSkipped) {
     open(app, "b.txt");
     quit(app);
     ASSERT_TRUE(app.dialog);
-    ASSERT_TRUE(app.save_document(app.documents.documents[1]));
+    ASSERT_TRUE(app.save_document(app.documents.documents[1].id, std::nullopt, false, false));
     std::ofstream(proj / "b.txt") << "changed elsewhere\n";
     app.answer_dialog(SAVE);
     EXPECT_EQ(slurp(proj / "a.txt"), "typed\n");

@@ -195,7 +195,9 @@ TEST_F(DesktopActions, ASaveAsThatIsNotSavedAbandonsTheCloseWaitingForIt) {
         std::function<UserEvent::Body()> answer;
         const char* notice; // none: no notice
     };
-    const fs::path refused = dir / "no-such-folder" / "a.txt";
+    // Saving makes missing folders; a file in the way of one refuses it.
+    std::ofstream(dir / "a-file") << "x";
+    const fs::path refused = dir / "a-file" / "a.txt";
     const Case cases[] = {
         {"cancelled",
          [] {
@@ -218,7 +220,7 @@ TEST_F(DesktopActions, ASaveAsThatIsNotSavedAbandonsTheCloseWaitingForIt) {
          [&] {
              return E::FileDialogResult{2, 1, refused};
          },
-         nullptr},
+         "Couldn’t save “untitled”: Not a directory"},
         {"document closed meanwhile",
          [&] {
              return E::FileDialogResult{2, 77, dir / "b.txt"};
@@ -311,6 +313,7 @@ TEST_F(DesktopActions, TheTerminalStartsInTheItemsFolderElseTheWindowsElseHome) 
     fs::create_directories(root / "proj" / "src");
     editor::test::write_file(root / "proj" / "src" / "main.c", "int x;\n");
     fs::create_directory(root / "home");
+    const std::string home = (root / "home").string();
     struct Case {
         const char* what;
         std::optional<fs::path> item;
@@ -322,8 +325,8 @@ TEST_F(DesktopActions, TheTerminalStartsInTheItemsFolderElseTheWindowsElseHome) 
         {"a file: its folder", root / "proj" / "src" / "main.c", root / "proj", "/", root / "proj" / "src"},
         {"a folder: itself", root / "proj" / "src", std::nullopt, "/", root / "proj" / "src"},
         {"a deleted file: its folder", root / "proj" / "gone.c", std::nullopt, "/", root / "proj"},
-        {"nothing: the window's folder", std::nullopt, root / "proj", (root / "home").c_str(), root / "proj"},
-        {"no folder: home", std::nullopt, std::nullopt, (root / "home").c_str(), root / "home"},
+        {"nothing: the window's folder", std::nullopt, root / "proj", home.c_str(), root / "proj"},
+        {"no folder: home", std::nullopt, std::nullopt, home.c_str(), root / "home"},
         {"no home: the root", std::nullopt, std::nullopt, nullptr, "/"},
     };
     for (const Case& c : cases) {

@@ -412,7 +412,7 @@ TEST(Closing, UnsavedTextWithoutBackupsAsksBeforeTheWindowCloses) {
     // Don't Save.
     e.app.continue_close(1);
     EXPECT_TRUE(e.app.hidden);
-    EXPECT_EQ(e.content(), "xabc");
+    EXPECT_TRUE(e.app.documents.documents.empty()) << "its tabs close with the window";
 
     // Nothing unsaved: the last window quits at once.
     Editor saved;

@@ -6,6 +6,7 @@
 #include "zand-app/app/entry.h"
 #include "zand-app/app/one_off_window.h"
 #include "zand-app/workspace/first_window.h"
+#include "zand-app/tests/window_fixture.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/read_file.h"
 #include "zand-platform/testing/temp_dir.h"
@@ -256,6 +257,9 @@ TEST_F(OneOffWindow, ClosingAModifiedTabAsksFirst) {
                       {std::nullopt, std::nullopt, file("b.txt", "b").string()}};
         App app = first_window(line);
         set_up_one_off_window(app, line);
+        // The question needs a window to show on.
+        shell::FakeShell shell;
+        test::give_window(shell, app);
         // Unsaved text in a tab that stays open is not asked about.
         set_text(app.documents.documents[1], "b kept");
         uint64_t a = app.documents.documents[0].id;

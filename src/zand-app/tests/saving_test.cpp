@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 using editor::test::read_file;
 using editor::test::write_file;
 
-class Saving : public ::testing::Test {
+class SaveDocuments : public ::testing::Test {
   protected:
     void SetUp() override {
         i18n::set_current_ui_language(i18n::UiLanguage::EnUS);
@@ -105,7 +105,7 @@ class Saving : public ::testing::Test {
 // The rules of .editorconfig are applied to the text as one edit that one
 // undo takes back; an automatic save spares the blanks of lines holding a
 // caret or a selection.
-TEST_F(Saving, EditorconfigRulesAreOneUndoStep) {
+TEST_F(SaveDocuments, EditorconfigRulesAreOneUndoStep) {
     struct Case {
         const char* what;
         std::string rules;
@@ -186,7 +186,7 @@ TEST_F(Saving, EditorconfigRulesAreOneUndoStep) {
 // The Save command on a file another program changed asks first; without a
 // native window it points at the conflict notice; with a dialog open it says
 // to close that one.
-TEST_F(Saving, TheSaveCommandAsksBeforeOverwritingAChangedFile) {
+TEST_F(SaveDocuments, TheSaveCommandAsksBeforeOverwritingAChangedFile) {
     editor::Document& doc = open_file("f.txt", "old", "mine");
     const uint64_t id = doc.id;
     write_file(root / "f.txt", "theirs, longer");
@@ -234,7 +234,7 @@ TEST_F(Saving, TheSaveCommandAsksBeforeOverwritingAChangedFile) {
 
 // A plain save (not the command) of a changed file refuses and shows the
 // file's tab; an untitled document's Save command asks for a name.
-TEST_F(Saving, APlainSaveOfAChangedFileRefusesAndActivatesItsTab) {
+TEST_F(SaveDocuments, APlainSaveOfAChangedFileRefusesAndActivatesItsTab) {
     editor::Document& changed = open_file("f.txt", "old", "mine");
     const uint64_t id = changed.id;
     open_file("g.txt", "g", "g2");
@@ -248,16 +248,19 @@ TEST_F(Saving, APlainSaveOfAChangedFileRefusesAndActivatesItsTab) {
 
     editor::Document& untitled = open_document(w.app, "new");
     w.app.stand_ins.calls.clear();
+    // Save on an untitled tab asks the chooser for a path (its request is
+    // DesktopActions' to check); nothing is written or refused.
+    const std::optional<std::string> before = w.app.notices.error.text;
     w.app.save_command();
-    EXPECT_EQ(w.app.stand_ins.calls,
-              std::vector<std::string>{"show_file_dialog 2 " + std::to_string(untitled.id)});
+    EXPECT_EQ(w.app.notices.error.text, before);
+    EXPECT_FALSE(untitled.path);
     EXPECT_FALSE(w.app.save_document(untitled.id, std::nullopt, false, true));
     EXPECT_EQ(error(), "Couldn’t save “untitled”: The file has no path yet");
 }
 
 // Save As: onto the file of a clean tab, which closes after the write; onto
 // one with unsaved changes, refused; a failed write keeps the old path.
-TEST_F(Saving, SaveAsOntoAnotherTabsFile) {
+TEST_F(SaveDocuments, SaveAsOntoAnotherTabsFile) {
     editor::Document& dirty = open_file("dirty.txt", "d", "d2");
     const uint64_t dirty_id = dirty.id;
     editor::Document& clean = open_file("clean.txt", "c", "c");
@@ -287,7 +290,7 @@ TEST_F(Saving, SaveAsOntoAnotherTabsFile) {
 // An unedited large document takes the text over the written file; an edit
 // made while the save ran leaves the file with the save's start and the
 // document modified, its undo reaching the saved text.
-TEST_F(Saving, ALargeDocumentEditedDuringItsSaveStaysModified) {
+TEST_F(SaveDocuments, ALargeDocumentEditedDuringItsSaveStaysModified) {
     const std::string original = "line one\nline two\n";
     for (bool edit : {false, true}) {
         SCOPED_TRACE(edit ? "edited" : "unedited");
@@ -318,7 +321,7 @@ TEST_F(Saving, ALargeDocumentEditedDuringItsSaveStaysModified) {
 
 // Saves asked for while one runs become one more save, made only when the
 // document was edited meanwhile.
-TEST_F(Saving, SavesAskedDuringALargeSaveWriteOnceMoreWhenEdited) {
+TEST_F(SaveDocuments, SavesAskedDuringALargeSaveWriteOnceMoreWhenEdited) {
     for (bool edit : {false, true}) {
         SCOPED_TRACE(edit ? "edited" : "unedited");
         editor::Document& doc = open_large("big.txt", "abc\n");
@@ -342,7 +345,7 @@ TEST_F(Saving, SavesAskedDuringALargeSaveWriteOnceMoreWhenEdited) {
 
 // A large document whose path moved while it was saved, and one whose
 // original file changed: said, and the document stays modified.
-TEST_F(Saving, LargeSaveFailuresKeepTheDocumentModified) {
+TEST_F(SaveDocuments, LargeSaveFailuresKeepTheDocumentModified) {
     editor::Document& moved = open_large("big.txt", "abc\n");
     const uint64_t id = moved.id;
     on_every_write([&] { w.app.retarget_moved_path(root / "big.txt", root / "renamed.txt"); });
@@ -365,7 +368,7 @@ TEST_F(Saving, LargeSaveFailuresKeepTheDocumentModified) {
 
 // Results waiting on the save channel are applied in the order sent by one
 // wake-up; a later one finds nothing; a result for a closed tab is dropped.
-TEST_F(Saving, OneWakeUpAppliesEverySaveResultInOrder) {
+TEST_F(SaveDocuments, OneWakeUpAppliesEverySaveResultInOrder) {
     const uint64_t a = open_file("a.txt", "a", "a2").id;
     const uint64_t b = open_file("b.txt", "b", "b2").id;
     for (uint64_t id : {a, uint64_t(99), b}) {
@@ -389,7 +392,7 @@ TEST_F(Saving, OneWakeUpAppliesEverySaveResultInOrder) {
 
 // Automatic saving writes only a modified file that is still the one read
 // and writable; a deleted file is told about once, with the Save key.
-TEST_F(Saving, AutomaticSavingWritesOnlyWhatIsSafe) {
+TEST_F(SaveDocuments, AutomaticSavingWritesOnlyWhatIsSafe) {
     struct Case {
         const char* what;
         std::function<void(const fs::path&)> meanwhile;
@@ -441,7 +444,7 @@ TEST_F(Saving, AutomaticSavingWritesOnlyWhatIsSafe) {
 // Renaming a folder moves every record under it: documents (a later save
 // writes to the new path), bookmarks, recent files, history,
 // and tells the quick-open index; a sibling sharing the name's start stays.
-TEST_F(Saving, RenamingAFolderRetargetsEveryRecord) {
+TEST_F(SaveDocuments, RenamingAFolderRetargetsEveryRecord) {
     fs::create_directories(root / "old/sub");
     fs::create_directories(root / "old-x");
     editor::Document& a = open_file("old/a.txt", "a", "a2");

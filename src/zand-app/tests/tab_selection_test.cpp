@@ -4,12 +4,17 @@
 // interrupted slides, under the fake clock.
 
 #include "zand-app/app/app.h"
+#include "zand-app/tests/document_typing.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-platform/testing/read_file.h"
+#include "zand-platform/testing/temp_dir.h"
 #include "zand-shell/fake_shell.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 
 using namespace zand;
 using namespace zand::app;
@@ -98,29 +103,39 @@ TEST(TabActivation, CyclingWrapsAndCountsFromTheFirstTabWithoutAnActiveOne) {
 }
 
 TEST(TabActivation, LeavingATabSavesItAutomaticallyAndANewTabDoesNotCount) {
+    zand::test_support::TempDir dir;
+    const std::filesystem::path a = std::filesystem::canonical(dir.path()) / "a.txt";
+    const std::filesystem::path b = std::filesystem::canonical(dir.path()) / "b.txt";
+    std::ofstream(a) << "a\n";
+    std::ofstream(b) << "b\n";
+    {
+        // Opened and typed into, then left for the other tab with automatic
+        // saving on: written on the way out.
+        Strip s({});
+        s.app.settings.editor.auto_save = true;
+        s.app.open_path(a);
+        s.app.open_path(b);
+        ASSERT_EQ(s.app.documents.documents.size(), 2u);
+        type_at_end(s.app.documents.documents[0], "typed");
+        s.app.focus = Focus::FileTree;
+        s.app.activate_tab(0);
+        s.app.activate_tab(1);
+        EXPECT_EQ(s.app.documents.active, 1u);
+        EXPECT_EQ(s.app.focus, Focus::Editor);
+        EXPECT_EQ(zand::test_support::slurp(a), "a\ntyped");
+        EXPECT_EQ(s.app.recent_paths.front(), b) << "the tab shown is the most recent file";
+    }
     Strip s({100, 100});
-    s.app.focus = Focus::FileTree;
-    s.app.activate_tab(1);
-    EXPECT_EQ(s.app.documents.active, 1u);
-    EXPECT_EQ(s.app.focus, Focus::Editor);
-    EXPECT_TRUE(s.called("on_deleted_on_disk " + std::to_string(s.id(0))));
-    EXPECT_TRUE(s.called("note_recent_file"));
-    EXPECT_TRUE(s.called("tree_follow_active_tab"));
-
     s.app.stand_ins.calls.clear();
     s.app.activate_tab(1);
     s.app.activate_tab(7);
     EXPECT_EQ(s.app.documents.active, 1u);
-    EXPECT_FALSE(s.called("on_deleted_on_disk " + std::to_string(s.id(1)))) << "the same tab is not left";
 
     s.app.stand_ins.calls.clear();
     s.app.new_untitled_tab_command();
     EXPECT_EQ(s.app.documents.documents.size(), 3u);
     EXPECT_EQ(s.app.documents.active, 2u);
-    for (std::string_view call : {"on_deleted_on_disk", "note_recent_file", "tree_follow_active_tab"})
-        EXPECT_FALSE(std::ranges::any_of(s.app.stand_ins.calls, [&](const std::string& c) {
-            return c.starts_with(call);
-        })) << call;
+    EXPECT_TRUE(s.app.recent_paths.empty()) << "an untitled tab is no recent file";
 }
 
 TEST(TabActivation, TheTabListOpensOnlyWhenTheTabsOverflow) {

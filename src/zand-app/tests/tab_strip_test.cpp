@@ -317,7 +317,11 @@ TEST(TabStrip, ClosedTabFadesWhereItStood) {
         if (doc.id == closing) doc.log_tab = std::make_unique<editor::GitLogTab>();
     s.paint();
     float new_tab_before = s.app.tab_strip.new_tab_button.x;
+    const render::Rect strip = s.app.layout.tab_strip;
     s.app.close_tabs_by_id(std::vector<uint64_t>{closing});
+    // The close lays the window out again; the strip stays where the test
+    // put it.
+    s.app.layout.tab_strip = strip;
     s.paint();
     ASSERT_EQ(s.app.tab_strip.closing.size(), 1u);
     EXPECT_EQ(s.app.tab_strip.closing[0].x, 84);

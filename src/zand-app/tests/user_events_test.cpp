@@ -173,7 +173,7 @@ TEST(UserEvents, EachJobResultIsDrainedByOnJobResult) {
     rows.push_back({"apply_tree_listing /p",
                     [](App& a) { a.results.tree_listings.sender.send({.root = "/p"}); },
                     E::TreeListingsReady{}});
-    // SavesFinished applies the save results for real (Saving.OneWakeUp...).
+    // SavesFinished applies the save results for real (SaveDocuments.OneWakeUp...).
     rows.push_back({"apply_replace_result /p/a",
                     [](App& a) {
                         (void)a.results.replace_channel().send({"/p/a", 2, std::nullopt});
@@ -287,12 +287,15 @@ TEST(UserEvents, TheRunningTerminalsAnswerTakesThePendingClose) {
     EXPECT_FALSE(app.pending_close.terminal_programs_answer);
     EXPECT_TRUE(app.stand_ins.calls.empty());
 
-    // Yes: the close goes on to the question about unsaved documents.
+    // Yes: the close goes on to the question about unsaved documents, which
+    // closes the unmodified tabs at once.
+    for (uint64_t id : {4, 5})
+        app.documents.documents.push_back(editor::Document::new_document(id, platform::Rope("x")));
     app.pending_close.terminal_programs_answer = CloseRequest{CloseKind::Tabs, {4, 5}};
     UserEvent yes(UserEvent::CloseTerminalsAnswer{true});
     app.handle_user_event(yes);
     EXPECT_FALSE(app.pending_close.terminal_programs_answer);
-    EXPECT_EQ(count_calls(app, "close_tabs 4,5"), 1u);
+    EXPECT_TRUE(app.documents.documents.empty());
 }
 
 TEST(JobResults, TwoResultsOfOneChannelApplyInSendOrderOnTheFirstEvent) {

@@ -21,20 +21,12 @@ namespace {
 
 // Names listed in the question's detail; the rest are counted.
 constexpr size_t LISTED_NAMES = 10;
-// The Save As kind of file dialog.
-constexpr uint8_t SAVE_AS_DIALOG = 2;
 // How long the terminal panel takes to hide when its folder closes.
 constexpr uint32_t TERMINAL_HIDE_MS = 200;
 
 editor::Document* document_with_id(editor::DocumentList& documents, uint64_t id) {
     auto it = std::ranges::find(documents.documents, id, &editor::Document::id);
     return it == documents.documents.end() ? nullptr : &*it;
-}
-
-// Fix and format on save come with the formatters; until then no save runs
-// through them.
-bool save_action_applies(const App&, const editor::Document&) {
-    return false;
 }
 
 ConfirmDialog save_question(const std::vector<const editor::Document*>& unsaved) {
@@ -212,10 +204,10 @@ void App::save_before_close(CloseStep step) {
             // The chooser's answer goes on with the step; its cancel or a
             // failed save ends the close.
             pending_close.save_as_dialog = std::move(step);
-            show_file_dialog(SAVE_AS_DIALOG, id);
+            show_file_dialog(FileDialogKind::SaveAs, id);
             return;
         }
-        if (save_action_applies(*this, *doc)) {
+        if (save_action_applies(id)) {
             // The format chain goes on with the step after its write.
             pending_close.saves_after_formatting = std::move(step);
             stand_ins.record("start_format_on_save", {int64_t(id)});

@@ -103,7 +103,9 @@ void App::apply_editorconfig_on_save(editor::Document& doc, const std::filesyste
         if (lines[n].terminator.empty()) continue;
         new_text += props.end_of_line ? ending_text(*props.end_of_line) : lines[n].terminator;
     }
-    if (final_newline && lines.back().terminator.empty() && !new_text.empty())
+    // The piece after a last terminator is empty: a text ending in one needs
+    // none added.
+    if (final_newline && !new_text.empty() && new_text.back() != '\n' && new_text.back() != '\r')
         new_text += ending_text(props.end_of_line.value_or(doc.line_ending));
     if (props.end_of_line) doc.line_ending = *props.end_of_line;
     if (new_text == old_text) return;

@@ -13,7 +13,13 @@ void App::save_command() {
     if (!doc) return;
     const uint64_t id = doc->id;
     if (!doc->path) {
-        show_file_dialog(2, id);
+        show_file_dialog(FileDialogKind::SaveAs, id);
+        return;
+    }
+    // A placeholder or read-only tab gives its own reason, whatever happened
+    // to its file.
+    if (std::optional<std::string> refusal = doc->save_refusal()) {
+        report_save_failure(doc->display_name(), *refusal);
         return;
     }
     if (doc->changed_on_disk() || doc->check_disk_change()) {
