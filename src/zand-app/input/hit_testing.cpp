@@ -192,7 +192,6 @@ std::optional<size_t> App::tab_bar_hit_test(float x, float y) const {
     return tab ? std::optional(tab->index) : std::nullopt;
 }
 
-
 WindowRegion App::window_region_at(float x, float y) const {
     using R = RegionKind;
     // Points the window system reports outside the window (during a grab)

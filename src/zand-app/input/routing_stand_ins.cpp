@@ -10,5 +10,4 @@ void App::end_tree_drag() {
     input_state.tree_press.reset();
 }
 
-
 } // namespace zand::app

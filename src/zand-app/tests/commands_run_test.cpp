@@ -160,11 +160,8 @@ TEST(CommandExecutor, GeneralAndFileCommands) {
         // Save As: desktop_actions_test.cpp sees the chooser it starts.
         {"Save As without a loop", 16, Focus::Editor, {}, true},
         // Close Other and Close All: CommandExecutor.CloseOtherAndAllTabsCloseThem.
-        {"Close All Tabs without tabs",
-         19,
-         Focus::Editor,
-         [](Window& w) { w.app.documents.documents.clear(), w.app.documents.active.reset(); },
-         true},
+        {"Close All Tabs without tabs", 19, Focus::Editor,
+         [](Window& w) { w.app.documents.documents.clear(), w.app.documents.active.reset(); }, true},
         {"Copy Path without a focused item", 25, Focus::Editor, {}, true, {}, {}, "No file selected"},
         {"Copy Path copies the focused item",
          25,

@@ -218,5 +218,4 @@ void App::close_quick_open() {
     relayout();
 }
 
-
 } // namespace zand::app
