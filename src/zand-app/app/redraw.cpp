@@ -119,7 +119,13 @@ void App::redraw() {
                 draw_frame(canvas);
             }
             if (native_window) native_window->pre_present_notify();
-            (void)r.surface->present({});
+            if (r.surface->present({})) {
+                // A question is before the user once a frame with it has
+                // reached the screen.
+                if (overwrite_offer && std::ranges::find(notices.painted, overwrite_offer->notice_serial) !=
+                                           notices.painted.end())
+                    overwrite_offer->presented = true;
+            }
             ++frames_presented;
         }
     }
