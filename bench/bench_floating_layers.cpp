@@ -64,7 +64,8 @@ struct Window {
             index->name_starts.push_back(uint32_t(path.rfind('/') + 1));
         }
         QuickOpenState& q = app.quick_open;
-        q.index = index;
+        q.index_state.root = "/home/user/project";
+        q.index_state.index = index;
         q.results.clear();
         for (uint64_t id = 0; id < 200; ++id)
             q.results.push_back(id * 2);

@@ -30,6 +30,7 @@
 #include "zand-editor/files/indentation.h"
 #include "zand-editor/files/load_file.h"
 #include "zand-editor/files/original_file.h"
+#include "zand-editor/files/save_file.h"
 #include "zand-editor/files/text_encoding.h"
 #include "zand-editor/selection_set.h"
 #include "zand-editor/sticky_scroll.h"
@@ -345,6 +346,11 @@ class Document {
     // Writes the text to its file in its encoding; on success the document is
     // saved and its stamp is the written file's. The error's text says why not.
     ErrorOr<void> write_to_disk();
+    // A background save wrote the text of history version `saved_version`
+    // into the file now stamped `stamp`: that version is the saved one and
+    // the changed-on-disk flag clears. `text`, when given, is the same text
+    // over the written file and takes the large text's place.
+    void finish_background_save(uint64_t saved_version, DiskStamp stamp, std::unique_ptr<LargeText> text);
 
     // ---- selections (document_selections.cpp)
     SelectionSet selection_snapshot() const;

@@ -31,4 +31,15 @@ ErrorOr<void> Document::write_to_disk() {
     return {};
 }
 
+void Document::finish_background_save(uint64_t saved_version, DiskStamp stamp,
+                                      std::unique_ptr<LargeText> text) {
+    m_history.set_saved_version(saved_version);
+    disk_mtime = stamp.mtime;
+    disk_size = stamp.size;
+    m_changed_on_disk = false;
+    if (!text || !m_text.is_large()) return;
+    text->set_line_limit(m_text.large()->line_limit());
+    m_text = DocumentText(std::move(text));
+}
+
 } // namespace zand::editor

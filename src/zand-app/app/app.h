@@ -15,7 +15,6 @@
 #include "zand-app/editor/editor_pane.h"
 #include "zand-app/editor/find_state.h"
 #include "zand-app/editor/navigation/navigation_state.h"
-#include "zand-app/editor/overwrite_offer.h"
 #include "zand-app/field/text_field.h"
 #include "zand-app/frame/dialog.h"
 #include "zand-app/frame/floating_bars.h"
@@ -60,11 +59,13 @@
 #include "zand-app/view/workspace/panel_state.h"
 #include "zand-app/view/workspace/prompt.h"
 #include "zand-app/workspace/backups.h"
+#include "zand-app/workspace/desktop/file_dialog.h"
 #include "zand-app/workspace/files/window_files.h"
 #include "zand-app/workspace/folder_watch.h"
 #include "zand-app/workspace/search_fields.h"
 #include "zand-app/workspace/search_panel.h"
 #include "zand-app/workspace/search_restart.h"
+#include "zand-app/workspace/tree_rows.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"
 #include "zand-editor/backup_restore.h"
@@ -480,11 +481,12 @@ struct App {
     void commit_tree_edit();
     std::optional<TreeCopyPlan> plan_tree_copy(std::span<const std::filesystem::path> paths, bool copy,
                                                float x, float y);
-    // A tree row's y as drawn, a running expand animation included.
-    float tree_row_y(size_t row) const;
+    // A tree row's top as drawn, a running expand or collapse included
+    // (workspace/tree_rows.cpp).
+    TreeRowY tree_row_y(size_t row) const;
     // Tabs, previews and the start page.
     std::optional<size_t> tab_bar_hit_test(float x, float y) const;
-    void tab_click(float x);
+    void tab_click(size_t index, float x);
     void tab_context_menu();
     void set_preview_mode(uint8_t mode);
     void open_preview_in_browser();
@@ -621,7 +623,7 @@ struct App {
     void on_paste_job_done(PasteResult result);
 
     // Workspace (workspace/executor_stand_ins.cpp).
-    void show_file_dialog(uint8_t kind, std::optional<uint64_t> document);
+    void show_file_dialog(FileDialogKind kind, std::optional<uint64_t> document);
     void request_close_tab(uint64_t document);
     void reopen_closed_tab();
     void cycle_tab(bool forward);
@@ -664,7 +666,10 @@ struct App {
     // the document's newest job; a tree listing answers whether it changed
     // the tree.
     bool apply_tree_listing(workspace::TreeListingResult result);
-    void apply_save_result(SaveJobResult result);
+    // A background save's outcome: the document takes the written file's
+    // stamp (and its new large text when unedited), or the failure is
+    // shown; a save asked for meanwhile runs now.
+    void on_save_finished(SaveJobResult result);
     void apply_load_result(editor::LoadJobResult result);
     void apply_replace_result(ReplaceJobResult result);
 
@@ -825,15 +830,16 @@ struct App {
     // Carries the action out on the active document, keeps the caret in view
     // and restarts its blink; a refusal is shown as a notice.
     void apply_edit_action(editor::EditAction action);
-    // Writes the active document to its file; a failure is shown and printed,
-    // and the document stays modified. A file changed on disk is overwritten
-    // only by a second save with the text unchanged since the first.
+    // Saves the active document; a file changed on disk is asked about
+    // first. A failure is shown and printed, and the document stays modified.
     void save_command();
-    // Writes the document to its file as saving does; false when it was
-    // refused or failed, which it has told the user.
-    bool save_document(editor::Document& doc);
-    // The question a save refused because the file changed on disk asked.
-    std::optional<OverwriteOffer> overwrite_offer;
+    // Saves document `id`: to `target` (Save As) or its own path; an
+    // automatic save says nothing on success; a large document may be
+    // written in the background. False when refused or failed (said).
+    bool save_document(uint64_t id, std::optional<std::filesystem::path> target, bool automatic,
+                       bool background);
+    // Applies every background save still running, waiting for each.
+    void wait_for_saves_in_flight();
     // Columns of a tab stop in a document.
     uint64_t document_tab_width(const editor::Document& doc) const;
     void draw_editor_area(render::Canvas& canvas, size_t tab);
@@ -1030,8 +1036,9 @@ struct App {
     void relayout();
     std::optional<std::filesystem::path> active_html_path() const;
     void close_quick_open();
-    // Quick open (workspace/quick_open.cpp): files come with the folder
-    // view; a query beginning with ">" lists commands.
+    // Quick open (workspace/quick_open*.cpp): a query beginning with ">"
+    // lists commands, "@" the active document's symbols, anything else the
+    // folder's files.
     void open_quick_open();
     void present_quick_open();
     void update_quick_open_results();
@@ -1450,10 +1457,10 @@ struct App {
     void overflow_label_prepass(render::FontSet& fonts);
     void draw_overflow_labels(render::Canvas& canvas);
     void draw_tree_drag_ghost(render::Canvas& canvas);
-    // The tree's pinned ancestor rows and the row under a window y (the
-    // tree view's; stand-ins in sidebar/overflow_stand_ins.cpp).
+    // The tree's pinned ancestor rows, top to bottom, and what lies under a
+    // window y (workspace/tree_rows.cpp).
     std::vector<PinnedTreeRow> tree_pinned_rows() const;
-    std::optional<size_t> tree_row_at(float y) const;
+    TreeRowAt tree_row_at(float y) const;
 
     // What the quick-open painter reuses from frame to frame (view/quick_open_view.cpp).
     QuickOpenPaint quick_open_paint;
@@ -1464,6 +1471,74 @@ struct App {
   private:
     void show_hidden();
     void bench_step(std::chrono::nanoseconds frame_time);
+
+  public:
+    // ---- Opening paths and the file tree's rows (workspace/open_path.cpp,
+    // workspace/tree_rows.cpp). The files of recently closed tabs, oldest
+    // first, are kept by the tab strip below and renamed by saving.
+    std::vector<ClosedTab> closed_tabs;
+    void tree_follow_active_tab();
+    // Whether a pinned row, or else a plain row, lies under a window y.
+    bool tree_pinned_row_at(float y) const;
+
+    // ---- The tab strip: activation, selection, drags, closing and
+    // reopening tabs (workspace/tabs/).
+    // The close box of tab `index` was clicked: the strip holds that slot's
+    // width until the pointer leaves the top bar, so the next tab's close
+    // box comes under the pointer.
+    void keep_tab_width(size_t index);
+
+    // ---- Saving (workspace/saving/): the .editorconfig pass, background
+    // saves of large documents and their results, renamed paths.
+    // Saves asked for while the document's background save ran: the
+    // automatic flag of the last one.
+    std::map<uint64_t, bool> resave_requests;
+    // Documents whose "deleted from disk" notice was shown and still holds.
+    std::set<uint64_t> deleted_notices_shown;
+    // Saves with the format steps that apply, else plainly.
+    bool save_with_format_steps(uint64_t id);
+    // Whether format or fix on save applies to the document.
+    bool save_action_applies(uint64_t id);
+    // Moves every record keyed by a path under `from` to `to`.
+    void retarget_moved_path(const std::filesystem::path& from, const std::filesystem::path& to);
+    // The .editorconfig rules for `path` applied to the text as one undoable
+    // edit; lines holding a caret are spared trimming in an automatic save.
+    void apply_editorconfig_on_save(editor::Document& doc, const std::filesystem::path& path, bool automatic,
+                                    bool store);
+    // The large document's save job, started; false when refused (said).
+    bool start_background_save(editor::Document& doc, bool automatic);
+    // `workspace-save-failed` for the document, shown and printed.
+    void report_save_failure(std::string_view name, std::string_view error);
+
+    // ---- Closing tabs, folders and windows (workspace/close_flow.cpp).
+    // Quits the program from this window (the quit command).
+    void request_window_close();
+    // Saves the step's documents one by one, then carries the close out.
+    void save_before_close(CloseStep step);
+    // Closes every tab, in tab order, asking nothing.
+    void close_all_tabs();
+
+    // ---- Quick open (workspace/quick_open*.cpp) and the folder's file
+    // index.
+    void start_file_index(const std::filesystem::path& root);
+    void restart_file_index_if_root_changed();
+    // The row list's height; the scroll moved so that the selected row
+    // shows.
+    float quick_open_list_geometry();
+    // The rows of each mode (workspace/quick_open_filter.cpp).
+    void filter_quick_open_files();
+    void filter_quick_open_symbols();
+    void filter_quick_open_commands();
+    // Scrolls the editor to the selected symbol; the undo puts the scroll
+    // of before the outline back and drops the outline.
+    void preview_quick_open_symbol();
+    void undo_quick_open_symbol_preview();
+
+    // ---- File dialogs and desktop actions (workspace/desktop/).
+    // What the chooser of `kind` is asked to show; `document` is a Save As's.
+    FileDialogRequest file_dialog_request(FileDialogKind kind, uint64_t document) const;
+    // A button of the message panel, run on the active tab.
+    void open_with_default_app(PanelAction action);
 };
 
 // One row of chars in the editor font, a column per cell of the editor's

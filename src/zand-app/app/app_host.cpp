@@ -153,6 +153,9 @@ bool close_pending(const App& app) {
 bool slot_holds_window_close(const std::optional<CloseRequest>& slot) {
     return slot && slot->kind == CloseKind::LastWindow;
 }
+bool slot_holds_window_close(const std::optional<CloseStep>& slot) {
+    return slot && slot->request.kind == CloseKind::LastWindow;
+}
 
 // The close of a window: the terminals' question first, then the documents'.
 void ask_window_close(App& app) {

@@ -34,13 +34,27 @@ struct UnsavedQuestion {
     std::vector<uint64_t> unsaved;
 };
 
+// A close that saves its documents one by one: what it asks for and the
+// documents still to save, in tab order.
+struct CloseStep {
+    CloseRequest request;
+    std::vector<uint64_t> ids;
+};
+
+// The file of a recently closed tab, reopened with its caret.
+struct ClosedTab {
+    std::filesystem::path path;
+    // The primary cursor's head when the tab closed, in chars.
+    uint64_t caret = 0;
+};
+
 // The closes that wait, one slot per stage: for the answer about unsaved
 // documents, a save-as dialog, saves after formatting, or the answer about
 // running terminal programs.
 struct PendingClose {
     std::optional<UnsavedQuestion> unsaved_answer;
-    std::optional<CloseRequest> save_as_dialog;
-    std::optional<CloseRequest> saves_after_formatting;
+    std::optional<CloseStep> save_as_dialog;
+    std::optional<CloseStep> saves_after_formatting;
     std::optional<CloseRequest> terminal_programs_answer;
 };
 

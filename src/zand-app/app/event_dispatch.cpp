@@ -109,6 +109,10 @@ void App::handle_user_event(UserEvent& event) {
                 (void)std::move(e.reply).send(false);
             } else if constexpr (std::is_same_v<E, E_::BringBackWindow>) {
                 bring_back_window();
+            } else if constexpr (std::is_same_v<E, E_::OpenPath>) {
+                open_path(e.path);
+            } else if constexpr (std::is_same_v<E, E_::CloseWindow>) {
+                request_window_close();
             } else {
                 // The other events of the process: nothing for a window.
                 static_assert(std::is_same_v<E, E_::UpdateNote> || std::is_same_v<E, E_::UpdateCheckDue> ||

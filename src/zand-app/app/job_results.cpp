@@ -64,7 +64,7 @@ void App::on_job_result(UserEvent& event) {
                 if (changed) needs_redraw = true;
             } else if constexpr (std::is_same_v<E, E_::SavesFinished>) {
                 drain_channel(results.saves.receiver,
-                              [&](SaveJobResult r) { apply_save_result(std::move(r)); });
+                              [&](SaveJobResult r) { on_save_finished(std::move(r)); });
             } else if constexpr (std::is_same_v<E, E_::LoadsFinished>) {
                 drain_channel(results.loads.receiver,
                               [&](editor::LoadJobResult r) { apply_load_result(std::move(r)); });

@@ -119,13 +119,7 @@ void App::redraw() {
                 draw_frame(canvas);
             }
             if (native_window) native_window->pre_present_notify();
-            if (r.surface->present({})) {
-                // A question is before the user once a frame with it has
-                // reached the screen.
-                if (overwrite_offer && std::ranges::find(notices.painted, overwrite_offer->notice_serial) !=
-                                           notices.painted.end())
-                    overwrite_offer->presented = true;
-            }
+            (void)r.surface->present({});
             ++frames_presented;
         }
     }

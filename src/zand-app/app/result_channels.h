@@ -9,6 +9,7 @@
 #include "zand-app/git/diff_rebuild_job.h"
 #include "zand-app/preview/preview_messages.h"
 #include "zand-editor/files/file_jobs.h"
+#include "zand-editor/files/save_job.h"
 #include "zand-editor/job_generations.h"
 #include "zand-editor/line_diff_job.h"
 #include "zand-git/blame.h"
@@ -30,13 +31,10 @@
 
 namespace zand::app {
 
-// The messages of the save, replace and format jobs, as far as their
-// subsystems are built: which document or file, and the failure's text.
-struct SaveJobResult {
-    uint64_t document = 0;
-    uint64_t generation = 0;
-    std::optional<std::string> error;
-};
+// A large document's background save reports on the save channel.
+using editor::SaveJobResult;
+// The messages of the replace and format jobs, as far as their subsystems
+// are built: which file or document, and the failure's text.
 struct ReplaceJobResult {
     std::filesystem::path path;
     uint64_t replaced = 0;

@@ -95,14 +95,12 @@ struct StandIns {
         float grab_offset = 0;
     };
     TerminalTabDrag terminal_tab_drag;
-    bool active_tab_is_pristine = true;
     bool diff_text_hit = false;
     bool git_details_selects = false;
     std::optional<float> git_log_divider;
     float git_log_details_width = 0;
-    // The folder a tree copy would go into; a row's drawn y.
+    // The folder a tree copy would go into.
     std::optional<std::filesystem::path> tree_copy_target;
-    std::optional<float> tree_row_y;
 
     // The wheel's and the drops' areas of subsystems still to come (input/wheel_stand_ins.cpp).
     render::Rect settings_panel;
@@ -115,8 +113,6 @@ struct StandIns {
     // The folder a tree drag would drop into at the pointer.
     std::optional<std::filesystem::path> tree_drag_target;
 
-    // Tab strip (view/tab_strip.cpp): the all-tabs menu is the open context menu.
-    bool all_tabs_menu_open = false;
     // A segment of the status bar's breadcrumb and key path (made by
     // editor/navigation/key_path.cpp), then what the status bar asks of
     // subsystems still to come (view/status_bar_stand_ins.cpp).
@@ -168,13 +164,11 @@ struct StandIns {
     std::optional<size_t> tree_rename_row;
 
     // ---- Pointer moves and drags (input/drag_stand_ins.cpp).
-    // The tabs a tab drag carries (none: the pressed tab alone); the Git
-    // form's and the settings page's element under the pointer and the one
+    // The Git form's and the settings page's element under the pointer and the one
     // last stored; a hovered terminal file reference; the search and commit
     // lists (none: not laid out) with the search result count; the
     // terminal's scrollbar when shown; the range the history log's layout
     // allows its details pane.
-    std::vector<uint64_t> dragged_tab_ids;
     uint8_t git_form_pointer = 0;
     bool output_reference_hovered = false;
     std::optional<render::Rect> commit_list;
@@ -238,9 +232,7 @@ struct StandIns {
     std::optional<std::filesystem::path> repository_workdir;
     // -- search view --
     // -- file tree view --
-    // The pinned ancestor rows over the scrolled tree; the paths cut to the
-    // tree's clipboard and the folder an outside file drag would drop into.
-    std::vector<PinnedTreeRow> tree_pinned_rows;
+    // The folder an outside file drag would drop into.
     std::optional<std::string> tree_external_drop_folder;
     // -- tabs and prompt --
 

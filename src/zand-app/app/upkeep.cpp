@@ -15,6 +15,10 @@ void App::expire_timed_states(Instant now) {
     };
     clear(sidebar_animation);
     clear(sidebar.view_switch);
+    if (tree_view.row_animation.expired(now)) {
+        tree_view.row_animation = {};
+        tree_view.row_motion.reset();
+    }
     if (frame.editor_scroll && frame.editor_scroll->animation.expired(now)) frame.editor_scroll.reset();
     if (frame.wheel_scroll && frame.wheel_scroll->animation.expired(now)) frame.wheel_scroll.reset();
     clear(quick_open.height_animation);
@@ -31,8 +35,8 @@ void App::expire_timed_states(Instant now) {
     // Finished tab animations go before the strip paints.
     std::erase_if(tab_strip.openings, [&](const TabOpening& o) { return o.animation.expired(now); });
     std::erase_if(tab_strip.slides, [&](const TabSlide& slide) { return slide.animation.expired(now); });
-    std::erase_if(tab_strip.ghosts,
-                  [&](const ClosingTabGhost& ghost) { return ghost.animation.expired(now); });
+    std::erase_if(tab_strip.closing,
+                  [&](const ClosingTab& closing) { return closing.collapse.expired(now); });
 }
 
 bool App::animating(Instant now) const {
@@ -42,7 +46,7 @@ bool App::animating(Instant now) const {
     const bool overlay_slot_animating = std::ranges::any_of(
         closing_snapshots, [](const ClosingSnapshot& slot) { return slot.duration.has_value(); });
     return sidebar_animation.running() || sidebar.view_switch.running() || sidebar.tool_fade.fading ||
-           frame.editor_scroll ||
+           tree_view.row_animation.running() || frame.editor_scroll ||
            (frame.wheel_scroll && frame.wheel_scroll->animation.running()) ||
            quick_open.height_animation.running() || quick_open.appear.running() || quick_open.fading_places ||
            notices.error.appear.running() || notices.hint.appear.running() || notices.error.closing ||
@@ -52,7 +56,7 @@ bool App::animating(Instant now) const {
            flag_moving(f.search_section_b) ||
            (search_panel.collapse_animation && search_panel.collapse_animation->animation.running()) ||
            editor_autoscroll_pending() || !tab_strip.openings.empty() || !tab_strip.slides.empty() ||
-           !tab_strip.ghosts.empty() || status_bar.items.animating(STATUS_ITEM_SLOTS, now);
+           !tab_strip.closing.empty() || status_bar.items.animating(STATUS_ITEM_SLOTS, now);
 }
 
 void App::update_panel_flags() {
@@ -99,22 +103,6 @@ void App::request_previews() {
         if (other.table_preview && !std::holds_alternative<editor::TableLoading>(other.table_preview->source))
             other.table_preview->source = editor::TableLoading{};
     }
-}
-
-void App::close_quick_open() {
-    // The picker shrinks away through its overlay slot; a places list it
-    // showed fades out in place instead.
-    if (quick_open.visible && quick_open.places_open()) {
-        Animation fading = start_animation(*this, std::chrono::milliseconds(110));
-        if (fading.running())
-            quick_open.fading_places = QuickOpenState::FadingPlaces{layout.quick_open, fading};
-    }
-    quick_open.visible = false;
-    quick_open.places_anchor.reset();
-    quick_open.document.reset();
-    if (focus == Focus::QuickOpen) focus = Focus::Editor;
-    needs_redraw = true;
-    relayout();
 }
 
 } // namespace zand::app

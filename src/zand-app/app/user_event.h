@@ -201,6 +201,12 @@ struct UserEvent final : shell::UserPayload {
     };
     // The addressed window, closed while others stayed, shows again.
     struct BringBackWindow {};
+    // A path to open in the addressed window.
+    struct OpenPath {
+        std::filesystem::path path;
+    };
+    // The addressed window is asked to quit the program.
+    struct CloseWindow {};
 
     using Body =
         std::variant<FileDialogResult, GlobalSearchProgress, FileIndexProgress, FileDialogFailed, UpdateNote,
@@ -213,7 +219,7 @@ struct UserEvent final : shell::UserPayload {
                      HelperMessage, CloseTerminalTab, CloseTerminalsAnswer, TerminalInput, GitLogOp,
                      RemoveWorktree, BlameReady, FileResultsReady, TreeListingsReady, SavesFinished,
                      LoadsFinished, BackupWritten, ReplaceResultsReady, ReplaceAllConfirmed, OpenPaths,
-                     BringBackWindow>;
+                     BringBackWindow, OpenPath, CloseWindow>;
 
     UserEvent(EventTarget target_, Body body_) : target(target_), body(std::move(body_)) {}
     explicit UserEvent(Body body_) : body(std::move(body_)) {}

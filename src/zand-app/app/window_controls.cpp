@@ -8,10 +8,10 @@ namespace zand::app {
 
 namespace {
 
-// The window buttons, as `on_close_requested` numbers them.
+// The window buttons, as `on_close_requested` numbers them; any other
+// number closes the window.
 constexpr uint8_t BUTTON_MINIMIZE = 0;
 constexpr uint8_t BUTTON_MAXIMIZE = 1;
-constexpr uint8_t BUTTON_CLOSE = 2;
 
 } // namespace
 
@@ -25,18 +25,15 @@ shell::WindowHit App::window_hit_at(double x, double y) const {
 }
 
 void App::on_close_requested(uint8_t button) {
-    if (!native_window) return;
     switch (button) {
     case BUTTON_MINIMIZE:
-        native_window->minimize();
+        if (native_window) native_window->minimize();
         break;
     case BUTTON_MAXIMIZE:
-        native_window->set_maximized(!native_window->is_maximized());
-        break;
-    case BUTTON_CLOSE:
-        handle_window_event(shell::CloseRequested{});
+        if (native_window) native_window->set_maximized(!native_window->is_maximized());
         break;
     default:
+        request_close_window();
         break;
     }
 }

@@ -53,9 +53,7 @@ void App::handle_window_event(const shell::WindowEvent& event) {
             } else if constexpr (std::is_same_v<E, Destroyed>) {
                 window_destroyed();
             } else if constexpr (std::is_same_v<E, CloseRequested>) {
-                CloseRequest request{
-                    shared->window_count <= 1 ? CloseKind::LastWindow : CloseKind::WindowWhileOthersStay, {}};
-                if (!confirm_close_folder_terminals(*this, request)) confirm_close_unsaved(request);
+                request_close_window();
             } else if constexpr (std::is_same_v<E, FileDropped>) {
                 handle_dropped_file(e.path);
             } else if constexpr (std::is_same_v<E, FileHovered>) {

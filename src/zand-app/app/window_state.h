@@ -10,8 +10,8 @@
 #include "zand-app/layout/layout.h"
 #include "zand-app/view/terminal_palette.h"
 #include "zand-navigation/outline_symbols.h"
-#include "zand-workspace/file_index.h"
 #include "zand-shell/shell.h"
+#include "zand-workspace/file_index.h"
 
 #include <array>
 #include <chrono>
@@ -57,22 +57,27 @@ struct QuickOpenState {
     bool above = false;
     float bottom = 0;
     Animation appear;
-    // The list beyond the commands, as the result update leaves it (files
-    // come with the folder view, symbols with the navigation; until then
-    // tests fill it): result ids (file-index entries or symbol indices), the
-    // recent entries at its head, the folder's file index and its scan, the
-    // files a query matched (none without a file query), and the line (or
-    // "line:column") split off the query.
+    // The rows of files and symbols: file-index entry ids or positions in
+    // the outline, the recently used ones at their head; how many files a
+    // file query matched (none without one), and the "line" or
+    // "line:column" split off a file query.
     std::vector<uint64_t> results;
     size_t recent_count = 0;
-    std::shared_ptr<const workspace::FileIndex> index;
-    bool file_scan_running = false;
     std::optional<uint64_t> matched_files;
     std::optional<std::string> goto_line;
-    // The active document's symbols; none without an open file.
+    // Commands run from the overlay, most recent first (at most 5).
+    std::vector<CommandId> recent_commands;
+    // The folder's file index, its scan and the filter cache; a set
+    // `index_stale` makes the next follow of the folder rebuild it whole.
+    workspace::FileIndexState index_state;
+    bool index_stale = false;
+    // The outline of one document, built on entering symbol mode, with that
+    // document's scroll from before any preview.
     struct Symbols {
         bool too_large = false;
         std::vector<navigation::OutlineSymbol> entries;
+        uint64_t document = 0;
+        float saved_scroll_y = 0, saved_scroll_x = 0;
     };
     std::optional<Symbols> symbols;
     // The places list's appear animation, and whether it sits above its

@@ -7,6 +7,7 @@
 #include "zand-app/app/animation.h"
 #include "zand-render/geometry.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -15,13 +16,16 @@
 
 namespace zand::app {
 
-// A tab held by the pointer; `moved` once it left its place. `tab` is its
-// document's id; `grab_offset` the pointer's distance from the tab's left
-// edge when it was taken.
+// A tab held by the pointer; `moved` once the pointer went 4 px sideways
+// from `press_x`. `tab` is its document's id; `grab_offset` the pointer's
+// distance from the tab's left edge when it was taken; `group` when it
+// carries the whole tab selection.
 struct TabDrag {
     bool moved = false;
     uint64_t tab = 0;
     float grab_offset = 0;
+    float press_x = 0;
+    bool group = false;
 };
 
 // A painted tab as pointer handling finds it: its box, its close box and
@@ -46,7 +50,9 @@ struct TabOpening {
     Animation animation;
 };
 
-// A tab gliding from `start` px off its place back into it.
+// A tab gliding from `start` px off its place back into it, easing out
+// over 150 ms: start × (1 − p)³.
+inline constexpr std::chrono::milliseconds TAB_SLIDE_TIME{150};
 struct TabSlide {
     uint64_t tab = 0;
     Animation animation;
@@ -54,17 +60,22 @@ struct TabSlide {
     float offset(Instant now) const { return start * (1 - animation.eased(now)); }
 };
 
-// A closed tab fading out where it stood, so its neighbours and the
-// new-tab button move instead of jumping.
-struct ClosingTabGhost {
-    std::string name;
-    std::optional<std::filesystem::path> path;
-    Animation animation;
+// A closed tab fading out where it stood (70 ms), then giving up its slot
+// (150 ms), so its neighbours and the new-tab button move instead of
+// jumping.
+inline constexpr std::chrono::milliseconds TAB_FADE_TIME{70};
+inline constexpr std::chrono::milliseconds TAB_COLLAPSE_TIME{150};
+struct ClosingTab {
+    // The document's display name (its icon) and the text drawn.
+    std::string display_name;
+    std::string label;
+    Animation fade;
+    Animation collapse;
     // In strip coordinates (scroll included), as the tab last stood.
     float x = 0;
     float width = 0;
     bool history = false;
-    bool active = false;
+    bool was_active = false;
 };
 
 // A tab's label inputs and what was derived from them, reused while they
@@ -102,12 +113,18 @@ struct TabStripState {
     std::optional<std::vector<uint64_t>> previous_ids;
     std::vector<TabOpening> openings;
     std::vector<TabSlide> slides;
-    std::vector<ClosingTabGhost> ghosts;
+    std::vector<ClosingTab> closing;
+    // The multi-selection (counts only with two ids or more, the active
+    // tab's among them) and where a Shift-click range starts.
+    std::vector<uint64_t> selection;
+    std::optional<uint64_t> anchor;
+    // The open context menu is the tab-list button's.
+    bool list_menu_owner = false;
     // The strip reveals a tab once per activation, so the user may scroll
     // it away afterwards.
     std::optional<uint64_t> last_revealed;
     // Per tab, in tab order: the full widths (for dragging), and the
-    // widths and left edges of the last layout (animated, for ghosts).
+    // widths and left edges of the last layout (animated, for closing tabs).
     std::vector<float> tab_widths;
     std::vector<float> layout_widths;
     std::vector<float> positions;

@@ -188,13 +188,6 @@ void App::focus_sidebar() {
     needs_redraw = true;
 }
 
-void App::set_sidebar_visible(bool visible) {
-    // The animated slide comes with the sidebar's view.
-    stand_ins.record("set_sidebar_visible", {visible});
-    sidebar_visible = visible;
-    relayout();
-}
-
 void App::tree_open_selected(bool keep_focus_in_tree) {
     if (!file_tree) return;
     if (file_tree->selection.size() > 1) {

@@ -93,10 +93,10 @@ bool run_file_command(App& app, CommandId command) {
         app.shared->queue_open_in_new_window({});
         break;
     case 13:
-        app.show_file_dialog(0, std::nullopt);
+        app.show_file_dialog(FileDialogKind::OpenFile, std::nullopt);
         break;
     case 14:
-        app.show_file_dialog(1, std::nullopt);
+        app.show_file_dialog(FileDialogKind::OpenFolder, std::nullopt);
         break;
     case 15:
         // A held Ctrl+S saves once: its repeats must not answer the question
@@ -104,16 +104,17 @@ bool run_file_command(App& app, CommandId command) {
         if (!app.input_state.key_repeat) app.save_command();
         break;
     case 16:
-        if (active_id) app.show_file_dialog(2, active_id);
+        if (active_id) app.show_file_dialog(FileDialogKind::SaveAs, active_id);
         break;
     case 17:
         if (active_id) app.request_close_tab(*active_id);
         break;
     case 18:
-        if (active_id) app.confirm_close_unsaved(CloseRequest{CloseKind::Tabs, tab_ids(app, active_id)});
+        if (active_id)
+            app.confirm_close_unsaved(CloseRequest{CloseKind::Tabs, tab_ids(app, active_id), std::nullopt});
         break;
     case 19:
-        app.confirm_close_unsaved(CloseRequest{CloseKind::Tabs, tab_ids(app, std::nullopt)});
+        app.confirm_close_unsaved(CloseRequest{CloseKind::Tabs, tab_ids(app, std::nullopt), std::nullopt});
         break;
     case 20:
         app.reopen_closed_tab();
@@ -170,8 +171,8 @@ bool run_file_command(App& app, CommandId command) {
     case 34: {
         // A held Ctrl+Q asks once.
         if (app.input_state.key_repeat) break;
-        CloseRequest request{CloseKind::LastWindow, {}};
-        if (!confirm_close_folder_terminals(app, request)) app.confirm_close_unsaved(request);
+        UserEvent quit(UserEvent::CloseWindow{});
+        app.handle_user_event(quit);
         break;
     }
     default:

@@ -14,12 +14,6 @@ int64_t px(float v) {
 }
 } // namespace
 
-std::vector<uint64_t> App::dragged_tab_ids() const {
-    return stand_ins.dragged_tab_ids;
-}
-void App::tab_drag_slot_offset(uint64_t tab, float offset) {
-    stand_ins.record("tab_drag_slot_offset", {int64_t(tab), px(offset)});
-}
 uint8_t App::git_form_pointer(float, float) const {
     return stand_ins.git_form_pointer;
 }

@@ -192,20 +192,6 @@ std::optional<size_t> App::tab_bar_hit_test(float x, float y) const {
     return tab ? std::optional(tab->index) : std::nullopt;
 }
 
-void App::tab_click(float x) {
-    const render::Rect& strip = tab_strip.visible;
-    const float y = strip.y + strip.height / 2;
-    std::optional<size_t> index = tab_bar_hit_test(x, y);
-    if (!index || *index >= documents.documents.size()) return;
-    // The press may become a drag of the tab once the pointer travels.
-    if (const TabRecord* record = tab_at(tab_strip, x, y))
-        tab_strip.drag = TabDrag{false, documents.documents[*index].id, x - record->rect.x};
-    if (documents.active == index) return;
-    documents.active = *index;
-    (void)documents.load_pending(*index);
-    needs_redraw = true;
-}
-
 WindowRegion App::window_region_at(float x, float y) const {
     using R = RegionKind;
     // Points the window system reports outside the window (during a grab)
@@ -287,7 +273,7 @@ WindowRegion App::window_region_at(float x, float y) const {
         return region(R::TerminalPanel);
     }
     if (rect_holds(l.file_tree, x, y) || (hits.second_tree && rect_holds(*hits.second_tree, x, y))) {
-        std::optional<size_t> row = tree_row_at(y);
+        std::optional<size_t> row = tree_row_at(y).row_index();
         return region(R::FileTree, row.value_or(0), row ? 1 : 0);
     }
     if (auto button = recorded_id(hits.message_panel, x, y)) return region(R::MessagePanelButton, *button);

@@ -18,15 +18,6 @@ void App::on_folder_changed() {
     if (!entries.empty()) start_stat_job(std::move(entries));
 }
 
-void App::on_deleted_on_disk(std::span<const uint64_t> tabs) {
-    std::string ids;
-    for (uint64_t id : tabs) {
-        if (!ids.empty()) ids += ' ';
-        ids += std::to_string(id);
-    }
-    stand_ins.record("on_deleted_on_disk", ids);
-}
-
 void App::update_tree_hover() {
     stand_ins.record("update_tree_hover");
 }

@@ -15,15 +15,13 @@ namespace zand::app {
 
 namespace {
 
-// Pressed tabs start moving after this much sideways travel.
+// Pressed terminal tabs start moving after this much sideways travel.
 constexpr float TAB_DRAG_START = 4;
 // Gap between two tabs, in the tab bar and in the terminal strip.
 constexpr float TAB_GAP = 4;
 // Terminal tab drag states: moving; pressed, not yet moved. (0 and 2: none.)
 constexpr uint8_t TERMINAL_TAB_PRESSED = 3;
 constexpr uint8_t TERMINAL_TAB_DRAGGING = 1;
-// Tabs whose slot moved less than this do not slide.
-constexpr float SLIDE_THRESHOLD = 0.5f;
 // Scroll areas: the tree's sideways bar lies along its bottom edge; the
 // settings page's counts only while the page is open, the others only while
 // it is closed.
@@ -77,76 +75,10 @@ std::vector<float> tab_lefts(const std::vector<float>& widths) {
     return lefts;
 }
 
-// A drag of a tab in a multi-selection carries the whole selection: it is
-// gathered into one run at the pressed tab's place first, and the tabs
-// whose slot moved slide there.
-void gather_dragged_tabs(App& app, uint64_t pressed) {
-    std::vector<uint64_t> run = app.dragged_tab_ids();
-    std::vector<editor::Document>& docs = app.documents.documents;
-    if (run.size() < 2 || std::find(run.begin(), run.end(), pressed) == run.end()) return;
-    std::vector<uint64_t> order;
-    bool placed = false;
-    for (const editor::Document& doc : docs) {
-        bool in_run = std::find(run.begin(), run.end(), doc.id) != run.end();
-        if (doc.id == pressed) {
-            order.insert(order.end(), run.begin(), run.end());
-            placed = true;
-        } else if (!in_run) {
-            order.push_back(doc.id);
-        }
-    }
-    if (!placed) return;
-    std::vector<float>& widths = app.tab_strip.tab_widths;
-    bool with_widths = widths.size() == docs.size();
-    std::vector<uint64_t> before;
-    for (const editor::Document& doc : docs)
-        before.push_back(doc.id);
-    std::vector<float> old_lefts = with_widths ? tab_lefts(widths) : std::vector<float>{};
-    for (size_t to = 0; to < order.size(); ++to) {
-        auto from = size_t(std::find_if(docs.begin(), docs.end(),
-                                        [&](const editor::Document& d) { return d.id == order[to]; }) -
-                           docs.begin());
-        if (from >= docs.size() || from == to) continue;
-        app.documents.move_document(from, to);
-        if (with_widths) {
-            float w = widths[from];
-            widths.erase(widths.begin() + ptrdiff_t(from));
-            widths.insert(widths.begin() + ptrdiff_t(to), w);
-        }
-    }
-    if (!with_widths) return;
-    std::vector<float> new_lefts = tab_lefts(widths);
-    for (size_t i = 0; i < docs.size(); ++i) {
-        size_t was = size_t(std::find(before.begin(), before.end(), docs[i].id) - before.begin());
-        float moved = old_lefts[was] - new_lefts[i];
-        if (std::abs(moved) > SLIDE_THRESHOLD) app.tab_drag_slot_offset(docs[i].id, moved);
-    }
-}
-
+// A pressed tab: the tab strip decides when it starts moving and where it
+// goes.
 void tab_press_move(App& app, float x) {
-    std::optional<TabDrag>& drag = app.tab_strip.drag;
-    if (!drag) return;
-    const std::vector<editor::Document>& docs = app.documents.documents;
-    auto doc =
-        std::find_if(docs.begin(), docs.end(), [&](const editor::Document& d) { return d.id == drag->tab; });
-    // The pressed tab closed meanwhile.
-    if (doc == docs.end()) {
-        drag.reset();
-        return;
-    }
-    if (!drag->moved) {
-        size_t index = size_t(doc - docs.begin());
-        // The press was grab offset px into its tab.
-        auto record = std::find_if(app.tab_strip.records.begin(), app.tab_strip.records.end(),
-                                   [&](const TabRecord& r) { return r.index == index; });
-        if (record == app.tab_strip.records.end()) return;
-        // Vertical travel alone never starts it.
-        if (!(std::abs(x - (record->rect.x + drag->grab_offset)) >= TAB_DRAG_START)) return;
-        gather_dragged_tabs(app, drag->tab);
-        drag->moved = true;
-    }
-    app.tab_drag_move(x);
-    app.needs_redraw = true;
+    if (app.tab_strip.drag) app.tab_drag_move(x);
 }
 
 void terminal_tab_move(App& app, float x) {

@@ -92,7 +92,7 @@ std::optional<TreeRowHit> tree_row_hit(const App& app, float y, float x) {
         for (const PinnedTreeRow& pinned : app.tree_pinned_rows())
             if (rect_holds(pinned.rect, x, y) && pinned.row < app.file_tree->rows.size())
                 return TreeRowHit{pinned.row, true};
-    std::optional<size_t> row = app.tree_row_at(y);
+    std::optional<size_t> row = app.tree_row_at(y).row_index();
     if (!row || *row >= app.file_tree->rows.size()) return std::nullopt;
     return TreeRowHit{*row, false};
 }

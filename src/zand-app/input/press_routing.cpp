@@ -344,7 +344,7 @@ void App::press_region(const WindowRegion& region, float x, float y) {
             else
                 input_state.pending_tab_close.reset();
         } else {
-            tab_click(x);
+            tab_click(a, x);
         }
         break;
     case RegionKind::ChangeOverviewMark:

@@ -77,16 +77,8 @@ std::optional<TreeCopyPlan> App::plan_tree_copy(std::span<const std::filesystem:
     if (!stand_ins.tree_copy_target) return std::nullopt;
     return TreeCopyPlan{{paths.begin(), paths.end()}, *stand_ins.tree_copy_target};
 }
-float App::tree_row_y(size_t row) const {
-    // Without an expand animation a row lies where the scroll puts it.
-    return stand_ins.tree_row_y.value_or(layout.file_tree.y + float(row) * TREE_ROW_HEIGHT -
-                                         tree_view.scroll_y);
-}
 
 // Tabs, previews and the start page.
-void App::tab_context_menu() {
-    stand_ins.record("tab_context_menu");
-}
 void App::set_preview_mode(uint8_t mode) {
     stand_ins.record("set_preview_mode", {mode});
 }
@@ -98,9 +90,6 @@ void App::markdown_preview_click(uint64_t region) {
 }
 
 // The editor and its diff and history views.
-bool App::active_tab_is_pristine() const {
-    return stand_ins.active_tab_is_pristine;
-}
 void App::editor_middle_press(float x, float y) {
     stand_ins.record("editor_middle_press", {px(x), px(y)});
 }
@@ -175,7 +164,7 @@ void App::press_change_marker(float x, float y) {
     stand_ins.record("press_change_marker", {px(x), px(y)});
 }
 void App::message_panel_action(uint8_t button) {
-    stand_ins.record("message_panel_action", {button});
+    if (button <= uint8_t(PanelAction::ShowSource)) open_with_default_app(PanelAction(button));
 }
 Rect App::settings_layout() const {
     return stand_ins.settings_panel;

@@ -73,7 +73,7 @@ void tree_click_release(App& app, const TreePress& press) {
     if (!row) return;
     if (press.select_on_release) {
         float top = app.layout.file_tree.y;
-        float drawn = app.tree_row_y(*row);
+        float drawn = app.tree_row_y(*row).y;
         app.tree_view.scroll_y =
             std::max(0.0f, drawn + app.tree_view.scroll_y - (float(*row) * TREE_ROW_HEIGHT + top));
     }
@@ -104,9 +104,7 @@ void tab_close_release(App& app) {
     std::optional<size_t> index = app.tab_bar_hit_test(app.frame.pointer_x, app.frame.pointer_y);
     if (!index || *index >= app.documents.documents.size() || app.documents.documents[*index].id != *pending)
         return;
-    const std::vector<float>& widths = app.tab_strip.tab_widths;
-    app.input_state.tab_width_freeze =
-        TabWidthFreeze{*index, *index < widths.size() ? std::optional(widths[*index]) : std::nullopt};
+    app.keep_tab_width(*index);
     app.confirm_close_unsaved(CloseRequest{CloseKind::Tabs, {*pending}});
 }
 

@@ -10,8 +10,4 @@ void App::end_tree_drag() {
     input_state.tree_press.reset();
 }
 
-void App::tab_drag_end() {
-    stand_ins.record("tab_drag_end");
-}
-
 } // namespace zand::app

@@ -68,7 +68,7 @@ std::optional<OverflowLabel> tree_label(App& app, render::FontSet& fonts) {
         }
     }
     if (!row) {
-        row = app.tree_row_at(py);
+        row = app.tree_row_at(py).row_index();
         if (!row) return std::nullopt;
         // Rows from the new entry's box on sit one row lower.
         const float shift = app.tree_view.new_entry_row && *row >= *app.tree_view.new_entry_row ? 1 : 0;

@@ -60,9 +60,8 @@ void App::open_status_bar_menu(uint8_t segment_kind) {
             stand_ins.record("download_and_replace_appimage");
         } else if (state == UPDATE_READY_TO_RESTART) {
             shared->restart_requested = true;
-            CloseRequest request{
-                shared->window_count <= 1 ? CloseKind::LastWindow : CloseKind::WindowWhileOthersStay, {}};
-            if (!confirm_close_folder_terminals(*this, request)) confirm_close_unsaved(request);
+            // The restart ends the program: every window is asked.
+            request_window_close();
         }
         return;
     }

@@ -157,15 +157,11 @@ TEST(CommandExecutor, GeneralAndFileCommands) {
         {"Go to Line", 3, Focus::Editor, {}, true},
         {"Keyboard Shortcuts", 9, Focus::Editor, {}, true, {"open_settings_page", "select_settings_page 4"}},
         {"Record Keys off its page", 10, Focus::Editor, {}, false, {}, {"toggle_shortcut_search"}},
-        {"Save As", 16, Focus::Editor, {}, true, {"show_file_dialog 2 1"}},
-        {"Save As without a tab", 16, Focus::Editor, no_tab, true, {}, {"show_file_dialog 2 1"}},
-        {"Close Other Tabs", 18, Focus::Editor, [](Window& w) { w.open("b"); }, true, {"close_tabs 1"}},
-        {"Close All Tabs without tabs",
-         19,
-         Focus::Editor,
-         [](Window& w) { w.app.documents.documents.clear(), w.app.documents.active.reset(); },
-         true,
-         {"close_tabs "}},
+        // Save As: desktop_actions_test.cpp sees the chooser it starts.
+        {"Save As without a loop", 16, Focus::Editor, {}, true},
+        // Close Other and Close All: CommandExecutor.CloseOtherAndAllTabsCloseThem.
+        {"Close All Tabs without tabs", 19, Focus::Editor,
+         [](Window& w) { w.app.documents.documents.clear(), w.app.documents.active.reset(); }, true},
         {"Copy Path without a focused item", 25, Focus::Editor, {}, true, {}, {}, "No file selected"},
         {"Copy Path copies the focused item",
          25,
@@ -194,12 +190,12 @@ TEST(CommandExecutor, GeneralAndFileCommands) {
          {},
          {},
          "The current tab has no file"},
-        {"Open in External Terminal",
+        {"Open in External Terminal, the terminal module on",
          33,
          Focus::Editor,
-         focused_path,
+         [](Window& w) { focused_path(w), terminal_on(w); },
          true,
-         {"open_terminal_app_at /tmp/x.txt"}},
+         {"open_terminal_tab"}},
     };
     run_cases(cases);
 }
@@ -435,15 +431,33 @@ TEST(CommandExecutor, ThePaletteCommandTogglesAndLeavesOneArrow) {
     }
 }
 
+TEST(CommandExecutor, CloseOtherAndAllTabsCloseThem) {
+    Window w;
+    w.open("a = 1\n", fs::path("/tmp/a.py"));
+    const uint64_t kept = w.open("b = 1\n", fs::path("/tmp/b.py")).id;
+    w.open("c = 1\n", fs::path("/tmp/c.py"));
+    w.app.documents.active = 1;
+    EXPECT_TRUE(w.app.run_command(18));
+    ASSERT_EQ(w.app.documents.documents.size(), 1u);
+    EXPECT_EQ(w.app.documents.documents[0].id, kept);
+    EXPECT_TRUE(w.app.run_command(19));
+    EXPECT_TRUE(w.app.documents.documents.empty());
+}
+
 TEST(CommandExecutor, GoToFileClosesQuickOpenUnlessItShowsThePalette) {
     Window w;
     w.open("a");
+    // Go to File lists the folder's files: it needs a folder.
+    const fs::path folder = fs::temp_directory_path() / ("zand-go-to-file-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    w.app.folder = folder;
     ASSERT_TRUE(w.app.run_command(cmd::SHOW_COMMANDS));
     EXPECT_TRUE(w.app.run_command(cmd::QUICK_OPEN));
     EXPECT_TRUE(w.app.quick_open.visible);
     EXPECT_EQ(w.app.quick_open.query.text, "");
     EXPECT_TRUE(w.app.run_command(cmd::QUICK_OPEN));
     EXPECT_FALSE(w.app.quick_open.visible);
+    fs::remove_all(folder);
 }
 
 TEST(ShortcutDispatch, KeysByWhereTheyArePressed) {
@@ -460,7 +474,7 @@ TEST(ShortcutDispatch, KeysByWhereTheyArePressed) {
         EXPECT_TRUE(w.app.input_state.pending_chord.is_none());
         EXPECT_TRUE(w.app.handle_shortcut_key(KeyChord::of_char(U'c', C | S)));
         EXPECT_TRUE(w.called("copy_terminal_selection"));
-        EXPECT_FALSE(w.app.stand_ins.called("open_terminal_app_at"));
+        EXPECT_FALSE(w.app.stand_ins.called("open_terminal_tab"));
         EXPECT_TRUE(w.app.handle_shortcut_key(KeyChord::of_char(U'f', C | S)));
         EXPECT_TRUE(w.called("start_terminal_find"));
         EXPECT_FALSE(w.app.stand_ins.called("open_search_panel"));

@@ -477,15 +477,15 @@ TEST(Closing, SaveWritesEachDocumentThenCloses) {
 
 // A save refused or failed ends the close: the window stays with the
 // document still modified and the reason shown; the documents saved before
-// it stay saved.
-TEST(Closing, AnUntitledOrUnwritableDocumentKeepsTheWindow) {
+// it stay saved. (An untitled document asks for a path instead:
+// close_flow_test.cpp.)
+TEST(Closing, AnUnwritableDocumentKeepsTheWindow) {
     struct Case {
         const char* what;
         std::optional<std::string> second;
         std::string error;
     };
     const Case cases[] = {
-        {"untitled", std::nullopt, "The file has no path yet"},
         // Its folder is a file.
         {"unwritable", "a.txt/notes.txt", "Couldn’t save “notes.txt”"},
     };

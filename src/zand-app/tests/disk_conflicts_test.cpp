@@ -248,7 +248,6 @@ TEST_F(DiskConflicts, TheSaveQuestionsCancelDoesNothingAndOverwriteWrites) {
     EXPECT_EQ(editor::test::read_file(path), "one\nmine\n");
     EXPECT_FALSE(doc.changed_on_disk());
     EXPECT_FALSE(doc.history().is_modified());
-    EXPECT_FALSE(w.app.overwrite_offer);
     EXPECT_TRUE(w.app.stand_ins.calls.empty());
 }
 
@@ -264,7 +263,6 @@ TEST_F(DiskConflicts, KeepingMineLetsTheNextSaveWriteWithoutAQuestion) {
 
     w.app.save_command();
     EXPECT_EQ(editor::test::read_file(path), "one\nmine\n");
-    EXPECT_FALSE(w.app.overwrite_offer);
     EXPECT_FALSE(doc.history().is_modified());
 }
 

@@ -316,17 +316,15 @@ TEST(PointerDrags, APressedTabStartsMovingAfterFourPixelsSideways) {
         uint64_t pressed = w.app.documents.documents[1].id;
         w.app.tab_strip.records = {{{0, 6, 100, 30}, {}, 0}, {{104, 6, 100, 30}, {}, 1}};
         // Pressed at x 124.
-        w.app.tab_strip.drag = TabDrag{false, pressed, 20};
+        w.app.tab_strip.drag = TabDrag{false, pressed, 20, 124};
         w.move(124 + c.dx, 20 + c.dy);
         SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy);
         EXPECT_EQ(w.app.tab_strip.drag->moved, c.starts);
-        EXPECT_EQ(w.called("tab_drag_move " + std::to_string(int(124 + c.dx))), c.starts);
     }
     Window w;
-    w.app.tab_strip.drag = TabDrag{false, 99, 20};
+    w.app.tab_strip.drag = TabDrag{false, 99, 20, 280};
     w.move(300, 20);
     EXPECT_FALSE(w.app.tab_strip.drag) << "the pressed tab closed";
-    EXPECT_FALSE(w.called("tab_drag_move 300"));
 }
 
 TEST(PointerDrags, ADraggedTabOfASelectionGathersTheSelectionAtItsPlace) {
@@ -337,21 +335,29 @@ TEST(PointerDrags, ADraggedTabOfASelectionGathersTheSelectionAtItsPlace) {
     uint64_t a = id(0), b = id(1), c = id(2), d = id(3);
     w.app.documents.active = 3;
     w.app.tab_strip.tab_widths = {100, 50, 100, 80};
+    w.app.tab_strip.visible = {0, 0, 1000, 46};
+    w.app.tab_strip.content_width = 346;
     w.app.tab_strip.records = {{{104, 6, 50, 30}, {}, 1}};
-    w.app.stand_ins.dragged_tab_ids = {d, b};
-    w.app.tab_strip.drag = TabDrag{false, b, 10};
+    w.app.tab_strip.selection = {d, b};
+    w.app.tab_strip.drag = TabDrag{false, b, 10, 114, true};
     w.move(150, 20);
     std::vector<uint64_t> order;
     for (const editor::Document& doc : w.app.documents.documents)
         order.push_back(doc.id);
-    EXPECT_EQ(order, (std::vector<uint64_t>{a, d, b, c}));
-    EXPECT_EQ(w.app.tab_strip.tab_widths, (std::vector<float>{100, 80, 50, 100}));
-    EXPECT_EQ(w.app.documents.active, 1u) << "the active tab stays the same document";
-    // d moved from 262 to 104, b from 104 to 188, c from 158 to 242; a stayed.
-    EXPECT_TRUE(w.called("tab_drag_slot_offset " + std::to_string(d) + " 158"));
-    EXPECT_TRUE(w.called("tab_drag_slot_offset " + std::to_string(b) + " -84"));
-    EXPECT_TRUE(w.called("tab_drag_slot_offset " + std::to_string(c) + " -84"));
-    EXPECT_FALSE(w.called("tab_drag_slot_offset " + std::to_string(a) + " 0"));
+    // The selection joins the pressed tab in tab order.
+    EXPECT_EQ(order, (std::vector<uint64_t>{a, b, d, c}));
+    EXPECT_EQ(w.app.tab_strip.tab_widths, (std::vector<float>{100, 50, 80, 100}));
+    EXPECT_EQ(w.app.documents.active, 2u) << "the active tab stays the same document";
+    // d moved from 262 to 158, c from 158 to 242; a and b stayed.
+    auto slide = [&](uint64_t id) -> std::optional<float> {
+        for (const TabSlide& s : w.app.tab_strip.slides)
+            if (s.tab == id) return s.start;
+        return std::nullopt;
+    };
+    EXPECT_EQ(slide(d), 104);
+    EXPECT_EQ(slide(c), -84);
+    EXPECT_FALSE(slide(a));
+    EXPECT_FALSE(slide(b));
 }
 
 TEST(PointerDrags, TerminalTabsSwapAtTheNeighboursMiddleAndTheActiveOneStays) {

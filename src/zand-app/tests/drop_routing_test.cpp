@@ -46,7 +46,11 @@ struct Window {
         app.frame.pointer_y = y;
         app.handle_window_event(FileDropped{path.native()});
     }
-    bool opened(const fs::path& path) const { return app.stand_ins.called("open_path " + path.string()); }
+    // The file is the active tab.
+    bool opened(const fs::path& path) const {
+        const editor::Document* doc = app.active_document();
+        return doc && doc->path == path;
+    }
 };
 
 } // namespace
@@ -139,6 +143,7 @@ TEST(DropRouting, ElsewhereTheFileOpens) {
     // The sidebar on search or Git: no tree takes it.
     for (SidebarView panel : {SidebarView::Search, SidebarView::Commit}) {
         w.app.stand_ins.calls.clear();
+        w.app.documents = {};
         w.app.sidebar.view = panel;
         w.drop(file, 100, 150);
         EXPECT_TRUE(w.opened(file));
@@ -146,6 +151,7 @@ TEST(DropRouting, ElsewhereTheFileOpens) {
     }
     // A hidden sidebar.
     w.app.stand_ins.calls.clear();
+    w.app.documents = {};
     w.app.sidebar.view = SidebarView::Files;
     w.app.layout.sidebar = {-300, 46, 300, 700};
     w.drop(file, 100, 150);

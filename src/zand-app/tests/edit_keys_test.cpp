@@ -274,8 +274,6 @@ TEST(Saving, FailuresKeepTheTextModifiedAndSayWhy) {
              return std::optional(d / "file" / "new.txt");
          },
          "Couldn’t save “new.txt”: "},
-        {"untitled", [](const fs::path&) { return std::optional<fs::path>(); },
-         "Couldn’t save “untitled”: The file has no path yet"},
     };
     for (const Failure& f : failures) {
         SCOPED_TRACE(f.what);
@@ -298,9 +296,8 @@ TEST(Saving, FailuresKeepTheTextModifiedAndSayWhy) {
 
 // A file that changed on disk since it was read (another program wrote it,
 // or a backup was restored over another version of it) is not overwritten
-// unasked: the first Ctrl+S says so, a second one with the text unchanged
-// since then overwrites it, and an edit in between asks again.
-TEST(Saving, AFileChangedOnDiskIsOverwrittenByASecondCtrlS) {
+// unasked: Ctrl+S asks, Escape leaves the file as it is, Overwrite writes.
+TEST(Saving, AFileChangedByAnotherProgramIsNotOverwritten) {
     struct Case {
         const char* what;
         std::function<void(Editor&, const fs::path&)> change;
@@ -315,8 +312,6 @@ TEST(Saving, AFileChangedOnDiskIsOverwrittenByASecondCtrlS) {
                        editor::ReplaceOutcome::Conflict);
          }},
     };
-    const std::string asked =
-        "Couldn’t save “shared.txt”: it changed on disk — press Ctrl+S again to overwrite";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test_support::TempDir dir;
@@ -326,59 +321,28 @@ TEST(Saving, AFileChangedOnDiskIsOverwrittenByASecondCtrlS) {
         e.open("mine", path);
         e.send(text("edited "));
         c.change(e, path);
-        std::string on_disk = slurp(path);
-        auto save = [&] { e.send(chr('s', C)); };
-        auto asks = [&] {
-            EXPECT_EQ(slurp(path), on_disk);
-            EXPECT_TRUE(e.doc_().history().is_modified());
-            ASSERT_TRUE(e.app.notices.info.text);
-            EXPECT_EQ(e.app.notices.info.text.value(), asked);
-        };
-        save();
-        asks();
-        EXPECT_EQ(e.diagnostics.str(), "zand: " + asked + "\n");
+        const std::string on_disk = slurp(path);
+        e.send(chr('s', C));
+        ASSERT_TRUE(e.app.dialog);
+        EXPECT_EQ(e.app.dialog->title, "“shared.txt” was modified by another app");
+        e.send(key(NamedKey::Escape));
+        EXPECT_FALSE(e.app.dialog);
+        EXPECT_EQ(slurp(path), on_disk);
+        EXPECT_TRUE(e.doc_().history().is_modified());
 
-        // A second press before any frame showed the question asks again.
-        save();
-        asks();
-        // So does one after an edit.
-        e.app.redraw();
-        e.send(text("!"));
-        save();
-        asks();
-        // So does one once another notice took the question's place.
-        e.app.redraw();
-        e.app.show_notice("something else");
-        save();
-        asks();
-        // And one after the file changed again under the question.
-        e.app.redraw();
-        std::ofstream(path) << "theirs once more, longer still";
-        on_disk = slurp(path);
-        save();
-        asks();
-
-        // A held Ctrl+S saves once: its repeats answer nothing.
-        e.app.redraw();
-        KeyEvent held{KeyEvent::Kind::Character, {}, "s", KeyLocation::Standard, true};
-        held.repeat = true;
-        e.app.handle_window_event(KeyInput{held, false});
-        asks();
-
-        // The answer: a press while the question is on the screen.
-        save();
+        // Asked again; Overwrite writes this window's text.
+        e.send(chr('s', C));
+        ASSERT_TRUE(e.app.dialog);
+        e.app.answer_dialog(2);
         EXPECT_EQ(slurp(path), e.content());
         EXPECT_FALSE(e.doc_().history().is_modified());
         EXPECT_FALSE(e.doc_().changed_on_disk());
 
-        // The answer was for that change only: the next one asks again,
-        // though the text is as it was.
-        e.app.redraw();
+        // The answer was for that change only: the next one asks again.
         std::ofstream(path) << "theirs again, longer";
-        save();
+        e.send(chr('s', C));
+        EXPECT_TRUE(e.app.dialog);
         EXPECT_EQ(slurp(path), "theirs again, longer");
-        ASSERT_TRUE(e.app.notices.info.text);
-        EXPECT_EQ(e.app.notices.info.text.value(), asked);
     }
 }
 
@@ -448,7 +412,7 @@ TEST(Closing, UnsavedTextWithoutBackupsAsksBeforeTheWindowCloses) {
     // Don't Save.
     e.app.continue_close(1);
     EXPECT_TRUE(e.app.hidden);
-    EXPECT_EQ(e.content(), "xabc");
+    EXPECT_TRUE(e.app.documents.documents.empty()) << "its tabs close with the window";
 
     // Nothing unsaved: the last window quits at once.
     Editor saved;

@@ -5,8 +5,11 @@
 #include "zand-app/app/app.h"
 #include "zand-app/input/pointer_target.h"
 #include "zand-app/tests/logged_canvas.h"
+#include "zand-app/tests/window_fixture.h"
 #include "zand-app/view/editor_area_kind.h"
 #include "zand-i18n/format_message.h"
+#include "zand-platform/testing/scoped_env.h"
+#include "zand-platform/testing/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -192,12 +195,17 @@ TEST(MessagePanel, ButtonsArePaintedRecordedAndPressed) {
         EXPECT_EQ(texts[1]->rect.x, hits[0].rect.x + 12);
         EXPECT_EQ(texts[2]->color, p.slot(12));
 
-        // A press on the second button asks for its action.
+        // A press on the second button runs its action: Show in Folder on a
+        // file gone, with no program on PATH to open its folder.
         const float x = hits[1].rect.x + hits[1].rect.width / 2, y = hits[1].rect.y + hits[1].rect.height / 2;
         const WindowRegion region = p.app.window_region_at(x, y);
         EXPECT_EQ(region.kind, RegionKind::MessagePanelButton);
+        test_support::TempDir empty;
+        test_support::ScopedEnv path("PATH", empty.path().c_str());
+        test::open_document(p.app, "", empty / "gone.txt");
+        i18n::set_current_ui_language(i18n::UiLanguage::EnUS);
         p.app.press_region(region, x, y);
-        EXPECT_TRUE(p.app.stand_ins.called("message_panel_action", {int64_t(PanelAction::RevealInFolder)}));
+        EXPECT_EQ(p.app.notices.error.text, "Show in Folder failed: No such file or directory");
     }
 }
 

@@ -4,6 +4,7 @@
 // recent folders and the start page; trusted repositories.
 
 #include "zand-app/app/app_host.h"
+#include "zand-app/tests/window_fixture.h"
 #include "zand-config/state_file.h"
 #include "zand-editor/backup_store.h"
 #include "zand-git/context.h"
@@ -135,8 +136,7 @@ TEST_F(FolderLifecycle, OpeningAFolderByWhereItIsShown) {
         {"no folder: loaded", std::nullopt, "proj", "proj", SidebarView::Search, Focus::SearchQuery},
         // Only the tree is revealed: the tab stays open, nothing reloads.
         {"its own folder", "proj", "proj", "proj", SidebarView::Files, Focus::FileTree},
-        {"its own folder, another spelling", "proj", "proj/./", "proj", SidebarView::Files,
-         Focus::FileTree},
+        {"its own folder, another spelling", "proj", "proj/./", "proj", SidebarView::Files, Focus::FileTree},
         {"another folder: switched", "proj", "other", "other", SidebarView::Search, Focus::SearchQuery},
     };
     for (const Case& c : cases) {
@@ -269,54 +269,41 @@ TEST_F(FolderLifecycle, TheSessionRecordsWhatCanBeReopened) {
     EXPECT_EQ(session->bookmarks, bookmarks);
 }
 
-// Unsaved text goes with the folder into its backups and comes back with it:
-// a switch and a close through the close flow, each kept by the backups or
-// asked about when backups are off.
-TEST_F(FolderLifecycle, SwitchingAndClosingCarryUnsavedTextAcrossOrAsk) {
+// A switch and a close of the folder ask about unsaved text even with hot
+// exit on (backups keep text only for a quit or a closing window); the
+// session recorded before asking brings the tabs back with the folder.
+TEST_F(FolderLifecycle, SwitchingAndClosingAskAboutUnsavedTextAndKeepTheSession) {
     enum class Way { Switch, Close };
-    for (Way way : {Way::Switch, Way::Close}) {
-        SCOPED_TRACE(way == Way::Switch ? "switch" : "close");
-        App app = window_on(proj, {"a.txt", "b.txt"});
-        set_text(app.documents.documents[0], "a typed");
-        if (way == Way::Switch)
-            app.open_folder(other);
-        else
-            app.request_close_folder();
-        EXPECT_FALSE(app.dialog); // the backup keeps the text: nothing to ask
-        EXPECT_EQ(app.folder, way == Way::Switch ? std::optional(other) : std::nullopt);
-        EXPECT_TRUE(app.documents.documents.empty());
-        // The backup file stays for the session that names it.
-        EXPECT_EQ(editor::read_backup_dir(editor::backup_dir_for_folder(backups, proj)).size(), 1u);
+    for (bool hot_exit : {true, false})
+        for (Way way : {Way::Switch, Way::Close}) {
+            SCOPED_TRACE(std::string(way == Way::Switch ? "switch" : "close") +
+                         (hot_exit ? "" : ", hot exit off"));
+            shell::FakeShell shell;
+            App app = window_on(proj, {"a.txt", "b.txt"});
+            test::give_window(shell, app);
+            if (!hot_exit) app.settings.editor.hot_exit = false;
+            set_text(app.documents.documents[0], "a typed");
+            auto ask = [&] { way == Way::Switch ? app.open_folder(other) : app.request_close_folder(); };
+            ask();
+            ASSERT_TRUE(app.dialog);
+            app.answer_dialog(1); // cancel
+            EXPECT_EQ(app.folder, proj);
+            EXPECT_EQ(text_of(app.documents.documents[0]), "a typed");
+            ask();
+            ASSERT_TRUE(app.dialog);
+            app.answer_dialog(2); // don't save
+            EXPECT_EQ(app.folder, way == Way::Switch ? std::optional(other) : std::nullopt);
+            EXPECT_TRUE(app.documents.documents.empty());
+            std::ifstream in(proj / "a.txt");
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "a on disk\n");
+            EXPECT_TRUE(editor::read_backup_dir(editor::backup_dir_for_folder(backups, proj)).empty());
 
-        // Back in proj: both tabs, a.txt with its unsaved text.
-        app.open_folder(proj);
-        ASSERT_EQ(app.folder, proj);
-        ASSERT_EQ(tab_names(app), (std::vector<std::string>{"a.txt", "b.txt"}));
-        EXPECT_EQ(text_of(app.documents.documents[0]), "a typed");
-        EXPECT_TRUE(app.documents.documents[0].history().is_modified());
-    }
-
-    // Without backups the question decides: cancel keeps everything, don't
-    // save lets the folder go.
-    for (Way way : {Way::Switch, Way::Close}) {
-        SCOPED_TRACE(way == Way::Switch ? "switch, asked" : "close, asked");
-        App app = window_on(proj, {"a.txt"});
-        app.settings.editor.hot_exit = false;
-        set_text(app.documents.documents[0], "a typed");
-        auto ask = [&] { way == Way::Switch ? app.open_folder(other) : app.request_close_folder(); };
-        ask();
-        ASSERT_TRUE(app.dialog);
-        app.answer_dialog(1); // cancel
-        EXPECT_EQ(app.folder, proj);
-        EXPECT_EQ(text_of(app.documents.documents[0]), "a typed");
-        ask();
-        ASSERT_TRUE(app.dialog);
-        app.answer_dialog(2); // don't save
-        EXPECT_EQ(app.folder, way == Way::Switch ? std::optional(other) : std::nullopt);
-        EXPECT_TRUE(app.documents.documents.empty());
-        std::ifstream in(proj / "a.txt");
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "a on disk\n");
-    }
+            // Back in proj: both tabs, the discarded text gone.
+            app.open_folder(proj);
+            ASSERT_EQ(app.folder, proj);
+            ASSERT_EQ(tab_names(app), (std::vector<std::string>{"a.txt", "b.txt"}));
+            EXPECT_FALSE(app.documents.documents[0].history().is_modified());
+        }
 }
 
 TEST_F(FolderLifecycle, TheOpenFolderAnswer) {
@@ -439,8 +426,9 @@ TEST_F(FolderLifecycle, StartPageActions) {
     const Case cases[] = {
         {"settings", 0, 0, {"open_settings_page"}, std::nullopt, both, 0, std::nullopt},
         {"untitled", 1, 0, {}, std::nullopt, both, 1, std::nullopt},
-        {"open file", 2, 0, {"show_file_dialog 0"}, std::nullopt, both, 0, std::nullopt},
-        {"open folder", 3, 0, {"show_file_dialog 1"}, std::nullopt, both, 0, std::nullopt},
+        // The choosers: desktop_actions_test.cpp sees them start.
+        {"open file", 2, 0, {}, std::nullopt, both, 0, std::nullopt},
+        {"open folder", 3, 0, {}, std::nullopt, both, 0, std::nullopt},
         {"recent that exists", 4, 1, {}, proj, {proj, gone}, 0, std::nullopt},
         {"recent deleted",
          4,

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -87,13 +89,15 @@ struct FolderWindow {
     }
     editor::Document& open(const fs::path& path, uint64_t line, uint64_t column) {
         app.open_path(path);
+        // The file is read on the pool.
+        drain_until([&] { return !app.active_document()->pending; });
         editor::Document& doc = *app.active_document();
         caret_to(doc, line, column);
         return doc;
     }
-    // Hands the posted events to the window until its place search is over.
-    void finish_search() {
-        for (int round = 0; round < 20000 && app.place_search; ++round) {
+    // Hands the posted events to the window until `done`.
+    void drain_until(const std::function<bool()>& done) {
+        for (int round = 0; round < 20000 && !done(); ++round) {
             std::deque<std::unique_ptr<shell::UserPayload>> taken;
             {
                 std::lock_guard lock(queue->mutex);
@@ -103,6 +107,14 @@ struct FolderWindow {
                 if (auto* event = dynamic_cast<UserEvent*>(payload.get())) app.handle_user_event(*event);
             if (taken.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+    }
+    // Hands the posted events to the window until its place search is over
+    // and the file it opened is read.
+    void finish_search() {
+        drain_until([&] {
+            const editor::Document* doc = app.active_document();
+            return !app.place_search && (!doc || !doc->pending);
+        });
         ASSERT_FALSE(app.place_search) << "the search never ended";
     }
     std::string active_name() const {
@@ -340,6 +352,8 @@ TEST(PlaceSearch, UsagesListTheOriginFirstWithoutTheDefinitionAndOneRowPerLine) 
     EXPECT_EQ(w.app.quick_open.result_count, 1u);
     send_input(w.app, key(shell::NamedKey::Enter));
     EXPECT_EQ(w.active_name(), "util.c");
+    // The usage is selected once the file is read.
+    w.drain_until([&] { return !w.app.active_document()->pending; });
     EXPECT_EQ(selected(*w.app.active_document()), (Selected{0, 26, 30}));
 }
 

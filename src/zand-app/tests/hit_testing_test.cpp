@@ -5,12 +5,14 @@
 #include "zand-app/app/app.h"
 #include "zand-app/input/press_kinds.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-platform/testing/temp_dir.h"
 #include "zand-shell/fake_shell.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <limits>
 
@@ -179,8 +181,13 @@ TEST(HitTesting, RegionsOfTheWindowsOwnFrame) {
 struct Layers {
     shell::FakeShell shell;
     App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
+    test_support::TempDir folder;
     Layers() {
         LayoutMetrics& l = app.layout;
+        // A tree of 20 files.
+        for (int i = 10; i < 30; ++i)
+            std::ofstream(folder / ("f" + std::to_string(i))) << "x";
+        app.file_tree = *workspace::FileTree::create(folder.path().string());
         l.sidebar_toggle = {14, 12, 28, 28};
         app.tab_strip.visible = {100, 12, 400, 28};
         app.tab_strip.new_tab_button = {504, 12, 28, 28};
@@ -569,11 +576,12 @@ TEST(HitTesting, APressOnATabActivatesIt) {
     w.app.documents.new_untitled();
     w.app.documents.new_untitled();
     w.app.documents.active = 0;
-    w.app.tab_click(260);
+    w.app.tab_click(1, 260);
     EXPECT_EQ(w.app.documents.active, 1u);
-    w.app.tab_click(120);
+    w.app.tab_click(0, 120);
     EXPECT_EQ(w.app.documents.active, 0u);
-    w.app.tab_click(600);
+    // A tab that is no longer there.
+    w.app.tab_click(2, 600);
     EXPECT_EQ(w.app.documents.active, 0u);
 }
 

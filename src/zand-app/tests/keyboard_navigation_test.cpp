@@ -154,7 +154,8 @@ TEST(TreeKeys, NamedKeysMoveTheCursorAndExpandFolders) {
         uint8_t mods;
         std::string expect;
         size_t selected = 0;
-        Calls calls = {};
+        // The cursor's folder afterwards: expanded or not.
+        std::optional<bool> expanded = {};
     };
     using enum NamedKey;
     // Rows: alpha, beta, gamma, f01..f12, docs (expanded, empty), src,
@@ -175,26 +176,14 @@ TEST(TreeKeys, NamedKeysMoveTheCursorAndExpandFolders) {
         {"shift down extends from the anchor", "f01.txt", ArrowDown, S, "f02.txt", 2},
         {"shift page down", "f01.txt", PageDown, S, "f05.txt", 5},
         {"ctrl down moves", "f01.txt", ArrowDown, C, "f02.txt"},
-        {"left on an expanded folder collapses it",
-         "beta",
-         ArrowLeft,
-         0,
-         "beta",
-         0,
-         {"set_tree_folder_expanded 1 0"}},
+        {"left on an expanded folder collapses it", "beta", ArrowLeft, 0, "beta", 0, false},
         {"left in a folder goes to its folder", "f05.txt", ArrowLeft, 0, "gamma"},
         {"left on a file at depth 0 does nothing", "extra.txt", ArrowLeft, 0, "extra.txt"},
         {"right on a file does nothing", "f01.txt", ArrowRight, 0, "f01.txt"},
         {"right on a file at depth 0 does nothing", "zeta.txt", ArrowRight, 0, "zeta.txt"},
         {"right on an expanded folder goes to its first child", "gamma", ArrowRight, 0, "f01.txt"},
         {"right on an expanded empty folder stays", "docs", ArrowRight, 0, "docs"},
-        {"right on a collapsed folder expands it",
-         "src",
-         ArrowRight,
-         0,
-         "src",
-         0,
-         {"set_tree_folder_expanded 16 1"}},
+        {"right on a collapsed folder expands it", "src", ArrowRight, 0, "src", 0, true},
         {"other keys do nothing", "notes.txt", F5, 0, "notes.txt"},
     };
     for (const Case& c : cases) {
@@ -206,7 +195,8 @@ TEST(TreeKeys, NamedKeysMoveTheCursorAndExpandFolders) {
         n.tree_key(c.key, c.mods);
         EXPECT_EQ(n.cursor_name(), c.expect);
         EXPECT_EQ(n.tree().selection.size(), c.selected);
-        EXPECT_EQ(n.app.stand_ins.calls, c.calls);
+        EXPECT_TRUE(n.app.stand_ins.calls.empty());
+        if (c.expanded) EXPECT_EQ(n.tree().rows[n.row(c.expect)].expanded, *c.expanded);
     }
 }
 

@@ -244,6 +244,8 @@ TEST(LocationHistory, AStepIntoALoadingDocumentWaitsForItsText) {
     // The file's tab is open again but still reading.
     w.app.documents.documents.push_back(editor::Document::new_pending(++w.app.documents.last_id, file));
     uint64_t loading = w.app.documents.last_id;
+    // Its read is running: activating it starts no second one.
+    const uint64_t running = w.app.pending_loads.raise(loading);
 
     w.app.navigate_history(false);
     ASSERT_EQ(w.app.active_document()->id, loading);
@@ -254,7 +256,9 @@ TEST(LocationHistory, AStepIntoALoadingDocumentWaitsForItsText) {
     idle(w);
     EXPECT_EQ(w.app.navigation.location_history.size(), 2u);
 
-    // The window reads the active tab's file and runs what waited for it.
+    // That read is dropped; the window reads the active tab's file again and
+    // runs what waited for it.
+    (void)w.app.pending_loads.accepts(loading, running);
     w.app.load_active_tab_if_pending();
     EXPECT_FALSE(w.app.active_document()->pending);
     EXPECT_TRUE(w.app.after_load_actions.empty());

@@ -167,14 +167,17 @@ TEST(MenuRun, KeptListIndexesOutsideTheListGiveNothingOrNone) {
 
 // ---- Tabs.
 
-// Six saved tabs; positions `selected` form the tab selection.
+// Six saved tabs; positions `selected` form the tab selection, the last
+// of them active.
 struct Tabs : Window {
     std::vector<uint64_t> ids;
     explicit Tabs(std::vector<size_t> selected) {
         for (int i = 0; i < 6; ++i)
             ids.push_back(test::open_document(app, "t\n", fs::path("/tmp/t" + std::to_string(i))).id);
         for (size_t position : selected)
-            app.stand_ins.dragged_tab_ids.push_back(ids[position]);
+            app.tab_strip.selection.push_back(ids[position]);
+        // A selection counts while its last tab is the active one.
+        if (!selected.empty()) app.documents.active = selected.back();
     }
     // The positions (of the original six) still open.
     std::vector<size_t> open_positions() const {
@@ -215,7 +218,8 @@ TEST(MenuRunTabs, SpanAndSavedTabs) {
     Tabs w({1, 3, 4});
     EXPECT_EQ(w.app.tab_selection_span(w.ids[3], 3), (std::pair<size_t, size_t>(1, 4)));
     EXPECT_EQ(w.app.tab_selection_span(w.ids[2], 2), (std::pair<size_t, size_t>(2, 2)));
-    w.app.stand_ins.dragged_tab_ids = {w.ids[3]};
+    w.app.tab_strip.selection.clear();
+    w.app.documents.active = 3;
     EXPECT_EQ(w.app.tab_selection_span(w.ids[3], 3), (std::pair<size_t, size_t>(3, 3)));
 
     // A modified tab stays, and its question is not asked.
@@ -228,9 +232,13 @@ TEST(MenuRunTabs, SpanAndSavedTabs) {
 }
 
 TEST(MenuRunTabs, PathActionsNeedAPathAndAnOpenTab) {
+    test_support::TempFolder folder;
+    const fs::path root = fs::canonical(folder.path());
+    folder.write("p/f.txt", "f");
     Window w;
+    w.app.file_tree = *workspace::FileTree::create(root.string());
     uint64_t untitled = test::open_document(w.app, "u").id;
-    uint64_t file = test::open_document(w.app, "f", fs::path("/tmp/p/f.txt")).id;
+    uint64_t file = test::open_document(w.app, "f", root / "p" / "f.txt").id;
     for (Tag tag : {Tag::RevealInFolder, Tag::CopyPath, Tag::RevealInTree, Tag::GitFileHistory})
         w.app.run_tab_item_action(MenuAction::of(tag), untitled);
     w.app.run_tab_item_action(MenuAction::of(Tag::CloseAllTabs), 999);
@@ -240,9 +248,10 @@ TEST(MenuRunTabs, PathActionsNeedAPathAndAnOpenTab) {
     w.app.sidebar_visible = false;
     w.app.run_tab_item_action(MenuAction::of(Tag::RevealInTree), file);
     EXPECT_TRUE(w.app.sidebar_visible);
-    EXPECT_TRUE(w.called("reveal_in_tree /tmp/p/f.txt"));
+    ASSERT_TRUE(w.app.file_tree->cursor);
+    EXPECT_EQ(fs::path(w.app.file_tree->rows[*w.app.file_tree->cursor].path()), root / "p" / "f.txt");
     w.app.run_tab_item_action(MenuAction::of(Tag::GitFileHistory), file);
-    EXPECT_TRUE(w.called("open_file_history /tmp/p/f.txt"));
+    EXPECT_TRUE(w.called("open_file_history " + (root / "p" / "f.txt").string()));
 }
 
 // ---- The file tree.

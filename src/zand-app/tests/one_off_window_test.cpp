@@ -5,6 +5,7 @@
 #include "zand-app/app/app_host.h"
 #include "zand-app/app/entry.h"
 #include "zand-app/app/one_off_window.h"
+#include "zand-app/tests/window_fixture.h"
 #include "zand-app/workspace/first_window.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/read_file.h"
@@ -189,7 +190,7 @@ TEST_F(OneOffWindow, WaitingEndsWhenTheLastWaitedTabCloses) {
     EXPECT_FALSE(plain.documents.active);
 }
 
-TEST_F(OneOffWindow, ClosingTabsKeepsTheActiveTabOrTakesTheOneLeftOfThem) {
+TEST_F(OneOffWindow, ClosingTabsKeepsTheActiveTabOrTakesTheOneInItsPlace) {
     struct Case {
         size_t active;
         std::vector<size_t> closed; // tab indexes
@@ -197,9 +198,10 @@ TEST_F(OneOffWindow, ClosingTabsKeepsTheActiveTabOrTakesTheOneLeftOfThem) {
     };
     const Case cases[] = {
         {3, {1}, 2},    // the active tab stays, one place further left
-        {1, {1}, 0},    // the tab left of the closed one
-        {0, {0}, 0},    // no tab left of it: the new first one
-        {2, {1, 2}, 0}, // left of the first closed
+        {1, {1}, 1},    // the tab that took the closed one's place
+        {3, {3}, 2},    // the last one: the new last tab
+        {0, {0}, 0},    // the new first one
+        {2, {1, 2}, 1}, // the tab right of both
         {3, {0, 1, 2, 3}, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -255,6 +257,9 @@ TEST_F(OneOffWindow, ClosingAModifiedTabAsksFirst) {
                       {std::nullopt, std::nullopt, file("b.txt", "b").string()}};
         App app = first_window(line);
         set_up_one_off_window(app, line);
+        // The question needs a window to show on.
+        shell::FakeShell shell;
+        test::give_window(shell, app);
         // Unsaved text in a tab that stays open is not asked about.
         set_text(app.documents.documents[1], "b kept");
         uint64_t a = app.documents.documents[0].id;

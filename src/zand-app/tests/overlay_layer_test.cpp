@@ -198,6 +198,8 @@ TEST(OverlayLayer, ClosedPlacesListFadesInPlaceUntilThePickerReopens) {
     EXPECT_NEAR(label->opacity, 0.75f, 1e-3) << "halfway through the fade";
     EXPECT_EQ(o.canvas->opacity, 1) << "the fade ends with the list";
 
+    // Quick open opens only over a folder.
+    o.app.folder = "/p";
     o.app.open_quick_open();
     EXPECT_FALSE(o.app.quick_open.fading_places);
     o.ops.clear();

@@ -60,7 +60,7 @@ TEST(PointerIntegration, MovesAndPressesOnAPaintedFrame) {
         {"west edge", at(2, 400), Region::ResizeEdge, Target::ResizeEdge, 7, CursorIcon::ColResize,
          [](Painted& p) { return p.window().move_resize == std::vector<uint8_t>{7}; }},
         {"sidebar toggle", at(20, 20), Region::SidebarToggle, Target::SidebarToggle, 0, CursorIcon::Default,
-         [](Painted& p) { return p.app.stand_ins.called("toggle_sidebar"); }},
+         [](Painted& p) { return !p.app.sidebar_visible; }},
         {"sidebar splitter", at(300, 400), Region::SidebarSplitter, Target::SidebarSplitter, 0,
          CursorIcon::ColResize,
          [](Painted& p) { return p.app.input_state.pointer_drag.kind == PointerDrag::Kind::SidebarResize; }},

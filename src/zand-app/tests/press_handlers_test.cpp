@@ -131,6 +131,8 @@ TEST(PressHandlers, QuickOpenTakesItsFieldAndRowsAndClosesOutside) {
     for (const Case& c : cases) {
         Window w;
         w.app.quick_open.visible = true;
+        // Rows of commands: the query makes them so.
+        w.app.quick_open.query.text = ">";
         w.app.quick_open.command_rows.resize(4);
         w.app.quick_open.result_count = 4;
         w.app.quick_open.scroll = 10;

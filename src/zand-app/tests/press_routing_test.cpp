@@ -143,7 +143,7 @@ TEST(PressRouting, AnOpenMenuTakesPressesAndOnlyALeftPressBesideItGoesOn) {
         if (c.where == Where::Submenu) {
             EXPECT_EQ(w.app.context_menu->popup.levels.size(), 2u);
         }
-        EXPECT_EQ(w.app.stand_ins.called("toggle_sidebar"), c.toggled);
+        EXPECT_EQ(w.app.sidebar_visible, c.toggled);
     }
 }
 
@@ -287,8 +287,9 @@ TEST(PressRouting, EachRegionGoesToItsHandler) {
         {hit(RegionKind::TreeTool, 2), {"run_tree_tool 2"}},
         {hit(RegionKind::SidebarTitle), {}},
         {hit(RegionKind::BranchPill), {}},
-        {hit(RegionKind::SidebarToggle), {"toggle_sidebar"}},
-        {hit(RegionKind::AllTabsButton), {"tab_context_menu"}},
+        {hit(RegionKind::SidebarToggle), {}},
+        // The strip does not overflow: no tab list (tab_selection_test.cpp).
+        {hit(RegionKind::AllTabsButton), {}},
         {hit(RegionKind::PreviewModeSegment, 2), {"set_preview_mode 2"}},
         {hit(RegionKind::OpenInBrowser), {"open_preview_in_browser"}},
         {hit(RegionKind::PreviewRegion, 4), {"markdown_preview_click 4"}},
@@ -298,11 +299,14 @@ TEST(PressRouting, EachRegionGoesToItsHandler) {
         {hit(RegionKind::BreadcrumbSegment, 1), {}},
         // Nor does a status item that was not painted.
         {hit(RegionKind::StatusItem, 3), {}},
-        {hit(RegionKind::MessagePanelButton, 2), {"message_panel_action 2"}},
+        // Without a document the message panel's buttons do nothing
+        // (desktop_actions_test.cpp runs them on one).
+        {hit(RegionKind::MessagePanelButton, 2), {}},
         {hit(RegionKind::DiffControl, 2, 9), {"diff_tab_event 2 9"}},
         {with(RegionKind::GitLogItem, PointerTarget::git_log({GIT_LOG_COMMIT_LINK, 3, 6})),
          {"git_log_key 11 3 6"}},
-        {hit(RegionKind::StartPageItem, 3, 2), {"show_file_dialog 1"}},
+        // A chooser without a loop: nothing (desktop_actions_test.cpp).
+        {hit(RegionKind::StartPageItem, 3, 2), {}},
         {hit(RegionKind::StickyRow, 3, 8), {}},
         {hit(RegionKind::BlameAnnotation, 12), {"open_log_at_blame_line 12"}},
         {hit(RegionKind::ChangeMarker), {"press_change_marker 500 300"}},
@@ -321,6 +325,7 @@ TEST(PressRouting, EachRegionGoesToItsHandler) {
         w.press_on(c.region);
         SCOPED_TRACE(int(c.region.kind));
         EXPECT_EQ(w.calls(), c.calls);
+        EXPECT_EQ(w.app.sidebar_visible, c.region.kind == RegionKind::SidebarToggle);
         // The sidebar's title and branch pill open their menus.
         const std::optional<MenuKindTag> menu =
             c.region.kind == RegionKind::SidebarTitle ? std::optional(MenuKindTag::FoldersMenu)
@@ -575,7 +580,7 @@ TEST(PressRouting, WithQuickOpenShownAPressOnTheWindowOnlyClosesIt) {
     auto [x, y] = w.toggle_point();
     w.press(LEFT, x, y);
     EXPECT_FALSE(w.app.quick_open.visible);
-    EXPECT_FALSE(w.app.stand_ins.called("toggle_sidebar"));
+    EXPECT_FALSE(w.app.sidebar_visible);
 }
 
 TEST(PressRouting, ATreeNameEditIsOnlyCommittedSaveByItsOwnRegions) {
@@ -625,8 +630,8 @@ TEST(PressRouting, TheChangePopupAndTheCoveringPagesComeBeforeTheWindow) {
     w.press(LEFT, 500, 150);
     EXPECT_EQ(w.calls(), std::vector<std::string>{"change_popup_button 4"});
     w.press(LEFT, x, y);
-    EXPECT_EQ(w.calls(),
-              (std::vector<std::string>{"change_popup_button 4", "close_change_popup", "toggle_sidebar"}));
+    EXPECT_EQ(w.calls(), (std::vector<std::string>{"change_popup_button 4", "close_change_popup"}));
+    EXPECT_TRUE(w.app.sidebar_visible);
 
     PressWindow s;
     std::tie(x, y) = s.toggle_point();

@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include <thread>
+
 #include <fstream>
 #include <sstream>
 
@@ -247,7 +251,7 @@ TEST(ProcessAfterEvent, AResumedCloseClosesTheWindowOnceItsTabsAreClosed) {
     p.add(0);
     App& app = p.window(0);
     app.close_resume = true;
-    app.pending_close.saves_after_formatting = CloseRequest{CloseKind::Tabs, {}};
+    app.pending_close.saves_after_formatting = CloseStep{CloseRequest{CloseKind::Tabs, {}}, {}};
     p.after();
     EXPECT_TRUE(app.close_resume) << "waits for the saves";
     app.pending_close.saves_after_formatting.reset();
@@ -476,7 +480,14 @@ TEST(HandOff, ALineAndColumnPlaceTheCaret) {
         p.add(0, b);
         open_instance_request(p.host, p.shell, {{k.line, k.column, c.string()}});
         ASSERT_EQ(p.window(0).documents.documents.size(), 1u);
-        EXPECT_EQ(p.window(0).documents.documents[0].primary().head, k.head);
+        // The file is read in the background; the caret waits for its text.
+        App& w = p.window(0);
+        for (int i = 0; i < 1000 && w.documents.documents[0].pending; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            UserEvent loaded(UserEvent::LoadsFinished{});
+            w.handle_user_event(loaded);
+        }
+        EXPECT_EQ(w.documents.documents[0].primary().head, k.head);
     }
 }
 

@@ -51,7 +51,7 @@ struct Picker : test::LoggedCanvasWindow {
     }
     void files(std::vector<std::string> paths) {
         const size_t n = paths.size();
-        app.quick_open.index = std::make_shared<const workspace::FileIndex>(
+        app.quick_open.index_state.index = std::make_shared<const workspace::FileIndex>(
             workspace::build_file_index(std::move(paths), {}, false, 1));
         app.quick_open.results.clear();
         for (size_t i = 0; i < n; ++i)
@@ -200,7 +200,9 @@ TEST(QuickOpenView, EmptyListsSayWhy) {
         {"scanning",
          [](Picker& p) {
              p.files({});
-             p.app.quick_open.file_scan_running = true;
+             // A scan on its way: its channel is open.
+             auto [sender, receiver] = platform::make_channel<workspace::FileScanResult>();
+             p.app.quick_open.index_state.scan_receiver.emplace(std::move(receiver));
          },
          "Indexing files…", "0 files"},
         {"empty folder", [](Picker& p) { p.files({}); }, "No files in this folder", "0 files"},

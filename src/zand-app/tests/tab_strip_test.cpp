@@ -244,7 +244,12 @@ TEST(TabStrip, ButtonsShowHoverAndTheOpenMenu) {
         for (int i = 0; i < 5; ++i)
             s.add("t" + std::to_string(i));
         s.app.frame.hover_target = PointerTarget{c.hover, 0, 0};
-        s.app.stand_ins.all_tabs_menu_open = c.menu_open;
+        if (c.menu_open) {
+            s.paint();
+            s.app.tab_context_menu();
+            ASSERT_TRUE(s.app.context_menu);
+            EXPECT_EQ(s.app.context_menu->kind.tag, MenuKindTag::TabListMenu);
+        }
         s.paint();
         ASSERT_TRUE(s.app.tab_strip.overflow);
         const auto& colors = s.app.theme->colors;
@@ -307,17 +312,25 @@ TEST(TabStrip, ClosedTabFadesWhereItStood) {
     Strip s;
     s.add("a");
     uint64_t closing = s.add("b");
-    // A history tab: its ghost keeps the history pictogram.
+    // A history tab: fading, it keeps the history pictogram.
     for (editor::Document& doc : s.app.documents.documents)
         if (doc.id == closing) doc.log_tab = std::make_unique<editor::GitLogTab>();
     s.paint();
     float new_tab_before = s.app.tab_strip.new_tab_button.x;
+    const render::Rect strip = s.app.layout.tab_strip;
     s.app.close_tabs_by_id(std::vector<uint64_t>{closing});
+    // The close lays the window out again; the strip stays where the test
+    // put it.
+    s.app.layout.tab_strip = strip;
     s.paint();
-    ASSERT_EQ(s.app.tab_strip.ghosts.size(), 1u);
-    EXPECT_EQ(s.app.tab_strip.ghosts[0].x, 84);
-    EXPECT_TRUE(s.app.tab_strip.ghosts[0].history);
-    // The new-tab button slides left with the ghost instead of jumping.
+    ASSERT_EQ(s.app.tab_strip.closing.size(), 1u);
+    EXPECT_EQ(s.app.tab_strip.closing[0].x, 84);
+    EXPECT_TRUE(s.app.tab_strip.closing[0].history);
+    // The new-tab button waits for the 70 ms fade, then slides left with
+    // the collapsing slot instead of jumping.
+    EXPECT_EQ(s.app.tab_strip.new_tab_button.x, new_tab_before);
+    s.shell.clock->advance(70ms);
+    s.paint();
     EXPECT_EQ(s.app.tab_strip.new_tab_button.x, new_tab_before);
     s.shell.clock->advance(75ms);
     s.paint();
@@ -325,7 +338,7 @@ TEST(TabStrip, ClosedTabFadesWhereItStood) {
     EXPECT_GT(s.app.tab_strip.new_tab_button.x, 100 + 84);
     s.shell.clock->advance(75ms);
     s.paint();
-    EXPECT_TRUE(s.app.tab_strip.ghosts.empty());
+    EXPECT_TRUE(s.app.tab_strip.closing.empty());
     EXPECT_EQ(s.app.tab_strip.new_tab_button.x, 100 + 84);
 }
 

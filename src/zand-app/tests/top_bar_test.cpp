@@ -320,7 +320,7 @@ TEST(Tab, BackgroundAndLabelColourByState) {
         t.open("/tmp/c.c");
         t.app.documents.active = c.active ? 0 : 1;
         for (size_t i : c.dragged)
-            t.app.stand_ins.dragged_tab_ids.push_back(t.app.documents.documents[i].id);
+            t.app.tab_strip.selection.push_back(t.app.documents.documents[i].id);
         if (c.hovered) t.app.frame.hover_target = {PointerTargetKind::Tab, 0, 0};
         t.paint(0);
         std::vector<CanvasOp> fills;

@@ -505,14 +505,17 @@ TEST(TreeView, DropTargetsFillTheListOrTheFoldersRows) {
 }
 
 TEST(TreeView, PinnedRowsCoverTheListTopWithAShadow) {
-    TreeView t({"a/x", "a/y"}, {"a"});
-    t.app.stand_ins.tree_pinned_rows = {{{0, LIST_Y, LIST_W, 24}, 0}};
+    // Scrolled one row into a folder taller than the list, a stays pinned.
+    TreeView t({"a/x00", "a/x01", "a/x02", "a/x03", "a/x04", "a/x05", "a/x06", "a/x07", "a/x08", "a/x09",
+                "a/x10", "a/x11", "a/x12", "a/x13", "a/x14"},
+               {"a"});
+    t.app.tree_view.scroll_y = 24;
     t.paint();
     const bool shadow = std::ranges::any_of(t.ops, [&](const CanvasOp& op) {
         return op.kind == CanvasOp::Kind::Shadow && op.rect == Rect{0, LIST_Y, LIST_W, 24};
     });
     EXPECT_TRUE(shadow);
-    // The folder's name is painted twice: in its row and pinned over it, last.
+    // The folder's name is painted pinned over its rows, last.
     const auto pinned = std::ranges::find_if(
         t.ops.rbegin(), t.ops.rend(), [](const CanvasOp& op) { return op.kind == CanvasOp::Kind::Text; });
     ASSERT_NE(pinned, t.ops.rend());

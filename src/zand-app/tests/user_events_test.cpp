@@ -49,18 +49,8 @@ std::string read_file(const fs::path& path) {
 TEST(UserEvents, EachWindowEventCallsItsHandlerOnceWithThePayloadMoved) {
     using E = UserEvent;
     std::vector<DispatchRow> rows = {
-        {"on_file_dialog_result 2 7 /p/a.txt",
-         [] {
-             return E::FileDialogResult{2, 7, fs::path("/p/a.txt")};
-         },
-         [](auto& b) { return as<E::FileDialogResult>(b).path->empty(); }},
         {"poll_global_search", [] { return E::GlobalSearchProgress{}; }},
-        {"poll_file_index", [] { return E::FileIndexProgress{}; }},
-        {"on_file_dialog_failed 1 0 no chooser answered",
-         [] {
-             return E::FileDialogFailed{1, 0, "no chooser answered"};
-         },
-         [](auto& b) { return as<E::FileDialogFailed>(b).error->empty(); }},
+        // FileIndexProgress takes a scan's result in: tests/quick_open_test.cpp.
         {"trash_entries /p/a,/p/b",
          [] {
              return E::TrashEntries{{"/p/a", "/p/b"}};
@@ -94,7 +84,8 @@ TEST(UserEvents, EachWindowEventCallsItsHandlerOnceWithThePayloadMoved) {
          },
          [](auto& b) { return as<E::RepositoryTrustAnswer>(b).root.empty(); }},
         {"arm_watch_debounce", [] { return E::WatchEvent{}; }},
-        // ReopenWithEncoding: reopen_encoding_test.cpp sees the reread it
+        // FileDialogResult and FileDialogFailed: desktop_actions_test.cpp
+        // sees their answers taken. ReopenWithEncoding: reopen_encoding_test.cpp sees the reread it
         // starts; SaveConflictAnswer: disk_conflicts_test.cpp sees the file
         // written or left.
         {"on_preview_ready 0", [] { return E::PreviewReady{}; }},
@@ -182,11 +173,7 @@ TEST(UserEvents, EachJobResultIsDrainedByOnJobResult) {
     rows.push_back({"apply_tree_listing /p",
                     [](App& a) { a.results.tree_listings.sender.send({.root = "/p"}); },
                     E::TreeListingsReady{}});
-    rows.push_back({"apply_save_result 3 1",
-                    [](App& a) {
-                        a.results.saves.sender.send({3, 1, std::nullopt});
-                    },
-                    E::SavesFinished{}});
+    // SavesFinished applies the save results for real (SaveDocuments.OneWakeUp...).
     rows.push_back({"apply_replace_result /p/a",
                     [](App& a) {
                         (void)a.results.replace_channel().send({"/p/a", 2, std::nullopt});
@@ -300,12 +287,15 @@ TEST(UserEvents, TheRunningTerminalsAnswerTakesThePendingClose) {
     EXPECT_FALSE(app.pending_close.terminal_programs_answer);
     EXPECT_TRUE(app.stand_ins.calls.empty());
 
-    // Yes: the close goes on to the question about unsaved documents.
+    // Yes: the close goes on to the question about unsaved documents, which
+    // closes the unmodified tabs at once.
+    for (uint64_t id : {4, 5})
+        app.documents.documents.push_back(editor::Document::new_document(id, platform::Rope("x")));
     app.pending_close.terminal_programs_answer = CloseRequest{CloseKind::Tabs, {4, 5}};
     UserEvent yes(UserEvent::CloseTerminalsAnswer{true});
     app.handle_user_event(yes);
     EXPECT_FALSE(app.pending_close.terminal_programs_answer);
-    EXPECT_EQ(count_calls(app, "close_tabs 4,5"), 1u);
+    EXPECT_TRUE(app.documents.documents.empty());
 }
 
 TEST(JobResults, TwoResultsOfOneChannelApplyInSendOrderOnTheFirstEvent) {

@@ -82,12 +82,14 @@ TEST(WindowControls, WindowButtons) {
     EXPECT_TRUE(h.window().maximized);
     app.on_close_requested(1);
     EXPECT_FALSE(h.window().maximized);
-    app.on_close_requested(7); // no such button
     EXPECT_FALSE(app.quit_confirmed);
-    // Close: the window's own close flow; nothing unsaved, so the last
-    // window ends the program.
-    app.on_close_requested(2);
-    EXPECT_TRUE(app.quit_confirmed);
+    // Close, and any other number: the window's own close flow; nothing
+    // unsaved, so the last window ends the program.
+    for (uint8_t button : {2, 7}) {
+        app.quit_confirmed = false;
+        app.on_close_requested(button);
+        EXPECT_TRUE(app.quit_confirmed) << int(button);
+    }
 }
 
 // What the window system asks before the program hears of a press (Wayland):

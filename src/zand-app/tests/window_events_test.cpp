@@ -45,8 +45,7 @@ TEST(WindowEvents, LosingTheFocusEndsEveryDrag) {
     w.app.needs_redraw = false;
     w.app.handle_window_event(FocusChanged{false});
     EXPECT_FALSE(w.app.window_focused);
-    EXPECT_EQ(w.app.stand_ins.calls,
-              (std::vector<std::string>{"on_deleted_on_disk 1 2", "end_tree_drag", "tab_drag_end"}));
+    EXPECT_EQ(w.app.stand_ins.calls, (std::vector<std::string>{"end_tree_drag"}));
     EXPECT_FALSE(w.app.input_state.tree_press);
     EXPECT_EQ(w.app.input_state.pointer_drag.kind, PointerDrag::Kind::None);
     // A release after coming back closes no tab.

@@ -171,7 +171,7 @@ size_t row_count(const App& app, Mode mode) {
 }
 
 size_t index_size(const App& app) {
-    return app.quick_open.index ? app.quick_open.index->size() : 0;
+    return app.quick_open.index_state.index ? app.quick_open.index_state.index->size() : 0;
 }
 
 std::string_view count_label(App& app, Mode mode) {
@@ -338,7 +338,7 @@ void draw_file_rows(App& app, render::Canvas& canvas, const render::Rect& list) 
                             message_row.height);
     };
     if (!app.folder) return message(ZAND_CACHED_MESSAGE("workspace-picker-no-folder"));
-    if (q.file_scan_running && index_size(app) == 0)
+    if (q.index_state.scan_receiver && index_size(app) == 0)
         return message(ZAND_CACHED_MESSAGE("workspace-picker-indexing"));
     QuickOpenPaint& paint = app.quick_open_paint;
     if (q.results.empty()) {
@@ -353,8 +353,8 @@ void draw_file_rows(App& app, render::Canvas& canvas, const render::Rect& list) 
         return message(index_size(app) > 0 ? ZAND_CACHED_MESSAGE("workspace-picker-no-matching-files")
                                            : ZAND_CACHED_MESSAGE("workspace-picker-folder-empty"));
     }
-    if (!q.index) return;
-    const workspace::FileIndex& index = *q.index;
+    if (!q.index_state.index) return;
+    const workspace::FileIndex& index = *q.index_state.index;
     const float ui = ui_size(app), small = small_size(app);
     const bool dark = app.theme->dark != 0;
     for_each_row(app, canvas, list, q.results.size(), [&](const Row& row, bool probe) {

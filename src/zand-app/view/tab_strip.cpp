@@ -147,30 +147,38 @@ float slide_offset(const TabStripState& s, uint64_t id, Instant now) {
     return 0;
 }
 
-void draw_ghosts(App& app, render::Canvas& canvas, const render::Rect& strip, float tab_y, Instant now) {
+// Closed tabs fade where they stood; their slots shrink afterwards.
+void draw_closing_tabs(App& app, render::Canvas& canvas, const render::Rect& strip, float tab_y,
+                       Instant now) {
     const render::Theme& theme = *app.theme;
     float size = app.fonts.ui_font_size;
     float centre = tab_y + TAB_HEIGHT / 2;
-    for (const ClosingTabGhost& ghost : app.tab_strip.ghosts) {
-        float alpha = 1 - smoothstep(ghost.animation.progress(now));
+    for (const ClosingTab& closing : app.tab_strip.closing) {
+        float alpha = 1 - smoothstep(closing.fade.progress(now));
         if (!(alpha > 0)) continue;
         OpacityScope faded(canvas, alpha);
-        render::Rect box{strip.x - app.tab_strip.scroll + ghost.x, tab_y, ghost.width, TAB_HEIGHT};
+        render::Rect box{strip.x - app.tab_strip.scroll + closing.x, tab_y, closing.width, TAB_HEIGHT};
         render::Rect clip = intersect(box, strip);
         if (!paintable(clip)) continue;
-        if (ghost.active)
+        if (closing.was_active)
             canvas.fill_rect_in_clip(box, theme.colors[COLOUR_ACTIVE_GHOST], corners(TAB_RADIUS), clip);
-        const render::Color& ink = theme.colors[ghost.active ? COLOUR_TEXT_HOT : COLOUR_TEXT];
-        if (ghost.history) {
+        const render::Color& ink = theme.colors[closing.was_active ? COLOUR_TEXT_HOT : COLOUR_TEXT];
+        if (closing.history) {
             draw_branch_icon(canvas, ink, std::nullopt, clip, box.x + GHOST_BRANCH_X, centre, 0.7f, 1.25f);
         } else {
-            FileIcon icon = file_icon_for_name(ghost.name);
+            FileIcon icon = file_icon_for_name(closing.display_name);
             draw_file_icon(canvas, icon, file_icon_color(icon, theme.dark != 0), clip, box.x + GHOST_ICON_X,
                            centre - ICON_HALF_HEIGHT);
         }
-        canvas.draw_text(UI_FONT, false, false, ghost.name, size, box.x + GHOST_LABEL_X,
+        canvas.draw_text(UI_FONT, false, false, closing.label, size, box.x + GHOST_LABEL_X,
                          ui_text_baseline(app, centre, size), ink, clip);
     }
+}
+
+// The part of a closing tab's slot the strip still counts: its width,
+// shrinking as (1 − q)³ once the collapse starts.
+float closing_slot(const ClosingTab& closing, Instant now) {
+    return closing.width * (1 - closing.collapse.eased(now));
 }
 
 void draw_edge_fades(render::Canvas& canvas, const render::Theme& theme, const render::Rect& visible,
@@ -206,7 +214,8 @@ void draw_strip_buttons(App& app, render::Canvas& canvas, const render::Rect& st
 
     if (!geometry.overflow) return;
     const render::Rect& all = geometry.all_tabs_button;
-    bool menu_open = app.stand_ins.all_tabs_menu_open;
+    bool menu_open = app.tab_strip.list_menu_owner && app.context_menu &&
+                     app.context_menu->kind.tag == MenuKindTag::TabListMenu;
     bool hovered = hover.kind == PointerTargetKind::AllTabsButton;
     if (menu_open)
         canvas.fill_rect_in_clip(all, theme.colors[COLOUR_MENU_OPEN], corners(BUTTON_RADIUS), canvas.clip);
@@ -282,24 +291,6 @@ float dragged_tab_x(float pointer_x, float grab_offset, float strip_x, float scr
     return total_clamp(pointer_x - grab_offset - strip_x + scroll, scroll, upper);
 }
 
-void record_closing_tab_ghosts(App& app, std::span<const uint64_t> ids) {
-    TabStripState& s = app.tab_strip;
-    if (!s.previous_ids) return;
-    const auto& docs = app.documents.documents;
-    for (uint64_t id : ids) {
-        auto at = std::ranges::find(*s.previous_ids, id);
-        if (at == s.previous_ids->end()) continue;
-        size_t slot = size_t(at - s.previous_ids->begin());
-        auto doc = std::ranges::find(docs, id, &editor::Document::id);
-        if (doc == docs.end() || slot >= s.positions.size() || slot >= s.layout_widths.size()) continue;
-        Animation animation = start_animation(app, TAB_GHOST_TIME);
-        if (!animation.running()) continue;
-        bool active = app.documents.active && *app.documents.active == size_t(doc - docs.begin());
-        s.ghosts.push_back(ClosingTabGhost{doc->display_name(), doc->path, animation, s.positions[slot],
-                                           s.layout_widths[slot], doc->log_tab != nullptr, active});
-    }
-}
-
 void App::draw_tab_strip(render::Canvas& canvas) {
     TabStripState& s = tab_strip;
     const auto& docs = documents.documents;
@@ -341,9 +332,11 @@ void App::draw_tab_strip(render::Canvas& canvas) {
     float plain_total = 0;
     for (float w : s.layout_widths)
         plain_total += w + TAB_GAP;
-    for (const ClosingTabGhost& ghost : s.ghosts)
-        extra =
-            std::max(extra, ghost.x + ghost.width * (1 - ghost.animation.eased(now)) + TAB_GAP - plain_total);
+    float closing_slots = 0;
+    for (const ClosingTab& closing : s.closing) {
+        closing_slots += closing_slot(closing, now);
+        extra = std::max(extra, closing.x + closing_slot(closing, now) + TAB_GAP - plain_total);
+    }
     const render::Rect& strip = layout.tab_strip;
     TabStripLayout geometry = layout_tab_strip(strip, s.layout_widths, extra, s.positions);
     float total = geometry.total;
@@ -352,7 +345,7 @@ void App::draw_tab_strip(render::Canvas& canvas) {
     s.new_tab_button = geometry.new_tab_button;
     s.all_tabs_button = geometry.all_tabs_button;
     s.overflow = geometry.overflow;
-    s.content_width = total;
+    s.content_width = total + closing_slots;
 
     if (documents.active && *documents.active < n && s.last_revealed != docs[*documents.active].id) {
         size_t i = *documents.active;
@@ -367,7 +360,7 @@ void App::draw_tab_strip(render::Canvas& canvas) {
     const render::Rect& visible = geometry.visible;
     float tab_y = strip.y + (strip.height - TAB_HEIGHT) / 2;
 
-    draw_ghosts(*this, canvas, strip, tab_y, now);
+    draw_closing_tabs(*this, canvas, strip, tab_y, now);
 
     std::optional<size_t> dragged;
     if (s.drag && s.drag->moved) {

@@ -27,7 +27,6 @@ inline constexpr float TAB_STRIP_BUTTON = 28;
 // strip overflows.
 inline constexpr float TAB_STRIP_FADE = 24;
 inline constexpr std::chrono::milliseconds TAB_OPENING_TIME{150};
-inline constexpr std::chrono::milliseconds TAB_GHOST_TIME{150};
 
 // A tab's width for the natural width of its name (and suffix).
 float tab_label_width(float natural_width);
@@ -68,9 +67,5 @@ float dragged_tab_x(float pointer_x, float grab_offset, float strip_x, float scr
 // Paints one tab and gives back its record.
 TabRecord draw_tab(App& app, render::Canvas& canvas, size_t index, const render::Rect& rect,
                    const TabLabel& label, const render::Rect& clip);
-
-// Called before tabs close: each closed tab the last frame painted fades
-// out where it stood.
-void record_closing_tab_ghosts(App& app, std::span<const uint64_t> ids);
 
 } // namespace zand::app

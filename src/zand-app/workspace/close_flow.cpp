@@ -1,7 +1,10 @@
-// Closing a window or quitting: unsaved text goes into backups first, and
-// the documents no backup keeps are asked about in the save question, whose
-// answer saves them, discards them or keeps the window open.
+// Everything that closes something in a window: tabs, the folder (switched
+// or closed), the window while others stay, and the program. Saves in flight
+// finish first; a quit (or a window with a folder) keeps unsaved text in
+// backups; the documents left are asked about in one question, whose answer
+// saves them one by one, discards them or keeps everything open.
 
+#include "zand-app/workspace/close_flow.h"
 #include "zand-app/app/app.h"
 #include "zand-app/frame/dialog_answers.h"
 #include "zand-i18n/format_message.h"
@@ -18,6 +21,8 @@ namespace {
 
 // Names listed in the question's detail; the rest are counted.
 constexpr size_t LISTED_NAMES = 10;
+// How long the terminal panel takes to hide when its folder closes.
+constexpr uint32_t TERMINAL_HIDE_MS = 200;
 
 editor::Document* document_with_id(editor::DocumentList& documents, uint64_t id) {
     auto it = std::ranges::find(documents.documents, id, &editor::Document::id);
@@ -55,38 +60,123 @@ ConfirmDialog save_question(const std::vector<const editor::Document*>& unsaved)
     return question;
 }
 
+// A closing folder takes a shown terminal panel with it, sliding it out
+// from where it is drawn now.
+void hide_terminal_panel(App& app) {
+    if (!app.stand_ins.terminal_panel_shown) return;
+    float from = terminal_panel_animation(app.terminal).fraction;
+    app.stand_ins.terminal_panel_shown = false;
+    app.commit_terminal_tab_rename();
+    if (app.focus == Focus::Terminal || app.focus == Focus::TerminalFind ||
+        app.focus == Focus::TerminalTabRename)
+        app.focus = Focus::Editor;
+    start_terminal_panel_hide(app, from, app.native_window ? TERMINAL_HIDE_MS : 0);
+}
+
+// The user has answered for every unsaved document (saved or discarded):
+// backups from the periodic pass would bring discarded text back with the
+// folder's next opening.
+void drop_answered_backups(App& app) {
+    app.window_backups.kept_backups.clear();
+    app.drop_unkept_backups();
+}
+
 } // namespace
 
+// ---- Entry points
+
+void App::request_close_tab(uint64_t document) {
+    if (!documents.find_by_id(document)) return;
+    confirm_close_unsaved(CloseRequest{CloseKind::Tabs, {document}, std::nullopt});
+}
+
+void App::request_close_window() {
+    // The only window closing ends the program.
+    CloseRequest request{shared->window_count < 2 ? CloseKind::LastWindow : CloseKind::WindowWhileOthersStay,
+                         {},
+                         std::nullopt};
+    if (confirm_close_folder_terminals(*this, request)) return;
+    confirm_close_unsaved(std::move(request));
+}
+
+void App::request_window_close() {
+    CloseRequest request{CloseKind::LastWindow, {}, std::nullopt};
+    if (confirm_close_folder_terminals(*this, request)) return;
+    confirm_close_unsaved(std::move(request));
+}
+
+void App::request_close_folder() {
+    if (!folder) return;
+    // The session as it is now, so that the folder opens again as the user
+    // left it, whatever the close then asks.
+    save_window_state();
+    CloseRequest request{CloseKind::CloseFolder, {}, std::nullopt};
+    if (confirm_close_folder_terminals(*this, request)) return;
+    confirm_close_unsaved(std::move(request));
+}
+
+void App::close_all_tabs() {
+    std::vector<uint64_t> ids;
+    for (const editor::Document& doc : documents.documents)
+        ids.push_back(doc.id);
+    if (!ids.empty()) close_tabs_by_id(ids);
+}
+
+// ---- The question
+
 void App::confirm_close_unsaved(CloseRequest request) {
-    // A close already asking or saving wins; this one is dropped.
-    if (pending_close.unsaved_answer || pending_close.saves_after_formatting) return;
+    // A close already saving or asking wins; this one is dropped. A Save As
+    // chooser open for a close counts as asking: its answer goes on with
+    // that close.
+    if (pending_close.saves_after_formatting || pending_close.save_as_dialog) return;
+    // A save still writing would leave its document modified, and asked
+    // about, though its text is about to be on disk.
+    wait_for_saves_in_flight();
+    if (pending_close.unsaved_answer) return;
+
+    // So that nothing typed is lost, a quit (or a window with a folder,
+    // whose next opening restores them) writes the backups first; what they
+    // cannot keep (hot exit off, no backups folder, a failed write) is asked
+    // about.
+    std::set<uint64_t> kept;
+    if (request.kind == CloseKind::LastWindow || (request.kind == CloseKind::WindowWhileOthersStay && folder))
+        kept = backup_all_now();
+
     std::vector<const editor::Document*> unsaved;
+    for (const editor::Document& doc : documents.documents) {
+        if (!doc.history().is_modified() || kept.contains(doc.id)) continue;
+        if (request.kind == CloseKind::Tabs && std::ranges::find(request.ids, doc.id) == request.ids.end())
+            continue;
+        unsaved.push_back(&doc);
+    }
+    std::vector<uint64_t> ids;
+    for (const editor::Document* doc : unsaved)
+        ids.push_back(doc->id);
+
     if (request.kind == CloseKind::Tabs) {
-        // A closed tab's text is gone for good: backups keep only what stays
-        // open, so each modified one is asked about.
-        for (const editor::Document& doc : documents.documents)
-            if (doc.history().is_modified() && std::ranges::find(request.ids, doc.id) != request.ids.end())
-                unsaved.push_back(&doc);
-    } else {
-        // So that nothing typed is lost, the backups of the window's
-        // documents are written first; the next start restores them. What
-        // they cannot keep (no backups folder in a one-off process, hot exit
-        // off, a failed write, a large text) is asked about.
-        std::set<uint64_t> kept = backup_all_now();
-        for (const editor::Document& doc : documents.documents)
-            if (doc.history().is_modified() && !kept.contains(doc.id)) unsaved.push_back(&doc);
+        // The tabs with nothing to ask about close at once.
+        std::vector<uint64_t> clean;
+        for (uint64_t id : request.ids)
+            if (documents.find_by_id(id) && std::ranges::find(ids, id) == ids.end()) clean.push_back(id);
+        if (!clean.empty()) close_tabs_by_id(clean);
+        request.ids = ids;
+        // Closing tabs moved the documents; the question names them anew.
+        unsaved.clear();
+        for (uint64_t id : ids)
+            unsaved.push_back(documents.find_by_id(id));
     }
     if (unsaved.empty()) {
         run_close(request);
         return;
     }
-    std::vector<uint64_t> ids;
-    for (const editor::Document* doc : unsaved)
-        ids.push_back(doc->id);
-    // The question waits in the dialog slot even before the window shows,
-    // so that it is asked once there is a window rather than lost.
-    if (open_dialog(save_question(unsaved)))
-        pending_close.unsaved_answer = UnsavedQuestion{std::move(request), std::move(ids)};
+    // Without a window nobody can answer: a question parked without its
+    // dialog would hold every later close, the quit and a waiting client,
+    // so it counts as Cancel.
+    if (!native_window) return;
+    // Another question open: the open dialog says so, and the close is
+    // dropped.
+    if (!open_dialog(save_question(unsaved))) return;
+    pending_close.unsaved_answer = UnsavedQuestion{std::move(request), std::move(ids)};
 }
 
 void App::continue_close(uint8_t answer) {
@@ -94,47 +184,92 @@ void App::continue_close(uint8_t answer) {
     UnsavedQuestion question = std::move(*pending_close.unsaved_answer);
     pending_close.unsaved_answer.reset();
     needs_redraw = true;
-    if (answer == 0) {
-        for (uint64_t id : question.unsaved) {
-            editor::Document* doc = document_with_id(documents, id);
-            // Saved or closed since the question.
-            if (!doc || !doc->history().is_modified()) continue;
-            // The save has said why; the window stays with what it could not
-            // write.
-            if (!save_document(*doc)) return;
-        }
+    if (answer == 0)
+        save_before_close(CloseStep{std::move(question.request), std::move(question.unsaved)});
+    else if (answer == 1)
+        // What the unsaved documents held is lost, unless a backup keeps it.
         run_close(question.request);
-    } else if (answer == 1) {
-        run_close(question.request);
-    }
 }
 
-void App::run_close(const CloseRequest& request) {
-    if (request.kind == CloseKind::Tabs) {
-        // The other tabs' backups stay as they are.
-        close_tabs_by_id(request.ids);
-        return;
+void App::save_before_close(CloseStep step) {
+    while (!step.ids.empty()) {
+        uint64_t id = step.ids.front();
+        editor::Document* doc = document_with_id(documents, id);
+        // Closed, or saved by someone else, since the question.
+        if (!doc || !doc->history().is_modified()) {
+            step.ids.erase(step.ids.begin());
+            continue;
+        }
+        if (!doc->path) {
+            // The chooser's answer goes on with the step; its cancel or a
+            // failed save ends the close.
+            pending_close.save_as_dialog = std::move(step);
+            show_file_dialog(FileDialogKind::SaveAs, id);
+            return;
+        }
+        if (save_action_applies(id)) {
+            // The format chain goes on with the step after its write.
+            pending_close.saves_after_formatting = std::move(step);
+            stand_ins.record("start_format_on_save", {int64_t(id)});
+            return;
+        }
+        // Refused or failed: the save has said why, and the close ends with
+        // what is saved so far.
+        if (!save_document(id, std::nullopt, false, false)) return;
+        step.ids.erase(step.ids.begin());
     }
-    // Backups the close did not keep (all of them with hot exit off) would
-    // bring discarded or saved text back at the next start.
-    drop_unkept_backups();
-    if (request.kind == CloseKind::LastWindow) {
+    run_close(step.request);
+}
+
+// ---- Carrying the close out
+
+void App::run_close(const CloseRequest& request) {
+    switch (request.kind) {
+    case CloseKind::Tabs:
+        close_tabs_by_id(request.ids);
+        break;
+    case CloseKind::LastWindow:
+        // Backups the close did not keep (all of them with hot exit off)
+        // would bring discarded or saved text back at the next start. The
+        // exit writes the sessions.
+        drop_unkept_backups();
         quit_confirmed = true;
-    } else if (request.kind == CloseKind::WindowWhileOthersStay) {
+        break;
+    case CloseKind::WindowWhileOthersStay:
+        drop_unkept_backups();
         // Exit records only the windows still open: this one's tabs are
         // recorded now, for the next time its folder opens.
         save_window_state();
-        hidden = true;
-        if (native_window) native_window->set_visible(false);
-    } else if (request.kind == CloseKind::SwitchFolder) {
-        if (request.folder) switch_folder(*request.folder);
-    } else if (request.kind == CloseKind::CloseFolder) {
+        poll_backup_result(ReportWait::UntilEnded);
+        // The folder goes before its tabs, so that the session it records
+        // keeps them.
         close_folder();
-        // The question asked about these tabs; those it kept have their
-        // backups in the folder's session.
+        // Forgotten, not deleted: the session names them. Closing the lock
+        // lets another window take the folder's backups.
+        window_backups.backups.clear();
+        window_backups.untitled_backup_names.clear();
+        window_backups.kept_backups.clear();
+        window_backups.backup_deadline.reset();
+        window_backups.backup_lock.reset();
+        close_all_tabs();
+        close_settings_page();
+        if (native_window) native_window->set_visible(false);
+        // The process removes the window after this event.
+        hidden = true;
+        break;
+    case CloseKind::SwitchFolder:
+        drop_answered_backups(*this);
+        // A folder that cannot be read leaves the window as it was.
+        if (request.folder) switch_folder(*request.folder);
+        break;
+    case CloseKind::CloseFolder:
+        drop_answered_backups(*this);
+        hide_terminal_panel(*this);
+        close_folder();
         drop_folder_tabs();
-        relayout();
+        break;
     }
+    relayout();
     needs_redraw = true;
 }
 

@@ -3,6 +3,7 @@
 // closed; and what belongs to a folder, dropped when it goes.
 
 #include "zand-app/app/app.h"
+#include "zand-app/workspace/close_flow.h"
 #include "zand-config/state_file.h"
 #include "zand-editor/backup_restore.h"
 #include "zand-i18n/format_message.h"
@@ -137,6 +138,9 @@ void App::load_folder(const fs::path& path) {
     }
     save_window_state();
     install_folder(*this, path, std::move(*tree));
+    // The folder watcher does not follow the folder yet: quick open's index
+    // is started for it here.
+    restart_file_index_if_root_changed();
 }
 
 void App::switch_folder(const fs::path& path) {
@@ -152,25 +156,22 @@ void App::switch_folder(const fs::path& path) {
     folder.reset();
     window_backups.backup_lock.reset();
     install_folder(*this, path, std::move(*tree));
+    // The folder watcher does not follow the folder yet: quick open's index
+    // is started for it here.
+    restart_file_index_if_root_changed();
 }
 
 void App::drop_folder_tabs() {
-    // A process waiting for its tabs (a one-off one, without backups) ends
-    // the wait the way closing them would.
-    if (wait_ids) {
-        std::vector<uint64_t> ids;
-        for (const editor::Document& doc : documents.documents)
-            ids.push_back(doc.id);
-        close_tabs_by_id(ids);
-    }
-    documents.documents.clear();
-    documents.active.reset();
-    // Forgotten, not deleted: the session names these backups, and the
+    // Forgotten first, not deleted: the session names these backups, and the
     // folder's next opening restores them.
     window_backups.backups.clear();
     window_backups.untitled_backup_names.clear();
     window_backups.kept_backups.clear();
     window_backups.backup_deadline.reset();
+    // Closed as tabs close, so that a client waiting for them (`zand -w`)
+    // ends its wait.
+    close_all_tabs();
+    close_all_terminals(*this);
     needs_redraw = true;
 }
 

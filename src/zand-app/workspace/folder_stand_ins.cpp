@@ -19,9 +19,6 @@ void App::set_sidebar_search_shown(SidebarView view) {
 void App::close_windows_of_removed_worktrees() {
     stand_ins.record("close_windows_of_removed_worktrees");
 }
-void App::note_recent_file() {
-    stand_ins.record("note_recent_file");
-}
 void App::refresh_git_status() {
     stand_ins.record("refresh_git_status", {git_view.trust_changed});
     git_view.trust_changed = false;

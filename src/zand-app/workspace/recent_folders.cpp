@@ -23,9 +23,6 @@ enum StartPageAction : uint64_t {
     REMOVE_RECENT = 5,
 };
 
-constexpr uint8_t FILE_DIALOG_FILE = 0;
-constexpr uint8_t FILE_DIALOG_FOLDER = 1;
-
 bool is_folder(const fs::path& path) {
     std::error_code error;
     return fs::is_directory(path, error);
@@ -42,10 +39,10 @@ void App::start_page_action(uint64_t action, uint64_t index) {
         new_untitled_tab_command();
         break;
     case OPEN_FILE_DIALOG:
-        show_file_dialog(FILE_DIALOG_FILE, std::nullopt);
+        show_file_dialog(FileDialogKind::OpenFile, std::nullopt);
         break;
     case OPEN_FOLDER_DIALOG:
-        show_file_dialog(FILE_DIALOG_FOLDER, std::nullopt);
+        show_file_dialog(FileDialogKind::OpenFolder, std::nullopt);
         break;
     case OPEN_RECENT: {
         // The index is of the list the page showed; a stale one does nothing.

@@ -19,9 +19,6 @@ void App::tree_drag_move(float x, float y) {
 void App::update_drop_target(float x, float y) {
     stand_ins.record("update_drop_target", {int64_t(std::lround(x)), int64_t(std::lround(y))});
 }
-void App::tab_drag_move(float x) {
-    stand_ins.record("tab_drag_move", {int64_t(std::lround(x))});
-}
 void App::release_folder_changes() {
     stand_ins.record("release_folder_changes");
 }

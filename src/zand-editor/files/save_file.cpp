@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace zand::editor {
 
@@ -20,6 +21,7 @@ namespace {
 using T = TextEncodingTag;
 
 thread_local SaveFault t_fault = SaveFault::None;
+thread_local std::function<void(const fs::path&)> t_temp_watcher;
 
 // Whether the injected fault is at `step` (and uses it up).
 bool fault_at(SaveFault step) {
@@ -86,6 +88,10 @@ void fail_next_save_at(SaveFault step) {
     t_fault = step;
 }
 
+void watch_next_save_temp(std::function<void(const fs::path&)> watcher) {
+    t_temp_watcher = std::move(watcher);
+}
+
 ErrorOr<void> write_rope_chunks(const Rope& rope, BufferedWriter& writer) {
     platform::RopeChunks chunks = rope.chunks();
     while (auto chunk = chunks.next())
@@ -136,12 +142,17 @@ std::optional<DiskStamp> read_disk_stamp(const fs::path& path) {
     return DiskStamp{FileTime::valid_modified_of(st), uint64_t(st.st_size)};
 }
 
-ErrorOr<DiskStamp> save_text_to_path(const fs::path& path, const DocumentText& text,
-                                     const TextEncoding& encoding) {
+namespace {
+
+// The body of save_text_to_path; `check_original` refuses a large text
+// whose file changed before anything is written.
+ErrorOr<DiskStamp> save_text(const fs::path& path, const DocumentText& text, const TextEncoding& encoding,
+                             bool check_original) {
     fs::path target = TRY(resolve(path));
     const LargeText* large = text.large();
     const Rope* rope = text.rope();
-    if (large && large->original_changed()) return refusal(ZAND_CACHED_MESSAGE("editor-original-changed"));
+    if (check_original && large && large->original_changed())
+        return refusal(ZAND_CACHED_MESSAGE("editor-original-changed"));
 
     // Encoded bytes are made before anything on disk is touched.
     std::optional<std::string> bytes;
@@ -200,6 +211,7 @@ ErrorOr<DiskStamp> save_text_to_path(const fs::path& path, const DocumentText& t
         }
         if (fault_at(SaveFault::Sync)) return std::unexpected(Error::from_errno(EIO, "fsync"));
         TRY(platform::fsync_retrying(temp->file.get(), temp->path.native()));
+        if (t_temp_watcher) std::exchange(t_temp_watcher, nullptr)(temp->path);
         if (exists) {
             while (::fchmod(temp->file.get(), st.st_mode & 07777) != 0)
                 if (errno != EINTR) return std::unexpected(Error::from_last_errno("fchmod"));
@@ -218,6 +230,18 @@ ErrorOr<DiskStamp> save_text_to_path(const fs::path& path, const DocumentText& t
     config::sync_path(folder);
     temp->file.reset();
     return read_disk_stamp(target).value_or(DiskStamp{});
+}
+
+} // namespace
+
+ErrorOr<DiskStamp> save_text_to_path(const fs::path& path, const DocumentText& text,
+                                     const TextEncoding& encoding) {
+    return save_text(path, text, encoding, true);
+}
+
+ErrorOr<DiskStamp> save_large_text_to_path(const fs::path& path, const DocumentText& text,
+                                           const TextEncoding& encoding) {
+    return save_text(path, text, encoding, false);
 }
 
 } // namespace zand::editor

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -55,6 +56,12 @@ std::optional<DiskStamp> read_disk_stamp(const std::filesystem::path& path);
 ErrorOr<DiskStamp> save_text_to_path(const std::filesystem::path& path, const DocumentText& text,
                                      const TextEncoding& encoding);
 
+// The same without first asking whether a large text's file changed (its
+// caller did): a read that finds the file shorter than the pieces fails the
+// save, naming the truncation.
+ErrorOr<DiskStamp> save_large_text_to_path(const std::filesystem::path& path, const DocumentText& text,
+                                           const TextEncoding& encoding);
+
 // The bytes of a rope in an encoding other than UTF-8 (with or without the
 // mark), or the message naming the first char it can't encode.
 ErrorOr<std::string> encode_for_save(const Rope& rope, const TextEncoding& encoding);
@@ -63,5 +70,9 @@ ErrorOr<std::string> encode_for_save(const Rope& rope, const TextEncoding& encod
 // temporary file was created.
 enum class SaveFault : uint8_t { None, Write, Sync, Rename };
 void fail_next_save_at(SaveFault step);
+// For tests: the next save on this thread that replaces the file calls
+// `watcher` with the temporary file once it is written and synced, before
+// it takes the target's mode.
+void watch_next_save_temp(std::function<void(const std::filesystem::path& temp)> watcher);
 
 } // namespace zand::editor

@@ -55,7 +55,7 @@ bool tree_context_press(App& app, float x, float y) {
         }
     if (!on_tree) return false;
     if (!row && app.file_tree)
-        if (std::optional<size_t> at = app.tree_row_at(y); at && *at < rows) row = at;
+        if (std::optional<size_t> at = app.tree_row_at(y).row_index(); at && *at < rows) row = at;
     std::optional<std::filesystem::path> path;
     if (app.file_tree) {
         workspace::FileTree& tree = *app.file_tree;

@@ -20,7 +20,6 @@ constexpr uint8_t TREE_TOOL_NEW_FOLDER = 1;
 constexpr uint8_t TREE_TOOL_REFRESH = 2;
 constexpr uint8_t TREE_TOOL_COLLAPSE_ALL = 3;
 constexpr uint8_t TREE_TOOL_REVEAL_ACTIVE = 4;
-constexpr uint8_t FILE_DIALOG_FOLDER = 1;
 constexpr uint8_t GIT_FORM_NEW_WORKTREE = 2;
 // The interface-language setting each position of its menu stands for: the
 // system's language first, then Chinese, then English.
@@ -107,7 +106,7 @@ void run_folders_menu_item(App& app, const MenuAction& action) {
         if (action.index < app.recent_folders().size()) app.open_recent_in_new_window(action.index);
         break;
     case MenuActionTag::OpenFolder:
-        app.show_file_dialog(FILE_DIALOG_FOLDER, std::nullopt);
+        app.show_file_dialog(FileDialogKind::OpenFolder, std::nullopt);
         break;
     case MenuActionTag::CloseFolder:
         app.request_close_folder();

@@ -1884,3 +1884,97 @@ TEST_F(ZandWindow, UnsavedTextAndTheFileOnDiskAsANewUserMeetsThem) {
         << "written at the first save, without a question";
     EXPECT_EQ(close_and_wait(id), 0);
 }
+
+// A folder's files as a new user meets them: quick open finds main.c, its
+// tab takes typing and saves; a close asks about unsaved text, Don't Save
+// closes the tab and reopening brings back the saved text; a file another
+// program changed is not overwritten unasked; `.editorconfig` rules apply on
+// save.
+TEST_F(ZandWindow, DocumentsInTheWindowAsANewUserTriesThem) {
+    fs::create_directories(home / "proj/src");
+    std::ofstream(home / "proj/src/main.c") << "int main(void) {\n    return 0;\n}\n";
+    std::ofstream(home / "proj/src/util.c") << "other\n";
+    auto keys = [&](const std::string& what) { run_command_output("xdotool " + what + " 2>/dev/null"); };
+    auto await_file = [&](const fs::path& file, const std::string& text) {
+        std::string saved;
+        for (int i = 0; i < 300 && saved != text; ++i) {
+            std::this_thread::sleep_for(100ms);
+            saved = slurp(file);
+        }
+        return saved;
+    };
+    // The card or dialog over the editor: a wide box that differs from
+    // `before` within the rows given.
+    auto wide_change = [&](const std::string& before, uint32_t top, uint32_t bottom) {
+        return [&before, top, bottom](const std::string& s) {
+            std::optional<Box> box = differing_box(before, s, bottom, top);
+            return box && box->right - box->left > 400;
+        };
+    };
+
+    start({"proj"});
+    unsigned long id = mapped_window("^~/proj$");
+    ASSERT_NE(id, 0u);
+    const std::string start_page = dump(id);
+    focus_and(id, "key ctrl+p");
+    keys("type mai");
+    std::string shot = dump_when(id, wide_change(start_page, 50, 130));
+    std::optional<Box> card = differing_box(start_page, shot, 130, 50);
+    ASSERT_TRUE(card) << "the quick-open card";
+    EXPECT_GT(card->right - card->left, 400u);
+    keys("key Return");
+    // The tab strip names the file once it is open.
+    const std::string opened = dump_when(id, [&](const std::string& s) {
+        std::optional<Box> tab = differing_box(start_page, s, 40, 10, 500);
+        return tab && tab->right > 330;
+    });
+    keys("type '// typed'");
+    keys("key Return ctrl+s");
+    EXPECT_EQ(await_file(home / "proj/src/main.c", "// typed\nint main(void) {\n    return 0;\n}\n"),
+              "// typed\nint main(void) {\n    return 0;\n}\n");
+
+    // Unsaved text: Ctrl+W asks over the dimmed window; Ctrl+D is Don't Save.
+    keys("type more");
+    const std::string typed = dump_when(id, [&](const std::string& s) { return s != opened; });
+    keys("key ctrl+w");
+    shot = dump_when(id, wide_change(typed, 330, 490));
+    std::optional<Box> dialog = differing_box(typed, shot, 490, 330);
+    ASSERT_TRUE(dialog) << "the unsaved question";
+    EXPECT_NE(pixel(shot, 300, 700), pixel(typed, 300, 700)) << "the backdrop dims the window";
+    keys("key ctrl+d");
+    shot = dump_when(id, [&](const std::string& s) { return !differing_box(start_page, s, 40, 10, 500); });
+    EXPECT_FALSE(differing_box(start_page, shot, 40, 10, 500)) << "no tab is left";
+    EXPECT_EQ(slurp(home / "proj/src/main.c"), "// typed\nint main(void) {\n    return 0;\n}\n");
+    keys("key ctrl+shift+t");
+    shot = dump_when(id, [&](const std::string& s) {
+        std::optional<Box> tab = differing_box(start_page, s, 40, 10, 500);
+        return tab && tab->right > 330;
+    });
+    EXPECT_TRUE(differing_box(start_page, shot, 40, 10, 500)) << "the tab is back";
+
+    // Changed by another program: Ctrl+S asks; Escape keeps the other
+    // program's text on disk.
+    std::this_thread::sleep_for(1100ms);
+    std::ofstream(home / "proj/src/main.c") << "changed by another program\n";
+    keys("type x");
+    const std::string edited = dump(id);
+    keys("key ctrl+s");
+    shot = dump_when(id, wide_change(edited, 330, 490));
+    EXPECT_TRUE(differing_box(edited, shot, 490, 330)) << "the conflict question";
+    keys("key Escape");
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(slurp(home / "proj/src/main.c"), "changed by another program\n");
+
+    // `end_of_line = crlf` for the folder: a save writes CR LF.
+    std::ofstream(home / "proj/.editorconfig") << "[*]\nend_of_line = crlf\n";
+    keys("key ctrl+p");
+    keys("type util");
+    std::this_thread::sleep_for(500ms);
+    keys("key Return");
+    std::this_thread::sleep_for(500ms);
+    keys("type line");
+    keys("key Return ctrl+s");
+    EXPECT_EQ(await_file(home / "proj/src/util.c", "line\r\nother\r\n"), "line\r\nother\r\n");
+    ::kill(pid, SIGKILL);
+    EXPECT_EQ(wait(60s), -1);
+}

@@ -214,7 +214,7 @@ void App::on_save_conflict_answer(uint64_t id, uint32_t answer) {
         if (it == docs.end()) break;
         // The stamp is the file's now, so the save writes without asking again.
         it->refresh_disk_stamp();
-        (void)save_document(*it);
+        (void)save_with_format_steps(id);
         break;
     default:
         break;

@@ -1,0 +1,39 @@
+#pragma once
+// What a file chooser is for and what its thread is asked to show. Main
+// thread only, except the request, which the chooser thread owns once handed
+// over.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zand::app {
+
+// Where the answer goes: a file or a folder to open, the path of a Save As,
+// or the folder field of the Git create form.
+enum class FileDialogKind : uint8_t {
+    OpenFile = 0,
+    OpenFolder = 1,
+    SaveAs = 2,
+    GitFolder = 3,
+};
+
+struct FileDialogRequest {
+    // "OpenFile" or "SaveFile".
+    std::string method;
+    // The kind's title without its trailing ellipsis.
+    std::string title;
+    // The chooser picks folders.
+    bool directory = false;
+    // A Save As's proposed name and start folder; the folder is the path's
+    // bytes and one NUL, the portal's byte-array form.
+    std::optional<std::string> current_name;
+    std::optional<std::vector<uint8_t>> current_folder;
+    bool operator==(const FileDialogRequest&) const = default;
+};
+
+// The kind's title in the current language, every "…" at its end removed.
+std::string file_dialog_title(FileDialogKind kind);
+
+} // namespace zand::app
