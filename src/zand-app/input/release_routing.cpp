@@ -105,7 +105,7 @@ void tab_close_release(App& app) {
     if (!index || *index >= app.documents.documents.size() || app.documents.documents[*index].id != *pending)
         return;
     app.keep_tab_width(*index);
-    app.confirm_close_unsaved(CloseRequest{CloseKind::Tabs, {*pending}});
+    app.confirm_close_unsaved(CloseRequest{CloseKind::Tabs, {*pending}, std::nullopt});
 }
 
 // Gap between terminal tabs, logical pixels.

@@ -224,23 +224,13 @@ void App::set_sidebar_visible(bool visible) {
 }
 
 void App::toggle_sidebar() {
-    set_sidebar_visible(!sidebar_visible);
-    if (sidebar_visible) {
-        switch (sidebar.view) {
-        case SidebarView::Files:
-            focus = Focus::FileTree;
-            break;
-        case SidebarView::Search:
-            focus = Focus::SearchQuery;
-            break;
-        case SidebarView::Commit:
-            focus = Focus::GitPanelField;
-            break;
-        }
-    } else if (focus != Focus::Terminal && focus != Focus::TerminalFind &&
-               focus != Focus::TerminalTabRename) {
-        focus = Focus::Editor;
+    if (!sidebar_visible) {
+        focus_sidebar();
+        return;
     }
+    set_sidebar_visible(false);
+    if (focus != Focus::Terminal && focus != Focus::TerminalFind && focus != Focus::TerminalTabRename)
+        focus = Focus::Editor;
     needs_redraw = true;
 }
 
