@@ -1784,7 +1784,9 @@ std::vector<fs::path> backup_files(const fs::path& home) {
     std::error_code error;
     for (auto it = fs::recursive_directory_iterator(home / ".local/state/zand/backups", error);
          !error && it != fs::recursive_directory_iterator(); it.increment(error))
-        if (it->is_regular_file() && it->path().extension() != ".lock") files.push_back(it->path());
+        // Locks and a pass's temporary files are no backups.
+        if (it->is_regular_file() && it->path().extension() != ".lock" && it->path().extension() != ".tmp")
+            files.push_back(it->path());
     return files;
 }
 
@@ -1827,9 +1829,9 @@ TEST_F(ZandWindow, UnsavedTextAndTheFileOnDiskAsANewUserMeetsThem) {
     fs::rename(set, set.string() + ".away");
     std::ofstream(set) << "not a folder";
     focus_and(id, "type 'more '");
-    std::string shot = dump_when(
-        id, [&](const std::string& s) { return ink(s, 900, 1260, 60, 84, pixel(clean, 1000, 70)) > 200; });
-    EXPECT_GT(ink(shot, 900, 1260, 60, 84, pixel(clean, 1000, 70)), 200u) << "the failure's notice";
+    auto notice_ink = [&](const std::string& s) { return ink(s, 900, 1260, 60, 84, pixel(clean, 1000, 70)); };
+    std::string shot = dump_when(id, [&](const std::string& s) { return notice_ink(s) > notice_ink(clean) + 200; });
+    EXPECT_GT(notice_ink(shot), notice_ink(clean) + 200) << "the failure's notice";
     fs::remove(set);
     fs::rename(set.string() + ".away", set);
     ASSERT_EQ(backup_files(home).size(), 1u) << "the first pass's file is back";
