@@ -73,8 +73,8 @@ size_t count_watches() {
 
 WatchOptions hidden_names() {
     WatchOptions options;
-    options.unwatched_names = {".git",        ".svn",        ".hg",          ".idea",
-                               ".DS_Store",   "__pycache__", ".mypy_cache", ".pytest_cache"};
+    options.unwatched_names = {".git",      ".svn",        ".hg",         ".idea",
+                               ".DS_Store", "__pycache__", ".mypy_cache", ".pytest_cache"};
     return options;
 }
 
@@ -93,7 +93,8 @@ void BM_WatchTree10k(benchmark::State& state) {
     const std::string& root = bench_tree();
     for (auto _ : state) {
         uint64_t before = zand::bench::g_live_bytes.load();
-        auto watcher = ChangeWatcher::watch_recursive(root, [](ErrorOr<WatchEvent>) {}, hidden_names());
+        auto watcher = ChangeWatcher::watch_recursive(
+            root, [](ErrorOr<WatchEvent>) {}, hidden_names());
         if (!watcher) {
             state.SkipWithError(watcher.error().describe().c_str());
             return;
@@ -109,7 +110,8 @@ BENCHMARK(BM_WatchTree10k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int watch_and_wait(const char* root) {
     uint64_t before = zand::bench::g_live_bytes.load();
-    auto watcher = ChangeWatcher::watch_recursive(root, [](ErrorOr<WatchEvent>) {}, hidden_names());
+    auto watcher = ChangeWatcher::watch_recursive(
+        root, [](ErrorOr<WatchEvent>) {}, hidden_names());
     if (!watcher) {
         std::fprintf(stderr, "zand_bench_folder_watch: %s\n", watcher.error().describe().c_str());
         return 1;
@@ -134,7 +136,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     double ms = reporter.ns("BM_WatchTree10k/real_time") / 1e6;
     if (ms > 0)
-        std::printf("watch set-up of %zu folders: %.1f ms; heap held %.1f bytes per watched folder (goal: under 256)\n",
+        std::printf("watch set-up of %zu folders: %.1f ms; heap held %.1f bytes per watched folder (goal: "
+                    "under 256)\n",
                     TREE_FOLDERS + 1, ms, reporter.counter("BM_WatchTree10k/real_time", "bytes_per_folder"));
     return 0;
 }

@@ -318,7 +318,6 @@ struct ChangeWatcher::State {
 
     void run() {
         flush(); // what the first walk could not watch
-        buffer.reset(new uint64_t[READ_BUFFER_SIZE / sizeof(uint64_t)]);
         char* bytes = reinterpret_cast<char*>(buffer.get());
         pollfd fds[2] = {{inotify.get(), POLLIN, 0}, {stop.get(), POLLIN, 0}};
         for (;;) {
@@ -337,19 +336,22 @@ struct ChangeWatcher::State {
             }
             for (;;) {
                 ssize_t got = ::read(inotify.get(), bytes, READ_BUFFER_SIZE);
-                if (got < 0) {
-                    if (errno == EINTR) continue;
-                    if (errno != EAGAIN) report_error(Error::from_last_errno("read", "inotify"));
-                    break;
+                if (got < 0 && errno == EINTR) continue;
+                if (got < 0 && errno == EAGAIN) break;
+                if (got <= 0) {
+                    // Not to be had again: ending beats spinning on it.
+                    report_error(got < 0 ? Error::from_last_errno("read", "inotify")
+                                         : Error::from_string("the inotify descriptor was closed"));
+                    flush();
+                    return;
                 }
                 for (ssize_t at = 0; at < got;) {
                     const auto* event = reinterpret_cast<const inotify_event*>(bytes + at);
                     handle(*event);
                     at += ssize_t(sizeof(inotify_event) + event->len);
                 }
-                if (got == 0) break;
+                flush();
             }
-            flush();
         }
     }
 };
@@ -385,6 +387,7 @@ ChangeWatcher::watch_recursive(std::filesystem::path root, WatchHandler handler,
     if (stop < 0) return std::unexpected(Error::from_last_errno("eventfd"));
     state->stop = UniqueFd(stop);
 
+    state->buffer.reset(new uint64_t[READ_BUFFER_SIZE / sizeof(uint64_t)]);
     state->watch_tree(-1, Zone::Tree, root_path, false);
     if (state->root_wd < 0) {
         // The root's own watch failed: its error is the first reported.

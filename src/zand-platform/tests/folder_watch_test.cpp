@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -210,6 +211,26 @@ TEST_F(FolderWatchThread, InsideHiddenFoldersOnlyTheRepositoryStateIsWatched) {
         EXPECT_TRUE(recorder->wait_path(at(path))) << path;
     for (const char* part : {"objects/xx/", ".git/logs/", "__pycache__/", ".idea/"})
         EXPECT_FALSE(recorder->any_path_containing(part)) << part;
+}
+
+TEST_F(FolderWatchThread, GitCommitOnABranchMadeWhileWatchingIsSeenAndItsObjectsAreNot) {
+    const std::string git =
+        "cd '" + root.native() +
+        "' && GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1 git -c user.name=t -c user.email=t@t "
+        "-c init.defaultBranch=main ";
+    ASSERT_EQ(
+        std::system((git + "init -q && touch a && " + git + "add a && " + git + "commit -qm one").c_str()),
+        0);
+    start();
+    ASSERT_EQ(
+        std::system((git + "checkout -q -b topic/new && " + git + "commit -q --allow-empty -m two").c_str()),
+        0);
+    // The branch's folder below refs/heads did not exist when the watch began.
+    EXPECT_TRUE(recorder->wait_path(at(".git/refs/heads/topic/new")));
+    EXPECT_TRUE(recorder->wait_path(at(".git/HEAD")));
+    sync();
+    EXPECT_FALSE(recorder->any_path_containing("/.git/objects/"));
+    EXPECT_FALSE(recorder->any_path_containing("/.git/logs/"));
 }
 
 TEST_F(FolderWatchThread, NamesAreReportedByTheirBytes) {
