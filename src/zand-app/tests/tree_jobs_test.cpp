@@ -213,7 +213,9 @@ TEST_F(TreeJobs, NameTakenAfterTheChoiceIsNotOverwritten) {
         } else {
             EXPECT_EQ(body(dst / c.source), "theirs");
         }
-        if (c.source == "folder") EXPECT_EQ(body(dst / c.expected / "inner" / "f"), "f");
+        if (c.source == "folder") {
+            EXPECT_EQ(body(dst / c.expected / "inner" / "f"), "f");
+        }
     }
     EXPECT_EQ(fs::read_symlink(dst / "link 2"), "notes.txt");
 }
