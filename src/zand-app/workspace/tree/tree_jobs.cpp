@@ -5,6 +5,7 @@
 #include "zand-platform/path_components.h"
 #include "zand-platform/path_display.h"
 
+#include <expected>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
