@@ -72,10 +72,10 @@ struct Window {
 };
 
 // Two queries of which neither extends the other, so each keystroke scores
-// the whole index rather than the previous matches.
+// the whole index rather than the previous matches; both match.
 void BM_QuickOpenKeystroke200k(benchmark::State& state) {
     Window w;
-    const char* queries[] = {"modmain", "modmaim"};
+    const char* queries[] = {"modhandlerrs", "modmainc"};
     size_t turn = 0;
     for (int i = 0; i < 4; ++i) {
         w.type(queries[turn++ % 2]);
@@ -120,10 +120,10 @@ int main(int argc, char** argv) {
     zand::bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const double keystroke = reporter.ns("BM_QuickOpenKeystroke200k") / 1e6;
+    const double keystroke = reporter.ns("BM_QuickOpenKeystroke200k/real_time") / 1e6;
     std::printf("BM_QuickOpenKeystroke200k: %.3f ms a keystroke (re-filter of 200,000 entries and the next "
                 "frame) (goal under 16: %s)\n",
-                keystroke, keystroke < 16 ? "met" : "not met");
+                keystroke, keystroke > 0 && keystroke < 16 ? "met" : "not met");
     const double base = reporter.counter("BM_WarmFrameWithoutQuickOpen", "allocations_per_frame");
     const double rows = reporter.counter("BM_WarmFrameQuickOpen200k", "allocations_per_frame") - base;
     std::printf("BM_WarmFrameQuickOpen200k: %.3f allocations a frame for the rows shown beyond the %.3f of "
