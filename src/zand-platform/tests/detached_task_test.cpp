@@ -58,7 +58,8 @@ TEST(SpawnDetachedTask, RunsInItsFolderWithItsArgumentsAndIsReaped) {
     const pid_t pid = written_pid(out);
     EXPECT_EQ(read_text(out), std::to_string(pid) + "\n" + (dir / "work").string() + "\none two\n");
     EXPECT_TRUE(eventually([&] { return reaped(recorder, pid); }));
-    EXPECT_EQ(process_state(pid), 0);
+    // The reap is reported just before the wait that removes the process.
+    EXPECT_TRUE(eventually([&] { return process_state(pid) == 0; }));
 }
 
 TEST(SpawnDetachedTask, AStdinReaderEndsOnceLetGo) {
