@@ -5,13 +5,13 @@
 #include "zand-app/workspace/tree/tree_jobs.h"
 
 #include "zand-i18n/ui_language.h"
+#include "zand-platform/testing/read_file.h"
 #include "zand-platform/testing/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,13 +19,6 @@ namespace zand::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string body(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 void write(const fs::path& path, std::string_view text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -92,9 +85,9 @@ TEST_F(TreeJobs, CopyTakesTheFirstFreeName) {
 
         EXPECT_EQ(result.failures, std::vector<std::string>{});
         EXPECT_EQ(result.copies, std::vector<fs::path>{dst / c.expected});
-        EXPECT_EQ(body(dst / c.expected), "dropped");
+        EXPECT_EQ(test_support::slurp(dst / c.expected), "dropped");
         for (const std::string& name : c.taken)
-            EXPECT_EQ(body(dst / name), "taken " + name);
+            EXPECT_EQ(test_support::slurp(dst / name), "taken " + name);
         EXPECT_FALSE(fs::exists(outside / "nowhere"));
         fs::remove(source);
     }
@@ -157,8 +150,8 @@ TEST_F(TreeJobs, FolderIsCopiedWholeWithLinksKeptAsLinks) {
 
     fs::path copy = dst / "project 2";
     ASSERT_EQ(result.copies, std::vector<fs::path>{copy});
-    EXPECT_EQ(body(copy / "src" / "deep" / "main.c"), "int main;");
-    EXPECT_EQ(body(copy / ".hidden"), "h");
+    EXPECT_EQ(test_support::slurp(copy / "src" / "deep" / "main.c"), "int main;");
+    EXPECT_EQ(test_support::slurp(copy / ".hidden"), "h");
     EXPECT_EQ(fs::status(copy / ".hidden").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_exec);
     ASSERT_TRUE(fs::is_symlink(copy / "link"));
@@ -211,10 +204,10 @@ TEST_F(TreeJobs, NameTakenAfterTheChoiceIsNotOverwritten) {
             EXPECT_TRUE(fs::is_symlink(dst / c.source));
             EXPECT_FALSE(fs::exists(outside / "target"));
         } else {
-            EXPECT_EQ(body(dst / c.source), "theirs");
+            EXPECT_EQ(test_support::slurp(dst / c.source), "theirs");
         }
         if (c.source == "folder") {
-            EXPECT_EQ(body(dst / c.expected / "inner" / "f"), "f");
+            EXPECT_EQ(test_support::slurp(dst / c.expected / "inner" / "f"), "f");
         }
     }
     EXPECT_EQ(fs::read_symlink(dst / "link 2"), "notes.txt");
@@ -231,9 +224,9 @@ TEST_F(TreeJobs, NamesAreCopiedByTheirBytes) {
 
     EXPECT_EQ(result.failures, std::vector<std::string>{});
     EXPECT_EQ(result.copies, (std::vector<fs::path>{dst / "line\nbreak 2.txt", dst / invalid}));
-    EXPECT_EQ(body(dst / "line\nbreak 2.txt"), "n");
-    EXPECT_EQ(body(dst / invalid), "i");
-    EXPECT_EQ(body(dst / newline), "old");
+    EXPECT_EQ(test_support::slurp(dst / "line\nbreak 2.txt"), "n");
+    EXPECT_EQ(test_support::slurp(dst / invalid), "i");
+    EXPECT_EQ(test_support::slurp(dst / newline), "old");
 
     // A failure names it readably, invalid bytes replaced.
     fs::path bad_folder = root / invalid;

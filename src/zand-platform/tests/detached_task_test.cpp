@@ -5,6 +5,7 @@
 #include "process_events.h"
 
 #include "zand-platform/detached_task.h"
+#include "zand-platform/testing/read_file.h"
 #include "zand-platform/testing/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -21,16 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The pid the script wrote on its first line, once the file is complete.
 pid_t written_pid(const fs::path& path) {
-    std::istringstream in(read_text(path));
+    std::istringstream in(test_support::slurp(path));
     pid_t pid = 0;
     in >> pid;
     return pid;
@@ -56,7 +50,7 @@ TEST(SpawnDetachedTask, RunsInItsFolderWithItsArgumentsAndIsReaped) {
     ASSERT_TRUE(spawn_detached_task(command));
     ASSERT_TRUE(eventually([&] { return fs::exists(out); }));
     const pid_t pid = written_pid(out);
-    EXPECT_EQ(read_text(out), std::to_string(pid) + "\n" + (dir / "work").string() + "\none two\n");
+    EXPECT_EQ(test_support::slurp(out), std::to_string(pid) + "\n" + (dir / "work").string() + "\none two\n");
     EXPECT_TRUE(eventually([&] { return reaped(recorder, pid); }));
     // The reap is reported just before the wait that removes the process.
     EXPECT_TRUE(eventually([&] { return process_state(pid) == 0; }));
