@@ -24,6 +24,7 @@
 #include "zand-app/git/blame_state.h"
 #include "zand-app/git/change_popup_view.h"
 #include "zand-app/git/git_form.h"
+#include "zand-app/git/git_text_fields.h"
 #include "zand-app/git/git_view_state.h"
 #include "zand-app/git/tree_git_states.h"
 #include "zand-app/input/commands.h"
@@ -65,6 +66,7 @@
 #include "zand-app/workspace/search_fields.h"
 #include "zand-app/workspace/search_panel.h"
 #include "zand-app/workspace/search_restart.h"
+#include "zand-app/workspace/tree/tree_commands.h"
 #include "zand-app/workspace/tree_rows.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"
@@ -103,6 +105,8 @@ using shell::Instant;
 struct EditorPaintCaches;
 // One drain of the file-result channel: its work lists (workspace/files/file_drain.h).
 struct FileDrain;
+// A comparison of two files: its sides and model (workspace/compare/file_comparison.h).
+struct FileComparison;
 // Navigation's larger records, defined with their code.
 struct KeyPathState;
 struct PlacesPopup;
@@ -234,6 +238,18 @@ struct App {
     editor::DocumentList documents;
     std::optional<workspace::FileTree> file_tree;
     TreeViewState tree_view;
+    // The file tree's commands (workspace/tree/): the rest of the name box,
+    // an outside file's drop target and the trash. A new file named after a
+    // suggestion (its base name selected) with the content given; a path
+    // relative to the tree's root (lossy; none outside it and for the root);
+    // the folder a drag of `paths` may move (or copy) into at a point; the
+    // desktop's trash.
+    TreeCommandsState tree_commands;
+    void new_tree_file_with_content(std::string suggested_name, std::string content);
+    std::optional<std::string> workspace_relative_path(const std::filesystem::path& path) const;
+    std::optional<std::filesystem::path> tree_drop_target(std::span<const std::filesystem::path> paths, bool copy,
+                                                          float x, float y) const;
+    platform::ErrorOr<void> trash_with_desktop(const std::filesystem::path& path);
     std::optional<std::filesystem::path> folder;
     std::vector<std::filesystem::path> recent_paths;
     // Folder lifecycle (workspace/folder_lifecycle.cpp): a folder opens
@@ -256,6 +272,9 @@ struct App {
     void close_windows_of_removed_worktrees();
     void note_recent_file();
     void refresh_git_status();
+    // Finds the folder's repository (walking up for `.git`) and gives the
+    // window fresh ignore rules for it.
+    void discover_repository();
     // A one-off process (app/one_off_window.cpp): the documents whose tabs
     // it waits for (`zand -w`); the window closes once none is left.
     std::optional<std::set<uint64_t>> wait_ids;
@@ -276,7 +295,12 @@ struct App {
     void tree_drag_move(float x, float y);
     void update_drop_target(float x, float y);
     void tab_drag_move(float x);
-    void release_folder_changes();
+    // The folder watcher (workspace/watch/folder_watch.cpp): the gathered
+    // changes released once their debounce passed.
+    void release_watch_batch();
+    // Lists the scan's folders again on the pool (inline without a loop),
+    // each under the number drawn for it.
+    void start_tree_listing(std::vector<uint64_t> generations, workspace::TreeListingRequest scan);
 
     // ---- Settings, state and persistence. `backups_dir` is the root of the
     // backup sets; none means the window makes no backups.
@@ -353,6 +377,9 @@ struct App {
     // The comparisons disk conflicts opened, by the comparison tab's
     // document id (a stand-in of the comparison view).
     std::map<uint64_t, std::shared_ptr<const ConflictComparison>> conflict_comparisons;
+    // The comparisons of two files, by the id of their tab
+    // (workspace/compare/compare_files.cpp).
+    std::map<uint64_t, std::shared_ptr<const FileComparison>> file_comparisons;
     // Starts the read of the active tab's document when it is pending and
     // not being read yet.
     void load_active_tab_if_pending();
@@ -665,16 +692,26 @@ struct App {
     // One message of a result channel each. A file result counts only from
     // the document's newest job; a tree listing answers whether it changed
     // the tree.
-    bool apply_tree_listing(workspace::TreeListingResult result);
+    bool apply_tree_listing(TreeListingJobResult result);
+    // Takes every tree listing waiting; once any changed the tree, its
+    // scroll is clamped to the rows left and the window redrawn.
+    void drain_tree_listings();
     // A background save's outcome: the document takes the written file's
     // stamp (and its new large text when unedited), or the failure is
     // shown; a save asked for meanwhile runs now.
     void on_save_finished(SaveJobResult result);
     void apply_load_result(editor::LoadJobResult result);
     void apply_replace_result(ReplaceJobResult result);
+    // Replace in files (workspace/replace_in_files.cpp): the confirmation of
+    // a Replace All, its one report, and what the replace jobs sent.
+    void confirm_replace_all();
+    void report_replace_all(ReplaceAllReport report, uint64_t total);
+    void take_replace_results();
 
     // Git (git/executor_stand_ins.cpp, git/timed_work_stand_ins.cpp).
     GitViewState git_view;
+    // The commit message and the history filter (field/owner_field_keys.cpp).
+    GitTextFields git_fields;
     // Blame annotations (git/blame_results.cpp takes the blame channel's
     // results).
     BlameState blame;
@@ -813,6 +850,11 @@ struct App {
     void preview_font_field();
     // The Git history view: filtered by its filter field's text.
     void filter_git_log_from_field();
+    // What the commit message's keys call: the commit button, and the
+    // change list's first visible row selected with its file's diff opened.
+    void commit_checked();
+    void commit_list_select_first_visible();
+    void commit_list_open_diff();
 
     // ---- The editor pane (editor/edit_apply.cpp, editor/editor_area.cpp,
     // editor/timed_work_stand_ins.cpp).

@@ -90,8 +90,9 @@ void open_new_window(AppHost& host, shell::ActiveLoop& loop, std::optional<std::
 // A second start's files and folders, in the window whose folder holds
 // them (app/instance_request.cpp).
 void open_instance_request(AppHost& host, shell::ActiveLoop& loop, std::vector<OpenRequestEntry> entries);
-// Every window follows a moved path (a stand-in until the folder view
-// exists: every window redraws).
+// Every window follows a moved path: its records keyed by paths under the
+// old one move to the new one, and a window with a folder lists the
+// folders of both paths again.
 void apply_path_move_to_windows(AppHost& host, const std::filesystem::path& old_path,
                                 const std::filesystem::path& new_path);
 

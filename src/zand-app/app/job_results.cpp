@@ -57,11 +57,7 @@ void App::on_job_result(UserEvent& event) {
             } else if constexpr (std::is_same_v<E, E_::FileResultsReady>) {
                 drain_file_results();
             } else if constexpr (std::is_same_v<E, E_::TreeListingsReady>) {
-                bool changed = false;
-                drain_channel(results.tree_listings.receiver, [&](workspace::TreeListingResult r) {
-                    changed |= apply_tree_listing(std::move(r));
-                });
-                if (changed) needs_redraw = true;
+                drain_tree_listings();
             } else if constexpr (std::is_same_v<E, E_::SavesFinished>) {
                 drain_channel(results.saves.receiver,
                               [&](SaveJobResult r) { on_save_finished(std::move(r)); });
@@ -75,14 +71,7 @@ void App::on_job_result(UserEvent& event) {
             } else if constexpr (std::is_same_v<E, E_::BackupWritten>) {
                 poll_backup_result(ReportWait::IfReady);
             } else if constexpr (std::is_same_v<E, E_::ReplaceResultsReady>) {
-                // Each replace job has a channel of its own, for one message;
-                // a channel whose job is done (sent or gone) is dropped.
-                std::erase_if(results.replaces, [&](platform::Receiver<ReplaceJobResult>& receiver) {
-                    platform::Received<ReplaceJobResult> got = receiver.try_recv();
-                    if (got.state == platform::RecvState::Empty) return false;
-                    if (got) apply_replace_result(std::move(*got.value));
-                    return true;
-                });
+                take_replace_results();
             }
             // Any other event is no job's result: nothing happens.
         },

@@ -8,6 +8,8 @@
 
 #include "zand-app/git/diff_rebuild_job.h"
 #include "zand-app/preview/preview_messages.h"
+#include "zand-app/workspace/tree/tree_jobs.h"
+#include "zand-app/workspace/replace_jobs.h"
 #include "zand-editor/files/file_jobs.h"
 #include "zand-editor/files/save_job.h"
 #include "zand-editor/job_generations.h"
@@ -33,16 +35,18 @@ namespace zand::app {
 
 // A large document's background save reports on the save channel.
 using editor::SaveJobResult;
-// The messages of the replace and format jobs, as far as their subsystems
-// are built: which file or document, and the failure's text.
-struct ReplaceJobResult {
-    std::filesystem::path path;
-    uint64_t replaced = 0;
-    std::optional<std::string> error;
-};
+// The message of the format jobs, as far as their subsystem is built:
+// which document, and the failure's text.
 struct FormatJobResult {
     uint64_t document = 0;
     std::optional<std::string> error;
+};
+
+// The running Replace All: its job's one report comes on `receiver`;
+// `total` is the number of matches the user confirmed.
+struct RunningReplaceAll {
+    platform::Receiver<ReplaceAllReport> receiver;
+    uint64_t total = 0;
 };
 
 template <class T> struct ResultChannel {
@@ -79,7 +83,7 @@ struct ResultChannels {
     ResultChannel<git::GitHeadTextReply> head_texts;
     ResultChannel<editor::ChangeHunksResult> change_hunks;
     ResultChannel<editor::FileJobResult> file_results;
-    ResultChannel<workspace::TreeListingResult> tree_listings;
+    ResultChannel<TreeListingJobResult> tree_listings;
     ResultChannel<SaveJobResult> saves;
     ResultChannel<editor::LoadJobResult> loads;
     ResultChannel<PreviewImageResult> document_previews;
@@ -98,6 +102,8 @@ struct ResultChannels {
         replaces.push_back(std::move(channel.receiver));
         return std::move(channel.sender);
     }
+    // Present while a Replace All changes files on disk.
+    std::optional<RunningReplaceAll> replace_all;
 };
 
 // The generations of the window's change-marker jobs (the file jobs keep

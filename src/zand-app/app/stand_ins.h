@@ -43,8 +43,6 @@ struct StandIns {
     bool goto_change = false;
     bool goto_diff_change = false;
     bool select_all_matches = false;
-    // The focused item of the tree or the tab the pointer names.
-    std::optional<std::filesystem::path> focused_item_path;
     // The terminal panel's tabs.
     size_t terminal_tabs = 0;
     size_t terminal_active = 0;
@@ -60,7 +58,6 @@ struct StandIns {
         std::u32string text;
     };
     std::optional<DiffView> diff_view;
-    std::optional<size_t> tree_new_entry_row;
     bool history_log_shown = false;
     bool diff_view_shown = false;
     bool change_popup_open = false;
@@ -99,8 +96,6 @@ struct StandIns {
     bool git_details_selects = false;
     std::optional<float> git_log_divider;
     float git_log_details_width = 0;
-    // The folder a tree copy would go into.
-    std::optional<std::filesystem::path> tree_copy_target;
 
     // The wheel's and the drops' areas of subsystems still to come (input/wheel_stand_ins.cpp).
     render::Rect settings_panel;
@@ -110,8 +105,6 @@ struct StandIns {
     float history_scroll = 0, history_max_scroll = 0;
     render::Rect preview_pane;
     bool merge_card_hit = false;
-    // The folder a tree drag would drop into at the pointer.
-    std::optional<std::filesystem::path> tree_drag_target;
 
     // A segment of the status bar's breadcrumb and key path (made by
     // editor/navigation/key_path.cpp), then what the status bar asks of
@@ -161,7 +154,6 @@ struct StandIns {
     std::vector<uint64_t> preview_action_regions;
     render::Rect log_details_pane;
     bool commit_view_shown = false;
-    std::optional<size_t> tree_rename_row;
 
     // ---- Pointer moves and drags (input/drag_stand_ins.cpp).
     // The Git form's and the settings page's element under the pointer and the one
@@ -232,8 +224,6 @@ struct StandIns {
     std::optional<std::filesystem::path> repository_workdir;
     // -- search view --
     // -- file tree view --
-    // The folder an outside file drag would drop into.
-    std::optional<std::string> tree_external_drop_folder;
     // -- tabs and prompt --
 
     // ---- Context menus (input/context_menu/menu_stand_ins.cpp).

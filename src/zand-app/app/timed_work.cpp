@@ -250,7 +250,7 @@ std::optional<Instant> App::before_wait() {
     if (folder_watch.deadline) {
         if (due(now, *folder_watch.deadline)) {
             folder_watch.deadline.reset();
-            if (folder_watch.watching) release_folder_changes();
+            if (folder_watch.watcher) release_watch_batch();
         } else {
             earliest.join(folder_watch.deadline);
         }

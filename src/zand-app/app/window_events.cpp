@@ -57,9 +57,12 @@ void App::handle_window_event(const shell::WindowEvent& event) {
             } else if constexpr (std::is_same_v<E, FileDropped>) {
                 handle_dropped_file(e.path);
             } else if constexpr (std::is_same_v<E, FileHovered>) {
-                // Only the pointer matters: the tree marks the folder under it.
+                // Where it would land follows the pointer: the tree marks
+                // the folder under it.
+                hovered_file = std::filesystem::path(e.path);
                 update_tree_hover();
             } else if constexpr (std::is_same_v<E, FileHoverCancelled>) {
+                tree_commands.external_drop.reset();
                 if (hovered_file) {
                     hovered_file.reset();
                     needs_redraw = true;

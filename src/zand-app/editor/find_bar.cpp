@@ -498,24 +498,4 @@ void App::sync_find_view() {
     find.regex = s.regex;
 }
 
-// Keys of the find and replace fields: Enter steps (or replaces, in the
-// replace field), Esc closes the bar; the rest edit the field.
-void App::text_field_key(const shell::KeyEvent& key, std::string_view text, bool ctrl) {
-    const shell::Modifiers& held = input_state.modifiers;
-    if (key.kind == shell::KeyEvent::Kind::Named && !ctrl && !held.alt && !held.super) {
-        if (key.named == shell::NamedKey::Escape) {
-            close_find_bar();
-            return;
-        }
-        if (key.named == shell::NamedKey::Enter) {
-            if (focus == Focus::ReplaceField && !held.shift)
-                replace_one();
-            else if (focus == Focus::FindField)
-                step_to_match(held.shift);
-            return;
-        }
-    }
-    text_field_shortcut(key, text, ctrl);
-}
-
 } // namespace zand::app

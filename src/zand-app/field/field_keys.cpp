@@ -50,6 +50,10 @@ TextField* App::field_for(Focus which) {
         return &search_fields.exclude;
     case Focus::ShortcutsSearch:
         return &keys_page.search;
+    case Focus::GitPanelField:
+        return &git_fields.commit_message;
+    case Focus::HistoryFilter:
+        return &git_fields.history_filter;
     default:
         return nullptr;
     }

@@ -4,6 +4,7 @@
 // loading indicators that show only after a delay. Main thread only.
 
 #include "zand-git/context.h"
+#include "zand-git/ignore_cache.h"
 #include "zand-shell/shell.h"
 
 #include <cstdint>
@@ -35,6 +36,11 @@ struct GitViewState {
     // Set when the user trusted a repository: the next status refresh
     // checks the repository's trust again instead of reusing its verdict.
     bool trust_changed = false;
+    // Set when the next status refresh must list everything again
+    // (branches, stashes, worktrees), as after a change inside `.git`.
+    bool full_refresh = false;
+    // The repository's ignore rules as the folder watcher asks them.
+    std::optional<git::GitIgnoreCache> ignore_cache;
 };
 
 } // namespace zand::app

@@ -1,4 +1,5 @@
-// The Git history view as the live reaction of its filter field calls it.
+// The Git views as the keys of their text fields call them: the history
+// view's filter, the commit button and the change list.
 
 #include "zand-app/app/app.h"
 
@@ -6,6 +7,19 @@ namespace zand::app {
 
 void App::filter_git_log_from_field() {
     stand_ins.record("filter_git_log_from_field");
+}
+
+void App::commit_checked() {
+    stand_ins.record("commit_checked");
+}
+
+void App::commit_list_select_first_visible() {
+    stand_ins.record("commit_list_select_first_visible");
+    stand_ins.git_state.selected_rows = 1;
+}
+
+void App::commit_list_open_diff() {
+    stand_ins.record("commit_list_open_diff");
 }
 
 } // namespace zand::app

@@ -233,22 +233,5 @@ void App::copy_one_path(const std::filesystem::path& path, bool relative) {
     copy_paths(std::span<const std::filesystem::path>(&path, 1), relative);
 }
 
-void App::copy_paths(std::span<const std::filesystem::path> paths, bool relative) {
-    std::string text;
-    for (const std::filesystem::path& path : paths) {
-        std::filesystem::path shown = path;
-        // A path outside the folder stays absolute.
-        if (relative && folder) {
-            std::filesystem::path inside = path.lexically_relative(*folder);
-            if (!inside.empty() && *inside.begin() != "..") shown = inside;
-        }
-        if (!text.empty()) text += '\n';
-        text += shown.string();
-    }
-    // Only a copy that reached the clipboard is reported.
-    if (set_clipboard_text(std::move(text)))
-        show_notice(
-            i18n::format_message_current(relative ? "menu-copied-relative-path" : "menu-copied-path"));
-}
 
 } // namespace zand::app

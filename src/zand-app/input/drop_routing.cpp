@@ -9,6 +9,7 @@
 namespace zand::app {
 
 void App::handle_dropped_file(const std::string& dropped) {
+    tree_commands.external_drop.reset();
     if (hovered_file) {
         hovered_file.reset();
         needs_redraw = true;

@@ -2,6 +2,7 @@
 // selection, an added caret or go to definition, and the drag it starts.
 
 #include "zand-app/app/app.h"
+#include "zand-app/workspace/window_helpers.h"
 #include "zand-editor/word_boundaries.h"
 
 #include <algorithm>
@@ -31,10 +32,6 @@ void place_primary(editor::Document& doc, uint64_t anchor, uint64_t head) {
 PointerDrag text_units(TextUnit unit, uint64_t start, uint64_t end) {
     return PointerDrag{
         .kind = PointerDrag::Kind::TextUnits, .unit = uint8_t(unit), .start = start, .end = end};
-}
-
-size_t cursor_count(const editor::Document& doc) {
-    return doc.selection_snapshot().selections.size();
 }
 
 // A NaN left edge leaves x as it is.

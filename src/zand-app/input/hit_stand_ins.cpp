@@ -40,11 +40,5 @@ bool App::sidebar_shows_commit_view() const {
     return stand_ins.commit_view_shown;
 }
 
-// A new entry's box sits where the tree view put it; a rename's row is the
-// tree view's to tell.
-std::optional<size_t> App::tree_name_edit_row() const {
-    if (tree_view.new_entry_row) return tree_view.new_entry_row;
-    return stand_ins.tree_rename_row;
-}
 
 } // namespace zand::app

@@ -6,22 +6,6 @@
 
 namespace zand::app {
 
-// Until the folder watcher reports changes, the window's files are checked
-// when it gets the focus back: a clean document reloads, a modified one
-// shows its conflict. The Git status and the tree come with the watcher.
-void App::on_folder_changed() {
-    stand_ins.record("on_folder_changed");
-    std::vector<editor::StatEntry> entries;
-    for (const editor::Document& doc : documents.documents)
-        if (doc.path && !doc.pending && !saves_in_flight.contains(doc.id))
-            entries.push_back({doc.id, file_checks.raise(doc.id), *doc.path});
-    if (!entries.empty()) start_stat_job(std::move(entries));
-}
-
-void App::update_tree_hover() {
-    stand_ins.record("update_tree_hover");
-}
-
 void App::locate_output_references() {
     stand_ins.record("locate_output_references");
 }
@@ -53,18 +37,8 @@ void App::git_form_submit_key(const shell::KeyEvent& key, std::string_view, bool
     stand_ins.record("git_form_submit_key", {int64_t(key.named), ctrl});
 }
 
-void App::text_field_input(const shell::KeyEvent& key, std::string_view text, bool ctrl) {
-    stand_ins.record("text_field_input");
-    text_field_shortcut(key, text, ctrl);
-}
-
 void App::commit_list_pointer(shell::KeyEvent::Kind kind, shell::NamedKey named) {
     stand_ins.record("commit_list_pointer", {int64_t(kind), int64_t(named)});
-}
-
-void App::text_field_escape_key(const shell::KeyEvent& key, std::string_view text, bool ctrl) {
-    stand_ins.record("text_field_escape_key");
-    text_field_shortcut(key, text, ctrl);
 }
 
 void App::prompt_key(const shell::KeyEvent& key, std::string_view text, bool ctrl) {
@@ -80,15 +54,6 @@ void App::prompt_key(const shell::KeyEvent& key, std::string_view text, bool ctr
         return;
     }
     text_field_shortcut(key, text, ctrl);
-}
-
-void App::search_panel_key(const shell::KeyEvent& key, std::string_view text, bool ctrl) {
-    stand_ins.record("search_panel_key");
-    text_field_shortcut(key, text, ctrl);
-}
-
-void App::search_results_key(shell::KeyEvent::Kind kind, shell::NamedKey named) {
-    stand_ins.record("search_results_key", {int64_t(kind), int64_t(named)});
 }
 
 void App::close_settings_page() {

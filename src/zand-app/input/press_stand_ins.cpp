@@ -11,12 +11,6 @@ int64_t px(float v) {
     return int64_t(v);
 }
 
-std::string joined(std::span<const std::filesystem::path> paths) {
-    std::string out;
-    for (const std::filesystem::path& p : paths)
-        out += (out.empty() ? "" : ",") + p.string();
-    return out;
-}
 } // namespace
 
 // Terminal panel.
@@ -65,18 +59,6 @@ void App::git_form_press(float x, float y) {
     stand_ins.record("git_form_press", {px(x), px(y)});
 }
 
-// Sidebar and file tree.
-void App::commit_tree_edit() {
-    stand_ins.record("commit_tree_edit");
-    tree_view.name_edit.reset();
-}
-std::optional<TreeCopyPlan> App::plan_tree_copy(std::span<const std::filesystem::path> paths, bool copy,
-                                                float x, float y) {
-    stand_ins.record("plan_tree_copy", joined(paths) + " " + std::to_string(copy) + " " +
-                                           std::to_string(px(x)) + " " + std::to_string(px(y)));
-    if (!stand_ins.tree_copy_target) return std::nullopt;
-    return TreeCopyPlan{{paths.begin(), paths.end()}, *stand_ins.tree_copy_target};
-}
 
 // Tabs, previews and the start page.
 void App::set_preview_mode(uint8_t mode) {
@@ -119,32 +101,6 @@ bool App::git_details_press(uint8_t count, float x, float y) {
     return stand_ins.git_details_selects;
 }
 
-// What the press handlers call of the sidebar, the tree, the search and
-// commit views, conflicts, previews, the editor's Git marks, the table
-// preview and the settings page.
-void App::open_tree_tools_menu() {
-    stand_ins.record("open_tree_tools_menu");
-}
-void App::run_tree_tool(uint8_t tool) {
-    stand_ins.record("run_tree_tool", {tool});
-}
-void App::new_tree_entry(bool is_file, TextField name, std::optional<std::string> content) {
-    stand_ins.record("new_tree_entry", {is_file, content.has_value()});
-    // What a proposal offers: the name, its selected part and the content's size.
-    if (!name.text.empty() || content)
-        stand_ins.record("new_tree_entry_name", name.text + " " + std::to_string(name.anchor) + "-" +
-                                                    std::to_string(name.caret) + " " +
-                                                    std::to_string(content ? content->size() : 0));
-}
-void App::click_result_row(size_t row) {
-    stand_ins.record("click_result_row", {int64_t(row)});
-}
-void App::dismiss_search_result(size_t row) {
-    stand_ins.record("dismiss_search_result", {int64_t(row)});
-}
-void App::replace_result(size_t row) {
-    stand_ins.record("replace_result", {int64_t(row)});
-}
 void App::commit_panel_action(const GitPanelTarget& target) {
     stand_ins.record("commit_panel_action", {target.kind, int64_t(target.value)});
 }

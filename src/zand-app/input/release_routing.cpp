@@ -88,6 +88,7 @@ void tree_click_release(App& app, const TreePress& press) {
 void tree_release(App& app) {
     std::optional<TreePress> press = std::move(app.input_state.tree_press);
     app.input_state.tree_press.reset();
+    app.tree_view.drag.reset();
     if (!press) return;
     if (press->drag_started)
         tree_drop_release(app, *press);

@@ -38,16 +38,6 @@ void App::merge_view_scroll(float dx, float dy, float x, float y) {
     stand_ins.record("merge_view_scroll", {std::lround(dx), std::lround(dy), std::lround(x), std::lround(y)});
 }
 
-std::optional<std::filesystem::path> App::tree_drag_target_at(float, float) const {
-    return stand_ins.tree_drag_target;
-}
 
-void App::apply_tree_copy(std::vector<std::filesystem::path> paths, const std::filesystem::path& target) {
-    std::string text;
-    for (const std::filesystem::path& path : paths)
-        text += path.native() + " ";
-    text += "-> " + target.native();
-    stand_ins.record("apply_tree_copy", text);
-}
 
 } // namespace zand::app

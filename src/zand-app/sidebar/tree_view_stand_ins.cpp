@@ -17,8 +17,5 @@ std::optional<size_t> App::tree_context_menu_row() const {
     return std::nullopt;
 }
 
-const std::optional<std::string>& App::tree_external_drop_folder() const {
-    return stand_ins.tree_external_drop_folder;
-}
 
 } // namespace zand::app

@@ -143,7 +143,7 @@ TEST(AppHost, AnEventForAClosedWindowIsReleasedAndCounted) {
     ASSERT_TRUE(h.run());
     EXPECT_EQ(h.host.dropped_events, 1u);
     ASSERT_EQ(h.host.windows.size(), 1u);
-    EXPECT_TRUE(h.host.windows[0].stand_ins.called("arm_watch_debounce"));
+    EXPECT_TRUE(h.host.windows[0].folder_watch.deadline);
     EXPECT_FALSE(h.host.windows[0].stand_ins.called("send_text_to_terminal"));
 }
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -110,7 +111,8 @@ void run_cases(std::span<const CommandCase> cases) {
 
 auto git_on = [](Window& w) { w.app.settings.git.enabled = true; };
 auto terminal_on = [](Window& w) { w.app.settings.terminal.enabled = true; };
-auto focused_path = [](Window& w) { w.app.stand_ins.focused_item_path = "/tmp/x.txt"; };
+// The active tab's file is the focused item outside the tree and results.
+auto focused_path = [](Window& w) { w.open("x", fs::path("/tmp/x.txt")); };
 auto no_tab = [](Window& w) { w.app.documents.active.reset(); };
 
 } // namespace
@@ -162,17 +164,29 @@ TEST(CommandExecutor, GeneralAndFileCommands) {
         // Close Other and Close All: CommandExecutor.CloseOtherAndAllTabsCloseThem.
         {"Close All Tabs without tabs", 19, Focus::Editor,
          [](Window& w) { w.app.documents.documents.clear(), w.app.documents.active.reset(); }, true},
-        {"Copy Path without a focused item", 25, Focus::Editor, {}, true, {}, {}, "No file selected"},
+        {"Copy Path without a focused item", 25,
+         Focus::Editor,
+         [](Window& w) { w.open("", std::nullopt); },
+         true,
+         {},
+         {},
+         "No file selected"},
         {"Copy Path copies the focused item",
          25,
-         Focus::FileTree,
+         Focus::Editor,
          focused_path,
          true,
          {},
          {},
          "Copied path",
          "/tmp/x.txt"},
-        {"Show in Folder without a focused item", 29, Focus::Editor, {}, true, {}, {}, "No file selected"},
+        {"Show in Folder without a focused item", 29,
+         Focus::Editor,
+         [](Window& w) { w.open("", std::nullopt); },
+         true,
+         {},
+         {},
+         "No file selected"},
         {"Copy Path of Current File", 30, Focus::Editor, {}, true, {}, {}, "Copied path", "/tmp/notes.py"},
         {"Copy Path of Current File, no path",
          30,
@@ -276,7 +290,10 @@ TEST(CommandExecutor, FindTreeAndViewCommands) {
             Window w;
             w.app.focus = focus;
             EXPECT_TRUE(w.app.run_command(command));
-            EXPECT_TRUE(w.called("search_panel_command " + std::to_string(command - 105)));
+            // The panel's own toggles: match case, whole word, regex.
+            const SearchPanel& panel = w.app.search_panel;
+            EXPECT_EQ((std::array{panel.case_sensitive, panel.whole_word, panel.regex}),
+                      (std::array{command == 109, command == 110, command == 111}));
         }
     const CommandCase cases[] = {
         {"Find in a history log",
@@ -286,9 +303,14 @@ TEST(CommandExecutor, FindTreeAndViewCommands) {
          true,
          {"focus_history_filter"}},
         {"Match Case with the find bar closed", 109, Focus::Editor, {}, false},
-        {"Delete without a focused item declines", 119, Focus::Editor, {}, false},
-        {"Delete in the editor", 119, Focus::Editor, focused_path, true, {"confirm_trash_path /tmp/x.txt"}},
-        {"Delete in the tree without a tree", 119, Focus::FileTree, focused_path, true, {"confirm_trash "}},
+        {"Delete without a focused item declines",
+         119,
+         Focus::Editor,
+         [](Window& w) { w.open("", std::nullopt); },
+         false},
+        // Without a folder nothing is asked (tree_commands_test.cpp trashes).
+        {"Delete in the editor", 119, Focus::Editor, focused_path, true},
+        {"Delete in the tree without a tree declines", 119, Focus::FileTree, focused_path, false},
         {"Zoom", 126, Focus::Editor, {}, true, {"set_zoom 1"}},
         {"Theme: Dark", 131, Focus::Editor, {}, true, {"set_theme_mode 1"}},
         {"Word wrap", 133, Focus::Editor, {}, true, {"toggle_setting 11"}},
@@ -468,6 +490,8 @@ TEST(ShortcutDispatch, KeysByWhereTheyArePressed) {
         w.app.settings.terminal.enabled = true;
         w.app.stand_ins.terminal_tabs = 1;
         w.app.focus = Focus::Terminal;
+        // With a folder, so that a search panel asked for would show.
+        w.app.folder = "/srv/project";
         EXPECT_FALSE(w.app.handle_shortcut_key(KeyChord::of_char(U'k', C)));
         EXPECT_FALSE(w.app.handle_shortcut_key(KeyChord::of_char(U'v', C)));
         EXPECT_FALSE(w.app.handle_shortcut_key(KeyChord::of_char(U'j', C)));
@@ -477,7 +501,7 @@ TEST(ShortcutDispatch, KeysByWhereTheyArePressed) {
         EXPECT_FALSE(w.app.stand_ins.called("open_terminal_tab"));
         EXPECT_TRUE(w.app.handle_shortcut_key(KeyChord::of_char(U'f', C | S)));
         EXPECT_TRUE(w.called("start_terminal_find"));
-        EXPECT_FALSE(w.app.stand_ins.called("open_search_panel"));
+        EXPECT_NE(w.app.sidebar.view, SidebarView::Search) << "no search panel";
         EXPECT_TRUE(w.app.handle_shortcut_key(KeyChord::of_char(U'`', C)));
         EXPECT_TRUE(w.called("focus_or_toggle_terminal_panel"));
     }
@@ -500,7 +524,7 @@ TEST(ShortcutDispatch, KeysByWhereTheyArePressed) {
         EXPECT_FALSE(w.app.handle_shortcut_key(KeyChord::of_char(U'c', C | A)));
         EXPECT_TRUE(w.app.handle_shortcut_key(KeyChord::of_char(U'k', C)));
         EXPECT_TRUE(w.app.handle_shortcut_key(KeyChord::of_char(U'c', C | A)));
-        EXPECT_EQ(w.notice(), "No file selected"); // copy path ran
+        EXPECT_EQ(w.notice(), "Copied path"); // copy path ran
         // Match case declines with the find bar closed, so the key goes on.
         EXPECT_FALSE(w.app.handle_shortcut_key(KeyChord::of_char(U'c', A)));
     }

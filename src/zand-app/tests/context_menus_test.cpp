@@ -544,7 +544,7 @@ TEST(ContextMenus, ASecondaryPressInTheTreeSelectsTheRowOrClearsTheCursor) {
     w.app.tree_view.name_edit = TextField{};
     w.app.tree_view.new_entry_row = 0;
     w.app.open_context_menu_at_pointer(50, w.row_y("c.txt"));
-    EXPECT_TRUE(w.app.stand_ins.called("commit_tree_edit"));
+    EXPECT_FALSE(w.app.tree_view.name_edit);
     EXPECT_TRUE(w.app.context_menu);
 }
 

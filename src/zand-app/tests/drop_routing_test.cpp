@@ -29,12 +29,24 @@ struct Window {
     fs::path root = fs::canonical(dir.path());
     App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
 
-    Window() {
+    Window() { place(); }
+    // A copy lays the window out anew; each drop finds this layout.
+    void place() {
         app.layout.sidebar = {0, 46, 200, 700};
         app.layout.file_tree = {0, 80, 200, 240};
         app.layout.editor_area = {200, 46, 800, 500};
         app.layout.terminal_panel = {200, 560, 800, 200};
     }
+    // The middle of the row showing `path`.
+    float row_y(const fs::path& path) const {
+        const auto& rows = app.file_tree->rows;
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].path() == path.native()) return 80 + float(i) * 24 + 12 - app.tree_view.scroll_y;
+        ADD_FAILURE() << "no row for " << path;
+        return 0;
+    }
+    // Below the last row: the folder itself.
+    static constexpr float BELOW_ROWS = 315;
     void open_tree() {
         auto tree = workspace::FileTree::create(root.string());
         ASSERT_TRUE(tree.has_value());
@@ -42,6 +54,7 @@ struct Window {
         app.folder = root;
     }
     void drop(const fs::path& path, float x, float y) {
+        if (app.layout.sidebar.x >= 0) place();
         app.frame.pointer_x = x;
         app.frame.pointer_y = y;
         app.handle_window_event(FileDropped{path.native()});
@@ -82,22 +95,18 @@ TEST(DropRouting, OntoTheTreeAFileIsCopiedUnlessItIsAlreadyThere) {
     w.open_tree();
 
     // Onto another folder: copied there.
-    w.app.stand_ins.tree_drag_target = w.root / "docs";
-    w.drop(w.root / "src" / "a.txt", 100, 150);
-    EXPECT_TRUE(w.app.stand_ins.called("apply_tree_copy " + (w.root / "src" / "a.txt").string() + " -> " +
-                                       (w.root / "docs").string()));
+    w.drop(w.root / "src" / "a.txt", 100, w.row_y(w.root / "docs"));
+    EXPECT_TRUE(fs::is_regular_file(w.root / "docs" / "a.txt"));
+    EXPECT_TRUE(fs::exists(w.root / "src" / "a.txt"));
     // A link is compared and copied as its target.
-    w.app.stand_ins.calls.clear();
-    w.drop(w.root / "docs" / "link", 100, 150);
-    EXPECT_TRUE(w.app.stand_ins.called("apply_tree_copy " + (w.root / "src" / "a.txt").string() + " -> " +
-                                       (w.root / "docs").string()));
+    w.drop(w.root / "docs" / "link", 100, w.row_y(w.root / "docs"));
+    EXPECT_TRUE(fs::is_regular_file(w.root / "docs" / "a 2.txt"));
+    EXPECT_FALSE(fs::is_symlink(w.root / "docs" / "a 2.txt"));
 
     // Onto its own folder (here through the link): shown, the tree focused,
     // nothing copied.
-    w.app.stand_ins.calls.clear();
-    w.app.stand_ins.tree_drag_target = w.root / "src";
-    w.drop(w.root / "docs" / "link", 100, 150);
-    EXPECT_FALSE(w.app.stand_ins.called("apply_tree_copy"));
+    w.drop(w.root / "docs" / "link", 100, w.row_y(w.root / "src"));
+    EXPECT_FALSE(fs::exists(w.root / "src" / "a 2.txt"));
     EXPECT_EQ(w.app.focus, Focus::FileTree);
     ASSERT_TRUE(w.app.file_tree->cursor);
     EXPECT_EQ(w.app.file_tree->rows[*w.app.file_tree->cursor].path(), (w.root / "src" / "a.txt").string());
@@ -124,10 +133,15 @@ TEST(DropRouting, AShownFileKeepsItsFoldersInView) {
             touch(folder / ("f" + std::to_string(100 + i)));
         fs::path file = folder / "target.txt";
         touch(file);
+        // Rows after it, so that the bottom of the list shows the folder's
+        // rows whatever the scroll.
+        for (size_t i = 0; i < 30; ++i)
+            touch(folder / ("z" + std::to_string(100 + i)));
         w.open_tree();
+        workspace::tree_reveal(*w.app.file_tree, (folder / "z100").native());
+        workspace::tree_set_cursor(*w.app.file_tree, std::nullopt);
         w.app.tree_view.scroll_y = c.scroll;
-        w.app.stand_ins.tree_drag_target = folder;
-        w.drop(file, 100, 150);
+        w.drop(file, 100, 308);
         ASSERT_TRUE(w.app.file_tree->cursor);
         ASSERT_EQ(*w.app.file_tree->cursor, 30u);
         EXPECT_FLOAT_EQ(w.app.tree_view.scroll_y, c.expected) << c.depth << " " << c.scroll;
@@ -138,8 +152,8 @@ TEST(DropRouting, ElsewhereTheFileOpens) {
     Window w;
     fs::path file = w.root / "src" / "a.txt";
     touch(file);
+    fs::create_directory(w.root / "docs");
     w.open_tree();
-    w.app.stand_ins.tree_drag_target = w.root / "docs";
     // The sidebar on search or Git: no tree takes it.
     for (SidebarView panel : {SidebarView::Search, SidebarView::Commit}) {
         w.app.stand_ins.calls.clear();
@@ -147,7 +161,7 @@ TEST(DropRouting, ElsewhereTheFileOpens) {
         w.app.sidebar.view = panel;
         w.drop(file, 100, 150);
         EXPECT_TRUE(w.opened(file));
-        EXPECT_FALSE(w.app.stand_ins.called("apply_tree_copy"));
+        EXPECT_TRUE(fs::is_empty(w.root / "docs"));
     }
     // A hidden sidebar.
     w.app.stand_ins.calls.clear();
@@ -163,19 +177,19 @@ TEST(DropRouting, ANameThatIsNotUtf8KeepsItsBytes) {
     Window w;
     fs::path file = w.root / std::string("caf\xe9\xff.txt");
     touch(file);
+    fs::create_directory(w.root / "elsewhere");
     w.open_tree();
     // Into the terminal, escaped byte for byte.
     w.app.stand_ins.terminal_tabs = 1;
     w.drop(file, 500, 600);
     EXPECT_TRUE(w.app.stand_ins.called("send_terminal_input $'" + w.root.string() + "/caf\\xe9\\xff.txt' "));
     // Onto its own folder: found as it is.
-    w.app.stand_ins.tree_drag_target = w.root;
-    w.drop(file, 100, 150);
+    w.drop(file, 100, Window::BELOW_ROWS);
     ASSERT_TRUE(w.app.file_tree->cursor);
     EXPECT_EQ(w.app.file_tree->rows[*w.app.file_tree->cursor].path(), file.native());
     // A file gone meanwhile goes to the copy (which reports it) by the name it came with.
-    w.app.stand_ins.tree_drag_target = w.root / "elsewhere";
-    w.drop(w.root / "gone\xff", 100, 150);
-    EXPECT_TRUE(w.app.stand_ins.called("apply_tree_copy " + w.root.string() + "/gone\xff -> " +
-                                       w.root.string() + "/elsewhere"));
+    w.drop(w.root / "gone\xff", 100, w.row_y(w.root / "elsewhere"));
+    ASSERT_TRUE(w.app.notices.error.text);
+    EXPECT_NE(w.app.notices.error.text->find("gone\uFFFD"), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(w.root / "elsewhere"));
 }

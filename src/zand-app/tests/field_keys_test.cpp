@@ -192,14 +192,15 @@ TEST(FieldReactions, EachFocusRunsItsOwnersReaction) {
     struct Case {
         Focus focus;
         std::vector<std::string> calls;
+        bool searches = false;
     };
     const Case cases[] = {
         {Focus::FindField, {}},
         {Focus::ReplaceField, {}},
         // No query field is open, so the query is empty: at once.
-        {Focus::SearchQuery, {"start_global_search"}},
-        {Focus::SearchInclude, {"start_global_search"}},
-        {Focus::SearchExclude, {"start_global_search"}},
+        {Focus::SearchQuery, {}, true},
+        {Focus::SearchInclude, {}, true},
+        {Focus::SearchExclude, {}, true},
         {Focus::SearchReplace, {}},
         {Focus::TerminalFind, {"restart_terminal_find"}},
         {Focus::SettingsField, {"preview_font_field"}},
@@ -213,35 +214,39 @@ TEST(FieldReactions, EachFocusRunsItsOwnersReaction) {
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.focus));
         Field f;
+        f.app.folder = "/srv/project";
         f.app.focus = c.focus;
         f.app.search_restart.search_deadline = monotonic_now() + 100ms;
         f.app.needs_redraw = false;
         f.app.field_changed();
         EXPECT_EQ(f.app.stand_ins.calls, c.calls);
         EXPECT_TRUE(f.app.needs_redraw);
-        // Only a restart drops the pending one.
-        EXPECT_EQ(f.app.search_restart.search_deadline.has_value(),
-                  c.calls != std::vector<std::string>{"start_global_search"});
+        // Only a restart drops the pending one, and it searched.
+        EXPECT_EQ(f.app.search_restart.search_deadline.has_value(), !c.searches);
+        EXPECT_EQ(f.app.search_panel.results->query.has_value(), c.searches);
     }
 }
 
 TEST(FieldReactions, TheSearchRestartsWhenItsDeadlinePasses) {
     Field f;
+    // A start over clears the results first, which raises their revision.
+    f.app.folder = "/srv/project";
+    const uint64_t& revision = f.app.search_panel.results->revision;
+    const uint64_t before = revision;
     Instant due = monotonic_now() + SearchRestart::DELAY;
     f.app.search_restart.search_deadline = due;
     EXPECT_EQ(f.app.before_wait(), due);
     f.shell.clock->advance(SearchRestart::DELAY - 1ms);
     f.app.before_wait();
-    EXPECT_FALSE(f.app.stand_ins.called("start_global_search"));
+    EXPECT_EQ(revision, before);
     f.shell.clock->advance(1ms);
     f.app.before_wait();
     // Once, and nothing else.
-    auto searches = [&] { return std::ranges::count(f.app.stand_ins.calls, "start_global_search"); };
-    EXPECT_EQ(searches(), 1);
-    EXPECT_EQ(searches(), int64_t(f.app.stand_ins.calls.size()));
+    EXPECT_EQ(revision, before + 1);
+    EXPECT_TRUE(f.app.stand_ins.calls.empty());
     EXPECT_FALSE(f.app.search_restart.search_deadline);
     f.app.before_wait();
-    EXPECT_EQ(searches(), 1);
+    EXPECT_EQ(revision, before + 1);
 }
 
 TEST(ClickCount, QuickPressesAtOnePlaceCountAround) {

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace zand::app {
@@ -98,7 +99,7 @@ std::vector<std::string> tab_names(const App& app) {
     return names;
 }
 
-TEST_F(FolderLifecycle, LoadingMakesTheFolderTheWindowsAndRecordsIt) {
+TEST_F(FolderLifecycle, LoadingMakesTheFolderTheWindowsAndRecordsItThread) {
     App app = window();
     app.sidebar.view = SidebarView::Search;
     app.search_fields.query.text = "needle";
@@ -110,14 +111,22 @@ TEST_F(FolderLifecycle, LoadingMakesTheFolderTheWindowsAndRecordsIt) {
     // The search panel was shown with a query: it runs again in the new
     // folder and takes the focus; no tab is active.
     EXPECT_EQ(app.focus, Focus::SearchQuery);
-    EXPECT_TRUE(app.stand_ins.called("start_global_search"));
-    EXPECT_TRUE(app.stand_ins.called("start_folder_watch"));
+    ASSERT_TRUE(app.search_panel.results->query);
+    EXPECT_EQ(app.search_panel.results->query->text, "needle");
+    EXPECT_EQ(fs::path(app.search_panel.results->root), proj);
+    EXPECT_TRUE(app.stand_ins.called("discover_repository"));
     EXPECT_TRUE(app.stand_ins.called("close_windows_of_removed_worktrees"));
     EXPECT_TRUE(app.stand_ins.called("load_folder_terminals"));
     config::AppState disk = on_disk();
     EXPECT_EQ(disk.recent, std::vector<fs::path>{proj});
     EXPECT_EQ(disk.last, proj);
     EXPECT_EQ(app.state, disk);
+    // The search reads the environment the fixture puts back: it ends first.
+    for (int i = 0; i < 20000 && app.global_search_running(); ++i) {
+        app.poll_global_search();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(app.global_search_running());
 }
 
 TEST_F(FolderLifecycle, OpeningAFolderByWhereItIsShown) {
@@ -152,7 +161,7 @@ TEST_F(FolderLifecycle, OpeningAFolderByWhereItIsShown) {
         EXPECT_EQ(app.focus, c.focus_after);
         if (c.shown && *c.shown == *c.folder_after) {
             EXPECT_EQ(tab_names(app), std::vector<std::string>{"a.txt"});
-            EXPECT_FALSE(app.stand_ins.called("start_folder_watch"));
+            EXPECT_FALSE(app.stand_ins.called("discover_repository"));
         }
     }
 }
@@ -235,6 +244,22 @@ TEST_F(FolderLifecycle, ClosingTheFolderClearsLastOnlyWhenItIsThatFolder) {
         ASSERT_TRUE(session);
         EXPECT_EQ(session->files, std::vector{config::SessionFileEntry::file(proj / "a.txt")});
     }
+}
+
+// Switching folders: the second folder's rows replace the first's, and the
+// bookmarks of the first folder's closed files go with it.
+TEST_F(FolderLifecycle, ASwitchedFolderReplacesTheRowsAndForgetsClosedFilesBookmarks) {
+    App app = window_on(proj, {"a.txt"});
+    app.documents.bookmarks_by_path[proj / "b.txt"] = {0};
+    app.switch_folder(other);
+    ASSERT_TRUE(app.file_tree);
+    std::vector<std::string> rows;
+    for (const workspace::TreeRow& row : app.file_tree->rows)
+        rows.push_back(fs::path(row.path()).filename());
+    EXPECT_EQ(rows, std::vector<std::string>{"c.txt"});
+    size_t reopened = app.documents.open_path(proj / "b.txt");
+    ASSERT_TRUE(app.documents.load_pending(reopened));
+    EXPECT_TRUE(app.documents.documents[reopened].bookmarks.empty());
 }
 
 TEST_F(FolderLifecycle, TheSessionRecordsWhatCanBeReopened) {
@@ -524,7 +549,7 @@ TEST_F(FolderLifecycle, TrustingARepository) {
     EXPECT_EQ(cache->trusted(proj.native()), 5u);
     EXPECT_EQ(cache->trusted((root / "r10").native()), 99u);
     // The refresh took the flag that makes it check the trust again.
-    EXPECT_TRUE(app.stand_ins.called("refresh_git_status", {1}));
+    EXPECT_TRUE(app.stand_ins.called("refresh_git_status", {1, 0}));
     EXPECT_FALSE(app.git_view.trust_changed);
 
     // Before git is located there is no cache; the answer is still stored.

@@ -273,12 +273,12 @@ TEST(GoToDefinition, ALargeDocumentGoesToTheFolderSearch) {
     EXPECT_EQ(hint(w.app), "No definition of “area” found");
 }
 
-TEST(FindReferences, NeedsAFolderThenFillsTheSearchPanel) {
+TEST(FindReferences, NeedsAFolderThenFillsTheSearchPanelThread) {
     PaneWindow none;
     caret_to(open_in(none, "int area;\n", "c"), 0, 5);
     none.app.find_references();
     EXPECT_EQ(none.app.notices.info.text.value_or(""), "Open a folder first");
-    EXPECT_FALSE(none.app.stand_ins.called("start_global_search"));
+    EXPECT_FALSE(none.app.search_panel.results->query);
 
     PaneWindow w;
     w.app.folder = "/srv/project";
@@ -292,7 +292,9 @@ TEST(FindReferences, NeedsAFolderThenFillsTheSearchPanel) {
     EXPECT_EQ(w.app.search_fields.query.text, "area");
     EXPECT_EQ(w.app.search_fields.query.history.entries, (std::vector<std::string>{"older"}));
     EXPECT_EQ(w.app.sidebar.view, SidebarView::Search);
-    EXPECT_TRUE(w.app.stand_ins.called("start_global_search"));
+    ASSERT_TRUE(w.app.search_panel.results->query);
+    EXPECT_EQ(w.app.search_panel.results->query->text, "area");
+    EXPECT_TRUE(w.app.search_panel.results->query->whole_word);
     EXPECT_EQ(w.app.focus, Focus::SearchResults);
 }
 

@@ -128,7 +128,7 @@ TEST(KeyPipeline, EscapeDuringATreeDragOnlyEndsTheDrag) {
         raise(w, layer);
         w.app.input_state.tree_press = TreePress{"/p/a", {"/p/a"}, true, std::nullopt, false};
         w.press(key(NamedKey::Escape));
-        EXPECT_EQ(w.app.stand_ins.calls, std::vector<std::string>{"end_tree_drag"});
+        EXPECT_EQ(w.app.stand_ins.calls, std::vector<std::string>{});
         EXPECT_FALSE(w.app.input_state.tree_press);
         EXPECT_EQ(w.app.dialog.has_value(), layer == Layer::Dialog);
         EXPECT_EQ(w.app.frame.context_menu_open, layer == Layer::Menu);
@@ -140,7 +140,7 @@ TEST(KeyPipeline, EscapeDuringATreeDragOnlyEndsTheDrag) {
     w.app.input_state.tree_press = TreePress{"/p/a", {"/p/a"}, false, std::nullopt, false};
     w.press(key(NamedKey::Escape));
     EXPECT_FALSE(w.app.dialog);
-    EXPECT_FALSE(w.called("end_tree_drag"));
+    EXPECT_TRUE(w.app.input_state.tree_press);
 }
 
 // Ctrl+S saves a file only where nothing stands before the bindings; the
@@ -241,22 +241,24 @@ TEST(KeyPipeline, EachFocusHandsAnUnboundKeyToItsHandler) {
     };
     // Arrow Left (named key 10) is bound nowhere.
     const Case cases[] = {
-        // The find bar's fields edit their own text.
+        // The find bar's and the Git views' fields edit their own text.
         {Focus::FindField, ""},
         {Focus::ReplaceField, ""},
         {Focus::Prompt, "prompt_key"},
-        {Focus::SearchQuery, "search_panel_key"},
-        {Focus::SearchExclude, "search_panel_key"},
-        {Focus::SearchResults, "search_results_key 0 10"},
+        // The search panel's fields edit their own text, and its list acts
+        // on its selection (tests/search_panel_test.cpp).
+        {Focus::SearchQuery, ""},
+        {Focus::SearchExclude, ""},
+        {Focus::SearchResults, ""},
         {Focus::Terminal, "encode_terminal_key 10"},
         {Focus::TerminalFind, "goto_terminal_find_match"},
         {Focus::TerminalTabRename, "terminal_rename_field_key"},
         {Focus::SettingsField, ""},
         {Focus::SettingsPage, ""},
         {Focus::ShortcutsSearch, ""},
-        {Focus::GitPanelField, "text_field_input"},
+        {Focus::GitPanelField, ""},
         {Focus::GitChangeList, "commit_list_pointer 0 10"},
-        {Focus::HistoryFilter, "text_field_escape_key"},
+        {Focus::HistoryFilter, ""},
         {Focus::GitCreateForm, ""},
     };
     for (const Case& c : cases) {
@@ -462,11 +464,13 @@ TEST(TypedText, AComparisonOfAWorkTreeFileEditsTheFileAndStaysInFront) {
 
 TEST(TypedText, TheSearchWaitsForAPauseUnlessTheQueryWasEmptied) {
     Window w;
+    w.app.folder = "/srv/project";
+    const std::optional<workspace::SearchQuery>& searched = w.app.search_panel.results->query;
     w.app.focus = Focus::SearchQuery;
     w.type("ab");
     ASSERT_TRUE(w.app.search_restart.search_deadline);
     EXPECT_EQ(*w.app.search_restart.search_deadline, monotonic_now() + 300ms);
-    EXPECT_FALSE(w.called("start_global_search"));
+    EXPECT_FALSE(searched);
 
     // Typing into another search field moves the deadline on.
     w.shell.clock->advance(100ms);
@@ -479,7 +483,8 @@ TEST(TypedText, TheSearchWaitsForAPauseUnlessTheQueryWasEmptied) {
     w.app.search_fields.query.select_all();
     send_input(w.app, key(NamedKey::Backspace));
     EXPECT_EQ(w.app.search_fields.query.text, "");
-    EXPECT_TRUE(w.called("start_global_search"));
+    ASSERT_TRUE(searched);
+    EXPECT_EQ(searched->include, "*.rs");
     EXPECT_FALSE(w.app.search_restart.search_deadline);
 }
 

@@ -229,7 +229,10 @@ TEST(TreeKeys, RevealingARowLeavesRoomForItsPinnedFolders) {
         Nav n;
         n.expand_all();
         n.app.layout.file_tree.height = 240;
-        n.app.stand_ins.tree_new_entry_row = c.new_entry_row;
+        if (c.new_entry_row) {
+            n.app.tree_view.name_edit.emplace();
+            n.app.tree_view.new_entry_row = c.new_entry_row;
+        }
         workspace::tree_set_cursor(n.tree(), n.row(c.cursor));
         n.app.tree_view.scroll_y = c.scroll;
         n.app.needs_redraw = false;

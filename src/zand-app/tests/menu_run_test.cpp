@@ -5,6 +5,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/input/context_menu/menu_builders.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-i18n/format_message.h"
 #include "zand-platform/testing/temp_folder.h"
 #include "zand-pty/wire_types.h"
 #include "zand-shell/fake_shell.h"
@@ -89,8 +90,8 @@ TEST(MenuRun, AnActionTheMenuLacksOrHasDisabledRunsNothingButClosesIt) {
     }
     // Without an open menu a late choice does nothing either.
     w.app.run_menu_action(MenuAction::of(Tag::CopyPath));
-    EXPECT_FALSE(w.called_any("confirm_trash"));
-    EXPECT_FALSE(w.called_any("start_tree_rename"));
+    EXPECT_FALSE(w.app.dialog);
+    EXPECT_FALSE(w.app.tree_view.name_edit);
     EXPECT_EQ(w.shell.clipboard->put_count, 0u);
 }
 
@@ -101,7 +102,8 @@ TEST(MenuRun, AnOfferedActionRunsForTheMenusTarget) {
         MenuEntry::submenu("More", {MenuEntry::item(MenuAction::of(Tag::Rename))})};
     w.open_menu(MenuKind::tree(fs::path(w.path("a.txt"))), std::move(entries));
     w.app.run_menu_action(MenuAction::of(Tag::Rename));
-    EXPECT_TRUE(w.called("start_tree_rename " + w.path("a.txt")));
+    ASSERT_TRUE(w.app.tree_commands.edit);
+    EXPECT_EQ(w.app.tree_commands.edit->rename_target, w.path("a.txt"));
     EXPECT_FALSE(w.app.context_menu);
 }
 
@@ -269,30 +271,38 @@ TEST(MenuRunTree, TheEmptyAreaStandsForTheFolderExceptForHistory) {
 TEST(MenuRunTree, MultiSelectionRules) {
     Tree w;
     w.select({"a.txt", "b.txt", "d"});
+    w.dir.write("b.txt", "b\n");
     w.run(Tag::CompareSelected, "a.txt");
-    EXPECT_TRUE(w.called("compare_files " + w.path("a.txt") + "," + w.path("b.txt")));
+    ASSERT_EQ(w.app.documents.documents.size(), 1u);
+    EXPECT_EQ(w.app.documents.documents[0].display_name(), "a.txt \u2194 b.txt");
 
     w.app.stand_ins.calls.clear();
     w.select({"a.txt", "b.txt", "c.txt"});
     w.run(Tag::CompareSelected, "a.txt");
-    EXPECT_FALSE(w.called_any("compare_files"));
+    EXPECT_EQ(w.app.documents.documents.size(), 1u) << "three files compare nothing";
 
     // The folder stands for what lies inside it.
     w.select({"d", "d/f.txt"});
     for (Tag tag : {Tag::Delete, Tag::Cut})
         w.run(tag, "d/f.txt");
-    EXPECT_TRUE(w.called("confirm_trash " + w.path("d")));
+    ASSERT_TRUE(w.app.dialog);
+    EXPECT_EQ(w.app.dialog->title, i18n::format_message_current("common-trash-confirm-folder",
+                                                                i18n::MessageArgs().set("name", "d")));
+    w.app.dialog.reset();
     EXPECT_EQ(*w.app.shared->cut_paths.borrow(), std::vector<fs::path>{w.path("d")});
 
     // Actions without a multi-selection meaning do nothing.
     w.app.stand_ins.calls.clear();
     w.run(Tag::Rename, "d");
     EXPECT_TRUE(w.app.stand_ins.calls.empty());
+    EXPECT_FALSE(w.app.tree_view.name_edit);
 
     // With one entry selected the target alone counts.
     w.select({});
     w.run(Tag::Delete, "c.txt");
-    EXPECT_TRUE(w.called("confirm_trash " + w.path("c.txt")));
+    ASSERT_TRUE(w.app.dialog);
+    EXPECT_EQ(w.app.dialog->title, i18n::format_message_current("common-trash-confirm-item",
+                                                                i18n::MessageArgs().set("name", "c.txt")));
 }
 
 TEST(MenuRunTree, NothingWithoutAFolder) {

@@ -231,10 +231,14 @@ TEST(PressHandlers, TreePressesSelectAndRecordTheDragPress) {
             w.app.tree_press(50, row ? w.row_y(*row) : 500);
         }
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(w.app.focus, Focus::FileTree);
+        // A new entry's box takes the keyboard.
+        EXPECT_EQ(w.app.focus, c.new_entry ? Focus::Prompt : Focus::FileTree);
         EXPECT_EQ(w.tree().cursor, c.cursor_after);
         EXPECT_EQ(w.selected(), c.selection_after);
-        EXPECT_EQ(w.app.stand_ins.called("new_tree_entry", {1, 0}), c.new_entry);
+        EXPECT_EQ(w.app.tree_view.name_edit.has_value(), c.new_entry);
+        if (c.new_entry) {
+            EXPECT_TRUE(w.app.tree_commands.edit->is_file);
+        }
         EXPECT_EQ(w.app.input_state.tree_press.has_value(), !c.dragged.empty());
         if (const std::optional<TreePress>& press = w.app.input_state.tree_press) {
             std::vector<std::filesystem::path> dragged;
@@ -288,23 +292,21 @@ TEST(PressHandlers, TheSidebarsSwitcherAndViews) {
         float x, y;
         std::vector<std::string> calls;
         std::optional<Focus> focus;
+        // The view shown afterwards, and the result rows left (of a file's
+        // row and its two matches).
+        uint8_t view_after = 255;
+        size_t rows_after = 3;
     };
     const Case cases[] = {
-        {"files button", 1, true, 210, 20, {"set_sidebar_search_shown 0"}, Focus::FileTree},
-        {"search button", 0, true, 240, 20, {"open_search_panel 0"}, std::nullopt},
-        {"commit button",
-         0,
-         true,
-         270,
-         20,
-         {"set_sidebar_search_shown 2", "refresh_git_status 0"},
-         Focus::GitPanelField},
+        {"files button", 1, true, 210, 20, {}, Focus::FileTree, 0},
+        {"search button", 0, true, 240, 20, {}, Focus::SearchQuery, 1},
+        {"commit button", 0, true, 270, 20, {"refresh_git_status 0 0"}, Focus::GitPanelField, 2},
         {"title", 0, true, 20, 60, {}, std::nullopt},
-        {"search control", 1, true, 210, 90, {"search_panel_command 4"}, std::nullopt},
+        // Match case searches again: the list empties for the empty query.
+        {"search control", 1, true, 210, 90, {}, std::nullopt, 1, 0},
         {"search field", 1, true, 100, 100, {}, Focus::SearchQuery},
-        {"result row", 1, true, 100, LIST + 24 + 5, {"click_result_row 1"}, std::nullopt},
-        {"dismiss button", 1, true, 300 - 29 + 1, LIST + 3, {"dismiss_search_result 0"}, std::nullopt},
-        {"replace button", 1, true, 300 - 29 - 22 + 1, LIST + 3, {"replace_result 0"}, std::nullopt},
+        {"file row", 1, true, 100, LIST + 5, {}, Focus::SearchResults, 1, 1},
+        {"dismiss button", 1, true, 300 - 29 + 1, LIST + 3, {}, std::nullopt, 1, 0},
         {"below the last row", 1, true, 100, LIST + 3 * 24 + 1, {}, std::nullopt},
         {"commit message", 2, true, 100, 100, {}, Focus::GitPanelField},
         {"git panel target", 2, true, 100, 300, {"commit_panel_action 3 9"}, std::nullopt},
@@ -320,7 +322,11 @@ TEST(PressHandlers, TheSidebarsSwitcherAndViews) {
         w.app.sidebar.view = SidebarView(c.view);
         w.app.panel_flags.repository_present = c.repository;
         w.app.panel_flags.repository.target = c.repository;
-        w.app.search_panel.rows.resize(3);
+        w.app.folder = "/p";
+        workspace::SearchResults& found = *w.app.search_panel.results;
+        found.files = {{"/p/a.txt", "a.txt", {workspace::SearchMatch{}, workspace::SearchMatch{}}, false}};
+        found.total = 2;
+        rebuild_search_rows(w.app.search_panel);
         w.app.search_panel.replace_shown = true;
         w.app.stand_ins.commit_message_box = {8, 90, 284, 60};
         w.app.hits.git_panel = {{{0, 280, 292, 40}, PointerTarget::git_panel({3, 9, 0})}};
@@ -329,6 +335,8 @@ TEST(PressHandlers, TheSidebarsSwitcherAndViews) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(w.calls(), c.calls);
         EXPECT_EQ(w.app.focus, c.focus.value_or(Focus::Editor));
+        EXPECT_EQ(w.app.sidebar.view, SidebarView(c.view_after == 255 ? c.view : c.view_after));
+        EXPECT_EQ(w.app.search_panel.rows.size(), c.rows_after);
         // Only the title opens a menu: the folders menu, marked as the title's.
         const bool title = std::string_view(c.name) == "title";
         EXPECT_EQ(w.app.context_menu.has_value(), title);

@@ -283,8 +283,11 @@ TEST(PressRouting, EachRegionGoesToItsHandler) {
         // Without a document in conflict the bar's button does nothing;
         // disk_conflicts_test.cpp presses it on one.
         {hit(RegionKind::DiskConflictButton, 1), {}},
-        {hit(RegionKind::MoreActions), {"open_tree_tools_menu"}},
-        {hit(RegionKind::TreeTool, 2), {"run_tree_tool 2"}},
+        // Without a painted button the more-actions menu has no place;
+        // without a folder the tree's tools do nothing (tree_commands_test.cpp
+        // runs them).
+        {hit(RegionKind::MoreActions), {}},
+        {hit(RegionKind::TreeTool, 2), {}},
         {hit(RegionKind::SidebarTitle), {}},
         {hit(RegionKind::BranchPill), {}},
         {hit(RegionKind::SidebarToggle), {}},
@@ -586,21 +589,21 @@ TEST(PressRouting, WithQuickOpenShownAPressOnTheWindowOnlyClosesIt) {
 TEST(PressRouting, ATreeNameEditIsOnlyCommittedSaveByItsOwnRegions) {
     struct Case {
         WindowRegion region;
-        std::vector<std::string> calls;
+        bool commits;
     };
     const Case cases[] = {
-        {hit(RegionKind::MoreActions), {"commit_tree_edit"}},
-        {hit(RegionKind::FindBar), {"commit_tree_edit"}},
-        {hit(RegionKind::Tab, 0, 1), {"commit_tree_edit"}},
-        {hit(RegionKind::TopBand), {"commit_tree_edit"}},
-        {hit(RegionKind::TerminalLink), {"commit_tree_edit"}},
-        {hit(RegionKind::Scrollbar, uint64_t(ScrollbarId::TreeVertical)), {"commit_tree_edit"}},
-        {hit(RegionKind::Scrollbar, uint64_t(ScrollbarId::SearchResults)), {}},
-        {hit(RegionKind::Scrollbar, uint64_t(ScrollbarId::CommitList)), {}},
-        {hit(RegionKind::SidebarTarget), {}},
-        {hit(RegionKind::FieldBox), {}},
+        {hit(RegionKind::MoreActions), true},
+        {hit(RegionKind::FindBar), true},
+        {hit(RegionKind::Tab, 0, 1), true},
+        {hit(RegionKind::TopBand), true},
+        {hit(RegionKind::TerminalLink), true},
+        {hit(RegionKind::Scrollbar, uint64_t(ScrollbarId::TreeVertical)), true},
+        {hit(RegionKind::Scrollbar, uint64_t(ScrollbarId::SearchResults)), false},
+        {hit(RegionKind::Scrollbar, uint64_t(ScrollbarId::CommitList)), false},
+        {hit(RegionKind::SidebarTarget), false},
+        {hit(RegionKind::FieldBox), false},
         // Taking the disk version of an untitled document reads nothing.
-        {hit(RegionKind::DiskConflictButton, 1), {}},
+        {hit(RegionKind::DiskConflictButton, 1), false},
     };
     for (const Case& c : cases) {
         PressWindow w;
@@ -608,10 +611,12 @@ TEST(PressRouting, ATreeNameEditIsOnlyCommittedSaveByItsOwnRegions) {
         w.app.tree_view.name_edit.emplace();
         w.press_on(c.region);
         SCOPED_TRACE(testing::Message() << int(c.region.kind) << " " << c.region.a);
-        EXPECT_EQ(w.calls(), c.calls);
+        // Committing takes the box away.
+        EXPECT_EQ(w.app.tree_view.name_edit.has_value(), !c.commits);
+        EXPECT_EQ(w.calls(), std::vector<std::string>{});
         EXPECT_FALSE(w.app.input_state.pending_tab_close);
         EXPECT_TRUE(w.shell.windows.at(0)->move_resize.empty());
-        bool thumb = c.region.kind == RegionKind::Scrollbar && c.calls.empty();
+        bool thumb = c.region.kind == RegionKind::Scrollbar && !c.commits;
         // The name box takes the press as a field does.
         bool field = c.region.kind == RegionKind::FieldBox;
         EXPECT_EQ(w.app.input_state.pointer_drag.kind, thumb   ? PointerDrag::Kind::ScrollbarThumb

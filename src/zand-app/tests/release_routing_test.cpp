@@ -49,6 +49,26 @@ struct ReleaseWindow {
             TreePress{paths.front(), std::move(paths), true, std::move(target), false};
     }
     bool called(std::string_view name) const { return app.stand_ins.called(name); }
+    // A real folder as the window's tree: files at the root and folders.
+    test_support::TempDir temp;
+    fs::path root = fs::canonical(temp.path());
+    void open_tree(std::initializer_list<const char*> files, std::initializer_list<const char*> folders) {
+        for (const char* f : files)
+            std::ofstream(root / f) << f;
+        for (const char* d : folders)
+            fs::create_directory(root / d);
+        app.folder = root;
+        app.file_tree = *workspace::FileTree::create(root.string());
+        app.relayout();
+    }
+    // The middle of a row of the tree's list.
+    float row_y(const fs::path& path) const {
+        const auto& rows = app.file_tree->rows;
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].path() == path.native()) return app.tree_row_y(i).y + TREE_ROW_HEIGHT / 2;
+        ADD_FAILURE() << "no row for " << path;
+        return 0;
+    }
     bool recorded(std::string_view call) const {
         const std::vector<std::string>& calls = app.stand_ins.calls;
         return std::find(calls.begin(), calls.end(), call) != calls.end();
@@ -63,7 +83,7 @@ TEST(ReleaseRouting, ATreeDragDropsIntoTheTerminalOnlyWithATerminalTab) {
         w.release(LEFT, 100, 700);
         SCOPED_TRACE(tabs);
         EXPECT_FALSE(w.app.input_state.tree_press);
-        EXPECT_FALSE(w.called("tree_drop"));
+        EXPECT_FALSE(w.app.tree_view.drag);
         EXPECT_FALSE(w.app.dialog);
         std::vector<std::string> typed;
         for (const std::string& call : w.app.stand_ins.calls)
@@ -76,21 +96,24 @@ TEST(ReleaseRouting, ATreeDragDropsIntoTheTerminalOnlyWithATerminalTab) {
 
 TEST(ReleaseRouting, ATreeDropWithAltCopiesAndNeverAsks) {
     ReleaseWindow w;
+    w.open_tree({"a", "b"}, {"dest", "src"});
     w.app.settings.tree.confirm_drag_and_drop = true;
-    w.app.stand_ins.tree_copy_target = fs::path("/p/dest");
     w.app.handle_window_event(ModifiersChanged{Modifiers{false, false, true}});
-    w.drag_tree({"/p/a", "/p/b"}, fs::path("/p/src"));
-    w.release(LEFT, 100, 200);
+    w.drag_tree({w.root / "a", w.root / "b"}, w.root / "src");
+    w.release(LEFT, w.app.layout.file_tree.x + 40, w.row_y(w.root / "dest"));
     EXPECT_FALSE(w.app.dialog);
-    EXPECT_FALSE(w.called("tree_drop"));
-    EXPECT_TRUE(w.recorded("plan_tree_copy /p/a,/p/b 1 100 200"));
-    EXPECT_TRUE(w.recorded("apply_tree_copy /p/a /p/b -> /p/dest"));
+    // Copied into the folder under the pointer; nothing moved.
+    EXPECT_TRUE(fs::exists(w.root / "dest/a"));
+    EXPECT_TRUE(fs::exists(w.root / "dest/b"));
+    EXPECT_TRUE(fs::exists(w.root / "a"));
+    EXPECT_TRUE(fs::is_empty(w.root / "src"));
 }
 
 TEST(ReleaseRouting, ATreeMoveAsksFirstAndEnterMoves) {
     ReleaseWindow w;
-    w.drag_tree({"/p/a", "/p/b"}, fs::path("/p/src"));
-    w.release(LEFT, 100, 200);
+    w.open_tree({"a", "b"}, {"src"});
+    w.drag_tree({w.root / "a", w.root / "b"}, w.root / "src");
+    w.let_go(LEFT, 100, 200);
     ASSERT_TRUE(w.app.dialog);
     const ConfirmDialog& d = *w.app.dialog;
     EXPECT_EQ(d.title,
@@ -104,23 +127,25 @@ TEST(ReleaseRouting, ATreeMoveAsksFirstAndEnterMoves) {
     EXPECT_EQ(d.buttons[1].key, DIALOG_KEY_ESCAPE);
     EXPECT_EQ(d.check_label, "Don’t ask again");
     EXPECT_FALSE(d.check_state);
-    EXPECT_FALSE(w.called("tree_drop"));
+    EXPECT_TRUE(fs::exists(w.root / "a"));
 
     send_input(w.app, key(NamedKey::Enter));
     EXPECT_FALSE(w.app.dialog);
-    EXPECT_TRUE(w.app.stand_ins.called("tree_drop"));
-    EXPECT_TRUE(w.recorded("tree_drop /p/a,/p/b /p/src"));
+    EXPECT_TRUE(fs::exists(w.root / "src/a"));
+    EXPECT_TRUE(fs::exists(w.root / "src/b"));
+    EXPECT_FALSE(fs::exists(w.root / "a"));
 }
 
 TEST(ReleaseRouting, OneDraggedEntryIsNamedAndEscapeMovesNothing) {
     ReleaseWindow w;
-    w.drag_tree({"/p/notes.txt"}, fs::path("/p/src"));
-    w.release(LEFT, 100, 200);
+    w.open_tree({"notes.txt"}, {"src"});
+    w.drag_tree({w.root / "notes.txt"}, w.root / "src");
+    w.let_go(LEFT, 100, 200);
     ASSERT_TRUE(w.app.dialog);
     EXPECT_EQ(w.app.dialog->title, "Move “notes.txt” to “src”?");
     send_input(w.app, key(NamedKey::Escape));
     EXPECT_FALSE(w.app.dialog);
-    EXPECT_FALSE(w.called("tree_drop"));
+    EXPECT_TRUE(fs::exists(w.root / "notes.txt"));
 }
 
 TEST(ReleaseRouting, ATreeMoveWithADialogOpenOnlyTellsToCloseIt) {
@@ -128,26 +153,29 @@ TEST(ReleaseRouting, ATreeMoveWithADialogOpenOnlyTellsToCloseIt) {
     ConfirmDialog other;
     other.title = "Other question";
     ASSERT_TRUE(w.app.open_dialog(std::move(other)));
-    w.drag_tree({"/p/a", "/p/b"}, fs::path("/p/src"));
-    w.release(LEFT, 100, 200);
+    w.open_tree({"a", "b"}, {"src"});
+    w.drag_tree({w.root / "a", w.root / "b"}, w.root / "src");
+    w.let_go(LEFT, 100, 200);
     EXPECT_EQ(w.app.dialog->title, "Other question");
     EXPECT_EQ(w.app.notices.info.text, i18n::format_message_current("common-close-dialog-first"));
-    EXPECT_FALSE(w.called("tree_drop"));
+    EXPECT_TRUE(fs::exists(w.root / "a"));
 }
 
 TEST(ReleaseRouting, ATreeMoveDropsAtOnceWhenNotAskingOrWithoutATarget) {
     ReleaseWindow w;
     w.app.settings.tree.confirm_drag_and_drop = false;
-    w.drag_tree({"/p/a"}, fs::path("/p/src"));
-    w.release(LEFT, 100, 200);
+    w.open_tree({"a"}, {"src"});
+    w.drag_tree({w.root / "a"}, w.root / "src");
+    w.let_go(LEFT, 100, 200);
     EXPECT_FALSE(w.app.dialog);
-    EXPECT_TRUE(w.recorded("tree_drop /p/a /p/src"));
+    EXPECT_TRUE(fs::exists(w.root / "src/a"));
 
     ReleaseWindow n;
-    n.drag_tree({"/p/a"}, std::nullopt);
-    n.release(LEFT, 100, 200);
+    n.open_tree({"a"}, {"src"});
+    n.drag_tree({n.root / "a"}, std::nullopt);
+    n.let_go(LEFT, 100, 200);
     EXPECT_FALSE(n.app.dialog);
-    EXPECT_FALSE(n.called("tree_drop"));
+    EXPECT_TRUE(fs::exists(n.root / "a"));
 }
 
 TEST(ReleaseRouting, AClickOnATreeRowOpensTheFileOrTogglesTheFolder) {
@@ -166,7 +194,7 @@ TEST(ReleaseRouting, AClickOnATreeRowOpensTheFileOrTogglesTheFolder) {
 
     w.app.input_state.tree_press =
         TreePress{root / "file.txt", {root / "file.txt"}, false, std::nullopt, false};
-    w.release(LEFT, 50, 100);
+    w.let_go(LEFT, 50, 100);
     EXPECT_TRUE(w.app.file_tree->selection.empty());
     EXPECT_EQ(w.app.file_tree->cursor, 1 - dir_row);
     EXPECT_EQ(w.app.focus, Focus::FileTree);
@@ -174,7 +202,7 @@ TEST(ReleaseRouting, AClickOnATreeRowOpensTheFileOrTogglesTheFolder) {
     EXPECT_EQ(w.app.active_document()->path, root / "file.txt");
 
     w.app.input_state.tree_press = TreePress{root / "dir", {root / "dir"}, false, std::nullopt, false};
-    w.release(LEFT, 50, 100);
+    w.let_go(LEFT, 50, 100);
     EXPECT_TRUE(w.app.file_tree->rows[dir_row].expanded);
 }
 
@@ -195,7 +223,7 @@ TEST(ReleaseRouting, TheSelectOnReleaseRowScrollsByHowFarItIsDrawnFromItsPlace) 
     w.app.tree_view.scroll_y = 10;
     fs::path file = fs::path(w.app.file_tree->root) / "a4";
     w.app.input_state.tree_press = TreePress{file, {file}, false, std::nullopt, true};
-    w.release(LEFT, 50, 100);
+    w.let_go(LEFT, 50, 100);
     EXPECT_EQ(w.app.tree_view.scroll_y, 48);
 }
 

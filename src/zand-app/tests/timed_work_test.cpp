@@ -199,13 +199,15 @@ TEST(TimedWork, ATreeDragNearAnEdgeScrollsTheTree) {
         c.app.layout.file_tree = {6, 80, 300, 480};
         c.app.tree_view.scroll_y = 200;
         c.app.tree_view.drag = TreeDrag{true, std::nullopt};
+        c.app.input_state.tree_press = TreePress{"/elsewhere/x", {"/elsewhere/x"}, true, std::nullopt, false};
         c.app.frame.pointer_x = 50;
         c.app.frame.pointer_y = k.y;
         std::optional<Instant> next = c.app.before_wait();
         EXPECT_FLOAT_EQ(c.app.tree_view.scroll_y, k.scroll_after) << k.y;
         bool moved = k.scroll_after != 200;
         EXPECT_EQ(next, moved ? std::optional(c.now() + c.app.frame_interval) : std::nullopt) << k.y;
-        EXPECT_EQ(c.app.stand_ins.called("tree_drag_move"), moved) << k.y;
+        // The drag follows the scroll: its target is found again.
+        EXPECT_EQ(c.app.input_state.tree_press->drop_target.has_value(), moved) << k.y;
     }
 }
 
@@ -293,7 +295,9 @@ TEST(TimedWork, TheOtherTimersJoinOrRun) {
     Instant t = c.now();
     c.app.git_view.committed_oid = CommittedOid{"abc1234", t + 1600ms};
     c.app.terminal.pending_at = t + 50ms;
-    c.app.folder_watch = {true, t + 100ms};
+    c.app.folder_watch.watcher.emplace();
+    c.app.folder_watch.watcher->batch->notified = true;
+    c.app.folder_watch.deadline = t + 100ms;
     c.app.git_view.blame_waiting = {{7, t + 30ms}, {3, t + 30ms}, {9, t + 2s}};
     c.app.scrollbars[4].last_scroll = t;
     c.app.format_runs.push_back(FormatRun{1, t});
@@ -314,18 +318,21 @@ TEST(TimedWork, TheOtherTimersJoinOrRun) {
     EXPECT_TRUE(c.app.needs_redraw);
     EXPECT_FALSE(c.app.git_view.committed_oid);
     EXPECT_TRUE(c.app.stand_ins.called("open_pending_terminals"));
-    EXPECT_TRUE(c.app.stand_ins.called("release_folder_changes"));
-    EXPECT_TRUE(c.app.stand_ins.called("start_global_search"));
+    EXPECT_FALSE(c.app.folder_watch.watcher->batch->notified) << "the batch was taken";
+    // The search started over (tests/field_keys_test.cpp follows it).
+    EXPECT_FALSE(c.app.search_restart.search_deadline);
     EXPECT_FALSE(c.app.scrollbars[4].last_scroll);
     EXPECT_TRUE(c.app.format_runs[0].indicator_shown);
     EXPECT_FALSE(c.app.git_view.details_loading_at);
 
     // A running search polls every 100 ms; a foreign file every frame.
-    c.app.stand_ins.global_search_running = true;
+    auto [sender, receiver] = platform::make_channel<workspace::SearchMessage>();
+    c.app.search_panel.results->search.emplace(std::move(receiver), std::make_shared<std::atomic<bool>>(false),
+                                               std::make_shared<std::atomic<bool>>(false), std::nullopt);
     EXPECT_EQ(c.app.before_wait(), c.now() + 100ms);
     c.app.hovered_file = "/tmp/a.txt";
     EXPECT_EQ(c.app.before_wait(), c.now() + 16'667'000ns);
-    EXPECT_TRUE(c.app.stand_ins.called("update_drop_target"));
+    EXPECT_TRUE(c.app.tree_commands.external_drop);
 }
 
 TEST(TimedWorkDeathTest, AnInstantPastTheClockEndsTheProcess) {

@@ -142,18 +142,22 @@ TEST(TreeClipboard, ACutPasteMovesOnceThenCopies) {
     w.app.cut_tree_items(paths);
     EXPECT_EQ(w.info(), "Cut 2 items");
     w.app.paste();
-    std::string dest = (w.dir / "proj/dest").string();
-    EXPECT_TRUE(w.app.stand_ins.called("tree_drop " + a.string() + "," + b.string() + " " + dest));
-    EXPECT_TRUE(w.cut_list().empty());
-    // The move is the tree's drop (still to come): the same list now copies.
-    w.app.stand_ins.calls.clear();
-    w.app.paste();
-    EXPECT_FALSE(w.app.stand_ins.called("tree_drop"));
+    EXPECT_FALSE(fs::exists(a));
     EXPECT_EQ(read_file(w.dir / "proj/dest/a.txt"), "x");
     EXPECT_TRUE(fs::exists(w.dir / "proj/dest/b.txt"));
+    EXPECT_TRUE(w.cut_list().empty());
+    // The same list now copies: files put back at the listed paths stay.
+    w.write("proj/src/a.txt", "again");
+    w.write("proj/src/b.txt", "again");
+    w.app.paste();
+    EXPECT_EQ(read_file(a), "again");
+    EXPECT_EQ(read_file(b), "again");
+    EXPECT_EQ(read_file(w.dir / "proj/dest/a.txt"), "x");
     // The tree shows the last copy under its cursor.
     ASSERT_TRUE(w.app.file_tree->cursor);
-    EXPECT_EQ(w.app.file_tree->rows[*w.app.file_tree->cursor].path(), (w.dir / "proj/dest/b.txt").string());
+    std::string shown = w.app.file_tree->rows[*w.app.file_tree->cursor].path();
+    EXPECT_TRUE(shown.starts_with((w.dir / "proj/dest/b").string())) << shown;
+    EXPECT_EQ(read_file(shown), "again");
     EXPECT_TRUE(w.app.stand_ins.called("refresh_file_index_entry"));
 }
 
@@ -163,7 +167,7 @@ TEST(TreeClipboard, ACutPastedIntoItsOwnFolderMovesNothing) {
     w.open_folder("proj", "a.txt");
     w.app.cut_tree_items(std::vector<std::string>{a.string()});
     w.app.paste();
-    EXPECT_FALSE(w.app.stand_ins.called("tree_drop"));
+    EXPECT_TRUE(fs::exists(a));
     EXPECT_TRUE(w.cut_list().empty());
     EXPECT_EQ(fs::directory_iterator(w.dir / "proj")->path(), a) << "nothing copied either";
 }
@@ -248,8 +252,16 @@ TEST(TreeClipboard, PastedTextsAndImagesAreProposedAsNewFiles) {
         if (c.text) w.shell.clipboard->content = ClipboardBytes{*c.text, false};
         w.shell.clipboard->image = c.image;
         w.app.paste();
-        EXPECT_TRUE(w.app.stand_ins.called("new_tree_entry", {1, 1}));
-        EXPECT_TRUE(w.app.stand_ins.called("new_tree_entry_name " + c.proposal));
+        // The new file's box: its name, the part selected and the content's size.
+        ASSERT_TRUE(w.app.tree_view.name_edit);
+        ASSERT_TRUE(w.app.tree_commands.edit);
+        const TextField& name = *w.app.tree_view.name_edit;
+        const TreeEdit& edit = *w.app.tree_commands.edit;
+        EXPECT_TRUE(edit.is_file);
+        ASSERT_TRUE(edit.content);
+        EXPECT_EQ(name.text + " " + std::to_string(name.anchor) + "-" + std::to_string(name.caret) + " " +
+                      std::to_string(edit.content->size()),
+                  c.proposal);
     }
 }
 
@@ -260,7 +272,7 @@ TEST(TreeClipboard, NothingUsableSaysTheClipboardIsEmpty) {
     w.put_list("# only a comment\nhttps://example.com/x");
     w.app.paste();
     EXPECT_EQ(w.info(), message("editor-paste-clipboard-empty"));
-    EXPECT_FALSE(w.app.stand_ins.called("new_tree_entry"));
+    EXPECT_FALSE(w.app.tree_view.name_edit);
     EXPECT_TRUE(w.app.clipboard_can_paste());
 }
 

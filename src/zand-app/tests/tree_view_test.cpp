@@ -468,7 +468,10 @@ TEST(TreeView, ARefusedNameShowsTheErrorRingAndText) {
     TreeView t({"a.txt", "b.txt"});
     t.app.tree_view.name_edit.emplace();
     t.app.tree_view.name_edit->text = "b.txt";
-    t.app.stand_ins.tree_rename_row = 0;
+    TreeEdit rename;
+    rename.rename_target = t.path("a.txt");
+    rename.row = 0;
+    t.app.tree_commands.edit = rename;
     t.app.tree_view.name_error = "taken";
     t.paint();
     EXPECT_EQ(t.text("a.txt"), nullptr) << "the box takes the renamed row";
@@ -499,7 +502,7 @@ TEST(TreeView, DropTargetsFillTheListOrTheFoldersRows) {
 
     // Without a tree drag, an outside file drag's folder.
     t.app.input_state.tree_press.reset();
-    t.app.stand_ins.tree_external_drop_folder = t.path("a");
+    t.app.tree_commands.external_drop = ExternalDropTarget{ExternalDropTarget::Kind::Folder, t.path("a")};
     t.paint();
     EXPECT_EQ(t.fills(drop).size(), 1u);
 }

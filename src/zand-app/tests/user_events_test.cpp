@@ -3,6 +3,7 @@
 // job results.
 
 #include "zand-app/app/app.h"
+#include "zand-i18n/format_message.h"
 #include "zand-platform/testing/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -49,20 +50,10 @@ std::string read_file(const fs::path& path) {
 TEST(UserEvents, EachWindowEventCallsItsHandlerOnceWithThePayloadMoved) {
     using E = UserEvent;
     std::vector<DispatchRow> rows = {
-        {"poll_global_search", [] { return E::GlobalSearchProgress{}; }},
-        // FileIndexProgress takes a scan's result in: tests/quick_open_test.cpp.
-        {"trash_entries /p/a,/p/b",
-         [] {
-             return E::TrashEntries{{"/p/a", "/p/b"}};
-         },
-         [](auto& b) { return as<E::TrashEntries>(b).paths.empty(); }},
-        {"tree_drop /p/a /p/d",
-         [] {
-             return E::TreeDropAnswer{{"/p/a"}, "/p/d", false};
-         },
-         [](auto& b) {
-             return as<E::TreeDropAnswer>(b).paths.empty() && as<E::TreeDropAnswer>(b).destination.empty();
-         }},
+        // FileIndexProgress takes a scan's result in: tests/quick_open_test.cpp;
+        // GlobalSearchProgress the project search's: tests/search_panel_test.cpp.
+        // TrashEntries, TreeDropAnswer and TreeCopyFinished: tree_commands_test.cpp
+        // and tree_drag_test.cpp see the trash, the move and the copy done.
         // Remembered: the answer becomes a setting; the folder goes to a new
         // window.
         {"save_settings editor openFolderInNewWindow",
@@ -78,22 +69,17 @@ TEST(UserEvents, EachWindowEventCallsItsHandlerOnceWithThePayloadMoved) {
              return E::ToolChoice{question, 2};
          },
          [](auto& b) { return as<E::ToolChoice>(b).question.tool.empty(); }},
-        {"refresh_git_status 1",
+        {"refresh_git_status 1 0",
          [] {
              return E::RepositoryTrustAnswer{"/r", 9, true};
          },
          [](auto& b) { return as<E::RepositoryTrustAnswer>(b).root.empty(); }},
-        {"arm_watch_debounce", [] { return E::WatchEvent{}; }},
+        // WatchEvent: app_host_test.cpp sees its debounce armed.
         // FileDialogResult and FileDialogFailed: desktop_actions_test.cpp
         // sees their answers taken. ReopenWithEncoding: reopen_encoding_test.cpp sees the reread it
         // starts; SaveConflictAnswer: disk_conflicts_test.cpp sees the file
         // written or left.
         {"on_preview_ready 0", [] { return E::PreviewReady{}; }},
-        {"finish_tree_copy /p/c 1",
-         [] {
-             return E::TreeCopyFinished{{{"/p/c"}, {"denied"}}};
-         },
-         [](auto& b) { return as<E::TreeCopyFinished>(b).result.copies.empty(); }},
         {"open_diff_tab 0", [] { return E::DiffReady{}; }},
         {"rollback_checked_changes /r/a", [] { return E::RollbackConfirmed{{"/r/a"}}; },
          [](auto& b) { return as<E::RollbackConfirmed>(b).paths.empty(); }},
@@ -117,7 +103,6 @@ TEST(UserEvents, EachWindowEventCallsItsHandlerOnceWithThePayloadMoved) {
          [](auto& b) {
              return as<E::RemoveWorktree>(b).worktree.empty() && as<E::RemoveWorktree>(b).branch->empty();
          }},
-        {"run_replace_all 12", [] { return E::ReplaceAllConfirmed{12}; }},
     };
     for (DispatchRow& row : rows) {
         SCOPED_TRACE(row.call);
@@ -170,15 +155,9 @@ TEST(UserEvents, EachJobResultIsDrainedByOnJobResult) {
                     E::GitResultsReady{}});
     rows.push_back({"apply_git_log_result 0", [](App& a) { a.results.history.sender.send({}); },
                     E::GitLogResultsReady{}});
-    rows.push_back({"apply_tree_listing /p",
-                    [](App& a) { a.results.tree_listings.sender.send({.root = "/p"}); },
-                    E::TreeListingsReady{}});
-    // SavesFinished applies the save results for real (SaveDocuments.OneWakeUp...).
-    rows.push_back({"apply_replace_result /p/a",
-                    [](App& a) {
-                        (void)a.results.replace_channel().send({"/p/a", 2, std::nullopt});
-                    },
-                    E::ReplaceResultsReady{}});
+    // TreeListingsReady applies the listings for real (TreeListings.*).
+    // SavesFinished applies the save results for real (SaveDocuments.OneWakeUp...),
+    // and so does ReplaceResultsReady (JobResults.ReplaceChannelsStayUntilTheirJobHasSent).
     for (Row& row : rows) {
         SCOPED_TRACE(row.call);
         App app = window();
@@ -222,8 +201,8 @@ TEST(UserEvents, ATreeDropWithDontAskWritesTheSettingBeforeTheDrop) {
     app.settings_path = config;
     UserEvent event(UserEvent::TreeDropAnswer{{"/p/a"}, "/p/d", true});
     app.handle_user_event(event);
-    EXPECT_EQ(app.stand_ins.calls,
-              (std::vector<std::string>{"save_settings tree confirmDragAndDrop", "tree_drop /p/a /p/d"}));
+    // Without a folder the drop itself moves nothing.
+    EXPECT_EQ(app.stand_ins.calls, (std::vector<std::string>{"save_settings tree confirmDragAndDrop"}));
     EXPECT_EQ(app.settings_revision, 1u);
     EXPECT_EQ(app.settings.tree.confirm_drag_and_drop, false);
     auto written = config::json_parse(read_file(config));
@@ -402,15 +381,16 @@ TEST(JobResults, ReplaceChannelsStayUntilTheirJobHasSent) {
     auto done = app.results.replace_channel();
     auto running = app.results.replace_channel();
     { auto gone = app.results.replace_channel(); }
-    (void)std::move(done).send({"/p/a", 1, std::nullopt});
-    UserEvent event(UserEvent::ReplaceResultsReady{});
-    app.on_job_result(event);
-    EXPECT_EQ(app.stand_ins.calls, std::vector<std::string>{"apply_replace_result /p/a"});
+    (void)std::move(done).send({"/p/a", std::unexpected(std::string("disk full"))});
+    UserEvent event(EventTarget::of(1), UserEvent::ReplaceResultsReady{});
+    app.handle_user_event(event);
+    EXPECT_EQ(app.notices.error.text, i18n::format_message_current("workspace-replace-failed",
+                                                                   i18n::MessageArgs().set("error", "disk full")));
     ASSERT_EQ(app.results.replaces.size(), 1u);
-    (void)std::move(running).send({"/p/b", 1, std::nullopt});
-    UserEvent later(UserEvent::ReplaceResultsReady{});
-    app.on_job_result(later);
-    EXPECT_EQ(app.stand_ins.calls.back(), "apply_replace_result /p/b");
+    (void)std::move(running).send({"/p/b", 0u});
+    UserEvent later(EventTarget::of(1), UserEvent::ReplaceResultsReady{});
+    app.handle_user_event(later);
+    EXPECT_EQ(app.notices.info.text, i18n::format_message_current("workspace-replace-stale"));
     EXPECT_TRUE(app.results.replaces.empty());
 }
 

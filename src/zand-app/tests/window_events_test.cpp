@@ -45,8 +45,8 @@ TEST(WindowEvents, LosingTheFocusEndsEveryDrag) {
     w.app.needs_redraw = false;
     w.app.handle_window_event(FocusChanged{false});
     EXPECT_FALSE(w.app.window_focused);
-    EXPECT_EQ(w.app.stand_ins.calls, (std::vector<std::string>{"end_tree_drag"}));
     EXPECT_FALSE(w.app.input_state.tree_press);
+    EXPECT_FALSE(w.app.tree_view.drag);
     EXPECT_EQ(w.app.input_state.pointer_drag.kind, PointerDrag::Kind::None);
     // A release after coming back closes no tab.
     EXPECT_FALSE(w.app.input_state.pending_tab_close);
@@ -74,7 +74,8 @@ TEST(WindowEvents, GainingTheFocusCatchesUp) {
         w.app.caret_visible = false;
         w.app.handle_window_event(FocusChanged{true});
         EXPECT_TRUE(w.app.window_focused);
-        EXPECT_TRUE(w.called("on_folder_changed"));
+        // Rechecked: without a watcher the Git status is listed afresh.
+        EXPECT_TRUE(w.called("refresh_git_status 0 1"));
         EXPECT_EQ(w.called("set_terminal_notification 1 2"), c.notified);
         EXPECT_EQ(w.app.notices.error.text, "disk full");
         EXPECT_FALSE(w.app.deferred_error);
@@ -92,8 +93,8 @@ TEST(WindowEvents, ModifiersReachTheTerminalAndATreeDrag) {
     const Case cases[] = {
         {false, false, {}},
         {true, false, {"locate_output_references"}},
-        {false, true, {"tree_drag_move 40 30"}},
-        {true, true, {"locate_output_references", "tree_drag_move 40 30"}},
+        {false, true, {}},
+        {true, true, {"locate_output_references"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(&c - cases);
@@ -106,6 +107,8 @@ TEST(WindowEvents, ModifiersReachTheTerminalAndATreeDrag) {
         w.app.handle_window_event(ModifiersChanged{right_alt});
         EXPECT_EQ(w.app.input_state.modifiers, right_alt);
         EXPECT_EQ(w.app.stand_ins.calls, c.calls);
+        // A started drag follows: the frame paints it from here on.
+        EXPECT_EQ(w.app.tree_view.drag.has_value(), c.drag_started);
     }
 }
 
@@ -177,8 +180,9 @@ TEST(WindowEvents, HoveredFiles) {
     Window w;
     w.app.needs_redraw = false;
     w.app.handle_window_event(FileHovered{"/tmp/x.txt"});
-    EXPECT_TRUE(w.called("update_tree_hover"));
-    EXPECT_FALSE(w.app.needs_redraw);
+    EXPECT_EQ(w.app.hovered_file, fs::path("/tmp/x.txt"));
+    EXPECT_EQ(w.app.tree_commands.external_drop, ExternalDropTarget{});
+    EXPECT_FALSE(w.app.needs_redraw) << "nowhere to drop it is no change";
     w.app.hovered_file = fs::path("/tmp/x.txt");
     w.app.handle_window_event(FileHoverCancelled{});
     EXPECT_FALSE(w.app.hovered_file);

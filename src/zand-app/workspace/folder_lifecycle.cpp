@@ -138,9 +138,6 @@ void App::load_folder(const fs::path& path) {
     }
     save_window_state();
     install_folder(*this, path, std::move(*tree));
-    // The folder watcher does not follow the folder yet: quick open's index
-    // is started for it here.
-    restart_file_index_if_root_changed();
 }
 
 void App::switch_folder(const fs::path& path) {
@@ -156,9 +153,6 @@ void App::switch_folder(const fs::path& path) {
     folder.reset();
     window_backups.backup_lock.reset();
     install_folder(*this, path, std::move(*tree));
-    // The folder watcher does not follow the folder yet: quick open's index
-    // is started for it here.
-    restart_file_index_if_root_changed();
 }
 
 void App::drop_folder_tabs() {
@@ -199,8 +193,14 @@ void App::clear_folder_state() {
     tree_view.name_edit.reset();
     tree_view.drag.reset();
     input_state.tree_press.reset();
-    // The project search, the diff view's and commit panel's caches and the
-    // go-to-definition search come with their subsystems.
+    // The old folder's results, and a restart that would search it.
+    workspace::cancel_project_search(*search_panel.results);
+    rebuild_search_rows(search_panel);
+    search_panel.selection.reset();
+    search_panel.scroll = 0;
+    search_restart.search_deadline.reset();
+    // The diff view's and commit panel's caches and the go-to-definition
+    // search come with their subsystems.
     stand_ins.record("clear_folder_state_rest");
     // A status refresh still running reports to the old state's slot, which
     // nothing reads any more.

@@ -5,23 +5,31 @@
 
 namespace zand::app {
 
-void App::start_folder_watch() {
-    stand_ins.record("start_folder_watch");
-}
-void App::set_sidebar_search_shown(SidebarView view) {
-    stand_ins.record("set_sidebar_search_shown", {int64_t(view)});
-    if (sidebar.view == view) return;
-    sidebar.previous_view = sidebar.view;
-    sidebar.view = view;
-    sidebar.view_switch = start_animation(*this, SIDEBAR_VIEW_SWITCH);
-    needs_redraw = true;
-}
 void App::close_windows_of_removed_worktrees() {
     stand_ins.record("close_windows_of_removed_worktrees");
 }
 void App::refresh_git_status() {
-    stand_ins.record("refresh_git_status", {git_view.trust_changed});
+    stand_ins.record("refresh_git_status", {git_view.trust_changed, git_view.full_refresh});
     git_view.trust_changed = false;
+    git_view.full_refresh = false;
+}
+// Walks up from the folder to the first one holding `.git` and takes it as
+// the window's repository, with fresh ignore rules.
+void App::discover_repository() {
+    stand_ins.record("discover_repository");
+    std::optional<std::filesystem::path>& repository = stand_ins.git_state.repository;
+    repository.reset();
+    git_view.ignore_cache.reset();
+    if (!folder) return;
+    for (std::filesystem::path at = *folder;; at = at.parent_path()) {
+        std::error_code error;
+        if (std::filesystem::exists(at / ".git", error)) {
+            repository = at;
+            git_view.ignore_cache.emplace(at.native());
+            return;
+        }
+        if (!at.has_relative_path()) return;
+    }
 }
 
 } // namespace zand::app

@@ -52,17 +52,11 @@ bool same_paths(const std::vector<std::filesystem::path>& a, const std::vector<s
     });
 }
 
-// The name field of a proposed new file: `name` made free in the folder, the
-// part before its last dot selected.
-TextField proposed_name(const std::string& folder, std::string_view name) {
+// The name proposed for a new file: `name` made free in the folder.
+std::string proposed_name(const std::string& folder, std::string_view name) {
     std::string free = workspace::copy_name_for(folder, name, workspace::CopyNameParts::StemAndExtension,
                                                 workspace::CopyNameStyle::Message);
-    TextField field;
-    field.text = std::string(platform::path_file_name(free));
-    size_t dot = field.text.rfind('.');
-    field.anchor = 0;
-    field.caret = dot == std::string::npos || dot == 0 ? field.text.size() : dot;
-    return field;
+    return std::string(platform::path_file_name(free));
 }
 
 } // namespace
@@ -127,11 +121,11 @@ void App::paste_clipboard_as_file() {
 
     if (std::optional<std::string> text = read_clipboard(); text && !text->empty()) {
         std::string name = "untitled." + std::string(workspace::sniff_text_extension(*text));
-        new_tree_entry(true, proposed_name(target, name), std::move(*text));
+        new_tree_file_with_content(proposed_name(target, name), std::move(*text));
         return;
     }
     if (std::optional<std::string> png = clipboard_png()) {
-        new_tree_entry(true, proposed_name(target, "image.png"), std::move(*png));
+        new_tree_file_with_content(proposed_name(target, "image.png"), std::move(*png));
         return;
     }
     show_notice_owned(i18n::format_message_current("editor-paste-clipboard-empty"));

@@ -1119,7 +1119,10 @@ TEST_F(ZandWindow, FloatingLayersAsANewUserMeetsThem) {
     // Closing with the unsaved edit asks: the window dims under the card of
     // the question and its three buttons; Ctrl+D closes without saving.
     send_delete_window(id);
-    shot = shot_when([&](const std::string& s) { return pixel(s, 1000, 700) == DIMMED; });
+    // The backdrop can reach its colour a frame before the card is opaque.
+    shot = shot_when([&](const std::string& s) {
+        return pixel(s, 1000, 700) == DIMMED && pixel(s, 640, 460) == BACKGROUND;
+    });
     EXPECT_EQ(pixel(shot, 1000, 700), DIMMED);
     EXPECT_EQ(pixel(shot, 640, 460), BACKGROUND) << "the question's card";
     EXPECT_EQ(ink_clusters(shot, 420, 860, 436, 452, BACKGROUND, 6).size(), 3u) << "its buttons";
@@ -1274,6 +1277,44 @@ TEST_F(ZandWindow, TheSidebarAsANewUserMeetsIt) {
         std::this_thread::sleep_for(100ms);
     EXPECT_EQ(saved, clean) << "saving takes the dot away";
     EXPECT_EQ(slurp(home / "proj/a.txt"), "xalpha\n");
+
+    send_delete_window(id);
+    EXPECT_EQ(wait(60s), 0);
+}
+
+// Another program's new file shows up in the tree by itself: the folder is
+// watched, the change released after its debounce and the folder listed
+// again in the background.
+TEST_F(ZandWindow, AFileMadeElsewhereAppearsInTheTree) {
+    WindowManager manager(home);
+    ASSERT_TRUE(manager.running()) << slurp(home / "wm.log");
+    fs::create_directories(home / "proj");
+    std::ofstream(home / "proj/a.txt") << "alpha\n";
+    std::ofstream(home / "proj/b.txt") << "beta\n";
+    start({"proj"});
+    unsigned long id = mapped_window("^~/proj$");
+    ASSERT_NE(id, 0u);
+    std::string shot;
+    uint32_t panel = 0;
+    auto row_ink = [&](uint32_t row) {
+        const uint32_t top = 78 + 24 * row;
+        return ink(shot, 54, 280, top + 4, top + 20, panel);
+    };
+    auto until = [&](auto done) {
+        for (int i = 0; i < 300; ++i) {
+            if (i > 0) std::this_thread::sleep_for(100ms);
+            shot = dump(id);
+            panel = pixel(shot, 150, 600);
+            if (done()) return;
+        }
+    };
+    until([&] { return row_ink(1) > 20; });
+    ASSERT_GT(row_ink(1), 20u) << "b.txt";
+    ASSERT_EQ(row_ink(2), 0u);
+
+    std::ofstream(home / "proj/new.txt") << "";
+    until([&] { return row_ink(2) > 20; });
+    EXPECT_GT(row_ink(2), 20u) << "new.txt's row";
 
     send_delete_window(id);
     EXPECT_EQ(wait(60s), 0);
@@ -1939,7 +1980,10 @@ TEST_F(ZandWindow, DocumentsInTheWindowAsANewUserTriesThem) {
     keys("type more");
     const std::string typed = dump_when(id, [&](const std::string& s) { return s != opened; });
     keys("key ctrl+w");
-    shot = dump_when(id, wide_change(typed, 330, 490));
+    // The card can show a frame before the backdrop's fade has begun.
+    shot = dump_when(id, [&](const std::string& s) {
+        return wide_change(typed, 330, 490)(s) && pixel(s, 300, 700) != pixel(typed, 300, 700);
+    });
     std::optional<Box> dialog = differing_box(typed, shot, 490, 330);
     ASSERT_TRUE(dialog) << "the unsaved question";
     EXPECT_NE(pixel(shot, 300, 700), pixel(typed, 300, 700)) << "the backdrop dims the window";

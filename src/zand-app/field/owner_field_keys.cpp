@@ -1,0 +1,147 @@
+// The named keys of the find bar's fields, the Git commit message and the
+// Git history filter; the keys they leave edit the field as in every other.
+
+#include "zand-app/app/app.h"
+
+#include <cmath>
+#include <optional>
+
+namespace zand::app {
+
+using shell::KeyEvent;
+using shell::NamedKey;
+
+namespace {
+
+// A focus moved by these keys leaves no composition behind.
+void move_focus(App& app, Focus to) {
+    app.input_state.preedit_field.clear();
+    app.input_state.preedit_editor.clear();
+    app.focus = to;
+    app.needs_redraw = true;
+}
+
+void restart_caret_blink(App& app) {
+    app.caret_blink_start = shell::monotonic_now();
+    app.caret_visible = true;
+    app.needs_redraw = true;
+}
+
+// A named key with neither Ctrl, Alt nor the system key held.
+std::optional<NamedKey> plain_named(const App& app, const KeyEvent& key, bool ctrl) {
+    const shell::Modifiers& held = app.input_state.modifiers;
+    if (key.kind != KeyEvent::Kind::Named || ctrl || held.alt || held.super) return std::nullopt;
+    return key.named;
+}
+
+// Moves the caret to the visual line above or below, to the stop nearest
+// its x, as the field was last painted; false when there is no such line
+// (the first or last line, or a field never painted on several rows).
+bool move_to_visual_line(TextField& field, bool down, bool extend) {
+    const std::vector<CaretStop>& stops = field.painted.stops;
+    const std::vector<uint32_t>& rows = field.painted.stop_rows;
+    const size_t count = std::min(stops.size(), rows.size());
+    std::optional<size_t> at;
+    for (size_t i = 0; i < count && !at; ++i)
+        if (stops[i].offset == field.caret) at = i;
+    if (!at) return false;
+    const uint32_t row = rows[*at];
+    if (!down && row == 0) return false;
+    const uint32_t target = down ? row + 1 : row - 1;
+    std::optional<size_t> best;
+    for (size_t i = 0; i < count; ++i) {
+        if (rows[i] != target) continue;
+        // The earlier stop wins a tie.
+        if (!best || std::fabs(stops[i].x - stops[*at].x) < std::fabs(stops[*best].x - stops[*at].x)) best = i;
+    }
+    if (!best) return false;
+    field.caret = field.clamp_to_char(stops[*best].offset);
+    if (!extend) field.anchor = field.caret;
+    field.last_edit_was_typing = false;
+    return true;
+}
+
+} // namespace
+
+void App::text_field_key(const KeyEvent& key, std::string_view text, bool ctrl) {
+    const std::optional<NamedKey> named = plain_named(*this, key, ctrl);
+    TextField* field = field_of_focus();
+    const bool shift = input_state.modifiers.shift;
+    if (named == NamedKey::Escape) {
+        close_find_bar();
+    } else if (named == NamedKey::Enter) {
+        if (focus == Focus::ReplaceField)
+            replace_one();
+        else
+            step_to_match(shift);
+    } else if (named == NamedKey::Tab) {
+        if (pane.find.replace_shown)
+            move_focus(*this, focus == Focus::FindField ? Focus::ReplaceField : Focus::FindField);
+        else
+            move_focus(*this, Focus::Editor);
+        restart_caret_blink(*this);
+    } else if ((named == NamedKey::ArrowUp || named == NamedKey::ArrowDown) && !shift && field) {
+        if (field->history_step(named == NamedKey::ArrowUp)) field_changed();
+        restart_caret_blink(*this);
+    } else {
+        text_field_shortcut(key, text, ctrl);
+    }
+}
+
+void App::text_field_input(const KeyEvent& key, std::string_view text, bool ctrl) {
+    TextField* field = field_of_focus();
+    if (!field || key.kind != KeyEvent::Kind::Named) return text_field_shortcut(key, text, ctrl);
+    const bool shift = input_state.modifiers.shift;
+    switch (key.named) {
+    case NamedKey::Enter:
+        if (ctrl)
+            commit_checked();
+        else if (field->insert_text("\n"))
+            field_changed();
+        break;
+    case NamedKey::Tab:
+        if (ctrl) return text_field_shortcut(key, text, ctrl);
+        move_focus(*this, Focus::GitChangeList);
+        if (git_state().selected_rows == 0) {
+            commit_list_select_first_visible();
+            commit_list_open_diff();
+        }
+        break;
+    case NamedKey::ArrowUp:
+    case NamedKey::ArrowDown: {
+        if (ctrl) return text_field_shortcut(key, text, ctrl);
+        const bool up = key.named == NamedKey::ArrowUp;
+        if (shift || (!field->text.empty() && !field->history.browse))
+            move_to_visual_line(*field, !up, shift);
+        else if (field->history_step(up))
+            field_changed();
+        break;
+    }
+    case NamedKey::Escape:
+        input_state.preedit_field.clear();
+        input_state.preedit_editor.clear();
+        if (documents.active) focus = Focus::Editor;
+        break;
+    default:
+        return text_field_shortcut(key, text, ctrl);
+    }
+    restart_caret_blink(*this);
+}
+
+void App::text_field_escape_key(const KeyEvent& key, std::string_view text, bool ctrl) {
+    const std::optional<NamedKey> named = plain_named(*this, key, ctrl);
+    TextField* field = field_of_focus();
+    if (named == NamedKey::Escape && field && !field->text.empty()) {
+        // One undoable edit: Ctrl+Z brings the filter back.
+        field->select_all();
+        if (field->replace_range("", false)) field_changed();
+    } else if (named == NamedKey::Escape || named == NamedKey::Enter || named == NamedKey::ArrowDown) {
+        // Back to the history list.
+        move_focus(*this, Focus::Editor);
+    } else {
+        return text_field_shortcut(key, text, ctrl);
+    }
+    restart_caret_blink(*this);
+}
+
+} // namespace zand::app
