@@ -47,8 +47,6 @@ struct StandIns {
     size_t terminal_tabs = 0;
     size_t terminal_active = 0;
     bool terminal_program_exited = false;
-    // A project search is running.
-    bool global_search_running = false;
     // A comparison tab's view, by the id of the tab's document: the file it
     // follows and a selection of its own text.
     struct DiffView {

@@ -41,21 +41,6 @@ void App::commit_list_pointer(shell::KeyEvent::Kind kind, shell::NamedKey named)
     stand_ins.record("commit_list_pointer", {int64_t(kind), int64_t(named)});
 }
 
-void App::prompt_key(const shell::KeyEvent& key, std::string_view text, bool ctrl) {
-    stand_ins.record("prompt_key");
-    // Enter submits the go-to-line prompt; the Git prompts submit their own.
-    if (key.kind == shell::KeyEvent::Kind::Named && key.named == shell::NamedKey::Enter && prompt_field &&
-        prompt_kind.tag == PromptKind::Tag::GoToLine) {
-        std::string typed = std::move(prompt_field->text);
-        prompt_field.reset();
-        focus = Focus::Editor;
-        relayout();
-        open_location_spec(typed);
-        return;
-    }
-    text_field_shortcut(key, text, ctrl);
-}
-
 void App::close_settings_page() {
     stand_ins.record("close_settings_page");
     frame.settings_page_open = false;

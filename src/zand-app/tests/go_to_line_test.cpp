@@ -95,6 +95,39 @@ TEST(GoToLine, ThePromptTakesDigitsAndColonsSubmitsWithEnterAndTogglesClosed) {
     EXPECT_EQ(w.app.prompt_kind.tag, PromptKind::Tag::GoToLine);
 }
 
+TEST(GoToLine, EscapeClosesThePromptAndGitPromptsTakeTheirTrimmedText) {
+    W w;
+    editor::Document& doc = w.open(twenty_lines());
+    w.app.open_go_to_line();
+    send_input(w.app, text("3"));
+    send_input(w.app, key(shell::NamedKey::Escape));
+    EXPECT_FALSE(w.app.prompt_field);
+    EXPECT_EQ(w.app.focus, Focus::Editor);
+    EXPECT_EQ(doc.primary(), (editor::Selection{0, 0}));
+
+    // The stash message may be empty; a tag needs a name.
+    struct Case {
+        PromptKind::Tag tag;
+        std::string typed;
+        std::vector<std::string> started;
+    } cases[] = {
+        {PromptKind::Tag::StashMessage, "  wip ", {"git_stash_push_job wip"}},
+        {PromptKind::Tag::StashMessage, "", {"git_stash_push_job "}},
+        {PromptKind::Tag::NewTag, " v1.2 ", {"git_tag_job v1.2"}},
+        {PromptKind::Tag::NewTag, "  ", {}},
+    };
+    for (const Case& c : cases) {
+        w.app.stand_ins.calls.clear();
+        w.app.open_prompt_overlay(PromptKind{c.tag, "abc123"}, TextField{});
+        w.app.prompt_field->text = c.typed;
+        send_input(w.app, key(shell::NamedKey::Enter));
+        EXPECT_FALSE(w.app.prompt_field) << c.typed;
+        EXPECT_EQ(w.app.prompt_kind.tag, PromptKind::Tag::GoToLine);
+        EXPECT_EQ(w.app.focus, Focus::Editor);
+        EXPECT_EQ(w.app.stand_ins.calls, c.started) << c.typed;
+    }
+}
+
 TEST(GoToLine, TabsWithoutTheirTextOpenNoPrompt) {
     struct Case {
         const char* name;

@@ -244,7 +244,7 @@ TEST(KeyPipeline, EachFocusHandsAnUnboundKeyToItsHandler) {
         // The find bar's and the Git views' fields edit their own text.
         {Focus::FindField, ""},
         {Focus::ReplaceField, ""},
-        {Focus::Prompt, "prompt_key"},
+        {Focus::Prompt, ""},
         // The search panel's fields edit their own text, and its list acts
         // on its selection (tests/search_panel_test.cpp).
         {Focus::SearchQuery, ""},

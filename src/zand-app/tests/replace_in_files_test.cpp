@@ -2,6 +2,7 @@
 // one file, and Replace All with its refusals, its confirmation and its one
 // report; open documents are edited in place, other files on disk.
 
+#include "zand-app/tests/folder_fixture.h"
 #include "zand-app/tests/posted_events.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-editor/find/search_matcher.h"
@@ -28,31 +29,11 @@ std::string text_of(const editor::Document& doc) {
     return doc.text().slice_string(0, doc.text().len_chars());
 }
 
-std::string message(std::string_view id, const i18n::MessageArgs& args = {}) {
-    return i18n::format_message_current(id, args);
-}
-
 // A window showing a temporary folder, without a loop: the jobs run at once.
-struct ReplaceInFiles : ::testing::Test {
-    test_support::TempDir temp;
-    fs::path root = fs::canonical(temp.path());
-    shell::FakeShell shell;
-    App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
+struct ReplaceInFiles : ::testing::Test, FolderWindow {
+    const fs::path& root = dir;
 
-    void SetUp() override {
-        i18n::set_current_ui_language(i18n::UiLanguage::EnUS);
-        app.folder = root;
-        give_window(shell, app);
-    }
-    void write(const std::string& name, std::string_view bytes) {
-        std::ofstream(root / name, std::ios::binary) << bytes;
-    }
-    std::string read(const std::string& name) {
-        std::ifstream in(root / name, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    void SetUp() override { app.folder = root; }
     // A tab holding the file as read; the reference lasts until the next tab.
     editor::Document& open(const std::string& name) { return open_document(app, read(name), root / name); }
     // The panel's results of a finished search for `query` in these files,

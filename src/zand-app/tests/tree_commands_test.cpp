@@ -4,6 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/tests/document_typing.h"
+#include "zand-app/tests/folder_fixture.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-i18n/format_message.h"
 #include "zand-i18n/ui_language.h"
@@ -25,31 +26,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string message(std::string_view id, const i18n::MessageArgs& args = {}) {
-    return i18n::format_message_current(id, args);
-}
+using test::message;
 
-struct TreeWindow {
-    FakeShell shell;
-    App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
-    test_support::TempDir temp;
-    fs::path dir = fs::canonical(temp.path());
-
-    TreeWindow() {
-        i18n::set_current_ui_language(i18n::UiLanguage::EnUS);
-        test::give_window(shell, app);
-    }
-    fs::path write(const std::string& relative, std::string_view content = "x") {
-        fs::path path = dir / relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << content;
-        return path;
-    }
+struct TreeWindow : test::FolderWindow {
+    // The folder open, the tree focused.
     void open_folder() {
-        app.folder = dir;
-        app.file_tree = *workspace::FileTree::create(dir.string());
+        FolderWindow::open_folder();
         app.focus = Focus::FileTree;
-        app.relayout();
     }
     void reveal(const fs::path& path) { workspace::tree_reveal(*app.file_tree, path.native()); }
     // Types `name` over the whole box and commits it.
@@ -59,7 +42,6 @@ struct TreeWindow {
         app.commit_tree_edit();
     }
     std::optional<std::string> info() { return app.notices.info.text; }
-    std::optional<std::string> error() { return app.notices.error.text; }
     std::optional<std::string> clipboard() { return app.read_clipboard(); }
 };
 
@@ -213,6 +195,37 @@ TEST(TreeNewEntry, WithoutAFolderTellsToOpenOne) {
     EXPECT_EQ(w.info(), message("workspace-open-folder-first"));
     w.app.run_tree_tool(4);
     EXPECT_EQ(w.info(), message("workspace-no-open-file"));
+}
+
+TEST(TreeNewEntry, TheBoxTakesEnterTabAndEscapeFromTheKeyboard) {
+    using test::key;
+    using test::send_input;
+    using test::text;
+    TreeWindow w;
+    w.open_folder();
+
+    w.app.run_tree_tool(0);
+    send_input(w.app, text("gone.txt"));
+    send_input(w.app, key(NamedKey::Escape));
+    EXPECT_FALSE(w.app.tree_view.name_edit);
+    EXPECT_FALSE(w.app.tree_new_entry_row());
+    EXPECT_FALSE(w.app.tree_commands.edit);
+    EXPECT_EQ(w.app.focus, Focus::FileTree);
+    EXPECT_TRUE(fs::is_empty(w.dir));
+
+    // Tab leaves the box open with its text.
+    w.app.run_tree_tool(0);
+    send_input(w.app, text("kept.txt"));
+    send_input(w.app, key(NamedKey::Tab));
+    EXPECT_EQ(w.app.focus, Focus::FileTree);
+    ASSERT_TRUE(w.app.tree_view.name_edit);
+    EXPECT_EQ(w.app.tree_view.name_edit->text, "kept.txt");
+
+    w.app.focus = Focus::Prompt;
+    send_input(w.app, key(NamedKey::Enter));
+    EXPECT_FALSE(w.app.tree_view.name_edit);
+    EXPECT_TRUE(fs::is_regular_file(w.dir / "kept.txt"));
+    EXPECT_EQ(w.app.focus, Focus::Editor);
 }
 
 // A trash that records what it was asked and can refuse a path.

@@ -4,6 +4,7 @@
 // dragged in from other programs.
 
 #include "zand-app/app/app.h"
+#include "zand-app/tests/folder_fixture.h"
 #include "zand-app/tests/posted_events.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-i18n/format_message.h"
@@ -24,36 +25,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string message(std::string_view id, const i18n::MessageArgs& args = {}) {
-    return i18n::format_message_current(id, args);
-}
+using test::message;
+using test_support::slurp;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct DragWindow {
-    FakeShell shell;
-    App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
-    test_support::TempDir temp;
-    fs::path dir = fs::canonical(temp.path());
-
-    DragWindow() {
-        i18n::set_current_ui_language(i18n::UiLanguage::EnUS);
-        test::give_window(shell, app);
-    }
-    fs::path write(const std::string& relative, std::string_view content = "x") {
-        fs::path path = dir / relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << content;
-        return path;
-    }
+struct DragWindow : test::FolderWindow {
+    // The folder open in a shown sidebar.
     void open_folder() {
-        app.folder = dir;
-        app.file_tree = *workspace::FileTree::create(dir.string());
         app.sidebar_visible = true;
-        app.relayout();
+        FolderWindow::open_folder();
     }
     size_t row_of(const fs::path& path) const {
         const auto& rows = app.file_tree->rows;
@@ -77,7 +56,6 @@ struct DragWindow {
     }
     // How many error notices were shown since `serial`.
     uint64_t serial() const { return app.notices.last_serial; }
-    std::optional<std::string> error() { return app.notices.error.text; }
 };
 
 TEST(TreeDropTarget, MovesAndCopiesByWhatLiesUnderThePointer) {
@@ -150,8 +128,8 @@ TEST(TreeDrag, AnAltReleaseOnItsOwnFolderCopiesBesideIt) {
     w.app.handle_window_event(PointerMoved{w.x(), w.y_of(d)});
     w.app.handle_window_event(Button{false, 0});
 
-    EXPECT_EQ(read_file(d / "a 2.txt"), "A");
-    EXPECT_EQ(read_file(a), "A");
+    EXPECT_EQ(slurp(d / "a 2.txt"), "A");
+    EXPECT_EQ(slurp(a), "A");
     EXPECT_FALSE(w.app.tree_view.drag);
     ASSERT_TRUE(w.app.file_tree->cursor);
     EXPECT_EQ(w.app.file_tree->rows[*w.app.file_tree->cursor].path(), (d / "a 2.txt").native());
@@ -168,9 +146,9 @@ TEST(TreeMove, AFailureIsNamedAndTheOtherEntriesStillMove) {
     uint64_t before = w.serial();
     w.app.tree_drop({a, w.dir, b}, d);
     EXPECT_EQ(w.serial() - before, 2u) << "one notice per failure";
-    EXPECT_EQ(read_file(taken), "theirs");
-    EXPECT_EQ(read_file(a), "mine");
-    EXPECT_EQ(read_file(d / "b.txt"), "b");
+    EXPECT_EQ(slurp(taken), "theirs");
+    EXPECT_EQ(slurp(a), "mine");
+    EXPECT_EQ(slurp(d / "b.txt"), "b");
     EXPECT_EQ(w.app.documents.documents[0].path, d / "b.txt");
     EXPECT_EQ(w.error(), message("workspace-tree-move-failed",
                                  i18n::MessageArgs()
@@ -202,10 +180,10 @@ TEST(TreeMove, NamesAreMovedAndCopiedByTheirBytes) {
     w.open_folder();
     for (const std::string& name : odd_names) {
         w.app.tree_drop({w.dir / name}, d);
-        EXPECT_EQ(read_file(d / name), name);
+        EXPECT_EQ(slurp(d / name), name);
         EXPECT_FALSE(fs::exists(w.dir / name));
         w.app.apply_tree_copy({d / name}, w.dir);
-        EXPECT_EQ(read_file(w.dir / name), name);
+        EXPECT_EQ(slurp(w.dir / name), name);
     }
     EXPECT_FALSE(w.error());
 }
@@ -223,7 +201,7 @@ TEST(TreeCopy, FailuresAreShownAndTheOtherCopiesSelected) {
         message(
             "workspace-tree-copy-failed",
             i18n::MessageArgs().set("name", "d").set("error", message("workspace-tree-copy-into-itself"))));
-    EXPECT_EQ(read_file(d / "a 2.txt"), "A");
+    EXPECT_EQ(slurp(d / "a 2.txt"), "A");
     ASSERT_TRUE(w.app.file_tree->cursor);
     EXPECT_EQ(w.app.file_tree->rows[*w.app.file_tree->cursor].path(), (d / "a 2.txt").native());
 }
@@ -265,7 +243,7 @@ TEST(TreeExternalDrop, ADroppedFileIsCopiedIntoTheFolderNotMoved) {
     w.app.handle_window_event(FileHovered{outside.native()});
     w.app.handle_window_event(FileDropped{outside.native()});
     EXPECT_FALSE(w.app.tree_commands.external_drop);
-    EXPECT_EQ(read_file(d / "note.txt"), "n");
+    EXPECT_EQ(slurp(d / "note.txt"), "n");
     EXPECT_TRUE(fs::exists(outside));
 }
 
@@ -286,7 +264,7 @@ TEST(TreeCopyThread, ThePoolsResultIsAppliedWhenItsEventArrives) {
     ASSERT_EQ(events.size(), 1u);
     ASSERT_TRUE(std::holds_alternative<UserEvent::TreeCopyFinished>(events[0]->body));
     app.handle_user_event(*events[0]);
-    EXPECT_EQ(read_file(dir / "a 2.txt"), "A");
+    EXPECT_EQ(slurp(dir / "a 2.txt"), "A");
     ASSERT_TRUE(app.file_tree->cursor);
     EXPECT_EQ(app.file_tree->rows[*app.file_tree->cursor].path(), (dir / "a 2.txt").native());
 }

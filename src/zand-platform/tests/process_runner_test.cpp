@@ -224,12 +224,19 @@ TEST(ProcessRunnerThread, Cancellation) {
 
 TEST(ProcessRunnerThread, ChildStartsClean) {
     ignore_sigpipe();
-    auto result = run_process(shell("echo $$; grep -E '^(SigIgn|SigBlk)' /proc/$$/status; ls /proc/$$/fd"));
-    ASSERT_TRUE(result);
-    std::istringstream lines(result->stdout);
+    // grep is started by us directly and reads its own status: a shell in
+    // between would block every signal around each command it starts, and
+    // clear its own mask for the commands themselves.
+    ProcessRequest status;
+    status.command.program = "grep";
+    status.command.args = {"-E", "^(SigIgn|SigBlk)", "/proc/self/status"};
+    status.timeout = 60s;
+    auto signals = run_process(status);
+    ASSERT_TRUE(signals);
+    std::istringstream signal_lines(signals->stdout);
     // /proc lists SigBlk before SigIgn.
-    std::string pid, blocked, ignored;
-    ASSERT_TRUE(std::getline(lines, pid) && std::getline(lines, blocked) && std::getline(lines, ignored));
+    std::string blocked, ignored;
+    ASSERT_TRUE(std::getline(signal_lines, blocked) && std::getline(signal_lines, ignored));
     auto mask = [](const std::string& line) {
         return std::stoull(line.substr(line.find(':') + 1), nullptr, 16);
     };
@@ -237,8 +244,13 @@ TEST(ProcessRunnerThread, ChildStartsClean) {
     EXPECT_EQ(mask(blocked), 0u) << blocked;
     ASSERT_EQ(ignored.rfind("SigIgn:", 0), 0u) << ignored;
     EXPECT_EQ(mask(ignored) & (1ull << (SIGPIPE - 1)), 0u) << ignored;
+
     // The shell's descriptors, listed by a child of its own.
-    std::string fd, fds;
+    auto result = run_process(shell("echo $$; ls /proc/$$/fd"));
+    ASSERT_TRUE(result);
+    std::istringstream lines(result->stdout);
+    std::string pid, fd, fds;
+    ASSERT_TRUE(std::getline(lines, pid));
     while (std::getline(lines, fd))
         fds += fd + " ";
     EXPECT_EQ(fds, "0 1 2 ");

@@ -1320,6 +1320,77 @@ TEST_F(ZandWindow, AFileMadeElsewhereAppearsInTheTree) {
     EXPECT_EQ(wait(60s), 0);
 }
 
+// Working across the folder as a new user would: a file row dragged onto a
+// folder row moves the file there once the question is answered, and a word
+// searched from the sidebar is replaced in every file after the Replace All
+// question.
+TEST_F(ZandWindow, DragAndReplaceAllAsANewUserTriesThem) {
+    WindowManager manager(home);
+    ASSERT_TRUE(manager.running()) << slurp(home / "wm.log");
+    fs::create_directories(home / "proj/src");
+    std::ofstream(home / "proj/a.txt") << "alpha needle\n";
+    std::ofstream(home / "proj/b.txt") << "beta needle needle\n";
+    start({"proj"});
+    unsigned long id = mapped_window("^~/proj$");
+    ASSERT_NE(id, 0u);
+    const std::string window = std::to_string(id);
+    std::string shot;
+    uint32_t panel = 0;
+    auto row_ink = [&](uint32_t row) {
+        const uint32_t top = 78 + 24 * row;
+        return ink(shot, 54, 280, top + 4, top + 20, panel);
+    };
+    auto until = [&](auto done) {
+        for (int i = 0; i < 300; ++i) {
+            if (i > 0) std::this_thread::sleep_for(100ms);
+            shot = dump(id);
+            panel = pixel(shot, 150, 600);
+            if (done()) return true;
+        }
+        return false;
+    };
+    // Rows src, a.txt and b.txt.
+    ASSERT_TRUE(until([&] { return row_ink(2) > 20; })) << "b.txt's row";
+
+    // b.txt (row 2) onto src (row 0), in steps as a hand moves.
+    run_command_output("xdotool mousemove --window " + window + " 150 138 mousedown 1 2>/dev/null");
+    for (int y : {134, 128, 120, 110, 100, 92, 90}) {
+        run_command_output("xdotool mousemove --window " + window + " 152 " + std::to_string(y) + " 2>/dev/null");
+        std::this_thread::sleep_for(50ms);
+    }
+    // A question dims the whole window; its default answer is Enter's.
+    const uint32_t plain = pixel(dump(id), 1000, 650);
+    auto answer_question = [&] {
+        ASSERT_TRUE(until([&] { return pixel(shot, 1000, 650) != plain; })) << "the question";
+        focus_and(id, "key Return");
+    };
+    run_command_output("xdotool mouseup 1 2>/dev/null");
+    answer_question();
+    const auto moved = home / "proj/src/b.txt";
+    for (int i = 0; i < 100 && fs::exists(home / "proj/b.txt"); ++i)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(fs::exists(home / "proj/b.txt"));
+    EXPECT_EQ(slurp(moved), "beta needle needle\n");
+
+    // The search panel: the query, then its replace field and Replace All.
+    focus_and(id, "key ctrl+shift+f type needle");
+    // A header row with its file and a match row below it at least.
+    EXPECT_TRUE(until([&] { return row_ink(2) > 20; })) << "the result rows";
+    run_command_output("xdotool mousemove --window " + window + " 25 93 click 1 2>/dev/null");
+    std::this_thread::sleep_for(300ms);
+    run_command_output("xdotool type pin 2>/dev/null");
+    std::this_thread::sleep_for(300ms);
+    run_command_output("xdotool mousemove --window " + window + " 277 125 click 1 2>/dev/null");
+    answer_question();
+    for (int i = 0; i < 100 && slurp(moved) != "beta pin pin\n"; ++i)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(slurp(moved), "beta pin pin\n");
+    EXPECT_EQ(slurp(home / "proj/a.txt"), "alpha pin\n");
+
+    send_delete_window(id);
+    EXPECT_EQ(wait(60s), 0);
+}
+
 // Context menus as a new user meets them: a secondary press on a file's row
 // in the tree opens its menu beside the pointer, with New File first and
 // the shortcuts of Copy, Rename and Delete right-aligned; Down lights the

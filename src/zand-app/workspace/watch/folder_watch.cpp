@@ -8,6 +8,7 @@
 #include "zand-app/workspace/tree/tree_jobs.h"
 #include "zand-platform/background_pool.h"
 #include "zand-platform/path_components.h"
+#include "zand-platform/path_set.h"
 #include "zand-workspace/directory_listing.h"
 
 #include <algorithm>
@@ -124,24 +125,26 @@ void App::release_watch_batch() {
     if (rescan) {
         if (!search_fields.query.text.empty()) start_global_search();
     } else {
+        // One set of the listed files per release: a batch holds thousands
+        // of paths and the results as many files.
+        platform::PathSet with_results;
+        for (const workspace::FileMatches& f : found.files) with_results.insert(f.path);
         std::vector<std::string> listed;
         platform::PathSet seen;
         for (const std::string& path : taken.paths) {
-            const bool has_results = std::ranges::any_of(
-                found.files, [&](const workspace::FileMatches& f) { return platform::paths_equal(f.path, path); });
-            if (has_results && platform::path_set_insert(seen, path)) listed.push_back(path);
+            if (platform::path_set_contains(with_results, path) && platform::path_set_insert(seen, path))
+                listed.push_back(path);
         }
         if (!listed.empty()) {
             if (found.matcher) {
                 // Open files are searched in their tabs' text, the rest on disk.
                 auto texts = std::make_shared<platform::PathMap<std::shared_ptr<const editor::DocumentText>>>();
-                for (const std::string& path : listed) {
-                    for (const editor::Document& doc : documents.documents) {
-                        if (doc.pending || !doc.path || !platform::paths_equal(doc.path->native(), path)) continue;
-                        if (const platform::Rope* rope = doc.text().rope())
-                            texts->insert_or_assign(path, std::make_shared<const editor::DocumentText>(*rope));
-                        break;
-                    }
+                for (const editor::Document& doc : documents.documents) {
+                    if (doc.pending || !doc.path || !platform::path_set_contains(seen, doc.path->native())) continue;
+                    if (texts->contains(doc.path->native())) continue;
+                    if (const platform::Rope* rope = doc.text().rope())
+                        texts->insert_or_assign(doc.path->native(),
+                                                std::make_shared<const editor::DocumentText>(*rope));
                 }
                 workspace::start_listed_refresh(found, std::move(listed), std::move(texts));
             }
