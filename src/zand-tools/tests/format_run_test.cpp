@@ -1,11 +1,13 @@
 #include "zand-i18n/testing/english_messages.h"
 #include "zand-platform/testing/temp_folder.h"
 
+#include "zand-platform/executable_lookup.h"
 #include "zand-tools/format_run.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <thread>
 
 using namespace zand::tools;
@@ -285,4 +287,43 @@ TEST(FormatRun, OutputTextAndFailureMessages) {
         format_exit_message(9, "fmt", args, "a b.py", "bad \xff\n"),
         "$ fmt --x 'two words' {file} < a b.py\n(Working directory: the file’s folder; ended by a signal)\n\n"
         "bad \xEF\xBF\xBD\n");
+}
+
+namespace {
+
+// Formats `text` through `command` and compares with the tool run from a
+// shell on the same text (`by_hand` reads the file `in`).
+void expect_bytes_as_by_hand(const std::string& program, const std::string& command, const std::string& file,
+                             const std::string& text, const std::string& by_hand) {
+    if (!zand::platform::find_executable_in_path("/usr/bin:/bin", program))
+        GTEST_SKIP() << program << " is not installed";
+    EnglishMessages english;
+    TempFolder folder;
+    folder.write("in", text);
+    ASSERT_EQ(std::system(("cd " + folder.path() + " && " + by_hand + " > out").c_str()), 0) << program;
+    auto tools = ToolEnvironment::create(std::vector<EnvVar>{{"PATH", "/usr/bin:/bin"}});
+    auto resolved = resolve_command(command, {}, folder / file, std::nullopt);
+    ASSERT_TRUE(resolved);
+    FormatterChoice choice;
+    choice.command = *resolved;
+    auto out = run_format_tool(*tools, choice, {text, "\n", std::chrono::seconds(30)}, nullptr);
+    ASSERT_TRUE(out) << program << ": " << out.error().message;
+    EXPECT_EQ(formatter_output_text(out->output, "\n"), read_text(folder / "out")) << program;
+}
+
+} // namespace
+
+TEST(FormatRunThread, RealJq) {
+    expect_bytes_as_by_hand("jq", "jq .", "data.json", "{\"a\":[1,2,{\"b\":null}],\"c\":\"\xC3\xA9\"}",
+                            "jq . < in");
+}
+
+TEST(FormatRunThread, RealShfmt) {
+    expect_bytes_as_by_hand("shfmt", "shfmt -filename {file}", "s.sh", "if true;then\n  echo  hi\nfi\n",
+                            "shfmt -filename s.sh < in");
+}
+
+TEST(FormatRunThread, RealXmllint) {
+    expect_bytes_as_by_hand("xmllint", "xmllint --format -", "d.xml", "<a><b x='1'>t</b><c/></a>",
+                            "xmllint --format - < in");
 }
