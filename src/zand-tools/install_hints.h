@@ -4,9 +4,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zand::tools {
 
@@ -40,5 +43,26 @@ const InstallHint* install_hint_for(std::string_view tool);
 // line break, then each line indented by four more spaces.
 void write_install_hint_lines(std::string& out, std::string_view indent, std::string_view heading,
                               std::span<const std::string> lines);
+
+} // namespace zand::tools
+
+namespace zand::tools {
+
+class ToolEnvironment;
+
+// `folder` as a shell word: unchanged when it holds only ASCII letters,
+// digits and / . _ - ~ +, else in single quotes with each ' written '\''.
+std::string shell_quoted_folder(std::string_view folder);
+
+// The text of the install hint for the tools of `tools_wanted` that the table
+// knows, in their order: which are missing, per tool the project's own way
+// (from `folder` upwards: its pyproject.toml or package.json), the commands of
+// the package managers found on PATH and the others, the note and the link.
+// None when the table knows none of them. Never waits: a manager whose
+// lookup is pending counts as not found.
+std::optional<std::string> install_hint_text(
+    std::span<const std::string> tools_wanted, const std::optional<std::string>& folder,
+    ToolEnvironment& tools,
+    const std::function<std::optional<std::vector<std::string>>(std::string_view bytes)>& read_package_json);
 
 } // namespace zand::tools
