@@ -208,6 +208,19 @@ void copy_to_our_stderr(std::string_view tool, std::string_view standard_error) 
 
 } // namespace
 
+uint64_t changed_line_count(std::string_view removed, std::string_view inserted) {
+    auto lines = [](std::string_view text) -> uint64_t {
+        uint64_t count = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+                ++count;
+        }
+        bool open_last = !text.empty() && text.back() != '\n' && text.back() != '\r';
+        return count + (open_last ? 1 : 0);
+    };
+    return std::max(lines(removed), lines(inserted));
+}
+
 std::string to_lf(std::string_view text) {
     std::string out;
     out.reserve(text.size());

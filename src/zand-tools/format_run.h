@@ -13,6 +13,7 @@
 #include "zand-tools/login_environment.h"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -52,6 +53,12 @@ FormatResult<FormatToolOutput> run_format_tool(ToolEnvironment& tools, const For
 // The new text from a tool's text output: a leading byte-order mark dropped,
 // every line break made `line_ending`.
 std::string formatter_output_text(std::string_view output, std::string_view line_ending);
+
+// The changed lines of one change: the larger of the line counts of the
+// removed and the inserted text, counted as a line iterator yields them (an
+// empty text has none; a last line counts with or without its line break).
+// A run's `changed_lines` is their sum over its changes.
+uint64_t changed_line_count(std::string_view removed, std::string_view inserted);
 
 // Every CR LF and every lone CR as LF.
 std::string to_lf(std::string_view text);

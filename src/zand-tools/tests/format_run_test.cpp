@@ -266,6 +266,17 @@ TEST(FormatRun, OutputTextAndFailureMessages) {
     for (const Text& t : texts)
         EXPECT_EQ(formatter_output_text(t.output, t.ending), t.text) << t.output;
 
+    struct Lines {
+        std::string_view removed, inserted;
+        uint64_t count;
+    };
+    const Lines lines[] = {
+        {"", "", 0},       {"a", "", 1},      {"a\n", "a\nb", 2}, {"a\nb\n", "x", 2},
+        {"a\r\nb", "", 2}, {"a\rb\r", "", 2}, {"\n\n\n", "", 3},
+    };
+    for (const Lines& l : lines)
+        EXPECT_EQ(changed_line_count(l.removed, l.inserted), l.count) << l.removed << "|" << l.inserted;
+
     const int exit1 = 1 << 8;
     struct Failure {
         std::string_view stderr_text;
