@@ -5,6 +5,11 @@
 // tool would load executable configuration from the project. Pure decisions
 // over their inputs: the window asks the question, records the answer in the
 // state file and reads it back for the next run.
+//
+// Order of use while a run is prepared: on_save_approval before the document
+// and the tool are looked at; after the choice, command_approval, then
+// executable_config_approval. Each check's verdict comes from the answer
+// recorded under its key (approval_verdict).
 
 #include "zand-tools/formatter_choice.h"
 #include "zand-tools/login_environment.h"
