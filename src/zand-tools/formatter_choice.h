@@ -7,6 +7,7 @@
 
 #include "zand-tools/command_template.h"
 #include "zand-tools/formatter_presets.h"
+#include "zand-tools/package_json.h"
 
 #include <functional>
 #include <optional>
@@ -22,15 +23,6 @@ struct DocumentLanguage {
     // The display name (`$language` of messages).
     std::string name;
 };
-
-// The names a "package.json" declares: its top-level keys and the keys of its
-// "dependencies" and "devDependencies" objects.
-using PackageJsonNames = std::vector<std::string>;
-// Reads those names from a package.json's bytes; none when the bytes are not
-// one JSON object (trailing text counts). The editor's JSON codec lies above
-// this package, so the window passes a reader built on it; without one, no
-// package.json trigger matches.
-using PackageJsonReader = std::function<std::optional<PackageJsonNames>(std::string_view bytes)>;
 
 struct FormatterChoice {
     ResolvedCommand command;
@@ -51,12 +43,14 @@ std::string_view task_word(FormatTask task);
 // (the project's first, else the user's). Fails with "format-unknown-language"
 // (Message), "format-no-auto-tool" or "format-no-fixer-configured"
 // (NotConfigured), or the command's own failure. Each folder's package.json
-// and pyproject.toml are read at most once.
+// and pyproject.toml are read at most once; an empty reader makes no
+// package.json trigger match.
 FormatResult<FormatterChoice> choose_formatter(FormatTask task, const DocumentLanguage& language,
                                                const std::string& file_path,
                                                const std::optional<std::string>& project_folder,
                                                const std::optional<std::string>& custom_command,
-                                               const PackageJsonReader& read_package_json);
+                                               const PackageJsonReader& read_package_json =
+                                                   DEFAULT_PACKAGE_JSON_READER);
 
 // The presets of the task that serve the language (any tier), in table order.
 std::vector<const FormatterPreset*> presets_for(FormatTask task, std::string_view language_id);

@@ -40,7 +40,7 @@ struct FormatterRowContext {
     // A path inside the folder that stands for a file of the language.
     std::string path;
     ToolEnvironment& tools;
-    PackageJsonReader read_package_json;
+    PackageJsonReader read_package_json = DEFAULT_PACKAGE_JSON_READER;
 };
 
 // The row of `language` (found by the caller from `language_name`, which a

@@ -2,6 +2,8 @@
 // How to install the tools the presets run: package-manager commands per
 // tool, only ever shown to the user, never run.
 
+#include "zand-tools/package_json.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -63,6 +65,6 @@ std::string shell_quoted_folder(std::string_view folder);
 std::optional<std::string> install_hint_text(
     std::span<const std::string> tools_wanted, const std::optional<std::string>& folder,
     ToolEnvironment& tools,
-    const std::function<std::optional<std::vector<std::string>>(std::string_view bytes)>& read_package_json);
+    const PackageJsonReader& read_package_json = DEFAULT_PACKAGE_JSON_READER);
 
 } // namespace zand::tools

@@ -20,7 +20,7 @@ const DocumentLanguage TYPESCRIPT{"typescript", "TypeScript"};
 const DocumentLanguage JAVASCRIPT{"javascript", "JavaScript"};
 const DocumentLanguage PYTHON{"python", "Python"};
 
-// Stands in for the window's JSON reader: one declared name per line; a
+// Stands in for the JSON reader: one declared name per line; a
 // file starting with "!" is not a JSON object. Counts reads per file content.
 struct FakePackageJson {
     std::map<std::string, int> reads;

@@ -12,7 +12,7 @@ using zand::platform::EnvVar;
 
 namespace {
 
-// Stands in for the window's JSON reader: one declared name per line.
+// Stands in for the JSON reader: one declared name per line.
 std::optional<std::vector<std::string>> names_per_line(std::string_view bytes) {
     if (bytes.starts_with("!")) return std::nullopt;
     std::vector<std::string> names;
