@@ -1,9 +1,11 @@
 #include "zand-tools/format_run.h"
 
+#include "zand-core/diff_apply.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/ascii.h"
 #include "zand-platform/path_display.h"
 #include "zand-platform/utf8.h"
+#include "zand-tools/eslint_output.h"
 #include "zand-tools/install_hints.h"
 #include "zand-tools/private_temp_folder.h"
 #include "zand-tools/project_file.h"
@@ -417,6 +419,38 @@ FormatResult<FormatToolOutput> run_format_tool(ToolEnvironment& tools, const For
             error_of(FormatErrorKind::Failed,
                      format_message_current("format-output-not-utf8", MessageArgs().set("tool", tool))));
     return FormatToolOutput{std::move(ran->stdout), eslint, std::move(tool)};
+}
+
+FormatResult<FormatOutcome> run_formatter(ToolEnvironment& tools, const FormatterChoice& choice,
+                                          const FormatRunInput& input,
+                                          std::shared_ptr<platform::ProcessCancel> cancel) {
+    auto printed = run_format_tool(tools, choice, input, std::move(cancel));
+    if (!printed) return std::unexpected(std::move(printed).error());
+    FormatOutcome outcome;
+    outcome.tool = std::move(printed->tool);
+    // Nothing printed for an empty document: nothing to change, not even for
+    // ESLint, whose empty report would not read.
+    if (printed->output.empty()) return outcome;
+    std::string new_text;
+    if (printed->eslint_report) {
+        auto fixed = eslint_fix_output(printed->output, to_lf(input.text), outcome.tool);
+        if (!fixed) return std::unexpected(std::move(fixed).error());
+        new_text = formatter_output_text(*fixed, input.line_ending);
+    } else {
+        new_text = formatter_output_text(printed->output, input.line_ending);
+    }
+    outcome.changes = core::diff_to_changes(input.text, new_text);
+    for (const core::TextChange& change : outcome.changes) {
+        // The line diff holds its removed texts as strings; another form is copied.
+        std::string copy;
+        const std::string* removed = change.removed.string();
+        if (!removed) {
+            copy = change.removed.to_string().value_or(std::string());
+            removed = &copy;
+        }
+        outcome.changed_lines += changed_line_count(*removed, change.inserted);
+    }
+    return outcome;
 }
 
 } // namespace zand::tools

@@ -2,12 +2,10 @@
 // Running a chosen formatter or fixer: which program actually runs, its
 // arguments, its environment and working folder, the document's text on its
 // standard input, and what its exit and its output mean. Nothing here touches
-// a document.
-//
-// Turning the new text into text changes (the line diff) and reading
-// ESLint's JSON report belong to the packages that hold the text core and
-// the JSON codec; this part hands them the tool's output.
+// a document: the result is the list of changes that would turn its text
+// into the tool's, which the window applies only if the text is unchanged.
 
+#include "zand-core/text_change.h"
 #include "zand-platform/process_runner.h"
 #include "zand-tools/formatter_choice.h"
 #include "zand-tools/login_environment.h"
@@ -19,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zand::tools {
 
@@ -49,6 +48,25 @@ struct FormatToolOutput {
 FormatResult<FormatToolOutput> run_format_tool(ToolEnvironment& tools, const FormatterChoice& choice,
                                                const FormatRunInput& input,
                                                std::shared_ptr<platform::ProcessCancel> cancel);
+
+// A successful run.
+struct FormatOutcome {
+    // Turn the document's text into the tool's result, applied in order;
+    // empty when the tool changed nothing.
+    std::vector<core::TextChange> changes;
+    // The tool's display name.
+    std::string tool;
+    // The sum of changed_line_count over the changes.
+    uint64_t changed_lines = 0;
+};
+
+// Runs the tool (run_format_tool) and turns what it printed into the new
+// text: ESLint's report through eslint_fix_output, then formatter_output_text
+// and the line diff against `input.text`. Line endings alone never count as
+// a change.
+FormatResult<FormatOutcome> run_formatter(ToolEnvironment& tools, const FormatterChoice& choice,
+                                          const FormatRunInput& input,
+                                          std::shared_ptr<platform::ProcessCancel> cancel);
 
 // The new text from a tool's text output: a leading byte-order mark dropped,
 // every line break made `line_ending`.

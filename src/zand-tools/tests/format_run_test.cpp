@@ -338,3 +338,68 @@ TEST(FormatRunThread, RealXmllint) {
     expect_bytes_as_by_hand("xmllint", "xmllint --format -", "d.xml", "<a><b x='1'>t</b><c/></a>",
                             "xmllint --format - < in");
 }
+
+namespace {
+
+// The text the changes make of `text` (ASCII, so char offsets are bytes).
+std::string applied(std::string text, const std::vector<zand::core::TextChange>& changes) {
+    for (const auto& change : changes)
+        text.replace(change.offset, change.removed.len_bytes(), change.inserted);
+    return text;
+}
+
+} // namespace
+
+TEST(FormatRunThread, OutcomeChangesAndChangedLines) {
+    EnglishMessages english;
+    ToolBench bench;
+    struct Case {
+        std::string name;
+        std::string command;
+        std::string body;
+        std::string text;
+        std::string line_ending;
+        std::string result;
+        uint64_t changed_lines;
+    };
+    const std::string eslint = "eslint --stdin --fix-dry-run --format json";
+    const Case cases[] = {
+        {"crlf output, lf document", "tool", "printf 'a\\r\\nb\\r\\n'", "a\nb\n", "\n", "a\nb\n", 0},
+        {"lf output, crlf document", "tool", "cat", "a\r\nb\r\n", "\r\n", "a\r\nb\r\n", 0},
+        {"byte-order mark", "tool", "printf '\\357\\273\\277a\\n'", "a\n", "\n", "a\n", 0},
+        {"empty document, no output", "tool", "cat", "", "\n", "", 0},
+        {"three lines", "tool", "printf 'a\\nB\\nC\\nD\\n'", "a\nb\nc\nd\n", "\n", "a\nB\nC\nD\n", 3},
+        {"two lines out", "tool", "printf 'a\\n'", "a\nb\nc\n", "\n", "a\n", 2},
+        {"two hunks in a crlf document", "tool", "printf 'X\\nb\\nY\\n'", "x\r\nb\r\ny\r\n", "\r\n",
+         "X\r\nb\r\nY\r\n", 2},
+        {"lone cr document", "tool", "printf 'a\\nz\\n'", "a\rb\r", "\r", "a\rz\r", 1},
+        {"eslint's fixed text", eslint, "cat >/dev/null; printf '[{\"output\":\"x\\\\ny\\\\n\"}]'", "x\r\nz\r\n",
+         "\r\n", "x\r\ny\r\n", 1},
+        {"eslint with problems left", eslint,
+         "cat >/dev/null; printf '[{\"messages\":[{\"fatal\":false}]}]'; exit 1", "a\r\n", "\r\n", "a\r\n", 0},
+        {"eslint on an empty document", eslint, "cat >/dev/null", "", "\n", "", 0},
+    };
+    for (const Case& c : cases) {
+        std::string program = c.command.substr(0, c.command.find(' '));
+        bench.tool(program, c.body + "\n");
+        auto out = run_formatter(*bench.tools, bench.custom(c.command, "a.js"), {c.text, c.line_ending},
+                                 nullptr);
+        ASSERT_TRUE(out) << c.name << ": " << out.error().message;
+        EXPECT_EQ(out->tool, program) << c.name;
+        EXPECT_EQ(applied(c.text, out->changes), c.result) << c.name;
+        EXPECT_EQ(out->changes.empty(), c.text == c.result) << c.name;
+        EXPECT_EQ(out->changed_lines, c.changed_lines) << c.name;
+    }
+
+    // The fixer's report and the tool's own failures stay errors.
+    bench.tool("eslint", "cat >/dev/null; echo '[{\"messages\":[{\"fatal\":true,\"message\":\"Unexpected "
+                         "token\",\"line\":3,\"column\":7}]}]'; exit 1\n");
+    auto fatal = run_formatter(*bench.tools, bench.custom(eslint, "a.js"), {"x\n"}, nullptr);
+    ASSERT_FALSE(fatal);
+    EXPECT_EQ(fatal.error().kind, FormatErrorKind::Failed);
+    EXPECT_EQ(fatal.error().message, "Unexpected token (line 3, column 7)");
+    bench.tool("tool", "cat >/dev/null; exit 3\n");
+    auto failed = run_formatter(*bench.tools, bench.custom("tool", "a.js"), {"x\n"}, nullptr);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().kind, FormatErrorKind::ToolFailed);
+}
