@@ -37,18 +37,20 @@ FormatResult<std::string> eslint_fix_output(std::string_view report, std::string
             FormatErrorKind::Failed,
             format_message_current("format-eslint-unreadable", MessageArgs().set("tool", tool))));
     const JsonValue& file = parsed->as_array()[0];
-    if (const JsonValue* output = file.find("output"); output && output->is_string()) return output->as_string();
+    if (const JsonValue* output = file.find("output"); output && output->is_string())
+        return output->as_string();
     if (const JsonValue* fatal = first_fatal(file)) {
         const JsonValue* message = fatal->find("message");
-        std::string said = message && message->is_string() ? message->as_string()
-                                                            : format_message_current("format-eslint-parse-error");
+        std::string said = message && message->is_string()
+                               ? message->as_string()
+                               : format_message_current("format-eslint-parse-error");
         return std::unexpected(FormatError::with_message(
-            FormatErrorKind::Failed, format_message_current("format-eslint-fatal",
-                                                            MessageArgs()
-                                                                .set("message", said)
-                                                                .set("line", number_or_zero(fatal->find("line")))
-                                                                .set("column",
-                                                                     number_or_zero(fatal->find("column"))))));
+            FormatErrorKind::Failed,
+            format_message_current("format-eslint-fatal",
+                                   MessageArgs()
+                                       .set("message", said)
+                                       .set("line", number_or_zero(fatal->find("line")))
+                                       .set("column", number_or_zero(fatal->find("column"))))));
     }
     return std::string(text);
 }

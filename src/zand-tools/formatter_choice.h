@@ -45,12 +45,11 @@ std::string_view task_word(FormatTask task);
 // (NotConfigured), or the command's own failure. Each folder's package.json
 // and pyproject.toml are read at most once; an empty reader makes no
 // package.json trigger match.
-FormatResult<FormatterChoice> choose_formatter(FormatTask task, const DocumentLanguage& language,
-                                               const std::string& file_path,
-                                               const std::optional<std::string>& project_folder,
-                                               const std::optional<std::string>& custom_command,
-                                               const PackageJsonReader& read_package_json =
-                                                   DEFAULT_PACKAGE_JSON_READER);
+FormatResult<FormatterChoice>
+choose_formatter(FormatTask task, const DocumentLanguage& language, const std::string& file_path,
+                 const std::optional<std::string>& project_folder,
+                 const std::optional<std::string>& custom_command,
+                 const PackageJsonReader& read_package_json = DEFAULT_PACKAGE_JSON_READER);
 
 // The presets of the task that serve the language (any tier), in table order.
 std::vector<const FormatterPreset*> presets_for(FormatTask task, std::string_view language_id);

@@ -62,9 +62,9 @@ std::string shell_quoted_folder(std::string_view folder);
 // the package managers found on PATH and the others, the note and the link.
 // None when the table knows none of them. Never waits: a manager whose
 // lookup is pending counts as not found.
-std::optional<std::string> install_hint_text(
-    std::span<const std::string> tools_wanted, const std::optional<std::string>& folder,
-    ToolEnvironment& tools,
-    const PackageJsonReader& read_package_json = DEFAULT_PACKAGE_JSON_READER);
+std::optional<std::string>
+install_hint_text(std::span<const std::string> tools_wanted, const std::optional<std::string>& folder,
+                  ToolEnvironment& tools,
+                  const PackageJsonReader& read_package_json = DEFAULT_PACKAGE_JSON_READER);
 
 } // namespace zand::tools

@@ -15,7 +15,9 @@ TEST(EslintOutput, ReportToFixedTextOrError) {
         std::string result; // the fixed text, or the error's message
         bool ok = true;
     } cases[] = {
-        {R"( [{"output":"let a = 1;\n","messages":[{"fatal":true}]}] )" "\n", "let a = 1;\n"},
+        {R"( [{"output":"let a = 1;\n","messages":[{"fatal":true}]}] )"
+         "\n",
+         "let a = 1;\n"},
         {R"([{"output":""}])", ""},
         // Nothing fixed: the text it was given.
         {R"([{"messages":[{"fatal":false,"message":"no-unused-vars"}]}])", "given\n"},

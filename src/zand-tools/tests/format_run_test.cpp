@@ -373,17 +373,18 @@ TEST(FormatRunThread, OutcomeChangesAndChangedLines) {
         {"two hunks in a crlf document", "tool", "printf 'X\\nb\\nY\\n'", "x\r\nb\r\ny\r\n", "\r\n",
          "X\r\nb\r\nY\r\n", 2},
         {"lone cr document", "tool", "printf 'a\\nz\\n'", "a\rb\r", "\r", "a\rz\r", 1},
-        {"eslint's fixed text", eslint, "cat >/dev/null; printf '[{\"output\":\"x\\\\ny\\\\n\"}]'", "x\r\nz\r\n",
-         "\r\n", "x\r\ny\r\n", 1},
+        {"eslint's fixed text", eslint, "cat >/dev/null; printf '[{\"output\":\"x\\\\ny\\\\n\"}]'",
+         "x\r\nz\r\n", "\r\n", "x\r\ny\r\n", 1},
         {"eslint with problems left", eslint,
-         "cat >/dev/null; printf '[{\"messages\":[{\"fatal\":false}]}]'; exit 1", "a\r\n", "\r\n", "a\r\n", 0},
+         "cat >/dev/null; printf '[{\"messages\":[{\"fatal\":false}]}]'; exit 1", "a\r\n", "\r\n", "a\r\n",
+         0},
         {"eslint on an empty document", eslint, "cat >/dev/null", "", "\n", "", 0},
     };
     for (const Case& c : cases) {
         std::string program = c.command.substr(0, c.command.find(' '));
         bench.tool(program, c.body + "\n");
-        auto out = run_formatter(*bench.tools, bench.custom(c.command, "a.js"), {c.text, c.line_ending},
-                                 nullptr);
+        auto out =
+            run_formatter(*bench.tools, bench.custom(c.command, "a.js"), {c.text, c.line_ending}, nullptr);
         ASSERT_TRUE(out) << c.name << ": " << out.error().message;
         EXPECT_EQ(out->tool, program) << c.name;
         EXPECT_EQ(applied(c.text, out->changes), c.result) << c.name;
