@@ -6,6 +6,7 @@
 #include "zand-platform/path_display.h"
 #include "zand-platform/unicode.h"
 #include "zand-platform/utf8.h"
+#include "zand-tools/private_temp_folder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -40,11 +41,6 @@ constexpr std::array<RangeTool, 5> RANGE_TOOLS = {{
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
-}
-
-std::filesystem::path document_folder(const std::string& file_path) {
-    std::filesystem::path folder = std::filesystem::path(file_path).parent_path();
-    return folder.empty() ? std::filesystem::path("/") : folder;
 }
 
 } // namespace
@@ -145,7 +141,7 @@ FormatResult<ResolvedCommand> resolve_command(std::string_view command_line, Com
         }
         return command;
     }
-    for (std::filesystem::path folder = document_folder(command.file_path);;) {
+    for (const std::filesystem::path& folder : upward_folders(document_folder(command.file_path))) {
         for (std::string_view tools : PROJECT_TOOL_FOLDERS) {
             std::filesystem::path candidate = folder / tools / word;
             if (is_executable_file(candidate.string())) {
@@ -153,9 +149,6 @@ FormatResult<ResolvedCommand> resolve_command(std::string_view command_line, Com
                 return command;
             }
         }
-        std::filesystem::path parent = folder.parent_path();
-        if (parent.empty() || parent == folder) break;
-        folder = std::move(parent);
     }
     command.program = ToolSpec::name(word);
     return command;

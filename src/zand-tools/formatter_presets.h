@@ -25,6 +25,23 @@ enum class PresetTier : uint8_t {
     Manual = 3,
 };
 
+// What shows that a project uses a preset, tested in one folder.
+struct PresetTrigger {
+    enum class Kind : uint8_t {
+        // A regular file of that name.
+        ConfigFile,
+        // "package.json" is a JSON object with the text as a top-level key or
+        // as a key of its "dependencies" or "devDependencies".
+        PackageJsonKey,
+        // A trimmed line of "pyproject.toml" is "[text]" or starts with "[text.".
+        PyprojectTable,
+        // An executable regular file of that name in ".venv/bin", else "venv/bin".
+        VenvTool,
+    };
+    Kind kind = Kind::ConfigFile;
+    std::string_view text;
+};
+
 struct FormatterPreset {
     PresetTier tier = PresetTier::Manual;
     // The display name.
@@ -34,6 +51,8 @@ struct FormatterPreset {
     // Ids of the languages it serves.
     std::span<const std::string_view> languages;
     FormatTask task = FormatTask::Format;
+    // In the order they are tested; only WhenProjectUses presets have any.
+    std::span<const PresetTrigger> triggers;
 
     bool serves(std::string_view language_id) const;
 };

@@ -93,7 +93,7 @@ format-save-step-failed = { $task ->
        *[other] formatting
     } failed: { $error }
 format-saved-with-notes = Saved { $name }: { $notes }
-format-note-separator = ;
+format-note-separator = ;{ " " }
 format-transcript-note = (Working directory: the file’s folder; { $status })
 format-exit-code = exit code { $code }
 format-killed-by-signal = ended by a signal
@@ -150,7 +150,7 @@ format-install-title = How to Install
 format-install-not-found-one = “{ $tool }” isn’t installed.
 format-install-not-found-many = None of these is installed: { $tools }.
 format-install-quoted = “{ $name }”
-format-install-list-separator = ,
+format-install-list-separator = ,{ " " }
 format-install-intro = Install one of them as shown below, then format again.
 format-install-project-declared = The project already lists it; install the project’s packages:
 format-install-add-to-project = Add it to the project:
