@@ -5,6 +5,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/tests/posted_events.h"
+#include "zand-app/workspace/watch/path_order.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-editor/testing/large_text_fixture.h"
 #include "zand-i18n/ui_language.h"
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <deque>
+#include <random>
 
 using namespace zand;
 using namespace zand::app;
@@ -67,6 +69,48 @@ TEST(WatchBatchFilter, WhatEachPathBringsIntoTheBatch) {
         EXPECT_EQ(batch.changed.size(), c.kept ? 1u : 0u);
         EXPECT_EQ(batch.git_changed, c.git);
         EXPECT_EQ(woke, c.kept || c.git);
+    }
+}
+
+TEST(WatchBatchFilter, PathsSortAsTheirComponentsDo) {
+    const std::pair<std::string_view, bool> plain[] = {
+        {"/", true},       {"/a/b", true},   {"/a/.b", true}, {"/a/../b", true}, {"/a/", false},
+        {"/a//b", false},  {"/a/./b", false}, {"/a/.", false}, {"a/b", false},    {"", false},
+    };
+    for (auto [path, want] : plain)
+        EXPECT_EQ(plain_absolute_path(path), want) << path;
+
+    // Against the component walk, on names whose bytes sort around '/'
+    // ('-' and '.' below it, letters and UTF-8 above), with and without
+    // paths that are not plain.
+    std::mt19937 rng(7);
+    const std::string letters = "ab-.z\xc3";
+    auto random_path = [&](bool plain_only) {
+        std::string path;
+        for (int c = 1 + int(rng() % 4); c > 0; --c) {
+            std::string name;
+            for (int n = 1 + int(rng() % 3); n > 0; --n)
+                name += letters[rng() % letters.size()];
+            if (plain_only && name == ".") name = "x";
+            path += "/" + name;
+        }
+        if (!plain_only && rng() % 5 == 0) path += "/";
+        return path;
+    };
+    for (bool plain_only : {true, false}) {
+        for (int round = 0; round < 50; ++round) {
+            std::vector<std::string> paths;
+            for (int i = 0; i < 200; ++i)
+                paths.push_back(random_path(plain_only));
+            std::vector<std::string> expected = paths;
+            std::ranges::stable_sort(expected, [](const std::string& a, const std::string& b) {
+                return platform::compare_paths(a, b) < 0;
+            });
+            sort_paths(paths);
+            ASSERT_TRUE(std::ranges::equal(paths, expected, [](const std::string& a, const std::string& b) {
+                return platform::compare_paths(a, b) == 0;
+            })) << "plain only: " << plain_only << ", round " << round;
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "zand-workspace/directory_listing.h"
 
 #include <algorithm>
+#include <span>
 #include <system_error>
 
 namespace zand::app {
@@ -27,17 +28,34 @@ std::vector<std::string> resolved_for_git(std::span<const std::string> paths) {
     std::vector<std::string> out;
     out.reserve(paths.size());
     platform::PathMap<std::string> folders;
+    // The paths come sorted, so a folder's files follow one another: most
+    // look-ups are the previous path's folder, compared as written.
+    std::string_view last_parent;
+    const std::string* last_resolved = nullptr;
     for (const std::string& path : paths) {
         std::string_view parent = platform::path_parent(path);
-        auto it = folders.find(parent);
-        if (it == folders.end()) {
-            std::error_code error;
-            fs::path resolved = fs::canonical(fs::path(std::string(parent)), error);
-            it = folders.emplace(std::string(parent), error ? std::string(parent) : resolved.native()).first;
+        if (!last_resolved || parent != last_parent) {
+            auto it = folders.find(parent);
+            if (it == folders.end()) {
+                std::error_code error;
+                fs::path resolved = fs::canonical(fs::path(std::string(parent)), error);
+                it = folders.emplace(std::string(parent), error ? std::string(parent) : resolved.native()).first;
+            }
+            last_parent = parent;
+            last_resolved = &it->second;
         }
-        out.push_back(platform::path_join(it->second, platform::path_file_name(path)));
+        out.push_back(platform::path_join(*last_resolved, platform::path_file_name(path)));
     }
     return out;
+}
+
+// Whether `path` is one of `sorted` (ordered by compare_paths): a batch holds
+// thousands of paths, the documents and results to test a few hundred.
+bool in_sorted_paths(std::span<const std::string> sorted, std::string_view path) {
+    auto it = std::ranges::lower_bound(sorted, path, [](std::string_view a, std::string_view b) {
+        return platform::compare_paths(a, b) < 0;
+    });
+    return it != sorted.end() && platform::compare_paths(*it, path) == 0;
 }
 
 } // namespace
@@ -107,15 +125,13 @@ void App::release_watch_batch() {
         if (!scan.dirs.empty()) start_tree_listing(std::move(generations), std::move(scan));
     }
 
-    platform::PathSet changed;
-    if (!rescan) changed.insert(taken.paths.begin(), taken.paths.end());
     {
         std::vector<editor::StatEntry> entries;
         for (const editor::Document& doc : documents.documents) {
             // A pending tab reads its file when it is shown; a save in
             // flight leaves its own stamp.
             if (!doc.path || doc.pending || saves_in_flight.contains(doc.id)) continue;
-            if (rescan || changed.contains(doc.path->native()))
+            if (rescan || in_sorted_paths(taken.paths, doc.path->native()))
                 entries.push_back({doc.id, file_checks.raise(doc.id), *doc.path});
         }
         if (!entries.empty()) start_stat_job(std::move(entries));
@@ -125,16 +141,11 @@ void App::release_watch_batch() {
     if (rescan) {
         if (!search_fields.query.text.empty()) start_global_search();
     } else {
-        // One set of the listed files per release: a batch holds thousands
-        // of paths and the results as many files.
-        platform::PathSet with_results;
-        for (const workspace::FileMatches& f : found.files) with_results.insert(f.path);
         std::vector<std::string> listed;
         platform::PathSet seen;
-        for (const std::string& path : taken.paths) {
-            if (platform::path_set_contains(with_results, path) && platform::path_set_insert(seen, path))
-                listed.push_back(path);
-        }
+        for (const workspace::FileMatches& f : found.files)
+            if (in_sorted_paths(taken.paths, f.path) && platform::path_set_insert(seen, f.path))
+                listed.push_back(f.path);
         if (!listed.empty()) {
             if (found.matcher) {
                 // Open files are searched in their tabs' text, the rest on disk.

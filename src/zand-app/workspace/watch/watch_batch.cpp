@@ -1,4 +1,5 @@
 #include "zand-app/workspace/watch/watch_batch.h"
+#include "zand-app/workspace/watch/path_order.h"
 
 #include "zand-platform/path_components.h"
 #include "zand-workspace/directory_listing.h"
@@ -78,10 +79,36 @@ TakenWatchBatch take_watch_batch(WatchBatch& batch) {
     taken.paths.reserve(changed.size());
     for (auto it = changed.begin(); it != changed.end();)
         taken.paths.push_back(std::move(changed.extract(it++).value()));
-    std::ranges::sort(taken.paths, [](const std::string& a, const std::string& b) {
-        return platform::compare_paths(a, b) < 0;
-    });
+    sort_paths(taken.paths);
     return taken;
+}
+
+bool plain_absolute_path(std::string_view path) {
+    if (path.empty() || path.front() != '/') return path == "/";
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (path[i] != '/') continue;
+        std::string_view rest = path.substr(i + 1);
+        if (rest.empty() || rest.front() == '/' || rest == "." || rest.starts_with("./")) return i == 0 && rest.empty();
+    }
+    return true;
+}
+
+void sort_paths(std::vector<std::string>& paths) {
+    // Watched paths are joined from a canonical root and plain names, so
+    // their components are compared faster as bytes with the separator
+    // below every other byte; anything else takes the component walk.
+    if (!std::ranges::all_of(paths, plain_absolute_path)) {
+        std::ranges::sort(paths, [](const std::string& a, const std::string& b) {
+            return platform::compare_paths(a, b) < 0;
+        });
+        return;
+    }
+    std::ranges::sort(paths, [](const std::string& a, const std::string& b) {
+        auto [x, y] = std::ranges::mismatch(a, b);
+        if (x == a.end() || y == b.end()) return a.size() < b.size();
+        auto rank = [](char c) { return c == '/' ? 0 : int(static_cast<unsigned char>(c)); };
+        return rank(*x) < rank(*y);
+    });
 }
 
 } // namespace zand::app
