@@ -76,6 +76,7 @@ TEST(WatchBatchFilter, PathsSortAsTheirComponentsDo) {
     const std::pair<std::string_view, bool> plain[] = {
         {"/", true},       {"/a/b", true},   {"/a/.b", true}, {"/a/../b", true}, {"/a/", false},
         {"/a//b", false},  {"/a/./b", false}, {"/a/.", false}, {"a/b", false},    {"", false},
+        {std::string_view("/a\0b", 4), false},
     };
     for (auto [path, want] : plain)
         EXPECT_EQ(plain_absolute_path(path), want) << path;

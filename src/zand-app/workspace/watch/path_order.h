@@ -8,8 +8,8 @@
 
 namespace zand::app {
 
-// Whether `path` is absolute with no empty, "." or trailing components: for
-// such paths component order is byte order with '/' lowest.
+// Whether `path` is absolute with no empty, "." or trailing components and
+// no NUL byte: for such paths component order is byte order with '/' lowest.
 bool plain_absolute_path(std::string_view path);
 
 // Orders paths as compare_paths does.

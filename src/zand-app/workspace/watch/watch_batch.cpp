@@ -84,7 +84,7 @@ TakenWatchBatch take_watch_batch(WatchBatch& batch) {
 }
 
 bool plain_absolute_path(std::string_view path) {
-    if (path.empty() || path.front() != '/') return path == "/";
+    if (path.empty() || path.front() != '/' || path.find('\0') != std::string_view::npos) return false;
     for (size_t i = 0; i < path.size(); ++i) {
         if (path[i] != '/') continue;
         std::string_view rest = path.substr(i + 1);
@@ -95,20 +95,21 @@ bool plain_absolute_path(std::string_view path) {
 
 void sort_paths(std::vector<std::string>& paths) {
     // Watched paths are joined from a canonical root and plain names, so
-    // their components are compared faster as bytes with the separator
-    // below every other byte; anything else takes the component walk.
+    // their components compare as bytes with the separator below every
+    // other byte; anything else takes the component walk.
     if (!std::ranges::all_of(paths, plain_absolute_path)) {
         std::ranges::sort(paths, [](const std::string& a, const std::string& b) {
             return platform::compare_paths(a, b) < 0;
         });
         return;
     }
-    std::ranges::sort(paths, [](const std::string& a, const std::string& b) {
-        auto [x, y] = std::ranges::mismatch(a, b);
-        if (x == a.end() || y == b.end()) return a.size() < b.size();
-        auto rank = [](char c) { return c == '/' ? 0 : int(static_cast<unsigned char>(c)); };
-        return rank(*x) < rank(*y);
-    });
+    // No path holds a NUL byte: the separator becomes one for the sort, so
+    // that whole strings compare at memcmp's speed.
+    for (std::string& path : paths)
+        std::ranges::replace(path, '/', '\0');
+    std::ranges::sort(paths);
+    for (std::string& path : paths)
+        std::ranges::replace(path, '\0', '/');
 }
 
 } // namespace zand::app
