@@ -82,8 +82,9 @@ void update_state_file(const std::optional<fs::path>& state_path, AppState& wind
         change(window_copy);
     }
     if (!outcome) {
-        std::string line = failure_line == StateWriteFailure::OpenWindows ? "zand: 无法记下开着的窗口："
-                                                                          : "zand: 无法记下最近打开的目录：";
+        std::string line = failure_line == StateWriteFailure::OpenWindows  ? "zand: 无法记下开着的窗口："
+                           : failure_line == StateWriteFailure::ToolChoice ? "zand: 无法记下格式化工具的选择："
+                                                                           : "zand: 无法记下最近打开的目录：";
         line += outcome.error().describe();
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), stderr);

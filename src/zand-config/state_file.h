@@ -19,6 +19,7 @@ std::optional<std::filesystem::path> state_file_path();
 enum class StateWriteFailure : uint8_t {
     RecentFolder, // every change made while the program runs
     OpenWindows,  // recording the other open windows on exit
+    ToolChoice,   // an answer to a formatter's approval question
 };
 
 // Runs `change` on a fresh read of the file under the lock and writes the
