@@ -17,6 +17,7 @@
 #include "zand-app/editor/navigation/navigation_state.h"
 #include "zand-app/field/text_field.h"
 #include "zand-app/frame/dialog.h"
+#include "zand-app/format/format_state.h"
 #include "zand-app/frame/floating_bars.h"
 #include "zand-app/frame/notices.h"
 #include "zand-app/frame/popup_menu.h"
@@ -46,7 +47,6 @@
 #include "zand-app/sidebar/overflow_label.h"
 #include "zand-app/sidebar/sidebar_state.h"
 #include "zand-app/sidebar/tree_view_state.h"
-#include "zand-app/tools/format_runs.h"
 #include "zand-app/view/editor_area_kind.h"
 #include "zand-app/view/hit_rect.h"
 #include "zand-app/view/quick_open_paint.h"
@@ -806,14 +806,45 @@ struct App {
     PreviewResults preview_results;
     void on_preview_ready();
 
-    // Formatters (tools/executor_stand_ins.cpp): the runs in progress.
-    std::vector<FormatRun> format_runs;
+    // ---- Formatters and fixers (format/).
+    FormatState formatting;
+    // The commands, on the active document tab (format/format_commands.cpp).
     void format_document();
     void format_selection();
     void fix_document();
-    // Formatters, what events bring (tools/event_stand_ins.cpp).
+    // Settles the document, the command, the tool and the approvals, then
+    // starts the run; also merges into a run in flight, or asks a question
+    // whose answer prepares the run again. The error says why not.
+    tools::FormatResult<void> prepare_format(tools::FormatTask task, uint64_t id, bool save_step,
+                                             std::optional<tools::FormatRange> range);
+    // Applies the runs' results waiting on the format channel
+    // (format/format_results.cpp).
     void on_format_result();
+    // Error notices of failed runs, with the button that helps.
+    void report_format_failure(tools::FormatTask task, uint64_t id, const tools::FormatError& error);
+    // None for the active tab's document (the user sees it) and for no
+    // document; else its display name.
+    std::optional<std::string> tab_display_name(uint64_t id) const;
+    // The approval question (format/format_approval.cpp): pending, or
+    // "format-approval-needed" when no dialog can open.
+    tools::FormatResult<void> ask_format_approval(tools::FormatTask task, uint64_t id, bool on_save,
+                                                  std::optional<tools::FormatRange> range,
+                                                  const tools::ApprovalRequest& request,
+                                                  std::optional<uint64_t> fingerprint);
+    // The answer of that question: recorded, then the run prepared again.
     void remember_tool_choice(ToolApprovalQuestion question, uint8_t answer);
+    // Format and fix on save (format/format_on_save.cpp).
+    bool save_action_applies(const std::optional<tools::ProjectConfig>& project, tools::FormatTask task,
+                             uint64_t id);
+    void start_format_on_save(uint64_t id);
+    // The step `task` ended (with its note, if any): the next step, else
+    // the write, its notes and the close that waited for it.
+    void continue_save_after_format(tools::FormatTask task, uint64_t id, std::optional<std::string> note);
+    // Install hints and the error notices' buttons (format/format_output.cpp).
+    void show_format_install_hint(std::span<const std::string> tool_names,
+                                  const std::optional<std::string>& folder);
+    // The tool environment the runs use.
+    std::shared_ptr<tools::ToolEnvironment> format_tools();
 
     // ---- Text fields (field/field_keys.cpp).
     // The field the focus names; none for a focus without one.
@@ -1539,7 +1570,8 @@ struct App {
     std::set<uint64_t> deleted_notices_shown;
     // Saves with the format steps that apply, else plainly.
     bool save_with_format_steps(uint64_t id);
-    // Whether format or fix on save applies to the document.
+    // Whether format or fix on save applies to the document
+    // (format/format_on_save.cpp).
     bool save_action_applies(uint64_t id);
     // Moves every record keyed by a path under `from` to `to`.
     void retarget_moved_path(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -22,6 +22,7 @@
 #include "zand-git/status.h"
 #include "zand-platform/channel.h"
 #include "zand-platform/main_wake.h"
+#include "zand-tools/format_run.h"
 #include "zand-workspace/directory_listing.h"
 
 #include <cstdint>
@@ -35,11 +36,10 @@ namespace zand::app {
 
 // A large document's background save reports on the save channel.
 using editor::SaveJobResult;
-// The message of the format jobs, as far as their subsystem is built:
-// which document, and the failure's text.
+// The message of the format jobs: which document, and what the run gave.
 struct FormatJobResult {
     uint64_t document = 0;
-    std::optional<std::string> error;
+    tools::FormatResult<tools::FormatOutcome> result;
 };
 
 // The running Replace All: its job's one report comes on `receiver`;

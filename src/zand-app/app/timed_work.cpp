@@ -33,7 +33,6 @@ constexpr float TREE_EDGE_ZONE = 24;
 constexpr float TREE_SCROLL_STEP = 12;
 constexpr float TAB_EDGE_ZONE = 32;
 constexpr float TAB_SCROLL_STEP = 10;
-constexpr milliseconds FORMAT_INDICATOR_DELAY{500};
 
 // The running minimum of the deadlines; ties keep the earlier candidate.
 struct Earliest {
@@ -281,11 +280,11 @@ std::optional<Instant> App::before_wait() {
     }
     if (faded) needs_redraw = true;
     // 22. A format run shows its indicator only when it takes a while.
-    for (FormatRun& run : format_runs) {
-        if (run.indicator_shown) continue;
-        Instant show_at = instant_after(run.started, FORMAT_INDICATOR_DELAY);
+    for (FormatJobEntry& entry : formatting.jobs) {
+        if (entry.shown) continue;
+        Instant show_at = instant_after(entry.started, FormatState::SHOW_AFTER);
         if (due(now, show_at)) {
-            run.indicator_shown = true;
+            entry.shown = true;
             needs_redraw = true;
         } else {
             earliest.join(show_at);

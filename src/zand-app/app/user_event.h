@@ -12,6 +12,8 @@
 #include "zand-platform/channel.h"
 #include "zand-pty/wire_types.h"
 #include "zand-shell/shell.h"
+#include "zand-tools/command_template.h"
+#include "zand-tools/formatter_presets.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -42,16 +44,18 @@ struct EventTarget {
     bool operator==(const EventTarget&) const = default;
 };
 
-// What the approval question of a project-declared formatter asked: which
-// command or tool, for which folder, document and task.
+// What an approval question of the formatters asked: the run to prepare
+// again once it is answered, and where its answer is recorded.
 struct ToolApprovalQuestion {
-    std::string tool;
-    std::filesystem::path folder;
+    std::optional<tools::FormatRange> range;
+    std::filesystem::path key;
     uint64_t document = 0;
-    uint8_t task = 0;
-    // The button whose answer is "always".
-    uint64_t always_button = 0;
+    tools::FormatTask task = tools::FormatTask::Format;
     bool on_save = false;
+    // What the answer is recorded with: the command it approves.
+    std::optional<uint64_t> fingerprint;
+    // The run question's cancel button; none for an allow question.
+    std::optional<uint64_t> cancel_button;
 };
 
 // A background paste into the editor: the new paths, or the error text.
@@ -115,7 +119,7 @@ struct UserEvent final : shell::UserPayload {
         bool remember = false;
     };
     struct FormatFinished {};
-    // answer: 2 always, 1 once, 0 no.
+    // answer: 0 do not run, 1 run, 2 cancelled (nothing recorded).
     struct ToolChoice {
         ToolApprovalQuestion question;
         uint8_t answer = 0;

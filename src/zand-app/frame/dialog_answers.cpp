@@ -97,7 +97,9 @@ DialogAnswer trust_answer(fs::path root, uint64_t fingerprint) {
 
 DialogAnswer tool_choice_answer(ToolApprovalQuestion question) {
     return [question = std::move(question)](uint64_t button, uint8_t) -> std::optional<UserEvent> {
-        uint8_t answer = button == question.always_button ? 2 : button == 0 ? 1 : 0;
+        // A run question's cancel records nothing; otherwise the first
+        // button allows and any other refuses.
+        uint8_t answer = button == question.cancel_button ? 2 : button == 0 ? 1 : 0;
         return UserEvent(UserEvent::ToolChoice{question, answer});
     };
 }

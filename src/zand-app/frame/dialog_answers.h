@@ -43,8 +43,8 @@ DialogAnswer close_save_answer();
 DialogAnswer save_conflict_answer(uint64_t document);
 // Buttons deny, allow.
 DialogAnswer trust_answer(std::filesystem::path root, uint64_t fingerprint);
-// 2 (always) for the question's `always_button`, else 1 (once) for button
-// 0, else 0 (no).
+// 2 (cancelled) for the question's `cancel_button`, else 1 (run) for button
+// 0, else 0 (do not run).
 DialogAnswer tool_choice_answer(ToolApprovalQuestion question);
 
 // A particular button: `remove_button` removes the worktree, its branch too

@@ -26,10 +26,11 @@ struct NoticeAction {
     struct ShowOutput {
         std::string output;
     };
-    // Offers to install the missing tool with `command`; `text` tells how.
+    // Shows how to install the missing tools; the project files that say
+    // how are looked for from `folder` (the document's) upwards.
     struct Install {
-        std::vector<std::string> command;
-        std::string text;
+        std::vector<std::string> tools;
+        std::optional<std::string> folder;
     };
     struct OpenSettings {};
     std::variant<ShowOutput, Install, OpenSettings> kind;

@@ -49,9 +49,6 @@ void App::animated_terminal_tab_offset(uint16_t terminal_id, float offset) {
 }
 
 // Menus, bars and overlays.
-void App::open_format_output() {
-    stand_ins.record("open_format_output");
-}
 void App::change_popup_button(uint8_t id) {
     stand_ins.record("change_popup_button", {id});
 }

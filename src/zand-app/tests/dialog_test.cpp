@@ -73,7 +73,7 @@ std::string describe(const std::optional<UserEvent>& event) {
             else if constexpr (std::is_same_v<T, E::RepositoryTrustAnswer>)
                 return "trust " + e.root.string() + " " + n(e.fingerprint) + " " + n(e.allowed);
             else if constexpr (std::is_same_v<T, E::ToolChoice>)
-                return "tool " + e.question.tool + " " + n(e.answer);
+                return "tool " + e.question.key.string() + " " + n(e.answer);
             else if constexpr (std::is_same_v<T, E::RemoveWorktree>)
                 return "remove " + e.worktree.string() + " " + e.branch.value_or("-");
             else
@@ -161,9 +161,11 @@ Answers confirm_only(const std::string& unchecked, const std::string& checked) {
 } // namespace
 
 TEST(DialogAnswers, EachQuestionGivesItsEventOrNone) {
-    ToolApprovalQuestion tool{"fmt", "/p", 4, 1, 1, false};
-    ToolApprovalQuestion tool_first = tool;
-    tool_first.always_button = 0;
+    ToolApprovalQuestion tool;
+    tool.key = "/p/.zand";
+    tool.cancel_button = 1;
+    ToolApprovalQuestion allow = tool;
+    allow.cancel_button.reset();
     struct Case {
         const char* question;
         DialogAnswer answer;
@@ -207,14 +209,14 @@ TEST(DialogAnswers, EachQuestionGivesItsEventOrNone) {
          trust_answer("/r", 99),
          {"trust /r 99 0", "trust /r 99 0", "trust /r 99 1", "trust /r 99 1", "trust /r 99 0",
           "trust /r 99 0", "trust /r 99 0", "trust /r 99 0"}},
-        {"tool choice, always second",
+        {"run question, cancel second",
          tool_choice_answer(tool),
-         {"tool fmt 1", "tool fmt 1", "tool fmt 2", "tool fmt 2", "tool fmt 0", "tool fmt 0", "tool fmt 0",
-          "tool fmt 0"}},
-        {"tool choice, always first",
-         tool_choice_answer(tool_first),
-         {"tool fmt 2", "tool fmt 2", "tool fmt 0", "tool fmt 0", "tool fmt 0", "tool fmt 0", "tool fmt 0",
-          "tool fmt 0"}},
+         {"tool /p/.zand 1", "tool /p/.zand 1", "tool /p/.zand 2", "tool /p/.zand 2", "tool /p/.zand 0",
+          "tool /p/.zand 0", "tool /p/.zand 0", "tool /p/.zand 0"}},
+        {"allow question",
+         tool_choice_answer(allow),
+         {"tool /p/.zand 1", "tool /p/.zand 1", "tool /p/.zand 0", "tool /p/.zand 0", "tool /p/.zand 0",
+          "tool /p/.zand 0", "tool /p/.zand 0", "tool /p/.zand 0"}},
         {"remove worktree, remove second",
          remove_worktree_answer("/w", "topic", 1),
          {"", "", "remove /w -", "remove /w topic", "", "", "", ""}},

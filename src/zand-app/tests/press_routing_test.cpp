@@ -276,7 +276,9 @@ TEST(PressRouting, EachRegionGoesToItsHandler) {
     auto with = [](RegionKind kind, PointerTarget target) { return WindowRegion{kind, 0, 0, 0, target}; };
     const Case cases[] = {
         {hit(RegionKind::Swallowed), {}},
-        {hit(RegionKind::NoticeAction), {"open_format_output"}},
+        // Without an action the notice's button does nothing;
+        // format_window_test.cpp presses one.
+        {hit(RegionKind::NoticeAction), {}},
         {hit(RegionKind::ChangePopupButton, 3), {"change_popup_button 3"}},
         {with(RegionKind::ConflictAction, {PointerTargetKind::ConflictAction, 0, 1, 7}),
          {"run_conflict_action 0 1 7"}},

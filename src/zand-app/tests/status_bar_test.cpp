@@ -233,7 +233,7 @@ TEST(StatusBar, NoticeNeedsMoreThanSixtyPixels) {
         Bar bar(c.width);
         if (c.notice) bar.app.notices.info.text = "Saved";
         if (c.formatting)
-            bar.app.format_runs.push_back({.document = 1, .started = {}, .indicator_shown = true});
+            bar.app.formatting.jobs.push_back({.document = 1, .started = {}, .shown = true});
         bar.paint();
         std::vector<std::string> texts = bar.texts();
         if (c.shown) {

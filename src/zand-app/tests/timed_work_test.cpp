@@ -236,7 +236,7 @@ TEST(TimedWork, AnExpiredErrorNoticeClosesWithItsLabel) {
     Clocked c;
     c.app.show_error_notice("Formatter missing");
     c.app.notices.error.action =
-        NoticeAction{NoticeAction::Install{{"pip", "install", "black"}, "pip install black"}};
+        NoticeAction{NoticeAction::Install{{"black"}, std::nullopt}};
     c.app.notices.error.expiry = c.now() + 10s;
     c.app.notices.error.action_button = Rect{1, 2, 3, 4};
     EXPECT_EQ(c.app.before_wait(), c.now() + 10s);
@@ -300,7 +300,7 @@ TEST(TimedWork, TheOtherTimersJoinOrRun) {
     c.app.folder_watch.deadline = t + 100ms;
     c.app.git_view.blame_waiting = {{7, t + 30ms}, {3, t + 30ms}, {9, t + 2s}};
     c.app.scrollbars[4].last_scroll = t;
-    c.app.format_runs.push_back(FormatRun{1, t});
+    c.app.formatting.jobs.push_back(FormatJobEntry{.document = 1, .started = t});
     c.app.git_view.details_loading_at = t + 300ms;
     c.app.search_restart.search_deadline = t + 300ms;
     EXPECT_EQ(c.app.before_wait(), t + 30ms);
@@ -322,7 +322,7 @@ TEST(TimedWork, TheOtherTimersJoinOrRun) {
     // The search started over (tests/field_keys_test.cpp follows it).
     EXPECT_FALSE(c.app.search_restart.search_deadline);
     EXPECT_FALSE(c.app.scrollbars[4].last_scroll);
-    EXPECT_TRUE(c.app.format_runs[0].indicator_shown);
+    EXPECT_TRUE(c.app.formatting.jobs[0].shown);
     EXPECT_FALSE(c.app.git_view.details_loading_at);
 
     // A running search polls every 100 ms; a foreign file every frame.

@@ -61,14 +61,8 @@ TEST(UserEvents, EachWindowEventCallsItsHandlerOnceWithThePayloadMoved) {
              return E::OpenFolderAnswer{"/p", true, true};
          },
          [](auto& b) { return as<E::OpenFolderAnswer>(b).folder.empty(); }},
-        {"on_format_result 0", [] { return E::FormatFinished{}; }},
-        {"remember_tool_choice black 2",
-         [] {
-             ToolApprovalQuestion question;
-             question.tool = "black";
-             return E::ToolChoice{question, 2};
-         },
-         [](auto& b) { return as<E::ToolChoice>(b).question.tool.empty(); }},
+        // FormatFinished and ToolChoice: format_window_test.cpp sees the
+        // result applied and the answer recorded.
         {"refresh_git_status 1 0",
          [] {
              return E::RepositoryTrustAnswer{"/r", 9, true};

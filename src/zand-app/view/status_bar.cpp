@@ -478,9 +478,11 @@ void App::draw_status_bar(render::Canvas& canvas) {
         if (notices.info.text) {
             notice = *notices.info.text;
         } else {
-            for (const FormatRun& run : format_runs) {
-                if (!run.indicator_shown) continue;
-                notice = texts.formatting.get(language, message("workspace-status-formatting"));
+            for (const FormatJobEntry& entry : formatting.jobs) {
+                if (!entry.shown) continue;
+                notice = entry.task == tools::FormatTask::Fix
+                             ? texts.fixing.get(language, message("workspace-status-fixing"))
+                             : texts.formatting.get(language, message("workspace-status-formatting"));
                 break;
             }
         }

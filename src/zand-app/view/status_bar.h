@@ -59,7 +59,7 @@ struct StatusBarTexts {
     CachedText<std::tuple<Language, uint64_t, uint64_t, uint64_t, uint64_t>> position;
     CachedText<editor::TextEncoding> encoding;
     CachedText<std::tuple<Language, uint8_t, uint64_t, uint64_t>> indentation;
-    CachedText<Language> read_only, large_file, formatting;
+    CachedText<Language> read_only, large_file, formatting, fixing;
     // The Git task or operation after the branch name.
     CachedText<std::tuple<Language, std::string, int>> branch_activity;
     std::string branch;

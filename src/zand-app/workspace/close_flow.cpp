@@ -210,7 +210,7 @@ void App::save_before_close(CloseStep step) {
         if (save_action_applies(id)) {
             // The format chain goes on with the step after its write.
             pending_close.saves_after_formatting = std::move(step);
-            stand_ins.record("start_format_on_save", {int64_t(id)});
+            start_format_on_save(id);
             return;
         }
         // Refused or failed: the save has said why, and the close ends with

@@ -52,7 +52,10 @@ void App::save_command() {
 
 bool App::save_with_format_steps(uint64_t id) {
     // Format and fix on save start their own steps, which end in a save.
-    if (save_action_applies(id)) return false;
+    if (save_action_applies(id)) {
+        start_format_on_save(id);
+        return true;
+    }
     return save_document(id, std::nullopt, false, true);
 }
 

@@ -100,8 +100,11 @@ void App::close_tabs_by_id(std::span<const uint64_t> ids) {
         removed = true;
         remember_closed(*this, *at);
         // Its formatter run stops; its result would find no tab.
-        if (std::erase_if(format_runs, [&](const FormatRun& run) { return run.document == id; }) > 0)
-            stand_ins.record("cancel_format_run", {int64_t(id)});
+        std::erase_if(formatting.jobs, [&](const FormatJobEntry& entry) {
+            if (entry.document != id) return false;
+            platform::cancel_process_group(*entry.cancel);
+            return true;
+        });
         animate_close(*this, k);
         if (k < tab_strip.tab_widths.size() && tab_strip.tab_widths.size() == docs.size())
             tab_strip.tab_widths.erase(tab_strip.tab_widths.begin() + ptrdiff_t(k));
