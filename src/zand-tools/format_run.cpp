@@ -224,31 +224,45 @@ uint64_t changed_line_count(std::string_view removed, std::string_view inserted)
 }
 
 std::string to_lf(std::string_view text) {
+    // Copied in runs between CRs: tool output is megabytes, CRs are rare.
+    size_t cr = text.find('\r');
+    if (cr == std::string_view::npos) return std::string(text);
     std::string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r') {
-            out += text[i];
-            continue;
-        }
+    size_t start = 0;
+    while (cr != std::string_view::npos) {
+        out.append(text.substr(start, cr - start));
         out += '\n';
-        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = cr + 1;
+        if (start < text.size() && text[start] == '\n') ++start;
+        cr = text.find('\r', start);
     }
+    out.append(text.substr(start));
     return out;
 }
 
 std::string formatter_output_text(std::string_view output, std::string_view line_ending) {
-    if (output.starts_with("\xEF\xBB\xBF")) output.remove_prefix(3);
-    std::string lf = to_lf(output);
+    return formatter_output_text(std::string(output), line_ending);
+}
+
+std::string formatter_output_text(std::string&& output, std::string_view line_ending) {
+    const bool bom = std::string_view(output).starts_with("\xEF\xBB\xBF");
+    // The common case, plain LF output for an LF document, keeps the tool's
+    // bytes as they are.
+    if (!bom && line_ending == "\n" && output.find('\r') == std::string::npos) return std::move(output);
+    std::string_view text = output;
+    if (bom) text.remove_prefix(3);
+    std::string lf = to_lf(text);
     if (line_ending == "\n") return lf;
     std::string out;
-    out.reserve(lf.size());
-    for (char c : lf) {
-        if (c == '\n')
-            out.append(line_ending);
-        else
-            out += c;
+    out.reserve(lf.size() + lf.size() / 16);
+    size_t start = 0;
+    for (size_t nl = lf.find('\n'); nl != std::string::npos; nl = lf.find('\n', start)) {
+        out.append(std::string_view(lf).substr(start, nl - start));
+        out.append(line_ending);
+        start = nl + 1;
     }
+    out.append(std::string_view(lf).substr(start));
     return out;
 }
 
@@ -437,7 +451,7 @@ FormatResult<FormatOutcome> run_formatter(ToolEnvironment& tools, const Formatte
         if (!fixed) return std::unexpected(std::move(fixed).error());
         new_text = formatter_output_text(*fixed, input.line_ending);
     } else {
-        new_text = formatter_output_text(printed->output, input.line_ending);
+        new_text = formatter_output_text(std::move(printed->output), input.line_ending);
     }
     outcome.changes = core::diff_to_changes(input.text, new_text);
     for (const core::TextChange& change : outcome.changes) {

@@ -71,6 +71,9 @@ FormatResult<FormatOutcome> run_formatter(ToolEnvironment& tools, const Formatte
 // The new text from a tool's text output: a leading byte-order mark dropped,
 // every line break made `line_ending`.
 std::string formatter_output_text(std::string_view output, std::string_view line_ending);
+// The same, taking the output: LF output for an LF document is returned as
+// it came, without a copy.
+std::string formatter_output_text(std::string&& output, std::string_view line_ending);
 
 // The changed lines of one change: the larger of the line counts of the
 // removed and the inserted text, counted as a line iterator yields them (an

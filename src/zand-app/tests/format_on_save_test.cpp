@@ -38,6 +38,7 @@ struct SaveWindow : FolderWindow {
     uint64_t open(const std::string& relative, std::string_view text) {
         fs::path path = write(relative, text);
         editor::Document& doc = open_document(app, text, path);
+        doc.refresh_disk_stamp();
         doc.detect_language(path.filename().string());
         // Unsaved changes, as a save finds them.
         doc.set_selection(0, 0);
@@ -64,9 +65,7 @@ std::string save_note(std::string_view tool, std::string_view task, uint64_t cou
                    i18n::MessageArgs().set("tool", tool).set("task", task).set("count", double(count)));
 }
 
-// Disabled: the fixture's typed edit does not reach the document, so
-// nothing is saved; to be mended with the fixture.
-TEST(FormatOnSaveThread, DISABLED_AFormatterChangingThreeLinesGivesOneNote) {
+TEST(FormatOnSaveThread, AFormatterChangingThreeLinesGivesOneNote) {
     SaveWindow w;
     w.tool("upper", "tr a-z A-Z");
     w.app.settings.format.on_save = true;
@@ -79,9 +78,7 @@ TEST(FormatOnSaveThread, DISABLED_AFormatterChangingThreeLinesGivesOneNote) {
     EXPECT_EQ(w.app.notices.info.text, w.saved_with("a.py", {save_note("upper", "format", 3)}));
 }
 
-// Disabled: the fixture's typed edit does not reach the document, so
-// nothing is saved; to be mended with the fixture.
-TEST(FormatOnSaveThread, DISABLED_FixThenFormatAndOnlyTheStepsThatChangedSomethingLeaveNotes) {
+TEST(FormatOnSaveThread, FixThenFormatAndOnlyTheStepsThatChangedSomethingLeaveNotes) {
     SaveWindow w;
     w.tool("fixer", "cat");
     w.tool("upper", "tr a-z A-Z");
@@ -128,9 +125,7 @@ TEST(FormatOnSave, WhetherAStepApplies) {
     }
 }
 
-// Disabled: the fixture's typed edit does not reach the document, so
-// nothing is saved; to be mended with the fixture.
-TEST(FormatOnSaveThread, DISABLED_AStepThatCannotRunStillSavesWithANoteOnlyWhenAChosenToolIsMissing) {
+TEST(FormatOnSaveThread, AStepThatCannotRunStillSavesWithANoteOnlyWhenAChosenToolIsMissing) {
     struct Case {
         const char* file;
         std::optional<std::string> command;
@@ -164,9 +159,7 @@ TEST(FormatOnSaveThread, DISABLED_AStepThatCannotRunStillSavesWithANoteOnlyWhenA
     }
 }
 
-// Disabled: the fixture's typed edit does not reach the document, so
-// nothing is saved; to be mended with the fixture.
-TEST(FormatOnSaveThread, DISABLED_ASaveStepGivesUpAtItsShortLimitWhileACommandWaitsLonger) {
+TEST(FormatOnSaveThread, ASaveStepGivesUpAtItsShortLimitWhileACommandWaitsLonger) {
     SaveWindow w;
     w.app.formatting.save_step_timeout = 100ms;
     w.app.formatting.command_timeout = 30s;
@@ -187,9 +180,7 @@ TEST(FormatOnSaveThread, DISABLED_ASaveStepGivesUpAtItsShortLimitWhileACommandWa
     EXPECT_EQ(w.app.documents.documents.back().text().rope()->to_string(), "#AB\n");
 }
 
-// Disabled: the fixture's typed edit does not reach the document, so
-// nothing is saved; to be mended with the fixture.
-TEST(FormatOnSaveThread, DISABLED_SavingTwiceQuicklyIsOneChainAndOneWrite) {
+TEST(FormatOnSaveThread, SavingTwiceQuicklyIsOneChainAndOneWrite) {
     SaveWindow w;
     w.tool("upper", "sleep 0.2\ntr a-z A-Z");
     w.app.settings.format.on_save = true;
@@ -202,6 +193,29 @@ TEST(FormatOnSaveThread, DISABLED_SavingTwiceQuicklyIsOneChainAndOneWrite) {
     EXPECT_EQ(w.runs(), "upper\n");
     EXPECT_EQ(w.read("a.py"), "#AB\n");
     EXPECT_TRUE(w.app.formatting.jobs.empty());
+}
+
+// A close that saves formats each document before its write, one after
+// the other, and closes the tabs once the last is written.
+TEST(FormatOnSaveThread, ClosingThreeUnsavedDocumentsFormatsAndSavesEachThenCloses) {
+    SaveWindow w;
+    w.tool("upper", "tr a-z A-Z");
+    w.app.settings.format.on_save = true;
+    w.app.settings.format.commands["python"] = "upper";
+    const std::vector<uint64_t> ids = {w.open("a.py", "ab\n"), w.open("b.py", "cd\n"), w.open("c.py", "ef\n")};
+    w.app.confirm_close_unsaved(CloseRequest{CloseKind::Tabs, ids, std::nullopt});
+    ASSERT_TRUE(w.app.dialog);
+    w.app.answer_dialog(0);
+    for (int run = 0; run < 3; ++run) {
+        EXPECT_EQ(w.app.formatting.jobs.size(), 1u) << run;
+        w.finish_run();
+    }
+    EXPECT_EQ(w.read("a.py"), "#AB\n");
+    EXPECT_EQ(w.read("b.py"), "#CD\n");
+    EXPECT_EQ(w.read("c.py"), "#EF\n");
+    EXPECT_EQ(w.runs(), "upper\nupper\nupper\n");
+    EXPECT_TRUE(w.app.documents.documents.empty());
+    EXPECT_FALSE(w.app.pending_close.saves_after_formatting);
 }
 
 TEST(FormatOnSave, TheNoteOfAFailedStepDependsOnItsKind) {
@@ -225,9 +239,7 @@ TEST(FormatOnSave, TheNoteOfAFailedStepDependsOnItsKind) {
 
 // ---- Approval
 
-// Disabled: the fixture's typed edit does not reach the document, so
-// nothing is saved; to be mended with the fixture.
-TEST(FormatApprovalThread, DISABLED_AProjectOnSaveIsAskedOnceAndARefusalSkipsTheStepSilently) {
+TEST(FormatApprovalThread, AProjectOnSaveIsAskedOnceAndARefusalSkipsTheStepSilently) {
     SaveWindow w;
     w.open_folder();
     w.tool("upper", "tr a-z A-Z");
@@ -248,7 +260,7 @@ TEST(FormatApprovalThread, DISABLED_AProjectOnSaveIsAskedOnceAndARefusalSkipsThe
     w.app.save_with_format_steps(id);
     EXPECT_FALSE(w.app.dialog);
     EXPECT_TRUE(w.app.formatting.jobs.empty());
-    EXPECT_EQ(w.read("a.py"), "!#ab\n");
+    EXPECT_EQ(w.read("a.py"), "#!ab\n");
 }
 
 TEST(FormatApprovalThread, AProjectCommandIsAskedAboutUntilRunAndAgainWhenItChanges) {
@@ -293,9 +305,87 @@ TEST(FormatApprovalThread, AProjectCommandIsAskedAboutUntilRunAndAgainWhenItChan
     EXPECT_TRUE(w.app.formatting.jobs.empty());
 }
 
-// Disabled: the fixture's typed edit does not reach the document, so
-// nothing is saved; to be mended with the fixture.
-TEST(FormatApproval, DISABLED_AQuestionWhileAnotherIsOpenIsRefusedAndACancelledSaveStepStillSaves) {
+// A tool found inside the project may be swapped for the one of the same
+// name on PATH: "use the installed one" runs that now and on every later
+// run, unasked.
+TEST(FormatApprovalThread, TheInstalledToolInPlaceOfTheProjectsIsRememberedAndNotAskedAgain) {
+    SaveWindow w;
+    w.open_folder();
+    w.tool("stamp", "echo installed");
+    w.write("node_modules/.bin/stamp", "#!/bin/sh\necho project\n");
+    fs::permissions(w.dir / "node_modules/.bin/stamp", fs::perms::owner_all);
+    w.app.settings.format.commands["python"] = "stamp";
+    const uint64_t id = w.open("a.py", "ab\n");
+
+    w.app.format_document();
+    ASSERT_TRUE(w.app.dialog);
+    ASSERT_EQ(w.app.dialog->buttons.size(), 3u);
+    EXPECT_EQ(w.app.dialog->buttons[1].label, message("format-approval-use-system"));
+    w.app.answer_dialog(1);
+    w.finish_run();
+    EXPECT_EQ(w.doc_text(id), "installed\n");
+    ASSERT_EQ(w.app.state.toolChoices.size(), 1u);
+    // Keyed by the folder the tool was found in.
+    EXPECT_EQ(w.app.state.toolChoices[0].folder, w.dir);
+    EXPECT_FALSE(w.app.state.toolChoices[0].run);
+
+    send_input(w.app, text("x"));
+    w.app.format_document();
+    EXPECT_FALSE(w.app.dialog);
+    w.finish_run();
+    EXPECT_EQ(w.doc_text(id), "installed\n");
+    EXPECT_EQ(w.runs(), "stamp\nstamp\n");
+}
+
+// A project whose linter configuration is code: the fixer is asked about
+// before its first run, by hand or on save, and again once that code
+// changes; a configuration that is only data runs its tool unasked.
+TEST(FormatApprovalThread, ExecutableProjectConfigurationIsAskedAboutFirst) {
+    SaveWindow w;
+    w.open_folder();
+    w.app.state_path = w.dir / "state" / "state.json";
+    w.write("eslint.config.js", "export default [];\n");
+    const uint64_t id = w.open("a.js", "let a\n");
+
+    w.app.fix_document();
+    ASSERT_TRUE(w.app.dialog) << "before the first fix";
+    EXPECT_NE(w.app.dialog->title.find("eslint.config.js"), std::string::npos) << w.app.dialog->title;
+    w.app.answer_dialog(w.app.dialog->buttons.size() - 1);
+    EXPECT_TRUE(w.app.formatting.jobs.empty());
+
+    // On save: asked too; allowed, the fixer (not installed here) fails with
+    // a note and the file is still written.
+    w.app.settings.format.fix_on_save = true;
+    w.app.save_with_format_steps(id);
+    ASSERT_TRUE(w.app.dialog) << "before the fix on save";
+    w.app.answer_dialog(0);
+    if (!w.app.formatting.jobs.empty()) w.finish_run();
+    EXPECT_EQ(w.read("a.js"), "#let a\n");
+    ASSERT_EQ(w.app.state.toolChoices.size(), 1u);
+
+    // Allowed once, the same configuration runs unasked; changed, it is
+    // asked about again.
+    w.app.fix_document();
+    EXPECT_FALSE(w.app.dialog);
+    if (!w.app.formatting.jobs.empty()) w.finish_run();
+    w.write("eslint.config.js", "import('node:child_process');\nexport default [];\n");
+    w.app.fix_document();
+    EXPECT_TRUE(w.app.dialog) << "after the configuration changed";
+
+    // Data only: Prettier runs without a question.
+    SaveWindow data;
+    data.open_folder();
+    data.tool("prettier", "cat");
+    data.write(".prettierrc.json", "{}");
+    data.open("b.ts", "let b\n");
+    data.app.format_document();
+    EXPECT_FALSE(data.app.dialog);
+    ASSERT_EQ(data.app.formatting.jobs.size(), 1u);
+    data.finish_run();
+    EXPECT_EQ(data.runs(), "prettier\n");
+}
+
+TEST(FormatApproval, AQuestionWhileAnotherIsOpenIsRefusedAndACancelledSaveStepStillSaves) {
     SaveWindow w;
     w.open_folder();
     w.write(".zand/config.json", R"({"format":{"commands":{"Python":"upper"},"onSave":true}})");

@@ -50,6 +50,7 @@ struct FormatWindow : FolderWindow {
     editor::Document& open(const std::string& relative, std::string_view text) {
         fs::path path = write(relative, text);
         editor::Document& doc = open_document(app, text, path);
+        doc.refresh_disk_stamp();
         doc.detect_language(path.filename().string());
         return doc;
     }
@@ -150,38 +151,50 @@ TEST(FormatRange, WholeLinesAndExactUtf16Offsets) {
     // A CR LF counts once, a char beyond the BMP twice; a reversed selection
     // ending inside a line keeps that line.
     const platform::Rope crlf("a\r\n\U0001F600b\r\ncd");
-    range = format_range_of(crlf, {7, 3});
+    range = format_range_of(crlf, {8, 3});
     EXPECT_EQ(range.start_line, 2u);
     EXPECT_EQ(range.end_line, 3u);
     EXPECT_EQ(range.end_column, 3u);
     EXPECT_EQ(range.start_offset, 2u);
-    EXPECT_EQ(range.end_offset, 6u);
+    EXPECT_EQ(range.end_offset, 7u);
 }
 
-// Disabled: the tool logs no arguments; the placeholders of a custom
-// command with a range are still to be checked.
-TEST(FormatThread, DISABLED_FormatSelectionPassesTheRangeToTheTool) {
+// Range arguments come from the tool's name: a script called ruff gets
+// ruff's range, whose end column is one past the end line's last char.
+TEST(FormatThread, FormatSelectionPassesTheRangeToTheTool) {
     FormatWindow w;
-    w.upper_tool();
-    w.app.settings.format.commands["python"] =
-        "upper {start-line} {end-line} {end-column} {start-offset} {end-offset}";
+    w.upper_tool("ruff");
+    w.app.settings.format.commands["python"] = "ruff format -";
     editor::Document& doc = w.open("a.py", "l1\nl2\nline3\nline4\nfive5\nsix\n");
     doc.set_selection(6, 24);
     w.app.format_selection();
     w.finish_run();
-    EXPECT_EQ(w.log("args"), "3\n5\n6\n6\n24\n");
+    EXPECT_EQ(w.log("args"), "format\n-\n--range=3:1-5:6\n");
+    EXPECT_EQ(w.info(), message("format-applied-selection",
+                                i18n::MessageArgs().set("tool", "ruff").set("task", "format").set("count", 6.0)));
+
+    // A tool without range arguments is never started.
+    w.upper_tool("upper");
+    w.app.settings.format.commands["python"] = "upper";
+    fs::remove(w.bin / "log" / "runs");
+    w.app.format_selection();
+    w.finish_run();
+    EXPECT_EQ(w.log("runs"), "");
+    const std::string refusal = message("format-no-range", i18n::MessageArgs().set("tool", "upper"));
+    EXPECT_EQ(w.app.notices.error.text,
+              message("format-failed", i18n::MessageArgs().set("task", "format").set("error", refusal)));
 }
 
 TEST(FormatThread, AnUntitledDocumentWithoutAFolderIsNamedInThePrivateFolder) {
     FormatWindow w;
     w.upper_tool();
-    w.app.settings.format.commands["python"] = "upper {file}";
+    w.app.settings.format.commands["python"] = "upper --stdin-filepath {file}";
     editor::Document& doc = open_document(w.app, "x = 1\n");
     doc.set_language(*syntax::Language::by_name("python"));
     w.app.format_document();
     w.finish_run();
     const fs::path own = *tools::private_temp_folder();
-    EXPECT_EQ(w.log("args"), (own / "untitled.py").string() + "\n");
+    EXPECT_EQ(w.log("args"), "--stdin-filepath\n" + (own / "untitled.py").string() + "\n");
     EXPECT_EQ(w.log("cwd"), own.string() + "\n");
     struct stat info {};
     ASSERT_EQ(::stat(own.c_str(), &info), 0);

@@ -262,6 +262,9 @@ TEST(FormatRun, OutputTextAndFailureMessages) {
         {"a\nb\rc\r\n", "\r\n", "a\r\nb\r\nc\r\n"},
         {"a\n\n", "\r", "a\r\r"},
         {"", "\r\n", ""},
+        {"a\nb\n", "\n", "a\nb\n"},
+        {"a\r\r\nb\r", "\n", "a\n\nb\n"},
+        {"x\ny", "\r\n", "x\r\ny"},
     };
     for (const Text& t : texts)
         EXPECT_EQ(formatter_output_text(t.output, t.ending), t.text) << t.output;

@@ -2095,3 +2095,77 @@ TEST_F(ZandWindow, DocumentsInTheWindowAsANewUserTriesThem) {
     ::kill(pid, SIGKILL);
     EXPECT_EQ(wait(60s), -1);
 }
+
+// Formatting as a new user tries it. A minified JSON file and a user's
+// command for JSON: Ctrl+Shift+I spreads the one long line over indented
+// rows, and Ctrl+S writes exactly what the tool prints. A Python file in a
+// project that asks for a formatter nobody installed: the error notice's
+// button opens a tab that says how to install it.
+TEST_F(ZandWindow, FormattingAsANewUserTriesIt) {
+    if (run_command_output("command -v jq").empty()) GTEST_SKIP() << "jq is not installed";
+    WindowManager manager(home);
+    ASSERT_TRUE(manager.running()) << slurp(home / "wm.log");
+    const std::string minified = R"({"name":"zand","tags":["a","b"],"nested":{"depth":2,"ok":true}})";
+    fs::create_directories(home / "proj");
+    std::ofstream(home / "proj/data.json") << minified;
+    std::ofstream(home / ".config/zand/config.json") << R"({"format":{"commands":{"JSON":"jq ."}}})";
+    const std::string by_hand = run_command_output("jq . < " + (home / "proj/data.json").string());
+    ASSERT_FALSE(by_hand.empty());
+    auto keys = [&](const std::string& what) { run_command_output("xdotool " + what + " 2>/dev/null"); };
+    // Rows of text in the editor, below the tab strip and above the status bar.
+    auto rows = [](const std::string& shot) { return text_rows(shot, 80, 1200, 60, STATUS_BAR_TOP - 4).size(); };
+    // Kept for a human look.
+    auto keep = [&](unsigned long window, const std::string& name) {
+        const fs::path kept = fs::temp_directory_path() / name;
+        run_command_output("xwd -silent -id " + std::to_string(window) + " | convert xwd:- " + kept.string() +
+                           " 2>/dev/null");
+        std::cout << kept.string() << "\n";
+    };
+
+    start({"proj/data.json"});
+    unsigned long id = mapped_window();
+    ASSERT_NE(id, 0u);
+    std::string shot = dump_when(id, [&](const std::string& s) { return rows(s) >= 1; });
+    const size_t before = rows(shot);
+    focus_and(id, "key ctrl+shift+i");
+    shot = dump_when(id, [&](const std::string& s) { return rows(s) >= before + 6; });
+    keep(id, "zand-format-json.png");
+    EXPECT_GE(rows(shot), before + 6) << "jq's indented lines";
+    keys("key ctrl+s");
+    std::string saved;
+    for (int i = 0; i < 100 && saved != by_hand; ++i) {
+        std::this_thread::sleep_for(100ms);
+        saved = slurp(home / "proj/data.json");
+    }
+    EXPECT_EQ(saved, by_hand);
+    send_delete_window(id);
+    EXPECT_EQ(wait(60s), 0);
+
+    if (!run_command_output("command -v black").empty()) GTEST_SKIP() << "black is installed";
+    fs::create_directories(home / "py");
+    std::ofstream(home / "py/pyproject.toml") << "[tool.black]\nline-length = 88\n";
+    std::ofstream(home / "py/a.py") << "x=1\n";
+    fs::remove(home / ".config/zand/config.json");
+    start({"py/a.py"});
+    id = mapped_window();
+    ASSERT_NE(id, 0u);
+    const std::string plain = dump_when(id, [&](const std::string& s) { return rows(s) >= 1; });
+    const size_t one_line = rows(plain);
+    focus_and(id, "key ctrl+shift+i");
+    // The notice at the top right of the editor, its button at its right end.
+    std::optional<Box> notice;
+    shot = dump_when(id, [&](const std::string& s) {
+        notice = differing_box(plain, s, 200, 40);
+        return notice && notice->right - notice->left > 200;
+    });
+    keep(id, "zand-format-notice.png");
+    ASSERT_TRUE(notice) << "the error notice";
+    const uint32_t button_y = (notice->top + notice->bottom) / 2;
+    keys("mousemove --window " + std::to_string(id) + " " + std::to_string(notice->right - 24) + " " +
+         std::to_string(button_y) + " click 1");
+    shot = dump_when(id, [&](const std::string& s) { return rows(s) >= one_line + 5; });
+    keep(id, "zand-format-install-hint.png");
+    EXPECT_GE(rows(shot), one_line + 5) << "the install hint's lines";
+    send_delete_window(id);
+    EXPECT_EQ(wait(60s), 0);
+}
