@@ -71,20 +71,26 @@ std::optional<std::string> App::tab_display_name(uint64_t id) const {
     return doc->display_name();
 }
 
-void App::format_document() {
-    const editor::Document* doc = active_document();
+namespace {
+
+// Format Document and Fix Problems: a run of `task` over the active
+// document tab's whole text.
+void run_on_active_document(App& app, FormatTask task) {
+    const editor::Document* doc = app.active_document();
     if (!doc || !is_document_tab(*doc)) return;
     const uint64_t id = doc->id;
-    if (auto started = prepare_format(FormatTask::Format, id, false, std::nullopt); !started)
-        report_format_failure(FormatTask::Format, id, started.error());
+    if (auto started = app.prepare_format(task, id, false, std::nullopt); !started)
+        app.report_format_failure(task, id, started.error());
+}
+
+} // namespace
+
+void App::format_document() {
+    run_on_active_document(*this, FormatTask::Format);
 }
 
 void App::fix_document() {
-    const editor::Document* doc = active_document();
-    if (!doc || !is_document_tab(*doc)) return;
-    const uint64_t id = doc->id;
-    if (auto started = prepare_format(FormatTask::Fix, id, false, std::nullopt); !started)
-        report_format_failure(FormatTask::Fix, id, started.error());
+    run_on_active_document(*this, FormatTask::Fix);
 }
 
 void App::format_selection() {

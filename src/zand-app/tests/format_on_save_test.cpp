@@ -2,8 +2,7 @@
 // project's own settings and commands need first.
 
 #include "zand-app/format/format_save_step.h"
-#include "zand-app/tests/folder_fixture.h"
-#include "zand-app/tests/posted_events.h"
+#include "zand-app/tests/format_fixture.h"
 #include "zand-config/state_file.h"
 
 #include <gtest/gtest.h>
@@ -16,17 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-struct SaveWindow : FolderWindow {
-    PostedEvents posted;
-    test_support::TempDir bin_temp;
-    fs::path bin = fs::canonical(bin_temp.path());
-
-    SaveWindow() {
-        app.proxy = posted.proxy();
-        fs::create_directories(bin / "log");
-        app.formatting.tool_environment = tools::ToolEnvironment::create(
-            std::vector<platform::EnvVar>{{"PATH", bin.string() + ":/usr/bin:/bin"}, {"LANG", "C.UTF-8"}});
-    }
+struct SaveWindow : ToolsWindow {
     // A tool that logs its run as `name` and prints `script`'s output.
     void tool(const std::string& name, const std::string& script) {
         fs::path path = bin / name;
@@ -36,18 +25,11 @@ struct SaveWindow : FolderWindow {
     }
     std::string runs() const { return test_support::slurp(bin / "log/runs"); }
     uint64_t open(const std::string& relative, std::string_view text) {
-        fs::path path = write(relative, text);
-        editor::Document& doc = open_document(app, text, path);
-        doc.refresh_disk_stamp();
-        doc.detect_language(path.filename().string());
+        editor::Document& doc = open_file(relative, text);
         // Unsaved changes, as a save finds them.
         doc.set_selection(0, 0);
         send_input(app, test::text("#"));
         return doc.id;
-    }
-    void finish_run() {
-        (void)posted.wait_for(1);
-        app.on_format_result();
     }
     std::string doc_text(uint64_t id) const {
         return app.documents.find_by_id(id)->text().rope()->to_string();

@@ -3,8 +3,7 @@
 // what comes back into the document, and what the user is told.
 
 #include "zand-app/format/format_range.h"
-#include "zand-app/tests/folder_fixture.h"
-#include "zand-app/tests/posted_events.h"
+#include "zand-app/tests/format_fixture.h"
 #include "zand-core/diff_apply.h"
 #include "zand-tools/private_temp_folder.h"
 
@@ -23,17 +22,7 @@ namespace fs = std::filesystem;
 
 // A window on a temporary folder whose runs use a bin folder of scripts; the
 // scripts log each run's arguments, folder and input under `log/`.
-struct FormatWindow : FolderWindow {
-    PostedEvents posted;
-    test_support::TempDir bin_temp;
-    fs::path bin = fs::canonical(bin_temp.path());
-
-    FormatWindow() {
-        app.proxy = posted.proxy();
-        fs::create_directories(bin / "log");
-        app.formatting.tool_environment = tools::ToolEnvironment::create(
-            std::vector<platform::EnvVar>{{"PATH", bin.string() + ":/usr/bin:/bin"}, {"LANG", "C.UTF-8"}});
-    }
+struct FormatWindow : ToolsWindow {
     void tool(const std::string& name, const std::string& body) {
         fs::path path = bin / name;
         std::ofstream(path) << "#!/bin/sh\n" << body;
@@ -47,20 +36,9 @@ struct FormatWindow : FolderWindow {
                        "/args\npwd > " + log + "/cwd\necho run >> " + log + "/runs\ntr a-z A-Z\n");
     }
     std::string log(const std::string& name) const { return test_support::slurp(bin / "log" / name); }
-    editor::Document& open(const std::string& relative, std::string_view text) {
-        fs::path path = write(relative, text);
-        editor::Document& doc = open_document(app, text, path);
-        doc.refresh_disk_stamp();
-        doc.detect_language(path.filename().string());
-        return doc;
-    }
+    editor::Document& open(const std::string& relative, std::string_view text) { return open_file(relative, text); }
     editor::Document& doc(uint64_t id) {
         return *std::ranges::find(app.documents.documents, id, &editor::Document::id);
-    }
-    // Waits for the run's wake-up and lets the window handle its result.
-    void finish_run() {
-        (void)posted.wait_for(1);
-        app.on_format_result();
     }
     std::optional<std::string> info() const { return app.notices.info.text; }
 };
@@ -238,6 +216,23 @@ TEST(FormatThread, ClosingTheTabKillsTheToolsWholeGroupAndSaysNothing) {
     EXPECT_EQ(processes_running(sleeper), 0u);
     EXPECT_FALSE(w.app.notices.error.text);
     EXPECT_FALSE(w.info());
+}
+
+// A window that goes (the program quitting) kills the tools it still runs.
+TEST(FormatThread, AWindowThatGoesKillsItsRunningTools) {
+    const std::vector<std::string> sleeper = {"sleep", "100.0573"};
+    {
+        FormatWindow w;
+        w.app.settings.format.commands["python"] = "sh -c 'sleep 100.0573 & sleep 100.0573'";
+        w.open("a.py", "x\n");
+        w.app.format_document();
+        for (int k = 0; k < 500 && processes_running(sleeper) < 2; ++k)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(processes_running(sleeper), 2u);
+    }
+    for (int k = 0; k < 500 && processes_running(sleeper) > 0; ++k)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(processes_running(sleeper), 0u);
 }
 
 TEST(FormatThread, OneRunPerDocumentAtATime) {

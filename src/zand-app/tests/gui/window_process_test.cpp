@@ -2112,8 +2112,9 @@ TEST_F(ZandWindow, FormattingAsANewUserTriesIt) {
     const std::string by_hand = run_command_output("jq . < " + (home / "proj/data.json").string());
     ASSERT_FALSE(by_hand.empty());
     auto keys = [&](const std::string& what) { run_command_output("xdotool " + what + " 2>/dev/null"); };
-    // Rows of text in the editor, below the tab strip and above the status bar.
-    auto rows = [](const std::string& shot) { return text_rows(shot, 80, 1200, 60, STATUS_BAR_TOP - 4).size(); };
+    // The editor's rows, counted by their numbers in the gutter right of the
+    // sidebar (indent guides join the text's rows into one block of ink).
+    auto rows = [](const std::string& shot) { return text_rows(shot, 312, 348, 45, STATUS_BAR_TOP - 4).size(); };
     // Kept for a human look.
     auto keep = [&](unsigned long window, const std::string& name) {
         const fs::path kept = fs::temp_directory_path() / name;
@@ -2123,7 +2124,7 @@ TEST_F(ZandWindow, FormattingAsANewUserTriesIt) {
     };
 
     start({"proj/data.json"});
-    unsigned long id = mapped_window();
+    unsigned long id = mapped_window("^~/proj$");
     ASSERT_NE(id, 0u);
     std::string shot = dump_when(id, [&](const std::string& s) { return rows(s) >= 1; });
     const size_t before = rows(shot);
@@ -2147,17 +2148,28 @@ TEST_F(ZandWindow, FormattingAsANewUserTriesIt) {
     std::ofstream(home / "py/a.py") << "x=1\n";
     fs::remove(home / ".config/zand/config.json");
     start({"py/a.py"});
-    id = mapped_window();
+    id = mapped_window("^~/py$");
     ASSERT_NE(id, 0u);
     const std::string plain = dump_when(id, [&](const std::string& s) { return rows(s) >= 1; });
     const size_t one_line = rows(plain);
     focus_and(id, "key ctrl+shift+i");
-    // The notice at the top right of the editor, its button at its right end.
+    // The notice at the top right of the editor, its button at its right
+    // end; the caret's blink on the left is no part of it.
     std::optional<Box> notice;
-    shot = dump_when(id, [&](const std::string& s) {
-        notice = differing_box(plain, s, 200, 40);
+    auto find_notice = [&](const std::string& s) {
+        notice.reset();
+        for (uint32_t y = 40; y < 200; ++y)
+            for (uint32_t x = 700; x < 1280; ++x) {
+                if (xwd_pixel(plain, x, y) == xwd_pixel(s, x, y)) continue;
+                if (!notice) notice = Box{x, y, x, y};
+                notice->left = std::min(notice->left, x);
+                notice->right = std::max(notice->right, x);
+                notice->top = std::min(notice->top, y);
+                notice->bottom = std::max(notice->bottom, y);
+            }
         return notice && notice->right - notice->left > 200;
-    });
+    };
+    shot = dump_when(id, find_notice);
     keep(id, "zand-format-notice.png");
     ASSERT_TRUE(notice) << "the error notice";
     const uint32_t button_y = (notice->top + notice->bottom) / 2;
