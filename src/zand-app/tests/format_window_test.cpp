@@ -105,6 +105,38 @@ TEST(FormatThread, AResultIsOneUndoStepAndTheSameTextBackIsNone) {
     EXPECT_EQ(w.doc(id).text().rope()->to_string(), "ab\ncd\nEF\n");
 }
 
+// Lines added above keep the view where the user was reading: the caret on
+// its screen row when it was in view, else the first visible line.
+TEST(FormatThread, TheViewStaysSteadyOverTheAppliedResult) {
+    struct Case {
+        const char* name;
+        uint64_t caret_line;
+        float scroll, expected;
+    };
+    const Case cases[] = {
+        {"caret in view", 50, 40, 43},
+        {"caret above the view", 0, 40.5f, 43.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormatWindow w;
+        w.tool("three", "printf 'x\\ny\\nz\\n'\ncat\n");
+        w.app.settings.format.commands["python"] = "three";
+        std::string text;
+        for (int k = 0; k < 100; ++k)
+            text += "ab\n";
+        editor::Document& doc = w.open("a.py", text);
+        w.app.relayout();
+        doc.set_selection(c.caret_line * 3, c.caret_line * 3);
+        doc.scroll_y = c.scroll;
+        const uint64_t id = doc.id;
+        w.app.format_document();
+        w.finish_run();
+        EXPECT_EQ(w.doc(id).primary_head, c.caret_line * 3 + 6);
+        EXPECT_FLOAT_EQ(w.doc(id).scroll_y, c.expected);
+    }
+}
+
 TEST(FormatThread, AResultForABackgroundTabNamesIt) {
     FormatWindow w;
     w.upper_tool();

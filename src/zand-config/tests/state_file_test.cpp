@@ -139,6 +139,13 @@ TEST(StateFile, FailedWriteIsReportedAndTheCopyStillChanges) {
         path, copy, [](AppState& s) { s.otherWindows = {"/w"}; }, StateWriteFailure::OpenWindows);
     EXPECT_THAT(::testing::internal::GetCapturedStderr(),
                 ::testing::StartsWith("zand: 无法记下开着的窗口："));
+    ::testing::internal::CaptureStderr();
+    update_state_file(
+        path, copy, [](AppState& s) { s.set_tool_choice("/p/.zand", ToolRun::Allow, 7); },
+        StateWriteFailure::ToolChoice);
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+                ::testing::StartsWith("zand: 无法记下格式化工具的选择："));
+    EXPECT_EQ(copy.toolChoices.size(), 1u);
     EXPECT_THAT(dir.path() / "state.json" / "in-the-way",
                 ::testing::Truly([](const fs::path& p) { return fs::is_directory(p); }));
 }
