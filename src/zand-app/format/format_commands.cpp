@@ -112,6 +112,28 @@ tools::FormatResult<void> App::prepare_format(FormatTask task, uint64_t id, bool
         if (save_step) entry->continue_save = true;
         return {};
     }
+    // What the answer recorded for a check decides: none to go on (with
+    // `installed` set when the installed tool replaces the project's), else
+    // how the preparation ends.
+    auto settle = [&](const tools::ApprovalCheck& check,
+                      bool& installed) -> std::optional<tools::FormatResult<void>> {
+        tools::ApprovalVerdict verdict = tools::approval_verdict(check, recorded_answer(state, check.request.key));
+        switch (verdict.outcome) {
+        case tools::ApprovalOutcome::Run:
+            return std::nullopt;
+        case tools::ApprovalOutcome::RunInstalled:
+            installed = true;
+            return std::nullopt;
+        case tools::ApprovalOutcome::Skip:
+            return fail(FormatErrorKind::Cancelled, {});
+        case tools::ApprovalOutcome::Declined:
+            return std::unexpected(
+                verdict.error.value_or(FormatError::with_message(FormatErrorKind::Cancelled, {})));
+        case tools::ApprovalOutcome::Ask:
+            return ask_format_approval(task, id, save_step, range, check.request, check.fingerprint);
+        }
+        return std::nullopt;
+    };
     // 2. The project's on-save setting is approved before anything else.
     const std::optional<tools::ProjectConfig> project = tools::load_project_config(folder);
     const config::FormatSettings no_project;
@@ -120,19 +142,8 @@ tools::FormatResult<void> App::prepare_format(FormatTask task, uint64_t id, bool
         if (std::optional<tools::ApprovalCheck> check =
                 tools::on_save_approval(task, save_step, on_save_flag(project_format, task),
                                         on_save_flag(settings.format, task), *folder)) {
-            tools::ApprovalVerdict verdict =
-                tools::approval_verdict(*check, recorded_answer(state, check->request.key));
-            switch (verdict.outcome) {
-            case tools::ApprovalOutcome::Run:
-            case tools::ApprovalOutcome::RunInstalled:
-                break;
-            case tools::ApprovalOutcome::Skip:
-                return fail(FormatErrorKind::Cancelled, {});
-            case tools::ApprovalOutcome::Declined:
-                return std::unexpected(verdict.error.value_or(FormatError::with_message(FormatErrorKind::Cancelled, {})));
-            case tools::ApprovalOutcome::Ask:
-                return ask_format_approval(task, id, save_step, range, check->request, check->fingerprint);
-            }
+            bool installed = false;
+            if (auto end = settle(*check, installed)) return *end;
         }
     }
     // 3-5. The document as it is now.
@@ -204,23 +215,11 @@ tools::FormatResult<void> App::prepare_format(FormatTask task, uint64_t id, bool
         tools::command_approval(*tool_env, choice, origin);
     if (!command_check) return std::unexpected(std::move(command_check.error()));
     std::optional<tools::ApprovalCheck> config_check = tools::executable_config_approval(choice, folder);
-    for (std::optional<tools::ApprovalCheck>* check : {&*command_check, &config_check}) {
+    for (const std::optional<tools::ApprovalCheck>* check : {&*command_check, &config_check}) {
         if (!*check) continue;
-        tools::ApprovalVerdict verdict =
-            tools::approval_verdict(**check, recorded_answer(state, (*check)->request.key));
-        switch (verdict.outcome) {
-        case tools::ApprovalOutcome::Run:
-            break;
-        case tools::ApprovalOutcome::RunInstalled:
-            tools::use_installed_tool(choice.command);
-            break;
-        case tools::ApprovalOutcome::Skip:
-            return fail(FormatErrorKind::Cancelled, {});
-        case tools::ApprovalOutcome::Declined:
-            return std::unexpected(verdict.error.value_or(FormatError::with_message(FormatErrorKind::Cancelled, {})));
-        case tools::ApprovalOutcome::Ask:
-            return ask_format_approval(task, id, save_step, range, (*check)->request, (*check)->fingerprint);
-        }
+        bool installed = false;
+        if (auto end = settle(**check, installed)) return *end;
+        if (installed) tools::use_installed_tool(choice.command);
     }
     // 11. Start.
     auto cancel = std::make_shared<platform::ProcessCancel>();
