@@ -1,0 +1,126 @@
+#pragma once
+// The terminal part of a window: its tabs with their rows, fetched history,
+// cursor, modes and command blocks, the link to the window's helper, and the
+// panel's visibility, dock side, size and animations. Main thread only; the
+// helper's own threads keep to the connection's shared parts.
+
+#include "zand-app/app/animation.h"
+#include "zand-app/field/text_field.h"
+#include "zand-app/terminal/terminal_tab.h"
+#include "zand-pty/host_connection.h"
+#include "zand-pty/wire_types.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zand::app {
+
+// Stand-ins of the find, the error scan and the strip's animations: the
+// fields the message handling and the close steps fill.
+struct TerminalFindMatch {
+    uint64_t start_line = 0, start_column = 0, end_line = 0, end_column = 0;
+    bool operator==(const TerminalFindMatch&) const = default;
+};
+struct TerminalFind {
+    TextField query;
+    std::optional<size_t> current;
+    bool scanning = false;
+    uint64_t scan_line = 0;
+    std::vector<std::pair<uint64_t, std::vector<std::string>>> fetched;
+    std::vector<TerminalFindMatch> matches;
+    uint16_t terminal_id = 0;
+    bool history_complete = false;
+};
+struct ErrorLocation {
+    std::string path;
+    uint64_t start_line = 0, start_column = 0, end_line = 0, end_column = 0;
+    uint64_t line = 0, column = 0;
+};
+struct ErrorLocationScan {
+    uint8_t state = 0; // 0 scanning, 1 has locations
+    size_t current = 0;
+    std::vector<ErrorLocation> locations;
+    uint32_t block_id = 0;
+    uint16_t terminal_id = 0;
+    bool done = false;
+    bool direction = false;
+    std::vector<std::pair<uint64_t, std::vector<TerminalRow>>> fetched;
+};
+struct ClosingTab {
+    std::string label;
+    Instant closed_at{};
+    size_t index = 0;
+    float width = 0;
+    bool was_active = false;
+};
+struct TabSlide {
+    float offset = 0;
+    uint16_t terminal = 0;
+    Animation animation;
+};
+struct TabDrag {
+    float grab_offset = 0;
+    float press_x = 0;
+    uint16_t terminal = 0;
+    uint8_t state = 2; // 0 pressed, 1 dragging, 2 none
+    float origin_x = 0;
+};
+
+struct TerminalPanel {
+    std::vector<TerminalTab> tabs;
+    size_t active = 0;
+    std::optional<pty::HelperConnection> connection;
+    bool helper_ready = false;
+    bool helper_exited = false;
+    std::optional<std::string> helper_error;
+    std::vector<std::string> pending_opens; // folders as bytes; empty = default
+    std::vector<std::string> pending_names;
+    std::optional<size_t> restore_active;
+    std::optional<std::string> pending_input;
+    uint16_t next_terminal_id = 0;
+    uint32_t next_request_token = 0;
+    std::vector<RowRequest> row_requests;
+    std::optional<TerminalFind> find;
+    std::optional<ErrorLocationScan> error_scan;
+    std::optional<std::pair<uint16_t, TextField>> rename;
+    std::optional<uint16_t> hovered_link; // the link's terminal, until the pointer builds the target
+    std::vector<float> tab_widths;
+    float strip_origin = 0;
+    std::vector<ClosingTab> closing_tabs;
+    std::vector<TabSlide> tab_slides;
+    TabDrag tab_drag;
+    std::vector<std::pair<uint16_t, Animation>> opening_tabs;
+    std::optional<std::vector<uint16_t>> painted_tab_ids;
+    bool visible = false;
+    bool maximized = false;
+    float height = 0; // docked at the bottom; 240 at show time when unset
+    float width = 0;  // docked right; 0: the layout's default
+    Animation show_animation;
+    float show_from = 0;
+    bool dock_switch = false;
+    Animation maximize_animation;
+    float maximize_from = 0;
+    bool focus_reported = false;
+    struct MouseCell {
+        bool valid = false;
+        uint16_t row = 0, column = 0;
+    } last_mouse_cell;
+    std::optional<Instant> resize_deadline;
+    std::optional<std::string> pending_alert;
+    // The active terminal's cursor is not painted from this instant on for
+    // a moment, while its screen changes.
+    std::optional<Instant> cursor_hold;
+
+    TerminalTab* active_tab() { return active < tabs.size() ? &tabs[active] : nullptr; }
+    const TerminalTab* active_tab() const { return active < tabs.size() ? &tabs[active] : nullptr; }
+    TerminalTab* tab_by_id(uint16_t id);
+};
+
+// The label a tab shows: its own name, the program's title, the foreground
+// process, else "Terminal".
+std::string terminal_tab_label(const TerminalTab& tab);
+
+} // namespace zand::app
