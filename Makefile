@@ -41,8 +41,8 @@ test: deps
 # scoped threads, the window's key-binding table, built once by whichever
 # thread comes first, the window's jobs, their posts and its backup pass, and
 # the instance listener's thread with its clients, the folder search's
-# workers, the reopen and paste jobs on the pool, and the standard-input
-# reader.
+# workers, the reopen and paste jobs on the pool, the standard-input
+# reader, and the terminal helper's connection threads.
 TSAN_PLATFORM_TESTS := *Thread*:ChildProcess*
 TSAN_I18N_TESTS := *Thread*
 TSAN_TOOLS_TESTS := *Thread*
@@ -52,13 +52,15 @@ TSAN_WORKSPACE_TESTS := *Thread*
 TSAN_NAVIGATION_TESTS := *Thread*
 TSAN_RENDER_TESTS := *Thread*:FontDiscovery*:FcMatch*
 TSAN_PREVIEW_TESTS := *Thread*
+TSAN_PTY_TESTS := *Thread*
 TSAN_APP_TESTS := *Thread*:InstanceServer*:HandOffClient*:PlaceSearch*:ReopenEncoding*:TreeClipboard*:StdinInput*:PendingLoads*:DiskConflicts*:BlameResults*
 # TSan's shadow memory can clash with high address randomisation; run without it when allowed.
 TSAN_RUN = $$(setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(uname -m) -R) $(ROOT)/build/tsan/src
 tsan: deps
 	cmake $(CMAKE_COMMON) -B $(ROOT)/build/tsan -DCMAKE_BUILD_TYPE=Debug -DZAND_TSAN=ON >/dev/null
 	cmake --build $(ROOT)/build/tsan -j $(JOBS) --target zand_platform_tests zand_i18n_tests zand_tools_tests \
-	  zand_editor_tests zand_git_tests zand_workspace_tests zand_navigation_tests zand_render_tests zand_preview_tests zand_app_tests
+	  zand_editor_tests zand_git_tests zand_workspace_tests zand_navigation_tests zand_render_tests zand_preview_tests zand_pty_tests \
+	  zand_app_tests
 	$(TSAN_RUN)/zand-platform/tests/zand_platform_tests --gtest_filter='$(TSAN_PLATFORM_TESTS)'
 	$(TSAN_RUN)/zand-i18n/tests/zand_i18n_tests --gtest_filter='$(TSAN_I18N_TESTS)'
 	$(TSAN_RUN)/zand-tools/tests/zand_tools_tests --gtest_filter='$(TSAN_TOOLS_TESTS)'
@@ -68,6 +70,7 @@ tsan: deps
 	$(TSAN_RUN)/zand-navigation/tests/zand_navigation_tests --gtest_filter='$(TSAN_NAVIGATION_TESTS)'
 	$(TSAN_RUN)/zand-render/tests/zand_render_tests --gtest_filter='$(TSAN_RENDER_TESTS)'
 	$(TSAN_RUN)/zand-preview/tests/zand_preview_tests --gtest_filter='$(TSAN_PREVIEW_TESTS)'
+	$(TSAN_RUN)/zand-pty/tests/zand_pty_tests --gtest_filter='$(TSAN_PTY_TESTS)'
 	$(TSAN_RUN)/zand-app/tests/zand_app_tests --gtest_filter='$(TSAN_APP_TESTS)'
 
 bench: deps

@@ -22,6 +22,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
+#include <vector>
 
 namespace zand::pty {
 
@@ -55,6 +57,13 @@ struct HelperConnection {
     // answers; invalid where the kernel has none.
     platform::UniqueFd pidfd;
     pid_t pid = -1;
+
+    HelperConnection() = default;
+    HelperConnection(HelperConnection&&) noexcept = default;
+    HelperConnection& operator=(HelperConnection&& other) noexcept;
+    // Letting go of a connection closes its outbox, so that the writer ends,
+    // the helper sees its input close and ends every terminal.
+    ~HelperConnection();
 
     // Kills the helper (SIGKILL through the pidfd, else its pid while the
     // reader has not reaped it).

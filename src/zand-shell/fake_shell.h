@@ -63,6 +63,7 @@ class FakeWindow final : public NativeWindow {
     void set_visible(bool visible_) override;
     void focus() override { calls.push_back("focus"); }
     void unminimize() override { calls.push_back("unminimize"); }
+    void request_user_attention() override { calls.push_back("request_user_attention"); }
     void set_title(std::string_view title) override;
     void set_decorations(bool decorations) override;
     void set_theme(std::optional<bool>) override { calls.push_back("set_theme"); }

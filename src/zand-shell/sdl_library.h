@@ -37,6 +37,7 @@ using platform::ErrorOr;
     X(SDL_GetWindowPosition)                                                                                 \
     X(SDL_GetWindowSizeInPixels)                                                                             \
     X(SDL_GetWindowSurface)                                                                                  \
+    X(SDL_FlashWindow)                                                                                       \
     X(SDL_GetWindowWMInfo)                                                                                   \
     X(SDL_HasClipboardText)                                                                                  \
     X(SDL_HideWindow)                                                                                        \

@@ -307,6 +307,9 @@ class SdlWindow final : public NativeWindow {
     void focus() override {
         if (m_core->window) sdl().SDL_RaiseWindow(m_core->window);
     }
+    void request_user_attention() override {
+        if (m_core->window) sdl().SDL_FlashWindow(m_core->window, SDL_FLASH_UNTIL_FOCUSED);
+    }
     void unminimize() override {
         // SDL's restore also un-maximises, so only a minimised window gets it.
         if (m_core->window && (sdl().SDL_GetWindowFlags(m_core->window) & SDL_WINDOW_MINIMIZED))
@@ -597,6 +600,27 @@ char32_t keypad_char(SDL_Keycode key) {
     }
     if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return char32_t(U'1' + (key - SDLK_KP_1));
     return 0;
+}
+
+// What a key's place holds on a US keyboard, whatever the layout.
+char us_key_of(SDL_Scancode scan) {
+    if (scan >= SDL_SCANCODE_A && scan <= SDL_SCANCODE_Z) return char('a' + (scan - SDL_SCANCODE_A));
+    if (scan >= SDL_SCANCODE_1 && scan <= SDL_SCANCODE_9) return char('1' + (scan - SDL_SCANCODE_1));
+    switch (scan) {
+    case SDL_SCANCODE_0: return '0';
+    case SDL_SCANCODE_MINUS: return '-';
+    case SDL_SCANCODE_EQUALS: return '=';
+    case SDL_SCANCODE_LEFTBRACKET: return '[';
+    case SDL_SCANCODE_RIGHTBRACKET: return ']';
+    case SDL_SCANCODE_BACKSLASH: return '\\';
+    case SDL_SCANCODE_SEMICOLON: return ';';
+    case SDL_SCANCODE_APOSTROPHE: return '\'';
+    case SDL_SCANCODE_GRAVE: return '`';
+    case SDL_SCANCODE_COMMA: return ',';
+    case SDL_SCANCODE_PERIOD: return '.';
+    case SDL_SCANCODE_SLASH: return '/';
+    default: return 0;
+    }
 }
 
 KeyLocation key_location(SDL_Keycode key, SDL_Scancode scan) {
@@ -907,6 +931,7 @@ class SdlShell final : public Shell, public ActiveLoop {
                 key.text = utf8_encode(c);
             }
             key.location = key_location(code, e.key.keysym.scancode);
+            key.us_key = us_key_of(e.key.keysym.scancode);
             key.pressed = e.type == SDL_KEYDOWN;
             key.repeat = e.key.repeat != 0;
             emit(id, KeyInput{std::move(key), false});

@@ -144,6 +144,9 @@ class NativeWindow : public render::Window {
     // Whether typed text comes through the input method while the window
     // has the focus.
     virtual void set_ime_allowed(bool /*allowed*/) {}
+    // Asks the desktop to draw the user's attention to the window (a flash
+    // of its task-bar entry until it is focused).
+    virtual void request_user_attention() {}
     // The window buttons the program draws itself.
     virtual void minimize() {}
     virtual void set_maximized(bool /*maximized*/) {}
@@ -181,6 +184,9 @@ struct KeyEvent {
     KeyLocation location = KeyLocation::Standard;
     bool pressed = true;
     bool repeat = false;
+    // The unshifted character the key's place has on a US keyboard (its
+    // letter, digit or punctuation block); 0 for other keys.
+    char us_key = 0;
 };
 struct Modifiers {
     bool shift = false, ctrl = false, alt = false, super = false;

@@ -53,6 +53,7 @@
 #include "zand-app/view/scrollbar_fade.h"
 #include "zand-app/view/start_page.h"
 #include "zand-app/view/status_bar.h"
+#include "zand-app/terminal/terminal_panel.h"
 #include "zand-app/view/terminal_palette.h"
 #include "zand-app/view/themes.h"
 #include "zand-app/view/tooltips.h"
@@ -563,7 +564,6 @@ struct App {
     // tab's notification state; the tab rename committed; the focused
     // elements' keys.
     void locate_output_references();
-    void set_terminal_notification(size_t tab, uint8_t notification);
     void commit_terminal_tab_rename();
     void encode_terminal_key(const shell::KeyEvent& key);
     void goto_terminal_find_match(const shell::KeyEvent& key, std::string_view text, bool ctrl);
@@ -775,7 +775,8 @@ struct App {
     void goto_failed_command(bool next);
     void run_selection_in_terminal();
     // Terminal panel, what events bring (terminal/event_stand_ins.cpp).
-    void handle_helper_message(pty::HelperMessage message);
+    // Drains the helper's inbox (terminal/helper_link.cpp).
+    void handle_helper_message();
     void close_terminal_tab_by_id(uint16_t terminal);
     void send_text_to_terminal(std::string text, uint16_t terminal);
 
@@ -1082,8 +1083,6 @@ struct App {
     float editor_char_width = 0;
     PreviewMode preview_mode = PreviewMode::Source;
     bool commit_tree = false;
-    // A running terminal helper; the terminal panel builds the real one.
-    std::optional<HelperConnection> terminal_helper;
     void apply_system_theme(config::ThemeMode mode);
     void apply_theme(bool dark);
     // None on success, else the text to show.
@@ -1104,7 +1103,8 @@ struct App {
     bool find_bar_visible = false;
     bool replace_visible = false;
     QuickOpenState quick_open;
-    TerminalPanelState terminal;
+    // The terminal panel (terminal/terminal_panel.h).
+    TerminalPanel terminal;
     std::optional<uint64_t> last_wrap_columns;
     void relayout();
     std::optional<std::filesystem::path> active_html_path() const;
@@ -1639,7 +1639,7 @@ struct TerminalBlockMenuState {
     bool may_run_again = false;
 };
 std::optional<TerminalBlockMenuState>
-terminal_block_menu_state(std::span<const StandIns::TerminalBlock> blocks, const App& app, uint32_t id);
+terminal_block_menu_state(std::span<const CommandBlock> blocks, const App& app, uint32_t id);
 
 // Asks about programs running in the window's terminals; true when it took
 // the close over. No window has terminals yet.

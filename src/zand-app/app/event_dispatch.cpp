@@ -87,7 +87,7 @@ void App::handle_user_event(UserEvent& event) {
             } else if constexpr (std::is_same_v<E, E_::AbortOperationConfirmed>) {
                 start_git_remote_op(GitRemoteOp::Abort);
             } else if constexpr (std::is_same_v<E, E_::HelperMessage>) {
-                handle_helper_message(std::move(e.message));
+                handle_helper_message();
             } else if constexpr (std::is_same_v<E, E_::CloseTerminalTab>) {
                 close_terminal_tab_by_id(e.terminal);
             } else if constexpr (std::is_same_v<E, E_::CloseTerminalsAnswer>) {

@@ -3,6 +3,7 @@
 // next frame's pacing, the input method's area and the benchmark run.
 
 #include "zand-app/app/app.h"
+#include "zand-app/terminal/terminal_ops.h"
 #include "zand-render/font_set.h"
 
 #include <algorithm>
@@ -157,7 +158,8 @@ void App::redraw() {
         native_window->set_ime_area(frame.ime_area->x, frame.ime_area->y, frame.ime_area->width,
                                     frame.ime_area->height);
     }
-    // 24. Terminal helpers come with the terminal panel.
+    // 24.
+    after_terminal_frame(*this);
     // 25.
     ++frames_drawn;
     if (bench.mode != BenchMode::None) bench_step(frame_time);

@@ -43,10 +43,8 @@ struct StandIns {
     bool goto_change = false;
     bool goto_diff_change = false;
     bool select_all_matches = false;
-    // The terminal panel's tabs.
-    size_t terminal_tabs = 0;
+    // The active terminal tab as the tab strip's drag and the menus see it.
     size_t terminal_active = 0;
-    bool terminal_program_exited = false;
     // A comparison tab's view, by the id of the tab's document: the file it
     // follows and a selection of its own text.
     struct DiffView {
@@ -64,8 +62,6 @@ struct StandIns {
     bool preview_has_selection = false;
     float preview_visible_height = 0;
     float preview_line_height = 0;
-    // Keys and window events: the terminal panel is shown.
-    bool terminal_panel_shown = false;
 
     // Presses and releases (input/press_stand_ins.cpp): the marks a press
     // clears, what the views, panels and drags still to come hold, and what
@@ -75,7 +71,6 @@ struct StandIns {
     bool terminal_rename_open = false;
     bool terminal_mouse_reporting = false;
     bool terminal_tab_resizing = false;
-    bool terminal_selection_empty = false;
     // The terminal tab strip: its tabs in order with their drawn widths, its
     // left edge, and a dragged tab (state 0 and 2: no drag).
     struct TerminalTab {
@@ -273,25 +268,6 @@ struct StandIns {
         std::optional<Form> form;
     };
     GitMenuState git_state;
-    // The terminal panel as its menus read it: the tabs (the active one is
-    // `terminal_active`), their command blocks, the helper's state.
-    struct TerminalBlock {
-        uint32_t id = 0;
-        // The command the helper took from a mark with the session's
-        // nonce; empty otherwise.
-        std::string command;
-        bool output_started = false, output_ended = false;
-    };
-    struct TerminalMenuTab {
-        uint16_t id = 0;
-        bool session_ended = false;
-        bool alternate_screen = false;
-        bool has_selection = false;
-        std::vector<TerminalBlock> blocks;
-    };
-    std::vector<TerminalMenuTab> terminal_menu_tabs;
-    bool terminal_helper_exited = false;
-    bool terminal_maximized = false;
     // -- built items --
     // The settings page's formatter row's auto reason; the program words of
     // preset tools known not to be installed (empty: every preset counts
@@ -307,10 +283,6 @@ struct StandIns {
     bool settings_row_install_help = false;
     bool settings_row_removable = false;
     bool preview_source_position = false;
-    // -- runner stand-ins --
-    // The active terminal tab's mode bits; a command block has output.
-    uint32_t terminal_modes = 0;
-    bool command_block_has_output = false;
 
     void record(std::string_view name, std::initializer_list<int64_t> args = {});
     void record(std::string_view name, std::string_view text);

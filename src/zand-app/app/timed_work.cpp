@@ -6,6 +6,7 @@
 #include "zand-app/app/timed_work.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/terminal/terminal_ops.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/invariant.h"
 
@@ -127,12 +128,13 @@ std::optional<Instant> App::before_wait() {
     earliest.join(notices.error.expiry);
     if (git_view.committed_oid) earliest.join(git_view.committed_oid->until);
     if (!notices.hint.closing) earliest.join(notices.hint.expiry);
-    // 8. Terminals waiting to open.
-    if (terminal.pending_at && due(now, *terminal.pending_at)) {
-        terminal.pending_at.reset();
+    // 8. A deferred Resize, and a helper that does not greet.
+    if (terminal.resize_deadline && due(now, *terminal.resize_deadline)) {
+        terminal.resize_deadline.reset();
         open_pending_terminals();
     }
-    earliest.join(terminal.pending_at);
+    earliest.join(terminal.resize_deadline);
+    earliest.join(check_helper_deadline(*this, now));
     // 9. The frame skipped while the active tab began loading.
     if (frame.load_hold.active) {
         if (load_hold_applies(now)) {

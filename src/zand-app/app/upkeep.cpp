@@ -31,7 +31,13 @@ void App::expire_timed_states(Instant now) {
     const ToggleAnimation& repository = panel_flags.repository;
     if (!repository.target && !repository.movement.running() && !repository.fade.running())
         status_bar.remembered_branch.reset();
-    clear(terminal.size_animation);
+    clear(terminal.maximize_animation);
+    clear(terminal.show_animation);
+    std::erase_if(terminal.closing_tabs, [&](const TerminalClosingTab& closing) {
+        return now >= closing.closed_at + CLOSING_TAB_FADE + CLOSING_TAB_COLLAPSE;
+    });
+    std::erase_if(terminal.tab_slides, [&](const TerminalTabSlide& slide) { return slide.animation.expired(now); });
+    std::erase_if(terminal.opening_tabs, [&](const auto& opening) { return opening.second.expired(now); });
     // Finished tab animations go before the strip paints.
     std::erase_if(tab_strip.openings, [&](const TabOpening& o) { return o.animation.expired(now); });
     std::erase_if(tab_strip.slides, [&](const TabSlide& slide) { return slide.animation.expired(now); });
@@ -50,7 +56,8 @@ bool App::animating(Instant now) const {
            (frame.wheel_scroll && frame.wheel_scroll->animation.running()) ||
            quick_open.height_animation.running() || quick_open.appear.running() || quick_open.fading_places ||
            notices.error.appear.running() || notices.hint.appear.running() || notices.error.closing ||
-           notices.hint.closing || overlay_slot_animating || terminal.size_animation.running() ||
+           notices.hint.closing || overlay_slot_animating || terminal.maximize_animation.running() || terminal.show_animation.running() ||
+           !terminal.closing_tabs.empty() || !terminal.tab_slides.empty() ||
            flag_moving(f.git_operation) || flag_moving(f.terminal_setting) || flag_moving(f.repository) ||
            flag_moving(f.view_mode) || flag_moving(f.link_button) || flag_moving(f.search_section_a) ||
            flag_moving(f.search_section_b) ||

@@ -169,9 +169,8 @@ struct UserEvent final : shell::UserPayload {
     struct ChangeMarkersReady {};
     struct GitResultsReady {};
     struct GitLogResultsReady {};
-    struct HelperMessage {
-        pty::HelperMessage message;
-    };
+    // The window's terminal helper has new messages, or has ended.
+    struct HelperMessage {};
     struct CloseTerminalTab {
         uint16_t terminal = 0;
     };

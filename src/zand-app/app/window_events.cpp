@@ -3,6 +3,7 @@
 // input/ime_routing.cpp; the small rows are handled here.
 
 #include "zand-app/app/app.h"
+#include "zand-app/terminal/terminal_ops.h"
 #include "zand-config/state_file.h"
 #include "zand-i18n/format_message.h"
 
@@ -16,7 +17,6 @@ namespace zand::app {
 namespace {
 
 // A terminal tab's notification state once the user has seen the tab.
-constexpr uint8_t TERMINAL_NOTIFICATION_SEEN = 2;
 
 } // namespace
 
@@ -89,7 +89,7 @@ void App::handle_window_event(const shell::WindowEvent& event) {
                 input_state.modifiers = e.modifiers;
                 // File references in terminal output are marked by the held
                 // modifiers, and Alt makes a tree drag copy.
-                if (stand_ins.terminal_panel_shown) locate_output_references();
+                if (terminal.visible) locate_output_references();
                 if (input_state.tree_press && input_state.tree_press->drag_started)
                     tree_drag_move(frame.pointer_x, frame.pointer_y);
             } else if constexpr (std::is_same_v<E, ImeInput>) {
@@ -127,8 +127,7 @@ void App::focus_gained() {
         deferred_error.reset();
         show_error_notice(std::move(text));
     }
-    if (stand_ins.terminal_panel_shown && terminal_has_active_tab())
-        set_terminal_notification(terminal_active_tab(), TERMINAL_NOTIFICATION_SEEN);
+    terminal_focus_gained(*this);
     // Another window may have changed the state file meanwhile.
     if (state_path) state = config::AppState::read(*state_path);
 }

@@ -23,12 +23,6 @@
 
 namespace zand::app {
 
-// A terminal helper connection as far as the window uses it yet: it records
-// the palette frames sent to it.
-struct HelperConnection {
-    std::vector<TerminalPalette> palettes_sent;
-};
-
 // Quick open and the places popup as the layout sees them.
 struct QuickOpenState {
     bool visible = false;
@@ -92,22 +86,10 @@ struct QuickOpenState {
     std::optional<FadingPlaces> fading_places;
 };
 
-// The terminal panel's geometry; its tabs and helpers come with the panel.
-struct TerminalPanelState {
-    float height = 0; // at the bottom; 0: never set
-    float width = 0;  // at the right; 0: never set
-    bool maximised = false;
-    Animation size_animation;
-    float size_from = 0;
-    // The reveal a test sets; the panel itself reports a hidden one.
-    std::optional<TerminalPanelReveal> reveal;
-    // When terminals waiting to open are opened.
-    std::optional<shell::Instant> pending_at;
-    // The active terminal's cursor is not painted from this instant on for
-    // a moment, while its screen changes.
-    std::optional<shell::Instant> cursor_hold;
-};
-TerminalPanelReveal terminal_panel_animation(const TerminalPanelState& terminal);
+// Which side the terminal panel is on and how far it shows, as its show,
+// hide and dock-switch animations stand now (terminal/panel_state.cpp).
+struct App;
+TerminalPanelReveal terminal_panel_animation(const App& app);
 
 struct ImeArea {
     float x = 0, y = 0, width = 0, height = 0;

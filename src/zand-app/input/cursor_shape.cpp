@@ -131,7 +131,7 @@ CursorShape shape_at(const App& app, float x, float y) {
                                                                         : CursorShape::Default;
     }
     if (drag == Drag::TerminalResize || hover.kind == Target::TerminalResizeHandle)
-        return terminal_panel_animation(app.terminal).side == TerminalSide::Right ? CursorShape::ColResize
+        return terminal_panel_animation(app).side == TerminalSide::Right ? CursorShape::ColResize
                                                                                   : CursorShape::RowResize;
     if (drag == Drag::SidebarResize || drag == Drag::PreviewSplit || drag == Drag::LogDivider)
         return CursorShape::ColResize;

@@ -61,7 +61,7 @@ void sidebar_resize(App& app, float press_x, float width_at_press, float x) {
 // what the next move starts from. A panel the layout had no room for keeps
 // the size asked.
 void terminal_resize(App& app, float press, float size_at_press, float x, float y) {
-    bool right = terminal_panel_animation(app.terminal).side == TerminalSide::Right;
+    bool right = terminal_panel_animation(app).side == TerminalSide::Right;
     float& size = right ? app.terminal.width : app.terminal.height;
     size = size_at_press - (right ? x - press : y - press);
     app.relayout();
@@ -186,7 +186,7 @@ void drive_pointer_drag(App& app, float x, float y) {
     // What the drag worked on is gone: it ends here.
     if ((text_drag(drag.kind) && !app.active_document()) ||
         (terminal_drag(drag.kind) && !app.terminal_has_active_tab()) ||
-        (drag.kind == K::TerminalResize && !(terminal_panel_animation(app.terminal).fraction > 0))) {
+        (drag.kind == K::TerminalResize && !(terminal_panel_animation(app).fraction > 0))) {
         drag = PointerDrag{};
         return;
     }

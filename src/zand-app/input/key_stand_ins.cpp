@@ -10,18 +10,13 @@ void App::locate_output_references() {
     stand_ins.record("locate_output_references");
 }
 
-void App::set_terminal_notification(size_t tab, uint8_t notification) {
-    stand_ins.record("set_terminal_notification", {int64_t(tab), notification});
-}
 
 void App::commit_terminal_tab_rename() {
     stand_ins.record("commit_terminal_tab_rename");
     stand_ins.terminal_rename_open = false;
+    terminal.rename.reset();
 }
 
-void App::encode_terminal_key(const shell::KeyEvent& key) {
-    stand_ins.record("encode_terminal_key", {int64_t(key.named)});
-}
 
 void App::goto_terminal_find_match(const shell::KeyEvent& key, std::string_view text, bool ctrl) {
     stand_ins.record("goto_terminal_find_match");

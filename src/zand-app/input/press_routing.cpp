@@ -183,9 +183,9 @@ bool table_preview_press(App& app, float x, float y) {
 
 void terminal_resize_press(App& app, float x, float y) {
     // The strip's drag sizes the panel from where it stands now.
-    app.terminal.maximised = false;
-    app.terminal.size_animation = Animation{};
-    bool right = terminal_panel_animation(app.terminal).side == TerminalSide::Right;
+    app.terminal.maximized = false;
+    app.terminal.maximize_animation = Animation{};
+    bool right = terminal_panel_animation(app).side == TerminalSide::Right;
     const render::Rect& panel = app.layout.terminal_panel;
     if (app.terminal_has_active_tab()) app.stand_ins.terminal_tab_resizing = true;
     app.request_visible_terminal_rows();

@@ -3,6 +3,7 @@
 // each query answers what `stand_ins` holds.
 
 #include "zand-app/app/app.h"
+#include "zand-app/terminal/terminal_ops.h"
 
 namespace zand::app {
 
@@ -20,29 +21,16 @@ uint8_t App::chrome_region_at(float, float) const {
 void App::terminal_pointer_press(uint8_t button, float x, float y) {
     stand_ins.record("terminal_pointer_press", {button, px(x), px(y)});
 }
+// Until running programs are asked about, a tab closes at once.
 void App::confirm_close_terminal_tab(size_t tab) {
     stand_ins.record("confirm_close_terminal_tab", {int64_t(tab)});
-}
-void App::restart_terminal_helper() {
-    stand_ins.record("restart_terminal_helper");
-}
-void App::toggle_terminal_dock() {
-    stand_ins.record("toggle_terminal_dock");
-}
-void App::toggle_terminal_panel() {
-    stand_ins.record("toggle_terminal_panel");
+    close_terminal_tab(*this, tab);
 }
 void App::press_terminal_tab(size_t tab, float x) {
     stand_ins.record("press_terminal_tab", {int64_t(tab), px(x)});
 }
-void App::request_visible_terminal_rows() {
-    stand_ins.record("request_visible_terminal_rows");
-}
 void App::send_mouse_report(uint8_t button, bool released, float x, float y) {
     stand_ins.record("send_mouse_report", {button, released, px(x), px(y)});
-}
-void App::clear_terminal_selection() {
-    stand_ins.record("clear_terminal_selection");
 }
 void App::animated_terminal_tab_offset(uint16_t terminal_id, float offset) {
     stand_ins.record("animated_terminal_tab_offset", {terminal_id, px(offset)});

@@ -4,6 +4,7 @@
 // dragged terminal tab settles into its slot, and the pointer drag ends.
 
 #include "zand-app/app/app.h"
+#include "zand-app/terminal/selection_text.h"
 #include "zand-app/frame/dialog_answers.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/path_display.h"
@@ -151,7 +152,8 @@ void end_drags(App& app, const PointerDrag& drag, bool tab_drag) {
         app.send_mouse_report(drag.unit, true, x, y);
     } else if (ended == K::TerminalSelect) {
         // A drag that selected nothing leaves no selection behind.
-        if (app.terminal_has_active_tab() && app.stand_ins.terminal_selection_empty)
+        const TerminalTab* tab = app.terminal.active_tab();
+        if (tab && !terminal_selection_range(*tab))
             app.clear_terminal_selection();
         else if (app.settings.terminal.copy_on_select.value_or(false))
             app.copy_terminal_selection();

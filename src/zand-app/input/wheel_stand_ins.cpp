@@ -10,9 +10,6 @@
 
 namespace zand::app {
 
-void App::send_terminal_input(std::string_view bytes) {
-    stand_ins.record("send_terminal_input", bytes);
-}
 
 void App::terminal_wheel(float dy) {
     stand_ins.record("terminal_wheel", {std::lround(dy)});

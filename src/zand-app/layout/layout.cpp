@@ -53,10 +53,6 @@ bool shows_preview_switch(const editor::Document& doc) {
 
 float round_half_away(float v) { return std::round(v); }
 
-TerminalPanelReveal terminal_panel_animation(const TerminalPanelState& terminal) {
-    return terminal.reveal.value_or(TerminalPanelReveal{});
-}
-
 std::optional<std::filesystem::path> App::active_html_path() const {
     const editor::Document* doc = active_document();
     // Only documents opened from a file: a path and no name of their own.
@@ -222,17 +218,17 @@ void App::relayout() {
     if (m.find_bar.height > 0 && doc && doc->diff_tab) m.find_bar.y += 36;
 
     // 16. Terminal panel.
-    TerminalPanelReveal reveal = terminal_panel_animation(terminal);
+    TerminalPanelReveal reveal = terminal_panel_animation(*this);
     if (reveal.fraction > 0) {
         float f = reveal.fraction;
         float grip = f >= 1 ? 6.0f : 0.0f;
         if (reveal.side == TerminalSide::Right) {
             float avail = ew - 360 - 6;
             if (avail >= TERMINAL_MIN_WIDTH) {
-                float wanted = terminal.maximised ? avail : terminal.width > 0 ? terminal.width : TERMINAL_DEFAULT_WIDTH;
+                float wanted = terminal.maximized ? avail : terminal.width > 0 ? terminal.width : TERMINAL_DEFAULT_WIDTH;
                 float width = std::clamp(wanted, TERMINAL_MIN_WIDTH, avail);
-                if (terminal.size_animation.running())
-                    width = eased_between(terminal.size_animation, terminal.size_from, width, now);
+                if (terminal.maximize_animation.running())
+                    width = eased_between(terminal.maximize_animation, terminal.maximize_from, width, now);
                 float pw = round_half_away(width);
                 float shift = round_half_away((pw + 6) * f);
                 m.top_bar.width = std::max(m.top_bar.width - shift, 0.0f);
@@ -251,9 +247,9 @@ void App::relayout() {
         } else {
             float avail = h - 120 - 6;
             if (avail >= TERMINAL_MIN_HEIGHT) {
-                float height = terminal.maximised ? avail : std::clamp(terminal.height, TERMINAL_MIN_HEIGHT, avail);
-                if (terminal.size_animation.running())
-                    height = eased_between(terminal.size_animation, terminal.size_from, height, now);
+                float height = terminal.maximized ? avail : std::clamp(terminal.height, TERMINAL_MIN_HEIGHT, avail);
+                if (terminal.maximize_animation.running())
+                    height = eased_between(terminal.maximize_animation, terminal.maximize_from, height, now);
                 float ph = round_half_away(height);
                 float shift = round_half_away((ph + 6) * f);
                 m.editor_area.height = std::max(m.editor_area.height - shift, 0.0f);
@@ -312,7 +308,7 @@ void App::relayout() {
             columns = uint64_t(std::max(std::floor((m.text_area.width - 8 - 12) / editor_char_width), 10.0f));
         else if (wrap)
             columns = 10;
-        bool moving = sidebar_animation.running() || terminal.size_animation.running() ||
+        bool moving = sidebar_animation.running() || terminal.maximize_animation.running() ||
                       dragging_layout(input_state.pointer_drag.kind);
         if (moving && doc->rows().has_wrap_table()) columns = doc->rows().wrap_width();
         bool was_wrapped = doc->rows().has_wrap_table();
@@ -332,7 +328,8 @@ void App::relayout() {
             clamp_active_editor_scroll();
         }
     }
-    // 23. Terminal grids follow with the terminal panel.
+    // 23.
+    open_pending_terminals();
 }
 
 } // namespace zand::app

@@ -10,6 +10,7 @@
 #include "zand-pty/host_connection.h"
 #include "zand-pty/wire_types.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,8 +19,9 @@
 
 namespace zand::app {
 
-// Stand-ins of the find, the error scan and the strip's animations: the
-// fields the message handling and the close steps fill.
+// The find, the error scan and the strip's animations as far as the message
+// handling and the close steps fill them. (The editor's tab strip has its
+// own ClosingTab and TabSlide.)
 struct TerminalFindMatch {
     uint64_t start_line = 0, start_column = 0, end_line = 0, end_column = 0;
     bool operator==(const TerminalFindMatch&) const = default;
@@ -49,19 +51,22 @@ struct ErrorLocationScan {
     bool direction = false;
     std::vector<std::pair<uint64_t, std::vector<TerminalRow>>> fetched;
 };
-struct ClosingTab {
+// A closed tab leaving the strip: 70 ms fading, then 150 ms closing its gap.
+inline constexpr std::chrono::milliseconds CLOSING_TAB_FADE{70};
+inline constexpr std::chrono::milliseconds CLOSING_TAB_COLLAPSE{150};
+struct TerminalClosingTab {
     std::string label;
     Instant closed_at{};
     size_t index = 0;
     float width = 0;
     bool was_active = false;
 };
-struct TabSlide {
+struct TerminalTabSlide {
     float offset = 0;
     uint16_t terminal = 0;
     Animation animation;
 };
-struct TabDrag {
+struct TerminalTabDrag {
     float grab_offset = 0;
     float press_x = 0;
     uint16_t terminal = 0;
@@ -89,9 +94,9 @@ struct TerminalPanel {
     std::optional<uint16_t> hovered_link; // the link's terminal, until the pointer builds the target
     std::vector<float> tab_widths;
     float strip_origin = 0;
-    std::vector<ClosingTab> closing_tabs;
-    std::vector<TabSlide> tab_slides;
-    TabDrag tab_drag;
+    std::vector<TerminalClosingTab> closing_tabs;
+    std::vector<TerminalTabSlide> tab_slides;
+    TerminalTabDrag tab_drag;
     std::vector<std::pair<uint16_t, Animation>> opening_tabs;
     std::optional<std::vector<uint16_t>> painted_tab_ids;
     bool visible = false;
@@ -110,6 +115,8 @@ struct TerminalPanel {
     } last_mouse_cell;
     std::optional<Instant> resize_deadline;
     std::optional<std::string> pending_alert;
+    // A started helper that has not greeted by then is ended.
+    std::optional<Instant> hello_deadline;
     // The active terminal's cursor is not painted from this instant on for
     // a moment, while its screen changes.
     std::optional<Instant> cursor_hold;

@@ -3,6 +3,7 @@
 // time matters.
 
 #include "zand-app/app/app.h"
+#include "zand-app/tests/terminal_fixture.h"
 #include "zand-app/app/update_timer.h"
 #include "zand-app/view/fonts.h"
 #include "zand-app/view/text_drawing.h"
@@ -136,14 +137,20 @@ TEST(Themes, ApplyingSetsClearColourCoverageAndOnePaletteFrame) {
     App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
     auto window = std::make_shared<render::MemoryWindow>(64, 64, 1.0);
     app.renderer.emplace(*render::WindowRenderer::create(window, Color{}, render::FontSet::create()));
-    app.terminal_helper.emplace();
+    connect_fake_helper(app);
 
     app.apply_theme(true);
     EXPECT_EQ(app.renderer->background, 0xff15171cu);
     std::array<std::pair<int, int>, 6> night = {{{0, 0}, {1, 1}, {64, 77}, {128, 148}, {254, 255}, {255, 255}}};
     for (auto [i, v] : night)
         EXPECT_EQ(app.renderer->coverage_curve[i], v) << i;
-    EXPECT_EQ(app.terminal_helper->palettes_sent.size(), 1u);
+    // Foreground, background and cursor first, then the ANSI colours.
+    std::vector<pty::EditorMessage> sent = take_sent(app);
+    ASSERT_EQ(sent.size(), 1u);
+    const auto& palette = std::get<pty::EditorMessage::Palette>(sent[0].value);
+    TerminalPalette expected = TerminalPalette::from_theme(*app.theme);
+    EXPECT_EQ(palette.colors[0], (pty::Rgb{expected.entries[16][0], expected.entries[16][1], expected.entries[16][2]}));
+    EXPECT_EQ(palette.colors[3], (pty::Rgb{expected.entries[0][0], expected.entries[0][1], expected.entries[0][2]}));
 
     app.settings.light_theme = "sky";
     app.apply_theme(false);
@@ -154,7 +161,7 @@ TEST(Themes, ApplyingSetsClearColourCoverageAndOnePaletteFrame) {
     std::array<std::pair<int, int>, 6> day = {{{0, 0}, {1, 1}, {64, 69}, {128, 137}, {254, 254}, {255, 255}}};
     for (auto [i, v] : day)
         EXPECT_EQ(app.renderer->coverage_curve[i], v) << i;
-    EXPECT_EQ(app.terminal_helper->palettes_sent.size(), 3u);
+    EXPECT_EQ(take_sent(app).size(), 2u);
     EXPECT_TRUE(app.needs_redraw);
 
     // The light mode is light whatever the current theme.

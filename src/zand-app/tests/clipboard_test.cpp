@@ -2,6 +2,7 @@
 // cut in the editor, and paste into the editor and the fields.
 
 #include "zand-app/app/app.h"
+#include "zand-app/tests/terminal_fixture.h"
 #include "zand-app/editor/link_paste.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-shell/fake_shell.h"
@@ -338,25 +339,26 @@ TEST(Paste, ALinkOverSelectedMarkdownTextBecomesAMarkdownLink) {
 TEST(Paste, ByFocus) {
     struct Case {
         Focus focus;
-        const char* call; // the stand-in that must run, if any
+        bool terminal; // the clipboard goes to a terminal
     } cases[] = {
-        {Focus::FileTree, nullptr}, // its own tests: tree_clipboard_test.cpp
-        {Focus::Terminal, "confirm_terminal_paste"},
-        {Focus::SearchResults, nullptr},
-        {Focus::SettingsPage, nullptr},
-        {Focus::GitChangeList, nullptr},
+        {Focus::FileTree, false}, // its own tests: tree_clipboard_test.cpp
+        {Focus::Terminal, true},
+        {Focus::SearchResults, false},
+        {Focus::SettingsPage, false},
+        {Focus::GitChangeList, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.focus));
         Window w;
         w.open("text");
         w.put("x");
+        give_terminal_tabs(w.app, 1);
+        connect_fake_helper(w.app);
         w.app.focus = c.focus;
         w.app.paste();
         EXPECT_EQ(w.content(), "text");
-        if (c.call) {
-            EXPECT_TRUE(w.app.stand_ins.called(c.call));
-        }
+        std::vector<pty::EditorMessage> sent = take_sent(w.app);
+        EXPECT_EQ(sent.size(), c.terminal ? 1u : 0u);
         EXPECT_EQ(w.app.live_reactions, 0u);
     }
 }

@@ -5,6 +5,7 @@
 // panel with it.
 
 #include "zand-app/app/app.h"
+#include "zand-app/tests/terminal_fixture.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-config/app_state.h"
 #include "zand-editor/backup_store.h"
@@ -221,15 +222,17 @@ TEST_F(CloseFlow, ClosingTheFolderTakesAShownTerminalPanelWithIt) {
     for (bool shown : {true, false}) {
         SCOPED_TRACE(shown);
         App app = window(true, shown);
-        app.stand_ins.terminal_panel_shown = true;
-        app.terminal.reveal = TerminalPanelReveal{TerminalSide::Bottom, 0.5f};
+        give_terminal_tabs(app, 2);
+        connect_fake_helper(app);
+        app.terminal.visible = true;
         app.focus = Focus::TerminalFind;
         app.request_close_folder();
         EXPECT_FALSE(app.folder);
-        EXPECT_TRUE(app.stand_ins.called("close_all_terminals"));
+        // Every tab ended and the helper dropped.
+        EXPECT_TRUE(app.terminal.tabs.empty());
+        EXPECT_FALSE(app.terminal.connection);
         EXPECT_TRUE(app.stand_ins.called("commit_terminal_tab_rename"));
-        EXPECT_TRUE(app.stand_ins.called("start_terminal_panel_hide", {500, shown ? 200 : 0}));
-        EXPECT_FALSE(app.stand_ins.terminal_panel_shown);
+        EXPECT_FALSE(app.terminal.visible);
         EXPECT_EQ(app.focus, Focus::Editor);
     }
 }

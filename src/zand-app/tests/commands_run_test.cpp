@@ -8,6 +8,7 @@
 #include "zand-platform/testing/temp_dir.h"
 #include "zand-platform/utf8.h"
 #include "zand-shell/fake_shell.h"
+#include "zand-app/tests/terminal_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,9 @@ struct CommandCase {
     std::vector<std::string> not_calls = {};
     std::string notice = {};
     std::optional<std::string> clipboard = {};
+    // What must hold afterwards, for operations that leave state rather
+    // than a call.
+    std::function<bool(Window&)> check = {};
 };
 
 void run_cases(std::span<const CommandCase> cases) {
@@ -106,6 +110,7 @@ void run_cases(std::span<const CommandCase> cases) {
             EXPECT_FALSE(w.called(call)) << call;
         EXPECT_EQ(w.notice(), c.notice);
         EXPECT_EQ(w.clipboard(), c.clipboard);
+        if (c.check) EXPECT_TRUE(c.check(w));
     }
 }
 
@@ -209,7 +214,11 @@ TEST(CommandExecutor, GeneralAndFileCommands) {
          Focus::Editor,
          [](Window& w) { focused_path(w), terminal_on(w); },
          true,
-         {"open_terminal_tab"}},
+         {},
+         {},
+         {},
+         std::nullopt,
+         [](Window& w) { return w.app.terminal.visible && w.app.terminal.pending_opens.size() == 1; }},
     };
     run_cases(cases);
 }
@@ -249,19 +258,20 @@ TEST(CommandExecutor, EditCommands) {
         // Nothing to format: no run starts and nothing is said.
         {"Format Selection without a tab", 100, Focus::Editor, no_tab, true},
         {"Undo in a terminal's find field declines", 35, Focus::TerminalFind, {}, false},
-        {"Copy in a terminal without a tab still acts",
-         38,
-         Focus::Terminal,
-         {},
-         true,
-         {},
-         {"copy_terminal_selection"}},
+        {"Copy in a terminal without a tab still acts", 38, Focus::Terminal, {}, true},
         {"Copy in a terminal",
          38,
          Focus::Terminal,
-         [](Window& w) { w.app.stand_ins.terminal_tabs = 1; },
+         [](Window& w) {
+             give_terminal_tabs(w.app, 1);
+             w.app.terminal.tabs[0].rows[0].text = "$ ls";
+             w.app.terminal_select_all();
+         },
          true,
-         {"copy_terminal_selection"}},
+         {},
+         {},
+         "Selection copied",
+         "$ ls"},
     };
     run_cases(cases);
 }
@@ -358,7 +368,7 @@ TEST(CommandExecutor, ModulesSwitchedOffDeclineTheirCommands) {
     for (CommandId command = 137; command <= 160; ++command) {
         Window w;
         w.open("a");
-        w.app.stand_ins.terminal_tabs = 3;
+        give_terminal_tabs(w.app, 3);
         EXPECT_FALSE(w.app.run_command(command)) << int(command);
         EXPECT_TRUE(w.app.stand_ins.calls.empty()) << int(command);
     }
@@ -366,20 +376,36 @@ TEST(CommandExecutor, ModulesSwitchedOffDeclineTheirCommands) {
         {"Git: Show Log", 138, Focus::Editor, git_on, true, {"open_git_log"}},
         {"Git: New Worktree", 140, Focus::Editor, git_on, true, {"open_git_form 2"}},
         {"Git: Revert Change", 144, Focus::Editor, git_on, true, {"revert_change_at_caret"}},
-        {"Toggle Terminal", 145, Focus::Editor, terminal_on, true, {"focus_or_toggle_terminal_panel"}},
+        {"Toggle Terminal",
+         145,
+         Focus::Editor,
+         terminal_on,
+         true,
+         {},
+         {},
+         {},
+         std::nullopt,
+         [](Window& w) { return w.app.terminal.visible && w.app.focus == Focus::Terminal; }},
         {"Next terminal tab with one tab",
          149,
          Focus::Editor,
-         [](Window& w) { w.app.settings.terminal.enabled = true, w.app.stand_ins.terminal_tabs = 1; },
+         [](Window& w) { w.app.settings.terminal.enabled = true, give_terminal_tabs(w.app, 1); },
          true,
          {},
-         {"activate_terminal_tab 0"}},
+         {},
+         {},
+         std::nullopt,
+         [](Window& w) { return w.app.terminal.active == 0; }},
         {"Previous terminal tab wraps",
          150,
          Focus::Editor,
-         [](Window& w) { w.app.settings.terminal.enabled = true, w.app.stand_ins.terminal_tabs = 3; },
+         [](Window& w) { w.app.settings.terminal.enabled = true, give_terminal_tabs(w.app, 3); },
          true,
-         {"activate_terminal_tab 2"}},
+         {},
+         {},
+         {},
+         std::nullopt,
+         [](Window& w) { return w.app.terminal.active == 2; }},
         {"Terminal find without a tab", 151, Focus::Editor, terminal_on, false, {}, {"start_terminal_find"}},
     };
     run_cases(cases);
@@ -482,7 +508,7 @@ TEST(ShortcutDispatch, KeysByWhereTheyArePressed) {
         Window w;
         w.open("a");
         w.app.settings.terminal.enabled = true;
-        w.app.stand_ins.terminal_tabs = 1;
+        give_terminal_tabs(w.app, 1);
         w.app.focus = Focus::Terminal;
         // With a folder, so that a search panel asked for would show.
         w.app.folder = "/srv/project";
@@ -490,14 +516,17 @@ TEST(ShortcutDispatch, KeysByWhereTheyArePressed) {
         EXPECT_FALSE(w.app.handle_shortcut_key(KeyChord::of_char(U'v', C)));
         EXPECT_FALSE(w.app.handle_shortcut_key(KeyChord::of_char(U'j', C)));
         EXPECT_TRUE(w.app.input_state.pending_chord.is_none());
+        w.app.terminal.tabs[0].rows[0].text = "$ ls";
+        w.app.terminal_select_all();
         EXPECT_TRUE(w.app.handle_shortcut_key(KeyChord::of_char(U'c', C | S)));
-        EXPECT_TRUE(w.called("copy_terminal_selection"));
-        EXPECT_FALSE(w.app.stand_ins.called("open_terminal_tab"));
+        EXPECT_EQ(w.clipboard(), "$ ls");
+        EXPECT_EQ(w.app.terminal.tabs.size(), 1u) << "no new terminal";
+        EXPECT_TRUE(w.app.terminal.pending_opens.empty());
         EXPECT_TRUE(w.app.handle_shortcut_key(KeyChord::of_char(U'f', C | S)));
         EXPECT_TRUE(w.called("start_terminal_find"));
         EXPECT_NE(w.app.sidebar.view, SidebarView::Search) << "no search panel";
         EXPECT_TRUE(w.app.handle_shortcut_key(KeyChord::of_char(U'`', C)));
-        EXPECT_TRUE(w.called("focus_or_toggle_terminal_panel"));
+        EXPECT_TRUE(w.app.terminal.visible);
     }
     {
         SCOPED_TRACE("tree");

@@ -72,10 +72,11 @@ MenuKind tool_choice(std::string language) {
     return kind;
 }
 
-StandIns::TerminalMenuTab terminal(uint16_t id, bool has_selection) {
-    StandIns::TerminalMenuTab tab;
+TerminalTab terminal(uint16_t id, bool has_selection) {
+    TerminalTab tab;
     tab.id = id;
-    tab.has_selection = has_selection;
+    tab.rows.resize(2);
+    if (has_selection) tab.selection = {0, 0, 0, 4, TerminalSelectionMode::Character};
     return tab;
 }
 
@@ -417,11 +418,11 @@ TEST(ContextMenus, TreeToolsTabListTerminalAndSearchResultMenus) {
 
     w.app.close_context_menu();
     EXPECT_EQ(w.open(MenuKind::of(MenuKindTag::TerminalMenu)), "none") << "no terminal";
-    w.app.stand_ins.terminal_menu_tabs = {terminal(3, false), terminal(9, true)};
-    w.app.stand_ins.terminal_active = 1;
+    w.app.terminal.tabs = {terminal(3, false), terminal(9, true)};
+    w.app.terminal.active = 1;
     EXPECT_EQ(w.open(terminal_tab(3)), "108 | 109");
     EXPECT_EQ(w.open(MenuKind::of(MenuKindTag::TerminalMenu)), "31 32 102 | 104 105 | 106 | 107 109");
-    w.app.stand_ins.terminal_helper_exited = true;
+    w.app.terminal.helper_exited = true;
     EXPECT_EQ(w.open(MenuKind::of(MenuKindTag::TerminalMenu)), "31 32- 102 | 104 105- | 106 | 107 109");
 
     auto result = [&](bool heading) { return w.open(search_result(heading)); };

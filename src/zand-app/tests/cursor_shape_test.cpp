@@ -4,6 +4,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-shell/fake_shell.h"
+#include "zand-app/tests/terminal_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -90,7 +91,7 @@ TEST(CursorShape, HoverTargetsAndDragsPickTheirShapes) {
     auto edge = [](ResizeEdge e) { return [e](App& a) { hover(a, target(Kind::ResizeEdge, uint64_t(e))); }; };
     auto on = [](Kind k, uint64_t a = 0) { return [k, a](App& app) { hover(app, target(k, a)); }; };
     auto dragging = [](Drag d) { return [d](App& a) { a.input_state.pointer_drag.kind = d; }; };
-    auto docked_right = [](App& a) { a.terminal.reveal = TerminalPanelReveal{TerminalSide::Right, 1}; };
+    auto docked_right = [](App& a) { show_terminal_at(a, TerminalSide::Right); };
     auto log_item = [](uint32_t kind) {
         return [kind](App& a) { hover(a, PointerTarget::git_log({kind, 0, 7})); };
     };

@@ -6,6 +6,7 @@
 
 #include "zand-app/tests/document_typing.h"
 #include "zand-app/tests/posted_events.h"
+#include "zand-app/tests/terminal_fixture.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-editor/testing/large_text_fixture.h"
 #include "zand-i18n/ui_language.h"
@@ -348,7 +349,8 @@ TEST_F(DesktopActions, NoProgramStartsWithTheTerminalModuleOnOrInABenchmark) {
     app.settings.terminal.external = "noterm";
     app.settings.terminal.enabled = true;
     app.open_terminal_app_at(dir.path());
-    EXPECT_TRUE(app.stand_ins.called("open_terminal_tab"));
+    // The integrated terminal, in that folder.
+    EXPECT_EQ(app.terminal.pending_opens, std::vector<std::string>{dir.path().string()});
     EXPECT_FALSE(app.notices.error.text);
 
     BenchRun run;

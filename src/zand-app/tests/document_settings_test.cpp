@@ -145,7 +145,7 @@ TEST(DocumentSettings, StatusSegmentsOpenTheirMenusOrAct) {
     EXPECT_FALSE(w.app.context_menu);
 
     w.app.open_status_bar_menu(5);
-    EXPECT_TRUE(w.app.stand_ins.called("toggle_terminal_panel"));
+    EXPECT_TRUE(w.app.terminal.visible);
     // The update item acts only with an update found or installed.
     for (uint8_t state : {1, 3, 4, 6, 7}) {
         w.app.shared->update_status.borrow_mut()->state = state;

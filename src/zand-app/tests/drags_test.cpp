@@ -8,6 +8,7 @@
 #include "zand-app/tests/table_preview_fixture.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-shell/fake_shell.h"
+#include "zand-app/tests/terminal_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -161,7 +162,7 @@ TEST(PointerDrags, EachKindDrivesItsStep) {
     for (const Case& c : cases) {
         Window w;
         w.lines(3);
-        w.app.stand_ins.terminal_tabs = 1;
+        give_terminal_tabs(w.app, 1);
         w.app.input_state.pointer_drag = c.drag;
         w.move(50, 300);
         EXPECT_TRUE(w.called(c.call)) << c.call;
@@ -257,7 +258,7 @@ TEST(PointerDrags, TheTerminalResizeTakesTheSizeTheLayoutGives) {
     };
     for (const Case& c : cases) {
         Window w;
-        w.app.terminal.reveal = TerminalPanelReveal{c.side, 1};
+        show_terminal_at(w.app, c.side);
         w.app.relayout();
         w.app.input_state.pointer_drag = {
             K::TerminalResize, 0, 0, 0, 0, c.side == TerminalSide::Right ? 900.0f : 600.0f, 300};

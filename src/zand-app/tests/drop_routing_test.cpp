@@ -4,6 +4,7 @@
 #include "zand-app/app/app.h"
 #include "zand-platform/testing/temp_dir.h"
 #include "zand-workspace/file_tree.h"
+#include "zand-app/tests/terminal_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -78,12 +79,12 @@ TEST(DropRouting, TheTerminalTakesTheNameOnlyWithATabOpen) {
     EXPECT_FALSE(w.app.hovered_file);
     EXPECT_TRUE(w.app.needs_redraw);
     EXPECT_TRUE(w.opened(file));
-    EXPECT_FALSE(w.app.stand_ins.called("send_terminal_input"));
 
     Window t;
-    t.app.stand_ins.terminal_tabs = 1;
+    give_terminal_tabs(t.app, 1);
+    connect_fake_helper(t.app);
     t.drop(file, 500, 600);
-    EXPECT_TRUE(t.app.stand_ins.called("send_terminal_input '" + w.root.string() + "/it'\\''s here.txt' "));
+    EXPECT_EQ(sent_input(t.app), "'" + w.root.string() + "/it'\\''s here.txt' ");
     EXPECT_TRUE(t.app.documents.documents.empty());
 }
 
@@ -180,9 +181,10 @@ TEST(DropRouting, ANameThatIsNotUtf8KeepsItsBytes) {
     fs::create_directory(w.root / "elsewhere");
     w.open_tree();
     // Into the terminal, escaped byte for byte.
-    w.app.stand_ins.terminal_tabs = 1;
+    give_terminal_tabs(w.app, 1);
+    connect_fake_helper(w.app);
     w.drop(file, 500, 600);
-    EXPECT_TRUE(w.app.stand_ins.called("send_terminal_input $'" + w.root.string() + "/caf\\xe9\\xff.txt' "));
+    EXPECT_EQ(sent_input(w.app), "$'" + w.root.string() + "/caf\\xe9\\xff.txt' ");
     // Onto its own folder: found as it is.
     w.drop(file, 100, Window::BELOW_ROWS);
     ASSERT_TRUE(w.app.file_tree->cursor);

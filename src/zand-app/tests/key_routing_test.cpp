@@ -5,6 +5,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/tests/menu_fixture.h"
+#include "zand-app/tests/terminal_fixture.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-platform/testing/temp_dir.h"
 #include "zand-shell/fake_shell.h"
@@ -250,7 +251,7 @@ TEST(KeyPipeline, EachFocusHandsAnUnboundKeyToItsHandler) {
         {Focus::SearchQuery, ""},
         {Focus::SearchExclude, ""},
         {Focus::SearchResults, ""},
-        {Focus::Terminal, "encode_terminal_key 10"},
+        {Focus::Terminal, ""}, // the terminal's own bytes, checked below
         {Focus::TerminalFind, "goto_terminal_find_match"},
         {Focus::TerminalTabRename, "terminal_rename_field_key"},
         {Focus::SettingsField, ""},
@@ -265,10 +266,15 @@ TEST(KeyPipeline, EachFocusHandsAnUnboundKeyToItsHandler) {
         SCOPED_TRACE(int(c.focus));
         Window w;
         w.app.focus = c.focus;
+        if (c.focus == Focus::Terminal) {
+            give_terminal_tabs(w.app, 1);
+            connect_fake_helper(w.app);
+        }
         w.press(key(NamedKey::ArrowLeft));
         std::vector<std::string> want;
         if (!c.call.empty()) want.push_back(c.call);
         EXPECT_EQ(w.app.stand_ins.calls, want);
+        if (c.focus == Focus::Terminal) EXPECT_EQ(sent_input(w.app), "\x1b[D");
     }
 }
 
@@ -391,7 +397,7 @@ TEST(TypedText, GoesWhereTheFocusIs) {
         {Focus::SearchResults, false, false, "", {}},
         {Focus::SettingsPage, false, false, "", {}},
         {Focus::GitChangeList, false, false, "", {}},
-        {Focus::Terminal, false, false, "", {"send_terminal_input é"}},
+        {Focus::Terminal, false, false, "", {}}, // typed into the terminal, checked below
         {Focus::Prompt, false, false, "", {}},
         {Focus::Prompt, true, true, "prompt", {}},
         {Focus::Prompt, false, true, "name", {}},
@@ -409,7 +415,12 @@ TEST(TypedText, GoesWhereTheFocusIs) {
         w.app.input_state.preedit_editor = "x";
         w.app.input_state.preedit_field = "y";
         w.app.needs_redraw = false;
+        if (c.focus == Focus::Terminal) {
+            give_terminal_tabs(w.app, 1);
+            connect_fake_helper(w.app);
+        }
         w.type("é");
+        if (c.focus == Focus::Terminal) EXPECT_EQ(sent_input(w.app), "é");
         EXPECT_TRUE(w.app.needs_redraw);
         EXPECT_EQ(w.app.input_state.preedit_editor, "");
         EXPECT_EQ(w.app.input_state.preedit_field, "");

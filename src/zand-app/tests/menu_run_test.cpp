@@ -4,6 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/input/context_menu/menu_builders.h"
+#include "zand-app/tests/terminal_fixture.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/testing/temp_folder.h"
@@ -337,13 +338,27 @@ TEST(MenuRunEditor, ActsOnlyOnTheActiveDocument) {
 
 struct Terminal : Window {
     Terminal() {
-        StandIns::TerminalMenuTab tab{.id = 1};
-        tab.blocks = {{.id = 4, .command = "", .output_started = true, .output_ended = true},
-                      {.id = 4, .command = "ls -l", .output_started = true, .output_ended = true}};
-        app.stand_ins.terminal_menu_tabs = {tab};
-        app.stand_ins.terminal_active = 0;
+        give_terminal_tabs(app, 1);
+        connect_fake_helper(app);
+        // Block 4 ran `ls -l` on lines 1 to 3 below its prompt line 0.
+        tab().blocks = {{.block_id = 4, .prompt_line = 0, .command_line = 0, .output_start = 1, .output_end = 3},
+                        {.block_id = 4,
+                         .prompt_line = 0,
+                         .command_line = 0,
+                         .output_start = 1,
+                         .output_end = 3,
+                         .command = "ls -l"}};
+        tab().rows[0].text = "$ ls -l";
+        tab().rows[1].text = "a";
+        tab().rows[2].text = "b";
     }
-    StandIns::TerminalMenuTab& tab() { return app.stand_ins.terminal_menu_tabs[0]; }
+    TerminalTab& tab() { return app.terminal.tabs[0]; }
+    std::string typed() {
+        std::string out;
+        for (pty::EditorMessage& m : take_sent(app))
+            if (auto* in = std::get_if<pty::EditorMessage::Input>(&m.value)) out += in->data;
+        return out;
+    }
 };
 
 TEST(MenuRunTerminal, RerunTypesTheCommandAgainIntoAnIdleShell) {
@@ -356,17 +371,17 @@ TEST(MenuRunTerminal, RerunTypesTheCommandAgainIntoAnIdleShell) {
         {"plain", [](Terminal&) {}, "\x15ls -l\r"},
         {"bracketed paste",
          [](Terminal& t) {
-             t.app.stand_ins.terminal_modes = pty::mode::BRACKETED_PASTE;
+             t.tab().modes = pty::mode::BRACKETED_PASTE;
              t.tab().blocks[1].command = "echo \x1b[201~x";
          },
          "\x15\x1b[200~echo x\x1b[201~\r"},
-        {"the tab's program exited", [](Terminal& t) { t.tab().session_ended = true; }, std::nullopt},
-        {"the helper exited", [](Terminal& t) { t.app.stand_ins.terminal_helper_exited = true; },
-         std::nullopt},
-        {"alternate screen", [](Terminal& t) { t.tab().alternate_screen = true; }, std::nullopt},
+        {"the tab's program exited", [](Terminal& t) { t.tab().exit_status = 0; }, std::nullopt},
+        {"the helper exited", [](Terminal& t) { t.app.terminal.helper_exited = true; }, std::nullopt},
+        {"alternate screen", [](Terminal& t) { t.tab().modes = pty::mode::ALTERNATE_SCREEN; }, std::nullopt},
         {"a command running",
          [](Terminal& t) {
-             t.tab().blocks.push_back({.id = 5, .command = "sleep 9", .output_started = true});
+             t.tab().blocks.push_back({.block_id = 5, .prompt_line = 4, .command_line = 4, .output_start = 5,
+                                       .command = "sleep 9"});
          },
          std::nullopt},
         {"no command in the block", [](Terminal& t) { t.tab().blocks[1].command.clear(); }, std::nullopt},
@@ -375,18 +390,14 @@ TEST(MenuRunTerminal, RerunTypesTheCommandAgainIntoAnIdleShell) {
         Terminal t;
         c.setup(t);
         t.app.run_terminal_item_action(MenuAction::of(Tag::TerminalRerun), true, 4);
-        if (c.sent)
-            EXPECT_EQ(t.app.stand_ins.calls, std::vector<std::string>{"send_terminal_input " + *c.sent})
-                << c.name;
-        else
-            EXPECT_FALSE(t.called_any("send_terminal_input")) << c.name;
+        EXPECT_EQ(t.typed(), c.sent.value_or("")) << c.name;
         std::optional<TerminalBlockMenuState> state = terminal_block_menu_state(t.tab().blocks, t.app, 4);
         ASSERT_TRUE(state) << c.name;
         EXPECT_EQ(state->may_run_again, c.sent.has_value()) << c.name;
     }
     Terminal t;
     t.app.run_terminal_item_action(MenuAction::of(Tag::TerminalRerun), false, 4);
-    EXPECT_TRUE(t.app.stand_ins.calls.empty());
+    EXPECT_EQ(t.typed(), "");
     EXPECT_FALSE(terminal_block_menu_state(t.tab().blocks, t.app, 9));
 }
 
@@ -410,18 +421,18 @@ TEST(MenuRunTerminal, CopyCommandReportsOnlyACopyThatReachedTheClipboard) {
 
 TEST(MenuRunTerminal, OutputCopyAndPanelSize) {
     Terminal t;
+    // A block without output copies nothing.
+    t.app.run_terminal_item_action(MenuAction::of(Tag::TerminalCopyOutput), true, 9);
+    EXPECT_FALSE(t.clipboard());
     t.app.run_terminal_item_action(MenuAction::of(Tag::TerminalCopyOutput), true, 4);
-    EXPECT_FALSE(t.called_any("copy_terminal_selection"));
-    t.app.stand_ins.command_block_has_output = true;
-    t.app.run_terminal_item_action(MenuAction::of(Tag::TerminalCopyOutput), true, 4);
-    EXPECT_TRUE(t.called_any("request_visible_terminal_rows"));
-    EXPECT_TRUE(t.called_any("copy_terminal_selection"));
+    EXPECT_EQ(t.clipboard(), "a\nb");
 
+    // Hidden: shown maximised; shown: maximised and restored.
     t.app.run_terminal_item_action(MenuAction::of(Tag::TerminalMaximize), false, 0);
-    EXPECT_TRUE(t.app.stand_ins.called("show_terminal_panel", {int64_t(App::PanelSize::Maximized)}));
-    t.app.stand_ins.terminal_panel_shown = true;
+    EXPECT_TRUE(t.app.terminal.visible);
+    EXPECT_TRUE(t.app.terminal.maximized);
     t.app.run_terminal_item_action(MenuAction::of(Tag::TerminalMaximize), false, 0);
-    EXPECT_TRUE(t.called_any("toggle_terminal_maximized"));
+    EXPECT_FALSE(t.app.terminal.maximized);
 }
 
 // ---- Predicates.

@@ -7,6 +7,7 @@
 #include "zand-app/tests/table_preview_fixture.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-shell/fake_shell.h"
+#include "zand-app/tests/terminal_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -196,7 +197,7 @@ TEST(PressRouting, ATerminalThatReportsTheMouseGetsRightAndMiddlePressesUnlessSh
     for (const Case& c : cases) {
         PressWindow w;
         w.app.layout.terminal_panel = {0, 500, 800, 300};
-        w.app.stand_ins.terminal_tabs = 1;
+        give_terminal_tabs(w.app, 1);
         w.app.stand_ins.terminal_mouse_reporting = c.reporting;
         w.app.input_state.modifiers.shift = c.shift;
         w.open_tabs(1);
@@ -319,10 +320,11 @@ TEST(PressRouting, EachRegionGoesToItsHandler) {
         {hit(RegionKind::TerminalLink), {"terminal_pointer_press 0 500 300"}},
         {hit(RegionKind::TerminalStripItem, 0, 2), {"press_terminal_tab 2 500"}},
         {hit(RegionKind::TerminalStripItem, 1, 2), {"confirm_close_terminal_tab 2"}},
-        {hit(RegionKind::TerminalStripItem, 2), {"open_terminal_tab"}},
-        {hit(RegionKind::TerminalStripItem, 3), {"restart_terminal_helper"}},
-        {hit(RegionKind::TerminalStripItem, 4), {"toggle_terminal_dock"}},
-        {hit(RegionKind::TerminalStripItem, 5), {"toggle_terminal_panel"}},
+        // The panel's own buttons: what they leave is checked below.
+        {hit(RegionKind::TerminalStripItem, 2), {}},
+        {hit(RegionKind::TerminalStripItem, 3), {"commit_terminal_tab_rename"}},
+        {hit(RegionKind::TerminalStripItem, 4), {"save_settings terminal position"}},
+        {hit(RegionKind::TerminalStripItem, 5), {}},
         {hit(RegionKind::Nothing), {}},
     };
     for (const Case& c : cases) {
@@ -341,6 +343,17 @@ TEST(PressRouting, EachRegionGoesToItsHandler) {
             EXPECT_EQ(w.app.context_menu->kind.tag, *menu);
         }
     }
+}
+
+TEST(PressRouting, ThePanelsButtonsOpenDockAndHide) {
+    PressWindow w;
+    w.press_on(hit(RegionKind::TerminalStripItem, 2));
+    EXPECT_TRUE(w.app.terminal.visible);
+    EXPECT_EQ(w.app.terminal.pending_opens.size(), 1u);
+    w.press_on(hit(RegionKind::TerminalStripItem, 4));
+    EXPECT_EQ(w.app.settings.terminal.position, config::TerminalPosition::Right);
+    w.press_on(hit(RegionKind::TerminalStripItem, 5));
+    EXPECT_FALSE(w.app.terminal.visible);
 }
 
 TEST(PressRouting, AStickyRowPressPutsTheCaretOnItsHeaderLine) {
@@ -415,8 +428,8 @@ TEST(PressRouting, PressesStartTheirDrags) {
         w.app.layout.editor_area = {300, 46, 640, 700};
         w.app.layout.terminal_panel = {300, 550, 640, 250};
         w.app.stand_ins.git_log_details_width = 420;
-        w.app.stand_ins.terminal_tabs = 1;
-        w.app.terminal.maximised = true;
+        give_terminal_tabs(w.app, 1);
+        w.app.terminal.maximized = true;
         w.press_on(c.region);
         SCOPED_TRACE(int(c.region.kind));
         const PointerDrag& drag = w.app.input_state.pointer_drag;
@@ -428,9 +441,8 @@ TEST(PressRouting, PressesStartTheirDrags) {
         }
         EXPECT_EQ(drag.value, c.value);
         if (c.drag == PointerDrag::Kind::TerminalResize) {
-            EXPECT_FALSE(w.app.terminal.maximised);
+            EXPECT_FALSE(w.app.terminal.maximized);
             EXPECT_TRUE(w.app.stand_ins.terminal_tab_resizing);
-            EXPECT_TRUE(w.app.stand_ins.called("request_visible_terminal_rows"));
         }
     }
     PressWindow w;
@@ -550,10 +562,11 @@ TEST(PressRouting, DoublePressesOnTheHistoryAndTheTerminalStrip) {
               (std::vector<std::string>{"git_log_key 1 0 4", "git_log_key 1 0 4", "select_commit_file 4"}));
 
     w.app.stand_ins.calls.clear();
+    give_terminal_tabs(w.app, 2);
     w.press_on(hit(RegionKind::TerminalStripItem, 0, 1), 80, 80);
     w.press_on(hit(RegionKind::TerminalStripItem, 0, 1), 80, 80);
-    EXPECT_EQ(w.calls(), (std::vector<std::string>{"press_terminal_tab 1 80", "activate_terminal_tab 1",
-                                                   "start_terminal_tab_rename"}));
+    EXPECT_EQ(w.calls(), (std::vector<std::string>{"press_terminal_tab 1 80", "start_terminal_tab_rename"}));
+    EXPECT_EQ(w.app.terminal.active, 1u);
     EXPECT_EQ(w.app.focus, Focus::Terminal);
 }
 

@@ -7,6 +7,7 @@
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/temp_dir.h"
 #include "zand-shell/fake_shell.h"
+#include "zand-app/tests/terminal_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -78,19 +79,15 @@ struct ReleaseWindow {
 TEST(ReleaseRouting, ATreeDragDropsIntoTheTerminalOnlyWithATerminalTab) {
     for (size_t tabs : {0, 1}) {
         ReleaseWindow w;
-        w.app.stand_ins.terminal_tabs = tabs;
+        give_terminal_tabs(w.app, tabs);
+        connect_fake_helper(w.app);
         w.drag_tree({"/p/a b", "/p/c"}, fs::path("/p/src"));
         w.release(LEFT, 100, 700);
         SCOPED_TRACE(tabs);
         EXPECT_FALSE(w.app.input_state.tree_press);
         EXPECT_FALSE(w.app.tree_view.drag);
         EXPECT_FALSE(w.app.dialog);
-        std::vector<std::string> typed;
-        for (const std::string& call : w.app.stand_ins.calls)
-            if (call.starts_with("send_terminal_input")) typed.push_back(call);
-        std::vector<std::string> expected;
-        if (tabs) expected = {"send_terminal_input '/p/a b' ", "send_terminal_input /p/c "};
-        EXPECT_EQ(typed, expected);
+        EXPECT_EQ(sent_input(w.app), tabs ? "'/p/a b' /p/c " : "");
     }
 }
 
@@ -353,22 +350,31 @@ TEST(ReleaseRouting, TerminalDragsEndWithAReportOrTheirSelection) {
         bool empty;
         std::optional<bool> copy_on_select;
         std::vector<std::string> calls;
+        bool selection_left;
+        std::optional<std::string> copied;
     };
     const Case cases[] = {
-        {PointerDrag::Kind::TerminalMouseReport, false, std::nullopt, {"send_mouse_report 2 1 100 700"}},
-        {PointerDrag::Kind::TerminalSelect, true, true, {"clear_terminal_selection"}},
-        {PointerDrag::Kind::TerminalSelect, false, true, {"copy_terminal_selection"}},
-        {PointerDrag::Kind::TerminalSelect, false, std::nullopt, {}},
+        {PointerDrag::Kind::TerminalMouseReport, false, std::nullopt, {"send_mouse_report 2 1 100 700"}, true, {}},
+        // A press without movement leaves no selection behind.
+        {PointerDrag::Kind::TerminalSelect, true, true, {}, false, {}},
+        {PointerDrag::Kind::TerminalSelect, false, true, {}, true, "ls -l"},
+        {PointerDrag::Kind::TerminalSelect, false, std::nullopt, {}, true, {}},
     };
     for (const Case& c : cases) {
         ReleaseWindow w;
-        w.app.stand_ins.terminal_tabs = 1;
-        w.app.stand_ins.terminal_selection_empty = c.empty;
+        give_terminal_tabs(w.app, 1);
+        TerminalTab& tab = w.app.terminal.tabs[0];
+        tab.rows[0].text = "$ ls -l";
+        tab.selection = {0, 2, 0, c.empty ? 2u : 7u, TerminalSelectionMode::Character};
         w.app.settings.terminal.copy_on_select = c.copy_on_select;
         w.app.input_state.pointer_drag.kind = c.drag;
         w.app.input_state.pointer_drag.unit = 2;
         w.let_go(RIGHT, 100, 700);
         EXPECT_EQ(w.app.stand_ins.calls, c.calls);
+        EXPECT_EQ(tab.selection.mode != TerminalSelectionMode::None, c.selection_left);
+        std::optional<std::string> copied;
+        if (w.shell.clipboard->content) copied = w.shell.clipboard->content->bytes;
+        EXPECT_EQ(copied, c.copied);
     }
 }
 

@@ -196,7 +196,7 @@ TEST(StatusBar, TerminalButtonDot) {
         Bar bar;
         bar.app.panel_flags.terminal_setting.set_target(true, Animation{});
         bar.app.stand_ins.terminal_marks = c.marks;
-        bar.app.stand_ins.terminal_panel_shown = c.panel_shown;
+        bar.app.terminal.visible = c.panel_shown;
         bar.paint();
         std::optional<Rect> button = bar.hit(5);
         ASSERT_TRUE(button);

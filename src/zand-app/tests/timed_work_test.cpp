@@ -8,6 +8,7 @@
 #include "zand-i18n/format_message.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/temp_dir.h"
+#include "zand-app/tests/terminal_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -109,8 +110,8 @@ TEST(TimedWork, TheCaretIsSteadyWhereItCannotBlink) {
         {"exited terminal",
          [](App& a) {
              a.focus = Focus::Terminal;
-             a.stand_ins.terminal_tabs = 1;
-             a.stand_ins.terminal_program_exited = true;
+             give_terminal_tabs(a, 1);
+             a.terminal.tabs[0].exit_status = 0;
          },
          true},
     };
@@ -294,7 +295,7 @@ TEST(TimedWork, TheOtherTimersJoinOrRun) {
     Clocked c;
     Instant t = c.now();
     c.app.git_view.committed_oid = CommittedOid{"abc1234", t + 1600ms};
-    c.app.terminal.pending_at = t + 50ms;
+    c.app.terminal.resize_deadline = t + 50ms;
     c.app.folder_watch.watcher.emplace();
     c.app.folder_watch.watcher->batch->notified = true;
     c.app.folder_watch.deadline = t + 100ms;
@@ -317,7 +318,7 @@ TEST(TimedWork, TheOtherTimersJoinOrRun) {
     EXPECT_EQ(c.app.before_wait(), std::nullopt);
     EXPECT_TRUE(c.app.needs_redraw);
     EXPECT_FALSE(c.app.git_view.committed_oid);
-    EXPECT_TRUE(c.app.stand_ins.called("open_pending_terminals"));
+    EXPECT_FALSE(c.app.terminal.resize_deadline) << "the deferred resize was carried out";
     EXPECT_FALSE(c.app.folder_watch.watcher->batch->notified) << "the batch was taken";
     // The search started over (tests/field_keys_test.cpp follows it).
     EXPECT_FALSE(c.app.search_restart.search_deadline);

@@ -226,7 +226,7 @@ TEST(Tooltips, KeptTextFollowsWhatItsWordingReads) {
         return texts.empty() ? std::string() : texts[0].text;
     };
     EXPECT_EQ(first_text(), "Show terminal panel");
-    t.app.stand_ins.terminal_panel_shown = true;
+    t.app.terminal.visible = true;
     EXPECT_EQ(first_text(), "Hide terminal panel");
 
     t.app.documents.documents.push_back(editor::Document::new_document(1, platform::Rope("")));

@@ -12,6 +12,7 @@
 #include "zand-platform/path_display.h"
 #include "zand-platform/testing/temp_dir.h"
 #include "zand-shell/fake_shell.h"
+#include "zand-app/tests/terminal_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -219,7 +220,7 @@ TEST(TreeExternalDrop, AHoveringFileTargetsTheTreeFolderOrTheTerminal) {
     EXPECT_EQ(w.app.tree_external_drop_folder(), d.native());
 
     w.app.layout.terminal_panel = {0, 600, 1280, 200};
-    w.app.stand_ins.terminal_tabs = 1;
+    give_terminal_tabs(w.app, 1);
     w.app.frame.pointer_x = 100;
     w.app.frame.pointer_y = 650;
     w.app.update_tree_hover();

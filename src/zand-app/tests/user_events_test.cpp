@@ -78,13 +78,6 @@ TEST(UserEvents, EachWindowEventCallsItsHandlerOnceWithThePayloadMoved) {
         {"rollback_checked_changes /r/a", [] { return E::RollbackConfirmed{{"/r/a"}}; },
          [](auto& b) { return as<E::RollbackConfirmed>(b).paths.empty(); }},
         {"start_git_remote_op 4", [] { return E::AbortOperationConfirmed{}; }},
-        {"handle_helper_message 0", [] { return E::HelperMessage{{pty::HelperMessage::Hello{}}}; }},
-        {"close_terminal_tab_by_id 3", [] { return E::CloseTerminalTab{3}; }},
-        {"send_text_to_terminal 2 make test",
-         [] {
-             return E::TerminalInput{"make test", 2};
-         },
-         [](auto& b) { return as<E::TerminalInput>(b).text.empty(); }},
         {"start_git_log_checkout_op 1 abc fix",
          [] {
              return E::GitLogOp{{GitLogOperation::Kind::CheckoutDetached, "abc", "fix"}};

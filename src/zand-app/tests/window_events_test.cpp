@@ -5,6 +5,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-shell/fake_shell.h"
+#include "zand-app/tests/terminal_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -65,9 +66,10 @@ TEST(WindowEvents, GainingTheFocusCatchesUp) {
         Window w;
         w.app.handle_window_event(FocusChanged{false});
         w.app.stand_ins.calls.clear();
-        w.app.stand_ins.terminal_panel_shown = c.panel_shown;
-        w.app.stand_ins.terminal_tabs = c.terminal_tabs;
-        w.app.stand_ins.terminal_active = 1;
+        w.app.terminal.visible = c.panel_shown;
+        give_terminal_tabs(w.app, c.terminal_tabs);
+        w.app.terminal.active = 1;
+        for (TerminalTab& tab : w.app.terminal.tabs) tab.activity = 0;
         w.app.show_error_notice("disk full");
         EXPECT_FALSE(w.app.notices.error.text);
         w.shell.clock->advance(1s);
@@ -76,7 +78,7 @@ TEST(WindowEvents, GainingTheFocusCatchesUp) {
         EXPECT_TRUE(w.app.window_focused);
         // Rechecked: without a watcher the Git status is listed afresh.
         EXPECT_TRUE(w.called("refresh_git_status 0 1"));
-        EXPECT_EQ(w.called("set_terminal_notification 1 2"), c.notified);
+        EXPECT_EQ(c.terminal_tabs > 1 && w.app.terminal.tabs[1].activity == 2, c.notified);
         EXPECT_EQ(w.app.notices.error.text, "disk full");
         EXPECT_FALSE(w.app.deferred_error);
         EXPECT_TRUE(w.app.caret_visible);
@@ -101,7 +103,7 @@ TEST(WindowEvents, ModifiersReachTheTerminalAndATreeDrag) {
         Window w;
         w.app.frame.pointer_x = 40;
         w.app.frame.pointer_y = 30;
-        w.app.stand_ins.terminal_panel_shown = c.panel_shown;
+        w.app.terminal.visible = c.panel_shown;
         w.app.input_state.tree_press = TreePress{"/p/a", {"/p/a"}, c.drag_started, std::nullopt, false};
         Modifiers right_alt{.alt = true, .right_alt = true};
         w.app.handle_window_event(ModifiersChanged{right_alt});

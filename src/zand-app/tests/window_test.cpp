@@ -7,6 +7,7 @@
 #include "zand-platform/testing/scoped_env.h"
 #include "zand-render/font_discovery.h"
 #include "zand-shell/fake_shell.h"
+#include "zand-app/tests/terminal_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -196,7 +197,7 @@ TEST(Layout, QuickOpenAndPlaces) {
 TEST(Layout, TerminalPanel) {
     auto panel = [](float width, float height, TerminalSide side, float stored_width, float stored_height) {
         Bare b(width, height);
-        b.app.terminal.reveal = TerminalPanelReveal{side, 1};
+        show_terminal_at(b.app, side);
         b.app.terminal.width = stored_width;
         b.app.terminal.height = stored_height;
         b.app.relayout();
@@ -240,7 +241,7 @@ TEST(Layout, SteadyRelayoutAllocatesNothing) {
     b.app.editor_char_width = 7;
     b.app.sidebar_visible = true;
     b.app.find_bar_visible = true;
-    b.app.terminal.reveal = TerminalPanelReveal{TerminalSide::Bottom, 1};
+    show_terminal_at(b.app, TerminalSide::Bottom);
     b.app.relayout();
     g_allocations = 0;
     g_counting = true;

@@ -202,7 +202,7 @@ void App::draw_status_bar(render::Canvas& canvas) {
                 frame.hover_target == PointerTarget{PointerTargetKind::StatusItem, HIT_TERMINAL};
             if (setting_on && hovered)
                 canvas.fill_rect_in_clip(box, t.colors[HOVER_FILL], rounded(BOX_RADIUS), row);
-            const bool panel_shown = stand_ins.terminal_panel_shown;
+            const bool panel_shown = terminal.visible;
             const float bx = box.x + box.width / 2, by = box.y + box.height / 2;
             draw_terminal_icon(canvas, t.colors[panel_shown || hovered ? BRIGHT_TEXT : DIM_TEXT], row,
                                std::round(bx - 8) + 0.75f, std::round(by - 7) + 1);

@@ -2,6 +2,7 @@
 // coverage curve and the terminals' palette.
 
 #include "zand-app/app/app.h"
+#include "zand-app/terminal/terminal_ops.h"
 #include "zand-render/color.h"
 
 namespace zand::app {
@@ -22,7 +23,7 @@ void App::apply_system_theme(config::ThemeMode mode) {
 void App::apply_theme(bool dark) {
     const std::optional<std::string>& name = dark ? settings.dark_theme : settings.light_theme;
     theme = &find_theme(dark, name ? std::optional<std::string_view>(*name) : std::nullopt).theme;
-    if (terminal_helper) terminal_helper->palettes_sent.push_back(TerminalPalette::from_theme(*theme));
+    send_terminal_palette(*this);
     if (renderer) {
         const render::Color& background = theme->colors[render::THEME_BACKGROUND];
         renderer->background = render::pack_color(background);

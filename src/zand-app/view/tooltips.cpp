@@ -151,7 +151,7 @@ std::string text_of(const App& app, const PointerTarget& target) {
         return text;
     }
     case K::StatusItem:
-        return with_shortcut(app.stand_ins.terminal_panel_shown ? "terminal-hide-panel"
+        return with_shortcut(app.terminal.visible ? "terminal-hide-panel"
                                                                 : "terminal-show-panel",
                              cmd::TOGGLE_TERMINAL);
     case K::FindBarButton:
@@ -189,7 +189,7 @@ std::string text_of(const App& app, const PointerTarget& target) {
 // language, the terminal panel's state, a tab's document and path.
 uint64_t wording_key(const App& app, const PointerTarget& target) {
     uint64_t key = uint64_t(i18n::current_ui_language());
-    key = key * 31 + uint64_t(app.stand_ins.terminal_panel_shown);
+    key = key * 31 + uint64_t(app.terminal.visible);
     if (target.kind == PointerTargetKind::Tab && target.b != 1) {
         if (const auto* path = tab_path(app, target.a)) {
             key = key * 31 + app.documents.documents[target.a].id;

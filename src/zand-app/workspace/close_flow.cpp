@@ -21,8 +21,6 @@ namespace {
 
 // Names listed in the question's detail; the rest are counted.
 constexpr size_t LISTED_NAMES = 10;
-// How long the terminal panel takes to hide when its folder closes.
-constexpr uint32_t TERMINAL_HIDE_MS = 200;
 
 editor::Document* document_with_id(editor::DocumentList& documents, uint64_t id) {
     auto it = std::ranges::find(documents.documents, id, &editor::Document::id);
@@ -58,19 +56,6 @@ ConfirmDialog save_question(const std::vector<const editor::Document*>& unsaved)
     };
     question.on_answer = close_save_answer();
     return question;
-}
-
-// A closing folder takes a shown terminal panel with it, sliding it out
-// from where it is drawn now.
-void hide_terminal_panel(App& app) {
-    if (!app.stand_ins.terminal_panel_shown) return;
-    float from = terminal_panel_animation(app.terminal).fraction;
-    app.stand_ins.terminal_panel_shown = false;
-    app.commit_terminal_tab_rename();
-    if (app.focus == Focus::Terminal || app.focus == Focus::TerminalFind ||
-        app.focus == Focus::TerminalTabRename)
-        app.focus = Focus::Editor;
-    start_terminal_panel_hide(app, from, app.native_window ? TERMINAL_HIDE_MS : 0);
 }
 
 // The user has answered for every unsaved document (saved or discarded):
@@ -264,7 +249,8 @@ void App::run_close(const CloseRequest& request) {
         break;
     case CloseKind::CloseFolder:
         drop_answered_backups(*this);
-        hide_terminal_panel(*this);
+        // A closing folder takes a shown terminal panel with it.
+        if (terminal.visible) zand::app::hide_terminal_panel(*this);
         close_folder();
         drop_folder_tabs();
         break;

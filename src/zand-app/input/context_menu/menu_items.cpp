@@ -218,7 +218,7 @@ bool menu_item_checked(const App& app, const MenuAction& action) {
     case T::CommitAmend:
         return git.amend;
     case T::TerminalMaximize:
-        return app.stand_ins.terminal_maximized;
+        return app.terminal.maximized;
     case T::LogBranchFilter: {
         if (!git.history_tab) return false;
         const auto& filter = git.history_tab->branch_filter;

@@ -2,6 +2,7 @@
 // than the Git ones.
 
 #include "zand-app/app/app.h"
+#include "zand-app/terminal/selection_text.h"
 #include "zand-app/input/context_menu/menu_builders.h"
 #include "zand-editor/files/text_encoding.h"
 #include "zand-i18n/format_message.h"
@@ -278,20 +279,14 @@ std::vector<MenuEntry> tab_list_entries(const App& app) {
     return entries;
 }
 
-const StandIns::TerminalMenuTab* active_terminal(const App& app) {
-    const auto& tabs = app.stand_ins.terminal_menu_tabs;
-    return app.stand_ins.terminal_active < tabs.size() ? &tabs[app.stand_ins.terminal_active] : nullptr;
-}
-
 std::optional<std::vector<MenuEntry>> terminal_tab_entries(const App& app, uint16_t id) {
-    const auto& tabs = app.stand_ins.terminal_menu_tabs;
-    if (std::ranges::none_of(tabs, [&](const StandIns::TerminalMenuTab& t) { return t.id == id; }))
+    if (std::ranges::none_of(app.terminal.tabs, [&](const TerminalTab& t) { return t.id == id; }))
         return std::nullopt;
     return std::vector<MenuEntry>{item(T::TerminalRename), MenuEntry::separator(), item(T::TerminalClose)};
 }
 
 std::optional<std::vector<MenuEntry>> terminal_entries(const App& app, const MenuKind& kind) {
-    const StandIns::TerminalMenuTab* tab = active_terminal(app);
+    const TerminalTab* tab = app.terminal.active_tab();
     if (!tab) return std::nullopt;
     std::vector<MenuEntry> entries;
     if (kind.flag)
@@ -299,9 +294,9 @@ std::optional<std::vector<MenuEntry>> terminal_entries(const App& app, const Men
                 terminal_block_menu_state(tab->blocks, app, kind.block))
             entries = {item(T::TerminalCopyCommand, block->has_command), item(T::TerminalCopyOutput),
                        item(T::TerminalRerun, block->may_run_again), MenuEntry::separator()};
-    const bool alive = !app.stand_ins.terminal_helper_exited && !tab->session_ended;
+    const bool alive = !app.terminal.helper_exited && !tab->exit_status;
     for (MenuEntry& e : std::vector<MenuEntry>{
-             item(T::Copy, tab->has_selection), item(T::Paste, alive), item(T::SelectAllText),
+             item(T::Copy, terminal_selection_range(*tab).has_value()), item(T::Paste, alive), item(T::SelectAllText),
              MenuEntry::separator(), item(T::TerminalFind), item(T::TerminalClear, alive),
              MenuEntry::separator(), item(T::TerminalMaximize), MenuEntry::separator(), item(T::TerminalNew),
              item(T::TerminalClose)})

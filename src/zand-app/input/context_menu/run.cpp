@@ -285,8 +285,8 @@ void App::run_menu_action(const MenuAction& action) {
         commit_details_file_action(action.tag, kind.path);
         break;
     case MenuKindTag::TerminalTabMenu: {
-        const auto& tabs = stand_ins.terminal_menu_tabs;
-        auto tab = std::ranges::find(tabs, kind.terminal, &StandIns::TerminalMenuTab::id);
+        const auto& tabs = terminal.tabs;
+        auto tab = std::ranges::find(tabs, kind.terminal, &TerminalTab::id);
         if (tab == tabs.end()) break;
         size_t index = size_t(tab - tabs.begin());
         if (action.tag == MenuActionTag::TerminalClose)

@@ -14,29 +14,20 @@ namespace {
 // typed again.
 constexpr char CLEAR_LINE = 0x15;
 
-const StandIns::TerminalMenuTab* active_terminal_tab(const App& app) {
-    const auto& tabs = app.stand_ins.terminal_menu_tabs;
-    size_t active = app.stand_ins.terminal_active;
-    return active < tabs.size() ? &tabs[active] : nullptr;
-}
-
 // The first block with the id that holds a command: the command text is
 // what the shell reported for it, the same for every block of the id.
-const StandIns::TerminalBlock* command_block(std::span<const StandIns::TerminalBlock> blocks, uint32_t id) {
-    auto found = std::ranges::find_if(blocks, [&](const StandIns::TerminalBlock& block) {
-        return block.id == id && !block.command.empty();
-    });
+const CommandBlock* command_block(std::span<const CommandBlock> blocks, uint32_t id) {
+    auto found = std::ranges::find_if(
+        blocks, [&](const CommandBlock& block) { return block.block_id == id && !block.command.empty(); });
     return found == blocks.end() ? nullptr : &*found;
 }
 
 // Typing a command again is safe only into a shell waiting at its prompt:
 // both processes alive, no full-screen program, no command still running.
-bool terminal_takes_rerun(const App& app, const StandIns::TerminalMenuTab& tab,
-                          std::span<const StandIns::TerminalBlock> blocks) {
-    if (tab.session_ended || app.stand_ins.terminal_helper_exited || tab.alternate_screen) return false;
-    return std::ranges::none_of(blocks, [](const StandIns::TerminalBlock& block) {
-        return block.output_started && !block.output_ended;
-    });
+bool terminal_takes_rerun(const App& app, const TerminalTab& tab, std::span<const CommandBlock> blocks) {
+    if (tab.exit_status || app.terminal.helper_exited || tab.alternate_screen()) return false;
+    return std::ranges::none_of(
+        blocks, [](const CommandBlock& block) { return block.output_start && !block.output_end; });
 }
 
 } // namespace
@@ -90,13 +81,13 @@ void App::run_editor_menu_item(const MenuAction& action, uint64_t document) {
 }
 
 void App::run_terminal_item_action(const MenuAction& action, bool block_flag, uint32_t block) {
-    const StandIns::TerminalMenuTab* tab = active_terminal_tab(*this);
+    const TerminalTab* tab = terminal.active_tab();
     switch (action.tag) {
     case MenuActionTag::TerminalNew:
         open_terminal_tab();
         return;
     case MenuActionTag::TerminalMaximize:
-        if (stand_ins.terminal_panel_shown)
+        if (terminal.visible)
             toggle_terminal_maximized();
         else
             show_terminal_panel(PanelSize::Maximized);
@@ -130,7 +121,7 @@ void App::run_terminal_item_action(const MenuAction& action, bool block_flag, ui
         break;
     case MenuActionTag::TerminalCopyCommand: {
         if (!block_flag) break;
-        const StandIns::TerminalBlock* found = command_block(tab->blocks, block);
+        const CommandBlock* found = command_block(tab->blocks, block);
         // Only a copy that reached the clipboard is reported.
         if (found && set_clipboard_text(found->command))
             show_notice(i18n::format_message_current("terminal-command-copied"));
@@ -144,7 +135,7 @@ void App::run_terminal_item_action(const MenuAction& action, bool block_flag, ui
         break;
     case MenuActionTag::TerminalRerun: {
         if (!block_flag || !terminal_takes_rerun(*this, *tab, tab->blocks)) break;
-        const StandIns::TerminalBlock* found = command_block(tab->blocks, block);
+        const CommandBlock* found = command_block(tab->blocks, block);
         if (!found) break;
         std::string input(1, CLEAR_LINE);
         encode_terminal_paste(found->command, terminal_modes(), input);
@@ -158,11 +149,11 @@ void App::run_terminal_item_action(const MenuAction& action, bool block_flag, ui
 }
 
 std::optional<TerminalBlockMenuState>
-terminal_block_menu_state(std::span<const StandIns::TerminalBlock> blocks, const App& app, uint32_t id) {
-    if (std::ranges::none_of(blocks, [&](const StandIns::TerminalBlock& block) { return block.id == id; }))
+terminal_block_menu_state(std::span<const CommandBlock> blocks, const App& app, uint32_t id) {
+    if (std::ranges::none_of(blocks, [&](const CommandBlock& block) { return block.block_id == id; }))
         return std::nullopt;
-    const StandIns::TerminalBlock* found = command_block(blocks, id);
-    const StandIns::TerminalMenuTab* tab = active_terminal_tab(app);
+    const CommandBlock* found = command_block(blocks, id);
+    const TerminalTab* tab = app.terminal.active_tab();
     return TerminalBlockMenuState{
         .has_command = found != nullptr,
         .may_run_again = found && tab && terminal_takes_rerun(app, *tab, blocks),

@@ -2181,3 +2181,79 @@ TEST_F(ZandWindow, FormattingAsANewUserTriesIt) {
     send_delete_window(id);
     EXPECT_EQ(wait(60s), 0);
 }
+
+// The pids of a process's children.
+std::vector<pid_t> children_of(pid_t pid) {
+    std::vector<pid_t> out;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::istringstream list(slurp(task.path() / "children"));
+        for (pid_t child; list >> child;) out.push_back(child);
+    }
+    return out;
+}
+std::string process_name(pid_t pid) {
+    std::string name = slurp("/proc/" + std::to_string(pid) + "/comm");
+    while (!name.empty() && name.back() == '\n') name.pop_back();
+    return name;
+}
+
+TEST_F(ZandWindow, TheTerminalAsANewUserTriesIt) {
+    WindowManager manager(home);
+    ASSERT_TRUE(manager.running()) << slurp(home / "wm.log");
+    fs::create_directories(home / "proj");
+    std::ofstream(home / "proj/notes.txt") << "notes\n";
+    // The terminal is a module the user switches on.
+    std::ofstream(home / ".config/zand/config.json") << R"({"terminal":{"enabled":true}})";
+    auto keys = [&](const std::string& what) { run_command_output("xdotool " + what + " 2>/dev/null"); };
+    auto keep = [&](unsigned long window, const std::string& name) {
+        const fs::path kept = fs::temp_directory_path() / name;
+        run_command_output("xwd -silent -id " + std::to_string(window) + " | convert xwd:- " + kept.string() +
+                           " 2>/dev/null");
+        std::cout << kept.string() << "\n";
+    };
+
+    start({"proj/notes.txt"}, {{"SHELL", "/bin/bash"}});
+    unsigned long id = mapped_window("^~/proj$");
+    ASSERT_NE(id, 0u);
+    const std::string before =
+        dump_when(id, [&](const std::string& s) { return text_rows(s, 312, 348, 45, STATUS_BAR_TOP - 4).size() >= 1; });
+    focus_and(id, "key ctrl+grave");
+    // The panel takes the lower part of the editor area.
+    std::string shot = dump_when(id, [&](const std::string& s) {
+        std::optional<Box> changed = differing_box(before, s, STATUS_BAR_TOP - 4, 500);
+        return changed && changed->bottom - changed->top > 150;
+    });
+    keep(id, "zand-terminal-panel.png");
+    std::optional<Box> changed = differing_box(before, shot, STATUS_BAR_TOP - 4, 500);
+    ASSERT_TRUE(changed) << "the panel's room";
+    EXPECT_GT(changed->bottom - changed->top, 150u);
+
+    // zand runs its helper, which runs bash.
+    pid_t helper = -1, shell = -1;
+    for (int i = 0; i < 200 && shell < 0; ++i) {
+        std::this_thread::sleep_for(50ms);
+        for (pid_t child : children_of(pid))
+            if (process_name(child) == "zand-pty") {
+                helper = child;
+                for (pid_t grandchild : children_of(child))
+                    if (process_name(grandchild) == "bash") shell = grandchild;
+            }
+    }
+    ASSERT_GT(helper, 0) << "zand-pty under zand";
+    ASSERT_GT(shell, 0) << "bash under zand-pty";
+
+    keys("type --delay 30 'echo hi > out.txt'");
+    keys("key Return");
+    std::string written;
+    for (int i = 0; i < 200 && written != "hi\n"; ++i) {
+        std::this_thread::sleep_for(50ms);
+        written = slurp(home / "proj/out.txt");
+    }
+    EXPECT_EQ(written, "hi\n");
+    send_delete_window(id);
+    EXPECT_EQ(wait(60s), 0);
+    // Closing the window ended the helper and its shell.
+    for (int i = 0; i < 100 && ::kill(helper, 0) == 0; ++i) std::this_thread::sleep_for(50ms);
+    EXPECT_NE(::kill(helper, 0), 0);
+}

@@ -3,6 +3,7 @@
 // the message panel's buttons. Programs started here are let go of at once.
 
 #include "zand-app/app/app.h"
+#include "zand-app/terminal/terminal_ops.h"
 #include "zand-app/workspace/desktop/desktop_bridge.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/detached_task.h"
@@ -107,7 +108,7 @@ void App::reveal_in_folder(const fs::path& path) {
 void App::open_terminal_app_at(const std::optional<fs::path>& path) {
     const fs::path at = terminal_folder(path, folder);
     if (settings.terminal.enabled.value_or(false)) {
-        open_terminal_tab();
+        zand::app::open_terminal_tab(*this, at.string());
         return;
     }
     // A benchmark run must not leave windows of other programs behind.

@@ -1,0 +1,89 @@
+#pragma once
+// The terminal panel's operations on a window: its helper, its tabs, the
+// messages the helper sends, opening and sizing terminals, and input. All
+// run on the window's main thread.
+
+#include "zand-app/terminal/terminal_panel.h"
+#include "zand-pty/host_key_encoding.h"
+#include "zand-render/geometry.h"
+#include "zand-shell/shell.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zand::app {
+
+struct App;
+
+// How long a started helper may stay silent before it is ended.
+inline constexpr std::chrono::seconds HELPER_HELLO_DEADLINE{5};
+// The shortest time between two Resizes of one terminal.
+inline constexpr std::chrono::milliseconds RESIZE_INTERVAL{100};
+// The largest Input message of a paste.
+inline constexpr size_t INPUT_CHUNK = 1'048'576;
+inline constexpr uint32_t DEFAULT_SCROLLBACK = 10'000;
+
+// ---- The helper (terminal/helper_link.cpp).
+void start_terminal_helper(App& app);
+// The window's part of an ended helper: the connection dropped and the
+// panel's helper state as it now stands.
+void end_terminal_helper(App& app);
+// Sends one message while a helper runs; nothing otherwise.
+void send_to_helper(App& app, const pty::EditorMessage& message);
+// A helper that has not greeted within its deadline is ended; the instant
+// to look again.
+std::optional<Instant> check_helper_deadline(App& app, Instant now);
+// Every window drops its helper when it closes.
+void drop_terminal_helper(App& app);
+
+// ---- Tabs and the panel (terminal/panel_state.cpp).
+void open_terminal_tab(App& app, std::string folder);
+void show_terminal_panel(App& app);
+void reveal_terminal_panel(App& app);
+void hide_terminal_panel(App& app);
+void close_terminal_tab(App& app, size_t index);
+void close_all_terminals(App& app);
+void forget_terminal_id(App& app, uint16_t id);
+void report_terminal_focus_out(App& app);
+// Activates the tab after (or before) the active one, wrapping around.
+void cycle_terminal_tab(App& app, bool forward);
+// Whether the focus is on the terminal, its find bar or its rename field.
+bool terminal_has_focus(const App& app);
+// The redraw's duties once a frame was handed over: the owed FrameShown and
+// the focus reports.
+void after_terminal_frame(App& app);
+void terminal_focus_gained(App& app);
+// Sends the theme's palette to a running helper.
+void send_terminal_palette(App& app);
+
+// ---- Helper messages (terminal/helper_messages.cpp).
+void apply_helper_message(App& app, pty::HelperMessage&& message);
+void alert_terminal_tab(App& app, uint16_t id, std::optional<std::string> text);
+
+// Stand-ins until the find and the error scan are built: each records its
+// call.
+void update_terminal_find(App& app);
+void scan_error_locations(App& app, uint16_t id, uint64_t first_line, std::vector<TerminalRow> rows);
+
+// ---- Opening and sizing (terminal/open_terminals.cpp).
+struct TerminalGrid {
+    pty::TerminalSize size;
+    float strip_height = 0;
+    float top_leftover = 0; // the space above the bottom-aligned rows
+};
+TerminalGrid terminal_grid_size(const render::Rect& panel, float cell_width, float line_height, float scale);
+std::optional<std::pair<uint16_t, uint16_t>> terminal_cell_at(const App& app, float x, float y);
+void reset_terminal_panel(App& app);
+// The Open environment: ours in its order without ZAND_PROMPT, then
+// ZAND_PROMPT=0 when the prompt is switched off.
+std::vector<std::pair<std::string, std::string>> terminal_environment(bool prompt_off);
+
+// ---- Input (terminal/terminal_input.cpp).
+void send_to_active_terminal(App& app, std::string_view bytes);
+void scroll_terminal_by(App& app, int64_t lines);
+void request_rows(App& app, TerminalTab& tab, uint64_t first, uint64_t end, RowRequestPurpose purpose);
+
+} // namespace zand::app
