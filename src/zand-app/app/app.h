@@ -1276,7 +1276,7 @@ struct App {
     void diff_pointer_move(uint64_t first, uint64_t second, float x, float y); // diff Shift-Alt drag
     void diff_extend_selection(uint8_t unit, uint64_t start, uint64_t end, float x,
                                float y);             // diff side drag
-    void drag_terminal_scrollbar(float y);           // the terminal's scrollbar thumb drag
+    void drag_terminal_scrollbar(float fraction);    // the terminal's thumb at a share of its track
     std::optional<Rect> commit_panel_layout() const; // the commit view's commit list
     std::optional<StandIns::TerminalScrollbar> terminal_scrollbar_geometry() const; // shown terminal bar
     void table_preview_drag(float x, float y); // a table preview's grid press moving

@@ -152,7 +152,7 @@ struct StandIns {
     // The Git form's and the settings page's element under the pointer and the one
     // last stored; a hovered terminal file reference; the search and commit
     // lists (none: not laid out) with the search result count; the
-    // terminal's scrollbar when shown; the range the history log's layout
+    // terminal's scrollbar geometry (a type the window keeps); the range the history log's layout
     // allows its details pane.
     uint8_t git_form_pointer = 0;
     bool output_reference_hovered = false;
@@ -161,7 +161,6 @@ struct StandIns {
         render::Rect view;
         float content = 0, scroll = 0;
     };
-    std::optional<TerminalScrollbar> terminal_scrollbar;
     float git_log_details_min = 0, git_log_details_max = 0;
 
     // ---- Presses (input/press_stand_ins.cpp).

@@ -49,14 +49,8 @@ void App::diff_pointer_move(uint64_t first, uint64_t second, float x, float y) {
 void App::diff_extend_selection(uint8_t unit, uint64_t start, uint64_t end, float x, float y) {
     stand_ins.record("diff_extend_selection", {unit, int64_t(start), int64_t(end), px(x), px(y)});
 }
-void App::drag_terminal_scrollbar(float y) {
-    stand_ins.record("drag_terminal_scrollbar", {px(y)});
-}
 std::optional<Rect> App::commit_panel_layout() const {
     return stand_ins.commit_list;
-}
-std::optional<StandIns::TerminalScrollbar> App::terminal_scrollbar_geometry() const {
-    return stand_ins.terminal_scrollbar;
 }
 
 } // namespace zand::app

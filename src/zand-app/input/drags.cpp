@@ -134,7 +134,9 @@ void thumb_drag(App& app, ScrollbarId id, float grab, float x, float y) {
         break;
     }
     case ScrollbarId::Terminal:
-        app.drag_terminal_scrollbar(y);
+        if (std::optional<StandIns::TerminalScrollbar> bar = app.terminal_scrollbar_geometry())
+            if (auto p = thumb_progress(bar->view, false, bar->scroll, bar->content, grab, y))
+                app.drag_terminal_scrollbar(*p);
         break;
     }
 }

@@ -14,6 +14,7 @@
 #include "zand-platform/utf8.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace zand::app {
 
@@ -240,6 +241,36 @@ void scroll_terminal_by(App& app, int64_t lines) {
     clamp_scroll_back(*tab);
     app.request_visible_terminal_rows();
     app.needs_redraw = true;
+}
+
+std::optional<StandIns::TerminalScrollbar> App::terminal_scrollbar_geometry() const {
+    const TerminalTab* tab = terminal.active_tab();
+    if (!tab) return std::nullopt;
+    const render::Rect& panel = layout.terminal_panel;
+    float line = std::max(fonts.editor_line_height, 1.0f);
+    TerminalGrid grid = terminal_grid_size(panel, std::max(editor_font_metrics.zero_width, 1.0f), line, 1);
+    uint64_t v = viewport_height(*tab);
+    DisplayMetrics metrics = display_metrics(*tab);
+    float hidden = float(metrics.extent > v ? metrics.extent - v : 0) * line;
+    StandIns::TerminalScrollbar bar;
+    bar.view = {panel.x + 14, panel.y + grid.strip_height + grid.top_leftover, panel.width - 14,
+                float(grid.size.rows) * line};
+    bar.scroll = hidden - float(tab->scroll_back) * line;
+    bar.content = bar.view.height + hidden;
+    return bar;
+}
+
+// `fraction` is where the thumb's top lies in its free track, 0 at the top.
+void App::drag_terminal_scrollbar(float fraction) {
+    TerminalTab* tab = terminal.active_tab();
+    std::optional<StandIns::TerminalScrollbar> bar = terminal_scrollbar_geometry();
+    if (!tab || !bar || !(bar->view.height > 0) || !(bar->content > bar->view.height)) return;
+    float line = std::max(fonts.editor_line_height, 1.0f);
+    float range = bar->content - bar->view.height;
+    tab->scroll_back = uint64_t(std::max(0.0f, std::round((range - std::clamp(fraction, 0.0f, 1.0f) * range) / line)));
+    clamp_scroll_back(*tab);
+    request_visible_terminal_rows();
+    needs_redraw = true;
 }
 
 void App::encode_terminal_key(const KeyEvent& key) {

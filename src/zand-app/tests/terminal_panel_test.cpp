@@ -736,6 +736,27 @@ TEST(TerminalKeys, ShiftPageUpScrollsAndAnExitedTabRestartsOnEnter) {
     EXPECT_EQ(p.sent_of<EM::Open>().size(), 1u);
 }
 
+TEST(TerminalInput, TheScrollbarShowsAndMovesTheView) {
+    Panel p;
+    p.open_tabs(1);
+    TerminalTab& t = p.tab();
+    t.history_start = 0;
+    t.screen_top = 100;
+    uint64_t v = viewport_height(t);
+    std::optional<StandIns::TerminalScrollbar> bar = p.app.terminal_scrollbar_geometry();
+    ASSERT_TRUE(bar);
+    EXPECT_FLOAT_EQ(bar->content, bar->view.height + 100 * 17.0f);
+    EXPECT_FLOAT_EQ(bar->scroll, 100 * 17.0f) << "at the bottom";
+    // The thumb at the top of its track: the oldest line.
+    p.app.drag_terminal_scrollbar(0);
+    EXPECT_EQ(t.scroll_back, 100u);
+    p.app.drag_terminal_scrollbar(1);
+    EXPECT_EQ(t.scroll_back, 0u);
+    p.app.drag_terminal_scrollbar(0.5f);
+    EXPECT_EQ(t.scroll_back, 50u);
+    EXPECT_EQ(viewport_height(t), v);
+}
+
 TEST(TerminalInput, ABigPasteGoesOutInMebibyteChunks) {
     Panel p;
     p.open_tabs(1);
