@@ -102,7 +102,9 @@ void BM_HistoryRowsHeld(benchmark::State& state) {
     app::TerminalTab& tab = panel.app.terminal.tabs[0];
     tab.screen_top = 20'000;
     tab.grid_rows = 60;
-    tab.scroll_back = 20'000; // at the top: every fetched row stays
+    // A selection over them all keeps every fetched row (as a copy of the
+    // whole history would).
+    tab.selection = {0, 0, 9'999, app::LINE_END_COLUMN, app::TerminalSelectionMode::Character};
     for (auto _ : state) {
         state.PauseTiming();
         panel.app.terminal.row_requests = {{1, 1, app::RowRequestPurpose::View}};

@@ -25,7 +25,9 @@ int main(int argc, char** argv) {
     shell::WindowAttributes attributes;
     attributes.inner_size = {1640, 1270};
     app::App app = app::App::create(std::nullopt, app::BenchRun{}, config::Settings{});
-    app.native_window = *fake.create_window(attributes);
+    auto window = *fake.create_window(attributes);
+    app.native_window = window;
+    app.renderer.emplace(*render::WindowRenderer::create(window, render::Color{}, render::FontSet::create()));
     app.client_decorations = false;
     app.editor_font_metrics.zero_width = 8;
     app.fonts.editor_line_height = 17;
@@ -44,7 +46,10 @@ int main(int argc, char** argv) {
         app::after_terminal_frame(app);
         if (!app.terminal.tabs.empty() && app.terminal.tabs[0].exit_status) break;
         if (!app.terminal.connection || std::chrono::steady_clock::now() > deadline) {
-            std::fprintf(stderr, "zand_terminal_seq: the terminal did not finish\n");
+            std::fprintf(stderr, "zand_terminal_seq: the terminal did not finish (panel %.0f × %.0f, helper %s, %zu tabs, %s)\n",
+                         app.layout.terminal_panel.width, app.layout.terminal_panel.height,
+                         app.terminal.helper_ready ? "ready" : "not ready", app.terminal.tabs.size(),
+                         app.terminal.helper_error.value_or("no error").c_str());
             return 1;
         }
         std::this_thread::yield();

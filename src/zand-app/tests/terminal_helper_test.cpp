@@ -5,6 +5,7 @@
 #include "zand-app/terminal/terminal_ops.h"
 #include "zand-app/tests/terminal_fixture.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-platform/signals.h"
 #include "zand-platform/testing/scoped_env.h"
 #include "zand-platform/testing/temp_dir.h"
 #include "zand-shell/fake_shell.h"
@@ -56,6 +57,9 @@ struct Window {
     shell::FakeShell shell;
     App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
     Window() {
+        // As the program does at its start: a write to a helper that has
+        // gone fails instead of ending the process.
+        platform::ignore_sigpipe();
         test::give_window(shell, app);
         app.editor_font_metrics.zero_width = 8;
         app.fonts.editor_line_height = 17;
