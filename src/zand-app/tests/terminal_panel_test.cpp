@@ -289,6 +289,21 @@ TEST(TerminalTabs, RestartingAnEndedHelperReopensEveryTab) {
     EXPECT_EQ(opens[2].working_folder, "/proj");
 }
 
+TEST(TerminalTabs, SwitchingTerminalsOffEndsThem) {
+    Panel p;
+    p.app.settings.terminal.enabled = true;
+    p.open_tabs(2);
+    auto outbox = p.app.terminal.connection->outbox;
+    config::Settings off = p.app.settings;
+    off.terminal.enabled = false;
+    p.app.apply_changed_settings(off, off);
+    EXPECT_TRUE(p.app.terminal.tabs.empty());
+    EXPECT_FALSE(p.app.terminal.visible);
+    EXPECT_FALSE(p.app.terminal.connection);
+    EXPECT_TRUE(outbox->closed);
+    EXPECT_EQ(p.app.focus, Focus::Editor);
+}
+
 // ---- Helper messages.
 
 TEST(TerminalMessages, ScreenUpdatesFoldIntoTheRows) {
