@@ -235,7 +235,7 @@ void forget_terminal_id(App& app, uint16_t id) {
         if (app.focus == Focus::TerminalFind) app.focus = Focus::Terminal;
     }
     if (panel.error_scan && panel.error_scan->terminal_id == id) panel.error_scan.reset();
-    if (panel.hovered_link && *panel.hovered_link == id) panel.hovered_link.reset();
+    if (panel.hovered_link && panel.hovered_link->terminal_id == id) panel.hovered_link.reset();
     if (panel.rename && panel.rename->first == id) {
         panel.rename.reset();
         if (app.focus == Focus::TerminalTabRename) app.focus = Focus::Terminal;

@@ -9,6 +9,7 @@
 #include "zand-app/terminal/terminal_tab.h"
 #include "zand-pty/host_connection.h"
 #include "zand-pty/wire_types.h"
+#include "zand-render/geometry.h"
 
 #include <chrono>
 #include <cstdint>
@@ -74,6 +75,25 @@ struct TerminalTabDrag {
     float origin_x = 0;
 };
 
+// The link or file reference under the pointer while Ctrl is held.
+struct TerminalLinkTarget {
+    enum class Kind : uint8_t { File = 0, FileLine = 1, Url = 2 };
+    Kind kind = Kind::File;
+    uint64_t line = 0;                 // FileLine: 1-based as written
+    std::optional<uint64_t> column;    // FileLine: 1-based as written
+    std::string text;                  // the absolute path (bytes) or the URL
+    uint64_t row_line = 0;             // the absolute line holding it
+    uint64_t start_column = 0, end_column = 0;
+    uint16_t terminal_id = 0;
+};
+
+// A rectangle of the panel's header that the pointer hit-tests.
+struct TerminalPanelHit {
+    render::Rect rect; // already clipped
+    uint64_t kind = 0; // a TerminalStripKind
+    uint64_t index = 0; // the tab, for a tab and its close button
+};
+
 struct TerminalPanel {
     std::vector<TerminalTab> tabs;
     size_t active = 0;
@@ -91,7 +111,8 @@ struct TerminalPanel {
     std::optional<TerminalFind> find;
     std::optional<ErrorLocationScan> error_scan;
     std::optional<std::pair<uint16_t, TextField>> rename;
-    std::optional<uint16_t> hovered_link; // the link's terminal, until the pointer builds the target
+    std::optional<TerminalLinkTarget> hovered_link;
+    std::vector<TerminalPanelHit> hits; // emptied at the start of every frame
     std::vector<float> tab_widths;
     float strip_origin = 0;
     std::vector<TerminalClosingTab> closing_tabs;
