@@ -29,6 +29,9 @@ BenchSwitch read_bench_mode(const char* value) {
     } else if (text.starts_with("find:")) {
         run.mode = BenchMode::Find;
         run.text = text.substr(5);
+    } else if (text.starts_with("terminal:")) {
+        run.mode = BenchMode::Terminal;
+        run.text = text.substr(9);
     } else
         run.mode = BenchMode::Other;
     return result;

@@ -19,11 +19,13 @@ enum class BenchMode : uint64_t {
     Picker = 5,
     Find = 6,
     Highlight = 7,
+    // Runs a command in a new terminal and reports when its shell exits.
+    Terminal = 8,
 };
 
 struct BenchRun {
     BenchMode mode = BenchMode::None;
-    // The text after "search:" or "find:".
+    // The text after "search:", "find:" or "terminal:".
     std::string text;
     // Frame times, filled by the frame code.
     std::vector<double> samples;
@@ -39,7 +41,7 @@ struct BenchSwitch {
 };
 
 // From the value of ZAND_BENCH (null: unset). Compared exactly: whole words
-// first, then the prefixes "search:" and "find:".
+// first, then the prefixes "search:", "find:" and "terminal:".
 BenchSwitch read_bench_mode(const char* value);
 BenchSwitch read_bench_mode();
 

@@ -181,6 +181,14 @@ void App::bench_step(nanoseconds frame_time) {
             set_find_query(bench.text);
             find_in_file_tab();
         }
+        // The command runs in a new terminal, whose shell ends with it.
+        if (bench.mode == BenchMode::Terminal) {
+            bench.progress_start = steady_clock::now();
+            bench.progress_cpu_start = process_cpu_time();
+            bench.progress_frames = 0;
+            terminal.pending_input = bench.text + "; exit\r";
+            open_terminal_tab();
+        }
         // Colours of the file's end: the lexer has to get there first.
         if (bench.mode == BenchMode::Highlight) {
             bench.progress_start = steady_clock::now();
@@ -218,7 +226,10 @@ void App::bench_step(nanoseconds frame_time) {
     }
     if (bench.progress_start) {
         uint64_t before = bench.progress_frames++;
-        if (before != 0 && !frame.frame_incomplete && !find_search_running()) {
+        const TerminalTab* shell = terminal.active_tab();
+        bool waiting = bench.mode == BenchMode::Terminal && !(shell && shell->exit_status) && !terminal.helper_exited &&
+                       !terminal.helper_error;
+        if (before != 0 && !waiting && !frame.frame_incomplete && !find_search_running()) {
             double wall = duration<double, std::milli>(steady_clock::now() - *bench.progress_start).count();
             nanoseconds cpu = process_cpu_time();
             double cpu_ms = cpu > bench.progress_cpu_start

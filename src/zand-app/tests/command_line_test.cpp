@@ -104,6 +104,7 @@ TEST(BenchMode, Values) {
         {"find:x", BenchMode::Find, "x", true},    {"highlight", BenchMode::Highlight, "", true},
         {"", BenchMode::Other, "", true},          {"Startup", BenchMode::Other, "", true},
         {"search:find:x", BenchMode::Search, "find:x", true},
+        {"terminal:seq 1 9", BenchMode::Terminal, "seq 1 9", true},
     };
     for (const Case& c : cases) {
         BenchSwitch got = read_bench_mode(c.value);
