@@ -18,17 +18,8 @@ void App::start_terminal_find() {
 void App::start_terminal_tab_rename() {
     stand_ins.record("start_terminal_tab_rename");
 }
-void App::focus_command_block(bool next) {
-    stand_ins.record("focus_command_block", {next});
-}
-void App::fold_command_output(bool fold) {
-    stand_ins.record("fold_command_output", {fold});
-}
 void App::goto_failed_command(bool next) {
     stand_ins.record("goto_failed_command", {next});
-}
-void App::run_selection_in_terminal() {
-    stand_ins.record("run_selection_in_terminal");
 }
 
 // What the context menus' runners call.
