@@ -12,9 +12,6 @@ void App::confirm_close_terminal_tab() {
     stand_ins.record("confirm_close_terminal_tab");
     close_terminal_tab(*this, terminal.active);
 }
-void App::start_terminal_find() {
-    stand_ins.record("start_terminal_find");
-}
 void App::start_terminal_tab_rename() {
     stand_ins.record("start_terminal_tab_rename");
 }
@@ -30,8 +27,6 @@ void App::start_terminal_tab_rename(size_t tab) {
 } // namespace zand::app
 
 namespace zand::app {
-
-void update_terminal_find(App& app) { app.stand_ins.record("update_terminal_find"); }
 
 void scan_error_locations(App& app, uint16_t id, uint64_t first_line, std::vector<TerminalRow> rows) {
     app.stand_ins.record("scan_error_locations", {id, int64_t(first_line), int64_t(rows.size())});
