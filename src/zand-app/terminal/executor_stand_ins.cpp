@@ -7,11 +7,6 @@
 
 namespace zand::app {
 
-// Until running programs are asked about, a tab closes at once.
-void App::confirm_close_terminal_tab() {
-    stand_ins.record("confirm_close_terminal_tab");
-    close_terminal_tab(*this, terminal.active);
-}
 void App::start_terminal_tab_rename() {
     stand_ins.record("start_terminal_tab_rename");
 }

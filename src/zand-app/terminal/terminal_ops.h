@@ -68,6 +68,11 @@ void update_terminal_find(App& app);
 // Stand-in until the error scan is built: records its call.
 void scan_error_locations(App& app, uint16_t id, uint64_t first_line, std::vector<TerminalRow> rows);
 
+// ---- Close confirmations (terminal/close_confirm.cpp).
+// The program that closing the tab would end; none for an ended tab and a
+// shell at its prompt.
+std::optional<std::string> foreground_program_name(const TerminalTab& tab);
+
 // ---- Opening and sizing (terminal/open_terminals.cpp).
 struct TerminalGrid {
     pty::TerminalSize size;
