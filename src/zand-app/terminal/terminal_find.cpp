@@ -27,8 +27,11 @@ constexpr std::chrono::milliseconds FIND_SLICE{8};
 // history would otherwise hold millions, and each slice moves the list.
 constexpr size_t MAX_FIND_MATCHES = 200'000;
 
+// Without an early exit, so that the loop vectorises: most rows pass.
 bool is_printable_ascii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+    unsigned outside = 0;
+    for (unsigned char c : text) outside |= unsigned(c < 0x20) | unsigned(c > 0x7e);
+    return outside == 0;
 }
 
 void ascii_lower(char32_t& c) {
@@ -63,8 +66,7 @@ class RowMatcher {
             std::string_view row = text;
             if (m_fold) {
                 m_lowered.assign(text);
-                for (char& c : m_lowered)
-                    if (c >= 'A' && c <= 'Z') c = char(c + ('a' - 'A'));
+                for (char& c : m_lowered) c = char(c | (unsigned(uint8_t(c - 'A') < 26) << 5));
                 row = m_lowered;
             }
             const size_t n = m_bytes.size();
