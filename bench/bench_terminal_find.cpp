@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -61,29 +62,37 @@ struct FindWindow {
     }
 };
 
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 void run_find(benchmark::State& state, std::string_view query) {
     static FindWindow window;
     app::App& app = window.app;
-    double worst_ms = 0;
+    double worst_ms = 0, worst_cpu_ms = 0;
     size_t slices = 0, matches = 0;
+    // One slice timed, on the wall clock and in CPU time (a loaded machine
+    // preempts the thread; the scan's own bound is on the wall clock).
+    auto timed = [&](auto&& slice) {
+        const double cpu = thread_cpu_ms();
+        const auto start = std::chrono::steady_clock::now();
+        slice();
+        const auto end = std::chrono::steady_clock::now();
+        worst_cpu_ms = std::max(worst_cpu_ms, thread_cpu_ms() - cpu);
+        worst_ms = std::max(worst_ms, std::chrono::duration<double, std::milli>(end - start).count());
+        ++slices;
+    };
     for (auto _ : state) {
         app.terminal.find->query.set_text(query);
         // The edit's restart runs the first slice.
-        auto start = std::chrono::steady_clock::now();
-        app.restart_terminal_find();
-        auto end = std::chrono::steady_clock::now();
-        worst_ms = std::max(worst_ms, std::chrono::duration<double, std::milli>(end - start).count());
-        ++slices;
-        while (app.terminal.find->scanning) {
-            start = std::chrono::steady_clock::now();
-            app::update_terminal_find(app);
-            end = std::chrono::steady_clock::now();
-            worst_ms = std::max(worst_ms, std::chrono::duration<double, std::milli>(end - start).count());
-            ++slices;
-        }
+        timed([&] { app.restart_terminal_find(); });
+        while (app.terminal.find->scanning) timed([&] { app::update_terminal_find(app); });
         matches = app.terminal.find->matches.size();
     }
     state.counters["longest_slice_ms"] = worst_ms;
+    state.counters["longest_slice_cpu_ms"] = worst_cpu_ms;
     state.counters["slices"] = double(slices) / double(state.iterations());
     state.counters["matches"] = double(matches);
     state.SetBytesProcessed(int64_t(state.iterations() * LINES * COLUMNS));
