@@ -1641,10 +1641,8 @@ struct TerminalBlockMenuState {
 std::optional<TerminalBlockMenuState>
 terminal_block_menu_state(std::span<const CommandBlock> blocks, const App& app, uint32_t id);
 
-// Asks about programs running in the window's terminals; true when it took
-// the close over. No window has terminals yet.
-inline bool confirm_close_folder_terminals(App&, CloseRequest) {
-    return false;
-}
+// Asks about programs running in the window's terminals before a window or
+// folder close; true when the close must wait (terminal/close_confirm.cpp).
+bool confirm_close_folder_terminals(App& app, const CloseRequest& request);
 
 } // namespace zand::app

@@ -138,7 +138,10 @@ void App::redraw() {
     if (frame.pointer_inside && !frame.settings_page_open && !git_form) refresh_hover();
     // 20.
     if (frame.frame_incomplete || find_search_running()) needs_redraw = true;
-    // 21. Terminal finds come with the terminal panel.
+    // 21. One slice of the terminal's find per frame, and frames while it
+    // scans.
+    update_terminal_find(*this);
+    if (terminal.find && terminal.find->scanning) needs_redraw = true;
     // An expired notice or hint that finished sliding away is gone.
     Instant painted_at = shell::monotonic_now();
     if (notices.error.closing && notices.error.closing->closing.expired(painted_at))

@@ -54,6 +54,8 @@ TextField* App::field_for(Focus which) {
         return &git_fields.commit_message;
     case Focus::HistoryFilter:
         return &git_fields.history_filter;
+    case Focus::TerminalFind:
+        return terminal.find ? &terminal.find->query : nullptr;
     default:
         return nullptr;
     }

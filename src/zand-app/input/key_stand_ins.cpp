@@ -18,11 +18,6 @@ void App::commit_terminal_tab_rename() {
 }
 
 
-void App::goto_terminal_find_match(const shell::KeyEvent& key, std::string_view text, bool ctrl) {
-    stand_ins.record("goto_terminal_find_match");
-    text_field_shortcut(key, text, ctrl);
-}
-
 void App::terminal_rename_field_key(const shell::KeyEvent& key, std::string_view text, bool ctrl) {
     stand_ins.record("terminal_rename_field_key");
     text_field_shortcut(key, text, ctrl);

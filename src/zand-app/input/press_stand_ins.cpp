@@ -21,11 +21,6 @@ uint8_t App::chrome_region_at(float, float) const {
 void App::terminal_pointer_press(uint8_t button, float x, float y) {
     stand_ins.record("terminal_pointer_press", {button, px(x), px(y)});
 }
-// Until running programs are asked about, a tab closes at once.
-void App::confirm_close_terminal_tab(size_t tab) {
-    stand_ins.record("confirm_close_terminal_tab", {int64_t(tab)});
-    close_terminal_tab(*this, tab);
-}
 void App::press_terminal_tab(size_t tab, float x) {
     stand_ins.record("press_terminal_tab", {int64_t(tab), px(x)});
 }

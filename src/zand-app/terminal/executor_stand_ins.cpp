@@ -7,28 +7,11 @@
 
 namespace zand::app {
 
-// Until running programs are asked about, a tab closes at once.
-void App::confirm_close_terminal_tab() {
-    stand_ins.record("confirm_close_terminal_tab");
-    close_terminal_tab(*this, terminal.active);
-}
-void App::start_terminal_find() {
-    stand_ins.record("start_terminal_find");
-}
 void App::start_terminal_tab_rename() {
     stand_ins.record("start_terminal_tab_rename");
 }
-void App::focus_command_block(bool next) {
-    stand_ins.record("focus_command_block", {next});
-}
-void App::fold_command_output(bool fold) {
-    stand_ins.record("fold_command_output", {fold});
-}
 void App::goto_failed_command(bool next) {
     stand_ins.record("goto_failed_command", {next});
-}
-void App::run_selection_in_terminal() {
-    stand_ins.record("run_selection_in_terminal");
 }
 
 // What the context menus' runners call.
@@ -39,8 +22,6 @@ void App::start_terminal_tab_rename(size_t tab) {
 } // namespace zand::app
 
 namespace zand::app {
-
-void update_terminal_find(App& app) { app.stand_ins.record("update_terminal_find"); }
 
 void scan_error_locations(App& app, uint16_t id, uint64_t first_line, std::vector<TerminalRow> rows) {
     app.stand_ins.record("scan_error_locations", {id, int64_t(first_line), int64_t(rows.size())});

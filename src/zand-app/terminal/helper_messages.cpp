@@ -35,18 +35,6 @@ bool has_request(const TerminalPanel& panel, uint16_t id, RowRequestPurpose purp
                        [&](const RowRequest& r) { return r.terminal == id && r.purpose == purpose; });
 }
 
-// The find starts its scan over from the bottom of its tab.
-void restart_find_scan(App& app, TerminalTab* tab) {
-    TerminalFind& find = *app.terminal.find;
-    find.matches.clear();
-    find.current.reset();
-    find.scanning = !find.query.text.empty();
-    find.scan_line = tab ? tab->screen_top + tab->rows.size() : 0;
-    if (tab) tab->selection = {};
-    app.needs_redraw = true;
-    update_terminal_find(app);
-}
-
 void on_hello(App& app, const HM::Hello& hello) {
     TerminalPanel& panel = app.terminal;
     panel.hello_deadline.reset();
@@ -140,7 +128,7 @@ void on_screen_update(App& app, HM::ScreenUpdate& u) {
             });
             if (tab && tab->history_start < tab->screen_top && panel.connection)
                 request_rows(app, *tab, tab->history_start, tab->screen_top, RowRequestPurpose::Find);
-            restart_find_scan(app, tab);
+            app.restart_terminal_find();
         }
     }
     // 12.
@@ -180,7 +168,7 @@ void on_rows(App& app, HM::Rows& m) {
         for (pty::WireRow& row : m.rows) texts.push_back(std::move(row.text));
         panel.find->fetched.emplace_back(m.first_line, std::move(texts));
         panel.find->history_complete = !has_request(panel, m.id, RowRequestPurpose::Find);
-        if (panel.find->history_complete) restart_find_scan(app, panel.tab_by_id(m.id));
+        if (panel.find->history_complete) app.restart_terminal_find();
         break;
     }
     case RowRequestPurpose::ErrorScan: {

@@ -45,6 +45,11 @@ std::vector<RowCell> row_cells(std::string_view text) {
     return out;
 }
 
+void row_cells_into(std::string_view text, std::vector<RowCell>& out) {
+    out.clear();
+    walk_cells(text, [&](const RowCell& cell) { out.push_back(cell); });
+}
+
 bool is_terminal_word_char(char32_t c) {
     if ((c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9')) return true;
     if (c < 0x80) return std::u32string_view(U"#%+-./:=@_~").find(c) != std::u32string_view::npos;

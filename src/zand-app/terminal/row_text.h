@@ -28,6 +28,8 @@ struct RowCell {
 };
 // The same walk as cells.
 std::vector<RowCell> row_cells(std::string_view text);
+// The same into `out` (emptied first), whose room is reused.
+void row_cells_into(std::string_view text, std::vector<RowCell>& out);
 
 // Unicode letters and digits, and # % + - . / : = @ _ ~ (a path with its
 // line and column, an option with its value).

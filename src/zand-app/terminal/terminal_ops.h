@@ -63,10 +63,15 @@ void send_terminal_palette(App& app);
 void apply_helper_message(App& app, pty::HelperMessage&& message);
 void alert_terminal_tab(App& app, uint16_t id, std::optional<std::string> text);
 
-// Stand-ins until the find and the error scan are built: each records its
-// call.
+// One slice of the find's scan (terminal/terminal_find.cpp).
 void update_terminal_find(App& app);
+// Stand-in until the error scan is built: records its call.
 void scan_error_locations(App& app, uint16_t id, uint64_t first_line, std::vector<TerminalRow> rows);
+
+// ---- Close confirmations (terminal/close_confirm.cpp).
+// The program that closing the tab would end; none for an ended tab and a
+// shell at its prompt.
+std::optional<std::string> foreground_program_name(const TerminalTab& tab);
 
 // ---- Opening and sizing (terminal/open_terminals.cpp).
 struct TerminalGrid {

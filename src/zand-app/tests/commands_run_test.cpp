@@ -406,7 +406,16 @@ TEST(CommandExecutor, ModulesSwitchedOffDeclineTheirCommands) {
          {},
          std::nullopt,
          [](Window& w) { return w.app.terminal.active == 2; }},
-        {"Terminal find without a tab", 151, Focus::Editor, terminal_on, false, {}, {"start_terminal_find"}},
+        {"Terminal find without a tab",
+         151,
+         Focus::Editor,
+         terminal_on,
+         false,
+         {},
+         {},
+         {},
+         std::nullopt,
+         [](Window& w) { return !w.app.terminal.find; }},
     };
     run_cases(cases);
 }
@@ -523,7 +532,8 @@ TEST(ShortcutDispatch, KeysByWhereTheyArePressed) {
         EXPECT_EQ(w.app.terminal.tabs.size(), 1u) << "no new terminal";
         EXPECT_TRUE(w.app.terminal.pending_opens.empty());
         EXPECT_TRUE(w.app.handle_shortcut_key(KeyChord::of_char(U'f', C | S)));
-        EXPECT_TRUE(w.called("start_terminal_find"));
+        EXPECT_TRUE(w.app.terminal.find);
+        EXPECT_EQ(w.app.focus, Focus::TerminalFind);
         EXPECT_NE(w.app.sidebar.view, SidebarView::Search) << "no search panel";
         EXPECT_TRUE(w.app.handle_shortcut_key(KeyChord::of_char(U'`', C)));
         EXPECT_TRUE(w.app.terminal.visible);

@@ -202,7 +202,7 @@ TEST(FieldReactions, EachFocusRunsItsOwnersReaction) {
         {Focus::SearchInclude, {}, true},
         {Focus::SearchExclude, {}, true},
         {Focus::SearchReplace, {}},
-        {Focus::TerminalFind, {"restart_terminal_find"}},
+        {Focus::TerminalFind, {}},
         {Focus::SettingsField, {"preview_font_field"}},
         {Focus::ShortcutsSearch, {}},
         {Focus::HistoryFilter, {"filter_git_log_from_field"}},

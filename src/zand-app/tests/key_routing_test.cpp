@@ -252,7 +252,7 @@ TEST(KeyPipeline, EachFocusHandsAnUnboundKeyToItsHandler) {
         {Focus::SearchExclude, ""},
         {Focus::SearchResults, ""},
         {Focus::Terminal, ""}, // the terminal's own bytes, checked below
-        {Focus::TerminalFind, "goto_terminal_find_match"},
+        {Focus::TerminalFind, ""}, // the find bar's field (terminal_find_test.cpp)
         {Focus::TerminalTabRename, "terminal_rename_field_key"},
         {Focus::SettingsField, ""},
         {Focus::SettingsPage, ""},

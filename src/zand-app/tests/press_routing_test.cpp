@@ -319,7 +319,8 @@ TEST(PressRouting, EachRegionGoesToItsHandler) {
         {hit(RegionKind::LogDetails), {"git_details_press 1 500 300"}},
         {hit(RegionKind::TerminalLink), {"terminal_pointer_press 0 500 300"}},
         {hit(RegionKind::TerminalStripItem, 0, 2), {"press_terminal_tab 2 500"}},
-        {hit(RegionKind::TerminalStripItem, 1, 2), {"confirm_close_terminal_tab 2"}},
+        // A close button of a tab: checked below.
+        {hit(RegionKind::TerminalStripItem, 1, 2), {}},
         // The panel's own buttons: what they leave is checked below.
         {hit(RegionKind::TerminalStripItem, 2), {}},
         {hit(RegionKind::TerminalStripItem, 3), {"commit_terminal_tab_rename"}},
@@ -354,6 +355,10 @@ TEST(PressRouting, ThePanelsButtonsOpenDockAndHide) {
     EXPECT_EQ(w.app.settings.terminal.position, config::TerminalPosition::Right);
     w.press_on(hit(RegionKind::TerminalStripItem, 5));
     EXPECT_FALSE(w.app.terminal.visible);
+    // A tab's close button: a shell at its prompt closes at once.
+    give_terminal_tabs(w.app, 3);
+    w.press_on(hit(RegionKind::TerminalStripItem, 1, 2));
+    EXPECT_EQ(w.app.terminal.tabs.size(), 2u);
 }
 
 TEST(PressRouting, AStickyRowPressPutsTheCaretOnItsHeaderLine) {
