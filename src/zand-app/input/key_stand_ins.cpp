@@ -11,20 +11,8 @@ void App::locate_output_references() {
 }
 
 
-void App::commit_terminal_tab_rename() {
-    stand_ins.record("commit_terminal_tab_rename");
-    stand_ins.terminal_rename_open = false;
-    terminal.rename.reset();
-}
-
-
 void App::goto_terminal_find_match(const shell::KeyEvent& key, std::string_view text, bool ctrl) {
     stand_ins.record("goto_terminal_find_match");
-    text_field_shortcut(key, text, ctrl);
-}
-
-void App::terminal_rename_field_key(const shell::KeyEvent& key, std::string_view text, bool ctrl) {
-    stand_ins.record("terminal_rename_field_key");
     text_field_shortcut(key, text, ctrl);
 }
 

@@ -15,9 +15,6 @@ void App::confirm_close_terminal_tab() {
 void App::start_terminal_find() {
     stand_ins.record("start_terminal_find");
 }
-void App::start_terminal_tab_rename() {
-    stand_ins.record("start_terminal_tab_rename");
-}
 void App::focus_command_block(bool next) {
     stand_ins.record("focus_command_block", {next});
 }
@@ -29,11 +26,6 @@ void App::goto_failed_command(bool next) {
 }
 void App::run_selection_in_terminal() {
     stand_ins.record("run_selection_in_terminal");
-}
-
-// What the context menus' runners call.
-void App::start_terminal_tab_rename(size_t tab) {
-    stand_ins.record("start_terminal_tab_rename", {int64_t(tab)});
 }
 
 } // namespace zand::app
