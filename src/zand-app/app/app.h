@@ -489,7 +489,8 @@ struct App {
     void handle_button(const shell::Button& button);
     void handle_release(PointerButton button);
     // What they call of subsystems still to come (input/press_stand_ins.cpp).
-    // Terminal panel.
+    // Terminal panel (the rename field's region and the tab press:
+    // terminal/tab_strip.cpp).
     uint8_t chrome_region_at(float x, float y) const;
     void terminal_pointer_press(uint8_t button, float x, float y);
     void confirm_close_terminal_tab(size_t tab);
@@ -500,7 +501,6 @@ struct App {
     void request_visible_terminal_rows();
     void send_mouse_report(uint8_t button, bool released, float x, float y);
     void clear_terminal_selection();
-    void animated_terminal_tab_offset(uint16_t terminal_id, float offset);
     // Menus, bars and overlays.
     void open_format_output();
     void change_popup_button(uint8_t id);

@@ -43,8 +43,6 @@ struct StandIns {
     bool goto_change = false;
     bool goto_diff_change = false;
     bool select_all_matches = false;
-    // The active terminal tab as the tab strip's drag and the menus see it.
-    size_t terminal_active = 0;
     // A comparison tab's view, by the id of the tab's document: the file it
     // follows and a selection of its own text.
     struct DiffView {
@@ -67,24 +65,8 @@ struct StandIns {
     // clears, what the views, panels and drags still to come hold, and what
     // their hit tests answer.
     bool preview_has_input = false;
-    uint8_t chrome_region = 0;
-    bool terminal_rename_open = false;
     bool terminal_mouse_reporting = false;
     bool terminal_tab_resizing = false;
-    // The terminal tab strip: its tabs in order with their drawn widths, its
-    // left edge, and a dragged tab (state 0 and 2: no drag).
-    struct TerminalTab {
-        uint16_t id = 0;
-        std::optional<float> width;
-    };
-    std::vector<TerminalTab> terminal_tab_list;
-    float terminal_strip_left = 0;
-    struct TerminalTabDrag {
-        uint8_t state = 0;
-        uint16_t terminal = 0;
-        float grab_offset = 0;
-    };
-    TerminalTabDrag terminal_tab_drag;
     bool diff_text_hit = false;
     bool git_details_selects = false;
     std::optional<float> git_log_divider;
@@ -114,7 +96,6 @@ struct StandIns {
         std::optional<git::GitOperation> operation;
     };
     std::optional<GitBranch> git_branch;
-    std::vector<std::optional<bool>> terminal_marks;
     std::optional<uint8_t> status_item_menu;
 
     // Floating layers: the active document's merge-conflict regions, and

@@ -57,7 +57,7 @@ bool App::animating(Instant now) const {
            quick_open.height_animation.running() || quick_open.appear.running() || quick_open.fading_places ||
            notices.error.appear.running() || notices.hint.appear.running() || notices.error.closing ||
            notices.hint.closing || overlay_slot_animating || terminal.maximize_animation.running() || terminal.show_animation.running() ||
-           !terminal.closing_tabs.empty() || !terminal.tab_slides.empty() ||
+           !terminal.closing_tabs.empty() || !terminal.tab_slides.empty() || !terminal.opening_tabs.empty() ||
            flag_moving(f.git_operation) || flag_moving(f.terminal_setting) || flag_moving(f.repository) ||
            flag_moving(f.view_mode) || flag_moving(f.link_button) || flag_moving(f.search_section_a) ||
            flag_moving(f.search_section_b) ||

@@ -265,8 +265,8 @@ WindowRegion App::window_region_at(float x, float y) const {
     if (auto item = recorded_id(status_hits, x, y)) return region(R::StatusItem, *item);
     if (rect_holds(l.terminal_resize_handle, x, y)) return region(R::TerminalResize);
     if (rect_holds(l.split_divider, x, y)) return region(R::PreviewSplitter);
-    if (auto item = hit_test_rects_pair(hits.terminal_strip, x, y))
-        return region(R::TerminalStripItem, item->first, item->second);
+    for (const TerminalPanelHit& item : terminal.hits)
+        if (rect_holds(item.rect, x, y)) return region(R::TerminalStripItem, item.kind, item.index);
     if (y < EDITOR_TOP) return region(R::TopBand);
     if (rect_holds(l.terminal_panel, x, y)) {
         if (auto link = hyperlink_at_point(x, y)) return region(R::TerminalLink, link->first, link->second);

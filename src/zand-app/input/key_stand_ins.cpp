@@ -11,18 +11,6 @@ void App::locate_output_references() {
 }
 
 
-void App::commit_terminal_tab_rename() {
-    stand_ins.record("commit_terminal_tab_rename");
-    stand_ins.terminal_rename_open = false;
-    terminal.rename.reset();
-}
-
-
-void App::terminal_rename_field_key(const shell::KeyEvent& key, std::string_view text, bool ctrl) {
-    stand_ins.record("terminal_rename_field_key");
-    text_field_shortcut(key, text, ctrl);
-}
-
 void App::git_form_submit_key(const shell::KeyEvent& key, std::string_view, bool ctrl) {
     stand_ins.record("git_form_submit_key", {int64_t(key.named), ctrl});
 }

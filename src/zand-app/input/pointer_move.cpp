@@ -5,23 +5,16 @@
 
 #include "zand-app/input/drags.h"
 #include "zand-app/input/scrollbar_geometry.h"
+#include "zand-app/terminal/terminal_ops.h"
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 #include <utility>
 
 namespace zand::app {
 
 namespace {
 
-// Pressed terminal tabs start moving after this much sideways travel.
-constexpr float TAB_DRAG_START = 4;
-// Gap between two tabs, in the tab bar and in the terminal strip.
-constexpr float TAB_GAP = 4;
-// Terminal tab drag states: moving; pressed, not yet moved. (0 and 2: none.)
-constexpr uint8_t TERMINAL_TAB_PRESSED = 3;
-constexpr uint8_t TERMINAL_TAB_DRAGGING = 1;
 // Scroll areas: the tree's sideways bar lies along its bottom edge; the
 // settings page's counts only while the page is open, the others only while
 // it is closed.
@@ -64,76 +57,10 @@ void hover_dialog(App& app, ConfirmDialog& dialog, float x, float y) {
     }
 }
 
-// Left edges of tabs laid side by side with a gap between them.
-std::vector<float> tab_lefts(const std::vector<float>& widths) {
-    std::vector<float> lefts(widths.size());
-    float at = 0;
-    for (size_t i = 0; i < widths.size(); ++i) {
-        lefts[i] = at;
-        at += widths[i] + TAB_GAP;
-    }
-    return lefts;
-}
-
 // A pressed tab: the tab strip decides when it starts moving and where it
 // goes.
 void tab_press_move(App& app, float x) {
     if (app.tab_strip.drag) app.tab_drag_move(x);
-}
-
-void terminal_tab_move(App& app, float x) {
-    StandIns::TerminalTabDrag& drag = app.stand_ins.terminal_tab_drag;
-    if (drag.state != TERMINAL_TAB_PRESSED && drag.state != TERMINAL_TAB_DRAGGING) return;
-    std::vector<StandIns::TerminalTab>& tabs = app.stand_ins.terminal_tab_list;
-    auto found = std::find_if(tabs.begin(), tabs.end(),
-                              [&](const StandIns::TerminalTab& t) { return t.id == drag.terminal; });
-    // The pressed terminal closed meanwhile.
-    if (found == tabs.end()) {
-        drag.state = 0;
-        return;
-    }
-    if (!std::isfinite(x)) return;
-    size_t i = size_t(found - tabs.begin());
-    auto widths = [&] {
-        std::vector<float> w;
-        for (const StandIns::TerminalTab& t : tabs)
-            w.push_back(t.width.value_or(0));
-        return w;
-    };
-    std::vector<float> w = widths();
-    std::vector<float> lefts = tab_lefts(w);
-    float strip = app.stand_ins.terminal_strip_left;
-    if (drag.state == TERMINAL_TAB_PRESSED) {
-        if (!(std::abs(x - (strip + lefts[i] + drag.grab_offset)) >= TAB_DRAG_START)) return;
-        drag.state = TERMINAL_TAB_DRAGGING;
-    }
-    float total = std::accumulate(w.begin(), w.end(), 0.0f) + TAB_GAP * float(w.size() - 1);
-    float left = std::clamp(x - strip - drag.grab_offset, 0.0f, std::max(total - w[i], 0.0f));
-    size_t& active = app.stand_ins.terminal_active;
-    // Swap with a neighbour whose middle the dragged tab passed, as often as
-    // that holds; the neighbour slides over by the dragged tab's slot.
-    for (;;) {
-        size_t other;
-        float slide = w[i] + TAB_GAP;
-        if (i > 0 && left < lefts[i - 1] + 0.5f * w[i - 1]) {
-            other = i - 1;
-            slide = -slide;
-        } else if (i + 1 < tabs.size() && left + w[i] > lefts[i + 1] + 0.5f * w[i + 1]) {
-            other = i + 1;
-        } else {
-            break;
-        }
-        std::swap(tabs[i], tabs[other]);
-        if (active == i)
-            active = other;
-        else if (active == other)
-            active = i;
-        app.animated_terminal_tab_offset(tabs[i].id, slide);
-        i = other;
-        w = widths();
-        lefts = tab_lefts(w);
-    }
-    app.needs_redraw = true;
 }
 
 void hover_preview(App& app, float x, float y) {
@@ -187,7 +114,7 @@ void App::handle_pointer_move(float x, float y) {
     }
     if (input_state.tree_press) tree_drag_move(x, y);
     tab_press_move(*this, x);
-    terminal_tab_move(*this, x);
+    drag_terminal_tab(*this, x);
     set_pointer_target(pointer_target_at(x, y));
     hover_preview(*this, x, y);
     if (output_reference_hovered() || rect_holds(layout.terminal_panel, x, y)) locate_output_references();

@@ -82,8 +82,6 @@ struct PointerHits {
     // A second tree rectangle the frame painter records (a tree beside the
     // commit view); none without one.
     std::optional<render::Rect> second_tree;
-    // The terminal strip's items: TerminalStripKind, terminal id.
-    std::vector<HitRectPair> terminal_strip;
     std::vector<HitRect> message_panel;
     // Diff-tab controls: kind, value.
     std::vector<HitRectPair> diff_controls;

@@ -205,6 +205,8 @@ bool PointerTarget::eq(const PointerTarget& x, const PointerTarget& y) {
     }
     case K::TerminalLink:
         return x.a == y.a && (x.a == 0 || x.b == y.b);
+    case K::TerminalGrid:
+        return x.a == y.a && (x.a == 0 || x.b == y.b);
     case K::StartPageItem: {
         const bool per_entry =
             any_of(x.a, {uint64_t(StartPageItemKind::Recent), uint64_t(StartPageItemKind::RemoveRecent)});

@@ -120,7 +120,7 @@ enum class PointerTargetKind : uint8_t {
     SidebarSplitter = 16,
     TerminalResizeHandle = 17,
     PreviewSplitter = 18,
-    TerminalStripItem = 19,  // a: TerminalStripKind, b: terminal id
+    TerminalStripItem = 19,  // a: TerminalStripKind, b: tab index (tabs and close buttons)
     TerminalLink = 20,       // a, b: the link hit test's two words
     MessagePanelButton = 21, // a: PanelAction (view/editor_area_kind.h)
     StartPageItem = 22,      // a: StartPageItemKind, b: recent entry (kinds 4 and 5)
@@ -145,6 +145,7 @@ enum class PointerTargetKind : uint8_t {
     ChangeOverviewMark = 41, // a: value
     GitLogItem = 42,         // a: kind, b: sub-kind, c: value
     BlameAnnotation = 43,    // a: line
+    TerminalGrid = 44,       // a: 0 the pinned command row, 1 a command block; b: the block's index
 };
 
 struct PointerTarget {

@@ -261,7 +261,7 @@ std::optional<Focus> App::field_focus_at(float x, float y) const {
         if (rect_holds(bar.replace_field, x, y)) return Focus::ReplaceField;
     }
     if (prompt_field && rect_holds(top_bar_prompt_rect(layout.editor_area), x, y)) return Focus::Prompt;
-    if (stand_ins.terminal_rename_open && chrome_region_at(x, y) == CHROME_REGION_RENAME_FIELD)
+    if (terminal.rename && chrome_region_at(x, y) == CHROME_REGION_RENAME_FIELD)
         return Focus::TerminalTabRename;
     if (layout.sidebar.width > 0 && sidebar.view == SidebarView::Search) {
         const SearchPanelLayout panel = search_results_layout();

@@ -20,16 +20,6 @@ inline constexpr uint64_t START_PAGE_RECENT = 4;
 // The chrome region of the terminal tab rename field.
 inline constexpr uint8_t CHROME_REGION_RENAME_FIELD = 12;
 
-// The parts of the terminal tab strip.
-enum class TerminalStripPart : uint8_t {
-    Tab = 0,
-    CloseBox = 1,
-    NewTerminal = 2,
-    Restart = 3,
-    Dock = 4,
-    Hide = 5
-};
-
 // Copies of dragged tree entries into the folder under the pointer.
 struct TreeCopyPlan {
     std::vector<std::filesystem::path> paths;

@@ -27,7 +27,7 @@ bool over_terminal_grid(const App& app, float x, float y) {
 
 // A press anywhere but on the rename field ends a terminal tab rename.
 void terminal_rename_rule(App& app, float x, float y) {
-    if (app.stand_ins.terminal_rename_open && app.chrome_region_at(x, y) != CHROME_REGION_RENAME_FIELD)
+    if (app.terminal.rename && app.chrome_region_at(x, y) != CHROME_REGION_RENAME_FIELD)
         app.commit_terminal_tab_rename();
 }
 
@@ -124,8 +124,8 @@ void terminal_strip_press(App& app, const WindowRegion& target, float x, float y
     }
     app.focus = Focus::Terminal;
     size_t tab = size_t(target.b);
-    switch (TerminalStripPart(target.a)) {
-    case TerminalStripPart::Tab:
+    switch (TerminalStripKind(target.a)) {
+    case TerminalStripKind::Tab:
         if (app.note_click(x, y) == 2) {
             app.activate_terminal_tab(tab);
             app.start_terminal_tab_rename();
@@ -133,19 +133,19 @@ void terminal_strip_press(App& app, const WindowRegion& target, float x, float y
             app.press_terminal_tab(tab, x);
         }
         break;
-    case TerminalStripPart::CloseBox:
+    case TerminalStripKind::Close:
         app.confirm_close_terminal_tab(tab);
         break;
-    case TerminalStripPart::NewTerminal:
+    case TerminalStripKind::NewTerminal:
         app.open_terminal_tab();
         break;
-    case TerminalStripPart::Restart:
+    case TerminalStripKind::RestartHelper:
         app.restart_terminal_helper();
         break;
-    case TerminalStripPart::Dock:
+    case TerminalStripKind::SwitchDock:
         app.toggle_terminal_dock();
         break;
-    case TerminalStripPart::Hide:
+    case TerminalStripKind::HidePanel:
         app.toggle_terminal_panel();
         break;
     }

@@ -5,6 +5,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/terminal/selection_text.h"
+#include "zand-app/terminal/terminal_ops.h"
 #include "zand-app/frame/dialog_answers.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/path_display.h"
@@ -110,40 +111,6 @@ void tab_close_release(App& app) {
     app.confirm_close_unsaved(CloseRequest{CloseKind::Tabs, {*pending}, std::nullopt});
 }
 
-// Gap between terminal tabs, logical pixels.
-constexpr float TERMINAL_TAB_GAP = 4;
-// A terminal tab pressed but not yet moved.
-constexpr uint8_t TERMINAL_TAB_PRESSED = 3;
-
-// A dropped terminal tab slides from where it was let go into its slot.
-void settle_terminal_tab(App& app) {
-    StandIns::TerminalTabDrag& drag = app.stand_ins.terminal_tab_drag;
-    if (drag.state == 0 || drag.state == 2) return;
-    // A press that never moved its tab has nothing to settle.
-    if (drag.state == TERMINAL_TAB_PRESSED) {
-        drag.state = 0;
-        return;
-    }
-    drag.state = 2;
-    const std::vector<StandIns::TerminalTab>& tabs = app.stand_ins.terminal_tab_list;
-    auto dragged = std::find_if(tabs.begin(), tabs.end(),
-                                [&](const StandIns::TerminalTab& t) { return t.id == drag.terminal; });
-    if (dragged != tabs.end() && dragged->width) {
-        float total = 0, left = 0;
-        for (auto t = tabs.begin(); t != tabs.end(); ++t) {
-            float step = t->width.value_or(0) + TERMINAL_TAB_GAP;
-            total += step;
-            if (t < dragged) left += step;
-        }
-        float width = *dragged->width;
-        float p = std::min(
-            std::max(app.frame.pointer_x - drag.grab_offset - app.stand_ins.terminal_strip_left, 0.0f),
-            std::max(total - TERMINAL_TAB_GAP - width, 0.0f));
-        app.animated_terminal_tab_offset(drag.terminal, p - left);
-    }
-    app.needs_redraw = true;
-}
-
 void end_drags(App& app, const PointerDrag& drag, bool tab_drag) {
     using K = PointerDrag::Kind;
     K ended = drag.kind;
@@ -159,7 +126,7 @@ void end_drags(App& app, const PointerDrag& drag, bool tab_drag) {
             app.copy_terminal_selection();
         app.needs_redraw = true;
     }
-    settle_terminal_tab(app);
+    drop_terminal_tab(app);
     if (ended == K::TerminalResize) app.stand_ins.terminal_tab_resizing = false;
     app.input_state.pointer_drag = PointerDrag{};
     // The next text drag's auto-scroll starts afresh.

@@ -56,7 +56,7 @@ enum class RegionKind : uint8_t {
     TerminalPanel = 41,
     TerminalResize = 42,
     PreviewSplitter = 43,
-    TerminalStripItem = 44, // a: kind, b: terminal id
+    TerminalStripItem = 44, // a: TerminalStripKind, b: tab index
     TerminalLink = 45,      // a, b: link values
     Nothing = 46,
 };

@@ -7,16 +7,8 @@
 
 namespace zand::app {
 
-void App::start_terminal_tab_rename() {
-    stand_ins.record("start_terminal_tab_rename");
-}
 void App::goto_failed_command(bool next) {
     stand_ins.record("goto_failed_command", {next});
-}
-
-// What the context menus' runners call.
-void App::start_terminal_tab_rename(size_t tab) {
-    stand_ins.record("start_terminal_tab_rename", {int64_t(tab)});
 }
 
 } // namespace zand::app

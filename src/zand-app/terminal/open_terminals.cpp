@@ -6,6 +6,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/terminal/row_store.h"
 #include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/view/terminal_palette.h"
 
 #include "zand-config/config_file.h"
 #include "zand-platform/child_process.h"
@@ -17,11 +18,6 @@ namespace zand::app {
 
 namespace {
 
-constexpr float GRID_LEFT = 14;
-constexpr float GRID_RIGHT = 8;
-constexpr float GRID_BOTTOM = 8;
-constexpr float STRIP_HEIGHT = 34;
-constexpr float STRIP_HEIGHT_AT_TOP = 40;
 
 uint16_t clamp_u16(float v) { return uint16_t(std::clamp(v, 0.0f, 65535.0f)); }
 
@@ -44,14 +40,11 @@ uint16_t next_free_id(TerminalPanel& panel) {
 
 TerminalGrid terminal_grid_size(const render::Rect& panel, float cell, float line, float scale) {
     TerminalGrid grid;
-    grid.strip_height = panel.y < 46 ? STRIP_HEIGHT_AT_TOP : STRIP_HEIGHT;
-    float w = std::max(0.0f, panel.width - GRID_LEFT - GRID_RIGHT);
-    float columns = std::max(2.0f, std::floor(w / cell));
-    float h = std::max(0.0f, panel.height - grid.strip_height - GRID_BOTTOM);
-    float n = std::floor(h / line);
-    float leftover = n >= 1 ? h - n * line : 0;
-    float rows = std::max(1.0f, std::floor((h - leftover + 0.01f) / line));
-    grid.top_leftover = leftover;
+    const render::Rect rect = terminal_grid_rect(panel, line);
+    grid.strip_height = terminal_header_height(panel);
+    grid.top_leftover = rect.y - panel.y - grid.strip_height;
+    float columns = std::max(2.0f, std::floor(rect.width / cell));
+    float rows = std::max(1.0f, std::floor(rect.height / line));
     grid.size.columns = clamp_u16(columns);
     grid.size.rows = clamp_u16(rows);
     grid.size.pixel_width = uint16_t(std::min(65535.0f, std::max(0.0f, cell * float(grid.size.columns) * scale)));
@@ -180,11 +173,11 @@ std::optional<std::pair<uint16_t, uint16_t>> terminal_cell_at(const App& app, fl
     const TerminalTab* tab = app.terminal.active_tab();
     if (!tab) return std::nullopt;
     const render::Rect& rect = app.layout.terminal_panel;
-    TerminalGrid grid = terminal_grid_size(rect, cell_width(app), line_height(app), 1);
-    uint64_t column = uint64_t(std::max(0.0f, std::floor((x - (rect.x + GRID_LEFT)) / cell_width(app))));
+    const render::Rect grid = terminal_grid_rect(rect, line_height(app));
+    uint64_t column = uint64_t(std::max(0.0f, std::floor((x - grid.x) / cell_width(app))));
     uint64_t v = viewport_height(*tab);
     uint64_t r = uint64_t(
-        std::max(0.0f, std::floor((y - (rect.y + grid.strip_height + grid.top_leftover)) / line_height(app))));
+        std::max(0.0f, std::floor((y - grid.y) / line_height(app))));
     r = std::min(r, v == 0 ? 0 : v - 1);
     DisplayMetrics metrics = display_metrics(*tab);
     uint64_t top = metrics.extent > tab->scroll_back + v ? metrics.extent - (tab->scroll_back + v) : 0;

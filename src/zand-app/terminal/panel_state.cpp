@@ -51,12 +51,14 @@ TerminalTab* TerminalPanel::tab_by_id(uint16_t id) {
     return nullptr;
 }
 
-std::string terminal_tab_label(const TerminalTab& tab) {
+std::string_view terminal_tab_label_view(const TerminalTab& tab) {
     if (!tab.custom_name.empty()) return tab.custom_name;
     if (!tab.title.empty()) return tab.title;
     if (!tab.foreground.empty()) return tab.foreground;
-    return std::string(ZAND_CACHED_MESSAGE("terminal-tab-default-name"));
+    return ZAND_CACHED_MESSAGE("terminal-tab-default-name");
 }
+
+std::string terminal_tab_label(const TerminalTab& tab) { return std::string(terminal_tab_label_view(tab)); }
 
 bool terminal_has_focus(const App& app) {
     return app.focus == Focus::Terminal || app.focus == Focus::TerminalFind ||
@@ -301,6 +303,13 @@ void close_all_terminals(App& app) {
 
 void after_terminal_frame(App& app) {
     TerminalPanel& panel = app.terminal;
+    // The strip's animations that ended are dropped; one still running
+    // wants the next frame.
+    Instant now = shell::monotonic_now();
+    if (prune_terminal_strip_animations(panel, now)) {
+        Instant next = now + app.frame_interval;
+        if (!app.next_frame_at || next < *app.next_frame_at) app.next_frame_at = next;
+    }
     if (!panel.visible) {
         report_terminal_focus_out(app);
         return;

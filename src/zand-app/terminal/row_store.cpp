@@ -236,6 +236,10 @@ std::optional<size_t> block_at_line(const TerminalTab& tab, uint64_t line) {
     return block_at_line_with(tab, line, content_end_line(tab));
 }
 
+std::optional<size_t> block_at_line(const TerminalTab& tab, uint64_t line, uint64_t content_end) {
+    return block_at_line_with(tab, line, content_end);
+}
+
 void clamp_scroll_back(TerminalTab& tab) {
     if (tab.alternate_screen()) {
         tab.scroll_back = 0;

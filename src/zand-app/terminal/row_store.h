@@ -57,6 +57,9 @@ uint64_t viewport_top_index(const TerminalTab& tab);
 uint64_t viewport_top_line(const TerminalTab& tab);
 // The index of the command block the line lies in.
 std::optional<size_t> block_at_line(const TerminalTab& tab, uint64_t line);
+// The same with `content_end_line` computed once by a caller that asks for
+// many lines.
+std::optional<size_t> block_at_line(const TerminalTab& tab, uint64_t line, uint64_t content_end);
 // Keeps scroll_back within 0..max(E − V, 0), and 0 on the alternate screen.
 void clamp_scroll_back(TerminalTab& tab);
 void scroll_line_to(TerminalTab& tab, uint64_t line, uint64_t margin);

@@ -52,12 +52,35 @@ void report_terminal_focus_out(App& app);
 void cycle_terminal_tab(App& app, bool forward);
 // Whether the focus is on the terminal, its find bar or its rename field.
 bool terminal_has_focus(const App& app);
-// The redraw's duties once a frame was handed over: the owed FrameShown and
-// the focus reports.
+// The redraw's duties once a frame was handed over: the strip's ended
+// animations dropped, the owed FrameShown and the focus reports.
 void after_terminal_frame(App& app);
 void terminal_focus_gained(App& app);
 // Sends the theme's palette to a running helper.
 void send_terminal_palette(App& app);
+
+// ---- The tab strip (terminal/tab_strip.cpp).
+inline constexpr float TERMINAL_TAB_GAP = 4;
+// Opening tabs grow and moved tabs glide for this long.
+inline constexpr std::chrono::milliseconds TERMINAL_TAB_ANIMATION{150};
+// TerminalTabDrag states.
+inline constexpr uint8_t TERMINAL_TAB_PRESSED = 0;
+inline constexpr uint8_t TERMINAL_TAB_DRAGGING = 1;
+inline constexpr uint8_t TERMINAL_TAB_NO_DRAG = 2;
+// Where tab `index` starts: the strip's origin, the widths and gaps before it.
+float terminal_tab_left(const TerminalPanel& panel, size_t index);
+// How far a sliding tab still is from its slot.
+float terminal_tab_slide_offset(const TerminalTabSlide& slide, Instant now);
+// (Re)starts one tab's slide towards its slot from `offset` away; a slide
+// under way adds what it has left.
+void start_terminal_tab_slide(App& app, uint16_t id, float offset);
+// The held button's pointer moves a pressed tab, swapping it with the
+// neighbours it passes; the release lets it glide into its slot.
+void drag_terminal_tab(App& app, float x);
+void drop_terminal_tab(App& app);
+// Drops the closing tabs, slides and opening animations that have ended;
+// whether any still runs.
+bool prune_terminal_strip_animations(TerminalPanel& panel, Instant now);
 
 // ---- Helper messages (terminal/helper_messages.cpp).
 void apply_helper_message(App& app, pty::HelperMessage&& message);

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -150,5 +151,7 @@ struct TerminalPanel {
 // The label a tab shows: its own name, the program's title, the foreground
 // process, else "Terminal".
 std::string terminal_tab_label(const TerminalTab& tab);
+// The same without a copy, for painting: valid while the tab is unchanged.
+std::string_view terminal_tab_label_view(const TerminalTab& tab);
 
 } // namespace zand::app

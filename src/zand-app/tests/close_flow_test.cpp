@@ -225,13 +225,16 @@ TEST_F(CloseFlow, ClosingTheFolderTakesAShownTerminalPanelWithIt) {
         give_terminal_tabs(app, 2);
         connect_fake_helper(app);
         app.terminal.visible = true;
+        app.start_terminal_tab_rename(1);
+        app.terminal.rename->second.text = "kept";
         app.focus = Focus::TerminalFind;
         app.request_close_folder();
         EXPECT_FALSE(app.folder);
         // Every tab ended and the helper dropped.
         EXPECT_TRUE(app.terminal.tabs.empty());
         EXPECT_FALSE(app.terminal.connection);
-        EXPECT_TRUE(app.stand_ins.called("commit_terminal_tab_rename"));
+        // The rename was committed first, then its tab went.
+        EXPECT_FALSE(app.terminal.rename);
         EXPECT_FALSE(app.terminal.visible);
         EXPECT_EQ(app.focus, Focus::Editor);
     }

@@ -361,57 +361,71 @@ TEST(PointerDrags, ADraggedTabOfASelectionGathersTheSelectionAtItsPlace) {
 }
 
 TEST(PointerDrags, TerminalTabsSwapAtTheNeighboursMiddleAndTheActiveOneStays) {
+    struct Slide {
+        uint16_t terminal;
+        float offset;
+    };
     struct Case {
         float x;
         uint8_t state;
         std::vector<uint16_t> order;
         size_t active;
-        std::vector<std::string> slides;
+        std::vector<Slide> slides;
     };
-    constexpr uint8_t DRAGGING = 1, PRESSED = 3;
     // Tabs of 100, 80 and 120 px with 4 px gaps; the second (active) is
     // pressed 10 px from its left edge, at x 114.
     const Case cases[] = {
-        {117, PRESSED, {1, 2, 3}, 1, {}},
-        {118, DRAGGING, {1, 2, 3}, 1, {}},
-        {60, DRAGGING, {1, 2, 3}, 1, {}}, // left edge 50: on the neighbour's middle
-        {59, DRAGGING, {2, 1, 3}, 0, {"animated_terminal_tab_offset 1 -84"}},
-        {-500, DRAGGING, {2, 1, 3}, 0, {"animated_terminal_tab_offset 1 -84"}},
-        {1000, DRAGGING, {1, 3, 2}, 2, {"animated_terminal_tab_offset 3 84"}},
+        {117, TERMINAL_TAB_PRESSED, {1, 2, 3}, 1, {}},
+        {118, TERMINAL_TAB_DRAGGING, {1, 2, 3}, 1, {}},
+        {110, TERMINAL_TAB_DRAGGING, {1, 2, 3}, 1, {}},
+        {60, TERMINAL_TAB_DRAGGING, {1, 2, 3}, 1, {}}, // left edge 50: on the neighbour's middle
+        {59, TERMINAL_TAB_DRAGGING, {2, 1, 3}, 0, {{1, -84}}},
+        {-500, TERMINAL_TAB_DRAGGING, {2, 1, 3}, 0, {{1, -84}}},
+        {1000, TERMINAL_TAB_DRAGGING, {1, 3, 2}, 2, {{3, 84}}},
     };
     for (const Case& c : cases) {
         Window w;
-        w.app.stand_ins.terminal_tab_list = {{1, 100}, {2, 80}, {3, 120}};
-        w.app.stand_ins.terminal_active = 1;
-        w.app.stand_ins.terminal_tab_drag = {PRESSED, 2, 10};
+        give_terminal_tabs(w.app, 3);
+        TerminalPanel& panel = w.app.terminal;
+        panel.tab_widths = {100, 80, 120};
+        panel.active = 1;
+        panel.tab_drag = {10, 114, 2, TERMINAL_TAB_PRESSED, 0};
         w.move(c.x, 710);
         SCOPED_TRACE(c.x);
-        EXPECT_EQ(w.app.stand_ins.terminal_tab_drag.state, c.state);
+        EXPECT_EQ(panel.tab_drag.state, c.state);
         std::vector<uint16_t> order;
-        for (const StandIns::TerminalTab& t : w.app.stand_ins.terminal_tab_list)
+        for (const TerminalTab& t : panel.tabs)
             order.push_back(t.id);
         EXPECT_EQ(order, c.order);
-        EXPECT_EQ(w.app.stand_ins.terminal_active, c.active);
-        for (const std::string& slide : c.slides)
-            EXPECT_TRUE(w.called(slide)) << slide;
+        EXPECT_EQ(panel.active, c.active);
+        ASSERT_EQ(panel.tab_slides.size(), c.slides.size());
+        for (size_t i = 0; i < c.slides.size(); ++i) {
+            EXPECT_EQ(panel.tab_slides[i].terminal, c.slides[i].terminal);
+            EXPECT_EQ(panel.tab_slides[i].offset, c.slides[i].offset);
+        }
+        // The widths moved with their tabs.
+        if (c.order == std::vector<uint16_t>{1, 3, 2}) EXPECT_EQ(panel.tab_widths, (std::vector<float>{100, 120, 80}));
     }
     // Four tabs: dragged from the first to past the last, it passes both
     // middles in one move.
     Window w;
-    w.app.stand_ins.terminal_tab_list = {{1, 50}, {2, 50}, {3, 50}, {4, 50}};
-    w.app.stand_ins.terminal_tab_drag = {DRAGGING, 1, 0};
+    give_terminal_tabs(w.app, 4);
+    TerminalPanel& panel = w.app.terminal;
+    panel.tab_widths = {50, 50, 50, 50};
+    panel.tab_drag = {0, 0, 1, TERMINAL_TAB_DRAGGING, 0};
     w.move(1000, 710);
-    EXPECT_EQ(w.app.stand_ins.terminal_tab_list.back().id, 1);
+    EXPECT_EQ(panel.tabs.back().id, 1);
+    EXPECT_EQ(panel.tab_slides.size(), 3u);
     // A pressed terminal that closed drops the press; one never moved
     // settles nothing on release.
-    w.app.stand_ins.terminal_tab_drag = {PRESSED, 9, 0};
+    panel.tab_drag = {0, 500, 9, TERMINAL_TAB_PRESSED, 0};
     w.move(500, 710);
-    EXPECT_EQ(w.app.stand_ins.terminal_tab_drag.state, 0);
-    w.app.stand_ins.calls.clear();
-    w.app.stand_ins.terminal_tab_drag = {PRESSED, 2, 0};
+    EXPECT_EQ(panel.tab_drag.state, TERMINAL_TAB_NO_DRAG);
+    panel.tab_slides.clear();
+    panel.tab_drag = {0, 500, 2, TERMINAL_TAB_PRESSED, 0};
     w.app.handle_release(PointerButton::Left);
-    EXPECT_EQ(w.app.stand_ins.terminal_tab_drag.state, 0);
-    EXPECT_FALSE(w.app.stand_ins.called("animated_terminal_tab_offset"));
+    EXPECT_EQ(panel.tab_drag.state, TERMINAL_TAB_NO_DRAG);
+    EXPECT_TRUE(panel.tab_slides.empty());
 }
 
 TEST(TextDrags, AutoScrollSpeedsUpWithDistanceAndStepsByElapsedTime) {

@@ -223,7 +223,7 @@ struct Layers {
         l.find_bar = {860, 250, 300, 36};
         l.terminal_resize_handle = {0, 604, 500, 6};
         l.terminal_panel = {0, 610, 500, 150};
-        app.hits.terminal_strip = {{{400, 612, 20, 20}, uint64_t(TerminalStripKind::SwitchDock), 9}};
+        app.terminal.hits = {{{400, 612, 20, 20}, uint64_t(TerminalStripKind::SwitchDock), 9}};
         app.stand_ins.terminal_links = {{{10, 700, 100, 16}, 3, 4}};
         app.status_bar.breadcrumbs = {{{300, 780, 50, 20}, 2}};
         app.hits.message_panel = {{{300, 200, 80, 24}, uint8_t(PanelAction::RevealInFolder)}};

@@ -152,7 +152,7 @@ TEST(KeyPipeline, AnOpenLayerTakesKeysBeforeTheShortcuts) {
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {Layer::None, {"commit_terminal_tab_rename"}},
+        {Layer::None, {}},
         {Layer::Dialog, {}},
         {Layer::Menu, {}},
         {Layer::SettingsPage, {}},
@@ -228,10 +228,15 @@ TEST(KeyPipeline, AShortcutCommitsATerminalTabRenameFromElsewhere) {
     for (Focus focus : {Focus::Editor, Focus::FileTree, Focus::TerminalTabRename}) {
         SCOPED_TRACE(int(focus));
         Window w;
+        give_terminal_tabs(w.app, 1);
+        w.app.terminal.visible = true;
+        w.app.start_terminal_tab_rename(0);
+        w.app.terminal.rename->second.text = "build";
         w.app.focus = focus;
         w.press(chr('p', C | S));
         ASSERT_TRUE(w.app.quick_open.visible);
-        EXPECT_EQ(w.called("commit_terminal_tab_rename"), focus != Focus::TerminalTabRename);
+        EXPECT_EQ(w.app.terminal.rename.has_value(), focus == Focus::TerminalTabRename);
+        EXPECT_EQ(w.app.terminal.tabs[0].custom_name, focus == Focus::TerminalTabRename ? "" : "build");
     }
 }
 
@@ -253,7 +258,7 @@ TEST(KeyPipeline, EachFocusHandsAnUnboundKeyToItsHandler) {
         {Focus::SearchResults, ""},
         {Focus::Terminal, ""}, // the terminal's own bytes, checked below
         {Focus::TerminalFind, ""}, // the find bar's field (terminal_find_test.cpp)
-        {Focus::TerminalTabRename, "terminal_rename_field_key"},
+        {Focus::TerminalTabRename, ""}, // the rename field's own text (terminal_tab_strip_test.cpp)
         {Focus::SettingsField, ""},
         {Focus::SettingsPage, ""},
         {Focus::ShortcutsSearch, ""},

@@ -259,12 +259,17 @@ TEST(PressRouting, EveryPressEndsTheFoldAnimationAndClosesTheHint) {
 
 TEST(PressRouting, ATerminalRenameEndsUnlessThePressLandsOnItsField) {
     for (uint8_t button : {LEFT, RIGHT, MIDDLE}) {
-        for (uint8_t region : {uint8_t(0), CHROME_REGION_RENAME_FIELD}) {
+        for (bool on_field : {false, true}) {
             PressWindow w;
-            w.app.stand_ins.terminal_rename_open = true;
-            w.app.stand_ins.chrome_region = region;
+            give_terminal_tabs(w.app, 1);
+            w.app.terminal.visible = true;
+            w.app.start_terminal_tab_rename(0);
+            // The painter records the renamed tab's rectangle, which the
+            // field fills.
+            const render::Rect tab = on_field ? render::Rect{480, 290, 40, 20} : render::Rect{10, 290, 40, 20};
+            w.app.terminal.hits = {{tab, uint64_t(TerminalStripKind::Tab), 0}};
             w.press(button);
-            EXPECT_EQ(w.app.stand_ins.called("commit_terminal_tab_rename"), region == 0) << int(button);
+            EXPECT_EQ(w.app.terminal.rename.has_value(), on_field) << int(button);
         }
     }
 }
@@ -318,12 +323,13 @@ TEST(PressRouting, EachRegionGoesToItsHandler) {
         {hit(RegionKind::ChangeMarker), {"press_change_marker 500 300"}},
         {hit(RegionKind::LogDetails), {"git_details_press 1 500 300"}},
         {hit(RegionKind::TerminalLink), {"terminal_pointer_press 0 500 300"}},
-        {hit(RegionKind::TerminalStripItem, 0, 2), {"press_terminal_tab 2 500"}},
+        // Tabs that are not there (the strip's own tests press real ones).
+        {hit(RegionKind::TerminalStripItem, 0, 2), {}},
         // A close button of a tab: checked below.
         {hit(RegionKind::TerminalStripItem, 1, 2), {}},
         // The panel's own buttons: what they leave is checked below.
         {hit(RegionKind::TerminalStripItem, 2), {}},
-        {hit(RegionKind::TerminalStripItem, 3), {"commit_terminal_tab_rename"}},
+        {hit(RegionKind::TerminalStripItem, 3), {}},
         {hit(RegionKind::TerminalStripItem, 4), {"save_settings terminal position"}},
         {hit(RegionKind::TerminalStripItem, 5), {}},
         {hit(RegionKind::Nothing), {}},
@@ -570,9 +576,12 @@ TEST(PressRouting, DoublePressesOnTheHistoryAndTheTerminalStrip) {
     give_terminal_tabs(w.app, 2);
     w.press_on(hit(RegionKind::TerminalStripItem, 0, 1), 80, 80);
     w.press_on(hit(RegionKind::TerminalStripItem, 0, 1), 80, 80);
-    EXPECT_EQ(w.calls(), (std::vector<std::string>{"press_terminal_tab 1 80", "start_terminal_tab_rename"}));
+    // The first press arms a drag; the second of the double click renames.
     EXPECT_EQ(w.app.terminal.active, 1u);
-    EXPECT_EQ(w.app.focus, Focus::Terminal);
+    ASSERT_TRUE(w.app.terminal.rename);
+    EXPECT_EQ(w.app.terminal.rename->first, 2);
+    EXPECT_EQ(w.app.terminal.tab_drag.state, TERMINAL_TAB_NO_DRAG);
+    EXPECT_EQ(w.app.focus, Focus::TerminalTabRename);
 }
 
 TEST(PressRouting, WithQuickOpenShownAPressOnTheWindowOnlyClosesIt) {

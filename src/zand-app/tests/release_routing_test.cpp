@@ -288,7 +288,7 @@ TEST(ReleaseRouting, AFocusLostBetweenPressAndReleaseClosesNoTab) {
 TEST(ReleaseRouting, ADroppedTerminalTabSlidesIntoItsSlot) {
     struct Case {
         float x, strip_left;
-        int64_t slide;
+        float slide;
     };
     // Tabs of 100, 80 and 120 px with 4 px gaps; the second is held 10 px
     // from its left edge.
@@ -300,20 +300,26 @@ TEST(ReleaseRouting, ADroppedTerminalTabSlidesIntoItsSlot) {
     };
     for (const Case& c : cases) {
         ReleaseWindow w;
-        w.app.stand_ins.terminal_tab_list = {{1, 100}, {2, 80}, {3, 120}};
-        w.app.stand_ins.terminal_strip_left = c.strip_left;
-        w.app.stand_ins.terminal_tab_drag = {1, 2, 10};
+        give_terminal_tabs(w.app, 3);
+        TerminalPanel& panel = w.app.terminal;
+        panel.tab_widths = {100, 80, 120};
+        panel.strip_origin = c.strip_left;
+        panel.tab_drag = {10, 0, 2, TERMINAL_TAB_DRAGGING, c.strip_left};
         w.let_go(LEFT, c.x, 610);
         SCOPED_TRACE(c.x);
-        EXPECT_TRUE(w.app.stand_ins.called("animated_terminal_tab_offset", {2, c.slide}));
-        EXPECT_EQ(w.app.stand_ins.terminal_tab_drag.state, 2);
+        ASSERT_EQ(panel.tab_slides.size(), 1u);
+        EXPECT_EQ(panel.tab_slides[0].terminal, 2);
+        EXPECT_FLOAT_EQ(panel.tab_slides[0].offset, c.slide);
+        EXPECT_EQ(panel.tab_drag.state, TERMINAL_TAB_NO_DRAG);
     }
+    // Widths not laid out for every tab: nothing to slide from.
     ReleaseWindow w;
-    w.app.stand_ins.terminal_tab_list = {{1, 100}, {2, std::nullopt}};
-    w.app.stand_ins.terminal_tab_drag = {1, 2, 10};
+    give_terminal_tabs(w.app, 2);
+    w.app.terminal.tab_widths = {100};
+    w.app.terminal.tab_drag = {10, 0, 2, TERMINAL_TAB_DRAGGING, 0};
     w.let_go(RIGHT, 300, 610);
-    EXPECT_FALSE(w.called("animated_terminal_tab_offset")) << "no width, no slide";
-    EXPECT_EQ(w.app.stand_ins.terminal_tab_drag.state, 2);
+    EXPECT_TRUE(w.app.terminal.tab_slides.empty()) << "no width, no slide";
+    EXPECT_EQ(w.app.terminal.tab_drag.state, TERMINAL_TAB_NO_DRAG);
 }
 
 TEST(ReleaseRouting, EveryButtonEndsTheDragAndOnlyLayoutDragsRedraw) {

@@ -195,7 +195,12 @@ TEST(StatusBar, TerminalButtonDot) {
     for (const Case& c : cases) {
         Bar bar;
         bar.app.panel_flags.terminal_setting.set_target(true, Animation{});
-        bar.app.stand_ins.terminal_marks = c.marks;
+        // A tab's unseen activity: none (seen), output (no) or a failed command (yes).
+        for (const std::optional<bool>& mark : c.marks) {
+            TerminalTab tab;
+            tab.activity = !mark ? 2 : *mark ? 1 : 0;
+            bar.app.terminal.tabs.push_back(std::move(tab));
+        }
         bar.app.terminal.visible = c.panel_shown;
         bar.paint();
         std::optional<Rect> button = bar.hit(5);
@@ -211,7 +216,7 @@ TEST(StatusBar, TerminalButtonDot) {
 
     // With the setting off the button is gone, and so is its target.
     Bar off;
-    off.app.stand_ins.terminal_marks = {true};
+    off.app.terminal.tabs.emplace_back().activity = 1;
     off.paint();
     EXPECT_FALSE(off.hit(5));
     EXPECT_TRUE(off.fills(18).empty());

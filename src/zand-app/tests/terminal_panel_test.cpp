@@ -516,6 +516,7 @@ TEST(TerminalGrid, SizesFromThePanel) {
         {{0, 100, 500, 300}, 59, 15, 34, 3},
         {{0, 100, 20, 300}, 2, 15, 34, 3},
         {{0, 0, 500, 300}, 59, 14, 40, 14},
+        {{0, 46, 500, 300}, 59, 15, 34, 3}, // just below the top bar's band
         {{0, 100, 500, 10}, 59, 1, 34, 0},
     };
     for (const Case& c : cases) {

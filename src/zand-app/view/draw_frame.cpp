@@ -4,6 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/view/controls.h"
+#include "zand-app/view/terminal/panel_view.h"
 #include "zand-app/view/tooltips.h"
 #include "zand-app/view/workspace/sidebar.h"
 
@@ -68,6 +69,7 @@ void App::draw_frame(render::Canvas& canvas) {
     draw_editor_area_by_kind(canvas);
     // 9 to 11.
     stand_in("terminal panel");
+    terminal_panel_view(*this, canvas);
     if (layout.window_controls.width > 0) {
         stand_in("window controls");
         draw_window_controls(canvas);

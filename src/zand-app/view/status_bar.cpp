@@ -207,10 +207,11 @@ void App::draw_status_bar(render::Canvas& canvas) {
             draw_terminal_icon(canvas, t.colors[panel_shown || hovered ? BRIGHT_TEXT : DIM_TEXT], row,
                                std::round(bx - 8) + 0.75f, std::round(by - 7) + 1);
             if (!panel_shown) {
+                // A terminal's unseen activity: output (0) or a failed command (1).
                 bool marked = false, any_yes = false;
-                for (const std::optional<bool>& mark : terminal_status_marks(*this)) {
-                    marked |= mark.has_value();
-                    any_yes |= mark.value_or(false);
+                for (const TerminalTab& tab : terminal.tabs) {
+                    marked |= tab.activity != 2;
+                    any_yes |= tab.activity == 1;
                 }
                 if (marked)
                     canvas.fill_rect_in_clip({box.x + 19, row.y + 6, 5, 5},

@@ -91,8 +91,6 @@ std::optional<size_t> open_key_path_menu(const App& app);
 // What it asks of subsystems still to come (view/status_bar_stand_ins.cpp).
 // The window's repository's current branch; none without one.
 const StandIns::GitBranch* git_branch_status(App& app);
-// The terminals' yes/no marks, one per terminal (none: unmarked).
-std::span<const std::optional<bool>> terminal_status_marks(App& app);
 // The status item whose menu is open (its hit id).
 std::optional<uint8_t> open_status_item_menu(const App& app);
 

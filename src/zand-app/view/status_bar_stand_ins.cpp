@@ -1,5 +1,5 @@
-// What the status bar asks of Git and the terminal panel until they come:
-// each answers its `stand_ins` field.
+// What the status bar asks of Git until it comes: each answers its
+// `stand_ins` field.
 
 #include "zand-app/app/app.h"
 #include "zand-app/view/status_bar.h"
@@ -12,7 +12,6 @@ namespace {
 // frame from allocating.
 enum : uint8_t {
     ASKED_BRANCH = 4,
-    ASKED_MARKS = 8,
 };
 
 void record_once(App& app, uint8_t bit, std::string_view name) {
@@ -26,11 +25,6 @@ void record_once(App& app, uint8_t bit, std::string_view name) {
 const StandIns::GitBranch* git_branch_status(App& app) {
     record_once(app, ASKED_BRANCH, "git_branch_status");
     return app.stand_ins.git_branch ? &*app.stand_ins.git_branch : nullptr;
-}
-
-std::span<const std::optional<bool>> terminal_status_marks(App& app) {
-    record_once(app, ASKED_MARKS, "terminal_status_marks");
-    return app.stand_ins.terminal_marks;
 }
 
 std::optional<uint8_t> open_status_item_menu(const App& app) {

@@ -27,10 +27,14 @@ TerminalPalette TerminalPalette::from_theme(const render::Theme& theme) {
     return palette;
 }
 
+float terminal_header_height(const render::Rect& panel) {
+    // A panel whose top lies in the band of the window's top bar (docked at
+    // the right) has a taller header.
+    return panel.y < 46 ? 40 : 34;
+}
+
 render::Rect terminal_grid_rect(const render::Rect& panel, float cell_height) {
-    // A panel docked at the right starts at the top of the window and has a
-    // taller header.
-    float header = panel.y > 46 ? 34 : 40;
+    float header = terminal_header_height(panel);
     float avail = std::max(panel.height - header - 8, 0.0f);
     float rows = cell_height > 0 ? std::floor(avail / cell_height) : 0;
     float rest = rows >= 1 ? avail - rows * cell_height : 0;

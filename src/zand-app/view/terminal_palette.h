@@ -21,8 +21,11 @@ struct TerminalPalette {
 // A channel clamped to 0..1, times 255, rounded half away from zero.
 uint8_t palette_channel(float v);
 
+// The height of a panel's header (its tab strip).
+float terminal_header_height(const render::Rect& panel);
 // The grid inside a panel: bottom-aligned below the panel's header, the part
-// of a cell that does not fit left above the first row.
+// of a cell that does not fit left above the first row; 0.01 taller than the
+// rows so that a point on the last row's bottom edge still hits it.
 render::Rect terminal_grid_rect(const render::Rect& panel, float cell_height);
 
 } // namespace zand::app
