@@ -7,20 +7,20 @@
 
 namespace zand::app {
 
-namespace {
-
-// 0 for controls (which the width tables count as 1) and for marks.
-uint8_t display_width(char32_t c) {
+uint8_t terminal_char_width(char32_t c) {
+    if (c >= 0x20 && c < 0x7f) return 1;
     if (c < 0x20 || (c >= 0x7f && c < 0xa0)) return 0;
     return uint8_t(platform::char_width(c));
 }
+
+namespace {
 
 template <class Each> void walk_cells(std::string_view text, Each each) {
     uint64_t column = 0;
     for (size_t byte = 0; byte < text.size();) {
         platform::Utf8Step step = platform::utf8_decode(text, byte);
         byte += step.len;
-        const uint8_t width = display_width(step.cp);
+        const uint8_t width = terminal_char_width(step.cp);
         if (width == 0) continue;
         each(RowCell{column, width, step.cp});
         column += width;

@@ -9,6 +9,10 @@
 
 namespace zand::app {
 
+// The cells a char of a row takes: 0 for controls (which the width tables
+// count as 1) and for combining marks, which belong to the char before.
+uint8_t terminal_char_width(char32_t c);
+
 // A row's chars of non-zero display width (controls and combining marks are
 // left out) with each one's start column, and the row's total width.
 struct RowChars {

@@ -44,7 +44,9 @@ SegmentColors resolve_segment_colors(const GridStyle& style, const pty::StyleRun
 // WCAG contrast ratio of two opaque colours.
 float contrast_ratio(const render::Color& a, const render::Color& b);
 
-// One row at `row` (x, y, width, height) with its baseline, clipped.
+// One row at `row` (x, y, width, height) with its baseline, clipped. The
+// row's segments live in a buffer reused from row to row: once warm, painting
+// allocates nothing.
 void terminal_grid_view(const App& app, render::Canvas& canvas, const GridStyle& style, const TerminalRow& row,
                         const render::Rect& rect, std::span<const GridHighlight> highlights, float baseline,
                         const render::Rect& clip);
