@@ -69,7 +69,6 @@ struct StandIns {
     bool preview_has_input = false;
     uint8_t chrome_region = 0;
     bool terminal_rename_open = false;
-    bool terminal_mouse_reporting = false;
     bool terminal_tab_resizing = false;
     // The terminal tab strip: its tabs in order with their drawn widths, its
     // left edge, and a dragged tab (state 0 and 2: no drag).
@@ -135,12 +134,11 @@ struct StandIns {
 
     // ---- Hit testing (input/hit_stand_ins.cpp).
     // What the views still to come find under a point: change-overview
-    // marks, terminal links, blame annotations, change markers and Markdown
+    // marks, blame annotations, change markers and Markdown
     // preview regions (with the regions that are the preview's own
     // actions); the history tab's details pane; whether the sidebar shows
     // its commit view; the row of a tree rename box.
     std::vector<HitRectU64> change_overview_marks;
-    std::vector<HitRectPair> terminal_links;
     std::vector<HitRectU64> blame_annotations;
     std::vector<HitRectU64> change_markers;
     std::vector<HitRectU64> preview_regions;
@@ -155,7 +153,6 @@ struct StandIns {
     // terminal's scrollbar geometry (a type the window keeps); the range the history log's layout
     // allows its details pane.
     uint8_t git_form_pointer = 0;
-    bool output_reference_hovered = false;
     std::optional<render::Rect> commit_list;
     struct TerminalScrollbar {
         render::Rect view;

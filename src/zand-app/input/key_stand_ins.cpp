@@ -6,10 +6,6 @@
 
 namespace zand::app {
 
-void App::locate_output_references() {
-    stand_ins.record("locate_output_references");
-}
-
 
 void App::commit_terminal_tab_rename() {
     stand_ins.record("commit_terminal_tab_rename");

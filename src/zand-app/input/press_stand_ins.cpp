@@ -18,9 +18,6 @@ int64_t px(float v) {
 uint8_t App::chrome_region_at(float, float) const {
     return stand_ins.chrome_region;
 }
-void App::terminal_pointer_press(uint8_t button, float x, float y) {
-    stand_ins.record("terminal_pointer_press", {button, px(x), px(y)});
-}
 // Until running programs are asked about, a tab closes at once.
 void App::confirm_close_terminal_tab(size_t tab) {
     stand_ins.record("confirm_close_terminal_tab", {int64_t(tab)});
@@ -28,9 +25,6 @@ void App::confirm_close_terminal_tab(size_t tab) {
 }
 void App::press_terminal_tab(size_t tab, float x) {
     stand_ins.record("press_terminal_tab", {int64_t(tab), px(x)});
-}
-void App::send_mouse_report(uint8_t button, bool released, float x, float y) {
-    stand_ins.record("send_mouse_report", {button, released, px(x), px(y)});
 }
 void App::animated_terminal_tab_offset(uint16_t terminal_id, float offset) {
     stand_ins.record("animated_terminal_tab_offset", {terminal_id, px(offset)});

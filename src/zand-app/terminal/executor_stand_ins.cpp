@@ -24,9 +24,6 @@ void App::focus_command_block(bool next) {
 void App::fold_command_output(bool fold) {
     stand_ins.record("fold_command_output", {fold});
 }
-void App::goto_failed_command(bool next) {
-    stand_ins.record("goto_failed_command", {next});
-}
 void App::run_selection_in_terminal() {
     stand_ins.record("run_selection_in_terminal");
 }
@@ -41,9 +38,5 @@ void App::start_terminal_tab_rename(size_t tab) {
 namespace zand::app {
 
 void update_terminal_find(App& app) { app.stand_ins.record("update_terminal_find"); }
-
-void scan_error_locations(App& app, uint16_t id, uint64_t first_line, std::vector<TerminalRow> rows) {
-    app.stand_ins.record("scan_error_locations", {id, int64_t(first_line), int64_t(rows.size())});
-}
 
 } // namespace zand::app
