@@ -492,14 +492,15 @@ struct App {
     // Terminal panel (the rename field's region and the tab press:
     // terminal/tab_strip.cpp).
     uint8_t chrome_region_at(float x, float y) const;
-    void terminal_pointer_press(uint8_t button, float x, float y);
+    void press_terminal_grid(uint8_t button, float x, float y);
     void confirm_close_terminal_tab(size_t tab);
     void restart_terminal_helper();
     void toggle_terminal_dock();
     void toggle_terminal_panel();
     void press_terminal_tab(size_t tab, float x);
     void request_visible_terminal_rows();
-    void send_mouse_report(uint8_t button, bool released, float x, float y);
+    // kind: 0 press, 1 release, 2 motion.
+    void send_mouse_report(uint8_t button, uint8_t kind, float x, float y);
     void clear_terminal_selection();
     // Menus, bars and overlays.
     void open_format_output();
@@ -1264,7 +1265,6 @@ struct App {
     void tab_drag_slot_offset(uint64_t tab, float offset); // a tab slides by offset px into its slot
     void popup_pointer_move(float x, float y);             // an open context menu follows the pointer
     uint8_t git_form_pointer(float x, float y) const;      // the Git form's element under a point
-    bool output_reference_hovered() const;                 // a terminal file reference is under the pointer
     void report_terminal_motion(float x, float y);         // motion report to a terminal program
     void git_details_drag(float x, float y);               // the history log's details pane drag
     void preview_text_drag(float x, float y);              // a Markdown preview's text drag

@@ -65,7 +65,6 @@ struct StandIns {
     // clears, what the views, panels and drags still to come hold, and what
     // their hit tests answer.
     bool preview_has_input = false;
-    bool terminal_mouse_reporting = false;
     bool terminal_tab_resizing = false;
     bool diff_text_hit = false;
     bool git_details_selects = false;
@@ -116,12 +115,11 @@ struct StandIns {
 
     // ---- Hit testing (input/hit_stand_ins.cpp).
     // What the views still to come find under a point: change-overview
-    // marks, terminal links, blame annotations, change markers and Markdown
+    // marks, blame annotations, change markers and Markdown
     // preview regions (with the regions that are the preview's own
     // actions); the history tab's details pane; whether the sidebar shows
     // its commit view; the row of a tree rename box.
     std::vector<HitRectU64> change_overview_marks;
-    std::vector<HitRectPair> terminal_links;
     std::vector<HitRectU64> blame_annotations;
     std::vector<HitRectU64> change_markers;
     std::vector<HitRectU64> preview_regions;
@@ -136,7 +134,6 @@ struct StandIns {
     // terminal's scrollbar geometry (a type the window keeps); the range the history log's layout
     // allows its details pane.
     uint8_t git_form_pointer = 0;
-    bool output_reference_hovered = false;
     std::optional<render::Rect> commit_list;
     struct TerminalScrollbar {
         render::Rect view;

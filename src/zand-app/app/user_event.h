@@ -181,6 +181,11 @@ struct UserEvent final : shell::UserPayload {
         std::string text;
         uint16_t terminal = 0;
     };
+    // Which of an error scan's candidate paths exist, in the order asked.
+    struct ErrorPathsChecked {
+        uint64_t check = 0;
+        std::vector<uint8_t> exists;
+    };
     struct GitLogOp {
         GitLogOperation operation;
     };
@@ -222,7 +227,7 @@ struct UserEvent final : shell::UserPayload {
                      HelperMessage, CloseTerminalTab, CloseTerminalsAnswer, TerminalInput, GitLogOp,
                      RemoveWorktree, BlameReady, FileResultsReady, TreeListingsReady, SavesFinished,
                      LoadsFinished, BackupWritten, ReplaceResultsReady, ReplaceAllConfirmed, OpenPaths,
-                     BringBackWindow, OpenPath, CloseWindow>;
+                     BringBackWindow, OpenPath, CloseWindow, ErrorPathsChecked>;
 
     UserEvent(EventTarget target_, Body body_) : target(target_), body(std::move(body_)) {}
     explicit UserEvent(Body body_) : body(std::move(body_)) {}

@@ -149,7 +149,7 @@ CursorShape shape_at(const App& app, float x, float y) {
     default:
         break;
     }
-    if (app.output_reference_hovered()) return CursorShape::Pointer;
+    if (app.terminal.hovered_link) return CursorShape::Pointer;
     if (over_text(app, x, y) || over_field(app, x, y)) return CursorShape::Text;
     return CursorShape::Default;
 }

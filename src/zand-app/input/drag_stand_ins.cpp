@@ -17,12 +17,6 @@ int64_t px(float v) {
 uint8_t App::git_form_pointer(float, float) const {
     return stand_ins.git_form_pointer;
 }
-bool App::output_reference_hovered() const {
-    return stand_ins.output_reference_hovered;
-}
-void App::report_terminal_motion(float x, float y) {
-    stand_ins.record("report_terminal_motion", {px(x), px(y)});
-}
 void App::git_details_drag(float x, float y) {
     stand_ins.record("git_details_drag", {px(x), px(y)});
 }
@@ -31,9 +25,6 @@ void App::preview_text_drag(float x, float y) {
 }
 void App::merge_view_drag(float x, float y) {
     stand_ins.record("merge_view_drag", {px(x), px(y)});
-}
-void App::drag_autoscroll_terminal(float x, float y) {
-    stand_ins.record("drag_autoscroll_terminal", {px(x), px(y)});
 }
 float App::git_log_layout(float details_width) const {
     float w = std::max(details_width, stand_ins.git_log_details_min);

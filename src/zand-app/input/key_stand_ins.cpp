@@ -6,10 +6,6 @@
 
 namespace zand::app {
 
-void App::locate_output_references() {
-    stand_ins.record("locate_output_references");
-}
-
 
 void App::git_form_submit_key(const shell::KeyEvent& key, std::string_view, bool ctrl) {
     stand_ins.record("git_form_submit_key", {int64_t(key.named), ctrl});

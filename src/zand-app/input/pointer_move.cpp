@@ -117,7 +117,7 @@ void App::handle_pointer_move(float x, float y) {
     drag_terminal_tab(*this, x);
     set_pointer_target(pointer_target_at(x, y));
     hover_preview(*this, x, y);
-    if (output_reference_hovered() || rect_holds(layout.terminal_panel, x, y)) locate_output_references();
+    if (terminal.hovered_link || rect_holds(layout.terminal_panel, x, y)) locate_output_references();
     apply_cursor_icon();
     if (table_cursor.pressed) table_preview_drag(x, y);
     drive_pointer_drag(*this, x, y);

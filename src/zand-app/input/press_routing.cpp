@@ -6,6 +6,7 @@
 // pointer's moves carry them and the release ends them.
 
 #include "zand-app/app/app.h"
+#include "zand-app/terminal/terminal_ops.h"
 #include "zand-app/view/terminal_palette.h"
 
 #include <algorithm>
@@ -19,10 +20,14 @@ bool covering_page_shown(const App& app) {
     return app.frame.settings_page_open || app.git_form.has_value();
 }
 
+// The grid with the block gutter left of it.
 bool over_terminal_grid(const App& app, float x, float y) {
     const render::Rect& panel = app.layout.terminal_panel;
     if (panel.width <= 0 || panel.height <= 0) return false;
-    return rect_holds(terminal_grid_rect(panel, app.fonts.editor_line_height), x, y);
+    render::Rect grid = terminal_grid_rect(panel, app.fonts.editor_line_height);
+    grid.width += grid.x - panel.x;
+    grid.x = panel.x;
+    return rect_holds(grid, x, y);
 }
 
 // A press anywhere but on the rename field ends a terminal tab rename.
@@ -106,8 +111,8 @@ void other_press(App& app, PointerButton button, float x, float y) {
     if (button != PointerButton::Right && button != PointerButton::Middle) return;
     // Shift lets the user select in a terminal whose program takes the mouse.
     if (!covering_page_shown(app) && over_terminal_grid(app, x, y) && app.terminal_has_active_tab() &&
-        app.stand_ins.terminal_mouse_reporting && !app.input_state.modifiers.shift) {
-        app.terminal_pointer_press(uint8_t(button), x, y);
+        terminal_reports_mouse(app) && !app.input_state.modifiers.shift) {
+        app.press_terminal_grid(uint8_t(button), x, y);
         return;
     }
     if (button == PointerButton::Right)
@@ -410,7 +415,7 @@ void App::press_region(const WindowRegion& region, float x, float y) {
         break;
     case RegionKind::TerminalPanel:
         if (over_terminal_grid(*this, x, y)) {
-            terminal_pointer_press(uint8_t(PointerButton::Left), x, y);
+            press_terminal_grid(uint8_t(PointerButton::Left), x, y);
         } else {
             focus = Focus::Terminal;
             note_input(*this);
@@ -432,7 +437,7 @@ void App::press_region(const WindowRegion& region, float x, float y) {
         terminal_strip_press(*this, region, x, y);
         break;
     case RegionKind::TerminalLink:
-        terminal_pointer_press(uint8_t(PointerButton::Left), x, y);
+        press_terminal_grid(uint8_t(PointerButton::Left), x, y);
         break;
     }
 }

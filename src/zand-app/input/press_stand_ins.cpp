@@ -14,14 +14,6 @@ int64_t px(float v) {
 
 } // namespace
 
-// Terminal panel.
-void App::terminal_pointer_press(uint8_t button, float x, float y) {
-    stand_ins.record("terminal_pointer_press", {button, px(x), px(y)});
-}
-void App::send_mouse_report(uint8_t button, bool released, float x, float y) {
-    stand_ins.record("send_mouse_report", {button, released, px(x), px(y)});
-}
-
 // Menus, bars and overlays.
 void App::change_popup_button(uint8_t id) {
     stand_ins.record("change_popup_button", {id});

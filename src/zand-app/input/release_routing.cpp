@@ -116,7 +116,7 @@ void end_drags(App& app, const PointerDrag& drag, bool tab_drag) {
     K ended = drag.kind;
     float x = app.frame.pointer_x, y = app.frame.pointer_y;
     if (ended == K::TerminalMouseReport) {
-        app.send_mouse_report(drag.unit, true, x, y);
+        app.send_mouse_report(drag.unit, 1, x, y);
     } else if (ended == K::TerminalSelect) {
         // A drag that selected nothing leaves no selection behind.
         const TerminalTab* tab = app.terminal.active_tab();

@@ -11,9 +11,6 @@
 namespace zand::app {
 
 
-void App::terminal_wheel(float dy) {
-    stand_ins.record("terminal_wheel", {std::lround(dy)});
-}
 
 void App::settings_scroll(float dy) {
     stand_ins.record("settings_scroll", {std::lround(dy)});

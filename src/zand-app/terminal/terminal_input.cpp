@@ -89,18 +89,6 @@ bool is_bare_modifier(const KeyEvent& key) {
             key.named == NamedKey::Super || key.named == NamedKey::CapsLock);
 }
 
-bool alt_is_meta(const App& app) {
-    const shell::Modifiers& m = app.input_state.modifiers;
-    if (!m.alt) return false;
-    switch (app.settings.terminal.option_as_meta.value_or(config::OptionAsMeta::Left)) {
-    case config::OptionAsMeta::Left: return m.left_alt || (!m.right_alt && !m.left_alt);
-    case config::OptionAsMeta::Right: return m.right_alt;
-    case config::OptionAsMeta::Both: return true;
-    case config::OptionAsMeta::None: return false;
-    }
-    return false;
-}
-
 // Enter on the error location the selection still shows opens it.
 bool open_error_location(App& app, const KeyEvent& key) {
     TerminalPanel& panel = app.terminal;
@@ -133,6 +121,18 @@ size_t line_count(std::string_view text) {
 }
 
 } // namespace
+
+bool alt_acts_as_meta(const App& app) {
+    const shell::Modifiers& m = app.input_state.modifiers;
+    if (!m.alt) return false;
+    switch (app.settings.terminal.option_as_meta.value_or(config::OptionAsMeta::Left)) {
+    case config::OptionAsMeta::Left: return m.left_alt || (!m.right_alt && !m.left_alt);
+    case config::OptionAsMeta::Right: return m.right_alt;
+    case config::OptionAsMeta::Both: return true;
+    case config::OptionAsMeta::None: return false;
+    }
+    return false;
+}
 
 void App::send_terminal_input(std::string_view bytes) { send_to_active_terminal(*this, bytes); }
 
@@ -295,7 +295,7 @@ void App::encode_terminal_key(const KeyEvent& key) {
         return;
     }
     // 5.
-    bool meta = alt_is_meta(*this);
+    bool meta = alt_acts_as_meta(*this);
     // 6.
     if (mods.alt && !mods.ctrl && key.kind == KeyEvent::Kind::Named) {
         std::string_view bytes;

@@ -88,8 +88,15 @@ void alert_terminal_tab(App& app, uint16_t id, std::optional<std::string> text);
 
 // One slice of the find's scan (terminal/terminal_find.cpp).
 void update_terminal_find(App& app);
-// Stand-in until the error scan is built: records its call.
+
+// ---- Error navigation (terminal/error_locations.cpp).
+// All rows fetched for the tab's error scan, the first at `first_line`.
 void scan_error_locations(App& app, uint16_t id, uint64_t first_line, std::vector<TerminalRow> rows);
+// Which of the scan's distinct candidate paths exist; an answer for a scan
+// that is gone is dropped.
+void finish_error_scan(App& app, uint64_t check, std::vector<uint8_t> exists);
+// Announces the scan's current location and selects its span.
+void show_error_location(App& app);
 
 // ---- Close confirmations (terminal/close_confirm.cpp).
 // The program that closing the tab would end; none for an ended tab and a
@@ -109,8 +116,36 @@ void reset_terminal_panel(App& app);
 // ZAND_PROMPT=0 when the prompt is switched off.
 std::vector<std::pair<std::string, std::string>> terminal_environment(bool prompt_off);
 
+// ---- The pointer over the grid (terminal/terminal_pointer.cpp).
+struct TerminalGridPoint {
+    uint64_t line = 0, column = 0; // absolute line, display column
+    bool operator==(const TerminalGridPoint&) const = default;
+};
+std::optional<TerminalGridPoint> terminal_grid_position(const App& app, bool snap, float x, float y);
+// What a press means for command blocks.
+struct TerminalBlockHit {
+    enum class Kind : uint8_t { None, PinnedRow, Block };
+    Kind kind = Kind::None;
+    size_t block = 0; // index into the tab's blocks
+    bool operator==(const TerminalBlockHit&) const = default;
+};
+TerminalBlockHit terminal_block_hit(const App& app, float x, float y);
+// What the context menu is for; a point on the panel's body focuses the
+// terminal.
+struct TerminalGridHit {
+    enum class Kind : uint8_t { Outside, Body, Block };
+    Kind kind = Kind::Outside;
+    uint32_t block_id = 0;
+    bool operator==(const TerminalGridHit&) const = default;
+};
+TerminalGridHit terminal_grid_hit(App& app, float x, float y);
+// The active tab's running program asked for mouse events.
+bool terminal_reports_mouse(const App& app);
+
 // ---- Input (terminal/terminal_input.cpp).
 void send_to_active_terminal(App& app, std::string_view bytes);
+// Alt counts as Meta for the held Alt key (`terminal.optionAsMeta`).
+bool alt_acts_as_meta(const App& app);
 void scroll_terminal_by(App& app, int64_t lines);
 void request_rows(App& app, TerminalTab& tab, uint64_t first, uint64_t end, RowRequestPurpose purpose);
 

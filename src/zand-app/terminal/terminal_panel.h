@@ -52,6 +52,19 @@ struct ErrorLocationScan {
     bool done = false;
     bool direction = false;
     std::vector<std::pair<uint64_t, std::vector<TerminalRow>>> fetched;
+    // While the candidates' files are looked for on disk: the check's
+    // number (a late answer for a dropped scan is ignored) and each
+    // candidate's index into the distinct paths checked.
+    uint64_t check = 0;
+    std::vector<uint32_t> path_index;
+};
+// The hover's answer whether a path exists, kept for a while so that
+// pointer moves over one reference do not ask the file system each time.
+inline constexpr std::chrono::seconds PATH_CHECK_LIFETIME{2};
+struct TerminalPathCheck {
+    std::string path;
+    Instant at{};
+    bool exists = false;
 };
 // A closed tab leaving the strip: 70 ms fading, then 150 ms closing its gap.
 inline constexpr std::chrono::milliseconds CLOSING_TAB_FADE{70};
@@ -113,6 +126,8 @@ struct TerminalPanel {
     std::optional<ErrorLocationScan> error_scan;
     std::optional<std::pair<uint16_t, TextField>> rename;
     std::optional<TerminalLinkTarget> hovered_link;
+    std::vector<TerminalPathCheck> path_checks;
+    uint64_t error_checks = 0; // the last error scan's check number
     std::vector<TerminalPanelHit> hits; // emptied at the start of every frame
     std::vector<float> tab_widths;
     float strip_origin = 0;

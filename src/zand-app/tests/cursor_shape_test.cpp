@@ -146,7 +146,7 @@ TEST(CursorShape, HoverTargetsAndDragsPickTheirShapes) {
         {"link to a commit", log_item(GIT_LOG_COMMIT_LINK), TEXT_X, TEXT_Y, Shape::Pointer,
          CursorIcon::Pointer},
         {"other log item", log_item(0), 200, 20, Shape::Default, CursorIcon::Default},
-        {"file reference in terminal output", [](App& a) { a.stand_ins.output_reference_hovered = true; },
+        {"file reference in terminal output", [](App& a) { a.terminal.hovered_link = TerminalLinkTarget{}; },
          700, 700, Shape::Pointer, CursorIcon::Pointer},
         {"tab", on(Kind::Tab, 0), 400, 20, Shape::Default, CursorIcon::Default},
         {"tree row", on(Kind::TreeRow, 2), TREE_X, TREE_Y, Shape::Default, CursorIcon::Default},

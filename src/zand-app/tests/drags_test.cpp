@@ -152,8 +152,6 @@ TEST(PointerDrags, EachKindDrivesItsStep) {
         {{K::LogDetails}, "git_details_drag 50 300"},
         {{K::PreviewText}, "preview_text_drag 50 300"},
         {{K::MergeView}, "merge_view_drag 50 300"},
-        {{K::TerminalSelect}, "drag_autoscroll_terminal 50 300"},
-        {{K::TerminalMouseReport, 2}, "drag_autoscroll_terminal 50 300"},
         {{K::DiffCaret, 1, 1, 2, 3}, "diff_pointer_press 1 1 2 3 50 300"},
         {{K::DiffPointer, 0, 0, 4, 5}, "diff_pointer_move 4 5 50 300"},
         {{K::DiffText, 2, 0, 6, 7}, "diff_extend_selection 2 6 7 50 300"},
@@ -181,15 +179,34 @@ TEST(PointerDrags, EachKindDrivesItsStep) {
         EXPECT_EQ(doc.selection_snapshot().selections,
                   (std::vector<editor::Selection>{{0, 1}, {2, 3}, {4, 5}}));
     }
+    // The terminal's drags: a selection's extent follows the pointer, a
+    // reported button's motion is sent.
+    {
+        Window w;
+        give_terminal_tabs(w.app, 1);
+        connect_fake_helper(w.app);
+        TerminalTab& tab = w.app.terminal.tabs[0];
+        tab.selection = {0, 0, 0, 0, TerminalSelectionMode::Character};
+        w.app.input_state.pointer_drag = {K::TerminalSelect};
+        w.move(50, 750);
+        EXPECT_NE(tab.selection, (TerminalSelection{0, 0, 0, 0, TerminalSelectionMode::Character}));
+        tab.modes = pty::mode::MOUSE_DRAG | pty::mode::MOUSE_SGR;
+        w.app.input_state.pointer_drag = {K::TerminalMouseReport, 2};
+        w.move(50, 760);
+        EXPECT_TRUE(sent_input(w.app).starts_with("\x1b[<34;"));
+    }
     // Without a drag the terminal hears of moves over it; a table preview's
     // grid press follows the pointer (below and left of the grid: its last
     // row's first cell).
     Window w;
+    give_terminal_tabs(w.app, 1);
+    connect_fake_helper(w.app);
+    w.app.terminal.tabs[0].modes = pty::mode::MOUSE_ANY | pty::mode::MOUSE_SGR;
     editor::Document& table = open_table(w.app, csv_grid(20, 5));
     w.app.table_cursor.layout = grid_layout(20, 5);
     w.app.table_cursor.pressed = true;
     w.move(50, 750);
-    EXPECT_TRUE(w.called("report_terminal_motion 50 750"));
+    EXPECT_TRUE(sent_input(w.app).starts_with("\x1b[<35;"));
     EXPECT_EQ(table.table_preview->view.cursor_row, 19u);
     EXPECT_EQ(table.table_preview->view.anchor_row, 0u);
 }

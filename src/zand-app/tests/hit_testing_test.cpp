@@ -4,6 +4,8 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/input/press_kinds.h"
+#include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/tests/terminal_fixture.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-platform/testing/temp_dir.h"
 #include "zand-shell/fake_shell.h"
@@ -224,7 +226,6 @@ struct Layers {
         l.terminal_resize_handle = {0, 604, 500, 6};
         l.terminal_panel = {0, 610, 500, 150};
         app.terminal.hits = {{{400, 612, 20, 20}, uint64_t(TerminalStripKind::SwitchDock), 9}};
-        app.stand_ins.terminal_links = {{{10, 700, 100, 16}, 3, 4}};
         app.status_bar.breadcrumbs = {{{300, 780, 50, 20}, 2}};
         app.hits.message_panel = {{{300, 200, 80, 24}, uint8_t(PanelAction::RevealInFolder)}};
         app.hits.diff_controls = {{{400, 200, 20, 20}, uint64_t(DiffControlKind::CollapsedRun), 11}};
@@ -235,7 +236,15 @@ struct Layers {
         app.stand_ins.blame_annotations = {{{300, 280, 30, 16}, 17}};
         app.stand_ins.change_markers = {{{340, 280, 6, 16}, 5}};
         app.stand_ins.preview_regions = {{{800, 500, 50, 20}, 6}};
+        // A hovered terminal link on the cell under (40, 700).
+        give_terminal_tabs(app, 1);
+        const TerminalGridPoint cell = *terminal_grid_position(app, false, 40, 700);
+        link = {cell.line, cell.column};
+        app.terminal.hovered_link =
+            TerminalLinkTarget{TerminalLinkTarget::Kind::Url, 0, {}, "https://x.org", cell.line, cell.column,
+                               cell.column + 1, 1};
     }
+    std::pair<uint64_t, uint64_t> link;
 };
 
 TEST(HitTesting, LayersAnswerInTheOrderTheyStack) {
@@ -282,7 +291,7 @@ TEST(HitTesting, LayersAnswerInTheOrderTheyStack) {
         {10, 605, region(R::TerminalResize), {K::TerminalResizeHandle}},
         {762, 150, region(R::PreviewSplitter), {K::PreviewSplitter}},
         {405, 615, region(R::TerminalStripItem, 4, 9), {K::TerminalStripItem, 4, 9}},
-        {10, 700, region(R::TerminalLink, 3, 4), {K::TerminalLink, 3, 4}},
+        {40, 700, region(R::TerminalLink, w.link.first, w.link.second), {K::TerminalLink, w.link.first, w.link.second}},
         {250, 700, region(R::TerminalPanel), {}},
         {50, 150, region(R::FileTree, 1, 1), {K::TreeRow, 1}},
         {50, 440, region(R::FileTree, 13, 1), {K::TreeRow, 13}},

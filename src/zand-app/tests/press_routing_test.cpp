@@ -186,8 +186,9 @@ TEST(PressRouting, ATerminalThatReportsTheMouseGetsRightAndMiddlePressesUnlessSh
     // The panel from y 500: the grid starts below its 34 px header; rows
     // of 18 px fill 252 px from the bottom.
     const Case cases[] = {
-        {MIDDLE, false, true, 600, "terminal_pointer_press 2 300 600"},
-        {RIGHT, false, true, 600, "terminal_pointer_press 1 300 600"},
+        // The window's middle and right are the report's buttons 1 and 2.
+        {MIDDLE, false, true, 600, "\x1b[<1;"},
+        {RIGHT, false, true, 600, "\x1b[<2;"},
         {MIDDLE, true, true, 600, "tab_bar_hit_test"},
         {RIGHT, true, true, 600, "context menu"},
         {MIDDLE, false, false, 600, "tab_bar_hit_test"},
@@ -198,7 +199,8 @@ TEST(PressRouting, ATerminalThatReportsTheMouseGetsRightAndMiddlePressesUnlessSh
         PressWindow w;
         w.app.layout.terminal_panel = {0, 500, 800, 300};
         give_terminal_tabs(w.app, 1);
-        w.app.stand_ins.terminal_mouse_reporting = c.reporting;
+        connect_fake_helper(w.app);
+        if (c.reporting) w.app.terminal.tabs[0].modes = pty::mode::MOUSE_BUTTONS | pty::mode::MOUSE_SGR;
         w.app.input_state.modifiers.shift = c.shift;
         w.open_tabs(1);
         test::paint_tab_everywhere(w.app, 0);
@@ -213,8 +215,11 @@ TEST(PressRouting, ATerminalThatReportsTheMouseGetsRightAndMiddlePressesUnlessSh
             ASSERT_TRUE(w.app.context_menu);
             EXPECT_EQ(w.app.context_menu->kind.tag, MenuKindTag::TabMenu);
         } else {
-            EXPECT_EQ(w.calls(), std::vector<std::string>{c.call});
+            EXPECT_TRUE(w.calls().empty());
+            EXPECT_TRUE(sent_input(w.app).starts_with(c.call));
+            EXPECT_EQ(w.app.input_state.pointer_drag.kind, PointerDrag::Kind::TerminalMouseReport);
         }
+        if (c.call != "\x1b[<1;" && c.call != "\x1b[<2;") EXPECT_EQ(sent_input(w.app), "");
     }
 }
 
@@ -322,7 +327,8 @@ TEST(PressRouting, EachRegionGoesToItsHandler) {
         {hit(RegionKind::BlameAnnotation, 12), {"open_log_at_blame_line 12"}},
         {hit(RegionKind::ChangeMarker), {"press_change_marker 500 300"}},
         {hit(RegionKind::LogDetails), {"git_details_press 1 500 300"}},
-        {hit(RegionKind::TerminalLink), {"terminal_pointer_press 0 500 300"}},
+        // A link's press goes to the grid's (terminal_pointer_test.cpp).
+        {hit(RegionKind::TerminalLink), {}},
         // Tabs that are not there (the strip's own tests press real ones).
         {hit(RegionKind::TerminalStripItem, 0, 2), {}},
         // A close button of a tab: checked below.
@@ -688,8 +694,15 @@ TEST(PressRouting, TerminalPanelTabsAndThePreviewsMark) {
     w.press_on(hit(RegionKind::TerminalPanel), 300, 510);
     EXPECT_EQ(w.app.focus, Focus::Terminal);
     EXPECT_TRUE(w.calls().empty());
+    // On the grid a press starts a selection.
+    give_terminal_tabs(w.app, 1);
+    w.app.focus = Focus::Editor;
     w.press_on(hit(RegionKind::TerminalPanel), 300, 700);
-    EXPECT_EQ(w.calls(), std::vector<std::string>{"terminal_pointer_press 0 300 700"});
+    EXPECT_TRUE(w.calls().empty());
+    EXPECT_EQ(w.app.focus, Focus::Terminal);
+    EXPECT_EQ(w.app.input_state.pointer_drag.kind, PointerDrag::Kind::TerminalSelect);
+    EXPECT_EQ(w.app.terminal.tabs[0].selection.mode, TerminalSelectionMode::Character);
+    w.app.input_state.pointer_drag = {};
 
     // A close box only remembers its tab; the release closes it.
     w.app.documents.active = 0;

@@ -360,7 +360,8 @@ TEST(ReleaseRouting, TerminalDragsEndWithAReportOrTheirSelection) {
         std::optional<std::string> copied;
     };
     const Case cases[] = {
-        {PointerDrag::Kind::TerminalMouseReport, false, std::nullopt, {"send_mouse_report 2 1 100 700"}, true, {}},
+        // The release report of the held button (the report's right).
+        {PointerDrag::Kind::TerminalMouseReport, false, std::nullopt, {}, true, {}},
         // A press without movement leaves no selection behind.
         {PointerDrag::Kind::TerminalSelect, true, true, {}, false, {}},
         {PointerDrag::Kind::TerminalSelect, false, true, {}, true, "ls -l"},
@@ -375,8 +376,15 @@ TEST(ReleaseRouting, TerminalDragsEndWithAReportOrTheirSelection) {
         w.app.settings.terminal.copy_on_select = c.copy_on_select;
         w.app.input_state.pointer_drag.kind = c.drag;
         w.app.input_state.pointer_drag.unit = 2;
+        connect_fake_helper(w.app);
+        tab.modes = pty::mode::MOUSE_BUTTONS | pty::mode::MOUSE_SGR;
         w.let_go(RIGHT, 100, 700);
         EXPECT_EQ(w.app.stand_ins.calls, c.calls);
+        const std::string sent = sent_input(w.app);
+        if (c.drag == PointerDrag::Kind::TerminalMouseReport)
+            EXPECT_TRUE(sent.starts_with("\x1b[<2;") && sent.ends_with("m")) << sent;
+        else
+            EXPECT_EQ(sent, "");
         EXPECT_EQ(tab.selection.mode != TerminalSelectionMode::None, c.selection_left);
         std::optional<std::string> copied;
         if (w.shell.clipboard->content) copied = w.shell.clipboard->content->bytes;

@@ -2,6 +2,7 @@
 // pointer takes it, in place.
 
 #include "zand-app/app/app.h"
+#include "zand-app/tests/terminal_fixture.h"
 #include "zand-app/tests/menu_fixture.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-shell/fake_shell.h"
@@ -260,10 +261,14 @@ TEST(WheelRouting, EachAreaTakesTheWheelUnderThePointer) {
         EXPECT_FLOAT_EQ(w.doc().scroll_y, 0);
     }
     {
+        // Three lines forward in the terminal's history.
         Window w;
+        give_terminal_tabs(w.app, 1);
+        w.app.terminal.tabs[0].screen_top = 100;
+        w.app.terminal.tabs[0].scroll_back = 10;
         w.at(500, 600);
         w.wheel(0, -1, true);
-        EXPECT_TRUE(w.app.stand_ins.called("terminal_wheel", {-54}));
+        EXPECT_EQ(w.app.terminal.tabs[0].scroll_back, 7u);
         EXPECT_FLOAT_EQ(w.doc().scroll_y, 0);
     }
     {

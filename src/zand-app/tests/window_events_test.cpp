@@ -94,9 +94,9 @@ TEST(WindowEvents, ModifiersReachTheTerminalAndATreeDrag) {
     };
     const Case cases[] = {
         {false, false, {}},
-        {true, false, {"locate_output_references"}},
+        {true, false, {}},
         {false, true, {}},
-        {true, true, {"locate_output_references"}},
+        {true, true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(&c - cases);
@@ -105,10 +105,13 @@ TEST(WindowEvents, ModifiersReachTheTerminalAndATreeDrag) {
         w.app.frame.pointer_y = 30;
         w.app.terminal.visible = c.panel_shown;
         w.app.input_state.tree_press = TreePress{"/p/a", {"/p/a"}, c.drag_started, std::nullopt, false};
+        // A shown panel looks for its link again: without Ctrl there is none.
+        w.app.terminal.hovered_link = TerminalLinkTarget{};
         Modifiers right_alt{.alt = true, .right_alt = true};
         w.app.handle_window_event(ModifiersChanged{right_alt});
         EXPECT_EQ(w.app.input_state.modifiers, right_alt);
         EXPECT_EQ(w.app.stand_ins.calls, c.calls);
+        EXPECT_EQ(w.app.terminal.hovered_link.has_value(), !c.panel_shown);
         // A started drag follows: the frame paints it from here on.
         EXPECT_EQ(w.app.tree_view.drag.has_value(), c.drag_started);
     }

@@ -2,6 +2,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/sidebar/overflow_label.h"
+#include "zand-app/terminal/terminal_ops.h"
 #include "zand-app/view/overlay_layer.h"
 
 #include <algorithm>
@@ -94,6 +95,14 @@ void App::open_context_menu_at_pointer(float x, float y) {
     if (tree_view.name_edit && !in_tree_name_box(*this, x, y)) commit_tree_edit();
     if (std::optional<size_t> tab = tab_bar_hit_test(x, y); tab && *tab < documents.documents.size()) {
         build_context_menu(MenuKind::for_document(MenuKindTag::TabMenu, documents.documents[*tab].id), x, y);
+        return;
+    }
+    // The terminal's body, with the block items over a command block.
+    if (const TerminalGridHit hit = terminal_grid_hit(*this, x, y); hit.kind != TerminalGridHit::Kind::Outside) {
+        MenuKind kind = MenuKind::of(MenuKindTag::TerminalMenu);
+        kind.flag = hit.kind == TerminalGridHit::Kind::Block;
+        kind.block = hit.block_id;
+        build_context_menu(std::move(kind), x, y);
         return;
     }
     if (tree_context_press(*this, x, y)) return;
