@@ -11,6 +11,7 @@
 #include "zand-app/view/themes.h"
 #include "zand-platform/unicode.h"
 #include "zand-platform/utf8.h"
+#include "zand-render/blend.h"
 #include "zand-render/font_set.h"
 #include "zand-render/shape.h"
 
@@ -70,7 +71,7 @@ float linear_channel(float c) {
     if (!(c > 0)) return 0; // NaN too
     if (c >= 1) return LINEAR[LINEAR_STEPS];
     float position = c * float(LINEAR_STEPS);
-    size_t i = size_t(position);
+    const int i = int(position); // below LINEAR_STEPS: a cheaper conversion than to size_t
     return LINEAR[i] + (LINEAR[i + 1] - LINEAR[i]) * (position - float(i));
 }
 
@@ -111,16 +112,66 @@ Color raise_contrast(const Color& f, const Color& b, float minimum) {
     const float white_ratio = luminance_ratio(1, lb), black_ratio = luminance_ratio(0, lb);
     if ((to_white ? white_ratio : black_ratio) < minimum) to_white = white_ratio >= black_ratio;
     const Color extreme = to_white ? Color{1, 1, 1, 1} : Color{0, 0, 0, 1};
-    auto reaches = [&](float t) {
-        float l = luminance(mix(f, extreme, t));
-        return (to_white ? l > lb : l < lb) && luminance_ratio(l, lb) >= minimum;
+    // The answer is the first point k / 4096 that reaches the contrast (the
+    // luminance moves steadily towards the extreme's), the last one when
+    // none does: what twelve bisection steps find. The luminance is smooth enough that a
+    // guess from the distances to the target, checked with its neighbour,
+    // usually brackets the point in two or three rounds instead of twelve
+    // steps; a round that does not halve the interval is followed by a
+    // bisection step, which bounds the rounds.
+    constexpr int GRID = 1 << CONTRAST_STEPS;
+    const float target = to_white ? minimum * (lb + 0.05f) - 0.05f : (lb + 0.05f) / minimum - 0.05f;
+    auto luminance_at = [&](int k) { return luminance(mix(f, extreme, float(k) / GRID)); };
+    auto reaches = [&](float l) { return (to_white ? l > lb : l < lb) && luminance_ratio(l, lb) >= minimum; };
+    // Measured in square roots of luminance, which move along the way at a
+    // nearly even pace (the sRGB curve is close to a square).
+    const float root_target = std::sqrt(std::max(target, 0.0f));
+    auto distance = [&](float l) {
+        const float root = std::sqrt(std::max(l, 0.0f));
+        return to_white ? root - root_target : root_target - root;
     };
-    float lo = 0, hi = 1;
-    for (int step = 0; step < CONTRAST_STEPS; ++step) {
-        float mid = (lo + hi) / 2;
-        (reaches(mid) ? hi : lo) = mid;
+    int lo = 0, hi = GRID; // lo does not reach; hi does, or is the last point
+    float d_lo = distance(lf), d_hi = distance(to_white ? 1.0f : 0.0f);
+    bool bisect = false;
+    int last_moved = 0; // -1 lo, 1 hi
+    while (hi - lo > 1) {
+        const int width = hi - lo, lo_before = lo;
+        int m = lo + width / 2;
+        if (!bisect && d_lo < 0 && d_hi > 0)
+            m = lo + int(float(width) * (-d_lo / (d_hi - d_lo)));
+        m = std::clamp(m, lo + 1, hi - 1);
+        const float l = luminance_at(m);
+        if (reaches(l)) {
+            hi = m;
+            d_hi = distance(l);
+            if (m - 1 > lo) {
+                const float before = luminance_at(m - 1);
+                if (!reaches(before)) break;
+                hi = m - 1;
+                d_hi = distance(before);
+            }
+        } else {
+            lo = m;
+            d_lo = distance(l);
+            if (m + 1 < hi) {
+                const float after = luminance_at(m + 1);
+                if (reaches(after)) {
+                    hi = m + 1;
+                    break;
+                }
+                lo = m + 1;
+                d_lo = distance(after);
+            }
+        }
+        // The luminance is convex along the way: guesses tend to fall on one
+        // side. Halving the other side's distance (the Illinois rule) moves
+        // them over.
+        const int moved = lo != lo_before ? -1 : 1;
+        if (moved == last_moved) (moved < 0 ? d_hi : d_lo) *= 0.5f;
+        last_moved = moved;
+        bisect = !bisect && (hi - lo) * 2 > width;
     }
-    return mix(f, extreme, hi);
+    return mix(f, extreme, float(hi) / GRID);
 }
 
 // A row without runs is of one plain style; so are chars left of the first
@@ -142,8 +193,65 @@ struct Segment {
 // Reused from row to row: painting allocates nothing once warm.
 thread_local std::vector<Segment> t_segments;
 
+constexpr uint16_t COLOR_BITS = attr::BOLD | attr::FAINT | attr::INVERSE | attr::HIDDEN;
+
+// Colours resolved for recent runs, direct-mapped by what they depend on.
+// A screen is repainted whole (a cursor blink, a scroll) mostly in the
+// colours it had, and a program's palette is small: the contrast search
+// runs once per pair instead of once per run and frame. Emptied when the
+// style or the theme's terminal colours change.
+class ColorCache {
+  public:
+    const SegmentColors& resolve(const GridStyle& style, const StyleRun& run) {
+        const uint32_t fg = wire_bits(run.foreground), bg = wire_bits(run.background);
+        const uint16_t flags = uint16_t(run.flags & COLOR_BITS);
+        const uint32_t hash = (fg * 0x9E3779B1u) ^ (bg * 0x85EBCA77u) ^ (uint32_t(flags) * 0xC2B2AE3Du);
+        Entry& e = entries_[hash >> (32 - ENTRY_BITS)];
+        if (!e.used || e.fg != fg || e.bg != bg || e.flags != flags) {
+            e = {fg, bg, flags, true, resolve_segment_colors(style, run)};
+        }
+        return e.colors;
+    }
+
+    // Empties the cache unless it was filled under `style` and the theme's
+    // colours as they are now.
+    void check(const GridStyle& style) {
+        const render::Theme& theme = *style.theme;
+        std::array<Color, THEME_COLORS> colors;
+        std::copy_n(theme.colors.begin() + THEME_TERMINAL_FIRST, 16, colors.begin());
+        colors[16] = theme.colors[TERMINAL_FOREGROUND];
+        colors[17] = theme.colors[PANEL_BACKGROUND];
+        if (entries_.empty()) entries_.resize(size_t(1) << ENTRY_BITS);
+        if (style.theme == style_.theme && style.minimum_contrast == style_.minimum_contrast &&
+            style.reverse_video == style_.reverse_video && style.bold_is_bright == style_.bold_is_bright &&
+            colors == theme_colors_)
+            return;
+        style_ = style;
+        theme_colors_ = colors;
+        for (Entry& e : entries_)
+            e.used = false;
+    }
+
+  private:
+    static constexpr size_t ENTRY_BITS = 10;
+    static constexpr size_t THEME_COLORS = 18;
+    struct Entry {
+        uint32_t fg = 0, bg = 0;
+        uint16_t flags = 0;
+        bool used = false;
+        SegmentColors colors;
+    };
+    static uint32_t wire_bits(const WireColor& c) {
+        return uint32_t(c.tag) << 24 | uint32_t(c.v0) << 16 | uint32_t(c.v1) << 8 | c.v2;
+    }
+    std::vector<Entry> entries_;
+    GridStyle style_;
+    std::array<Color, THEME_COLORS> theme_colors_{};
+};
+
+thread_local ColorCache t_color_cache;
+
 bool same_colors_input(const StyleRun& a, const StyleRun& b) {
-    constexpr uint16_t COLOR_BITS = attr::BOLD | attr::FAINT | attr::INVERSE | attr::HIDDEN;
     return a.foreground == b.foreground && a.background == b.background &&
            (a.flags & COLOR_BITS) == (b.flags & COLOR_BITS);
 }
@@ -153,6 +261,7 @@ bool same_colors_input(const StyleRun& a, const StyleRun& b) {
 void build_segments(const GridStyle& style, const TerminalRow& row, uint64_t column_limit,
                     std::vector<Segment>& out) {
     out.clear();
+    t_color_cache.check(style);
     const std::vector<StyleRun>& runs = row.runs;
     const bool plain_lead = runs.empty() || runs.front().start_column > 0;
     const size_t count = runs.size() + (plain_lead ? 1 : 0);
@@ -170,7 +279,7 @@ void build_segments(const GridStyle& style, const TerminalRow& row, uint64_t col
         if (!out.empty() && same_colors_input(*out.back().run, *s.run))
             s.colors = out.back().colors;
         else
-            s.colors = resolve_segment_colors(style, *s.run);
+            s.colors = t_color_cache.resolve(style, *s.run);
         out.push_back(s);
     };
 
@@ -294,6 +403,42 @@ uint64_t text_end_column(std::string_view text) {
     return end;
 }
 
+// Opaque rectangles of one row straight into the frame: the edges that
+// `fill_rect_in_clip` gives them, without its clip and frame work per
+// rectangle, which costs more than the fill itself for a cell-sized
+// background. Logged as that fill would be.
+class RowFill {
+  public:
+    RowFill(render::Canvas& canvas, const Rect& clip)
+        : canvas_(canvas), clip_(clip),
+          area_(canvas.device_clip(clip).intersect(
+              {0, 0, int32_t(canvas.width), int32_t(canvas.height)})) {}
+
+    void fill(const Rect& rect, const Color& color) {
+        if (!(rect.width > 0 && rect.height > 0)) return;
+        const std::optional<uint32_t> packed = render::pack_shape_color(color, canvas_.opacity);
+        if (!packed) return;
+        if (canvas_.op_log) {
+            render::CanvasOp& op = canvas_.op_log->emplace_back();
+            op.rect = rect;
+            op.color = color;
+            op.opacity = canvas_.opacity;
+            op.clip = clip_;
+        }
+        const render::DeviceRect d = render::device_shape_rect(rect, canvas_.scale).intersect(area_);
+        if (d.empty()) return;
+        const size_t n = size_t(d.x1 - d.x0);
+        uint32_t* p = canvas_.pixels + uint64_t(d.y0) * canvas_.stride + uint64_t(d.x0);
+        for (int32_t y = d.y0; y < d.y1; ++y, p += canvas_.stride)
+            render::blend_span_solid(p, n, *packed);
+    }
+
+  private:
+    render::Canvas& canvas_;
+    const Rect& clip_;
+    const render::DeviceRect area_;
+};
+
 float cell_baseline(const App& app, const Rect& cell) {
     const render::FontMetrics& m = app.editor_font_metrics;
     return std::round(cell.y + (cell.height - (m.ascent + m.descent)) / 2 + m.ascent);
@@ -354,6 +499,7 @@ void terminal_grid_view(const App& app, render::Canvas& canvas, const GridStyle&
     build_segments(style, row, last_visible_column(rect.x, right, cell), segments);
     auto x_of = [&](uint64_t column) { return rect.x + float(column) * cell; };
 
+    RowFill row_fill(canvas, clip);
     // Backgrounds; neighbours of one colour as one rectangle.
     for (size_t i = 0; i < segments.size(); ++i) {
         const Segment& s = segments[i];
@@ -363,8 +509,7 @@ void terminal_grid_view(const App& app, render::Canvas& canvas, const GridStyle&
                segments[i + 1].start == end && segments[i + 1].end > end &&
                segments[i + 1].colors.background == s.colors.background)
             end = segments[++i].end;
-        canvas.fill_rect_in_clip({x_of(s.start), rect.y, float(end - s.start) * cell, rect.height},
-                                 s.colors.background, {}, clip);
+        row_fill.fill({x_of(s.start), rect.y, float(end - s.start) * cell, rect.height}, s.colors.background);
     }
 
     for (const GridHighlight& h : highlights) {
