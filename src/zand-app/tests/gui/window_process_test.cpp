@@ -2257,3 +2257,93 @@ TEST_F(ZandWindow, TheTerminalAsANewUserTriesIt) {
     for (int i = 0; i < 100 && ::kill(helper, 0) == 0; ++i) std::this_thread::sleep_for(50ms);
     EXPECT_NE(::kill(helper, 0), 0);
 }
+
+// The terminal's painting as a new user meets it: a coloured run and `ls`
+// colours in the grid, then a failed compile whose error location the next
+// error key selects and Enter opens in the editor.
+TEST_F(ZandWindow, TheTerminalPaintsAndOpensAnErrorLocation) {
+    WindowManager manager(home);
+    ASSERT_TRUE(manager.running()) << slurp(home / "wm.log");
+    fs::create_directories(home / "proj/docs");
+    std::ofstream(home / "proj/notes.txt") << "notes\n";
+    std::ofstream(home / "proj/a.c") << "int main(void) { return missing; }\n";
+    std::ofstream(home / ".config/zand/config.json") << R"({"terminal":{"enabled":true}})";
+    auto keys = [&](const std::string& what) { run_command_output("xdotool " + what + " 2>/dev/null"); };
+    auto keep = [&](unsigned long window, const std::string& name) {
+        const fs::path kept = fs::temp_directory_path() / name;
+        run_command_output("xwd -silent -id " + std::to_string(window) + " | convert xwd:- " + kept.string() +
+                           " 2>/dev/null");
+        std::cout << kept.string() << "\n";
+    };
+    // The longest run of pixels on one row that `is` accepts, below `top`.
+    auto longest_run = [&](const std::string& shot, uint32_t top, auto is) {
+        uint32_t best = 0;
+        for (uint32_t y = top; y < STATUS_BAR_TOP; ++y) {
+            uint32_t run = 0;
+            for (uint32_t x = 0; x < 1280; ++x) {
+                run = is(pixel(shot, x, y)) ? run + 1 : 0;
+                best = std::max(best, run);
+            }
+        }
+        return best;
+    };
+    // The themes' reds are soft: well above green and blue.
+    auto red = [](uint32_t p) {
+        int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+        return r > 150 && r > g + 60 && r > b + 60;
+    };
+
+    start({"proj/notes.txt"}, {{"SHELL", "/bin/bash"}});
+    unsigned long id = mapped_window("^~/proj$");
+    ASSERT_NE(id, 0u);
+    const std::string before =
+        dump_when(id, [&](const std::string& s) { return text_rows(s, 312, 348, 45, STATUS_BAR_TOP - 4).size() >= 1; });
+    focus_and(id, "key ctrl+grave");
+    // The header with its tab, and the prompt in the grid.
+    std::string shot = dump_when(id, [&](const std::string& s) {
+        std::optional<Box> changed = differing_box(before, s, STATUS_BAR_TOP - 4, 500);
+        return changed && changed->bottom - changed->top > 150 &&
+               text_rows(s, 20, 1200, changed->top + 45, STATUS_BAR_TOP - 4).size() >= 1;
+    });
+    keep(id, "zand-terminal-prompt.png");
+    std::optional<Box> panel = differing_box(before, shot, STATUS_BAR_TOP - 4, 400);
+    ASSERT_TRUE(panel) << "the panel's room";
+    const uint32_t panel_top = panel->top;
+    EXPECT_GE(text_rows(shot, 20, 1200, panel_top + 45, STATUS_BAR_TOP - 4).size(), 1u) << "the prompt";
+
+    // A red run of 60 cells.
+    keys("type --delay 20 \"printf '\\\\e[41m%60s\\\\e[0m\\\\n' ''\"");
+    keys("key Return");
+    shot = dump_when(id, [&](const std::string& s) { return longest_run(s, panel_top, red) > 300; });
+    keep(id, "zand-terminal-red.png");
+    EXPECT_GT(longest_run(shot, panel_top, red), 300u) << "60 red cells";
+
+    // `ls` in colour: the folder in the palette's blue.
+    auto blue = [](uint32_t p) {
+        int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+        return b > 150 && b > r + 50;
+    };
+    keys("type --delay 20 'ls --color=always'");
+    keys("key Return");
+    shot = dump_when(id, [&](const std::string& s) { return longest_run(s, panel_top, blue) >= 2; });
+    keep(id, "zand-terminal-ls.png");
+    EXPECT_GE(longest_run(shot, panel_top, blue), 2u) << "the folder's colour";
+
+    // A failed compile, next error, Enter: a.c opens in the editor above.
+    keys("type --delay 20 'cc -c a.c -o /dev/null'");
+    keys("key Return");
+    std::this_thread::sleep_for(3s);
+    const std::string compiled = dump(id);
+    keys("key F8");
+    std::this_thread::sleep_for(1s);
+    keys("key Return");
+    shot = dump_when(id, [&](const std::string& s) {
+        std::optional<Box> changed = differing_box(compiled, s, panel_top - 10, 60);
+        return changed && changed->bottom - changed->top > 10;
+    });
+    keep(id, "zand-terminal-error-opened.png");
+    std::optional<Box> editor_changed = differing_box(compiled, shot, panel_top - 10, 60);
+    ASSERT_TRUE(editor_changed) << "a.c opened above the panel";
+    send_delete_window(id);
+    EXPECT_EQ(wait(60s), 0);
+}
