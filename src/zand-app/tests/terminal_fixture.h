@@ -14,6 +14,14 @@
 
 namespace zand::app {
 
+// A style run from `column` whose cells link to link id `link` (0: none).
+inline pty::StyleRun run_at(uint16_t column, uint16_t link = 0) {
+    pty::StyleRun run;
+    run.start_column = column;
+    run.hyperlink = link;
+    return run;
+}
+
 // Gives the window `n` tabs (ids 1 to n, 24 empty rows each); the first is
 // active.
 inline void give_terminal_tabs(App& app, size_t n) {

@@ -25,14 +25,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 namespace mode = pty::mode;
 
-// A style run from `column` whose cells link to link id `link` (0: none).
-pty::StyleRun run_at(uint16_t column, uint16_t link = 0) {
-    pty::StyleRun run;
-    run.start_column = column;
-    run.hyperlink = link;
-    return run;
-}
-
 size_t count_of(std::string_view text, std::string_view part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1))

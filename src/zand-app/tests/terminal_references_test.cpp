@@ -28,14 +28,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using Kind = TerminalLinkTarget::Kind;
 
-// A style run from `column` whose cells link to link id `link` (0: none).
-pty::StyleRun run_at(uint16_t column, uint16_t link = 0) {
-    pty::StyleRun run;
-    run.start_column = column;
-    run.hyperlink = link;
-    return run;
-}
-
 std::string text_of(const std::vector<OutputReference>& refs) {
     std::string out;
     for (const OutputReference& r : refs) {
