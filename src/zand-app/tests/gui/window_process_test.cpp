@@ -2219,15 +2219,17 @@ TEST_F(ZandWindow, TheTerminalAsANewUserTriesIt) {
     const std::string before =
         dump_when(id, [&](const std::string& s) { return text_rows(s, 312, 348, 45, STATUS_BAR_TOP - 4).size() >= 1; });
     focus_and(id, "key ctrl+grave");
-    // The panel takes the lower part of the editor area.
+    // The panel takes the lower part of the editor area: its header starts
+    // well above the status bar (its body shares the editor's background, so
+    // only the header and the prompt differ from before).
     std::string shot = dump_when(id, [&](const std::string& s) {
-        std::optional<Box> changed = differing_box(before, s, STATUS_BAR_TOP - 4, 500);
-        return changed && changed->bottom - changed->top > 150;
+        std::optional<Box> changed = differing_box(before, s, STATUS_BAR_TOP - 4, 400);
+        return changed && changed->top + 150 < STATUS_BAR_TOP;
     });
     keep(id, "zand-terminal-panel.png");
-    std::optional<Box> changed = differing_box(before, shot, STATUS_BAR_TOP - 4, 500);
+    std::optional<Box> changed = differing_box(before, shot, STATUS_BAR_TOP - 4, 400);
     ASSERT_TRUE(changed) << "the panel's room";
-    EXPECT_GT(changed->bottom - changed->top, 150u);
+    EXPECT_LT(changed->top + 150, STATUS_BAR_TOP);
 
     // zand runs its helper, which runs bash.
     pid_t helper = -1, shell = -1;
