@@ -23,6 +23,8 @@
 #include "zand-app/frame/popup_menu.h"
 #include "zand-app/frame/tab_strip_state.h"
 #include "zand-app/git/blame_state.h"
+#include "zand-app/git/commit_panel.h"
+#include "zand-app/git/git_state.h"
 #include "zand-app/git/change_popup_view.h"
 #include "zand-app/git/git_form.h"
 #include "zand-app/git/git_text_fields.h"
@@ -709,6 +711,38 @@ struct App {
     void report_replace_all(ReplaceAllReport report, uint64_t total);
     void take_replace_results();
 
+    // Git: the repository, its status and the running operation
+    // (git/discovery.cpp, git/status_results.cpp, git/trust_question.cpp,
+    // git/operations.cpp).
+    GitState git;
+
+    // The commit panel: its change list (git/commit_list.cpp), painting
+    // (view/git/commit_panel_view.cpp) and actions (git/commit_actions.cpp).
+    CommitPanel commit_panel;
+    // The change list (git/commit_list.cpp).
+    void commit_list_toggle_row(size_t row);
+    std::vector<std::string> commit_list_selected_paths() const;
+    void commit_list_open_diff(const std::string& path);
+    void commit_list_toggle_selected(const std::string& path);
+    void commit_list_select_range(size_t row);
+    void commit_list_extend_to_path(const std::string& path);
+    void commit_list_select_paths(std::vector<std::string> paths);
+    void commit_list_reveal_selected();
+    void toggle_commit_entry(size_t entry);
+    void toggle_commit_view_mode();
+    void toggle_commit_group_checkbox(ChangeGroup group);
+    void toggle_commit_directory_checkbox(size_t row);
+    // The commit and what goes with it (git/commit_actions.cpp).
+    void start_git_commit(git::CommitRequest request);
+    void start_undo_commit();
+    void confirm_rollback(std::vector<std::string> paths);
+    void rollback_paths(std::vector<std::string> paths);
+    void show_commit_panel();
+    // Operations the panel starts (git/operations.cpp) and the last-commit
+    // read after HEAD moved (git/status_results.cpp).
+    void start_git_rebase_continue(std::string label, std::vector<std::string> paths);
+    void start_git_last_commit_info();
+
     // Git (git/executor_stand_ins.cpp, git/timed_work_stand_ins.cpp).
     GitViewState git_view;
     // The commit message and the history filter (field/owner_field_keys.cpp).
@@ -1277,7 +1311,7 @@ struct App {
     void diff_extend_selection(uint8_t unit, uint64_t start, uint64_t end, float x,
                                float y);             // diff side drag
     void drag_terminal_scrollbar(float fraction);    // the terminal's thumb at a share of its track
-    std::optional<Rect> commit_panel_layout() const; // the commit view's commit list
+    std::optional<Rect> commit_list_area() const; // the commit view's commit list
     std::optional<StandIns::TerminalScrollbar> terminal_scrollbar_geometry() const; // shown terminal bar
     void table_preview_drag(float x, float y); // a table preview's grid press moving
 

@@ -3,8 +3,6 @@
 // commit button's "committed" label, blame runs waiting to start and the
 // loading indicators that show only after a delay. Main thread only.
 
-#include "zand-git/context.h"
-#include "zand-git/ignore_cache.h"
 #include "zand-shell/shell.h"
 
 #include <cstdint>
@@ -30,17 +28,6 @@ struct GitViewState {
     // and the log page.
     std::optional<shell::Instant> details_loading_at;
     std::optional<shell::Instant> log_page_loading_at;
-    // Where the window's jobs find the located git and the trust cache;
-    // a fresh state starts with an empty one.
-    std::shared_ptr<git::GitContextSlot> context_slot = std::make_shared<git::GitContextSlot>();
-    // Set when the user trusted a repository: the next status refresh
-    // checks the repository's trust again instead of reusing its verdict.
-    bool trust_changed = false;
-    // Set when the next status refresh must list everything again
-    // (branches, stashes, worktrees), as after a change inside `.git`.
-    bool full_refresh = false;
-    // The repository's ignore rules as the folder watcher asks them.
-    std::optional<git::GitIgnoreCache> ignore_cache;
 };
 
 } // namespace zand::app

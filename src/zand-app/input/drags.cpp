@@ -126,7 +126,7 @@ void thumb_drag(App& app, ScrollbarId id, float grab, float x, float y) {
         break;
     }
     case ScrollbarId::CommitList: {
-        std::optional<Rect> view = app.commit_panel_layout();
+        std::optional<Rect> view = app.commit_list_area();
         if (!view) return;
         float content = view->height + app.commit_panel_height();
         if (auto p = thumb_progress(*view, false, app.stand_ins.change_list_scroll, content, grab, y))

@@ -100,7 +100,7 @@ std::optional<ScrollbarHit> App::scrollbar_hit(float x, float y) const {
             return vertical_hit(ScrollbarId::SearchResults, *list, search_panel.scroll,
                                 search_content_height(*this), y);
     if (sidebar_shown && sidebar.view == SidebarView::Commit)
-        if (std::optional<Rect> list = commit_panel_layout(); list && in_right_strip(*list, x, y))
+        if (std::optional<Rect> list = commit_list_area(); list && in_right_strip(*list, x, y))
             return vertical_hit(ScrollbarId::CommitList, *list, stand_ins.change_list_scroll,
                                 list->height + commit_panel_height(), y);
     if (sidebar_visible && rect_holds(layout.file_tree, x, y)) {

@@ -277,7 +277,7 @@ TEST(EditorArea, ChangeMarksComeFromGit) {
     Area a;
     a.app.stand_ins.git_root = repo.string();
     // Git from the PATH: the login environment stays the process's own.
-    a.app.git_view.context_slot->context =
+    a.app.git.context_slot->context =
         git::GitContext{"git", tools::ToolEnvironment::create(), std::make_shared<git::GitTrustCache>()};
     editor::Document& doc = a.open("one\ntwo\nTHREE\nfour\nfive\n");
     doc.path = fs::canonical(repo / "f.c");

@@ -529,7 +529,7 @@ TEST_F(FolderLifecycle, RecentFolderInANewWindow) {
 TEST_F(FolderLifecycle, TrustingARepository) {
     App app = window();
     auto cache = std::make_shared<git::GitTrustCache>();
-    app.git_view.context_slot->context = git::GitContext{"git", nullptr, cache};
+    app.git.context_slot->context = git::GitContext{"git", nullptr, cache};
 
     app.apply_trust_answer(proj, 5, false);
     EXPECT_TRUE(on_disk().trustedRepos.empty());
@@ -550,7 +550,7 @@ TEST_F(FolderLifecycle, TrustingARepository) {
     EXPECT_EQ(cache->trusted((root / "r10").native()), 99u);
     // The refresh took the flag that makes it check the trust again.
     EXPECT_TRUE(app.stand_ins.called("refresh_git_status", {1, 0}));
-    EXPECT_FALSE(app.git_view.trust_changed);
+    EXPECT_FALSE(app.git.trust_changed);
 
     // Before git is located there is no cache; the answer is still stored.
     App fresh = window();

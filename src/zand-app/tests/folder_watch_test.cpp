@@ -307,7 +307,7 @@ TEST_F(FolderWatchGit, AChangedGitignoreIsReadAgainBeforeTheBatchIsTested) {
     write("sub/.gitignore", "*\n");
     write("sub/x.log", "");
     // The rules are read once and kept.
-    ASSERT_TRUE(app.git_view.ignore_cache->is_ignored((root / "sub/x.log").native(), false));
+    ASSERT_TRUE(app.git.ignore_rules->is_ignored((root / "sub/x.log").native(), false));
     write("sub/.gitignore", ".gitignore\n");
     changed({"sub/.gitignore", "sub/x.log"});
     app.release_watch_batch();
@@ -486,7 +486,7 @@ TEST_F(FolderWatchThread, AFileMadeByAnotherProgramAppearsInTheTree) {
 TEST_F(FolderWatchThread, ACommitIsAGitChangeAndLocksAndObjectsAreNot) {
     ASSERT_EQ(git("git init -q -b main && touch a && git add a && git commit -qm one"), 0);
     open_folder();
-    ASSERT_TRUE(app.git_view.ignore_cache);
+    ASSERT_TRUE(app.git.ignore_rules);
 
     // A branch made after the watch began: its commit moves only a ref in
     // a folder that did not exist then.

@@ -94,9 +94,9 @@ void App::apply_trust_answer(fs::path root, uint64_t fingerprint, bool allowed) 
     config::update_state_file(state_path, state,
                               [&](config::AppState& s) { s.trust_repository(root, fingerprint); });
     // Before git is located there is no cache to tell.
-    if (std::optional<git::GitContext> context = git::git_context_cached(*git_view.context_slot))
+    if (std::optional<git::GitContext> context = git::git_context_cached(*git.context_slot))
         if (context->trust) context->trust->set_trusted(root.native(), fingerprint);
-    git_view.trust_changed = true;
+    git.trust_changed = true;
     refresh_git_status();
 }
 

@@ -109,7 +109,7 @@ void refresh_change_markers(App& app, const editor::Document& doc) {
     request.path = path;
     request.generation = markers.generation;
     request.encoding = doc.encoding;
-    request.slot = app.git_view.context_slot;
+    request.slot = app.git.context_slot;
     request.environment = process_tool_environment();
     spawn_blocking_job(
         [request = std::move(request), proxy = app.proxy, target = EventTarget::of(app.window_id)]() mutable {

@@ -163,13 +163,13 @@ void App::release_watch_batch() {
         }
     }
 
-    if (stand_ins.git_state.repository && git_view.ignore_cache) {
+    if (stand_ins.git_state.repository && git.ignore_rules) {
         git::GitRefresh refresh = rescan ? git::GitRefresh::Fresh
-                                         : git::git_refresh_for_batch(*git_view.ignore_cache,
+                                         : git::git_refresh_for_batch(*git.ignore_rules,
                                                                       resolved_for_git(taken.paths), false,
                                                                       taken.git_changed);
-        if (rescan) git_view.ignore_cache->clear();
-        if (refresh == git::GitRefresh::Fresh) git_view.full_refresh = true;
+        if (rescan) git.ignore_rules->clear();
+        if (refresh == git::GitRefresh::Fresh) git.full_refresh = true;
         if (refresh != git::GitRefresh::None) refresh_git_status();
     }
 
@@ -197,7 +197,7 @@ void App::on_folder_changed() {
                          platform::path_starts_with(repository->native(), folder_watch.watcher->folder.native()) &&
                          fs::is_directory(*repository / ".git", error);
     if (!watched) {
-        git_view.full_refresh = true;
+        git.full_refresh = true;
         refresh_git_status();
     }
 
