@@ -125,6 +125,16 @@ class ZandWindow : public ::testing::Test {
             ::_exit(127);
         }
     }
+    // Runs xdotool with the given commands.
+    void keys(const std::string& what) { run_command_output("xdotool " + what + " 2>/dev/null"); }
+    // Saves the window as a PNG in the temporary folder, for a person to look
+    // at, and prints its path.
+    void keep(unsigned long window, const std::string& name) {
+        const fs::path kept = fs::temp_directory_path() / name;
+        run_command_output("xwd -silent -id " + std::to_string(window) + " | convert xwd:- " + kept.string() +
+                           " 2>/dev/null");
+        std::cout << kept.string() << "\n";
+    }
     // Exit status, or -1 after a timeout or a signal.
     int wait(std::chrono::seconds limit = 120s) {
         auto end = std::chrono::steady_clock::now() + limit;
@@ -1500,7 +1510,6 @@ TEST_F(ZandWindow, EditingAsANewUserTriesIt) {
     // The second line's word, "xb2", on screen.
     constexpr uint32_t WORD_X = 370, WORD_Y = 73;
     // One xdotool run a step.
-    auto keys = [&](const std::string& what) { run_command_output("xdotool " + what + " 2>/dev/null"); };
     auto saved_as = [&](const std::string& expected) {
         std::string saved;
         for (int i = 0; i < 300 && saved != expected; ++i) {
@@ -1662,7 +1671,6 @@ TEST_F(ZandWindow, NavigationAsANewUserTriesIt) {
         std::ofstream(home / name / "main.c") << MAIN;
         return home / name;
     };
-    auto keys = [&](const std::string& what) { run_command_output("xdotool " + what + " 2>/dev/null"); };
     auto file_becomes = [&](const fs::path& path, const std::string& expected) {
         std::string text;
         for (int i = 0; i < 300 && text != expected; ++i) {
@@ -1789,7 +1797,6 @@ TEST_F(ZandWindow, NavigationAsANewUserTriesIt) {
 // welcome's rows centred in the editor area; a file manager's file list
 // pasted into a Markdown note becomes a link to the file.
 TEST_F(ZandWindow, DocumentsFromThePaneAsANewUserTriesThem) {
-    auto keys = [&](const std::string& what) { run_command_output("xdotool " + what + " 2>/dev/null"); };
     auto clipboard = [] { return run_command_output("xclip -selection clipboard -o 2>/dev/null"); };
 
     // `seq 1 100000 | zand -`, the pipe's reading end as standard input.
@@ -2008,7 +2015,6 @@ TEST_F(ZandWindow, DocumentsInTheWindowAsANewUserTriesThem) {
     fs::create_directories(home / "proj/src");
     std::ofstream(home / "proj/src/main.c") << "int main(void) {\n    return 0;\n}\n";
     std::ofstream(home / "proj/src/util.c") << "other\n";
-    auto keys = [&](const std::string& what) { run_command_output("xdotool " + what + " 2>/dev/null"); };
     auto await_file = [&](const fs::path& file, const std::string& text) {
         std::string saved;
         for (int i = 0; i < 300 && saved != text; ++i) {
@@ -2111,17 +2117,10 @@ TEST_F(ZandWindow, FormattingAsANewUserTriesIt) {
     std::ofstream(home / ".config/zand/config.json") << R"({"format":{"commands":{"JSON":"jq ."}}})";
     const std::string by_hand = run_command_output("jq . < " + (home / "proj/data.json").string());
     ASSERT_FALSE(by_hand.empty());
-    auto keys = [&](const std::string& what) { run_command_output("xdotool " + what + " 2>/dev/null"); };
     // The editor's rows, counted by their numbers in the gutter right of the
     // sidebar (indent guides join the text's rows into one block of ink).
     auto rows = [](const std::string& shot) { return text_rows(shot, 312, 348, 45, STATUS_BAR_TOP - 4).size(); };
     // Kept for a human look.
-    auto keep = [&](unsigned long window, const std::string& name) {
-        const fs::path kept = fs::temp_directory_path() / name;
-        run_command_output("xwd -silent -id " + std::to_string(window) + " | convert xwd:- " + kept.string() +
-                           " 2>/dev/null");
-        std::cout << kept.string() << "\n";
-    };
 
     start({"proj/data.json"});
     unsigned long id = mapped_window("^~/proj$");
@@ -2205,13 +2204,6 @@ TEST_F(ZandWindow, TheTerminalAsANewUserTriesIt) {
     std::ofstream(home / "proj/notes.txt") << "notes\n";
     // The terminal is a module the user switches on.
     std::ofstream(home / ".config/zand/config.json") << R"({"terminal":{"enabled":true}})";
-    auto keys = [&](const std::string& what) { run_command_output("xdotool " + what + " 2>/dev/null"); };
-    auto keep = [&](unsigned long window, const std::string& name) {
-        const fs::path kept = fs::temp_directory_path() / name;
-        run_command_output("xwd -silent -id " + std::to_string(window) + " | convert xwd:- " + kept.string() +
-                           " 2>/dev/null");
-        std::cout << kept.string() << "\n";
-    };
 
     start({"proj/notes.txt"}, {{"SHELL", "/bin/bash"}});
     unsigned long id = mapped_window("^~/proj$");
@@ -2270,13 +2262,6 @@ TEST_F(ZandWindow, TheTerminalPaintsAndOpensAnErrorLocation) {
     std::ofstream(home / "proj/notes.txt") << "notes\n";
     std::ofstream(home / "proj/a.c") << "int main(void) { return missing; }\n";
     std::ofstream(home / ".config/zand/config.json") << R"({"terminal":{"enabled":true}})";
-    auto keys = [&](const std::string& what) { run_command_output("xdotool " + what + " 2>/dev/null"); };
-    auto keep = [&](unsigned long window, const std::string& name) {
-        const fs::path kept = fs::temp_directory_path() / name;
-        run_command_output("xwd -silent -id " + std::to_string(window) + " | convert xwd:- " + kept.string() +
-                           " 2>/dev/null");
-        std::cout << kept.string() << "\n";
-    };
     // The longest run of pixels on one row that `is` accepts, below `top`.
     auto longest_run = [&](const std::string& shot, uint32_t top, auto is) {
         uint32_t best = 0;
@@ -2346,6 +2331,73 @@ TEST_F(ZandWindow, TheTerminalPaintsAndOpensAnErrorLocation) {
     keep(id, "zand-terminal-error-opened.png");
     std::optional<Box> editor_changed = differing_box(compiled, shot, panel_top - 10, 60);
     ASSERT_TRUE(editor_changed) << "a.c opened above the panel";
+    send_delete_window(id);
+    EXPECT_EQ(wait(60s), 0);
+}
+
+// Git as a new user meets it: in a repository with a modified and a new
+// file, the Git panel lists both in their colours, and a message typed with
+// Ctrl+Enter commits them.
+TEST_F(ZandWindow, TheCommitPanelCommitsWhatChanged) {
+    WindowManager manager(home);
+    ASSERT_TRUE(manager.running()) << slurp(home / "wm.log");
+    const fs::path repo = home / "proj";
+    fs::create_directories(repo);
+    auto git = [&](const std::string& args) {
+        return run_command_output("GIT_CONFIG_NOSYSTEM=1 HOME=" + home.string() + " git -C " + repo.string() + " " +
+                                  args + " 2>&1");
+    };
+    git("init -q -b main");
+    git("config user.name Tester");
+    git("config user.email tester@example.invalid");
+    std::ofstream(repo / "a.txt") << "one\n";
+    git("add a.txt");
+    git("commit -q -m first");
+    std::ofstream(repo / "a.txt") << "one\ntwo\n";
+    std::ofstream(repo / "new.txt") << "new\n";
+    std::ofstream(home / ".config/zand/config.json") << R"({"git":{"enabled":true}})";
+    // Pixels of the sidebar close to a theme colour (the default dark
+    // theme's modified and added colours).
+    auto sidebar_pixels = [&](const std::string& shot, uint32_t rgb) {
+        size_t count = 0;
+        for (uint32_t y = 40; y < STATUS_BAR_TOP; ++y)
+            for (uint32_t x = 0; x < 300; ++x) {
+                const uint32_t p = pixel(shot, x, y);
+                int dr = int((p >> 16) & 0xff) - int((rgb >> 16) & 0xff);
+                int dg = int((p >> 8) & 0xff) - int((rgb >> 8) & 0xff);
+                int db = int(p & 0xff) - int(rgb & 0xff);
+                if (std::abs(dr) < 28 && std::abs(dg) < 28 && std::abs(db) < 28) ++count;
+            }
+        return count;
+    };
+    constexpr uint32_t MODIFIED = 0x72a7ec, ADDED = 0x5fbfa0;
+
+    start({"proj/a.txt"}, {{"GIT_CONFIG_NOSYSTEM", "1"}});
+    unsigned long id = mapped_window("^~/proj$");
+    ASSERT_NE(id, 0u);
+    const std::string before =
+        dump_when(id, [&](const std::string& s) { return text_rows(s, 312, 348, 45, STATUS_BAR_TOP - 4).size() >= 1; });
+    focus_and(id, "key ctrl+shift+g");
+    std::string shot = dump_when(id, [&](const std::string& s) {
+        std::optional<Box> changed = differing_box(before, s, STATUS_BAR_TOP, 40, 300);
+        return changed && changed->bottom - changed->top > 40 && sidebar_pixels(s, MODIFIED) >= 3 &&
+               sidebar_pixels(s, ADDED) >= 3;
+    });
+    keep(id, "zand-commit-panel.png");
+    EXPECT_GE(sidebar_pixels(shot, MODIFIED), 3u) << "a.txt's row in the modified colour";
+    EXPECT_GE(sidebar_pixels(shot, ADDED), 3u) << "new.txt's row in the added colour";
+
+    keys("type --delay 30 'Second change'");
+    keys("key ctrl+Return");
+    std::string subject;
+    for (int i = 0; i < 200 && subject != "Second change\n"; ++i) {
+        std::this_thread::sleep_for(100ms);
+        subject = git("log -1 --format=%s");
+    }
+    EXPECT_EQ(subject, "Second change\n");
+    EXPECT_EQ(git("status --porcelain"), "");
+    shot = dump(id);
+    keep(id, "zand-commit-panel-committed.png");
     send_delete_window(id);
     EXPECT_EQ(wait(60s), 0);
 }
