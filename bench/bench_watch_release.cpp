@@ -54,6 +54,8 @@ struct Window {
         for (int f = 0; f < FOLDERS; ++f)
             app.file_tree->expanded.insert((root / ((f % 2 ? "out" : "src") + std::to_string(f))).native());
         workspace::tree_refresh_all(*app.file_tree);
+        // The repository's ignore rules decide what the batch refreshes.
+        app.settings.git.enabled = true;
         app.discover_repository();
         for (size_t i = 0; i < 32; ++i) {
             editor::Document doc = editor::Document::new_document(++app.documents.last_id, platform::Rope("needle\n"));

@@ -274,9 +274,11 @@ struct App {
     void set_sidebar_search_shown(SidebarView view);
     void close_windows_of_removed_worktrees();
     void note_recent_file();
+    // Starts one status refresh, or marks `refresh_again` while one runs
+    // (git/discovery.cpp).
     void refresh_git_status();
-    // Finds the folder's repository (walking up for `.git`) and gives the
-    // window fresh ignore rules for it.
+    // Finds the folder's repository (walking up for `.git`); on a change
+    // resets everything of the old one and refreshes (git/discovery.cpp).
     void discover_repository();
     // A one-off process (app/one_off_window.cpp): the documents whose tabs
     // it waits for (`zand -w`); the window closes once none is left.
@@ -715,6 +717,22 @@ struct App {
     // (git/discovery.cpp, git/status_results.cpp, git/trust_question.cpp,
     // git/operations.cpp).
     GitState git;
+    // The handler of `GitStatusFinished`: applies every status waiting, then
+    // asks about trust, runs a refresh asked for meanwhile and prefills a
+    // merge message (git/status_results.cpp).
+    void apply_status_results();
+    void apply_status(git::GitStatus status, std::optional<git::GitRefListing> refs);
+    // Fills an empty commit message from MERGE_MSG during a merge,
+    // cherry-pick or revert.
+    void prefill_merge_message();
+    // The trust question after a status (git/trust_question.cpp).
+    void ask_repository_trust();
+    // What a new status asks of views still to come
+    // (git/status_stand_ins.cpp): the history tabs reload, the diff tabs
+    // that follow the work tree ask again, the title names the worktree.
+    void reload_history_tabs();
+    void apply_file_diff_results();
+    void update_window_title();
 
     // The commit panel: its change list (git/commit_list.cpp), painting
     // (view/git/commit_panel_view.cpp) and actions (git/commit_actions.cpp).
@@ -769,7 +787,8 @@ struct App {
     std::optional<size_t> file_tab_for_path(const std::filesystem::path& path, bool open);
     void refresh_worktree_diffs(uint64_t document, uint8_t side);
     void rebuild_active_diff();
-    // Git, what events bring (git/event_stand_ins.cpp).
+    // Git, what events bring (git/event_stand_ins.cpp; the trust answer in
+    // git/trust_question.cpp).
     void apply_trust_answer(std::filesystem::path root, uint64_t fingerprint, bool allowed);
     // Takes what the diff-view channel holds.
     void open_diff_tab();
@@ -779,7 +798,6 @@ struct App {
     void remove_worktree(std::filesystem::path worktree, std::optional<std::string> branch);
     // One message of a result channel each; change hunks count only from
     // the document's newest change-marker job.
-    void apply_git_status_result(git::GitStatusResult result);
     void apply_file_diff_reply(git::GitFileDiffReply reply);
     void apply_commit_result(git::CommitPanelResult result);
     void apply_git_job_result(git::GitJobResult result);
@@ -1246,9 +1264,9 @@ struct App {
     bool tree_path_is_cut(std::string_view path) const;
     const std::optional<std::string>& tree_external_drop_folder() const;
     // -- tabs and prompt --
-    // What the sidebar asks of Git, whose owners come later
-    // (git/sidebar_stand_ins.cpp): the tree's path states, the changes
-    // count's text (none without changes), the commit view's body.
+    // What the sidebar asks of Git: the tree's path states
+    // (git/status_results.cpp); the changes count's text (none without
+    // changes) and the commit view's body (git/sidebar_stand_ins.cpp).
     const TreeGitStates& tree_git_states() const;
     std::optional<std::string> git_change_count_badge() const;
     void draw_commit_panel(render::Canvas& canvas);

@@ -17,10 +17,7 @@ void App::on_job_result(UserEvent& event) {
     std::visit(
         [&]<class E>(E&) {
             if constexpr (std::is_same_v<E, E_::GitStatusFinished>) {
-                size_t taken = drain_channel(results.status.receiver, [&](git::GitStatusResult r) {
-                    apply_git_status_result(std::move(r));
-                });
-                if (taken > 0) needs_redraw = true;
+                apply_status_results();
             } else if constexpr (std::is_same_v<E, E_::FileDiffFinished>) {
                 drain_channel(results.file_diff.receiver,
                               [&](git::GitFileDiffReply r) { apply_file_diff_reply(std::move(r)); });

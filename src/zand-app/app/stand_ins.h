@@ -5,7 +5,6 @@
 // stand-in and drops its lines here. Main thread only.
 
 #include "zand-app/git/git_form.h"
-#include "zand-app/git/tree_git_states.h"
 #include "zand-app/input/context_menu/popup.h"
 #include "zand-app/input/pointer_state.h"
 #include "zand-app/sidebar/overflow_label.h"
@@ -87,14 +86,6 @@ struct StandIns {
         std::string text;
         bool has_target = false; // opens a menu of its own
     };
-    struct GitBranch {
-        std::string name; // the short commit id when the head is detached
-        bool detached = false;
-        uint64_t ahead = 0, behind = 0;
-        std::optional<std::string> running_task;
-        std::optional<git::GitOperation> operation;
-    };
-    std::optional<GitBranch> git_branch;
     std::optional<uint8_t> status_item_menu;
 
     // Floating layers: the active document's merge-conflict regions, and
@@ -104,14 +95,6 @@ struct StandIns {
 
     // Change popup: the blame column's width (176 while blame shows).
     float blame_column_width = 0;
-
-    // Git in the window: the repository root and its generation, which the
-    // change-marker jobs work against; none until a test sets them.
-    std::optional<std::string> git_root;
-    uint64_t git_generation = 0;
-
-    // Merge card: the window's last git status; none while there is none.
-    std::optional<git::GitStatus> git_status;
 
     // ---- Hit testing (input/hit_stand_ins.cpp).
     // What the views still to come find under a point: change-overview
@@ -184,14 +167,9 @@ struct StandIns {
     std::optional<uint64_t> merge_view_row;
 
     // ---- The sidebar (git/sidebar_stand_ins.cpp and the views' own).
-    // Git's tree states and the changes count.
-    TreeGitStates tree_git_states;
+    // Git's changes count.
     uint64_t git_change_count = 0;
     // -- sidebar frame --
-    // The repository's worktrees (the main one first) and its work tree:
-    // the sidebar badge of a linked worktree shows the main one's.
-    std::vector<std::filesystem::path> worktrees;
-    std::optional<std::filesystem::path> repository_workdir;
     // -- search view --
     // -- file tree view --
     // -- tabs and prompt --

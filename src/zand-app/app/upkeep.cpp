@@ -72,8 +72,8 @@ void App::update_panel_flags() {
     bool previewable = doc && shows_preview_switch(*doc);
     std::array<ToggleAnimation*, 5> flags = {&f.git_operation, &f.terminal_setting, &f.repository,
                                              &f.view_mode, &f.link_button};
-    std::array<bool, 5> targets = {f.git_operation_running, settings.terminal.enabled.value_or(false),
-                                   f.repository_present, previewable, active_html_path().has_value()};
+    std::array<bool, 5> targets = {git.busy_operation.has_value(), settings.terminal.enabled.value_or(false),
+                                   git.repository_root.has_value(), previewable, active_html_path().has_value()};
     Animation timing;
     bool changed = false;
     for (size_t i = 0; i < flags.size(); ++i)

@@ -143,9 +143,8 @@ struct PanelFlags {
     ToggleAnimation search_section_a, search_section_b;
     bool panels_initialised = false;
     bool sections_initialised = false;
-    // Inputs whose owners come later.
-    bool git_operation_running = false;
-    bool repository_present = false;
+    // The search panel's sections as the last upkeep saw them (the Git
+    // flags follow `App::git`).
     bool section_a = false, section_b = false;
 };
 

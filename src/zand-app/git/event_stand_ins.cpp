@@ -28,10 +28,6 @@ void App::remove_worktree(std::filesystem::path worktree, std::optional<std::str
     stand_ins.record("remove_worktree", worktree.string() + " " + branch.value_or("-"));
 }
 
-void App::apply_git_status_result(git::GitStatusResult result) {
-    stand_ins.record("apply_git_status_result", result.root);
-}
-
 void App::apply_file_diff_reply(git::GitFileDiffReply reply) {
     stand_ins.record("apply_file_diff_reply", reply.path);
 }

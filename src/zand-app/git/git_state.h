@@ -32,7 +32,8 @@ struct GitState {
     std::vector<git::GitStash> stashes;
     std::vector<git::GitWorktree> worktrees;
     // Every changed path with every folder above it (below the root), and
-    // the ignored paths: what the file tree colours its rows by.
+    // the ignored paths: what the file tree colours its rows by. The
+    // status's own ignored list moves here (`status` keeps it empty).
     TreeGitStates path_states;
     // Raised by every applied result and every change of repository; views
     // key their caches on it.
@@ -46,9 +47,6 @@ struct GitState {
     bool refresh_again = false;
     // The next refresh also rereads branches, stashes and worktrees.
     bool full_refresh = false;
-    // Set when the user trusted a repository: the next refresh checks the
-    // repository's trust again instead of reusing its verdict.
-    bool trust_changed = false;
     // The untrusted-settings fingerprints this window has asked about.
     std::vector<uint64_t> asked_trust_fingerprints;
     // Where every git job of the window finds the located git and the trust
@@ -61,6 +59,10 @@ struct GitState {
     std::optional<std::string> busy_operation;
     // Raised when an operation starts; the new value is its id.
     uint64_t operation_counter = 0;
+
+    // The login environment the window's git jobs locate git with; none:
+    // the process's (a test gives its repository's own).
+    std::shared_ptr<tools::ToolEnvironment> environment;
 };
 
 } // namespace zand::app

@@ -202,7 +202,7 @@ void App::sidebar_panel_press(float x, float y) {
             open_search_panel(false);
             break;
         case VIEW_COMMIT:
-            if (!panel_flags.repository_present) {
+            if (!git.repository_root) {
                 show_notice(i18n::format_message_current("git-not-a-repository", {}));
                 break;
             }

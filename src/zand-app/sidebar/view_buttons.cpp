@@ -22,7 +22,7 @@ constexpr uint8_t FILES = 0, SEARCH = 1, COMMIT = 2;
 
 std::vector<HitRect> sidebar_view_buttons(const App& app) {
     const float presence = std::clamp(app.panel_flags.repository.peek(shell::monotonic_now()), 0.0f, 1.0f);
-    const bool commit = app.panel_flags.repository_present || presence > 0;
+    const bool commit = app.git.repository_root.has_value() || presence > 0;
     const float factor = commit ? presence : 0.0f;
     const float total = 2 * BUTTON_WIDTH + GAP + (commit ? (GAP + BUTTON_WIDTH) * factor : 0.0f);
     const Rect& sidebar = app.layout.sidebar;

@@ -41,7 +41,7 @@ struct Bars : test::LoggedCanvasWindow {
         git::GitStatus status;
         status.entries.push_back(
             {path, {}, false, git::GitFileStatus::Conflicted, git::GitFileStatus::Conflicted});
-        app.stand_ins.git_status = status;
+        app.git.status = status;
     }
     void paint() {
         ops.clear();

@@ -275,7 +275,7 @@ TEST(EditorArea, ChangeMarksComeFromGit) {
     ASSERT_EQ(std::system((git + "init -q && " + git + "add f.c h.c && " + git + "commit -qm c").c_str()), 0);
 
     Area a;
-    a.app.stand_ins.git_root = repo.string();
+    a.app.git.repository_root = repo;
     // Git from the PATH: the login environment stays the process's own.
     a.app.git.context_slot->context =
         git::GitContext{"git", tools::ToolEnvironment::create(), std::make_shared<git::GitTrustCache>()};

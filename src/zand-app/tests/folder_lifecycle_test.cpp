@@ -101,6 +101,8 @@ std::vector<std::string> tab_names(const App& app) {
 
 TEST_F(FolderLifecycle, LoadingMakesTheFolderTheWindowsAndRecordsItThread) {
     App app = window();
+    app.settings.git.enabled = true;
+    fs::create_directories(proj / ".git");
     app.sidebar.view = SidebarView::Search;
     app.search_fields.query.text = "needle";
     app.load_folder(proj);
@@ -114,7 +116,7 @@ TEST_F(FolderLifecycle, LoadingMakesTheFolderTheWindowsAndRecordsItThread) {
     ASSERT_TRUE(app.search_panel.results->query);
     EXPECT_EQ(app.search_panel.results->query->text, "needle");
     EXPECT_EQ(fs::path(app.search_panel.results->root), proj);
-    EXPECT_TRUE(app.stand_ins.called("discover_repository"));
+    EXPECT_EQ(app.git.repository_root, proj);
     EXPECT_TRUE(app.stand_ins.called("close_windows_of_removed_worktrees"));
     EXPECT_TRUE(app.stand_ins.called("load_folder_terminals"));
     config::AppState disk = on_disk();
@@ -161,7 +163,7 @@ TEST_F(FolderLifecycle, OpeningAFolderByWhereItIsShown) {
         EXPECT_EQ(app.focus, c.focus_after);
         if (c.shown && *c.shown == *c.folder_after) {
             EXPECT_EQ(tab_names(app), std::vector<std::string>{"a.txt"});
-            EXPECT_FALSE(app.stand_ins.called("discover_repository"));
+            EXPECT_FALSE(app.stand_ins.called("close_windows_of_removed_worktrees"));
         }
     }
 }
@@ -530,16 +532,21 @@ TEST_F(FolderLifecycle, TrustingARepository) {
     App app = window();
     auto cache = std::make_shared<git::GitTrustCache>();
     app.git.context_slot->context = git::GitContext{"git", nullptr, cache};
+    // The window's repository, whose refresh runs: an answer asks for another.
+    app.git.repository_root = proj;
+    app.git.refresh_job = std::make_shared<platform::ProcessCancel>();
 
     app.apply_trust_answer(proj, 5, false);
     EXPECT_TRUE(on_disk().trustedRepos.empty());
     EXPECT_FALSE(cache->trusted(proj.native()));
-    EXPECT_FALSE(app.stand_ins.called("refresh_git_status"));
+    EXPECT_FALSE(app.git.refresh_again);
 
     for (int i = 0; i < 50; ++i)
         app.apply_trust_answer(root / ("r" + std::to_string(i)), uint64_t(i), true);
     app.apply_trust_answer(root / "r10", 99, true); // again: first, new fingerprint
-    app.apply_trust_answer(proj, 5, true);          // a 51st: the oldest goes
+    // Other repositories than the window's refresh nothing.
+    EXPECT_FALSE(app.git.refresh_again);
+    app.apply_trust_answer(proj, 5, true); // a 51st: the oldest goes
     std::vector<config::TrustedRepo> trusted = on_disk().trustedRepos;
     ASSERT_EQ(trusted.size(), 50u);
     EXPECT_EQ(trusted[0], (config::TrustedRepo{proj, 5}));
@@ -548,9 +555,9 @@ TEST_F(FolderLifecycle, TrustingARepository) {
     EXPECT_EQ(app.state.trustedRepos, trusted);
     EXPECT_EQ(cache->trusted(proj.native()), 5u);
     EXPECT_EQ(cache->trusted((root / "r10").native()), 99u);
-    // The refresh took the flag that makes it check the trust again.
-    EXPECT_TRUE(app.stand_ins.called("refresh_git_status", {1, 0}));
-    EXPECT_FALSE(app.git.trust_changed);
+    // The next refresh rereads the branches too.
+    EXPECT_TRUE(app.git.refresh_again);
+    EXPECT_TRUE(app.git.full_refresh);
 
     // Before git is located there is no cache; the answer is still stored.
     App fresh = window();

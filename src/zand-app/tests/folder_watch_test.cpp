@@ -252,25 +252,27 @@ TEST_F(FolderWatch, ChangedFilesWithResultsAreSearchedAgainFromTheirTabsOrFromDi
     EXPECT_TRUE(app.needs_redraw);
 }
 
-// A repository at the folder, with the Git status recorded by its stand-in.
+// A repository at the folder whose status refresh runs, so that a request
+// only asks for one more.
 class FolderWatchGit : public FolderWatch {
   protected:
     void SetUp() override {
         FolderWatch::SetUp();
         fs::create_directories(root / ".git");
-        app.discover_repository();
-        app.stand_ins.calls.clear();
+        app.git.repository_root = root;
+        app.git.ignore_rules.emplace(root.native());
+        app.git.refresh_job = std::make_shared<platform::ProcessCancel>();
     }
-    std::vector<std::string> refreshes() const {
+    // The refresh asked for since the last call: "full", "plain" or none.
+    std::vector<std::string> refreshes() {
         std::vector<std::string> out;
-        for (const std::string& call : app.stand_ins.calls)
-            if (call.starts_with("refresh_git_status")) out.push_back(call);
+        if (app.git.refresh_again) out.push_back(app.git.full_refresh ? "full" : "plain");
+        app.git.refresh_again = app.git.full_refresh = false;
         return out;
     }
 };
 
 TEST_F(FolderWatchGit, WhatRefreshesTheStatus) {
-    ASSERT_EQ(app.stand_ins.git_state.repository, root);
     write(".gitignore", "build/\n*.log\n");
     struct Case {
         const char* name;
@@ -281,13 +283,12 @@ TEST_F(FolderWatchGit, WhatRefreshesTheStatus) {
     };
     const std::vector<Case> cases = {
         {"ignored files only", {"build/out.o", "x.log"}, false, false, {}},
-        {"a tracked file", {"build/out.o", "src/a.txt"}, false, false, {"refresh_git_status 0 0"}},
-        {"git state only", {}, true, false, {"refresh_git_status 0 1"}},
-        {"a rescan", {}, false, true, {"refresh_git_status 0 1"}},
+        {"a tracked file", {"build/out.o", "src/a.txt"}, false, false, {"plain"}},
+        {"git state only", {}, true, false, {"full"}},
+        {"a rescan", {}, false, true, {"full"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        app.stand_ins.calls.clear();
         for (const std::string& name : c.paths)
             platform::path_set_insert(batch().changed, (root / name).native());
         batch().git_changed = c.git_changed;
@@ -311,7 +312,7 @@ TEST_F(FolderWatchGit, AChangedGitignoreIsReadAgainBeforeTheBatchIsTested) {
     write("sub/.gitignore", ".gitignore\n");
     changed({"sub/.gitignore", "sub/x.log"});
     app.release_watch_batch();
-    EXPECT_EQ(refreshes(), std::vector<std::string>{"refresh_git_status 0 0"});
+    EXPECT_EQ(refreshes(), std::vector<std::string>{"plain"});
 }
 
 TEST_F(FolderWatch, WithoutAWatcherTheFocusRechecksEverythingAtOnce) {
@@ -322,16 +323,26 @@ TEST_F(FolderWatch, WithoutAWatcherTheFocusRechecksEverythingAtOnce) {
     EXPECT_TRUE(has_row("late.txt"));
     EXPECT_TRUE(app.quick_open.index_stale);
     EXPECT_EQ(text_of(id), "beta\n");
-    EXPECT_TRUE(app.stand_ins.called("refresh_git_status", {0, 1}));
+    // Without a repository there is nothing to refresh; the request stays
+    // for the next refresh.
+    EXPECT_TRUE(app.git.full_refresh);
+
+    // A running refresh of a repository the watcher does not see: one more,
+    // full.
+    app.git.full_refresh = false;
+    app.git.repository_root = root;
+    app.git.refresh_job = std::make_shared<platform::ProcessCancel>();
+    app.on_folder_changed();
+    EXPECT_TRUE(app.git.refresh_again);
+    EXPECT_TRUE(app.git.full_refresh);
 
     // A watcher that sees the repository leaves the status alone.
+    app.git.refresh_again = app.git.full_refresh = false;
     fs::create_directories(root / ".git");
-    app.discover_repository();
     app.folder_watch.watcher.emplace();
     app.folder_watch.watcher->folder = root;
-    app.stand_ins.calls.clear();
     app.on_folder_changed();
-    EXPECT_FALSE(app.stand_ins.called("refresh_git_status"));
+    EXPECT_FALSE(app.git.refresh_again);
 }
 
 class TreeListings : public FolderWatch {
@@ -486,15 +497,21 @@ TEST_F(FolderWatchThread, AFileMadeByAnotherProgramAppearsInTheTree) {
 TEST_F(FolderWatchThread, ACommitIsAGitChangeAndLocksAndObjectsAreNot) {
     ASSERT_EQ(git("git init -q -b main && touch a && git add a && git commit -qm one"), 0);
     open_folder();
-    ASSERT_TRUE(app.git.ignore_rules);
+    // The repository as discovery leaves it, its refresh running: a request
+    // asks for one more.
+    app.git.repository_root = root;
+    app.git.ignore_rules.emplace(root.native());
+    app.git.refresh_job = std::make_shared<platform::ProcessCancel>();
 
     // A branch made after the watch began: its commit moves only a ref in
     // a folder that did not exist then.
     ASSERT_EQ(git("git checkout -q -b team/topic"), 0);
     release_next_batch();
+    app.git.refresh_again = app.git.full_refresh = false;
     ASSERT_EQ(git("git commit -q --allow-empty -m two"), 0);
     release_next_batch();
-    EXPECT_TRUE(app.stand_ins.called("refresh_git_status", {0, 1}));
+    EXPECT_TRUE(app.git.refresh_again);
+    EXPECT_TRUE(app.git.full_refresh);
 
     // What the commit left on its way is taken first.
     editor::test::write_file(root / "barrier.txt", "");

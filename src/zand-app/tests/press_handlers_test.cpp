@@ -300,7 +300,7 @@ TEST(PressHandlers, TheSidebarsSwitcherAndViews) {
     const Case cases[] = {
         {"files button", 1, true, 210, 20, {}, Focus::FileTree, 0},
         {"search button", 0, true, 240, 20, {}, Focus::SearchQuery, 1},
-        {"commit button", 0, true, 270, 20, {"refresh_git_status 0 0"}, Focus::GitPanelField, 2},
+        {"commit button", 0, true, 270, 20, {}, Focus::GitPanelField, 2},
         {"title", 0, true, 20, 60, {}, std::nullopt},
         // Match case searches again: the list empties for the empty query.
         {"search control", 1, true, 210, 90, {}, std::nullopt, 1, 0},
@@ -320,7 +320,9 @@ TEST(PressHandlers, TheSidebarsSwitcherAndViews) {
         w.app.layout.sidebar_resize_handle = {294, 0, 6, 800};
         w.app.hits.sidebar_title = {10, 50, 100, 20};
         w.app.sidebar.view = SidebarView(c.view);
-        w.app.panel_flags.repository_present = c.repository;
+        if (c.repository) w.app.git.repository_root = "/p";
+        // A refresh runs: the commit button asks for one more.
+        w.app.git.refresh_job = std::make_shared<platform::ProcessCancel>();
         w.app.panel_flags.repository.target = c.repository;
         w.app.folder = "/p";
         workspace::SearchResults& found = *w.app.search_panel.results;
@@ -334,6 +336,7 @@ TEST(PressHandlers, TheSidebarsSwitcherAndViews) {
         w.app.sidebar_panel_press(c.x, c.y);
         SCOPED_TRACE(c.name);
         EXPECT_EQ(w.calls(), c.calls);
+        EXPECT_EQ(w.app.git.refresh_again, std::string_view(c.name) == "commit button");
         EXPECT_EQ(w.app.focus, c.focus.value_or(Focus::Editor));
         EXPECT_EQ(w.app.sidebar.view, SidebarView(c.view_after == 255 ? c.view : c.view_after));
         EXPECT_EQ(w.app.search_panel.rows.size(), c.rows_after);
@@ -356,7 +359,7 @@ TEST(PressHandlers, TheSidebarsSwitcherAndViews) {
     std::vector<HitRect> growing = sidebar_view_buttons(w.app);
     ASSERT_EQ(growing.size(), 3u);
     EXPECT_EQ(growing[2].rect, (Rect{276, 15, 14, 22}));
-    w.app.panel_flags.repository_present = true;
+    w.app.git.repository_root = "/p";
     w.app.layout.sidebar = {0, 0, 60, 800};
     EXPECT_EQ(sidebar_view_buttons(w.app)[0].rect.x, 50) << "never over the sidebar toggle";
     w.app.sidebar.view = SidebarView::Commit;

@@ -276,7 +276,7 @@ TEST_F(ReplaceInFiles, TheReplaceButtonOfAFileRowReplacesTheWholeFile) {
     app.layout.sidebar_resize_handle = {294, 0, 6, 800};
     app.hits.sidebar_title = {10, 50, 100, 20};
     app.sidebar.view = SidebarView(1);
-    app.panel_flags.repository_present = true;
+    app.git.repository_root = root;
     app.panel_flags.repository.target = true;
     app.search_panel.replace_shown = true;
     app.sidebar_panel_press(300 - 29 - 22 + 1, 142 + 3);

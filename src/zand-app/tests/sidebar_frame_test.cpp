@@ -55,7 +55,8 @@ struct Side {
     }
     // The repository's button held at `g` of its growth (1: settled).
     void presence(float g, bool present = true) {
-        app.panel_flags.repository_present = present;
+        app.git.repository_root.reset();
+        if (present) app.git.repository_root = app.folder.value_or("/p");
         app.panel_flags.repository = {};
         app.panel_flags.repository.target = present;
         if (g < 1)
@@ -217,11 +218,13 @@ TEST(SidebarFrame, LinkedWorktreeWearsTheMainBadge) {
     Side s;
     s.app.sidebar.view = SidebarView::Commit;
     s.app.folder = "/w/feature";
-    s.app.stand_ins.worktrees = {"/w/api.git", "/w/feature"};
-    s.app.stand_ins.repository_workdir = "/w/feature/";
+    s.app.git.worktrees.resize(2);
+    s.app.git.worktrees[0].path = "/w/api.git";
+    s.app.git.worktrees[1].path = "/w/feature";
     s.paint();
     EXPECT_NE(s.text("FE"), nullptr) << "no repository: the folder's own badge";
     s.presence(1);
+    s.app.git.repository_root = "/w/feature/";
     s.paint();
     ASSERT_NE(s.text("AP"), nullptr);
     const size_t pair = folder_badge_color_index({}, "/w/api.git");
@@ -255,7 +258,7 @@ TEST(SidebarFrame, NarrowingDropsThePillThenElidesTheTitle) {
     s.app.folder = "/p/project";
     s.app.sidebar.view = SidebarView::Commit;
     s.presence(1);
-    s.app.stand_ins.git_branch = StandIns::GitBranch{.name = "main"};
+    s.app.git.status.emplace().head = {git::GitHead::Kind::Branch, "main"};
     // Title button 34 + 7 × 6.5 + 18 = 97.5 wide, pill 4 × 6 + 38 = 62; the
     // room is the width less 8 (limit), 4 and 8 (start).
     s.resize(200);
@@ -284,7 +287,7 @@ TEST(SidebarFrame, NarrowingDropsThePillThenElidesTheTitle) {
     EXPECT_EQ(chevron->shapes[0].line.x1, elided->rect.x + elided->rect.width + 9);
     EXPECT_LE(chevron->shapes[1].line.x1, 8 + 80);
 
-    s.app.stand_ins.git_branch = StandIns::GitBranch{.name = "0123456789abcdef", .detached = true};
+    s.app.git.status->head = {git::GitHead::Kind::Detached, "0123456789abcdef"};
     s.resize(300);
     s.paint();
     EXPECT_NE(s.text("(0123456)"), nullptr);

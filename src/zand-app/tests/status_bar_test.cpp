@@ -253,7 +253,8 @@ TEST(StatusBar, NoticeNeedsMoreThanSixtyPixels) {
 TEST(StatusBar, OnlySettledItemsOfSettledGroupsTakeHoverAndPresses) {
     Bar bar;
     bar.open("text");
-    bar.app.stand_ins.git_branch.emplace().name = "main";
+    bar.app.git.repository_root = "/p";
+    bar.app.git.status.emplace().head = {git::GitHead::Kind::Branch, "main"};
     bar.app.panel_flags.repository.set_target(true, start_animation(bar.app, PanelFlags::PANEL_DURATION));
     bar.app.frame.hover_target = {PointerTargetKind::StatusItem, 1};
 
@@ -315,7 +316,8 @@ TEST(StatusBar, PositionGrowsOnceThenKeepsItsWidth) {
     };
     // The branch stands left of the position: its box shows where the
     // position item begins.
-    bar.app.stand_ins.git_branch.emplace().name = "main";
+    bar.app.git.repository_root = "/p";
+    bar.app.git.status.emplace().head = {git::GitHead::Kind::Branch, "main"};
     bar.app.panel_flags.repository.set_target(true, Animation{});
     place(8, 8);
     bar.settle();

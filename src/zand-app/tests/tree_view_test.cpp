@@ -289,8 +289,8 @@ TEST(TreeView, GitStatesGiveMarkersAndNameColours) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.letter);
         TreeView t({"dir/", "f.txt"});
-        t.app.stand_ins.tree_git_states.states[t.path("f.txt")] = uint8_t(c.state);
-        t.app.stand_ins.tree_git_states.states[t.path("dir")] = uint8_t(c.state);
+        t.app.git.path_states.states[t.path("f.txt")] = uint8_t(c.state);
+        t.app.git.path_states.states[t.path("dir")] = uint8_t(c.state);
         t.paint();
         const CanvasOp* letter = t.text(c.letter);
         ASSERT_NE(letter, nullptr);
@@ -308,7 +308,7 @@ TEST(TreeView, GitStatesGiveMarkersAndNameColours) {
 TEST(TreeView, NameColourByActiveFileIgnoredAndCutPaths) {
     TreeView t({"build/out/a.o", "main.c", "b.c"}, {"build", "build/out"});
     test::open_document(t.app, "", t.path("main.c"));
-    TreeGitStates& git = t.app.stand_ins.tree_git_states;
+    TreeGitStates& git = t.app.git.path_states;
     git.root = t.tree().root;
     git.ignored.insert(t.path("build"));
     git.states[t.path("b.c")] = uint8_t(TreeGitState::Modified);
@@ -338,7 +338,7 @@ TEST(TreeView, AHoveredNameUnderTheMarkerHidesItAndRunsToTheEdge) {
     // Depth 2: the name starts at 80 and runs to 80 + 100, past the marker.
     TreeView t({"a/b/" + std::string(100, 'n')}, {"a", "a/b"});
     const std::string name(100, 'n');
-    t.app.stand_ins.tree_git_states.states[t.path("a/b/" + name)] = uint8_t(TreeGitState::Modified);
+    t.app.git.path_states.states[t.path("a/b/" + name)] = uint8_t(TreeGitState::Modified);
     const size_t row = t.row("a/b/" + name);
     const float row_y = LIST_Y + 48;
     auto fade_columns = [&] {

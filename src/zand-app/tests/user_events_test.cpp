@@ -62,12 +62,8 @@ TEST(UserEvents, EachWindowEventCallsItsHandlerOnceWithThePayloadMoved) {
          },
          [](auto& b) { return as<E::OpenFolderAnswer>(b).folder.empty(); }},
         // FormatFinished and ToolChoice: format_window_test.cpp sees the
-        // result applied and the answer recorded.
-        {"refresh_git_status 1 0",
-         [] {
-             return E::RepositoryTrustAnswer{"/r", 9, true};
-         },
-         [](auto& b) { return as<E::RepositoryTrustAnswer>(b).root.empty(); }},
+        // result applied and the answer recorded. RepositoryTrustAnswer:
+        // git_status_window_test.cpp sees the trust recorded and the refresh.
         // WatchEvent: app_host_test.cpp sees its debounce armed.
         // FileDialogResult and FileDialogFailed: desktop_actions_test.cpp
         // sees their answers taken. ReopenWithEncoding: reopen_encoding_test.cpp sees the reread it
@@ -109,13 +105,6 @@ TEST(UserEvents, EachJobResultIsDrainedByOnJobResult) {
         UserEvent::Body event;
     };
     std::vector<Row> rows;
-    rows.push_back({"apply_git_status_result /r",
-                    [](App& a) {
-                        git::GitStatusResult r;
-                        r.root = "/r";
-                        a.results.status.sender.send(std::move(r));
-                    },
-                    E::GitStatusFinished{}});
     rows.push_back({"apply_file_diff_reply /r/a",
                     [](App& a) {
                         git::GitFileDiffReply r;
@@ -142,6 +131,7 @@ TEST(UserEvents, EachJobResultIsDrainedByOnJobResult) {
                     E::GitResultsReady{}});
     rows.push_back({"apply_git_log_result 0", [](App& a) { a.results.history.sender.send({}); },
                     E::GitLogResultsReady{}});
+    // GitStatusFinished applies the statuses for real (git_status_window_test.cpp).
     // TreeListingsReady applies the listings for real (TreeListings.*).
     // SavesFinished applies the save results for real (SaveDocuments.OneWakeUp...),
     // and so does ReplaceResultsReady (JobResults.ReplaceChannelsStayUntilTheirJobHasSent).

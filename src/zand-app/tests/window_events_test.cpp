@@ -66,6 +66,9 @@ TEST(WindowEvents, GainingTheFocusCatchesUp) {
         Window w;
         w.app.handle_window_event(FocusChanged{false});
         w.app.stand_ins.calls.clear();
+        // A repository whose refresh runs: a request asks for one more.
+        w.app.git.repository_root = "/p";
+        w.app.git.refresh_job = std::make_shared<platform::ProcessCancel>();
         w.app.terminal.visible = c.panel_shown;
         give_terminal_tabs(w.app, c.terminal_tabs);
         w.app.terminal.active = 1;
@@ -77,7 +80,8 @@ TEST(WindowEvents, GainingTheFocusCatchesUp) {
         w.app.handle_window_event(FocusChanged{true});
         EXPECT_TRUE(w.app.window_focused);
         // Rechecked: without a watcher the Git status is listed afresh.
-        EXPECT_TRUE(w.called("refresh_git_status 0 1"));
+        EXPECT_TRUE(w.app.git.refresh_again);
+        EXPECT_TRUE(w.app.git.full_refresh);
         EXPECT_EQ(c.terminal_tabs > 1 && w.app.terminal.tabs[1].activity == 2, c.notified);
         EXPECT_EQ(w.app.notices.error.text, "disk full");
         EXPECT_FALSE(w.app.deferred_error);

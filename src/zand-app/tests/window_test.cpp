@@ -510,8 +510,8 @@ TEST(Upkeep, PanelFlags) {
     EXPECT_FALSE(b.app.panel_flags.terminal_setting.movement.running());
     EXPECT_FALSE(b.app.next_frame_at);
 
-    b.app.panel_flags.git_operation_running = true;
-    b.app.panel_flags.repository_present = true;
+    b.app.git.busy_operation = "pulling";
+    b.app.git.repository_root = "/p";
     b.app.redraw();
     const ToggleAnimation& git = b.app.panel_flags.git_operation;
     const ToggleAnimation& repo = b.app.panel_flags.repository;

@@ -70,7 +70,7 @@ std::filesystem::path canonical_or_normal(const std::filesystem::path& path) {
 
 // Whether the window's last git status lists the file as unmerged.
 bool listed_unmerged(const App& app, const std::filesystem::path& document_path) {
-    const std::optional<git::GitStatus>& status = app.stand_ins.git_status;
+    const std::optional<git::GitStatus>& status = app.git.status;
     if (!status) return false;
     return std::ranges::any_of(status->entries, [&](const git::GitStatusEntry& entry) {
         const bool unmerged =

@@ -348,7 +348,7 @@ void App::draw_status_bar(render::Canvas& canvas) {
 
     // 9. Branch.
     {
-        const StandIns::GitBranch* branch = git_branch_status(*this);
+        const std::optional<GitBranchStatus> branch = git_branch_status(*this);
         std::string& text = texts.branch;
         text.clear();
         if (branch) {
@@ -364,7 +364,7 @@ void App::draw_status_bar(render::Canvas& canvas) {
             if (branch->running_task || branch->operation) {
                 const int operation = branch->running_task ? -1 : int(*branch->operation);
                 std::string_view activity = texts.branch_activity.get(
-                    {language, branch->running_task.value_or(std::string()), operation}, [&] {
+                    {language, branch->running_task ? *branch->running_task : std::string(), operation}, [&] {
                         if (branch->running_task)
                             return i18n::format_message_current(
                                 "workspace-status-branch-running",
@@ -384,7 +384,7 @@ void App::draw_status_bar(render::Canvas& canvas) {
         }
         ToggleAnimation& flag = panel_flags.repository;
         const float value = flag.value(now);
-        const bool has_text = branch != nullptr;
+        const bool has_text = branch.has_value();
         const float reveal = !flag.idle() ? value : has_text ? 1.0f : 0.0f;
         const float reveal_alpha = panel_reveal_alpha(flag, has_text);
         items.clear();

@@ -5,6 +5,7 @@
 #include "zand-app/view/hit_rect.h"
 #include "zand-app/view/status_items.h"
 #include "zand-editor/files/text_encoding.h"
+#include "zand-git/repository.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-render/geometry.h"
 
@@ -75,9 +76,6 @@ struct StatusBarState {
     StatusBarTexts texts;
     // This frame's items, kept for their buffers.
     std::vector<StatusItem> scratch;
-    // Which stand-in queries have recorded their call: the bar asks every
-    // frame, the record needs them once.
-    uint8_t stand_ins_recorded = 0;
 };
 
 // What the status bar asks of the navigation (editor/navigation/key_path.cpp).
@@ -88,9 +86,22 @@ std::optional<std::string_view> toml_key_path_at(App& app, const editor::Documen
 // The breadcrumb segment whose menu is open.
 std::optional<size_t> open_key_path_menu(const App& app);
 
+// The branch segment's facts, read from the window's last Git status:
+// views into it, valid until the status changes.
+struct GitBranchStatus {
+    // The branch, or the detached commit's short id.
+    std::string_view name;
+    bool detached = false;
+    uint32_t ahead = 0, behind = 0;
+    // The running Git operation's label.
+    const std::string* running_task = nullptr;
+    std::optional<git::GitOperation> operation;
+};
+// None without a repository, a status, or a branch or detached HEAD
+// (git/branch_status.cpp).
+std::optional<GitBranchStatus> git_branch_status(const App& app);
+
 // What it asks of subsystems still to come (view/status_bar_stand_ins.cpp).
-// The window's repository's current branch; none without one.
-const StandIns::GitBranch* git_branch_status(App& app);
 // The status item whose menu is open (its hit id).
 std::optional<uint8_t> open_status_item_menu(const App& app);
 

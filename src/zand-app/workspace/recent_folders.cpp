@@ -1,10 +1,9 @@
-// Recent folders, the start page's actions and trusted repositories: each
-// change of the state file goes through its locked update, and the window's
-// copy changes even when the file cannot be written.
+// Recent folders and the start page's actions: each change of the state
+// file goes through its locked update, and the window's copy changes even
+// when the file cannot be written.
 
 #include "zand-app/app/app.h"
 #include "zand-config/state_file.h"
-#include "zand-git/runner.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/path_display.h"
 
@@ -87,17 +86,6 @@ void App::open_recent_in_new_window(uint64_t index) {
         shared->queue_open_in_new_window(std::move(entry));
     else
         forget_missing_recent(entry);
-}
-
-void App::apply_trust_answer(fs::path root, uint64_t fingerprint, bool allowed) {
-    if (!allowed) return;
-    config::update_state_file(state_path, state,
-                              [&](config::AppState& s) { s.trust_repository(root, fingerprint); });
-    // Before git is located there is no cache to tell.
-    if (std::optional<git::GitContext> context = git::git_context_cached(*git.context_slot))
-        if (context->trust) context->trust->set_trusted(root.native(), fingerprint);
-    git.trust_changed = true;
-    refresh_git_status();
 }
 
 } // namespace zand::app

@@ -100,12 +100,12 @@ void refresh_change_markers(App& app, const editor::Document& doc) {
             });
         return;
     }
-    const std::optional<std::string>& root = app.stand_ins.git_root;
+    const std::optional<std::filesystem::path>& root = app.git.repository_root;
     if (!root || markers.head_text_requests.contains(path)) return;
     markers.head_text_requests.insert(path);
     git::GitHeadTextRequest request;
     request.sender = markers.head_text_sender;
-    request.root = *root;
+    request.root = root->native();
     request.path = path;
     request.generation = markers.generation;
     request.encoding = doc.encoding;

@@ -7,6 +7,7 @@
 #include "zand-app/sidebar/view_buttons.h"
 #include "zand-app/view/controls.h"
 #include "zand-app/view/icons.h"
+#include "zand-app/view/status_bar.h"
 #include "zand-app/view/text_drawing.h"
 #include "zand-app/view/themes.h"
 #include "zand-app/view/workspace/sidebar_pictograms.h"
@@ -132,12 +133,13 @@ struct BadgeSource {
 
 BadgeSource badge_source(const App& app, const SidebarTitle& title) {
     const std::filesystem::path folder = app.folder.value_or(std::filesystem::path());
-    const std::vector<std::filesystem::path>& worktrees = app.stand_ins.worktrees;
-    const std::optional<std::filesystem::path>& workdir = app.stand_ins.repository_workdir;
-    if (app.panel_flags.repository_present && workdir && worktrees.size() > 1) {
+    // The worktree list has the main worktree first.
+    const std::vector<git::GitWorktree>& worktrees = app.git.worktrees;
+    const std::optional<std::filesystem::path>& workdir = app.git.repository_root;
+    if (workdir && worktrees.size() > 1) {
         for (size_t i = 1; i < worktrees.size(); ++i)
-            if (platform::paths_equal(worktrees[i].native(), workdir->native()))
-                return {worktrees.front(), workspace::repo_name_from_path(worktrees.front().native()), true};
+            if (platform::paths_equal(worktrees[i].path, workdir->native()))
+                return {worktrees.front().path, workspace::repo_name_from_path(worktrees.front().path), true};
     }
     return {folder, title.title, false};
 }
@@ -229,7 +231,7 @@ void draw_view_switcher(App& app, render::Canvas& canvas, const Rect& sidebar) {
                 const float scale =
                     ((1 - COMMIT_GROWTH_START) * presence + COMMIT_GROWTH_START) * COMMIT_SCALE;
                 OpacityScope fade(canvas, panel_reveal_alpha(app.panel_flags.repository,
-                                                             app.panel_flags.repository_present));
+                                                             app.git.repository_root.has_value()));
                 draw_branch_icon(canvas, ink, std::nullopt, render::intersect_clip(sidebar, r), cx, cy, scale,
                                  ICON_STROKE);
                 break;
@@ -255,12 +257,11 @@ SidebarTitle sidebar_title_model(const App& app, render::FontSet& fonts) {
     } else {
         title.has_folder = true;
         title.title = platform::path_file_name_lossy(*app.folder);
-        if (app.sidebar.view == SidebarView::Commit && app.panel_flags.repository_present &&
-            app.stand_ins.git_branch) {
-            const StandIns::GitBranch& branch = *app.stand_ins.git_branch;
-            const std::string name = platform::utf8_lossy(branch.name);
+        const std::optional<GitBranchStatus> branch = git_branch_status(app);
+        if (app.sidebar.view == SidebarView::Commit && branch) {
+            const std::string name = platform::utf8_lossy(branch->name);
             title.branch_label =
-                branch.detached ? "(" + std::string(first_chars(name, SHORT_COMMIT_ID)) + ")" : name;
+                branch->detached ? "(" + std::string(first_chars(name, SHORT_COMMIT_ID)) + ")" : name;
             title.branch_width = text_width(fonts, *title.branch_label, app.fonts.ui_font_size_small);
         }
     }
