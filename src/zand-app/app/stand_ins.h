@@ -184,9 +184,8 @@ struct StandIns {
     std::optional<uint64_t> merge_view_row;
 
     // ---- The sidebar (git/sidebar_stand_ins.cpp and the views' own).
-    // Git's tree states and the changes count.
+    // Git's tree states.
     TreeGitStates tree_git_states;
-    uint64_t git_change_count = 0;
     // -- sidebar frame --
     // The repository's worktrees (the main one first) and its work tree:
     // the sidebar badge of a linked worktree shows the main one's.
