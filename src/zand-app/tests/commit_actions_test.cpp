@@ -278,7 +278,9 @@ TEST(CommitThread, CommitAndPushPushesOnlyAfterASuccess) {
         std::vector<std::string> want{"refresh_git_status 0 1"};
         if (!fails) want.insert(want.begin(), "start_git_remote_op 1");
         EXPECT_EQ(w.calls(), want);
-        if (fails) EXPECT_TRUE(w.error().starts_with("Couldn’t commit: ")) << w.error();
+        if (fails) {
+            EXPECT_TRUE(w.error().starts_with("Couldn’t commit: ")) << w.error();
+        }
     }
     // No commit started: nothing waits to be pushed.
     CommitWindow w;
