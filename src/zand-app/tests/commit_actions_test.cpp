@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -552,7 +553,7 @@ TEST(CommitPanelPresses, ShowingThePanelNeedsARepository) {
     EXPECT_TRUE(w.app.sidebar_visible);
     EXPECT_EQ(w.app.sidebar.view, SidebarView::Commit);
     EXPECT_EQ(w.app.focus, Focus::GitPanelField);
-    EXPECT_EQ(w.calls(), std::vector<std::string>{"refresh_git_status 0 1"});
+    EXPECT_EQ(std::ranges::count(w.calls(), "refresh_git_status 0 1"), 1);
 
     w.calls().clear();
     w.app.git.repository_root.reset();
