@@ -138,8 +138,8 @@ derive_recent_paths(std::span<const std::optional<std::filesystem::path>> tab_pa
 
 enum class PreviewMode : uint8_t { Source, Split, Preview };
 
-// The remote operations of the commit panel.
-enum class GitRemoteOp : uint8_t { Fetch, Push, Pull, Continue, Abort };
+// The remote operations of the commit panel; Sync is its sync button's.
+enum class GitRemoteOp : uint8_t { Fetch, Push, Pull, Continue, Abort, Sync };
 
 // A new window's documents: its document list and, beside it, the folder
 // slot holding the folder's file tree.
@@ -756,6 +756,9 @@ struct App {
     void confirm_rollback(std::vector<std::string> paths);
     void rollback_paths(std::vector<std::string> paths);
     void show_commit_panel();
+    // A commit waiting for a background save of one of its files goes on
+    // once every such save wrote its file, and is dropped when one failed.
+    void commit_after_save(uint64_t document, bool written);
     // Operations the panel starts (git/operations.cpp) and the last-commit
     // read after HEAD moved (git/status_results.cpp).
     void start_git_rebase_continue(std::string label, std::vector<std::string> paths);
@@ -1265,8 +1268,8 @@ struct App {
     const std::optional<std::string>& tree_external_drop_folder() const;
     // -- tabs and prompt --
     // What the sidebar asks of Git: the tree's path states
-    // (git/status_results.cpp); the changes count's text (none without
-    // changes) and the commit view's body (git/sidebar_stand_ins.cpp).
+    // (git/status_results.cpp), the changes count's text (none without
+    // changes; git/commit_actions.cpp) and the commit view's body.
     const TreeGitStates& tree_git_states() const;
     std::optional<std::string> git_change_count_badge() const;
     void draw_commit_panel(render::Canvas& canvas);
@@ -1486,9 +1489,9 @@ struct App {
     void start_branch_op(BranchOp operation, git::GitBranchRef branch);
     void start_stash_op(StashOpCode operation, git::GitStash stash);
     void start_git_remote_op(MenuActionTag action);
-    void rollback_command(MenuActionTag action);
-    void start_amend_prefill(MenuActionTag action);
-    void commit_list_menu_action(MenuActionTag action, const std::optional<std::filesystem::path>& row);
+    void commit_panel_menu_action(MenuActionTag action);
+    void commit_options_menu_action(MenuActionTag action);
+    void commit_list_menu_action(const MenuAction& action, const std::optional<std::filesystem::path>& row);
     void set_git_log_branch_filter(std::optional<std::string> branch);
     void set_git_form_base_branch(std::optional<std::string> branch);
     void set_git_log_author_filter(std::optional<std::string> author);

@@ -167,8 +167,6 @@ struct StandIns {
     std::optional<uint64_t> merge_view_row;
 
     // ---- The sidebar (git/sidebar_stand_ins.cpp and the views' own).
-    // Git's changes count.
-    uint64_t git_change_count = 0;
     // -- sidebar frame --
     // -- search view --
     // -- file tree view --

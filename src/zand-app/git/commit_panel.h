@@ -201,6 +201,15 @@ struct CommitPanel {
     // -- what the last paint left --
     std::vector<CommitHit> hits;
 
+    // A commit whose files are still being written by background saves:
+    // the documents not yet reported written and the message as pressed.
+    // It goes on once none is left (the panel stays busy meanwhile).
+    struct PendingCommit {
+        std::set<uint64_t> documents;
+        std::string message;
+    };
+    std::optional<PendingCommit> pending_commit;
+
     // Checks or unchecks one path; raises the check version on a change.
     void set_checked(const std::string& path, bool checked);
     // The file has hunks left out of the commit.

@@ -11,10 +11,6 @@ void App::open_diff_tab() {
     stand_ins.record("open_diff_tab", {int64_t(taken)});
 }
 
-void App::rollback_checked_changes(std::vector<std::filesystem::path> paths) {
-    stand_ins.record("rollback_checked_changes", joined_paths(paths));
-}
-
 void App::start_git_remote_op(GitRemoteOp operation) {
     stand_ins.record("start_git_remote_op", {int64_t(operation)});
 }
@@ -30,25 +26,6 @@ void App::remove_worktree(std::filesystem::path worktree, std::optional<std::str
 
 void App::apply_file_diff_reply(git::GitFileDiffReply reply) {
     stand_ins.record("apply_file_diff_reply", reply.path);
-}
-
-void App::apply_commit_result(git::CommitPanelResult result) {
-    std::string what = std::visit(
-        [](auto& kind) -> std::string {
-            using K = std::decay_t<decltype(kind)>;
-            if constexpr (std::is_same_v<K, git::CommitPanelResult::LastMessage>)
-                return "last_message " + kind.message;
-            else if constexpr (std::is_same_v<K, git::CommitPanelResult::LastCommit>)
-                return "last_commit " + kind.root;
-            else if constexpr (std::is_same_v<K, git::CommitPanelResult::Commit>)
-                return "commit " + kind.root;
-            else if constexpr (std::is_same_v<K, git::CommitPanelResult::UndoCommit>)
-                return "undo_commit " + kind.root;
-            else
-                return "rollback " + kind.root;
-        },
-        result.kind);
-    stand_ins.record("apply_commit_result", what);
 }
 
 void App::apply_git_job_result(git::GitJobResult result) {

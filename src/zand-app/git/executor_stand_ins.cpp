@@ -33,9 +33,6 @@ void App::open_file_history_of_tab() {
 void App::toggle_blame() {
     stand_ins.record("toggle_blame");
 }
-void App::focus_commit_message() {
-    stand_ins.record("focus_commit_message");
-}
 void App::revert_diff_hunk_at_caret() {
     stand_ins.record("revert_diff_hunk_at_caret");
 }
@@ -85,16 +82,6 @@ void App::start_stash_op(StashOpCode operation, git::GitStash stash) {
 }
 void App::start_git_remote_op(MenuActionTag action) {
     stand_ins.record("start_git_remote_op_action", {int64_t(action)});
-}
-void App::rollback_command(MenuActionTag action) {
-    stand_ins.record("rollback_command", {int64_t(action)});
-}
-void App::start_amend_prefill(MenuActionTag action) {
-    stand_ins.record("start_amend_prefill", {int64_t(action)});
-}
-void App::commit_list_menu_action(MenuActionTag action, const std::optional<std::filesystem::path>& row) {
-    stand_ins.record("commit_list_menu_action",
-                     std::to_string(int(action)) + "," + (row ? row->string() : ""));
 }
 void App::set_git_log_branch_filter(std::optional<std::string> branch) {
     stand_ins.record("set_git_log_branch_filter", branch.value_or(""));

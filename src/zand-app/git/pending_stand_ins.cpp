@@ -53,26 +53,6 @@ void App::toggle_commit_directory_checkbox(size_t row) {
     stand_ins.record("toggle_commit_directory_checkbox", {int64_t(row)});
 }
 
-void App::start_git_commit(git::CommitRequest request) {
-    stand_ins.record("start_git_commit", request.message);
-}
-
-void App::start_undo_commit() {
-    stand_ins.record("start_undo_commit");
-}
-
-void App::confirm_rollback(std::vector<std::string> paths) {
-    stand_ins.record("confirm_rollback", {int64_t(paths.size())});
-}
-
-void App::rollback_paths(std::vector<std::string> paths) {
-    stand_ins.record("rollback_paths", {int64_t(paths.size())});
-}
-
-void App::show_commit_panel() {
-    stand_ins.record("show_commit_panel");
-}
-
 void App::start_git_rebase_continue(std::string label, std::vector<std::string> paths) {
     stand_ins.record("start_git_rebase_continue", label + " " + std::to_string(paths.size()));
 }
@@ -102,18 +82,6 @@ float commit_list_max_scroll(App&) {
 }
 
 bool commit_list_has_multi_selection(const App&) {
-    return false;
-}
-
-std::optional<std::string> commit_blocker_text(const App&) {
-    return std::nullopt;
-}
-
-std::optional<std::pair<uint32_t, uint32_t>> commit_panel_sync_counts(const App&) {
-    return std::nullopt;
-}
-
-bool git_sync_running(const App&) {
     return false;
 }
 

@@ -9,10 +9,6 @@ void App::filter_git_log_from_field() {
     stand_ins.record("filter_git_log_from_field");
 }
 
-void App::commit_checked() {
-    stand_ins.record("commit_checked");
-}
-
 void App::commit_list_select_first_visible() {
     stand_ins.record("commit_list_select_first_visible");
     stand_ins.git_state.selected_rows = 1;

@@ -64,9 +64,6 @@ bool App::git_details_press(uint8_t count, float x, float y) {
     return stand_ins.git_details_selects;
 }
 
-void App::commit_panel_action(const GitPanelTarget& target) {
-    stand_ins.record("commit_panel_action", {target.kind, int64_t(target.value)});
-}
 void App::run_conflict_action(const ConflictActionRef& action) {
     stand_ins.record("run_conflict_action", {int64_t(action.kind), action.side, int64_t(action.index)});
 }

@@ -111,14 +111,17 @@ TEST(FindFieldKeys, ShiftEnterInTheReplaceFieldStillReplaces) {
 
 TEST(CommitMessageKeys, EnterBreaksTheLineAndCtrlEnterCommits) {
     Keys k;
+    // A clean repository: the commit is asked for and refused for want of
+    // checked files.
+    k.app.git.status = git::GitStatus{};
     k.app.focus = Focus::GitPanelField;
     send_input(k.app, text("fix"));
     k.press(NamedKey::Enter);
     send_input(k.app, text("body"));
     EXPECT_EQ(k.app.git_fields.commit_message.text, "fix\nbody");
-    EXPECT_TRUE(k.calls().empty());
+    EXPECT_FALSE(k.app.notices.info.text);
     k.press(NamedKey::Enter, C);
-    EXPECT_EQ(k.calls(), std::vector<std::string>{"commit_checked"});
+    EXPECT_EQ(k.app.notices.info.text.value_or(""), "No files selected to commit");
     EXPECT_EQ(k.app.git_fields.commit_message.text, "fix\nbody");
 }
 

@@ -309,7 +309,7 @@ TEST(PressHandlers, TheSidebarsSwitcherAndViews) {
         {"dismiss button", 1, true, 300 - 29 + 1, LIST + 3, {}, std::nullopt, 1, 0},
         {"below the last row", 1, true, 100, LIST + 3 * 24 + 1, {}, std::nullopt},
         {"commit message", 2, true, 100, 100, {}, Focus::GitPanelField},
-        {"git panel target", 2, true, 100, 300, {"commit_panel_action 3 9"}, std::nullopt},
+        {"git panel target", 2, true, 100, 300, {"toggle_commit_view_mode"}, std::nullopt},
         {"the splitter", 2, true, 297, 300, {}, std::nullopt},
         {"beside the sidebar", 2, true, 400, 300, {}, std::nullopt},
     };
@@ -331,7 +331,8 @@ TEST(PressHandlers, TheSidebarsSwitcherAndViews) {
         rebuild_search_rows(w.app.search_panel);
         w.app.search_panel.replace_shown = true;
         w.app.stand_ins.commit_message_box = {8, 90, 284, 60};
-        w.app.hits.git_panel = {{{0, 280, 292, 40}, PointerTarget::git_panel({3, 9, 0})}};
+        // The view-mode button's target.
+        w.app.hits.git_panel = {{{0, 280, 292, 40}, PointerTarget::git_panel({1, 0, 0})}};
         w.app.focus = Focus::Editor;
         w.app.sidebar_panel_press(c.x, c.y);
         SCOPED_TRACE(c.name);

@@ -152,7 +152,7 @@ TEST(SidebarFrame, ChangeDotNeedsAFullButtonAndChanges) {
     };
     s.presence(1);
     EXPECT_EQ(dots(), 0u) << "no changes";
-    s.app.stand_ins.git_change_count = 3;
+    s.app.git.status.emplace().entries.resize(3);
     ASSERT_EQ(dots(), 1u);
     const Rect commit = sidebar_view_buttons(s.app)[2].rect;
     const CanvasOp* dot = s.fills(5, 5).front();

@@ -71,8 +71,8 @@ TEST(UserEvents, EachWindowEventCallsItsHandlerOnceWithThePayloadMoved) {
         // written or left.
         {"on_preview_ready 0", [] { return E::PreviewReady{}; }},
         {"open_diff_tab 0", [] { return E::DiffReady{}; }},
-        {"rollback_checked_changes /r/a", [] { return E::RollbackConfirmed{{"/r/a"}}; },
-         [](auto& b) { return as<E::RollbackConfirmed>(b).paths.empty(); }},
+        // RollbackConfirmed: commit_actions_test.cpp sees the files rolled
+        // back.
         {"start_git_remote_op 4", [] { return E::AbortOperationConfirmed{}; }},
         {"start_git_log_checkout_op 1 abc fix",
          [] {
@@ -112,9 +112,8 @@ TEST(UserEvents, EachJobResultIsDrainedByOnJobResult) {
                         a.results.file_diff.sender.send(std::move(r));
                     },
                     E::FileDiffFinished{}});
-    rows.push_back({"apply_commit_result last_message m",
-                    [](App& a) { a.results.commit.sender.send({git::CommitPanelResult::LastMessage{"m"}}); },
-                    E::CommitJobFinished{}});
+    // CommitJobFinished applies the commit results for real
+    // (JobResults.TwoResultsOfOneChannel... and commit_actions_test.cpp).
     rows.push_back({"apply_head_text_reply /r/a",
                     [](App& a) {
                         git::GitHeadTextReply r;
@@ -256,20 +255,24 @@ TEST(UserEvents, TheRunningTerminalsAnswerTakesThePendingClose) {
 
 TEST(JobResults, TwoResultsOfOneChannelApplyInSendOrderOnTheFirstEvent) {
     App app = window();
+    // Amend takes each last message into the commit message, one edit each.
+    app.commit_panel.amend = true;
     app.results.commit.sender.send({git::CommitPanelResult::LastMessage{"first"}});
     app.results.commit.sender.send({git::CommitPanelResult::LastMessage{"second"}});
     app.needs_redraw = false;
     UserEvent one(UserEvent::CommitJobFinished{});
     app.on_job_result(one);
-    EXPECT_EQ(app.stand_ins.calls, (std::vector<std::string>{"apply_commit_result last_message first",
-                                                             "apply_commit_result last_message second"}));
+    TextField& message = app.git_fields.commit_message;
+    EXPECT_EQ(message.text, "second");
     EXPECT_TRUE(app.needs_redraw);
     // The second job's own event finds the channel empty, yet redraws.
     app.needs_redraw = false;
     UserEvent two(UserEvent::CommitJobFinished{});
     app.on_job_result(two);
-    EXPECT_EQ(app.stand_ins.calls.size(), 2u);
+    EXPECT_EQ(message.text, "second");
     EXPECT_TRUE(app.needs_redraw);
+    ASSERT_TRUE(message.undo());
+    EXPECT_EQ(message.text, "first");
 }
 
 TEST(JobResults, AnEmptyChannelOrAnEventOfNoJobChangesNothing) {

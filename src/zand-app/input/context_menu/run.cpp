@@ -251,10 +251,10 @@ void App::run_menu_action(const MenuAction& action) {
         }
         break;
     case MenuKindTag::CommitPanelMenu:
-        rollback_command(action.tag);
+        commit_panel_menu_action(action.tag);
         break;
     case MenuKindTag::CommitOptionsMenu:
-        start_amend_prefill(action.tag);
+        commit_options_menu_action(action.tag);
         break;
     case MenuKindTag::TreeToolsMenu:
         if (std::optional<uint8_t> code = tree_tool_code(action.tag)) run_tree_tool(*code);
@@ -264,7 +264,7 @@ void App::run_menu_action(const MenuAction& action) {
             activate_tab(action.index);
         break;
     case MenuKindTag::ChangeListMenu:
-        commit_list_menu_action(action.tag, kind.path);
+        commit_list_menu_action(action, kind.path);
         break;
     case MenuKindTag::LogBranchFilterMenu:
         if (action.tag == MenuActionTag::LogBranchFilter)

@@ -193,6 +193,11 @@ void App::on_save_finished(SaveJobResult result) {
     const uint64_t id = result.document_id;
     saves_in_flight.erase(id);
     editor::Document* doc = document_by_id(documents, id);
+    // A commit waiting for this file reads it only once it holds the text.
+    const bool written = result.outcome && (!doc || (doc->path && platform::paths_equal(
+                                                                  doc->path->native(), result.requested_path.native())));
+    commit_after_save(id, written);
+    doc = document_by_id(documents, id);
     if (!doc) return;
     const std::string name = doc->display_name();
     const bool same_path =
