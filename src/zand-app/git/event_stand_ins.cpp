@@ -15,11 +15,12 @@ void App::rollback_checked_changes(std::vector<std::filesystem::path> paths) {
     stand_ins.record("rollback_checked_changes", joined_paths(paths));
 }
 
-void App::start_git_remote_op(GitRemoteOp operation) {
-    stand_ins.record("start_git_remote_op", {int64_t(operation)});
-}
-
 void App::start_git_log_checkout_op(GitLogOperation operation) {
+    // A stash drop confirmed in the branch menu runs now.
+    if (operation.kind == GitLogOperation::Kind::DropStash) {
+        start_git_stash_drop(std::move(operation.reference), std::move(operation.name));
+        return;
+    }
     stand_ins.record("start_git_log_checkout_op",
                      std::to_string(int(operation.kind)) + " " + operation.reference + " " + operation.name);
 }
@@ -53,10 +54,6 @@ void App::apply_commit_result(git::CommitPanelResult result) {
         },
         result.kind);
     stand_ins.record("apply_commit_result", what);
-}
-
-void App::apply_git_job_result(git::GitJobResult result) {
-    stand_ins.record("apply_git_job_result", result.label);
 }
 
 void App::apply_git_log_result(git::GitLogResult result) {

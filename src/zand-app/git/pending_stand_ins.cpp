@@ -73,10 +73,6 @@ void App::show_commit_panel() {
     stand_ins.record("show_commit_panel");
 }
 
-void App::start_git_rebase_continue(std::string label, std::vector<std::string> paths) {
-    stand_ins.record("start_git_rebase_continue", label + " " + std::to_string(paths.size()));
-}
-
 void App::start_git_last_commit_info() {
     stand_ins.record("start_git_last_commit_info");
 }

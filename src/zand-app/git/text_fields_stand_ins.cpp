@@ -15,7 +15,7 @@ void App::commit_checked() {
 
 void App::commit_list_select_first_visible() {
     stand_ins.record("commit_list_select_first_visible");
-    stand_ins.git_state.selected_rows = 1;
+    if (!commit_panel.selected) commit_panel.selected.emplace();
 }
 
 void App::commit_list_open_diff() {

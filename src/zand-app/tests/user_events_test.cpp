@@ -77,7 +77,7 @@ TEST(UserEvents, EachWindowEventCallsItsHandlerOnceWithThePayloadMoved) {
         {"open_diff_tab 0", [] { return E::DiffReady{}; }},
         {"rollback_checked_changes /r/a", [] { return E::RollbackConfirmed{{"/r/a"}}; },
          [](auto& b) { return as<E::RollbackConfirmed>(b).paths.empty(); }},
-        {"start_git_remote_op 4", [] { return E::AbortOperationConfirmed{}; }},
+        // AbortOperationConfirmed: git_operations_test.cpp sees the abort run.
         {"start_git_log_checkout_op 1 abc fix",
          [] {
              return E::GitLogOp{{GitLogOperation::Kind::CheckoutDetached, "abc", "fix"}};
@@ -133,13 +133,7 @@ TEST(UserEvents, EachJobResultIsDrainedByOnJobResult) {
                         a.results.head_texts.sender.send(std::move(r));
                     },
                     E::ChangeMarkersReady{}});
-    rows.push_back({"apply_git_job_result fetch",
-                    [](App& a) {
-                        git::GitJobResult r;
-                        r.label = "fetch";
-                        a.results.git_results.sender.send(std::move(r));
-                    },
-                    E::GitResultsReady{}});
+    // GitResultsReady applies the operation results for real (GitOperations.*).
     rows.push_back({"apply_git_log_result 0", [](App& a) { a.results.history.sender.send({}); },
                     E::GitLogResultsReady{}});
     // TreeListingsReady applies the listings for real (TreeListings.*).

@@ -17,7 +17,7 @@ void App::refresh_git_status() {
 // the window's repository, with fresh ignore rules.
 void App::discover_repository() {
     stand_ins.record("discover_repository");
-    std::optional<std::filesystem::path>& repository = stand_ins.git_state.repository;
+    std::optional<std::filesystem::path>& repository = git.repository_root;
     repository.reset();
     git.ignore_rules.reset();
     if (!folder) return;

@@ -163,7 +163,7 @@ void App::release_watch_batch() {
         }
     }
 
-    if (stand_ins.git_state.repository && git.ignore_rules) {
+    if (git.repository_root && git.ignore_rules) {
         git::GitRefresh refresh = rescan ? git::GitRefresh::Fresh
                                          : git::git_refresh_for_batch(*git.ignore_rules,
                                                                       resolved_for_git(taken.paths), false,
@@ -191,7 +191,7 @@ void App::on_folder_changed() {
 
     // The watcher sees a repository whose work tree and `.git` folder lie in
     // the watched folder; anything else is asked again.
-    const std::optional<fs::path>& repository = stand_ins.git_state.repository;
+    const std::optional<fs::path>& repository = git.repository_root;
     std::error_code error;
     const bool watched = folder_watch.watcher && repository &&
                          platform::path_starts_with(repository->native(), folder_watch.watcher->folder.native()) &&
