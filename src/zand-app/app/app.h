@@ -27,6 +27,7 @@
 #include "zand-app/git/git_state.h"
 #include "zand-app/git/change_popup_view.h"
 #include "zand-app/git/git_form.h"
+#include "zand-app/git/git_menu_view.h"
 #include "zand-app/git/git_text_fields.h"
 #include "zand-app/git/git_view_state.h"
 #include "zand-app/git/tree_git_states.h"
@@ -733,6 +734,32 @@ struct App {
     void reload_history_tabs();
     void apply_file_diff_results();
     void update_window_title();
+    // Operations (git/operations.cpp): one at a time. Starting one shows
+    // `git-op-busy` while another runs and does nothing without a
+    // repository; else the window is busy with `label` and `job` runs off
+    // the loop with the request, ending in `GitResultsReady`. True when it
+    // started.
+    bool start_git_operation(std::string label, std::move_only_function<void(git::OperationRequest)> job);
+    // The first half of that for starters that run their job themselves:
+    // the request of the operation now marked busy, none when refused.
+    std::optional<git::OperationRequest> begin_git_operation(std::string label);
+    // A confirmed stash drop, by the stash's commit id (positions shift).
+    void start_git_stash_drop(std::string oid, std::string name);
+    // Continue and abort of the operation in progress, already marked busy.
+    void start_git_continue(git::OperationRequest request, git::GitOperation operation);
+    void start_git_abort(git::OperationRequest request, git::GitOperation operation);
+    // Opens another worktree of the list, here or in a new window.
+    void open_worktree_at(size_t index, bool new_window);
+    // Their results (git/operation_results.cpp): the one handler of
+    // `GitResultsReady`, and what a successful one asks for after it.
+    void apply_operation_results();
+    void apply_git_follow_up(git::GitFollowUp follow_up);
+    // What later issues own (git/executor_stand_ins.cpp): the worktree
+    // removal question of the check's facts, a branch checked out into a
+    // new worktree, the comparison of two revisions in the history tab.
+    void confirm_worktree_removal(git::WorktreeCheckFacts facts);
+    void checkout_in_default_worktree(git::GitBranchRef branch);
+    void start_git_commit_files(std::string from, std::string to);
 
     // The commit panel: its change list (git/commit_list.cpp), painting
     // (view/git/commit_panel_view.cpp) and actions (git/commit_actions.cpp).
@@ -803,7 +830,6 @@ struct App {
     // the document's newest change-marker job.
     void apply_file_diff_reply(git::GitFileDiffReply reply);
     void apply_commit_result(git::CommitPanelResult result);
-    void apply_git_job_result(git::GitJobResult result);
     void apply_git_log_result(git::GitLogResult result);
     void apply_blame_reply(git::BlameReply reply);
     void apply_head_text_reply(git::GitHeadTextReply reply);
@@ -1462,7 +1488,7 @@ struct App {
     bool clipboard_can_paste() const;
     // -- what the menus read of subsystems still to come (stand-ins in
     // input/context_menu/menu_stand_ins.cpp) --
-    const StandIns::GitMenuState& git_state() const;
+    GitMenuView git_state() const;
     bool diff_can_revert_at_caret() const;
     std::vector<MenuEntry> table_menu_entries() const;
     // -- runner operations of subsystems still to come --
@@ -1559,6 +1585,9 @@ struct App {
     // The overlays (view/overlay_layer.cpp): the prompt, quick open and the
     // fading places list; then the modal layer, true when a dialog is shown.
     std::optional<GitForm> git_form;
+    // Closes the form the way dismissing it does (the form's owner comes
+    // later: git/git_form_stand_ins.cpp).
+    void close_git_form();
     void draw_overlay_layer(render::Canvas& canvas);
     bool draw_modal_layer(render::Canvas& canvas);
     void track_overlay_transition(size_t slot, bool visible);

@@ -40,9 +40,7 @@ void App::on_job_result(UserEvent& event) {
                 });
                 needs_redraw = true;
             } else if constexpr (std::is_same_v<E, E_::GitResultsReady>) {
-                drain_channel(results.git_results.receiver,
-                              [&](git::GitJobResult r) { apply_git_job_result(std::move(r)); });
-                needs_redraw = true;
+                apply_operation_results();
             } else if constexpr (std::is_same_v<E, E_::GitLogResultsReady>) {
                 drain_channel(results.history.receiver,
                               [&](git::GitLogResult r) { apply_git_log_result(std::move(r)); });

@@ -177,33 +177,11 @@ struct StandIns {
     bool diff_can_revert_at_caret = false;
     // The Markdown table under the preview's caret offers these edits.
     std::vector<std::string_view> table_edits;
-    // The window's Git state as the menus read it: no repository and not
-    // busy until a test sets it.
+    // What the menus read of Git that later subsystems own (the rest is
+    // the window's real state, git/git_menu_view.h).
     struct GitMenuState {
-        // The window's repository folder (its own worktree).
-        std::optional<std::filesystem::path> repository;
-        std::optional<git::GitStatus> status;
-        // The branch list (local by name, then remote), the stashes and
-        // the worktrees (main first; none when the listing failed).
-        std::vector<git::GitBranchRef> branches;
-        std::vector<git::GitStash> stashes;
-        std::optional<std::vector<git::GitWorktree>> worktrees;
-        // A Git operation of the window is running.
-        bool busy = false;
         // The document whose blame is shown.
         std::optional<uint64_t> blame_document;
-        // The commit panel: its amend switch, a commit or rollback of it
-        // running, its two groups collapsed, some folder of it collapsed,
-        // some changed file checked.
-        bool amend = false;
-        bool panel_running = false;
-        bool conflicts_collapsed = false, changes_collapsed = false;
-        bool some_folder_collapsed = false;
-        bool some_change_checked = false;
-        // The change-list rows selected, and which of their files can be
-        // opened.
-        size_t selected_rows = 0;
-        bool selection_can_open = false;
         // The history author list.
         std::vector<std::string> authors;
         // The active tab is a history tab with these filters.

@@ -11,11 +11,14 @@ void App::open_diff_tab() {
     stand_ins.record("open_diff_tab", {int64_t(taken)});
 }
 
-void App::start_git_remote_op(GitRemoteOp operation) {
-    stand_ins.record("start_git_remote_op", {int64_t(operation)});
 }
 
 void App::start_git_log_checkout_op(GitLogOperation operation) {
+    // A stash drop confirmed in the branch menu runs now.
+    if (operation.kind == GitLogOperation::Kind::DropStash) {
+        start_git_stash_drop(std::move(operation.reference), std::move(operation.name));
+        return;
+    }
     stand_ins.record("start_git_log_checkout_op",
                      std::to_string(int(operation.kind)) + " " + operation.reference + " " + operation.name);
 }
@@ -28,8 +31,6 @@ void App::apply_file_diff_reply(git::GitFileDiffReply reply) {
     stand_ins.record("apply_file_diff_reply", reply.path);
 }
 
-void App::apply_git_job_result(git::GitJobResult result) {
-    stand_ins.record("apply_git_job_result", result.label);
 }
 
 void App::apply_git_log_result(git::GitLogResult result) {

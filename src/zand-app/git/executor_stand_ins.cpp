@@ -74,15 +74,6 @@ void App::rebuild_active_diff() {
 void App::open_file_history(const std::filesystem::path& path) {
     stand_ins.record("open_file_history", path.string());
 }
-void App::start_branch_op(BranchOp operation, git::GitBranchRef branch) {
-    stand_ins.record("start_branch_op", std::to_string(int(operation)) + "," + branch.name);
-}
-void App::start_stash_op(StashOpCode operation, git::GitStash stash) {
-    stand_ins.record("start_stash_op", std::to_string(int(operation)) + "," + stash.name);
-}
-void App::start_git_remote_op(MenuActionTag action) {
-    stand_ins.record("start_git_remote_op_action", {int64_t(action)});
-}
 void App::set_git_log_branch_filter(std::optional<std::string> branch) {
     stand_ins.record("set_git_log_branch_filter", branch.value_or(""));
 }
@@ -99,14 +90,20 @@ void App::commit_details_file_action(MenuActionTag action, const std::optional<s
     stand_ins.record("commit_details_file_action",
                      std::to_string(int(action)) + "," + (file ? file->string() : ""));
 }
-void App::open_worktree(size_t index, WorktreeWindow where) {
-    stand_ins.record("open_worktree", {int64_t(index), int64_t(where)});
-}
 void App::check_worktree(size_t index) {
     stand_ins.record("check_worktree", {int64_t(index)});
 }
 void App::prune_worktrees() {
     stand_ins.record("prune_worktrees");
+}
+void App::confirm_worktree_removal(git::WorktreeCheckFacts facts) {
+    stand_ins.record("confirm_worktree_removal", facts.path);
+}
+void App::checkout_in_default_worktree(git::GitBranchRef branch) {
+    stand_ins.record("checkout_in_default_worktree", branch.name);
+}
+void App::start_git_commit_files(std::string from, std::string to) {
+    stand_ins.record("start_git_commit_files", from + " " + to);
 }
 
 } // namespace zand::app

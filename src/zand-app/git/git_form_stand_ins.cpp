@@ -8,4 +8,9 @@ GitFormPlan App::git_form_plan() const {
     return stand_ins.git_form_plan;
 }
 
+void App::close_git_form() {
+    stand_ins.record("close_git_form");
+    git_form.reset();
+}
+
 } // namespace zand::app

@@ -53,10 +53,6 @@ void App::toggle_commit_directory_checkbox(size_t row) {
     stand_ins.record("toggle_commit_directory_checkbox", {int64_t(row)});
 }
 
-void App::start_git_rebase_continue(std::string label, std::vector<std::string> paths) {
-    stand_ins.record("start_git_rebase_continue", label + " " + std::to_string(paths.size()));
-}
-
 void App::start_git_last_commit_info() {
     stand_ins.record("start_git_last_commit_info");
 }

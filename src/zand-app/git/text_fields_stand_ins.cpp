@@ -11,7 +11,7 @@ void App::filter_git_log_from_field() {
 
 void App::commit_list_select_first_visible() {
     stand_ins.record("commit_list_select_first_visible");
-    stand_ins.git_state.selected_rows = 1;
+    if (!commit_panel.selected) commit_panel.selected.emplace();
 }
 
 void App::commit_list_open_diff() {

@@ -252,7 +252,7 @@ TEST(ContextMenus, AMenuForAClosedDocumentLeavesThePreviousOneOpen) {
 TEST(ContextMenus, OpeningReplacesTheMenuAndKeepsWhatTheKindNeeds) {
     MenuWindow w;
     editor::Document& doc = open_document(w.app, "x");
-    w.app.stand_ins.git_state.branches = {branch("main"), branch("dev")};
+    w.app.git.branches = {branch("main"), branch("dev")};
     w.app.frame.hover_target = PointerTarget{PointerTargetKind::StatusItem, 1};
 
     struct Case {
@@ -290,7 +290,7 @@ TEST(ContextMenus, OpeningReplacesTheMenuAndKeepsWhatTheKindNeeds) {
     }
     // The kept copy stays what the menu showed when the status changes.
     w.app.build_context_menu(MenuKind::of(MenuKindTag::GitBranchesMenu), 0, 0);
-    w.app.stand_ins.git_state.branches.clear();
+    w.app.git.branches.clear();
     EXPECT_EQ(w.app.context_menu->branches.size(), 2u);
 
     EXPECT_EQ(menu_shortcut_context(MenuKindTag::TreeMenu), BindingContext::Tree);

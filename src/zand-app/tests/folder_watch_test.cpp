@@ -273,6 +273,7 @@ class FolderWatchGit : public FolderWatch {
 };
 
 TEST_F(FolderWatchGit, WhatRefreshesTheStatus) {
+    ASSERT_EQ(app.git.repository_root, root);
     write(".gitignore", "build/\n*.log\n");
     struct Case {
         const char* name;

@@ -2,6 +2,7 @@
 // read of real repositories made with git in a temporary folder.
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/operations.h"
 #include "zand-app/input/context_menu/menu_builders.h"
 #include "zand-git/stash.h"
 #include "zand-git/status.h"
@@ -121,11 +122,11 @@ struct GitMenus : ::testing::Test {
         ASSERT_TRUE(result.refs);
         auto stashes = git::git_stash_list(repo.context(), request.root, nullptr);
         ASSERT_TRUE(stashes) << stashes.error().message;
-        StandIns::GitMenuState& git = app.stand_ins.git_state;
-        git.repository = request.root;
+        GitState& git = app.git;
+        git.repository_root = request.root;
         git.status = *result.outcome;
         git.branches = result.refs->branches;
-        git.worktrees = result.refs->worktrees;
+        git.worktrees = result.refs->worktrees.value_or(std::vector<git::GitWorktree>{});
         git.stashes = *stashes;
     }
 
@@ -191,7 +192,7 @@ TEST_F(GitMenus, WorktreesWithOneWhoseFolderWasDeleted) {
     // another existing worktree has: it switches there. A branch of the
     // missing worktree cannot be checked out or deleted.
     load();
-    app.stand_ins.git_state.busy = true;
+    app.git.busy_operation = "fetching";
     std::vector<MenuEntry> entries = git_menu_entries(app, MenuKind::of(MenuKindTag::GitBranchesMenu));
     size_t kept_index = branch_index(app, "kept"), gone_index = branch_index(app, "gone");
     std::vector<std::string> enabled;
@@ -199,7 +200,7 @@ TEST_F(GitMenus, WorktreesWithOneWhoseFolderWasDeleted) {
         if (e.enabled) enabled.push_back(shape({&e, 1}));
     });
     EXPECT_EQ(enabled, std::vector<std::string>{fmt::format("68.0@{}", kept_index)});
-    app.stand_ins.git_state.busy = false;
+    app.git.busy_operation.reset();
     entries = git_menu_entries(app, MenuKind::of(MenuKindTag::GitBranchesMenu));
     EXPECT_EQ(shape(submenu(entries, "gone")->children),
               fmt::format("!68.0@{0} 68.2@{0} 68.6@{0} 68.3@{0} 68.4@{0} !68.5@{0}", gone_index));
@@ -207,7 +208,7 @@ TEST_F(GitMenus, WorktreesWithOneWhoseFolderWasDeleted) {
               fmt::format("68.0@{0} 68.2@{0} 68.6@{0} 68.3@{0} 68.4@{0} !68.5@{0}", kept_index));
 
     // Busy disables the worktree actions but not switching.
-    app.stand_ins.git_state.busy = true;
+    app.git.busy_operation = "fetching";
     EXPECT_EQ(menu(MenuKindTag::FoldersMenu), "!24 25@0 " + in_order(fmt::format("25@{0} ~26@{0}", k)) +
                                                   " !27 " + tail + " !29 | 20@1 ~21@1 | 22 23");
 }
@@ -217,7 +218,7 @@ TEST_F(GitMenus, OneWorktreeShowsNoWorktreeItemsButNewWorktree) {
     EXPECT_EQ(menu(MenuKindTag::FoldersMenu), "27 | 22 !23");
     // Without a known status only the folders remain; the open one is not
     // offered again.
-    app.stand_ins.git_state = {};
+    app.git = GitState{};
     app.folder = repo.root();
     app.state.recent = {"/a/src", repo.root() + "/", "/b/src"};
     EXPECT_EQ(menu(MenuKindTag::FoldersMenu), "20@0 ~21@0 20@2 ~21@2 | 22 23");
@@ -235,7 +236,7 @@ TEST_F(GitMenus, TwoStashesAreTitledByTheirShortenedMessages) {
     ASSERT_TRUE(stashes);
     EXPECT_EQ(shape(stashes->children), "a message that runs well past the forty …[92.0@0 92.1@0 | 92.2@0] "
                                         "first[92.0@1 92.1@1 | 92.2@1]");
-    app.stand_ins.git_state.busy = true;
+    app.git.busy_operation = "fetching";
     entries = git_menu_entries(app, MenuKind::of(MenuKindTag::GitBranchesMenu));
     EXPECT_EQ(shape(submenu(entries, "Stashes (2)")->children[1].children), "!92.0@1 !92.1@1 | !92.2@1");
 }
@@ -277,7 +278,7 @@ TEST_F(GitMenus, CommitMenuDuringAConflictedMergeAndWhileBusy) {
 
     repo.git({"merge", "--abort"});
     load();
-    app.stand_ins.git_state.busy = true;
+    app.git.busy_operation = "fetching";
     EXPECT_EQ(menu(MenuKindTag::LogCommitMenu), "78 80 79 86 | 81 82 " + reset + "[83 84 | 85] | 87 88 89");
     // Detached, the reset names HEAD.
     repo.git({"checkout", "-q", "--detach"});
@@ -287,7 +288,7 @@ TEST_F(GitMenus, CommitMenuDuringAConflictedMergeAndWhileBusy) {
               true);
 }
 
-TEST(GitMenuTexts, ShortStashMessages) {
+TEST(GitMenuTexts, StashMessageLabels) {
     struct Case {
         std::string message, shown;
     } cases[] = {
@@ -296,6 +297,7 @@ TEST(GitMenuTexts, ShortStashMessages) {
         {"no colon here", "no colon here"},
         {"On main: " + std::string(40, 'x'), std::string(40, 'x')},
         {"On main: " + std::string(41, 'x'), std::string(40, 'x') + "…"},
+        {"On main: " + std::string(50, 'x'), std::string(40, 'x') + "…"},
         // Characters count, not bytes: 41 two-byte letters cut at 40.
         {"On main: " + repeat("é", 41), repeat("é", 40) + "…"},
         // Invalid UTF-8 is shown replaced, never cut inside a character.
@@ -303,7 +305,7 @@ TEST(GitMenuTexts, ShortStashMessages) {
         {"", ""},
     };
     for (const Case& c : cases) {
-        std::string shown = short_stash_message(c.message);
+        std::string shown = stash_message_label(c.message);
         EXPECT_EQ(shown, c.shown) << c.message;
         EXPECT_TRUE(platform::utf8_is_valid(shown));
     }
@@ -312,20 +314,33 @@ TEST(GitMenuTexts, ShortStashMessages) {
 TEST(GitMenuEntries, CommitPanelChangeListAndHistoryMenus) {
     git::test::EnglishMessages english;
     App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
-    StandIns::GitMenuState& git = app.stand_ins.git_state;
+    CommitPanel& panel = app.commit_panel;
     auto menu = [&](MenuKind kind) { return shape(git_menu_entries(app, kind)); };
     auto of = MenuKind::of;
 
     EXPECT_EQ(menu(of(MenuKindTag::CommitPanelMenu)), "93 | !94 95 | !96");
-    git.conflicts_collapsed = true;
-    git.some_change_checked = true;
+    // One changed file, unchecked: nothing to roll back.
+    app.git.status = git::GitStatus{};
+    git::GitStatusEntry changed;
+    changed.path = "/r/a.txt";
+    changed.worktree = git::GitFileStatus::Modified;
+    app.git.status->entries = {changed};
+    panel.set_checked(changed.path, false);
+    panel.group_collapsed[size_t(ChangeGroup::Conflicts)] = true;
+    EXPECT_EQ(menu(of(MenuKindTag::CommitPanelMenu)), "93 | 94 95 | !96");
+    panel.set_checked(changed.path, true);
     EXPECT_EQ(menu(of(MenuKindTag::CommitPanelMenu)), "93 | 94 95 | 96");
-    git.changes_collapsed = true;
-    git.panel_running = true;
+    panel.group_collapsed[size_t(ChangeGroup::Changes)] = true;
+    panel.busy = true;
     EXPECT_EQ(menu(of(MenuKindTag::CommitPanelMenu)), "93 | 94 !95 | !96");
     EXPECT_EQ(menu(of(MenuKindTag::CommitOptionsMenu)), "!97 | !98");
-    git.panel_running = false;
+    panel.busy = false;
+    // A collapsed folder alone is something to expand.
+    panel.group_collapsed = {};
+    panel.collapsed_folders[0].insert("src");
+    EXPECT_EQ(menu(of(MenuKindTag::CommitPanelMenu)), "93 | 94 95 | 96");
     // Without a status nothing is known to be under way.
+    app.git.status.reset();
     EXPECT_EQ(menu(of(MenuKindTag::CommitOptionsMenu)), "97 | 98");
 
     zand::test_support::TempFolder folder;
@@ -339,16 +354,16 @@ TEST(GitMenuEntries, CommitPanelChangeListAndHistoryMenus) {
     entries = git_menu_entries(app, row);
     EXPECT_EQ(shape(entries).substr(0, 13), "69 !70 | 71 |");
     EXPECT_EQ(shape({&entries[5], 2}), "!18 !2");
-    git.selected_rows = 2;
+    panel.multi_selection = {gone.string(), folder / "also-gone.txt"};
     EXPECT_EQ(menu(row), "!70 | 72.1 72.0 | 71 | 5 6");
-    git.selection_can_open = true;
+    panel.multi_selection.insert(here.string());
     EXPECT_EQ(menu(row), "70 | 72.1 72.0 | 71 | 5 6");
 
     MenuKind details{.tag = MenuKindTag::CommitDetailsFileMenu, .path = gone};
     EXPECT_EQ(shape(git_menu_entries(app, details)).substr(0, 14), "69 !70 74 | !1");
 
     EXPECT_EQ(menu(of(MenuKindTag::LogAuthorFilterMenu)), "77@0");
-    git.authors = {"Ann", "Bo"};
+    app.stand_ins.git_state.authors = {"Ann", "Bo"};
     EXPECT_EQ(menu(of(MenuKindTag::LogAuthorFilterMenu)), "77@0 | 77@1 77@2");
     EXPECT_EQ(menu(of(MenuKindTag::LogBranchFilterMenu)), "75@0");
     EXPECT_TRUE(git_menu_entries(app, of(MenuKindTag::TreeMenu)).empty());
@@ -360,9 +375,9 @@ TEST(GitMenuEntries, NewWorktreeFolderForDisplay) {
     zand::test_support::TempFolder folder;
     std::string shop = folder.mkdir("shop");
     folder.mkdir("shop.worktrees/feature-login");
-    StandIns::GitMenuState& git = app.stand_ins.git_state;
-    git.repository = folder / "shop.worktrees/other";
-    git.worktrees = {{shop, {}, false, false}, {*git.repository, {}, false, false}};
+    GitState& git = app.git;
+    git.repository_root = folder / "shop.worktrees/other";
+    git.worktrees = {{shop, {}, false, false}, {*git.repository_root, {}, false, false}};
     // Beside the main worktree, shown from its parent; a taken name gets a number.
     EXPECT_EQ(worktree_menu_entries(app, "feature/login"), "shop.worktrees/feature-login-2");
     EXPECT_EQ(worktree_menu_entries(app, std::nullopt), "shop.worktrees/…");
@@ -392,7 +407,7 @@ TEST_F(GitMenus, ThousandsOfBranchesAndUnreadableNames) {
     EXPECT_NE(submenu(entries, "z-bad\uFFFD\uFFFDname"), nullptr);
 
     // Control characters and broken text in a listing do no harm.
-    app.stand_ins.git_state.branches.push_back({"ctl\x01\x1b[31m/x\xc3", "0", std::nullopt, true, false});
+    app.git.branches.push_back({"ctl\x01\x1b[31m/x\xc3", "0", std::nullopt, true, false});
     entries = git_menu_entries(app, MenuKind::of(MenuKindTag::GitBranchesMenu));
     const MenuEntry* remote = submenu(entries, "ctl\x01\x1b[31m");
     ASSERT_NE(remote, nullptr);

@@ -47,7 +47,7 @@ class MenuItems : public ::testing::Test {
         return std::get<MenuItem::Action>(built.at(0).kind);
     }
     void open_menu(MenuKind kind) { app.context_menu = OpenMenu{std::move(kind), {}, {}, {}, {}}; }
-    StandIns::GitMenuState& git() { return app.stand_ins.git_state; }
+    GitState& git() { return app.git; }
 
     App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
     std::vector<MenuItem> built;
@@ -268,7 +268,7 @@ TEST_F(MenuItems, BranchOperationTextsOfTheKeptBranch) {
     fs::path base = fs::temp_directory_path() / ("zand-menu-items-" + std::to_string(::getpid()));
     fs::create_directories(base / "app-topic");
     fs::create_directories(base / "app");
-    git().repository = base / "app";
+    git().repository_root = base / "app";
     git().worktrees = std::vector<git::GitWorktree>{
         {(base / "app").string(), {git::GitHead::Kind::Branch, "main"}, false, false},
         {(base / "gone").string(), {git::GitHead::Kind::Branch, "topic"}, false, true},
@@ -311,9 +311,9 @@ TEST_F(MenuItems, FilterChecksOnlyOnAHistoryTab) {
         return out;
     };
     EXPECT_EQ(checked(), "...");
-    git().history_tab = StandIns::GitMenuState::HistoryTab{};
+    app.stand_ins.git_state.history_tab = StandIns::GitMenuState::HistoryTab{};
     EXPECT_EQ(checked(), "x..");
-    git().history_tab->branch_filter = "dev";
+    app.stand_ins.git_state.history_tab->branch_filter = "dev";
     EXPECT_EQ(checked(), "..x");
     EXPECT_EQ(std::get<MenuItem::Action>(build(entries)[2].kind).label, "dev");
 }
@@ -402,7 +402,7 @@ TEST_F(MenuItems, HostileNamesAreKeptAsData) {
     std::string name(5000, 'x');
     name += "\x01\xff\xfe";
     git().branches = {{name, "a", std::nullopt, false, true}};
-    git().history_tab = StandIns::GitMenuState::HistoryTab{};
+    app.stand_ins.git_state.history_tab = StandIns::GitMenuState::HistoryTab{};
     EXPECT_FALSE(menu_item_texts(app, MenuAction::with_index(T::LogBranchFilter, 1)).label.empty());
     // Out of range indexes give empty texts, never a crash.
     EXPECT_EQ(menu_item_texts(app, MenuAction::with_index(T::LogBranchFilter, 9)).label, "");

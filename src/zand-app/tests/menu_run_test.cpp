@@ -148,15 +148,18 @@ TEST(MenuRun, KeptListIndexesOutsideTheListGiveNothingOrNone) {
     Window w;
     std::vector<git::GitBranchRef> kept{{.name = "main"}, {.name = "topic"}};
     // A refresh since the menu opened does not change what the index names.
-    w.app.stand_ins.git_state.branches = {{.name = "main"}};
+    w.app.git.branches = {{.name = "main"}};
+    // While an operation runs, a check-out that is reached says so.
+    w.app.git.repository_root = "/r";
+    w.app.git.busy_operation = "fetching";
     MenuAction checkout = MenuAction::branch_op(BranchOp::Checkout, 1);
     MenuAction past = MenuAction::branch_op(BranchOp::Checkout, 2);
     w.open_menu(MenuKind::of(MenuKindTag::GitBranchesMenu), {MenuEntry::item(past)}, kept);
     w.app.run_menu_action(past);
-    EXPECT_FALSE(w.called_any("start_branch_op"));
+    EXPECT_EQ(w.app.notices.info.text, std::nullopt);
     w.open_menu(MenuKind::of(MenuKindTag::GitBranchesMenu), {MenuEntry::item(checkout)}, kept);
     w.app.run_menu_action(checkout);
-    EXPECT_TRUE(w.called("start_branch_op 0,topic"));
+    EXPECT_EQ(w.app.notices.info.text, i18n::format_message_current("git-op-busy"));
 
     const std::vector<std::pair<uint64_t, std::string>> filters{{2, "topic"}, {0, ""}, {7, ""}};
     for (const auto& [n, filter] : filters) {
@@ -461,7 +464,7 @@ TEST(MenuRunPredicates, PathsCompareByComponents) {
 TEST(MenuRunPredicates, PathInRepositoryResolvesLinks) {
     Tree w;
     EXPECT_FALSE(w.app.path_in_repository(w.path("a.txt")));
-    w.app.stand_ins.git_state.repository = fs::path(w.path("d"));
+    w.app.git.repository_root = fs::path(w.path("d"));
     fs::path outside = fs::path(w.app.file_tree->root).parent_path();
     fs::path link = w.path("link");
     fs::create_directory_symlink(w.path("d"), link);

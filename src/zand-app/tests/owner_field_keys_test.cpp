@@ -130,7 +130,8 @@ TEST(CommitMessageKeys, TabGoesToTheListOpeningTheFirstRowOnlyWithoutASelection)
         SCOPED_TRACE(selected);
         Keys k;
         k.app.focus = Focus::GitPanelField;
-        k.app.stand_ins.git_state.selected_rows = selected;
+        for (size_t i = 0; i < selected; ++i)
+            k.app.commit_panel.multi_selection.insert("/r/" + std::to_string(i));
         k.press(NamedKey::Tab);
         EXPECT_EQ(k.app.focus, Focus::GitChangeList);
         std::vector<std::string> want;

@@ -72,8 +72,8 @@ TEST(UserEvents, EachWindowEventCallsItsHandlerOnceWithThePayloadMoved) {
         {"on_preview_ready 0", [] { return E::PreviewReady{}; }},
         {"open_diff_tab 0", [] { return E::DiffReady{}; }},
         // RollbackConfirmed: commit_actions_test.cpp sees the files rolled
-        // back.
-        {"start_git_remote_op 4", [] { return E::AbortOperationConfirmed{}; }},
+        // back; AbortOperationConfirmed: git_operations_test.cpp sees the
+        // abort run.
         {"start_git_log_checkout_op 1 abc fix",
          [] {
              return E::GitLogOp{{GitLogOperation::Kind::CheckoutDetached, "abc", "fix"}};
@@ -121,13 +121,7 @@ TEST(UserEvents, EachJobResultIsDrainedByOnJobResult) {
                         a.results.head_texts.sender.send(std::move(r));
                     },
                     E::ChangeMarkersReady{}});
-    rows.push_back({"apply_git_job_result fetch",
-                    [](App& a) {
-                        git::GitJobResult r;
-                        r.label = "fetch";
-                        a.results.git_results.sender.send(std::move(r));
-                    },
-                    E::GitResultsReady{}});
+    // GitResultsReady applies the operation results for real (GitOperations.*).
     rows.push_back({"apply_git_log_result 0", [](App& a) { a.results.history.sender.send({}); },
                     E::GitLogResultsReady{}});
     // GitStatusFinished applies the statuses for real (git_status_window_test.cpp).

@@ -2,6 +2,7 @@
 // commit panel's menus, change-list rows, history filters and commits.
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/operations.h"
 #include "zand-app/input/context_menu/menu_builders.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/path_display.h"
@@ -16,7 +17,7 @@ namespace zand::app {
 namespace {
 
 using Tag = MenuActionTag;
-using GitMenuState = StandIns::GitMenuState;
+using GitMenuState = GitMenuView;
 
 bool folder_exists(std::string_view path) {
     std::error_code error;
@@ -322,7 +323,7 @@ std::vector<MenuEntry> git_menu_entries(const App& app, const MenuKind& kind) {
                 MenuEntry::item(MenuAction::of(Tag::CommitCollapseAll), !both_collapsed),
                 MenuEntry::separator(),
                 MenuEntry::item(MenuAction::of(Tag::CommitRollBack),
-                                git.some_change_checked && !git.panel_running)};
+                                git.some_change_checked() && !git.panel_running)};
     }
     case MenuKindTag::CommitOptionsMenu: {
         bool enabled = !git.panel_running && !operation_in_progress(git);
@@ -330,7 +331,7 @@ std::vector<MenuEntry> git_menu_entries(const App& app, const MenuKind& kind) {
                 MenuEntry::item(MenuAction::of(Tag::CommitAmend), enabled)};
     }
     case MenuKindTag::ChangeListMenu:
-        if (git.selected_rows >= 2) return change_list_selection_menu_entries(git.selection_can_open);
+        if (git.selected_rows >= 2) return change_list_selection_menu_entries(git.selection_can_open());
         if (!kind.path) return {};
         return file_menu(app, *kind.path, true, false);
     case MenuKindTag::LogBranchFilterMenu:
@@ -392,22 +393,11 @@ std::string worktree_menu_entries(const App& app, std::optional<std::string_view
 }
 
 MenuEntry stash_submenu(const git::GitStash& stash, uint64_t index, bool busy) {
-    return MenuEntry::submenu(short_stash_message(stash.message),
+    return MenuEntry::submenu(stash_message_label(stash.message),
                               {MenuEntry::item(MenuAction::stash_op(StashOpCode::Apply, index), !busy),
                                MenuEntry::item(MenuAction::stash_op(StashOpCode::Pop, index), !busy),
                                MenuEntry::separator(),
                                MenuEntry::item(MenuAction::stash_op(StashOpCode::Drop, index), !busy)});
-}
-
-std::string short_stash_message(std::string_view message) {
-    constexpr size_t LIMIT = 40;
-    size_t colon = message.find(": ");
-    if (colon != std::string_view::npos) message.remove_prefix(colon + 2);
-    std::string text = platform::utf8_lossy(message);
-    if (platform::utf8_char_count(text) <= LIMIT) return text;
-    text.resize(platform::utf8_char_to_byte(text, LIMIT));
-    text += "…";
-    return text;
 }
 
 } // namespace zand::app

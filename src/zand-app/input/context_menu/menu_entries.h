@@ -88,8 +88,5 @@ bool menu_has_enabled_action(std::span<const MenuEntry> entries, const MenuActio
 
 // One stash's submenu of the branch menu: apply, pop, a separator, drop.
 MenuEntry stash_submenu(const git::GitStash& stash, uint64_t index, bool busy);
-// The text after the first ": " of a stash message, cut to 40 chars with
-// "…" after.
-std::string short_stash_message(std::string_view message);
 
 } // namespace zand::app

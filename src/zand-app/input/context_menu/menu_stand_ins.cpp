@@ -5,9 +5,6 @@
 
 namespace zand::app {
 
-const StandIns::GitMenuState& App::git_state() const {
-    return stand_ins.git_state;
-}
 bool App::diff_can_revert_at_caret() const {
     return stand_ins.diff_can_revert_at_caret;
 }

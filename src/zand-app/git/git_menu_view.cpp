@@ -1,0 +1,52 @@
+// The menus' view of the window's Git state.
+
+#include "zand-app/git/git_menu_view.h"
+
+#include "zand-app/app/app.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace zand::app {
+
+GitMenuView App::git_state() const {
+    const StandIns::GitMenuState& later = stand_ins.git_state;
+    const CommitPanel& panel = commit_panel;
+    return GitMenuView{
+        .app = this,
+        .repository = git.repository_root,
+        .status = git.status,
+        .branches = git.branches,
+        .stashes = git.stashes,
+        .worktrees = git.worktrees.empty() ? nullptr : &git.worktrees,
+        .busy = git.busy_operation.has_value(),
+        .amend = panel.amend,
+        .panel_running = panel.busy,
+        .conflicts_collapsed = panel.group_collapsed[size_t(ChangeGroup::Conflicts)],
+        .changes_collapsed = panel.group_collapsed[size_t(ChangeGroup::Changes)],
+        .some_folder_collapsed = !panel.collapsed_folders[0].empty() || !panel.collapsed_folders[1].empty(),
+        .selected_rows = std::max(panel.multi_selection.size(), size_t(panel.selected ? 1 : 0)),
+        .blame_document = later.blame_document,
+        .authors = later.authors,
+        .history_tab = later.history_tab,
+        .commit_local_branches = later.commit_local_branches,
+        .form = later.form,
+    };
+}
+
+bool GitMenuView::some_change_checked() const {
+    if (!status) return false;
+    return std::ranges::any_of(status->entries, [&](const git::GitStatusEntry& entry) {
+        return app->commit_panel.file_check_state(entry) != CheckState::Unchecked;
+    });
+}
+
+bool GitMenuView::selection_can_open() const {
+    // The selection menu shows only for several rows: the multi-selection.
+    return std::ranges::any_of(app->commit_panel.multi_selection, [](const std::string& path) {
+        std::error_code error;
+        return std::filesystem::is_regular_file(path, error);
+    });
+}
+
+} // namespace zand::app

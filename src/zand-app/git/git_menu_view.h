@@ -1,0 +1,54 @@
+#pragma once
+// The window's Git state as the menus read it: references into the real
+// state (never a copy: a status may hold 10,000 entries), made afresh by
+// each `App::git_state()` call and read at once.
+
+#include "zand-app/app/stand_ins.h"
+#include "zand-git/stash.h"
+#include "zand-git/status.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace zand::app {
+
+struct App;
+
+struct GitMenuView {
+    const App* app = nullptr;
+    // The window's repository folder (its own worktree).
+    const std::optional<std::filesystem::path>& repository;
+    const std::optional<git::GitStatus>& status;
+    // Local by name, then remote.
+    const std::vector<git::GitBranchRef>& branches;
+    const std::vector<git::GitStash>& stashes;
+    // Main first; none when there is no list.
+    const std::vector<git::GitWorktree>* worktrees = nullptr;
+    // A Git operation of the window is running.
+    bool busy = false;
+    // The commit panel: its amend switch, a commit or rollback of it
+    // running, its two groups collapsed, some folder of it collapsed.
+    bool amend = false;
+    bool panel_running = false;
+    bool conflicts_collapsed = false, changes_collapsed = false;
+    bool some_folder_collapsed = false;
+    // The change-list rows selected.
+    size_t selected_rows = 0;
+    // What later subsystems still answer (`stand_ins.git_state`).
+    const std::optional<uint64_t>& blame_document;
+    const std::vector<std::string>& authors;
+    const std::optional<StandIns::GitMenuState::HistoryTab>& history_tab;
+    const std::vector<std::pair<std::string, std::vector<std::string>>>& commit_local_branches;
+    const std::optional<StandIns::GitMenuState::Form>& form;
+
+    // Asked only by the menus that show them: each may look at every
+    // changed file.
+    // Some changed file is checked for the next commit.
+    bool some_change_checked() const;
+    // Some selected row's file can be opened.
+    bool selection_can_open() const;
+};
+
+} // namespace zand::app
