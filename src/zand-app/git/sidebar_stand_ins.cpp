@@ -15,8 +15,5 @@ std::optional<std::string> App::git_change_count_badge() const {
     return std::to_string(stand_ins.git_change_count);
 }
 
-void App::draw_commit_panel(render::Canvas&) {
-    stand_ins.record("draw_commit_panel");
-}
 
 } // namespace zand::app

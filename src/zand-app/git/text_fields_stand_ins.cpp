@@ -13,13 +13,5 @@ void App::commit_checked() {
     stand_ins.record("commit_checked");
 }
 
-void App::commit_list_select_first_visible() {
-    stand_ins.record("commit_list_select_first_visible");
-    stand_ins.git_state.selected_rows = 1;
-}
-
-void App::commit_list_open_diff() {
-    stand_ins.record("commit_list_open_diff");
-}
 
 } // namespace zand::app

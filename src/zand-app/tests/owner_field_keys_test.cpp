@@ -123,16 +123,22 @@ TEST(CommitMessageKeys, EnterBreaksTheLineAndCtrlEnterCommits) {
 }
 
 TEST(CommitMessageKeys, TabGoesToTheListOpeningTheFirstRowOnlyWithoutASelection) {
-    for (size_t selected : {0u, 2u}) {
+    for (bool selected : {false, true}) {
         SCOPED_TRACE(selected);
         Keys k;
         k.app.focus = Focus::GitPanelField;
-        k.app.stand_ins.git_state.selected_rows = selected;
+        git::GitStatus status;
+        status.entries = {{"/r/a", std::nullopt, false, std::nullopt, git::GitFileStatus::Modified},
+                          {"/r/b", std::nullopt, false, std::nullopt, git::GitFileStatus::Modified}};
+        k.app.git.repository_root = "/r";
+        k.app.git.status = std::move(status);
+        if (selected) k.app.commit_panel.selected = "/r/b";
         k.press(NamedKey::Tab);
         EXPECT_EQ(k.app.focus, Focus::GitChangeList);
         std::vector<std::string> want;
-        if (selected == 0) want = {"commit_list_select_first_visible", "commit_list_open_diff"};
+        if (!selected) want = {"open_file_diff /r/a 1 1"};
         EXPECT_EQ(k.calls(), want);
+        EXPECT_EQ(k.app.commit_panel.selected, selected ? "/r/b" : "/r/a");
     }
 }
 

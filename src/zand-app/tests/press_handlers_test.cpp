@@ -328,8 +328,8 @@ TEST(PressHandlers, TheSidebarsSwitcherAndViews) {
         found.total = 2;
         rebuild_search_rows(w.app.search_panel);
         w.app.search_panel.replace_shown = true;
-        w.app.stand_ins.commit_message_box = {8, 90, 284, 60};
-        w.app.hits.git_panel = {{{0, 280, 292, 40}, PointerTarget::git_panel({3, 9, 0})}};
+        // The message box lies at (8, 82, 284, 24) in this sidebar.
+        w.app.commit_panel.hits = {{{0, 280, 292, 40}, GitPanelTarget{3, 9, 0}}};
         w.app.focus = Focus::Editor;
         w.app.sidebar_panel_press(c.x, c.y);
         SCOPED_TRACE(c.name);

@@ -197,7 +197,7 @@ TEST(SidebarFrame, TitleWithAndWithoutFolder) {
     EXPECT_EQ(none->rect.x, 8 + 6);
     EXPECT_EQ(none->color, s.color(THEME_TEXT_SECONDARY));
     EXPECT_TRUE(s.fills(20, 20).empty()) << "no badge";
-    EXPECT_TRUE(s.app.stand_ins.called("draw_commit_panel"));
+    EXPECT_EQ(s.app.commit_panel.painted_generation, s.app.git.status_generation) << "the commit view painted";
 
     s.app.folder = "/home/u/web app";
     s.paint();
