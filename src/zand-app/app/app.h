@@ -732,9 +732,6 @@ struct App {
     void toggle_commit_view_mode();
     void toggle_commit_group_checkbox(ChangeGroup group);
     void toggle_commit_directory_checkbox(size_t row);
-    // A repository file's diff against HEAD in a tab (open mode 1: from the
-    // change list), numbered by `request`.
-    void open_file_diff(const std::string& path, uint8_t mode, uint64_t request);
     // The commit and what goes with it (git/commit_actions.cpp).
     void start_git_commit(git::CommitRequest request);
     void start_undo_commit();

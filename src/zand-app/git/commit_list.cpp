@@ -4,6 +4,8 @@
 // keys. Main thread only; the model is built once per status and row
 // version and shared read-only.
 
+#include "zand-app/git/commit_list.h"
+
 #include "zand-app/app/app.h"
 #include "zand-config/state_file.h"
 #include "zand-platform/path_components.h"
@@ -11,6 +13,7 @@
 #include "zand-workspace/natural_order.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -229,6 +232,13 @@ void clamp_scroll(App& app) {
     const float limit = commit_list_max_scroll(app);
     const float clamped = std::min(app.commit_panel.scroll, limit);
     if (!std::isnan(clamped)) app.commit_panel.scroll = std::max(clamped, 0.0f);
+}
+
+// Diff requests are numbered across the process: each window's numbers
+// still only grow.
+uint64_t next_diff_request() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
 }
 
 bool is_regular_file(const std::string& path) {
@@ -460,8 +470,7 @@ void App::commit_list_open_diff(const std::string& path) {
     commit_panel.selected = path;
     commit_panel.anchor = path;
     commit_list_reveal_selected();
-    ++git_view.diff_request;
-    open_file_diff(path, 1, git_view.diff_request);
+    open_file_diff(*this, path, 1, next_diff_request());
     needs_redraw = true;
 }
 

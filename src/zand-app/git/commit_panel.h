@@ -200,15 +200,6 @@ struct CommitPanel {
 
     // -- what the last paint left --
     std::vector<CommitHit> hits;
-    // The message box's vertical scroll as the last paint left it, kept
-    // while the caret and the text's length stay as they were.
-    struct MessageView {
-        bool valid = false;
-        size_t caret = 0;
-        size_t length = 0;
-        float scroll = 0;
-    };
-    MessageView message_view;
 
     // Checks or unchecks one path; raises the check version on a change.
     void set_checked(const std::string& path, bool checked);
@@ -255,13 +246,7 @@ std::shared_ptr<const CommitListModel> commit_list_build(App& app);
 std::vector<std::string> commit_list_file_paths(App& app);
 std::vector<std::string> commit_list_paths_of_row(App& app, size_t row);
 std::vector<CommitStickyRow> commit_list_sticky_rows(const App& app, const CommitListModel& model);
-// The rows that stay at the top of `area` scrolled by `scroll`: at most 5,
-// and none that would cover more than 40 % of it.
-std::vector<CommitStickyRow> commit_list_sticky_rows(const CommitListModel& model, const render::Rect& area,
-                                                     float scroll);
 float commit_list_max_scroll(App& app);
-// One empty row may show below the last once the rows overflow.
-float commit_list_max_scroll(size_t rows, float height);
 bool commit_list_has_multi_selection(const App& app);
 
 // Why the commit cannot be made now, if it cannot.

@@ -28,8 +28,6 @@ struct GitViewState {
     // and the log page.
     std::optional<shell::Instant> details_loading_at;
     std::optional<shell::Instant> log_page_loading_at;
-    // Raised by every diff the change list asks for.
-    uint64_t diff_request = 0;
 };
 
 } // namespace zand::app

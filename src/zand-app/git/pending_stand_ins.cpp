@@ -2,6 +2,7 @@
 // (app/stand_ins.h) until its real definition replaces it.
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/commit_list.h"
 
 namespace zand::app {
 
@@ -33,8 +34,8 @@ void App::start_git_last_commit_info() {
     stand_ins.record("start_git_last_commit_info");
 }
 
-void App::open_file_diff(const std::string& path, uint8_t mode, uint64_t request) {
-    stand_ins.record("open_file_diff", path + " " + std::to_string(mode) + " " + std::to_string(request));
+void open_file_diff(App& app, const std::string& path, uint8_t mode, uint64_t request) {
+    app.stand_ins.record("open_file_diff", path + " " + std::to_string(mode) + " " + std::to_string(request));
 }
 
 std::optional<std::string> commit_blocker_text(const App&) {

@@ -101,7 +101,8 @@ void App::handle_wheel(const shell::Wheel& wheel) {
         if (rect_holds(panel.message_box, x, y)) {
             // The painter keeps the caret's line in view only when the caret
             // or the text changes, so a wheeled scroll stays.
-            commit_panel.message_view.scroll = std::max(0.0f, commit_panel.message_view.scroll - dy);
+            FieldLayout& message = git_fields.commit_message.painted;
+            message.scroll = std::max(0.0f, message.scroll - dy);
             needs_redraw = true;
         } else if (rect_holds(panel.change_list, x, y)) {
             commit_panel.scroll = scrolled(commit_panel.scroll, dy, commit_panel_height());

@@ -3,6 +3,7 @@
 // /repo, a sidebar of a chosen height, and the change list's rows as text.
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/commit_list.h"
 
 #include <string>
 #include <vector>

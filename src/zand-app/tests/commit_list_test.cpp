@@ -307,7 +307,7 @@ TEST(CommitListKeys, ArrowsHomeEndAndShift) {
     key(app, NamedKey::ArrowDown);
     EXPECT_EQ(panel.selected, repo_path("a")) << "nothing selected: the first file";
     EXPECT_TRUE(app.stand_ins.called("open_file_diff"));
-    EXPECT_EQ(app.stand_ins.calls.back(), "open_file_diff " + repo_path("a") + " 1 1");
+    EXPECT_TRUE(app.stand_ins.calls.back().starts_with("open_file_diff " + repo_path("a") + " 1 "));
     key(app, NamedKey::ArrowUp);
     EXPECT_EQ(panel.selected, repo_path("a")) << "nothing above the first";
     key(app, NamedKey::End);
@@ -351,7 +351,8 @@ TEST(CommitListFirstVisible, TabFromTheMessageSelectsTheTopFileOnce) {
     app.text_field_input(tab, "", false);
     EXPECT_EQ(app.focus, Focus::GitChangeList);
     EXPECT_EQ(app.commit_panel.selected, repo_path("a"));
-    EXPECT_EQ(app.stand_ins.calls, (Strings{"open_file_diff " + repo_path("a") + " 1 1"}));
+    ASSERT_EQ(app.stand_ins.calls.size(), 1u);
+    EXPECT_TRUE(app.stand_ins.calls[0].starts_with("open_file_diff " + repo_path("a") + " 1 "));
     app.focus = Focus::GitPanelField;
     app.text_field_input(tab, "", false);
     EXPECT_EQ(app.stand_ins.calls.size(), 1u) << "a selection stays";

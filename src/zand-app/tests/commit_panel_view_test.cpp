@@ -103,7 +103,7 @@ TEST(CommitPanelView, ATrailingLineFeedOpensALineAndAnimatesTheHeight) {
     ASSERT_TRUE(p.app.commit_panel.message_height);
     EXPECT_TRUE(p.app.commit_panel.message_height->animation.running());
     EXPECT_FLOAT_EQ(p.app.commit_panel.message_height->start, 24) << "from the one-line box";
-    EXPECT_EQ(p.app.commit_panel.message_view.scroll, 0);
+    EXPECT_EQ(p.app.git_fields.commit_message.painted.scroll, 0);
     // The caret's stop is on the new, empty line.
     ASSERT_FALSE(field.painted.stop_rows.empty());
     EXPECT_EQ(field.painted.stops.back().offset, 4u);
@@ -129,7 +129,7 @@ TEST(CommitPanelView, LongMessagesBreakBetweenCharsAndScrollToTheCaret) {
     p.app.commit_panel.message_height.reset();
     p.paint();
     // Eight lines fit: the caret's line 9 is kept in view.
-    EXPECT_FLOAT_EQ(p.app.commit_panel.message_view.scroll, 2 * 20);
+    EXPECT_FLOAT_EQ(p.app.git_fields.commit_message.painted.scroll, 2 * 20);
 }
 
 TEST(CommitPanelView, MergeBannerWithAndWithoutConflicts) {

@@ -232,10 +232,10 @@ TEST(WheelRouting, EachAreaTakesTheWheelUnderThePointer) {
                                       git::GitFileStatus::Modified});
         w.app.git.repository_root = "/r";
         w.app.git.status = std::move(status);
-        w.app.commit_panel.message_view.scroll = 10;
+        w.app.git_fields.commit_message.painted.scroll = 10;
         w.at(100, 90);
         w.wheel(0, -1, true);
-        EXPECT_FLOAT_EQ(w.app.commit_panel.message_view.scroll, 64);
+        EXPECT_FLOAT_EQ(w.app.git_fields.commit_message.painted.scroll, 64);
         w.at(100, 300);
         w.wheel(0, -10, true);
         EXPECT_FLOAT_EQ(w.app.commit_panel.scroll, 228);

@@ -6,6 +6,7 @@
 // showed, so that presses never act on rows of a changed list.
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/commit_list.h"
 #include "zand-app/view/controls.h"
 #include "zand-app/view/git/commit_panel_view.h"
 #include "zand-app/view/git/commit_rows_view.h"
@@ -416,27 +417,31 @@ void draw_message_box(App& app, render::Canvas& canvas, const CommitPanelLayout&
     const render::Rect area{text_left, area_top, text_width, visible};
     const render::Rect area_clip = render::intersect_clip(canvas.clip, area);
 
-    // Keep the caret's line in view, unless only the wheel moved the text.
+    // Keep the caret's line in view, unless only the wheel moved the text
+    // since the last paint. That paint left its text and caret in the
+    // field's layout: this field is only ever painted on rows, so the
+    // single-row painter's measured size is free to hold the caret.
     const size_t caret_d = displayed_offset(message, field.clamp_to_char(field.caret)) + message.composition_length;
     const MessageStop& caret_stop = stop_at(message, caret_d);
     const float c = float(caret_stop.line);
-    CommitPanel::MessageView& view = panel.message_view;
-    float scroll = std::isfinite(view.scroll) ? view.scroll : 0;
-    if (!(view.valid && view.caret == field.caret && view.length == message.displayed.size())) {
+    FieldLayout& painted = field.painted;
+    float scroll = std::isfinite(painted.scroll) ? painted.scroll : 0;
+    const bool unchanged = painted.measured_text && *painted.measured_text == message.displayed &&
+                           painted.measured_font_size == float(field.caret);
+    if (!unchanged) {
         if (scroll > c * LINE)
             scroll = c * LINE;
         else if (c >= v && c * LINE + LINE > v * LINE + scroll)
             scroll = (c - v + 1) * LINE;
     }
     scroll = std::clamp(scroll, 0.0f, std::max(float(message.lines.size()) - v, 0.0f) * LINE);
-    view = {true, field.caret, message.displayed.size(), scroll};
     const float text_top = area_top - scroll;
 
     // Where the field's own caret moves and clicks find each position.
-    FieldLayout& painted = field.painted;
     painted.stops.clear();
     painted.stop_rows.clear();
-    painted.measured_text.reset();
+    painted.measured_text = message.displayed;
+    painted.measured_font_size = float(field.caret);
     for (const MessageStop& stop : message.stops) {
         const size_t d = stop.offset;
         size_t offset;

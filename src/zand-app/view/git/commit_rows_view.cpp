@@ -5,6 +5,7 @@
 #include "zand-app/view/git/commit_rows_view.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/commit_list.h"
 #include "zand-app/view/controls.h"
 #include "zand-app/view/file_icons.h"
 #include "zand-app/view/icons.h"
