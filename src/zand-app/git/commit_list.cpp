@@ -17,6 +17,7 @@
 #include <cmath>
 #include <filesystem>
 #include <system_error>
+#include <unordered_map>
 
 namespace zand::app {
 
@@ -113,21 +114,21 @@ struct Builder {
         std::vector<LevelItem> nested;
         for (const LevelItem& item : items)
             (has_subpath(item.rest) ? nested : own).push_back(item);
-        // Buckets by first component in natural order; the stable sort keeps
-        // arrival order within a bucket. Natural order calls only identical
-        // names equal, so equal runs are one bucket.
-        std::stable_sort(nested.begin(), nested.end(), [](const LevelItem& a, const LevelItem& b) {
-            return workspace::compare_names_natural(first_component(a.rest), first_component(b.rest)) < 0;
+        // Buckets by first component, kept in arrival order inside; only the
+        // buckets' names are sorted (natural order calls only identical
+        // names equal, so a name is one bucket).
+        std::unordered_map<std::string_view, size_t> bucket_of;
+        std::vector<std::pair<std::string_view, std::vector<LevelItem>>> buckets;
+        for (const LevelItem& item : nested) {
+            const std::string_view head = first_component(item.rest);
+            auto [it, added] = bucket_of.try_emplace(head, buckets.size());
+            if (added) buckets.emplace_back(head, std::vector<LevelItem>());
+            buckets[it->second].second.push_back({item.entry, after_first(item.rest)});
+        }
+        std::sort(buckets.begin(), buckets.end(), [](const auto& a, const auto& b) {
+            return workspace::compare_names_natural(a.first, b.first) < 0;
         });
-        std::vector<LevelItem> children;
-        for (size_t i = 0; i < nested.size();) {
-            const std::string_view head = first_component(nested[i].rest);
-            size_t end = i + 1;
-            while (end < nested.size() && first_component(nested[end].rest) == head)
-                ++end;
-            children.clear();
-            for (size_t k = i; k < end; ++k)
-                children.push_back({nested[k].entry, after_first(nested[k].rest)});
+        for (auto& [head, children] : buckets) {
             std::string name(head);
             // A folder that holds nothing but one folder shows as one row.
             while (true) {
@@ -156,11 +157,9 @@ struct Builder {
                 for (const LevelItem& c : children)
                     model.file_order.push_back(c.entry);
             } else {
-                std::vector<LevelItem> next_level = children;
-                level(next_level, path, depth + 1, group);
+                level(children, path, depth + 1, group);
             }
             model.folder_ranges[size_t(group)][std::move(path)] = {start, model.file_order.size()};
-            i = end;
         }
         files(own, depth);
     }
