@@ -17,8 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The lock file, opened and locked; invalid when any step failed.
-UniqueFd take_state_lock(const fs::path& state_path) {
+// The lock file, opened and locked; invalid when any step failed (or, with
+// `wait` false, when another holder has it).
+UniqueFd take_state_lock(const fs::path& state_path, bool wait = true) {
     // Private from the start: the instance socket may live in this folder,
     // and a folder others can enter is refused for it.
     if (!platform::create_private_folders(state_path.parent_path())) return {};
@@ -29,7 +30,7 @@ UniqueFd take_state_lock(const fs::path& state_path) {
     UniqueFd lock = std::move(*opened);
     int rc;
     do
-        rc = ::flock(lock.get(), LOCK_EX);
+        rc = ::flock(lock.get(), wait ? LOCK_EX : LOCK_EX | LOCK_NB);
     while (rc != 0 && errno == EINTR);
     if (rc != 0) return {};
     return lock;
@@ -48,30 +49,19 @@ ErrorOr<void> keep_damaged_aside(const fs::path& state_path) {
     return {};
 }
 
-} // namespace
-
-std::optional<fs::path> state_file_path() {
-    auto base = xdg_state_home();
-    if (!base) return std::nullopt;
-    return *base / "zand" / "state.json";
-}
-
-void update_state_file(const std::optional<fs::path>& state_path, AppState& window_copy,
-                       const std::function<void(AppState&)>& change, StateWriteFailure failure_line) {
-    if (!state_path) {
-        change(window_copy);
-        return;
-    }
+// One update cycle while holding `held` (or unlocked when it is invalid).
+void update_under(const fs::path& state_path, UniqueFd held, AppState& window_copy,
+                  const std::function<void(AppState&)>& change, StateWriteFailure failure_line) {
     ErrorOr<void> outcome;
     std::optional<AppState> fresh;
     {
-        UniqueFd lock = take_state_lock(*state_path);
+        UniqueFd lock = std::move(held);
         outcome = [&]() -> ErrorOr<void> {
-            AppState::Loaded loaded = TRY(AppState::load(*state_path));
-            if (loaded.found == AppState::Found::Damaged) TRY(keep_damaged_aside(*state_path));
+            AppState::Loaded loaded = TRY(AppState::load(state_path));
+            if (loaded.found == AppState::Found::Damaged) TRY(keep_damaged_aside(state_path));
             fresh = std::move(loaded.state);
             change(*fresh);
-            return fresh->write(*state_path);
+            return fresh->write(state_path);
         }();
     } // closing the lock file releases the lock
     if (fresh) {
@@ -89,6 +79,35 @@ void update_state_file(const std::optional<fs::path>& state_path, AppState& wind
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
+}
+
+} // namespace
+
+std::optional<fs::path> state_file_path() {
+    auto base = xdg_state_home();
+    if (!base) return std::nullopt;
+    return *base / "zand" / "state.json";
+}
+
+void update_state_file(const std::optional<fs::path>& state_path, AppState& window_copy,
+                       const std::function<void(AppState&)>& change, StateWriteFailure failure_line) {
+    if (!state_path) {
+        change(window_copy);
+        return;
+    }
+    update_under(*state_path, take_state_lock(*state_path), window_copy, change, failure_line);
+}
+
+bool try_update_state_file(const std::optional<fs::path>& state_path, AppState& window_copy,
+                           const std::function<void(AppState&)>& change, StateWriteFailure failure_line) {
+    UniqueFd lock;
+    if (state_path) lock = take_state_lock(*state_path, false);
+    if (!lock.valid()) {
+        change(window_copy);
+        return false;
+    }
+    update_under(*state_path, std::move(lock), window_copy, change, failure_line);
+    return true;
 }
 
 } // namespace zand::config

@@ -37,4 +37,11 @@ void update_state_file(const std::optional<std::filesystem::path>& state_path, A
                        const std::function<void(AppState&)>& change,
                        StateWriteFailure failure_line = StateWriteFailure::RecentFolder);
 
+// update_state_file for changes that must not wait: when the lock is held
+// elsewhere (or cannot be had at all) the file is neither read nor written
+// and only the window's copy changes. True when the cycle ran under the lock.
+bool try_update_state_file(const std::optional<std::filesystem::path>& state_path, AppState& window_copy,
+                           const std::function<void(AppState&)>& change,
+                           StateWriteFailure failure_line = StateWriteFailure::RecentFolder);
+
 } // namespace zand::config

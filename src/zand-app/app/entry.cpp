@@ -130,6 +130,8 @@ int run_zand(std::span<const std::string> args, const ShellFactory& make_shell, 
     App app = App::create(std::move(*documents), (*shell)->proxy(), std::move(bench.run), std::move(loaded.settings));
     app.settings_path = settings_path;
     app.commit_tree = state.commitTree;
+    // A new window lists changes the way the user last chose.
+    app.commit_panel.flat = !app.commit_tree;
     app.preview_mode = state.previewMode == "split"     ? PreviewMode::Split
                        : state.previewMode == "preview" ? PreviewMode::Preview
                                                         : PreviewMode::Source;

@@ -84,6 +84,7 @@ void open_new_window(AppHost& host, shell::ActiveLoop& loop, std::optional<std::
         app.state = config::AppState::read(*app.state_path);
         app.preview_mode = preview_mode_named(app.state.previewMode);
         app.commit_tree = app.state.commitTree;
+        app.commit_panel.flat = !app.commit_tree;
     }
     register_window(host, id, std::move(app));
     host.focused_known = true;

@@ -102,7 +102,7 @@ void App::text_field_input(const KeyEvent& key, std::string_view text, bool ctrl
     case NamedKey::Tab:
         if (ctrl) return text_field_shortcut(key, text, ctrl);
         move_focus(*this, Focus::GitChangeList);
-        if (git_state().selected_rows == 0) {
+        if (commit_list_selected_paths().empty()) {
             commit_list_select_first_visible();
             commit_list_open_diff();
         }

@@ -1,5 +1,5 @@
 // The Git views as the keys of their text fields call them: the history
-// view's filter, the commit button and the change list.
+// view's filter.
 
 #include "zand-app/app/app.h"
 
@@ -7,15 +7,6 @@ namespace zand::app {
 
 void App::filter_git_log_from_field() {
     stand_ins.record("filter_git_log_from_field");
-}
-
-void App::commit_list_select_first_visible() {
-    stand_ins.record("commit_list_select_first_visible");
-    if (!commit_panel.selected) commit_panel.selected.emplace();
-}
-
-void App::commit_list_open_diff() {
-    stand_ins.record("commit_list_open_diff");
 }
 
 } // namespace zand::app

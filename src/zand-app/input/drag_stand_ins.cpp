@@ -40,8 +40,5 @@ void App::diff_pointer_move(uint64_t first, uint64_t second, float x, float y) {
 void App::diff_extend_selection(uint8_t unit, uint64_t start, uint64_t end, float x, float y) {
     stand_ins.record("diff_extend_selection", {unit, int64_t(start), int64_t(end), px(x), px(y)});
 }
-std::optional<Rect> App::commit_list_area() const {
-    return stand_ins.commit_list;
-}
 
 } // namespace zand::app

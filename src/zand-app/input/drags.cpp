@@ -129,8 +129,8 @@ void thumb_drag(App& app, ScrollbarId id, float grab, float x, float y) {
         std::optional<Rect> view = app.commit_list_area();
         if (!view) return;
         float content = view->height + app.commit_panel_height();
-        if (auto p = thumb_progress(*view, false, app.stand_ins.change_list_scroll, content, grab, y))
-            app.stand_ins.change_list_scroll = *p * (content - view->height);
+        if (auto p = thumb_progress(*view, false, app.commit_panel.scroll, content, grab, y))
+            app.commit_panel.scroll = *p * (content - view->height);
         break;
     }
     case ScrollbarId::Terminal:

@@ -32,9 +32,6 @@ Rect App::log_details_pane() const {
     return stand_ins.log_details_pane;
 }
 
-bool App::sidebar_shows_commit_view() const {
-    return stand_ins.commit_view_shown;
-}
 
 
 } // namespace zand::app

@@ -11,9 +11,6 @@ void App::git_form_submit_key(const shell::KeyEvent& key, std::string_view, bool
     stand_ins.record("git_form_submit_key", {int64_t(key.named), ctrl});
 }
 
-void App::commit_list_pointer(shell::KeyEvent::Kind kind, shell::NamedKey named) {
-    stand_ins.record("commit_list_pointer", {int64_t(kind), int64_t(named)});
-}
 
 void App::close_settings_page() {
     stand_ins.record("close_settings_page");

@@ -176,7 +176,11 @@ std::optional<PointerTarget> App::sidebar_target_at(float x, float y) const {
     const Rect& sidebar = layout.sidebar;
     if (this->sidebar.view == SidebarView::Commit && y >= SIDEBAR_PANEL_TOP) {
         if (on_sidebar_splitter(*this, x, y)) return std::nullopt;
-        return hit_test_rects_payload(hits.git_panel, x, y).value_or(target(PointerTargetKind::None));
+        // Painting order: the sticky rows' hits come first and win over the
+        // rows scrolled under them.
+        for (const CommitHit& hit : commit_panel.hits)
+            if (rect_holds(hit.rect, x, y)) return PointerTarget::git_panel(hit.target);
+        return target(PointerTargetKind::None);
     }
     if (this->sidebar.view == SidebarView::Search && y >= SIDEBAR_PANEL_TOP && x >= sidebar.x &&
         x < sidebar.x + sidebar.width && y < sidebar.y + sidebar.height) {
@@ -271,7 +275,7 @@ std::optional<Focus> App::field_focus_at(float x, float y) const {
         if (search_panel.filters_shown && rect_holds(panel.exclude_box, x, y)) return Focus::SearchExclude;
     }
     if (layout.sidebar.width > 0 && sidebar.view == SidebarView::Commit &&
-        rect_holds(stand_ins.commit_message_box, x, y))
+        rect_holds(commit_panel_layout(*this, shell::monotonic_now()).message_box, x, y))
         return Focus::GitPanelField;
     return std::nullopt;
 }

@@ -101,7 +101,7 @@ std::optional<ScrollbarHit> App::scrollbar_hit(float x, float y) const {
                                 search_content_height(*this), y);
     if (sidebar_shown && sidebar.view == SidebarView::Commit)
         if (std::optional<Rect> list = commit_list_area(); list && in_right_strip(*list, x, y))
-            return vertical_hit(ScrollbarId::CommitList, *list, stand_ins.change_list_scroll,
+            return vertical_hit(ScrollbarId::CommitList, *list, commit_panel.scroll,
                                 list->height + commit_panel_height(), y);
     if (sidebar_visible && rect_holds(layout.file_tree, x, y)) {
         const Rect& tree = layout.file_tree;

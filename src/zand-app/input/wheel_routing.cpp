@@ -97,11 +97,15 @@ void App::handle_wheel(const shell::Wheel& wheel) {
 
     bool over_sidebar = sidebar_shown && rect_holds(layout.sidebar, x, y);
     if (sidebar.view == SidebarView::Commit && over_sidebar) {
-        if (rect_holds(stand_ins.commit_message_box, x, y)) {
-            stand_ins.commit_message_scroll = std::max(0.0f, stand_ins.commit_message_scroll - dy);
+        const CommitPanelLayout panel = commit_panel_layout(*this, shell::monotonic_now());
+        if (rect_holds(panel.message_box, x, y)) {
+            // The painter keeps the caret's line in view only when the caret
+            // or the text changes, so a wheeled scroll stays.
+            FieldLayout& message = git_fields.commit_message.painted;
+            message.scroll = std::max(0.0f, message.scroll - dy);
             needs_redraw = true;
-        } else if (rect_holds(stand_ins.change_list, x, y)) {
-            stand_ins.change_list_scroll = scrolled(stand_ins.change_list_scroll, dy, commit_panel_height());
+        } else if (rect_holds(panel.change_list, x, y)) {
+            commit_panel.scroll = scrolled(commit_panel.scroll, dy, commit_panel_height());
             set_pointer_target(pointer_target_at(x, y));
             needs_redraw = true;
         }

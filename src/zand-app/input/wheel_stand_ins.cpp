@@ -16,9 +16,6 @@ void App::settings_scroll(float dy) {
     stand_ins.record("settings_scroll", {std::lround(dy)});
 }
 
-float App::commit_panel_height() const {
-    return stand_ins.commit_panel_height;
-}
 
 void App::scroll_preview_to_source_line(float dy) {
     stand_ins.record("scroll_preview_to_source_line", {std::lround(dy)});

@@ -352,12 +352,12 @@ TEST(HitTesting, PreviewRegionsAndTheSplitterOverACommitRow) {
     const PointerTarget row = PointerTarget::git_panel({9, 3});
     w.app.frame.hover_target = row;
     w.app.layout.sidebar = {0, 46, 204, 700};
-    w.app.stand_ins.commit_view_shown = true;
+    w.app.sidebar.view = SidebarView::Commit;
     w.app.hits.commit_row_actions = PointerHits::CommitRowActions{{150, 290, 60, 24}, 290};
     EXPECT_EQ(w.app.pointer_target_at(201, 290), row);
     EXPECT_EQ(w.app.pointer_target_at(201, 313.9f), row);
     EXPECT_EQ(w.app.pointer_target_at(201, 314), PointerTarget{K::SidebarSplitter});
-    w.app.stand_ins.commit_view_shown = false;
+    w.app.sidebar.view = SidebarView::Files;
     EXPECT_EQ(w.app.pointer_target_at(201, 300), PointerTarget{K::SidebarSplitter});
 }
 

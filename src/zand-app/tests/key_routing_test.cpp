@@ -263,7 +263,7 @@ TEST(KeyPipeline, EachFocusHandsAnUnboundKeyToItsHandler) {
         {Focus::SettingsPage, ""},
         {Focus::ShortcutsSearch, ""},
         {Focus::GitPanelField, ""},
-        {Focus::GitChangeList, "commit_list_pointer 0 10"},
+        {Focus::GitChangeList, ""}, // the change list's keys (commit_list_test.cpp)
         {Focus::HistoryFilter, ""},
         {Focus::GitCreateForm, ""},
     };

@@ -126,17 +126,22 @@ TEST(CommitMessageKeys, EnterBreaksTheLineAndCtrlEnterCommits) {
 }
 
 TEST(CommitMessageKeys, TabGoesToTheListOpeningTheFirstRowOnlyWithoutASelection) {
-    for (size_t selected : {0u, 2u}) {
+    for (bool selected : {false, true}) {
         SCOPED_TRACE(selected);
         Keys k;
         k.app.focus = Focus::GitPanelField;
-        for (size_t i = 0; i < selected; ++i)
-            k.app.commit_panel.multi_selection.insert("/r/" + std::to_string(i));
+        git::GitStatus status;
+        status.entries = {{"/r/a", std::nullopt, false, std::nullopt, git::GitFileStatus::Modified},
+                          {"/r/b", std::nullopt, false, std::nullopt, git::GitFileStatus::Modified}};
+        k.app.git.repository_root = "/r";
+        k.app.git.status = std::move(status);
+        if (selected) k.app.commit_panel.selected = "/r/b";
         k.press(NamedKey::Tab);
         EXPECT_EQ(k.app.focus, Focus::GitChangeList);
-        std::vector<std::string> want;
-        if (selected == 0) want = {"commit_list_select_first_visible", "commit_list_open_diff"};
-        EXPECT_EQ(k.calls(), want);
+        // The diff of the first row, in change-list mode.
+        EXPECT_EQ(k.calls().size(), selected ? 0u : 1u);
+        if (!selected) EXPECT_TRUE(k.calls()[0].starts_with("open_file_diff /r/a 1 "));
+        EXPECT_EQ(k.app.commit_panel.selected, selected ? "/r/b" : "/r/a");
     }
 }
 

@@ -309,7 +309,7 @@ TEST(PressHandlers, TheSidebarsSwitcherAndViews) {
         {"dismiss button", 1, true, 300 - 29 + 1, LIST + 3, {}, std::nullopt, 1, 0},
         {"below the last row", 1, true, 100, LIST + 3 * 24 + 1, {}, std::nullopt},
         {"commit message", 2, true, 100, 100, {}, Focus::GitPanelField},
-        {"git panel target", 2, true, 100, 300, {"toggle_commit_view_mode"}, std::nullopt},
+        {"git panel target", 2, true, 100, 300, {}, std::nullopt},
         {"the splitter", 2, true, 297, 300, {}, std::nullopt},
         {"beside the sidebar", 2, true, 400, 300, {}, std::nullopt},
     };
@@ -330,9 +330,9 @@ TEST(PressHandlers, TheSidebarsSwitcherAndViews) {
         found.total = 2;
         rebuild_search_rows(w.app.search_panel);
         w.app.search_panel.replace_shown = true;
-        w.app.stand_ins.commit_message_box = {8, 90, 284, 60};
-        // The view-mode button's target.
-        w.app.hits.git_panel = {{{0, 280, 292, 40}, PointerTarget::git_panel({1, 0, 0})}};
+        // The message box lies at (8, 82, 284, 24) in this sidebar; below
+        // it, the view-mode button's target.
+        w.app.commit_panel.hits = {{{0, 280, 292, 40}, commit_target(CommitPanelTargetKind::ViewModeButton)}};
         w.app.focus = Focus::Editor;
         w.app.sidebar_panel_press(c.x, c.y);
         SCOPED_TRACE(c.name);
@@ -341,6 +341,7 @@ TEST(PressHandlers, TheSidebarsSwitcherAndViews) {
         EXPECT_EQ(w.app.focus, c.focus.value_or(Focus::Editor));
         EXPECT_EQ(w.app.sidebar.view, SidebarView(c.view_after == 255 ? c.view : c.view_after));
         EXPECT_EQ(w.app.search_panel.rows.size(), c.rows_after);
+        EXPECT_EQ(w.app.commit_panel.flat, std::string_view(c.name) != "git panel target") << "the list's view mode";
         // Only the title opens a menu: the folders menu, marked as the title's.
         const bool title = std::string_view(c.name) == "title";
         EXPECT_EQ(w.app.context_menu.has_value(), title);

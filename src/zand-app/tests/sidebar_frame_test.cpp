@@ -198,7 +198,7 @@ TEST(SidebarFrame, TitleWithAndWithoutFolder) {
     EXPECT_EQ(none->rect.x, 8 + 6);
     EXPECT_EQ(none->color, s.color(THEME_TEXT_SECONDARY));
     EXPECT_TRUE(s.fills(20, 20).empty()) << "no badge";
-    EXPECT_TRUE(s.app.stand_ins.called("draw_commit_panel"));
+    EXPECT_EQ(s.app.commit_panel.painted_generation, s.app.git.status_generation) << "the commit view painted";
 
     s.app.folder = "/home/u/web app";
     s.paint();
@@ -279,10 +279,11 @@ TEST(SidebarFrame, NarrowingDropsThePillThenElidesTheTitle) {
     EXPECT_EQ(s.app.hits.sidebar_title.width, 80);
     const CanvasOp* elided = s.text("pro…");
     ASSERT_NE(elided, nullptr);
-    // The chevron keeps its room right after the cut text.
+    // The chevron keeps its room right after the cut text (the first one
+    // drawn after it; the commit view's own come later).
     const CanvasOp* chevron = nullptr;
-    for (const CanvasOp& op : s.ops)
-        if (op.kind == CanvasOp::Kind::Stroke && op.size == 1.2f) chevron = &op;
+    for (const CanvasOp* op = elided + 1; op < s.ops.data() + s.ops.size() && !chevron; ++op)
+        if (op->kind == CanvasOp::Kind::Stroke && op->size == 1.2f) chevron = op;
     ASSERT_NE(chevron, nullptr);
     EXPECT_EQ(chevron->shapes[0].line.x1, elided->rect.x + elided->rect.width + 9);
     EXPECT_LE(chevron->shapes[1].line.x1, 8 + 80);

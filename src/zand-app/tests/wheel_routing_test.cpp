@@ -223,16 +223,22 @@ TEST(WheelRouting, EachAreaTakesTheWheelUnderThePointer) {
     {
         Window w;
         w.app.sidebar.view = SidebarView::Commit;
-        w.app.stand_ins.commit_message_box = {0, 100, 200, 60};
-        w.app.stand_ins.change_list = {0, 200, 200, 300};
-        w.app.stand_ins.commit_message_scroll = 10;
-        w.app.stand_ins.commit_panel_height = 100;
-        w.at(100, 120);
+        // The message box at (8, 82, 184, 24), the list at (0, 146, 200,
+        // 300) holding a group and 20 files: it scrolls 22 × 24 − 300.
+        w.app.layout.sidebar = {0, 0, 200, 446};
+        git::GitStatus status;
+        for (int i = 0; i < 20; ++i)
+            status.entries.push_back({"/r/f" + std::to_string(i), std::nullopt, false, std::nullopt,
+                                      git::GitFileStatus::Modified});
+        w.app.git.repository_root = "/r";
+        w.app.git.status = std::move(status);
+        w.app.git_fields.commit_message.painted.scroll = 10;
+        w.at(100, 90);
         w.wheel(0, -1, true);
-        EXPECT_FLOAT_EQ(w.app.stand_ins.commit_message_scroll, 64);
+        EXPECT_FLOAT_EQ(w.app.git_fields.commit_message.painted.scroll, 64);
         w.at(100, 300);
         w.wheel(0, -10, true);
-        EXPECT_FLOAT_EQ(w.app.stand_ins.change_list_scroll, 100);
+        EXPECT_FLOAT_EQ(w.app.commit_panel.scroll, 228);
         EXPECT_FLOAT_EQ(w.app.tree_view.scroll_y, 0);
         // The editor beside the Git panel still scrolls.
         w.at(EDITOR_X, EDITOR_Y);

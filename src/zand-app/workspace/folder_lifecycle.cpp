@@ -199,8 +199,10 @@ void App::clear_folder_state() {
     search_panel.selection.reset();
     search_panel.scroll = 0;
     search_restart.search_deadline.reset();
-    // The diff view's and commit panel's caches and the go-to-definition
-    // search come with their subsystems.
+    // The old folder's folds of the change list.
+    commit_panel.expand_all_directories();
+    // The diff view's caches and the go-to-definition search come with
+    // their subsystems.
     stand_ins.record("clear_folder_state_rest");
     // A status refresh still running reports to the old state's slot, which
     // nothing reads any more.

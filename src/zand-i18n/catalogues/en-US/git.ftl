@@ -60,8 +60,8 @@ git-operation-cherry-pick = Cherry-Pick
 git-operation-revert = Revert
 git-operation-banner = { $operation } in progress
 git-operation-banner-conflicts = { $operation } in progress · { $count } { $count ->
-        [one] conflict
-       *[other] conflicts
+        [one] file has conflicts
+       *[other] files have conflicts
     }
 git-operation-banner-resolved = { $operation } in progress · Conflicts resolved
 git-operation-abort = Abort

@@ -1,0 +1,243 @@
+// The commit panel's painting: its hit list (sticky rows first), the
+// message box growing with its lines, the banners, the list's states and
+// the rows' letters and colours.
+
+#include "zand-app/tests/commit_list_fixture.h"
+#include "zand-app/tests/logged_canvas.h"
+#include "zand-app/view/themes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace zand::app {
+namespace {
+
+using render::CanvasOp;
+using test::changed;
+using test::repo_path;
+using test::set_status;
+using test::status_entry;
+using git::GitFileStatus;
+using K = CommitPanelTargetKind;
+
+constexpr size_t THEME_WARNING = 19;
+
+struct Panel : test::LoggedCanvasWindow {
+    Panel() : LoggedCanvasWindow(800, 700, 13) {
+        app.layout.sidebar = {0, 0, 300, 700};
+        app.sidebar.view = SidebarView::Commit;
+    }
+    void paint() {
+        ops.clear();
+        app.draw_commit_panel(*canvas);
+    }
+    render::Color color(size_t slot) const { return app.theme->colors[slot]; }
+    const CanvasOp* text(std::string_view s) const {
+        auto it = std::find_if(ops.begin(), ops.end(),
+                               [&](const CanvasOp& op) { return op.kind == CanvasOp::Kind::Text && op.text == s; });
+        return it == ops.end() ? nullptr : &*it;
+    }
+    bool has_fill(const render::Color& c) const {
+        return std::any_of(ops.begin(), ops.end(),
+                           [&](const CanvasOp& op) { return op.kind == CanvasOp::Kind::Fill && op.color == c; });
+    }
+    std::vector<const CanvasOp*> texts_in(const render::Color& c) const {
+        std::vector<const CanvasOp*> out;
+        for (const CanvasOp& op : ops)
+            if (op.kind == CanvasOp::Kind::Text && op.color == c) out.push_back(&op);
+        return out;
+    }
+};
+
+TEST(CommitPanelView, StickyHitsComeFirstAndWin) {
+    Panel p;
+    p.app.commit_panel.flat = false;
+    // G0, d0, d0/d1, d0/d1/d2, …: every folder also holds a file.
+    std::vector<git::GitStatusEntry> entries;
+    std::string folder;
+    for (int i = 0; i < 12; ++i) {
+        folder += (folder.empty() ? "" : "/") + std::string("d") + std::to_string(i);
+        entries.push_back(changed(folder + "/f"));
+    }
+    set_status(p.app, entries);
+    p.app.commit_panel.scroll = 24 * 8;
+    p.paint();
+    EXPECT_EQ(p.app.commit_panel.painted_generation, p.app.git.status_generation);
+
+    const CommitPanelLayout layout = commit_panel_layout(p.app, shell::monotonic_now());
+    const std::vector<CommitHit>& hits = p.app.commit_panel.hits;
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(hits.front().target, commit_target(K::GroupCheckbox, 0)) << "the group's sticky box";
+    EXPECT_EQ(hits[1].target, commit_target(K::StickyRow, 0, 0));
+    // A point on the second sticky row, where a scrolled row also lies.
+    const float x = 200, y = layout.change_list.y + 24 + 12;
+    EXPECT_EQ(p.app.sidebar_target_at(x, y), PointerTarget::git_panel(commit_target(K::StickyRow, 1, 1)));
+    // Below the sticky rows the scrolled rows take the point.
+    const auto rows = commit_list_sticky_rows(*commit_list_build(p.app), layout.change_list, p.app.commit_panel.scroll);
+    const float below = rows.back().rect.y + 24 + 12;
+    const auto under = p.app.sidebar_target_at(x, below);
+    ASSERT_TRUE(under);
+    EXPECT_NE(under->git_panel_target().kind, uint8_t(K::StickyRow));
+    const size_t sticky_count =
+        size_t(std::count_if(hits.begin(), hits.end(), [](const CommitHit& h) { return h.target.kind == uint8_t(K::StickyRow); }));
+    EXPECT_EQ(sticky_count, rows.size());
+    EXPECT_LE(rows.size(), 5u);
+}
+
+TEST(CommitPanelView, ATrailingLineFeedOpensALineAndAnimatesTheHeight) {
+    Panel p;
+    set_status(p.app, {changed("a")});
+    TextField& field = p.app.git_fields.commit_message;
+    field.text = "fix";
+    field.caret = field.anchor = 3;
+    p.app.focus = Focus::GitPanelField;
+    p.paint();
+    EXPECT_EQ(p.app.commit_panel.message_lines, 1u);
+    EXPECT_FALSE(p.app.commit_panel.message_height);
+
+    field.text = "fix\n";
+    field.caret = field.anchor = 4;
+    p.paint();
+    EXPECT_EQ(p.app.commit_panel.message_lines, 2u);
+    ASSERT_TRUE(p.app.commit_panel.message_height);
+    EXPECT_TRUE(p.app.commit_panel.message_height->animation.running());
+    EXPECT_FLOAT_EQ(p.app.commit_panel.message_height->start, 24) << "from the one-line box";
+    EXPECT_EQ(p.app.git_fields.commit_message.painted.scroll, 0);
+    // The caret's stop is on the new, empty line.
+    ASSERT_FALSE(field.painted.stop_rows.empty());
+    EXPECT_EQ(field.painted.stops.back().offset, 4u);
+    EXPECT_EQ(field.painted.stop_rows.back(), 1u);
+    EXPECT_TRUE(p.app.frame.ime_area);
+
+    // A repaint without a change keeps the animation where it was.
+    const Instant started = p.app.commit_panel.message_height->animation.start;
+    p.paint();
+    EXPECT_EQ(p.app.commit_panel.message_height->animation.start, started);
+}
+
+TEST(CommitPanelView, LongMessagesBreakBetweenCharsAndScrollToTheCaret) {
+    Panel p;
+    set_status(p.app, {changed("a")});
+    TextField& field = p.app.git_fields.commit_message;
+    // 6.5 px a char; the box is 284 − 2 × 5.5 wide: 42 chars a line.
+    field.text = std::string(42 * 10, 'x');
+    field.caret = field.anchor = field.text.size();
+    p.app.focus = Focus::GitPanelField;
+    p.paint();
+    EXPECT_EQ(p.app.commit_panel.message_lines, 10u);
+    p.app.commit_panel.message_height.reset();
+    p.paint();
+    // Eight lines fit: the caret's line 9 is kept in view.
+    EXPECT_FLOAT_EQ(p.app.git_fields.commit_message.painted.scroll, 2 * 20);
+}
+
+TEST(CommitPanelView, MergeBannerWithAndWithoutConflicts) {
+    Panel p;
+    set_status(p.app, {status_entry("a.txt", GitFileStatus::Conflicted, GitFileStatus::Conflicted),
+                       status_entry("b.txt", GitFileStatus::Conflicted, GitFileStatus::Conflicted)});
+    p.app.git.status->operation = git::GitOperation::Merge;
+    p.app.git.status->unresolved_conflicts = {repo_path("a.txt"), repo_path("b.txt")};
+    p.paint();
+    const render::Color conflict = p.color(THEME_GIT_CONFLICT);
+    render::Color tint = conflict;
+    tint.a *= 0.12f;
+    ASSERT_NE(p.text("Merge in progress · 2 files have conflicts"), nullptr);
+    EXPECT_TRUE(p.has_fill(tint)) << "the banner is tinted with the conflict colour";
+    EXPECT_EQ(p.text("Merge in progress · 2 files have conflicts")->rect.x, 8 + 26) << "after the warning icon";
+    EXPECT_NE(p.text("Finish Merge"), nullptr);
+    EXPECT_TRUE(std::any_of(p.app.commit_panel.hits.begin(), p.app.commit_panel.hits.end(), [](const CommitHit& h) {
+        return h.target == commit_target(K::AbortOperationButton);
+    }));
+
+    p.app.git.status->unresolved_conflicts.clear();
+    ++p.app.git.status_generation;
+    p.paint();
+    ASSERT_NE(p.text("Merge in progress · Conflicts resolved"), nullptr);
+    EXPECT_EQ(p.text("Merge in progress · Conflicts resolved")->rect.x, 8 + 8);
+    EXPECT_FALSE(p.has_fill(tint));
+}
+
+TEST(CommitPanelView, ListStates) {
+    Panel p;
+    p.paint();
+    EXPECT_NE(p.text("Reading repository status…"), nullptr);
+
+    // A first status that failed: every line in the warning colour, 18 px in.
+    p.app.git.status_error = "fatal: not a git repository (or any of the parent directories): .git";
+    p.paint();
+    const auto lines = p.texts_in(p.color(THEME_WARNING));
+    ASSERT_GE(lines.size(), 2u) << "the long problem wraps";
+    for (const CanvasOp* line : lines)
+        EXPECT_EQ(line->rect.x, 16 + 18);
+    EXPECT_EQ(lines.front()->text.rfind("fatal: not a git", 0), 0u);
+
+    set_status(p.app, {});
+    p.paint();
+    EXPECT_NE(p.text("No Changes"), nullptr);
+    EXPECT_NE(p.text("Commit"), nullptr);
+}
+
+TEST(CommitPanelView, CommitButtonLabels) {
+    struct Case {
+        const char* name;
+        bool busy;
+        bool amend;
+        bool committed;
+        std::string label;
+    };
+    const std::vector<Case> cases = {
+        {"plain", false, false, false, "Commit"},
+        {"amend", false, true, false, "Amend Commit"},
+        {"just committed", false, false, true, "Committed abc1234"},
+        {"running", true, false, false, "Committing…"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Panel p;
+        set_status(p.app, {changed("a")});
+        p.app.commit_panel.busy = c.busy;
+        p.app.commit_panel.amend = c.amend;
+        if (c.committed)
+            p.app.git_view.committed_oid = CommittedOid{"abc1234", shell::monotonic_now() + std::chrono::seconds(2)};
+        p.paint();
+        EXPECT_NE(p.text(c.label), nullptr);
+    }
+}
+
+TEST(CommitPanelView, RowLettersAndColours) {
+    Panel p;
+    set_status(p.app, {status_entry("renamed.rs", GitFileStatus::Renamed, GitFileStatus::Modified),
+                       status_entry("gone.rs", GitFileStatus::Deleted, std::nullopt),
+                       status_entry("both.rs", GitFileStatus::Deleted, GitFileStatus::Conflicted),
+                       changed("sub/dir/file.txt")});
+    std::vector<git::GitStatusEntry> entries = p.app.git.status->entries;
+    p.paint();
+    auto letter_in = [&](std::string_view letter, size_t slot) {
+        return std::any_of(p.ops.begin(), p.ops.end(), [&](const CanvasOp& op) {
+            return op.kind == CanvasOp::Kind::Text && op.text == letter && op.color == p.color(slot);
+        });
+    };
+    EXPECT_TRUE(letter_in("M", THEME_GIT_MODIFIED));
+    EXPECT_TRUE(letter_in("D", THEME_GIT_DELETED));
+    EXPECT_TRUE(letter_in("!", THEME_GIT_CONFLICT));
+    ASSERT_NE(p.text("gone.rs"), nullptr);
+    EXPECT_EQ(p.text("gone.rs")->color, p.color(THEME_TEXT_SECONDARY));
+    EXPECT_NE(p.text("Conflicts"), nullptr);
+    EXPECT_NE(p.text("Changes"), nullptr);
+    ASSERT_NE(p.text("sub/dir"), nullptr) << "the flat list's folder text";
+    EXPECT_EQ(p.text("sub/dir")->color, p.color(THEME_TEXT_DIM));
+
+    // Hovering a file row trades its letter for the two buttons.
+    p.app.frame.hover_target = PointerTarget::git_panel(commit_target(K::FileRow, 3));
+    p.paint();
+    EXPECT_EQ(std::count_if(p.app.commit_panel.hits.begin(), p.app.commit_panel.hits.end(),
+                            [](const CommitHit& h) {
+                                return h.target == commit_target(K::OpenFileButton, 3) ||
+                                       h.target == commit_target(K::RevertButton, 3);
+                            }),
+              2);
+}
+
+} // namespace
+} // namespace zand::app
