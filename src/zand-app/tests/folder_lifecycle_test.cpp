@@ -9,6 +9,7 @@
 #include "zand-editor/backup_store.h"
 #include "zand-git/context.h"
 #include "zand-i18n/ui_language.h"
+#include "zand-platform/child_process.h"
 #include "zand-platform/testing/scoped_env.h"
 #include "zand-platform/testing/temp_dir.h"
 
@@ -102,6 +103,8 @@ std::vector<std::string> tab_names(const App& app) {
 TEST_F(FolderLifecycle, LoadingMakesTheFolderTheWindowsAndRecordsItThread) {
     App app = window();
     app.settings.git.enabled = true;
+    // git runs in this process's environment, not a captured login one.
+    app.git.environment = tools::ToolEnvironment::create(platform::own_environment());
     fs::create_directories(proj / ".git");
     app.sidebar.view = SidebarView::Search;
     app.search_fields.query.text = "needle";

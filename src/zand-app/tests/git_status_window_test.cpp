@@ -414,7 +414,7 @@ TEST(GitStatusWindowThread, ResultsSentBeforeTheFirstEventAreAllTakenByIt) {
     std::vector<std::unique_ptr<UserEvent>> events = w.loop.wait_for(2);
     ASSERT_EQ(events.size(), 2u);
     w.app.handle_user_event(*events[0]);
-    EXPECT_TRUE(w.app.git.status) << "the second result, the current refresh's";
+    EXPECT_TRUE(w.app.git.status) << "the current refresh's result, the other one dropped";
     EXPECT_EQ(w.app.git.status_generation, 1u);
     w.app.needs_redraw = false;
     w.app.handle_user_event(*events[1]);

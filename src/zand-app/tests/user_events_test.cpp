@@ -288,10 +288,16 @@ TEST(JobResults, AnEmptyChannelOrAnEventOfNoJobChangesNothing) {
         EXPECT_FALSE(app.needs_redraw);
         EXPECT_TRUE(app.stand_ins.calls.empty());
     }
-    // A status result that was applied marks the window.
+    // A status result that was applied marks the window: the running
+    // refresh's of the window's repository.
     App app = window();
     app.needs_redraw = false;
-    app.results.status.sender.send({});
+    app.git.repository_root = "/r";
+    app.git.refresh_job = std::make_shared<platform::ProcessCancel>();
+    git::GitStatusResult result;
+    result.root = "/r";
+    result.refresh = app.git.refresh_number;
+    app.results.status.sender.send(std::move(result));
     UserEvent status(UserEvent::GitStatusFinished{});
     app.on_job_result(status);
     EXPECT_TRUE(app.needs_redraw);
