@@ -9,6 +9,7 @@
 #include "zand-app/git/git_jobs.h"
 #include "zand-app/view/editor/area.h"
 #include "zand-git/operations.h"
+#include "zand-git/sync.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/path_components.h"
@@ -190,6 +191,11 @@ void App::start_git_remote_op(MenuActionTag action) {
 }
 
 void App::start_git_remote_op(GitRemoteOp operation) {
+    // The commit button's sync: pull, then push what is ahead.
+    if (operation == GitRemoteOp::Sync) {
+        (void)start_git_operation(message("git-op-sync"), [](OperationRequest r) { git::git_sync_job(std::move(r)); });
+        return;
+    }
     static constexpr MenuActionTag TAGS[] = {MenuActionTag::GitFetch, MenuActionTag::GitPush,
                                              MenuActionTag::GitPull, MenuActionTag::GitContinue,
                                              MenuActionTag::GitAbort};
