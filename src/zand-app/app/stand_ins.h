@@ -72,8 +72,6 @@ struct StandIns {
 
     // The wheel's and the drops' areas of subsystems still to come (input/wheel_stand_ins.cpp).
     render::Rect settings_panel;
-    render::Rect commit_message_box, change_list;
-    float commit_message_scroll = 0, change_list_scroll = 0, commit_panel_height = 0;
     render::Rect history_list;
     float history_scroll = 0, history_max_scroll = 0;
     render::Rect preview_pane;
@@ -100,24 +98,22 @@ struct StandIns {
     // What the views still to come find under a point: change-overview
     // marks, blame annotations, change markers and Markdown
     // preview regions (with the regions that are the preview's own
-    // actions); the history tab's details pane; whether the sidebar shows
-    // its commit view; the row of a tree rename box.
+    // actions); the history tab's details pane; the row of a tree rename
+    // box.
     std::vector<HitRectU64> change_overview_marks;
     std::vector<HitRectU64> blame_annotations;
     std::vector<HitRectU64> change_markers;
     std::vector<HitRectU64> preview_regions;
     std::vector<uint64_t> preview_action_regions;
     render::Rect log_details_pane;
-    bool commit_view_shown = false;
 
     // ---- Pointer moves and drags (input/drag_stand_ins.cpp).
     // The Git form's and the settings page's element under the pointer and the one
-    // last stored; a hovered terminal file reference; the search and commit
-    // lists (none: not laid out) with the search result count; the
+    // last stored; a hovered terminal file reference; the search result
+    // count; the
     // terminal's scrollbar geometry (a type the window keeps); the range the history log's layout
     // allows its details pane.
     uint8_t git_form_pointer = 0;
-    std::optional<render::Rect> commit_list;
     struct TerminalScrollbar {
         render::Rect view;
         float content = 0, scroll = 0;

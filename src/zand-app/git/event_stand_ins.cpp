@@ -11,8 +11,6 @@ void App::open_diff_tab() {
     stand_ins.record("open_diff_tab", {int64_t(taken)});
 }
 
-}
-
 void App::start_git_log_checkout_op(GitLogOperation operation) {
     // A stash drop confirmed in the branch menu runs now.
     if (operation.kind == GitLogOperation::Kind::DropStash) {
@@ -29,8 +27,6 @@ void App::remove_worktree(std::filesystem::path worktree, std::optional<std::str
 
 void App::apply_file_diff_reply(git::GitFileDiffReply reply) {
     stand_ins.record("apply_file_diff_reply", reply.path);
-}
-
 }
 
 void App::apply_git_log_result(git::GitLogResult result) {

@@ -89,8 +89,6 @@ struct PointerHits {
     std::vector<HitRectPair> log_items;
     // Fold placeholders in the text: their header line.
     std::vector<HitRectU64> fold_placeholders;
-    // The Git panel's targets.
-    std::vector<HitRectTarget> git_panel;
     // The commit list's floating row actions while a row is hovered: the
     // strip and the row's top.
     struct CommitRowActions {
