@@ -48,6 +48,9 @@ struct CommitWindow {
         app.git.context_slot = repo.slot();
         app.folder = repo.root();
         app.git.repository_root = repo.root();
+        // A refresh runs already: one asked for is marked to follow it, and
+        // no status job starts.
+        app.git.refresh_job = std::make_shared<platform::ProcessCancel>();
     }
     // The repository's status and branches, as the status handling installs
     // them, painted.
@@ -81,7 +84,15 @@ struct CommitWindow {
     }
     std::string info() const { return app.notices.info.text.value_or(""); }
     std::string error() const { return app.notices.error.text.value_or(""); }
-    std::vector<std::string>& calls() { return app.stand_ins.calls; }
+    // What the window asked of Git since the last look: the operation it
+    // started, and a status refresh to follow the running one.
+    std::vector<std::string> asked() {
+        std::vector<std::string> out;
+        if (app.git.busy_operation) out.push_back("operation " + *app.git.busy_operation);
+        if (app.git.refresh_again) out.push_back(app.git.full_refresh ? "full refresh" : "refresh");
+        app.git.refresh_again = app.git.full_refresh = false;
+        return out;
+    }
     std::string head_file(const std::string& name) const { return repo.git({"show", "HEAD:" + name}); }
     std::string short_head() const {
         std::string id = repo.git({"rev-parse", "--short", "HEAD"});
@@ -98,7 +109,7 @@ struct CommitWindow {
 
 // ---- Refusals and the request, checked against what git committed
 
-TEST(CommitChecks, ABlankMessageIsRefusedExceptDuringARebase) {
+TEST(CommitChecks, ABlankMessageIsRefusedButARebaseGoesOnThread) {
     CommitWindow w;
     w.repo.write("a.txt", "a\n");
     w.read_status();
@@ -113,7 +124,7 @@ TEST(CommitChecks, ABlankMessageIsRefusedExceptDuringARebase) {
     w.app.git.status->operation = git::GitOperation::Rebase;
     w.app.notices.info.text.reset();
     w.app.commit_checked();
-    EXPECT_EQ(w.calls(), std::vector<std::string>{"start_git_rebase_continue continuing the rebase 1"});
+    EXPECT_EQ(w.asked(), std::vector<std::string>{"operation continuing the rebase"});
     EXPECT_FALSE(w.app.notices.info.text);
 }
 
@@ -258,7 +269,7 @@ TEST(CommitThread, SuccessEmptiesOnlyAnUneditedMessageAndNamesTheCommit) {
         EXPECT_GE(shown, std::chrono::milliseconds(1600));
         EXPECT_LT(shown, std::chrono::milliseconds(1600) + std::chrono::seconds(30));
         EXPECT_FALSE(w.app.commit_panel.busy);
-        EXPECT_EQ(w.calls(), std::vector<std::string>{"refresh_git_status 0 1"});
+        EXPECT_EQ(w.asked(), std::vector<std::string>{"full refresh"});
     }
 }
 
@@ -273,12 +284,12 @@ TEST(CommitThread, CommitAndPushPushesOnlyAfterASuccess) {
         w.set_message("m");
         w.app.commit_options_menu_action(MenuActionTag::CommitAndPush);
         EXPECT_TRUE(w.app.commit_panel.push_after_commit);
-        EXPECT_TRUE(w.calls().empty()) << "nothing pushed before the commit";
+        EXPECT_TRUE(w.asked().empty()) << "nothing pushed before the commit";
         w.finish_jobs();
         EXPECT_FALSE(w.app.commit_panel.push_after_commit);
-        std::vector<std::string> want{"refresh_git_status 0 1"};
-        if (!fails) want.insert(want.begin(), "start_git_remote_op 1");
-        EXPECT_EQ(w.calls(), want);
+        std::vector<std::string> want{"full refresh"};
+        if (!fails) want.insert(want.begin(), "operation pushing");
+        EXPECT_EQ(w.asked(), want);
         if (fails) {
             EXPECT_TRUE(w.error().starts_with("Couldn’t commit: ")) << w.error();
         }
@@ -303,7 +314,7 @@ TEST(CommitThread, ACommitForAFolderLeftMeanwhileIsOnlyReported) {
     w.app.commit_panel = fresh_commit_panel(w.app.commit_panel);
     w.finish_jobs();
     EXPECT_EQ(w.info(), "Committed " + w.short_head() + " in “repo”");
-    EXPECT_TRUE(w.calls().empty()) << "the other repository's status is not refreshed";
+    EXPECT_TRUE(w.asked().empty()) << "the other repository's status is not refreshed";
     EXPECT_EQ(w.app.git_fields.commit_message.text, "m");
     EXPECT_FALSE(w.app.git_view.committed_oid);
 }
@@ -345,7 +356,7 @@ TEST(CommitThread, ABackgroundSavedDocumentIsCommittedWithItsSavedText) {
 
 // ---- The sync button
 
-TEST(CommitSync, TheButtonSyncsWhenTheBranchIsAheadOrBehindItsUpstream) {
+TEST(CommitSyncThread, TheButtonSyncsWhenTheBranchIsAheadOrBehindItsUpstream) {
     CommitWindow w;
     git::GitStatus status;
     status.head = {git::GitHead::Kind::Branch, "main"};
@@ -375,7 +386,8 @@ TEST(CommitSync, TheButtonSyncsWhenTheBranchIsAheadOrBehindItsUpstream) {
     w.app.git.status->ahead = 2;
     w.app.git.branches[0].upstream = "origin/main";
     w.press(Kind::CommitButton);
-    EXPECT_EQ(w.calls(), std::vector<std::string>{"start_git_remote_op 5"});
+    EXPECT_EQ(w.asked(), std::vector<std::string>{"operation syncing"});
+    w.app.git.busy_operation.reset();
     w.app.git.branches[0].upstream.reset();
     w.press(Kind::CommitButton);
     EXPECT_EQ(w.info(), "No files selected to commit");
@@ -388,12 +400,11 @@ TEST(CommitSync, TheButtonSyncsWhenTheBranchIsAheadOrBehindItsUpstream) {
 
     // While another operation runs the sync is refused; while it runs
     // itself the button says so.
-    w.calls().clear();
     w.app.git.busy_operation = "pulling";
     EXPECT_FALSE(git_sync_running(w.app));
     w.press(Kind::CommitButton);
     EXPECT_EQ(w.info(), "The previous Git operation hasn’t finished yet");
-    EXPECT_TRUE(w.calls().empty());
+    EXPECT_EQ(w.asked(), std::vector<std::string>{"operation pulling"});
     w.app.git.busy_operation = "syncing";
     EXPECT_TRUE(git_sync_running(w.app));
 }
@@ -425,7 +436,7 @@ TEST(UndoThread, UndoStagesTheCommitsChangesAndFillsOnlyAnEmptyMessage) {
         EXPECT_EQ(w.app.git_fields.commit_message.text, typed ? "mine" : "second line\n\nbody");
         EXPECT_EQ(w.repo.git({"log", "--format=%s"}), "first\n");
         EXPECT_EQ(w.repo.git({"status", "--porcelain"}), "A  b.txt\n");
-        EXPECT_EQ(w.calls(), std::vector<std::string>{"refresh_git_status 0 1"});
+        EXPECT_EQ(w.asked(), std::vector<std::string>{"full refresh"});
     }
 }
 
@@ -437,7 +448,7 @@ TEST(UndoResults, AFailedUndoAsksForTheLastCommitAgain) {
     w.app.apply_commit_result({std::move(undo)});
     EXPECT_EQ(w.app.commit_panel.last_commit_head, SeenHead{});
     EXPECT_EQ(w.error(), "Couldn’t undo the commit: HEAD moved");
-    EXPECT_EQ(w.calls(), std::vector<std::string>{"refresh_git_status 0 1"});
+    EXPECT_EQ(w.asked(), std::vector<std::string>{"full refresh"});
 }
 
 // ---- Rollback and abort
@@ -459,7 +470,7 @@ TEST(Rollback, UntrackedFilesGoToTheTrashWithoutGit) {
     EXPECT_FALSE(w.app.commit_panel.busy) << "no git job";
     EXPECT_TRUE(fs::exists(trash / "b.txt"));
     EXPECT_FALSE(fs::exists(w.repo.path("b.txt")));
-    EXPECT_EQ(w.calls(), std::vector<std::string>{"refresh_git_status 0 1"});
+    EXPECT_EQ(w.asked(), std::vector<std::string>{"full refresh"});
 
     // A file the trash refuses is reported alone; the rest go on.
     w.repo.write("locked.txt", "x\n");
@@ -509,19 +520,19 @@ TEST(Rollback, WithoutANativeWindowNothingIsRolledBackOrAborted) {
     w.press(Kind::AbortOperationButton);
     EXPECT_FALSE(w.app.dialog);
     EXPECT_TRUE(fs::exists(w.repo.path("a.txt")));
-    EXPECT_TRUE(w.calls().empty());
+    EXPECT_TRUE(w.asked().empty());
     EXPECT_FALSE(w.app.notices.info.text);
 }
 
-TEST(Rollback, TheAbortIsConfirmedFirst) {
+TEST(Rollback, TheAbortIsConfirmedFirstThread) {
     CommitWindow w;
     w.app.git.status.emplace().operation = git::GitOperation::Merge;
     w.press(Kind::AbortOperationButton);
     ASSERT_TRUE(w.app.dialog);
     EXPECT_EQ(w.app.dialog->title, "Abort Merge?");
-    EXPECT_TRUE(w.calls().empty());
+    EXPECT_TRUE(w.asked().empty());
     w.app.answer_dialog(0);
-    EXPECT_EQ(w.calls(), std::vector<std::string>{"start_git_remote_op 4"});
+    EXPECT_EQ(w.asked(), std::vector<std::string>{"operation aborting the merge"});
 }
 
 // ---- Presses, the panel and the badge
@@ -536,13 +547,14 @@ TEST(CommitPanelPresses, RowsPaintedForAnOlderStatusOnlyRedraw) {
         w.app.needs_redraw = false;
         w.press(Kind(kind), 0);
         EXPECT_TRUE(w.app.needs_redraw);
-        EXPECT_TRUE(w.calls().empty());
+        EXPECT_TRUE(w.app.commit_panel.unchecked.empty());
+        EXPECT_FALSE(w.app.commit_panel.selected);
         EXPECT_FALSE(w.app.dialog);
     }
     // Painted for this status, the press acts.
     w.app.commit_panel.painted_generation = w.app.git.status_generation;
     w.press(Kind::FileCheckbox, w.entry_of("a.txt"));
-    EXPECT_EQ(w.calls(), std::vector<std::string>{"toggle_commit_entry 0"});
+    EXPECT_TRUE(w.app.commit_panel.unchecked.contains(w.repo.path("a.txt")));
 }
 
 TEST(CommitPanelPresses, ShowingThePanelNeedsARepository) {
@@ -553,13 +565,12 @@ TEST(CommitPanelPresses, ShowingThePanelNeedsARepository) {
     EXPECT_TRUE(w.app.sidebar_visible);
     EXPECT_EQ(w.app.sidebar.view, SidebarView::Commit);
     EXPECT_EQ(w.app.focus, Focus::GitPanelField);
-    EXPECT_EQ(std::ranges::count(w.calls(), "refresh_git_status 0 1"), 1);
+    EXPECT_EQ(w.asked(), std::vector<std::string>{"full refresh"});
 
-    w.calls().clear();
     w.app.git.repository_root.reset();
     w.app.show_commit_panel();
     EXPECT_EQ(w.info(), "The current folder isn’t a Git repository");
-    EXPECT_TRUE(w.calls().empty());
+    EXPECT_TRUE(w.asked().empty());
 }
 
 TEST(CommitPanelPresses, TheBadgeCountsChangedEntries) {

@@ -239,8 +239,11 @@ TEST(GitOperations, ContinueDuringAMergeOpensThePanelAndRunsNoGit) {
     EXPECT_TRUE(w.app.stand_ins.calls.empty());
 
     w.app.git.status->operation = git::GitOperation::Merge;
+    // A refresh runs: the panel's own asks only to follow it.
+    w.app.git.refresh_job = std::make_shared<platform::ProcessCancel>();
     w.app.start_git_remote_op(MenuActionTag::GitContinue);
-    EXPECT_TRUE(w.app.stand_ins.called("show_commit_panel"));
+    EXPECT_EQ(w.app.sidebar.view, SidebarView::Commit);
+    EXPECT_EQ(w.app.focus, Focus::GitPanelField);
     EXPECT_EQ(w.app.git.busy_operation, std::nullopt);
     EXPECT_EQ(w.app.git.operation_counter, 0u);
     EXPECT_TRUE(repo.calls().empty());
@@ -273,6 +276,8 @@ TEST(GitOperations, ResultsOfTheWindowsOwnOperationAndOfALeftRepository) {
     git::test::EnglishMessages english;
     App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
     app.git.repository_root = "/work/shop";
+    // A refresh runs: one asked for is marked to follow it.
+    app.git.refresh_job = std::make_shared<platform::ProcessCancel>();
     auto result = [](std::string root, uint64_t id, git::GitResult<git::GitOperationDone> outcome) {
         git::GitJobResult r;
         r.root = std::move(root);
@@ -318,11 +323,12 @@ TEST(GitOperations, ResultsOfTheWindowsOwnOperationAndOfALeftRepository) {
 
     // The own operation: the summary, a new window and a full refresh.
     app.stand_ins.calls.clear();
+    app.git.refresh_again = app.git.full_refresh = false;
     drain(result("/work/shop/", running, open_new));
     EXPECT_EQ(app.git.busy_operation, std::nullopt);
     EXPECT_EQ(app.notices.info.text, "Finished creating worktree “x”: Copied 3 ignored files");
     EXPECT_EQ(new_windows(), 3u);
-    EXPECT_TRUE(app.stand_ins.called("refresh_git_status"));
+    EXPECT_TRUE(app.git.refresh_again && app.git.full_refresh) << "a full refresh follows";
 
     // A removal check asks its question and says nothing else.
     app.notices = {};
