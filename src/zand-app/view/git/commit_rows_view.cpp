@@ -45,18 +45,6 @@ constexpr size_t THEME_LIST_SELECTION_INACTIVE = THEME_SELECTION_UNFOCUSED;
 constexpr size_t THEME_TEXT_FAINT = THEME_TEXT_DIM;
 constexpr size_t THEME_SUBTLE_FILL = 27;
 
-render::Color color(const App& app, size_t slot) {
-    return app.theme->colors[slot];
-}
-
-render::Color faded(render::Color c, float opacity) {
-    c.a *= opacity;
-    return c;
-}
-
-render::CornerRadii radii(float r) {
-    return {r, r, r, r};
-}
 
 bool hovered(const App& app, K kind, uint64_t value, uint64_t second = 0) {
     const PointerTarget& hover = app.frame.hover_target;
@@ -149,14 +137,14 @@ void fill_highlight(App& app, render::Canvas& canvas, const CommitRowContext& co
                     const render::Rect& clip) {
     const render::Rect& l = context.area;
     canvas.fill_rect_in_clip({l.x + HIGHLIGHT_INSET, y + 1, std::max(l.width - 2 * HIGHLIGHT_INSET, 0.0f), ROW - 2},
-                             color(app, slot), radii(RADIUS), clip);
+                             commit_color(app, slot), radii(RADIUS), clip);
 }
 
 void draw_indent_guides(App& app, render::Canvas& canvas, const CommitRowContext& context, uint32_t depth,
                         float y, const render::Rect& clip) {
     for (uint32_t i = 1; i <= depth; ++i)
         canvas.fill_rect_in_clip({std::round(context.area.x + 18 + INDENT * float(i)), y, 1, ROW},
-                                 color(app, THEME_INDENT_GUIDE), {}, clip);
+                                 commit_color(app, THEME_INDENT_GUIDE), {}, clip);
 }
 
 float text_width(render::Canvas& canvas, std::string_view text, float size) {
@@ -170,7 +158,7 @@ void draw_group_row(App& app, render::Canvas& canvas, const CommitRowContext& co
     const float small = app.fonts.ui_font_size_small;
     if (hovered(app, K::GroupHeader, group)) fill_highlight(app, canvas, context, y, THEME_HOVER_FILL, clip);
     const bool expanded = !app.commit_panel.group_collapsed[size_t(row.group)];
-    draw_commit_chevron(app, canvas, index, expanded, color(app, THEME_TEXT_FAINT), clip, l.x + 18, y + 12);
+    draw_commit_chevron(app, canvas, index, expanded, commit_color(app, THEME_TEXT_FAINT), clip, l.x + 18, y + 12);
     const FileRange range = context.model->group_ranges[size_t(row.group)];
     const CheckState state = aggregate_state(app, context, group == 0 ? "g0" : "g1", range);
     draw_checkbox(*app.theme, clip, canvas, state, l.x + 34, y + 12);
@@ -178,17 +166,17 @@ void draw_group_row(App& app, render::Canvas& canvas, const CommitRowContext& co
     const std::string_view label = row.group == ChangeGroup::Changes
                                        ? ZAND_CACHED_MESSAGE("git-commit-group-changes")
                                        : ZAND_CACHED_MESSAGE("git-commit-group-conflicts");
-    canvas.draw_text(UI_FONT, false, false, label, small, l.x + 46, baseline, color(app, THEME_TEXT_SECONDARY),
+    canvas.draw_text(UI_FONT, false, false, label, small, l.x + 46, baseline, commit_color(app, THEME_TEXT_SECONDARY),
                      clip);
     // The count pill at the row's right end.
     const std::string count = std::to_string(range.second - range.first);
     const float w = text_width(canvas, count, small);
     const render::Rect pill{l.x + l.width - 12 - (w + 12), y + 5, w + 12, 14};
-    canvas.fill_rect_in_clip(pill, color(app, THEME_HOVER_FILL), radii(7), clip);
+    canvas.fill_rect_in_clip(pill, commit_color(app, THEME_HOVER_FILL), radii(7), clip);
     const float ui = app.fonts.ui_font_size > 0 ? app.fonts.ui_font_size : small;
     const float pill_baseline = std::round(pill.y + 7 + app.ui_font_metrics.cap_height * (small / ui) / 2);
     canvas.draw_text(UI_FONT, false, false, count, small, pill.x + 6, pill_baseline,
-                     color(app, THEME_TEXT_SECONDARY), clip);
+                     commit_color(app, THEME_TEXT_SECONDARY), clip);
     push_hit(hits, {l.x + 26, y + 4, BOX_HIT, BOX_HIT}, l, commit_target(K::GroupCheckbox, group));
     push_hit(hits, {l.x + 8, y, l.width - 16, ROW}, l, commit_target(K::GroupHeader, group));
 }
@@ -220,12 +208,12 @@ void draw_directory_row(App& app, render::Canvas& canvas, const CommitRowContext
         fill_highlight(app, canvas, context, y, THEME_HOVER_FILL, clip);
 
     const bool expanded = !panel.collapsed_folders[size_t(row.group)].contains(row.path);
-    draw_commit_chevron(app, canvas, index, expanded, color(app, THEME_TEXT_FAINT), clip, l.x + 34 + INDENT * d,
+    draw_commit_chevron(app, canvas, index, expanded, commit_color(app, THEME_TEXT_FAINT), clip, l.x + 34 + INDENT * d,
                         y + 12);
     const float box_x = l.x + 50 + INDENT * d;
     const std::string key = (row.group == ChangeGroup::Changes ? "d0:" : "d1:") + row.path;
     draw_checkbox(*app.theme, clip, canvas, aggregate_state(app, context, key, range), box_x, y + 12);
-    draw_folder_icon(canvas, expanded, color(app, THEME_FOLDER_ICON), clip, l.x + 62 + INDENT * d,
+    draw_folder_icon(canvas, expanded, commit_color(app, THEME_FOLDER_ICON), clip, l.x + 62 + INDENT * d,
                      std::round(y + 6));
     const float name_x = l.x + 82 + INDENT * d;
     const float limit = l.x + l.width - 14;
@@ -280,7 +268,7 @@ void draw_file_row(App& app, render::Canvas& canvas, const CommitRowContext& con
         const float w = text_width(canvas, letter, small);
         const float letter_x = l.x + l.width - 18 - w;
         canvas.draw_text(UI_FONT, false, false, letter, small, letter_x, ui_text_baseline(app, y + ROW / 2, small),
-                         color(app, look.letter_color), clip);
+                         commit_color(app, look.letter_color), clip);
         limit = letter_x - 8;
     }
 
@@ -288,7 +276,7 @@ void draw_file_row(App& app, render::Canvas& canvas, const CommitRowContext& con
     const render::Rect name_clip = render::intersect_clip(clip, {name_x, y, std::max(limit - name_x, 0.0f), ROW});
     const ElidedText shown = elide_text(canvas, name, ElideMode::Middle, size, std::max(limit - name_x, 0.0f));
     const float name_end = canvas.draw_text(UI_FONT, false, false, shown.view(), size, name_x, baseline,
-                                            color(app, look.name_color), name_clip);
+                                            commit_color(app, look.name_color), name_clip);
     if (flat) {
         const std::string_view folder = parent_of(commit_relative_path(entry.path, context.root));
         if (!folder.empty()) {
@@ -296,7 +284,7 @@ void draw_file_row(App& app, render::Canvas& canvas, const CommitRowContext& con
             const float room = std::max(limit - folder_x, 0.0f);
             const ElidedText folder_text = elide_text(canvas, folder, ElideMode::Middle, small, room);
             canvas.draw_text(UI_FONT, false, false, folder_text.view(), small, folder_x,
-                             ui_text_baseline(app, y + ROW / 2, small), color(app, THEME_TEXT_FAINT),
+                             ui_text_baseline(app, y + ROW / 2, small), commit_color(app, THEME_TEXT_FAINT),
                              render::intersect_clip(clip, {folder_x, y, room, ROW}));
         }
     }
@@ -350,10 +338,10 @@ void draw_commit_sticky_rows(App& app, render::Canvas& canvas, const CommitRowCo
         const float band_bottom = std::min(l.y + ROW * k + ROW, l.y + l.height);
         const render::Rect band{l.x, band_top, l.width, std::max(band_bottom - band_top, 0.0f)};
         canvas.clip = render::intersect_clip(saved, band);
-        canvas.fill_rect_in_clip(s.rect, color(app, THEME_PANEL_BACKGROUND), {}, canvas.clip);
+        canvas.fill_rect_in_clip(s.rect, commit_color(app, THEME_PANEL_BACKGROUND), {}, canvas.clip);
         if (hovered(app, K::StickyRow, s.row, s.level))
             canvas.fill_rect_in_clip({l.x + HIGHLIGHT_INSET, s.rect.y + 1, std::max(l.width - 16, 0.0f), ROW - 2},
-                                     color(app, THEME_HOVER_FILL), radii(RADIUS), canvas.clip);
+                                     commit_color(app, THEME_HOVER_FILL), radii(RADIUS), canvas.clip);
         row_hits.clear();
         draw_commit_list_row(app, canvas, context, s.row, row_hits, s.rect.y);
         for (CommitHit hit : row_hits) {
@@ -370,7 +358,7 @@ void draw_commit_sticky_rows(App& app, render::Canvas& canvas, const CommitRowCo
         bottom = std::max(bottom, s.rect.y + s.rect.height);
     }
     canvas.clip = saved;
-    canvas.fill_rect_in_clip({l.x, bottom - 1, l.width, 1}, color(app, THEME_SUBTLE_FILL), {},
+    canvas.fill_rect_in_clip({l.x, bottom - 1, l.width, 1}, commit_color(app, THEME_SUBTLE_FILL), {},
                              render::intersect_clip(canvas.clip, l));
     // The rows scrolled under the sticky ones take no presses there.
     std::erase_if(hits, [&](const CommitHit& hit) {
@@ -446,7 +434,7 @@ float commit_path_label(const App& app, render::Canvas& canvas, const render::Re
                         bool elide, float max_width, const render::Rect& clip) {
     const float size = app.fonts.ui_font_size;
     const float baseline = ui_text_baseline(app, box.y + box.height / 2, size);
-    const render::Color ink = color(app, THEME_TEXT), faint = color(app, THEME_TEXT_FAINT);
+    const render::Color ink = commit_color(app, THEME_TEXT), faint = commit_color(app, THEME_TEXT_FAINT);
     std::vector<std::string_view> pieces;
     std::string spaced;
     std::optional<ElidedText> shortened;
@@ -502,13 +490,13 @@ void draw_commit_row_buttons(const App& app, render::Canvas& canvas, const rende
                              const render::Rect& revert, size_t entry, const render::Rect& clip) {
     const bool over_open = hovered(app, K::OpenFileButton, entry);
     const bool over_revert = hovered(app, K::RevertButton, entry);
-    if (over_open) canvas.fill_rect_in_clip(open, color(app, THEME_HOVER_FILL), radii(RADIUS), clip);
+    if (over_open) canvas.fill_rect_in_clip(open, commit_color(app, THEME_HOVER_FILL), radii(RADIUS), clip);
     {
         const float cx = open.x + open.width / 2, cy = open.y + open.height / 2;
-        draw_document_icon(canvas, color(app, over_open ? THEME_TEXT : THEME_TEXT_SECONDARY), clip,
+        draw_document_icon(canvas, commit_color(app, over_open ? THEME_TEXT : THEME_TEXT_SECONDARY), clip,
                            std::round(cx - 5), std::round(cy - 6), 10, 12);
     }
-    if (over_revert) canvas.fill_rect_in_clip(revert, color(app, THEME_HOVER_FILL), radii(RADIUS), clip);
+    if (over_revert) canvas.fill_rect_in_clip(revert, commit_color(app, THEME_HOVER_FILL), radii(RADIUS), clip);
     const float cx = revert.x + revert.width / 2, cy = revert.y + revert.height / 2;
     const std::array<render::Shape, 6> arrow = {
         render::line_shape(cx + 5, cy + 5, cx + 5, cy),
@@ -518,7 +506,7 @@ void draw_commit_row_buttons(const App& app, render::Canvas& canvas, const rende
         render::line_shape(cx - 5, cy - 2, cx - 2, cy - 5),
         render::line_shape(cx - 5, cy - 2, cx - 2, cy + 1),
     };
-    canvas.stroke_shapes(arrow, color(app, over_revert ? THEME_TEXT : THEME_TEXT_SECONDARY), clip, 1.25f);
+    canvas.stroke_shapes(arrow, commit_color(app, over_revert ? THEME_TEXT : THEME_TEXT_SECONDARY), clip, 1.25f);
 }
 
 std::optional<CommitRowLabel> commit_row_label(const App& app, const std::vector<git::GitStatusEntry>& entries,
@@ -528,8 +516,8 @@ std::optional<CommitRowLabel> commit_row_label(const App& app, const std::vector
     CommitRowLabel label;
     if (row.kind == CommitRow::Kind::Directory) {
         label.name = row.name;
-        label.name_color = color(app, THEME_TEXT);
-        label.background = color(app, THEME_HOVER_FILL);
+        label.name_color = commit_color(app, THEME_TEXT);
+        label.background = commit_color(app, THEME_HOVER_FILL);
         label.offset = tree_offset;
         label.directory = true;
         return label;
@@ -538,7 +526,7 @@ std::optional<CommitRowLabel> commit_row_label(const App& app, const std::vector
     const git::GitStatusEntry& entry = entries[row.entry];
     const CommitPanel& panel = app.commit_panel;
     label.name = platform::utf8_lossy(file_name_of(entry.path));
-    label.name_color = color(app, status_look(entry_display_status(entry)).name_color);
+    label.name_color = commit_color(app, status_look(entry_display_status(entry)).name_color);
     if (panel.flat) {
         const std::string_view folder = parent_of(commit_relative_path(entry.path, root));
         if (!folder.empty()) label.folder = platform::utf8_lossy(folder);
@@ -546,7 +534,7 @@ std::optional<CommitRowLabel> commit_row_label(const App& app, const std::vector
     const bool selected = !panel.multi_selection.empty()
                               ? platform::path_set_contains(panel.multi_selection, entry.path)
                               : panel.selected && platform::paths_equal(*panel.selected, entry.path);
-    label.background = color(app, selected ? (list_focused(app) ? THEME_LIST_SELECTION
+    label.background = commit_color(app, selected ? (list_focused(app) ? THEME_LIST_SELECTION
                                                                 : THEME_LIST_SELECTION_INACTIVE)
                                            : THEME_HOVER_FILL);
     label.offset = panel.flat ? 58 : tree_offset;
@@ -560,6 +548,10 @@ float commit_row_label_width(const App& app, render::FontSet& fonts, const Commi
     float right = x + label.offset + name;
     if (label.folder) right += 8 + fonts.text_width(UI_FONT, *label.folder, app.fonts.ui_font_size_small);
     return right;
+}
+
+render::Color commit_color(const App& app, size_t slot) {
+    return app.theme->colors[slot];
 }
 
 } // namespace zand::app

@@ -18,6 +18,17 @@ namespace zand::app {
 
 struct App;
 
+// The panel's painting shorthands: a theme slot's colour, a colour at an
+// opacity, equal corner radii.
+render::Color commit_color(const App& app, size_t slot);
+inline render::Color faded(render::Color c, float opacity) {
+    c.a *= opacity;
+    return c;
+}
+inline render::CornerRadii radii(float r) {
+    return {r, r, r, r};
+}
+
 // What every row of one frame shares.
 struct CommitRowContext {
     const git::GitStatus* status = nullptr;
