@@ -113,11 +113,11 @@ struct Window {
         if (!result.outcome || !result.refs || !context) fail("the status listing failed");
         auto stashes = git::git_stash_list(*context, repo.root, nullptr);
         if (!stashes) fail("the stash listing failed");
-        StandIns::GitMenuState& git = app.stand_ins.git_state;
-        git.repository = repo.root;
+        GitState& git = app.git;
+        git.repository_root = repo.root;
         git.status = *result.outcome;
         git.branches = result.refs->branches;
-        git.worktrees = result.refs->worktrees;
+        git.worktrees = result.refs->worktrees.value_or(std::vector<git::GitWorktree>{});
         git.stashes = *stashes;
         if (git.branches.size() != size_t(BRANCHES + 1) || git.stashes.size() != size_t(STASHES)) {
             std::fprintf(stderr, "%zu branches, %zu stashes\n", git.branches.size(), git.stashes.size());
