@@ -40,10 +40,14 @@ struct OperationWindow {
         (void)repo.context();
         app.git.context_slot = repo.slot();
     }
-    // Handles the next `count` posted events.
-    void finish(size_t count = 1) {
-        for (auto& event : loop.wait_for(count))
-            app.handle_user_event(*event);
+    // Handles posted events until the running operation has ended. A
+    // finished operation starts a status refresh, whose result may arrive
+    // before the next operation's, so one event is not enough.
+    void finish() {
+        do {
+            for (auto& event : loop.wait_for(1))
+                app.handle_user_event(*event);
+        } while (app.git.busy_operation);
     }
     std::string info() const { return app.notices.info.text.value_or(""); }
     std::string error() const { return app.notices.error.text.value_or(""); }
