@@ -26,6 +26,8 @@
 #include "zand-app/git/commit_panel.h"
 #include "zand-app/git/git_state.h"
 #include "zand-app/git/change_popup_view.h"
+#include "zand-app/git/changes.h"
+#include "zand-app/git/merge.h"
 #include "zand-app/git/git_form.h"
 #include "zand-app/git/git_menu_view.h"
 #include "zand-app/git/git_text_fields.h"
@@ -443,9 +445,6 @@ struct App {
     void history_log_key(const shell::KeyEvent& key);
     bool diff_view_shown() const;
     void diff_view_key(const shell::KeyEvent& key);
-    // Git panels: the editor's inline change popup.
-    bool change_popup_open() const;
-    void close_change_popup();
     // Preview panes: a Markdown preview covering the editor area and edited
     // in place; `what` is "row" or "delete-row"; the preview's own Markdown
     // editing (table cells, list continuation), true when it took the key.
@@ -509,7 +508,6 @@ struct App {
     void clear_terminal_selection();
     // Menus, bars and overlays.
     void open_format_output();
-    void change_popup_button(uint8_t id);
     void git_form_press(float x, float y);
     // Sidebar and file tree.
     void commit_tree_edit();
@@ -649,7 +647,6 @@ struct App {
     void clear_bookmarks();
     void copy_key_path();
     void merge_view_select_all();
-    bool goto_merge_conflict(bool forward);
     // Editor pane, what events bring (editor/event_stand_ins.cpp).
     void on_save_conflict_answer(uint64_t document, uint32_t answer);
     void reopen_with_encoding(uint64_t document, editor::TextEncoding encoding);
@@ -810,9 +807,7 @@ struct App {
     void toggle_blame();
     void focus_commit_message();
     void revert_diff_hunk_at_caret();
-    void revert_change_at_caret();
     bool goto_diff_change(bool forward);
-    bool goto_change(bool forward);
     // The tab showing the file, opened when allowed; none on failure.
     std::optional<size_t> file_tab_for_path(const std::filesystem::path& path, bool open);
     void refresh_worktree_diffs(uint64_t document, uint8_t side);
@@ -832,8 +827,6 @@ struct App {
     void apply_commit_result(git::CommitPanelResult result);
     void apply_git_log_result(git::GitLogResult result);
     void apply_blame_reply(git::BlameReply reply);
-    void apply_head_text_reply(git::GitHeadTextReply reply);
-    void apply_change_hunks(editor::ChangeHunksResult result);
 
     // Terminal panel (terminal/executor_stand_ins.cpp,
     // terminal/timed_work_stand_ins.cpp).
@@ -1317,10 +1310,8 @@ struct App {
     // Hover and cursor shape again for the last pointer position.
     void refresh_hover();
     // -- hit testing: operations of later subsystems it asks --
-    std::optional<uint64_t> change_overview_mark_at(float x, float y) const;                 // its value
     std::optional<std::pair<uint64_t, uint64_t>> hyperlink_at_point(float x, float y) const; // terminal link
     std::optional<uint64_t> blame_annotation_at(float x, float y) const; // the annotated line
-    std::optional<uint64_t> change_marker_at(float x, float y) const;    // the gutter marker's value
     std::optional<uint64_t> preview_region_at(float x, float y) const;   // Markdown preview region index
     bool is_preview_action_region(uint64_t region) const;                // one of the preview's own actions
     Rect log_details_pane() const;                                       // the history tab's details pane
@@ -1387,14 +1378,10 @@ struct App {
     void replace_result(size_t row);
     // The commit view runs a recorded target of its panel.
     void commit_panel_action(const GitPanelTarget& target);
-    // The merge-conflict and disk-conflict buttons.
-    void run_conflict_action(const ConflictActionRef& action);
+    // The disk-conflict buttons.
     void disk_conflict_action(uint8_t button);
-    // The preview's text, the editor's change overview and change markers,
-    // the message panel's buttons.
+    // The preview's text, the message panel's buttons.
     void preview_text_press(float x, float y);
-    void press_overview_mark(uint64_t value);
-    void press_change_marker(float x, float y);
     void message_panel_action(uint8_t button);
     // The table preview: the cell (row, column) under a point, the
     // selection's anchor, and the selection's one writer.
@@ -1567,12 +1554,46 @@ struct App {
     void draw_notices(render::Canvas& canvas);
     void draw_disk_conflict_bar(render::Canvas& canvas);
     void draw_merge_card(render::Canvas& canvas);
-    // The merge-conflict regions of a tab's document (Git panels; a stand-in
-    // answers `stand_ins.conflict_regions`).
-    std::vector<git::ConflictRegion> conflict_regions(size_t tab) const;
     // The change popup (git/change_popup_view.cpp) over the change markers'
     // tables, and the caret hint (view/caret_hint.cpp).
     git::ChangeMarkerState change_markers;
+    // ---- Change markers and merge conflicts (git/changes.cpp,
+    // git/merge.cpp).
+    // The active document's hunks brought up to date now, on this thread.
+    void ensure_change_hunks();
+    // Next/Previous Change; false when the active document has no hunks.
+    bool goto_change(bool forward);
+    void revert_change(size_t hunk);
+    void revert_change_at_caret();
+    // A press on an overview mark: scrolls to that change.
+    void goto_change_index(size_t hunk);
+    void press_overview_mark(uint64_t hunk);
+    // A press on the gutter strip opens the popup on the change there.
+    void press_change_marker(float x, float y);
+    void show_change_popup(size_t hunk);
+    void change_popup_action(ChangePopupAction action);
+    void change_popup_button(uint8_t id);
+    bool change_popup_open() const;
+    void close_change_popup();
+    // Hit testing: the hunk under the overview column or the gutter strip.
+    std::optional<uint64_t> change_overview_mark_at(float x, float y) const;
+    std::optional<uint64_t> change_marker_at(float x, float y) const;
+    // Replies on the window's own HEAD-text and hunk channels join the
+    // change markers' tables by the same rules.
+    void apply_head_text_reply(git::GitHeadTextReply reply);
+    void apply_change_hunks(editor::ChangeHunksResult result);
+    // The merge-conflict regions of a tab's document, shared; the cache
+    // holds the last document version asked for.
+    mutable ConflictCache conflict_cache;
+    std::shared_ptr<const std::vector<git::ConflictRegion>> conflict_regions(size_t tab) const;
+    void merge_conflict_command(MergeAction action);
+    // The conflict buttons' presses.
+    void run_conflict_action(const ConflictActionRef& action);
+    // Next/Previous conflict; false when the active document has none.
+    bool goto_merge_conflict(bool forward);
+    // Mark as Resolved waiting for its document's save to be on disk.
+    std::optional<PendingMarkResolved> pending_mark_resolved;
+    void mark_resolved_after_save(uint64_t document, bool written);
     ChangePopupView change_popup_view;
     void draw_hunk_popup(render::Canvas& canvas);
     void draw_caret_hint(render::Canvas& canvas);

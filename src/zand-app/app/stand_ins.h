@@ -38,8 +38,6 @@ struct StandIns {
     bool history_log_tab = false;
     // What the Git operations report they did.
     bool git_log_history_step = false;
-    bool goto_merge_conflict = false;
-    bool goto_change = false;
     bool goto_diff_change = false;
     bool select_all_matches = false;
     // A comparison tab's view, by the id of the tab's document: the file it
@@ -53,7 +51,6 @@ struct StandIns {
     std::optional<DiffView> diff_view;
     bool history_log_shown = false;
     bool diff_view_shown = false;
-    bool change_popup_open = false;
     bool markdown_caret_in_table = false;
     bool markdown_preview_takes_keys = false;
     bool preview_has_selection = false;
@@ -86,23 +83,18 @@ struct StandIns {
     };
     std::optional<uint8_t> status_item_menu;
 
-    // Floating layers: the active document's merge-conflict regions, and
-    // what the create form's Create would do.
-    std::vector<git::ConflictRegion> conflict_regions;
+    // Floating layers: what the create form's Create would do.
     GitFormPlan git_form_plan;
 
     // Change popup: the blame column's width (176 while blame shows).
     float blame_column_width = 0;
 
     // ---- Hit testing (input/hit_stand_ins.cpp).
-    // What the views still to come find under a point: change-overview
-    // marks, blame annotations, change markers and Markdown
-    // preview regions (with the regions that are the preview's own
-    // actions); the history tab's details pane; the row of a tree rename
-    // box.
-    std::vector<HitRectU64> change_overview_marks;
+    // What the views still to come find under a point: blame annotations
+    // and Markdown preview regions (with the regions that are the preview's
+    // own actions); the history tab's details pane; the row of a tree
+    // rename box.
     std::vector<HitRectU64> blame_annotations;
-    std::vector<HitRectU64> change_markers;
     std::vector<HitRectU64> preview_regions;
     std::vector<uint64_t> preview_action_regions;
     render::Rect log_details_pane;

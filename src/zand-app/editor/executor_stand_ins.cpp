@@ -8,9 +8,5 @@ namespace zand::app {
 void App::merge_view_select_all() {
     stand_ins.record("merge_view_select_all");
 }
-bool App::goto_merge_conflict(bool forward) {
-    stand_ins.record("goto_merge_conflict", {forward});
-    return stand_ins.goto_merge_conflict;
-}
 
 } // namespace zand::app

@@ -68,7 +68,6 @@ constexpr size_t ADDED_GROUP = 55;
 constexpr size_t DELETED_GROUP = 59;
 constexpr size_t GROUP_BODY = 0, GROUP_CHANGE = 1, GROUP_MARK = 3;
 
-constexpr size_t HEAD_ID_LENGTH = 7;
 // Stands for a document in no listed language.
 constexpr uint8_t NO_LANGUAGE = UINT8_MAX;
 
@@ -250,11 +249,6 @@ std::string line_range_text(std::string_view text, uint64_t first, uint64_t end)
     return out;
 }
 
-std::optional<std::string> git_head_short_id(const git::ChangeMarkerState& markers) {
-    if (!markers.head_id || markers.head_id->empty()) return std::nullopt;
-    return markers.head_id->substr(0, HEAD_ID_LENGTH);
-}
-
 void App::draw_hunk_popup(render::Canvas& canvas) {
     change_popup_view.shown = false;
     change_popup_view.buttons.clear();
@@ -302,7 +296,7 @@ void App::draw_hunk_popup(render::Canvas& canvas) {
                                                                  : "git-change-popup-modified",
                                                      i18n::MessageArgs().set("count", double(count)));
     std::string base = old_empty ? i18n::format_message_current("git-change-popup-not-in-head")
-                                 : git_head_short_id(change_markers).value_or("HEAD");
+                                 : short_head_id(change_markers).value_or("HEAD");
     std::string position = fmt::format("{} / {}", anchor.hunk_index + 1, hunks.size());
     auto measure = [&](std::string_view s) { return canvas.fonts.text_width(UI_FONT, s, small); };
     const float title_width = measure(title), base_width = measure(base), position_width = measure(position);

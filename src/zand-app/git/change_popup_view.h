@@ -88,7 +88,4 @@ std::vector<std::vector<std::pair<uint64_t, uint64_t>>> diff_two_texts(std::stri
 // The text of lines [first, end): lines end at LF, a CR before it dropped.
 std::string line_range_text(std::string_view text, uint64_t first, uint64_t end);
 
-// The first 7 characters of the HEAD commit the HEAD texts come from.
-std::optional<std::string> git_head_short_id(const git::ChangeMarkerState& markers);
-
 } // namespace zand::app

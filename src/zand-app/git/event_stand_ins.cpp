@@ -33,14 +33,4 @@ void App::apply_git_log_result(git::GitLogResult result) {
     stand_ins.record("apply_git_log_result", {int64_t(result.kind.index())});
 }
 
-void App::apply_head_text_reply(git::GitHeadTextReply reply) {
-    stand_ins.record("apply_head_text_reply", reply.path);
-}
-
-void App::apply_change_hunks(editor::ChangeHunksResult result) {
-    // Only the newest change-marker job of the document counts.
-    if (!job_generations.change_markers.accepts(result.document_id, result.generation)) return;
-    stand_ins.record("apply_change_hunks", {int64_t(result.document_id), int64_t(result.generation)});
-}
-
 } // namespace zand::app

@@ -36,16 +36,9 @@ void App::toggle_blame() {
 void App::revert_diff_hunk_at_caret() {
     stand_ins.record("revert_diff_hunk_at_caret");
 }
-void App::revert_change_at_caret() {
-    stand_ins.record("revert_change_at_caret");
-}
 bool App::goto_diff_change(bool forward) {
     stand_ins.record("goto_diff_change", {forward});
     return stand_ins.goto_diff_change;
-}
-bool App::goto_change(bool forward) {
-    stand_ins.record("goto_change", {forward});
-    return stand_ins.goto_change;
 }
 // The tab that shows the file, else (when allowed) a new tab read from it; a
 // path that is not a readable file opens nothing, so no placeholder tab is

@@ -20,12 +20,4 @@ void App::diff_view_key(const shell::KeyEvent& key) {
     stand_ins.record("diff_view_key", {int64_t(key.named)});
 }
 
-bool App::change_popup_open() const {
-    return stand_ins.change_popup_open;
-}
-
-void App::close_change_popup() {
-    stand_ins.record("close_change_popup");
-}
-
 } // namespace zand::app

@@ -15,9 +15,6 @@ int64_t px(float v) {
 } // namespace
 
 // Menus, bars and overlays.
-void App::change_popup_button(uint8_t id) {
-    stand_ins.record("change_popup_button", {id});
-}
 void App::git_form_press(float x, float y) {
     stand_ins.record("git_form_press", {px(x), px(y)});
 }
@@ -64,20 +61,11 @@ bool App::git_details_press(uint8_t count, float x, float y) {
     return stand_ins.git_details_selects;
 }
 
-void App::run_conflict_action(const ConflictActionRef& action) {
-    stand_ins.record("run_conflict_action", {int64_t(action.kind), action.side, int64_t(action.index)});
-}
 void App::disk_conflict_action(uint8_t button) {
     resolve_disk_conflict(button);
 }
 void App::preview_text_press(float x, float y) {
     stand_ins.record("preview_text_press", {px(x), px(y)});
-}
-void App::press_overview_mark(uint64_t value) {
-    stand_ins.record("press_overview_mark", {int64_t(value)});
-}
-void App::press_change_marker(float x, float y) {
-    stand_ins.record("press_change_marker", {px(x), px(y)});
 }
 void App::message_panel_action(uint8_t button) {
     if (button <= uint8_t(PanelAction::ShowSource)) open_with_default_app(PanelAction(button));

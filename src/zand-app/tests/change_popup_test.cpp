@@ -234,7 +234,7 @@ TEST(ChangePopup, LineRangeTextAndShortId) {
          })
         EXPECT_EQ(line_range_text(c.text, c.first, c.end), c.expect) << c.text << " " << c.first;
     git::ChangeMarkerState markers;
-    EXPECT_EQ(git_head_short_id(markers), std::nullopt);
+    EXPECT_EQ(short_head_id(markers), std::nullopt);
     markers.head_id = "abc";
-    EXPECT_EQ(git_head_short_id(markers), "abc");
+    EXPECT_EQ(short_head_id(markers), "abc");
 }

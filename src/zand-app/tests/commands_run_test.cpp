@@ -318,19 +318,21 @@ TEST(CommandExecutor, FindTreeAndViewCommands) {
         {"Zoom", 126, Focus::Editor, {}, true, {"set_zoom 1"}},
         {"Theme: Dark", 131, Focus::Editor, {}, true, {"set_theme_mode 1"}},
         {"Word wrap", 133, Focus::Editor, {}, true, {"toggle_setting 11"}},
-        {"Next Change where there is none",
-         135,
-         Focus::Editor,
-         {},
-         false,
-         {"goto_merge_conflict 1", "goto_change 1"}},
+        // Neither a conflict nor a change: nothing handles it.
+        {"Next Change where there is none", 135, Focus::Editor, {}, false},
         {"Next Change at a conflict",
          135,
          Focus::Editor,
-         [](Window& w) { w.app.stand_ins.goto_merge_conflict = true; },
+         [](Window& w) {
+             git_on(w);
+             w.open("a\n<<<<<<< HEAD\nx\n=======\ny\n>>>>>>> b\n");
+         },
          true,
-         {"goto_merge_conflict 1"},
-         {"goto_change 1"}},
+         {},
+         {},
+         {},
+         {},
+         [](Window& w) { return w.app.active_document()->primary_head == 2; }},
     };
     run_cases(cases);
 }
@@ -375,7 +377,8 @@ TEST(CommandExecutor, ModulesSwitchedOffDeclineTheirCommands) {
     const CommandCase cases[] = {
         {"Git: Show Log", 138, Focus::Editor, git_on, true, {"open_git_log"}},
         {"Git: New Worktree", 140, Focus::Editor, git_on, true, {"open_git_form 2"}},
-        {"Git: Revert Change", 144, Focus::Editor, git_on, true, {"revert_change_at_caret"}},
+        // Without a change on the caret's line it says so (git_changes_test.cpp reverts).
+        {"Git: Revert Change", 144, Focus::Editor, git_on, true, {}, {}, "No change on the current line"},
         {"Toggle Terminal",
          145,
          Focus::Editor,

@@ -36,7 +36,13 @@ struct Bars : test::LoggedCanvasWindow {
         app.documents.active = app.documents.documents.size() - 1;
         return app.documents.documents.back();
     }
-    void conflicts(size_t n) { app.stand_ins.conflict_regions.assign(n, git::ConflictRegion{}); }
+    // Puts n conflicts before the active document's text.
+    void conflicts(size_t n) {
+        app.settings.git.enabled = true;
+        std::string text;
+        for (size_t i = 0; i < n; ++i) text += "<<<<<<< a\nx\n=======\ny\n>>>>>>> b\n";
+        if (!text.empty()) ASSERT_EQ(replace_document_lines(*app.active_document(), 0, 0, text), std::nullopt);
+    }
     void unmerged(const std::string& path) {
         git::GitStatus status;
         status.entries.push_back(

@@ -219,7 +219,7 @@ TEST(Cursors, LineEndsKeepPrimaryAndHistory) {
         CursorWindow w("abc\ndef\n");
         w.select(1, 1);
         w.app.add_cursor_vertical(true);
-        w.app.stand_ins.change_popup_open = true;
+        w.app.change_markers.popup = git::ChangePopup{0, 1, w.app.active_document()->id, 0};
         w.app.keep_primary_cursor();
         EXPECT_EQ(w.selections().size(), 2u);
     }

@@ -180,8 +180,8 @@ TEST(EditorArea, ThePointerFindsWhatTheAreaPainted) {
     editor::Document& doc = a.open(text);
     const editor::DocumentText& t = doc.text();
     doc.set_folds({{0, 1, t.line_len_chars(0), t.line_to_char(1) + t.line_len_chars(1)}});
-    a.app.stand_ins.conflict_regions = git::parse_conflict_regions(platform::Rope(text));
-    ASSERT_EQ(a.app.stand_ins.conflict_regions.size(), 1u);
+    a.app.settings.git.enabled = true;
+    ASSERT_EQ(a.app.conflict_regions(*a.app.documents.active)->size(), 1u);
     a.paint();
 
     ASSERT_EQ(a.app.hits.fold_placeholders.size(), 1u);

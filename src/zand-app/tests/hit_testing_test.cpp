@@ -121,9 +121,10 @@ TEST(HitTesting, RegionsOfTheWindowsOwnFrame) {
     ASSERT_EQ(w.app.layout.window, (Rect{0, 0, 1280, 820}));
     ASSERT_GT(gutter.width, 0);
     const float right = area.x + area.width;
-    // A change mark recorded over the whole editor area: only its column
-    // may find it.
-    w.app.stand_ins.change_overview_marks = {{area, 77}};
+    // A change over the whole document: its mark spans the column's height,
+    // and only the column may find it.
+    const editor::Document& doc = *w.app.active_document();
+    w.app.change_markers.hunks[doc.id] = git::ChangeHunks{{{0, 0, 0, 2}}, doc.version(), 0};
     struct Case {
         float x, y;
         WindowRegion want;
@@ -147,8 +148,8 @@ TEST(HitTesting, RegionsOfTheWindowsOwnFrame) {
         {gutter.x + 1, w.app.layout.text_area.y, region(R::Gutter)},
         {area.x + area.width / 2, area.y + 100, region(R::EditorArea)},
         // The change-overview column: from 13 to 8 px left of the right edge.
-        {right - 13, area.y + 50, region(R::ChangeOverviewMark, 77)},
-        {right - 8.01f, area.y + 50, region(R::ChangeOverviewMark, 77)},
+        {right - 13, area.y + 50, region(R::ChangeOverviewMark, 0)},
+        {right - 8.01f, area.y + 50, region(R::ChangeOverviewMark, 0)},
         {right - 13.01f, area.y + 50, region(R::EditorArea)},
         // Broken and far-away points hit nothing.
         {NaN, 100, region(R::Nothing)},
@@ -234,7 +235,10 @@ struct Layers {
                                 {{400, 296, 328, 32}, START_PAGE_RECENT, 2}};
         app.hits.fold_placeholders = {{{300, 250, 30, 16}, 42}};
         app.stand_ins.blame_annotations = {{{300, 280, 30, 16}, 17}};
-        app.stand_ins.change_markers = {{{340, 280, 6, 16}, 5}};
+        // The gutter's change strip runs from 18 to 11 px left of its right
+        // edge: 340 to 347.
+        l.gutter = {300, 46, 58, 700};
+        l.text_area = {366, 46, 800, 700};
         app.stand_ins.preview_regions = {{{800, 500, 50, 20}, 6}};
         // A hovered terminal link on the cell under (40, 700).
         give_terminal_tabs(app, 1);
@@ -302,13 +306,16 @@ TEST(HitTesting, LayersAnswerInTheOrderTheyStack) {
         {600, 305, region(R::StartPageItem, START_PAGE_RECENT, 2), {K::StartPageItem, 4, 2}},
         {305, 255, region(R::FoldPlaceholder, 42), {K::FoldPlaceholder, 42}},
         {305, 285, region(R::BlameAnnotation, 17), {K::BlameAnnotation, 17}},
-        {342, 285, region(R::ChangeMarker, 5), {K::ChangeMarker, 5}},
+        {342, 285, region(R::ChangeMarker, 1), {K::ChangeMarker, 1}},
         {805, 505, region(R::PreviewRegion, 6), {K::PreviewRegion, 6}},
         {1000, 600, region(R::EditorArea), {}},
         {1250, 600, region(R::Nothing), {}},
     };
-    // The editor area answers only while a tab is active.
+    // The editor area answers only while a tab is active. Its second change
+    // (lines added at the end) lies under the strip's point.
     test::open_document(w.app, "text\n", "/tmp/notes.txt");
+    const editor::Document& doc = *w.app.active_document();
+    w.app.change_markers.hunks[doc.id] = git::ChangeHunks{{{0, 1, 0, 0}, {1, 1, 1, 2}}, doc.version(), 0};
     for (const Case& c : cases) {
         WindowRegion got = w.app.window_region_at(c.x, c.y);
         PointerTarget target = w.app.pointer_target_at(c.x, c.y);

@@ -342,6 +342,8 @@ TEST(EditorAreaKeys, ViewsOfTheTabTakeKeysBeforeTheText) {
         uint64_t head;
         // The tab shows a table preview of this CSV text.
         const char* table = nullptr;
+        // A change popup is open on the tab; the key must close it.
+        bool popup = false;
     };
     using enum NamedKey;
     auto none = [](StandIns&) {};
@@ -349,12 +351,13 @@ TEST(EditorAreaKeys, ViewsOfTheTabTakeKeysBeforeTheText) {
         {"a table preview uses the key", none, ArrowLeft, C, {}, 3, "1,2\n3,4\n"},
         // An empty sheet has no cell to move to: Esc goes on to the popup.
         {"a key the table preview declines goes on",
-         [](StandIns& s) { s.change_popup_open = true; },
+         none,
          Escape,
          0,
-         {"close_change_popup"},
+         {},
          3,
-         ""},
+         "",
+         true},
         {"no table preview, no call", none, ArrowLeft, 0, {}, 2},
         {"a table preview comes before the history log",
          [](StandIns& s) { s.history_log_shown = true; },
@@ -432,11 +435,13 @@ TEST(EditorAreaKeys, ViewsOfTheTabTakeKeysBeforeTheText) {
          {},
          2},
         {"escape without a preview selection closes the change popup",
-         [](StandIns& s) { s.preview_takes_input = s.change_popup_open = true; },
+         [](StandIns& s) { s.preview_takes_input = true; },
          Escape,
          0,
-         {"clear_preview_selection", "close_change_popup"},
-         3},
+         {"clear_preview_selection"},
+         3,
+         nullptr,
+         true},
         {"a merge view takes the key",
          [](StandIns& s) { s.merge_view_active = true; },
          ArrowLeft,
@@ -456,9 +461,13 @@ TEST(EditorAreaKeys, ViewsOfTheTabTakeKeysBeforeTheText) {
                 preview::parse_delimited_table(c.table, doc.path))};
         }
         c.shown(n.app.stand_ins);
+        if (c.popup) n.app.change_markers.popup = git::ChangePopup{0, 1, doc.id, 0};
         n.app.focus = Focus::Editor;
         n.editor_key(c.key, c.mods);
         EXPECT_EQ(n.app.stand_ins.calls, c.calls);
+        if (c.popup) {
+            EXPECT_FALSE(n.app.change_markers.popup);
+        }
         EXPECT_EQ(doc.primary_head, c.head);
         EXPECT_EQ(doc.text().slice_string(0, doc.text().len_chars()), "abc");
     }

@@ -290,9 +290,10 @@ TEST(PressRouting, EachRegionGoesToItsHandler) {
         // Without an action the notice's button does nothing;
         // format_window_test.cpp presses one.
         {hit(RegionKind::NoticeAction), {}},
-        {hit(RegionKind::ChangePopupButton, 3), {"change_popup_button 3"}},
-        {with(RegionKind::ConflictAction, {PointerTargetKind::ConflictAction, 0, 1, 7}),
-         {"run_conflict_action 0 1 7"}},
+        // Without a popup or a document in conflict these buttons do nothing
+        // (git_changes_test.cpp and git_merge_test.cpp press them on one).
+        {hit(RegionKind::ChangePopupButton, 3), {}},
+        {with(RegionKind::ConflictAction, {PointerTargetKind::ConflictAction, 0, 1, 7}), {}},
         // Without a document in conflict the bar's button does nothing;
         // disk_conflicts_test.cpp presses it on one.
         {hit(RegionKind::DiskConflictButton, 1), {}},
@@ -310,7 +311,8 @@ TEST(PressRouting, EachRegionGoesToItsHandler) {
         {hit(RegionKind::OpenInBrowser), {"open_preview_in_browser"}},
         {hit(RegionKind::PreviewRegion, 4), {"markdown_preview_click 4"}},
         {hit(RegionKind::PreviewPane), {"preview_text_press 500 300"}},
-        {hit(RegionKind::ChangeOverviewMark, 5), {"press_overview_mark 5"}},
+        // Nor do the change marks without a document (git_changes_test.cpp).
+        {hit(RegionKind::ChangeOverviewMark, 5), {}},
         // Without a document the breadcrumb's menu opens nothing.
         {hit(RegionKind::BreadcrumbSegment, 1), {}},
         // Nor does a status item that was not painted.
@@ -325,7 +327,7 @@ TEST(PressRouting, EachRegionGoesToItsHandler) {
         {hit(RegionKind::StartPageItem, 3, 2), {}},
         {hit(RegionKind::StickyRow, 3, 8), {}},
         {hit(RegionKind::BlameAnnotation, 12), {"open_log_at_blame_line 12"}},
-        {hit(RegionKind::ChangeMarker), {"press_change_marker 500 300"}},
+        {hit(RegionKind::ChangeMarker), {}},
         {hit(RegionKind::LogDetails), {"git_details_press 1 500 300"}},
         // A link's press goes to the grid's (terminal_pointer_test.cpp).
         {hit(RegionKind::TerminalLink), {}},
@@ -666,11 +668,16 @@ TEST(PressRouting, TheChangePopupAndTheCoveringPagesComeBeforeTheWindow) {
     w.app.change_popup_view.shown = true;
     w.app.change_popup_view.rect = {400, 100, 200, 100};
     w.app.change_popup_view.buttons = {{{410, 110, 20, 20}, 4}};
-    w.press(LEFT, 415, 115);
+    // The popup's Close button closes it; a press inside it does nothing.
+    w.app.change_markers.popup = git::ChangePopup{0, 1, 0, 0};
     w.press(LEFT, 500, 150);
-    EXPECT_EQ(w.calls(), std::vector<std::string>{"change_popup_button 4"});
+    EXPECT_TRUE(w.app.change_markers.popup);
+    w.press(LEFT, 415, 115);
+    EXPECT_FALSE(w.app.change_markers.popup);
+    // A press outside closes it and goes on to what it pressed.
+    w.app.change_markers.popup = git::ChangePopup{0, 1, 0, 0};
     w.press(LEFT, x, y);
-    EXPECT_EQ(w.calls(), (std::vector<std::string>{"change_popup_button 4", "close_change_popup"}));
+    EXPECT_FALSE(w.app.change_markers.popup);
     EXPECT_TRUE(w.app.sidebar_visible);
 
     PressWindow s;

@@ -114,13 +114,8 @@ TEST(UserEvents, EachJobResultIsDrainedByOnJobResult) {
                     E::FileDiffFinished{}});
     // CommitJobFinished applies the commit results for real
     // (JobResults.TwoResultsOfOneChannel... and commit_actions_test.cpp).
-    rows.push_back({"apply_head_text_reply /r/a",
-                    [](App& a) {
-                        git::GitHeadTextReply r;
-                        r.path = "/r/a";
-                        a.results.head_texts.sender.send(std::move(r));
-                    },
-                    E::ChangeMarkersReady{}});
+    // ChangeMarkersReady applies HEAD texts and hunks for real
+    // (JobResults.ResultsOfAnOlderJobOfTheDocumentAreDropped, git_changes_test.cpp).
     // GitResultsReady applies the operation results for real (GitOperations.*).
     rows.push_back({"apply_git_log_result 0", [](App& a) { a.results.history.sender.send({}); },
                     E::GitLogResultsReady{}});
@@ -346,14 +341,16 @@ TEST(JobResults, ResultsOfAnOlderJobOfTheDocumentAreDropped) {
     app.handle_user_event(files);
     EXPECT_FALSE(doc.changed_on_disk());
     EXPECT_EQ(doc.disk_size, 4u);
-    uint64_t old_marks = app.job_generations.change_markers.raise(3);
-    uint64_t new_marks = app.job_generations.change_markers.raise(3);
-    app.results.change_hunks.sender.send({{}, 3, 1, old_marks});
-    app.results.change_hunks.sender.send({{}, 3, 1, new_marks});
+    // Change hunks of a generation the markers have left behind are
+    // dropped, whichever came first.
+    const uint64_t old_marks = app.change_markers.generation;
+    app.change_markers.clear();
+    const uint64_t new_marks = app.change_markers.generation;
+    app.results.change_hunks.sender.send({{{0, 1, 0, 1}}, 3, 1, new_marks});
+    app.results.change_hunks.sender.send({{{5, 6, 5, 6}}, 3, 1, old_marks});
     UserEvent marks(UserEvent::ChangeMarkersReady{});
     app.handle_user_event(marks);
-    EXPECT_EQ(app.stand_ins.calls,
-              (std::vector<std::string>{"apply_change_hunks 3 " + std::to_string(new_marks)}));
+    EXPECT_EQ(app.change_markers.hunks_of(3), (core::LineDiff{{0, 1, 0, 1}}));
 }
 
 TEST(JobResults, ReplaceChannelsStayUntilTheirJobHasSent) {

@@ -180,7 +180,8 @@ void App::draw_merge_card(render::Canvas& canvas) {
     bars.merge_card_buttons.clear();
     const editor::Document* doc = active_document();
     if (!doc) return;
-    const std::vector<git::ConflictRegion> regions = conflict_regions(*documents.active);
+    const std::shared_ptr<const std::vector<git::ConflictRegion>> shared = conflict_regions(*documents.active);
+    const std::vector<git::ConflictRegion>& regions = *shared;
     std::string label;
     std::vector<CardButton> buttons;
     const bool conflicts = !regions.empty();

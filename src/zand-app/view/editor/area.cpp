@@ -6,6 +6,7 @@
 #include "zand-app/view/editor/area.h"
 #include "zand-app/app/app.h"
 #include "zand-app/app/jobs.h"
+#include "zand-app/git/changes.h"
 #include "zand-app/view/controls.h"
 #include "zand-app/view/editor/line_painter.h"
 #include "zand-app/view/editor/paint_caches.h"
@@ -72,50 +73,6 @@ uint64_t caret_char_in_line(const editor::DocumentText& text, uint64_t offset, u
 uint64_t visible_row_count(float text_height, float line_height) {
     if (!(line_height > 0) || !(text_height > 0)) return 1;
     return uint64_t(std::ceil(text_height / line_height)) + 1;
-}
-
-void refresh_change_markers(App& app, const editor::Document& doc) {
-    const editor::DocumentText& text = doc.text();
-    if (!doc.path || !text.rope()) return;
-    git::ChangeMarkerState& markers = app.change_markers;
-    std::string path = doc.path->string();
-    auto head = markers.head_texts.find(path);
-    if (head != markers.head_texts.end()) {
-        if (!head->second) {
-            // Not in HEAD: nothing to compare with.
-            markers.hunks.erase(doc.id);
-            return;
-        }
-        auto known = markers.hunks.find(doc.id);
-        bool fresh = known != markers.hunks.end() && known->second.version == doc.version() &&
-                     known->second.generation == markers.generation;
-        if (fresh || markers.diff_jobs.contains(doc.id)) return;
-        markers.diff_jobs[doc.id] = doc.version();
-        editor::LineDiffJob job{markers.line_diff_sender, head->second, *text.rope(), doc.id, doc.version(),
-                                markers.generation};
-        platform::submit_background_job(
-            [job = std::move(job), proxy = app.proxy, target = EventTarget::of(app.window_id)]() mutable {
-                editor::line_diff_job(std::move(job));
-                if (proxy) (void)post(*proxy, target, UserEvent::ChangeMarkersReady{});
-            });
-        return;
-    }
-    const std::optional<std::filesystem::path>& root = app.git.repository_root;
-    if (!root || markers.head_text_requests.contains(path)) return;
-    markers.head_text_requests.insert(path);
-    git::GitHeadTextRequest request;
-    request.sender = markers.head_text_sender;
-    request.root = root->native();
-    request.path = path;
-    request.generation = markers.generation;
-    request.encoding = doc.encoding;
-    request.slot = app.git.context_slot;
-    request.environment = process_tool_environment();
-    spawn_blocking_job(
-        [request = std::move(request), proxy = app.proxy, target = EventTarget::of(app.window_id)]() mutable {
-            git::git_head_text_job(std::move(request));
-            if (proxy) (void)post(*proxy, target, UserEvent::ChangeMarkersReady{});
-        });
 }
 
 void App::draw_editor_area(render::Canvas& canvas, size_t tab) {
@@ -241,12 +198,13 @@ void App::draw_editor_area(render::Canvas& canvas, size_t tab) {
         // 6. The bracket pair at the caret.
         view.bracket_pair = bracket_pair_at_caret(caches.bracket, doc);
         // 7. Conflicts and the change marks.
-        const std::vector<git::ConflictRegion> regions = conflict_regions(tab);
+        const std::shared_ptr<const std::vector<git::ConflictRegion>> regions = conflict_regions(tab);
+        // 8. What the marks still need starts first: it may drop the hunks
+        // the view is about to point into.
+        refresh_change_markers(*this, doc);
         view.hunks = change_markers.hunks_of(doc.id);
         if (change_markers.popup && change_markers.popup->document_id == doc.id)
             view.popup_hunk = change_markers.popup->hunk_index;
-        // 8.
-        refresh_change_markers(*this, doc);
         // 9. Blame.
         start_git_blame(doc.id);
         view.blame_width = blame_column_width();
@@ -278,7 +236,7 @@ void App::draw_editor_area(render::Canvas& canvas, size_t tab) {
             active_indent_block(doc_text, runs, primary_line, view.indent_size, view.tab_width);
 
         // Painting, each layer over the ones before.
-        draw_conflict_backgrounds(canvas, view, regions);
+        draw_conflict_backgrounds(canvas, view, *regions);
         if (view.popup_hunk && *view.popup_hunk < view.hunks.size())
             draw_change_popup_hunk(canvas, view, view.hunks[*view.popup_hunk], true);
         draw_current_line_highlights(canvas, view, runs, area);
@@ -294,7 +252,7 @@ void App::draw_editor_area(render::Canvas& canvas, size_t tab) {
                 limit = std::min(limit, large->line_limit());
             doc_text.visit_lines(runs[i].start, limit, fetch);
         }
-        draw_conflict_headers(canvas, view, regions, caches.conflict_buttons);
+        draw_conflict_headers(canvas, view, *regions, caches.conflict_buttons);
         caches.line_markers = scratch.placeholders;
         // What the pointer finds under it until the next frame.
         hits.fold_placeholders = scratch.placeholders;

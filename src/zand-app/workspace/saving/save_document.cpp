@@ -197,6 +197,7 @@ void App::on_save_finished(SaveJobResult result) {
     const bool written = result.outcome && (!doc || (doc->path && platform::paths_equal(
                                                                   doc->path->native(), result.requested_path.native())));
     commit_after_save(id, written);
+    mark_resolved_after_save(id, written);
     doc = document_by_id(documents, id);
     if (!doc) return;
     const std::string name = doc->display_name();
