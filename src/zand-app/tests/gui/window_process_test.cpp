@@ -2401,3 +2401,103 @@ TEST_F(ZandWindow, TheCommitPanelCommitsWhatChanged) {
     send_delete_window(id);
     EXPECT_EQ(wait(60s), 0);
 }
+
+TEST_F(ZandWindow, ConflictsAndChangeMarkersAsANewUserMeetsThem) {
+    WindowManager manager(home);
+    ASSERT_TRUE(manager.running()) << slurp(home / "wm.log");
+    auto git_in = [&](const fs::path& repo) {
+        return [this, repo](const std::string& args) {
+            return run_command_output("GIT_CONFIG_NOSYSTEM=1 HOME=" + home.string() + " git -C " + repo.string() +
+                                      " " + args + " 2>&1");
+        };
+    };
+    auto make_repo = [&](const fs::path& repo) {
+        fs::create_directories(repo);
+        auto git = git_in(repo);
+        git("init -q -b main");
+        git("config user.name Tester");
+        git("config user.email tester@example.invalid");
+    };
+    std::ofstream(home / ".config/zand/config.json") << R"({"git":{"enabled":true}})";
+
+    // 1. Two changed lines of a committed file: bars in the gutter's change
+    // strip beside them (18 to 11 px left of the gutter's right edge), none
+    // beside the lines between.
+    const fs::path proj = home / "proj";
+    make_repo(proj);
+    std::ofstream(proj / "a.txt") << "one\ntwo\nthree\nfour\nfive\n";
+    git_in(proj)("add a.txt");
+    git_in(proj)("commit -q -m first");
+    std::ofstream(proj / "a.txt") << "one\nTWO\nthree\nFOUR\nfive\n";
+    // The gutter of a six-line file ends at x 353, right of the sidebar.
+    constexpr uint32_t LINE_1 = 46, ROW = 18, GUTTER_RIGHT = 353, EMPTY_LINE = 5;
+    // Pixels of the strip on a line that differ from the same place on the
+    // empty last line, which is unchanged and holds no caret.
+    auto strip_marks = [&](const std::string& shot, uint32_t line) {
+        size_t count = 0;
+        for (uint32_t y = LINE_1 + line * ROW + 2; y < LINE_1 + (line + 1) * ROW - 2; ++y)
+            for (uint32_t x = GUTTER_RIGHT - 18; x < GUTTER_RIGHT - 11; ++x)
+                count += pixel(shot, x, y) != pixel(shot, x, y + (EMPTY_LINE - line) * ROW);
+        return count;
+    };
+    start({"proj/a.txt"}, {{"GIT_CONFIG_NOSYSTEM", "1"}});
+    unsigned long id = mapped_window("^~/proj$");
+    ASSERT_NE(id, 0u);
+    std::string shot =
+        dump_when(id, [&](const std::string& s) { return strip_marks(s, 1) >= 20 && strip_marks(s, 3) >= 20; });
+    keep(id, "zand-change-markers.png");
+    EXPECT_GE(strip_marks(shot, 1), 20u) << "the bar beside TWO";
+    EXPECT_GE(strip_marks(shot, 3), 20u) << "the bar beside FOUR";
+    EXPECT_EQ(strip_marks(shot, 2), 0u) << "no bar beside three";
+    EXPECT_EQ(strip_marks(shot, 4), 0u) << "no bar beside five";
+    send_delete_window(id);
+    EXPECT_EQ(wait(60s), 0);
+
+    // 2. A file a merge left in conflict: the merge card's rightmost button
+    // is Accept All Incoming, then (the markers gone, git still listing the
+    // file unmerged) Mark as Resolved.
+    const fs::path merge = home / "merge";
+    make_repo(merge);
+    auto git = git_in(merge);
+    std::ofstream(merge / "b.txt") << "base\n";
+    git("add b.txt");
+    git("commit -q -m base");
+    git("checkout -q -b feature");
+    std::ofstream(merge / "b.txt") << "theirs\n";
+    git("commit -q -am theirs");
+    git("checkout -q main");
+    std::ofstream(merge / "b.txt") << "ours\n";
+    git("commit -q -am ours");
+    git("merge -q feature");
+    ASSERT_EQ(git("status --porcelain"), "UU b.txt\n");
+    start({"merge/b.txt"}, {{"GIT_CONFIG_NOSYSTEM", "1"}});
+    id = mapped_window("^~/merge$");
+    ASSERT_NE(id, 0u);
+    // The card: its box right of the editor's middle, 8 px under the top.
+    constexpr uint32_t CARD_TOP = 46 + 8, BUTTON_Y = CARD_TOP + 6 + 12, RIGHT_BUTTON_X = 1280 - 8 - 8 - 12;
+    auto card_shown = [&](const std::string& s) {
+        size_t differing = 0;
+        for (uint32_t x = 900; x < 1270; ++x)
+            differing += pixel(s, x, BUTTON_Y) != pixel(s, x, CARD_TOP - 4);
+        return differing > 100;
+    };
+    const std::string conflicted = dump_when(id, card_shown);
+    keep(id, "zand-merge-card.png");
+    ASSERT_TRUE(card_shown(conflicted)) << "the merge card";
+    keys("mousemove --window " + std::to_string(id) + " " + std::to_string(RIGHT_BUTTON_X) + " " +
+         std::to_string(BUTTON_Y) + " click 1");
+    shot = dump_when(id, [&](const std::string& s) { return card_shown(s) && s != conflicted; });
+    keep(id, "zand-merge-card-resolved.png");
+    keys("mousemove --window " + std::to_string(id) + " " + std::to_string(RIGHT_BUTTON_X) + " " +
+         std::to_string(BUTTON_Y) + " click 1");
+    std::string status;
+    for (int i = 0; i < 200 && status != "M  b.txt\n"; ++i) {
+        std::this_thread::sleep_for(100ms);
+        status = git("status --porcelain");
+    }
+    EXPECT_EQ(status, "M  b.txt\n");
+    EXPECT_EQ(slurp(merge / "b.txt"), "theirs\n");
+    keep(id, "zand-merge-resolved.png");
+    send_delete_window(id);
+    EXPECT_EQ(wait(60s), 0);
+}
