@@ -18,9 +18,6 @@ int64_t px(float v) {
 void App::change_popup_button(uint8_t id) {
     stand_ins.record("change_popup_button", {id});
 }
-void App::git_form_press(float x, float y) {
-    stand_ins.record("git_form_press", {px(x), px(y)});
-}
 
 
 // Tabs, previews and the start page.

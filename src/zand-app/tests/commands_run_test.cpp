@@ -374,7 +374,22 @@ TEST(CommandExecutor, ModulesSwitchedOffDeclineTheirCommands) {
     }
     const CommandCase cases[] = {
         {"Git: Show Log", 138, Focus::Editor, git_on, true, {"open_git_log"}},
-        {"Git: New Worktree", 140, Focus::Editor, git_on, true, {"open_git_form 2"}},
+        {"Git: New Worktree",
+         140,
+         Focus::Editor,
+         [](Window& w) {
+             git_on(w);
+             w.app.git.status = git::GitStatus{};
+         },
+         true,
+         {},
+         {},
+         {},
+         std::nullopt,
+         [](Window& w) {
+             return w.app.git_form && w.app.git_form->kind == GitFormKind::NewWorktree &&
+                    w.app.focus == Focus::GitCreateForm;
+         }},
         {"Git: Revert Change", 144, Focus::Editor, git_on, true, {"revert_change_at_caret"}},
         {"Toggle Terminal",
          145,
