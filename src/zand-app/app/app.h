@@ -508,7 +508,6 @@ struct App {
     void clear_terminal_selection();
     // Menus, bars and overlays.
     void open_format_output();
-    void git_form_press(float x, float y);
     // Sidebar and file tree.
     void commit_tree_edit();
     std::optional<TreeCopyPlan> plan_tree_copy(std::span<const std::filesystem::path> paths, bool copy,
@@ -572,9 +571,7 @@ struct App {
     void encode_terminal_key(const shell::KeyEvent& key);
     void goto_terminal_find_match(const shell::KeyEvent& key, std::string_view text, bool ctrl);
     void terminal_rename_field_key(const shell::KeyEvent& key, std::string_view text, bool ctrl);
-    // Git: the create form's keys, the panel's field, the change list, the
-    // history filter.
-    void git_form_submit_key(const shell::KeyEvent& key, std::string_view text, bool ctrl);
+    // Git: the panel's field, the change list, the history filter.
     void text_field_input(const shell::KeyEvent& key, std::string_view text, bool ctrl);
     void commit_list_pointer(shell::KeyEvent::Kind kind, shell::NamedKey named);
     void text_field_escape_key(const shell::KeyEvent& key, std::string_view text, bool ctrl);
@@ -727,10 +724,9 @@ struct App {
     void ask_repository_trust();
     // What a new status asks of views still to come
     // (git/status_stand_ins.cpp): the history tabs reload, the diff tabs
-    // that follow the work tree ask again, the title names the worktree.
+    // that follow the work tree ask again.
     void reload_history_tabs();
     void apply_file_diff_results();
-    void update_window_title();
     // Operations (git/operations.cpp): one at a time. Starting one shows
     // `git-op-busy` while another runs and does nothing without a
     // repository; else the window is busy with `label` and `job` runs off
@@ -747,15 +743,45 @@ struct App {
     void start_git_abort(git::OperationRequest request, git::GitOperation operation);
     // Opens another worktree of the list, here or in a new window.
     void open_worktree_at(size_t index, bool new_window);
+    // The create form (git/create_form.cpp): opened over everything else
+    // (a second request is dropped), closed by its buttons, Escape, a press
+    // outside or its operation's success. Its view is derived on every use;
+    // submitting starts one operation and waits for it with "Creating…".
+    void open_git_form(GitFormKind kind, std::optional<std::string> base_branch = std::nullopt,
+                       std::string commit = {});
+    void close_git_form();
+    void set_git_form_base_branch(std::optional<std::string> branch);
+    uint8_t git_form_target_at(float x, float y) const;
+    void git_form_activate(uint8_t element);
+    void git_form_pointer(float x, float y);
+    void git_form_key(const shell::KeyEvent& key, std::string_view text, bool ctrl);
+    WorktreeNameMatch classify_worktree_name(std::string_view name) const;
+    GitFormView git_form_view() const;
+    void submit_git_form();
+    // Worktrees (git/worktrees.cpp): the folder a new worktree of a branch
+    // gets (under `parent` when the user chose one; none without a main
+    // folder), the worktree menu, pruning, the removal chain (check,
+    // question, trash, git's record), checking a branch out into a new
+    // worktree, and the title that names a linked worktree's repository.
+    std::optional<std::filesystem::path> new_worktree_folder(std::string_view branch,
+                                                             const std::optional<std::string>& parent) const;
+    void switch_worktree();
+    void prune_worktrees();
+    void check_worktree(size_t index);
+    void confirm_worktree_removal(git::WorktreeCheckFacts facts);
+    void confirm_worktree_elsewhere(std::string name, std::filesystem::path folder);
+    void remove_worktree(std::filesystem::path worktree, std::optional<std::string> branch);
+    void checkout_in_new_worktree(git::GitBranchRef branch, std::filesystem::path folder,
+                                  std::vector<std::string> patterns, bool new_window);
+    void checkout_in_default_worktree(git::GitBranchRef branch);
+    std::optional<git::GitBranchRef> local_branch_for_new_worktree(std::string_view name) const;
+    void update_window_title();
     // Their results (git/operation_results.cpp): the one handler of
     // `GitResultsReady`, and what a successful one asks for after it.
     void apply_operation_results();
     void apply_git_follow_up(git::GitFollowUp follow_up);
-    // What later issues own (git/executor_stand_ins.cpp): the worktree
-    // removal question of the check's facts, a branch checked out into a
-    // new worktree, the comparison of two revisions in the history tab.
-    void confirm_worktree_removal(git::WorktreeCheckFacts facts);
-    void checkout_in_default_worktree(git::GitBranchRef branch);
+    // What later issues own (git/executor_stand_ins.cpp): the comparison
+    // of two revisions in the history tab.
     void start_git_commit_files(std::string from, std::string to);
 
     // The commit panel: its change list (git/commit_list.cpp), painting
@@ -801,8 +827,6 @@ struct App {
     void focus_history_filter();
     void diff_active_tab();
     void open_git_log();
-    void switch_to_worktree();
-    void open_git_form(uint8_t kind);
     void open_file_history_of_tab();
     void toggle_blame();
     void focus_commit_message();
@@ -820,7 +844,6 @@ struct App {
     void rollback_checked_changes(std::vector<std::filesystem::path> paths);
     void start_git_remote_op(GitRemoteOp operation);
     void start_git_log_checkout_op(GitLogOperation operation);
-    void remove_worktree(std::filesystem::path worktree, std::optional<std::string> branch);
     // One message of a result channel each; change hunks count only from
     // the document's newest change-marker job.
     void apply_file_diff_reply(git::GitFileDiffReply reply);
@@ -1336,7 +1359,6 @@ struct App {
     std::vector<uint64_t> dragged_tab_ids() const;         // the tabs a tab drag carries, in run order
     void tab_drag_slot_offset(uint64_t tab, float offset); // a tab slides by offset px into its slot
     void popup_pointer_move(float x, float y);             // an open context menu follows the pointer
-    uint8_t git_form_pointer(float x, float y) const;      // the Git form's element under a point
     void report_terminal_motion(float x, float y);         // motion report to a terminal program
     void git_details_drag(float x, float y);               // the history log's details pane drag
     void preview_text_drag(float x, float y);              // a Markdown preview's text drag
@@ -1506,14 +1528,11 @@ struct App {
     void commit_options_menu_action(MenuActionTag action);
     void commit_list_menu_action(const MenuAction& action, const std::optional<std::filesystem::path>& row);
     void set_git_log_branch_filter(std::optional<std::string> branch);
-    void set_git_form_base_branch(std::optional<std::string> branch);
     void set_git_log_author_filter(std::optional<std::string> author);
     void git_log_command(MenuActionTag action, std::string_view commit);
     void commit_details_file_action(MenuActionTag action, const std::optional<std::filesystem::path>& file);
     enum class WorktreeWindow : uint8_t { This = 0, New = 1 };
     void open_worktree(size_t index, WorktreeWindow where);
-    void check_worktree(size_t index);
-    void prune_worktrees();
     // Editor: a bookmark on the caret's line added, removed or flipped;
     // the active document's line endings, encoding and language.
     enum class BookmarkOp : uint8_t { Remove = 0, Add = 1, Toggle = 2 };
@@ -1606,17 +1625,11 @@ struct App {
     // The overlays (view/overlay_layer.cpp): the prompt, quick open and the
     // fading places list; then the modal layer, true when a dialog is shown.
     std::optional<GitForm> git_form;
-    // Closes the form the way dismissing it does (the form's owner comes
-    // later: git/git_form_stand_ins.cpp).
-    void close_git_form();
     void draw_overlay_layer(render::Canvas& canvas);
     bool draw_modal_layer(render::Canvas& canvas);
     void track_overlay_transition(size_t slot, bool visible);
     void paint_with_open_animation(render::Canvas& canvas, size_t slot, const Rect& rect, float radius,
                                    platform::FunctionRef<void(render::Canvas&)> painter);
-    // What Create would do (Git panels; a stand-in answers
-    // `stand_ins.git_form_plan`).
-    GitFormPlan git_form_plan() const;
     // The places list in the picker's rectangle
     // (view/editor/places_popup.cpp): the query caret's area it reports.
     std::optional<ImeArea> draw_places_popup(render::Canvas& canvas, const Rect& rect,

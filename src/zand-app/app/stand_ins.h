@@ -83,8 +83,6 @@ struct StandIns {
     };
     std::optional<uint8_t> status_item_menu;
 
-    // Floating layers: what the create form's Create would do.
-    GitFormPlan git_form_plan;
 
     // Change popup: the blame column's width (176 while blame shows).
     float blame_column_width = 0;
@@ -100,12 +98,11 @@ struct StandIns {
     render::Rect log_details_pane;
 
     // ---- Pointer moves and drags (input/drag_stand_ins.cpp).
-    // The Git form's and the settings page's element under the pointer and the one
+    // The settings page's element under the pointer and the one
     // last stored; a hovered terminal file reference; the search result
     // count; the
     // terminal's scrollbar geometry (a type the window keeps); the range the history log's layout
     // allows its details pane.
-    uint8_t git_form_pointer = 0;
     struct TerminalScrollbar {
         render::Rect view;
         float content = 0, scroll = 0;

@@ -46,9 +46,12 @@ void App::field_changed() {
     case Focus::HistoryFilter:
         filter_git_log_from_field();
         break;
+    // A new name makes the last failure's text stale.
+    case Focus::GitCreateForm:
+        if (git_form) git_form->error.reset();
+        break;
     // The prompt, the tree's name edit, the search panel's replace field,
-    // the terminal tab rename, the commit message and the Git form's name
-    // react to nothing.
+    // the terminal tab rename and the commit message react to nothing.
     default:
         break;
     }

@@ -158,7 +158,8 @@ bool TextField::insert_text(std::string_view typed) {
             i += step.len - 1;
         }
     } else {
-        if (source.find_first_of("\r\n") != std::string_view::npos) {
+        // A reference name drops line breaks like any other blank.
+        if (char_filter != CharFilter::RefName && source.find_first_of("\r\n") != std::string_view::npos) {
             std::optional<std::string_view> line = first_non_blank_line(source);
             if (!line) return false;
             source = *line;

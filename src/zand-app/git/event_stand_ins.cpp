@@ -21,10 +21,6 @@ void App::start_git_log_checkout_op(GitLogOperation operation) {
                      std::to_string(int(operation.kind)) + " " + operation.reference + " " + operation.name);
 }
 
-void App::remove_worktree(std::filesystem::path worktree, std::optional<std::string> branch) {
-    stand_ins.record("remove_worktree", worktree.string() + " " + branch.value_or("-"));
-}
-
 void App::apply_file_diff_reply(git::GitFileDiffReply reply) {
     stand_ins.record("apply_file_diff_reply", reply.path);
 }

@@ -21,12 +21,6 @@ void App::diff_active_tab() {
 void App::open_git_log() {
     stand_ins.record("open_git_log");
 }
-void App::switch_to_worktree() {
-    stand_ins.record("switch_to_worktree");
-}
-void App::open_git_form(uint8_t kind) {
-    stand_ins.record("open_git_form", {kind});
-}
 void App::open_file_history_of_tab() {
     stand_ins.record("open_file_history_of_tab");
 }
@@ -70,9 +64,6 @@ void App::open_file_history(const std::filesystem::path& path) {
 void App::set_git_log_branch_filter(std::optional<std::string> branch) {
     stand_ins.record("set_git_log_branch_filter", branch.value_or(""));
 }
-void App::set_git_form_base_branch(std::optional<std::string> branch) {
-    stand_ins.record("set_git_form_base_branch", branch.value_or(""));
-}
 void App::set_git_log_author_filter(std::optional<std::string> author) {
     stand_ins.record("set_git_log_author_filter", author.value_or(""));
 }
@@ -82,18 +73,6 @@ void App::git_log_command(MenuActionTag action, std::string_view commit) {
 void App::commit_details_file_action(MenuActionTag action, const std::optional<std::filesystem::path>& file) {
     stand_ins.record("commit_details_file_action",
                      std::to_string(int(action)) + "," + (file ? file->string() : ""));
-}
-void App::check_worktree(size_t index) {
-    stand_ins.record("check_worktree", {int64_t(index)});
-}
-void App::prune_worktrees() {
-    stand_ins.record("prune_worktrees");
-}
-void App::confirm_worktree_removal(git::WorktreeCheckFacts facts) {
-    stand_ins.record("confirm_worktree_removal", facts.path);
-}
-void App::checkout_in_default_worktree(git::GitBranchRef branch) {
-    stand_ins.record("checkout_in_default_worktree", branch.name);
 }
 void App::start_git_commit_files(std::string from, std::string to) {
     stand_ins.record("start_git_commit_files", from + " " + to);

@@ -1,15 +1,18 @@
 #pragma once
-// The window's Git create form (a new branch or a new worktree) as the
-// modal layer paints it, with its layout. The form's keys, presses and what
-// Create does come with the Git panels. Main thread only.
+// The window's Git create form (a new branch or a new worktree): its state,
+// its layout and what it shows, derived anew on every use from the state
+// and the window's Git lists (git/create_form.cpp). Main thread only.
 
 #include "zand-app/field/text_field.h"
+#include "zand-app/input/focus.h"
+#include "zand-git/status.h"
 #include "zand-render/geometry.h"
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -44,18 +47,49 @@ struct GitForm {
     bool checkout_after_create = true;
     uint8_t focused = GIT_FORM_NAME;
     uint8_t hovered = GIT_FORM_NOTHING;
+    // Where the keys go back to when the form closes.
+    Focus restore_focus = Focus::Editor;
 };
 
-// What Create would do, worked out anew for every frame.
-struct GitFormPlan {
+// What the form shows and whether Create may run, worked out anew for every
+// use.
+struct GitFormView {
     std::string base_label;
-    // A note on the name, shown inside the name field.
-    std::optional<std::string> note;
+    // What is wrong with the name, shown by the name field.
+    std::optional<std::string> error;
     std::optional<std::string> location;
     std::string button_label;
     bool can_submit = false;
     bool base_selectable = false;
 };
+
+// What a name typed into the worktree form stands for.
+struct WorktreeNameMatch {
+    enum class Kind : uint8_t {
+        // No branch and no other worktree has the name.
+        NewBranchName,
+        // A branch of the repository (`branch`).
+        ExistingBranch,
+        // Another live worktree has it checked out (`index` in the list).
+        OpenWorktree,
+        // A worktree whose folder is gone has it checked out.
+        StaleWorktree,
+        // This window's worktree has it checked out.
+        CurrentBranch,
+    };
+    Kind kind = Kind::NewBranchName;
+    git::GitBranchRef branch;
+    size_t index = 0;
+};
+
+// `text` without Unicode white space at either end.
+std::string_view trim_unicode_space(std::string_view text);
+// Whether the name field takes `c`: no white space and none of ~ ^ : ? * [ \.
+bool ref_name_char_allowed(char32_t c);
+// The base field's text for a chosen base branch, or for the current branch
+// or commit when none is chosen.
+std::string git_form_current_base_label(std::span<const git::GitBranchRef> branches,
+                                        const std::optional<std::string>& base_branch);
 
 // Logical pixels, window coordinates.
 struct GitFormLayout {

@@ -26,10 +26,6 @@ namespace {
 using git::GitOperation;
 using git::OperationRequest;
 
-// The create form's kinds as `App::open_git_form` takes them.
-constexpr uint8_t GIT_FORM_NEW_BRANCH = 1;
-constexpr uint8_t GIT_FORM_NEW_WORKTREE = 2;
-
 std::string message(std::string_view id) {
     return i18n::format_message_current(id);
 }
@@ -180,10 +176,10 @@ void App::start_git_remote_op(MenuActionTag action) {
         open_prompt_overlay(PromptKind{PromptKind::Tag::StashMessage, {}}, TextField{});
         break;
     case T::GitNewBranch:
-        open_git_form(GIT_FORM_NEW_BRANCH);
+        open_git_form(GitFormKind::NewBranch);
         break;
     case T::NewWorktree:
-        open_git_form(GIT_FORM_NEW_WORKTREE);
+        open_git_form(GitFormKind::NewWorktree);
         break;
     default:
         break;
@@ -230,8 +226,9 @@ void App::start_branch_op(BranchOp operation, git::GitBranchRef branch) {
         checkout_in_default_worktree(std::move(branch));
         break;
     case BranchOp::NewBranch:
-        open_git_form(GIT_FORM_NEW_BRANCH);
-        if (!branch.is_current) set_git_form_base_branch(std::move(branch.name));
+        // From the current branch the form follows HEAD.
+        open_git_form(GitFormKind::NewBranch,
+                      branch.is_current ? std::nullopt : std::optional<std::string>(std::move(branch.name)));
         break;
     case BranchOp::Merge: {
         std::string label = message_named("git-op-merge", branch.name);

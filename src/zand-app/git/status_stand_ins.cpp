@@ -1,5 +1,5 @@
 // What a new status asks of views whose owners land later (history tabs,
-// diff tabs, the worktree title): each records its call (app/stand_ins.h).
+// diff tabs): each records its call (app/stand_ins.h).
 
 #include "zand-app/app/app.h"
 
@@ -11,10 +11,6 @@ void App::reload_history_tabs() {
 
 void App::apply_file_diff_results() {
     stand_ins.record("apply_file_diff_results");
-}
-
-void App::update_window_title() {
-    stand_ins.record("update_window_title");
 }
 
 } // namespace zand::app

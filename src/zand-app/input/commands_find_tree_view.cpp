@@ -16,7 +16,6 @@ bool search_panel_focused(const App& app) {
 constexpr uint8_t SEARCH_PANEL_OPTION[] = {4, 5, 6};
 constexpr uint8_t FIND_BAR_OPTION[] = {1, 2, 3};
 constexpr uint8_t FIND_BAR_MATCHING_LINES = 6;
-constexpr uint8_t GIT_FORM_NEW_WORKTREE = 2;
 constexpr uint8_t SETTING_STICKY_SCROLL = 10;
 constexpr uint8_t SETTING_WORD_WRAP = 11;
 
@@ -29,10 +28,10 @@ bool run_git_command(App& app, CommandId command) {
         app.open_git_log();
         break;
     case 139:
-        app.switch_to_worktree();
+        app.switch_worktree();
         break;
     case 140:
-        app.open_git_form(GIT_FORM_NEW_WORKTREE);
+        app.open_git_form(GitFormKind::NewWorktree);
         break;
     case 141:
         app.open_file_history_of_tab();

@@ -14,9 +14,6 @@ int64_t px(float v) {
 }
 } // namespace
 
-uint8_t App::git_form_pointer(float, float) const {
-    return stand_ins.git_form_pointer;
-}
 void App::git_details_drag(float x, float y) {
     stand_ins.record("git_details_drag", {px(x), px(y)});
 }

@@ -62,7 +62,7 @@ void App::handle_key_input(const shell::KeyInput& input) {
     } else if (frame.settings_page_open) {
         settings_page_key(key, text, ctrl);
     } else if (git_form) {
-        git_form_submit_key(key, text, ctrl);
+        git_form_key(key, text, ctrl);
     } else {
         KeyChord chord = KeyChord::from_key_event(key, platform::to_lower(text), key.location, held);
         // The command may move the focus; the rename rule asks where the key

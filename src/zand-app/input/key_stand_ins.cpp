@@ -7,9 +7,6 @@
 namespace zand::app {
 
 
-void App::git_form_submit_key(const shell::KeyEvent& key, std::string_view, bool ctrl) {
-    stand_ins.record("git_form_submit_key", {int64_t(key.named), ctrl});
-}
 
 
 void App::close_settings_page() {

@@ -98,7 +98,7 @@ void App::handle_pointer_move(float x, float y) {
     }
     if (git_form || frame.settings_page_open) {
         if (git_form) {
-            uint8_t hovered = git_form_pointer(x, y);
+            uint8_t hovered = git_form_target_at(x, y);
             if (hovered != git_form->hovered) {
                 git_form->hovered = hovered;
                 needs_redraw = true;

@@ -238,7 +238,7 @@ void left_press(App& app, float x, float y) {
         return;
     }
     if (app.git_form) {
-        app.git_form_press(x, y);
+        app.git_form_pointer(x, y);
         return;
     }
     app.press_region(app.window_region_at(x, y), x, y);

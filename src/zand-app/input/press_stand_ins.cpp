@@ -14,12 +14,6 @@ int64_t px(float v) {
 
 } // namespace
 
-// Menus, bars and overlays.
-void App::git_form_press(float x, float y) {
-    stand_ins.record("git_form_press", {px(x), px(y)});
-}
-
-
 // Tabs, previews and the start page.
 void App::set_preview_mode(uint8_t mode) {
     stand_ins.record("set_preview_mode", {mode});

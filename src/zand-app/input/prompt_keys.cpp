@@ -3,6 +3,9 @@
 // the tree, Escape cancels, everything else edits the field.
 
 #include "zand-app/app/app.h"
+#include "zand-git/operations.h"
+#include "zand-i18n/format_message.h"
+#include "zand-platform/utf8.h"
 
 namespace zand::app {
 
@@ -12,17 +15,24 @@ bool is_named(const shell::KeyEvent& key, shell::NamedKey named) {
     return key.kind == shell::KeyEvent::Kind::Named && key.named == named;
 }
 
-std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view space = " \t\r\n";
-    size_t from = text.find_first_not_of(space);
-    if (from == std::string_view::npos) return {};
-    return text.substr(from, text.find_last_not_of(space) - from + 1);
-}
-
-// The Git prompts start their operations once the window runs Git jobs.
-void submit_git_prompt(App& app, const PromptKind& kind, std::string_view text) {
-    if (kind.tag == PromptKind::Tag::NewTag && text.empty()) return;
-    app.stand_ins.record(kind.tag == PromptKind::Tag::NewTag ? "git_tag_job" : "git_stash_push_job", text);
+// A stash (its message may be empty) or a tag (an empty name starts
+// nothing), each one Git operation.
+void submit_git_prompt(App& app, PromptKind kind, std::string_view text) {
+    const std::string name = platform::utf8_lossy(text);
+    if (kind.tag == PromptKind::Tag::StashMessage) {
+        (void)app.start_git_operation(i18n::format_message_current("git-op-stash"),
+                                      [message = name](git::OperationRequest r) mutable {
+                                          git::git_stash_push_job(std::move(r), std::move(message));
+                                      });
+        return;
+    }
+    if (name.empty()) return;
+    git::TagAction action{name, std::move(kind.commit)};
+    (void)app.start_git_operation(
+        i18n::format_message_current("git-op-new-tag", i18n::MessageArgs().set("name", name)),
+        [action = std::move(action)](git::OperationRequest r) mutable {
+            git::git_tag_job(std::move(r), std::move(action));
+        });
 }
 
 } // namespace
@@ -45,7 +55,7 @@ void App::prompt_key(const shell::KeyEvent& key, std::string_view text, bool ctr
             break;
         case PromptKind::Tag::StashMessage:
         case PromptKind::Tag::NewTag:
-            submit_git_prompt(*this, kind, trimmed(typed));
+            submit_git_prompt(*this, std::move(kind), trim_unicode_space(typed));
             break;
         }
         relayout();

@@ -376,7 +376,22 @@ TEST(CommandExecutor, ModulesSwitchedOffDeclineTheirCommands) {
     }
     const CommandCase cases[] = {
         {"Git: Show Log", 138, Focus::Editor, git_on, true, {"open_git_log"}},
-        {"Git: New Worktree", 140, Focus::Editor, git_on, true, {"open_git_form 2"}},
+        {"Git: New Worktree",
+         140,
+         Focus::Editor,
+         [](Window& w) {
+             git_on(w);
+             w.app.git.status = git::GitStatus{};
+         },
+         true,
+         {},
+         {},
+         {},
+         std::nullopt,
+         [](Window& w) {
+             return w.app.git_form && w.app.git_form->kind == GitFormKind::NewWorktree &&
+                    w.app.focus == Focus::GitCreateForm;
+         }},
         // Without a change on the caret's line it says so (git_changes_test.cpp reverts).
         {"Git: Revert Change", 144, Focus::Editor, git_on, true, {}, {}, "No change on the current line"},
         {"Toggle Terminal",

@@ -261,16 +261,19 @@ TEST(CursorShape, GitFormAndSettingsPageDecideAlone) {
     auto row = [](size_t n, bool editing = false, bool unchanged = false) {
         return Row{Hit{Hit::Kind::TextRow, n}, editing ? std::optional(n) : std::nullopt, unchanged};
     };
-    auto form = [](bool on_field) {
-        return [on_field](App& a) {
-            a.git_form.emplace();
-            a.stand_ins.git_form_pointer = on_field ? GIT_FORM_NAME : GIT_FORM_CANCEL;
-            hover(a, target(Kind::ResizeEdge, uint64_t(ResizeEdge::West)));
-        };
+    constexpr Rect WINDOW{0, 0, 1280, 820};
+    auto form = [WINDOW](App& a) {
+        a.layout.window = WINDOW;
+        a.git_form.emplace();
+        hover(a, target(Kind::ResizeEdge, uint64_t(ResizeEdge::West)));
     };
+    // A branch form's name field and check box row in the window.
+    const GitFormLayout l =
+        git_form_layout(WINDOW, false, git_form_option_rows(GitFormKind::NewBranch, false));
+    const Rect& row = l.options.at(0).second;
     run({
-        {"form field", form(true), TEXT_X, TEXT_Y, Shape::Text, CursorIcon::Text},
-        {"form elsewhere over the text", form(false), TEXT_X, TEXT_Y, Shape::Default, CursorIcon::Default},
+        {"form field", form, l.name.x + 5, l.name.y + 5, Shape::Text, CursorIcon::Text},
+        {"form's check box", form, row.x + 5, row.y + 5, Shape::Default, CursorIcon::Default},
         {"editor font row", settings(row(4)), TEXT_X, TEXT_Y, Shape::Text, CursorIcon::Text},
         {"interface font row", settings(row(16)), TEXT_X, TEXT_Y, Shape::Text, CursorIcon::Text},
         {"row 29", settings(row(29)), TEXT_X, TEXT_Y, Shape::Text, CursorIcon::Text},

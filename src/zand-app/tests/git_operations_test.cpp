@@ -278,7 +278,10 @@ TEST(GitOperations, ABranchHeldByAnotherWorktreeOpensThatWorktree) {
 
 TEST(GitOperations, ResultsOfTheWindowsOwnOperationAndOfALeftRepository) {
     git::test::EnglishMessages english;
+    shell::FakeShell shell;
     App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
+    // A window to ask the removal question in.
+    test::give_window(shell, app);
     app.git.repository_root = "/work/shop";
     // A refresh runs: one asked for is marked to follow it.
     app.git.refresh_job = std::make_shared<platform::ProcessCancel>();
@@ -320,7 +323,7 @@ TEST(GitOperations, ResultsOfTheWindowsOwnOperationAndOfALeftRepository) {
     app.notices = {};
     drain(result("/work/old", running, check));
     EXPECT_EQ(app.notices.info.text, std::nullopt);
-    EXPECT_FALSE(app.stand_ins.called("confirm_worktree_removal"));
+    EXPECT_FALSE(app.dialog);
     // An older operation's id of this repository is not the running one.
     drain(result("/work/shop", running - 1, open_new));
     EXPECT_TRUE(app.git.busy_operation);
@@ -337,8 +340,10 @@ TEST(GitOperations, ResultsOfTheWindowsOwnOperationAndOfALeftRepository) {
     // A removal check asks its question and says nothing else.
     app.notices = {};
     drain(result("/work/shop", own(), check));
-    EXPECT_TRUE(app.stand_ins.called("confirm_worktree_removal"));
+    ASSERT_TRUE(app.dialog);
+    EXPECT_EQ(app.dialog->title, "Remove worktree “x”?");
     EXPECT_EQ(app.notices.info.text, std::nullopt);
+    app.answer_dialog(1);
 
     // The create form waiting for its operation: a failure stays in the
     // form, a success closes it with the notice.
@@ -357,7 +362,6 @@ TEST(GitOperations, ResultsOfTheWindowsOwnOperationAndOfALeftRepository) {
     app.git_form->creating = true;
     app.git_form->creating_op = own();
     drain(result("/work/shop", app.git_form->creating_op, nothing));
-    EXPECT_TRUE(app.stand_ins.called("close_git_form"));
     EXPECT_FALSE(app.git_form);
     EXPECT_EQ(app.notices.info.text, "Finished creating worktree “x”");
 }

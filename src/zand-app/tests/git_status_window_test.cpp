@@ -192,7 +192,7 @@ TEST(GitStatusWindow, AFailedStatusKeepsTheListsAndIgnoredPaths) {
     ASSERT_TRUE(h.app.git.status);
     EXPECT_TRUE(h.app.git.status->ignored.empty()) << "moved to the tree's set";
     EXPECT_TRUE(h.app.git.path_states.ignored.contains("/r/build"));
-    EXPECT_EQ(h.app.stand_ins.calls, (std::vector<std::string>{"update_window_title", "apply_file_diff_results"}));
+    EXPECT_EQ(h.app.stand_ins.calls, std::vector<std::string>{"apply_file_diff_results"});
     const uint64_t generation = h.app.git.status_generation;
 
     h.app.needs_redraw = false;

@@ -105,26 +105,30 @@ TEST(GoToLine, EscapeClosesThePromptAndGitPromptsTakeTheirTrimmedText) {
     EXPECT_EQ(w.app.focus, Focus::Editor);
     EXPECT_EQ(doc.primary(), (editor::Selection{0, 0}));
 
-    // The stash message may be empty; a tag needs a name.
+    // The stash message may be empty; a tag needs a name. Another
+    // operation runs, so an operation that is started is refused with its
+    // notice (git_form_test.cpp runs them).
+    w.app.git.repository_root = "/r";
+    w.app.git.busy_operation = "pulling";
     struct Case {
         PromptKind::Tag tag;
         std::string typed;
-        std::vector<std::string> started;
+        bool starts;
     } cases[] = {
-        {PromptKind::Tag::StashMessage, "  wip ", {"git_stash_push_job wip"}},
-        {PromptKind::Tag::StashMessage, "", {"git_stash_push_job "}},
-        {PromptKind::Tag::NewTag, " v1.2 ", {"git_tag_job v1.2"}},
-        {PromptKind::Tag::NewTag, "  ", {}},
+        {PromptKind::Tag::StashMessage, "  wip ", true},
+        {PromptKind::Tag::StashMessage, "", true},
+        {PromptKind::Tag::NewTag, " v1.2 ", true},
+        {PromptKind::Tag::NewTag, "  ", false},
     };
     for (const Case& c : cases) {
-        w.app.stand_ins.calls.clear();
+        w.app.notices = {};
         w.app.open_prompt_overlay(PromptKind{c.tag, "abc123"}, TextField{});
         w.app.prompt_field->text = c.typed;
         send_input(w.app, key(shell::NamedKey::Enter));
         EXPECT_FALSE(w.app.prompt_field) << c.typed;
         EXPECT_EQ(w.app.prompt_kind.tag, PromptKind::Tag::GoToLine);
         EXPECT_EQ(w.app.focus, Focus::Editor);
-        EXPECT_EQ(w.app.stand_ins.calls, c.started) << c.typed;
+        EXPECT_EQ(w.app.notices.info.text.has_value(), c.starts) << c.typed;
     }
 }
 

@@ -156,7 +156,7 @@ TEST(KeyPipeline, AnOpenLayerTakesKeysBeforeTheShortcuts) {
         {Layer::Dialog, {}},
         {Layer::Menu, {}},
         {Layer::SettingsPage, {}},
-        {Layer::GitForm, {"git_form_submit_key 0 1"}},
+        {Layer::GitForm, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.layer));

@@ -33,8 +33,6 @@ struct Form : test::LoggedCanvasWindow {
     Form() : LoggedCanvasWindow(W, H, UI_SIZE) {
         app.git_form.emplace();
         app.focus = Focus::GitCreateForm;
-        app.stand_ins.git_form_plan.button_label = "Create";
-        app.stand_ins.git_form_plan.can_submit = true;
     }
     GitForm& form() { return *app.git_form; }
     GitFormLayout layout() const {
@@ -213,23 +211,24 @@ TEST(ModalDialog, CreateButtonLocationRowAndErrorLine) {
         });
         EXPECT_TRUE(disabled_fill);
     }
-    // The location row by what the plan knows.
+    // The location row by what the view knows: nothing without a folder
+    // for worktrees, else the folder for the name under the chosen one.
     struct Location {
         const char* what;
-        std::optional<std::string> location;
+        std::optional<std::string> chosen;
         std::string name;
         std::vector<std::pair<std::string, size_t>> shown; // text, theme colour
     };
     const Location locations[] = {
         {"no location yet", std::nullopt, "topic", {{"—", 14}}},
-        {"a location and a name", "/srv/wt/topic", "topic", {{"/srv/wt/topic", 13}}},
-        {"a location, no name yet", "/srv/wt/…", "  ", {{"/srv/wt/", 13}, {"branch-name", 14}}},
+        {"a location and a name", "/srv/wt", "topic", {{"/srv/wt/topic", 13}}},
+        {"a location, no name yet", "/srv/wt", "  ", {{"/srv/wt/", 13}, {"branch-name", 14}}},
     };
     for (const Location& c : locations) {
         Form f;
         f.form().kind = GitFormKind::NewWorktree;
         f.form().name.text = c.name;
-        f.app.stand_ins.git_form_plan.location = c.location;
+        f.form().location = c.chosen;
         f.paint();
         for (const auto& [text, colour] : c.shown) {
             const CanvasOp* op = f.text(text);

@@ -686,10 +686,13 @@ TEST(PressRouting, TheChangePopupAndTheCoveringPagesComeBeforeTheWindow) {
     s.press(LEFT, x, y);
     s.app.frame.settings_page_open = false;
     s.app.git_form.emplace();
+    // The form takes the press: outside its card it closes, and the toggle
+    // under the point stays as it was.
+    const bool sidebar_shown = s.app.sidebar_visible;
     s.press(LEFT, x, y);
-    EXPECT_EQ(s.calls(),
-              (std::vector<std::string>{"close_settings_page", "git_form_press " + std::to_string(int(x)) +
-                                                                   " " + std::to_string(int(y))}));
+    EXPECT_EQ(s.calls(), (std::vector<std::string>{"close_settings_page"}));
+    EXPECT_FALSE(s.app.git_form);
+    EXPECT_EQ(s.app.sidebar_visible, sidebar_shown);
 }
 
 TEST(PressRouting, TerminalPanelTabsAndThePreviewsMark) {

@@ -73,19 +73,13 @@ TEST(UserEvents, EachWindowEventCallsItsHandlerOnceWithThePayloadMoved) {
         {"open_diff_tab 0", [] { return E::DiffReady{}; }},
         // RollbackConfirmed: commit_actions_test.cpp sees the files rolled
         // back; AbortOperationConfirmed: git_operations_test.cpp sees the
-        // abort run.
+        // abort run; RemoveWorktree: git_worktrees_test.cpp sees the folder
+        // trashed and git's record removed.
         {"start_git_log_checkout_op 1 abc fix",
          [] {
              return E::GitLogOp{{GitLogOperation::Kind::CheckoutDetached, "abc", "fix"}};
          },
          [](auto& b) { return as<E::GitLogOp>(b).operation.reference.empty(); }},
-        {"remove_worktree /w topic",
-         [] {
-             return E::RemoveWorktree{"/w", "topic"};
-         },
-         [](auto& b) {
-             return as<E::RemoveWorktree>(b).worktree.empty() && as<E::RemoveWorktree>(b).branch->empty();
-         }},
     };
     for (DispatchRow& row : rows) {
         SCOPED_TRACE(row.call);

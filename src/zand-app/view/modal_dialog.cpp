@@ -142,7 +142,7 @@ render::Color row_background(const render::Theme& theme) {
     return {mix(base.r, tint.r), mix(base.g, tint.g), mix(base.b, tint.b), 1};
 }
 
-void draw_location_row(App& app, render::Canvas& canvas, const GitFormLayout& l, const GitFormPlan& plan,
+void draw_location_row(App& app, render::Canvas& canvas, const GitFormLayout& l, const GitFormView& plan,
                        const GitForm& form) {
     const render::Theme& theme = *app.theme;
     const float size = app.fonts.ui_font_size;
@@ -214,7 +214,7 @@ void draw_modal_dialog(App& app, render::Canvas& canvas, const GitFormLayout& l)
     const float size = app.fonts.ui_font_size;
     const float small = app.fonts.ui_font_size_small;
     // 2.
-    const GitFormPlan plan = app.git_form_plan();
+    const GitFormView plan = app.git_form_view();
     // 3, 4.
     canvas.fill_rect_in_clip(card, theme.colors[THEME_EDITOR_BACKGROUND], all_corners(CARD_RADIUS),
                              canvas.clip);
@@ -246,11 +246,11 @@ void draw_modal_dialog(App& app, render::Canvas& canvas, const GitFormLayout& l)
     // 7. Name field, with the plan's note at its right end.
     const bool name_focused = app.focus == Focus::GitCreateForm && form.focused == GIT_FORM_NAME;
     draw_field_frame(theme, canvas, l.name, theme.colors[THEME_EDITOR_BACKGROUND], name_focused,
-                     name_focused && plan.note.has_value());
+                     name_focused && plan.error.has_value());
     Rect text_area{l.name.x + TEXT_PADDING, l.name.y, std::max(l.name.width - 2 * TEXT_PADDING, 0.0f),
                    l.name.height};
-    if (plan.note) {
-        const ElidedText note = elide_text(canvas, *plan.note, ElideMode::Middle, small,
+    if (plan.error) {
+        const ElidedText note = elide_text(canvas, *plan.error, ElideMode::Middle, small,
                                            std::round(text_area.width * NOTE_SHARE));
         const float w = text_width(canvas, note.view(), small);
         canvas.draw_text(UI_FONT, false, false, note.view(), small, text_area.x + text_area.width - w,

@@ -52,6 +52,7 @@ void install_folder(App& app, const fs::path& path, workspace::FileTree tree) {
     app.clear_folder_state();
     app.file_tree.emplace(std::move(tree));
     app.folder = path;
+    app.update_window_title();
     app.start_folder_watch();
     app.set_sidebar_visible(true);
     if (app.sidebar.view == SidebarView::Search && !app.search_fields.query.text.empty())

@@ -2,6 +2,7 @@
 // commit panel's menus, change-list rows, history filters and commits.
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/worktrees.h"
 #include "zand-app/git/operations.h"
 #include "zand-app/input/context_menu/menu_builders.h"
 #include "zand-i18n/format_message.h"
@@ -370,26 +371,7 @@ std::vector<MenuEntry> change_list_selection_menu_entries(bool can_open) {
 }
 
 std::string worktree_menu_entries(const App& app, std::optional<std::string_view> name) {
-    const GitMenuState& git = app.git_state();
-    // The main worktree holds the others' folder: the first listed, else
-    // the window's own.
-    std::string main;
-    if (git.worktrees && !git.worktrees->empty())
-        main = git.worktrees->front().path;
-    else if (git.repository)
-        main = git.repository->string();
-    else
-        return {};
-    std::string_view shown = name && !name->empty() ? *name : std::string_view("…");
-    const std::optional<std::string>& root = app.settings.git.worktree_root;
-    std::string folder = workspace::new_worktree_path(
-        main, root ? std::optional<std::string_view>(*root) : std::nullopt, shown);
-    std::optional<std::filesystem::path> relative_to;
-    if (!root) {
-        std::filesystem::path parent = std::filesystem::path(main).parent_path();
-        if (!parent.empty() && file_exists(parent)) relative_to = parent;
-    }
-    return platform::path_for_display(folder, relative_to);
+    return worktree_location_label(app, name.value_or(std::string_view()));
 }
 
 MenuEntry stash_submenu(const git::GitStash& stash, uint64_t index, bool busy) {

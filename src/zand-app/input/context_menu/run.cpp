@@ -20,7 +20,6 @@ constexpr uint8_t TREE_TOOL_NEW_FOLDER = 1;
 constexpr uint8_t TREE_TOOL_REFRESH = 2;
 constexpr uint8_t TREE_TOOL_COLLAPSE_ALL = 3;
 constexpr uint8_t TREE_TOOL_REVEAL_ACTIVE = 4;
-constexpr uint8_t GIT_FORM_NEW_WORKTREE = 2;
 // The interface-language setting each position of its menu stands for: the
 // system's language first, then Chinese, then English.
 constexpr uint8_t UI_LANGUAGE_BY_POSITION[] = {2, 0, 1};
@@ -120,7 +119,7 @@ void run_folders_menu_item(App& app, const MenuAction& action) {
         break;
     }
     case MenuActionTag::NewWorktree:
-        app.open_git_form(GIT_FORM_NEW_WORKTREE);
+        app.open_git_form(GitFormKind::NewWorktree);
         break;
     case MenuActionTag::RemoveWorktree:
         if (std::optional<size_t> index = worktree_index()) app.check_worktree(*index);
