@@ -535,7 +535,6 @@ struct App {
     void diff_view_pointer(float x, float y);
     void diff_tab_event(uint64_t a, uint64_t b);
     void open_breadcrumb_menu(uint64_t segment);
-    void open_log_at_blame_line(uint64_t line);
     void git_log_key(const GitLogTarget& target);
     void select_commit_file(uint64_t value);
     // True when the press starts a selection in the commit details.
@@ -798,7 +797,25 @@ struct App {
     // Blame annotations (git/blame_results.cpp takes the blame channel's
     // results).
     BlameState blame;
+    // Blame annotations (git/blame.cpp): on and off for the active
+    // document, git run when due, the column's width, lines and presses.
     void start_git_blame(uint64_t document);
+    void toggle_blame();
+    // After a blamed document was written: git runs again at once.
+    void blame_after_save(uint64_t document);
+    // 176 while the active document shows blame annotations, else 0.
+    float blame_column_width() const;
+    std::optional<git::BlameCommit> blame_line_at(uint64_t line) const;
+    std::optional<uint64_t> blame_gutter_hit(float x, float y) const;
+    void open_log_at_blame_line(uint64_t line);
+    // What blame asks of the history tab until it exists
+    // (git/executor_stand_ins.cpp): the index of a loaded commit, selecting
+    // it, the whole history with a commit to select once loaded, its first
+    // page.
+    std::optional<size_t> git_log_loaded_commit(uint64_t log, std::string_view oid) const;
+    void select_git_commit(size_t index);
+    void show_whole_git_log(uint64_t log, std::string select);
+    void start_git_log_page(uint64_t log);
     bool git_log_history_step(bool forward);
     bool active_tab_shows_history_log() const;
     void focus_history_filter();
@@ -807,7 +824,6 @@ struct App {
     void switch_to_worktree();
     void open_git_form(uint8_t kind);
     void open_file_history_of_tab();
-    void toggle_blame();
     void focus_commit_message();
     void revert_diff_hunk_at_caret();
     void revert_change_at_caret();
@@ -1039,8 +1055,6 @@ struct App {
     // The unsaved texts of the open documents, which searches read instead
     // of their files (editor/definition/place_search.cpp).
     workspace::OpenDocumentTexts snapshot_open_documents() const;
-    // 176 while the active document shows blame annotations, else 0.
-    float blame_column_width() const;
 
     // ---- Editor pane: edit actions at every cursor (editor/edit_apply.cpp,
     // editor/multi_cursor_edit.cpp).
@@ -1319,7 +1333,6 @@ struct App {
     // -- hit testing: operations of later subsystems it asks --
     std::optional<uint64_t> change_overview_mark_at(float x, float y) const;                 // its value
     std::optional<std::pair<uint64_t, uint64_t>> hyperlink_at_point(float x, float y) const; // terminal link
-    std::optional<uint64_t> blame_annotation_at(float x, float y) const; // the annotated line
     std::optional<uint64_t> change_marker_at(float x, float y) const;    // the gutter marker's value
     std::optional<uint64_t> preview_region_at(float x, float y) const;   // Markdown preview region index
     bool is_preview_action_region(uint64_t region) const;                // one of the preview's own actions

@@ -5,8 +5,5 @@
 
 namespace zand::app {
 
-void App::start_git_blame(uint64_t document) {
-    stand_ins.record("start_git_blame", {int64_t(document)});
-}
 
 } // namespace zand::app

@@ -11,10 +11,6 @@ std::optional<uint64_t> App::change_overview_mark_at(float x, float y) const {
     return hit_test_rects_flagged(stand_ins.change_overview_marks, x, y);
 }
 
-std::optional<uint64_t> App::blame_annotation_at(float x, float y) const {
-    return hit_test_rects_flagged(stand_ins.blame_annotations, x, y);
-}
-
 std::optional<uint64_t> App::change_marker_at(float x, float y) const {
     return hit_test_rects_flagged(stand_ins.change_markers, x, y);
 }

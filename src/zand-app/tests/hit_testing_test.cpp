@@ -233,7 +233,6 @@ struct Layers {
         app.start_page.items = {{{700, 300, 24, 24}, START_PAGE_REMOVE_RECENT, 2},
                                 {{400, 296, 328, 32}, START_PAGE_RECENT, 2}};
         app.hits.fold_placeholders = {{{300, 250, 30, 16}, 42}};
-        app.stand_ins.blame_annotations = {{{300, 280, 30, 16}, 17}};
         app.stand_ins.change_markers = {{{340, 280, 6, 16}, 5}};
         app.stand_ins.preview_regions = {{{800, 500, 50, 20}, 6}};
         // A hovered terminal link on the cell under (40, 700).
@@ -301,7 +300,6 @@ TEST(HitTesting, LayersAnswerInTheOrderTheyStack) {
         {705, 305, region(R::StartPageItem, START_PAGE_REMOVE_RECENT, 2), {K::StartPageItem, 5, 2}},
         {600, 305, region(R::StartPageItem, START_PAGE_RECENT, 2), {K::StartPageItem, 4, 2}},
         {305, 255, region(R::FoldPlaceholder, 42), {K::FoldPlaceholder, 42}},
-        {305, 285, region(R::BlameAnnotation, 17), {K::BlameAnnotation, 17}},
         {342, 285, region(R::ChangeMarker, 5), {K::ChangeMarker, 5}},
         {805, 505, region(R::PreviewRegion, 6), {K::PreviewRegion, 6}},
         {1000, 600, region(R::EditorArea), {}},
