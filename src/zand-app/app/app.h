@@ -790,7 +790,7 @@ struct App {
     void start_git_rebase_continue(std::string label, std::vector<std::string> paths);
     void start_git_last_commit_info();
 
-    // Git (git/executor_stand_ins.cpp, git/timed_work_stand_ins.cpp).
+    // Git (git/executor_stand_ins.cpp).
     GitViewState git_view;
     // The commit message and the history filter (field/owner_field_keys.cpp).
     GitTextFields git_fields;

@@ -2420,21 +2420,23 @@ TEST_F(ZandWindow, BlameAsANewUserTriesIt) {
     git("add a.txt");
     git("commit -q -m 'Add two lines'");
     std::ofstream(home / ".config/zand/config.json") << R"({"git":{"enabled":true}})";
-    // The editor's rows right of the sidebar, short of the overview ruler.
-    auto rows = [](const std::string& shot) { return text_rows(shot, 300, 1200, 45, STATUS_BAR_TOP - 4); };
+    // The editor's rows right of its left edge, short of the overview ruler.
+    auto rows = [](const std::string& shot) { return text_rows(shot, 310, 1200, 45, STATUS_BAR_TOP - 4); };
 
     start({"proj/a.txt"}, {{"GIT_CONFIG_NOSYSTEM", "1"}});
     unsigned long id = mapped_window("^~/proj$");
     ASSERT_NE(id, 0u);
     const std::string before = dump_when(id, [&](const std::string& s) { return rows(s).size() >= 2; });
+    keep(id, "zand-blame-before.png");
     const std::vector<TextRow> plain = rows(before);
     ASSERT_GE(plain.size(), 2u);
     focus_and(id, "key ctrl+shift+p");
     keys("type --delay 30 'git: blame'");
     keys("key Return");
+    // Until the palette has shrunk away and the text moved.
     const std::string shot = dump_when(id, [&](const std::string& s) {
         const std::vector<TextRow> now = rows(s);
-        return !now.empty() && now[0].right >= plain[0].right + 170;
+        return !now.empty() && now[0].right == plain[0].right + 176;
     });
     keep(id, "zand-blame.png");
     const std::vector<TextRow> blamed = rows(shot);
