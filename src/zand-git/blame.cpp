@@ -1,5 +1,7 @@
 #include "zand-git/blame.h"
 
+#include "zand-editor/files/save_file.h"
+
 #include "zand-git/log.h"
 #include "zand-git/parse.h"
 #include "zand-git/repository.h"
@@ -113,15 +115,26 @@ BlameResult parse_blame_porcelain(std::string_view output, size_t line_count) {
 }
 
 GitResult<BlameResult> git_blame(const BlameRequest& request) {
+    // Git compares bytes, so the text goes in the file's own encoding; a
+    // document read with replacement chars can't be edited and is blamed
+    // as saved.
+    std::optional<std::string> contents;
+    if (!request.encoding.makes_read_only()) {
+        auto bytes = editor::encode_for_save(request.text, request.encoding);
+        if (!bytes) return git_error(bytes.error().text());
+        contents = std::move(*bytes);
+        if (request.encoding.tag == editor::TextEncodingTag::Utf8Bom) contents->insert(0, "\xEF\xBB\xBF");
+    }
     auto context = git_context(*request.slot, request.environment);
     if (!context) return std::unexpected(git_unusable_message(context.error()));
     auto relative = repo_relative_path(request.path, request.root);
     if (!relative) return std::unexpected(std::move(relative).error());
     platform::ProcessCommand command = git_command(*context, request.root);
-    command.args.insert(command.args.end(), {"blame", "--no-textconv", "--porcelain", "--contents", "-", "--",
-                                             std::move(*relative)});
+    command.args.insert(command.args.end(), {"blame", "--no-textconv", "--porcelain"});
+    if (contents) command.args.insert(command.args.end(), {"--contents", "-"});
+    command.args.insert(command.args.end(), {"--", std::move(*relative)});
     auto output = git_run_capture(std::move(command), GIT_LISTING_TIMEOUT,
-                                  std::make_shared<platform::ProcessCancel>(), request.text.to_string());
+                                  std::make_shared<platform::ProcessCancel>(), std::move(contents).value_or(""));
     if (!output) return std::unexpected(std::move(output).error());
     return parse_blame_porcelain(*output, request.text.len_lines());
 }

@@ -7,6 +7,7 @@
 // on its own job thread, sending one reply on the window's blame channel (a
 // closed channel drops it).
 
+#include "zand-editor/files/text_encoding.h"
 #include "zand-git/runner.h"
 #include "zand-platform/channel.h"
 #include "zand-platform/rope.h"
@@ -75,11 +76,16 @@ struct BlameRequest {
     uint64_t version = 0;
     std::shared_ptr<GitContextSlot> slot;
     std::shared_ptr<tools::ToolEnvironment> environment;
+    // How the document is saved: git compares the bytes a save would write
+    // with the committed ones. A text decoded with replacement is blamed as
+    // it is on disk.
+    editor::TextEncoding encoding;
 };
 
 // Sends one BlameReply.
 void git_blame_job(BlameRequest request);
-// The outcome itself, without the channel.
+// The outcome itself, without the channel. A text its encoding can't hold
+// fails with the encoder's message, and git does not run.
 GitResult<BlameResult> git_blame(const BlameRequest& request);
 
 } // namespace zand::git

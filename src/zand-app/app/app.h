@@ -532,7 +532,6 @@ struct App {
     void diff_view_pointer(float x, float y);
     void diff_tab_event(uint64_t a, uint64_t b);
     void open_breadcrumb_menu(uint64_t segment);
-    void open_log_at_blame_line(uint64_t line);
     void git_log_key(const GitLogTarget& target);
     void select_commit_file(uint64_t value);
     // True when the press starts a selection in the commit details.
@@ -814,21 +813,38 @@ struct App {
     void start_git_rebase_continue(std::string label, std::vector<std::string> paths);
     void start_git_last_commit_info();
 
-    // Git (git/executor_stand_ins.cpp, git/timed_work_stand_ins.cpp).
+    // Git (git/executor_stand_ins.cpp).
     GitViewState git_view;
     // The commit message and the history filter (field/owner_field_keys.cpp).
     GitTextFields git_fields;
     // Blame annotations (git/blame_results.cpp takes the blame channel's
     // results).
     BlameState blame;
+    // Blame annotations (git/blame.cpp): on and off for the active
+    // document, git run when due, the column's width, lines and presses.
     void start_git_blame(uint64_t document);
+    void toggle_blame();
+    // After a blamed document was written: git runs again at once.
+    void blame_after_save(uint64_t document);
+    // 176 while the active document shows blame annotations, else 0.
+    float blame_column_width() const;
+    std::optional<git::BlameCommit> blame_line_at(uint64_t line) const;
+    std::optional<uint64_t> blame_gutter_hit(float x, float y) const;
+    void open_log_at_blame_line(uint64_t line);
+    // What blame asks of the history tab until it exists
+    // (git/executor_stand_ins.cpp): the index of a loaded commit, selecting
+    // it, the whole history with a commit to select once loaded, its first
+    // page.
+    std::optional<size_t> git_log_loaded_commit(uint64_t log, std::string_view oid) const;
+    void select_git_commit(size_t index);
+    void show_whole_git_log(uint64_t log, std::string select);
+    void start_git_log_page(uint64_t log);
     bool git_log_history_step(bool forward);
     bool active_tab_shows_history_log() const;
     void focus_history_filter();
     void diff_active_tab();
     void open_git_log();
     void open_file_history_of_tab();
-    void toggle_blame();
     void focus_commit_message();
     void revert_diff_hunk_at_caret();
     bool goto_diff_change(bool forward);
@@ -1055,8 +1071,6 @@ struct App {
     // The unsaved texts of the open documents, which searches read instead
     // of their files (editor/definition/place_search.cpp).
     workspace::OpenDocumentTexts snapshot_open_documents() const;
-    // 176 while the active document shows blame annotations, else 0.
-    float blame_column_width() const;
 
     // ---- Editor pane: edit actions at every cursor (editor/edit_apply.cpp,
     // editor/multi_cursor_edit.cpp).
@@ -1334,7 +1348,6 @@ struct App {
     void refresh_hover();
     // -- hit testing: operations of later subsystems it asks --
     std::optional<std::pair<uint64_t, uint64_t>> hyperlink_at_point(float x, float y) const; // terminal link
-    std::optional<uint64_t> blame_annotation_at(float x, float y) const; // the annotated line
     std::optional<uint64_t> preview_region_at(float x, float y) const;   // Markdown preview region index
     bool is_preview_action_region(uint64_t region) const;                // one of the preview's own actions
     Rect log_details_pane() const;                                       // the history tab's details pane

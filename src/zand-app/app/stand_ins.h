@@ -36,6 +36,8 @@ struct StandIns {
     bool merge_view_active = false;
     bool shortcuts_page_shown = false;
     bool history_log_tab = false;
+    // The commit ids the history tab has loaded.
+    std::vector<std::string> git_log_loaded_commits;
     // What the Git operations report they did.
     bool git_log_history_step = false;
     bool goto_diff_change = false;
@@ -83,16 +85,10 @@ struct StandIns {
     };
     std::optional<uint8_t> status_item_menu;
 
-
-    // Change popup: the blame column's width (176 while blame shows).
-    float blame_column_width = 0;
-
     // ---- Hit testing (input/hit_stand_ins.cpp).
-    // What the views still to come find under a point: blame annotations
-    // and Markdown preview regions (with the regions that are the preview's
-    // own actions); the history tab's details pane; the row of a tree
-    // rename box.
-    std::vector<HitRectU64> blame_annotations;
+    // What the Markdown preview, still to come, finds under a point (with
+    // the regions that are the preview's own actions); the history tab's
+    // details pane.
     std::vector<HitRectU64> preview_regions;
     std::vector<uint64_t> preview_action_regions;
     render::Rect log_details_pane;
@@ -165,8 +161,6 @@ struct StandIns {
     // What the menus read of Git that later subsystems own (the rest is
     // the window's real state, git/git_menu_view.h).
     struct GitMenuState {
-        // The document whose blame is shown.
-        std::optional<uint64_t> blame_document;
         // The history author list.
         std::vector<std::string> authors;
         // The active tab is a history tab with these filters.

@@ -256,15 +256,16 @@ std::optional<Instant> App::before_wait() {
             earliest.join(folder_watch.deadline);
         }
     }
-    // 20. Blame runs waiting for their time.
+    // 20. Blame runs waiting for their time. One whose document's run is
+    // still going is tried when its reply wakes the loop.
     {
         std::vector<uint64_t> ready;
-        for (const auto& [document, at] : git_view.blame_waiting)
-            if (due(now, at)) ready.push_back(document);
+        for (const auto& [document, at] : blame.rerun_at)
+            if (due(now, at) && !blame.running.contains(document)) ready.push_back(document);
         for (uint64_t document : ready)
             start_git_blame(document);
-        for (const auto& [document, at] : git_view.blame_waiting)
-            earliest.join(at);
+        for (const auto& [document, at] : blame.rerun_at)
+            if (!blame.running.contains(document)) earliest.join(at);
     }
     // 21. Scrollbars start fading a while after the last scroll, and a fade
     // under way keeps frames coming.

@@ -24,9 +24,6 @@ void App::open_git_log() {
 void App::open_file_history_of_tab() {
     stand_ins.record("open_file_history_of_tab");
 }
-void App::toggle_blame() {
-    stand_ins.record("toggle_blame");
-}
 void App::revert_diff_hunk_at_caret() {
     stand_ins.record("revert_diff_hunk_at_caret");
 }
@@ -76,6 +73,22 @@ void App::commit_details_file_action(MenuActionTag action, const std::optional<s
 }
 void App::start_git_commit_files(std::string from, std::string to) {
     stand_ins.record("start_git_commit_files", from + " " + to);
+}
+
+// What blame asks of the history tab.
+std::optional<size_t> App::git_log_loaded_commit(uint64_t, std::string_view oid) const {
+    auto found = std::ranges::find(stand_ins.git_log_loaded_commits, oid);
+    if (found == stand_ins.git_log_loaded_commits.end()) return std::nullopt;
+    return size_t(found - stand_ins.git_log_loaded_commits.begin());
+}
+void App::select_git_commit(size_t index) {
+    stand_ins.record("select_git_commit", {int64_t(index)});
+}
+void App::show_whole_git_log(uint64_t log, std::string select) {
+    stand_ins.record("show_whole_git_log", std::to_string(log) + " " + select);
+}
+void App::start_git_log_page(uint64_t log) {
+    stand_ins.record("start_git_log_page", {int64_t(log)});
 }
 
 } // namespace zand::app

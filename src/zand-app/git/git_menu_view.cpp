@@ -26,7 +26,6 @@ GitMenuView App::git_state() const {
         .changes_collapsed = panel.group_collapsed[size_t(ChangeGroup::Changes)],
         .some_folder_collapsed = !panel.collapsed_folders[0].empty() || !panel.collapsed_folders[1].empty(),
         .selected_rows = std::max(panel.multi_selection.size(), size_t(panel.selected ? 1 : 0)),
-        .blame_document = later.blame_document,
         .authors = later.authors,
         .history_tab = later.history_tab,
         .commit_local_branches = later.commit_local_branches,

@@ -37,7 +37,6 @@ struct GitMenuView {
     // The change-list rows selected.
     size_t selected_rows = 0;
     // What later subsystems still answer (`stand_ins.git_state`).
-    const std::optional<uint64_t>& blame_document;
     const std::vector<std::string>& authors;
     const std::optional<StandIns::GitMenuState::HistoryTab>& history_tab;
     const std::vector<std::pair<std::string, std::vector<std::string>>>& commit_local_branches;

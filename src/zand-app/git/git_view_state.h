@@ -1,6 +1,6 @@
 #pragma once
 // What the Git panels and the history tab keep on the window's clock: the
-// commit button's "committed" label, blame runs waiting to start and the
+// commit button's "committed" label and the
 // loading indicators that show only after a delay. Main thread only.
 
 #include "zand-shell/shell.h"
@@ -22,8 +22,6 @@ struct CommittedOid {
 
 struct GitViewState {
     std::optional<CommittedOid> committed_oid;
-    // Documents whose blame waits to start, and when it may.
-    std::map<uint64_t, shell::Instant> blame_waiting;
     // When the history tab shows its loading indicators: the commit details
     // and the log page.
     std::optional<shell::Instant> details_loading_at;

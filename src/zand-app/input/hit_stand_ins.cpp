@@ -7,10 +7,6 @@
 
 namespace zand::app {
 
-std::optional<uint64_t> App::blame_annotation_at(float x, float y) const {
-    return hit_test_rects_flagged(stand_ins.blame_annotations, x, y);
-}
-
 std::optional<uint64_t> App::preview_region_at(float x, float y) const {
     return hit_test_rects_flagged(stand_ins.preview_regions, x, y);
 }
@@ -23,7 +19,5 @@ bool App::is_preview_action_region(uint64_t region) const {
 Rect App::log_details_pane() const {
     return stand_ins.log_details_pane;
 }
-
-
 
 } // namespace zand::app

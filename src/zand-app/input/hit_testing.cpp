@@ -289,7 +289,7 @@ WindowRegion App::window_region_at(float x, float y) const {
     if (auto sticky = sticky_row_at(x, y)) return region(R::StickyRow, sticky->line, sticky->row);
     if (auto line = hit_test_rects_flagged(hits.fold_placeholders, x, y))
         return region(R::FoldPlaceholder, *line);
-    if (auto line = blame_annotation_at(x, y)) return region(R::BlameAnnotation, *line);
+    if (auto line = blame_gutter_hit(x, y)) return region(R::BlameAnnotation, *line);
     if (auto value = change_marker_at(x, y)) return region(R::ChangeMarker, *value);
     if (active) {
         if (text_tab && rect_holds(l.gutter, x, y) && y >= l.text_area.y) return region(R::Gutter);

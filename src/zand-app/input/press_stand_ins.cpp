@@ -41,9 +41,6 @@ void App::diff_view_pointer(float x, float y) {
 void App::diff_tab_event(uint64_t a, uint64_t b) {
     stand_ins.record("diff_tab_event", {int64_t(a), int64_t(b)});
 }
-void App::open_log_at_blame_line(uint64_t line) {
-    stand_ins.record("open_log_at_blame_line", {int64_t(line)});
-}
 void App::git_log_key(const GitLogTarget& target) {
     stand_ins.record("git_log_key", {target.kind, target.sub_kind, int64_t(target.value)});
 }

@@ -192,7 +192,7 @@ TEST(ChangePopup, PlacedBelowAboveOrClampedAndWithinTheTextArea) {
         p.doc().scroll_y = c.scroll;
         p.app.layout.text_area.height = c.text_height;
         p.app.layout.text_area.width = c.text_width;
-        p.app.stand_ins.blame_column_width = c.blame;
+        if (c.blame > 0) p.app.blame.shown.insert(p.doc().id);
         p.open({{0, 2, c.first, c.end}}, 0);
         p.paint();
         ASSERT_TRUE(p.app.change_popup_view.shown) << c.what;

@@ -234,7 +234,6 @@ struct Layers {
         app.start_page.items = {{{700, 300, 24, 24}, START_PAGE_REMOVE_RECENT, 2},
                                 {{400, 296, 328, 32}, START_PAGE_RECENT, 2}};
         app.hits.fold_placeholders = {{{300, 250, 30, 16}, 42}};
-        app.stand_ins.blame_annotations = {{{300, 280, 30, 16}, 17}};
         // The gutter's change strip runs from 18 to 11 px left of its right
         // edge: 340 to 347.
         l.gutter = {300, 46, 58, 700};
@@ -305,7 +304,6 @@ TEST(HitTesting, LayersAnswerInTheOrderTheyStack) {
         {705, 305, region(R::StartPageItem, START_PAGE_REMOVE_RECENT, 2), {K::StartPageItem, 5, 2}},
         {600, 305, region(R::StartPageItem, START_PAGE_RECENT, 2), {K::StartPageItem, 4, 2}},
         {305, 255, region(R::FoldPlaceholder, 42), {K::FoldPlaceholder, 42}},
-        {305, 285, region(R::BlameAnnotation, 17), {K::BlameAnnotation, 17}},
         {342, 285, region(R::ChangeMarker, 1), {K::ChangeMarker, 1}},
         {805, 505, region(R::PreviewRegion, 6), {K::PreviewRegion, 6}},
         {1000, 600, region(R::EditorArea), {}},

@@ -326,7 +326,9 @@ TEST(PressRouting, EachRegionGoesToItsHandler) {
         // A chooser without a loop: nothing (desktop_actions_test.cpp).
         {hit(RegionKind::StartPageItem, 3, 2), {}},
         {hit(RegionKind::StickyRow, 3, 8), {}},
-        {hit(RegionKind::BlameAnnotation, 12), {"open_log_at_blame_line 12"}},
+        // Without a blamed document nothing (git_blame_window_test.cpp
+        // presses real annotations).
+        {hit(RegionKind::BlameAnnotation, 12), {}},
         {hit(RegionKind::ChangeMarker), {}},
         {hit(RegionKind::LogDetails), {"git_details_press 1 500 300"}},
         // A link's press goes to the grid's (terminal_pointer_test.cpp).

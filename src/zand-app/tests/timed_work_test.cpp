@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <fstream>
 #include <functional>
 
@@ -299,7 +300,9 @@ TEST(TimedWork, TheOtherTimersJoinOrRun) {
     c.app.folder_watch.watcher.emplace();
     c.app.folder_watch.watcher->batch->notified = true;
     c.app.folder_watch.deadline = t + 100ms;
-    c.app.git_view.blame_waiting = {{7, t + 30ms}, {3, t + 30ms}, {9, t + 2s}};
+    // Blame of documents no longer open.
+    c.app.blame.shown = {7, 3, 9};
+    c.app.blame.rerun_at = {{7, t + 30ms}, {3, t + 30ms}, {9, t + 2s}};
     c.app.scrollbars[4].last_scroll = t;
     c.app.formatting.jobs.push_back(FormatJobEntry{.document = 1, .started = t});
     c.app.git_view.details_loading_at = t + 300ms;
@@ -307,11 +310,9 @@ TEST(TimedWork, TheOtherTimersJoinOrRun) {
     EXPECT_EQ(c.app.before_wait(), t + 30ms);
 
     c.advance(30ms);
-    EXPECT_EQ(c.app.before_wait(), t + 30ms) << "a stand-in blame keeps its request";
-    EXPECT_EQ(c.app.stand_ins.calls.back(), "start_git_blame 7");
-    EXPECT_TRUE(c.app.stand_ins.called("start_git_blame", {3}));
-    EXPECT_FALSE(c.app.stand_ins.called("start_git_blame", {9}));
-    c.app.git_view.blame_waiting.clear();
+    EXPECT_EQ(c.app.before_wait(), t + 50ms) << "the blame due was tried and dropped";
+    EXPECT_EQ(c.app.blame.shown, (std::set<uint64_t>{9}));
+    EXPECT_EQ(c.app.blame.rerun_at.size(), 1u);
 
     c.advance(2s);
     c.app.needs_redraw = false;

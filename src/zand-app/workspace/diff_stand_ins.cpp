@@ -1,5 +1,5 @@
-// Stand-ins for the changed parts inside changed lines and the blame
-// column, until the comparison tabs and the blame view exist.
+// Stand-ins for the changed parts inside changed lines, until the
+// comparison tabs exist.
 
 #include "zand-app/app/app.h"
 #include "zand-app/workspace/compare/diff_hunks.h"
@@ -30,10 +30,6 @@ DiffHunksWithInline diff_hunks_with_inline(std::string_view old_text, std::strin
     diff.hunks = core::diff_texts(lines_of(old_text, old_range), lines_of(new_text, new_range));
     diff.inline_changes.resize(diff.hunks.size());
     return diff;
-}
-
-float App::blame_column_width() const {
-    return stand_ins.blame_column_width;
 }
 
 } // namespace zand::app

@@ -279,6 +279,57 @@ TEST(GitBlame, ErrorsAndTheCommand) {
     EXPECT_EQ(failed.error().message, "planned failure");
 }
 
+// Git compares bytes: a windows-1252 or UTF-8-with-mark document is sent as
+// its save would write it, so its committed lines stay committed; a char the
+// encoding lacks fails before git runs; a text read with replacement chars
+// is blamed as it is on disk.
+TEST(GitBlame, TheTextGoesInTheFilesOwnEncoding) {
+    using zand::editor::TextEncoding;
+    using zand::editor::TextEncodingTag;
+    EnglishMessages english;
+    GitFixture repo;
+    repo.write("latin.txt", "caf\xE9\nna\xEFve\ncaf\xE9 cr\xE8me\n");
+    repo.write("marked.txt", "\xEF\xBB\xBFone\ntwo\n");
+    repo.commit_all("Encoded");
+    const TextEncoding windows_1252 = TextEncoding::legacy_of(zand::platform::WhatwgEncodingId::Windows1252);
+
+    struct Case {
+        std::string what, file, text;
+        TextEncoding encoding;
+        std::vector<int> uncommitted; // per line, 1: uncommitted
+    };
+    const std::vector<Case> cases = {
+        {"windows-1252 as committed", "latin.txt", "café\nnaïve\ncafé crème\n", windows_1252, {0, 0, 0}},
+        {"windows-1252, a typed line", "latin.txt", "café\nnew\nnaïve\ncafé crème\n", windows_1252,
+         {0, 1, 0, 0}},
+        {"UTF-8 with its mark", "marked.txt", "one\ntwo\n", TextEncoding::of(TextEncodingTag::Utf8Bom), {0, 0}},
+        // Edited or not, a lossy text is the file's.
+        {"read with replacement", "latin.txt", "caf\uFFFD\nna\uFFFDve\ncaf\uFFFD cr\uFFFDme\n", TextEncoding::of(TextEncodingTag::Lossy), {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        BlameRequest request = blame_request(repo, c.file, c.text);
+        request.encoding = c.encoding;
+        repo.clear_calls();
+        auto result = git_blame(request);
+        ASSERT_TRUE(result) << c.what << ": " << result.error().message;
+        std::vector<int> uncommitted;
+        for (uint32_t index : result->lines)
+            uncommitted.push_back(result->commits.at(index).uncommitted);
+        EXPECT_EQ(uncommitted, c.uncommitted) << c.what;
+        const std::vector<std::string> args = repo.calls().back().args;
+        const bool from_disk = c.encoding.makes_read_only();
+        EXPECT_EQ(std::ranges::count(args, "--contents"), from_disk ? 0 : 1) << c.what;
+    }
+
+    BlameRequest lacking = blame_request(repo, "latin.txt", "café\n中\n");
+    lacking.encoding = windows_1252;
+    repo.clear_calls();
+    auto refused = git_blame(lacking);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().message.find("中"), std::string::npos) << refused.error().message;
+    EXPECT_TRUE(repo.calls().empty()) << "git never ran";
+}
+
 // Blame reads: in a repository that configures programs (a text converter
 // among them) it runs none of them and still answers.
 TEST(GitDefanged, BlameRunsNothingOfItsOwn) {

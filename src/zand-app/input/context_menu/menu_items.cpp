@@ -213,7 +213,7 @@ bool menu_item_checked(const App& app, const MenuAction& action) {
     }
     case T::GitBlame: {
         const editor::Document* active = app.active_document();
-        return active && git.blame_document == active->id;
+        return active && app.blame.shown.contains(active->id);
     }
     case T::CommitAmend:
         return git.amend;

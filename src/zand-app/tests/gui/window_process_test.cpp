@@ -2498,6 +2498,57 @@ TEST_F(ZandWindow, ConflictsAndChangeMarkersAsANewUserMeetsThem) {
     EXPECT_EQ(status, "M  b.txt\n");
     EXPECT_EQ(slurp(merge / "b.txt"), "theirs\n");
     keep(id, "zand-merge-resolved.png");
+// Blame as a new user turns it on from the palette: the text moves right by
+// the column, and the column shows who made the commit.
+TEST_F(ZandWindow, BlameAsANewUserTriesIt) {
+    WindowManager manager(home);
+    ASSERT_TRUE(manager.running()) << slurp(home / "wm.log");
+    const fs::path repo = home / "proj";
+    fs::create_directories(repo);
+    auto git = [&](const std::string& args) {
+        return run_command_output("GIT_CONFIG_NOSYSTEM=1 HOME=" + home.string() + " git -C " + repo.string() + " " +
+                                  args + " 2>&1");
+    };
+    git("init -q -b main");
+    git("config user.name Tester");
+    git("config user.email tester@example.invalid");
+    std::ofstream(repo / "a.txt") << "alpha line\nbeta line\n";
+    git("add a.txt");
+    git("commit -q -m 'Add two lines'");
+    std::ofstream(home / ".config/zand/config.json") << R"({"git":{"enabled":true}})";
+    // The editor's rows right of its left edge, short of the overview ruler.
+    auto rows = [](const std::string& shot) { return text_rows(shot, 310, 1200, 45, STATUS_BAR_TOP - 4); };
+
+    start({"proj/a.txt"}, {{"GIT_CONFIG_NOSYSTEM", "1"}});
+    unsigned long id = mapped_window("^~/proj$");
+    ASSERT_NE(id, 0u);
+    const std::string before = dump_when(id, [&](const std::string& s) { return rows(s).size() >= 2; });
+    keep(id, "zand-blame-before.png");
+    const std::vector<TextRow> plain = rows(before);
+    ASSERT_GE(plain.size(), 2u);
+    focus_and(id, "key ctrl+shift+p");
+    keys("type --delay 30 'git: blame'");
+    keys("key Return");
+    // Until the palette has shrunk away and the text moved.
+    const std::string shot = dump_when(id, [&](const std::string& s) {
+        const std::vector<TextRow> now = rows(s);
+        return !now.empty() && now[0].right == plain[0].right + 176;
+    });
+    keep(id, "zand-blame.png");
+    const std::vector<TextRow> blamed = rows(shot);
+    ASSERT_GE(blamed.size(), 1u);
+    EXPECT_EQ(blamed[0].right, plain[0].right + 176) << "the first line's end, 176 px further right";
+    // The column at the gutter's left: the first pixels that changed; the
+    // author's name a little right of its age bar, on the first line's row
+    // (ink: unlike the pixel just above the row's text).
+    const std::optional<Box> changed = differing_box(before, shot, STATUS_BAR_TOP, 45, 1200);
+    ASSERT_TRUE(changed);
+    size_t ink = 0;
+    const uint32_t row_top = blamed[0].top;
+    for (uint32_t y = row_top; y < row_top + 14; ++y)
+        for (uint32_t x = changed->left + 10; x < changed->left + 120; ++x)
+            ink += xwd_pixel(shot, x, y) != xwd_pixel(shot, x, row_top - 2);
+    EXPECT_GT(ink, 20u) << "the author's name in the column";
     send_delete_window(id);
     EXPECT_EQ(wait(60s), 0);
 }

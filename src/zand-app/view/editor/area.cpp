@@ -208,9 +208,12 @@ void App::draw_editor_area(render::Canvas& canvas, size_t tab) {
         // 9. Blame.
         start_git_blame(doc.id);
         view.blame_width = blame_column_width();
-        auto blame = caches.blame.find(doc.id);
-        if (view.blame_width > 0 && blame != caches.blame.end() && !blame->second.lines.empty()) {
-            const git::BlameResult& result = blame->second;
+        // Held for the frame: a reply may replace the entry meanwhile.
+        std::shared_ptr<const git::BlameResult> blamed;
+        if (auto entry = this->blame.results.find(doc.id); entry != this->blame.results.end())
+            blamed = entry->second.result;
+        if (view.blame_width > 0 && blamed && !blamed->lines.empty()) {
+            const git::BlameResult& result = *blamed;
             view.blame_shown = true;
             view.blame = &result;
             bool first = true;

@@ -27,9 +27,6 @@ struct EditorPaintCaches {
     // Grown once, reused by every line of every frame.
     LinePaintScratch scratch;
     std::vector<char32_t> line_chars;
-    // The blame of each document, until the window keeps its own (tests put
-    // it here).
-    std::unordered_map<uint64_t, git::BlameResult> blame;
 };
 
 } // namespace zand::app

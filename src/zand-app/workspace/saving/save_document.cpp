@@ -126,7 +126,7 @@ bool App::save_document(uint64_t id, std::optional<std::filesystem::path> target
     if (!automatic)
         show_notice_owned(i18n::format_message_current("workspace-saved",
                                                        i18n::MessageArgs().set("name", doc->display_name())));
-    if (blame.shown.contains(id)) start_git_blame(id);
+    blame_after_save(id);
     if (canonical_target) {
         if (replaced_tab) {
             const uint64_t ids[] = {*replaced_tab};
@@ -219,7 +219,7 @@ void App::on_save_finished(SaveJobResult result) {
         if (!result.quiet)
             show_notice_owned(
                 i18n::format_message_current("workspace-saved", i18n::MessageArgs().set("name", name)));
-        if (blame.shown.contains(id)) start_git_blame(id);
+        blame_after_save(id);
     } else if (result.outcome) {
         report_save_failure(name, ZAND_CACHED_MESSAGE("editor-moved-while-saving"));
     } else {
