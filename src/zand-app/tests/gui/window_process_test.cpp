@@ -2498,6 +2498,10 @@ TEST_F(ZandWindow, ConflictsAndChangeMarkersAsANewUserMeetsThem) {
     EXPECT_EQ(status, "M  b.txt\n");
     EXPECT_EQ(slurp(merge / "b.txt"), "theirs\n");
     keep(id, "zand-merge-resolved.png");
+    send_delete_window(id);
+    EXPECT_EQ(wait(60s), 0);
+}
+
 // Blame as a new user turns it on from the palette: the text moves right by
 // the column, and the column shows who made the commit.
 TEST_F(ZandWindow, BlameAsANewUserTriesIt) {
