@@ -270,10 +270,10 @@ TEST(CursorShape, GitFormAndSettingsPageDecideAlone) {
     // A branch form's name field and check box row in the window.
     const GitFormLayout l =
         git_form_layout(WINDOW, false, git_form_option_rows(GitFormKind::NewBranch, false));
-    const Rect& row = l.options.at(0).second;
+    const Rect& check_box = l.options.at(0).second;
     run({
         {"form field", form, l.name.x + 5, l.name.y + 5, Shape::Text, CursorIcon::Text},
-        {"form's check box", form, row.x + 5, row.y + 5, Shape::Default, CursorIcon::Default},
+        {"form's check box", form, check_box.x + 5, check_box.y + 5, Shape::Default, CursorIcon::Default},
         {"editor font row", settings(row(4)), TEXT_X, TEXT_Y, Shape::Text, CursorIcon::Text},
         {"interface font row", settings(row(16)), TEXT_X, TEXT_Y, Shape::Text, CursorIcon::Text},
         {"row 29", settings(row(29)), TEXT_X, TEXT_Y, Shape::Text, CursorIcon::Text},
