@@ -133,8 +133,9 @@ GitResult<BlameResult> git_blame(const BlameRequest& request) {
     command.args.insert(command.args.end(), {"blame", "--no-textconv", "--porcelain"});
     if (contents) command.args.insert(command.args.end(), {"--contents", "-"});
     command.args.insert(command.args.end(), {"--", std::move(*relative)});
-    auto output = git_run_capture(std::move(command), GIT_LISTING_TIMEOUT,
-                                  std::make_shared<platform::ProcessCancel>(), std::move(contents).value_or(""));
+    auto output =
+        git_run_capture(std::move(command), GIT_LISTING_TIMEOUT, std::make_shared<platform::ProcessCancel>(),
+                        std::move(contents).value_or(""));
     if (!output) return std::unexpected(std::move(output).error());
     return parse_blame_porcelain(*output, request.text.len_lines());
 }

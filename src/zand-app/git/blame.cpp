@@ -58,8 +58,9 @@ git::BlameResult adapt_blame_result(const git::BlameResult& old, const platform:
         leading = new_lines;
     } else {
         leading = std::min({old_text.byte_to_line(head), new_text.byte_to_line(head), shorter});
-        const size_t tail = std::min<size_t>(core::common_affix_bytes(old_text, new_text, core::AffixEnd::End),
-                                             std::min(old_bytes, new_bytes) - head);
+        const size_t tail =
+            std::min<size_t>(core::common_affix_bytes(old_text, new_text, core::AffixEnd::End),
+                             std::min(old_bytes, new_bytes) - head);
         trailing = std::min({old_lines - first_line_from(old_text, old_bytes - tail),
                              new_lines - first_line_from(new_text, new_bytes - tail), shorter - leading});
     }
@@ -72,7 +73,8 @@ git::BlameResult adapt_blame_result(const git::BlameResult& old, const platform:
     // The old table may be shorter than its text, or odd: what it lacks is
     // uncommitted.
     auto old_entry = [&](size_t line) {
-        return line < old.lines.size() && old.lines[line] < old.commits.size() ? old.lines[line] : uncommitted;
+        return line < old.lines.size() && old.lines[line] < old.commits.size() ? old.lines[line]
+                                                                               : uncommitted;
     };
     adapted.lines.resize(new_lines, uncommitted);
     for (size_t line = 0; line < leading; ++line)

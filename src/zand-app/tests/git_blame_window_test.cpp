@@ -61,7 +61,11 @@ TEST(GitBlameAdapt, SharedLeadingAndTrailingLinesKeepTheirCommits) {
         std::vector<std::string> owners;
     };
     const Case cases[] = {
-        {"a line typed mid-file", "a\nb\nc\nd\n", {0, 0, 1, 1}, "a\nb\nnew\nc\nd\n", {"A", "A", "-", "B", "B"}},
+        {"a line typed mid-file",
+         "a\nb\nc\nd\n",
+         {0, 0, 1, 1},
+         "a\nb\nnew\nc\nd\n",
+         {"A", "A", "-", "B", "B"}},
         {"a line changed", "a\nb\nc\n", {0, 1, 1}, "a\nbx\nc\n", {"A", "-", "B"}},
         {"all lines deleted", "a\nb\nc\n", {0, 1, 1}, "", {}},
         {"lines inserted at the start", "a\nb\n", {0, 1}, "x\ny\na\nb\n", {"-", "-", "A", "B"}},
@@ -78,7 +82,8 @@ TEST(GitBlameAdapt, SharedLeadingAndTrailingLinesKeepTheirCommits) {
         git::BlameResult old;
         old.commits = {commit_named("A"), commit_named("B")};
         old.lines = c.old_lines;
-        git::BlameResult adapted = adapt_blame_result(old, platform::Rope(c.old_text), platform::Rope(c.new_text));
+        git::BlameResult adapted =
+            adapt_blame_result(old, platform::Rope(c.old_text), platform::Rope(c.new_text));
         EXPECT_EQ(line_owners(adapted), c.owners) << c.what;
         // The old records stay, one uncommitted record is added.
         ASSERT_EQ(adapted.commits.size(), 3u) << c.what;
@@ -92,7 +97,8 @@ TEST(GitBlameAdapt, SharedLeadingAndTrailingLinesKeepTheirCommits) {
     git::BlameResult old;
     old.commits = {commit_named("A"), commit_named("", true)};
     old.lines = {0, 1, 9};
-    git::BlameResult adapted = adapt_blame_result(old, platform::Rope("a\nb\nc\n"), platform::Rope("a\nb\nc\nd\n"));
+    git::BlameResult adapted =
+        adapt_blame_result(old, platform::Rope("a\nb\nc\n"), platform::Rope("a\nb\nc\nd\n"));
     EXPECT_EQ(adapted.commits.size(), 2u);
     EXPECT_EQ(adapted.lines, (std::vector<uint32_t>{0, 1, 1, 1}));
 }
@@ -142,7 +148,8 @@ struct BlameWindow {
             std::vector<std::unique_ptr<UserEvent>> events;
             {
                 std::unique_lock lock(loop.mutex);
-                if (!loop.arrived.wait_until(lock, deadline, [&] { return !loop.events.empty(); })) return false;
+                if (!loop.arrived.wait_until(lock, deadline, [&] { return !loop.events.empty(); }))
+                    return false;
                 events.swap(loop.events);
             }
             for (auto& event : events)
@@ -160,9 +167,7 @@ struct BlameWindow {
     }
     std::string notice() const { return app.notices.info.text.value_or(""); }
     void advance(std::chrono::nanoseconds by) { shell.clock->advance(by); }
-    size_t blame_runs() const {
-        return size_t(std::ranges::count(repo.subcommands(), std::string("blame")));
-    }
+    size_t blame_runs() const { return size_t(std::ranges::count(repo.subcommands(), std::string("blame"))); }
 };
 
 std::vector<std::string> repeat(std::string what, size_t count) {
@@ -186,11 +191,13 @@ TEST(GitBlameWindowThread, OnlyFilesOfTheRepositoryCanBeBlamed) {
         w.app.notices.info.text.reset();
         if (kind == Kind::Large) {
             w.app.documents.documents.push_back(editor::Document::new_document(
-                ++w.app.documents.last_id, editor::DocumentText(editor::test::open_large(w.repo.path("a.txt")))));
+                ++w.app.documents.last_id,
+                editor::DocumentText(editor::test::open_large(w.repo.path("a.txt")))));
             w.app.documents.active = w.app.documents.documents.size() - 1;
             w.app.documents.documents.back().path = w.repo.path("a.txt");
         } else {
-            editor::Document& doc = w.open_file(kind == Kind::Outside ? outside : w.repo.path("a.txt"), "one\n");
+            editor::Document& doc =
+                w.open_file(kind == Kind::Outside ? outside : w.repo.path("a.txt"), "one\n");
             if (kind == Kind::Untitled) doc.path.reset();
             if (kind == Kind::DiffTab) doc.diff_tab = std::make_unique<editor::DiffTabState>();
         }
@@ -354,8 +361,8 @@ struct ColumnWindow {
         result.commits[0].oid = oid;
         result.lines = {0, 1, 0};
         app.blame.results[id] =
-            BlameEntry{std::make_shared<const git::BlameResult>(std::move(result)), platform::Rope("one\ntwo\nthree\n"),
-                       app.documents.documents[0].version()};
+            BlameEntry{std::make_shared<const git::BlameResult>(std::move(result)),
+                       platform::Rope("one\ntwo\nthree\n"), app.documents.documents[0].version()};
         app.relayout();
     }
     float row_y(uint64_t row) const {

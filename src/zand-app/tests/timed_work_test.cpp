@@ -13,9 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <set>
 #include <fstream>
 #include <functional>
+#include <set>
 
 using namespace zand;
 using namespace zand::app;

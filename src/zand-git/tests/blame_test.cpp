@@ -300,11 +300,22 @@ TEST(GitBlame, TheTextGoesInTheFilesOwnEncoding) {
     };
     const std::vector<Case> cases = {
         {"windows-1252 as committed", "latin.txt", "café\nnaïve\ncafé crème\n", windows_1252, {0, 0, 0}},
-        {"windows-1252, a typed line", "latin.txt", "café\nnew\nnaïve\ncafé crème\n", windows_1252,
+        {"windows-1252, a typed line",
+         "latin.txt",
+         "café\nnew\nnaïve\ncafé crème\n",
+         windows_1252,
          {0, 1, 0, 0}},
-        {"UTF-8 with its mark", "marked.txt", "one\ntwo\n", TextEncoding::of(TextEncodingTag::Utf8Bom), {0, 0}},
+        {"UTF-8 with its mark",
+         "marked.txt",
+         "one\ntwo\n",
+         TextEncoding::of(TextEncodingTag::Utf8Bom),
+         {0, 0}},
         // Edited or not, a lossy text is the file's.
-        {"read with replacement", "latin.txt", "caf\uFFFD\nna\uFFFDve\ncaf\uFFFD cr\uFFFDme\n", TextEncoding::of(TextEncodingTag::Lossy), {0, 0, 0}},
+        {"read with replacement",
+         "latin.txt",
+         "caf\uFFFD\nna\uFFFDve\ncaf\uFFFD cr\uFFFDme\n",
+         TextEncoding::of(TextEncodingTag::Lossy),
+         {0, 0, 0}},
     };
     for (const Case& c : cases) {
         BlameRequest request = blame_request(repo, c.file, c.text);
