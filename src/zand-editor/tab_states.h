@@ -4,6 +4,8 @@
 // that cannot be shown as text. The views that own these states fill them;
 // the document only holds them and asks for their row counts.
 
+#include "zand-editor/diff_view.h"
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -13,17 +15,12 @@
 
 namespace zand::editor {
 
-// A comparison tab's state, as far as the document needs it.
+// A comparison tab's state: its side-by-side view.
 struct DiffTabState {
-    uint64_t row_count = 0; // rows of the comparison
-    // The comparison layout's entries; the last one corrects the row count.
-    std::vector<std::array<float, 3>> layout;
-    // The paths of the compared sides, in order; a side without a file
-    // (a commit's blob, the index) has none.
-    std::array<std::optional<std::filesystem::path>, 2> sides;
+    DiffView view;
 
     // At least 1.
-    uint64_t visual_row_count() const;
+    uint64_t visual_row_count() const { return view.visual_row_count(); }
 };
 
 // A history tab's state, as far as the document needs it.

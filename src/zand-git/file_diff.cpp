@@ -23,11 +23,6 @@ DiffSideCheck check_diff_side(std::string_view bytes) {
     return DiffSideCheck::Text;
 }
 
-GitDiffModel GitDiffModel::from_sides(TextSnapshot left, TextSnapshot right) {
-    core::LineDiff hunks = core::diff_texts(left.text.to_string(), right.text.to_string());
-    return GitDiffModel{std::move(left), std::move(right), std::move(hunks)};
-}
-
 namespace {
 
 GitError named_message(std::string_view id, std::string_view name) {
@@ -141,7 +136,7 @@ GitResult<GitFileDiff> file_diff(const GitFileDiffRequest& request) {
     right.text = std::move(work_tree->text);
     right.missing = work_tree->deleted;
 
-    GitFileDiff diff{GitDiffModel::from_sides(std::move(left), std::move(right)), request.path,
+    GitFileDiff diff{editor::DiffView::new_view(std::move(left), std::move(right)), request.path,
                      request.document.has_value(), request.document ? request.document->version : 0};
     return diff;
 }
@@ -194,7 +189,7 @@ std::string commit_side_title(const std::optional<std::string>& revision, bool h
 
 namespace {
 
-GitResult<std::unique_ptr<GitDiffModel>> commit_file_diff(const GitCommitFileDiffRequest& request) {
+GitResult<std::unique_ptr<editor::DiffView>> commit_file_diff(const GitCommitFileDiffRequest& request) {
     auto context = git_context(*request.slot, request.environment);
     if (!context) return std::unexpected(git_unusable_message(context.error()));
     std::string name = path_file_name_lossy(request.file.path);
@@ -219,7 +214,7 @@ GitResult<std::unique_ptr<GitDiffModel>> commit_file_diff(const GitCommitFileDif
     TextSnapshot right = TextSnapshot::new_snapshot(commit_side_title(commit, after->has_value()),
                                                     *after ? **after : std::string_view(), std::nullopt, language);
     right.missing = !*after;
-    return std::make_unique<GitDiffModel>(GitDiffModel::from_sides(std::move(left), std::move(right)));
+    return std::make_unique<editor::DiffView>(editor::DiffView::new_view(std::move(left), std::move(right)));
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 
 #include "zand-editor/files/text_encoding.h"
 #include "zand-git/changed_files.h"
-#include "zand-git/diff_model.h"
+#include "zand-editor/diff_view.h"
 #include "zand-git/log_stream.h"
 #include "zand-platform/channel.h"
 #include "zand-platform/rope.h"
@@ -43,7 +43,7 @@ struct GitFileDiffDocument {
 
 // A diff of a file against HEAD.
 struct GitFileDiff {
-    GitDiffModel model;
+    editor::DiffView view;
     std::string path;
     // The work-tree side is the open document's text.
     bool from_document = false;

@@ -8,7 +8,7 @@
 // reading from it). The job blocks on git and runs on its own job thread.
 
 #include "zand-git/changed_files.h"
-#include "zand-git/diff_model.h"
+#include "zand-editor/diff_view.h"
 #include "zand-git/log.h"
 #include "zand-git/runner.h"
 #include "zand-platform/channel.h"
@@ -120,7 +120,7 @@ struct GitCommitFileDiffResult {
     std::string root;
     // Formatted by the history tab, returned as given.
     std::string label;
-    GitResult<std::unique_ptr<GitDiffModel>> outcome = git_error({});
+    GitResult<std::unique_ptr<editor::DiffView>> outcome = git_error({});
 };
 
 struct GitLogResult {

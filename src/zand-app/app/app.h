@@ -12,6 +12,7 @@
 #include "zand-app/app/stand_ins.h"
 #include "zand-app/app/stdin_document.h"
 #include "zand-app/app/window_state.h"
+#include "zand-app/diff/diff_tabs.h"
 #include "zand-app/editor/editor_pane.h"
 #include "zand-app/editor/find_state.h"
 #include "zand-app/editor/navigation/navigation_state.h"
@@ -536,6 +537,24 @@ struct App {
     void select_commit_file(uint64_t value);
     // True when the press starts a selection in the commit details.
     bool git_details_press(uint8_t count, float x, float y);
+
+    // ---- Diff tabs (diff/).
+    DiffTabRegistry diff_tabs;
+    // -- opening and Git results (diff/opening.cpp) --
+    void open_file_diff(const std::filesystem::path& path, uint8_t mode, uint64_t number);
+    void refresh_git_diff_tabs();
+    // -- following the work-tree document (diff/following.cpp) --
+    // Brings a diff tab's right side up to its document: at once, or on
+    // the pool for long documents unless `now`.
+    void refresh_worktree_diff(size_t tab, bool now);
+    void drain_diff_results();
+    // The document with the path (loaded when pending), else with `open` a
+    // new one read from the file without changing the active tab.
+    std::optional<size_t> document_for_path(const std::filesystem::path& path, bool open);
+    void reveal_caret_in_diff(size_t tab);
+    // -- navigation, folding, revert and commit inclusion (diff/actions.cpp) --
+    void revert_diff_hunk(uint64_t hunk);
+    bool diff_has_hunk_at_caret() const;
 
     // Keys, typed text and the window's own events (app/window_events.cpp,
     // input/key_routing.cpp, input/settings_page_keys.cpp,

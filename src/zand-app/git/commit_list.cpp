@@ -233,13 +233,6 @@ void clamp_scroll(App& app) {
     if (!std::isnan(clamped)) app.commit_panel.scroll = std::max(clamped, 0.0f);
 }
 
-// Diff requests are numbered across the process: each window's numbers
-// still only grow.
-uint64_t next_diff_request() {
-    static std::atomic<uint64_t> last{0};
-    return ++last;
-}
-
 bool is_regular_file(const std::string& path) {
     std::error_code error;
     return std::filesystem::is_regular_file(path, error);
@@ -469,7 +462,7 @@ void App::commit_list_open_diff(const std::string& path) {
     commit_panel.selected = path;
     commit_panel.anchor = path;
     commit_list_reveal_selected();
-    open_file_diff(*this, path, 1, next_diff_request());
+    open_file_diff(path, 1, ++diff_tabs.diff_request);
     needs_redraw = true;
 }
 

@@ -19,9 +19,4 @@ std::vector<CommitStickyRow> commit_list_sticky_rows(const CommitListModel& mode
 // One empty row may show below the last once the rows overflow.
 float commit_list_max_scroll(size_t rows, float height);
 
-// A repository file's diff against HEAD in a tab (open mode 1: from the
-// change list), numbered by `request`. The diff tabs own it; until they
-// land it records its call.
-void open_file_diff(App& app, const std::string& path, uint8_t mode, uint64_t request);
-
 } // namespace zand::app

@@ -110,7 +110,7 @@ std::shared_ptr<FileComparison> merge_compare_view(editor::TextSnapshot left, ed
                                                    editor::DiffTabState& tab) {
     auto comparison = std::make_shared<FileComparison>(FileComparison{std::move(left), std::move(right), {}});
     comparison->view = DiffView::rebuild(comparison->left.text, comparison->right.text);
-    tab.row_count = comparison_row_count(comparison->view, comparison->left.text.len_lines());
+    tab.view = editor::DiffView::new_view(comparison->left, comparison->right);
     return comparison;
 }
 

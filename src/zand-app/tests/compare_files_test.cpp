@@ -76,7 +76,7 @@ TEST_F(Compare, TheSamePairReusesItsTabAndOpensThreeRowsAboveTheFirstChange) {
     EXPECT_EQ(shown.right.title, "b.txt");
     EXPECT_EQ(shown.view.hunks.size(), 2u);
     ASSERT_TRUE(active().diff_tab);
-    EXPECT_EQ(active().diff_tab->sides[1], std::optional<fs::path>(root / "b.txt"));
+    EXPECT_EQ(active().diff_tab->view.right.path, std::optional<fs::path>(root / "b.txt"));
 
     // Compared again after a change, from another tab: the same tab at its
     // place, at the new first change; one near the top opens at the top.

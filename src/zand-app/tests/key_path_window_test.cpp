@@ -174,9 +174,10 @@ TEST(Breadcrumb, SegmentsOfAFileInsideOutsideAndWithoutAFolder) {
     // A comparison stands for its work-tree side, else its other side.
     editor::Document& diff = test::open_document(w.app, "");
     diff.diff_tab = std::make_unique<editor::DiffTabState>();
-    diff.diff_tab->sides = {dir / "project/old.txt", dir / "project/new.txt"};
+    diff.diff_tab->view.left.path = dir / "project/old.txt";
+    diff.diff_tab->view.right.path = dir / "project/new.txt";
     EXPECT_EQ(w.app.breadcrumb_segments().back().name, "new.txt");
-    diff.diff_tab->sides[1].reset();
+    diff.diff_tab->view.right.path.reset();
     EXPECT_EQ(w.app.breadcrumb_segments().back().name, "old.txt");
     EXPECT_EQ(w.app.breadcrumb_segments().size(), 2u);
 

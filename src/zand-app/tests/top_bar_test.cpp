@@ -402,7 +402,8 @@ TEST(Tab, IconName) {
         }
         if (c.diff) {
             doc.diff_tab = std::make_unique<editor::DiffTabState>();
-            doc.diff_tab->sides = {c.first, c.second};
+            doc.diff_tab->view.left.path = c.first;
+            doc.diff_tab->view.right.path = c.second;
         }
         EXPECT_EQ(tab_icon_name(doc), c.icon) << c.what;
     }

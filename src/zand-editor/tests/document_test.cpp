@@ -204,12 +204,6 @@ TEST(Document, RowCountsOfComparisonAndHistoryTabs) {
     EXPECT_EQ(doc.visual_row_count(), 3u);
     doc.diff_tab = std::make_unique<DiffTabState>();
     EXPECT_EQ(doc.visual_row_count(), 1u); // never 0
-    doc.diff_tab->row_count = 40;
-    EXPECT_EQ(doc.visual_row_count(), 40u);
-    doc.diff_tab->layout = {{2.5f, 0, 10}}; // ceil(40 - 10 + 2.5)
-    EXPECT_EQ(doc.visual_row_count(), 33u);
-    doc.diff_tab->layout = {{0, 0, 100}};
-    EXPECT_EQ(doc.visual_row_count(), 1u);
     doc.log_tab = std::make_unique<GitLogTab>(GitLogTab{250});
     EXPECT_EQ(doc.visual_row_count(), 250u);
 }

@@ -116,14 +116,14 @@ TEST(GitFileDiff, AgainstHead) {
     repo.write("new.txt", "fresh\n");
     auto added = file_diff(repo, "new.txt", std::nullopt, id);
     ASSERT_TRUE(added.outcome) << error_of(added);
-    EXPECT_EQ(added.outcome->model.left.title, "HEAD · File Doesn’t Exist");
-    EXPECT_TRUE(added.outcome->model.left.missing);
-    EXPECT_EQ(added.outcome->model.left.text.to_string(), "");
-    EXPECT_EQ(added.outcome->model.right.title, "Working Tree");
-    EXPECT_EQ(added.outcome->model.right.text.to_string(), "fresh\n");
-    EXPECT_EQ(added.outcome->model.right.path, std::filesystem::path(repo.path("new.txt")));
-    EXPECT_FALSE(added.outcome->model.right.missing);
-    EXPECT_EQ(added.outcome->model.hunks, (zand::core::LineDiff{{0, 0, 0, 1}}));
+    EXPECT_EQ(added.outcome->view.left.title, "HEAD · File Doesn’t Exist");
+    EXPECT_TRUE(added.outcome->view.left.missing);
+    EXPECT_EQ(added.outcome->view.left.text.to_string(), "");
+    EXPECT_EQ(added.outcome->view.right.title, "Working Tree");
+    EXPECT_EQ(added.outcome->view.right.text.to_string(), "fresh\n");
+    EXPECT_EQ(added.outcome->view.right.path, std::filesystem::path(repo.path("new.txt")));
+    EXPECT_FALSE(added.outcome->view.right.missing);
+    EXPECT_EQ(added.outcome->view.hunks, (zand::core::LineDiff{{0, 0, 0, 1}}));
     EXPECT_FALSE(added.outcome->from_document);
 
     // A deleted file: the work-tree side is empty, and HEAD's bytes are
@@ -131,29 +131,29 @@ TEST(GitFileDiff, AgainstHead) {
     std::filesystem::remove(repo.path("gone.txt"));
     auto deleted = file_diff(repo, "gone.txt", std::nullopt, id);
     ASSERT_TRUE(deleted.outcome) << error_of(deleted);
-    EXPECT_EQ(deleted.outcome->model.right.title, "Working Tree · Deleted");
-    EXPECT_TRUE(deleted.outcome->model.right.missing);
-    EXPECT_EQ(deleted.outcome->model.right.path, std::nullopt);
-    EXPECT_EQ(deleted.outcome->model.left.text.to_string(), "hé\n");
-    EXPECT_EQ(deleted.outcome->model.left.title, "HEAD · " + id.substr(0, 7));
-    EXPECT_EQ(deleted.outcome->model.left.language, &zand::syntax::language_for_file_name("gone.txt"));
+    EXPECT_EQ(deleted.outcome->view.right.title, "Working Tree · Deleted");
+    EXPECT_TRUE(deleted.outcome->view.right.missing);
+    EXPECT_EQ(deleted.outcome->view.right.path, std::nullopt);
+    EXPECT_EQ(deleted.outcome->view.left.text.to_string(), "hé\n");
+    EXPECT_EQ(deleted.outcome->view.left.title, "HEAD · " + id.substr(0, 7));
+    EXPECT_EQ(deleted.outcome->view.left.language, &zand::syntax::language_for_file_name("gone.txt"));
 
     // An open UTF-16 document with unsaved edits: its text, and HEAD read in
     // its encoding.
     auto unsaved = file_diff(repo, "wide.txt", open_document("hé\nmore\n", TextEncoding::of(TextEncodingTag::Utf16Le), true));
     ASSERT_TRUE(unsaved.outcome) << error_of(unsaved);
-    EXPECT_EQ(unsaved.outcome->model.right.title, "Working Tree · Unsaved");
-    EXPECT_EQ(unsaved.outcome->model.left.title, "HEAD");
-    EXPECT_EQ(unsaved.outcome->model.left.text.to_string(), "hé\n");
-    EXPECT_EQ(unsaved.outcome->model.hunks, (zand::core::LineDiff{{1, 1, 1, 2}}));
+    EXPECT_EQ(unsaved.outcome->view.right.title, "Working Tree · Unsaved");
+    EXPECT_EQ(unsaved.outcome->view.left.title, "HEAD");
+    EXPECT_EQ(unsaved.outcome->view.left.text.to_string(), "hé\n");
+    EXPECT_EQ(unsaved.outcome->view.hunks, (zand::core::LineDiff{{1, 1, 1, 2}}));
     EXPECT_TRUE(unsaved.outcome->from_document);
     EXPECT_EQ(unsaved.outcome->document_version, 12u);
     // Both sides take the document's language.
-    EXPECT_EQ(unsaved.outcome->model.left.language, &zand::syntax::language_for_file_name("x.py"));
+    EXPECT_EQ(unsaved.outcome->view.left.language, &zand::syntax::language_for_file_name("x.py"));
     auto saved = file_diff(repo, "kept.txt", open_document("one\ntwo\n", TextEncoding::utf8(), false));
     ASSERT_TRUE(saved.outcome);
-    EXPECT_EQ(saved.outcome->model.right.title, "Working Tree");
-    EXPECT_TRUE(saved.outcome->model.hunks.empty());
+    EXPECT_EQ(saved.outcome->view.right.title, "Working Tree");
+    EXPECT_TRUE(saved.outcome->view.hunks.empty());
 }
 
 TEST(GitFileDiff, RefusedSides) {
@@ -172,7 +172,7 @@ TEST(GitFileDiff, RefusedSides) {
     repo.write("f", "b" + limit.substr(1));
     auto at_limit = file_diff(repo, "f");
     ASSERT_TRUE(at_limit.outcome) << error_of(at_limit);
-    EXPECT_EQ(at_limit.outcome->model.hunks, (zand::core::LineDiff{{0, 1, 0, 1}}));
+    EXPECT_EQ(at_limit.outcome->view.hunks, (zand::core::LineDiff{{0, 1, 0, 1}}));
 
     repo.write("small", limit + "bb"); // the work tree past the limit, HEAD small
     repo.write("bin", "a\0c"s);
@@ -298,7 +298,7 @@ TEST(GitFileDiff, UntrustedRepositoryIsReadWithoutItsPrograms) {
 
     auto diff = file_diff(repo, "a.txt");
     ASSERT_TRUE(diff.outcome) << error_of(diff);
-    EXPECT_EQ(diff.outcome->model.left.text.to_string(), "a\n");
+    EXPECT_EQ(diff.outcome->view.left.text.to_string(), "a\n");
     auto text = head_text(repo, "a.txt");
     ASSERT_NE(text.text, nullptr);
     EXPECT_EQ(*text.text, "a\n");

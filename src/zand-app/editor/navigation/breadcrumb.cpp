@@ -43,9 +43,9 @@ MenuItem disabled_line(std::string label) {
 // side; any other tab's document path.
 std::optional<fs::path> breadcrumb_file(const editor::Document& doc) {
     if (doc.diff_tab) {
-        const auto& sides = doc.diff_tab->sides;
-        if (sides[1]) return sides[1];
-        if (sides[0]) return sides[0];
+        const editor::DiffView& view = doc.diff_tab->view;
+        if (view.right.path) return view.right.path;
+        if (view.left.path) return view.left.path;
     }
     return doc.path;
 }

@@ -46,8 +46,8 @@ render::CornerRadii corners(float r) {
 
 std::string tab_icon_name(const editor::Document& document) {
     if (document.diff_tab) {
-        const auto& sides = document.diff_tab->sides;
-        const std::optional<std::filesystem::path>& side = sides[1] ? sides[1] : sides[0];
+        const editor::DiffView& view = document.diff_tab->view;
+        const std::optional<std::filesystem::path>& side = view.right.path ? view.right.path : view.left.path;
         if (side) {
             std::string_view name = platform::path_file_name(side->native());
             if (!name.empty()) return platform::utf8_lossy(name);

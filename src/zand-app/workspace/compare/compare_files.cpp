@@ -132,9 +132,8 @@ void App::compare_files(const fs::path& left, const fs::path& right) {
         return;
     }
 
-    editor::DiffTabState tab;
-    tab.sides = {left, right};
-    tab.row_count = comparison_row_count(comparison->view, left_lines);
+    editor::DiffTabState tab{editor::DiffView::new_view(comparison->left, comparison->right)};
+    (void)left_lines;
     const uint64_t first = first_change_row(comparison->view);
     // The same pair compared again replaces its tab in place.
     const size_t index = documents.put_named_document(left_name + " \u2194 " + right_name, std::move(tab));

@@ -119,8 +119,7 @@ void App::compare_conflict_sides(uint64_t id) {
         editor::TextSnapshot::new_snapshot(i18n::format_message_current("git-disk-conflict-side-unsaved"),
                                            *unsaved, std::nullopt, doc->language()),
         std::move(diff)});
-    editor::DiffTabState tab;
-    tab.sides = {doc->path, std::nullopt};
+    editor::DiffTabState tab{editor::DiffView::new_view(comparison->disk, comparison->unsaved)};
     const std::string title = i18n::format_message_current("git-disk-conflict-compare-title",
                                                            i18n::MessageArgs().set("name", name));
     // `doc` may move: the list can grow here.

@@ -25,8 +25,8 @@ constexpr float SLIDE_THRESHOLD = 0.5f;
 // The text a closing tab keeps showing while it fades.
 std::string closing_label(const editor::Document& doc) {
     if (doc.diff_tab) {
-        const auto& sides = doc.diff_tab->sides;
-        for (const auto* side : {&sides[1], &sides[0]})
+        const editor::DiffView& view = doc.diff_tab->view;
+        for (const auto* side : {&view.right.path, &view.left.path})
             if (*side) return (*side)->filename().string();
     }
     std::string name = doc.display_name();
