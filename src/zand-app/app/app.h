@@ -112,8 +112,6 @@ using shell::Instant;
 struct EditorPaintCaches;
 // One drain of the file-result channel: its work lists (workspace/files/file_drain.h).
 struct FileDrain;
-// A comparison of two files: its sides and model (workspace/compare/file_comparison.h).
-struct FileComparison;
 // Navigation's larger records, defined with their code.
 struct KeyPathState;
 struct PlacesPopup;
@@ -383,12 +381,6 @@ struct App {
     void take_disk_version(uint64_t document);
     void apply_disk_version(uint64_t document, editor::FileJobResult::DiskVersion result);
     void apply_reopen_result(uint64_t document, editor::FileJobResult::Reopen result);
-    // The comparisons disk conflicts opened, by the comparison tab's
-    // document id (a stand-in of the comparison view).
-    std::map<uint64_t, std::shared_ptr<const ConflictComparison>> conflict_comparisons;
-    // The comparisons of two files, by the id of their tab
-    // (workspace/compare/compare_files.cpp).
-    std::map<uint64_t, std::shared_ptr<const FileComparison>> file_comparisons;
     // Starts the read of the active tab's document when it is pending and
     // not being read yet.
     void load_active_tab_if_pending();
@@ -541,7 +533,16 @@ struct App {
     // ---- Diff tabs (diff/).
     DiffTabRegistry diff_tabs;
     // -- opening and Git results (diff/opening.cpp) --
+    // The active tab's file against HEAD (mode 0).
+    void diff_active_tab();
+    // Starts the diff of a file against HEAD; `mode` 0 from the active tab,
+    // 1 from the commit panel (`number`: its request), 2 a refresh
+    // (`number`: the tab's id), which never shows a notice.
     void open_file_diff(const std::filesystem::path& path, uint8_t mode, uint64_t number);
+    // The handler of one `FileDiffFinished` result.
+    void apply_file_diff_reply(git::GitFileDiffReply reply);
+    // After a status: Git diff tabs whose HEAD moved, or whose file is not
+    // open, are diffed again.
     void refresh_git_diff_tabs();
     // -- following the work-tree document (diff/following.cpp) --
     // Brings a diff tab's right side up to its document: at once, or on
@@ -741,10 +742,8 @@ struct App {
     // The trust question after a status (git/trust_question.cpp).
     void ask_repository_trust();
     // What a new status asks of views still to come
-    // (git/status_stand_ins.cpp): the history tabs reload, the diff tabs
-    // that follow the work tree ask again.
+    // (git/status_stand_ins.cpp): the history tabs reload.
     void reload_history_tabs();
-    void apply_file_diff_results();
     // Operations (git/operations.cpp): one at a time. Starting one shows
     // `git-op-busy` while another runs and does nothing without a
     // repository; else the window is busy with `label` and `job` runs off
@@ -861,7 +860,6 @@ struct App {
     bool git_log_history_step(bool forward);
     bool active_tab_shows_history_log() const;
     void focus_history_filter();
-    void diff_active_tab();
     void open_git_log();
     void open_file_history_of_tab();
     void focus_commit_message();
@@ -881,7 +879,6 @@ struct App {
     void start_git_log_checkout_op(GitLogOperation operation);
     // One message of a result channel each; change hunks count only from
     // the document's newest change-marker job.
-    void apply_file_diff_reply(git::GitFileDiffReply reply);
     void apply_commit_result(git::CommitPanelResult result);
     void apply_git_log_result(git::GitLogResult result);
     void apply_blame_reply(git::BlameReply reply);

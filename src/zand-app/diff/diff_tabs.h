@@ -104,4 +104,9 @@ std::string worktree_side_label(bool unsaved);
 // side is focused and follows an open document.
 std::optional<uint64_t> diff_followed_caret_line(const App& app, size_t tab);
 
+// Rows of context kept above the first change when a comparison opens.
+inline constexpr uint64_t DIFF_ROWS_ABOVE_CHANGE = 3;
+// The scroll that opens a view at its first change (diff/opening.cpp).
+float first_change_scroll(const editor::DiffView& view);
+
 } // namespace zand::app

@@ -21,10 +21,6 @@ void App::start_git_log_checkout_op(GitLogOperation operation) {
                      std::to_string(int(operation.kind)) + " " + operation.reference + " " + operation.name);
 }
 
-void App::apply_file_diff_reply(git::GitFileDiffReply reply) {
-    stand_ins.record("apply_file_diff_reply", reply.path);
-}
-
 void App::apply_git_log_result(git::GitLogResult result) {
     stand_ins.record("apply_git_log_result", {int64_t(result.kind.index())});
 }

@@ -15,9 +15,6 @@ bool App::active_tab_shows_history_log() const {
 void App::focus_history_filter() {
     stand_ins.record("focus_history_filter");
 }
-void App::diff_active_tab() {
-    stand_ins.record("diff_active_tab");
-}
 void App::open_git_log() {
     stand_ins.record("open_git_log");
 }

@@ -5,7 +5,6 @@
 #include "zand-app/git/merge.h"
 
 #include "zand-app/app/app.h"
-#include "zand-app/workspace/compare/file_comparison.h"
 #include "zand-editor/edit_action_kind.h"
 #include "zand-editor/text_snapshot.h"
 #include "zand-git/conflict_regions.h"
@@ -105,13 +104,9 @@ std::string side_title(std::string_view id, const std::string& label) {
     return title;
 }
 
-// The comparison a tab shows of two sides, and the tab's own state.
-std::shared_ptr<FileComparison> merge_compare_view(editor::TextSnapshot left, editor::TextSnapshot right,
-                                                   editor::DiffTabState& tab) {
-    auto comparison = std::make_shared<FileComparison>(FileComparison{std::move(left), std::move(right), {}});
-    comparison->view = DiffView::rebuild(comparison->left.text, comparison->right.text);
-    tab.view = editor::DiffView::new_view(comparison->left, comparison->right);
-    return comparison;
+// A conflict's two sides as a comparison tab's state.
+editor::DiffTabState merge_compare_view(editor::TextSnapshot left, editor::TextSnapshot right) {
+    return editor::DiffTabState{editor::DiffView::new_view(std::move(left), std::move(right))};
 }
 
 void compare(App& app, editor::Document& doc, size_t tab, uint64_t index) {
@@ -125,21 +120,16 @@ void compare(App& app, editor::Document& doc, size_t tab, uint64_t index) {
     const std::string current = lines(region.start_line + 1, region.base_line.value_or(region.separator_line));
     const std::string incoming = lines(region.separator_line + 1, region.end_line);
     const syntax::Language& language = doc.language();
-    editor::DiffTabState state;
-    std::shared_ptr<FileComparison> comparison = merge_compare_view(
+    editor::DiffTabState state = merge_compare_view(
         editor::TextSnapshot::new_snapshot(side_title("git-merge-side-current", region.current_label), current,
                                            std::nullopt, language),
         editor::TextSnapshot::new_snapshot(side_title("git-merge-side-incoming", region.incoming_label), incoming,
-                                           std::nullopt, language),
-        state);
+                                           std::nullopt, language));
     const std::string name = i18n::format_message_current(
         "git-merge-compare-title",
         i18n::MessageArgs().set("name", doc.display_name()).set("index", uint64_t(index + 1)));
     // A tab of that name (the same conflict compared before) is replaced.
-    const size_t opened = app.documents.put_named_document(name, std::move(state));
-    const uint64_t id = app.documents.documents[opened].id;
-    std::erase_if(app.file_comparisons, [&](const auto& entry) { return !app.documents.find_by_id(entry.first); });
-    app.file_comparisons[id] = std::move(comparison);
+    app.documents.put_named_document(name, std::move(state));
     app.focus = Focus::Editor;
     app.relayout();
     app.clamp_active_editor_scroll();

@@ -96,7 +96,7 @@ void App::apply_status_results() {
         refresh_git_status();
     }
     if (succeeded) {
-        apply_file_diff_results();
+        refresh_git_diff_tabs();
         prefill_merge_message();
     }
     needs_redraw = true;

@@ -1,5 +1,5 @@
-// What a new status asks of views whose owners land later (history tabs,
-// diff tabs): each records its call (app/stand_ins.h).
+// What a new status asks of views whose owners land later (history tabs):
+// each records its call (app/stand_ins.h).
 
 #include "zand-app/app/app.h"
 
@@ -7,10 +7,6 @@ namespace zand::app {
 
 void App::reload_history_tabs() {
     stand_ins.record("reload_history_tabs");
-}
-
-void App::apply_file_diff_results() {
-    stand_ins.record("apply_file_diff_results");
 }
 
 } // namespace zand::app

@@ -306,8 +306,7 @@ TEST(CommitListKeys, ArrowsHomeEndAndShift) {
 
     key(app, NamedKey::ArrowDown);
     EXPECT_EQ(panel.selected, repo_path("a")) << "nothing selected: the first file";
-    EXPECT_TRUE(app.stand_ins.called("open_file_diff"));
-    EXPECT_TRUE(app.stand_ins.calls.back().starts_with("open_file_diff " + repo_path("a") + " 1 "));
+    EXPECT_EQ(app.diff_tabs.diff_request, 1u) << "its diff is asked for";
     key(app, NamedKey::ArrowUp);
     EXPECT_EQ(panel.selected, repo_path("a")) << "nothing above the first";
     key(app, NamedKey::End);
@@ -351,11 +350,11 @@ TEST(CommitListFirstVisible, TabFromTheMessageSelectsTheTopFileOnce) {
     app.text_field_input(tab, "", false);
     EXPECT_EQ(app.focus, Focus::GitChangeList);
     EXPECT_EQ(app.commit_panel.selected, repo_path("a"));
-    ASSERT_EQ(app.stand_ins.calls.size(), 1u);
-    EXPECT_TRUE(app.stand_ins.calls[0].starts_with("open_file_diff " + repo_path("a") + " 1 "));
+    EXPECT_EQ(app.diff_tabs.diff_request, 1u) << "its diff is asked for";
     app.focus = Focus::GitPanelField;
     app.text_field_input(tab, "", false);
-    EXPECT_EQ(app.stand_ins.calls.size(), 1u) << "a selection stays";
+    EXPECT_EQ(app.commit_panel.selected, repo_path("a"));
+    EXPECT_EQ(app.diff_tabs.diff_request, 1u) << "a selection stays";
 }
 
 class CommitTreeState : public ::testing::Test {

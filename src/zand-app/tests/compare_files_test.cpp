@@ -30,7 +30,7 @@ void write(const fs::path& path, std::string_view bytes) {
 }
 
 // Lines "line 0" to "line <count - 1>", the listed ones changed.
-std::string numbered(size_t count, std::initializer_list<size_t> changed = {}) {
+std::string numbered(size_t count, const std::vector<size_t>& changed = {}) {
     std::string out;
     for (size_t i = 0; i < count; ++i)
         out += (std::find(changed.begin(), changed.end(), i) != changed.end() ? "changed " : "line ") +
@@ -58,38 +58,49 @@ struct Compare : ::testing::Test {
 
 TEST_F(Compare, TheSamePairReusesItsTabAndOpensThreeRowsAboveTheFirstChange) {
     write(root / "a.txt", numbered(200));
-    write(root / "b.txt", numbered(200, {50, 120}));
+    // Changes every 5 lines keep the unchanged runs short and the view tall.
+    auto dense = [](size_t first) {
+        std::vector<size_t> changed{first};
+        for (size_t line = 10; line < 200; line += 5)
+            changed.push_back(line);
+        return changed;
+    };
+    write(root / "b.txt", numbered(200, dense(10)));
     test::open_document(app, "other tab");
+    test::open_document(app, numbered(200), root / "b.txt");
     app.focus = Focus::FileTree;
 
     app.compare_files(root / "a.txt", root / "b.txt");
-    ASSERT_EQ(app.documents.documents.size(), 2u);
-    EXPECT_EQ(app.documents.active, std::optional<size_t>(1));
+    ASSERT_EQ(app.documents.documents.size(), 3u);
+    EXPECT_EQ(app.documents.active, std::optional<size_t>(2));
     EXPECT_EQ(active().display_name(), "a.txt \u2194 b.txt");
-    EXPECT_EQ(active().scroll_y, 47.0f);
     EXPECT_EQ(app.focus, Focus::Editor);
-    const uint64_t id = active().id;
-    ASSERT_TRUE(app.file_comparisons.contains(id));
-    const FileComparison& shown = *app.file_comparisons.at(id);
+    ASSERT_TRUE(active().diff_tab);
+    const editor::DiffView& shown = active().diff_tab->view;
     // Titled inside the folder; coloured as the right file.
     EXPECT_EQ(shown.left.title, "a.txt");
     EXPECT_EQ(shown.right.title, "b.txt");
-    EXPECT_EQ(shown.view.hunks.size(), 2u);
-    ASSERT_TRUE(active().diff_tab);
-    EXPECT_EQ(active().diff_tab->view.right.path, std::optional<fs::path>(root / "b.txt"));
+    EXPECT_EQ(shown.right.language, &syntax::language_for_file_name("b.txt"));
+    EXPECT_EQ(shown.hunks.size(), 38u);
+    EXPECT_EQ(shown.left.path, std::optional<fs::path>(root / "a.txt"));
+    // The right side follows no document, though b.txt is open (with
+    // other text).
+    EXPECT_FALSE(shown.right.path);
+    EXPECT_EQ(shown.right.text.to_string(), numbered(200, dense(10)));
+    // Lines 0-5 fold into one row, 4 lines of context: the change is row 5.
+    EXPECT_EQ(active().scroll_y, 2.0f);
 
     // Compared again after a change, from another tab: the same tab at its
-    // place, at the new first change; one near the top opens at the top.
+    // place, 3 rows above the new first change, or at the top.
     test::open_document(app, "a third tab");
-    for (auto [changed, scroll] : {std::pair<size_t, float>{10, 7}, {1, 0}}) {
-        write(root / "b.txt", numbered(200, {changed}));
+    for (auto [changed, scroll] : {std::pair<size_t, float>{4, 1}, {1, 0}}) {
+        write(root / "b.txt", numbered(200, dense(changed)));
         app.compare_files(root / "a.txt", root / "b.txt");
-        ASSERT_EQ(app.documents.documents.size(), 3u);
-        EXPECT_EQ(app.documents.active, std::optional<size_t>(1));
+        ASSERT_EQ(app.documents.documents.size(), 4u);
+        EXPECT_EQ(app.documents.active, std::optional<size_t>(2));
         EXPECT_EQ(active().scroll_y, scroll);
-        EXPECT_EQ(app.file_comparisons.at(active().id)->view.hunks.size(), 1u);
+        EXPECT_EQ(active().diff_tab->view.hunks.front().old_start, changed);
     }
-    EXPECT_EQ(app.file_comparisons.size(), 1u) << "the replaced comparison is dropped";
 }
 
 TEST_F(Compare, IdenticalFilesOpenNoTabAndSayWhy) {
@@ -97,7 +108,6 @@ TEST_F(Compare, IdenticalFilesOpenNoTabAndSayWhy) {
     write(root / "copy.txt", "same\n");
     app.compare_files(root / "a.txt", root / "copy.txt");
     EXPECT_TRUE(app.documents.documents.empty());
-    EXPECT_TRUE(app.file_comparisons.empty());
     EXPECT_EQ(notice(), "\u201ca.txt\u201d and \u201ccopy.txt\u201d are identical");
 }
 

@@ -121,16 +121,14 @@ TEST_F(DiskConflicts, ComparingOpensOneTabOfBothSidesAndTheConflictStays) {
     EXPECT_EQ(tab.display_name(), "f.txt · Disk ↔ Unsaved");
     ASSERT_TRUE(tab.diff_tab);
     EXPECT_EQ(w.app.focus, Focus::Editor);
-    ASSERT_EQ(w.app.conflict_comparisons.size(), 1u);
-    ASSERT_TRUE(w.app.conflict_comparisons.contains(tab.id));
-    const ConflictComparison& sides = *w.app.conflict_comparisons.at(tab.id);
-    EXPECT_EQ(sides.disk.title, "On Disk");
-    EXPECT_EQ(sides.disk.text.to_string(), "one\ntwo disk\n");
-    EXPECT_EQ(sides.disk.path, path);
-    EXPECT_EQ(sides.unsaved.title, "Unsaved Changes");
-    EXPECT_EQ(sides.unsaved.text.to_string(), "one\ntwo mine\n");
-    EXPECT_FALSE(sides.unsaved.path);
-    EXPECT_EQ(sides.diff, (core::LineDiff{{1, 2, 1, 2}}));
+    const editor::DiffView& sides = tab.diff_tab->view;
+    EXPECT_EQ(sides.left.title, "On Disk");
+    EXPECT_EQ(sides.left.text.to_string(), "one\ntwo disk\n");
+    EXPECT_EQ(sides.left.path, path);
+    EXPECT_EQ(sides.right.title, "Unsaved Changes");
+    EXPECT_EQ(sides.right.text.to_string(), "one\ntwo mine\n");
+    EXPECT_FALSE(sides.right.path) << "the comparison follows no document";
+    EXPECT_EQ(sides.hunks, (core::LineDiff{{1, 2, 1, 2}}));
     EXPECT_TRUE(by_id(w, id).changed_on_disk());
     EXPECT_EQ(text_of(by_id(w, id)), "one\ntwo mine\n");
 
@@ -140,15 +138,9 @@ TEST_F(DiskConflicts, ComparingOpensOneTabOfBothSidesAndTheConflictStays) {
     w.app.on_save_conflict_answer(id, 0);
     ASSERT_EQ(w.app.documents.documents.size(), tabs + 1);
     EXPECT_EQ(w.doc().display_name(), "f.txt · Disk ↔ Unsaved");
-    ASSERT_EQ(w.app.conflict_comparisons.size(), 1u);
-    ASSERT_TRUE(w.app.conflict_comparisons.contains(w.doc().id));
-    EXPECT_EQ(w.app.conflict_comparisons.at(w.doc().id)->unsaved.text.to_string(), "one\ntwo mine!\n");
+    ASSERT_TRUE(w.doc().diff_tab);
+    EXPECT_EQ(w.doc().diff_tab->view.right.text.to_string(), "one\ntwo mine!\n");
     EXPECT_TRUE(by_id(w, id).changed_on_disk());
-
-    // Its tab closed, the sides it kept go with it.
-    const uint64_t comparison = w.doc().id;
-    w.app.close_tabs_by_id(std::span<const uint64_t>(&comparison, 1));
-    EXPECT_TRUE(w.app.conflict_comparisons.empty());
 }
 
 TEST_F(DiskConflicts, EqualSidesEndTheConflictWithoutATab) {
@@ -161,7 +153,6 @@ TEST_F(DiskConflicts, EqualSidesEndTheConflictWithoutATab) {
     EXPECT_EQ(text_of(doc), "one\ntwo\n");
     EXPECT_FALSE(doc.changed_on_disk());
     EXPECT_FALSE(doc.history().is_modified());
-    EXPECT_TRUE(w.app.conflict_comparisons.empty());
     EXPECT_EQ(w.app.notices.info.text.value_or(""), "“f.txt” on disk is the same as your changes");
 }
 

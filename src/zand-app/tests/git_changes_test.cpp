@@ -347,11 +347,14 @@ TEST(ChangeMarkers, ThePopupStepsThroughTheChangesAndStopsAtTheEnds) {
     w.app.change_popup_button(uint8_t(ChangePopupAction::Revert));
     EXPECT_EQ(w.text(), "a\nB\nc\nd\ne\nf\n");
     EXPECT_FALSE(w.app.change_popup_open());
-    // The diff of the file against HEAD, and Close.
+    // The diff of the file against HEAD (asked for outside the repository,
+    // so that it answers at once), and Close.
     w.app.show_change_popup(0);
+    w.app.git.repository_root = "/elsewhere";
     w.app.change_popup_action(ChangePopupAction::OpenDiff);
+    w.app.git.repository_root = "/r";
     EXPECT_FALSE(w.app.change_markers.popup);
-    EXPECT_TRUE(w.app.stand_ins.called("diff_active_tab"));
+    EXPECT_EQ(w.notice(), "File isn\u2019t in a Git repository");
     w.app.show_change_popup(0);
     w.app.change_popup_action(ChangePopupAction::Close);
     EXPECT_FALSE(w.app.change_markers.popup);

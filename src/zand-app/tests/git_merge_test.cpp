@@ -7,7 +7,6 @@
 #include "zand-app/git/merge.h"
 #include "zand-app/tests/posted_events.h"
 #include "zand-app/tests/window_fixture.h"
-#include "zand-app/workspace/compare/file_comparison.h"
 #include "zand-editor/testing/large_text_fixture.h"
 #include "zand-git/testing/test_support.h"
 #include "zand-i18n/ui_language.h"
@@ -158,7 +157,7 @@ TEST(MergeConflicts, CompareOpensTheSidesInATabThatASecondCompareReplaces) {
     const editor::Document& compare = *w.app.active_document();
     EXPECT_EQ(compare.display_name(), "a.txt · Conflict 1");
     ASSERT_TRUE(compare.diff_tab);
-    const FileComparison& sides = *w.app.file_comparisons.at(compare.id);
+    const editor::DiffView& sides = compare.diff_tab->view;
     EXPECT_EQ(sides.left.title, "Current");
     EXPECT_EQ(sides.right.title, "Incoming");
     EXPECT_EQ(sides.left.text.to_string(), "c1\n");
@@ -171,16 +170,15 @@ TEST(MergeConflicts, CompareOpensTheSidesInATabThatASecondCompareReplaces) {
     w.run(Kind::Compare, ConflictSide::Current, 0);
     EXPECT_EQ(w.app.documents.documents.size(), tabs + 1);
     EXPECT_EQ(w.app.active_document()->display_name(), "a.txt · Conflict 1");
-    EXPECT_EQ(w.app.file_comparisons.size(), 1u);
+    EXPECT_EQ(w.app.active_document()->id, compare_id);
 
     // Labelled markers name their sides.
     w.app.documents.active = 0;
     w.run(Kind::Compare, ConflictSide::Current, 1);
     EXPECT_EQ(w.app.active_document()->display_name(), "a.txt · Conflict 2");
-    const FileComparison& labelled = *w.app.file_comparisons.at(w.app.active_document()->id);
+    const editor::DiffView& labelled = w.app.active_document()->diff_tab->view;
     EXPECT_EQ(labelled.left.title, "Current · HEAD");
     EXPECT_EQ(labelled.right.title, "Incoming · feature");
-    (void)compare_id;
 }
 
 TEST(MergeConflicts, TheRegionListIsSharedUntilTheTextChangesAndEmptyWithGitOff) {

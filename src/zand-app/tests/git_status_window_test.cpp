@@ -188,15 +188,20 @@ TEST(GitStatusWindow, AFailedStatusKeepsTheListsAndIgnoredPaths) {
     refs.branches.emplace_back().name = "main";
     refs.stashes.emplace_back();
     refs.worktrees.emplace().emplace_back().path = "/r";
+    // A good status refreshes the Git diff tabs, forgetting closed ones.
+    auto closed_diff_tab = [&] { h.app.diff_tabs.git_diff_tabs[99] = GitDiffTab{"/r/a.txt", std::nullopt}; };
+    closed_diff_tab();
     h.apply(status, refs);
     ASSERT_TRUE(h.app.git.status);
     EXPECT_TRUE(h.app.git.status->ignored.empty()) << "moved to the tree's set";
     EXPECT_TRUE(h.app.git.path_states.ignored.contains("/r/build"));
-    EXPECT_EQ(h.app.stand_ins.calls, std::vector<std::string>{"apply_file_diff_results"});
+    EXPECT_TRUE(h.app.diff_tabs.git_diff_tabs.empty());
     const uint64_t generation = h.app.git.status_generation;
 
     h.app.needs_redraw = false;
+    closed_diff_tab();
     h.apply(git::git_error("fatal: bad object"));
+    EXPECT_EQ(h.app.diff_tabs.git_diff_tabs.size(), 1u) << "a failed status refreshes nothing";
     EXPECT_FALSE(h.app.git.status);
     EXPECT_EQ(h.app.git.status_error, "fatal: bad object");
     EXPECT_TRUE(h.app.git.path_states.states.empty());
@@ -210,10 +215,9 @@ TEST(GitStatusWindow, AFailedStatusKeepsTheListsAndIgnoredPaths) {
 
     // The next good status clears the error; the same worktrees keep the
     // title.
-    h.app.stand_ins.calls.clear();
     h.apply(status, refs);
     EXPECT_FALSE(h.app.git.status_error);
-    EXPECT_EQ(h.app.stand_ins.calls, std::vector<std::string>{"apply_file_diff_results"});
+    EXPECT_TRUE(h.app.diff_tabs.git_diff_tabs.empty());
 }
 
 TEST(GitStatusWindow, ResultsOfAnotherRootOrAnOlderRefreshAreDropped) {

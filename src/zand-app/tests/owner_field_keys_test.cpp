@@ -138,9 +138,8 @@ TEST(CommitMessageKeys, TabGoesToTheListOpeningTheFirstRowOnlyWithoutASelection)
         if (selected) k.app.commit_panel.selected = "/r/b";
         k.press(NamedKey::Tab);
         EXPECT_EQ(k.app.focus, Focus::GitChangeList);
-        // The diff of the first row, in change-list mode.
-        EXPECT_EQ(k.calls().size(), selected ? 0u : 1u);
-        if (!selected) EXPECT_TRUE(k.calls()[0].starts_with("open_file_diff /r/a 1 "));
+        // The diff of the first row, asked for by the change list.
+        EXPECT_EQ(k.app.diff_tabs.diff_request, selected ? 0u : 1u);
         EXPECT_EQ(k.app.commit_panel.selected, selected ? "/r/b" : "/r/a");
     }
 }

@@ -99,13 +99,7 @@ TEST(UserEvents, EachJobResultIsDrainedByOnJobResult) {
         UserEvent::Body event;
     };
     std::vector<Row> rows;
-    rows.push_back({"apply_file_diff_reply /r/a",
-                    [](App& a) {
-                        git::GitFileDiffReply r;
-                        r.path = "/r/a";
-                        a.results.file_diff.sender.send(std::move(r));
-                    },
-                    E::FileDiffFinished{}});
+    // FileDiffFinished applies the file diffs for real (diff_tabs_test.cpp).
     // CommitJobFinished applies the commit results for real
     // (JobResults.TwoResultsOfOneChannel... and commit_actions_test.cpp).
     // ChangeMarkersReady applies HEAD texts and hunks for real

@@ -2556,3 +2556,94 @@ TEST_F(ZandWindow, BlameAsANewUserTriesIt) {
     send_delete_window(id);
     EXPECT_EQ(wait(60s), 0);
 }
+
+// Git diff tabs as a new user opens them from the palette: the changed file's
+// diff adds one tab, asking again adds none, and a file equal to HEAD opens
+// no tab.
+TEST_F(ZandWindow, DiffTabsAsANewUserOpensThem) {
+    WindowManager manager(home);
+    ASSERT_TRUE(manager.running()) << slurp(home / "wm.log");
+    const fs::path repo = home / "proj";
+    fs::create_directories(repo);
+    auto git = [&](const std::string& args) {
+        return run_command_output("GIT_CONFIG_NOSYSTEM=1 HOME=" + home.string() + " git -C " + repo.string() + " " +
+                                  args + " 2>&1");
+    };
+    git("init -q -b main");
+    git("config user.name Tester");
+    git("config user.email tester@example.invalid");
+    std::ofstream(repo / "f.txt") << "first line\nsecond line\nthird line\n";
+    std::ofstream(repo / "g.txt") << "unchanged\n";
+    git("add f.txt g.txt");
+    git("commit -q -m first");
+    std::ofstream(repo / "f.txt") << "first line, changed\nsecond line\nthird line\n";
+    std::ofstream(home / ".config/zand/config.json") << R"({"git":{"enabled":true}})";
+    // The tab strip right of the sidebar, and the end of its last label.
+    auto strip = [&](const std::string& xwd) {
+        std::string band;
+        for (uint32_t y = 8; y < 44; ++y)
+            for (uint32_t x = 306; x < 1170; ++x)
+                band += std::to_string(pixel(xwd, x, y)) + ",";
+        return band;
+    };
+    auto labels_end = [&](const std::string& xwd) {
+        auto words = ink_clusters(xwd, 306, 1170, 14, 38, pixel(xwd, 1165, 20), 8);
+        return words.empty() ? 0u : words.back().second;
+    };
+    auto show_changes = [&] {
+        keys("key ctrl+shift+p");
+        keys("type --delay 30 'git: show changes'");
+        keys("key Return");
+    };
+    // The window once it has stayed the same for a while.
+    auto settled = [&](unsigned long id) {
+        std::string last = dump(id), now;
+        for (int i = 0; i < 100; ++i) {
+            std::this_thread::sleep_for(300ms);
+            now = dump(id);
+            if (now == last) break;
+            last = now;
+        }
+        return now;
+    };
+
+    start({"proj/f.txt", "proj/g.txt"}, {{"GIT_CONFIG_NOSYSTEM", "1"}});
+    unsigned long id = mapped_window("^~/proj$");
+    ASSERT_NE(id, 0u);
+    dump_when(id, [&](const std::string& s) { return text_rows(s, 312, 1200, 45, STATUS_BAR_TOP - 4).size() >= 1; });
+    focus_and(id, "");
+    const std::string two_files = settled(id);
+    keep(id, "zand-diff-tabs-start.png");
+
+    // g.txt, active, is equal to HEAD: a notice, no tab.
+    show_changes();
+    std::string shot = dump_when(id, [&](const std::string& s) {
+        return differing_box(two_files, s, STATUS_BAR_TOP, 44).has_value();
+    });
+    shot = settled(id);
+    keep(id, "zand-diff-tabs-identical.png");
+    EXPECT_EQ(strip(shot), strip(two_files)) << "no tab for a file equal to HEAD";
+
+    // f.txt: one more tab, at the end of the strip.
+    keys("key ctrl+Prior");
+    const std::string on_f = settled(id);
+    show_changes();
+    shot = dump_when(id, [&](const std::string& s) { return labels_end(s) > labels_end(on_f) + 40; });
+    const std::string with_diff = settled(id);
+    keep(id, "zand-diff-tabs-opened.png");
+    EXPECT_GT(labels_end(with_diff), labels_end(on_f) + 40) << "a third tab";
+
+    // Back on f.txt and asked again: the same tab shows again, none is
+    // added.
+    keys("key ctrl+Prior");
+    keys("key ctrl+Prior");
+    const std::string back = settled(id);
+    EXPECT_NE(strip(back), strip(with_diff)) << "f.txt active again";
+    show_changes();
+    shot = dump_when(id, [&](const std::string& s) { return strip(s) == strip(with_diff); });
+    shot = settled(id);
+    keep(id, "zand-diff-tabs-again.png");
+    EXPECT_EQ(strip(shot), strip(with_diff)) << "the diff tab active again, no fourth tab";
+    send_delete_window(id);
+    EXPECT_EQ(wait(60s), 0);
+}

@@ -3,7 +3,6 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/workspace/compare/file_comparison.h"
-#include "zand-core/line_diff.h"
 #include "zand-editor/files/text_encoding.h"
 #include "zand-editor/open_document.h"
 #include "zand-i18n/format_message.h"
@@ -27,9 +26,6 @@ namespace zand::app {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Rows kept above the first change when a comparison opens.
-constexpr uint64_t ROWS_ABOVE_FIRST_CHANGE = 3;
 
 std::string message_with_name(std::string_view id, const std::string& name) {
     return i18n::format_message_current(id, i18n::MessageArgs().set("name", name));
@@ -86,20 +82,6 @@ std::expected<std::string, std::string> read_compare_text(const fs::path& path) 
     return editor::decode_bytes_to_string(bytes).text;
 }
 
-uint64_t first_change_row(const DiffView& view) {
-    return view.hunks.empty() ? 0 : view.hunks.front().old_start;
-}
-
-uint64_t comparison_row_count(const DiffView& view, uint64_t left_lines) {
-    uint64_t rows = left_lines;
-    for (const core::DiffHunk& hunk : view.hunks) {
-        const uint64_t old_len = hunk.old_end - std::min(hunk.old_start, hunk.old_end);
-        const uint64_t new_len = hunk.new_end - std::min(hunk.new_start, hunk.new_end);
-        rows += std::max(old_len, new_len) - old_len;
-    }
-    return rows;
-}
-
 void App::compare_files(const fs::path& left, const fs::path& right) {
     // The left file's message wins, so the right one is not read after it.
     std::expected<std::string, std::string> left_text = read_compare_text(left);
@@ -116,31 +98,24 @@ void App::compare_files(const fs::path& left, const fs::path& right) {
     }
     const std::string left_name = compare_display_name(left);
     const std::string right_name = compare_display_name(right);
-    const uint64_t left_lines = core::split_lines(*left_text).size();
 
-    // Both sides are coloured as the right file's language.
+    // Both sides are coloured as the right file's language. The right side
+    // has no path: a comparison of two files never follows a document, nor
+    // is a change reverted into one.
     const syntax::Language& language = syntax::language_for_file_name(right.filename().native());
-    auto comparison = std::make_shared<FileComparison>(
-        FileComparison{editor::TextSnapshot::new_snapshot(side_title(folder, left), *left_text, left, language),
-                       editor::TextSnapshot::new_snapshot(side_title(folder, right), *right_text, right, language),
-                       {}});
-    comparison->view = DiffView::rebuild(comparison->left.text, comparison->right.text);
-    if (comparison->view.hunks.empty()) {
+    editor::DiffTabState tab{editor::DiffView::new_view(
+        editor::TextSnapshot::new_snapshot(side_title(folder, left), *left_text, left, language),
+        editor::TextSnapshot::new_snapshot(side_title(folder, right), *right_text, std::nullopt, language))};
+    if (tab.view.hunks.empty()) {
         show_notice_owned(i18n::format_message_current(
             "workspace-compare-identical", i18n::MessageArgs().set("left", left_name).set("right", right_name)));
         needs_redraw = true;
         return;
     }
-
-    editor::DiffTabState tab{editor::DiffView::new_view(comparison->left, comparison->right)};
-    (void)left_lines;
-    const uint64_t first = first_change_row(comparison->view);
+    const float scroll = first_change_scroll(tab.view);
     // The same pair compared again replaces its tab in place.
     const size_t index = documents.put_named_document(left_name + " \u2194 " + right_name, std::move(tab));
-    editor::Document& doc = documents.documents[index];
-    doc.scroll_y = float(first - std::min(first, ROWS_ABOVE_FIRST_CHANGE));
-    std::erase_if(file_comparisons, [&](const auto& entry) { return !documents.find_by_id(entry.first); });
-    file_comparisons[doc.id] = std::move(comparison);
+    documents.documents[index].scroll_y = scroll;
     focus = Focus::Editor;
     relayout();
     clamp_active_editor_scroll();

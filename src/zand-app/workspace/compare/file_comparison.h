@@ -1,9 +1,5 @@
 #pragma once
-// Comparing two files side by side: reading each side, and the model its
-// tab shows. Main thread only.
-
-#include "zand-app/git/diff_rebuild_job.h"
-#include "zand-editor/text_snapshot.h"
+// Comparing two files side by side: reading each side. Main thread only.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,13 +8,6 @@
 #include <string>
 
 namespace zand::app {
-
-// A comparison tab's sides and the side-by-side model built from them.
-struct FileComparison {
-    editor::TextSnapshot left;
-    editor::TextSnapshot right;
-    DiffView view;
-};
 
 // A side is read whole on the main thread, so it has a limit (a file of
 // exactly this size is compared).
@@ -33,13 +22,5 @@ std::string compare_display_name(const std::filesystem::path& path);
 // One side's text, decoded as the editor decodes a file it opens, or the
 // message telling why it can't be compared (unreadable, too large, binary).
 std::expected<std::string, std::string> read_compare_text(const std::filesystem::path& path);
-
-// The side-by-side row where the first change starts (0 without changes):
-// the unchanged lines before it take one row each.
-uint64_t first_change_row(const DiffView& view);
-
-// The rows of the side-by-side view: the unchanged lines once, and each
-// change as tall as its longer side.
-uint64_t comparison_row_count(const DiffView& view, uint64_t left_lines);
 
 } // namespace zand::app

@@ -105,29 +105,22 @@ void App::compare_conflict_sides(uint64_t id) {
     std::expected<std::string, std::string> unsaved = read_unsaved_side(*doc);
     if (!unsaved) return show_read_failure(*this, name, unsaved.error());
 
-    core::LineDiff diff = core::diff_texts(*disk, *unsaved);
-    if (diff.empty()) {
+    editor::DiffTabState tab{editor::DiffView::new_view(
+        editor::TextSnapshot::new_snapshot(i18n::format_message_current("git-disk-conflict-side-disk"), *disk,
+                                           doc->path, doc->language()),
+        editor::TextSnapshot::new_snapshot(i18n::format_message_current("git-disk-conflict-side-unsaved"),
+                                           *unsaved, std::nullopt, doc->language()))};
+    if (tab.view.hunks.empty()) {
         take_disk_version(id);
         show_notice_owned(i18n::format_message_current("git-disk-conflict-identical",
                                                        i18n::MessageArgs().set("name", name)));
         needs_redraw = true;
         return;
     }
-    auto comparison = std::make_shared<ConflictComparison>(ConflictComparison{
-        editor::TextSnapshot::new_snapshot(i18n::format_message_current("git-disk-conflict-side-disk"), *disk,
-                                           doc->path, doc->language()),
-        editor::TextSnapshot::new_snapshot(i18n::format_message_current("git-disk-conflict-side-unsaved"),
-                                           *unsaved, std::nullopt, doc->language()),
-        std::move(diff)});
-    editor::DiffTabState tab{editor::DiffView::new_view(comparison->disk, comparison->unsaved)};
     const std::string title = i18n::format_message_current("git-disk-conflict-compare-title",
                                                            i18n::MessageArgs().set("name", name));
-    // `doc` may move: the list can grow here.
-    const size_t index = documents.put_named_document(title, std::move(tab));
-    // A replaced comparison's tab is gone, and its sides with it.
-    std::erase_if(conflict_comparisons,
-                  [&](const auto& entry) { return !documents.find_by_id(entry.first); });
-    conflict_comparisons[documents.documents[index].id] = std::move(comparison);
+    // The same document compared again replaces its tab.
+    documents.put_named_document(title, std::move(tab));
     focus = Focus::Editor;
     relayout();
     clamp_active_editor_scroll();

@@ -70,8 +70,6 @@ void animate_close(App& app, size_t k) {
 void release_git_records(App& app, const editor::Document& doc) {
     const uint64_t id = doc.id;
     app.blame.forget_document(id);
-    app.conflict_comparisons.erase(id);
-    app.file_comparisons.erase(id);
     git::ChangeMarkerState& markers = app.change_markers;
     markers.hunks.erase(id);
     markers.diff_jobs.erase(id);
