@@ -142,10 +142,10 @@ void App::apply_file_diff_reply(git::GitFileDiffReply reply) {
         return;
     }
     const float scroll = first_change_scroll(view);
-    editor::DiffTabState state{std::move(view)};
+    editor::DiffTabState diff{std::move(view)};
     const size_t index = reply.mode == MODE_COMMIT_PANEL
-                             ? documents.show_diff_tab(diff_tabs.commit_panel_tab, title, std::move(state))
-                             : documents.put_named_document(title, std::move(state));
+                             ? documents.show_diff_tab(diff_tabs.commit_panel_tab, title, std::move(diff))
+                             : documents.put_named_document(title, std::move(diff));
     editor::Document& tab = documents.documents[index];
     if (reply.mode == MODE_COMMIT_PANEL) diff_tabs.commit_panel_tab = tab.id;
     diff_tabs.git_diff_tabs[tab.id] = std::move(record);

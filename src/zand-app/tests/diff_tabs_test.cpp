@@ -68,7 +68,8 @@ struct DiffWindow {
         app.apply_status(std::move(*result.outcome), std::move(result.refs));
     }
     std::string head() const { return app.git.status->head_id.value_or(""); }
-    // Handles what `jobs` finished jobs post; false when they take too long.
+    // Handles what the jobs post until `jobs` file diffs have finished
+    // (a status also starts other jobs); false when they take too long.
     bool settle(size_t jobs) {
         size_t seen = 0;
         while (seen < jobs) {
@@ -79,9 +80,10 @@ struct DiffWindow {
                     return false;
                 got.swap(events.events);
             }
-            seen += got.size();
-            for (auto& event : got)
+            for (auto& event : got) {
+                seen += std::holds_alternative<UserEvent::FileDiffFinished>(event->body);
                 app.handle_user_event(*event);
+            }
         }
         return true;
     }
