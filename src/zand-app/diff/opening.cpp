@@ -68,7 +68,8 @@ void App::open_file_diff(const fs::path& path, uint8_t mode, uint64_t number) {
         return;
     }
     const fs::path& root = *git.repository_root;
-    fs::path inside = path;
+    // "a/../b" must not pass for a path inside the repository.
+    fs::path inside = path.lexically_normal();
     if (!platform::path_starts_with(inside.native(), root.native())) {
         // A link from outside to a file inside the repository.
         std::error_code error;
@@ -155,9 +156,11 @@ void App::apply_file_diff_reply(git::GitFileDiffReply reply) {
 }
 
 void App::refresh_git_diff_tabs() {
+    // Gone, or taken over by another comparison of the same title (which
+    // keeps the id but has no repository path).
     std::erase_if(diff_tabs.git_diff_tabs, [&](const auto& entry) {
         const editor::Document* doc = documents.find_by_id(entry.first);
-        return !doc || !doc->diff_tab;
+        return !doc || !doc->diff_tab || !doc->diff_tab->view.repo_path;
     });
     const std::optional<std::string> head = git.status ? git.status->head_id : std::nullopt;
     std::vector<std::pair<uint64_t, fs::path>> stale;

@@ -336,8 +336,11 @@ TEST(DiffTabs, RequestsThatCannotRunAndResultsOfAnotherRepository) {
     app.open_file_diff(root / "f.txt", 0, 0);
     EXPECT_EQ(notice(), "The current folder isn\u2019t a Git repository");
     app.git.repository_root = root / "repo";
-    app.open_file_diff(root / "f.txt", 0, 0);
-    EXPECT_EQ(notice(), "File isn\u2019t in a Git repository");
+    for (const fs::path& outside : {root / "f.txt", root / "repo/../f.txt"}) {
+        app.notices.info = {};
+        app.open_file_diff(outside, 0, 0);
+        EXPECT_EQ(notice(), "File isn\u2019t in a Git repository") << outside;
+    }
 
     // An open large document is never diffed; a refresh says nothing.
     fs::create_directory(root / "repo");
