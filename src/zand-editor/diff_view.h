@@ -157,6 +157,8 @@ DiffComputation compute_diff(std::string_view left, std::string_view right);
 struct HunkSideText {
     std::u32string text;
     std::vector<uint64_t> line_starts;
+    // The same text as UTF-8 (what the token splitter reads).
+    std::string utf8;
 };
 HunkSideText hunk_side_text(std::span<const std::string_view> lines, uint64_t first, uint64_t end);
 

@@ -156,6 +156,18 @@ size_t DocumentList::show_diff_tab(std::optional<uint64_t> id, std::string_view 
 std::optional<size_t> DocumentList::refresh_diff_tab(uint64_t id, std::string_view name, DiffTabState diff) {
     for (size_t i = 0; i < documents.size(); ++i) {
         if (documents[i].id != id || !documents[i].diff_tab) continue;
+        // What the user set up in the tab outlives the recomputation.
+        const DiffView& was = documents[i].diff_tab->view;
+        DiffView& view = diff.view;
+        view.right_focused = was.right_focused;
+        view.kept_lines = was.kept_lines;
+        view.fold_unchanged = was.fold_unchanged;
+        if (!view.repo_path) view.repo_path = was.repo_path;
+        if (view.left.text == was.left.text) view.left_selection = was.left_selection;
+        // Runs are numbered by position: they mean the same lines only while
+        // the hunk count stays.
+        if (view.hunks.size() == was.hunks.size()) view.expanded_runs = was.expanded_runs;
+        view.layout_rows();
         float scroll_x = documents[i].scroll_x, scroll_y = documents[i].scroll_y;
         Document fresh = Document::new_document(0, Rope());
         fresh.name = std::string(name);

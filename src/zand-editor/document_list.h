@@ -48,8 +48,11 @@ class DocumentList {
     // Replaces the comparison tab with that id (made active), else as
     // put_named_document.
     size_t show_diff_tab(std::optional<uint64_t> id, std::string_view name, DiffTabState diff);
-    // Rebuilds the comparison tab with that id, keeping its scroll; the
-    // index, or none when there is no such tab. The active tab stays.
+    // Rebuilds the comparison tab with that id, keeping its scroll and the
+    // old view's state (focus, kept lines, folding, the repository path when
+    // the new view has none, the left selection over an unchanged left text,
+    // the unfolded runs at an unchanged hunk count); the index, or none when
+    // there is no such tab. The active tab stays.
     std::optional<size_t> refresh_diff_tab(uint64_t id, std::string_view name, DiffTabState diff);
     // The history tab of that name made active, else a new one; the index
     // and whether it was made.

@@ -2,6 +2,7 @@
 #include "zand-editor/document_list.h"
 #include "zand-editor/document_paths.h"
 #include "zand-editor/open_document.h"
+#include "zand-editor/tab_states.h"
 
 #include "zand-editor/testing/large_text_fixture.h"
 #include "zand-platform/testing/unprivileged.h"
@@ -196,6 +197,25 @@ TEST(DocumentList, TabsMoveWithTheActiveOne) {
     EXPECT_EQ(list.active, 2u);
 }
 
+namespace {
+
+DiffTabState diff_state(std::string_view left, std::string_view right) {
+    const auto& plain = zand::syntax::language_for_file_name("a.txt");
+    return DiffTabState{DiffView::new_view(TextSnapshot::new_snapshot("HEAD", left, std::nullopt, plain),
+                                           TextSnapshot::new_snapshot("Working Tree", right, std::nullopt, plain))};
+}
+
+// Ten numbered lines with `first` in front and `last` at the end: two hunks
+// against another such text, with a 10-line run between them.
+std::string framed(std::string_view first, std::string_view last) {
+    std::string s(first);
+    for (int i = 0; i < 10; ++i)
+        s += std::to_string(i) + "\n";
+    return s + std::string(last);
+}
+
+} // namespace
+
 TEST(DocumentList, NamedTabsKeepTheirIdAndRaiseTheVersion) {
     DocumentList list;
     size_t a = list.set_named_text("Output", "one");
@@ -206,18 +226,62 @@ TEST(DocumentList, NamedTabsKeepTheirIdAndRaiseTheVersion) {
     EXPECT_EQ(body(list.documents[a]), "two");
     EXPECT_TRUE(list.documents[a].read_only);
 
-    size_t d = list.put_named_document("Compare", DiffTabState{});
+    size_t d = list.put_named_document("Compare", diff_state("a\n", "b\n"));
     list.documents[d].scroll_y = 42;
     uint64_t diff_version = list.documents[d].version();
     list.active = a;
-    auto refreshed = list.refresh_diff_tab(list.documents[d].id, "Compare", DiffTabState{});
+    auto refreshed = list.refresh_diff_tab(list.documents[d].id, "Compare", diff_state("a\n", "c\n"));
     ASSERT_EQ(refreshed, d);
     EXPECT_EQ(list.documents[d].scroll_y, 42.0f);
     EXPECT_GT(list.documents[d].version(), diff_version);
     EXPECT_EQ(list.active, a);
-    EXPECT_FALSE(list.refresh_diff_tab(list.documents[a].id, "x", DiffTabState{}).has_value());
+    EXPECT_FALSE(list.refresh_diff_tab(list.documents[a].id, "x", diff_state("a", "b")).has_value());
     EXPECT_EQ(list.open_named("History"), std::pair(size_t(2), true));
     EXPECT_EQ(list.open_named("History"), std::pair(size_t(2), false));
+}
+
+TEST(DocumentList, RefreshingADiffTabKeepsWhatTheUserSetUp) {
+    struct Case {
+        const char* what;
+        std::string left, right;
+        std::optional<std::string> repo_path;
+        bool keeps_selection, keeps_runs;
+        std::string expect_repo_path;
+    } cases[] = {
+        {"the same left text and hunk count", framed("a\n", "b\n"), framed("A\n", "B\n"), {}, true, true, "f.txt"},
+        {"a new left text", framed("x\n", "b\n"), framed("A\n", "B\n"), {}, false, true, "f.txt"},
+        {"another hunk count", framed("a\n", "b\n"), framed("A\n", "b\n"), {}, true, false, "f.txt"},
+        {"a path of its own", framed("a\n", "b\n"), framed("A\n", "B\n"), "g.txt", true, true, "g.txt"},
+    };
+    for (const Case& c : cases) {
+        DocumentList list;
+        size_t d = list.put_named_document("Diff", diff_state(framed("a\n", "b\n"), framed("A\n", "B\n")));
+        DiffView& old = list.documents[d].diff_tab->view;
+        ASSERT_EQ(old.hunks.size(), 2u);
+        old.right_focused = true;
+        old.kept_lines = LineRange{3, 4};
+        old.fold_unchanged = false;
+        old.repo_path = "f.txt";
+        old.left_selection = std::pair<uint64_t, uint64_t>(1, 3);
+        old.expanded_runs = {1};
+        list.documents[d].scroll_y = 7;
+        uint64_t version = list.documents[d].version();
+
+        DiffTabState fresh = diff_state(c.left, c.right);
+        fresh.view.repo_path = c.repo_path;
+        ASSERT_EQ(list.refresh_diff_tab(list.documents[d].id, "Diff", std::move(fresh)), d) << c.what;
+        const DiffView& now = list.documents[d].diff_tab->view;
+        EXPECT_TRUE(now.right_focused) << c.what;
+        EXPECT_EQ(now.kept_lines, (LineRange{3, 4})) << c.what;
+        EXPECT_FALSE(now.fold_unchanged) << c.what;
+        EXPECT_EQ(now.repo_path, c.expect_repo_path) << c.what;
+        EXPECT_EQ(now.left_selection.has_value(), c.keeps_selection) << c.what;
+        EXPECT_EQ(now.expanded_runs.size(), c.keeps_runs ? 1u : 0u) << c.what;
+        // Laid out with the old folding: the 10-line run is not folded.
+        EXPECT_EQ(now.right_rows.size(), now.right_line_count()) << c.what;
+        EXPECT_EQ(list.documents[d].scroll_y, 7.0f) << c.what;
+        EXPECT_GT(list.documents[d].version(), version) << c.what;
+    }
 }
 
 TEST(UnsupportedFile, SizeTexts) {

@@ -204,6 +204,14 @@ TEST(Document, RowCountsOfComparisonAndHistoryTabs) {
     EXPECT_EQ(doc.visual_row_count(), 3u);
     doc.diff_tab = std::make_unique<DiffTabState>();
     EXPECT_EQ(doc.visual_row_count(), 1u); // never 0
+    // Three old lines became five, then 3 unchanged lines: the hunk takes 5
+    // rows, whichever side is longer.
+    const auto& plain = zand::syntax::language_for_file_name("a.txt");
+    auto side = [&](std::string_view text) { return TextSnapshot::new_snapshot("", text, std::nullopt, plain); };
+    doc.diff_tab->view = DiffView::new_view(side("x\nx\nx\na\nb\nc\n"), side("y\ny\ny\ny\ny\na\nb\nc\n"));
+    EXPECT_EQ(doc.visual_row_count(), 8u);
+    doc.diff_tab->view = DiffView::new_view(side("y\ny\ny\ny\ny\na\nb\nc\n"), side("x\nx\nx\na\nb\nc\n"));
+    EXPECT_EQ(doc.visual_row_count(), 8u);
     doc.log_tab = std::make_unique<GitLogTab>(GitLogTab{250});
     EXPECT_EQ(doc.visual_row_count(), 250u);
 }
