@@ -73,7 +73,9 @@ float right_row_at(const editor::DiffView& view, float top) {
 
 uint64_t right_line_of_row(const editor::DiffView& view, float row) {
     if (view.right_rows.empty()) return 0;
-    const uint64_t index = std::min<uint64_t>(uint64_t(std::max(row, 0.0f)), view.right_rows.size() - 1);
+    // Interpolated anchors land a hair off whole rows.
+    const uint64_t index =
+        std::min<uint64_t>(uint64_t(std::max(std::floor(row + 1e-3f), 0.0f)), view.right_rows.size() - 1);
     const editor::DiffRow& found = view.right_rows[index];
     if (const auto* line = std::get_if<editor::DiffLineRow>(&found)) return line->line;
     return std::get<editor::DiffFoldRow>(found).start;

@@ -148,10 +148,10 @@ TEST(DiffNavigation, TogglingFoldingKeepsTheTopLineAndForgetsUnfoldedRuns) {
 
     w.app.diff_tab_event({Kind::ToggleFolding, 0});
     EXPECT_FALSE(w.view().fold_unchanged);
-    EXPECT_EQ(w.tab().scroll_y, 297.0f) << "line 297 stays at the top";
+    EXPECT_NEAR(w.tab().scroll_y, 297.0f, 1e-3) << "line 297 stays at the top";
     w.app.diff_tab_event({Kind::ToggleFolding, 0});
     EXPECT_TRUE(w.view().fold_unchanged);
-    EXPECT_EQ(w.tab().scroll_y, folded_top);
+    EXPECT_NEAR(w.tab().scroll_y, folded_top, 1e-3);
 
     w.app.diff_tab_event({Kind::ExpandRun, 0});
     EXPECT_EQ(w.view().expanded_runs, std::vector<uint64_t>{0});
@@ -238,7 +238,7 @@ TEST(DiffRevert, TheRevertedRegionStaysUnfoldedAtItsPlace) {
     ASSERT_TRUE(tall.app.goto_diff_change(true));
     ASSERT_EQ(tall.tab().scroll_y, 197.0f);
     tall.app.revert_diff_hunk(1);
-    EXPECT_EQ(tall.tab().scroll_y, 197.0f);
+    EXPECT_NEAR(tall.tab().scroll_y, 197.0f, 1e-3);
 }
 
 TEST(DiffRevert, RefusalsAndTheCaret) {
@@ -457,8 +457,8 @@ TEST(DiffHunkInclusion, NothingHappensWithoutAFileOfTheStatus) {
         {"no repository path", [](InclusionWindow& w) { w.open_diff(std::nullopt); }},
         {"a folder git lists whole",
          [](InclusionWindow& w) {
-             w.repo.write("d/x.txt", "x\n");
-             w.read_status();
+             w.app.git.status->entries.push_back(
+                 {w.repo.path("d"), std::nullopt, true, std::nullopt, git::GitFileStatus::Untracked});
              w.open_diff("d");
          }},
         {"an empty status",
