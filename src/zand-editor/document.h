@@ -266,6 +266,8 @@ class Document {
     bool changed_on_disk() const { return m_changed_on_disk; }
     const syntax::Language& language() const { return *lex.language; }
     core::Selection primary() const { return {primary_anchor, primary_head}; }
+    // A copy of the path, for commands that copy or reveal it.
+    std::optional<std::filesystem::path> path_clone() const { return path; }
     // The name, else the path's file name (invalid UTF-8 replaced), else
     // "untitled".
     std::string display_name() const;

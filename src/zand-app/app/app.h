@@ -523,7 +523,6 @@ struct App {
     bool diff_text_hit(float x, float y) const;
     void diff_middle_press(float x, float y);
     void diff_view_pointer(float x, float y);
-    void diff_tab_event(uint64_t a, uint64_t b);
     void open_breadcrumb_menu(uint64_t segment);
     void git_log_key(const GitLogTarget& target);
     void select_commit_file(uint64_t value);
@@ -554,8 +553,23 @@ struct App {
     std::optional<size_t> document_for_path(const std::filesystem::path& path, bool open);
     void reveal_caret_in_diff(size_t tab);
     // -- navigation, folding, revert and commit inclusion (diff/actions.cpp) --
+    // An action of the active diff tab's controls.
+    void diff_tab_event(DiffTabAction action);
+    // To the next or previous change of the active diff tab; false when
+    // there is none (a notice says so).
+    bool goto_diff_change(bool forward);
+    // Folds long unchanged runs, or shows them all, keeping the top line.
+    void toggle_diff_folding();
+    // Puts the left side's lines of a change back into the work-tree file
+    // (its open document, else the file itself).
     void revert_diff_hunk(uint64_t hunk);
+    // The change at the work-tree document's caret, else the one at the top.
+    void revert_diff_hunk_at_caret();
     bool diff_has_hunk_at_caret() const;
+    // Leaves a change out of the next commit, or takes it in again.
+    void toggle_diff_hunk_included(uint64_t hunk);
+    // Focus to the editor and the action on the active tab; dropped without one.
+    void apply_edit_action_if_tab(editor::EditAction action);
 
     // Keys, typed text and the window's own events (app/window_events.cpp,
     // input/key_routing.cpp, input/settings_page_keys.cpp,
@@ -631,8 +645,6 @@ struct App {
     void open_command_palette();
     void focus_sidebar();
     void tree_open_selected(bool keep_focus_in_tree);
-    // Focus to the editor and the action on the active tab; dropped without one.
-    void focus_editor_and_apply(editor::EditAction action);
     // Runs `edit` in the tab of the work-tree file a comparison follows,
     // then brings the comparison back in front with its difference
     // computed again.
@@ -863,8 +875,6 @@ struct App {
     void open_git_log();
     void open_file_history_of_tab();
     void focus_commit_message();
-    void revert_diff_hunk_at_caret();
-    bool goto_diff_change(bool forward);
     // The tab showing the file, opened when allowed; none on failure.
     std::optional<size_t> file_tab_for_path(const std::filesystem::path& path, bool open);
     void refresh_worktree_diffs(uint64_t document, uint8_t side);
@@ -1527,7 +1537,6 @@ struct App {
     // -- what the menus read of subsystems still to come (stand-ins in
     // input/context_menu/menu_stand_ins.cpp) --
     GitMenuView git_state() const;
-    bool diff_can_revert_at_caret() const;
     std::vector<MenuEntry> table_menu_entries() const;
     // -- runner operations of subsystems still to come --
     // (each defined in its subsystem's executor_stand_ins.cpp).

@@ -40,7 +40,6 @@ struct StandIns {
     std::vector<std::string> git_log_loaded_commits;
     // What the Git operations report they did.
     bool git_log_history_step = false;
-    bool goto_diff_change = false;
     bool select_all_matches = false;
     // A comparison tab's view, by the id of the tab's document: the file it
     // follows and a selection of its own text.
@@ -154,8 +153,6 @@ struct StandIns {
     // -- tabs and prompt --
 
     // ---- Context menus (input/context_menu/menu_stand_ins.cpp).
-    // The diff view can revert a change at its caret.
-    bool diff_can_revert_at_caret = false;
     // The Markdown table under the preview's caret offers these edits.
     std::vector<std::string_view> table_edits;
     // What the menus read of Git that later subsystems own (the rest is

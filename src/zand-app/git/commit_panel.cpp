@@ -31,6 +31,12 @@ void CommitPanel::set_checked(const std::string& path, bool checked) {
         platform::path_set_insert(unchecked, path);
 }
 
+void CommitPanel::clear_file_selection() {
+    selected.reset();
+    anchor.reset();
+    multi_selection.clear();
+}
+
 bool CommitPanel::has_partial_selection(const std::string& path) const {
     auto found = excluded_hunks.find(path);
     return found != excluded_hunks.end() && !found->second.empty();

@@ -212,6 +212,8 @@ struct CommitPanel {
 
     // Checks or unchecks one path; raises the check version on a change.
     void set_checked(const std::string& path, bool checked);
+    // No file selected any more (the folder closed or changed).
+    void clear_file_selection();
     // The file has hunks left out of the commit.
     bool has_partial_selection(const std::string& path) const;
     // One state for several entries: all checked, all unchecked, or mixed.

@@ -21,13 +21,6 @@ void App::open_git_log() {
 void App::open_file_history_of_tab() {
     stand_ins.record("open_file_history_of_tab");
 }
-void App::revert_diff_hunk_at_caret() {
-    stand_ins.record("revert_diff_hunk_at_caret");
-}
-bool App::goto_diff_change(bool forward) {
-    stand_ins.record("goto_diff_change", {forward});
-    return stand_ins.goto_diff_change;
-}
 // The tab that shows the file, else (when allowed) a new tab read from it; a
 // path that is not a readable file opens nothing, so no placeholder tab is
 // left behind.

@@ -150,12 +150,6 @@ bool App::run_command(CommandId command) {
     return acted;
 }
 
-void App::focus_editor_and_apply(editor::EditAction action) {
-    if (!documents.active) return;
-    focus = Focus::Editor;
-    apply_edit_action(std::move(action));
-}
-
 void App::open_command_palette() {
     // The palette command toggles it.
     if (quick_open.visible && !quick_open.places_open() && quick_open.query.text.starts_with(">")) {

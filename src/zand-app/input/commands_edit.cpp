@@ -70,7 +70,7 @@ constexpr uint8_t FOLD_LEVEL = 7;
 
 bool run_edit_command(App& app, CommandId command) {
     if (std::optional<EditAction> action = edit_action_of(command)) {
-        app.focus_editor_and_apply(std::move(*action));
+        app.apply_edit_action_if_tab(std::move(*action));
         return true;
     }
     bool in_tree = app.focus == Focus::FileTree;
@@ -100,7 +100,7 @@ bool run_edit_command(App& app, CommandId command) {
         else if (in_tree) {
             if (app.file_tree) workspace::tree_select_all(*app.file_tree);
         } else
-            app.focus_editor_and_apply(EditAction::of(EditActionKind::SelectAll));
+            app.apply_edit_action_if_tab(EditAction::of(EditActionKind::SelectAll));
         break;
     case 53:
         app.add_cursor_vertical(false);

@@ -18,8 +18,8 @@ void notice(App& app, std::string_view id) {
 // The active tab's document path, when it has one.
 std::optional<std::filesystem::path> active_path(App& app) {
     const editor::Document* doc = app.active_document();
-    if (!doc || !doc->path) return std::nullopt;
-    return doc->path;
+    if (!doc) return std::nullopt;
+    return doc->path_clone();
 }
 
 std::vector<uint64_t> tab_ids(const App& app, std::optional<uint64_t> except) {

@@ -377,7 +377,8 @@ void App::press_region(const WindowRegion& region, float x, float y) {
         message_panel_action(uint8_t(a));
         break;
     case RegionKind::DiffControl:
-        diff_tab_event(a, b);
+        if (a <= uint64_t(DiffTabActionKind::ToggleHunkIncluded))
+            diff_tab_event(DiffTabAction{DiffTabActionKind(a), b});
         break;
     case RegionKind::GitLogItem:
         log_item_press(*this, region.target.git_log_target(), x, y);

@@ -38,9 +38,6 @@ void App::diff_middle_press(float x, float y) {
 void App::diff_view_pointer(float x, float y) {
     stand_ins.record("diff_view_pointer", {px(x), px(y)});
 }
-void App::diff_tab_event(uint64_t a, uint64_t b) {
-    stand_ins.record("diff_tab_event", {int64_t(a), int64_t(b)});
-}
 void App::git_log_key(const GitLogTarget& target) {
     stand_ins.record("git_log_key", {target.kind, target.sub_kind, int64_t(target.value)});
 }

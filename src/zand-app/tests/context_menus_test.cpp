@@ -223,10 +223,22 @@ TEST(ContextMenus, TheEditorAndDiffMenusFollowTheDocument) {
     EXPECT_EQ(shape(editor_menu_entries(true, false, false, true)),
               "33 34 | 35 36- 37 | 38 40 | 30 31 32 7 | 90");
 
-    w.app.stand_ins.diff_can_revert_at_caret = true;
-    EXPECT_EQ(w.open(diff(doc.id, true)), "30 31 32 | 73");
-    EXPECT_EQ(w.open(diff(doc.id, false)), "31");
-    const uint64_t id = doc.id;
+    // A diff of the document against an older text; its caret (on line 1)
+    // is in the changed line.
+    doc.path = std::filesystem::path("/nowhere/one.txt");
+    const size_t file_tab = *w.app.documents.active;
+    auto side = [](std::string_view text, std::optional<std::filesystem::path> path) {
+        return editor::TextSnapshot::new_snapshot("side", text, std::move(path), syntax::PLAIN_TEXT);
+    };
+    editor::DiffView view = editor::DiffView::new_view(side("one\nTWO\n", std::nullopt),
+                                                        side("one\ntwo\n", std::filesystem::path("/nowhere/one.txt")));
+    view.right_focused = true;
+    const size_t diff_tab = w.app.documents.put_named_document("one.txt · Changes", {std::move(view)});
+    const uint64_t id = w.app.documents.documents[diff_tab].id;
+    EXPECT_EQ(w.open(diff(id, true)), "30 31 32 | 73");
+    EXPECT_EQ(w.open(diff(id, false)), "31");
+    w.app.documents.documents[file_tab].primary_head = 0;
+    EXPECT_EQ(w.open(diff(id, true)), "30 31 32 | 73-") << "no change at the caret";
     open_document(w.app, "other");
     w.app.close_context_menu();
     EXPECT_EQ(w.open(diff(id, true)), "none") << "only while the diff is the active tab";

@@ -320,7 +320,9 @@ TEST(PressRouting, EachRegionGoesToItsHandler) {
         // Without a document the message panel's buttons do nothing
         // (desktop_actions_test.cpp runs them on one).
         {hit(RegionKind::MessagePanelButton, 2), {}},
-        {hit(RegionKind::DiffControl, 2, 9), {"diff_tab_event 2 9"}},
+        // Without a diff tab its controls do nothing (diff_actions_test.cpp
+        // presses them on one).
+        {hit(RegionKind::DiffControl, 2, 9), {}},
         {with(RegionKind::GitLogItem, PointerTarget::git_log({GIT_LOG_COMMIT_LINK, 3, 6})),
          {"git_log_key 11 3 6"}},
         // A chooser without a loop: nothing (desktop_actions_test.cpp).

@@ -202,6 +202,7 @@ void App::clear_folder_state() {
     search_restart.search_deadline.reset();
     // The old folder's folds of the change list.
     commit_panel.expand_all_directories();
+    commit_panel.clear_file_selection();
     // The diff view's caches and the go-to-definition search come with
     // their subsystems.
     stand_ins.record("clear_folder_state_rest");

@@ -5,9 +5,6 @@
 
 namespace zand::app {
 
-bool App::diff_can_revert_at_caret() const {
-    return stand_ins.diff_can_revert_at_caret;
-}
 std::vector<MenuEntry> App::table_menu_entries() const {
     std::vector<MenuEntry> entries;
     for (std::string_view edit : stand_ins.table_edits)

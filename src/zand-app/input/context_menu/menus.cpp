@@ -140,7 +140,7 @@ std::vector<MenuEntry> preview_entries(const App& app) {
 std::optional<std::vector<MenuEntry>> diff_entries(const App& app, const MenuKind& kind) {
     const editor::Document* active = app.active_document();
     if (!active || active->id != kind.document) return std::nullopt;
-    return diff_menu_entries(kind.flag, app.diff_can_revert_at_caret());
+    return diff_menu_entries(kind.flag, app.diff_has_hunk_at_caret());
 }
 
 std::vector<MenuEntry> add_tool_language_entries(const App& app, uint8_t row_kind) {

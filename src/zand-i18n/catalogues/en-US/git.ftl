@@ -386,6 +386,7 @@ git-diff-submodule = “{ $name }” is a submodule; no diff is shown
 git-diff-head-unreadable = Couldn’t read the HEAD version of “{ $name }”: { $error }
 git-diff-none-at-caret = No change at the cursor
 git-diff-revert-failed = Couldn’t revert the change: { $error }
+git-diff-revert-file-changed = the file changed on disk since the comparison was made; it now shows the file as it is
 git-diff-side-worktree = Working Tree
 git-diff-side-worktree-unsaved = Working Tree · Unsaved
 git-diff-side-worktree-deleted = Working Tree · Deleted

@@ -294,6 +294,7 @@ git-diff-submodule = 「{ $name }」是子模块，不显示差异
 git-diff-head-unreadable = 无法读取「{ $name }」在 HEAD 中的版本：{ $error }
 git-diff-none-at-caret = 光标处没有更改
 git-diff-revert-failed = 无法还原更改：{ $error }
+git-diff-revert-file-changed = 比较之后文件在磁盘上已更改；现在显示的是文件的当前内容
 git-diff-side-worktree = 工作树
 git-diff-side-worktree-unsaved = 工作树 · 未保存
 git-diff-side-worktree-deleted = 工作树 · 已删除
