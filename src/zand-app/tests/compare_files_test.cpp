@@ -3,9 +3,9 @@
 // moved path followed by every window, and the window's small measures.
 
 #include "zand-app/app/app_host.h"
+#include "zand-app/git/change_popup_view.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-app/view/themes.h"
-#include "zand-app/workspace/compare/diff_hunks.h"
 #include "zand-app/workspace/compare/file_comparison.h"
 #include "zand-app/workspace/window_helpers.h"
 #include "zand-i18n/ui_language.h"
@@ -182,16 +182,24 @@ TEST(CompareNames, DisplayNameIsTheLastNormalComponentElseThePath) {
     EXPECT_EQ(compare_display_name("/"), "/");
 }
 
-TEST(DiffTwoTexts, OneEntryPerOldLine) {
-    // No change is compared inside its lines yet: each old line has none.
-    EXPECT_EQ(diff_two_texts("a\nb\nc\n", "a\nB\n"), (std::vector<std::vector<std::pair<uint64_t, uint64_t>>>(3)));
-    EXPECT_TRUE(diff_two_texts("", "new\n").empty());
-    DiffHunksWithInline diff = diff_hunks_with_inline("x\na\nb\n", "a\nB\n", {1, 3}, {0, 9});
-    ASSERT_EQ(diff.hunks.size(), 1u);
-    EXPECT_EQ(diff.hunks[0], (core::DiffHunk{1, 2, 1, 2})) << "lines count from each range's start";
-    EXPECT_EQ(diff.inline_changes.size(), 1u);
-    // A range ending before its start is empty.
-    EXPECT_EQ(diff_hunks_with_inline("a\n", "a\n", {1, 0}, {0, 1}).hunks, (core::LineDiff{{0, 0, 0, 1}}));
+TEST(DiffTwoTexts, EachOldLineGetsTheCharsThatChanged) {
+    using Lines = std::vector<std::vector<std::pair<uint64_t, uint64_t>>>;
+    struct Case {
+        const char* name;
+        std::string_view old_text, new_text;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"a renamed word marks only that word", "call(foo, bar);\nend\n", "call(foo, baz);\nend\n",
+         {{{10, 13}}, {}}},
+        {"columns count chars, not bytes", "\u00e9t\u00e9 old\n", "\u00e9t\u00e9 new\n", {{{4, 7}}}},
+        {"a widened space marks only the blank run", "a b\n", "a   b\n", {{{1, 2}}}},
+        {"a pure deletion is not compared inside", "a\nb\nc\n", "a\nc\n", {{}, {}, {}}},
+        {"nothing changed", "a\nb\n", "a\nb\n", {{}, {}}},
+        {"no old lines", "", "new\n", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(diff_two_texts(c.old_text, c.new_text), c.expected) << c.name;
 }
 
 // ---- Helpers other parts of the window ask for.
