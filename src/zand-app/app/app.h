@@ -549,9 +549,24 @@ struct App {
     void refresh_worktree_diff(size_t tab, bool now);
     void drain_diff_results();
     // The document with the path (loaded when pending), else with `open` a
-    // new one read from the file without changing the active tab.
-    std::optional<size_t> document_for_path(const std::filesystem::path& path, bool open);
+    // new one read from the file without changing the active tab. `editable`
+    // is true for a document found open, else whether the new one's text may
+    // be edited; no index when there is no document (or no such file).
+    struct DocumentForPath {
+        bool editable = false;
+        std::optional<size_t> index;
+    };
+    DocumentForPath document_for_path(const std::filesystem::path& path, bool open);
+    // Scrolls a diff tab so that its followed document's caret shows,
+    // unfolding the run that hides it.
     void reveal_caret_in_diff(size_t tab);
+    // The active diff tab when its right side follows a document and has the
+    // keys: the tab's id and the followed path.
+    struct FollowingDiff {
+        uint64_t tab = 0;
+        std::filesystem::path path;
+    };
+    std::optional<FollowingDiff> active_following_diff() const;
     // -- navigation, folding, revert and commit inclusion (diff/actions.cpp) --
     // An action of the active diff tab's controls.
     void diff_tab_event(DiffTabAction action);
@@ -587,9 +602,6 @@ struct App {
     SearchFields search_fields;
     // The prompt overlay's field, while the overlay is open.
     std::optional<TextField> prompt_field;
-    // The tab of the open document at a comparison's work-tree path; none
-    // when it is not open.
-    std::optional<size_t> diff_document_changed(const std::filesystem::path& path) const;
     // Operations of subsystems still to come that the rows and stages above
     // call. The workspace: gathered folder changes, deleted files of tabs
     // (ids in tab order), a file dragged over the tree.
@@ -645,9 +657,8 @@ struct App {
     void open_command_palette();
     void focus_sidebar();
     void tree_open_selected(bool keep_focus_in_tree);
-    // Runs `edit` in the tab of the work-tree file a comparison follows,
-    // then brings the comparison back in front with its difference
-    // computed again.
+    // Runs `edit` in the tab of the work-tree file a diff tab follows, then
+    // brings the diff tab back in front, followed, with the caret in view.
     void edit_through_comparison(uint64_t comparison, size_t file_tab, const std::function<void()>& edit);
     void copy_one_path(const std::filesystem::path& path, bool relative);
     void open_selected_tree_files();
@@ -875,15 +886,9 @@ struct App {
     void open_git_log();
     void open_file_history_of_tab();
     void focus_commit_message();
-    // The tab showing the file, opened when allowed; none on failure.
-    std::optional<size_t> file_tab_for_path(const std::filesystem::path& path, bool open);
-    void refresh_worktree_diffs(uint64_t document, uint8_t side);
-    void rebuild_active_diff();
     // Git, what events bring (git/event_stand_ins.cpp; the trust answer in
     // git/trust_question.cpp).
     void apply_trust_answer(std::filesystem::path root, uint64_t fingerprint, bool allowed);
-    // Takes what the diff-view channel holds.
-    void open_diff_tab();
     void rollback_checked_changes(std::vector<std::filesystem::path> paths);
     void start_git_remote_op(GitRemoteOp operation);
     void start_git_log_checkout_op(GitLogOperation operation);

@@ -82,7 +82,7 @@ void App::handle_user_event(UserEvent& event) {
             } else if constexpr (std::is_same_v<E, E_::TreeCopyFinished>) {
                 finish_tree_copy(std::move(e.result));
             } else if constexpr (std::is_same_v<E, E_::DiffReady>) {
-                open_diff_tab();
+                drain_diff_results();
             } else if constexpr (std::is_same_v<E, E_::RollbackConfirmed>) {
                 rollback_checked_changes(std::move(e.paths));
             } else if constexpr (std::is_same_v<E, E_::AbortOperationConfirmed>) {

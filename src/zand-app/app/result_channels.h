@@ -92,7 +92,8 @@ struct ResultChannels {
     ResultChannel<MarkdownPreviewMessage> markdown;
     ResultChannel<TablePreviewResult> tables;
     ResultChannel<FormatJobResult> format;
-    ResultChannel<DiffJobResult> diff_view;
+    // The re-diffs of followed documents (the diff tabs' refresh results).
+    ResultChannel<DiffRefreshResult> diff_view;
     // One receiver per replace job still running, each for one message.
     std::vector<platform::Receiver<ReplaceJobResult>> replaces;
 

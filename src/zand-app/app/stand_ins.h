@@ -41,15 +41,6 @@ struct StandIns {
     // What the Git operations report they did.
     bool git_log_history_step = false;
     bool select_all_matches = false;
-    // A comparison tab's view, by the id of the tab's document: the file it
-    // follows and a selection of its own text.
-    struct DiffView {
-        uint64_t document = 0;
-        std::optional<std::filesystem::path> follows;
-        std::optional<std::pair<uint64_t, uint64_t>> selection;
-        std::u32string text;
-    };
-    std::optional<DiffView> diff_view;
     bool history_log_shown = false;
     bool diff_view_shown = false;
     bool markdown_caret_in_table = false;

@@ -230,7 +230,7 @@ void App::revert_diff_hunk(uint64_t hunk) {
     if (!view->right.path || hunk >= view->hunks.size()) return;
     const std::filesystem::path path = *view->right.path;
 
-    std::optional<size_t> open = document_for_path(path, false);
+    std::optional<size_t> open = document_for_path(path, false).index;
     // The hunks must describe the text the lines are cut from: a view still
     // waiting for a re-diff catches up first, and the change must still be
     // there.
@@ -252,7 +252,7 @@ void App::revert_diff_hunk(uint64_t hunk) {
         }
         if (!found) return;
         hunk = *found;
-        open = document_for_path(path, false);
+        open = document_for_path(path, false).index;
     }
 
     const core::DiffHunk target = view->hunks[hunk];

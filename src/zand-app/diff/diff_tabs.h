@@ -54,8 +54,11 @@ struct GitDiffTab {
 struct DiffTabRegistry {
     // Git file diff tabs by document id.
     std::unordered_map<uint64_t, GitDiffTab> git_diff_tabs;
-    // Diff tabs with a re-diff on the pool.
+    // Diff tabs with a re-diff on the pool; their results come back on the
+    // window's `results.diff_view` channel.
     std::set<uint64_t> pending_refreshes;
+    // Re-diffs started on the pool, counted for the tests of one job per tab.
+    uint64_t refresh_jobs_started = 0;
     std::optional<uint64_t> commit_panel_tab;
     std::optional<uint64_t> commit_file_tab;
     // The commit panel's latest diff request.

@@ -26,16 +26,15 @@ constexpr uint8_t BUTTON_TOGGLE_REPLACE = 0, BUTTON_CASE = 1, BUTTON_WORD = 2, B
                   BUTTON_PREVIOUS = 4, BUTTON_NEXT = 5, BUTTON_FILTER = 6, BUTTON_CLOSE = 7,
                   BUTTON_REPLACE = 8, BUTTON_REPLACE_ALL = 9;
 
-// A comparison tab that follows a work-tree file hands the find operations
-// to that file's tab and comes back to the front afterwards. True when the
-// active tab is such a comparison, whether or not the file could be opened.
+// A diff tab that follows a work-tree file hands the find operations to
+// that file's tab and comes back to the front afterwards. True when the
+// active tab is such a diff tab, whether or not the file could be opened.
 template <class Op> bool through_comparison(App& app, Op&& op) {
-    const editor::Document* doc = app.active_document();
-    const auto& view = app.stand_ins.diff_view;
-    if (!doc || !doc->diff_tab || !view || view->document != doc->id || !view->follows) return false;
-    const uint64_t comparison = doc->id;
-    if (std::optional<size_t> tab = app.file_tab_for_path(*view->follows, true))
-        app.edit_through_comparison(comparison, *tab, std::forward<Op>(op));
+    const std::optional<App::FollowingDiff> diff = app.active_following_diff();
+    if (!diff) return false;
+    const App::DocumentForPath file = app.document_for_path(diff->path, true);
+    if (file.editable && file.index)
+        app.edit_through_comparison(diff->tab, *file.index, std::forward<Op>(op));
     return true;
 }
 

@@ -2,7 +2,9 @@
 // limits, the caret reveal, the 125 ms scroll animation and the mapping from
 // a window point to a text offset.
 #include "zand-app/app/app.h"
+#include "zand-app/diff/diff_tabs.h"
 #include "zand-app/input/drags.h"
+#include "zand-editor/line_visitors.h"
 #include "zand-editor/text_columns.h"
 
 #include <algorithm>
@@ -46,6 +48,24 @@ uint64_t column_at_x(const App& app, const editor::Document& doc, float x) {
     return to_index(std::round((x - left) / advance));
 }
 
+// A diff tab scrolls sideways as far as the widest line of either side
+// needs in its text column; the widest line is measured once per tab width.
+void clamp_diff_scroll_x(const App& app, editor::Document& doc, float x) {
+    editor::DiffView& view = doc.diff_tab->view;
+    const uint64_t tab = app.document_tab_width(doc);
+    if (!view.widest_line || view.widest_line->first != tab) {
+        uint64_t widest = 0;
+        editor::max_line_display_width(view.left.text, widest, tab);
+        editor::max_line_display_width(view.right.text, widest, tab);
+        view.widest_line = std::pair<uint64_t, uint64_t>(tab, widest);
+    }
+    const float advance = std::max(app.editor_char_width, 0.0f);
+    const float width = diff_view_columns(app.layout.text_area, view, advance).right_text.width;
+    const float limit =
+        std::max(8 * advance + (float(view.widest_line->second) * advance - width + 10), 0.0f);
+    doc.scroll_x = std::min(std::max(x, 0.0f), limit);
+}
+
 } // namespace
 
 float App::max_scroll_rows() const {
@@ -85,6 +105,10 @@ void App::clamp_active_editor_scroll() {
     float y = std::isfinite(doc->scroll_y) ? doc->scroll_y : 0;
     doc->scroll_y = std::min(std::max(y, 0.0f), max_scroll_rows());
     float x = std::isfinite(doc->scroll_x) ? doc->scroll_x : 0;
+    if (doc->diff_tab) {
+        clamp_diff_scroll_x(*this, *doc, x);
+        return;
+    }
     if (doc->rows().has_wrap_table()) {
         doc->scroll_x = 0;
         return;

@@ -1,10 +1,10 @@
 #pragma once
-// The rebuild of a comparison tab whose right side is a document being
+// The re-diff of a diff tab whose right side follows a document being
 // edited, for documents too long to diff on the main thread: the job diffs
-// the two snapshots on the worker pool and hands the view back with them.
+// the two texts on the worker pool and hands the result back with them.
 
 #include "zand-app/app/user_event.h"
-#include "zand-core/line_diff.h"
+#include "zand-app/diff/diff_tabs.h"
 #include "zand-platform/channel.h"
 #include "zand-platform/rope.h"
 #include "zand-shell/shell.h"
@@ -13,35 +13,19 @@
 
 namespace zand::app {
 
-// The model of a comparison tab as far as it is built yet: the hunks of the
-// two texts.
-struct DiffView {
-    core::LineDiff hunks;
-    static DiffView rebuild(const platform::Rope& left, const platform::Rope& right);
-};
-
-struct DiffJobResult {
-    DiffView view;
-    platform::Rope left;
-    platform::Rope right;
-    uint64_t document = 0; // the comparison tab's
-    uint64_t version = 0;  // of the work-tree document, for the right text
-    bool unsaved = false;
-};
-
-struct DiffRebuildJob {
+struct DiffRefreshJob {
     shell::LoopProxy proxy;
     EventTarget target;
-    platform::Sender<DiffJobResult> sender;
-    platform::Rope left;
-    platform::Rope right;
-    uint64_t document = 0;
-    uint64_t version = 0;
+    platform::Sender<DiffRefreshResult> sender;
+    platform::Rope left;  // the view's left text
+    platform::Rope right; // the document's text
+    uint64_t tab = 0;     // the diff tab's document id
+    uint64_t version = 0; // of the work-tree document
     bool unsaved = false;
 };
 
-// Rebuilds, sends the result (dropped when the window is gone) and posts
-// `UserEvent::DiffReady`.
-void diff_rebuild_job(DiffRebuildJob job);
+// Diffs, sends the result (dropped when the window is gone) and posts
+// `UserEvent::DiffReady`. Runs on any thread: it reads only shared ropes.
+void diff_rebuild_job(DiffRefreshJob job);
 
 } // namespace zand::app

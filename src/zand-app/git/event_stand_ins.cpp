@@ -6,11 +6,6 @@
 
 namespace zand::app {
 
-void App::open_diff_tab() {
-    size_t taken = drain_channel(results.diff_view.receiver, [](DiffJobResult) {});
-    stand_ins.record("open_diff_tab", {int64_t(taken)});
-}
-
 void App::start_git_log_checkout_op(GitLogOperation operation) {
     // A stash drop confirmed in the branch menu runs now.
     if (operation.kind == GitLogOperation::Kind::DropStash) {

@@ -21,29 +21,6 @@ void App::open_git_log() {
 void App::open_file_history_of_tab() {
     stand_ins.record("open_file_history_of_tab");
 }
-// The tab that shows the file, else (when allowed) a new tab read from it; a
-// path that is not a readable file opens nothing, so no placeholder tab is
-// left behind.
-std::optional<size_t> App::file_tab_for_path(const std::filesystem::path& path, bool open) {
-    for (size_t i = 0; i < documents.documents.size(); ++i) {
-        const editor::Document& doc = documents.documents[i];
-        if (doc.path == path && !doc.diff_tab && !doc.log_tab) return i;
-    }
-    std::error_code error;
-    if (!open || !std::filesystem::is_regular_file(path, error)) return std::nullopt;
-    const size_t index = documents.open_path(path);
-    (void)documents.load_pending(index);
-    const editor::Document& doc = documents.documents[index];
-    if (doc.pending || doc.unsupported) return std::nullopt;
-    return index;
-}
-void App::refresh_worktree_diffs(uint64_t document, uint8_t side) {
-    stand_ins.record("refresh_worktree_diffs", {int64_t(document), side});
-}
-void App::rebuild_active_diff() {
-    stand_ins.record("rebuild_active_diff");
-}
-
 // What the context menus' runners call.
 void App::open_file_history(const std::filesystem::path& path) {
     stand_ins.record("open_file_history", path.string());

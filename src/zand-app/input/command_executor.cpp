@@ -5,7 +5,6 @@
 #include "zand-app/app/app.h"
 #include "zand-app/input/command_groups.h"
 #include "zand-i18n/format_message.h"
-#include "zand-platform/utf8.h"
 
 #include <algorithm>
 
@@ -32,12 +31,11 @@ bool forwarded_from_diff(CommandId command) {
            command == 108;
 }
 
-// The comparison view of the active tab, when it has one.
-StandIns::DiffView* active_diff_view(App& app) {
-    const editor::Document* doc = app.active_document();
-    if (!doc || !doc->diff_tab || !app.stand_ins.diff_view || app.stand_ins.diff_view->document != doc->id)
-        return nullptr;
-    return &*app.stand_ins.diff_view;
+// The active diff tab's view while it holds a selection of its left text.
+editor::DiffView* left_selecting_diff(App& app) {
+    editor::Document* doc = app.active_document();
+    if (!doc || !doc->diff_tab || !doc->diff_tab->view.left_selection) return nullptr;
+    return &doc->diff_tab->view;
 }
 
 std::optional<size_t> tab_of_document(const App& app, uint64_t id) {
@@ -54,8 +52,8 @@ void App::edit_through_comparison(uint64_t comparison, size_t file_tab, const st
     if (std::optional<size_t> back = tab_of_document(*this, comparison)) {
         documents.active = *back;
         relayout();
-        refresh_worktree_diffs(comparison, 0);
-        rebuild_active_diff();
+        refresh_worktree_diff(*back, false);
+        reveal_caret_in_diff(*back);
     }
     caret_blink_start = shell::monotonic_now();
     caret_visible = true;
@@ -75,35 +73,30 @@ bool App::run_command(CommandId command) {
             return table_preview_key(shell::KeyEvent::Kind::Named, shell::NamedKey::Escape, false);
     }
 
-    // A comparison view's selection of its own text.
-    if (StandIns::DiffView* view = active_diff_view(*this); view && view->selection) {
+    // A diff tab's selection of its own left text.
+    if (editor::DiffView* view = left_selecting_diff(*this)) {
+        const uint64_t len = view->left.text.len_chars();
         if (command == cmd::SELECT_ALL) {
-            view->selection = std::pair<uint64_t, uint64_t>(0, view->text.size());
+            view->left_selection = std::pair<uint64_t, uint64_t>(0, len);
             needs_redraw = true;
             return true;
         }
         if (command == cmd::COPY) {
-            auto [a, b] = *view->selection;
-            uint64_t from = std::min(a, b);
-            uint64_t to = std::min<uint64_t>(std::max(a, b), view->text.size());
-            if (from < to) {
-                std::string text;
-                for (uint64_t i = from; i < to; ++i)
-                    text += platform::utf8_encode(view->text[i]);
-                (void)set_clipboard_text(std::move(text));
-            }
+            auto [a, b] = *view->left_selection;
+            const uint64_t from = std::min({a, b, len});
+            const uint64_t to = std::min(std::max(a, b), len);
+            if (from < to) (void)set_clipboard_text(view->left.text.slice_string(from, to));
             return true;
         }
     }
 
-    // A comparison that follows its work-tree file edits that file.
+    // A diff tab that follows its work-tree file edits that file.
     if (forwarded_from_diff(command)) {
-        StandIns::DiffView* view = active_diff_view(*this);
-        if (view && view->follows) {
-            uint64_t diff_id = view->document;
-            if (std::optional<size_t> file_tab = file_tab_for_path(*view->follows, true)) {
+        if (std::optional<FollowingDiff> diff = active_following_diff()) {
+            DocumentForPath file = document_for_path(diff->path, true);
+            if (file.editable && file.index) {
                 bool acted = false;
-                edit_through_comparison(diff_id, *file_tab, [&] { acted = run_command(command); });
+                edit_through_comparison(diff->tab, *file.index, [&] { acted = run_command(command); });
                 return acted;
             }
         }

@@ -23,12 +23,6 @@ bool preedit_at_caret(Focus focus) {
 
 } // namespace
 
-std::optional<size_t> App::diff_document_changed(const std::filesystem::path& path) const {
-    for (size_t i = 0; i < documents.documents.size(); ++i)
-        if (documents.documents[i].path == path) return i;
-    return std::nullopt;
-}
-
 void App::handle_ime_input(const shell::ImeInput& input) {
     using Kind = shell::ImeInput::Kind;
     switch (input.kind) {
@@ -58,15 +52,12 @@ void App::commit_text(const std::string& text) {
     switch (focus) {
     case Focus::Editor: {
         if (text.empty()) return;
-        const editor::Document* doc = active_document();
-        const StandIns::DiffView* view = stand_ins.diff_view ? &*stand_ins.diff_view : nullptr;
-        if (doc && doc->diff_tab && view && view->document == doc->id && view->follows) {
-            // A comparison of a work-tree file edits that file, and stays in
-            // front with its difference computed again.
-            uint64_t diff_id = doc->id;
-            std::optional<size_t> file_tab = diff_document_changed(*view->follows);
+        if (std::optional<FollowingDiff> diff = active_following_diff()) {
+            // A diff tab of a work-tree file edits that file's open document,
+            // and stays in front, following it.
+            std::optional<size_t> file_tab = document_for_path(diff->path, false).index;
             if (!file_tab) return;
-            edit_through_comparison(diff_id, *file_tab, [&] {
+            edit_through_comparison(diff->tab, *file_tab, [&] {
                 apply_edit_action(EditAction::with_text(EditActionKind::InsertText, text));
             });
             return;

@@ -440,35 +440,38 @@ TEST(CommandExecutor, ModulesSwitchedOffDeclineTheirCommands) {
 
 TEST(CommandExecutor, AComparisonThatFollowsItsFileEditsTheFile) {
     Window w;
-    editor::Document& file = w.open("a = 1\n", fs::path("/tmp/a.py"));
-    uint64_t file_id = file.id;
+    w.open("a = 1\n", fs::path("/tmp/a.py"));
     w.app.apply_edit_action(editor::EditAction::with_text(editor::EditActionKind::InsertText, "x"));
     ASSERT_EQ(w.text(0), "xa = 1\n");
-    editor::Document& diff = w.open("", std::nullopt);
-    diff.diff_tab = std::make_unique<editor::DiffTabState>();
-    w.app.stand_ins.diff_view = StandIns::DiffView{diff.id, fs::path("/tmp/a.py"), std::nullopt, U"xa = 1"};
+    editor::Document& diff = test::open_diff_document(w.app, "xa = 1", "xa = 1\n", fs::path("/tmp/a.py"));
+    const editor::DiffView& view = diff.diff_tab->view;
     size_t diff_tab = *w.app.documents.active;
 
     EXPECT_TRUE(w.app.run_command(cmd::UNDO));
     EXPECT_EQ(w.text(0), "a = 1\n");
     EXPECT_EQ(w.app.documents.active, diff_tab);
-    EXPECT_TRUE(w.called("refresh_worktree_diffs " + std::to_string(diff.id) + " 0"));
-    EXPECT_TRUE(w.called("rebuild_active_diff"));
+    // The view follows the edit.
+    EXPECT_EQ(view.right.text.to_string(), "a = 1\n");
+    EXPECT_EQ(view.followed_version, w.app.documents.documents[0].version());
 
     // Folding and bookmarks stay with the comparison's own tab.
-    w.app.stand_ins.calls.clear();
     EXPECT_TRUE(w.app.run_command(80));
     EXPECT_TRUE(w.app.run_command(94));
-    EXPECT_FALSE(w.called("rebuild_active_diff"));
+    EXPECT_TRUE(w.app.documents.documents[0].bookmarks.empty());
     EXPECT_EQ(w.app.documents.active, diff_tab);
 
-    // Its own selection: select all takes the whole diff text, copy copies it.
-    w.app.stand_ins.diff_view->selection = std::pair<uint64_t, uint64_t>(3, 1);
+    // Its own selection: select all takes the whole left text, copy copies it.
+    diff.diff_tab->view.left_selection = std::pair<uint64_t, uint64_t>(3, 1);
     EXPECT_TRUE(w.app.run_command(cmd::COPY));
     EXPECT_EQ(w.clipboard(), "a ");
     EXPECT_TRUE(w.app.run_command(cmd::SELECT_ALL));
-    EXPECT_EQ(w.app.stand_ins.diff_view->selection, (std::pair<uint64_t, uint64_t>(0, 6)));
-    (void)file_id;
+    EXPECT_EQ(view.left_selection, (std::pair<uint64_t, uint64_t>(0, 6)));
+
+    // Without the keys on its right side the tab keeps its commands.
+    diff.diff_tab->view.left_selection.reset();
+    diff.diff_tab->view.right_focused = false;
+    (void)w.app.run_command(cmd::REDO);
+    EXPECT_EQ(w.text(0), "a = 1\n");
 }
 
 TEST(CommandExecutor, ThePaletteCommandTogglesAndLeavesOneArrow) {

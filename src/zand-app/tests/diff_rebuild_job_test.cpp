@@ -1,5 +1,5 @@
-// The comparison rebuild on the pool: the view of the two snapshots, both
-// handed back with the keys, and a wake-up even for a window that is gone.
+// The re-diff on the pool: the diff of the two texts, both handed back with
+// the keys, and a wake-up even for a window that is gone.
 
 #include "zand-app/git/diff_rebuild_job.h"
 
@@ -18,20 +18,20 @@ size_t diff_ready_posts(shell::detail::ProxyQueue& queue, EventTarget target) {
     return queue.queue.size();
 }
 
-TEST(DiffRebuildJob, SendsTheRebuiltViewWithBothTextsThenWakesTheWindow) {
+TEST(DiffRebuildJob, SendsTheDiffWithBothTextsThenWakesTheWindow) {
     auto queue = std::make_shared<shell::detail::ProxyQueue>();
-    auto [sender, receiver] = platform::make_channel<DiffJobResult>();
+    auto [sender, receiver] = platform::make_channel<DiffRefreshResult>();
     platform::Rope left("a\nb\nc\n"), right("a\nB\nc\nd\n");
     diff_rebuild_job({shell::LoopProxy(queue), EventTarget::of(2), sender, left, right, 17, 42, true});
 
     auto got = receiver.try_recv();
     ASSERT_TRUE(got);
     EXPECT_FALSE(receiver.try_recv());
-    DiffJobResult& r = *got.value;
-    EXPECT_EQ(r.view.hunks, (core::LineDiff{{1, 2, 1, 2}, {3, 3, 3, 4}}));
+    DiffRefreshResult& r = *got.value;
+    EXPECT_EQ(r.computation.hunks, (core::LineDiff{{1, 2, 1, 2}, {3, 3, 3, 4}}));
     EXPECT_EQ(r.left.to_string(), "a\nb\nc\n");
     EXPECT_EQ(r.right.to_string(), "a\nB\nc\nd\n");
-    EXPECT_EQ(r.document, 17u);
+    EXPECT_EQ(r.tab, 17u);
     EXPECT_EQ(r.version, 42u);
     EXPECT_TRUE(r.unsaved);
     EXPECT_EQ(diff_ready_posts(*queue, EventTarget::of(2)), 1u);
@@ -39,7 +39,7 @@ TEST(DiffRebuildJob, SendsTheRebuiltViewWithBothTextsThenWakesTheWindow) {
 
 TEST(DiffRebuildJob, AWindowThatIsGoneIsStillWoken) {
     auto queue = std::make_shared<shell::detail::ProxyQueue>();
-    auto [sender, receiver] = platform::make_channel<DiffJobResult>();
+    auto [sender, receiver] = platform::make_channel<DiffRefreshResult>();
     receiver = {};
     diff_rebuild_job({shell::LoopProxy(queue), EventTarget::of(3), sender, platform::Rope("x\n"),
                       platform::Rope("y\n"), 1, 1, false});

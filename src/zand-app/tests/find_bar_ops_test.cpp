@@ -362,10 +362,8 @@ TEST(FindBarOps, OnAComparisonTheFilesTabGetsTheMatch) {
     const auto path = dir.path() / "work.txt";
     std::ofstream(path) << "one two one\n";
     Bar b;
-    editor::Document& diff = b.open("");
-    diff.diff_tab = std::make_unique<editor::DiffTabState>();
-    const uint64_t diff_id = diff.id;
-    b.app.stand_ins.diff_view = StandIns::DiffView{diff_id, path, std::nullopt, {}};
+    const uint64_t diff_id = test::open_diff_document(b.app, "one\n", "one two one\n", path).id;
+    b.app.relayout();
 
     b.app.open_find_bar(false);
     b.type_query("one");
@@ -378,7 +376,7 @@ TEST(FindBarOps, OnAComparisonTheFilesTabGetsTheMatch) {
     EXPECT_EQ(file.primary(), (core::Selection{8, 11}));
 
     // A file that can't be opened leaves everything as it was.
-    b.app.stand_ins.diff_view->follows = dir.path() / "missing.txt";
+    b.doc().diff_tab->view.right.path = dir.path() / "missing.txt";
     b.app.find_step(true);
     EXPECT_EQ(b.app.documents.documents.size(), 2u);
 }

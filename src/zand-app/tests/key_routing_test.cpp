@@ -458,24 +458,23 @@ TEST(TypedText, ThePreeditGoesToTheCaretOrTheField) {
 TEST(TypedText, AComparisonOfAWorkTreeFileEditsTheFileAndStaysInFront) {
     Window w;
     w.open("a = 1\n", fs::path("/tmp/a.py"));
-    editor::Document& diff = w.open("", std::nullopt);
-    diff.diff_tab = std::make_unique<editor::DiffTabState>();
-    uint64_t diff_id = diff.id;
-    w.app.stand_ins.diff_view = StandIns::DiffView{diff_id, fs::path("/tmp/a.py"), std::nullopt, U"a = 1"};
+    editor::Document& diff = open_diff_document(w.app, "a = 1\n", "a = 1\n", fs::path("/tmp/a.py"));
+    w.app.relayout();
+    const editor::DiffView& view = diff.diff_tab->view;
     w.type("x");
     EXPECT_EQ(w.text(0), "xa = 1\n");
     EXPECT_EQ(w.text(1), "");
     EXPECT_EQ(w.app.documents.active, 1u);
-    EXPECT_TRUE(w.called("refresh_worktree_diffs " + std::to_string(diff_id) + " 0"));
-    EXPECT_TRUE(w.called("rebuild_active_diff"));
+    // The view follows at once: one changed line.
+    EXPECT_EQ(view.right.text.to_string(), "xa = 1\n");
+    EXPECT_EQ(view.hunks.size(), 1u);
 
     // A comparison whose file is not open takes no text at all.
-    w.app.stand_ins.calls.clear();
-    w.app.stand_ins.diff_view->follows = fs::path("/tmp/b.py");
+    diff.diff_tab->view.right.path = fs::path("/tmp/b.py");
     w.type("y");
     EXPECT_EQ(w.text(0), "xa = 1\n");
     EXPECT_EQ(w.text(1), "");
-    EXPECT_TRUE(w.app.stand_ins.calls.empty());
+    EXPECT_EQ(w.app.documents.documents.size(), 2u);
 }
 
 TEST(TypedText, TheSearchWaitsForAPauseUnlessTheQueryWasEmptied) {

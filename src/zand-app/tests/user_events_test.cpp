@@ -70,7 +70,7 @@ TEST(UserEvents, EachWindowEventCallsItsHandlerOnceWithThePayloadMoved) {
         // starts; SaveConflictAnswer: disk_conflicts_test.cpp sees the file
         // written or left.
         {"on_preview_ready 0", [] { return E::PreviewReady{}; }},
-        {"open_diff_tab 0", [] { return E::DiffReady{}; }},
+        // DiffReady: diff_following_test.cpp sees the re-diffs applied.
         // RollbackConfirmed: commit_actions_test.cpp sees the files rolled
         // back; AbortOperationConfirmed: git_operations_test.cpp sees the
         // abort run; RemoveWorktree: git_worktrees_test.cpp sees the folder

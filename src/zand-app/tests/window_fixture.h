@@ -4,6 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-shell/fake_shell.h"
+#include "zand-syntax/language.h"
 
 #include <filesystem>
 #include <optional>
@@ -33,6 +34,21 @@ inline editor::Document& open_document(App& app, std::string_view content,
     app.documents.documents.push_back(std::move(doc));
     app.documents.active = app.documents.documents.size() - 1;
     return app.documents.documents.back();
+}
+
+// Appends a diff tab of `left` against `right` as the active tab. With a
+// `follows` path its right side follows that file's document and has the
+// keys.
+inline editor::Document& open_diff_document(App& app, std::string_view left, std::string_view right,
+                                            std::optional<std::filesystem::path> follows = std::nullopt) {
+    const bool following = follows.has_value();
+    editor::DiffView view = editor::DiffView::new_view(
+        editor::TextSnapshot::new_snapshot("HEAD", left, std::nullopt, syntax::PLAIN_TEXT),
+        editor::TextSnapshot::new_snapshot("Working Tree", right, std::move(follows), syntax::PLAIN_TEXT));
+    view.right_focused = following;
+    editor::Document& doc = open_document(app, "");
+    doc.diff_tab = std::make_unique<editor::DiffTabState>(editor::DiffTabState{std::move(view)});
+    return doc;
 }
 
 // One input: a named key or a character key with modifiers, or committed
