@@ -5,6 +5,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/diff/actions.h"
 #include "zand-app/git/merge.h"
+#include "zand-app/tests/git_window.h"
 #include "zand-app/tests/posted_events.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-editor/files/save_file.h"
@@ -351,17 +352,11 @@ TEST(DiffHunkInclusion, AStoredHunkMatchesByHashOrByOldRange) {
 }
 
 // A window on a repository of its own with a diff tab of f.txt against HEAD.
-struct InclusionWindow {
-    git::test::EnglishMessages english;
+struct InclusionWindow : GitWindow {
     git::test::GitFixture repo;
-    shell::FakeShell shell;
-    PostedEvents events;
-    App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
 
     InclusionWindow() {
-        platform::ignore_sigpipe();
         give_window(shell, app);
-        app.proxy = events.proxy();
         (void)repo.context();
         app.git.context_slot = repo.slot();
         app.folder = repo.root();
@@ -369,6 +364,8 @@ struct InclusionWindow {
         // A refresh runs already: none starts.
         app.git.refresh_job = std::make_shared<platform::ProcessCancel>();
     }
+    // The status as the commit panel last painted it, with nothing else that
+    // a status result starts.
     void read_status() {
         git::GitStatusRequest request;
         request.root = repo.root();
@@ -396,7 +393,7 @@ struct InclusionWindow {
     }
     void finish_commit() {
         for (bool done = false; !done;)
-            for (std::unique_ptr<UserEvent>& event : events.wait_for(1)) {
+            for (std::unique_ptr<UserEvent>& event : loop.wait_for(1)) {
                 if (std::holds_alternative<UserEvent::CommitJobFinished>(event->body)) done = true;
                 app.handle_user_event(*event);
             }

@@ -3,6 +3,7 @@
 // nothing), and the refresh of Git diff tabs after a status.
 
 #include "zand-app/app/app.h"
+#include "zand-app/tests/git_window.h"
 #include "zand-app/tests/posted_events.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-editor/testing/large_text_fixture.h"
@@ -36,18 +37,12 @@ std::string numbered(size_t count, std::optional<size_t> first = std::nullopt) {
 
 // A window whose repository is real; its jobs post to a loop the test
 // drives.
-struct DiffWindow {
-    git::test::EnglishMessages english;
+struct DiffWindow : GitWindow {
     git::test::GitFixture repo;
-    shell::FakeShell shell;
-    PostedEvents events;
-    App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
     fs::path root;
 
     DiffWindow() {
-        platform::ignore_sigpipe();
         give_window(shell, app);
-        app.proxy = events.proxy();
         app.window_id = 4;
         app.settings.git.enabled = true;
         root = fs::canonical(repo.root());
@@ -57,16 +52,7 @@ struct DiffWindow {
         app.git.environment = repo.tools();
     }
     // The repository's status installed as a finished status job does.
-    void read_status() {
-        git::GitStatusRequest request;
-        request.root = root.native();
-        request.full_listing = true;
-        request.slot = repo.slot();
-        request.environment = repo.tools();
-        git::GitStatusResult result = git::git_status_run(request);
-        ASSERT_TRUE(result.outcome) << result.outcome.error().message;
-        app.apply_status(std::move(*result.outcome), std::move(result.refs));
-    }
+    void read_status() { GitWindow::read_status(repo); }
     std::string head() const { return app.git.status->head_id.value_or(""); }
     // Handles what the jobs post until `jobs` file diffs have finished
     // (a status also starts other jobs); false when they take too long.
@@ -75,10 +61,10 @@ struct DiffWindow {
         while (seen < jobs) {
             std::vector<std::unique_ptr<UserEvent>> got;
             {
-                std::unique_lock lock(events.mutex);
-                if (!events.arrived.wait_for(lock, std::chrono::seconds(30), [&] { return !events.events.empty(); }))
+                std::unique_lock lock(loop.mutex);
+                if (!loop.arrived.wait_for(lock, std::chrono::seconds(30), [&] { return !loop.events.empty(); }))
                     return false;
-                got.swap(events.events);
+                got.swap(loop.events);
             }
             for (auto& event : got) {
                 seen += std::holds_alternative<UserEvent::FileDiffFinished>(event->body);
