@@ -207,7 +207,7 @@ class Document {
     std::optional<ImagePreview> image_preview;
     std::optional<TablePreview> table_preview;
     std::unique_ptr<DiffTabState> diff_tab;
-    std::unique_ptr<GitLogTab> log_tab;
+    std::unique_ptr<LogTabState> log_tab;
     std::optional<std::string> name; // the tab's own name, for documents without a path
 
     // Selections (selection_set.h): the primary one here, the others stamped.

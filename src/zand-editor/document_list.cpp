@@ -181,7 +181,8 @@ std::optional<size_t> DocumentList::refresh_diff_tab(uint64_t id, std::string_vi
     return std::nullopt;
 }
 
-std::pair<size_t, bool> DocumentList::open_named(std::string_view name) {
+std::pair<size_t, bool> DocumentList::open_named(std::string_view name,
+                                                 const std::function<std::unique_ptr<LogTabState>()>& make_tab) {
     for (size_t i = 0; i < documents.size(); ++i) {
         if (documents[i].log_tab && documents[i].name == name) {
             active = i;
@@ -191,7 +192,7 @@ std::pair<size_t, bool> DocumentList::open_named(std::string_view name) {
     Document doc = Document::new_document(next_id(), Rope());
     doc.name = std::string(name);
     doc.read_only = true;
-    doc.log_tab = std::make_unique<GitLogTab>();
+    doc.log_tab = make_tab();
     documents.push_back(std::move(doc));
     active = documents.size() - 1;
     return {*active, true};

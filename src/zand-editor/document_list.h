@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <map>
 #include <optional>
 #include <string>
@@ -54,9 +56,10 @@ class DocumentList {
     // the unfolded runs at an unchanged hunk count); the index, or none when
     // there is no such tab. The active tab stays.
     std::optional<size_t> refresh_diff_tab(uint64_t id, std::string_view name, DiffTabState diff);
-    // The history tab of that name made active, else a new one; the index
-    // and whether it was made.
-    std::pair<size_t, bool> open_named(std::string_view name);
+    // The history tab of that name made active, else a new one holding what
+    // `make_tab` makes; the index and whether it was made.
+    std::pair<size_t, bool> open_named(std::string_view name,
+                                       const std::function<std::unique_ptr<LogTabState>()>& make_tab);
     // Moves a tab, the active index following the tab it marked.
     void move_document(size_t from, size_t to);
     // The active document's tab width, else the default.

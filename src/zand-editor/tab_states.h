@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,11 +24,14 @@ struct DiffTabState {
     uint64_t visual_row_count() const { return view.visual_row_count(); }
 };
 
-// A history tab's state, as far as the document needs it.
-struct GitLogTab {
-    uint64_t row_count = 0; // rows of the log
-
-    uint64_t visual_row_count() const { return row_count > 0 ? row_count : 1; }
+// A history tab's state. It is the history view's own record, built on the
+// git engine (a package above this one); the document owns it through this
+// interface and asks only for its row count.
+class LogTabState {
+  public:
+    virtual ~LogTabState() = default;
+    // Rows of the list; at least 1.
+    virtual uint64_t visual_row_count() const = 0;
 };
 
 enum class UnsupportedKind : uint8_t { Image, Workbook, Binary, TooLarge, Unreadable };

@@ -26,6 +26,7 @@
 #include "zand-app/git/blame_state.h"
 #include "zand-app/git/commit_panel.h"
 #include "zand-app/git/git_state.h"
+#include "zand-app/git/log/git_log_tab.h"
 #include "zand-app/git/change_popup_view.h"
 #include "zand-app/git/changes.h"
 #include "zand-app/git/merge.h"
@@ -898,6 +899,51 @@ struct App {
     void apply_git_log_result(git::GitLogResult result);
     void apply_blame_reply(git::BlameReply reply);
 
+    // ---- History tabs (git/log/).
+    GitLogWindow git_log;
+    // -- the model, opening, paging and filters (git/log/model.cpp) --
+    // The active tab's history, else none.
+    GitLogTab* active_git_log_tab();
+    const GitLogTab* active_git_log_tab() const;
+    // The history tab with that document id (and its index), else none.
+    GitLogTab* git_log_tab_by_id(uint64_t id, size_t* index = nullptr);
+    // A filter that differs from the tab's: stale rows, list scroll 0, a
+    // new first page.
+    void set_git_log_filter(size_t tab, git::GitLogFilter filter);
+    // The active history tab's rectangles in the editor area, and the
+    // commit rows its list shows.
+    GitLogLayout active_git_log_layout() const;
+    size_t git_log_visible_row_count() const;
+    // The "uncommitted changes" row shows above the commits: an empty
+    // filter and a status with changes.
+    bool git_log_shows_uncommitted_row(const GitLogTab& tab) const;
+    // The painter's paging: the next page when the list nears the end.
+    void page_git_log_if_near_end(size_t tab);
+    // -- the history channel's results (git/log/results.cpp) --
+    void apply_git_log_page(git::GitLogPageResult page);
+    void apply_git_commit_details(git::GitCommitDetailsResult result);
+    void apply_git_compare_files(git::GitCommitFilesResult result);
+    void apply_git_commit_file_diff(git::GitCommitFileDiffResult result);
+    // -- selection, details, comparisons (git/log/selection.cpp,
+    // git/log/compare.cpp, git/log/details.cpp, git/log/keys.cpp) --
+    void jump_to_git_commit(size_t index);
+    void start_git_commit_details(uint64_t tab, std::string oid, std::optional<std::string> parent);
+    void compare_git_commits(size_t a, size_t b);
+    void clear_git_log_compare();
+    void start_git_commit_file_diff(uint64_t tab, size_t file);
+    void open_first_commit_file_diff();
+    void open_first_file_of_commit(size_t row);
+    void git_log_tab_key(const shell::KeyEvent& key);
+    void git_log_action(const GitLogTarget& target);
+    // The changed file at that row of the details pane, and its tooltip.
+    const git::GitChangedFile* shown_changed_file(size_t index) const;
+    std::optional<std::string> git_details_file_tooltip(size_t index) const;
+    // A commit file diff tab's next or previous file of its commit; false
+    // when there is none.
+    bool step_commit_file_diff(bool forward);
+    // -- operations on a commit (git/log/operations.cpp) --
+    void confirm_git_log_op(GitLogOperation operation);
+
     // Terminal panel (terminal/executor_stand_ins.cpp,
     // terminal/timed_work_stand_ins.cpp).
     bool terminal_has_active_tab() const;
@@ -1408,7 +1454,6 @@ struct App {
     void preview_text_drag(float x, float y);              // a Markdown preview's text drag
     void merge_view_drag(float x, float y);                // the merge-conflict view's drag
     void drag_autoscroll_terminal(float x, float y);       // terminal selection or reported button drag
-    float git_log_layout(float details_width) const;       // the details width the log layout gives
     void diff_pointer_press(uint8_t unit, bool alt, uint64_t start, uint64_t end, float x,
                             float y);                                          // diff caret drag
     void diff_pointer_move(uint64_t first, uint64_t second, float x, float y); // diff Shift-Alt drag

@@ -35,13 +35,11 @@ struct StandIns {
     bool markdown_preview_focused = false;
     bool merge_view_active = false;
     bool shortcuts_page_shown = false;
-    bool history_log_tab = false;
     // The commit ids the history tab has loaded.
     std::vector<std::string> git_log_loaded_commits;
     // What the Git operations report they did.
     bool git_log_history_step = false;
     bool select_all_matches = false;
-    bool history_log_shown = false;
     bool diff_view_shown = false;
     bool markdown_caret_in_table = false;
     bool markdown_preview_takes_keys = false;
@@ -56,8 +54,6 @@ struct StandIns {
     bool terminal_tab_resizing = false;
     bool diff_text_hit = false;
     bool git_details_selects = false;
-    std::optional<float> git_log_divider;
-    float git_log_details_width = 0;
 
     // The wheel's and the drops' areas of subsystems still to come (input/wheel_stand_ins.cpp).
     render::Rect settings_panel;
@@ -87,13 +83,11 @@ struct StandIns {
     // The settings page's element under the pointer and the one
     // last stored; a hovered terminal file reference; the search result
     // count; the
-    // terminal's scrollbar geometry (a type the window keeps); the range the history log's layout
-    // allows its details pane.
+    // terminal's scrollbar geometry (a type the window keeps).
     struct TerminalScrollbar {
         render::Rect view;
         float content = 0, scroll = 0;
     };
-    float git_log_details_min = 0, git_log_details_max = 0;
 
     // ---- Presses (input/press_stand_ins.cpp).
     // The settings page: the target under the point, the row whose field

@@ -21,8 +21,6 @@ constexpr uint64_t MEASURED_CHARS = 10000;
 constexpr std::chrono::milliseconds SCROLL_DURATION{125};
 // Changes smaller than this many rows jump.
 constexpr float ANIMATE_MIN_ROWS = 2;
-// The history tab's details pane.
-constexpr float DETAILS_MIN = 300, DETAILS_MAX = 520, DETAILS_SHARE = 0.38f, LOG_LIST_MIN = 360;
 // Keeps a float far inside uint64_t before a conversion.
 constexpr float INDEX_CAP = 1e15f;
 
@@ -89,11 +87,7 @@ Rect App::editor_text_rect() const {
     text.y += band;
     text.height -= band;
     if (active_tab_shows_history_log()) {
-        float area = layout.editor_area.width;
-        float dragged = stand_ins.git_log_details_width;
-        float pane = dragged > 0 ? std::max(dragged, DETAILS_MIN)
-                                 : std::clamp(area * DETAILS_SHARE, DETAILS_MIN, DETAILS_MAX);
-        pane = std::min(pane, std::max(area / 2, area - LOG_LIST_MIN));
+        float pane = git_log_details_width(layout.editor_area.width, git_log.git_log_details_width);
         text.width = std::max(text.width - pane, 0.0f);
     }
     return text;

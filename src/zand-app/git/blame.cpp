@@ -230,7 +230,7 @@ void App::open_log_at_blame_line(uint64_t line) {
         return;
     }
     if (!git.repository_root) return;
-    const auto [index, made] = documents.open_named(ZAND_CACHED_MESSAGE("git-log-title"));
+    const auto [index, made] = documents.open_named(ZAND_CACHED_MESSAGE("git-log-title"), new_git_log_tab);
     focus = Focus::Editor;
     const uint64_t log = documents.documents[index].id;
     if (!made) {

@@ -16,8 +16,5 @@ void App::start_git_log_checkout_op(GitLogOperation operation) {
                      std::to_string(int(operation.kind)) + " " + operation.reference + " " + operation.name);
 }
 
-void App::apply_git_log_result(git::GitLogResult result) {
-    stand_ins.record("apply_git_log_result", {int64_t(result.kind.index())});
-}
 
 } // namespace zand::app

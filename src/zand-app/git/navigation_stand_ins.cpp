@@ -4,10 +4,6 @@
 
 namespace zand::app {
 
-bool App::history_log_shown() const {
-    return stand_ins.history_log_shown;
-}
-
 void App::history_log_key(const shell::KeyEvent& key) {
     stand_ins.record("history_log_key", {int64_t(key.named)});
 }

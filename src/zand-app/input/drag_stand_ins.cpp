@@ -23,11 +23,6 @@ void App::preview_text_drag(float x, float y) {
 void App::merge_view_drag(float x, float y) {
     stand_ins.record("merge_view_drag", {px(x), px(y)});
 }
-float App::git_log_layout(float details_width) const {
-    float w = std::max(details_width, stand_ins.git_log_details_min);
-    // No upper limit until the log lays itself out.
-    return stand_ins.git_log_details_max > 0 ? std::min(w, stand_ins.git_log_details_max) : w;
-}
 void App::diff_pointer_press(uint8_t unit, bool alt, uint64_t start, uint64_t end, float x, float y) {
     stand_ins.record("diff_pointer_press", {unit, alt, int64_t(start), int64_t(end), px(x), px(y)});
 }

@@ -233,7 +233,10 @@ void drive_pointer_drag(App& app, float x, float y) {
         preview_split(app, d.press, d.value, x);
         break;
     case K::LogDivider:
-        app.stand_ins.git_log_divider = app.git_log_layout(d.value - (x - d.press));
+        app.git_log.git_log_details_width =
+            git_log_details_width(app.layout.editor_area.width, d.value - (x - d.press));
+        app.relayout();
+        app.needs_redraw = true;
         break;
     case K::ScrollbarThumb:
         thumb_drag(app, ScrollbarId(d.unit), d.value, x, y);

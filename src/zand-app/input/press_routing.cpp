@@ -163,10 +163,12 @@ void log_item_press(App& app, const GitLogTarget& target, float x, float y) {
     uint8_t count = app.note_click(x, y);
     if (target.kind == GIT_LOG_DIVIDER) {
         if (count == 2) {
-            app.stand_ins.git_log_divider.reset();
+            app.git_log.git_log_details_width.reset();
+            app.relayout();
             app.needs_redraw = true;
         } else {
-            start_drag(app, PointerDrag::Kind::LogDivider, x, app.stand_ins.git_log_details_width);
+            start_drag(app, PointerDrag::Kind::LogDivider, x,
+                       git_log_details_width(app.layout.editor_area.width, app.git_log.git_log_details_width));
         }
         return;
     }

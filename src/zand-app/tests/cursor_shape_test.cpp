@@ -171,7 +171,7 @@ TEST(CursorShape, TheTextBeamOnlyOverTextAndFields) {
     };
     auto log_tab = [](bool on_item) {
         return [on_item](App& a) {
-            a.documents.documents.back().log_tab = std::make_unique<editor::GitLogTab>();
+            a.documents.documents.back().log_tab = std::make_unique<GitLogTab>();
             a.stand_ins.log_details_text = true;
             if (on_item) a.hits.log_items.push_back({{600, 300, 200, 200}, 0, 1});
         };

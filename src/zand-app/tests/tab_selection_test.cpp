@@ -157,7 +157,7 @@ TEST(TabActivation, OnlyPlainEditableTextIsPristine) {
     doc.diff_tab = std::make_unique<editor::DiffTabState>();
     EXPECT_FALSE(s.app.active_tab_is_pristine());
     doc.diff_tab.reset();
-    doc.log_tab = std::make_unique<editor::GitLogTab>();
+    doc.log_tab = std::make_unique<GitLogTab>();
     EXPECT_FALSE(s.app.active_tab_is_pristine());
     s.app.documents.active.reset();
     EXPECT_FALSE(s.app.active_tab_is_pristine());

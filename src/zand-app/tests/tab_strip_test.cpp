@@ -314,7 +314,7 @@ TEST(TabStrip, ClosedTabFadesWhereItStood) {
     uint64_t closing = s.add("b");
     // A history tab: fading, it keeps the history pictogram.
     for (editor::Document& doc : s.app.documents.documents)
-        if (doc.id == closing) doc.log_tab = std::make_unique<editor::GitLogTab>();
+        if (doc.id == closing) doc.log_tab = std::make_unique<GitLogTab>();
     s.paint();
     float new_tab_before = s.app.tab_strip.new_tab_button.x;
     const render::Rect strip = s.app.layout.tab_strip;

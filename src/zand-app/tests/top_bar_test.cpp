@@ -363,7 +363,7 @@ TEST(Tab, LabelSuffixAndHistoryPictogram) {
     t.paint(0, TabLabel{"\xff\xfe main\xc3", "a/\xe2\x82", TAB.width});
     EXPECT_EQ(t.texts().size(), 2u);
 
-    t.app.documents.documents[0].log_tab = std::make_unique<editor::GitLogTab>();
+    t.app.documents.documents[0].log_tab = std::make_unique<GitLogTab>();
     t.paint(0, TabLabel{"History", std::nullopt, TAB.width});
     auto branch = t.strokes_in(THEME_ACCENT);
     ASSERT_EQ(branch.size(), 1u);

@@ -236,8 +236,17 @@ TEST(DocumentList, NamedTabsKeepTheirIdAndRaiseTheVersion) {
     EXPECT_GT(list.documents[d].version(), diff_version);
     EXPECT_EQ(list.active, a);
     EXPECT_FALSE(list.refresh_diff_tab(list.documents[a].id, "x", diff_state("a", "b")).has_value());
-    EXPECT_EQ(list.open_named("History"), std::pair(size_t(2), true));
-    EXPECT_EQ(list.open_named("History"), std::pair(size_t(2), false));
+    struct Log final : LogTabState {
+        uint64_t visual_row_count() const override { return 1; }
+    };
+    int made = 0;
+    auto make = [&]() -> std::unique_ptr<LogTabState> {
+        ++made;
+        return std::make_unique<Log>();
+    };
+    EXPECT_EQ(list.open_named("History", make), std::pair(size_t(2), true));
+    EXPECT_EQ(list.open_named("History", make), std::pair(size_t(2), false));
+    EXPECT_EQ(made, 1);
 }
 
 TEST(DocumentList, RefreshingADiffTabKeepsWhatTheUserSetUp) {

@@ -212,7 +212,10 @@ TEST(Document, RowCountsOfComparisonAndHistoryTabs) {
     EXPECT_EQ(doc.visual_row_count(), 8u);
     doc.diff_tab->view = DiffView::new_view(side("y\ny\ny\ny\ny\na\nb\nc\n"), side("x\nx\nx\na\nb\nc\n"));
     EXPECT_EQ(doc.visual_row_count(), 8u);
-    doc.log_tab = std::make_unique<GitLogTab>(GitLogTab{250});
+    struct Rows final : LogTabState {
+        uint64_t visual_row_count() const override { return 250; }
+    };
+    doc.log_tab = std::make_unique<Rows>();
     EXPECT_EQ(doc.visual_row_count(), 250u);
 }
 

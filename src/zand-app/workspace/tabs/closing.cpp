@@ -74,9 +74,8 @@ void release_git_records(App& app, const editor::Document& doc) {
     markers.hunks.erase(id);
     markers.diff_jobs.erase(id);
     if (markers.popup && markers.popup->document_id == id) markers.popup.reset();
-    // Git jobs and a history tab's streamed log belong to the Git window
-    // code still to come.
-    app.stand_ins.record("release_git_jobs", {int64_t(id)});
+    // A history tab's running `git log` is killed with its entry.
+    app.git_log.git_log_streams.erase(id);
     if (!doc.path) return;
     const bool shared = std::ranges::any_of(app.documents.documents, [&](const editor::Document& other) {
         return other.id != id && other.path && config::paths_equal(*other.path, *doc.path);
