@@ -432,11 +432,13 @@ TEST(GitBlameWindow, APressOpensTheHistoryAtTheLinesCommit) {
     EXPECT_EQ(tab.filter, git::GitLogFilter{});
     ASSERT_TRUE(tab.details);
     EXPECT_EQ(tab.details->oid, w.oid);
-    EXPECT_TRUE(tab.loading);
+    EXPECT_TRUE(tab.loading) << "its first page is asked for";
 
     // The tab exists and holds the commit: it is selected there.
     w.app.stand_ins.calls.clear();
-    tab.log.rows = {git::GitLogCommit{.oid = std::string(40, 'b')}, git::GitLogCommit{.oid = w.oid}};
+    tab.log.rows.resize(2);
+    tab.log.rows[0].oid = std::string(40, 'b');
+    tab.log.rows[1].oid = w.oid;
     const uint64_t generation = tab.generation;
     w.app.documents.active = 0;
     w.app.relayout();

@@ -4,6 +4,7 @@
 // the threaded cases run git for real.
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/log/git_log_tab.h"
 #include "zand-app/git/git_jobs.h"
 #include "zand-app/tests/posted_events.h"
 #include "zand-app/tests/window_fixture.h"
@@ -545,7 +546,9 @@ TEST(GitStatusWindowThread, ANewHeadResetsMarkersAsksForTheLastCommitAndReloadsH
     const std::string first = w.app.git.status->head_id.value_or("");
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(w.app.change_markers.head_id, first);
-    EXPECT_FALSE(w.app.stand_ins.called("reload_history_tabs")) << "a first status reloads nothing";
+    // A history tab, whose generation counts its reloads.
+    w.app.documents.open_named("Git Log", new_git_log_tab);
+    const GitLogTab& log = *w.app.active_git_log_tab();
     std::optional<git::CommitPanelResult::LastCommit> reply = w.last_commit_reply();
     ASSERT_TRUE(reply && reply->info);
     EXPECT_EQ(reply->info->subject, "one");
@@ -557,7 +560,7 @@ TEST(GitStatusWindowThread, ANewHeadResetsMarkersAsksForTheLastCommitAndReloadsH
     ASSERT_TRUE(w.settle());
     EXPECT_EQ(w.app.change_markers.generation, markers);
     EXPECT_FALSE(w.app.commit_panel.excluded_hunks.empty());
-    EXPECT_FALSE(w.app.stand_ins.called("reload_history_tabs"));
+    EXPECT_EQ(log.generation, 0u);
 
     w.repo.write("a.txt", "b\n");
     w.repo.commit_all("two");
@@ -569,7 +572,7 @@ TEST(GitStatusWindowThread, ANewHeadResetsMarkersAsksForTheLastCommitAndReloadsH
     EXPECT_GT(w.app.change_markers.generation, markers);
     EXPECT_TRUE(w.app.commit_panel.excluded_hunks.empty());
     EXPECT_FALSE(w.app.commit_panel.last_commit) << "the old commit's undo banner goes";
-    EXPECT_TRUE(w.app.stand_ins.called("reload_history_tabs"));
+    EXPECT_EQ(log.generation, 1u) << "the history reloads";
     reply = w.last_commit_reply();
     ASSERT_TRUE(reply && reply->info);
     EXPECT_EQ(reply->info->subject, "two");

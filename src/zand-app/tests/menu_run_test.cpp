@@ -271,6 +271,7 @@ TEST(MenuRunTree, TheEmptyAreaStandsForTheFolderExceptForHistory) {
     w.run(Tag::CopyPath, std::nullopt);
     EXPECT_EQ(w.clipboard(), w.app.file_tree->root);
     // Outside a repository the file's history says so; the folder has none.
+    w.app.notices.info.text.reset();
     w.run(Tag::GitFileHistory, std::nullopt);
     EXPECT_FALSE(w.app.notices.info.text);
     w.run(Tag::GitFileHistory, "a.txt");

@@ -1,8 +1,6 @@
 #pragma once
 // How the history tab's jobs run: on a "zand-blocking" thread that posts
-// `GitLogResultsReady` once it has sent its result on the history channel;
-// in a window without a loop proxy, at once, with the result applied before
-// this returns.
+// `GitLogResultsReady` once it has sent its result on the history channel.
 
 #include "zand-platform/thread.h"
 

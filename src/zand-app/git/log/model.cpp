@@ -362,14 +362,7 @@ void App::show_whole_git_log(uint64_t log, std::string select) {
 }
 
 void start_git_log_job(App& app, platform::Job body) {
-    if (app.proxy) {
-        start_git_job(app, std::move(body), UserEvent::GitLogResultsReady{});
-        return;
-    }
-    body();
-    drain_channel(app.results.history.receiver,
-                  [&](git::GitLogResult r) { app.apply_git_log_result(std::move(r)); });
-    app.needs_redraw = true;
+    start_git_job(app, std::move(body), UserEvent::GitLogResultsReady{});
 }
 
 } // namespace zand::app
