@@ -135,6 +135,12 @@ std::optional<Instant> App::before_wait() {
     }
     earliest.join(terminal.resize_deadline);
     earliest.join(check_helper_deadline(*this, now));
+    // The history's "loading" text, held back for its first 300 ms.
+    if (git_log.git_log_page_deadline && due(now, *git_log.git_log_page_deadline)) {
+        git_log.git_log_page_deadline.reset();
+        needs_redraw = true;
+    }
+    earliest.join(git_log.git_log_page_deadline);
     // 9. The frame skipped while the active tab began loading.
     if (frame.load_hold.active) {
         if (load_hold_applies(now)) {

@@ -16,6 +16,7 @@ namespace zand::app {
 namespace {
 
 using git::test::GitFixture;
+using namespace std::chrono_literals;
 
 // A history made with fast-import: `count` commits reachable from main,
 // every 50th a merge of a one-commit side branch forked three commits
@@ -164,7 +165,15 @@ TEST(GitLogTab, PagesContinueOneRunningLogUntilItEnds) {
     w.app.open_git_log();
     GitLogTab& tab = w.active();
     EXPECT_EQ(tab.requested, 500u);
-    EXPECT_TRUE(w.app.git_log.git_log_page_deadline); // an empty tab: loading text after a while
+    ASSERT_TRUE(w.app.git_log.git_log_page_deadline); // an empty tab: loading text after a while
+    // The loop wakes for it, and once it has passed the list repaints.
+    const shell::Instant deadline = *w.app.git_log.git_log_page_deadline;
+    EXPECT_LE(w.app.before_wait().value_or(deadline + 1s), deadline);
+    w.app.git_log.git_log_page_deadline = shell::monotonic_now() - 1ms;
+    w.app.needs_redraw = false;
+    w.app.before_wait();
+    EXPECT_FALSE(w.app.git_log.git_log_page_deadline);
+    EXPECT_TRUE(w.app.needs_redraw);
     w.settle();
     EXPECT_EQ(tab.log.rows.size(), 500u);
     EXPECT_FALSE(tab.exhausted);
