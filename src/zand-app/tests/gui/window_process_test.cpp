@@ -156,6 +156,17 @@ class ZandWindow : public ::testing::Test {
         return std::strtoul(out.c_str(), nullptr, 10);
     }
     std::string dump(unsigned long id) { return run_command_output("xwd -silent -id " + std::to_string(id)); }
+    // The window once it has stayed the same for a while.
+    std::string settled(unsigned long id) {
+        std::string last = dump(id), now;
+        for (int i = 0; i < 100; ++i) {
+            std::this_thread::sleep_for(300ms);
+            now = dump(id);
+            if (now == last) break;
+            last = now;
+        }
+        return now;
+    }
     // The window's dump once `done` accepts it, or the last one after 30 s.
     template <class Done> std::string dump_when(unsigned long id, Done done) {
         std::string shot;
@@ -932,6 +943,12 @@ std::vector<std::pair<uint32_t, uint32_t>> ink_clusters(const std::string& xwd, 
         clean = inked ? 0 : clean + 1;
     }
     return clusters;
+}
+
+// The right end of the last label in the tab strip, right of the sidebar.
+uint32_t tab_labels_end(const std::string& xwd) {
+    auto words = ink_clusters(xwd, 306, 1170, 14, 38, xwd_pixel(xwd, 1165, 20).value_or(0) & 0xffffff, 8);
+    return words.empty() ? 0u : words.back().second;
 }
 
 // The brightest channel sum in the box.
@@ -2586,25 +2603,10 @@ TEST_F(ZandWindow, DiffTabsAsANewUserOpensThem) {
                 band += std::to_string(pixel(xwd, x, y)) + ",";
         return band;
     };
-    auto labels_end = [&](const std::string& xwd) {
-        auto words = ink_clusters(xwd, 306, 1170, 14, 38, pixel(xwd, 1165, 20), 8);
-        return words.empty() ? 0u : words.back().second;
-    };
     auto show_changes = [&] {
         keys("key ctrl+shift+p");
         keys("type --delay 30 'git: show changes'");
         keys("key Return");
-    };
-    // The window once it has stayed the same for a while.
-    auto settled = [&](unsigned long id) {
-        std::string last = dump(id), now;
-        for (int i = 0; i < 100; ++i) {
-            std::this_thread::sleep_for(300ms);
-            now = dump(id);
-            if (now == last) break;
-            last = now;
-        }
-        return now;
     };
 
     start({"proj/f.txt", "proj/g.txt"}, {{"GIT_CONFIG_NOSYSTEM", "1"}});
@@ -2628,10 +2630,10 @@ TEST_F(ZandWindow, DiffTabsAsANewUserOpensThem) {
     keys("key ctrl+Prior");
     const std::string on_f = settled(id);
     show_changes();
-    shot = dump_when(id, [&](const std::string& s) { return labels_end(s) > labels_end(on_f) + 40; });
+    shot = dump_when(id, [&](const std::string& s) { return tab_labels_end(s) > tab_labels_end(on_f) + 40; });
     const std::string with_diff = settled(id);
     keep(id, "zand-diff-tabs-opened.png");
-    EXPECT_GT(labels_end(with_diff), labels_end(on_f) + 40) << "a third tab";
+    EXPECT_GT(tab_labels_end(with_diff), tab_labels_end(on_f) + 40) << "a third tab";
 
     // Back on f.txt and asked again: the same tab shows again, none is
     // added.
@@ -2673,20 +2675,6 @@ TEST_F(ZandWindow, HistoryTabAsANewUserOpensIt) {
     ASSERT_EQ(std::system((git_env + "fast-import --quiet < " + (home / "history.fi").string()).c_str()), 0);
     run_command_output(git_env + "reset -q --hard 2>&1");
     std::ofstream(home / ".config/zand/config.json") << R"({"git":{"enabled":true}})";
-    auto labels_end = [&](const std::string& xwd) {
-        auto words = ink_clusters(xwd, 306, 1170, 14, 38, pixel(xwd, 1165, 20), 8);
-        return words.empty() ? 0u : words.back().second;
-    };
-    auto settled = [&](unsigned long id) {
-        std::string last = dump(id), now;
-        for (int i = 0; i < 100; ++i) {
-            std::this_thread::sleep_for(300ms);
-            now = dump(id);
-            if (now == last) break;
-            last = now;
-        }
-        return now;
-    };
 
     start({"proj/f1.txt"}, {{"GIT_CONFIG_NOSYSTEM", "1"}});
     unsigned long id = mapped_window("^~/proj$");
@@ -2697,18 +2685,18 @@ TEST_F(ZandWindow, HistoryTabAsANewUserOpensIt) {
     keep(id, "zand-history-start.png");
 
     keys("key ctrl+9");
-    std::string shot = dump_when(id, [&](const std::string& s) { return labels_end(s) > labels_end(one_file) + 40; });
+    std::string shot = dump_when(id, [&](const std::string& s) { return tab_labels_end(s) > tab_labels_end(one_file) + 40; });
     const std::string with_log = settled(id);
     keep(id, "zand-history-log.png");
-    EXPECT_GT(labels_end(with_log), labels_end(one_file) + 40) << "a \"Git Log\" tab";
+    EXPECT_GT(tab_labels_end(with_log), tab_labels_end(one_file) + 40) << "a \"Git Log\" tab";
     EXPECT_TRUE(differing_box(one_file, with_log, STATUS_BAR_TOP, 44).has_value()) << "the log shows";
 
     keys("key Down");
     keys("key Return");
-    shot = dump_when(id, [&](const std::string& s) { return labels_end(s) > labels_end(with_log) + 40; });
+    shot = dump_when(id, [&](const std::string& s) { return tab_labels_end(s) > tab_labels_end(with_log) + 40; });
     const std::string with_diff = settled(id);
     keep(id, "zand-history-diff.png");
-    EXPECT_GT(labels_end(with_diff), labels_end(with_log) + 40) << "the commit's file as a diff tab";
+    EXPECT_GT(tab_labels_end(with_diff), tab_labels_end(with_log) + 40) << "the commit's file as a diff tab";
     send_delete_window(id);
     EXPECT_EQ(wait(60s), 0);
 }
