@@ -469,6 +469,9 @@ TEST(GitLogOperationLabels, TheCommitMenuNamesBranchesOfTheLoadedRow) {
     // A commit the tab has not loaded shows the plain labels.
     w.tab().log.rows.clear();
     EXPECT_EQ(label(T::LogCheckout, main), "Check Out Commit…");
+    // Outside the commit menu the plain label stands.
+    w.app.context_menu.reset();
+    EXPECT_EQ(menu_item_texts(w.app, MenuAction::of(T::LogCherryPick)).label, "Cherry-Pick onto Current Branch");
     // Detached, the cherry-pick goes onto HEAD.
     w.repo.git({"checkout", "-q", "--detach"});
     w.read_status(w.repo);

@@ -462,6 +462,8 @@ MenuItemTexts log_texts(const App& app, const MenuAction& action) {
         break;
     }
     case T::LogCherryPick: {
+        // Outside the commit menu the plain label stands.
+        if (!app.context_menu || app.context_menu->kind.tag != MenuKindTag::LogCommitMenu) break;
         const git::GitBranchRef* current = current_branch(app);
         texts.label = msg("menu-log-cherry-pick-onto",
                           i18n::MessageArgs().set("branch", current ? current->name : std::string("HEAD")));
