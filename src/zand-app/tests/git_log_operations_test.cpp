@@ -471,7 +471,8 @@ TEST(GitLogOperationLabels, TheCommitMenuNamesBranchesOfTheLoadedRow) {
     EXPECT_EQ(label(T::LogCheckout, main), "Check Out Commit…");
     // Outside the commit menu the plain label stands.
     w.app.context_menu.reset();
-    EXPECT_EQ(menu_item_texts(w.app, MenuAction::of(T::LogCherryPick)).label, "Cherry-Pick onto Current Branch");
+    EXPECT_EQ(menu_item_texts(w.app, MenuAction::of(T::LogCherryPick)).label,
+              "Cherry-Pick onto Current Branch");
     // Detached, the cherry-pick goes onto HEAD.
     w.repo.git({"checkout", "-q", "--detach"});
     w.read_status(w.repo);
