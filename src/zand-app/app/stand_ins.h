@@ -35,8 +35,6 @@ struct StandIns {
     bool markdown_preview_focused = false;
     bool merge_view_active = false;
     bool shortcuts_page_shown = false;
-    // The commit ids the history tab has loaded.
-    std::vector<std::string> git_log_loaded_commits;
     // What the Git operations report they did.
     bool git_log_history_step = false;
     bool select_all_matches = false;

@@ -23,5 +23,8 @@ void App::start_git_commit_files(std::string from, std::string to) {
 void App::select_git_commit(size_t index) {
     stand_ins.record("select_git_commit", {int64_t(index)});
 }
+void App::open_first_commit_file_diff() {
+    stand_ins.record("open_first_commit_file_diff");
+}
 
 } // namespace zand::app
