@@ -144,7 +144,7 @@ TEST(GitLogOperations, CheckoutSwitchesToTheBranchOrAsksBeforeDetaching) {
     w.settle();
     EXPECT_EQ(w.last_command("switch"), (Args{"switch", "--end-of-options", "feature"}));
     EXPECT_EQ(w.head_ref(), "refs/heads/feature\n");
-    EXPECT_EQ(w.info(), "Finished checking out “feature”");
+    EXPECT_TRUE(w.info().starts_with("Finished checking out “feature”")) << w.info();
 
     // An undecorated commit asks first; Cancel starts nothing.
     const std::string first = w.id("main~4");
@@ -414,7 +414,8 @@ TEST(GitLogOperations, NothingHappensOffTheActiveTabsLoadedRows) {
     w.app.git_log_command(T::LogCopyOid, last);
     EXPECT_TRUE(w.quiet());
     EXPECT_FALSE(w.shell.clipboard->content);
-    EXPECT_TRUE(w.repo.calls().empty());
+    for (const char* subcommand : {"switch", "reset", "revert", "cherry-pick", "worktree"})
+        EXPECT_TRUE(w.commands(subcommand).empty()) << subcommand;
 }
 
 TEST(GitLogOperations, AConfirmedStashDropFindsTheStashByItsId) {

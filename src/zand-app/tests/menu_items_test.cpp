@@ -247,7 +247,9 @@ TEST_F(MenuItems, OperationTextsNameTheOperation) {
     EXPECT_EQ(menu_item_texts(app, MenuAction::of(T::GitContinue)).description,
               msg("menu-git-continue-desc"));
 
-    // Cherry-pick names the current branch, or HEAD without one.
+    // In the commit menu cherry-pick names the current branch, or HEAD
+    // without one.
+    open_menu(MenuKind::of(MenuKindTag::LogCommitMenu));
     EXPECT_EQ(label(T::LogCherryPick),
               msg("menu-log-cherry-pick-onto", i18n::MessageArgs().set("branch", "HEAD")));
     git().branches = {{"feature", "abc", std::nullopt, false, true}};

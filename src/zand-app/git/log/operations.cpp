@@ -201,12 +201,14 @@ void App::confirm_git_log_op(GitLogOperation operation) {
 void App::start_git_log_checkout_op(GitLogOperation operation) {
     using Kind = GitLogOperation::Kind;
     switch (operation.kind) {
-    case Kind::CheckoutCommit:
-        (void)start_git_operation(message("git-op-checkout-commit", commit_args(operation.commit)),
+    case Kind::CheckoutCommit: {
+        std::string label = message("git-op-checkout-commit", commit_args(operation.commit));
+        (void)start_git_operation(std::move(label),
                                   [commit = std::move(operation.commit)](OperationRequest r) mutable {
                                       git::git_checkout_detached_job(std::move(r), std::move(commit));
                                   });
         break;
+    }
     case Kind::ResetHard: {
         // Labelled now: the branch named is the current one at the answer.
         std::string label = message("git-op-reset-hard",
