@@ -777,8 +777,6 @@ struct App {
     // The first half of that for starters that run their job themselves:
     // the request of the operation now marked busy, none when refused.
     std::optional<git::OperationRequest> begin_git_operation(std::string label);
-    // A confirmed stash drop, by the stash's commit id (positions shift).
-    void start_git_stash_drop(std::string oid, std::string name);
     // Continue and abort of the operation in progress, already marked busy.
     void start_git_continue(git::OperationRequest request, git::GitOperation operation);
     void start_git_abort(git::OperationRequest request, git::GitOperation operation);
@@ -887,8 +885,9 @@ struct App {
     void open_git_log();
     void open_file_history_of_tab();
     void focus_commit_message();
-    // Git, what events bring (git/event_stand_ins.cpp; the trust answer in
-    // git/trust_question.cpp).
+    // Git, what events bring (git/trust_question.cpp, git/commit_actions.cpp,
+    // git/operations.cpp; a confirmed history operation in
+    // git/log/operations.cpp).
     void apply_trust_answer(std::filesystem::path root, uint64_t fingerprint, bool allowed);
     void rollback_checked_changes(std::vector<std::filesystem::path> paths);
     void start_git_remote_op(GitRemoteOp operation);
@@ -942,6 +941,8 @@ struct App {
     // when there is none.
     bool step_commit_file_diff(bool forward);
     // -- operations on a commit (git/log/operations.cpp) --
+    // A detached checkout or a hard reset asks first, where the window can
+    // show a dialog; a stash drop (already asked about) starts at once.
     void confirm_git_log_op(GitLogOperation operation);
 
     // Terminal panel (terminal/executor_stand_ins.cpp,

@@ -141,16 +141,6 @@ struct StandIns {
     // What the menus read of Git that later subsystems own (the rest is
     // the window's real state, git/git_menu_view.h).
     struct GitMenuState {
-        // The history author list.
-        std::vector<std::string> authors;
-        // The active tab is a history tab with these filters.
-        struct HistoryTab {
-            std::optional<std::string> branch_filter;
-            std::optional<std::string> author_filter;
-        };
-        std::optional<HistoryTab> history_tab;
-        // The local branches decorating each loaded commit, by commit id.
-        std::vector<std::pair<std::string, std::vector<std::string>>> commit_local_branches;
         // An open Git form and its chosen base branch (none: the current one).
         struct Form {
             std::optional<std::string> base_branch;

@@ -9,6 +9,7 @@
 
 #include "zand-app/app/command_line.h"
 #include "zand-editor/files/text_encoding.h"
+#include "zand-git/stash.h"
 #include "zand-platform/channel.h"
 #include "zand-pty/wire_types.h"
 #include "zand-shell/shell.h"
@@ -20,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -70,13 +72,21 @@ struct TreeCopyResult {
     std::vector<std::string> failures;
 };
 
-// A history operation the user confirmed, with its references.
+// An operation that waits for the user's answer before it starts: a
+// detached checkout or a hard reset of a commit, or a stash drop.
 struct GitLogOperation {
-    enum class Kind : uint8_t { DropStash, CheckoutDetached, ResetHard };
-    Kind kind = Kind::DropStash;
-    // The stash's reference and name, or the commit's id and summary.
-    std::string reference;
-    std::string name;
+    enum class Kind : uint8_t { CheckoutCommit, ResetHard, DropStash };
+    Kind kind = Kind::CheckoutCommit;
+    // CheckoutCommit and ResetHard: the full commit id.
+    std::string commit;
+    // DropStash: the stash as the last status listed it.
+    git::GitStash stash;
+
+    static GitLogOperation checkout_commit(std::string commit) {
+        return {Kind::CheckoutCommit, std::move(commit), {}};
+    }
+    static GitLogOperation reset_hard(std::string commit) { return {Kind::ResetHard, std::move(commit), {}}; }
+    static GitLogOperation drop_stash(git::GitStash stash) { return {Kind::DropStash, {}, std::move(stash)}; }
 };
 
 struct UserEvent final : shell::UserPayload {

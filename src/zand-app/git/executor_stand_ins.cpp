@@ -12,9 +12,6 @@ bool App::git_log_history_step(bool forward) {
 void App::focus_history_filter() {
     stand_ins.record("focus_history_filter");
 }
-void App::git_log_command(MenuActionTag action, std::string_view commit) {
-    stand_ins.record("git_log_command", std::to_string(int(action)) + "," + std::string(commit));
-}
 void App::commit_details_file_action(MenuActionTag action, const std::optional<std::filesystem::path>& file) {
     stand_ins.record("commit_details_file_action",
                      std::to_string(int(action)) + "," + (file ? file->string() : ""));

@@ -3,6 +3,7 @@
 #include "zand-app/git/git_menu_view.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/log/operations.h"
 
 #include <algorithm>
 #include <system_error>
@@ -26,9 +27,8 @@ GitMenuView App::git_state() const {
         .changes_collapsed = panel.group_collapsed[size_t(ChangeGroup::Changes)],
         .some_folder_collapsed = !panel.collapsed_folders[0].empty() || !panel.collapsed_folders[1].empty(),
         .selected_rows = std::max(panel.multi_selection.size(), size_t(panel.selected ? 1 : 0)),
-        .authors = later.authors,
-        .history_tab = later.history_tab,
-        .commit_local_branches = later.commit_local_branches,
+        .authors = git_log.git_log_author_choices,
+        .history_tab = active_git_log_tab(),
         .form = later.form,
     };
 }
@@ -46,6 +46,15 @@ bool GitMenuView::selection_can_open() const {
         std::error_code error;
         return std::filesystem::is_regular_file(path, error);
     });
+}
+
+std::optional<std::string> GitMenuView::commit_local_branch(std::string_view commit) const {
+    if (!history_tab) return std::nullopt;
+    std::optional<size_t> row = find_log_row_by_oid(history_tab->log.rows, commit);
+    if (!row) return std::nullopt;
+    const std::string* branch = local_branch_decoration(history_tab->log.rows[*row]);
+    if (!branch) return std::nullopt;
+    return *branch;
 }
 
 } // namespace zand::app

@@ -4,12 +4,15 @@
 // each `App::git_state()` call and read at once.
 
 #include "zand-app/app/stand_ins.h"
+#include "zand-app/git/log/git_log_tab.h"
 #include "zand-git/stash.h"
 #include "zand-git/status.h"
 
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace zand::app {
@@ -36,10 +39,11 @@ struct GitMenuView {
     bool some_folder_collapsed = false;
     // The change-list rows selected.
     size_t selected_rows = 0;
-    // What later subsystems still answer (`stand_ins.git_state`).
+    // The history author menu's names.
     const std::vector<std::string>& authors;
-    const std::optional<StandIns::GitMenuState::HistoryTab>& history_tab;
-    const std::vector<std::pair<std::string, std::vector<std::string>>>& commit_local_branches;
+    // The active tab's history (its filters and loaded rows), else none.
+    const GitLogTab* history_tab = nullptr;
+    // What later subsystems still answer (`stand_ins.git_state`).
     const std::optional<StandIns::GitMenuState::Form>& form;
 
     // Asked only by the menus that show them: each may look at every
@@ -48,6 +52,10 @@ struct GitMenuView {
     bool some_change_checked() const;
     // Some selected row's file can be opened.
     bool selection_can_open() const;
+    // The first local branch (the current one included) decorating the
+    // active history's loaded row of `commit`; none when the row is not
+    // loaded or carries none.
+    std::optional<std::string> commit_local_branch(std::string_view commit) const;
 };
 
 } // namespace zand::app

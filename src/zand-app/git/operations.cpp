@@ -288,19 +288,11 @@ void App::start_stash_op(StashOpCode operation, git::GitStash stash) {
         question.detail = message("git-stash-drop-confirm-detail");
         question.buttons = {{message("git-stash-drop-confirm-button"), DIALOG_KEY_ENTER, true},
                             {message("common-cancel"), DIALOG_KEY_ESCAPE}};
-        question.on_answer = git_log_op_answer(
-            GitLogOperation{GitLogOperation::Kind::DropStash, std::move(stash.oid), std::move(stash.name)});
+        question.on_answer = git_log_op_answer(GitLogOperation::drop_stash(std::move(stash)));
         (void)open_dialog(std::move(question));
         break;
     }
     }
-}
-
-void App::start_git_stash_drop(std::string oid, std::string name) {
-    (void)start_git_operation(message_named("git-op-stash-drop", name),
-                              [oid = std::move(oid)](OperationRequest r) mutable {
-                                  git::git_stash_drop_job(std::move(r), std::move(oid));
-                              });
 }
 
 void App::open_worktree_at(size_t index, bool new_window) {

@@ -45,8 +45,8 @@ std::string describe(const std::optional<UserEvent>& event) {
             else if constexpr (std::is_same_v<T, E::TerminalInput>)
                 return "terminal input " + n(e.terminal) + " " + e.text;
             else if constexpr (std::is_same_v<T, E::GitLogOp>)
-                return "log op " + n(int(e.operation.kind)) + " " + e.operation.reference + " " +
-                       e.operation.name;
+                return "log op " + n(int(e.operation.kind)) + " " + e.operation.commit + " " +
+                       e.operation.stash.name + " " + e.operation.stash.oid;
             else if constexpr (std::is_same_v<T, E::AbortOperationConfirmed>)
                 return "abort";
             else if constexpr (std::is_same_v<T, E::RollbackConfirmed>)
@@ -176,10 +176,10 @@ TEST(DialogAnswers, EachQuestionGivesItsEventOrNone) {
          confirm_only("reopen 7 UTF-16 LE", "reopen 7 UTF-16 LE")},
         {"terminal paste", terminal_paste_answer("ls\npwd\n", 3),
          confirm_only("terminal input 3 ls\npwd\n", "terminal input 3 ls\npwd\n")},
-        {"reset hard", git_log_op_answer({GitLogOperation::Kind::ResetHard, "abc123", "fix"}),
-         confirm_only("log op 2 abc123 fix", "log op 2 abc123 fix")},
-        {"drop stash", git_log_op_answer({GitLogOperation::Kind::DropStash, "stash@{1}", "wip"}),
-         confirm_only("log op 0 stash@{1} wip", "log op 0 stash@{1} wip")},
+        {"reset hard", git_log_op_answer(GitLogOperation::reset_hard("abc123")),
+         confirm_only("log op 1 abc123  ", "log op 1 abc123  ")},
+        {"drop stash", git_log_op_answer(GitLogOperation::drop_stash({"stash@{1}", "5e7", "On main: wip"})),
+         confirm_only("log op 2  stash@{1} 5e7", "log op 2  stash@{1} 5e7")},
         {"abort", abort_operation_answer(), confirm_only("abort", "abort")},
         {"rollback", rollback_answer({"/r/a", "/r/b"}),
          confirm_only("rollback /r/a,/r/b", "rollback /r/a,/r/b")},

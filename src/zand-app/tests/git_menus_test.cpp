@@ -363,7 +363,7 @@ TEST(GitMenuEntries, CommitPanelChangeListAndHistoryMenus) {
     EXPECT_EQ(shape(git_menu_entries(app, details)).substr(0, 14), "69 !70 74 | !1");
 
     EXPECT_EQ(menu(of(MenuKindTag::LogAuthorFilterMenu)), "77@0");
-    app.stand_ins.git_state.authors = {"Ann", "Bo"};
+    app.git_log.git_log_author_choices = {"Ann", "Bo"};
     EXPECT_EQ(menu(of(MenuKindTag::LogAuthorFilterMenu)), "77@0 | 77@1 77@2");
     EXPECT_EQ(menu(of(MenuKindTag::LogBranchFilterMenu)), "75@0");
     EXPECT_TRUE(git_menu_entries(app, of(MenuKindTag::TreeMenu)).empty());

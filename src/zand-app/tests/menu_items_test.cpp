@@ -48,6 +48,11 @@ class MenuItems : public ::testing::Test {
     }
     void open_menu(MenuKind kind) { app.context_menu = OpenMenu{std::move(kind), {}, {}, {}, {}}; }
     GitState& git() { return app.git; }
+    // An empty history tab, made active.
+    GitLogTab& history_tab() {
+        app.documents.open_named("Git Log", new_git_log_tab);
+        return *app.active_git_log_tab();
+    }
 
     App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
     std::vector<MenuItem> built;
@@ -242,7 +247,9 @@ TEST_F(MenuItems, OperationTextsNameTheOperation) {
     EXPECT_EQ(menu_item_texts(app, MenuAction::of(T::GitContinue)).description,
               msg("menu-git-continue-desc"));
 
-    // Cherry-pick names the current branch, or HEAD without one.
+    // In the commit menu cherry-pick names the current branch, or HEAD
+    // without one.
+    open_menu(MenuKind::of(MenuKindTag::LogCommitMenu));
     EXPECT_EQ(label(T::LogCherryPick),
               msg("menu-log-cherry-pick-onto", i18n::MessageArgs().set("branch", "HEAD")));
     git().branches = {{"feature", "abc", std::nullopt, false, true}};
@@ -311,9 +318,9 @@ TEST_F(MenuItems, FilterChecksOnlyOnAHistoryTab) {
         return out;
     };
     EXPECT_EQ(checked(), "...");
-    app.stand_ins.git_state.history_tab = StandIns::GitMenuState::HistoryTab{};
+    GitLogTab& tab = history_tab();
     EXPECT_EQ(checked(), "x..");
-    app.stand_ins.git_state.history_tab->branch_filter = "dev";
+    tab.filter.branch = "dev";
     EXPECT_EQ(checked(), "..x");
     EXPECT_EQ(std::get<MenuItem::Action>(build(entries)[2].kind).label, "dev");
 }
@@ -402,7 +409,7 @@ TEST_F(MenuItems, HostileNamesAreKeptAsData) {
     std::string name(5000, 'x');
     name += "\x01\xff\xfe";
     git().branches = {{name, "a", std::nullopt, false, true}};
-    app.stand_ins.git_state.history_tab = StandIns::GitMenuState::HistoryTab{};
+    history_tab();
     EXPECT_FALSE(menu_item_texts(app, MenuAction::with_index(T::LogBranchFilter, 1)).label.empty());
     // Out of range indexes give empty texts, never a crash.
     EXPECT_EQ(menu_item_texts(app, MenuAction::with_index(T::LogBranchFilter, 9)).label, "");

@@ -74,12 +74,8 @@ TEST(UserEvents, EachWindowEventCallsItsHandlerOnceWithThePayloadMoved) {
         // RollbackConfirmed: commit_actions_test.cpp sees the files rolled
         // back; AbortOperationConfirmed: git_operations_test.cpp sees the
         // abort run; RemoveWorktree: git_worktrees_test.cpp sees the folder
-        // trashed and git's record removed.
-        {"start_git_log_checkout_op 1 abc fix",
-         [] {
-             return E::GitLogOp{{GitLogOperation::Kind::CheckoutDetached, "abc", "fix"}};
-         },
-         [](auto& b) { return as<E::GitLogOp>(b).operation.reference.empty(); }},
+        // trashed and git's record removed; GitLogOp: git_log_operations_test.cpp
+        // sees the confirmed checkout, reset or stash drop run.
     };
     for (DispatchRow& row : rows) {
         SCOPED_TRACE(row.call);

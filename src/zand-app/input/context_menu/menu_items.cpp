@@ -163,22 +163,11 @@ const std::string* formatter_row_tool(const App& app, const FormatterRow& row) {
     return it == map.end() || it->second.empty() ? nullptr : &it->second;
 }
 
-// The commit the history menu is open on, and the first local branch that
-// decorates it.
+// The first local branch that decorates the commit the history menu is
+// open on, as the active history tab has loaded it.
 std::optional<std::string> log_menu_branch(const App& app) {
     if (!app.context_menu || app.context_menu->kind.tag != MenuKindTag::LogCommitMenu) return std::nullopt;
-    const std::string& commit = app.context_menu->kind.text;
-    for (const auto& [id, branches] : app.git_state().commit_local_branches)
-        if (id == commit && !branches.empty()) return branches.front();
-    return std::nullopt;
-}
-
-bool branch_in_some_worktree(const App& app, std::string_view branch) {
-    const auto& worktrees = app.git_state().worktrees;
-    if (!worktrees) return false;
-    return std::ranges::any_of(*worktrees, [&](const git::GitWorktree& w) {
-        return w.head.kind == git::GitHead::Kind::Branch && w.head.name == branch;
-    });
+    return app.git_state().commit_local_branch(app.context_menu->kind.text);
 }
 
 bool ui_language_is(const App& app, uint64_t choice) {
@@ -221,14 +210,14 @@ bool menu_item_checked(const App& app, const MenuAction& action) {
         return app.terminal.maximized;
     case T::LogBranchFilter: {
         if (!git.history_tab) return false;
-        const auto& filter = git.history_tab->branch_filter;
+        const auto& filter = git.history_tab->filter.branch;
         if (action.index == 0) return !filter;
         const git::GitBranchRef* branch = branch_at(app, action.index - 1);
         return filter && branch && *filter == branch->name;
     }
     case T::LogAuthorFilter: {
         if (!git.history_tab) return false;
-        const auto& filter = git.history_tab->author_filter;
+        const auto& filter = git.history_tab->filter.author;
         if (action.index == 0) return !filter;
         const std::string* author = author_at(app, action.index - 1);
         return filter && author && *filter == *author;
@@ -461,14 +450,20 @@ MenuItemTexts log_texts(const App& app, const MenuAction& action) {
         if (branch) texts.label = msg("menu-log-checkout-branch", i18n::MessageArgs().set("branch", *branch));
         break;
     case T::LogNewWorktree: {
-        if (branch && branch_in_some_worktree(app, *branch))
-            texts.label = msg("menu-log-new-worktree-branch", i18n::MessageArgs().set("branch", *branch));
+        // The branch goes into the new worktree only when it can be checked
+        // out there; otherwise the commit does, detached, named by its short id.
+        std::optional<git::GitBranchRef> plan;
+        if (branch) plan = app.local_branch_for_new_worktree(*branch);
+        if (plan)
+            texts.label = msg("menu-log-new-worktree-branch", i18n::MessageArgs().set("branch", plan->name));
         std::string commit = app.context_menu ? app.context_menu->kind.text.substr(0, 7) : std::string();
         texts.description = non_empty(
-            worktree_menu_entries(app, branch ? std::string_view(*branch) : std::string_view(commit)));
+            worktree_menu_entries(app, plan ? std::string_view(plan->name) : std::string_view(commit)));
         break;
     }
     case T::LogCherryPick: {
+        // Outside the commit menu the plain label stands.
+        if (!app.context_menu || app.context_menu->kind.tag != MenuKindTag::LogCommitMenu) break;
         const git::GitBranchRef* current = current_branch(app);
         texts.label = msg("menu-log-cherry-pick-onto",
                           i18n::MessageArgs().set("branch", current ? current->name : std::string("HEAD")));
