@@ -5,26 +5,8 @@
 
 namespace zand::app {
 
-bool App::git_log_history_step(bool forward) {
-    stand_ins.record("git_log_history_step", {forward});
-    return stand_ins.git_log_history_step;
-}
-void App::focus_history_filter() {
-    stand_ins.record("focus_history_filter");
-}
 void App::git_log_command(MenuActionTag action, std::string_view commit) {
     stand_ins.record("git_log_command", std::to_string(int(action)) + "," + std::string(commit));
-}
-void App::commit_details_file_action(MenuActionTag action, const std::optional<std::filesystem::path>& file) {
-    stand_ins.record("commit_details_file_action",
-                     std::to_string(int(action)) + "," + (file ? file->string() : ""));
-}
-void App::start_git_commit_files(std::string from, std::string to) {
-    stand_ins.record("start_git_commit_files", from + " " + to);
-}
-
-void App::select_git_commit(size_t index) {
-    stand_ins.record("select_git_commit", {int64_t(index)});
 }
 
 } // namespace zand::app
