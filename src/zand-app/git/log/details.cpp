@@ -7,6 +7,7 @@
 #include "zand-platform/utf8.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <span>
 

@@ -82,7 +82,7 @@ void App::select_git_commit(size_t index) {
     if (doc->scroll_y > float(index))
         doc->scroll_y = float(index);
     else if (doc->scroll_y + float(visible) < float(index + 1))
-        doc->scroll_y = float(index + 1 - visible);
+        doc->scroll_y = std::max(float(index + 1) - float(visible), 0.0f);
     clamp_active_editor_scroll();
     needs_redraw = true;
 }
