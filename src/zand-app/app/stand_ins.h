@@ -35,8 +35,6 @@ struct StandIns {
     bool markdown_preview_focused = false;
     bool merge_view_active = false;
     bool shortcuts_page_shown = false;
-    // The commit ids the history tab has loaded.
-    std::vector<std::string> git_log_loaded_commits;
     bool select_all_matches = false;
     bool diff_view_shown = false;
     bool markdown_caret_in_table = false;

@@ -3,6 +3,7 @@
 // to the operations of other views out.
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/log/git_log_tab.h"
 #include "zand-app/tests/table_preview_fixture.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-platform/testing/temp_dir.h"
@@ -303,7 +304,7 @@ TEST(CommandExecutor, FindTreeAndViewCommands) {
         {"Find in a history log",
          102,
          Focus::Editor,
-         [](Window& w) { w.app.stand_ins.history_log_tab = true; },
+         [](Window& w) { w.app.documents.open_named("Git Log", new_git_log_tab); },
          true,
          {"focus_history_filter"}},
         {"Match Case with the find bar closed", 109, Focus::Editor, {}, false},
@@ -341,7 +342,7 @@ TEST(CommandExecutor, FindBarCommandsReachTheBar) {
     {
         Window w;
         w.open("a = a\n");
-        w.app.stand_ins.history_log_tab = true;
+        w.app.documents.open_named("Git Log", new_git_log_tab);
         EXPECT_TRUE(w.app.run_command(102));
         EXPECT_FALSE(w.app.find_bar_visible);
     }
@@ -375,7 +376,8 @@ TEST(CommandExecutor, ModulesSwitchedOffDeclineTheirCommands) {
         EXPECT_TRUE(w.app.stand_ins.calls.empty()) << int(command);
     }
     const CommandCase cases[] = {
-        {"Git: Show Log", 138, Focus::Editor, git_on, true, {"open_git_log"}},
+        // Outside a repository it says so (git_log_tab_test.cpp opens one).
+        {"Git: Show Log", 138, Focus::Editor, git_on, true, {}, {}, "The current folder isn’t a Git repository"},
         {"Git: New Worktree",
          140,
          Focus::Editor,

@@ -235,26 +235,26 @@ TEST(PointerDrags, LogDividerAndPreviewSplitFollowThePointerWithinTheirLimits) {
         PointerDrag drag;
         float x, value;
     };
-    // The log gives its details 200 … 400 px; source and preview share 1200.
+    // The log's details keep 300 px and leave the list 360 of 1000; source
+    // and preview share 1200.
     const Case cases[] = {
         {{K::LogDivider, 0, 0, 0, 0, 500, 300}, 450, 350},
-        {{K::LogDivider, 0, 0, 0, 0, 500, 300}, 300, 400},
-        {{K::LogDivider, 0, 0, 0, 0, 500, 300}, 700, 200},
+        {{K::LogDivider, 0, 0, 0, 0, 500, 300}, 300, 500},
+        {{K::LogDivider, 0, 0, 0, 0, 500, 300}, 700, 300},
+        {{K::LogDivider, 0, 0, 0, 0, 500, 300}, 0, 640},
         {{K::PreviewSplit, 0, 0, 0, 0, 600, 600}, 300, 0.25f},
         {{K::PreviewSplit, 0, 0, 0, 0, 600, 600}, -5000, 0},
         {{K::PreviewSplit, 0, 0, 0, 0, 600, 600}, 5000, 1},
     };
     for (const Case& c : cases) {
         Window w;
-        w.app.stand_ins.git_log_details_min = 200;
-        w.app.stand_ins.git_log_details_max = 400;
-        w.app.layout.editor_area.width = 600;
+        w.app.layout.editor_area.width = c.drag.kind == K::LogDivider ? 1000 : 600;
         w.app.layout.split_preview.width = 599;
         w.app.input_state.pointer_drag = c.drag;
         w.move(c.x, 300);
         SCOPED_TRACE(c.x);
         if (c.drag.kind == K::LogDivider)
-            EXPECT_EQ(w.app.stand_ins.git_log_divider, c.value);
+            EXPECT_EQ(w.app.git_log.git_log_details_width, c.value);
         else
             EXPECT_EQ(w.app.split_ratio, c.value);
     }

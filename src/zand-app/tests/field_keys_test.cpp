@@ -3,6 +3,7 @@
 // reactions out.
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/log/git_log_tab.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-shell/fake_shell.h"
 
@@ -205,7 +206,7 @@ TEST(FieldReactions, EachFocusRunsItsOwnersReaction) {
         {Focus::TerminalFind, {}},
         {Focus::SettingsField, {"preview_font_field"}},
         {Focus::ShortcutsSearch, {}},
-        {Focus::HistoryFilter, {"filter_git_log_from_field"}},
+        {Focus::HistoryFilter, {}},
         {Focus::Prompt, {}},
         {Focus::TerminalTabRename, {}},
         {Focus::GitPanelField, {}},
@@ -225,6 +226,13 @@ TEST(FieldReactions, EachFocusRunsItsOwnersReaction) {
         EXPECT_EQ(f.app.search_restart.search_deadline.has_value(), !c.searches);
         EXPECT_EQ(f.app.search_panel.results->query.has_value(), c.searches);
     }
+    // The history filter field filters the active history tab.
+    Field f;
+    f.app.documents.open_named("Git Log", new_git_log_tab);
+    f.app.git_fields.history_filter.text = "fix";
+    f.app.focus = Focus::HistoryFilter;
+    f.app.field_changed();
+    EXPECT_EQ(f.app.active_git_log_tab()->filter.query, "fix");
 }
 
 TEST(FieldReactions, TheSearchRestartsWhenItsDeadlinePasses) {

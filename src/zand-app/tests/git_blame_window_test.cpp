@@ -427,20 +427,24 @@ TEST(GitBlameWindow, APressOpensTheHistoryAtTheLinesCommit) {
     EXPECT_EQ(log.name, "Git Log");
     EXPECT_TRUE(log.log_tab);
     EXPECT_EQ(w.app.focus, Focus::Editor);
-    const std::string log_id = std::to_string(log.id);
-    EXPECT_EQ(std::ranges::count(w.app.stand_ins.calls, "show_whole_git_log " + log_id + " " + w.oid), 1);
-    EXPECT_TRUE(w.app.stand_ins.called("start_git_log_page", {int64_t(log.id)}));
+    // The whole history loads, to select the line's commit.
+    GitLogTab& tab = *git_log_tab(w.app.documents.documents[1]);
+    EXPECT_EQ(tab.filter, git::GitLogFilter{});
+    ASSERT_TRUE(tab.details);
+    EXPECT_EQ(tab.details->oid, w.oid);
+    EXPECT_TRUE(tab.loading);
 
     // The tab exists and holds the commit: it is selected there.
     w.app.stand_ins.calls.clear();
-    w.app.stand_ins.git_log_loaded_commits = {std::string(40, 'b'), w.oid};
+    tab.log.rows = {git::GitLogCommit{.oid = std::string(40, 'b')}, git::GitLogCommit{.oid = w.oid}};
+    const uint64_t generation = tab.generation;
     w.app.documents.active = 0;
     w.app.relayout();
     w.press(x, w.row_y(0));
     EXPECT_EQ(w.app.documents.documents.size(), 2u);
     EXPECT_EQ(w.app.documents.active, 1u);
     EXPECT_TRUE(w.app.stand_ins.called("select_git_commit", {1}));
-    EXPECT_FALSE(w.app.stand_ins.called("start_git_log_page", {int64_t(log.id)}));
+    EXPECT_EQ(tab.generation, generation) << "nothing reloads";
 }
 
 } // namespace

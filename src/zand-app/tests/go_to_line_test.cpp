@@ -2,6 +2,7 @@
 // with its scroll, and the places popup's count label.
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/log/git_log_tab.h"
 #include "zand-app/editor/go_to_line.h"
 #include "zand-app/tests/editor_pane_fixture.h"
 #include "zand-i18n/ui_language.h"
@@ -139,7 +140,7 @@ TEST(GoToLine, TabsWithoutTheirTextOpenNoPrompt) {
     } cases[] = {
         {"a placeholder", [](App&, editor::Document& d) { d.unsupported = editor::UnsupportedFile{}; }},
         {"a diff view", [](App& a, editor::Document&) { a.stand_ins.diff_view_shown = true; }},
-        {"a history log", [](App& a, editor::Document&) { a.stand_ins.history_log_tab = true; }},
+        {"a history log", [](App&, editor::Document& d) { d.log_tab = std::make_unique<GitLogTab>(); }},
         {"a rendered Markdown view", [](App&, editor::Document& d) { d.markdown_preview_only = true; }},
     };
     for (const Case& c : cases) {

@@ -236,6 +236,8 @@ TEST(Gutter, AgeBarsShadeByAge) {
 TEST(Gutter, BlameTextOncePerRunWithTheAuthorCutBeforeTheTime) {
     BlameWindow w;
     w.blame.commits = {{"a", "Ann", "", 1000}, {"b", std::string(60, 'W'), "", 1000}};
+    // Half a minute after both commits: the time reads "Just now".
+    w.view.now = 1030;
     w.blame.lines = {0, 0, 0, 0, 0, 1, 0};
     w.view.blame_oldest = w.view.blame_newest = 1000;
     std::vector<uint64_t> with_text;

@@ -3,6 +3,7 @@
 // and the editor area's keys through the views that may take them first.
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/log/git_log_tab.h"
 #include "zand-app/input/keyboard_navigation.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-platform/testing/temp_folder.h"
@@ -344,6 +345,8 @@ TEST(EditorAreaKeys, ViewsOfTheTabTakeKeysBeforeTheText) {
         const char* table = nullptr;
         // A change popup is open on the tab; the key must close it.
         bool popup = false;
+        // The tab is a history tab.
+        bool log = false;
     };
     using enum NamedKey;
     auto none = [](StandIns&) {};
@@ -359,20 +362,16 @@ TEST(EditorAreaKeys, ViewsOfTheTabTakeKeysBeforeTheText) {
          "",
          true},
         {"no table preview, no call", none, ArrowLeft, 0, {}, 2},
-        {"a table preview comes before the history log",
-         [](StandIns& s) { s.history_log_shown = true; },
-         ArrowLeft,
-         0,
-         {},
-         3,
-         "1,2\n"},
+        {"a table preview comes before the history log", none, ArrowLeft, 0, {}, 3, "1,2\n", false, true},
         {"the history log has a key the table preview declines",
-         [](StandIns& s) { s.history_log_shown = true; },
+         none,
          ArrowLeft,
          0,
          {"history_log_key " + std::to_string(int(ArrowLeft))},
          3,
-         ""},
+         "",
+         false,
+         true},
         {"a diff view",
          [](StandIns& s) { s.diff_view_shown = true; },
          ArrowLeft,
@@ -461,6 +460,7 @@ TEST(EditorAreaKeys, ViewsOfTheTabTakeKeysBeforeTheText) {
                 preview::parse_delimited_table(c.table, doc.path))};
         }
         c.shown(n.app.stand_ins);
+        if (c.log) doc.log_tab = std::make_unique<GitLogTab>();
         if (c.popup) n.app.change_markers.popup = git::ChangePopup{0, 1, doc.id, 0};
         n.app.focus = Focus::Editor;
         n.editor_key(c.key, c.mods);

@@ -4,6 +4,7 @@
 // word-wrap notice.
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/log/git_log_tab.h"
 #include "zand-app/tests/editor_pane_fixture.h"
 #include "zand-editor/testing/large_text_fixture.h"
 #include "zand-platform/testing/temp_dir.h"
@@ -124,7 +125,7 @@ TEST(LocationHistory, ASwitchedTabIsAStopButComparisonsPreviewsAndLogsAreNot) {
     const std::function<void(W&)> hidden_text[] = {
         [](W& w) { w.app.active_document()->markdown_preview_only = true; },
         [](W& w) { w.app.stand_ins.diff_view_shown = true; },
-        [](W& w) { w.app.stand_ins.history_log_tab = true; },
+        [](W& w) { w.app.active_document()->log_tab = std::make_unique<GitLogTab>(); },
         [](W& w) { w.app.active_document()->pending = true; },
     };
     for (const auto& hide : hidden_text) {

@@ -3,6 +3,7 @@
 // runners with their refusals, and the predicates the menus share.
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/log/git_log_tab.h"
 #include "zand-app/input/context_menu/menu_builders.h"
 #include "zand-app/tests/terminal_fixture.h"
 #include "zand-app/tests/window_fixture.h"
@@ -161,13 +162,15 @@ TEST(MenuRun, KeptListIndexesOutsideTheListGiveNothingOrNone) {
     w.app.run_menu_action(checkout);
     EXPECT_EQ(w.app.notices.info.text, i18n::format_message_current("git-op-busy"));
 
-    const std::vector<std::pair<uint64_t, std::string>> filters{{2, "topic"}, {0, ""}, {7, ""}};
+    w.app.documents.open_named("Git Log", new_git_log_tab);
+    const std::vector<std::pair<uint64_t, std::optional<std::string>>> filters{
+        {2, "topic"}, {0, std::nullopt}, {7, std::nullopt}};
     for (const auto& [n, filter] : filters) {
-        w.app.stand_ins.calls.clear();
+        w.app.active_git_log_tab()->filter.branch = "stale";
         MenuAction pick = MenuAction::with_index(Tag::LogBranchFilter, n);
         w.open_menu(MenuKind::of(MenuKindTag::LogBranchFilterMenu), {MenuEntry::item(pick)}, kept);
         w.app.run_menu_action(pick);
-        EXPECT_TRUE(w.called("set_git_log_branch_filter " + filter)) << n;
+        EXPECT_EQ(w.app.active_git_log_tab()->filter.branch, filter) << n;
     }
 }
 
@@ -256,8 +259,9 @@ TEST(MenuRunTabs, PathActionsNeedAPathAndAnOpenTab) {
     EXPECT_TRUE(w.app.sidebar_visible);
     ASSERT_TRUE(w.app.file_tree->cursor);
     EXPECT_EQ(fs::path(w.app.file_tree->rows[*w.app.file_tree->cursor].path()), root / "p" / "f.txt");
+    // The file's history is asked for: outside a repository it says so.
     w.app.run_tab_item_action(MenuAction::of(Tag::GitFileHistory), file);
-    EXPECT_TRUE(w.called("open_file_history " + (root / "p" / "f.txt").string()));
+    EXPECT_EQ(w.app.notices.info.text, i18n::format_message_current("git-not-a-repository"));
 }
 
 // ---- The file tree.
@@ -266,10 +270,11 @@ TEST(MenuRunTree, TheEmptyAreaStandsForTheFolderExceptForHistory) {
     Tree w;
     w.run(Tag::CopyPath, std::nullopt);
     EXPECT_EQ(w.clipboard(), w.app.file_tree->root);
+    // Outside a repository the file's history says so; the folder has none.
     w.run(Tag::GitFileHistory, std::nullopt);
-    EXPECT_FALSE(w.called_any("open_file_history"));
+    EXPECT_FALSE(w.app.notices.info.text);
     w.run(Tag::GitFileHistory, "a.txt");
-    EXPECT_TRUE(w.called("open_file_history " + w.path("a.txt")));
+    EXPECT_EQ(w.app.notices.info.text, i18n::format_message_current("git-not-a-repository"));
 }
 
 TEST(MenuRunTree, MultiSelectionRules) {

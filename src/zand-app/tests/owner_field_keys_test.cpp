@@ -3,6 +3,7 @@
 // field's text, caret and focus and the views' calls out.
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/log/git_log_tab.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-shell/fake_shell.h"
@@ -203,15 +204,17 @@ TEST(CommitMessageKeys, EscapeLeavesForTheEditorOnlyWithATab) {
 
 TEST(HistoryFilterKeys, EscapeClearsUndoablyThenReturnsToTheList) {
     Keys k;
+    k.app.documents.open_named("Git Log", new_git_log_tab);
+    const git::GitLogFilter& filter = k.app.active_git_log_tab()->filter;
     TextField& field = k.app.git_fields.history_filter;
     k.app.focus = Focus::HistoryFilter;
     send_input(k.app, text("fix"));
     ASSERT_EQ(field.text, "fix");
-    k.calls().clear();
+    EXPECT_EQ(filter.query, "fix");
     k.press(NamedKey::Escape);
     EXPECT_EQ(field.text, "");
     EXPECT_EQ(k.app.focus, Focus::HistoryFilter);
-    EXPECT_EQ(k.calls(), std::vector<std::string>{"filter_git_log_from_field"}) << "shown unfiltered";
+    EXPECT_EQ(filter.query, "") << "shown unfiltered";
     send_input(k.app, chr('z', C));
     EXPECT_EQ(field.text, "fix") << "one undo brings it back";
     k.press(NamedKey::Escape);

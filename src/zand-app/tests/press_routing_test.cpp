@@ -439,7 +439,8 @@ TEST(PressRouting, PressesStartTheirDrags) {
         {hit(RegionKind::SidebarSplitter), PointerDrag::Kind::SidebarResize, 500, 260},
         {hit(RegionKind::PreviewSplitter), PointerDrag::Kind::PreviewSplit, 500, 640},
         {WindowRegion{RegionKind::GitLogItem, 0, 0, 0, PointerTarget::git_log({GIT_LOG_DIVIDER, 0, 0})},
-         PointerDrag::Kind::LogDivider, 500, 420},
+         // A 640 px editor keeps half for the list: the dragged 420 starts at 320.
+         PointerDrag::Kind::LogDivider, 500, 320},
         // Docked at the bottom: the drag follows y and holds the height.
         {hit(RegionKind::TerminalResize), PointerDrag::Kind::TerminalResize, 300, 250},
         {WindowRegion{RegionKind::Scrollbar, uint64_t(ScrollbarId::TreeHorizontal), 0, 7.5f, {}},
@@ -450,7 +451,7 @@ TEST(PressRouting, PressesStartTheirDrags) {
         w.app.sidebar_width = 260;
         w.app.layout.editor_area = {300, 46, 640, 700};
         w.app.layout.terminal_panel = {300, 550, 640, 250};
-        w.app.stand_ins.git_log_details_width = 420;
+        w.app.git_log.git_log_details_width = 420;
         give_terminal_tabs(w.app, 1);
         w.app.terminal.maximized = true;
         w.press_on(c.region);
@@ -570,11 +571,11 @@ TEST(PressRouting, WindowButtonsAndResizeEdgesGoToTheWindowSystem) {
 TEST(PressRouting, DoublePressesOnTheHistoryAndTheTerminalStrip) {
     PressWindow w;
     WindowRegion divider{RegionKind::GitLogItem, 0, 0, 0, PointerTarget::git_log({GIT_LOG_DIVIDER, 0, 0})};
-    w.app.stand_ins.git_log_divider = 300;
+    w.app.git_log.git_log_details_width = 300;
     w.press_on(divider);
     w.app.input_state.pointer_drag.kind = PointerDrag::Kind::None;
     w.press_on(divider);
-    EXPECT_FALSE(w.app.stand_ins.git_log_divider);
+    EXPECT_FALSE(w.app.git_log.git_log_details_width);
     EXPECT_EQ(w.app.input_state.pointer_drag.kind, PointerDrag::Kind::None);
 
     w.app.stand_ins.calls.clear();

@@ -105,8 +105,16 @@ TEST(UserEvents, EachJobResultIsDrainedByOnJobResult) {
     // ChangeMarkersReady applies HEAD texts and hunks for real
     // (JobResults.ResultsOfAnOlderJobOfTheDocumentAreDropped, git_changes_test.cpp).
     // GitResultsReady applies the operation results for real (GitOperations.*).
-    rows.push_back({"apply_git_log_result 0", [](App& a) { a.results.history.sender.send({}); },
-                    E::GitLogResultsReady{}});
+    // GitLogResultsReady applies the history results for real (git_log_tab_test.cpp);
+    // one for a tab that is gone is taken and dropped.
+    {
+        App app = window();
+        app.results.history.sender.send({});
+        UserEvent event(EventTarget::of(1), E::GitLogResultsReady{});
+        app.handle_user_event(event);
+        EXPECT_FALSE(app.results.history.receiver.try_recv());
+        EXPECT_TRUE(app.stand_ins.calls.empty());
+    }
     // GitStatusFinished applies the statuses for real (git_status_window_test.cpp).
     // TreeListingsReady applies the listings for real (TreeListings.*).
     // SavesFinished applies the save results for real (SaveDocuments.OneWakeUp...),

@@ -2,6 +2,7 @@
 // pointer takes it, in place.
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/log/git_log_tab.h"
 #include "zand-app/tests/terminal_fixture.h"
 #include "zand-app/tests/menu_fixture.h"
 #include "zand-app/tests/window_fixture.h"
@@ -258,7 +259,7 @@ TEST(WheelRouting, EachAreaTakesTheWheelUnderThePointer) {
     // The history list, the terminal, the preview pane and the merge view.
     {
         Window w;
-        w.app.stand_ins.history_log_tab = true;
+        w.app.documents.open_named("Git Log", new_git_log_tab);
         w.app.stand_ins.history_list = {200, 46, 800, 500};
         w.app.stand_ins.history_max_scroll = 1000;
         w.at(EDITOR_X, EDITOR_Y);

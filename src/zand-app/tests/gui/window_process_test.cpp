@@ -2647,3 +2647,68 @@ TEST_F(ZandWindow, DiffTabsAsANewUserOpensThem) {
     send_delete_window(id);
     EXPECT_EQ(wait(60s), 0);
 }
+
+// The history of a repository as a new user opens it: Ctrl+9 adds the
+// "Git Log" tab, Down selects the commit below the newest and Enter opens its
+// changed file as a diff tab.
+TEST_F(ZandWindow, HistoryTabAsANewUserOpensIt) {
+    WindowManager manager(home);
+    ASSERT_TRUE(manager.running()) << slurp(home / "wm.log");
+    const fs::path repo = home / "proj";
+    fs::create_directories(repo);
+    const std::string git_env = "GIT_CONFIG_NOSYSTEM=1 HOME=" + home.string() + " git -C " + repo.string() + " ";
+    run_command_output(git_env + "init -q -b main 2>&1");
+    {
+        // 300 commits, each changing one of five files.
+        std::ofstream stream(home / "history.fi");
+        for (int i = 1; i <= 300; ++i) {
+            const std::string content = "line " + std::to_string(i) + "\n";
+            stream << "commit refs/heads/main\nmark :" << i << "\ncommitter Tester <tester@example.invalid> "
+                   << 1'700'000'000 + i * 60 << " +0000\ndata 11\ncommit " << (i < 100 ? i < 10 ? "00" : "0" : "")
+                   << i << "\n";
+            if (i > 1) stream << "from :" << i - 1 << "\n";
+            stream << "M 100644 inline f" << i % 5 << ".txt\ndata " << content.size() << "\n" << content << "\n";
+        }
+    }
+    ASSERT_EQ(std::system((git_env + "fast-import --quiet < " + (home / "history.fi").string()).c_str()), 0);
+    run_command_output(git_env + "reset -q --hard 2>&1");
+    std::ofstream(home / ".config/zand/config.json") << R"({"git":{"enabled":true}})";
+    auto labels_end = [&](const std::string& xwd) {
+        auto words = ink_clusters(xwd, 306, 1170, 14, 38, pixel(xwd, 1165, 20), 8);
+        return words.empty() ? 0u : words.back().second;
+    };
+    auto settled = [&](unsigned long id) {
+        std::string last = dump(id), now;
+        for (int i = 0; i < 100; ++i) {
+            std::this_thread::sleep_for(300ms);
+            now = dump(id);
+            if (now == last) break;
+            last = now;
+        }
+        return now;
+    };
+
+    start({"proj/f1.txt"}, {{"GIT_CONFIG_NOSYSTEM", "1"}});
+    unsigned long id = mapped_window("^~/proj$");
+    ASSERT_NE(id, 0u);
+    dump_when(id, [&](const std::string& s) { return text_rows(s, 312, 1200, 45, STATUS_BAR_TOP - 4).size() >= 1; });
+    focus_and(id, "");
+    const std::string one_file = settled(id);
+    keep(id, "zand-history-start.png");
+
+    keys("key ctrl+9");
+    std::string shot = dump_when(id, [&](const std::string& s) { return labels_end(s) > labels_end(one_file) + 40; });
+    const std::string with_log = settled(id);
+    keep(id, "zand-history-log.png");
+    EXPECT_GT(labels_end(with_log), labels_end(one_file) + 40) << "a \"Git Log\" tab";
+    EXPECT_TRUE(differing_box(one_file, with_log, STATUS_BAR_TOP, 44).has_value()) << "the log shows";
+
+    keys("key Down");
+    keys("key Return");
+    shot = dump_when(id, [&](const std::string& s) { return labels_end(s) > labels_end(with_log) + 40; });
+    const std::string with_diff = settled(id);
+    keep(id, "zand-history-diff.png");
+    EXPECT_GT(labels_end(with_diff), labels_end(with_log) + 40) << "the commit's file as a diff tab";
+    send_delete_window(id);
+    EXPECT_EQ(wait(60s), 0);
+}

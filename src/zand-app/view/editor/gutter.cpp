@@ -3,7 +3,7 @@
 #include "zand-app/view/editor/gutter.h"
 
 #include "zand-app/app/app.h"
-#include "zand-app/view/editor/git_time.h"
+#include "zand-app/git/log/git_time.h"
 #include "zand-editor/document.h"
 #include "zand-i18n/format_message.h"
 #include "zand-render/canvas.h"
@@ -159,7 +159,7 @@ void draw_blame(render::Canvas& canvas, const EditorLineView& view, const LineFr
                          theme_color(view, TEXT_DIM), clip);
         return;
     }
-    const std::string time = format_git_time(commit.author_time, commit.author_tz, view.now);
+    const std::string time = format_git_time(commit.author_time + commit.author_tz, commit.author_time, view.now);
     const float time_x = time_end - canvas.fonts.text_width(render::SLOT_INTERFACE, time, small);
     canvas.draw_text(render::SLOT_INTERFACE, false, false, time, small, time_x, baseline,
                      theme_color(view, hovered ? TEXT_SECONDARY : TEXT_DIM), g);

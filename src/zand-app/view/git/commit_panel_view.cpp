@@ -7,6 +7,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/git/commit_list.h"
+#include "zand-app/git/log/git_time.h"
 #include "zand-app/view/controls.h"
 #include "zand-app/view/git/commit_panel_view.h"
 #include "zand-app/view/git/commit_rows_view.h"
@@ -363,9 +364,9 @@ void draw_undo_banner(App& app, render::Canvas& canvas, const CommitPanelLayout&
     const float small = small_size(app);
     const float baseline = ui_text_baseline(app, bar.y + bar.height / 2, small);
     const render::Rect& undo = layout.undo_button;
-    // The relative time comes with the history view; until then the date
-    // as git wrote it.
-    const std::string& time = commit.date;
+    // Git's own date text when it cannot be read.
+    const std::optional<int64_t> local = parse_git_date_text(commit.date);
+    const std::string time = local ? format_git_time(*local, commit.time, unix_now()) : commit.date;
     const float time_w = canvas.fonts.text_width(UI_FONT, time, small);
     const float time_x = std::max(bar.x + 8, undo.x - 8 - time_w);
     canvas.draw_text(UI_FONT, false, false, time, small, time_x, baseline, commit_color(app, THEME_TEXT_FAINT), clip);
