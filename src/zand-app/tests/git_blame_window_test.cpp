@@ -443,7 +443,7 @@ TEST(GitBlameWindow, APressOpensTheHistoryAtTheLinesCommit) {
     w.press(x, w.row_y(0));
     EXPECT_EQ(w.app.documents.documents.size(), 2u);
     EXPECT_EQ(w.app.documents.active, 1u);
-    EXPECT_TRUE(w.app.stand_ins.called("select_git_commit", {1}));
+    EXPECT_EQ(tab.selected, 1u);
     EXPECT_EQ(tab.generation, generation) << "nothing reloads";
 }
 
