@@ -154,7 +154,9 @@ TEST(CommandExecutor, BackAndForwardStepAHistoryLogBeforeTheLocationHistory) {
             // A history tab that went from c0 to c1.
             w.app.documents.open_named("Git Log", new_git_log_tab);
             log = w.app.active_git_log_tab();
-            log->log.rows = {git::GitLogCommit{.oid = "c0"}, git::GitLogCommit{.oid = "c1"}};
+            log->log.rows.resize(2);
+            log->log.rows[0].oid = "c0";
+            log->log.rows[1].oid = "c1";
             log->selected = 1;
             w.app.git_log.git_log_back = {"c0"};
         }

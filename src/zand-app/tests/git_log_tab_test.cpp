@@ -55,12 +55,12 @@ TEST(GitLogTab, OpeningRefusals) {
     };
     const std::vector<Case> cases = {
         {"no repository, log", [](App& a) { a.git.repository_root.reset(); a.open_git_log(); },
-         "The current folder isn't a Git repository"},
+         "The current folder isn’t a Git repository"},
         {"no repository, file", [](App& a) { a.git.repository_root.reset(); a.open_file_history("/tmp/x"); },
-         "The current folder isn't a Git repository"},
-        {"outside", [](App& a) { a.open_file_history("/etc/hostname"); }, "File isn't in a Git repository"},
+         "The current folder isn’t a Git repository"},
+        {"outside", [](App& a) { a.open_file_history("/etc/hostname"); }, "File isn’t in a Git repository"},
         {"dot-dot out of the root",
-         [&](App& a) { a.open_file_history(w.repo.root() + "/../outside.txt"); }, "File isn't in a Git repository"},
+         [&](App& a) { a.open_file_history(w.repo.root() + "/../outside.txt"); }, "File isn’t in a Git repository"},
         {"no file in the tab", [](App& a) { a.open_file_history_of_tab(); }, "The current tab has no file"},
     };
     for (const Case& c : cases) {

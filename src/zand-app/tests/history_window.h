@@ -88,16 +88,21 @@ struct HistoryWindow : GitWindow {
         for (auto& event : loop.wait_for(0))
             app.handle_user_event(*event);
     }
+    // The history's own `git log` runs; the status's read of the last
+    // commit ("log -1") may come in at any time and does not count.
+    static bool history_run(const git::test::GitCall& c) {
+        return c.subcommand() == "log" && c.has_arg("--date-order");
+    }
     size_t log_runs() const {
         size_t n = 0;
-        for (const std::string& s : repo.subcommands())
-            n += s == "log";
+        for (const git::test::GitCall& c : repo.calls())
+            n += history_run(c);
         return n;
     }
     std::vector<std::string> last_log_args() const {
         std::vector<std::string> last;
         for (const git::test::GitCall& c : repo.calls())
-            if (c.subcommand() == "log") last = c.args;
+            if (history_run(c)) last = c.args;
         return last;
     }
     // Scrolls the active tab so the painter would ask for the next page.

@@ -588,8 +588,9 @@ TEST(PressRouting, DoublePressesOnTheHistoryAndTheTerminalStrip) {
     // file (once its details come).
     w.app.documents.open_named("Git Log", new_git_log_tab);
     GitLogTab& log = *w.app.active_git_log_tab();
-    for (const char* oid : {"c0", "c1", "c2", "c3", "c4"})
-        log.log.rows.push_back(git::GitLogCommit{.oid = oid});
+    log.log.rows.resize(5);
+    for (size_t i = 0; i < 5; ++i)
+        log.log.rows[i].oid = "c" + std::to_string(i);
     WindowRegion avatar{RegionKind::GitLogItem, 0, 0, 0, PointerTarget::git_log({1, 0, 4})};
     w.press_on(avatar, 50, 50);
     EXPECT_EQ(log.selected, 4u);
