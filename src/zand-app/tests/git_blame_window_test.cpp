@@ -432,7 +432,9 @@ TEST(GitBlameWindow, APressOpensTheHistoryAtTheLinesCommit) {
     EXPECT_EQ(tab.filter, git::GitLogFilter{});
     ASSERT_TRUE(tab.details);
     EXPECT_EQ(tab.details->oid, w.oid);
-    EXPECT_TRUE(tab.loading);
+    // Asked for at once (a window without a loop applies the page inline).
+    EXPECT_EQ(tab.request_generation, tab.generation);
+    EXPECT_GT(tab.generation, 0u);
 
     // The tab exists and holds the commit: it is selected there.
     w.app.stand_ins.calls.clear();
