@@ -434,9 +434,9 @@ struct App {
     // took the key.
     bool merge_view_active() const;
     bool merge_view_handle_key(const shell::KeyEvent& key);
-    // Git log and diff views: the active tab shows one; its own keys.
+    // Git log and diff views: the active tab shows one; its own keys (the
+    // history tab's are `git_log_tab_key`).
     bool history_log_shown() const;
-    void history_log_key(const shell::KeyEvent& key);
     bool diff_view_shown() const;
     void diff_view_key(const shell::KeyEvent& key);
     // Preview panes: a Markdown preview covering the editor area and edited
@@ -525,9 +525,8 @@ struct App {
     void diff_middle_press(float x, float y);
     void diff_view_pointer(float x, float y);
     void open_breadcrumb_menu(uint64_t segment);
-    void git_log_key(const GitLogTarget& target);
-    void select_commit_file(uint64_t value);
-    // True when the press starts a selection in the commit details.
+    // True when the press starts a selection in the commit details
+    // (git/log/details.cpp); the history tab's targets are `git_log_action`.
     bool git_details_press(uint8_t count, float x, float y);
 
     // ---- Diff tabs (diff/).
@@ -819,8 +818,8 @@ struct App {
     // `GitResultsReady`, and what a successful one asks for after it.
     void apply_operation_results();
     void apply_git_follow_up(git::GitFollowUp follow_up);
-    // What later issues own (git/executor_stand_ins.cpp): the comparison
-    // of two revisions in the history tab.
+    // The comparison of two revisions, older first, in the active history
+    // tab (git/log/compare.cpp).
     void start_git_commit_files(std::string from, std::string to);
 
     // The commit panel: its change list (git/commit_list.cpp), painting
@@ -871,10 +870,9 @@ struct App {
     std::optional<git::BlameCommit> blame_line_at(uint64_t line) const;
     std::optional<uint64_t> blame_gutter_hit(float x, float y) const;
     void open_log_at_blame_line(uint64_t line);
-    // What blame asks of the history tab until it exists
-    // (git/executor_stand_ins.cpp): the index of a loaded commit, selecting
-    // it, the whole history with a commit to select once loaded, its first
-    // page.
+    // What blame asks of the history tab (git/log/model.cpp,
+    // git/log/selection.cpp): the index of a loaded commit, selecting it, the
+    // whole history with a commit to select once loaded, its first page.
     std::optional<size_t> git_log_loaded_commit(uint64_t log, std::string_view oid) const;
     void select_git_commit(size_t index);
     void show_whole_git_log(uint64_t log, std::string select);
@@ -940,6 +938,11 @@ struct App {
     // A commit file diff tab's next or previous file of its commit; false
     // when there is none.
     bool step_commit_file_diff(bool forward);
+    // A changed file's menu action, with its row in the details pane and
+    // its absolute path.
+    void commit_file_menu_action(MenuActionTag action, size_t file, const std::filesystem::path& path);
+    // Copies the details pane's text selection; false when there is none.
+    bool copy_git_details_selection();
     // -- operations on a commit (git/log/operations.cpp) --
     // A detached checkout or a hard reset asks first, where the window can
     // show a dialog; a stash drop (already asked about) starts at once.
@@ -1619,6 +1622,8 @@ struct App {
     void set_git_log_branch_filter(std::optional<std::string> branch);
     void set_git_log_author_filter(std::optional<std::string> author);
     void git_log_command(MenuActionTag action, std::string_view commit);
+    // The changed-file menu of the history's details pane: finds the file's
+    // row and runs `commit_file_menu_action` (git/log/details.cpp).
     void commit_details_file_action(MenuActionTag action, const std::optional<std::filesystem::path>& file);
     enum class WorktreeWindow : uint8_t { This = 0, New = 1 };
     void open_worktree(size_t index, WorktreeWindow where);

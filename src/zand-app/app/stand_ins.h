@@ -35,8 +35,6 @@ struct StandIns {
     bool markdown_preview_focused = false;
     bool merge_view_active = false;
     bool shortcuts_page_shown = false;
-    // What the Git operations report they did.
-    bool git_log_history_step = false;
     bool select_all_matches = false;
     bool diff_view_shown = false;
     bool markdown_caret_in_table = false;
@@ -51,7 +49,6 @@ struct StandIns {
     bool preview_has_input = false;
     bool terminal_tab_resizing = false;
     bool diff_text_hit = false;
-    bool git_details_selects = false;
 
     // The wheel's and the drops' areas of subsystems still to come (input/wheel_stand_ins.cpp).
     render::Rect settings_panel;
@@ -71,11 +68,9 @@ struct StandIns {
 
     // ---- Hit testing (input/hit_stand_ins.cpp).
     // What the Markdown preview, still to come, finds under a point (with
-    // the regions that are the preview's own actions); the history tab's
-    // details pane.
+    // the regions that are the preview's own actions).
     std::vector<HitRectU64> preview_regions;
     std::vector<uint64_t> preview_action_regions;
-    render::Rect log_details_pane;
 
     // ---- Pointer moves and drags (input/drag_stand_ins.cpp).
     // The settings page's element under the pointer and the one
@@ -119,10 +114,6 @@ struct StandIns {
     std::optional<size_t> settings_edit_row;
     bool settings_edit_unchanged = false;
     std::optional<size_t> settings_focused_row;
-
-    // ---- Cursor shapes (input/cursor_stand_ins.cpp).
-    // The history log's details pane has selectable text under the pointer.
-    bool log_details_text = false;
 
     // ---- Editor presses (input/editor_press_stand_ins.cpp).
     bool merge_view_header = false;

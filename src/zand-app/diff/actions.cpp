@@ -189,7 +189,8 @@ bool App::goto_diff_change(bool forward) {
             show_notice(ZAND_CACHED_MESSAGE("git-diff-identical-sides"));
             return false;
         }
-        // A commit's file diff goes on to the commit's next or previous file here.
+        // A commit's file diff goes on to the commit's next or previous file.
+        if (step_commit_file_diff(forward)) return true;
         show_notice(forward ? ZAND_CACHED_MESSAGE("git-change-no-next") : ZAND_CACHED_MESSAGE("git-change-no-previous"));
         return false;
     }

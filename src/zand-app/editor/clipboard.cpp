@@ -135,10 +135,12 @@ std::optional<std::string> App::read_clipboard() {
 }
 
 void App::copy_selection(bool cut) {
-    // The history log's and the table preview's copies and a preview's text
+    // The history tab copies its details pane's selected text, else the
+    // selected commit's id. The table preview's copies and a preview's text
     // selection come with their views.
     if (active_tab_shows_history_log()) {
-        if (!cut) stand_ins.record("copy_history_log_selection");
+        if (!cut && !copy_git_details_selection())
+            git_log_action(git_log_target(GitLogTargetKind::CommitOid));
         return;
     }
     if (table_preview_active()) {

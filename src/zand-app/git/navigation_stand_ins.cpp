@@ -4,10 +4,6 @@
 
 namespace zand::app {
 
-void App::history_log_key(const shell::KeyEvent& key) {
-    stand_ins.record("history_log_key", {int64_t(key.named)});
-}
-
 bool App::diff_view_shown() const {
     return stand_ins.diff_view_shown;
 }

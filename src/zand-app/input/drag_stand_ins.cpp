@@ -14,9 +14,6 @@ int64_t px(float v) {
 }
 } // namespace
 
-void App::git_details_drag(float x, float y) {
-    stand_ins.record("git_details_drag", {px(x), px(y)});
-}
 void App::preview_text_drag(float x, float y) {
     stand_ins.record("preview_text_drag", {px(x), px(y)});
 }

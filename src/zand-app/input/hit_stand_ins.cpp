@@ -16,8 +16,4 @@ bool App::is_preview_action_region(uint64_t region) const {
            stand_ins.preview_action_regions.end();
 }
 
-Rect App::log_details_pane() const {
-    return stand_ins.log_details_pane;
-}
-
 } // namespace zand::app

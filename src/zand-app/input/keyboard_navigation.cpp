@@ -135,7 +135,7 @@ void App::editor_tab_handle_key(const KeyEvent& key, bool ctrl) {
     bool shift = input_state.modifiers.shift;
     bool alt = input_state.modifiers.alt;
     if (history_log_shown()) {
-        history_log_key(key);
+        git_log_tab_key(key);
         return;
     }
     if (diff_view_shown()) {

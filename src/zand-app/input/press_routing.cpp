@@ -172,8 +172,11 @@ void log_item_press(App& app, const GitLogTarget& target, float x, float y) {
         }
         return;
     }
-    app.git_log_key(target);
-    if (target.kind <= 1 && count == 2) app.select_commit_file(target.value);
+    app.git_log_action(target);
+    // A double press on a commit row opens its first changed file.
+    const auto kind = GitLogTargetKind(target.kind);
+    if ((kind == GitLogTargetKind::CommitRow || kind == GitLogTargetKind::AuthorAvatar) && count == 2)
+        app.open_first_file_of_commit(size_t(target.value));
 }
 
 // A table preview takes presses on its grid itself; Shift keeps the anchor.

@@ -38,16 +38,6 @@ void App::diff_middle_press(float x, float y) {
 void App::diff_view_pointer(float x, float y) {
     stand_ins.record("diff_view_pointer", {px(x), px(y)});
 }
-void App::git_log_key(const GitLogTarget& target) {
-    stand_ins.record("git_log_key", {target.kind, target.sub_kind, int64_t(target.value)});
-}
-void App::select_commit_file(uint64_t value) {
-    stand_ins.record("select_commit_file", {int64_t(value)});
-}
-bool App::git_details_press(uint8_t count, float x, float y) {
-    stand_ins.record("git_details_press", {count, px(x), px(y)});
-    return stand_ins.git_details_selects;
-}
 
 void App::disk_conflict_action(uint8_t button) {
     resolve_disk_conflict(button);

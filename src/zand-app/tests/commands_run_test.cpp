@@ -145,18 +145,29 @@ TEST(CommandExecutor, BackAndForwardStepAHistoryLogBeforeTheLocationHistory) {
     for (bool log_steps : {false, true}) {
         Window w;
         editor::Document& doc = w.open(std::string(30, '\n'));
-        w.app.stand_ins.git_log_history_step = log_steps;
+        const uint64_t text_id = doc.id;
         w.app.navigation.location_history = {{doc.path, doc.id, 2, 0}, {doc.path, doc.id, 25, 0}};
         w.app.navigation.location_index = 1;
         doc.set_selection(25, 25);
+        GitLogTab* log = nullptr;
+        if (log_steps) {
+            // A history tab that went from c0 to c1.
+            w.app.documents.open_named("Git Log", new_git_log_tab);
+            log = w.app.active_git_log_tab();
+            log->log.rows.resize(2);
+            log->log.rows[0].oid = "c0";
+            log->log.rows[1].oid = "c1";
+            log->selected = 1;
+            w.app.git_log.git_log_back = {"c0"};
+        }
         SCOPED_TRACE(log_steps);
         EXPECT_TRUE(w.app.run_command(6));
-        EXPECT_TRUE(w.called("git_log_history_step 0"));
         EXPECT_EQ(w.app.navigation.location_index, log_steps ? 1u : 0u);
-        EXPECT_EQ(doc.primary_head, log_steps ? 25u : 2u);
+        EXPECT_EQ(w.app.documents.find_by_id(text_id)->primary_head, log_steps ? 25u : 2u);
+        if (log) EXPECT_EQ(log->selected, 0u);
         EXPECT_TRUE(w.app.run_command(7));
-        EXPECT_TRUE(w.called("git_log_history_step 1"));
-        EXPECT_EQ(doc.primary_head, 25u);
+        if (log) EXPECT_EQ(log->selected, 1u);
+        EXPECT_EQ(w.app.documents.find_by_id(text_id)->primary_head, 25u);
     }
 }
 
@@ -306,7 +317,11 @@ TEST(CommandExecutor, FindTreeAndViewCommands) {
          Focus::Editor,
          [](Window& w) { w.app.documents.open_named("Git Log", new_git_log_tab); },
          true,
-         {"focus_history_filter"}},
+         {},
+         {},
+         {},
+         {},
+         [](Window& w) { return w.app.focus == Focus::HistoryFilter; }},
         {"Match Case with the find bar closed", 109, Focus::Editor, {}, false},
         {"Delete without a focused item declines",
          119,

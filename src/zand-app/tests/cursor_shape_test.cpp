@@ -172,7 +172,14 @@ TEST(CursorShape, TheTextBeamOnlyOverTextAndFields) {
     auto log_tab = [](bool on_item) {
         return [on_item](App& a) {
             a.documents.documents.back().log_tab = std::make_unique<GitLogTab>();
-            a.stand_ins.log_details_text = true;
+            // A line of the details pane's text under the point.
+            DetailsTextLine line;
+            line.top = TEXT_Y - 10;
+            line.height = 20;
+            line.first_x = TEXT_X - 10;
+            line.chars = 2;
+            line.xs = {TEXT_X, TEXT_X + 10};
+            a.git_log.git_details_lines = {line};
             if (on_item) a.hits.log_items.push_back({{600, 300, 200, 200}, 0, 1});
         };
     };

@@ -149,7 +149,6 @@ TEST(PointerDrags, EachKindDrivesItsStep) {
         std::string call;
     };
     const Case cases[] = {
-        {{K::LogDetails}, "git_details_drag 50 300"},
         {{K::PreviewText}, "preview_text_drag 50 300"},
         {{K::MergeView}, "merge_view_drag 50 300"},
         {{K::DiffCaret, 1, 1, 2, 3}, "diff_pointer_press 1 1 2 3 50 300"},
@@ -164,6 +163,22 @@ TEST(PointerDrags, EachKindDrivesItsStep) {
         w.move(50, 300);
         EXPECT_TRUE(w.called(c.call)) << c.call;
         EXPECT_TRUE(PointerDrag::eq(w.app.input_state.pointer_drag, c.drag));
+    }
+    // A drag over the history's details pane moves its selection's head to
+    // the text under the pointer (below the last line: its end).
+    {
+        Window w;
+        DetailsTextLine line;
+        line.top = 100;
+        line.height = 20;
+        line.first_x = 10;
+        line.chars = 3;
+        line.xs = {20, 30, 40};
+        w.app.git_log.git_details_lines = {line};
+        w.app.git_log.git_details_selection.selecting = true;
+        w.app.input_state.pointer_drag = {K::LogDetails};
+        w.move(50, 300);
+        EXPECT_EQ(w.app.git_log.git_details_selection.head, (DetailsTextPosition{0, 3}));
     }
     // A column drag and an added caret's drag select from their anchors to
     // the text under the pointer (below the last row: its end).

@@ -432,7 +432,9 @@ TEST(GitBlameWindow, APressOpensTheHistoryAtTheLinesCommit) {
     EXPECT_EQ(tab.filter, git::GitLogFilter{});
     ASSERT_TRUE(tab.details);
     EXPECT_EQ(tab.details->oid, w.oid);
-    EXPECT_TRUE(tab.loading) << "its first page is asked for";
+    // Its first page is asked for at once.
+    EXPECT_EQ(tab.request_generation, tab.generation);
+    EXPECT_GT(tab.generation, 0u);
 
     // The tab exists and holds the commit: it is selected there.
     w.app.stand_ins.calls.clear();
@@ -445,7 +447,7 @@ TEST(GitBlameWindow, APressOpensTheHistoryAtTheLinesCommit) {
     w.press(x, w.row_y(0));
     EXPECT_EQ(w.app.documents.documents.size(), 2u);
     EXPECT_EQ(w.app.documents.active, 1u);
-    EXPECT_TRUE(w.app.stand_ins.called("select_git_commit", {1}));
+    EXPECT_EQ(tab.selected, 1u);
     EXPECT_EQ(tab.generation, generation) << "nothing reloads";
 }
 

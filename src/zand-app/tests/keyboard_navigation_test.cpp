@@ -363,11 +363,12 @@ TEST(EditorAreaKeys, ViewsOfTheTabTakeKeysBeforeTheText) {
          true},
         {"no table preview, no call", none, ArrowLeft, 0, {}, 2},
         {"a table preview comes before the history log", none, ArrowLeft, 0, {}, 3, "1,2\n", false, true},
+        // The history tab takes it (nothing to move to): the caret stays.
         {"the history log has a key the table preview declines",
          none,
          ArrowLeft,
          0,
-         {"history_log_key " + std::to_string(int(ArrowLeft))},
+         {},
          3,
          "",
          false,

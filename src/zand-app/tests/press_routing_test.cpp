@@ -323,8 +323,9 @@ TEST(PressRouting, EachRegionGoesToItsHandler) {
         // Without a diff tab its controls do nothing (diff_actions_test.cpp
         // presses them on one).
         {hit(RegionKind::DiffControl, 2, 9), {}},
-        {with(RegionKind::GitLogItem, PointerTarget::git_log({GIT_LOG_COMMIT_LINK, 3, 6})),
-         {"git_log_key 11 3 6"}},
+        // Without a history tab its targets do nothing (git_log_selection_test.cpp
+        // presses them on one).
+        {with(RegionKind::GitLogItem, PointerTarget::git_log({GIT_LOG_COMMIT_LINK, 3, 6})), {}},
         // A chooser without a loop: nothing (desktop_actions_test.cpp).
         {hit(RegionKind::StartPageItem, 3, 2), {}},
         {hit(RegionKind::StickyRow, 3, 8), {}},
@@ -332,7 +333,8 @@ TEST(PressRouting, EachRegionGoesToItsHandler) {
         // presses real annotations).
         {hit(RegionKind::BlameAnnotation, 12), {}},
         {hit(RegionKind::ChangeMarker), {}},
-        {hit(RegionKind::LogDetails), {"git_details_press 1 500 300"}},
+        // No details text there: nothing to select.
+        {hit(RegionKind::LogDetails), {}},
         // A link's press goes to the grid's (terminal_pointer_test.cpp).
         {hit(RegionKind::TerminalLink), {}},
         // Tabs that are not there (the strip's own tests press real ones).
@@ -470,7 +472,11 @@ TEST(PressRouting, PressesStartTheirDrags) {
         }
     }
     PressWindow w;
-    w.app.stand_ins.git_details_selects = true;
+    DetailsTextLine line;
+    line.height = 20;
+    line.chars = 1;
+    line.xs = {20};
+    w.app.git_log.git_details_lines = {line};
     w.press_on(hit(RegionKind::LogDetails), 10, 10);
     EXPECT_EQ(w.app.input_state.pointer_drag.kind, PointerDrag::Kind::LogDetails);
 }
@@ -578,12 +584,19 @@ TEST(PressRouting, DoublePressesOnTheHistoryAndTheTerminalStrip) {
     EXPECT_FALSE(w.app.git_log.git_log_details_width);
     EXPECT_EQ(w.app.input_state.pointer_drag.kind, PointerDrag::Kind::None);
 
-    w.app.stand_ins.calls.clear();
-    WindowRegion file{RegionKind::GitLogItem, 0, 0, 0, PointerTarget::git_log({1, 0, 4})};
-    w.press_on(file, 50, 50);
-    w.press_on(file, 50, 50);
-    EXPECT_EQ(w.calls(),
-              (std::vector<std::string>{"git_log_key 1 0 4", "git_log_key 1 0 4", "select_commit_file 4"}));
+    // A double press on a commit's avatar selects it and asks for its first
+    // file (once its details come).
+    w.app.documents.open_named("Git Log", new_git_log_tab);
+    GitLogTab& log = *w.app.active_git_log_tab();
+    log.log.rows.resize(5);
+    for (size_t i = 0; i < 5; ++i)
+        log.log.rows[i].oid = "c" + std::to_string(i);
+    WindowRegion avatar{RegionKind::GitLogItem, 0, 0, 0, PointerTarget::git_log({1, 0, 4})};
+    w.press_on(avatar, 50, 50);
+    EXPECT_EQ(log.selected, 4u);
+    EXPECT_FALSE(w.app.git_log.git_pending_first_file);
+    w.press_on(avatar, 50, 50);
+    EXPECT_EQ(w.app.git_log.git_pending_first_file, "c4");
 
     w.app.stand_ins.calls.clear();
     give_terminal_tabs(w.app, 2);

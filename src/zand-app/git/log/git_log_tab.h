@@ -159,7 +159,8 @@ struct GitLogStream {
     std::unique_ptr<git::StreamedChild> stream;
 };
 
-// One laid-out line of the details pane's message (written by the painter).
+// One selectable line of the details pane (written by the painter); its
+// place in the list is its index in the selection.
 struct DetailsTextLine {
     float top = 0;
     float height = 0;
@@ -167,6 +168,13 @@ struct DetailsTextLine {
     float first_x = 0;
     // The x after each char.
     std::vector<float> xs;
+    // The painted text; copied instead when the whole line is selected (a
+    // cut e-mail's full form).
+    std::string text;
+    std::optional<std::string> copy_text;
+    // A further wrapped piece of the paragraph above: copies join it without
+    // a line feed.
+    bool continues_previous = false;
 };
 
 // A (line, column) in the message's laid-out lines.
