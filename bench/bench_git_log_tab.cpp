@@ -16,6 +16,7 @@
 // 20,000 rows with 32 lanes, in a new tab and reloaded after a refresh.
 
 #include "bench_git_support.h"
+#include "bench_loop.h"
 
 #include "zand-app/app/app.h"
 #include "zand-app/git/log/git_log_tab.h"
@@ -38,6 +39,7 @@
 
 using namespace zand;
 using namespace zand::app;
+using zand::bench::Loop;
 
 namespace {
 
@@ -144,39 +146,6 @@ std::string history_stream() {
     return std::move(w.out);
 }
 
-// The events the window's jobs post, waited for on this thread.
-struct Loop {
-    std::shared_ptr<shell::detail::ProxyQueue> queue = std::make_shared<shell::detail::ProxyQueue>();
-    std::mutex mutex;
-    std::condition_variable arrived;
-    std::deque<std::unique_ptr<UserEvent>> events;
-
-    Loop() {
-        queue->wake = [this] {
-            std::deque<std::unique_ptr<shell::UserPayload>> taken;
-            {
-                std::lock_guard lock(queue->mutex);
-                taken.swap(queue->queue);
-            }
-            std::lock_guard lock(mutex);
-            for (auto& payload : taken)
-                events.emplace_back(dynamic_cast<UserEvent*>(payload.release()));
-            arrived.notify_all();
-        };
-    }
-    ~Loop() {
-        std::lock_guard lock(queue->mutex);
-        queue->closed = true;
-        queue->wake = nullptr;
-    }
-    std::unique_ptr<UserEvent> next() {
-        std::unique_lock lock(mutex);
-        arrived.wait(lock, [&] { return !events.empty(); });
-        std::unique_ptr<UserEvent> event = std::move(events.front());
-        events.pop_front();
-        return event;
-    }
-};
 
 // What the process's allocator hands out now, in every arena.
 uint64_t heap_in_use() {

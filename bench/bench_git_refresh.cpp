@@ -18,6 +18,7 @@
 #include "count_allocations.h"
 
 #include "bench_git_support.h"
+#include "bench_loop.h"
 
 #include "zand-app/app/app.h"
 
@@ -35,6 +36,7 @@
 
 using namespace zand;
 using namespace zand::app;
+using zand::bench::Loop;
 
 namespace {
 
@@ -43,39 +45,6 @@ namespace fs = std::filesystem;
 constexpr size_t TRACKED_FILES = 50000;
 constexpr size_t CHANGED_FILES = 10000;
 
-// The events the window's jobs post, waited for on this thread.
-struct Loop {
-    std::shared_ptr<shell::detail::ProxyQueue> queue = std::make_shared<shell::detail::ProxyQueue>();
-    std::mutex mutex;
-    std::condition_variable arrived;
-    std::deque<std::unique_ptr<UserEvent>> events;
-
-    Loop() {
-        queue->wake = [this] {
-            std::deque<std::unique_ptr<shell::UserPayload>> taken;
-            {
-                std::lock_guard lock(queue->mutex);
-                taken.swap(queue->queue);
-            }
-            std::lock_guard lock(mutex);
-            for (auto& payload : taken)
-                events.emplace_back(dynamic_cast<UserEvent*>(payload.release()));
-            arrived.notify_all();
-        };
-    }
-    ~Loop() {
-        std::lock_guard lock(queue->mutex);
-        queue->closed = true;
-        queue->wake = nullptr;
-    }
-    std::unique_ptr<UserEvent> next() {
-        std::unique_lock lock(mutex);
-        arrived.wait(lock, [&] { return !events.empty(); });
-        std::unique_ptr<UserEvent> event = std::move(events.front());
-        events.pop_front();
-        return event;
-    }
-};
 
 bool make_repo(const std::string& dir) {
     const std::string home = dir + "-home";
