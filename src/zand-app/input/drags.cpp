@@ -4,6 +4,7 @@
 
 #include "zand-app/input/drags.h"
 
+#include "zand-app/app/diff/pointer/diff_pointer.h"
 #include "zand-app/input/scrollbar_geometry.h"
 
 #include <algorithm>
@@ -145,6 +146,11 @@ bool text_drag(K kind) {
     return kind == K::TextUnits || kind == K::TextLines || kind == K::Box || kind == K::AddedCaret;
 }
 
+// A drag record's unit byte; a byte out of range selects by chars.
+SelectionUnit selection_unit(uint8_t unit) {
+    return unit <= uint8_t(SelectionUnit::Line) ? SelectionUnit(unit) : SelectionUnit::Char;
+}
+
 bool terminal_drag(K kind) {
     return kind == K::TerminalSelect || kind == K::TerminalMouseReport;
 }
@@ -166,13 +172,13 @@ bool PointerDrag::eq(const PointerDrag& x, const PointerDrag& y) {
         return x.unit == y.unit && x.value == y.value;
     case K::TerminalMouseReport:
         return x.unit == y.unit;
-    case K::DiffCaret:
+    case K::DiffRightText:
         return x.unit == y.unit && x.alt == y.alt && x.start == y.start && x.end == y.end;
     case K::TextUnits:
-    case K::DiffText:
+    case K::DiffLeftText:
         return x.unit == y.unit && x.start == y.start && x.end == y.end;
     case K::Box:
-    case K::DiffPointer:
+    case K::DiffRightBox:
         return x.start == y.start && x.end == y.end;
     default:
         return true;
@@ -244,14 +250,14 @@ void drive_pointer_drag(App& app, float x, float y) {
     case K::FieldSelect:
         app.field_selection_step(x, y);
         break;
-    case K::DiffCaret:
-        app.diff_pointer_press(d.unit, d.alt != 0, d.start, d.end, x, y);
+    case K::DiffRightText:
+        diff_drag_right_text(app, selection_unit(d.unit), d.start, d.end, d.alt != 0, x, y);
         break;
-    case K::DiffPointer:
-        app.diff_pointer_move(d.start, d.end, x, y);
+    case K::DiffRightBox:
+        diff_drag_right_box(app, d.start, d.end, x, y);
         break;
-    case K::DiffText:
-        app.diff_extend_selection(d.unit, d.start, d.end, x, y);
+    case K::DiffLeftText:
+        diff_drag_left_text(app, selection_unit(d.unit), d.start, d.end, x, y);
         break;
     }
     app.needs_redraw = true;

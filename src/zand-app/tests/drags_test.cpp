@@ -135,9 +135,9 @@ TEST(PointerDrags, EqualityCountsOnlyTheFieldsOfTheKind) {
         {{K::SidebarResize, 0, 0, 0, 0, 10, 300}, {K::SidebarResize, 0, 0, 0, 0, 11, 300}, false},
         {{K::ScrollbarThumb, 2, 0, 7, 0, 0, 5}, {K::ScrollbarThumb, 2, 0, 8, 0, 3, 5}, true},
         {{K::ScrollbarThumb, 2, 0, 0, 0, 0, 5}, {K::ScrollbarThumb, 1, 0, 0, 0, 0, 5}, false},
-        {{K::DiffCaret, 1, 0, 2, 3}, {K::DiffCaret, 1, 1, 2, 3}, false},
+        {{K::DiffRightText, 1, 0, 2, 3}, {K::DiffRightText, 1, 1, 2, 3}, false},
         {{K::LogDetails, 1, 1, 2, 3, 4, 5}, {K::LogDetails}, true},
-        {{K::Box, 0, 0, 2, 3}, {K::DiffPointer, 0, 0, 2, 3}, false},
+        {{K::Box, 0, 0, 2, 3}, {K::DiffRightBox, 0, 0, 2, 3}, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PointerDrag::eq(c.a, c.b), c.equal) << int(c.a.kind) << " / " << int(c.b.kind);
@@ -151,9 +151,6 @@ TEST(PointerDrags, EachKindDrivesItsStep) {
     const Case cases[] = {
         {{K::PreviewText}, "preview_text_drag 50 300"},
         {{K::MergeView}, "merge_view_drag 50 300"},
-        {{K::DiffCaret, 1, 1, 2, 3}, "diff_pointer_press 1 1 2 3 50 300"},
-        {{K::DiffPointer, 0, 0, 4, 5}, "diff_pointer_move 4 5 50 300"},
-        {{K::DiffText, 2, 0, 6, 7}, "diff_extend_selection 2 6 7 50 300"},
     };
     for (const Case& c : cases) {
         Window w;

@@ -12,4 +12,9 @@ std::vector<MenuEntry> App::table_menu_entries() const {
     return entries;
 }
 
+// Until the Markdown preview prepares its own menu, no point lies in one.
+bool App::markdown_preview_context_press(float, float) {
+    return false;
+}
+
 } // namespace zand::app
