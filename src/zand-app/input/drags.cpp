@@ -172,13 +172,13 @@ bool PointerDrag::eq(const PointerDrag& x, const PointerDrag& y) {
         return x.unit == y.unit && x.value == y.value;
     case K::TerminalMouseReport:
         return x.unit == y.unit;
-    case K::DiffRightText:
+    case K::DiffCaret:
         return x.unit == y.unit && x.alt == y.alt && x.start == y.start && x.end == y.end;
     case K::TextUnits:
-    case K::DiffLeftText:
+    case K::DiffText:
         return x.unit == y.unit && x.start == y.start && x.end == y.end;
     case K::Box:
-    case K::DiffRightBox:
+    case K::DiffPointer:
         return x.start == y.start && x.end == y.end;
     default:
         return true;
@@ -250,13 +250,13 @@ void drive_pointer_drag(App& app, float x, float y) {
     case K::FieldSelect:
         app.field_selection_step(x, y);
         break;
-    case K::DiffRightText:
+    case K::DiffCaret:
         diff_drag_right_text(app, selection_unit(d.unit), d.start, d.end, d.alt != 0, x, y);
         break;
-    case K::DiffRightBox:
+    case K::DiffPointer:
         diff_drag_right_box(app, d.start, d.end, x, y);
         break;
-    case K::DiffLeftText:
+    case K::DiffText:
         diff_drag_left_text(app, selection_unit(d.unit), d.start, d.end, x, y);
         break;
     }

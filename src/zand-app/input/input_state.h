@@ -34,12 +34,9 @@ struct PointerDrag {
         ScrollbarThumb = 14,      // unit: ScrollbarId, value: the grab offset
         // A press in a text field: moves set only the caret.
         FieldSelect = 15,
-        // A diff tab's texts: unit (a SelectionUnit) and the anchor range
-        // (start, end); alt: the press added a caret. The box: start the
-        // anchor line, end its display column.
-        DiffRightText = 16,
-        DiffRightBox = 17,
-        DiffLeftText = 18,
+        DiffCaret = 16,   // unit (0 chars, 1 words, 2 lines), alt, start and end
+        DiffPointer = 17, // start, end
+        DiffText = 18,    // unit (0 chars, 1 words, 2 lines), start and end
     };
     Kind kind = Kind::None;
     uint8_t unit = 0;

@@ -31,12 +31,12 @@ constexpr uint8_t LEFT = 0, MIDDLE = 2;
 constexpr shell::Modifiers NONE{}, SHIFT{.shift = true}, ALT{.alt = true}, SHIFT_ALT{.shift = true, .alt = true};
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
-// An editor area of 1000 × 400 at the origin with rows of 20 px and chars
-// of 10 px: the 36 px header, then the body from y 36. Gutters of two
+// An editor area of 1000 × 400 from y 60 with rows of 20 px and chars of
+// 10 px: the 36 px header, then the body from y 96 to 460. Gutters of two
 // digits are 40 px wide, so the left text spans x 0 to 420, its gutter 442
 // to 482, the right gutter 518 to 558 and the right text 580 to 1000; each
 // text starts 10 px into its column.
-constexpr float BODY_TOP = 36, ROW = 20, CHAR = 10;
+constexpr float BODY_TOP = 96, ROW = 20, CHAR = 10;
 constexpr float LEFT_TEXT = 0, LEFT_GUTTER = 450, RIGHT_GUTTER = 530, RIGHT_TEXT = 580;
 
 float left_x(uint64_t column) {
@@ -62,7 +62,7 @@ struct DiffWindow {
         std::ofstream(path) << right;
         if (followed_open) open_document(app, right, path);
         open_diff_document(app, left, right, path);
-        app.layout.editor_area = {0, 0, 1000, 400};
+        app.layout.editor_area = {0, 60, 1000, 400};
         app.fonts.editor_line_height = ROW;
         app.editor_char_width = CHAR;
         app.focus = Focus::Editor;
@@ -101,7 +101,7 @@ TEST(DiffPointer, TheTextColumnsAreWhereTheCursorShowsTheBeam) {
     } cases[] = {
         {left_x(0), row_y(0), true, false},   {right_x(0), row_y(0), true, true},
         {LEFT_GUTTER, row_y(0), false, false}, {RIGHT_GUTTER, row_y(0), false, false},
-        {left_x(0), 20, false, false},         {NaN, row_y(0), false, false},
+        {left_x(0), 80, false, false},         {NaN, row_y(0), false, false},
         {419.9f, row_y(0), true, false},       {420, row_y(0), false, false},
     };
     for (const Case& c : cases) {
@@ -127,20 +127,20 @@ TEST(DiffPointer, LeftPressesSelectByUnitAndExtendWithShift) {
         LeftSel selection;
         PointerDrag drag;
     } cases[] = {
-        {"a caret", left_x(2), row_y(0), 1, {{2, 2}}, {.kind = Kind::DiffLeftText, .unit = 0, .start = 2, .end = 2}},
-        {"a word", left_x(7), row_y(0), 2, {{6, 10}}, {.kind = Kind::DiffLeftText, .unit = 1, .start = 6, .end = 10}},
+        {"a caret", left_x(2), row_y(0), 1, {{2, 2}}, {.kind = Kind::DiffText, .unit = 0, .start = 2, .end = 2}},
+        {"a word", left_x(7), row_y(0), 2, {{6, 10}}, {.kind = Kind::DiffText, .unit = 1, .start = 6, .end = 10}},
         {"a line with its break",
          left_x(1),
          row_y(0),
          3,
          {{0, 11}},
-         {.kind = Kind::DiffLeftText, .unit = 2, .start = 0, .end = 11}},
+         {.kind = Kind::DiffText, .unit = 2, .start = 0, .end = 11}},
         {"the gutter selects the line",
          LEFT_GUTTER,
          row_y(1),
          1,
          {{11, 15}},
-         {.kind = Kind::DiffLeftText, .unit = 2, .start = 11, .end = 15}},
+         {.kind = Kind::DiffText, .unit = 2, .start = 11, .end = 15}},
         {"right of the line's end: before its break", left_x(30), row_y(1), 1, {{14, 14}}, {}},
         {"below the last row: the end of the text", left_x(0), row_y(9), 1, {{18, 18}}, {}},
         {"the left half of a tab: before it", left_x(1), row_y(2), 1, {{15, 15}}, {}},
@@ -155,7 +155,9 @@ TEST(DiffPointer, LeftPressesSelectByUnitAndExtendWithShift) {
         EXPECT_FALSE(w.view().right_focused);
         EXPECT_EQ(w.app.focus, Focus::Editor);
         w.press(c.x, c.y);
-        if (c.drag.kind != Kind::None && c.presses == 1) EXPECT_EQ(w.drag(), c.drag);
+        if (c.drag.kind != Kind::None && c.presses == 1) {
+            EXPECT_EQ(w.drag(), c.drag);
+        }
     }
 
     // Shift extends from the selection's anchor; a Shift double press
@@ -189,6 +191,7 @@ TEST(DiffPointer, AFoldRowOrAControlChangesNoSelection) {
     EXPECT_EQ(w.selections(), caret);
 
     // A painted control under the press runs its action instead.
+    w.click(left_x(1), row_y(1));
     w.app.diff_targets = {DiffTarget{{0, BODY_TOP + 5 * ROW, 482, ROW}, {DiffTabActionKind::ExpandRun, 1}}};
     w.click(left_x(1), row_y(5));
     EXPECT_EQ(w.view().expanded_runs, std::vector<uint64_t>{1});
@@ -256,7 +259,7 @@ TEST(DiffPointer, DragsExtendByTheirUnitAndNeverOpenAFile) {
     w.press(left_x(5), row_y(0));
     w.release();
     w.press(left_x(5), row_y(0));
-    EXPECT_EQ(w.drag(), (PointerDrag{.kind = Kind::DiffLeftText, .unit = 1, .start = 4, .end = 7}));
+    EXPECT_EQ(w.drag(), (PointerDrag{.kind = Kind::DiffText, .unit = 1, .start = 4, .end = 7}));
     w.move(left_x(2), row_y(1));
     EXPECT_EQ(w.view().left_selection, LeftSel({4, 18}));
     w.move(left_x(1), row_y(0));
@@ -306,13 +309,13 @@ TEST(DiffPointer, ADragOutsideTheBodyScrollsOneRowPerMove) {
     // The pointer is held on the body's first row: back from line 5 to the
     // start of line 0.
     EXPECT_EQ(w.view().left_selection, LeftSel({w.view().left.text.line_to_char(5), 0}));
-    w.move(left_x(0), 450);
+    w.move(left_x(0), 470);
     EXPECT_FLOAT_EQ(w.diff().scroll_y, 1);
     w.release();
 
     // The held y: inside the body, or its top + 1 when the area has no room.
     EXPECT_FLOAT_EQ(diff_drag_autoscroll(w.app, 200), 200);
-    EXPECT_FLOAT_EQ(diff_drag_autoscroll(w.app, 500), 399);
+    EXPECT_FLOAT_EQ(diff_drag_autoscroll(w.app, 500), 459);
     w.app.layout.editor_area.height = 30;
     EXPECT_FLOAT_EQ(diff_drag_autoscroll(w.app, 200), BODY_TOP + 1);
     EXPECT_FLOAT_EQ(diff_drag_autoscroll(w.app, 0), BODY_TOP + 1);
@@ -326,7 +329,7 @@ TEST(DiffPointer, TheMiddleButtonAndShiftAltStartAColumnSelection) {
         w.app.focus = Focus::FileTree;
         w.view().left_selection = std::pair<uint64_t, uint64_t>(0, 1);
         w.press(right_x(1), row_y(0), middle ? NONE : SHIFT_ALT, middle ? MIDDLE : LEFT);
-        EXPECT_EQ(w.drag(), (PointerDrag{.kind = Kind::DiffRightBox, .start = 0, .end = 1}));
+        EXPECT_EQ(w.drag(), (PointerDrag{.kind = Kind::DiffPointer, .start = 0, .end = 1}));
         EXPECT_EQ(w.app.focus, Focus::Editor);
         EXPECT_TRUE(w.view().right_focused);
         EXPECT_EQ(w.view().left_selection, std::nullopt);
@@ -363,7 +366,9 @@ TEST(DiffPointer, BadPointsAndGeometryChangeNothing) {
         w.release();
         w.app.open_context_menu_at_pointer(c.x, c.y);
         // Whatever was selected lies in the text.
-        if (w.view().left_selection) EXPECT_LE(w.view().left_selection->second, 4u);
+        if (w.view().left_selection) {
+            EXPECT_LE(w.view().left_selection->second, 4u);
+        }
         EXPECT_EQ(diff_left_offset_at(w.app, NaN, NaN), std::nullopt);
         EXPECT_EQ(diff_right_location(w.app, FollowedOpening::OnlyIfOpen, NaN, NaN), std::nullopt);
     }

@@ -135,9 +135,9 @@ TEST(PointerDrags, EqualityCountsOnlyTheFieldsOfTheKind) {
         {{K::SidebarResize, 0, 0, 0, 0, 10, 300}, {K::SidebarResize, 0, 0, 0, 0, 11, 300}, false},
         {{K::ScrollbarThumb, 2, 0, 7, 0, 0, 5}, {K::ScrollbarThumb, 2, 0, 8, 0, 3, 5}, true},
         {{K::ScrollbarThumb, 2, 0, 0, 0, 0, 5}, {K::ScrollbarThumb, 1, 0, 0, 0, 0, 5}, false},
-        {{K::DiffRightText, 1, 0, 2, 3}, {K::DiffRightText, 1, 1, 2, 3}, false},
+        {{K::DiffCaret, 1, 0, 2, 3}, {K::DiffCaret, 1, 1, 2, 3}, false},
         {{K::LogDetails, 1, 1, 2, 3, 4, 5}, {K::LogDetails}, true},
-        {{K::Box, 0, 0, 2, 3}, {K::DiffRightBox, 0, 0, 2, 3}, false},
+        {{K::Box, 0, 0, 2, 3}, {K::DiffPointer, 0, 0, 2, 3}, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PointerDrag::eq(c.a, c.b), c.equal) << int(c.a.kind) << " / " << int(c.b.kind);

@@ -2,6 +2,7 @@
 // of `stand_ins` a test sets.
 
 #include "zand-app/app/app.h"
+#include "zand-app/input/context_menu/press_orders.h"
 
 namespace zand::app {
 
@@ -13,7 +14,7 @@ std::vector<MenuEntry> App::table_menu_entries() const {
 }
 
 // Until the Markdown preview prepares its own menu, no point lies in one.
-bool App::markdown_preview_context_press(float, float) {
+bool markdown_preview_context_press(App&, float, float) {
     return false;
 }
 

@@ -198,7 +198,7 @@ bool diff_text_press(App& app, float x, float y) {
         });
         if (!inside) {
             doc.commit_pending_selection();
-            doc.primary_anchor = doc.primary_head = at->offset;
+            doc.set_selection(at->offset, at->offset);
             doc.primary_goal_column = std::nullopt;
         }
         // Opening the file may have moved the tab.
@@ -243,32 +243,33 @@ bool open_context_menu_by_region(App& app, float x, float y) {
     if (search_result_press(app, x, y) || commit_row_press(app, x, y) || history_press(app, x, y) ||
         diff_text_press(app, x, y))
         return true;
-    if (std::optional<uint16_t> terminal = app.terminal_strip_context_press(x, y)) {
+    if (std::optional<uint16_t> terminal = terminal_strip_context_press(app, x, y)) {
         MenuKind kind = MenuKind::of(MenuKindTag::TerminalTabMenu);
         kind.terminal = *terminal;
         open_menu(app, std::move(kind), x, y);
         return true;
     }
     if (terminal_grid_press(app, x, y)) return true;
-    if (app.markdown_preview_context_press(x, y)) {
+    if (markdown_preview_context_press(app, x, y)) {
         open_menu(app, MenuKind::of(MenuKindTag::PreviewMenu), x, y);
         return true;
     }
     return false;
 }
 
-std::optional<uint16_t> App::terminal_strip_context_press(float x, float y) {
-    const auto on_tab = std::ranges::find_if(terminal.hits, [&](const TerminalPanelHit& hit) {
+std::optional<uint16_t> terminal_strip_context_press(App& app, float x, float y) {
+    const std::vector<TerminalPanelHit>& hits = app.terminal.hits;
+    const auto on_tab = std::ranges::find_if(hits, [&](const TerminalPanelHit& hit) {
         const auto kind = TerminalStripKind(hit.kind);
         return (kind == TerminalStripKind::Tab || kind == TerminalStripKind::Close) && rect_holds(hit.rect, x, y);
     });
-    if (on_tab == terminal.hits.end()) return std::nullopt;
+    if (on_tab == hits.end()) return std::nullopt;
     const size_t index = size_t(on_tab->index);
-    activate_terminal_tab(index);
-    focus = Focus::Terminal;
-    needs_redraw = true;
-    if (index >= terminal.tabs.size()) return std::nullopt;
-    return terminal.tabs[index].id;
+    app.activate_terminal_tab(index);
+    app.focus = Focus::Terminal;
+    app.needs_redraw = true;
+    if (index >= app.terminal.tabs.size()) return std::nullopt;
+    return app.terminal.tabs[index].id;
 }
 
 } // namespace zand::app

@@ -85,7 +85,7 @@ void diff_start_right_box(App& app, float x, float y) {
         tab->diff_tab->view.left_selection.reset();
     }
     app.input_state.pointer_drag =
-        PointerDrag{.kind = PointerDrag::Kind::DiffRightBox, .start = at->line, .end = at->column};
+        PointerDrag{.kind = PointerDrag::Kind::DiffPointer, .start = at->line, .end = at->column};
     diff_drag_right_box(app, at->line, at->column, x, y);
 }
 

@@ -35,7 +35,7 @@ void left_press(App& app, const ActiveDiff& diff, uint8_t count, float x, float 
     const auto [a, b] = press_anchor(app.input_state.modifiers.shift && count != 2, anchor, {s, e});
     view.left_selection = extend_from_anchor(a, b, s, e);
     app.input_state.pointer_drag =
-        PointerDrag{.kind = PointerDrag::Kind::DiffLeftText, .unit = uint8_t(unit), .start = a, .end = b};
+        PointerDrag{.kind = PointerDrag::Kind::DiffText, .unit = uint8_t(unit), .start = a, .end = b};
 }
 
 void right_press(App& app, const ActiveDiff& diff, uint8_t count, float x, float y) {
@@ -51,7 +51,7 @@ void right_press(App& app, const ActiveDiff& diff, uint8_t count, float x, float
     if (!at) return;
     editor::Document& doc = app.documents.documents[at->document];
     const auto [s, e] = selection_unit_range(doc.text(), unit, at->offset);
-    PointerDrag drag{.kind = PointerDrag::Kind::DiffRightText, .unit = uint8_t(unit), .start = s, .end = e};
+    PointerDrag drag{.kind = PointerDrag::Kind::DiffCaret, .unit = uint8_t(unit), .start = s, .end = e};
     if (mods.alt && !in_gutter) {
         // The toggle keeps the selection history itself.
         const size_t before = doc.selection_snapshot().selections.size();
