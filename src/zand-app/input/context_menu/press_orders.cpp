@@ -31,7 +31,8 @@ void open_menu(App& app, MenuKind kind, float x, float y) {
     app.build_context_menu(std::move(kind), x, y);
 }
 
-// Order 3: a result row of the search view; on when no result is selected.
+// A result row of the search view; the dispatch goes on when no result ends
+// up selected.
 bool search_result_press(App& app, float x, float y) {
     if (!sidebar_shows(app, SidebarView::Search)) return false;
     const std::optional<PointerTarget> hit = app.sidebar_target_at(x, y);
@@ -109,7 +110,7 @@ bool all_selected(const CommitPanel& panel, const std::vector<std::string>& path
     });
 }
 
-// Order 4: a row of the commit panel's change list, painted for the status
+// A row of the commit panel's change list, painted for the status
 // the window holds now.
 bool commit_row_press(App& app, float x, float y) {
     if (!sidebar_shows(app, SidebarView::Commit) || !app.git.status ||
@@ -137,7 +138,7 @@ bool commit_row_press(App& app, float x, float y) {
     return true;
 }
 
-// Orders 5 and 6: a changed file of the details, or a commit row or its
+// A changed file of the details, or a commit row or its
 // avatar, of the active history tab.
 bool history_press(App& app, float x, float y) {
     const GitLogTab* tab = app.active_git_log_tab();
@@ -175,10 +176,10 @@ bool history_press(App& app, float x, float y) {
     return true;
 }
 
-// Order 7: a diff tab's texts. A press on the right text puts the followed
+// A diff tab's texts. A press on the right text puts the followed
 // document's caret there unless it lies in a selection; on the left text the
-// view's own selection does the same. On when the right text's document
-// cannot be had.
+// view's own selection does the same. The dispatch goes on when the right
+// text's document cannot be had.
 bool diff_text_press(App& app, float x, float y) {
     if (!diff_over_text(app, x, y)) return false;
     if (shown(app.layout.find_bar) && rect_holds(app.layout.find_bar, x, y)) return false;
@@ -226,7 +227,7 @@ bool diff_text_press(App& app, float x, float y) {
     return true;
 }
 
-// Order 9: the terminal's body, with the block items over a command block.
+// The terminal's body, with the block items over a command block.
 bool terminal_grid_press(App& app, float x, float y) {
     const TerminalGridHit hit = terminal_grid_hit(app, x, y);
     if (hit.kind == TerminalGridHit::Kind::Outside) return false;
