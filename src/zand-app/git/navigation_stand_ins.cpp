@@ -4,10 +4,6 @@
 
 namespace zand::app {
 
-bool App::diff_view_shown() const {
-    return stand_ins.diff_view_shown;
-}
-
 void App::diff_view_key(const shell::KeyEvent& key) {
     stand_ins.record("diff_view_key", {int64_t(key.named)});
 }

@@ -3,6 +3,7 @@
 // only when it changed.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/diff/pointer/diff_pointer.h"
 
 namespace zand::app {
 
@@ -90,7 +91,7 @@ bool plain_text_tab(const App& app) {
 bool over_text(const App& app, float x, float y) {
     const Rect& area = app.layout.editor_area;
     if (!(x < area.x + area.width - SCROLLBAR_STRIP_WIDTH)) return false;
-    if (!plain_text_tab(app)) return app.diff_text_hit(x, y);
+    if (!plain_text_tab(app)) return diff_over_text(app, x, y);
     Target hovered = app.frame.hover_target.kind;
     if (hovered == Target::TreeRow || hovered == Target::StickyRow || hovered == Target::FoldPlaceholder)
         return false;

@@ -20,14 +20,5 @@ void App::preview_text_drag(float x, float y) {
 void App::merge_view_drag(float x, float y) {
     stand_ins.record("merge_view_drag", {px(x), px(y)});
 }
-void App::diff_pointer_press(uint8_t unit, bool alt, uint64_t start, uint64_t end, float x, float y) {
-    stand_ins.record("diff_pointer_press", {unit, alt, int64_t(start), int64_t(end), px(x), px(y)});
-}
-void App::diff_pointer_move(uint64_t first, uint64_t second, float x, float y) {
-    stand_ins.record("diff_pointer_move", {int64_t(first), int64_t(second), px(x), px(y)});
-}
-void App::diff_extend_selection(uint8_t unit, uint64_t start, uint64_t end, float x, float y) {
-    stand_ins.record("diff_extend_selection", {unit, int64_t(start), int64_t(end), px(x), px(y)});
-}
 
 } // namespace zand::app

@@ -4,6 +4,7 @@
 
 #include "zand-app/input/drags.h"
 
+#include "zand-app/app/diff/pointer/diff_pointer.h"
 #include "zand-app/input/scrollbar_geometry.h"
 
 #include <algorithm>
@@ -145,6 +146,11 @@ bool text_drag(K kind) {
     return kind == K::TextUnits || kind == K::TextLines || kind == K::Box || kind == K::AddedCaret;
 }
 
+// A drag record's unit byte; a byte out of range selects by chars.
+SelectionUnit selection_unit(uint8_t unit) {
+    return unit <= uint8_t(SelectionUnit::Line) ? SelectionUnit(unit) : SelectionUnit::Char;
+}
+
 bool terminal_drag(K kind) {
     return kind == K::TerminalSelect || kind == K::TerminalMouseReport;
 }
@@ -245,13 +251,13 @@ void drive_pointer_drag(App& app, float x, float y) {
         app.field_selection_step(x, y);
         break;
     case K::DiffCaret:
-        app.diff_pointer_press(d.unit, d.alt != 0, d.start, d.end, x, y);
+        diff_drag_right_text(app, selection_unit(d.unit), d.start, d.end, d.alt != 0, x, y);
         break;
     case K::DiffPointer:
-        app.diff_pointer_move(d.start, d.end, x, y);
+        diff_drag_right_box(app, d.start, d.end, x, y);
         break;
     case K::DiffText:
-        app.diff_extend_selection(d.unit, d.start, d.end, x, y);
+        diff_drag_left_text(app, selection_unit(d.unit), d.start, d.end, x, y);
         break;
     }
     app.needs_redraw = true;

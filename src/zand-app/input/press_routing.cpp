@@ -6,6 +6,7 @@
 // pointer's moves carry them and the release ends them.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/diff/pointer/diff_pointer.h"
 #include "zand-app/terminal/terminal_ops.h"
 #include "zand-app/view/terminal_palette.h"
 
@@ -84,8 +85,9 @@ void middle_press(App& app, float x, float y) {
             app.editor_middle_press(x, y);
             return;
         }
-        if (app.diff_text_hit(x, y)) {
-            app.diff_middle_press(x, y);
+        // A column selection in the followed document, without modifiers.
+        if (diff_over_right_text(app, x, y)) {
+            diff_start_right_box(app, x, y);
             return;
         }
     }

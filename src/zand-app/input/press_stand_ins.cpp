@@ -25,18 +25,9 @@ void App::markdown_preview_click(uint64_t region) {
     stand_ins.record("markdown_preview_click", {int64_t(region)});
 }
 
-// The editor and its diff and history views.
+// The editor.
 void App::editor_middle_press(float x, float y) {
     stand_ins.record("editor_middle_press", {px(x), px(y)});
-}
-bool App::diff_text_hit(float, float) const {
-    return stand_ins.diff_text_hit;
-}
-void App::diff_middle_press(float x, float y) {
-    stand_ins.record("diff_middle_press", {px(x), px(y)});
-}
-void App::diff_view_pointer(float x, float y) {
-    stand_ins.record("diff_view_pointer", {px(x), px(y)});
 }
 
 void App::disk_conflict_action(uint8_t button) {

@@ -84,7 +84,7 @@ std::optional<render::Rect> horizontal_scrollbar_thumb(const render::Rect& view,
 
 Rect document_scroll_view(const App& app) {
     Rect area = app.layout.editor_area;
-    if (app.active_tab_shows_history_log() || app.stand_ins.diff_view_shown) {
+    if (app.active_tab_shows_history_log() || app.diff_view_shown()) {
         float band = std::min(TAB_HEADER_BAND, std::max(area.height, 0.0f));
         area.y += band;
         area.height -= band;

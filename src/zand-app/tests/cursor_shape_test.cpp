@@ -163,12 +163,8 @@ TEST(CursorShape, TheTextBeamOnlyOverTextAndFields) {
             a.quick_open.visible = shown;
         };
     };
-    auto diff_tab = [](bool on_side_text) {
-        return [on_side_text](App& a) {
-            a.documents.documents.back().diff_tab = std::make_unique<editor::DiffTabState>();
-            a.stand_ins.diff_text_hit = on_side_text;
-        };
-    };
+    // Its left text spans x 300 to 730, the middle strip 772 to 808.
+    auto diff_tab = [](App& a) { a.documents.documents.back().diff_tab = std::make_unique<editor::DiffTabState>(); };
     auto log_tab = [](bool on_item) {
         return [on_item](App& a) {
             a.documents.documents.back().log_tab = std::make_unique<GitLogTab>();
@@ -232,10 +228,10 @@ TEST(CursorShape, TheTextBeamOnlyOverTextAndFields) {
          CursorIcon::Default},
         {"merge view", [](App& a) { a.stand_ins.merge_view_active = true; }, TEXT_X, TEXT_Y, Shape::Default,
          CursorIcon::Default},
-        {"diff side text", diff_tab(true), TEXT_X, TEXT_Y, Shape::Text, CursorIcon::Text},
-        {"diff side text under the scrollbar strip", diff_tab(true), 1270, TEXT_Y, Shape::Default,
+        {"diff side text", diff_tab, TEXT_X, TEXT_Y, Shape::Text, CursorIcon::Text},
+        {"diff side text under the scrollbar strip", diff_tab, 1270, TEXT_Y, Shape::Default,
          CursorIcon::Default},
-        {"diff off its text", diff_tab(false), TEXT_X, TEXT_Y, Shape::Default, CursorIcon::Default},
+        {"diff off its text", diff_tab, 790, TEXT_Y, Shape::Default, CursorIcon::Default},
         {"log details text", log_tab(false), TEXT_X, TEXT_Y, Shape::Text, CursorIcon::Text},
         {"log item over details text", log_tab(true), TEXT_X, TEXT_Y, Shape::Default, CursorIcon::Default},
         {"preview text", preview(false), TEXT_X, TEXT_Y, Shape::Text, CursorIcon::Text},

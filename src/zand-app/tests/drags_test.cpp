@@ -151,9 +151,6 @@ TEST(PointerDrags, EachKindDrivesItsStep) {
     const Case cases[] = {
         {{K::PreviewText}, "preview_text_drag 50 300"},
         {{K::MergeView}, "merge_view_drag 50 300"},
-        {{K::DiffCaret, 1, 1, 2, 3}, "diff_pointer_press 1 1 2 3 50 300"},
-        {{K::DiffPointer, 0, 0, 4, 5}, "diff_pointer_move 4 5 50 300"},
-        {{K::DiffText, 2, 0, 6, 7}, "diff_extend_selection 2 6 7 50 300"},
     };
     for (const Case& c : cases) {
         Window w;

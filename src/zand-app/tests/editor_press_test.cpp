@@ -253,7 +253,8 @@ TEST(EditorPress, DiffTabsTheMergeViewAndBadPointsTakeTheirOwnWay) {
         std::string call; // the one call expected, "" for none
         PointerDrag drag;
     } cases[] = {
-        {"a diff tab has its own press", View::Diff, NONE, 95, "diff_view_pointer 95 30", {}},
+        // Its press counts clicks; this one lands on its header.
+        {"a diff tab has its own press", View::Diff, NONE, 95, "", {}},
         {"the merge view's header band does nothing", View::MergeHeader, NONE, 95, "", {}},
         {"a merge card becomes current", View::MergeCard, NONE, 95, "merge_view_select_card 2", {}},
         {"a merge row is scrolled to and dragged",
@@ -274,7 +275,7 @@ TEST(EditorPress, DiffTabsTheMergeViewAndBadPointsTakeTheirOwnWay) {
     for (const Case& c : cases) {
         TextWindow w("foo bar\nbaz quux");
         StandIns& s = w.app.stand_ins;
-        s.diff_view_shown = c.view == View::Diff;
+        if (c.view == View::Diff) w.doc->diff_tab = std::make_unique<editor::DiffTabState>();
         s.merge_view_active = c.view != View::Diff && c.view != View::Text;
         s.merge_view_header = c.view == View::MergeHeader;
         if (c.view == View::MergeCard) s.merge_view_card = 2;
@@ -287,6 +288,6 @@ TEST(EditorPress, DiffTabsTheMergeViewAndBadPointsTakeTheirOwnWay) {
         EXPECT_EQ(w.drag(), c.drag) << c.name;
         EXPECT_EQ(w.primary(), (editor::Selection{0, 0})) << c.name;
         EXPECT_EQ(w.app.focus, Focus::Editor) << c.name;
-        EXPECT_FALSE(w.app.input_state.click_memory.at) << c.name;
+        EXPECT_EQ(w.app.input_state.click_memory.at.has_value(), c.view == View::Diff) << c.name;
     }
 }

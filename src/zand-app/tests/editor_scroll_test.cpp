@@ -49,7 +49,12 @@ TEST(EditorScroll, LimitsLeaveTheLastRowsAboveTheViewsBottom) {
         w.app.fonts.editor_line_height = c.row;
         if (c.header_band) {
             w.app.layout.editor_area.height = 536;
-            w.app.stand_ins.diff_view_shown = true;
+            // The tab's rows are its view's: the same lines on both sides.
+            const editor::DocumentText& t = w.doc().text();
+            const std::string lines = t.slice_string(0, t.len_chars());
+            w.doc().diff_tab = std::make_unique<editor::DiffTabState>(editor::DiffTabState{editor::DiffView::new_view(
+                editor::TextSnapshot::new_snapshot("HEAD", lines, std::nullopt, syntax::PLAIN_TEXT),
+                editor::TextSnapshot::new_snapshot("Working Tree", lines, std::nullopt, syntax::PLAIN_TEXT))});
         }
         EXPECT_FLOAT_EQ(w.app.max_scroll_rows(), c.max_rows) << c.name;
         if (c.row > 0) EXPECT_FLOAT_EQ(w.app.scroll_extent_px(), c.max_rows * c.row + 500) << c.name;

@@ -139,7 +139,7 @@ TEST(GoToLine, TabsWithoutTheirTextOpenNoPrompt) {
         void (*set)(App&, editor::Document&);
     } cases[] = {
         {"a placeholder", [](App&, editor::Document& d) { d.unsupported = editor::UnsupportedFile{}; }},
-        {"a diff view", [](App& a, editor::Document&) { a.stand_ins.diff_view_shown = true; }},
+        {"a diff view", [](App&, editor::Document& d) { d.diff_tab = std::make_unique<editor::DiffTabState>(); }},
         {"a history log", [](App&, editor::Document& d) { d.log_tab = std::make_unique<GitLogTab>(); }},
         {"a rendered Markdown view", [](App&, editor::Document& d) { d.markdown_preview_only = true; }},
     };

@@ -347,6 +347,8 @@ TEST(EditorAreaKeys, ViewsOfTheTabTakeKeysBeforeTheText) {
         bool popup = false;
         // The tab is a history tab.
         bool log = false;
+        // The tab is a diff tab.
+        bool diff = false;
     };
     using enum NamedKey;
     auto none = [](StandIns&) {};
@@ -374,11 +376,15 @@ TEST(EditorAreaKeys, ViewsOfTheTabTakeKeysBeforeTheText) {
          false,
          true},
         {"a diff view",
-         [](StandIns& s) { s.diff_view_shown = true; },
+         none,
          ArrowLeft,
          0,
          {"diff_view_key " + std::to_string(int(ArrowLeft))},
-         3},
+         3,
+         nullptr,
+         false,
+         false,
+         true},
         {"ctrl enter in a Markdown table inserts a row",
          [](StandIns& s) { s.markdown_preview_focused = s.markdown_caret_in_table = true; },
          Enter,
@@ -462,6 +468,7 @@ TEST(EditorAreaKeys, ViewsOfTheTabTakeKeysBeforeTheText) {
         }
         c.shown(n.app.stand_ins);
         if (c.log) doc.log_tab = std::make_unique<GitLogTab>();
+        if (c.diff) doc.diff_tab = std::make_unique<editor::DiffTabState>();
         if (c.popup) n.app.change_markers.popup = git::ChangePopup{0, 1, doc.id, 0};
         n.app.focus = Focus::Editor;
         n.editor_key(c.key, c.mods);

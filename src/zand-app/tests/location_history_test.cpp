@@ -124,7 +124,7 @@ TEST(LocationHistory, ASwitchedTabIsAStopButComparisonsPreviewsAndLogsAreNot) {
 
     const std::function<void(W&)> hidden_text[] = {
         [](W& w) { w.app.active_document()->markdown_preview_only = true; },
-        [](W& w) { w.app.stand_ins.diff_view_shown = true; },
+        [](W& w) { w.app.active_document()->diff_tab = std::make_unique<editor::DiffTabState>(); },
         [](W& w) { w.app.active_document()->log_tab = std::make_unique<GitLogTab>(); },
         [](W& w) { w.app.active_document()->pending = true; },
     };

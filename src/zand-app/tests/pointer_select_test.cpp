@@ -149,6 +149,6 @@ TEST(PointerSelect, TheCaretMarginCountsTheScopesAroundItsLine) {
     // A tab that does not show its source text has no sticky rows.
     W w;
     w.open(nested_scopes(4, 20));
-    w.app.stand_ins.diff_view_shown = true;
+    w.app.active_document()->diff_tab = std::make_unique<editor::DiffTabState>();
     EXPECT_EQ(w.app.caret_margin_rows(10), 0u);
 }

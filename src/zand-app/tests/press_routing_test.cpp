@@ -238,11 +238,13 @@ TEST(PressRouting, AMiddlePressPicksTheTabToCloseOrTheEditorsDrag) {
     w.press(MIDDLE, 400, 200);
     EXPECT_EQ(w.calls(), std::vector<std::string>{"editor_middle_press 400 200"});
     w.app.stand_ins.calls.clear();
-    w.app.stand_ins.diff_view_shown = true;
-    w.app.stand_ins.diff_text_hit = true;
+    // A diff tab's texts are not the editor's (its right text's column
+    // selection is the diff pointer's).
+    w.app.active_document()->diff_tab = std::make_unique<editor::DiffTabState>();
     w.press(MIDDLE, 400, 200);
-    EXPECT_EQ(w.calls(), std::vector<std::string>{"diff_middle_press 400 200"});
-    w.app.stand_ins.calls.clear();
+    EXPECT_TRUE(w.calls().empty());
+    EXPECT_EQ(w.app.input_state.pointer_drag.kind, PointerDrag::Kind::None);
+    w.app.active_document()->diff_tab.reset();
     w.app.quick_open.visible = true;
     w.press(MIDDLE, 400, 200);
     EXPECT_TRUE(w.calls().empty());

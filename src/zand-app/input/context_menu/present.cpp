@@ -1,8 +1,9 @@
-// Where menus open from: the sidebar's buttons and the secondary press.
+// Where menus open from: the sidebar's buttons and the secondary press (its
+// cases between the file tree and the editor text: press_orders.cpp).
 
 #include "zand-app/app/app.h"
+#include "zand-app/input/context_menu/press_orders.h"
 #include "zand-app/sidebar/overflow_label.h"
-#include "zand-app/terminal/terminal_ops.h"
 #include "zand-app/view/overlay_layer.h"
 
 #include <algorithm>
@@ -97,15 +98,8 @@ void App::open_context_menu_at_pointer(float x, float y) {
         build_context_menu(MenuKind::for_document(MenuKindTag::TabMenu, documents.documents[*tab].id), x, y);
         return;
     }
-    // The terminal's body, with the block items over a command block.
-    if (const TerminalGridHit hit = terminal_grid_hit(*this, x, y); hit.kind != TerminalGridHit::Kind::Outside) {
-        MenuKind kind = MenuKind::of(MenuKindTag::TerminalMenu);
-        kind.flag = hit.kind == TerminalGridHit::Kind::Block;
-        kind.block = hit.block_id;
-        build_context_menu(std::move(kind), x, y);
-        return;
-    }
     if (tree_context_press(*this, x, y)) return;
+    if (open_context_menu_by_region(*this, x, y)) return;
 
     if (editor_context_press(x, y)) {
         if (const editor::Document* doc = active_document())
