@@ -7,6 +7,7 @@
 #include "zand-app/view/diff/diff_paint.h"
 #include "zand-app/view/editor/paint_caches.h"
 #include "zand-app/view/editor_area_kind.h"
+#include "zand-app/view/git/log/paint_basics.h"
 #include "zand-config/app_state.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-render/font_set.h"
@@ -202,9 +203,7 @@ DiffRamp diff_ramp(const render::Theme& theme, size_t first) {
 }
 
 render::Color DiffFrame::color(size_t index, float alpha) const {
-    render::Color c = theme.colors[index];
-    c.a *= alpha;
-    return c;
+    return at_alpha(theme.colors[index], alpha);
 }
 
 bool DiffFrame::hovered(DiffTabActionKind kind, uint64_t index) const {
