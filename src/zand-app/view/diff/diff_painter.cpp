@@ -48,8 +48,8 @@ uint64_t end_line_of(const editor::DiffRow& row) {
     return std::get<editor::DiffFoldRow>(row).end;
 }
 
-// A char range of a rope as (line, column) ends.
-DiffSelectionSpan span_of(const platform::Rope& text, uint64_t start, uint64_t end) {
+// A char range of a text (a rope or a document's) as (line, column) ends.
+template <class Text> DiffSelectionSpan span_of(const Text& text, uint64_t start, uint64_t end) {
     const uint64_t len = text.len_chars();
     start = std::min(start, len);
     end = std::min(end, len);
@@ -103,12 +103,7 @@ void collect_followed(DiffFrame& frame, const editor::Document& doc, uint64_t fi
         if (caret_line >= first_line && caret_line < end_line)
             scratch.carets.push_back({caret_line, caret - text.line_to_char(caret_line)});
         if (lo == hi || hi < from || lo > to) return;
-        DiffSelectionSpan span;
-        span.start_line = text.char_to_line(lo);
-        span.start_column = lo - text.line_to_char(span.start_line);
-        span.end_line = text.char_to_line(hi);
-        span.end_column = hi - text.line_to_char(span.end_line);
-        scratch.spans.push_back(span);
+        scratch.spans.push_back(span_of(text, lo, hi));
     };
     const core::Selection primary = doc.primary();
     std::span<const core::Selection> others;
