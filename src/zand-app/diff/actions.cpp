@@ -115,16 +115,15 @@ bool matches_any(const git::ExcludedHunk& hunk, std::span<const git::ExcludedHun
     return std::ranges::any_of(list, [&](const git::ExcludedHunk& e) { return hunk_matches(hunk, e); });
 }
 
-// The status entry of the view's file: not a folder git listed whole.
-const git::GitStatusEntry* status_entry_of(const App& app, const editor::DiffView& view) {
+} // namespace
+
+const git::GitStatusEntry* diff_status_entry(const App& app, const editor::DiffView& view) {
     if (!view.repo_path || !app.git.repository_root || !app.git.status) return nullptr;
     const std::string path = (*app.git.repository_root / *view.repo_path).string();
     for (const git::GitStatusEntry& entry : app.git.status->entries)
         if (!entry.is_directory && platform::paths_equal(entry.path, path)) return &entry;
     return nullptr;
 }
-
-} // namespace
 
 bool diff_hunk_matches(const git::ExcludedHunk& hunk, const git::ExcludedHunk& left_out) {
     return hunk_matches(hunk, left_out);
@@ -354,7 +353,7 @@ void App::toggle_diff_hunk_included(uint64_t hunk) {
     if (!active) return;
     const editor::DiffView& view = *active->view;
     if (hunk >= view.hunks.size() || hunk >= view.hunk_hashes.size()) return;
-    const git::GitStatusEntry* entry = status_entry_of(*this, view);
+    const git::GitStatusEntry* entry = diff_status_entry(*this, view);
     if (!entry) return;
     const std::string path = entry->path;
 

@@ -7,6 +7,7 @@
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/view/tooltips.h"
 #include "zand-i18n/ui_language.h"
+#include "zand-syntax/language.h"
 
 #include <gtest/gtest.h>
 
@@ -236,4 +237,52 @@ TEST(Tooltips, KeptTextFollowsWhatItsWordingReads) {
     EXPECT_EQ(first_text(), "notes.py");
     t.app.documents.documents.back().path = "/srv/project/renamed.py";
     EXPECT_EQ(first_text(), "renamed.py");
+}
+
+// A diff tab's controls as its painter recorded them: the label by kind,
+// the folding button's by the view's fold state, at the painted rectangle;
+// folded runs' rows have none.
+TEST(Tooltips, DiffControlsByKind) {
+    using K = DiffTabActionKind;
+    const std::string previous_keys = binding_text(*first_binding(PREVIOUS_DIFFERENCE));
+    const std::string revert_keys = binding_text(*first_binding(144));
+    struct Case {
+        const char* name;
+        PointerTarget target;
+        bool folded;
+        std::optional<std::string> text;
+        std::optional<std::string> shortcut;
+    };
+    const Case cases[] = {
+        {"previous change", {PointerTargetKind::DiffControl, 0}, true, "Previous change", previous_keys},
+        {"folding while folded", {PointerTargetKind::DiffControl, 2}, true, "Expand all unchanged regions", {}},
+        {"folding while unfolded", {PointerTargetKind::DiffControl, 2}, false, "Collapse unchanged regions", {}},
+        {"a folded run's row", {PointerTargetKind::DiffControl, 3, 1}, true, std::nullopt, {}},
+        {"revert", {PointerTargetKind::DiffControl, 4, 0}, true, "Revert change (restore left side)", revert_keys},
+        {"include", {PointerTargetKind::DiffControl, 5, 0}, true, "Include this change in the commit", {}},
+        {"a change not painted", {PointerTargetKind::DiffControl, 5, 3}, true, std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tips t;
+        auto snapshot = [](std::string_view text) {
+            return editor::TextSnapshot::new_snapshot("side", text, std::nullopt, syntax::PLAIN_TEXT);
+        };
+        editor::DiffView view = editor::DiffView::new_view(snapshot("a\n"), snapshot("b\n"));
+        view.fold_unchanged = c.folded;
+        t.app.documents.put_named_document("diff", {std::move(view)});
+        t.app.diff_targets = {{{300, 40, 24, 24}, {K::PreviousChange, 0}}, {{330, 40, 24, 24}, {K::NextChange, 0}},
+                              {{360, 40, 24, 24}, {K::ToggleFolding, 0}},  {{0, 100, 200, 18}, {K::ExpandRun, 1}},
+                              {{50, 150, 20, 20}, {K::RevertHunk, 0}},     {{80, 150, 20, 20}, {K::ToggleHunkIncluded, 0}}};
+        t.hover(c.target);
+        t.paint();
+        const std::vector<CanvasOp> texts = t.texts();
+        if (!c.text) {
+            EXPECT_TRUE(texts.empty());
+            continue;
+        }
+        ASSERT_EQ(texts.size(), c.shortcut ? 2u : 1u);
+        EXPECT_EQ(texts[0].text, *c.text);
+        if (c.shortcut) EXPECT_EQ(texts[1].text, *c.shortcut);
+    }
 }

@@ -195,8 +195,10 @@ void draw_split_preview(App& app, render::Canvas& canvas, size_t tab) {
 } // namespace
 
 void App::draw_editor_area_by_kind(render::Canvas& canvas) {
-    // Only a panel painted in this frame may leave buttons to press.
+    // Only a panel or a diff tab painted in this frame may leave buttons to
+    // press.
     hits.message_panel.clear();
+    diff_targets.clear();
     if (documents.active && *documents.active < documents.documents.size()) {
         size_t tab = *documents.active;
         draw_tab_view(*this, canvas, tab);

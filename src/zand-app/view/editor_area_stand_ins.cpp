@@ -19,10 +19,6 @@ void paint_markdown_preview(App& app, render::Canvas&, const render::Rect& rect)
     app.stand_ins.record("paint_markdown_preview", {int64_t(rect.x), int64_t(rect.width)});
 }
 
-void draw_diff_tab(App& app, render::Canvas&, size_t tab) {
-    app.stand_ins.record("draw_diff_tab", {int64_t(tab)});
-}
-
 void draw_git_log_tab(App& app, render::Canvas&, size_t tab) {
     app.stand_ins.record("draw_git_log_tab", {int64_t(tab)});
 }

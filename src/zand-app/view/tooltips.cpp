@@ -74,6 +74,12 @@ const TabRecord* tab_record(const App& app, uint64_t index) {
     return nullptr;
 }
 
+// The view of the active diff tab, if the active tab is one.
+const editor::DiffView* active_diff_view(const App& app) {
+    const editor::Document* doc = app.active_document();
+    return doc && doc->diff_tab ? &doc->diff_tab->view : nullptr;
+}
+
 const std::optional<std::filesystem::path>* tab_path(const App& app, uint64_t index) {
     if (index >= app.documents.documents.size()) return nullptr;
     const std::optional<std::filesystem::path>& path = app.documents.documents[index].path;
@@ -125,6 +131,13 @@ std::optional<render::Rect> anchor_of(const App& app, const PointerTarget& targe
     }
     case K::OpenInBrowserButton:
         return l.link_button;
+    case K::DiffControl:
+        // A folded run's row has no tooltip.
+        if (target.a == uint64_t(DiffTabActionKind::ExpandRun)) return std::nullopt;
+        for (const DiffTarget& painted : app.diff_targets)
+            if (PointerTarget::eq(target, {K::DiffControl, uint64_t(painted.action.kind), painted.action.index}))
+                return painted.rect;
+        return std::nullopt;
     default:
         return std::nullopt;
     }
@@ -180,6 +193,25 @@ std::string text_of(const App& app, const PointerTarget& target) {
     }
     case K::OpenInBrowserButton:
         return message("preview-browser-open");
+    case K::DiffControl:
+        switch (DiffTabActionKind(target.a)) {
+        case DiffTabActionKind::PreviousChange:
+            return with_shortcut("workspace-tip-previous-change", PREVIOUS_DIFFERENCE);
+        case DiffTabActionKind::NextChange:
+            return with_shortcut("workspace-tip-next-change", NEXT_DIFFERENCE);
+        case DiffTabActionKind::ToggleFolding: {
+            const editor::DiffView* view = active_diff_view(app);
+            return message(view && !view->fold_unchanged ? "workspace-tip-collapse-unchanged"
+                                                         : "workspace-tip-expand-unchanged");
+        }
+        case DiffTabActionKind::RevertHunk:
+            return with_shortcut("workspace-tip-revert-to-left", GIT_REVERT_CHANGE);
+        case DiffTabActionKind::ToggleHunkIncluded:
+            return message("workspace-tip-include-change");
+        case DiffTabActionKind::ExpandRun:
+            break;
+        }
+        return {};
     default:
         return {};
     }
@@ -197,6 +229,8 @@ uint64_t wording_key(const App& app, const PointerTarget& target) {
         }
         if (app.file_tree) key = key * 31 + std::hash<std::string_view>{}(app.file_tree->root);
     }
+    if (target.kind == PointerTargetKind::DiffControl)
+        if (const editor::DiffView* view = active_diff_view(app)) key = key * 31 + uint64_t(view->fold_unchanged);
     return key;
 }
 

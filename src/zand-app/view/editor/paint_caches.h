@@ -3,6 +3,7 @@
 // caches keyed by what they were computed for, the hit lists pointer
 // handling reads, and the line painters' buffers. Main thread only.
 
+#include "zand-app/view/diff/diff_paint_scratch.h"
 #include "zand-app/view/editor/conflict_headers.h"
 #include "zand-app/view/editor/decorations.h"
 #include "zand-app/view/editor/line_view.h"
@@ -27,6 +28,8 @@ struct EditorPaintCaches {
     // Grown once, reused by every line of every frame.
     LinePaintScratch scratch;
     std::vector<char32_t> line_chars;
+    // A diff tab's, painted in the editor area in place of a document.
+    DiffPaintScratch diff;
 };
 
 } // namespace zand::app
