@@ -7,6 +7,7 @@
 #include "zand-app/input/key_bindings.h"
 #include "zand-app/view/controls.h"
 #include "zand-app/view/find_bar.h"
+#include "zand-app/view/git/log/details/details_parts.h"
 #include "zand-i18n/format_message.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/path_display.h"
@@ -125,6 +126,8 @@ std::optional<render::Rect> anchor_of(const App& app, const PointerTarget& targe
     }
     case K::OpenInBrowserButton:
         return l.link_button;
+    case K::GitLogItem:
+        return changed_file_tip_anchor(app, target.git_log_target());
     default:
         return std::nullopt;
     }
@@ -180,6 +183,8 @@ std::string text_of(const App& app, const PointerTarget& target) {
     }
     case K::OpenInBrowserButton:
         return message("preview-browser-open");
+    case K::GitLogItem:
+        return app.git_details_file_tooltip(target.git_log_target().value).value_or("");
     default:
         return {};
     }
@@ -197,6 +202,12 @@ uint64_t wording_key(const App& app, const PointerTarget& target) {
         }
         if (app.file_tree) key = key * 31 + std::hash<std::string_view>{}(app.file_tree->root);
     }
+    // A changed-file row of the same index may show another commit's file.
+    if (target.kind == PointerTargetKind::GitLogItem)
+        if (const git::GitChangedFile* file = app.shown_changed_file(target.git_log_target().value)) {
+            key = key * 31 + std::hash<std::string_view>{}(file->path);
+            key = key * 31 + std::hash<std::string_view>{}(file->old_path.value_or(""));
+        }
     return key;
 }
 
