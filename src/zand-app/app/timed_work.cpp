@@ -141,6 +141,12 @@ std::optional<Instant> App::before_wait() {
         needs_redraw = true;
     }
     earliest.join(git_log.git_log_page_deadline);
+    // The details pane keeps the previous commit only until this.
+    if (git_log.git_details_deadline && due(now, *git_log.git_details_deadline)) {
+        git_log.git_details_deadline.reset();
+        needs_redraw = true;
+    }
+    earliest.join(git_log.git_details_deadline);
     // 9. The frame skipped while the active tab began loading.
     if (frame.load_hold.active) {
         if (load_hold_applies(now)) {

@@ -5,6 +5,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/timed_work.h"
+#include "zand-app/git/operations.h"
 #include "zand-config/white_space.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/path_components.h"
@@ -26,10 +27,6 @@ bool same_repository(const App& app, const std::string& root) {
 
 std::string folder_name(const std::string& root) {
     return platform::path_file_name_lossy(std::filesystem::path(root));
-}
-
-std::string short_id(std::string_view oid) {
-    return std::string(oid.substr(0, 7));
 }
 
 // The message's first line without its line break.
@@ -92,7 +89,7 @@ void apply_commit(App& app, git::CommitPanelResult::Commit& commit) {
     app.show_notice_owned(i18n::format_message_current(
         "git-commit-done", i18n::MessageArgs().set("oid", oid).set("subject", subject_of(commit.message))));
     app.git_view.committed_oid =
-        CommittedOid{short_id(oid), instant_after(shell::monotonic_now(), COMMITTED_LABEL)};
+        CommittedOid{std::string(short_oid(oid)), instant_after(shell::monotonic_now(), COMMITTED_LABEL)};
     full_refresh(app);
 }
 
@@ -115,7 +112,7 @@ void apply_last_commit(App& app, git::CommitPanelResult::LastCommit& last) {
 
 void apply_undo(App& app, git::CommitPanelResult::UndoCommit& undo) {
     const bool same = same_repository(app, undo.root);
-    const std::string oid = short_id(undo.commit.oid);
+    const std::string oid(short_oid(undo.commit.oid));
     if (!undo.outcome) {
         // The commit may still be there: the next status reads it again.
         app.commit_panel.last_commit_head = {};

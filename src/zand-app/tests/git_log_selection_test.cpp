@@ -77,9 +77,19 @@ TEST(GitLogSelection, DetailsLoadOnceAreCachedAndFetchedAhead) {
     EXPECT_EQ(tab.details->oid, rows[4].oid);
     EXPECT_FALSE(tab.details->files);
     EXPECT_EQ(tab.previous_details->oid, rows[0].oid);
-    EXPECT_TRUE(w.app.git_log.git_details_deadline);
+    ASSERT_TRUE(w.app.git_log.git_details_deadline);
     EXPECT_EQ(w.app.git_log.git_details_in_flight,
               (std::set<std::string>{rows[3].oid, rows[4].oid, rows[5].oid}));
+    {
+        // The loop wakes when the previous details stop standing in.
+        const shell::Instant deadline = *w.app.git_log.git_details_deadline;
+        EXPECT_LE(w.app.before_wait().value_or(deadline + std::chrono::seconds(1)), deadline);
+        w.app.git_log.git_details_deadline = shell::monotonic_now() - std::chrono::milliseconds(1);
+        w.app.needs_redraw = false;
+        w.app.before_wait();
+        EXPECT_FALSE(w.app.git_log.git_details_deadline);
+        EXPECT_TRUE(w.app.needs_redraw);
+    }
     w.settle_details();
     ASSERT_TRUE(tab.details->files);
     EXPECT_FALSE(tab.details->files->empty());

@@ -4,6 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/git/git_jobs.h"
+#include "zand-app/git/operations.h"
 #include "zand-app/git/log/details_text.h"
 #include "zand-app/git/log/log_jobs.h"
 #include "zand-i18n/format_message.h"
@@ -17,13 +18,6 @@ namespace zand::app {
 
 namespace {
 
-constexpr std::chrono::milliseconds LOADING_TEXT_DELAY{300};
-// Messages show a commit by its first 7 characters; git gets the full id.
-constexpr size_t SHORT_ID = 7;
-
-std::string short_id(std::string_view oid) {
-    return std::string(oid.substr(0, SHORT_ID));
-}
 
 } // namespace
 
@@ -85,12 +79,13 @@ void App::start_git_commit_file_diff(uint64_t id, size_t file) {
     if (tab->compare) {
         request.commit = tab->compare->second;
         request.base = tab->compare->first;
-        request.label = name + " · " + short_id(tab->compare->first) + "…" + short_id(tab->compare->second);
+        request.label = name + " · " + std::string(short_oid(tab->compare->first)) + "…" +
+                        std::string(short_oid(tab->compare->second));
     } else {
         const git::GitLogCommit& commit = tab->log.rows[*tab->selected];
         request.commit = commit.oid;
         if (!commit.parents.empty()) request.base = commit.parents.front();
-        request.label = name + " · " + short_id(commit.oid);
+        request.label = name + " · " + std::string(short_oid(commit.oid));
     }
     git_log.git_commit_file_diff_source = std::pair(id, file);
 

@@ -3,6 +3,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/git/log/details_text.h"
+#include "zand-app/git/operations.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-i18n/format_message.h"
 
@@ -189,7 +190,7 @@ void App::git_log_action(const GitLogTarget& target) {
         const std::string oid = tab->log.rows[*tab->selected].oid;
         (void)set_clipboard_text(oid);
         show_notice_owned(i18n::format_message_current(
-            "git-log-copied-oid", i18n::MessageArgs().set("commit", oid.substr(0, 7))));
+            "git-log-copied-oid", i18n::MessageArgs().set("commit", short_oid(oid))));
         return;
     }
     case GitLogTargetKind::Refresh:

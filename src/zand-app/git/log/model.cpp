@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::chrono::milliseconds LOADING_TEXT_DELAY{300};
 constexpr size_t FIRST_PAGE = 500;
 constexpr size_t LARGEST_PAGE = 20000;
 // Rows below the visible ones that bring in the next page.

@@ -16,7 +16,6 @@ namespace zand::app {
 
 namespace {
 
-constexpr std::chrono::milliseconds LOADING_TEXT_DELAY{300};
 
 std::optional<std::string> first_parent(const git::GitLogCommit& commit) {
     if (commit.parents.empty()) return std::nullopt;
