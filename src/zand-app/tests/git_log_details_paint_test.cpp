@@ -568,10 +568,15 @@ TEST(GitLogDetailsPane, BadInputPaintsWithinThePaneOrNothing) {
         EXPECT_LE(op.clip.x + op.clip.width, PANE.x + PANE.width);
     }
     EXPECT_FALSE(p.app.git_log.git_details_lines.empty());
+    // Texts are logged whatever their clip: every clip must be empty.
+    auto nothing_visible = [&] {
+        return std::ranges::none_of(
+            p.ops, [](const CanvasOp& op) { return op.clip.width > 0 && op.clip.height > 0; });
+    };
     p.paint({PANE.x, PANE.y, 0, 0});
-    EXPECT_TRUE(p.ops.empty());
+    EXPECT_TRUE(nothing_visible());
     p.paint({PANE.x, PANE.y, -50, std::numeric_limits<float>::quiet_NaN()});
-    EXPECT_TRUE(p.ops.empty());
+    EXPECT_TRUE(nothing_visible());
 }
 
 } // namespace

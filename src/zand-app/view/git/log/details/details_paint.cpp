@@ -6,6 +6,7 @@
 #include "zand-app/view/git/log/details/details_paint.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/operations.h"
 #include "zand-app/git/log/git_time.h"
 #include "zand-app/input/key_bindings.h"
 #include "zand-app/view/git/log/details/details_parts.h"
@@ -42,7 +43,6 @@ constexpr float SEPARATOR_GAP = 12, FILES_ERROR_ROW = 26;
 constexpr float COMPARE_TITLE_ROW = 30, COMPARE_ROW = 24, COMPARE_VALUE_GAP = 10, COMPARE_HINTS = 20,
                 COMPARE_HINTS_ROW = 30, COMPARE_SEPARATOR_GAP = 10, ACCENT_BADGE_ALPHA = 0.16f;
 constexpr float SCROLL_END_MARGIN = 16;
-constexpr size_t SHORT_OID = 7;
 constexpr int64_t SECONDS_PER_DAY = 86400, SECONDS_PER_HOUR = 3600;
 
 bool deadline_running(const App& app, shell::Instant now) {
@@ -51,10 +51,6 @@ bool deadline_running(const App& app, shell::Instant now) {
 
 int64_t floor_div(int64_t a, int64_t b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
-}
-
-std::string_view short_oid(std::string_view oid) {
-    return oid.substr(0, SHORT_OID);
 }
 
 // Exactly 40 hexadecimal digits: other names show as badges.
@@ -284,7 +280,7 @@ float draw_compare_value(App& app, render::Canvas& canvas, const render::Rect& c
                          float x, float y) {
     const float small = log_small_size(app);
     if (is_full_hex_id(text)) {
-        const std::string_view id = text.substr(0, SHORT_OID);
+        const std::string_view id = short_oid(text);
         return canvas.draw_text(MONO_FONT, false, false, id, small, x,
                                 mono_band_baseline(app, y, LINE_ROW, small), log_colour(app, COLOUR_ACCENT),
                                 clip);
