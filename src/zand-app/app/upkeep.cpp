@@ -27,6 +27,7 @@ void App::expire_timed_states(Instant now) {
         quick_open.fading_places.reset();
     clear(notices.error.appear);
     clear(notices.hint.appear);
+    clear(git_log.git_details_fade);
     // The branch's last text stays only while the item fades out.
     const ToggleAnimation& repository = panel_flags.repository;
     if (!repository.target && !repository.movement.running() && !repository.fade.running())
@@ -56,6 +57,7 @@ bool App::animating(Instant now) const {
            (frame.wheel_scroll && frame.wheel_scroll->animation.running()) ||
            quick_open.height_animation.running() || quick_open.appear.running() || quick_open.fading_places ||
            notices.error.appear.running() || notices.hint.appear.running() || notices.error.closing ||
+           git_log.git_details_fade.running() ||
            notices.hint.closing || overlay_slot_animating || terminal.maximize_animation.running() || terminal.show_animation.running() ||
            !terminal.closing_tabs.empty() || !terminal.tab_slides.empty() || !terminal.opening_tabs.empty() ||
            flag_moving(f.git_operation) || flag_moving(f.terminal_setting) || flag_moving(f.repository) ||

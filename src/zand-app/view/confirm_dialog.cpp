@@ -4,8 +4,6 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/view/controls.h"
-#include "zand-platform/unicode.h"
-#include "zand-platform/utf8.h"
 #include "zand-render/font_set.h"
 
 #include <algorithm>
@@ -36,93 +34,7 @@ constexpr float BUTTON_GAP = 8;
 // The check box's label starts 20 px into its rectangle.
 constexpr float CHECK_BOX_LABEL_INSET = 20;
 
-bool visible_ascii(char c) {
-    return c >= 33 && c <= 126;
-}
-
-// The end of the grapheme at `at`, always past it.
-size_t grapheme_end(std::string_view s, size_t at) {
-    size_t next = platform::next_grapheme_boundary(s, at);
-    return next > at ? next : s.size();
-}
-
-bool is_space_grapheme(std::string_view g) {
-    platform::Utf8Step step = platform::utf8_decode(g, 0);
-    return step.len == g.size() && platform::is_white_space(step.cp);
-}
-
-std::string_view trim_trailing_spaces(std::string_view s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
-
-void wrap_paragraph(render::FontSet& fonts, std::string_view para, float size, float max_width,
-                    std::vector<std::string>& lines) {
-    auto width_of = [&](std::string_view s) { return fonts.text_width(UI_FONT, s, size); };
-    const size_t pushed_before = lines.size();
-    size_t line_start = 0, line_end = 0;
-    float line_width = 0;
-    bool continuation = false;
-    auto flush = [&] {
-        lines.emplace_back(trim_trailing_spaces(para.substr(line_start, line_end - line_start)));
-        line_start = line_end;
-        line_width = 0;
-        continuation = true;
-    };
-    size_t at = 0;
-    while (at < para.size()) {
-        const bool line_empty = line_end == line_start;
-        // A token is a run of visible ASCII chars or one other grapheme.
-        size_t end = grapheme_end(para, at);
-        const bool run = end == at + 1 && visible_ascii(para[at]);
-        if (run)
-            while (end < para.size() && visible_ascii(para[end]) && grapheme_end(para, end) == end + 1)
-                ++end;
-        std::string_view token = para.substr(at, end - at);
-        if (line_empty && continuation && !run && is_space_grapheme(token)) {
-            at = line_start = line_end = end;
-            continue;
-        }
-        const float w = width_of(token);
-        if (line_width + w <= max_width || (line_empty && !run)) {
-            line_end = at = end;
-            line_width += w;
-            continue;
-        }
-        if (!line_empty) {
-            flush();
-            continue;
-        }
-        // A run wider than a whole line is broken between its chars, at least
-        // one on each line.
-        while (at < end) {
-            const float cw = width_of(para.substr(at, 1));
-            if (line_width + cw > max_width && line_end != line_start) break;
-            line_width += cw;
-            line_end = ++at;
-        }
-        if (at < end) flush();
-    }
-    if (line_end != line_start || lines.size() == pushed_before)
-        lines.emplace_back(para.substr(line_start, line_end - line_start));
-}
-
 } // namespace
-
-std::vector<std::string> wrap_text_lines(render::FontSet& fonts, std::string_view text, float size,
-                                         float max_width) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (true) {
-        size_t end = text.find('\n', start);
-        wrap_paragraph(fonts, text.substr(start, end == std::string_view::npos ? end : end - start), size,
-                       max_width, lines);
-        if (end == std::string_view::npos) break;
-        start = end + 1;
-    }
-    return lines;
-}
 
 float confirm_card_height(size_t message_lines, size_t detail_lines) {
     const float detail = detail_lines > 0 ? DETAIL_ROW * float(detail_lines) + DETAIL_GAP : 0;

@@ -1,6 +1,7 @@
 #pragma once
 // The confirmation dialog's card: message, detail, buttons and check box.
 
+#include "zand-app/view/text_wrap.h"
 #include "zand-render/canvas.h"
 
 #include <string>
@@ -25,13 +26,5 @@ float confirm_card_height(size_t message_lines, size_t detail_lines);
 // Paints the card of `app.dialog` and records its button and check-box
 // rectangles in it. Nothing without a dialog.
 void draw_confirm_dialog(const ConfirmCard& card, App& app, render::Canvas& canvas);
-
-// `text` split at line feeds (an empty paragraph gives an empty line), each
-// paragraph broken greedily into lines at most `max_width` wide at `size` in
-// the UI font. Runs of visible ASCII stay together unless one alone is too
-// wide; every other char may end a line, and the spaces a line ends at are
-// dropped.
-std::vector<std::string> wrap_text_lines(render::FontSet& fonts, std::string_view text, float size,
-                                         float max_width);
 
 } // namespace zand::app

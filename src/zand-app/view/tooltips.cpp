@@ -7,6 +7,7 @@
 #include "zand-app/input/key_bindings.h"
 #include "zand-app/view/controls.h"
 #include "zand-app/view/find_bar.h"
+#include "zand-app/view/git/log/details/details_parts.h"
 #include "zand-i18n/format_message.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/path_display.h"
@@ -138,6 +139,8 @@ std::optional<render::Rect> anchor_of(const App& app, const PointerTarget& targe
             if (PointerTarget::eq(target, {K::DiffControl, uint64_t(painted.action.kind), painted.action.index}))
                 return painted.rect;
         return std::nullopt;
+    case K::GitLogItem:
+        return changed_file_tip_anchor(app, target.git_log_target());
     default:
         return std::nullopt;
     }
@@ -212,6 +215,8 @@ std::string text_of(const App& app, const PointerTarget& target) {
             break;
         }
         return {};
+    case K::GitLogItem:
+        return app.git_details_file_tooltip(target.git_log_target().value).value_or("");
     default:
         return {};
     }
@@ -231,6 +236,12 @@ uint64_t wording_key(const App& app, const PointerTarget& target) {
     }
     if (target.kind == PointerTargetKind::DiffControl)
         if (const editor::DiffView* view = active_diff_view(app)) key = key * 31 + uint64_t(view->fold_unchanged);
+    // A changed-file row of the same index may show another commit's file.
+    if (target.kind == PointerTargetKind::GitLogItem)
+        if (const git::GitChangedFile* file = app.shown_changed_file(target.git_log_target().value)) {
+            key = key * 31 + std::hash<std::string_view>{}(file->path);
+            key = key * 31 + std::hash<std::string_view>{}(file->old_path.value_or(""));
+        }
     return key;
 }
 

@@ -7,6 +7,7 @@
 //
 // Main thread only. Jobs get copies and answer on the history channel.
 
+#include "zand-app/app/animation.h"
 #include "zand-app/input/pointer_target.h"
 #include "zand-editor/tab_states.h"
 #include "zand-git/changed_files.h"
@@ -33,6 +34,9 @@ struct Document;
 }
 
 namespace zand::app {
+
+// The details pane's wrapped message (view/git/log/details/message_layout.h).
+struct MessageLayout;
 
 // The loaded history: rows in the order `git log` gave them, one graph row
 // each.
@@ -221,6 +225,16 @@ struct GitLogWindow {
     // coordinates, before `details_scroll`), for keeping the focused file
     // in view.
     std::optional<float> git_details_first_file_top;
+    // The commit whose details the pane showed at the last paint.
+    std::optional<std::string> git_details_shown_oid;
+    // Fades the pane in when it starts showing another commit.
+    Animation git_details_fade;
+    // The wrapped message, reused while its text, width and sizes hold.
+    std::shared_ptr<const MessageLayout> git_details_layout_cache;
+    // The largest `details_scroll` the last paint allowed.
+    float git_details_max_scroll = 0;
+    // Changed-file rows whose text is cut or which show a moved file.
+    std::vector<size_t> git_details_file_tips;
 };
 
 inline constexpr size_t GIT_LOG_BACK_LIMIT = 100;

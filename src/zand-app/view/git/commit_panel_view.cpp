@@ -104,7 +104,7 @@ struct MessageLine {
     float width = 0;
 };
 
-struct MessageLayout {
+struct CommitMessageLayout {
     std::string displayed;
     std::vector<MessageStop> stops;
     std::vector<MessageLine> lines;
@@ -112,10 +112,10 @@ struct MessageLayout {
     size_t composition_length = 0;
 };
 
-MessageLayout lay_out_message(const App& app, render::Canvas& canvas, float wrap_width, bool focused) {
+CommitMessageLayout lay_out_message(const App& app, render::Canvas& canvas, float wrap_width, bool focused) {
     const TextField& field = app.git_fields.commit_message;
     const float size = app.fonts.ui_font_size;
-    MessageLayout out;
+    CommitMessageLayout out;
     const size_t caret = field.clamp_to_char(field.caret);
     const std::string_view composition = focused ? std::string_view(app.input_state.preedit_field) : "";
     out.displayed.reserve(field.text.size() + composition.size());
@@ -169,12 +169,12 @@ MessageLayout lay_out_message(const App& app, render::Canvas& canvas, float wrap
 }
 
 // The displayed offset of a message offset.
-size_t displayed_offset(const MessageLayout& layout, size_t offset) {
+size_t displayed_offset(const CommitMessageLayout& layout, size_t offset) {
     return offset <= layout.composition_start ? offset : offset + layout.composition_length;
 }
 
 // The stop at a displayed offset (the last one at or before it).
-const MessageStop& stop_at(const MessageLayout& layout, size_t offset) {
+const MessageStop& stop_at(const CommitMessageLayout& layout, size_t offset) {
     auto it = std::upper_bound(layout.stops.begin(), layout.stops.end(), offset,
                                [](size_t value, const MessageStop& stop) { return value < stop.offset; });
     return it == layout.stops.begin() ? layout.stops.front() : *std::prev(it);
@@ -182,7 +182,7 @@ const MessageStop& stop_at(const MessageLayout& layout, size_t offset) {
 
 // The x of a displayed offset on a given line: a wrap boundary ends its
 // line at the line's width.
-float x_on_line(const MessageLayout& layout, size_t offset, uint32_t line) {
+float x_on_line(const CommitMessageLayout& layout, size_t offset, uint32_t line) {
     const MessageStop& stop = stop_at(layout, offset);
     if (stop.line == line) return stop.x;
     return stop.line > line ? layout.lines[line].width : 0;
@@ -385,7 +385,7 @@ void draw_undo_banner(App& app, render::Canvas& canvas, const CommitPanelLayout&
 }
 
 void draw_message_box(App& app, render::Canvas& canvas, const CommitPanelLayout& layout,
-                      const MessageLayout& message, bool focused) {
+                      const CommitMessageLayout& message, bool focused) {
     TextField& field = app.git_fields.commit_message;
     CommitPanel& panel = app.commit_panel;
     const render::Theme& theme = *app.theme;
@@ -679,7 +679,7 @@ void App::draw_commit_panel(render::Canvas& canvas) {
     {
         const CommitPanelLayout before = commit_panel_layout(*this, now);
         const float wrap = std::max(before.message_box.width - 2 * message_padding(*this), 0.0f);
-        const MessageLayout probe = lay_out_message(*this, canvas, wrap, focused);
+        const CommitMessageLayout probe = lay_out_message(*this, canvas, wrap, focused);
         const uint32_t lines = uint32_t(probe.lines.size());
         if (lines != panel.message_lines) {
             const float start = before.message_box.height;
@@ -690,7 +690,7 @@ void App::draw_commit_panel(render::Canvas& canvas) {
     if (panel.message_height && panel.message_height->animation.expired(now)) panel.message_height.reset();
     const CommitPanelLayout parts = commit_panel_layout(*this, now);
     const float wrap = std::max(parts.message_box.width - 2 * message_padding(*this), 0.0f);
-    const MessageLayout message = lay_out_message(*this, canvas, wrap, focused);
+    const CommitMessageLayout message = lay_out_message(*this, canvas, wrap, focused);
 
     std::vector<CommitHit> painted;
     // 4. Header buttons.
