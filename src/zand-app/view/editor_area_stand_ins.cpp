@@ -23,8 +23,4 @@ void draw_diff_tab(App& app, render::Canvas&, size_t tab) {
     app.stand_ins.record("draw_diff_tab", {int64_t(tab)});
 }
 
-void draw_git_log_tab(App& app, render::Canvas&, size_t tab) {
-    app.stand_ins.record("draw_git_log_tab", {int64_t(tab)});
-}
-
 } // namespace zand::app

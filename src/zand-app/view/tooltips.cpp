@@ -74,6 +74,17 @@ const TabRecord* tab_record(const App& app, uint64_t index) {
     return nullptr;
 }
 
+// The subject of the hovered history row whose subject stays cut.
+const std::string* cut_subject(const App& app, const PointerTarget& target) {
+    const GitLogTarget t = target.git_log_target();
+    if (t.kind != uint32_t(GitLogTargetKind::CommitRow) && t.kind != uint32_t(GitLogTargetKind::AuthorAvatar))
+        return nullptr;
+    if (app.git_log.git_log_subject_tip != t.value) return nullptr;
+    const GitLogTab* tab = app.active_git_log_tab();
+    if (!tab || t.value >= tab->log.rows.size()) return nullptr;
+    return &tab->log.rows[t.value].subject;
+}
+
 const std::optional<std::filesystem::path>* tab_path(const App& app, uint64_t index) {
     if (index >= app.documents.documents.size()) return nullptr;
     const std::optional<std::filesystem::path>& path = app.documents.documents[index].path;
@@ -125,6 +136,13 @@ std::optional<render::Rect> anchor_of(const App& app, const PointerTarget& targe
     }
     case K::OpenInBrowserButton:
         return l.link_button;
+    case K::GitLogItem: {
+        if (!cut_subject(app, target)) return std::nullopt;
+        for (const GitLogTargetArea& area : app.git_log.git_log_targets)
+            if (area.target.kind == uint32_t(GitLogTargetKind::CommitRow) && area.target.value == target.c)
+                return area.rect;
+        return std::nullopt;
+    }
     default:
         return std::nullopt;
     }
@@ -180,6 +198,8 @@ std::string text_of(const App& app, const PointerTarget& target) {
     }
     case K::OpenInBrowserButton:
         return message("preview-browser-open");
+    case K::GitLogItem:
+        return *cut_subject(app, target);
     default:
         return {};
     }
@@ -197,6 +217,9 @@ uint64_t wording_key(const App& app, const PointerTarget& target) {
         }
         if (app.file_tree) key = key * 31 + std::hash<std::string_view>{}(app.file_tree->root);
     }
+    if (target.kind == PointerTargetKind::GitLogItem)
+        if (const std::string* subject = cut_subject(app, target))
+            key = key * 31 + std::hash<std::string_view>{}(*subject);
     return key;
 }
 
