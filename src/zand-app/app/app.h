@@ -531,6 +531,9 @@ struct App {
 
     // ---- Diff tabs (diff/).
     DiffTabRegistry diff_tabs;
+    // The controls the last painted diff tab drew, in painting order; empty
+    // after a frame without a diff tab.
+    std::vector<DiffTarget> diff_targets;
     // -- opening and Git results (diff/opening.cpp) --
     // The active tab's file against HEAD (mode 0).
     void diff_active_tab();

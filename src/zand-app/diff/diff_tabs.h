@@ -80,6 +80,13 @@ struct DiffTabAction {
     uint64_t index = 0; // the run or the hunk
 };
 
+// A control painted on a diff tab and what a primary press on it runs. The
+// window keeps the last frame's list (`App::diff_targets`).
+struct DiffTarget {
+    render::Rect rect;
+    DiffTabAction action;
+};
+
 // A diff tab's geometry: every rectangle but `header` lies below the 36 px
 // header.
 struct DiffColumns {

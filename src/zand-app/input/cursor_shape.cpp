@@ -106,7 +106,9 @@ bool over_field(const App& app, float x, float y) {
     if (rect_holds(app.stand_ins.preview_pane, x, y)) return !app.preview_region_at(x, y);
     const editor::Document* doc = app.active_document();
     if (doc && doc->log_tab)
-        return !hit_test_rects_wide(app.hits.log_items, x, y) && app.log_details_text_at(x, y);
+        return std::ranges::none_of(app.git_log.git_log_targets,
+                                    [&](const GitLogTargetArea& item) { return rect_holds(item.rect, x, y); }) &&
+               app.log_details_text_at(x, y);
     return false;
 }
 

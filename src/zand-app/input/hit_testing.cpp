@@ -277,13 +277,15 @@ WindowRegion App::window_region_at(float x, float y) const {
         return region(R::FileTree, row.value_or(0), row ? 1 : 0);
     }
     if (auto button = recorded_id(hits.message_panel, x, y)) return region(R::MessagePanelButton, *button);
-    if (auto control = hit_test_rects_pair(hits.diff_controls, x, y))
-        return region(R::DiffControl, control->first, control->second);
-    if (auto item = hit_test_rects_wide(hits.log_items, x, y)) {
-        WindowRegion r = region(R::GitLogItem);
-        r.target = PointerTarget::git_log(*item);
-        return r;
-    }
+    for (const DiffTarget& control : diff_targets)
+        if (rect_holds(control.rect, x, y))
+            return region(R::DiffControl, uint64_t(control.action.kind), control.action.index);
+    for (const GitLogTargetArea& item : git_log.git_log_targets)
+        if (rect_holds(item.rect, x, y)) {
+            WindowRegion r = region(R::GitLogItem);
+            r.target = PointerTarget::git_log(item.target);
+            return r;
+        }
     for (const StartPageItem& item : start_page.items)
         if (rect_holds(item.rect, x, y)) return region(R::StartPageItem, item.kind, item.index);
     if (auto sticky = sticky_row_at(x, y)) return region(R::StickyRow, sticky->line, sticky->row);

@@ -83,10 +83,6 @@ struct PointerHits {
     // commit view); none without one.
     std::optional<render::Rect> second_tree;
     std::vector<HitRect> message_panel;
-    // Diff-tab controls: kind, value.
-    std::vector<HitRectPair> diff_controls;
-    // History-log targets, as `hit_test_rects_wide` reads them.
-    std::vector<HitRectPair> log_items;
     // Fold placeholders in the text: their header line.
     std::vector<HitRectU64> fold_placeholders;
     // The commit list's floating row actions while a row is hovered: the

@@ -180,7 +180,7 @@ TEST(CursorShape, TheTextBeamOnlyOverTextAndFields) {
             line.chars = 2;
             line.xs = {TEXT_X, TEXT_X + 10};
             a.git_log.git_details_lines = {line};
-            if (on_item) a.hits.log_items.push_back({{600, 300, 200, 200}, 0, 1});
+            if (on_item) a.git_log.git_log_targets.push_back({{600, 300, 200, 200}, GitLogTarget{0, 0, 1}});
         };
     };
     auto preview = [](bool on_region) {

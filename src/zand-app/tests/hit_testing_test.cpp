@@ -229,8 +229,8 @@ struct Layers {
         app.terminal.hits = {{{400, 612, 20, 20}, uint64_t(TerminalStripKind::SwitchDock), 9}};
         app.status_bar.breadcrumbs = {{{300, 780, 50, 20}, 2}};
         app.hits.message_panel = {{{300, 200, 80, 24}, uint8_t(PanelAction::RevealInFolder)}};
-        app.hits.diff_controls = {{{400, 200, 20, 20}, uint64_t(DiffControlKind::CollapsedRun), 11}};
-        app.hits.log_items = {{{450, 200, 20, 20}, GIT_LOG_COMMIT_LINK | (uint64_t(2) << 32), 99}};
+        app.diff_targets = {{{400, 200, 20, 20}, {DiffTabActionKind::ExpandRun, 11}}};
+        app.git_log.git_log_targets = {{{450, 200, 20, 20}, GitLogTarget{GIT_LOG_COMMIT_LINK, 2, 99}}};
         app.start_page.items = {{{700, 300, 24, 24}, START_PAGE_REMOVE_RECENT, 2},
                                 {{400, 296, 328, 32}, START_PAGE_RECENT, 2}};
         app.hits.fold_placeholders = {{{300, 250, 30, 16}, 42}};
