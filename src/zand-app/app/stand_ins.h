@@ -52,8 +52,6 @@ struct StandIns {
 
     // The wheel's and the drops' areas of subsystems still to come (input/wheel_stand_ins.cpp).
     render::Rect settings_panel;
-    render::Rect history_list;
-    float history_scroll = 0, history_max_scroll = 0;
     render::Rect preview_pane;
     bool merge_card_hit = false;
 

@@ -3,6 +3,7 @@
 // a window point to a text offset.
 #include "zand-app/app/app.h"
 #include "zand-app/diff/diff_tabs.h"
+#include "zand-app/git/log/list_scroll.h"
 #include "zand-app/input/drags.h"
 #include "zand-editor/line_visitors.h"
 #include "zand-editor/text_columns.h"
@@ -70,6 +71,8 @@ float App::max_scroll_rows() const {
     const editor::Document* doc = active_document();
     float r = fonts.editor_line_height;
     if (!doc || !(r > 0)) return 0;
+    // A history list scrolls as far as its painter draws it.
+    if (const GitLogTab* log = git_log_tab(*doc)) return git_log_max_scroll_rows(*this, *log);
     float content = float(doc->visual_row_count()) * r;
     float view = std::max(document_scroll_view(*this).height, 0.0f);
     return content <= view ? 0 : (content - 0.6f * view) / r;

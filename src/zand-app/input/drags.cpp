@@ -5,6 +5,7 @@
 #include "zand-app/input/drags.h"
 
 #include "zand-app/app/diff/pointer/diff_pointer.h"
+#include "zand-app/git/log/list_scroll.h"
 #include "zand-app/input/scrollbar_geometry.h"
 
 #include <algorithm>
@@ -97,6 +98,11 @@ void thumb_drag(App& app, ScrollbarId id, float grab, float x, float y) {
     case ScrollbarId::EditorText: {
         editor::Document* doc = app.active_document();
         if (!doc) return;
+        if (std::optional<GitLogListScroll> list = active_git_log_list_scroll(app)) {
+            if (auto p = thumb_progress(list->list, false, list->offset, list->content, grab, y))
+                doc->scroll_y = *p * app.max_scroll_rows();
+            break;
+        }
         if (auto p =
                 thumb_progress(app.editor_text_rect(), false, doc->scroll_y * app.fonts.editor_line_height,
                                app.scroll_extent_px(), grab, y))

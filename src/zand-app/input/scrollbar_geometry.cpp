@@ -2,6 +2,7 @@
 
 #include "zand-app/input/scrollbar_geometry.h"
 
+#include "zand-app/git/log/list_scroll.h"
 #include "zand-app/input/drags.h"
 
 #include <algorithm>
@@ -118,6 +119,12 @@ std::optional<ScrollbarHit> App::scrollbar_hit(float x, float y) const {
     if (std::optional<StandIns::TerminalScrollbar> bar = terminal_scrollbar_geometry();
         bar && in_right_strip(bar->view, x, y))
         return vertical_hit(ScrollbarId::Terminal, bar->view, bar->scroll, bar->content, y);
+    if (std::optional<GitLogListScroll> list = active_git_log_list_scroll(*this)) {
+        // The history's bar runs along its list, left of the details pane.
+        if (in_right_strip(list->list, x, y))
+            return vertical_hit(ScrollbarId::EditorText, list->list, list->offset, list->content, y);
+        return std::nullopt;
+    }
     if (const editor::Document* doc = active_document()) {
         Rect view = document_scroll_view(*this);
         if (in_right_strip(view, x, y))

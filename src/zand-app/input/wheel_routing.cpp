@@ -4,6 +4,7 @@
 // fast touchpad costs a few comparisons per event.
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/log/list_scroll.h"
 
 #include <algorithm>
 #include <cmath>
@@ -134,8 +135,14 @@ void App::handle_wheel(const shell::Wheel& wheel) {
         return;
     }
 
-    if (active_tab_shows_history_log() && rect_holds(stand_ins.history_list, x, y)) {
-        stand_ins.history_scroll = scrolled(stand_ins.history_scroll, dy, stand_ins.history_max_scroll);
+    if (std::optional<GitLogListScroll> list = active_git_log_list_scroll(*this);
+        list && rect_holds(list->list, x, y)) {
+        // The list scrolls in rows, within the range its painter draws.
+        editor::Document& doc = *active_document();
+        const float rows = std::isfinite(doc.scroll_y) ? doc.scroll_y : 0;
+        const float limit = git_log_max_scroll_rows(*this, *git_log_tab(doc));
+        doc.scroll_y = list->row_height > 0 ? scrolled(rows, dy / list->row_height, limit) : 0;
+        set_pointer_target(pointer_target_at(x, y));
         needs_redraw = true;
         return;
     }

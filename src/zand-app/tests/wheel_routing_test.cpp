@@ -258,13 +258,19 @@ TEST(WheelRouting, EachAreaTakesTheWheelUnderThePointer) {
     }
     // The history list, the terminal, the preview pane and the merge view.
     {
+        // Rows of the list, as far as its painter draws it: 100 rows of 18
+        // px, 0.4 of the 464 px list and the top inset below the last.
         Window w;
-        w.app.documents.open_named("Git Log", new_git_log_tab);
-        w.app.stand_ins.history_list = {200, 46, 800, 500};
-        w.app.stand_ins.history_max_scroll = 1000;
+        const size_t index = w.app.documents.open_named("Git Log", new_git_log_tab).first;
+        editor::Document& log = w.app.documents.documents[index];
+        git_log_tab(log)->log.rows.resize(100);
         w.at(EDITOR_X, EDITOR_Y);
         w.wheel(0, -1, true);
-        EXPECT_FLOAT_EQ(w.app.stand_ins.history_scroll, 54);
+        EXPECT_FLOAT_EQ(log.scroll_y, 3);
+        w.wheel(0, -100, true);
+        EXPECT_FLOAT_EQ(log.scroll_y, (1800 + 0.4f * 464 + 8 - 464) / 18);
+        w.wheel(0, 200, true);
+        EXPECT_FLOAT_EQ(log.scroll_y, 0);
         EXPECT_FLOAT_EQ(w.doc().scroll_y, 0);
     }
     {

@@ -19,8 +19,4 @@ void paint_markdown_preview(App& app, render::Canvas&, const render::Rect& rect)
     app.stand_ins.record("paint_markdown_preview", {int64_t(rect.x), int64_t(rect.width)});
 }
 
-void draw_git_log_tab(App& app, render::Canvas&, size_t tab) {
-    app.stand_ins.record("draw_git_log_tab", {int64_t(tab)});
-}
-
 } // namespace zand::app

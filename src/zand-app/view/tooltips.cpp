@@ -81,6 +81,17 @@ const editor::DiffView* active_diff_view(const App& app) {
     return doc && doc->diff_tab ? &doc->diff_tab->view : nullptr;
 }
 
+// The subject of the hovered history row whose subject stays cut.
+const std::string* cut_subject(const App& app, const PointerTarget& target) {
+    const GitLogTarget t = target.git_log_target();
+    if (t.kind != uint32_t(GitLogTargetKind::CommitRow) && t.kind != uint32_t(GitLogTargetKind::AuthorAvatar))
+        return nullptr;
+    if (app.git_log.git_log_subject_tip != t.value) return nullptr;
+    const GitLogTab* tab = app.active_git_log_tab();
+    if (!tab || t.value >= tab->log.rows.size()) return nullptr;
+    return &tab->log.rows[t.value].subject;
+}
+
 const std::optional<std::filesystem::path>* tab_path(const App& app, uint64_t index) {
     if (index >= app.documents.documents.size()) return nullptr;
     const std::optional<std::filesystem::path>& path = app.documents.documents[index].path;
@@ -139,8 +150,13 @@ std::optional<render::Rect> anchor_of(const App& app, const PointerTarget& targe
             if (PointerTarget::eq(target, {K::DiffControl, uint64_t(painted.action.kind), painted.action.index}))
                 return painted.rect;
         return std::nullopt;
-    case K::GitLogItem:
-        return changed_file_tip_anchor(app, target.git_log_target());
+    case K::GitLogItem: {
+        if (!cut_subject(app, target)) return changed_file_tip_anchor(app, target.git_log_target());
+        for (const GitLogTargetArea& area : app.git_log.git_log_targets)
+            if (area.target.kind == uint32_t(GitLogTargetKind::CommitRow) && area.target.value == target.c)
+                return area.rect;
+        return std::nullopt;
+    }
     default:
         return std::nullopt;
     }
@@ -216,6 +232,7 @@ std::string text_of(const App& app, const PointerTarget& target) {
         }
         return {};
     case K::GitLogItem:
+        if (const std::string* subject = cut_subject(app, target)) return *subject;
         return app.git_details_file_tooltip(target.git_log_target().value).value_or("");
     default:
         return {};
@@ -236,12 +253,17 @@ uint64_t wording_key(const App& app, const PointerTarget& target) {
     }
     if (target.kind == PointerTargetKind::DiffControl)
         if (const editor::DiffView* view = active_diff_view(app)) key = key * 31 + uint64_t(view->fold_unchanged);
-    // A changed-file row of the same index may show another commit's file.
-    if (target.kind == PointerTargetKind::GitLogItem)
-        if (const git::GitChangedFile* file = app.shown_changed_file(target.git_log_target().value)) {
-            key = key * 31 + std::hash<std::string_view>{}(file->path);
-            key = key * 31 + std::hash<std::string_view>{}(file->old_path.value_or(""));
-        }
+    if (target.kind == PointerTargetKind::GitLogItem) {
+        const GitLogTarget t = target.git_log_target();
+        if (const std::string* subject = cut_subject(app, target))
+            key = key * 31 + std::hash<std::string_view>{}(*subject);
+        // A changed-file row of the same index may show another commit's file.
+        else if (t.kind == uint32_t(GitLogTargetKind::ChangedFile))
+            if (const git::GitChangedFile* file = app.shown_changed_file(t.value)) {
+                key = key * 31 + std::hash<std::string_view>{}(file->path);
+                key = key * 31 + std::hash<std::string_view>{}(file->old_path.value_or(""));
+            }
+    }
     return key;
 }
 

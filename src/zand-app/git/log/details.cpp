@@ -3,6 +3,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/git/log/details_text.h"
+#include "zand-app/git/log/repo_paths.h"
 #include "zand-platform/path_components.h"
 #include "zand-platform/utf8.h"
 
@@ -50,16 +51,6 @@ size_t byte_of_char(std::string_view text, size_t chars) {
     for (; i < text.size() && chars > 0; ++i)
         if (i + 1 >= text.size() || (uint8_t(text[i + 1]) & 0xC0) != 0x80) --chars;
     return i;
-}
-
-std::string relative_to(std::string_view path, const std::optional<fs::path>& root) {
-    if (root && platform::path_starts_with(path, root->native())) {
-        std::string_view rest = path.substr(std::min(path.size(), root->native().size()));
-        while (!rest.empty() && rest.front() == '/')
-            rest.remove_prefix(1);
-        if (!rest.empty()) return platform::utf8_lossy(rest);
-    }
-    return platform::utf8_lossy(path);
 }
 
 } // namespace
@@ -162,9 +153,9 @@ const git::GitChangedFile* App::shown_changed_file(size_t index) const {
 std::optional<std::string> App::git_details_file_tooltip(size_t index) const {
     const git::GitChangedFile* file = shown_changed_file(index);
     if (!file) return std::nullopt;
-    std::string tip = relative_to(file->path, git.repository_root);
+    std::string tip = repository_relative_path(file->path, git.repository_root);
     if (file->old_path && *file->old_path != file->path)
-        tip = relative_to(*file->old_path, git.repository_root) + " → " + tip;
+        tip = repository_relative_path(*file->old_path, git.repository_root) + " → " + tip;
     return tip;
 }
 

@@ -221,6 +221,9 @@ struct GitLogWindow {
     // Written by the painters each frame.
     std::vector<DetailsTextLine> git_details_lines;
     std::vector<GitLogTargetArea> git_log_targets;
+    // The hovered row whose subject stays cut even with the row widened:
+    // its tooltip shows the whole subject.
+    std::optional<size_t> git_log_subject_tip;
     // The top of the first changed-file row in the details pane (content
     // coordinates, before `details_scroll`), for keeping the focused file
     // in view.
