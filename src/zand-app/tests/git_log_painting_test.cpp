@@ -144,7 +144,7 @@ TEST(GitLogPainting, GraphGeometry) {
     EXPECT_FLOAT_EQ(graph_lane_x(100, 12), 100 + 126);
     EXPECT_FLOAT_EQ(graph_lane_x(100, 9), graph_lane_x(100, 12));
     EXPECT_FLOAT_EQ(graph_lane_x(100, uint64_t(-1)), 100 + 126);
-    LogPaint p({});
+    LogPaint p(std::vector<git::GitLogCommit>{});
     const uint8_t pairs[] = {6, 3, 0, 7, 4, 1, 8, 5};
     for (uint8_t palette = 0; palette < 8; ++palette)
         EXPECT_EQ(graph_lane_colour(*p.app.theme, palette), p.colour(63 + 2 * pairs[palette])) << int(palette);
@@ -178,7 +178,7 @@ TEST(GitLogPainting, GraphGeometry) {
 }
 
 TEST(GitLogPainting, LinesBeyondTheTenthLaneAndTheDots) {
-    LogPaint p({});
+    LogPaint p(std::vector<git::GitLogCommit>{});
     const git::GraphSegment incoming[] = {{10, 11, 7, 0}, {0, 0, 1, 1}};
     git::CommitGraphRow row;
     row.incoming = git::GraphSegments(incoming, 2);
@@ -322,7 +322,7 @@ TEST(GitLogPainting, FiltersHideTheGraphAndHighlightMatches) {
 }
 
 TEST(GitLogPainting, BadgesFitOrGiveWayToACount) {
-    LogPaint p({});
+    LogPaint p(std::vector<git::GitLogCommit>{});
     const render::Color c{1, 1, 1, 1};
     auto measure = [](std::string_view s) { return 6.0f * float(s.size()); };
     auto elide = [](std::string_view s, float w) {
@@ -374,8 +374,9 @@ TEST(GitLogPainting, HoveredRowRunsOverTheAuthorAndTipsItsSubject) {
     // the details pane.
     EXPECT_EQ(p.kinds(), "DFBUR cC caC");
     for (const CanvasOp& op : p.ops)
-        if (op.kind == CanvasOp::Kind::Text && op.text.starts_with("sss"))
+        if (op.kind == CanvasOp::Kind::Text && op.text.starts_with("sss")) {
             EXPECT_FLOAT_EQ(op.clip.x + op.clip.width, LX + LW - 16);
+        }
     // A hovered row whose subject fits sets no tip.
     p.hover(git_log_target(K::AuthorAvatar, 1));
     p.paint();
@@ -468,12 +469,14 @@ TEST(GitLogPainting, EmptyStates) {
          nullptr, nullptr},
     };
     for (const Case& c : cases) {
-        LogPaint p({});
+        LogPaint p(std::vector<git::GitLogCommit>{});
         c.set(p);
         p.paint();
         for (const char* text : {"No Commits Yet", "No Matching Commits", "Couldn’t Read Commits", "Loading commits…"})
             EXPECT_EQ(p.text(text) != nullptr, c.title && std::string_view(text) == c.title) << c.what << ": " << text;
-        if (c.detail) EXPECT_TRUE(p.text(c.detail)) << c.what;
+        if (c.detail) {
+            EXPECT_TRUE(p.text(c.detail)) << c.what;
+        }
         // No divider and no rows.
         EXPECT_EQ(p.kinds().find('D'), std::string::npos) << c.what;
     }
