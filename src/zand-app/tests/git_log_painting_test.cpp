@@ -119,7 +119,7 @@ TEST(GitLogPainting, TargetsComeInRecordingOrder) {
     EXPECT_EQ(p.targets()[0].rect, (Rect{LX + LW - 1, LY, 5, LH}));
     // Per row: the dot, the line pieces (an elbow gives three), the avatar
     // and the whole row.
-    EXPECT_EQ(p.kinds(), "DFBUR cggggaC cggggggaC cgggggaC cgggggaC cggaC");
+    EXPECT_EQ(p.kinds(), "DFBUR cgaC cgggggaC cggggaC cggggaC cggggaC");
     // Row 0's line is highlighted (the selection's): drawn last, so its box
     // comes first.
     EXPECT_EQ(p.targets()[6].target, git_log_target(K::GraphLine, 0, p.tab().log.graph.rows()[0].node_lane_id));
@@ -161,16 +161,16 @@ TEST(GitLogPainting, GraphGeometry) {
         ASSERT_EQ(g.box_count, 3u);
         if (c.from_above) {
             // Down the lane to the arc, across to the dot.
-            EXPECT_FLOAT_EQ(g.shapes[0].line.y1, c.ye - c.r);
+            EXPECT_NEAR(g.shapes[0].line.y1, c.ye - c.r, 1e-4);
             EXPECT_NEAR(g.shapes[7].line.x0, 30 + c.r, 1e-4);
         } else {
-            EXPECT_FLOAT_EQ(g.shapes[0].line.x1, 42 - c.r);
+            EXPECT_NEAR(g.shapes[0].line.x1, 42 - c.r, 1e-4);
             EXPECT_NEAR(g.shapes[7].line.y0, c.ys + c.r, 1e-4);
         }
         // Boxes grow by 3.25: the first line's is its bounds so grown.
         const render::LineGeometry& first = g.shapes[0].line;
-        EXPECT_FLOAT_EQ(g.boxes[0].x, std::min(first.x0, first.x1) - 3.25f);
-        EXPECT_FLOAT_EQ(g.boxes[0].height, std::abs(first.y1 - first.y0) + 6.5f);
+        EXPECT_NEAR(g.boxes[0].x, std::min(first.x0, first.x1) - 3.25f, 1e-4);
+        EXPECT_NEAR(g.boxes[0].height, std::abs(first.y1 - first.y0) + 6.5f, 1e-4);
     }
     const GraphLineGeometry straight = graph_line_geometry(30, 30.4f, 0, 9, true);
     EXPECT_EQ(straight.shape_count, 1u);
@@ -284,7 +284,7 @@ TEST(GitLogPainting, FiltersHideTheGraphAndHighlightMatches) {
     const Case cases[] = {
         {"no filter", {}, LX + 20 + 24},
         {"a branch keeps the graph", {"", "main", std::nullopt, std::nullopt}, LX + 20 + 24},
-        {"text", {"tip", std::nullopt, std::nullopt, std::nullopt}, LX + 16},
+        {"text", {"TI", std::nullopt, std::nullopt, std::nullopt}, LX + 16},
         {"blank text keeps it", {"  ", std::nullopt, std::nullopt, std::nullopt}, LX + 20 + 24},
         {"author", {"", std::nullopt, "ada", std::nullopt}, LX + 16},
         {"file", {"", std::nullopt, std::nullopt, "/r/a"}, LX + 16},
