@@ -64,8 +64,8 @@ struct Window {
         for (size_t i = 0; i < RECORDS; ++i) {
             app.status_hits.push_back({{float(i) * 0.6f, bar_y, 0.6f, 26}, uint8_t(i % 250)});
             render::Rect cell{float(i % 40) * cell_w, top + float(i / 40) * cell_h, cell_w, cell_h};
-            app.hits.diff_controls.push_back({cell, i % 8, i});
-            app.hits.log_items.push_back({cell, i % 10, i});
+            app.diff_targets.push_back({cell, {DiffTabActionKind(i % 6), i}});
+            app.git_log.git_log_targets.push_back({cell, GitLogTarget{uint32_t(i % 10), 0, i}});
             app.hits.fold_placeholders.push_back({cell, i});
         }
     }

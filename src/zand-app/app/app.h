@@ -521,8 +521,6 @@ struct App {
     // The editor and its diff and history views.
     bool active_tab_is_pristine() const;
     void editor_middle_press(float x, float y);
-    bool diff_text_hit(float x, float y) const;
-    void diff_middle_press(float x, float y);
     void diff_view_pointer(float x, float y);
     void open_breadcrumb_menu(uint64_t segment);
     // True when the press starts a selection in the commit details
@@ -1461,11 +1459,6 @@ struct App {
     void preview_text_drag(float x, float y);              // a Markdown preview's text drag
     void merge_view_drag(float x, float y);                // the merge-conflict view's drag
     void drag_autoscroll_terminal(float x, float y);       // terminal selection or reported button drag
-    void diff_pointer_press(uint8_t unit, bool alt, uint64_t start, uint64_t end, float x,
-                            float y);                                          // diff caret drag
-    void diff_pointer_move(uint64_t first, uint64_t second, float x, float y); // diff Shift-Alt drag
-    void diff_extend_selection(uint8_t unit, uint64_t start, uint64_t end, float x,
-                               float y);             // diff side drag
     void drag_terminal_scrollbar(float fraction);    // the terminal's thumb at a share of its track
     std::optional<Rect> commit_list_area() const; // the commit view's commit list
     std::optional<StandIns::TerminalScrollbar> terminal_scrollbar_geometry() const; // shown terminal bar

@@ -36,7 +36,6 @@ struct StandIns {
     bool merge_view_active = false;
     bool shortcuts_page_shown = false;
     bool select_all_matches = false;
-    bool diff_view_shown = false;
     bool markdown_caret_in_table = false;
     bool markdown_preview_takes_keys = false;
     bool preview_has_selection = false;
@@ -48,7 +47,6 @@ struct StandIns {
     // their hit tests answer.
     bool preview_has_input = false;
     bool terminal_tab_resizing = false;
-    bool diff_text_hit = false;
 
     // The wheel's and the drops' areas of subsystems still to come (input/wheel_stand_ins.cpp).
     render::Rect settings_panel;

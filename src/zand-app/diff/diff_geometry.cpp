@@ -6,19 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace zand::app {
 
 render::Rect diff_tab_area(const App& app) {
     return app.layout.editor_area;
-}
-
-float diff_first_row(const editor::DiffView& view, editor::DiffSide side, float scroll, float body_height,
-                     float row_height) {
-    // side_scroll takes a visible count that is not a number as "no middle".
-    const float visible = row_height > 0 ? body_height / row_height : std::numeric_limits<float>::quiet_NaN();
-    return view.side_scroll(side, std::isfinite(scroll) ? scroll : 0, visible);
 }
 
 std::optional<uint64_t> diff_row_at(float first_row, float body_top, float row_height, float y) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -2697,6 +2699,155 @@ TEST_F(ZandWindow, HistoryTabAsANewUserOpensIt) {
     const std::string with_diff = settled(id);
     keep(id, "zand-history-diff.png");
     EXPECT_GT(tab_labels_end(with_diff), tab_labels_end(with_log) + 40) << "the commit's file as a diff tab";
+    send_delete_window(id);
+    EXPECT_EQ(wait(60s), 0);
+}
+
+namespace {
+
+// Pixels of exactly `colour` in the box.
+size_t pixels_of(const std::string& xwd, uint32_t left, uint32_t right, uint32_t top, uint32_t bottom,
+                 uint32_t colour) {
+    size_t n = 0;
+    for (uint32_t y = top; y < bottom; ++y)
+        for (uint32_t x = left; x < right; ++x)
+            if ((xwd_pixel(xwd, x, y).value_or(0) & 0xffffff) == colour) ++n;
+    return n;
+}
+
+// The first row of the box holding `colour`, if any.
+std::optional<uint32_t> first_row_of(const std::string& xwd, uint32_t left, uint32_t right, uint32_t top,
+                                     uint32_t bottom, uint32_t colour) {
+    for (uint32_t y = top; y < bottom; ++y)
+        if (pixels_of(xwd, left, right, y, y + 1, colour) > 0) return y;
+    return std::nullopt;
+}
+
+} // namespace
+
+TEST_F(ZandWindow, DiffAndHistoryTabsAsANewUserMeetsThem) {
+    WindowManager manager(home);
+    ASSERT_TRUE(manager.running()) << slurp(home / "wm.log");
+    const fs::path repo = home / "proj";
+    fs::create_directories(repo);
+    const std::string git = "GIT_CONFIG_NOSYSTEM=1 HOME=" + home.string() + " git -C " + repo.string() + " ";
+    run_command_output(git + "init -q -b main 2>&1");
+    std::string text;
+    for (int i = 1; i <= 30; ++i) text += "line " + std::to_string(i) + "\n";
+    {
+        // A file, then a branch merged back into main.
+        std::ofstream stream(home / "merged.fi");
+        auto commit = [&](const std::string& ref, int mark, int from, int merge, const std::string& file,
+                          const std::string& content) {
+            stream << "commit " << ref << "\nmark :" << mark << "\ncommitter Tester <tester@example.invalid> "
+                   << 1'700'000'000 + mark * 60 << " +0000\ndata 6\nstep " << mark << "\n";
+            if (from) stream << "from :" << from << "\n";
+            if (merge) stream << "merge :" << merge << "\n";
+            if (!file.empty())
+                stream << "M 100644 inline " << file << "\ndata " << content.size() << "\n" << content << "\n";
+        };
+        commit("refs/heads/main", 1, 0, 0, "f.txt", text);
+        commit("refs/heads/topic", 2, 1, 0, "g.txt", "g\n");
+        commit("refs/heads/main", 3, 1, 0, "h.txt", "h\n");
+        commit("refs/heads/main", 4, 3, 2, "", "");
+    }
+    ASSERT_EQ(std::system((git + "fast-import --quiet < " + (home / "merged.fi").string()).c_str()), 0);
+    run_command_output(git + "reset -q --hard 2>&1");
+    // "line 3" deleted near the top, a line added near the end.
+    std::string changed = text;
+    changed.erase(changed.find("line 3\n"), 7);
+    changed.insert(changed.find("line 28\n"), "added here\n");
+    std::ofstream(repo / "f.txt") << changed;
+    std::ofstream(home / ".config/zand/config.json") << R"({"git":{"enabled":true}})";
+
+    start({"proj/f.txt"}, {{"GIT_CONFIG_NOSYSTEM", "1"}});
+    unsigned long id = mapped_window("^~/proj$");
+    ASSERT_NE(id, 0u);
+    dump_when(id, [&](const std::string& s) { return text_rows(s, 312, 1200, 45, STATUS_BAR_TOP - 4).size() >= 1; });
+    focus_and(id, "");
+    const std::string file = settled(id);
+
+    // The command palette's "Git: Open Changes".
+    keys("key ctrl+shift+p");
+    std::this_thread::sleep_for(500ms);
+    keys("type 'Open Changes'");
+    std::this_thread::sleep_for(300ms);
+    keys("key Return");
+    constexpr uint32_t LEFT = 306, RIGHT = 1280, TOP = 90, MIDDLE = (LEFT + RIGHT) / 2;
+    constexpr uint32_t ADDED = 0x253535, DELETED = 0x382c2e, DELETED_EDGE = 0x66413e;
+    dump_when(id, [&](const std::string& s) { return pixels_of(s, MIDDLE, RIGHT, TOP, STATUS_BAR_TOP, ADDED) > 0; });
+    const std::string diff = settled(id);
+    keep(id, "zand-diff-tab.png");
+    EXPECT_GT(pixels_of(diff, LEFT, MIDDLE, TOP, STATUS_BAR_TOP, DELETED), 1000u) << "the deleted row, left";
+    EXPECT_GT(pixels_of(diff, MIDDLE, RIGHT, TOP, STATUS_BAR_TOP, ADDED), 1000u) << "the added row, right";
+    EXPECT_EQ(pixels_of(diff, MIDDLE + 40, RIGHT, TOP, STATUS_BAR_TOP, DELETED), 0u) << "no deleted row, right";
+
+    // Each change: a click on the right text of its row, then Revert Change.
+    const std::string window = std::to_string(id);
+    auto click_right = [&](uint32_t y) {
+        run_command_output("xdotool mousemove --window " + window + " " + std::to_string(MIDDLE + 120) + " " +
+                           std::to_string(y) + " click 1 2>/dev/null");
+        std::this_thread::sleep_for(300ms);
+        keys("key ctrl+k ctrl+r");
+    };
+    const std::optional<uint32_t> added = first_row_of(diff, MIDDLE + 40, RIGHT, TOP, STATUS_BAR_TOP, ADDED);
+    ASSERT_TRUE(added);
+    click_right(*added + 6);
+    std::string shot = dump_when(id, [&](const std::string& s) {
+        return pixels_of(s, MIDDLE, RIGHT, TOP, STATUS_BAR_TOP, ADDED) == 0;
+    });
+    EXPECT_EQ(pixels_of(shot, MIDDLE, RIGHT, TOP, STATUS_BAR_TOP, ADDED), 0u) << "the added line reverted";
+    // The deleted line's place on the right is a thin line in its ramp; the
+    // right text's row below it is the line after the deleted one.
+    const std::string one_left = settled(id);
+    const std::optional<uint32_t> gap = first_row_of(one_left, MIDDLE + 40, RIGHT, TOP, STATUS_BAR_TOP, DELETED_EDGE);
+    ASSERT_TRUE(gap);
+    click_right(*gap + 9);
+    shot = dump_when(id, [&](const std::string& s) {
+        return pixels_of(s, LEFT, MIDDLE, TOP, STATUS_BAR_TOP, DELETED) == 0;
+    });
+    keep(id, "zand-diff-reverted.png");
+    keys("key ctrl+s");
+    std::string quiet;
+    for (int i = 0; i < 100; ++i) {
+        std::this_thread::sleep_for(100ms);
+        quiet = run_command_output(git + "diff --quiet && echo same");
+        if (quiet.find("same") != std::string::npos) break;
+    }
+    EXPECT_NE(quiet.find("same"), std::string::npos) << "both changes reverted and saved: " << slurp(repo / "f.txt");
+
+    // The history: a commit list with two lanes.
+    keys("key ctrl+9");
+    dump_when(id, [&](const std::string& s) { return tab_labels_end(s) > tab_labels_end(diff) + 40; });
+    const std::string log = settled(id);
+    keep(id, "zand-history-lanes.png");
+    // Lines and dots in a lane's colour, or in it dimmed to 55 % over the
+    // list (every lane but the selected commit's).
+    const uint32_t PAIRS[] = {0xf2949f, 0xf5b07e, 0xebcb72, 0x9ad3a2, 0x7dd3cb,
+                              0x86c5ee, 0x9fb4f7, 0xc4a8f2, 0xeba0d2, 0xb6bfcc};
+    auto near = [](uint32_t a, uint32_t b) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 2) return false;
+        return true;
+    };
+    auto dimmed = [](uint32_t c) {
+        const uint32_t list = 0x1b1e24;
+        uint32_t out = 0;
+        for (int shift : {0, 8, 16})
+            out |= uint32_t(std::lround(((c >> shift) & 0xff) * 0.55 + ((list >> shift) & 0xff) * 0.45)) << shift;
+        return out;
+    };
+    size_t lane_colours = 0;
+    for (uint32_t colour : PAIRS) {
+        size_t n = 0;
+        for (uint32_t y = TOP; y < TOP + 200; ++y)
+            for (uint32_t x = LEFT; x < LEFT + 60; ++x) {
+                const uint32_t p = pixel(log, x, y);
+                if (near(p, colour) || near(p, dimmed(colour))) ++n;
+            }
+        if (n >= 10) ++lane_colours;
+    }
+    EXPECT_GE(lane_colours, 2u) << "the merged branch draws its own lane";
     send_delete_window(id);
     EXPECT_EQ(wait(60s), 0);
 }

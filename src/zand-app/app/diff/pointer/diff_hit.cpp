@@ -24,7 +24,7 @@ const editor::DiffView& view_of(const App& app, const ActiveDiff& diff) {
 std::optional<uint64_t> row_under(const App& app, const ActiveDiff& diff, editor::DiffSide side, float y) {
     const editor::Document& tab = app.documents.documents[diff.tab];
     const render::Rect& body = diff.columns.body;
-    const float first = diff_first_row(view_of(app, diff), side, tab.scroll_y, body.height, diff.row_height);
+    const float first = diff_side_rows(view_of(app, diff), side, body, tab.scroll_y, diff.row_height).first;
     return diff_row_at(first, body.y, diff.row_height, y);
 }
 
