@@ -89,8 +89,15 @@ struct LogPaint : test::LoggedCanvasWindow {
             if (op.kind == CanvasOp::Kind::Text && op.text == wanted) return &op;
         return nullptr;
     }
+    // The same, left of `right` (the list, not the details pane).
+    const CanvasOp* text_left_of(std::string_view wanted, float right) const {
+        for (const CanvasOp& op : ops)
+            if (op.kind == CanvasOp::Kind::Text && op.text == wanted && op.clip.x < right) return &op;
+        return nullptr;
+    }
     const render::Color& colour(size_t n) const { return app.theme->colors[n]; }
-    // The kinds of the targets, one letter each; rows start after a space.
+    // The kinds of the list's targets, one letter each; rows start after a
+    // space. The details pane's own are left out (its tests read them).
     std::string kinds() const {
         std::string out;
         for (const GitLogTargetArea& t : targets()) {
@@ -105,6 +112,9 @@ struct LogPaint : test::LoggedCanvasWindow {
             case K::CommitRow: out += t.rect.width == 12 ? " c" : "C"; break;
             case K::GraphLine: out += 'g'; break;
             case K::AuthorAvatar: out += 'a'; break;
+            case K::ChangedFile:
+            case K::ParentLink:
+            case K::CommitOid: break;
             default: out += '?'; break;
             }
         }
@@ -374,7 +384,7 @@ TEST(GitLogPainting, HoveredRowRunsOverTheAuthorAndTipsItsSubject) {
     // the details pane.
     EXPECT_EQ(p.kinds(), "DFBUR cC caC");
     for (const CanvasOp& op : p.ops)
-        if (op.kind == CanvasOp::Kind::Text && op.text.starts_with("sss")) {
+        if (op.kind == CanvasOp::Kind::Text && op.text.starts_with("sss") && op.clip.x < LX + LW) {
             EXPECT_FLOAT_EQ(op.clip.x + op.clip.width, LX + LW - 16);
         }
     // A hovered row whose subject fits sets no tip.
@@ -428,7 +438,8 @@ TEST(GitLogPainting, AuthorNamesFadeInBetween500And620) {
         p.paint();
         const float lw = git_log_layout({AREA_X, AREA_Y, area, AREA_H}, std::nullopt).list.width;
         const float t = std::clamp((lw - 500) / 120, 0.0f, 1.0f);
-        const CanvasOp* name = p.text("ada");
+        const float list_x = git_log_layout({AREA_X, AREA_Y, area, AREA_H}, std::nullopt).list.x;
+        const CanvasOp* name = p.text_left_of("ada", list_x + lw);
         if (t == 0) {
             EXPECT_FALSE(name) << area;
         } else {
