@@ -152,6 +152,11 @@ TEST(GitLogDetailsWrap, PiecesOfAText) {
             got.push_back(c.text.substr(r.start, r.end - r.start));
         EXPECT_EQ(got, c.pieces) << c.what;
     }
+    // A combining mark stays with its letter wherever the text is cut.
+    const std::string marked = "e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301";
+    const std::vector<ByteRange> marked_pieces = wrap_text_to_width(*p.app.renderer->fonts, marked, 13, 14);
+    EXPECT_GT(marked_pieces.size(), 1u);
+    for (const ByteRange& r : marked_pieces) EXPECT_EQ(marked[r.start], 'e');
     EXPECT_EQ(wrap_text_lines(*p.app.renderer->fonts, "ab cd efg\n\nx", 13, 40),
               (std::vector<std::string>{"ab cd", "efg", "", "x"}));
 }
