@@ -42,8 +42,10 @@ std::vector<git::GitLogCommit> page(size_t rows) {
     for (size_t i = 0; i < rows; ++i) {
         git::GitLogCommit& c = out[i];
         c.oid = oid(i);
-        if (i + LANES < rows) c.parents.push_back(oid(i + LANES));
-        if (i % MERGE_EVERY == 0 && i + LANES + 1 < rows) c.parents.push_back(oid(i + LANES + 1));
+        // Parents past the loaded rows too, as a first page has them: every
+        // row in view crosses the same 32 lanes in both cases.
+        c.parents.push_back(oid(i + LANES));
+        if (i % MERGE_EVERY == 0) c.parents.push_back(oid(i + LANES + 1));
         c.author = "Author " + std::to_string(i % 17);
         c.email = "author" + std::to_string(i % 17) + "@example.invalid";
         c.date = "2024-03-04 09:05";
