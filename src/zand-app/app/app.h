@@ -192,7 +192,6 @@ struct App {
     // The first window's font discovery, started before the window system
     // loads; taken by window creation when no font set is shared.
     std::optional<render::PendingFontDiscovery> pending_fonts;
-    bool update_timer_started = false;
     bool login_capture_submitted = false;
     void handle_window_event(const shell::WindowEvent& event);
     void handle_user_event(UserEvent& event);

@@ -113,6 +113,12 @@ void AppHost::handle_user_event(UserEvent& event, ActiveLoop& loop) {
                 shared->update_status.set(e.status);
                 for (App& app : windows)
                     app.needs_redraw = true;
+            } else if constexpr (std::is_same_v<E, UserEvent::SystemAppearance>) {
+                // Kept for windows made later; each window decides whether
+                // its theme follows.
+                shared->system_dark = e.dark;
+                for (App& app : windows)
+                    app.handle_window_event(shell::ThemeChanged{e.dark});
             } else if constexpr (std::is_same_v<E, UserEvent::InstanceOpen>) {
                 if (pending_quit) {
                     (void)std::move(e.reply).send(false);

@@ -42,6 +42,9 @@ struct AppShared {
     // Set by the restart after an update before the windows close; an
     // abandoned quit withdraws it.
     bool restart_requested = false;
+    // The desktop's appearance as the portal last reported it: dark or
+    // light; none before any report. An automatic theme follows it.
+    std::optional<bool> system_dark;
     // The tree entries last cut, as absolute paths: a paste of exactly this
     // file list moves them, any tree copy forgets them.
     platform::BorrowCell<std::vector<std::filesystem::path>> cut_paths;

@@ -119,7 +119,8 @@ void App::handle_user_event(UserEvent& event) {
             } else {
                 // The other events of the process: nothing for a window.
                 static_assert(std::is_same_v<E, E_::UpdateNote> || std::is_same_v<E, E_::UpdateCheckDue> ||
-                              std::is_same_v<E, E_::UpdateStatus> || std::is_same_v<E, E_::OpenPaths>);
+                              std::is_same_v<E, E_::UpdateStatus> || std::is_same_v<E, E_::SystemAppearance> ||
+                              std::is_same_v<E, E_::OpenPaths>);
             }
         },
         event.body);

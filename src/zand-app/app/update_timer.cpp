@@ -1,20 +1,14 @@
 #include "zand-app/app/update_timer.h"
 
 #include "zand-app/app/user_event.h"
-#include "zand-platform/base64.h"
+#include "zand-platform/desktop/ed25519.h"
 #include "zand-platform/unicode.h"
 #include "zand-platform/utf8.h"
 
-#include <sodium.h>
 #include <sys/stat.h>
 #include <thread>
 
 namespace zand::app {
-
-const std::string_view UPDATE_CHANNELS = "stable=https://releases.zand-editor.org/stable";
-// Only the public half is kept here; the private half signs releases
-// elsewhere.
-const std::string_view UPDATE_PUBLIC_KEY = "VEwNFy87sGNbG/vB/WUVStQvrA6kSGt/5WUBBN/x6n0=";
 
 std::vector<std::pair<std::string_view, std::string_view>> update_channel_pairs(std::string_view channels) {
     std::vector<std::pair<std::string_view, std::string_view>> pairs;
@@ -39,13 +33,7 @@ std::vector<std::pair<std::string_view, std::string_view>> update_channel_pairs(
 }
 
 std::optional<std::array<uint8_t, 32>> usable_update_key(std::string_view base64) {
-    auto bytes = platform::decode_base64(base64);
-    if (!bytes || bytes->size() != 32) return std::nullopt;
-    if (sodium_init() < 0) return std::nullopt;
-    if (crypto_core_ed25519_is_valid_point(bytes->data()) != 1) return std::nullopt;
-    std::array<uint8_t, 32> key;
-    std::copy(bytes->begin(), bytes->end(), key.begin());
-    return key;
+    return platform::usable_ed25519_key(base64);
 }
 
 std::optional<UpdateConfig> update_timer_config(std::string_view channels, std::string_view key_base64,

@@ -27,10 +27,21 @@
 
 namespace zand::app {
 
-// The update check's state as every window shows it: 0 to 8; states 4, 6, 7
-// and 8 carry a text (a version, or the error).
+// The update machinery's state as every window shows it; Found,
+// Downloading and Ready carry a version, InstallFailed the error.
 struct UpdateStatus {
-    uint8_t state = 1;
+    enum Tag : uint8_t {
+        Off = 0,
+        Idle = 1,
+        Checking = 2,
+        Latest = 3,
+        Found = 4,
+        Failed = 5,
+        Downloading = 6,
+        Ready = 7,
+        InstallFailed = 8,
+    };
+    uint8_t state = Off;
     std::string text;
     bool operator==(const UpdateStatus&) const = default;
 };
@@ -108,6 +119,10 @@ struct UserEvent final : shell::UserPayload {
         std::optional<std::string> note;
     };
     struct UpdateCheckDue {};
+    // The desktop's light or dark preference, for every window.
+    struct SystemAppearance {
+        bool dark = false;
+    };
     struct UpdateStatus {
         app::UpdateStatus status;
     };
@@ -228,7 +243,7 @@ struct UserEvent final : shell::UserPayload {
 
     using Body =
         std::variant<FileDialogResult, GlobalSearchProgress, FileIndexProgress, FileDialogFailed, UpdateNote,
-                     UpdateCheckDue, UpdateStatus, TrashEntries, CloseContinue, TreeDropAnswer,
+                     UpdateCheckDue, UpdateStatus, SystemAppearance, TrashEntries, CloseContinue, TreeDropAnswer,
                      OpenFolderAnswer, FormatFinished, ToolChoice, RepositoryTrustAnswer, FormatterToolsFound,
                      UsagesProgress, WatchEvent, LargeDocumentProgress, InstanceOpen, FocusWindowWithFolder,
                      SaveConflictAnswer, ReopenWithEncoding, PreviewReady, PasteFinished, TreeCopyFinished,

@@ -2,7 +2,7 @@
 // renderer, laid out and painted once, and only then shown.
 
 #include "zand-app/app/app_host.h"
-#include "zand-app/app/update_timer.h"
+#include "zand-app/app/update/updater.h"
 #include "zand-app/view/fonts.h"
 #include "zand-config/white_space.h"
 #include "zand-i18n/format_message.h"
@@ -76,10 +76,10 @@ void AppHost::create_window(App& app, ActiveLoop& loop) {
         return;
     }
 
-    // 5. The theme: the preference, else the current theme's kind (the
-    // window system reports no appearance of its own).
-    bool dark =
-        preference == ThemePreference::None ? app.theme->dark != 0 : preference == ThemePreference::Dark;
+    // 5. The theme: the preference, else the desktop's appearance as the
+    // portal reported it, else the current theme's kind.
+    bool dark = preference == ThemePreference::None ? app.shared->system_dark.value_or(app.theme->dark != 0)
+                                                    : preference == ThemePreference::Dark;
     const std::optional<std::string>& name = dark ? app.settings.dark_theme : app.settings.light_theme;
     app.theme = &find_theme(dark, name ? std::optional<std::string_view>(*name) : std::nullopt).theme;
 
@@ -122,12 +122,7 @@ void AppHost::create_window(App& app, ActiveLoop& loop) {
     app.apply_font_metrics(app.fonts.editor_font_size, app.fonts.ui_font_size);
 
     // 11. The update timer runs only for an AppImage.
-    if (app.proxy) {
-        if (auto config = update_timer_config(UPDATE_CHANNELS, UPDATE_PUBLIC_KEY, std::getenv("APPIMAGE"))) {
-            app.update_timer_started = true;
-            std::thread(update_timer_thread, *app.proxy, std::move(*config)).detach();
-        }
-    }
+    if (app.proxy) Updater::init(*app.proxy);
 
     // 12.
     app.start_folder_watch();

@@ -80,8 +80,9 @@ void App::handle_window_event(const shell::WindowEvent& event) {
             } else if constexpr (std::is_same_v<E, RedrawRequested>) {
                 redraw();
             } else if constexpr (std::is_same_v<E, ThemeChanged>) {
-                // Only an automatic theme follows the system.
-                if (theme_mode == config::ThemeMode::Auto) apply_theme(e.dark);
+                // Only an automatic theme follows the system, and not while
+                // ZAND_THEME names one.
+                if (theme_preference(theme_mode) == ThemePreference::None) apply_theme(e.dark);
             } else if constexpr (std::is_same_v<E, KeyInput>) {
                 handle_key_input(e);
             } else if constexpr (std::is_same_v<E, ModifiersChanged>) {

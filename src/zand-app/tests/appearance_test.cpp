@@ -336,7 +336,8 @@ TEST(HitRects, FirstPaintedWins) {
 TEST(UpdateTimer, Base64AndTheDecision) {
     EXPECT_EQ(platform::decode_base64("aGVs\nbG8=trailing*"), (std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o'}));
     EXPECT_EQ(platform::decode_base64("aGV*sbG8"), std::nullopt);
-    EXPECT_EQ(platform::decode_base64(UPDATE_PUBLIC_KEY)->size(), 32u);
+    // A build without a release key checks nothing.
+    EXPECT_EQ(UPDATE_PUBLIC_KEY, "");
     EXPECT_EQ(update_channel_pairs(" stable=https://a/b\tnoequals  beta=x=y "),
               (std::vector<std::pair<std::string_view, std::string_view>>{{"stable", "https://a/b"}, {"beta", "x=y"}}));
 
@@ -344,12 +345,15 @@ TEST(UpdateTimer, Base64AndTheDecision) {
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "zand.AppImage") << "x";
     std::string file = (dir / "zand.AppImage").string();
-    EXPECT_TRUE(update_timer_config(UPDATE_CHANNELS, UPDATE_PUBLIC_KEY, file.c_str()));
-    EXPECT_FALSE(update_timer_config(UPDATE_CHANNELS, UPDATE_PUBLIC_KEY, nullptr));
-    EXPECT_FALSE(update_timer_config(UPDATE_CHANNELS, UPDATE_PUBLIC_KEY, ""));
-    EXPECT_FALSE(update_timer_config(UPDATE_CHANNELS, UPDATE_PUBLIC_KEY, "zand.AppImage"));
-    EXPECT_FALSE(update_timer_config(UPDATE_CHANNELS, UPDATE_PUBLIC_KEY, dir.c_str()));
-    EXPECT_FALSE(update_timer_config("", UPDATE_PUBLIC_KEY, file.c_str()));
+    EXPECT_FALSE(update_timer_config(UPDATE_CHANNELS, UPDATE_PUBLIC_KEY, file.c_str()));
+    // Any valid point works as a key here; the base point's encoding is one.
+    const std::string_view key = "WGZmZmZmZmZmZmZmZmZmZmZmZmZmZmZmZmZmZmZmZmY=";
+    EXPECT_TRUE(update_timer_config(UPDATE_CHANNELS, key, file.c_str()));
+    EXPECT_FALSE(update_timer_config(UPDATE_CHANNELS, key, nullptr));
+    EXPECT_FALSE(update_timer_config(UPDATE_CHANNELS, key, ""));
+    EXPECT_FALSE(update_timer_config(UPDATE_CHANNELS, key, "zand.AppImage"));
+    EXPECT_FALSE(update_timer_config(UPDATE_CHANNELS, key, dir.c_str()));
+    EXPECT_FALSE(update_timer_config("", key, file.c_str()));
     // 32 bytes that are no curve point, and a key of the wrong length.
     EXPECT_FALSE(update_timer_config(UPDATE_CHANNELS, "//////////////////////////////////////////8=", file.c_str()));
     EXPECT_FALSE(update_timer_config(UPDATE_CHANNELS, "AAAA", file.c_str()));

@@ -280,7 +280,7 @@ TEST(WindowCreation, HiddenUntilTheFirstFrame) {
     EXPECT_EQ(h.pixel(2, 2), 0x15171cu);
     EXPECT_EQ(h.pixel(640, 400), 0x1b1e24u); // the empty editor area
     EXPECT_EQ(h.diagnostics.str(), "");
-    EXPECT_FALSE(h.host.windows[0].update_timer_started);
+    EXPECT_FALSE(update_timer_started());
 
     // Creating again changes nothing.
     h.create();

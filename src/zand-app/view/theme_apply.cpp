@@ -14,9 +14,10 @@ void App::apply_system_theme(config::ThemeMode mode) {
         native_window->set_theme(preference == ThemePreference::None
                                      ? std::nullopt
                                      : std::optional<bool>(preference == ThemePreference::Dark));
-    // The window system reports no appearance of its own here, so an
-    // automatic mode keeps the current theme's kind.
-    bool dark = mode == config::ThemeMode::Auto ? theme->dark != 0 : mode == config::ThemeMode::Dark;
+    // Automatic: the desktop's appearance when the portal reported one, else
+    // the current theme's kind.
+    bool dark = preference == ThemePreference::None ? shared->system_dark.value_or(theme->dark != 0)
+                                                    : preference == ThemePreference::Dark;
     apply_theme(dark);
 }
 

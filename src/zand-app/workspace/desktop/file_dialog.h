@@ -3,6 +3,8 @@
 // thread only, except the request, which the chooser thread owns once handed
 // over.
 
+#include "zand-platform/desktop/portal.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,19 +21,7 @@ enum class FileDialogKind : uint8_t {
     GitFolder = 3,
 };
 
-struct FileDialogRequest {
-    // "OpenFile" or "SaveFile".
-    std::string method;
-    // The kind's title without its trailing ellipsis.
-    std::string title;
-    // The chooser picks folders.
-    bool directory = false;
-    // A Save As's proposed name and start folder; the folder is the path's
-    // bytes and one NUL, the portal's byte-array form.
-    std::optional<std::string> current_name;
-    std::optional<std::vector<uint8_t>> current_folder;
-    bool operator==(const FileDialogRequest&) const = default;
-};
+using platform::FileDialogRequest;
 
 // The kind's title in the current language, every "…" at its end removed.
 std::string file_dialog_title(FileDialogKind kind);
