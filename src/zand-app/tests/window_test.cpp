@@ -2,6 +2,7 @@
 // showing, redraw, upkeep and the frame's layers.
 
 #include "zand-app/app/app_host.h"
+#include "zand-app/app/update/updater.h"
 #include "zand-app/view/overlay_layer.h"
 #include "zand-app/view/text_drawing.h"
 #include "zand-platform/testing/scoped_env.h"
