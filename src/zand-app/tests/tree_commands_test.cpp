@@ -8,6 +8,8 @@
 #include "zand-app/tests/window_fixture.h"
 #include "zand-i18n/format_message.h"
 #include "zand-i18n/ui_language.h"
+#include "zand-platform/testing/read_file.h"
+#include "zand-platform/testing/scoped_env.h"
 #include "zand-platform/testing/temp_dir.h"
 #include "zand-shell/fake_shell.h"
 
@@ -301,6 +303,25 @@ TEST(TreeTrash, AWindowAsksFirstAndTheAnswerTrashes) {
     EXPECT_TRUE(trash.asked.empty());
     w.app.answer_dialog(0);
     EXPECT_EQ(trash.asked, (std::vector<fs::path>{d}));
+}
+
+// Without a trash of its own the window uses the desktop's: the entry goes
+// to the home trash with its record, and its row leaves the tree.
+TEST(TreeTrash, TheDesktopTrashReceivesTheEntry) {
+    TreeWindow w;
+    test_support::TempDir data;
+    test_support::ScopedEnv data_home("XDG_DATA_HOME", data.path().c_str());
+    fs::path a = w.write("a.txt", "a"), b = w.write("b.txt", "b");
+    w.open_folder();
+    w.app.native_window.reset();
+
+    w.app.confirm_trash_path(a);
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_EQ(test_support::slurp(data.path() / "Trash" / "files" / "a.txt"), "a");
+    EXPECT_TRUE(fs::exists(data.path() / "Trash" / "info" / "a.txt.trashinfo"));
+    EXPECT_EQ(w.info(), message("common-trash-moved-item", i18n::MessageArgs().set("name", "a.txt")));
+    ASSERT_EQ(w.app.file_tree->rows.size(), 1u);
+    EXPECT_EQ(w.app.file_tree->rows[0].path(), b.native());
 }
 
 TEST(TreeCopy, CodeReferencesCountLinesFromOne) {
