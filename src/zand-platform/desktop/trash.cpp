@@ -87,9 +87,10 @@ std::string join(std::string_view folder, std::string_view name) {
 // happens to run in, or in a shared one such as /tmp, is no trash.
 ErrorOr<std::string> home_trash() {
     if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') return join(data, "Trash");
-    if (const char* home = std::getenv("HOME"); home && home[0] == '/') return join(home, ".local/share/Trash");
-    return std::unexpected(
-        Error::from_string("no folder for the trash: neither XDG_DATA_HOME nor HOME names an absolute folder"));
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+        return join(home, ".local/share/Trash");
+    return std::unexpected(Error::from_string(
+        "no folder for the trash: neither XDG_DATA_HOME nor HOME names an absolute folder"));
 }
 
 // The home trash when it lies on the entry's device; none when its first
@@ -119,7 +120,8 @@ std::string top_folder(const std::string& entry, dev_t device) {
 }
 
 std::unexpected<Error> refuse(const std::string& folder, std::string_view why) {
-    return std::unexpected(Error::from_string("refused the trash folder " + folder + ": " + std::string(why)));
+    return std::unexpected(
+        Error::from_string("refused the trash folder " + folder + ": " + std::string(why)));
 }
 
 // The folder `name` inside `parent_fd` as a private folder of this user:
@@ -143,7 +145,8 @@ ErrorOr<UniqueFd> private_folder(int parent_fd, const std::string& shown, const 
     // The folder opened must be the one checked, not one put in its place.
     struct stat opened;
     if (::fstat(folder.get(), &opened) != 0) return fail_last("fstat", shown);
-    if (opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) return refuse(shown, "it changed while in use");
+    if (opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)
+        return refuse(shown, "it changed while in use");
     return folder;
 }
 
@@ -182,8 +185,8 @@ std::string candidate_name(const std::string& name, uint64_t counter) {
 
 } // namespace
 
-ErrorOr<std::filesystem::path> move_to_trash(const std::filesystem::path& trash, const std::filesystem::path& path,
-                                             bool top_directory) {
+ErrorOr<std::filesystem::path> move_to_trash(const std::filesystem::path& trash,
+                                             const std::filesystem::path& path, bool top_directory) {
     const std::string& trash_text = trash.native();
     const std::string files_path = join(trash_text, "files");
     const std::string info_path = join(trash_text, "info");
@@ -208,14 +211,15 @@ ErrorOr<std::filesystem::path> move_to_trash(const std::filesystem::path& trash,
     if (raw_name.empty()) return std::unexpected(Error::from_string(std::string(NAMELESS_PATH_TEXT)));
     const std::string name = utf8_lossy(raw_name);
 
-    const std::string record =
-        "[Trash Info]\nPath=" + percent_encode_path(path.native()) + "\nDeletionDate=" + deletion_date() + "\n";
+    const std::string record = "[Trash Info]\nPath=" + percent_encode_path(path.native()) +
+                               "\nDeletionDate=" + deletion_date() + "\n";
 
     for (uint64_t counter = 1;; ++counter) {
         const std::string candidate = candidate_name(name, counter);
         const std::string record_name = candidate + ".trashinfo";
         const std::string record_path = join(info_path, record_name);
-        int fd = ::openat(info.get(), record_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        int fd = ::openat(info.get(), record_name.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return fail_last("open", record_path);
@@ -250,7 +254,8 @@ ErrorOr<void> trash_path(const std::filesystem::path& path) {
         TRY(move_to_trash(home, absolute, false));
         return {};
     }
-    const std::string trash = join(top_folder(absolute, entry.st_dev), ".Trash-" + std::to_string(::getuid()));
+    const std::string trash =
+        join(top_folder(absolute, entry.st_dev), ".Trash-" + std::to_string(::getuid()));
     TRY(move_to_trash(trash, absolute, true));
     return {};
 }

@@ -25,7 +25,7 @@ ErrorOr<void> trash_path(const std::filesystem::path& path);
 // and its `files` and `info` are used only as private folders of this user
 // (made 0700 when missing, never through a link); a home trash is made
 // with its missing parents.
-ErrorOr<std::filesystem::path> move_to_trash(const std::filesystem::path& trash, const std::filesystem::path& path,
-                                             bool top_directory);
+ErrorOr<std::filesystem::path> move_to_trash(const std::filesystem::path& trash,
+                                             const std::filesystem::path& path, bool top_directory);
 
 } // namespace zand::platform

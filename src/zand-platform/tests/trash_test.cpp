@@ -1,10 +1,10 @@
 #include "zand-platform/desktop/trash.h"
 
+#include "run_command.h"
 #include "zand-platform/desktop/file_uri.h"
 #include "zand-platform/testing/read_file.h"
 #include "zand-platform/testing/scoped_env.h"
 #include "zand-platform/testing/temp_dir.h"
-#include "run_command.h"
 
 #include <gtest/gtest.h>
 
@@ -130,8 +130,8 @@ TEST(TrashHome, EdgeCases) {
     struct Case {
         const char* what;
         std::function<std::string(HomeTrash&)> setup; // the path given to trash_path
-        std::optional<std::string> trashed_as;       // none: an error
-        std::string error_text;                      // part of the error's text
+        std::optional<std::string> trashed_as;        // none: an error
+        std::string error_text;                       // part of the error's text
         std::function<void(HomeTrash&)> check = nullptr;
     };
     const Case cases[] = {
@@ -140,23 +140,20 @@ TEST(TrashHome, EdgeCases) {
              write_file(t.work / "rel.txt");
              return std::string("rel.txt");
          },
-         "rel.txt",
-         ""},
+         "rel.txt", ""},
         {"\".\" and doubled slashes drop out of the recorded path",
          [](HomeTrash& t) {
              write_file(t.work / "d" / "f.txt");
              return (t.work / "." / "d" / "" / "f.txt").native();
          },
-         "f.txt",
-         ""},
+         "f.txt", ""},
         {"a symbolic link is moved itself",
          [](HomeTrash& t) {
              write_file(t.work / "target.txt", "kept\n");
              fs::create_symlink(t.work / "target.txt", t.work / "link");
              return (t.work / "link").native();
          },
-         "link",
-         "",
+         "link", "",
          [](HomeTrash& t) {
              EXPECT_TRUE(fs::is_symlink(t.files / "link"));
              EXPECT_EQ(slurp(t.work / "target.txt"), "kept\n");
@@ -166,25 +163,20 @@ TEST(TrashHome, EdgeCases) {
              fs::create_symlink(t.work / "nowhere", t.work / "dangling");
              return (t.work / "dangling").native();
          },
-         "dangling",
-         ""},
+         "dangling", ""},
         {"a folder with its contents",
          [](HomeTrash& t) {
              write_file(t.work / "dir" / "inner.txt", "in\n");
              return (t.work / "dir").native();
          },
-         "dir",
-         "",
-         [](HomeTrash& t) { EXPECT_EQ(slurp(t.files / "dir" / "inner.txt"), "in\n"); }},
+         "dir", "", [](HomeTrash& t) { EXPECT_EQ(slurp(t.files / "dir" / "inner.txt"), "in\n"); }},
         {"a record left over without its entry still takes the name",
          [](HomeTrash& t) {
              write_file(t.info / "x.txt.trashinfo", "left over\n");
              write_file(t.work / "x.txt");
              return (t.work / "x.txt").native();
          },
-         "x 2.txt",
-         "",
-         [](HomeTrash& t) { EXPECT_EQ(t.record("x.txt"), "left over\n"); }},
+         "x 2.txt", "", [](HomeTrash& t) { EXPECT_EQ(t.record("x.txt"), "left over\n"); }},
         {"a link in files/ takes the name, and its trial record goes",
          [](HomeTrash& t) {
              fs::create_directories(t.files);
@@ -192,25 +184,21 @@ TEST(TrashHome, EdgeCases) {
              write_file(t.work / "y.txt");
              return (t.work / "y.txt").native();
          },
-         "y 2.txt",
-         "",
-         [](HomeTrash& t) { EXPECT_FALSE(entry_exists(t.info / "y.txt.trashinfo")); }},
+         "y 2.txt", "", [](HomeTrash& t) { EXPECT_FALSE(entry_exists(t.info / "y.txt.trashinfo")); }},
         {"the extension after the last dot",
          [](HomeTrash& t) {
              write_file(t.files / "archive.tar.gz");
              write_file(t.work / "archive.tar.gz");
              return (t.work / "archive.tar.gz").native();
          },
-         "archive.tar 2.gz",
-         ""},
+         "archive.tar 2.gz", ""},
         {"a leading dot is no extension",
          [](HomeTrash& t) {
              write_file(t.files / ".bashrc");
              write_file(t.work / ".bashrc");
              return (t.work / ".bashrc").native();
          },
-         ".bashrc 2",
-         ""},
+         ".bashrc 2", ""},
         {"the counter goes on past taken numbers",
          [](HomeTrash& t) {
              for (const char* name : {"n.txt", "n 2.txt", "n 3.txt"})
@@ -218,36 +206,25 @@ TEST(TrashHome, EdgeCases) {
              write_file(t.work / "n.txt");
              return (t.work / "n.txt").native();
          },
-         "n 4.txt",
-         ""},
-        {"\"/\" has no name; the trash folders were made first",
-         [](HomeTrash&) { return std::string("/"); },
-         std::nullopt,
-         "没有名字的路径",
+         "n 4.txt", ""},
+        {"\"/\" has no name; the trash folders were made first", [](HomeTrash&) { return std::string("/"); },
+         std::nullopt, "没有名字的路径",
          [](HomeTrash& t) {
              EXPECT_TRUE(fs::is_directory(t.files));
              EXPECT_TRUE(fs::is_directory(t.info));
          }},
-        {"\"..\" has no name",
-         [](HomeTrash& t) { return (t.work / "..").native(); },
-         std::nullopt,
+        {"\"..\" has no name", [](HomeTrash& t) { return (t.work / "..").native(); }, std::nullopt,
          "没有名字的路径"},
-        {"a missing entry",
-         [](HomeTrash& t) { return (t.work / "missing.txt").native(); },
-         std::nullopt,
+        {"a missing entry", [](HomeTrash& t) { return (t.work / "missing.txt").native(); }, std::nullopt,
          "No such file or directory"},
-        {"an empty path",
-         [](HomeTrash&) { return std::string(); },
-         std::nullopt,
-         "Invalid argument"},
+        {"an empty path", [](HomeTrash&) { return std::string(); }, std::nullopt, "Invalid argument"},
         {"a refused rename takes its record back",
          [](HomeTrash& t) {
              // The folder holding the trash cannot move into it.
              fs::create_directories(t.trash);
              return (t.dir.path() / "data").native();
          },
-         std::nullopt,
-         "Invalid argument",
+         std::nullopt, "Invalid argument",
          [](HomeTrash& t) {
              EXPECT_TRUE(fs::is_directory(t.trash));
              EXPECT_TRUE(names_in(t.info).empty());
@@ -318,7 +295,7 @@ TEST(TrashHome, FolderFromTheEnvironment) {
 
 // The exclusive record reserves the name: threads trashing entries of one
 // name at once each get a different one, and every record stays paired.
-TEST(TrashHome, ConcurrentMovesTakeDifferentNames) {
+TEST(TrashHome, ThreadsTrashingOneNameTakeDifferentNames) {
     HomeTrash t;
     constexpr int THREADS = 8;
     for (int i = 0; i < THREADS; ++i)
@@ -326,7 +303,8 @@ TEST(TrashHome, ConcurrentMovesTakeDifferentNames) {
     std::vector<std::thread> threads;
     std::vector<int> failures(THREADS, 0);
     for (int i = 0; i < THREADS; ++i)
-        threads.emplace_back([&, i] { failures[i] = trash_path(t.work / std::to_string(i) / "same.txt") ? 0 : 1; });
+        threads.emplace_back(
+            [&, i] { failures[i] = trash_path(t.work / std::to_string(i) / "same.txt") ? 0 : 1; });
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(failures, std::vector<int>(THREADS, 0));
@@ -367,7 +345,8 @@ TEST(TrashHome, TrashListShowsEachEntryWithItsPath) {
             ++listed_paths[std::string(line.substr(20))];
     }
     for (const fs::path& entry : entries)
-        EXPECT_EQ(listed_paths[entry.native()], entry == t.work / "notes.txt" ? 2 : 1) << entry << " in:\n" << listed;
+        EXPECT_EQ(listed_paths[entry.native()], entry == t.work / "notes.txt" ? 2 : 1) << entry << " in:\n"
+                                                                                       << listed;
 }
 
 // A file system other than the home trash's: the shared-memory tmpfs, whose
@@ -383,8 +362,10 @@ TEST(TrashTopDirectory, PrivateFolderMadeAndForeignOnesRefused) {
         GTEST_SKIP() << "no /dev/shm to use as a second file system";
     if (shm.st_dev == tmp.st_dev || shm.st_dev == dev.st_dev)
         GTEST_SKIP() << "/dev/shm is not a file system of its own apart from the temporary folder";
-    const int lock = ::open("/dev/shm/zand-trash-test.lock", O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lock < 0 || ::flock(lock, LOCK_EX) != 0) GTEST_SKIP() << "cannot lock /dev/shm/zand-trash-test.lock";
+    // The trash folder is per user, so the lock is too.
+    const std::string lock_path = "/dev/shm/zand-trash-test-" + std::to_string(::getuid()) + ".lock";
+    const int lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock < 0 || ::flock(lock, LOCK_EX) != 0) GTEST_SKIP() << "cannot lock " << lock_path;
     struct Unlock {
         int fd;
         ~Unlock() { ::close(fd); }
@@ -486,7 +467,8 @@ TEST(TrashTopDirectory, PrivateFolderMadeAndForeignOnesRefused) {
         write_file(entry, "stays\n");
         ErrorOr<void> done = trash_path(entry);
         ASSERT_FALSE(done);
-        EXPECT_NE(done.error().text().find("refused the trash folder"), std::string::npos) << done.error().describe();
+        EXPECT_NE(done.error().text().find("refused the trash folder"), std::string::npos)
+            << done.error().describe();
         EXPECT_EQ(slurp(entry), "stays\n");
         EXPECT_FALSE(entry_exists(elsewhere / "b.txt"));
         EXPECT_FALSE(entry_exists(elsewhere / "files" / "b.txt"));
