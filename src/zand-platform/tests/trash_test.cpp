@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -111,15 +112,39 @@ TEST(TrashHome, SameNameTwiceIsNumberedAndBothRecorded) {
     EXPECT_TRUE(is_record_of(t.record("notes 2.txt"), notes));
 }
 
-TEST(TrashHome, RecordEncodesSpaceAndNonAscii) {
+// The local time as a record writes it.
+std::string local_now() {
+    time_t now = ::time(nullptr);
+    struct tm local {};
+    ::localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    return text;
+}
+
+// The date is local time: a zone eight hours ahead of UTC tells it apart.
+TEST(TrashHome, RecordEncodesSpaceAndNonAsciiAndDatesInLocalTime) {
     HomeTrash t;
     const fs::path entry = t.work / "a b\u00e9.txt";
     write_file(entry);
-    ASSERT_TRUE(trash_path(entry));
-    const std::string record = t.record("a b\u00e9.txt");
+    std::string before, after, record;
+    ErrorOr<void> done;
+    {
+        ScopedEnv zone("TZ", "ZAND-08");
+        ::tzset();
+        before = local_now();
+        done = trash_path(entry);
+        after = local_now();
+    }
+    ::tzset();
+    ASSERT_TRUE(done) << done.error().describe();
+    record = t.record("a b\u00e9.txt");
     const std::string expected_path = "Path=" + percent_encode_path(t.work.native()) + "/a%20b%C3%A9.txt\n";
     EXPECT_NE(record.find(expected_path), std::string::npos) << record;
-    EXPECT_TRUE(is_record_of(record, entry));
+    ASSERT_TRUE(is_record_of(record, entry));
+    const std::string date = record.substr(record.find("DeletionDate=") + 13, 19);
+    EXPECT_LE(before, date);
+    EXPECT_LE(date, after);
 }
 
 // Each case makes its entry in <tmp>/work and names what to trash; either
