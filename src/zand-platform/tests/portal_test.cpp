@@ -248,14 +248,21 @@ TEST_F(Portal, NoPortalIsAnUnknownServiceAndALostBusEndsWithoutAChoice) {
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error().name, "org.freedesktop.DBus.Error.ServiceUnknown");
 
+    BusMonitor monitor(bus->address());
     FakePortal portal(bus->address(), {});
     ChooserAnswer never;
     never.no_response = true;
     portal.answer_next(never);
     DbusConnection client = connect();
+    const std::string unique = *client.unique_name();
     std::optional<DbusResult<Path>> result;
     std::thread dialog([&] { result = portal_file_chooser(client, OPEN_FILE); });
-    EXPECT_EQ(portal.wait_for_calls(1).size(), 1u);
+    // The bus goes once the call has its reply, while the dialog waits.
+    monitor.wait_until([&](const std::vector<BusMonitor::Seen>& seen) {
+        return std::any_of(seen.begin(), seen.end(), [&](const BusMonitor::Seen& s) {
+            return s.type == 'r' && s.destination == unique && s.sender == portal.thread().unique_name();
+        });
+    });
     bus->stop();
     dialog.join();
     ASSERT_TRUE(result);
