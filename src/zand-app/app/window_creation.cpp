@@ -3,6 +3,7 @@
 
 #include "zand-app/app/app_host.h"
 #include "zand-app/app/update/updater.h"
+#include "zand-app/desktop/appearance.h"
 #include "zand-app/view/fonts.h"
 #include "zand-config/white_space.h"
 #include "zand-i18n/format_message.h"
@@ -121,8 +122,12 @@ void AppHost::create_window(App& app, ActiveLoop& loop) {
     app.apply_theme(dark);
     app.apply_font_metrics(app.fonts.editor_font_size, app.fonts.ui_font_size);
 
-    // 11. The update timer runs only for an AppImage.
-    if (app.proxy) Updater::init(*app.proxy);
+    // 11. The update timer runs only for an AppImage. The desktop's
+    // appearance is followed from the first window on.
+    if (app.proxy) {
+        Updater::init(*app.proxy);
+        start_appearance_watch(*app.proxy);
+    }
 
     // 12.
     app.start_folder_watch();

@@ -156,6 +156,9 @@ TEST_F(DesktopActions, EveryChooserEntryPointGetsTheNoChooserNoticeAndChangesNot
         {"start page open", [](App& a) { a.start_page_action(2, 0); }, FileDialogKind::OpenFile, false},
         {"start page folder", [](App& a) { a.start_page_action(3, 0); }, FileDialogKind::OpenFolder, false},
     };
+    // No session bus: nothing answers.
+    const std::string no_bus = "unix:path=" + (dir / "no-bus").string();
+    ScopedEnv bus_env("DBUS_SESSION_BUS_ADDRESS", no_bus.c_str());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PostedEvents loop;

@@ -3,9 +3,13 @@
 
 #include "zand-app/app/app_host.h"
 #include "zand-app/app/update/updater.h"
+#include "zand-app/desktop/appearance.h"
+#include "zand-app/tests/posted_events.h"
 #include "zand-app/view/overlay_layer.h"
 #include "zand-app/view/text_drawing.h"
 #include "zand-platform/testing/scoped_env.h"
+#include "zand-platform/tests/support/bus_fakes.h"
+#include "zand-platform/tests/support/private_bus.h"
 #include "zand-render/font_discovery.h"
 #include "zand-shell/fake_shell.h"
 #include "zand-app/tests/terminal_fixture.h"
@@ -365,6 +369,52 @@ TEST(WindowCreation, LoginEnvironmentOnlyWithFormatOnSave) {
     h.create(1);
     EXPECT_TRUE(h.host.windows[0].login_capture_submitted);
     EXPECT_FALSE(h.host.windows[1].login_capture_submitted);
+}
+
+// The desktop's appearance from a fake portal reaches every window; only an
+// automatic theme follows it. Version 1 portals are read with Read.
+TEST(WindowCreation, AnAutomaticThemeFollowsThePortalsColorScheme) {
+    using platform::testing::FakePortal;
+    using platform::testing::PrivateBus;
+    if (auto why = PrivateBus::unavailable()) GTEST_SKIP() << *why;
+    test_support::ScopedEnv no_override("ZAND_THEME", nullptr);
+    for (uint32_t version : {2u, 1u}) {
+        SCOPED_TRACE(version);
+        PrivateBus bus;
+        FakePortal portal(bus.address(), {2, version, false});
+        Host h;
+        h.add();
+        config::Settings dark;
+        dark.theme = config::ThemeMode::Dark;
+        h.add(dark);
+        h.create(0);
+        h.create(1);
+        ASSERT_TRUE(h.host.windows[0].theme->dark);
+
+        test_support::ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str());
+        test::PostedEvents posted;
+        std::thread watcher([&] { appearance_watch_thread(posted.proxy()); });
+        auto deliver = [&] {
+            for (auto& event : posted.wait_for(1))
+                h.host.handle_event(UserEventFor{std::move(event)}, h.shell);
+        };
+        deliver();
+        EXPECT_FALSE(h.host.windows[0].theme->dark) << "color-scheme 2 is light";
+        EXPECT_TRUE(h.host.windows[1].theme->dark) << "the setting wins";
+        portal.set_color_scheme(1);
+        deliver();
+        EXPECT_TRUE(h.host.windows[0].theme->dark);
+        EXPECT_TRUE(h.host.windows[1].theme->dark);
+        bus.stop();
+        watcher.join();
+    }
+
+    // No portal: the watcher ends having posted nothing.
+    PrivateBus bus;
+    test_support::ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str());
+    test::PostedEvents posted;
+    appearance_watch_thread(posted.proxy());
+    EXPECT_TRUE(posted.wait_for(0).empty());
 }
 
 TEST(Showing, RaisingAndBringingBack) {

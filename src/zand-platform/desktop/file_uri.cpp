@@ -20,4 +20,39 @@ std::string percent_encode_path(std::string_view path) {
     return out;
 }
 
+namespace {
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+std::optional<std::string> file_uri_to_path(std::string_view uri) {
+    constexpr std::string_view SCHEME = "file://";
+    if (!uri.starts_with(SCHEME)) return std::nullopt;
+    std::string_view rest = uri.substr(SCHEME.size());
+    const size_t slash = rest.find('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    rest.remove_prefix(slash);
+    std::string path;
+    path.reserve(rest.size());
+    for (size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] != '%') {
+            path += rest[i];
+            continue;
+        }
+        if (rest.size() - i < 3) return std::nullopt;
+        const int high = hex_value(rest[i + 1]);
+        const int low = hex_value(rest[i + 2]);
+        if (high < 0 || low < 0) return std::nullopt;
+        path += char(high * 16 + low);
+        i += 2;
+    }
+    return path;
+}
+
 } // namespace zand::platform

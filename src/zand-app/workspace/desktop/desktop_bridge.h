@@ -4,6 +4,7 @@
 
 #include "zand-app/workspace/desktop/file_dialog.h"
 #include "zand-platform/child_process.h"
+#include "zand-platform/desktop/file_manager.h"
 #include "zand-shell/shell.h"
 
 #include <cstdint>
@@ -18,7 +19,7 @@ void file_dialog_thread(shell::LoopProxy proxy, uint32_t window_id, FileDialogRe
 
 // Asks the file manager to show the item, falling back to "xdg-open" on its
 // folder; failures stay on this thread.
-void reveal_in_file_manager_dbus(std::filesystem::path path);
+using platform::reveal_in_file_manager_dbus;
 
 // "xdg-open" with the one argument `target`.
 platform::ProcessCommand xdg_open(const std::filesystem::path& target);
