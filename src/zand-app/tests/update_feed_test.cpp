@@ -67,8 +67,8 @@ std::string base64_of(const platform::Ed25519Signature& signature) {
 }
 
 std::string signature_block(std::string_view signature, std::string_view length) {
-    return "<!-- sparkle-signatures:\nedSignature: " + std::string(signature) + "\nlength: " + std::string(length) +
-           "\n-->\n";
+    return "<!-- sparkle-signatures:\nedSignature: " + std::string(signature) +
+           "\nlength: " + std::string(length) + "\n-->\n";
 }
 
 class UpdateFeed : public ::testing::Test {
@@ -150,7 +150,8 @@ TEST_F(UpdateFeed, BodiesAreCheckedBeforeAnythingIsSent) {
     const std::string long_signature = test_base64(bytes);
     // A signature that does cover the first bytes of the block.
     const std::string into_block_part = RSS + "<!-- ";
-    const std::string into_block = RSS + signature_block(sign(into_block_part), std::to_string(into_block_part.size()));
+    const std::string into_block =
+        RSS + signature_block(sign(into_block_part), std::to_string(into_block_part.size()));
     const std::string other_key = base64_of(test_sign(RSS, test_key_pair(8)));
     const std::string not_rss = "<feed><title>Releases</title></feed>";
     const std::string not_utf8 = "<rss>\xff</rss>";
@@ -165,13 +166,16 @@ TEST_F(UpdateFeed, BodiesAreCheckedBeforeAnythingIsSent) {
         {"a gap between the signed part and the block", RSS + "\n\n" + signature_block(good, size), true},
         {"shorter than the marker", "<rss></rss>", false},
         {"no marker", RSS, false},
-        {"the last of two blocks counts", RSS + signature_block(base64_of(flipped), size) + signature_block(good, size),
-         true},
-        {"not the first of two", RSS + signature_block(good, size) + signature_block(base64_of(flipped), size), false},
+        {"the last of two blocks counts",
+         RSS + signature_block(base64_of(flipped), size) + signature_block(good, size), true},
+        {"not the first of two",
+         RSS + signature_block(good, size) + signature_block(base64_of(flipped), size), false},
         {"length into the block", into_block, false},
         {"length past the body", RSS + signature_block(good, std::to_string(RSS.size() + 200)), false},
         {"white space around keys, colons and values",
-         RSS + "<!-- sparkle-signatures:\n  edSignature  :\t" + good + "  \r\n\t length :  +" + size + " \n-->", true},
+         RSS + "<!-- sparkle-signatures:\n  edSignature  :\t" + good + "  \r\n\t length :  +" + size +
+             " \n-->",
+         true},
         {"the first line of a key counts",
          RSS + "<!-- sparkle-signatures:\nedSignature: " + good + "\nedSignature: " + base64_of(flipped) +
              "\nlength: " + size + "\n-->",
@@ -180,9 +184,8 @@ TEST_F(UpdateFeed, BodiesAreCheckedBeforeAnythingIsSent) {
          RSS + "<!-- sparkle-signatures:\nedSignature: " + base64_of(flipped) + "\nedSignature: " + good +
              "\nlength: " + size + "\n-->",
          false},
-        {"a key in other letter case", RSS + "<!-- sparkle-signatures:\nEdSignature: " + good + "\nlength: " + size +
-                                           "\n-->",
-         false},
+        {"a key in other letter case",
+         RSS + "<!-- sparkle-signatures:\nEdSignature: " + good + "\nlength: " + size + "\n-->", false},
         {"a length key in other letter case",
          RSS + "<!-- sparkle-signatures:\nedSignature: " + good + "\nLength: " + size + "\n-->", false},
         {"63-byte signature", RSS + signature_block(short_signature, size), false},
@@ -195,7 +198,8 @@ TEST_F(UpdateFeed, BodiesAreCheckedBeforeAnythingIsSent) {
         {"two plus signs", RSS + signature_block(good, "++" + size), false},
         {"no length", RSS + "<!-- sparkle-signatures:\nedSignature: " + good + "\n-->", false},
         {"no signature", RSS + "<!-- sparkle-signatures:\nlength: " + size + "\n-->", false},
-        {"block never closed", RSS + "<!-- sparkle-signatures:\nedSignature: " + good + "\nlength: " + size, false},
+        {"block never closed", RSS + "<!-- sparkle-signatures:\nedSignature: " + good + "\nlength: " + size,
+         false},
         {"block not UTF-8", RSS + signature_block(good, size) + "\xff", false},
         {"signed but not RSS", signed_feed(not_rss), false},
         {"signed but not UTF-8", signed_feed(not_utf8), false},
@@ -237,7 +241,8 @@ class OneShotServer {
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(m_fd, 1) != 0 ||
+        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_fd, 1) != 0 ||
             ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             return;
         m_port = ntohs(address.sin_port);
@@ -298,8 +303,10 @@ TEST_F(UpdateFeed, WithoutCurlTheRealWgetFetchesWithItsArgumentsAndTheSameChecks
     // A folder with wget alone (a wrapper that writes its arguments), and no curl.
     fs::path only_wget = fs::path(root.path()) / "only-wget";
     fs::create_directory(only_wget);
-    write_program(only_wget / "wget", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$FAKE_LOG\"\n"
-                                      "exec " + *real_wget + " \"$@\"\n");
+    write_program(only_wget / "wget",
+                  "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$FAKE_LOG\"\n"
+                  "exec " +
+                      *real_wget + " \"$@\"\n");
     ScopedEnv no_curl("PATH", only_wget.c_str());
     ScopedEnv no_proxy("no_proxy", "127.0.0.1");
     ScopedEnv no_http_proxy("http_proxy", nullptr);
@@ -335,15 +342,21 @@ TEST_F(UpdateFeed, WithoutCurlTheRealWgetFetchesWithItsArgumentsAndTheSameChecks
 }
 
 TEST(UpdateFeedBlock, KeysAreMatchedExactlyAndTheFirstLineWins) {
-    const std::string block = "\n  url : https://a.example/x:y \r\nnot a pair\nkey: first\nkey: second\nKey: upper\n"
-                              ":empty key\nvalue only:\n";
+    const std::string block =
+        "\n  url : https://a.example/x:y \r\nnot a pair\nkey: first\nkey: second\nKey: upper\n"
+        ":empty key\nvalue only:\n";
     struct Case {
         const char* key;
         std::optional<std::string> value;
     };
     const Case cases[] = {
-        {"url", "https://a.example/x:y"}, {"key", "first"}, {"Key", "upper"}, {"KEY", std::nullopt},
-        {"", "empty key"},                {"value only", ""}, {"not a pair", std::nullopt},
+        {"url", "https://a.example/x:y"},
+        {"key", "first"},
+        {"Key", "upper"},
+        {"KEY", std::nullopt},
+        {"", "empty key"},
+        {"value only", ""},
+        {"not a pair", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -369,7 +382,10 @@ const std::string DOWNLOAD = "https://releases.example.org/Editor-1.2.3.AppImage
 std::string enclosure(std::vector<std::pair<std::string, std::optional<std::string>>> changes = {},
                       const std::string& name = "enclosure") {
     std::vector<std::pair<std::string, std::optional<std::string>>> attributes = {
-        {"sparkle:os", "linux"}, {"arch", "x86_64"}, {"url", DOWNLOAD}, {"length", "42"},
+        {"sparkle:os", "linux"},
+        {"arch", "x86_64"},
+        {"url", DOWNLOAD},
+        {"length", "42"},
         {"sparkle:edSignature", SIGNATURE}};
     for (auto& [key, value] : changes) {
         auto at = std::find_if(attributes.begin(), attributes.end(), [&](auto& a) { return a.first == key; });
@@ -409,33 +425,39 @@ TEST(UpdateFeedItems, AnItemNeedsAVersionAndAMatchingCompleteEnclosure) {
     const Case cases[] = {
         {"version and enclosure", VERSION + enclosure(), release},
         {"the short version beats the version",
-         "<sparkle:version>99</sparkle:version><sparkle:shortVersionString>1.2.3</sparkle:shortVersionString>" +
+         "<sparkle:version>99</sparkle:version><sparkle:shortVersionString>1.2.3</"
+         "sparkle:shortVersionString>" +
              enclosure(),
          release},
         {"a version deeper down", "<group>" + VERSION + "</group>" + enclosure(), release},
         {"no version", enclosure(), std::nullopt},
-        {"a version of another namespace", "<other:version>1.2.3</other:version>" + enclosure(), std::nullopt},
-        {"CDATA and white space trimmed", "<sparkle:version>\n  <![CDATA[1.2.3]]>\t</sparkle:version>" + enclosure(),
-         release},
+        {"a version of another namespace", "<other:version>1.2.3</other:version>" + enclosure(),
+         std::nullopt},
+        {"CDATA and white space trimmed",
+         "<sparkle:version>\n  <![CDATA[1.2.3]]>\t</sparkle:version>" + enclosure(), release},
         {"an element first", "<sparkle:version><b>1.2.3</b></sparkle:version>" + enclosure(), std::nullopt},
         {"a comment first", "<sparkle:version><!-- x -->1.2.3</sparkle:version>" + enclosure(), std::nullopt},
         {"only the first version element counts", "<sparkle:version/>" + VERSION + enclosure(), std::nullopt},
         {"an element-led short version falls back to the version",
-         "<sparkle:shortVersionString><b>2</b></sparkle:shortVersionString>" + VERSION + enclosure(), release},
+         "<sparkle:shortVersionString><b>2</b></sparkle:shortVersionString>" + VERSION + enclosure(),
+         release},
         {"only another architecture", VERSION + enclosure({{"arch", "aarch64"}}), std::nullopt},
         {"an arch in a namespace", VERSION + enclosure({{"arch", std::nullopt}, {"sparkle:arch", "x86_64"}}),
          std::nullopt},
         {"an os without namespace", VERSION + enclosure({{"sparkle:os", std::nullopt}, {"os", "linux"}}),
          std::nullopt},
         {"another os", VERSION + enclosure({{"sparkle:os", "windows"}}), std::nullopt},
-        {"a later enclosure for this system", VERSION + enclosure({{"arch", "aarch64"}}) + enclosure(), release},
+        {"a later enclosure for this system", VERSION + enclosure({{"arch", "aarch64"}}) + enclosure(),
+         release},
         {"an enclosure of another namespace", VERSION + enclosure({}, "other:enclosure"), release},
         {"the first match lacks its url, a later one is complete",
          VERSION + enclosure({{"url", std::nullopt}}) + enclosure(), std::nullopt},
         {"no signature", VERSION + enclosure({{"sparkle:edSignature", std::nullopt}}), std::nullopt},
         {"a signature without namespace",
-         VERSION + enclosure({{"sparkle:edSignature", std::nullopt}, {"edSignature", SIGNATURE}}), std::nullopt},
-        {"a signature not Base64", VERSION + enclosure({{"sparkle:edSignature", "*" + SIGNATURE}}), std::nullopt},
+         VERSION + enclosure({{"sparkle:edSignature", std::nullopt}, {"edSignature", SIGNATURE}}),
+         std::nullopt},
+        {"a signature not Base64", VERSION + enclosure({{"sparkle:edSignature", "*" + SIGNATURE}}),
+         std::nullopt},
         {"a 63-byte signature", VERSION + enclosure({{"sparkle:edSignature", signature_63}}), std::nullopt},
         {"a 65-byte signature", VERSION + enclosure({{"sparkle:edSignature", signature_65}}), std::nullopt},
         {"no url", VERSION + enclosure({{"url", std::nullopt}}), std::nullopt},
@@ -452,7 +474,8 @@ TEST(UpdateFeedItems, AnItemNeedsAVersionAndAMatchingCompleteEnclosure) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string text = "<rss version=\"2.0\" xmlns:sparkle=\"" + std::string(SPARKLE_NAMESPACE) +
-                           "\" xmlns:other=\"urn:other\"><channel><item>" + c.inner + "</item></channel></rss>";
+                           "\" xmlns:other=\"urn:other\"><channel><item>" + c.inner +
+                           "</item></channel></rss>";
         auto feed = platform::XmlDocument::parse(text);
         ASSERT_TRUE(feed) << feed.error().description;
         platform::XmlNode item;

@@ -1,9 +1,9 @@
 // Ed25519 verification against the published test vectors, one flipped bit
 // anywhere, whole files through a mapping, and the release key's check.
 
+#include "support/test_signing.h"
 #include "zand-platform/desktop/ed25519.h"
 #include "zand-platform/testing/temp_folder.h"
-#include "support/test_signing.h"
 
 #include <gtest/gtest.h>
 
@@ -44,13 +44,15 @@ struct Vector {
 const Vector TEST_1{
     array_from_hex<32>("d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a"),
     {},
-    array_from_hex<64>("e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46"
-                       "bd25bf5f0595bbe24655141438e7a100b")};
+    array_from_hex<64>(
+        "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46"
+        "bd25bf5f0595bbe24655141438e7a100b")};
 const Vector TEST_2{
     array_from_hex<32>("3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c"),
     {0x72},
-    array_from_hex<64>("92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da085ac1e43e15996e458f3613d0f11d8"
-                       "c387b2eaeb4302aeeb00d291612bb0c00")};
+    array_from_hex<64>(
+        "92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da085ac1e43e15996e458f3613d0f11d8"
+        "c387b2eaeb4302aeeb00d291612bb0c00")};
 
 } // namespace
 
@@ -120,7 +122,8 @@ TEST(Ed25519, WholeFilesVerifyThroughTheMapping) {
 }
 
 TEST(Ed25519, OnlyBase64OfAUsablePointIsAKey) {
-    std::vector<uint8_t> base_point = from_hex("5866666666666666666666666666666666666666666666666666666666666666");
+    std::vector<uint8_t> base_point =
+        from_hex("5866666666666666666666666666666666666666666666666666666666666666");
     // y = 2 has no x on the curve.
     std::vector<uint8_t> no_point(32, 0);
     no_point[0] = 2;

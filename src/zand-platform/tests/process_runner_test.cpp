@@ -84,9 +84,9 @@ TEST(ProcessRunnerThread, ARequestsOwnOutputLimit) {
     };
     const size_t odd = 5 * PROCESS_READ_CHUNK + 123;
     const Case cases[] = {
-        {1000, "", 1000, false},       {1000, "", 1001, true},       {1000, " >&2", 1001, true},
-        {odd, "", odd, false},         {odd, "", odd + 1, true},     {odd, " >&2", odd, false},
-        {0, "", 0, false},             {0, "", 1, true},
+        {1000, "", 1000, false}, {1000, "", 1001, true},   {1000, " >&2", 1001, true},
+        {odd, "", odd, false},   {odd, "", odd + 1, true}, {odd, " >&2", odd, false},
+        {0, "", 0, false},       {0, "", 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.limit) + c.redirect + " " + std::to_string(c.bytes));
