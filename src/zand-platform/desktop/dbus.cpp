@@ -48,7 +48,7 @@ DbusError DbusError::reply(std::string name, std::optional<std::string> message)
 
 DbusError DbusError::local(std::string_view what, int negative_errno) {
     return local(std::string(what) + ": " +
-                 std::strerror(negative_errno < 0 ? -negative_errno : negative_errno));
+                 Error::from_errno(negative_errno < 0 ? -negative_errno : negative_errno).text());
 }
 
 DbusError DbusError::local(std::string description) {
