@@ -33,6 +33,16 @@ using platform::testing::test_sign;
 using platform::testing::TestKeyPair;
 namespace fs = std::filesystem;
 
+namespace zand::app {
+// Readable failures.
+void PrintTo(const UpdateItem& item, std::ostream* out) {
+    *out << "{" << item.version << ", " << item.url << ", " << item.length << "}";
+}
+void PrintTo(const UpdateStatus& status, std::ostream* out) {
+    *out << "{" << int(status.state) << ", \"" << status.text << "\"}";
+}
+} // namespace zand::app
+
 namespace {
 
 std::string read_file(const fs::path& path) {
@@ -75,16 +85,9 @@ std::string signed_feed(std::string_view rss, const TestKeyPair& keys) {
            "\nlength: " + std::to_string(rss.size()) + "\n-->\n";
 }
 
-struct FeedItem {
-    std::string version;
-    std::string url;
-    uint64_t length = 0;
-    platform::Ed25519Signature signature{};
-};
-
-std::string rss_of(const std::vector<FeedItem>& items) {
+std::string rss_of(const std::vector<UpdateItem>& items) {
     std::string rss = "<rss xmlns:sparkle=\"" + std::string(SPARKLE_NAMESPACE) + "\"><channel>";
-    for (const FeedItem& item : items)
+    for (const UpdateItem& item : items)
         rss += "<item><sparkle:version>" + item.version +
                "</sparkle:version><enclosure sparkle:os=\"linux\" arch=\"x86_64\" url=\"" + item.url +
                "\" length=\"" + std::to_string(item.length) + "\" sparkle:edSignature=\"" +
@@ -165,19 +168,15 @@ struct UpdateFixture {
         return slot->with_state([](UpdateState& s) { return s; });
     }
     // A release of `bytes` served at `url`, signed unless `sign` is false.
-    FeedItem release(std::string version, std::string url, std::string_view bytes, bool sign = true) {
+    UpdateItem release(std::string version, std::string url, std::string_view bytes, bool sign = true) {
         serve_file(url, bytes);
-        FeedItem item{std::move(version), std::move(url), bytes.size(), test_sign(bytes, keys)};
+        UpdateItem item{std::move(version), std::move(url), bytes.size(), test_sign(bytes, keys)};
         if (!sign) item.signature[0] ^= 1;
         return item;
     }
 };
 
 constexpr std::string_view FEED = "https://releases.invalid/stable/appcast-linux.xml";
-
-UpdateItem as_update(const FeedItem& item) {
-    return {item.version, item.url, item.length, item.signature};
-}
 
 } // namespace
 
@@ -193,15 +192,15 @@ TEST(UpdateChannels, FeedAddresses) {
 TEST(UpdateChecks, TheNewestReleaseNewerThanThisBuildIsPending) {
     struct Case {
         const char* name;
-        std::vector<FeedItem> items;
+        std::vector<UpdateItem> items;
         bool xml = true;
         // The index of the item that becomes pending; none: up to date.
         std::optional<size_t> pending;
     };
-    const FeedItem a{"0.2.0", "https://dl.invalid/a", 10, {}};
-    const FeedItem b{"0.2.0", "https://dl.invalid/b", 11, {}};
-    const FeedItem old{"0.1.9", "https://dl.invalid/old", 12, {}};
-    const FeedItem same{"0.1.452", "https://dl.invalid/same", 13, {}};
+    const UpdateItem a{"0.2.0", "https://dl.invalid/a", 10, {}};
+    const UpdateItem b{"0.2.0", "https://dl.invalid/b", 11, {}};
+    const UpdateItem old{"0.1.9", "https://dl.invalid/old", 12, {}};
+    const UpdateItem same{"0.1.452", "https://dl.invalid/same", 13, {}};
     const Case cases[] = {
         {"equal best versions: the later item", {a, old, b}, true, 2},
         {"a newer after an older", {old, a}, true, 1},
@@ -217,7 +216,7 @@ TEST(UpdateChecks, TheNewestReleaseNewerThanThisBuildIsPending) {
         f.serve_file(FEED, signed_feed(rss, f.keys));
         f.store({std::string(FEED)});
         f.slot->with_state([&](UpdateState& s) {
-            s.pending = as_update(old);
+            s.pending = old;
             s.busy = true;
         });
 
@@ -227,8 +226,8 @@ TEST(UpdateChecks, TheNewestReleaseNewerThanThisBuildIsPending) {
         EXPECT_FALSE(state.busy);
         std::vector<UpdateStatus> statuses = f.reports->wait_for(1);
         if (c.pending) {
-            const FeedItem& want = c.items[*c.pending];
-            EXPECT_EQ(state.pending, as_update(want));
+            const UpdateItem& want = c.items[*c.pending];
+            EXPECT_EQ(state.pending, want);
             EXPECT_EQ(f.reports->noted(), (std::vector<std::optional<std::string>>{want.version}));
             EXPECT_EQ(statuses, (std::vector<UpdateStatus>{{UpdateStatus::Found, want.version}}));
         } else {
@@ -249,8 +248,8 @@ TEST(UpdateChecks, OneVerifiedFeedOfTwoIsEnoughAndNoneKeepsThePendingRelease) {
         Feed first, second;
     };
     const std::string other = "https://mirror.invalid/stable/appcast-linux.xml";
-    const FeedItem newer{"0.3.0", "https://dl.invalid/new", 10, {}};
-    const FeedItem kept{"0.2.0", "https://dl.invalid/kept", 11, {}};
+    const UpdateItem newer{"0.3.0", "https://dl.invalid/new", 10, {}};
+    const UpdateItem kept{"0.2.0", "https://dl.invalid/kept", 11, {}};
     for (Case c : {Case{Good, Missing}, Case{Missing, Good}, Case{BadSignature, Good}, Case{Missing, BadSignature},
                    Case{Missing, Missing}}) {
         SCOPED_TRACE(testing::Message() << c.first << " " << c.second);
@@ -263,7 +262,7 @@ TEST(UpdateChecks, OneVerifiedFeedOfTwoIsEnoughAndNoneKeepsThePendingRelease) {
         serve(FEED, c.first);
         serve(other, c.second);
         f.store({std::string(FEED), other});
-        f.slot->with_state([&](UpdateState& s) { s.pending = as_update(kept); });
+        f.slot->with_state([&](UpdateState& s) { s.pending = kept; });
 
         select_update_item(*f.slot);
 
@@ -272,7 +271,7 @@ TEST(UpdateChecks, OneVerifiedFeedOfTwoIsEnoughAndNoneKeepsThePendingRelease) {
         ASSERT_EQ(statuses.size(), 1u);
         EXPECT_EQ(statuses[0].state, good ? UpdateStatus::Found : UpdateStatus::Failed);
         EXPECT_EQ(f.reports->noted().size(), good ? 1u : 0u);
-        EXPECT_EQ(f.state().pending, as_update(good ? newer : kept));
+        EXPECT_EQ(f.state().pending, good ? newer : kept);
         EXPECT_FALSE(f.state().busy);
     }
 }
@@ -280,7 +279,7 @@ TEST(UpdateChecks, OneVerifiedFeedOfTwoIsEnoughAndNoneKeepsThePendingRelease) {
 // Checks and downloads exclude each other, and a check leaves a finished
 // install alone: each refusal reports nothing and starts nothing.
 TEST(UpdateChecks, RefusedWhileBusyOrInstalledOrWithoutUpdater) {
-    const FeedItem pending{"0.2.0", "https://dl.invalid/new", 10, {}};
+    const UpdateItem pending{"0.2.0", "https://dl.invalid/new", 10, {}};
     struct Case {
         const char* name;
         bool updater;
@@ -386,9 +385,9 @@ TEST(UpdaterInit, NeedsAReleaseKeyAnAppImageAndAFeed) {
 TEST(UpdateInstall, ReplacesTheAppImageFromAPrivateFolder) {
     UpdateFixture f;
     const std::string bytes = "new release\n";
-    FeedItem item = f.release("0.2.0", "https://dl.invalid/zand-0.2.0.AppImage", bytes);
+    UpdateItem item = f.release("0.2.0", "https://dl.invalid/zand-0.2.0.AppImage", bytes);
     f.store({std::string(FEED)});
-    f.slot->with_state([&](UpdateState& s) { s.pending = as_update(item); });
+    f.slot->with_state([&](UpdateState& s) { s.pending = item; });
     ::chmod(f.appimage.c_str(), 0700);
     const fs::path victim = f.dir / "victim";
     write_file(victim, "precious");
@@ -424,7 +423,7 @@ TEST(UpdateInstall, ReplacesTheAppImageFromAPrivateFolder) {
     UpdateState state = f.state();
     EXPECT_FALSE(state.busy);
     EXPECT_EQ(state.installed, f.appimage);
-    EXPECT_EQ(state.pending, as_update(item));
+    EXPECT_EQ(state.pending, item);
 
     // The timer's check fetches nothing and the status stays Ready.
     f.slot->start_update_check();
@@ -438,7 +437,7 @@ TEST(UpdateInstall, TheNewFileTakesTheRunningFilesPermissionsExecutableAndWithou
     for (auto [before, after] : {std::pair{0700u, 0755u}, {0775u, 0775u}, {04755u, 0755u}, {0600u, 0755u}}) {
         SCOPED_TRACE(testing::Message() << std::oct << before);
         UpdateFixture f;
-        FeedItem item = f.release("0.2.0", "https://dl.invalid/zand", "new");
+        UpdateItem item = f.release("0.2.0", "https://dl.invalid/zand", "new");
         f.store({std::string(FEED)});
         ASSERT_EQ(::chmod(f.appimage.c_str(), before), 0);
         download_and_replace_appimage({item.version, item.url, item.length, item.signature, f.slot});
@@ -470,7 +469,7 @@ TEST(UpdateInstall, FailuresLeaveTheAppImageUntouched) {
         UpdateFixture f;
         const std::string name = c.name;
         const std::string url = "https://dl.invalid/zand";
-        FeedItem item = f.release("0.2.0", url, "new", name != "a wrong signature");
+        UpdateItem item = f.release("0.2.0", url, "new", name != "a wrong signature");
         if (name == "one byte too many") f.serve_file(url, "new!");
         if (name == "a 404") fs::remove(f.serve / "https___dl.invalid_zand");
         if (name == "a silent failure") f.serve_file(url + ".exit", "7");
