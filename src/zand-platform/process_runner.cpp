@@ -224,19 +224,19 @@ void cancel_process_group(ProcessCancel& cancel) {
     if (cancel.m_run) cancel.m_run->kill();
 }
 
-std::string read_pipe_limited(UniqueFd fd, ProcessRunGuard& guard, std::atomic<bool>& overflow) {
-    // The capacity grows fourfold from four chunks, so it reaches exactly the
-    // limit and never passes it, and the bytes are copied about a third of a
-    // time on average: only the pages written count, within the output plus
-    // what the allocator keeps of the freed smaller buffers.
+std::string read_pipe_limited(UniqueFd fd, ProcessRunGuard& guard, std::atomic<bool>& overflow,
+                              size_t limit) {
+    // The capacity grows fourfold from four chunks up to the limit and never
+    // passes it, and the bytes are copied about a third of a time on average:
+    // only the pages written count, within the output plus what the allocator
+    // keeps of the freed smaller buffers.
     std::string out;
     std::unique_ptr<char[]> last_chunk;
     for (;;) {
         size_t size = out.size();
-        if (size + PROCESS_READ_CHUNK <= PROCESS_OUTPUT_LIMIT) {
+        if (size + PROCESS_READ_CHUNK <= limit) {
             if (out.capacity() < size + PROCESS_READ_CHUNK)
-                grow(out,
-                     std::min(std::max(out.capacity() * 4, 4 * PROCESS_READ_CHUNK), PROCESS_OUTPUT_LIMIT));
+                grow(out, std::min(std::max(out.capacity() * 4, 4 * PROCESS_READ_CHUNK), limit));
             ssize_t got = 0;
             out.resize_and_overwrite(size + PROCESS_READ_CHUNK, [&](char* p, size_t) {
                 got = read_retrying(fd.get(), p + size, PROCESS_READ_CHUNK);
@@ -250,7 +250,7 @@ std::string read_pipe_limited(UniqueFd fd, ProcessRunGuard& guard, std::atomic<b
         if (!last_chunk) last_chunk = std::make_unique_for_overwrite<char[]>(PROCESS_READ_CHUNK);
         ssize_t got = read_retrying(fd.get(), last_chunk.get(), PROCESS_READ_CHUNK);
         if (got <= 0) break;
-        if (size + size_t(got) > PROCESS_OUTPUT_LIMIT) {
+        if (size + size_t(got) > limit) {
             overflow.store(true);
             guard.kill();
             break;
@@ -299,8 +299,9 @@ ProcessResult run_process(ProcessRequest request) {
             std::move(sender).send(std::string());
             return std::move(receiver);
         }
-        start_run_thread([fd = std::move(fd), guard, overflow, sender = std::move(sender)]() mutable {
-            std::move(sender).send(read_pipe_limited(std::move(fd), *guard, *overflow));
+        start_run_thread([fd = std::move(fd), guard, overflow, limit = request.output_limit,
+                          sender = std::move(sender)]() mutable {
+            std::move(sender).send(read_pipe_limited(std::move(fd), *guard, *overflow, limit));
         });
         return std::move(receiver);
     };

@@ -1,6 +1,7 @@
 #pragma once
 // Running an external program to completion: its own process group, optional
-// input, both outputs collected up to 64 MiB each, a deadline, and
+// input, both outputs collected up to a limit each (64 MiB unless the run
+// asks for less), a deadline, and
 // cancellation from another thread. Whenever a run stops a child it kills the
 // whole group, so helpers the program started go with it; a run never returns
 // while its child is unreaped.
@@ -20,7 +21,8 @@
 
 namespace zand::platform {
 
-// Per stream: standard output and standard error may each hold this much.
+// Per stream, by default: standard output and standard error may each hold
+// this much.
 inline constexpr size_t PROCESS_OUTPUT_LIMIT = 67108864;
 // Size of each read of a child's output.
 inline constexpr size_t PROCESS_READ_CHUNK = 65536;
@@ -87,6 +89,8 @@ struct ProcessRequest {
     // Written to standard input, which is null when this is empty.
     std::string input;
     std::chrono::nanoseconds timeout{std::chrono::seconds(30)};
+    // Per stream: an output passing it ends the run as TooLarge.
+    size_t output_limit = PROCESS_OUTPUT_LIMIT;
     // A fresh handle is made when none is given.
     std::shared_ptr<ProcessCancel> cancel;
 };
@@ -104,7 +108,7 @@ enum class ProcessErrorKind : uint8_t {
     // The program could not be started, or waiting for it failed.
     Spawn,
     Timeout,
-    // An output stream passed PROCESS_OUTPUT_LIMIT.
+    // An output stream passed the request's output limit.
     TooLarge,
     Cancelled,
 };
@@ -125,9 +129,10 @@ using ProcessResult = std::expected<ProcessOutput, ProcessError>;
 void use_exit_watch_thread(bool always);
 
 // Reads `fd` to its end in PROCESS_READ_CHUNK reads. A chunk that would take
-// the total past PROCESS_OUTPUT_LIMIT is dropped, `overflow` set and the group
-// killed through `guard`; reading stops there. Read errors end reading,
-// keeping what was read.
-std::string read_pipe_limited(UniqueFd fd, ProcessRunGuard& guard, std::atomic<bool>& overflow);
+// the total past `limit` is dropped, `overflow` set and the group killed
+// through `guard`; reading stops there. Read errors end reading, keeping what
+// was read.
+std::string read_pipe_limited(UniqueFd fd, ProcessRunGuard& guard, std::atomic<bool>& overflow,
+                              size_t limit = PROCESS_OUTPUT_LIMIT);
 
 } // namespace zand::platform

@@ -73,6 +73,37 @@ TEST(ProcessRunnerThread, OutputUpToTheLimitPerStream) {
     recorder.expect_no_kill_after_reap();
 }
 
+// A run's own limit, below a read chunk and between the buffer's growth
+// steps, holds for each stream like the default.
+TEST(ProcessRunnerThread, ARequestsOwnOutputLimit) {
+    struct Case {
+        size_t limit;
+        const char* redirect;
+        size_t bytes;
+        bool too_large;
+    };
+    const size_t odd = 5 * PROCESS_READ_CHUNK + 123;
+    const Case cases[] = {
+        {1000, "", 1000, false},       {1000, "", 1001, true},       {1000, " >&2", 1001, true},
+        {odd, "", odd, false},         {odd, "", odd + 1, true},     {odd, " >&2", odd, false},
+        {0, "", 0, false},             {0, "", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.limit) + c.redirect + " " + std::to_string(c.bytes));
+        ProcessRequest request = shell("head -c " + std::to_string(c.bytes) + " /dev/zero" + c.redirect);
+        request.output_limit = c.limit;
+        auto result = run_process(std::move(request));
+        if (c.too_large) {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error().kind, ProcessErrorKind::TooLarge);
+            continue;
+        }
+        ASSERT_TRUE(result);
+        EXPECT_EQ(exit_code(*result), 0);
+        EXPECT_EQ((*c.redirect ? result->stderr : result->stdout).size(), c.bytes);
+    }
+}
+
 TEST(ProcessRunnerThread, ExitStatusAndStreams) {
     EventRecorder recorder;
     auto failed = run_process(shell("echo e >&2; exit 3"));
