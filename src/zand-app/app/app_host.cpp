@@ -1,5 +1,6 @@
 #include "zand-app/app/app_host.h"
 
+#include "zand-app/app/update/updater.h"
 #include "zand-config/state_file.h"
 #include "zand-platform/runtime_paths.h"
 
@@ -108,7 +109,7 @@ void AppHost::handle_user_event(UserEvent& event, ActiveLoop& loop) {
                     app.needs_redraw = true;
             } else if constexpr (std::is_same_v<E, UserEvent::UpdateCheckDue>) {
                 if (!windows.empty() && windows.front().settings.update.auto_check.value_or(true))
-                    start_background_thread_once();
+                    start_update_check();
             } else if constexpr (std::is_same_v<E, UserEvent::UpdateStatus>) {
                 shared->update_status.set(e.status);
                 for (App& app : windows)

@@ -96,7 +96,4 @@ void open_instance_request(AppHost& host, shell::ActiveLoop& loop, std::vector<O
 void apply_path_move_to_windows(AppHost& host, const std::filesystem::path& old_path,
                                 const std::filesystem::path& new_path);
 
-// A stand-in until its layer exists: the update check never starts.
-inline void start_background_thread_once() {}
-
 } // namespace zand::app

@@ -5,6 +5,7 @@
 #include "zand-app/app/command_line.h"
 #include "zand-app/app/instance_server.h"
 #include "zand-app/app/one_off_window.h"
+#include "zand-app/app/update/updater.h"
 #include "zand-app/view/fonts.h"
 #include "zand-app/workspace/first_window.h"
 #include "zand-config/config_file.h"
@@ -39,6 +40,13 @@ void relaunch_shell(const std::string& program, std::ostream& err) {
         return;
     }
     child->detach();
+}
+
+bool relaunch_after_exit(UpdaterSlot& updater, bool restart_requested, std::ostream& err) {
+    std::optional<std::filesystem::path> installed = updater.take_installed_update();
+    if (!installed || !restart_requested) return false;
+    relaunch_shell(installed->string(), err);
+    return true;
 }
 
 int run_zand(std::span<const std::string> args, const ShellFactory& make_shell, std::ostream& out,
@@ -166,7 +174,8 @@ int run_zand(std::span<const std::string> args, const ShellFactory& make_shell, 
         err.flush();
         return 1;
     }
-    // 20. The update installer leaves no program to restart into yet.
+    // 20. A restart asked for starts the installed release once we are gone.
+    relaunch_after_exit(process_updater(), host.shared->restart_requested, err);
     // 21. Release: windows before the loop.
     // Ended by a signal, the status says so, as the signal's default action
     // did: a caller waiting on `zand -w` must not take it for a finished edit.

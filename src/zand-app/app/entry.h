@@ -13,6 +13,8 @@
 
 namespace zand::app {
 
+class UpdaterSlot;
+
 using ShellFactory = std::function<platform::ErrorOr<std::unique_ptr<shell::Shell>>()>;
 
 // The exit status: 0 normal end or --help, 1 no event loop or no window,
@@ -30,5 +32,8 @@ platform::ProcessCommand relaunch_command(pid_t pid, const std::string& program)
 // Starts it in a group of its own and lets it outlive us; a failure is one
 // "zand: " line on `err`.
 void relaunch_shell(const std::string& program, std::ostream& err);
+// The exit path's last step: takes the installed AppImage out of `updater`
+// and relaunches it when the restart was asked for; whether it did.
+bool relaunch_after_exit(UpdaterSlot& updater, bool restart_requested, std::ostream& err);
 
 } // namespace zand::app

@@ -3,6 +3,7 @@
 // rewritten as one undoable edit, and the language.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/update/updater.h"
 #include "zand-app/input/context_menu/menu_kind.h"
 #include "zand-app/view/status_items.h"
 #include "zand-editor/whole_text_changes.h"
@@ -19,9 +20,6 @@ constexpr uint8_t STATUS_SEGMENT_LANGUAGE = 3;
 constexpr uint8_t STATUS_SEGMENT_BRANCH = 4;
 constexpr uint8_t STATUS_SEGMENT_TERMINAL = 5;
 constexpr uint8_t STATUS_SEGMENT_UPDATE = 6;
-// The update states the update item acts in.
-constexpr uint8_t UPDATE_FOUND = 4;
-constexpr uint8_t UPDATE_READY_TO_RESTART = 7;
 
 // Columns of an indentation step, 1 to 8.
 uint64_t indent_width(const App& app, const editor::Document& doc) {
@@ -55,13 +53,13 @@ void App::open_status_bar_menu(uint8_t segment_kind) {
         return;
     case STATUS_SEGMENT_UPDATE: {
         const uint8_t state = shared->update_status.borrow()->state;
-        if (state == UPDATE_FOUND) {
-            // The download and its installation come with the updater.
-            stand_ins.record("download_and_replace_appimage");
-        } else if (state == UPDATE_READY_TO_RESTART) {
+        if (state == UpdateStatus::Ready) {
             shared->restart_requested = true;
             // The restart ends the program: every window is asked.
             request_window_close();
+        } else if (state != UpdateStatus::Downloading) {
+            // Does nothing without a pending release or while a check runs.
+            start_update_download();
         }
         return;
     }

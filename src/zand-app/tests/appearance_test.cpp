@@ -4,7 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/tests/terminal_fixture.h"
-#include "zand-app/app/update_timer.h"
+#include "zand-app/app/update/updater.h"
 #include "zand-app/view/fonts.h"
 #include "zand-app/view/text_drawing.h"
 #include "zand-platform/base64.h"
@@ -341,21 +341,13 @@ TEST(UpdateTimer, Base64AndTheDecision) {
     EXPECT_EQ(update_channel_pairs(" stable=https://a/b\tnoequals  beta=x=y "),
               (std::vector<std::pair<std::string_view, std::string_view>>{{"stable", "https://a/b"}, {"beta", "x=y"}}));
 
-    auto dir = std::filesystem::temp_directory_path() / ("zand-appimage-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "zand.AppImage") << "x";
-    std::string file = (dir / "zand.AppImage").string();
-    EXPECT_FALSE(update_timer_config(UPDATE_CHANNELS, UPDATE_PUBLIC_KEY, file.c_str()));
+    EXPECT_FALSE(release_key(UPDATE_PUBLIC_KEY));
+    // The retired placeholder is a valid point, yet never trusted.
+    EXPECT_TRUE(platform::usable_ed25519_key(RETIRED_PLACEHOLDER_KEY));
+    EXPECT_FALSE(release_key(RETIRED_PLACEHOLDER_KEY));
     // Any valid point works as a key here; the base point's encoding is one.
-    const std::string_view key = "WGZmZmZmZmZmZmZmZmZmZmZmZmZmZmZmZmZmZmZmZmY=";
-    EXPECT_TRUE(update_timer_config(UPDATE_CHANNELS, key, file.c_str()));
-    EXPECT_FALSE(update_timer_config(UPDATE_CHANNELS, key, nullptr));
-    EXPECT_FALSE(update_timer_config(UPDATE_CHANNELS, key, ""));
-    EXPECT_FALSE(update_timer_config(UPDATE_CHANNELS, key, "zand.AppImage"));
-    EXPECT_FALSE(update_timer_config(UPDATE_CHANNELS, key, dir.c_str()));
-    EXPECT_FALSE(update_timer_config("", key, file.c_str()));
+    EXPECT_TRUE(release_key("WGZmZmZmZmZmZmZmZmZmZmZmZmZmZmZmZmZmZmZmZmY="));
     // 32 bytes that are no curve point, and a key of the wrong length.
-    EXPECT_FALSE(update_timer_config(UPDATE_CHANNELS, "//////////////////////////////////////////8=", file.c_str()));
-    EXPECT_FALSE(update_timer_config(UPDATE_CHANNELS, "AAAA", file.c_str()));
-    std::filesystem::remove_all(dir);
+    EXPECT_FALSE(release_key("//////////////////////////////////////////8="));
+    EXPECT_FALSE(release_key("AAAA"));
 }

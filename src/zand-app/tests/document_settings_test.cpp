@@ -146,13 +146,14 @@ TEST(DocumentSettings, StatusSegmentsOpenTheirMenusOrAct) {
 
     w.app.open_status_bar_menu(5);
     EXPECT_TRUE(w.app.terminal.visible);
-    // The update item acts only with an update found or installed.
-    for (uint8_t state : {1, 3, 4, 6, 7}) {
+    // Only an installed update asks for the restart; the others start the
+    // download, which without an updater does nothing.
+    for (uint8_t state : {UpdateStatus::Idle, UpdateStatus::Latest, UpdateStatus::Found, UpdateStatus::Downloading,
+                          UpdateStatus::InstallFailed, UpdateStatus::Ready}) {
         w.app.shared->update_status.borrow_mut()->state = state;
-        w.app.stand_ins.calls.clear();
         w.app.open_status_bar_menu(6);
-        EXPECT_EQ(w.app.stand_ins.called("download_and_replace_appimage"), state == 4) << int(state);
-        EXPECT_EQ(w.app.shared->restart_requested, state == 7) << int(state);
+        EXPECT_EQ(w.app.shared->update_status.borrow()->state, state);
+        EXPECT_EQ(w.app.shared->restart_requested, state == UpdateStatus::Ready) << int(state);
     }
 }
 

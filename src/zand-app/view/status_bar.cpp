@@ -60,10 +60,6 @@ constexpr uint8_t DOCUMENT_GROUP[] = {KEY_POSITION, KEY_LINE_ENDING, KEY_ENCODIN
                                       KEY_LANGUAGE};
 constexpr uint8_t BRANCH_GROUP[] = {KEY_BRANCH};
 
-// The updater's states with texts of their own.
-constexpr uint8_t UPDATE_DOWNLOADING = 6;
-constexpr uint8_t UPDATE_READY = 7;
-
 // Geometry.
 constexpr float RIGHT_MARGIN = 14;
 constexpr float TERMINAL_BUTTON_ROOM = 34;
@@ -231,9 +227,9 @@ void App::draw_status_bar(render::Canvas& canvas) {
             if (texts.update_key != key || texts.update_note != **note) {
                 texts.update_key = key;
                 texts.update_note = **note;
-                texts.update = update_state == UPDATE_DOWNLOADING
+                texts.update = update_state == UpdateStatus::Downloading
                                    ? i18n::format_message_current("workspace-status-update-downloading")
-                               : update_state == UPDATE_READY
+                               : update_state == UpdateStatus::Ready
                                    ? i18n::format_message_current("workspace-status-update-ready")
                                    : i18n::format_message_current("workspace-status-update",
                                                                   i18n::MessageArgs().set("version", **note));

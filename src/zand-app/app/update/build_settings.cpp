@@ -3,7 +3,7 @@
 // Nothing reads them from settings, state or the environment.
 
 #include "zand-app/app/update/feed.h"
-#include "zand-app/app/update_timer.h"
+#include "zand-app/app/update/updater.h"
 
 namespace zand::app {
 
