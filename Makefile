@@ -43,7 +43,7 @@ test: deps
 # the instance listener's thread with its clients, the folder search's
 # workers, the reopen and paste jobs on the pool, the standard-input
 # reader, and the terminal helper's connection threads.
-TSAN_PLATFORM_TESTS := *Thread*:ChildProcess*
+TSAN_PLATFORM_TESTS := *Thread*:ChildProcess*:Portal*:Reveal*
 TSAN_I18N_TESTS := *Thread*
 TSAN_TOOLS_TESTS := *Thread*
 TSAN_EDITOR_TESTS := *Thread*:LineIndex*

@@ -2,6 +2,7 @@
 // as the X tools see it, its benchmark runs, and its first editor.
 
 #include "zand-platform/testing/read_file.h"
+#include "zand-platform/tests/support/private_bus.h"
 
 #include <gtest/gtest.h>
 
@@ -2848,6 +2849,105 @@ TEST_F(ZandWindow, DiffAndHistoryTabsAsANewUserMeetsThem) {
         if (n >= 10) ++lane_colours;
     }
     EXPECT_GE(lane_colours, 2u) << "the merged branch draws its own lane";
+    send_delete_window(id);
+    EXPECT_EQ(wait(60s), 0);
+}
+
+// The desktop around the window, on a session bus of the test's own: the
+// portal's light appearance turns the automatic theme light, a file moved
+// to the trash from the tree leaves it and is listed by the desktop's own
+// trash tool, Open without a file chooser says so, and a build without a
+// release key never fetches a feed even from an AppImage.
+TEST_F(ZandWindow, TheDesktopAsANewUserMeetsIt) {
+    if (auto why = zand::platform::testing::PrivateBus::unavailable()) GTEST_SKIP() << *why;
+    if (run_command_output("command -v trash-list").empty()) GTEST_SKIP() << "trash-list (trash-cli) is missing";
+    WindowManager manager(home);
+    ASSERT_TRUE(manager.running()) << slurp(home / "wm.log");
+    zand::platform::testing::PrivateBus bus;
+    fs::create_directories(home / "proj");
+    std::ofstream(home / "proj/a.txt") << "alpha\n";
+    std::ofstream(home / "proj/b.txt") << "beta\n";
+    // A recording curl first on PATH, and an "AppImage" to run from.
+    fs::create_directories(home / "bin");
+    std::ofstream(home / "bin/curl") << "#!/bin/sh\necho \"$@\" >> \"$HOME/curl-ran\"\nexit 1\n";
+    fs::permissions(home / "bin/curl", fs::perms::owner_all);
+    std::ofstream(home / "Editor.AppImage") << "#!/bin/sh\n";
+    fs::permissions(home / "Editor.AppImage", fs::perms::owner_all);
+
+    // The portal answers "prefer light"; it serves no file chooser.
+    const std::string portal = "DBUS_SESSION_BUS_ADDRESS=" + bus.address() + " " + ZAND_FAKE_PORTAL +
+                               " --color-scheme 2 --no-file-chooser";
+    FILE* portal_out = ::popen(portal.c_str(), "r");
+    ASSERT_NE(portal_out, nullptr);
+    char ready[16] = {};
+    ASSERT_NE(std::fgets(ready, sizeof ready, portal_out), nullptr) << "the fake portal did not start";
+    const std::vector<std::pair<std::string, std::string>> env = {
+        {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
+        {"XDG_DATA_HOME", (home / "data").string()},
+        {"APPIMAGE", (home / "Editor.AppImage").string()},
+        {"PATH", (home / "bin").string() + ":" + std::getenv("PATH")}};
+    const auto started = std::chrono::steady_clock::now();
+    start({"proj"}, env);
+    unsigned long id = mapped_window("^~/proj$");
+    ASSERT_NE(id, 0u);
+    auto bright = [&](const std::string& s, uint32_t x, uint32_t y) {
+        const uint32_t p = pixel(s, x, y);
+        return (p >> 16 & 0xff) > 0xc0 && (p >> 8 & 0xff) > 0xc0 && (p & 0xff) > 0xc0;
+    };
+    std::string shot = dump_when(id, [&](const std::string& s) { return bright(s, 800, 500); });
+    keep(id, "zand-desktop-light.png");
+    EXPECT_TRUE(bright(shot, 800, 500)) << std::hex << pixel(shot, 800, 500) << ": the editor area follows the portal";
+
+    // a.txt's row, then Delete and the question's default answer.
+    const std::string window = std::to_string(id);
+    const uint32_t panel = pixel(shot, 150, 600);
+    auto row_ink = [&](const std::string& s, uint32_t row) {
+        const uint32_t top = 78 + 24 * row;
+        return ink(s, 54, 280, top + 4, top + 20, panel);
+    };
+    shot = dump_when(id, [&](const std::string& s) { return row_ink(s, 1) > 20; });
+    ASSERT_GT(row_ink(shot, 1), 20u) << "a.txt and b.txt in the tree";
+    run_command_output("xdotool mousemove --window " + window + " 150 90 click 1 2>/dev/null");
+    std::this_thread::sleep_for(300ms);
+    keys("key Delete");
+    std::this_thread::sleep_for(500ms);
+    keys("key Return");
+    shot = dump_when(id, [&](const std::string& s) { return row_ink(s, 1) == 0; });
+    EXPECT_EQ(row_ink(shot, 1), 0u) << "one row left in the tree";
+    EXPECT_FALSE(fs::exists(home / "proj/a.txt"));
+    const std::string listed =
+        run_command_output("XDG_DATA_HOME=" + (home / "data").string() + " trash-list 2>&1");
+    EXPECT_NE(listed.find((home / "proj/a.txt").string()), std::string::npos) << listed;
+
+    // Open with no file chooser: the notice names what to install.
+    const std::string before = settled(id);
+    focus_and(id, "key ctrl+o");
+    std::optional<Box> notice;
+    for (int i = 0; i < 100 && !notice; ++i) {
+        std::this_thread::sleep_for(100ms);
+        notice = differing_box(before, dump(id), STATUS_BAR_TOP, 45);
+    }
+    keep(id, "zand-desktop-no-chooser.png");
+    EXPECT_TRUE(notice) << "a notice after Ctrl+O";
+
+    // Past the update timer's first wait: no release key, so no fetch.
+    std::this_thread::sleep_until(started + 7s);
+    EXPECT_FALSE(fs::exists(home / "curl-ran")) << slurp(home / "curl-ran");
+    send_delete_window(id);
+    EXPECT_EQ(wait(60s), 0);
+    // The portal serves until its bus ends.
+    bus.stop();
+    ::pclose(portal_out);
+
+    // Without a portal the automatic theme stays dark.
+    zand::platform::testing::PrivateBus quiet;
+    std::vector<std::pair<std::string, std::string>> no_portal = env;
+    no_portal[0].second = quiet.address();
+    start({"proj"}, no_portal);
+    id = mapped_window("^~/proj$");
+    ASSERT_NE(id, 0u);
+    shot = settled(id);
+    EXPECT_EQ(pixel(shot, 800, 500), 0x1b1e24u);
     send_delete_window(id);
     EXPECT_EQ(wait(60s), 0);
 }
