@@ -1,5 +1,6 @@
 #include "zand-app/terminal/output_references.h"
 
+#include "zand-platform/ascii.h"
 #include "zand-platform/path_components.h"
 #include "zand-platform/unicode.h"
 #include "zand-platform/utf8.h"
@@ -143,13 +144,6 @@ std::vector<OutputReference> traceback_references(const RowChars& row) {
     return out;
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 std::optional<ReferenceNumber> parse_reference_number(std::span<const char32_t> chars, size_t end, size_t start) {
@@ -196,8 +190,9 @@ std::optional<std::string> file_url_to_path(std::string_view text) {
     std::string bytes;
     bytes.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-            bytes.push_back(char(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
+        if (text[i] == '%' && i + 2 < text.size() && platform::hex_value(text[i + 1]) >= 0 &&
+            platform::hex_value(text[i + 2]) >= 0) {
+            bytes.push_back(char(platform::hex_value(text[i + 1]) * 16 + platform::hex_value(text[i + 2])));
             i += 2;
         } else {
             bytes.push_back(text[i]);

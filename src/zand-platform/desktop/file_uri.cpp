@@ -1,5 +1,7 @@
 #include "zand-platform/desktop/file_uri.h"
 
+#include "zand-platform/ascii.h"
+
 namespace zand::platform {
 
 std::string percent_encode_path(std::string_view path) {
@@ -19,17 +21,6 @@ std::string percent_encode_path(std::string_view path) {
     }
     return out;
 }
-
-namespace {
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
 
 std::optional<std::string> file_uri_to_path(std::string_view uri) {
     constexpr std::string_view SCHEME = "file://";
