@@ -132,6 +132,12 @@ TEST_F(FolderLifecycle, LoadingMakesTheFolderTheWindowsAndRecordsItThread) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_FALSE(app.global_search_running());
+    // So does git's status run, which reads HOME: its result ends it.
+    for (int i = 0; i < 20000 && app.git.refresh_job; ++i) {
+        app.apply_status_results();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(app.git.refresh_job);
 }
 
 TEST_F(FolderLifecycle, OpeningAFolderByWhereItIsShown) {
