@@ -1,0 +1,155 @@
+#pragma once
+// The pieces a laid-out Markdown preview is made of: positioned text runs,
+// rectangles, images, hit areas, task boxes, code blocks, table grids,
+// stroked shapes and polygons. Coordinates are logical pixels relative to
+// the block's top-left corner. Long per-run data sits behind shared
+// pointers, so copying a piece into another pass only raises counts.
+
+#include "zand-render/color.h"
+#include "zand-render/shape.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace zand::render {
+class Canvas;
+struct Rect;
+} // namespace zand::render
+
+namespace zand::app {
+
+using render::Color;
+
+enum class PieceTag : uint32_t {
+    Text = 0,       // a text run without a source offset
+    SourceText = 1, // a text run mapped to source bytes
+    Label = 2,      // text outside selection: list markers, math glyphs
+    Rect = 3,
+    Image = 4,
+    Link = 5,
+    TaskBox = 6,
+    CodeBlock = 7,
+    TableGrid = 8,
+    Shapes = 9,
+    Polygon = 10,
+};
+
+// (char index within the run, source offset minus the run's source start).
+using OffsetBreaks = std::vector<std::pair<uint32_t, uint32_t>>;
+
+// Tags 0, 1 and 2. A label has no advances, offset breaks or offsets.
+struct TextRunPiece {
+    uint32_t source_start = 0; // block-relative; meaningful for tag 1
+    std::shared_ptr<const std::vector<float>> advances;
+    uint64_t text_offset = 0; // chars into the plain text
+    std::shared_ptr<const OffsetBreaks> offset_breaks; // null: none
+    std::shared_ptr<const std::string> text;
+    Color color;
+    float x = 0;
+    float baseline = 0;
+    float size = 0;
+    uint8_t weight = 0; // 0 regular, 1 bold
+    uint8_t italic = 0;
+    uint8_t family = 1; // font slot: 0 monospace, 1 text, 3 math
+};
+
+struct RectPiece {
+    float x = 0, y = 0, width = 0, height = 0;
+    Color color;
+    float radius = 0;
+};
+
+struct ImagePiece {
+    bool has_source = false;
+    uint64_t text_offset = 0;
+    uint32_t source_offset = 0;
+    std::string path; // the key of the preview's image cache
+    float x = 0, y = 0, width = 0, height = 0;
+};
+
+struct LinkPiece {
+    std::shared_ptr<const std::string> target; // a link target or an internal action
+    float x = 0, y = 0, width = 0, height = 0;
+};
+
+inline constexpr uint32_t NO_SOURCE_OFFSET = 0xFFFFFFFFu;
+
+struct TaskBoxPiece {
+    float x = 0, y = 0, width = 0, height = 0;
+    uint32_t source_offset = NO_SOURCE_OFFSET; // the box's "["
+    uint8_t checked = 0;
+};
+
+// The copy button's area: the whole code block and its text.
+struct CodeBlockPiece {
+    std::shared_ptr<const std::string> text;
+    float x = 0, y = 0, width = 0, height = 0;
+};
+
+inline constexpr uint8_t NO_CARET_COLUMN = 255;
+
+struct TableGridPiece {
+    std::shared_ptr<const std::vector<float>> column_widths;
+    std::shared_ptr<const std::vector<float>> row_heights;
+    float x = 0, y = 0, width = 0, height = 0;
+    uint8_t caret_alignment = NO_CARET_COLUMN;
+};
+
+struct ShapesPiece {
+    std::shared_ptr<const std::vector<render::Shape>> shapes;
+    float x = 0, y = 0, width = 0, height = 0; // grown by half the stroke
+    Color color;
+    float stroke_width = 1;
+};
+
+using PolygonPoints = std::vector<std::pair<float, float>>;
+
+struct PolygonPiece {
+    std::shared_ptr<const PolygonPoints> points;
+    float x = 0, y = 0, width = 0, height = 0;
+    Color color;
+};
+
+struct PreviewPiece {
+    using Data = std::variant<TextRunPiece, RectPiece, ImagePiece, LinkPiece, TaskBoxPiece, CodeBlockPiece,
+                              TableGridPiece, ShapesPiece, PolygonPiece>;
+    PieceTag tag = PieceTag::Rect;
+    Data data = RectPiece{};
+
+    const TextRunPiece* run() const { return std::get_if<TextRunPiece>(&data); }
+    TextRunPiece* run() { return std::get_if<TextRunPiece>(&data); }
+    template <class T> const T* as() const { return std::get_if<T>(&data); }
+    template <class T> T* as() { return std::get_if<T>(&data); }
+};
+
+// The result of laying out one block or sub-block.
+struct BlockMetrics {
+    uint32_t has_baseline = 0;
+    float baseline = 0; // the first baseline's y, with has_baseline only
+    float height = 0;
+};
+
+// Headings give their slug, footnote definitions "fn-" and their label.
+struct PreviewAnchor {
+    std::string name;
+    float y = 0;
+};
+
+// What a block layout appends to while it runs.
+struct LayoutOutput {
+    std::vector<PreviewPiece> pieces;
+    std::vector<PreviewAnchor> anchors;
+};
+
+// A copy of `piece` moved by (dx, dy), its plain-text offset (text runs and
+// images) raised by `text_offset_base`. Shapes and polygons get moved
+// copies of their points; everything else stays shared.
+PreviewPiece translate_piece(const PreviewPiece& piece, uint64_t text_offset_base, float dx, float dy);
+
+} // namespace zand::app
