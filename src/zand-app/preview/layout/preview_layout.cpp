@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <compare>
+#include <charconv>
 
 namespace zand::app {
 
@@ -149,6 +150,22 @@ float PreviewLayout::source_line_at_y(uint64_t line_count, float y) const {
 
 float PreviewLayout::y_of_source_line(uint64_t line_count, float line) const {
     return interpolate_anchors<false>(scroll_anchors(line_count), line);
+}
+
+std::string copy_action() { return std::string(1, PREVIEW_ACTION_MARK) + "copy:"; }
+
+std::string task_action(uint64_t source_offset) {
+    return std::string(1, PREVIEW_ACTION_MARK) + "task:" + std::to_string(source_offset);
+}
+
+std::string table_action(std::string_view name) {
+    return std::string(1, PREVIEW_ACTION_MARK).append("table:").append(name);
+}
+
+std::string details_action(uint64_t block_hash) {
+    char digits[16];
+    auto end = std::to_chars(digits, digits + sizeof digits, block_hash, 16).ptr;
+    return std::string(1, PREVIEW_ACTION_MARK).append("details:").append(digits, end);
 }
 
 } // namespace zand::app

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -122,5 +123,13 @@ struct PreviewRegion {
 };
 
 inline constexpr char PREVIEW_ACTION_MARK = '\x01';
+
+// The internal actions: copy a code block, toggle the task box whose "["
+// stands at a source offset, a table edit by name, toggle the details block
+// of a hash (lower-case hexadecimal without leading zeros).
+std::string copy_action();
+std::string task_action(uint64_t source_offset);
+std::string table_action(std::string_view name);
+std::string details_action(uint64_t block_hash);
 
 } // namespace zand::app

@@ -45,5 +45,14 @@ TEST(MakeBlockLayout, SplitsTallPiecesAndSortsTheOthersByTop) {
     EXPECT_EQ(block->flag, 1);
 }
 
+TEST(PreviewActions, StartWithTheMarkByte) {
+    EXPECT_EQ(copy_action(), "\x01" "copy:");
+    EXPECT_EQ(task_action(1234), "\x01" "task:1234");
+    EXPECT_EQ(table_action("delete-row"), "\x01" "table:delete-row");
+    EXPECT_EQ(details_action(0x00ab), "\x01" "details:ab");
+    EXPECT_EQ(details_action(0), "\x01" "details:0");
+    EXPECT_EQ(details_action(UINT64_MAX), "\x01" "details:ffffffffffffffff");
+}
+
 } // namespace
 } // namespace zand::app

@@ -25,11 +25,15 @@ SharedBlockLayout block_of(std::vector<PreviewPiece> pieces, std::string text, u
 // Three blocks: "hello" over source [0, 10], "wörld" over [10, 20] (the
 // ranges touch), a rule over [25, 40]; a fourth range has no block.
 PreviewLayout sample_layout() {
+    RectPiece rect;
+    rect.width = 100;
+    rect.height = 2;
+    PreviewPiece rule{PieceTag::Rect, rect};
     PreviewLayout layout;
     layout.blocks = {
         {1, block_of({run_piece("hello", 0, 2, 20, 10, 6)}, "hello", 5, 30)},
         {2, block_of({run_piece("wörld", 0, 0, 15, 20, 10)}, "wörld", 5, 30)},
-        {3, block_of({PreviewPiece{PieceTag::Rect, RectPiece{.width = 100, .height = 2}}}, "", 0, 2)},
+        {3, block_of({rule}, "", 0, 2)},
     };
     layout.block_tops = {0, 40, 100};
     layout.block_text_starts = {0, 5, 10};
