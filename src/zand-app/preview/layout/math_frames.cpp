@@ -205,6 +205,7 @@ Box Layouter::text(std::string_view text, preview::MathStyle variant, Color colo
         box.height = std::max(box.height, ink.above);
         box.depth = std::max(box.depth, ink.below);
     }
+    if (drawn.empty()) return box;
     TextRunPiece run;
     run.text = std::make_shared<const std::string>(std::move(drawn));
     run.color = color;

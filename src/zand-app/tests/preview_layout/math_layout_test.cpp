@@ -297,6 +297,20 @@ TEST_F(MathLayout, LargeOperatorLimitsByStyle) {
     EXPECT_FLOAT_EQ(labels(integral)[0].size, 1.2f * S);
 }
 
+TEST_F(MathLayout, OverAndUnderSetStackCentred) {
+    MathBox eq = lay("="), a = lay("a", MathLayoutStyle::Script);
+    MathBox over = lay("\\overset{a}{=}");
+    Label l = label(over, U"\U0001D44E");
+    EXPECT_FLOAT_EQ(l.size, 0.7f * S);
+    EXPECT_NEAR(l.baseline, -(eq.height + std::max(0.1f * S, 0.2f * S - a.depth) + a.depth), 1e-3);
+    EXPECT_NEAR(l.x + a.width / 2, over.width / 2, 1e-3);
+    EXPECT_NEAR(over.height, a.height - l.baseline + 0.05f * S, 1e-3);
+    MathBox under = lay("\\underset{a}{=}");
+    l = label(under, U"\U0001D44E");
+    EXPECT_NEAR(l.baseline, eq.depth + std::min(std::max(0.1f * S, 0.6f * S - a.height), 0.4f * S) + a.height, 1e-3);
+    EXPECT_NEAR(under.depth, a.depth + l.baseline + 0.05f * S, 1e-3);
+}
+
 TEST_F(MathLayout, RadicalWithIndex) {
     float s = S, t = rule(s);
     MathBox plain = lay("\\sqrt{x}"), indexed = lay("\\sqrt[3]{x}");
@@ -541,7 +555,8 @@ TEST_F(MathLayout, DeepestTreesFitTheStack) {
             source += piece;
         MathNode root = parse_tex_math(source);
         EXPECT_GE(root.height(), 100u) << piece;
-        zand::test_support::run_with_stack(zand::test_support::MAIN_THREAD_STACK, [&] {
+        // Half the main thread's stack: the callers of the layout need the rest.
+        zand::test_support::run_with_stack(zand::test_support::MAIN_THREAD_STACK / 2, [&] {
             MathLayoutCost cost;
             MathBox box = layout_math(context, S, root, MathStyleRecord{INK, MathLayoutStyle::Display}, cost);
             EXPECT_GT(box.width, 0) << piece;
