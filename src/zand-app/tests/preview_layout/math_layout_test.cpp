@@ -216,8 +216,8 @@ TEST_F(MathLayout, AtomSpacingFollowsClasses) {
     } cases[] = {
         {"a+b", {"a", "+", "b"}, 8},
         {"a=b", {"a", "=", "b"}, 10},
-        {"+a", {"+", "a"}, 0},          // a Bin opening a row is an Ord
-        {"a+", {"a", "+"}, 0},          // and one closing it
+        {"+a", {"+", "a"}, 0},              // a Bin opening a row is an Ord
+        {"a+", {"a", "+"}, 0},              // and one closing it
         {"a=+b", {"a", "=", "+", "b"}, 10}, // a Bin after a Rel is an Ord
         {"a,b", {"a", ",", "b"}, 3},
         {"a+b", {"a", "+", "b"}, 0, MathLayoutStyle::Script},
@@ -232,8 +232,8 @@ TEST_F(MathLayout, AtomSpacingFollowsClasses) {
         float parts = 0;
         for (const char* p : c.parts)
             parts += width(p, c.style);
-        EXPECT_NEAR(width(c.tex, c.style), parts + c.space_mu * mu * (c.style == MathLayoutStyle::Script ? 0.7f : 1),
-                    1e-3);
+        EXPECT_NEAR(width(c.tex, c.style),
+                    parts + c.space_mu * mu * (c.style == MathLayoutStyle::Script ? 0.7f : 1), 1e-3);
     }
     // Inside a superscript a + b has no medium spaces.
     MathBox sup = lay("x^{a+b}");
@@ -307,7 +307,8 @@ TEST_F(MathLayout, OverAndUnderSetStackCentred) {
     EXPECT_NEAR(over.height, a.height - l.baseline + 0.05f * S, 1e-3);
     MathBox under = lay("\\underset{a}{=}");
     l = label(under, U"\U0001D44E");
-    EXPECT_NEAR(l.baseline, eq.depth + std::min(std::max(0.1f * S, 0.6f * S - a.height), 0.4f * S) + a.height, 1e-3);
+    EXPECT_NEAR(l.baseline, eq.depth + std::min(std::max(0.1f * S, 0.6f * S - a.height), 0.4f * S) + a.height,
+                1e-3);
     EXPECT_NEAR(under.depth, a.depth + l.baseline + 0.05f * S, 1e-3);
 }
 
@@ -338,13 +339,13 @@ TEST_F(MathLayout, DelimitersGrowInThreeWays) {
     ASSERT_GT(n, 0.5f * S);
     struct Case {
         const char* text;
-        float target; // in units of n
+        float target;    // in units of n
         size_t segments; // 0: a glyph
         float glyph_scale;
     } cases[] = {
-        {"(", 1.05f, 0, 1},  {"(", 2.0f, 0, 2},   {"(", 3.0f, 24, 0},  {")", 3.0f, 24, 0},
-        {"[", 3.0f, 3, 0},   {"{", 3.0f, 27, 0},  {"\u2016", 3.0f, 2, 0}, {"\u27E9", 3.0f, 2, 0},
-        {"x", 3.0f, 0, 2.2f},
+        {"(", 1.05f, 0, 1},     {"(", 2.0f, 0, 2},      {"(", 3.0f, 24, 0},
+        {")", 3.0f, 24, 0},     {"[", 3.0f, 3, 0},      {"{", 3.0f, 27, 0},
+        {"\u2016", 3.0f, 2, 0}, {"\u27E9", 3.0f, 2, 0}, {"x", 3.0f, 0, 2.2f},
     };
     float a = 0.25f * S;
     for (const Case& c : cases) {
@@ -369,7 +370,8 @@ TEST_F(MathLayout, DelimitersGrowInThreeWays) {
         if (std::string_view(c.text) == "(" || std::string_view(c.text) == ")") {
             float lo = w, hi = 0;
             for (const auto& shape : *s[0]->shapes)
-                lo = std::min({lo, shape.line.x0, shape.line.x1}), hi = std::max({hi, shape.line.x0, shape.line.x1});
+                lo = std::min({lo, shape.line.x0, shape.line.x1}),
+                hi = std::max({hi, shape.line.x0, shape.line.x1});
             // The bow's belly reaches 0.425 w from its open side.
             if (c.text[0] == '(') {
                 EXPECT_NEAR(lo, 0.425f * w, 1e-3);
@@ -408,8 +410,8 @@ TEST_F(MathLayout, ArraysAlignAndCentre) {
     EXPECT_NEAR(box.height - box.depth, 2 * a, 1e-3);
     std::vector<Label> l = labels(box); // a, b, then a a a, b b b
     ASSERT_EQ(l.size(), 8u);
-    EXPECT_FLOAT_EQ(l[0].x, l[2].x);                      // left column flush left
-    EXPECT_NEAR(l[1].x, l[7].x, 1e-3);                    // right column flush right
+    EXPECT_FLOAT_EQ(l[0].x, l[2].x);                        // left column flush left
+    EXPECT_NEAR(l[1].x, l[7].x, 1e-3);                      // right column flush right
     EXPECT_NEAR(l[5].x - (l[2].x + width("aaa")), s, 1e-3); // columns s apart
     // Parentheses made for 0.2 s more than the rows, 0.15 s away from them.
     MathBox grid = lay("\\begin{matrix}a&b\\\\a&b\\end{matrix}");
@@ -452,7 +454,8 @@ TEST_F(MathLayout, AccentsFitTheirBase) {
         ASSERT_FALSE(strokes.empty());
         float lo = 1e9, hi = -1e9;
         for (const ShapesPiece* p : strokes)
-            lo = std::min(lo, p->x + p->stroke_width / 2), hi = std::max(hi, p->x + p->width - p->stroke_width / 2);
+            lo = std::min(lo, p->x + p->stroke_width / 2),
+            hi = std::max(hi, p->x + p->width - p->stroke_width / 2);
         float w = c.accent_width > 0 ? c.accent_width * s : base;
         EXPECT_NEAR(hi - lo, w, 0.01f * s);
         EXPECT_NEAR((lo + hi) / 2, base / 2 + c.centre_shift * s, 0.01f * s);
@@ -467,7 +470,8 @@ TEST_F(MathLayout, AccentsFitTheirBase) {
         const char* tex;
         size_t count;
         float radius;
-    } rect_cases[] = {{"\\dot{x}", 1, 0.055f}, {"\\ddot{x}", 2, 0.055f}, {"\\bar{x}", 1, 0}, {"\\underline{xy}", 1, 0}};
+    } rect_cases[] = {
+        {"\\dot{x}", 1, 0.055f}, {"\\ddot{x}", 2, 0.055f}, {"\\bar{x}", 1, 0}, {"\\underline{xy}", 1, 0}};
     for (const RectCase& c : rect_cases) {
         SCOPED_TRACE(c.tex);
         std::vector<RectPiece> r = rects(lay(c.tex));
