@@ -2,6 +2,7 @@
 
 #include "zand-platform/hash.h"
 #include "zand-platform/utf8.h"
+#include "zand-preview/math/math_parser.h"
 #include "zand-render/font_set.h"
 
 #include <gtest/gtest.h>
@@ -368,6 +369,29 @@ TEST_F(InlineFixture, LinkOnTwoLinesGivesTwoAreas) {
     EXPECT_FLOAT_EQ(links[0]->height, 15);
     EXPECT_FLOAT_EQ(links[1]->y, 15);
     EXPECT_FLOAT_EQ(links[1]->height, 15);
+}
+
+TEST_F(InlineFixture, InlineMathSharesTheBaselineAndGrowsItsLine) {
+    const char* tex = "\\frac{\\frac{\\frac{a}{b}}{c}}{d}";
+    MathBox box = layout_math(context, 11, preview::parse_tex_math(tex),
+                              MathStyleRecord{base.color, MathLayoutStyle::Text});
+    ASSERT_GT(box.height + 1.5f, 10.5f); // taller than the text's line
+    ASSERT_FALSE(box.pieces.empty());
+    InlineLayoutResult r = lay_out(text_of({{"a "}, {tex, style::MATH}, {"b"}}), 400);
+    EXPECT_FLOAT_EQ(r.baseline, box.height + 1.5f);
+    EXPECT_FLOAT_EQ(r.height, r.baseline + std::max(4.5f, box.depth + 1.5f));
+    // The box's pieces follow "a " on the baseline; "b" after its width.
+    ASSERT_EQ(pieces.size(), 2 + box.pieces.size());
+    EXPECT_EQ(pieces[1].tag, box.pieces[0].tag);
+    auto runs_now = runs();
+    EXPECT_FLOAT_EQ(runs_now.back()->x, 10 + box.width);
+    EXPECT_EQ(context.text, std::string("a ") + tex + "b\n");
+    // A line may break before and after the formula.
+    InlineItems items = collect_inline_items(context, text_of({{"a"}, {tex, style::MATH}, {"b"}}), base, 400);
+    ASSERT_EQ(items.items.size(), 3u);
+    EXPECT_TRUE(items.items[1].break_opportunity);
+    EXPECT_TRUE(items.items[2].break_opportunity);
+    EXPECT_EQ(items.items[1].source_offset, 1u);
 }
 
 TEST_F(InlineFixture, MeasureMinAndMax) {
