@@ -24,18 +24,18 @@ TEST(InlineImages, DisplaySize) {
     };
     const float unbounded = UNBOUNDED_WIDTH;
     const Case cases[] = {
-        {{}, {}, 800, 600, 400, 400, 300},   // scaled down to the column
-        {{}, {}, 200, 100, 400, 200, 100},   // never enlarged
-        {{}, 50, 100, 200, 400, 25, 50},     // the width follows a given height
+        {{}, {}, 800, 600, 400, 400, 300}, // scaled down to the column
+        {{}, {}, 200, 100, 400, 200, 100}, // never enlarged
+        {{}, 50, 100, 200, 400, 25, 50},   // the width follows a given height
         {{ImageWidth::Kind::Percent, 5000}, {}, 1000, 500, 300, 150, 75},
         {{ImageWidth::Kind::Percent, 5000}, {}, 1000, 500, unbounded, 1000, 500}, // measuring: natural
-        {{ImageWidth::Kind::Percent, 1}, {}, 10, 10, 300, 1, 1},  // at least a pixel
+        {{ImageWidth::Kind::Percent, 1}, {}, 10, 10, 300, 1, 1},                  // at least a pixel
         {{ImageWidth::Kind::Pixels, 100}, {}, 200, 50, 400, 100, 25},
         {{ImageWidth::Kind::Pixels, 100}, 30, 200, 50, 400, 100, 30},
         {{ImageWidth::Kind::Pixels, 800}, 30, 200, 50, 400, 400, 15},
-        {{}, {}, 0, 0, 400, 1, 1},           // no size: one pixel each way
-        {{}, 10, 0, 5, 400, 2, 10},          // a zero width counts as one
-        {{}, {}, 800, 600, 0, 1, 1},         // no room at all
+        {{}, {}, 0, 0, 400, 1, 1},   // no size: one pixel each way
+        {{}, 10, 0, 5, 400, 2, 10},  // a zero width counts as one
+        {{}, {}, 800, 600, 0, 1, 1}, // no room at all
     };
     for (const Case& c : cases) {
         InlineImage image;
@@ -93,8 +93,8 @@ struct ImageFixture : ::testing::Test {
             EXPECT_EQ(item.source_offset, 41u);
             if (item.kind == InlineItem::Kind::Image) {
                 const InlineImageBox& box = items.images[item.payload];
-                out += "[" + box.path + " " + std::to_string(int(box.width)) + " " + std::to_string(int(box.height)) +
-                       "]";
+                out += "[" + box.path + " " + std::to_string(int(box.width)) + " " +
+                       std::to_string(int(box.height)) + "]";
                 EXPECT_TRUE(item.break_opportunity);
                 EXPECT_TRUE(items.items[i + 1].break_opportunity);
             } else {
@@ -137,7 +137,14 @@ TEST_F(ImageFixture, SourcePathCacheAndAltText) {
         {"big.png", "x", "dark.png", true, true, true, "[/doc/dark.png 20 10]", {}},
         {"big.png", "x", "dark.png", false, true, true, "[/doc/big.png 400 300]", {}},
         // Remote images, on and off.
-        {"https://x.org/p.jpg", "x", {}, false, true, false, "[" + remote + " 0 0]", {remote, "https://x.org/p.jpg"}},
+        {"https://x.org/p.jpg",
+         "x",
+         {},
+         false,
+         true,
+         false,
+         "[" + remote + " 0 0]",
+         {remote, "https://x.org/p.jpg"}},
         {"HTTP://x.org/p.jpg", "alt", {}, false, false, true, "alt", {}},
         {"https://x.org/p.jpg", "", {}, false, false, true, "Image", {}},
     };
@@ -152,7 +159,8 @@ TEST_F(ImageFixture, SourcePathCacheAndAltText) {
         image.dark_source = c.dark_source;
         EXPECT_EQ(middle(image), c.shown) << c.source;
         std::vector<std::string> requests;
-        for (const ImageRequest& r : context.image_requests) requests.insert(requests.end(), {r.path, r.source});
+        for (const ImageRequest& r : context.image_requests)
+            requests.insert(requests.end(), {r.path, r.source});
         EXPECT_EQ(requests, c.requests) << c.source;
     }
 }

@@ -44,7 +44,8 @@ struct InlineFixture : ::testing::Test {
     static preview::InlineText text_of(std::vector<Span> spans, std::vector<std::string> links = {}) {
         preview::InlineText t;
         for (const Span& s : spans) {
-            t.source_map.push_back({uint32_t(t.text.size()), uint32_t(t.text.size()), uint32_t(s.text.size())});
+            t.source_map.push_back(
+                {uint32_t(t.text.size()), uint32_t(t.text.size()), uint32_t(s.text.size())});
             t.text += s.text;
             t.spans.push_back({t.text.size(), s.flags, s.link});
         }
@@ -129,7 +130,8 @@ TEST_F(InlineFixture, LineBreaking) {
         // A tab is a space.
         {"ab\tcd", 12, {"ab ", "cd"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(lines_of(plain(c.text), c.width), c.lines) << c.text << " @" << c.width;
+    for (const Case& c : cases)
+        EXPECT_EQ(lines_of(plain(c.text), c.width), c.lines) << c.text << " @" << c.width;
 }
 
 TEST_F(InlineFixture, BreakOpportunitiesOfChars) {
@@ -205,9 +207,9 @@ TEST_F(InlineFixture, PlainTextAndHardBreaks) {
         float height;
     };
     const Case cases[] = {
-        {"ab cd", 12, "ab cd\n", 6, 30},   // soft-wrapped: one line of text
-        {"a\nb", 100, "a\nb\n", 4, 30},    // a hard break: two
-        {"a\n", 100, "a\n", 2, 15},        // no empty last line
+        {"ab cd", 12, "ab cd\n", 6, 30},    // soft-wrapped: one line of text
+        {"a\nb", 100, "a\nb\n", 4, 30},     // a hard break: two
+        {"a\n", 100, "a\n", 2, 15},         // no empty last line
         {"a\n\nb", 100, "a\n\nb\n", 5, 45}, // an empty line between
         {"中文", 100, "中文\n", 3, 15},
     };
@@ -433,7 +435,8 @@ TEST_F(InlineFixture, TextStyleHashSeesEveryField) {
     changed[4].bold = 1;
     changed[5].align = TextAlign::Center;
     changed[6].color.b = -0.0f; // a different bit pattern
-    for (const InlineStyle& c : changed) EXPECT_NE(hash(c), first);
+    for (const InlineStyle& c : changed)
+        EXPECT_NE(hash(c), first);
 }
 
 TEST_F(InlineFixture, TextRunPieceLeavesTheRunEmpty) {
@@ -476,7 +479,8 @@ TEST_F(InlineFixture, TextRunPieceLeavesTheRunEmpty) {
 // all ideographs or one word.
 TEST_F(InlineFixture, MegabyteParagraphsBreakInLinearSteps) {
     std::string cjk;
-    while (cjk.size() < (1u << 20)) cjk += "中文，";
+    while (cjk.size() < (1u << 20))
+        cjk += "中文，";
     std::string word(1u << 20, 'a');
     for (const std::string* text : {&cjk, &word}) {
         preview::InlineText t = plain(*text);
