@@ -56,17 +56,6 @@ InlineStyle paragraph_style(const MarkdownLayoutContext& context, Color color) {
     return InlineStyle{color, context.font_size, 1.5f, TextAlign::None, 0};
 }
 
-void feed_inline_style(const InlineStyle& style, platform::SipHasher13& hasher) {
-    hasher.write_u32_le(float_bits(style.size));
-    hasher.write_u32_le(float_bits(style.line_height));
-    hasher.write_u32_le(float_bits(style.color.r));
-    hasher.write_u32_le(float_bits(style.color.g));
-    hasher.write_u32_le(float_bits(style.color.b));
-    hasher.write_u32_le(float_bits(style.color.a));
-    hasher.write_u8(style.bold);
-    hasher.write_u64_le(uint64_t(style.align));
-}
-
 // Stacks blocks from y with the gap rule; the first baseline and the
 // stack's height.
 BlockMetrics stack_blocks(MarkdownLayoutContext& context, const preview::MarkdownBlocks& blocks,
@@ -537,10 +526,11 @@ BlockMetrics layout_revealed_inline(MarkdownLayoutContext& context, const BlockS
 
 BlockMargins block_margins(const preview::MarkdownBlock& b, float base, uint64_t depth) {
     switch (b.tag()) {
+    case 0: // paragraph
+    case 4: // list: both touch their neighbours inside a list
+        return {0, depth == 0 ? base : 0.0f};
     case 1:
         return {1.5f * base, base}; // heading
-    case 4:
-        return {0, depth == 0 ? base : 0.0f}; // list
     case 7:
         return {1.5f * base, 1.5f * base}; // thematic rule
     case 8:
@@ -590,7 +580,7 @@ BlockMetrics layout_paragraph_cached(MarkdownLayoutContext& context, const previ
     platform::SipHasher13 hasher;
     preview::hash_inline_text(text, hasher);
     hasher.write_u32_le(float_bits(width));
-    feed_inline_style(style, hasher);
+    hash_text_style(style, hasher);
     const uint64_t key = hasher.finish();
     LayoutCaches& caches = *context.caches;
     caches.used_keys.push_back(key);
@@ -624,7 +614,7 @@ std::pair<float, float> measure_inline_cached(MarkdownLayoutContext& context, co
     if (!text.images.empty() || !context.caches) return measure_inline_text(context, text, style);
     platform::SipHasher13 hasher;
     preview::hash_inline_text(text, hasher);
-    feed_inline_style(style, hasher);
+    hash_text_style(style, hasher);
     const uint64_t key = hasher.finish();
     LayoutCaches& caches = *context.caches;
     caches.used_keys.push_back(key);
