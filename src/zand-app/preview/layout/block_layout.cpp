@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 
 namespace zand::app {
 
@@ -111,27 +110,6 @@ std::string_view trim_trailing_space(std::string_view s) {
                           s.back() == '\f' || s.back() == '\v'))
         s.remove_suffix(1);
     return s;
-}
-
-// The offsets of the blank lines after a block's content, up to `limit`.
-std::vector<uint64_t> blank_lines_after(std::string_view source, uint64_t start, uint64_t end,
-                                        uint64_t limit) {
-    std::vector<uint64_t> out;
-    if (start > end || end > source.size()) return out;
-    std::string_view text = source.substr(start, end - start);
-    size_t content = text.size();
-    while (content > 0 && (text[content - 1] == ' ' || text[content - 1] == '\t' ||
-                           text[content - 1] == '\n' || text[content - 1] == '\r'))
-        --content;
-    size_t nl = text.find('\n', content);
-    if (nl == std::string_view::npos) return out;
-    uint64_t p = nl + 1;
-    uint64_t m = std::min<uint64_t>(end - start, limit > start ? limit - start : 0);
-    if (m < p) return out;
-    out.push_back(start + p);
-    for (size_t i = p; i < m; ++i)
-        if (text[i] == '\n') out.push_back(start + i + 1);
-    return out;
 }
 
 bool is_blank(std::string_view line) {
@@ -437,9 +415,7 @@ BlockMetrics layout_details(MarkdownLayoutContext& context, const preview::Markd
                                 x + indent, y, width - indent);
     push_marker_text(*context.fonts, open ? "\u25BE" : "\u25B8", summary.has_baseline, summary.baseline,
                      style.color, output, base, x + indent, y);
-    char hex[24];
-    std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(h));
-    auto action = std::make_shared<const std::string>(std::string(1, PREVIEW_ACTION_MARK) + "details:" + hex);
+    auto action = std::make_shared<const std::string>(details_action(h));
     output.pieces.push_back(
         PreviewPiece{PieceTag::Link, LinkPiece{std::move(action), x, y, width, summary.height}});
     BlockMetrics result{summary.has_baseline, summary.baseline, summary.height};
@@ -512,7 +488,7 @@ BlockMetrics layout_revealed_inline(MarkdownLayoutContext& context, const BlockS
         reveal_source(context, source, caret_inside, caret, target.source_start);
     std::vector<uint64_t> blank_lines;
     if (target.text)
-        blank_lines = blank_lines_after(*target.text, target.source_start, target.source_end, target.caret);
+        blank_lines = blank_line_starts_after_block(*target.text, target.source_start, target.source_end, target.caret);
 
     std::optional<RevealTarget> saved = std::move(context.reveal);
     context.reveal.reset();
