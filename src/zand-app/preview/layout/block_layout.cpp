@@ -488,7 +488,8 @@ BlockMetrics layout_revealed_inline(MarkdownLayoutContext& context, const BlockS
         reveal_source(context, source, caret_inside, caret, target.source_start);
     std::vector<uint64_t> blank_lines;
     if (target.text)
-        blank_lines = blank_line_starts_after_block(*target.text, target.source_start, target.source_end, target.caret);
+        blank_lines =
+            blank_line_starts_after_block(*target.text, target.source_start, target.source_end, target.caret);
 
     std::optional<RevealTarget> saved = std::move(context.reveal);
     context.reveal.reset();
@@ -672,7 +673,10 @@ BlockMetrics layout_markdown_blocks(const preview::MarkdownBlock& b, const Block
                         return layout_table(context, *table, style, output, x, y, width, &revealed);
                     }
                 } else if ((b.get<block::Paragraph>() || b.get<block::Heading>()) &&
-                           target.kind == RevealTarget::Inline) {
+                           (target.kind == RevealTarget::Inline ||
+                            target.kind == RevealTarget::OtherSource)) {
+                    // A paragraph's first line classifies as other source:
+                    // either kind shows it revealed inline.
                     return layout_revealed_inline(context, style, output, x, y, width);
                 }
                 BlockMetrics metrics;
