@@ -348,7 +348,14 @@ BlockMetrics layout_fenced_source(MarkdownLayoutContext& context, std::string_vi
             PieceTag::CodeBlock,
             CodeBlockPiece{std::make_shared<const std::string>(std::move(content)), x, y, width, h}});
     }
-    return BlockMetrics{first_baseline ? 1u : 0u, first_baseline.value_or(0), h};
+    // The blank lines after the block up to the caret, where typing goes on.
+    float blank = 0;
+    if (target && target->text) {
+        std::vector<uint64_t> blank_lines = blank_line_starts_after_block(*target->text, target->source_start,
+                                                                          target->source_end, target->caret);
+        blank = layout_blank_caret_lines(context, blank_lines, output, x, y + h, width);
+    }
+    return BlockMetrics{first_baseline ? 1u : 0u, first_baseline.value_or(0), h + blank};
 }
 
 namespace {

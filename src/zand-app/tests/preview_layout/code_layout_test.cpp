@@ -196,6 +196,23 @@ TEST_F(CodeBlocks, FencedSourceMutesFencesAndCopiesOnlyTheContent) {
     }
 }
 
+TEST_F(CodeBlocks, FencedSourceGivesTheBlankLinesUpToTheCaretAPlace) {
+    auto text = std::make_shared<const std::string>("```json\n{}\n```\n\n");
+    RevealTarget target;
+    target.kind = RevealTarget::Fenced;
+    target.text = text;
+    target.source_end = text->size();
+    target.caret = text->size();
+    context.reveal = target;
+    LayoutOutput out;
+    BlockMetrics m = layout_fenced_source(context, "json", out, 0, 0, 400);
+    EXPECT_FLOAT_EQ(m.height, 2 * BASE + 3 * 20 + 2 * 24);
+    std::vector<uint32_t> blank;
+    for (const TextRunPiece* r : runs_of(out, PieceTag::SourceText))
+        if (r->text->empty()) blank.push_back(r->source_start);
+    EXPECT_EQ(blank, (std::vector<uint32_t>{15, 16}));
+}
+
 TEST_F(CodeBlocks, BlankCaretLines) {
     LayoutOutput out;
     const std::vector<uint64_t> offsets = {4, 5, 6};
