@@ -3,9 +3,11 @@
 
 #include "zand-app/preview/layout/layout_context.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace zand::app::block_detail {
 
@@ -21,6 +23,13 @@ inline uint32_t float_bits(float v) {
 // A block-relative offset as a piece stores it; past 32 bits it is unknown.
 inline uint32_t offset32(uint64_t offset, uint32_t unknown) {
     return offset > 0xFFFFFFFFull ? unknown : uint32_t(offset);
+}
+
+// Room for `more` pieces, grown geometrically so that many small appends
+// to one block stay linear.
+inline void reserve_pieces(std::vector<PreviewPiece>& pieces, size_t more) {
+    const size_t needed = pieces.size() + more;
+    if (needed > pieces.capacity()) pieces.reserve(std::max(needed, 2 * pieces.capacity()));
 }
 
 } // namespace zand::app::block_detail

@@ -254,6 +254,7 @@ BlockMetrics layout_table(MarkdownLayoutContext& context, const block::Table& ta
                                          mono.ascent, mono.descent};
                 uint32_t state = 0;
                 auto line = layout_code_line(context, {}, text.source_anchor, {}, nullptr, state, caret_line);
+                reserve_pieces(output.pieces, line->pieces.size());
                 append_cached_pieces(context, *line, text.source_anchor, output, cell_x + hp, top + vp);
                 m = BlockMetrics{1, top + vp + line->metrics.baseline, line->metrics.height};
             } else {
@@ -582,6 +583,7 @@ BlockMetrics layout_paragraph_cached(MarkdownLayoutContext& context, const previ
         laid = fresh;
         caches.paragraphs.emplace(key, laid);
     }
+    reserve_pieces(output.pieces, laid->pieces.size());
     append_cached_pieces(context, *laid, text.source_anchor, output, x, y);
     return BlockMetrics{laid->metrics.has_baseline, y + laid->metrics.baseline, laid->metrics.height};
 }

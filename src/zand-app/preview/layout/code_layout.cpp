@@ -77,6 +77,7 @@ float place_code_line(MarkdownLayoutContext& context, std::string_view line, uin
                       const CodeLineStyle& style, LayoutOutput& output, float x, float y,
                       std::optional<float>* first_baseline) {
     auto laid = layout_code_line(context, line, source_offset, language_name, language, state, style);
+    reserve_pieces(output.pieces, laid->pieces.size());
     append_cached_pieces(context, *laid, source_offset, output, x, y);
     if (first_baseline && !*first_baseline) *first_baseline = y + laid->metrics.baseline;
     return laid->metrics.height;
