@@ -60,6 +60,36 @@ TEST(BlockLayout, MarginsByKind) {
 
 using BlockStacking = BlockFixture;
 
+TEST_F(BlockStacking, ParagraphsAndMeasurementsAreCachedByContent) {
+    preview::MarkdownBlock first = first_block("some *text*");
+    preview::MarkdownBlock moved = first;
+    moved.get<block::Paragraph>()->text.source_anchor += 100;
+    LayoutOutput a = lay(first);
+    const std::string first_text = context.text;
+    LayoutOutput b = lay(moved);
+    EXPECT_EQ(caches.paragraphs.size(), 1u);
+    ASSERT_EQ(caches.used_keys.size(), 2u);
+    EXPECT_EQ(caches.used_keys[0], caches.used_keys[1]);
+    // The cached pieces follow the block's source and continue its text.
+    auto runs_a = runs_of(a, PieceTag::SourceText), runs_b = runs_of(b, PieceTag::SourceText);
+    ASSERT_EQ(runs_a.size(), runs_b.size());
+    for (size_t i = 0; i < runs_a.size(); ++i) {
+        EXPECT_EQ(runs_b[i]->source_start, runs_a[i]->source_start + 100);
+        EXPECT_EQ(runs_b[i]->advances.get(), runs_a[i]->advances.get());
+    }
+    EXPECT_EQ(context.text, first_text + first_text);
+    // A different width is another entry; a text with an image bypasses the cache.
+    lay(first, 200);
+    EXPECT_EQ(caches.paragraphs.size(), 2u);
+    lay(first_block("![alt](x.png)"));
+    EXPECT_EQ(caches.paragraphs.size(), 2u);
+
+    const InlineStyle s{context.text_color, BASE, 1.5f, TextAlign::None, 0};
+    auto widths = measure_inline_cached(context, preview::plain_inline_text("two words"), s);
+    EXPECT_EQ(measure_inline_cached(context, preview::plain_inline_text("two words"), s), widths);
+    EXPECT_EQ(caches.measurements.size(), 1u);
+}
+
 TEST_F(BlockStacking, GapsBetweenStackedBlocks) {
     const BlockMetrics para = paragraph_alone("a");
     // Two paragraphs of a top-level quote stand one base apart.
