@@ -134,6 +134,18 @@ TEST_F(CodeLines, ColoursFollowTheLexerAndLinesAreCached) {
     EXPECT_EQ(caches.code_lines.size(), 4u);
 }
 
+TEST_F(CodeLines, MegabyteLinesStayLinear) {
+    for (std::string_view unit : {"a+", "\"x", "`("}) {
+        std::string text;
+        while (text.size() < 1'000'000)
+            text += unit;
+        auto laid = line(text, 400, 0, "python");
+        // One run per row at most per colour change: never more pieces than chars.
+        EXPECT_LE(laid->pieces.size(), text.size()) << unit;
+        EXPECT_EQ(laid->chars, text.size() + 1) << unit;
+    }
+}
+
 using CodeBlocks = BlockFixture;
 
 TEST_F(CodeBlocks, RenderedBlockFrameAndCopyButton) {
