@@ -91,20 +91,6 @@ std::optional<uint64_t> first_source_offset(const preview::MarkdownBlock& b) {
     return std::nullopt;
 }
 
-// The reveal target's source range, or empty when it does not lie on char
-// boundaries of the text.
-std::string_view range_text(const RevealTarget& target) {
-    if (!target.text) return {};
-    std::string_view text = *target.text;
-    uint64_t start = std::min<uint64_t>(target.source_start, text.size());
-    uint64_t end = std::clamp<uint64_t>(target.source_end, start, text.size());
-    auto boundary = [&](uint64_t at) {
-        return at == text.size() || !platform::utf8_is_continuation(text[at]);
-    };
-    if (!boundary(start) || !boundary(end)) return {};
-    return text.substr(start, end - start);
-}
-
 std::string_view trim_trailing_space(std::string_view s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r' ||
                           s.back() == '\f' || s.back() == '\v'))
@@ -135,9 +121,10 @@ preview::MarkdownBlock reveal_source(MarkdownLayoutContext& context, std::string
     if (auto* p = revealed.get<block::Paragraph>()) text = &p->text;
     if (auto* h = revealed.get<block::Heading>()) text = &h->text;
     // Anything but a paragraph or heading shows as plain source text.
-    if (!text)
-        revealed = block::Paragraph{preview::plain_inline_text(source)},
+    if (!text) {
+        revealed = block::Paragraph{preview::plain_inline_text(source)};
         text = &revealed.get<block::Paragraph>()->text;
+    }
     text->source_anchor = anchor;
     return revealed;
 }
@@ -145,7 +132,7 @@ preview::MarkdownBlock reveal_source(MarkdownLayoutContext& context, std::string
 // The table cell that holds the caret, or none when the source and the
 // table's rows are out of step.
 std::optional<TableCaretCell> find_caret_cell(const RevealTarget& target, const block::Table& table) {
-    std::string_view text = range_text(target);
+    std::string_view text = reveal_range_text(target);
     if (target.caret < target.source_start) return std::nullopt;
     const uint64_t caret = target.caret - target.source_start;
     uint64_t rows = 0;
@@ -482,7 +469,7 @@ BlockMetrics layout_block_kind(const preview::MarkdownBlock& b, const BlockStyle
 BlockMetrics layout_revealed_inline(MarkdownLayoutContext& context, const BlockStyle& style,
                                     LayoutOutput& output, float x, float y, float width) {
     const RevealTarget& target = *context.reveal;
-    std::string_view source = range_text(target);
+    std::string_view source = reveal_range_text(target);
     const bool caret_inside = target.caret >= target.source_start && target.caret <= target.source_end;
     const uint64_t caret = target.caret > target.source_start ? target.caret - target.source_start : 0;
     preview::MarkdownBlock revealed =

@@ -102,19 +102,6 @@ bool is_fence_line(std::string_view line) {
     return starts_with(line, "```") || starts_with(line, "~~~") || starts_with(line, "$$");
 }
 
-// The reveal target's source range; empty when it is not on char boundaries.
-std::string_view target_source(const RevealTarget& target) {
-    if (!target.text) return {};
-    std::string_view text = *target.text;
-    uint64_t start = std::min<uint64_t>(target.source_start, text.size());
-    uint64_t end = std::clamp<uint64_t>(target.source_end, start, text.size());
-    auto boundary = [&](uint64_t at) {
-        return at == text.size() || !platform::utf8_is_continuation(text[at]);
-    };
-    if (!boundary(start) || !boundary(end)) return {};
-    return text.substr(start, end - start);
-}
-
 // Calls f(line, offset in the text) for every line, the text after the last
 // line feed included.
 template <class F> void for_each_line(std::string_view text, F&& f) {
@@ -299,7 +286,7 @@ BlockMetrics layout_fenced_source(MarkdownLayoutContext& context, std::string_vi
                                   LayoutOutput& output, float x, float y, float width) {
     const RevealTarget* target = context.reveal ? &*context.reveal : nullptr;
     const bool html = target && target->kind == RevealTarget::Html;
-    std::string_view source = target ? target_source(*target) : std::string_view{};
+    std::string_view source = target ? reveal_range_text(*target) : std::string_view{};
     const uint64_t range_start = target ? target->source_start : 0;
     const CodeFrame frame = code_frame(context, width);
     const syntax::Language* markdown = syntax::Language::by_name("markdown");
@@ -394,7 +381,7 @@ void layout_revealed_source(BlockMetrics& metrics, MarkdownLayoutContext& contex
         std::string language = kind == RevealTarget::Fenced ? context.reveal->language : std::string("html");
         source = layout_fenced_source(context, language, output, x, y, width);
     } else {
-        std::string_view text = context.reveal ? target_source(*context.reveal) : std::string_view{};
+        std::string_view text = context.reveal ? reveal_range_text(*context.reveal) : std::string_view{};
         const uint64_t range_start = context.reveal ? context.reveal->source_start : 0;
         const CodeFrame frame = code_frame(context, width);
         CodeLineStyle line_style = frame.line_style;
@@ -434,7 +421,7 @@ BlockMetrics layout_code_block(MarkdownLayoutContext& context, const preview::Ma
                                std::optional<std::string_view> language) {
     if (!language) {
         if (context.reveal) {
-            BlockSourceKind kind = classify_block_source(target_source(*context.reveal));
+            BlockSourceKind kind = classify_block_source(reveal_range_text(*context.reveal));
             context.reveal->kind = kind.kind;
             context.reveal->language = std::move(kind.language);
         }
