@@ -490,19 +490,12 @@ BlockMetrics layout_revealed_inline(MarkdownLayoutContext& context, const BlockS
 } // namespace
 
 BlockMargins block_margins(const preview::MarkdownBlock& b, float base, uint64_t depth) {
-    switch (b.tag()) {
-    case 0: // paragraph
-    case 4: // list: both touch their neighbours inside a list
-        return {0, depth == 0 ? base : 0.0f};
-    case 1:
-        return {1.5f * base, base}; // heading
-    case 7:
-        return {1.5f * base, 1.5f * base}; // thematic rule
-    case 8:
-        return {0, 0.5f * base}; // footnote definition
-    default:
-        return {0, base};
-    }
+    // Paragraphs and lists touch their neighbours inside a list.
+    if (b.get<block::Paragraph>() || b.get<block::List>()) return {0, depth == 0 ? base : 0.0f};
+    if (b.get<block::Heading>()) return {1.5f * base, base};
+    if (b.get<block::Rule>()) return {1.5f * base, 1.5f * base};
+    if (b.get<block::FootnoteDefinition>()) return {0, 0.5f * base};
+    return {0, base};
 }
 
 std::string heading_slug(std::string_view text) {
