@@ -66,7 +66,6 @@ void append_cached_pieces(MarkdownLayoutContext& context, const CachedInlineLayo
     // Offsets are below 2^63 in any text that fits in memory, so the
     // difference of two of them fits in a signed 64-bit value.
     int64_t delta = static_cast<int64_t>(source_offset) - static_cast<int64_t>(cached.source_offset);
-    output.pieces.reserve(output.pieces.size() + cached.pieces.size());
     for (const PreviewPiece& piece : cached.pieces) {
         PreviewPiece moved = translate_piece(piece, context.text_chars, dx, dy);
         if (delta != 0) {

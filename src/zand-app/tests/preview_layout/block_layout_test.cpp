@@ -347,8 +347,8 @@ TEST_F(BlockStacking, FootnotesRulesAndMath) {
     EXPECT_EQ(context.text, tex + "\n");
     EXPECT_TRUE(metrics.has_baseline);
     auto first_label_size = [&](float width) {
-        LayoutOutput out = lay(block::Math{tex}, width);
-        auto labels = runs_of(out, PieceTag::Label);
+        LayoutOutput laid = lay(block::Math{tex}, width);
+        auto labels = runs_of(laid, PieceTag::Label);
         return labels.empty() ? 0.0f : labels.front()->size;
     };
     const float full = first_label_size(natural);

@@ -200,7 +200,9 @@ TEST_F(CodeBlocks, FencedSourceMutesFencesAndCopiesOnlyTheContent) {
         BlockMetrics m = layout_fenced_source(context, c.language, out, 0, 0, 400);
         auto copies = pieces_of<CodeBlockPiece>(out);
         ASSERT_EQ(copies.size(), c.copy ? 1u : 0u) << c.language;
-        if (c.copy) EXPECT_EQ(*copies[0]->text, "{}");
+        if (c.copy) {
+            EXPECT_EQ(*copies[0]->text, "{}");
+        }
         EXPECT_EQ(run_with(out, "```")->color, context.muted);
         EXPECT_FLOAT_EQ(m.height, 2 * BASE + 3 * 20);
         EXPECT_EQ(run_with(out, "{}")->source_start, 4u + c.language.size());
