@@ -8,6 +8,7 @@
 #include "zand-render/color.h"
 #include "zand-render/shape.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -151,5 +152,40 @@ struct LayoutOutput {
 // images) raised by `text_offset_base`. Shapes and polygons get moved
 // copies of their points; everything else stays shared.
 PreviewPiece translate_piece(const PreviewPiece& piece, uint64_t text_offset_base, float dx, float dy);
+
+struct MarkdownLayoutContext;
+struct CachedInlineLayout;
+
+// Appends a cached paragraph or code line to `output`, moved by (dx, dy),
+// its plain-text offsets continuing the context's text. When the block's
+// source starts `source_offset` instead of where the cache entry was laid
+// out, mapped source offsets follow the difference (one that would leave
+// 32 bits becomes 0). The cached plain text is appended to the context.
+void append_cached_pieces(MarkdownLayoutContext& context, const CachedInlineLayout& cached, uint64_t source_offset,
+                          LayoutOutput& output, float dx, float dy);
+
+// Moves the pieces of `child` into `box` at (dx, dy) from the box's origin
+// and grows the box to hold it. Both are boxes of math layout: pieces,
+// width, height above the baseline, depth below it.
+template <class Box, class Child> void append_box_pieces(Box& box, const Child& child, float dx, float dy) {
+    box.pieces.reserve(box.pieces.size() + child.pieces.size());
+    for (const PreviewPiece& piece : child.pieces) box.pieces.push_back(translate_piece(piece, 0, dx, dy));
+    box.width = std::max(box.width, child.width + dx);
+    box.height = std::max(box.height, child.height - dy);
+    box.depth = std::max(box.depth, child.depth + dy);
+}
+
+// A stroked-shapes piece whose box is the shapes' extent (segments by their
+// end points, circles and arcs by centre and radius) grown by half the
+// stroke on every side.
+PreviewPiece stroke_shapes_piece(std::vector<render::Shape> shapes, Color color, float stroke_width);
+// A filled polygon whose box is the points' bounds.
+PreviewPiece filled_polygon_piece(PolygonPoints points, Color color);
+// The segments of a closed polygon's outline, the last point joined to the
+// first. Fewer than two points give no segments.
+std::vector<render::Shape> polygon_outline_shapes(const PolygonPoints& points);
+// Appends a filled polygon and its outline, the fill drawn first.
+void push_outlined_shape(const PolygonPoints& points, float stroke_width, Color stroke, Color fill,
+                         LayoutOutput& output);
 
 } // namespace zand::app
