@@ -1,7 +1,6 @@
 #include "zand-app/preview/image_cache.h"
 
 #include "zand-i18n/cached_message.h"
-#include "zand-platform/hash.h"
 
 #include <fmt/format.h>
 
@@ -75,16 +74,6 @@ std::mutex prune_mutex;
 bool pruned = false;
 
 } // namespace
-
-std::filesystem::path markdown_image_cache_folder() {
-    const char* base = std::getenv("TMPDIR");
-    std::filesystem::path folder = base && *base ? base : "/tmp";
-    return folder / fmt::format("{}{}", IMAGE_CACHE_FOLDER_PREFIX, ::geteuid());
-}
-
-std::filesystem::path markdown_image_cache_path(std::string_view url) {
-    return markdown_image_cache_folder() / fmt::format("{:016x}.png", platform::fnv1a64(url));
-}
 
 std::expected<UniqueFd, std::string> open_image_cache_folder(const std::filesystem::path& folder) {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {

@@ -7,6 +7,7 @@
 // only after it was seen to be a real folder of ours that nobody else may
 // write to. Everything inside it is then reached through its descriptor.
 
+#include "zand-app/preview/layout/image_cache_path.h"
 #include "zand-platform/error.h"
 #include "zand-platform/unique_fd.h"
 
@@ -19,17 +20,10 @@
 
 namespace zand::app {
 
-inline constexpr std::string_view IMAGE_CACHE_FOLDER_PREFIX = "zand-markdown-images-";
 // Partial downloads younger than this are another download still running.
 inline constexpr std::chrono::seconds IMAGE_CACHE_PARTIAL_MAX_AGE{3600};
 inline constexpr std::chrono::seconds IMAGE_CACHE_FILE_MAX_AGE{2592000};
 inline constexpr uint64_t IMAGE_CACHE_MAX_TOTAL_BYTES = 209715200;
-
-// TMPDIR (else /tmp) / "zand-markdown-images-<effective uid>".
-std::filesystem::path markdown_image_cache_folder();
-// The cache file of a remote image: the folder above / the URL's FNV-1a 64
-// in 16 lower-case hex digits + ".png", whatever the image's format.
-std::filesystem::path markdown_image_cache_path(std::string_view url);
 
 // Opens the cache folder for use: it must be, without following a link, a
 // folder owned by the effective user with no group or other permission
