@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,12 @@ struct BlockLayout {
     std::vector<uint64_t> cache_keys; // sub-cache keys used, sorted, unique
 };
 using SharedBlockLayout = std::shared_ptr<const BlockLayout>;
+
+// The finished layout of a block from what its layout appended: pieces
+// taller than TALL_PIECE_HEIGHT apart, the others' tops sorted (ties in
+// piece order), the cache keys sorted without duplicates.
+SharedBlockLayout make_block_layout(LayoutOutput&& output, std::string text, uint64_t chars, float height,
+                                    uint8_t flag, std::vector<uint64_t> keys);
 using LaidOutBlocks = std::vector<std::pair<uint64_t, SharedBlockLayout>>;
 
 // The parameters a layout was made for.
@@ -94,6 +101,9 @@ struct PreviewLayout {
     float content_height = 0;
     float column_left = 0; // set by the painter on every frame
     float top_inset = 0;   // set by the painter on every frame
+    // How many times `position_of_offset` searched the blocks rather than
+    // answering from its cache; tests read it.
+    mutable uint64_t position_searches = 0;
 
     // Where the caret at a source byte offset is drawn.
     CaretBox position_of_offset(uint64_t offset) const;
@@ -113,5 +123,13 @@ struct PreviewRegion {
 };
 
 inline constexpr char PREVIEW_ACTION_MARK = '\x01';
+
+// The internal actions: copy a code block, toggle the task box whose "["
+// stands at a source offset, a table edit by name, toggle the details block
+// of a hash (lower-case hexadecimal without leading zeros).
+std::string copy_action();
+std::string task_action(uint64_t source_offset);
+std::string table_action(std::string_view name);
+std::string details_action(uint64_t block_hash);
 
 } // namespace zand::app

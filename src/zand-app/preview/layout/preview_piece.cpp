@@ -1,6 +1,10 @@
 #include "zand-app/preview/layout/preview_piece.h"
 
 #include "zand-app/preview/layout/layout_context.h"
+#include "zand-platform/rope.h"
+#include "zand-platform/unicode.h"
+#include "zand-platform/utf8.h"
+#include "zand-render/canvas.h"
 
 #include <limits>
 
@@ -153,6 +157,158 @@ void push_outlined_shape(const PolygonPoints& points, float stroke_width, Color 
                          LayoutOutput& output) {
     output.pieces.push_back(filled_polygon_piece(points, fill));
     output.pieces.push_back(stroke_shapes_piece(polygon_outline_shapes(points), stroke, stroke_width));
+}
+
+namespace {
+
+// Walks the chars of a source-mapped run with their source starts.
+class RunSourceWalk {
+  public:
+    explicit RunSourceWalk(const TextRunPiece& run)
+        : m_text(run.text ? std::string_view(*run.text) : std::string_view()),
+          m_breaks(run.offset_breaks ? std::span<const std::pair<uint32_t, uint32_t>>(*run.offset_breaks)
+                                     : std::span<const std::pair<uint32_t, uint32_t>>()),
+          m_start(run.source_start) {
+        settle();
+    }
+    bool done() const { return m_byte >= m_text.size(); }
+    uint64_t index() const { return m_index; }
+    // The current char's source start (block-relative), or the end of the
+    // last char once done.
+    uint64_t source() const { return m_source; }
+    void next() {
+        uint8_t len = platform::utf8_decode(m_text, m_byte).len;
+        m_source += len;
+        m_byte += len;
+        ++m_index;
+        settle();
+    }
+
+  private:
+    // A break at this char restarts the count from its recorded offset;
+    // the end of the last char follows from that char alone.
+    void settle() {
+        if (done()) return;
+        while (m_break < m_breaks.size() && m_breaks[m_break].first <= m_index) {
+            if (m_breaks[m_break].first == m_index) m_source = m_start + m_breaks[m_break].second;
+            ++m_break;
+        }
+    }
+    std::string_view m_text;
+    std::span<const std::pair<uint32_t, uint32_t>> m_breaks;
+    uint64_t m_start;
+    size_t m_byte = 0;
+    size_t m_break = 0;
+    uint64_t m_index = 0;
+    uint64_t m_source = m_start;
+};
+
+} // namespace
+
+std::optional<uint64_t> piece_char_at_source_offset(const PreviewPiece& piece, uint64_t source_offset) {
+    const TextRunPiece* run = piece.run();
+    if (piece.tag != PieceTag::SourceText || run == nullptr || source_offset < run->source_start) return std::nullopt;
+    RunSourceWalk walk(*run);
+    uint64_t at_or_before = 0;
+    while (!walk.done()) {
+        if (walk.source() <= source_offset) ++at_or_before;
+        walk.next();
+    }
+    // walk.source() is now the end of the last char.
+    if (source_offset >= walk.source()) return walk.index();
+    return at_or_before == 0 ? 0 : at_or_before - 1;
+}
+
+std::optional<uint32_t> piece_source_offset_of_char(const PreviewPiece& piece, uint64_t index) {
+    const TextRunPiece* run = piece.run();
+    if (piece.tag != PieceTag::SourceText || run == nullptr) return std::nullopt;
+    RunSourceWalk walk(*run);
+    while (!walk.done() && walk.index() < index) walk.next();
+    if (walk.index() != index || walk.source() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+    return static_cast<uint32_t>(walk.source());
+}
+
+std::optional<PieceAtOffset> preview_piece_at_offset(std::span<const PreviewPiece> pieces, uint64_t source_offset,
+                                                     uint64_t block, float block_top, uint64_t block_text_start,
+                                                     std::optional<PieceAtOffset> best) {
+    for (const PreviewPiece& piece : pieces) {
+        if (piece.tag != PieceTag::SourceText) continue;
+        const TextRunPiece* run = piece.run();
+        if (run == nullptr || run->source_start > source_offset) continue;
+        if (best && best->piece->run()->source_start > run->source_start) continue;
+        best = PieceAtOffset{&piece, block, block_top, block_text_start};
+    }
+    return best;
+}
+
+void paint_run_selection(render::Canvas& canvas, const TextRunPiece& run, uint64_t run_start, uint64_t run_end,
+                         uint64_t selection_start, uint64_t selection_end, float origin_x, float origin_y,
+                         const render::Rect& clip, const Color& color) {
+    uint64_t from = std::max(run_start, selection_start);
+    uint64_t to = std::min(run_end, selection_end);
+    if (from >= to) return;
+    size_t count = run.advances ? run.advances->size() : 0;
+    size_t first = std::min<uint64_t>(from - run_start, count);
+    size_t last = std::min<uint64_t>(to - run_start, count);
+    float left = run.x;
+    for (size_t i = 0; i < first; ++i) left += (*run.advances)[i];
+    float width = 0;
+    for (size_t i = first; i < last; ++i) width += (*run.advances)[i];
+    render::Rect rect{origin_x + left, origin_y + run.baseline - 1.05f * run.size, width, 1.4f * run.size};
+    canvas.fill_rect_in_clip(rect, color, render::CornerRadii{2, 2, 2, 2}, clip);
+}
+
+std::vector<render::Shape> two_segment_path(std::pair<float, float> p0, std::pair<float, float> p1,
+                                            std::pair<float, float> p2) {
+    return {render::line_shape(p0.first, p0.second, p1.first, p1.second),
+            render::line_shape(p1.first, p1.second, p2.first, p2.second)};
+}
+
+std::vector<uint64_t> blank_line_starts_after_block(std::string_view source, uint64_t start, uint64_t end,
+                                                    uint64_t limit) {
+    std::vector<uint64_t> starts;
+    auto on_boundary = [&](uint64_t at) {
+        return at == source.size() || (static_cast<unsigned char>(source[at]) & 0xC0) != 0x80;
+    };
+    if (start > end || end > source.size() || !on_boundary(start) || !on_boundary(end)) return starts;
+    std::string_view block = source.substr(start, end - start);
+    size_t content_end = block.size();
+    while (content_end > 0) {
+        size_t len = platform::utf8_prev_len(block, content_end);
+        if (!platform::is_white_space(platform::utf8_decode(block, content_end - len).cp)) break;
+        content_end -= len;
+    }
+    size_t feed = block.find('\n', content_end);
+    if (feed == std::string_view::npos) return starts;
+    uint64_t p = feed + 1;
+    uint64_t m = std::min<uint64_t>(block.size(), limit > start ? limit - start : 0);
+    if (m < p) return starts;
+    starts.push_back(start + p);
+    for (size_t q = block.find('\n', p); q != std::string_view::npos && q < m; q = block.find('\n', q + 1))
+        starts.push_back(start + q + 1);
+    return starts;
+}
+
+std::string source_line_text(const platform::Rope& text, uint64_t line) {
+    if (line >= text.len_lines()) return {};
+    return text.line_string(line);
+}
+
+bool source_line_is_blank(const platform::Rope& text, uint64_t line) {
+    if (line >= text.len_lines()) return true;
+    size_t count = text.line_len_chars(line);
+    auto chars = text.chars_at(text.line_to_char(line));
+    for (size_t i = 0; i < count; ++i) {
+        std::optional<char32_t> c = chars.next();
+        if (!c) break;
+        if (!platform::is_white_space(*c)) return false;
+    }
+    return true;
+}
+
+uint64_t byte_to_char_in_text(const platform::Rope& text, uint64_t base, uint64_t offset) {
+    uint64_t byte = base > UINT64_MAX - offset ? UINT64_MAX : base + offset;
+    return text.byte_to_char(std::min<uint64_t>(byte, text.len_bytes()));
 }
 
 } // namespace zand::app

@@ -12,12 +12,16 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
 
+namespace zand::platform {
+class Rope;
+}
 namespace zand::render {
 class Canvas;
 struct Rect;
@@ -187,5 +191,59 @@ std::vector<render::Shape> polygon_outline_shapes(const PolygonPoints& points);
 // Appends a filled polygon and its outline, the fill drawn first.
 void push_outlined_shape(const PolygonPoints& points, float stroke_width, Color stroke, Color fill,
                          LayoutOutput& output);
+
+// The char of a source-mapped run (tag 1) that a block-relative source
+// byte offset falls in: the number of the run's chars whose source starts
+// are at most the offset, minus one (at least 0), or the run's char count
+// when the offset is at or past the end of the last char. None for other
+// pieces and for offsets before the run.
+std::optional<uint64_t> piece_char_at_source_offset(const PreviewPiece& piece, uint64_t source_offset);
+// The block-relative source offset of char `index` of a source-mapped run;
+// the run's char count gives the end of its last char. None for other
+// pieces, for indices past the end, and for offsets beyond 32 bits.
+std::optional<uint32_t> piece_source_offset_of_char(const PreviewPiece& piece, uint64_t index);
+
+// A source-mapped run found for a source offset, with the block it is in.
+struct PieceAtOffset {
+    const PreviewPiece* piece = nullptr; // tag 1
+    uint64_t block = 0;
+    float block_top = 0;
+    uint64_t block_text_start = 0;
+};
+// Among the source-mapped runs of `pieces` whose source start is at most
+// `source_offset` (block-relative), the one with the greatest start, a
+// later run winning ties; it replaces `best` unless `best` starts later.
+std::optional<PieceAtOffset> preview_piece_at_offset(std::span<const PreviewPiece> pieces, uint64_t source_offset,
+                                                     uint64_t block, float block_top, uint64_t block_text_start,
+                                                     std::optional<PieceAtOffset> best = std::nullopt);
+
+// Fills the selected part of a run: the chars of [selection_start,
+// selection_end) (plain-text offsets) that fall in [run_start, run_end),
+// the run's own chars. The rectangle spans their advances from baseline −
+// 1.05 × size, 1.4 × size high, corners of radius 2, inside `clip` and the
+// canvas clip; (origin_x, origin_y) is the block's top-left on the canvas.
+void paint_run_selection(render::Canvas& canvas, const TextRunPiece& run, uint64_t run_start, uint64_t run_end,
+                         uint64_t selection_start, uint64_t selection_end, float origin_x, float origin_y,
+                         const render::Rect& clip, const Color& color);
+
+// The two segments p0 to p1 and p1 to p2.
+std::vector<render::Shape> two_segment_path(std::pair<float, float> p0, std::pair<float, float> p1,
+                                            std::pair<float, float> p2);
+
+// The starts of the blank lines that follow the content of the block
+// source[start, end), up to `limit`: the byte after the first line feed of
+// the block's trailing white space, then the byte after each further line
+// feed before min(end, limit). Empty when the range is not text of the
+// source or has no line feed after its content.
+std::vector<uint64_t> blank_line_starts_after_block(std::string_view source, uint64_t start, uint64_t end,
+                                                    uint64_t limit);
+
+// Source lines, for edits made from the preview. A line past the end is
+// empty.
+std::string source_line_text(const platform::Rope& text, uint64_t line);
+// True when the line holds only white space (Unicode), or nothing.
+bool source_line_is_blank(const platform::Rope& text, uint64_t line);
+// The char index of byte base + offset, clamped to the text's end.
+uint64_t byte_to_char_in_text(const platform::Rope& text, uint64_t base, uint64_t offset);
 
 } // namespace zand::app
