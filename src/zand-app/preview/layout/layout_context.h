@@ -153,6 +153,8 @@ struct MarkdownLayoutContext {
     uint8_t remote_images = 1;
     // Set when the revealed block shows the preedit text.
     uint8_t preedit_shown = 0;
+    // Device pixels per logical pixel: math measures glyph ink as drawn.
+    float display_scale = 1;
 };
 
 } // namespace zand::app
