@@ -30,10 +30,6 @@ struct TintAlphas {
 constexpr TintAlphas DARK_TINTS{0.2f, 0.12f, 0.05f, 0.03f};
 constexpr TintAlphas LIGHT_TINTS{0.16f, 0.08f, 0.04f, 0.025f};
 
-// A text run reaches this far above and below its baseline, in font sizes.
-constexpr float RUN_ASCENT = 1.2f;
-constexpr float RUN_DESCENT = 0.5f;
-
 Color with_alpha(Color c, float alpha) {
     c.a = alpha;
     return c;
@@ -140,41 +136,11 @@ RevealTarget reveal_target(const LiveReveal& live) {
     return target;
 }
 
-// The vertical extent of a piece, for the culling index.
-std::pair<float, float> piece_extent(const PreviewPiece& piece) {
-    if (const TextRunPiece* run = piece.run())
-        return {run->baseline - RUN_ASCENT * run->size, run->baseline + RUN_DESCENT * run->size};
-    return std::visit(
-        [](const auto& p) -> std::pair<float, float> {
-            if constexpr (requires { p.height; }) return {p.y, p.y + p.height};
-            else return {0, 0};
-        },
-        piece.data);
-}
-
 SharedBlockLayout finish_block(LayoutOutput output, MarkdownLayoutContext& context, float height) {
-    auto block = std::make_shared<BlockLayout>();
-    block->pieces = std::move(output.pieces);
-    block->anchors = std::move(output.anchors);
-    for (uint32_t i = 0; i < block->pieces.size(); ++i) {
-        auto [top, bottom] = piece_extent(block->pieces[i]);
-        if (bottom - top > TALL_PIECE_HEIGHT)
-            block->tall_pieces.push_back(i);
-        else
-            block->pieces_by_top.emplace_back(top, i);
-    }
-    std::stable_sort(block->pieces_by_top.begin(), block->pieces_by_top.end(),
-                     [](const auto& a, const auto& b) { return std::strong_order(a.first, b.first) < 0; });
-    block->text = std::move(context.text);
-    block->text_chars = context.text_chars;
-    block->height = height;
-    block->flag = context.preedit_shown;
-    std::vector<uint64_t>& keys = context.caches->used_keys;
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    block->cache_keys = std::move(keys);
-    keys = {};
-    return block;
+    std::vector<uint64_t> keys = std::move(context.caches->used_keys);
+    context.caches->used_keys = {};
+    return make_block_layout(std::move(output), std::move(context.text), context.text_chars, height,
+                             context.preedit_shown, std::move(keys));
 }
 
 struct Margins {

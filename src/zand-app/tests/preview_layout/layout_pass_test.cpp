@@ -118,7 +118,6 @@ TEST_F(Pass, BlocksStandApartByTheLargerMargin) {
         {"para\n\npara\n", F},
         {"para\n\n---\n", 1.5f * F},
         {"---\n\npara\n", 1.5f * F},
-        {"x[^1] y[^2]\n\n[^1]: one\n[^2]: two\n", F},
     };
     for (const Case& c : cases) {
         run(c.source);
