@@ -264,6 +264,77 @@ TEST_F(Pass, AnImageIsRequestedOncePerPath) {
     EXPECT_TRUE(run(doc + "\n![d](pic.png)\n").image_loads.empty());
 }
 
+// What a pass made: pieces, anchors, plain-text chars and cache keys.
+uint64_t output_size(const PreviewLayout& layout) {
+    uint64_t size = 0;
+    for (const auto& [k, block] : layout.blocks)
+        size += block->pieces.size() + block->anchors.size() + block->text_chars + block->cache_keys.size();
+    return size;
+}
+
+// Hostile documents at a size and at twice it: the pass ends (no abort, no
+// stack overflow) and what it makes and walks grows no faster than the input.
+TEST_F(Pass, HostileDocumentsLayOutInLinearSteps) {
+    struct Case {
+        const char* name;
+        std::string (*make)(size_t n);
+        size_t n;
+    };
+    const Case cases[] = {
+        {"nested quotes", [](size_t n) { return std::string(n, '>') + " deep\n"; }, 50'000},
+        {"nested items",
+         [](size_t n) {
+             std::string s;
+             for (size_t i = 0; i < n; ++i)
+                 s += "- ";
+             return s + "deep\n";
+         },
+         50'000},
+        {"CJK paragraph",
+         [](size_t n) {
+             std::string s;
+             for (size_t i = 0; i < n; ++i)
+                 s += i % 40 == 39 ? "\xE3\x80\x82" : "\xE6\xBC\xA2"; // 。 and 漢
+             return s;
+         },
+         175'000},
+        {"one word", [](size_t n) { return std::string(n, 'w'); }, 512'000},
+        {"images",
+         [](size_t n) {
+             std::string s;
+             for (size_t i = 0; i < n; ++i)
+                 s += "![i](img" + std::to_string(i) + ".png) ";
+             return s;
+         },
+         5'000},
+        {"TeX",
+         [](size_t n) {
+             std::string s = "$$";
+             for (size_t i = 0; i < n; ++i)
+                 s += "\\frac{a_" + std::to_string(i % 10) + "}{b^2} + ";
+             return s + "1$$\n";
+         },
+         25'000},
+    };
+    for (const Case& c : cases) {
+        uint64_t sizes[2] = {};
+        uint64_t steps[2] = {};
+        for (int twice = 0; twice < 2; ++twice) {
+            const std::string doc = c.make(c.n << twice);
+            layout = {};
+            caches.clear();
+            images.clear();
+            LayoutPassResult r = run(doc);
+            EXPECT_EQ(r.blocks_laid_out, layout.blocks.size()) << c.name;
+            sizes[twice] = output_size(layout);
+            steps[twice] = r.steps;
+        }
+        EXPECT_GT(sizes[0], 0u) << c.name;
+        EXPECT_LE(sizes[1], 2 * sizes[0] + 64) << c.name;
+        EXPECT_LE(steps[1], 2 * steps[0] + 64) << c.name;
+    }
+}
+
 TEST(ScanCodeFences, FindsFencedRanges) {
     using Ranges = std::vector<std::pair<uint64_t, uint64_t>>;
     struct Case {
