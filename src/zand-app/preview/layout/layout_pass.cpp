@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <unordered_map>
 
 namespace zand::app {
 
@@ -143,6 +142,54 @@ SharedBlockLayout finish_block(LayoutOutput output, MarkdownLayoutContext& conte
                              context.preedit_shown, std::move(keys));
 }
 
+// The previous layout's blocks by key: a flat table of indices with linear
+// probing (keys are hashes already), so a pass over a long document that
+// changed in one place costs no allocation per block.
+class PreviousBlocks {
+  public:
+    explicit PreviousBlocks(LaidOutBlocks blocks) : m_blocks(std::move(blocks)) {
+        size_t size = 16;
+        while (size < 2 * m_blocks.size())
+            size *= 2;
+        m_mask = size - 1;
+        m_slots.assign(size, EMPTY);
+        m_moved_to.assign(m_blocks.size(), EMPTY);
+        for (uint32_t i = 0; i < m_blocks.size(); ++i) {
+            size_t at = m_blocks[i].first & m_mask;
+            // A key met twice: the later block replaces the earlier.
+            while (m_slots[at] != EMPTY && m_blocks[m_slots[at]].first != m_blocks[i].first)
+                at = (at + 1) & m_mask;
+            m_slots[at] = i;
+        }
+    }
+    size_t size() const { return m_blocks.size(); }
+    // The block under `key`, or null. `built` is the new layout's list so
+    // far: a block is moved out the first time (sparing two reference
+    // count updates a block) and copied from its new place after that.
+    SharedBlockLayout take(uint64_t key, const LaidOutBlocks& built) {
+        for (size_t at = key & m_mask; m_slots[at] != EMPTY; at = (at + 1) & m_mask) {
+            const uint32_t i = m_slots[at];
+            if (m_blocks[i].first != key) continue;
+            if (m_moved_to[i] != EMPTY) return built[m_moved_to[i]].second;
+            m_moved_to[i] = uint32_t(built.size());
+            return std::move(m_blocks[i].second);
+        }
+        return nullptr;
+    }
+    // Reused blocks tend to come in order: the one after `index` is about
+    // to be read.
+    void prefetch(size_t index) const {
+        if (index < m_blocks.size() && m_blocks[index].second) __builtin_prefetch(m_blocks[index].second.get());
+    }
+
+  private:
+    static constexpr uint32_t EMPTY = UINT32_MAX;
+    LaidOutBlocks m_blocks;
+    std::vector<uint32_t> m_slots;
+    std::vector<uint32_t> m_moved_to; // each block's place in the new layout once taken
+    size_t m_mask = 0;
+};
+
 struct Margins {
     float top, bottom;
 };
@@ -155,11 +202,8 @@ Margins stack_margins(const preview::MarkdownBlock& block, float f) {
 }
 
 // Drops every sub-cache entry no block of the new layout uses, once the
-// maps hold more than the limit.
-void prune_caches(LayoutCaches& caches, const LaidOutBlocks& blocks, uint64_t& steps) {
-    size_t used = 0;
-    for (const auto& [key, block] : blocks)
-        used += block->cache_keys.size();
+// maps hold more than the limit; `used` counts the blocks' keys.
+void prune_caches(LayoutCaches& caches, const LaidOutBlocks& blocks, size_t used, uint64_t& steps) {
     if (caches.entry_count() <= 1024 + 2 * used) return;
     std::unordered_set<uint64_t> keep;
     keep.reserve(used);
@@ -231,11 +275,7 @@ LayoutPassResult layout_markdown_preview(PreviewLayout& layout, const LayoutPass
     const preview::MarkdownDocument& doc = *document;
     LayoutCaches& caches = *inputs.caches;
 
-    std::unordered_map<uint64_t, SharedBlockLayout> reusable;
-    reusable.reserve(previous.size());
-    for (auto& [block_key, block] : previous)
-        reusable.insert_or_assign(block_key, std::move(block));
-    previous = {};
+    PreviousBlocks reusable(std::move(previous));
     result.steps += reusable.size();
 
     std::optional<LiveReveal> live;
@@ -280,6 +320,7 @@ LayoutPassResult layout_markdown_preview(PreviewLayout& layout, const LayoutPass
     layout.block_tops.reserve(count);
     layout.block_text_starts.reserve(count);
     uint64_t text_offset = 0;
+    size_t used_keys = 0;
     float height = 0;
     float previous_bottom = 0;
     for (size_t j = 0; j < count; ++j) {
@@ -287,10 +328,9 @@ LayoutPassResult layout_markdown_preview(PreviewLayout& layout, const LayoutPass
         const preview::MarkdownBlock& block = doc.blocks[j];
         const bool revealed = live && reveal->block == j;
         const uint64_t block_key = revealed ? revealed_block_key(doc.block_hashes[j], *live) : doc.block_hashes[j];
-        SharedBlockLayout laid;
-        if (auto found = reusable.find(block_key); found != reusable.end()) {
-            laid = found->second;
-        } else {
+        reusable.prefetch(j + 4);
+        SharedBlockLayout laid = reusable.take(block_key, layout.blocks);
+        if (!laid) {
             ++result.blocks_laid_out;
             caches.used_keys.clear();
             context.text.clear();
@@ -315,6 +355,7 @@ LayoutPassResult layout_markdown_preview(PreviewLayout& layout, const LayoutPass
         }
         layout.block_text_starts.push_back(text_offset);
         text_offset += laid->text_chars;
+        used_keys += laid->cache_keys.size();
         const Margins margins = stack_margins(block, f);
         if (j > 0) height += std::isnan(margins.top) ? previous_bottom : std::max(previous_bottom, margins.top);
         layout.block_tops.push_back(height);
@@ -323,7 +364,7 @@ LayoutPassResult layout_markdown_preview(PreviewLayout& layout, const LayoutPass
         layout.blocks.emplace_back(block_key, std::move(laid));
     }
 
-    prune_caches(caches, layout.blocks, result.steps);
+    prune_caches(caches, layout.blocks, used_keys, result.steps);
 
     for (ImageRequest& request : context.image_requests) {
         ++result.steps;
