@@ -201,6 +201,30 @@ TEST_F(Pass, APreeditMakesTheCaretTheComposition) {
     EXPECT_EQ(layout.reveal->preedit, "中");
 }
 
+TEST_F(Pass, TintsAreTheTextColourAtTheThemesAlphas) {
+    for (uint32_t dark : {0u, 1u}) {
+        theme.dark = dark;
+        layout = {}; // a new theme hands no blocks on
+        run("```\nx\n```\n");
+        ASSERT_EQ(layout.blocks.size(), 1u);
+        const RectPiece* background = nullptr;
+        for (const PreviewPiece& piece : layout.blocks[0].second->pieces)
+            if (!background) background = piece.as<RectPiece>();
+        ASSERT_TRUE(background);
+        const Color text = theme.colors[12];
+        EXPECT_EQ(background->color, (Color{text.r, text.g, text.b, dark ? 0.05f : 0.04f})) << dark;
+    }
+}
+
+TEST_F(Pass, ABlockNoneClaimsIsShownAsItsSource) {
+    const std::string doc = "para\n\n***\n\nmore\n";
+    run(doc);
+    run(doc, reveal_of(1));
+    ASSERT_EQ(layout.blocks.size(), 3u);
+    EXPECT_NE(layout.blocks[1].second->text.find("***"), std::string::npos);
+    EXPECT_GT(layout.blocks[1].second->height, 0);
+}
+
 TEST_F(Pass, AChangedKeyEmptiesTheSubCaches) {
     const uint64_t planted = 0x5eed;
     struct Change {
