@@ -157,14 +157,14 @@ TEST(TerminalReferences, TargetsAreEqualByPathComponents) {
     EXPECT_FALSE(same_link_target(url, std::nullopt));
 }
 
-// A stub xdg-open alone on PATH that writes its argument to a file, then
-// "end".
+// A stub xdg-open alone on PATH that writes its arguments to a file, one a
+// line, then "end": a link split into two arguments shows as two lines.
 struct StubXdgOpen {
     test_support::TempDir dir;
     fs::path record = dir / "opened";
     test_support::ScopedEnv path_env{"PATH", dir.path().c_str()};
     StubXdgOpen() {
-        std::ofstream(dir / "xdg-open") << "#!/bin/sh\nprintf '%s\\nend\\n' \"$1\" > '" << record.string() << "'\n";
+        std::ofstream(dir / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$@\" end > '" << record.string() << "'\n";
         fs::permissions(dir / "xdg-open", fs::perms::owner_all);
     }
     // What the stub was given, once it has run.

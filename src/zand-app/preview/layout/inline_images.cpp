@@ -81,7 +81,8 @@ std::pair<float, float> inline_image_size(const preview::InlineImage& image, uin
     }
     // Only ever scaled down to the room there is.
     double scale = bounded && width > 0 ? std::min(double(available) / width, 1.0) : 1.0;
-    return {float(std::max(1.0, std::floor(width * scale))), float(std::max(1.0, std::floor(height * scale)))};
+    return {float(std::max(1.0, std::floor(width * scale))),
+            float(std::max(1.0, std::floor(height * scale)))};
 }
 
 void push_inline_image(MarkdownLayoutContext& context, const preview::InlineImage& image, InlineItems& items,

@@ -18,8 +18,9 @@ namespace style = preview::style;
 namespace {
 
 constexpr std::array<char32_t, 27> NO_START_CHARS = {
-    0xFF0C, 0x3002, 0x3001, 0xFF1B, 0xFF1A, 0xFF1F, 0xFF01, 0xFF09, 0x300D, 0x300F, 0x3011, 0x300B, 0x3009, 0x2026,
-    0x2014, 0x201D, 0x2019, ',',    '.',    ';',    ':',    '?',    '!',    ')',    ']',    '}',    '%',
+    0xFF0C, 0x3002, 0x3001, 0xFF1B, 0xFF1A, 0xFF1F, 0xFF01, 0xFF09, 0x300D,
+    0x300F, 0x3011, 0x300B, 0x3009, 0x2026, 0x2014, 0x201D, 0x2019, ',',
+    '.',    ';',    ':',    '?',    '!',    ')',    ']',    '}',    '%',
 };
 constexpr std::array<char32_t, 11> NO_END_CHARS = {
     0xFF08, 0x300C, 0x300E, 0x3010, 0x300A, 0x3008, 0x201C, 0x2018, '(', '[', '{',
@@ -37,8 +38,8 @@ bool push_breaks_before(const std::vector<InlineItem>& items, char32_t c) {
     return true;
 }
 
-void push_char_item(std::vector<InlineItem>& items, char32_t c, float width, uint32_t style_index, bool has_source,
-                    uint32_t source_offset) {
+void push_char_item(std::vector<InlineItem>& items, char32_t c, float width, uint32_t style_index,
+                    bool has_source, uint32_t source_offset) {
     InlineItem item;
     item.kind = InlineItem::Kind::Char;
     item.break_opportunity = push_breaks_before(items, c);
@@ -91,11 +92,13 @@ InlineRunStyle run_style_of(const MarkdownLayoutContext& context, const InlineSt
 // that starts at or before the byte maps it.
 class SourceCursor {
   public:
-    explicit SourceCursor(const preview::InlineText& text) : m_map(text.source_map), m_base(text.source_anchor) {}
+    explicit SourceCursor(const preview::InlineText& text)
+        : m_map(text.source_map), m_base(text.source_anchor) {}
 
     // (valid, offset) of the char at text byte `t`; `t` never decreases.
     std::pair<bool, uint32_t> at(uint64_t t) {
-        while (m_next < m_map.size() && m_map[m_next].text_offset <= t) ++m_next;
+        while (m_next < m_map.size() && m_map[m_next].text_offset <= t)
+            ++m_next;
         if (m_next == 0) return {false, 0};
         const preview::SourceRun& run = m_map[m_next - 1];
         uint64_t offset = m_base + run.source_offset + std::min<uint64_t>(run.len, t - run.text_offset);
@@ -148,8 +151,8 @@ class AsciiAdvances {
     std::vector<std::array<float, 128>> m_tables;
 };
 
-void push_math_span(MarkdownLayoutContext& context, InlineItems& items, std::string_view tex, uint32_t style_index,
-                    std::pair<bool, uint32_t> source) {
+void push_math_span(MarkdownLayoutContext& context, InlineItems& items, std::string_view tex,
+                    uint32_t style_index, std::pair<bool, uint32_t> source) {
     const InlineRunStyle& run = items.styles[style_index];
     preview::MathNode node = preview::parse_tex_math(tex);
     auto box = std::make_shared<const MathBox>(
@@ -190,8 +193,9 @@ bool is_no_end_char(char32_t c) {
     return std::find(NO_END_CHARS.begin(), NO_END_CHARS.end(), c) != NO_END_CHARS.end();
 }
 
-void push_inline_char(render::FontSet& fonts, std::vector<InlineItem>& items, char32_t c, uint32_t style_index,
-                      const InlineRunStyle& style, bool has_source, uint32_t source_offset) {
+void push_inline_char(render::FontSet& fonts, std::vector<InlineItem>& items, char32_t c,
+                      uint32_t style_index, const InlineRunStyle& style, bool has_source,
+                      uint32_t source_offset) {
     if (c == U'\t') c = U' ';
     float width = fonts.glyph_advance(style.family, style.weight != 0, c, style.size).advance;
     push_char_item(items, c, width, style_index, has_source, source_offset);
@@ -237,8 +241,8 @@ InlineItems collect_inline_items(MarkdownLayoutContext& context, const preview::
             } else if (c == 0xFFFC) {
                 // An image place without a record left is dropped.
                 if (next_image < text.images.size())
-                    push_inline_image(context, text.images[next_image++], out, style_index, has_source, offset,
-                                      width);
+                    push_inline_image(context, text.images[next_image++], out, style_index, has_source,
+                                      offset, width);
             } else {
                 push_char_item(out.items, c, ascii.advance(table, c), style_index, has_source, offset);
             }

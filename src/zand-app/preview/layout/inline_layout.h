@@ -28,8 +28,8 @@ struct InlineLayoutResult {
 // Lays `text` out with its left edge at x, its first line's top at y and
 // lines at most `width` wide; appends its pieces and its plain text.
 InlineLayoutResult layout_inline_text(MarkdownLayoutContext& context, const preview::InlineText& text,
-                                      const InlineStyle& style, std::vector<PreviewPiece>& pieces, float x, float y,
-                                      float width);
+                                      const InlineStyle& style, std::vector<PreviewPiece>& pieces, float x,
+                                      float y, float width);
 
 // The (min-content, max-content) widths of `text`.
 std::pair<float, float> measure_inline_text(MarkdownLayoutContext& context, const preview::InlineText& text,
@@ -45,7 +45,7 @@ struct InlineRunStyle {
     float size = 16;
     float shift = 0; // baseline shift; positive raises the text
     preview::StyleFlags flags = 0;
-    uint16_t link = 0; // 1-based into the text's links, 0 none
+    uint16_t link = 0;  // 1-based into the text's links, 0 none
     uint8_t family = 1; // font slot: 0 monospace, 1 text
     uint8_t weight = 0; // 0 regular, 1 bold
     uint8_t italic = 0;
@@ -98,8 +98,9 @@ InlineItems collect_inline_items(MarkdownLayoutContext& context, const preview::
 
 // Appends one Char item of `c` (a tab as U+0020) and decides whether a line
 // may start at it.
-void push_inline_char(render::FontSet& fonts, std::vector<InlineItem>& items, char32_t c, uint32_t style_index,
-                      const InlineRunStyle& style, bool has_source, uint32_t source_offset);
+void push_inline_char(render::FontSet& fonts, std::vector<InlineItem>& items, char32_t c,
+                      uint32_t style_index, const InlineRunStyle& style, bool has_source,
+                      uint32_t source_offset);
 
 // The ranges of CJK text, where a line may break between any two chars.
 bool is_cjk_char(char32_t c);
@@ -136,7 +137,7 @@ struct TextRunBuilder {
 // Appends the run as a text piece on `baseline` in the style's colour, size
 // and font, unless its text is empty or all white space; the run is left
 // empty either way.
-void append_text_run_piece(std::vector<PreviewPiece>& pieces, TextRunBuilder& run, const InlineRunStyle& style,
-                           float baseline);
+void append_text_run_piece(std::vector<PreviewPiece>& pieces, TextRunBuilder& run,
+                           const InlineRunStyle& style, float baseline);
 
 } // namespace zand::app

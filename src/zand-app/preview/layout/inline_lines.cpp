@@ -138,9 +138,11 @@ class LineWriter {
 
     float alignment_offset(InlineLine line, float width) const {
         size_t end = line.end;
-        while (end > line.begin && m_items.items[end - 1].white_space) --end;
+        while (end > line.begin && m_items.items[end - 1].white_space)
+            --end;
         float content = 0;
-        for (size_t i = line.begin; i < end; ++i) content += m_items.items[i].width;
+        for (size_t i = line.begin; i < end; ++i)
+            content += m_items.items[i].width;
         TextAlign align = m_style.align != TextAlign::None ? m_style.align : TextAlign(uint8_t(m_text.align));
         float offset = 0;
         if (align == TextAlign::Center)
@@ -192,7 +194,8 @@ class LineWriter {
         } else if (m_run.kind == PieceTag::SourceText && item.has_source) {
             // Escapes, entities and soft breaks leave the source out of step.
             if (item.source_offset != m_expected) {
-                uint32_t delta = item.source_offset > m_run.source_start ? item.source_offset - m_run.source_start : 0;
+                uint32_t delta =
+                    item.source_offset > m_run.source_start ? item.source_offset - m_run.source_start : 0;
                 m_run.offset_breaks.emplace_back(uint32_t(m_run.advances.size()), delta);
             }
             m_expected = uint64_t(item.source_offset) + utf8_length(item.ch);
@@ -225,7 +228,8 @@ class LineWriter {
 
     void push_math(const InlineItem& item, float x, const LineBox& box) {
         const InlineMathBox& math = m_items.maths[item.payload];
-        for (const PreviewPiece& piece : math.box->pieces) m_pieces.push_back(translate_piece(piece, 0, x, box.baseline));
+        for (const PreviewPiece& piece : math.box->pieces)
+            m_pieces.push_back(translate_piece(piece, 0, x, box.baseline));
         append_plain(*math.tex, platform::utf8_char_count(*math.tex));
     }
 
@@ -236,16 +240,19 @@ class LineWriter {
         const render::FontMetrics m = m_metrics.of(run.family, s);
         const float run_baseline = box.baseline - run.shift;
         auto beneath = [&](float extra, Color color, float radius) {
-            RectPiece rect{x0, run_baseline - m.ascent - extra, x1 - x0, m.ascent + m.descent + 2 * extra, color,
-                           radius};
-            m_pieces.insert(m_pieces.begin() + std::ptrdiff_t(first_piece), PreviewPiece{PieceTag::Rect, rect});
+            RectPiece rect{x0,      run_baseline - m.ascent - extra,
+                           x1 - x0, m.ascent + m.descent + 2 * extra,
+                           color,   radius};
+            m_pieces.insert(m_pieces.begin() + std::ptrdiff_t(first_piece),
+                            PreviewPiece{PieceTag::Rect, rect});
         };
         auto line_at = [&](float y) {
             RectPiece rect{x0, y, x1 - x0, std::max(1.0f, s / 16), run.color, 0};
             m_pieces.push_back({PieceTag::Rect, rect});
         };
         if (run.flags & style::CODE) beneath(0.2f * s, m_context.inline_code_background, 4);
-        if (run.flags & style::HIGHLIGHT) beneath(0.1f * s, m_context.dark ? HIGHLIGHT_DARK : HIGHLIGHT_LIGHT, 2);
+        if (run.flags & style::HIGHLIGHT)
+            beneath(0.1f * s, m_context.dark ? HIGHLIGHT_DARK : HIGHLIGHT_LIGHT, 2);
         if (run.flags & style::UNDERLINE) line_at(box.baseline + 0.12f * s);
         if (run.flags & style::STRIKETHROUGH) line_at(box.baseline - 0.3f * s);
         if (run.link >= 1 && run.link <= m_text.links.size()) {
@@ -270,7 +277,8 @@ class LineWriter {
 
 } // namespace
 
-std::vector<InlineLine> break_inline_lines(const std::vector<InlineItem>& items, float width, uint64_t* steps) {
+std::vector<InlineLine> break_inline_lines(const std::vector<InlineItem>& items, float width,
+                                           uint64_t* steps) {
     std::vector<InlineLine> lines;
     const size_t n = items.size();
     if (n == 0) return {InlineLine{}};
@@ -297,7 +305,8 @@ std::vector<InlineLine> break_inline_lines(const std::vector<InlineItem>& items,
                 size_t end = opportunity != SIZE_MAX ? opportunity : m;
                 lines.push_back({start, end, false});
                 start = end;
-                while (start < n && items[start].white_space) ++start;
+                while (start < n && items[start].white_space)
+                    ++start;
                 ended = true;
                 break;
             }
@@ -311,8 +320,8 @@ std::vector<InlineLine> break_inline_lines(const std::vector<InlineItem>& items,
 }
 
 InlineLayoutResult layout_inline_text(MarkdownLayoutContext& context, const preview::InlineText& text,
-                                      const InlineStyle& style, std::vector<PreviewPiece>& pieces, float x, float y,
-                                      float width) {
+                                      const InlineStyle& style, std::vector<PreviewPiece>& pieces, float x,
+                                      float y, float width) {
     InlineItems items = collect_inline_items(context, text, style, width);
     std::vector<InlineLine> lines = break_inline_lines(items.items, width);
     LineWriter writer(context, text, style, items, pieces);
@@ -355,20 +364,22 @@ std::pair<float, float> measure_inline_text(MarkdownLayoutContext& context, cons
 }
 
 void hash_text_style(const InlineStyle& style, platform::SipHasher13& hasher) {
-    for (float v : {style.size, style.line_height, style.color.r, style.color.g, style.color.b, style.color.a})
+    for (float v :
+         {style.size, style.line_height, style.color.r, style.color.g, style.color.b, style.color.a})
         hasher.write_u32_le(std::bit_cast<uint32_t>(v));
     hasher.write_u8(style.bold);
     hasher.write_u64_le(uint64_t(style.align));
 }
 
-void append_text_run_piece(std::vector<PreviewPiece>& pieces, TextRunBuilder& run, const InlineRunStyle& style,
-                           float baseline) {
+void append_text_run_piece(std::vector<PreviewPiece>& pieces, TextRunBuilder& run,
+                           const InlineRunStyle& style, float baseline) {
     if (!run.text.empty() && !is_blank(run.text)) {
         TextRunPiece piece;
         piece.source_start = run.source_start;
         if (!run.advances.empty()) piece.advances = std::make_shared<const std::vector<float>>(run.advances);
         piece.text_offset = run.text_offset;
-        if (!run.offset_breaks.empty()) piece.offset_breaks = std::make_shared<const OffsetBreaks>(run.offset_breaks);
+        if (!run.offset_breaks.empty())
+            piece.offset_breaks = std::make_shared<const OffsetBreaks>(run.offset_breaks);
         piece.text = std::make_shared<const std::string>(run.text);
         piece.color = style.color;
         piece.x = run.x;

@@ -9,7 +9,8 @@ namespace zand::app {
 namespace {
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && platform::equals_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
+    return text.size() >= prefix.size() &&
+           platform::equals_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
 }
 
 // The local path text of a target, before decoding; none when the target

@@ -2,6 +2,7 @@
 
 #include "zand-platform/hash.h"
 #include "zand-platform/utf8.h"
+#include "zand-preview/math/math_parser.h"
 #include "zand-render/font_set.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,8 @@ struct InlineFixture : ::testing::Test {
     static preview::InlineText text_of(std::vector<Span> spans, std::vector<std::string> links = {}) {
         preview::InlineText t;
         for (const Span& s : spans) {
-            t.source_map.push_back({uint32_t(t.text.size()), uint32_t(t.text.size()), uint32_t(s.text.size())});
+            t.source_map.push_back(
+                {uint32_t(t.text.size()), uint32_t(t.text.size()), uint32_t(s.text.size())});
             t.text += s.text;
             t.spans.push_back({t.text.size(), s.flags, s.link});
         }
@@ -128,7 +130,8 @@ TEST_F(InlineFixture, LineBreaking) {
         // A tab is a space.
         {"ab\tcd", 12, {"ab ", "cd"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(lines_of(plain(c.text), c.width), c.lines) << c.text << " @" << c.width;
+    for (const Case& c : cases)
+        EXPECT_EQ(lines_of(plain(c.text), c.width), c.lines) << c.text << " @" << c.width;
 }
 
 TEST_F(InlineFixture, BreakOpportunitiesOfChars) {
@@ -204,9 +207,9 @@ TEST_F(InlineFixture, PlainTextAndHardBreaks) {
         float height;
     };
     const Case cases[] = {
-        {"ab cd", 12, "ab cd\n", 6, 30},   // soft-wrapped: one line of text
-        {"a\nb", 100, "a\nb\n", 4, 30},    // a hard break: two
-        {"a\n", 100, "a\n", 2, 15},        // no empty last line
+        {"ab cd", 12, "ab cd\n", 6, 30},    // soft-wrapped: one line of text
+        {"a\nb", 100, "a\nb\n", 4, 30},     // a hard break: two
+        {"a\n", 100, "a\n", 2, 15},         // no empty last line
         {"a\n\nb", 100, "a\n\nb\n", 5, 45}, // an empty line between
         {"中文", 100, "中文\n", 3, 15},
     };
@@ -370,6 +373,29 @@ TEST_F(InlineFixture, LinkOnTwoLinesGivesTwoAreas) {
     EXPECT_FLOAT_EQ(links[1]->height, 15);
 }
 
+TEST_F(InlineFixture, InlineMathSharesTheBaselineAndGrowsItsLine) {
+    const char* tex = "\\frac{\\frac{\\frac{a}{b}}{c}}{d}";
+    MathBox box = layout_math(context, 11, preview::parse_tex_math(tex),
+                              MathStyleRecord{base.color, MathLayoutStyle::Text});
+    ASSERT_GT(box.height + 1.5f, 10.5f); // taller than the text's line
+    ASSERT_FALSE(box.pieces.empty());
+    InlineLayoutResult r = lay_out(text_of({{"a "}, {tex, style::MATH}, {"b"}}), 400);
+    EXPECT_FLOAT_EQ(r.baseline, box.height + 1.5f);
+    EXPECT_FLOAT_EQ(r.height, r.baseline + std::max(4.5f, box.depth + 1.5f));
+    // The box's pieces follow "a " on the baseline; "b" after its width.
+    ASSERT_EQ(pieces.size(), 2 + box.pieces.size());
+    EXPECT_EQ(pieces[1].tag, box.pieces[0].tag);
+    auto runs_now = runs();
+    EXPECT_FLOAT_EQ(runs_now.back()->x, 10 + box.width);
+    EXPECT_EQ(context.text, std::string("a ") + tex + "b\n");
+    // A line may break before and after the formula.
+    InlineItems items = collect_inline_items(context, text_of({{"a"}, {tex, style::MATH}, {"b"}}), base, 400);
+    ASSERT_EQ(items.items.size(), 3u);
+    EXPECT_TRUE(items.items[1].break_opportunity);
+    EXPECT_TRUE(items.items[2].break_opportunity);
+    EXPECT_EQ(items.items[1].source_offset, 1u);
+}
+
 TEST_F(InlineFixture, MeasureMinAndMax) {
     struct Case {
         preview::InlineText text;
@@ -409,7 +435,8 @@ TEST_F(InlineFixture, TextStyleHashSeesEveryField) {
     changed[4].bold = 1;
     changed[5].align = TextAlign::Center;
     changed[6].color.b = -0.0f; // a different bit pattern
-    for (const InlineStyle& c : changed) EXPECT_NE(hash(c), first);
+    for (const InlineStyle& c : changed)
+        EXPECT_NE(hash(c), first);
 }
 
 TEST_F(InlineFixture, TextRunPieceLeavesTheRunEmpty) {
@@ -452,7 +479,8 @@ TEST_F(InlineFixture, TextRunPieceLeavesTheRunEmpty) {
 // all ideographs or one word.
 TEST_F(InlineFixture, MegabyteParagraphsBreakInLinearSteps) {
     std::string cjk;
-    while (cjk.size() < (1u << 20)) cjk += "中文，";
+    while (cjk.size() < (1u << 20))
+        cjk += "中文，";
     std::string word(1u << 20, 'a');
     for (const std::string* text : {&cjk, &word}) {
         preview::InlineText t = plain(*text);

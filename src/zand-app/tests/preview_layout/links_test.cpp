@@ -48,14 +48,16 @@ TEST(Links, ResolveLinkTarget) {
 
 TEST(Links, PercentDecodeKeepsTextThatWouldNotBeUtf8) {
     const std::pair<const char*, const char*> cases[] = {
-        {"%E4%BD%A0", "你"}, {"%FF", "%FF"},    {"100%", "100%"}, {"a%2", "a%2"},
+        {"%E4%BD%A0", "你"},    {"%FF", "%FF"},     {"100%", "100%"},     {"a%2", "a%2"},
         {"%41%4a%zz", "AJ%zz"}, {"plain", "plain"}, {"%e4%bd", "%e4%bd"}, {"", ""},
     };
-    for (auto [in, out] : cases) EXPECT_EQ(percent_decode(in), out) << in;
+    for (auto [in, out] : cases)
+        EXPECT_EQ(percent_decode(in), out) << in;
 }
 
 TEST(Links, IsHttpUrl) {
-    for (const char* yes : {"http://a", "Http://a", "HTTPS://x", "https://"}) EXPECT_TRUE(is_http_url(yes)) << yes;
+    for (const char* yes : {"http://a", "Http://a", "HTTPS://x", "https://"})
+        EXPECT_TRUE(is_http_url(yes)) << yes;
     for (const char* no : {"http:/a", "ftp://a", "https:", "", "xhttp://a", "file:///a"})
         EXPECT_FALSE(is_http_url(no)) << no;
 }
