@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 
 namespace zand::app {
 
@@ -54,17 +53,6 @@ float heading_scale(uint8_t level) {
 
 InlineStyle paragraph_style(const MarkdownLayoutContext& context, Color color) {
     return InlineStyle{color, context.font_size, 1.5f, TextAlign::None, 0};
-}
-
-void feed_inline_style(const InlineStyle& style, platform::SipHasher13& hasher) {
-    hasher.write_u32_le(float_bits(style.size));
-    hasher.write_u32_le(float_bits(style.line_height));
-    hasher.write_u32_le(float_bits(style.color.r));
-    hasher.write_u32_le(float_bits(style.color.g));
-    hasher.write_u32_le(float_bits(style.color.b));
-    hasher.write_u32_le(float_bits(style.color.a));
-    hasher.write_u8(style.bold);
-    hasher.write_u64_le(uint64_t(style.align));
 }
 
 // Stacks blocks from y with the gap rule; the first baseline and the
@@ -103,46 +91,11 @@ std::optional<uint64_t> first_source_offset(const preview::MarkdownBlock& b) {
     return std::nullopt;
 }
 
-// The reveal target's source range, or empty when it does not lie on char
-// boundaries of the text.
-std::string_view range_text(const RevealTarget& target) {
-    if (!target.text) return {};
-    std::string_view text = *target.text;
-    uint64_t start = std::min<uint64_t>(target.source_start, text.size());
-    uint64_t end = std::clamp<uint64_t>(target.source_end, start, text.size());
-    auto boundary = [&](uint64_t at) {
-        return at == text.size() || !platform::utf8_is_continuation(text[at]);
-    };
-    if (!boundary(start) || !boundary(end)) return {};
-    return text.substr(start, end - start);
-}
-
 std::string_view trim_trailing_space(std::string_view s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r' ||
                           s.back() == '\f' || s.back() == '\v'))
         s.remove_suffix(1);
     return s;
-}
-
-// The offsets of the blank lines after a block's content, up to `limit`.
-std::vector<uint64_t> blank_lines_after(std::string_view source, uint64_t start, uint64_t end,
-                                        uint64_t limit) {
-    std::vector<uint64_t> out;
-    if (start > end || end > source.size()) return out;
-    std::string_view text = source.substr(start, end - start);
-    size_t content = text.size();
-    while (content > 0 && (text[content - 1] == ' ' || text[content - 1] == '\t' ||
-                           text[content - 1] == '\n' || text[content - 1] == '\r'))
-        --content;
-    size_t nl = text.find('\n', content);
-    if (nl == std::string_view::npos) return out;
-    uint64_t p = nl + 1;
-    uint64_t m = std::min<uint64_t>(end - start, limit > start ? limit - start : 0);
-    if (m < p) return out;
-    out.push_back(start + p);
-    for (size_t i = p; i < m; ++i)
-        if (text[i] == '\n') out.push_back(start + i + 1);
-    return out;
 }
 
 bool is_blank(std::string_view line) {
@@ -168,9 +121,10 @@ preview::MarkdownBlock reveal_source(MarkdownLayoutContext& context, std::string
     if (auto* p = revealed.get<block::Paragraph>()) text = &p->text;
     if (auto* h = revealed.get<block::Heading>()) text = &h->text;
     // Anything but a paragraph or heading shows as plain source text.
-    if (!text)
-        revealed = block::Paragraph{preview::plain_inline_text(source)},
+    if (!text) {
+        revealed = block::Paragraph{preview::plain_inline_text(source)};
         text = &revealed.get<block::Paragraph>()->text;
+    }
     text->source_anchor = anchor;
     return revealed;
 }
@@ -178,7 +132,7 @@ preview::MarkdownBlock reveal_source(MarkdownLayoutContext& context, std::string
 // The table cell that holds the caret, or none when the source and the
 // table's rows are out of step.
 std::optional<TableCaretCell> find_caret_cell(const RevealTarget& target, const block::Table& table) {
-    std::string_view text = range_text(target);
+    std::string_view text = reveal_range_text(target);
     if (target.caret < target.source_start) return std::nullopt;
     const uint64_t caret = target.caret - target.source_start;
     uint64_t rows = 0;
@@ -287,6 +241,7 @@ BlockMetrics layout_table(MarkdownLayoutContext& context, const block::Table& ta
                                          mono.ascent, mono.descent};
                 uint32_t state = 0;
                 auto line = layout_code_line(context, {}, text.source_anchor, {}, nullptr, state, caret_line);
+                reserve_pieces(output.pieces, line->pieces.size());
                 append_cached_pieces(context, *line, text.source_anchor, output, cell_x + hp, top + vp);
                 m = BlockMetrics{1, top + vp + line->metrics.baseline, line->metrics.height};
             } else {
@@ -448,9 +403,7 @@ BlockMetrics layout_details(MarkdownLayoutContext& context, const preview::Markd
                                 x + indent, y, width - indent);
     push_marker_text(*context.fonts, open ? "\u25BE" : "\u25B8", summary.has_baseline, summary.baseline,
                      style.color, output, base, x + indent, y);
-    char hex[24];
-    std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(h));
-    auto action = std::make_shared<const std::string>(std::string(1, PREVIEW_ACTION_MARK) + "details:" + hex);
+    auto action = std::make_shared<const std::string>(details_action(h));
     output.pieces.push_back(
         PreviewPiece{PieceTag::Link, LinkPiece{std::move(action), x, y, width, summary.height}});
     BlockMetrics result{summary.has_baseline, summary.baseline, summary.height};
@@ -516,14 +469,15 @@ BlockMetrics layout_block_kind(const preview::MarkdownBlock& b, const BlockStyle
 BlockMetrics layout_revealed_inline(MarkdownLayoutContext& context, const BlockStyle& style,
                                     LayoutOutput& output, float x, float y, float width) {
     const RevealTarget& target = *context.reveal;
-    std::string_view source = range_text(target);
+    std::string_view source = reveal_range_text(target);
     const bool caret_inside = target.caret >= target.source_start && target.caret <= target.source_end;
     const uint64_t caret = target.caret > target.source_start ? target.caret - target.source_start : 0;
     preview::MarkdownBlock revealed =
         reveal_source(context, source, caret_inside, caret, target.source_start);
     std::vector<uint64_t> blank_lines;
     if (target.text)
-        blank_lines = blank_lines_after(*target.text, target.source_start, target.source_end, target.caret);
+        blank_lines =
+            blank_line_starts_after_block(*target.text, target.source_start, target.source_end, target.caret);
 
     std::optional<RevealTarget> saved = std::move(context.reveal);
     context.reveal.reset();
@@ -536,18 +490,12 @@ BlockMetrics layout_revealed_inline(MarkdownLayoutContext& context, const BlockS
 } // namespace
 
 BlockMargins block_margins(const preview::MarkdownBlock& b, float base, uint64_t depth) {
-    switch (b.tag()) {
-    case 1:
-        return {1.5f * base, base}; // heading
-    case 4:
-        return {0, depth == 0 ? base : 0.0f}; // list
-    case 7:
-        return {1.5f * base, 1.5f * base}; // thematic rule
-    case 8:
-        return {0, 0.5f * base}; // footnote definition
-    default:
-        return {0, base};
-    }
+    // Paragraphs and lists touch their neighbours inside a list.
+    if (b.get<block::Paragraph>() || b.get<block::List>()) return {0, depth == 0 ? base : 0.0f};
+    if (b.get<block::Heading>()) return {1.5f * base, base};
+    if (b.get<block::Rule>()) return {1.5f * base, 1.5f * base};
+    if (b.get<block::FootnoteDefinition>()) return {0, 0.5f * base};
+    return {0, base};
 }
 
 std::string heading_slug(std::string_view text) {
@@ -590,7 +538,7 @@ BlockMetrics layout_paragraph_cached(MarkdownLayoutContext& context, const previ
     platform::SipHasher13 hasher;
     preview::hash_inline_text(text, hasher);
     hasher.write_u32_le(float_bits(width));
-    feed_inline_style(style, hasher);
+    hash_text_style(style, hasher);
     const uint64_t key = hasher.finish();
     LayoutCaches& caches = *context.caches;
     caches.used_keys.push_back(key);
@@ -615,6 +563,7 @@ BlockMetrics layout_paragraph_cached(MarkdownLayoutContext& context, const previ
         laid = fresh;
         caches.paragraphs.emplace(key, laid);
     }
+    reserve_pieces(output.pieces, laid->pieces.size());
     append_cached_pieces(context, *laid, text.source_anchor, output, x, y);
     return BlockMetrics{laid->metrics.has_baseline, y + laid->metrics.baseline, laid->metrics.height};
 }
@@ -624,7 +573,7 @@ std::pair<float, float> measure_inline_cached(MarkdownLayoutContext& context, co
     if (!text.images.empty() || !context.caches) return measure_inline_text(context, text, style);
     platform::SipHasher13 hasher;
     preview::hash_inline_text(text, hasher);
-    feed_inline_style(style, hasher);
+    hash_text_style(style, hasher);
     const uint64_t key = hasher.finish();
     LayoutCaches& caches = *context.caches;
     caches.used_keys.push_back(key);
@@ -706,7 +655,10 @@ BlockMetrics layout_markdown_blocks(const preview::MarkdownBlock& b, const Block
                         return layout_table(context, *table, style, output, x, y, width, &revealed);
                     }
                 } else if ((b.get<block::Paragraph>() || b.get<block::Heading>()) &&
-                           target.kind == RevealTarget::Inline) {
+                           (target.kind == RevealTarget::Inline ||
+                            target.kind == RevealTarget::OtherSource)) {
+                    // A paragraph's first line classifies as other source:
+                    // either kind shows it revealed inline.
                     return layout_revealed_inline(context, style, output, x, y, width);
                 }
                 BlockMetrics metrics;

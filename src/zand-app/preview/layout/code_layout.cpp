@@ -77,6 +77,7 @@ float place_code_line(MarkdownLayoutContext& context, std::string_view line, uin
                       const CodeLineStyle& style, LayoutOutput& output, float x, float y,
                       std::optional<float>* first_baseline) {
     auto laid = layout_code_line(context, line, source_offset, language_name, language, state, style);
+    reserve_pieces(output.pieces, laid->pieces.size());
     append_cached_pieces(context, *laid, source_offset, output, x, y);
     if (first_baseline && !*first_baseline) *first_baseline = y + laid->metrics.baseline;
     return laid->metrics.height;
@@ -99,19 +100,6 @@ bool starts_with(std::string_view s, std::string_view prefix) {
 
 bool is_fence_line(std::string_view line) {
     return starts_with(line, "```") || starts_with(line, "~~~") || starts_with(line, "$$");
-}
-
-// The reveal target's source range; empty when it is not on char boundaries.
-std::string_view target_source(const RevealTarget& target) {
-    if (!target.text) return {};
-    std::string_view text = *target.text;
-    uint64_t start = std::min<uint64_t>(target.source_start, text.size());
-    uint64_t end = std::clamp<uint64_t>(target.source_end, start, text.size());
-    auto boundary = [&](uint64_t at) {
-        return at == text.size() || !platform::utf8_is_continuation(text[at]);
-    };
-    if (!boundary(start) || !boundary(end)) return {};
-    return text.substr(start, end - start);
 }
 
 // Calls f(line, offset in the text) for every line, the text after the last
@@ -298,7 +286,7 @@ BlockMetrics layout_fenced_source(MarkdownLayoutContext& context, std::string_vi
                                   LayoutOutput& output, float x, float y, float width) {
     const RevealTarget* target = context.reveal ? &*context.reveal : nullptr;
     const bool html = target && target->kind == RevealTarget::Html;
-    std::string_view source = target ? target_source(*target) : std::string_view{};
+    std::string_view source = target ? reveal_range_text(*target) : std::string_view{};
     const uint64_t range_start = target ? target->source_start : 0;
     const CodeFrame frame = code_frame(context, width);
     const syntax::Language* markdown = syntax::Language::by_name("markdown");
@@ -348,7 +336,14 @@ BlockMetrics layout_fenced_source(MarkdownLayoutContext& context, std::string_vi
             PieceTag::CodeBlock,
             CodeBlockPiece{std::make_shared<const std::string>(std::move(content)), x, y, width, h}});
     }
-    return BlockMetrics{first_baseline ? 1u : 0u, first_baseline.value_or(0), h};
+    // The blank lines after the block up to the caret, where typing goes on.
+    float blank = 0;
+    if (target && target->text) {
+        std::vector<uint64_t> blank_lines = blank_line_starts_after_block(*target->text, target->source_start,
+                                                                          target->source_end, target->caret);
+        blank = layout_blank_caret_lines(context, blank_lines, output, x, y + h, width);
+    }
+    return BlockMetrics{first_baseline ? 1u : 0u, first_baseline.value_or(0), h + blank};
 }
 
 namespace {
@@ -386,7 +381,7 @@ void layout_revealed_source(BlockMetrics& metrics, MarkdownLayoutContext& contex
         std::string language = kind == RevealTarget::Fenced ? context.reveal->language : std::string("html");
         source = layout_fenced_source(context, language, output, x, y, width);
     } else {
-        std::string_view text = context.reveal ? target_source(*context.reveal) : std::string_view{};
+        std::string_view text = context.reveal ? reveal_range_text(*context.reveal) : std::string_view{};
         const uint64_t range_start = context.reveal ? context.reveal->source_start : 0;
         const CodeFrame frame = code_frame(context, width);
         CodeLineStyle line_style = frame.line_style;
@@ -426,7 +421,7 @@ BlockMetrics layout_code_block(MarkdownLayoutContext& context, const preview::Ma
                                std::optional<std::string_view> language) {
     if (!language) {
         if (context.reveal) {
-            BlockSourceKind kind = classify_block_source(target_source(*context.reveal));
+            BlockSourceKind kind = classify_block_source(reveal_range_text(*context.reveal));
             context.reveal->kind = kind.kind;
             context.reveal->language = std::move(kind.language);
         }
