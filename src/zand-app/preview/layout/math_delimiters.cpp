@@ -16,8 +16,8 @@ using Point = std::pair<float, float>;
 
 void add_polyline(std::vector<render::Shape>& shapes, std::span<const Point> points) {
     for (size_t i = 1; i < points.size(); ++i)
-        shapes.push_back(render::line_shape(points[i - 1].first, points[i - 1].second, points[i].first,
-                                            points[i].second));
+        shapes.push_back(
+            render::line_shape(points[i - 1].first, points[i - 1].second, points[i].first, points[i].second));
 }
 
 // `steps` + 1 points of the quadratic Bézier curve p0, control c, p2.
@@ -120,7 +120,8 @@ Box Layouter::text_box(std::string_view text, Color color, float size) {
     return this->text(text, preview::MathStyle::Upright, color, size);
 }
 
-Box Layouter::wrap_fenced(Box body, std::string_view left, std::string_view right, const MathStyleRecord& style) {
+Box Layouter::wrap_fenced(Box body, std::string_view left, std::string_view right,
+                          const MathStyleRecord& style) {
     float s = size(style.style), a = axis_height(s);
     float e = std::max(body.height - a, body.depth + a);
     float target = std::max(2 * e * 0.901f, 2 * e - 0.5f * s);
@@ -183,22 +184,27 @@ Box Layouter::accent(const MathNode::Accent& node, const MathStyleRecord& style)
     case AccentKind::Hat:
     case AccentKind::Check: {
         float h = 0.04f * aw + 0.13f * s;
-        if (node.kind == AccentKind::Hat) stroke({{left, line}, {cx, line - h}, {right, line}}, t);
-        else stroke({{left, line - h}, {cx, line}, {right, line - h}}, t);
+        if (node.kind == AccentKind::Hat)
+            stroke({{left, line}, {cx, line - h}, {right, line}}, t);
+        else
+            stroke({{left, line - h}, {cx, line}, {right, line - h}}, t);
         break;
     }
     case AccentKind::Tilde: {
         std::vector<Point> points;
         for (int i = 0; i <= 12; ++i) {
             float u = float(i) / 12.0f;
-            points.push_back({left + aw * u, line - 0.07f * s - 0.07f * s * std::sin(2 * std::numbers::pi_v<float> * u)});
+            points.push_back(
+                {left + aw * u, line - 0.07f * s - 0.07f * s * std::sin(2 * std::numbers::pi_v<float> * u)});
         }
         stroke(std::move(points), 1.1f * t);
         break;
     }
     case AccentKind::Bar:
-        if (one.single) rect(cx - 0.225f * s, line - t, 0.45f * s, t, 0);
-        else rect(0, line - t, base.width, t, 0);
+        if (one.single)
+            rect(cx - 0.225f * s, line - t, 0.45f * s, t, 0);
+        else
+            rect(0, line - t, base.width, t, 0);
         break;
     case AccentKind::Underline:
         rect(0, base.depth + 0.1f * s, base.width, t, 0);

@@ -24,8 +24,9 @@ float style_factor(MathLayoutStyle style) {
 }
 
 MathLayoutStyle script_style(MathLayoutStyle style) {
-    return style == MathLayoutStyle::Display || style == MathLayoutStyle::Text ? MathLayoutStyle::Script
-                                                                                : MathLayoutStyle::ScriptScript;
+    return style == MathLayoutStyle::Display || style == MathLayoutStyle::Text
+               ? MathLayoutStyle::Script
+               : MathLayoutStyle::ScriptScript;
 }
 
 Layouter::Layouter(MarkdownLayoutContext& context, float base_size, MathLayoutCost* cost)
@@ -58,7 +59,8 @@ void Layouter::add_shapes(const Box& box, std::vector<render::Shape> shapes, Col
     add_piece(box, stroke_shapes_piece(std::move(shapes), color, width));
 }
 
-void Layouter::add_rect(const Box& box, float x, float y, float width, float height, Color color, float radius) {
+void Layouter::add_rect(const Box& box, float x, float y, float width, float height, Color color,
+                        float radius) {
     add_piece(box, PreviewPiece{PieceTag::Rect, RectPiece{x, y, width, height, color, radius}});
 }
 
@@ -102,7 +104,8 @@ MathBox Layouter::finish(const Box& root) {
         }
     }
     MathBox out;
-    out.width = root.width, out.height = root.height, out.depth = root.depth, out.math_class = root.math_class;
+    out.width = root.width, out.height = root.height, out.depth = root.depth,
+    out.math_class = root.math_class;
     out.pieces.reserve(m_pieces.size());
     for (size_t i = 0; i < m_pieces.size(); ++i) {
         uint32_t f = m_piece_frames[i];
@@ -129,13 +132,20 @@ char32_t map_math_char(char32_t c, preview::MathStyle variant) {
         if (lower) return 0x1D44E + (c - 'a');
         if (c >= 0x03B1 && c <= 0x03C9) return 0x1D6FC + (c - 0x03B1);
         switch (c) {
-        case 0x03D1: return 0x1D717;
-        case 0x03D5: return 0x1D719;
-        case 0x03D6: return 0x1D71B;
-        case 0x03F0: return 0x1D718;
-        case 0x03F1: return 0x1D71A;
-        case 0x03F5: return 0x1D716;
-        default: return c;
+        case 0x03D1:
+            return 0x1D717;
+        case 0x03D5:
+            return 0x1D719;
+        case 0x03D6:
+            return 0x1D71B;
+        case 0x03F0:
+            return 0x1D718;
+        case 0x03F1:
+            return 0x1D71A;
+        case 0x03F5:
+            return 0x1D716;
+        default:
+            return c;
         }
     case MathStyle::Bold:
         if (upper) return 0x1D400 + (c - 'A');
@@ -205,6 +215,7 @@ Box Layouter::text(std::string_view text, preview::MathStyle variant, Color colo
         box.height = std::max(box.height, ink.above);
         box.depth = std::max(box.depth, ink.below);
     }
+    if (drawn.empty()) return box;
     TextRunPiece run;
     run.text = std::make_shared<const std::string>(std::move(drawn));
     run.color = color;

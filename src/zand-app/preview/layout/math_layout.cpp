@@ -39,13 +39,13 @@ bool is_script(MathLayoutStyle style) {
 // apply only in display and text style (TeX's parenthesised entries).
 constexpr int8_t ATOM_SPACING[7][7] = {
     // Ord Op Bin Rel Open Close Punct
-    {0, 3, -4, -5, 0, 0, 0},         // Ord
-    {3, 3, 0, -5, 0, 0, 0},          // Op
-    {-4, -4, 0, 0, -4, 0, 0},        // Bin
-    {-5, -5, 0, 0, -5, 0, 0},        // Rel
-    {0, 0, 0, 0, 0, 0, 0},           // Open
-    {0, 3, -4, -5, 0, 0, 0},         // Close
-    {-3, -3, -3, -3, -3, -3, -3},    // Punct
+    {0, 3, -4, -5, 0, 0, 0},      // Ord
+    {3, 3, 0, -5, 0, 0, 0},       // Op
+    {-4, -4, 0, 0, -4, 0, 0},     // Bin
+    {-5, -5, 0, 0, -5, 0, 0},     // Rel
+    {0, 0, 0, 0, 0, 0, 0},        // Open
+    {0, 3, -4, -5, 0, 0, 0},      // Close
+    {-3, -3, -3, -3, -3, -3, -3}, // Punct
 };
 
 float atom_space_mu(AtomClass left, AtomClass right, MathLayoutStyle style) {
@@ -86,24 +86,42 @@ Box Layouter::node(const MathNode& node, const MathStyleRecord& style) {
     ++m_cost.nodes;
     return node.visit([&](const auto& v) -> Box {
         using V = std::remove_cvref_t<decltype(v)>;
-        if constexpr (std::is_same_v<V, MathNode::Atom>) return symbol(v, style);
-        else if constexpr (std::is_same_v<V, MathNode::Group>) return row(v.nodes, style, RowStart::Plain);
-        else if constexpr (std::is_same_v<V, MathNode::Fraction>) return fraction(v, style);
-        else if constexpr (std::is_same_v<V, MathNode::Radical>) return radical(v, style);
-        else if constexpr (std::is_same_v<V, MathNode::Scripts>) return scripts(v, style);
-        else if constexpr (std::is_same_v<V, MathNode::Operator>) return large_operator(v, style);
-        else if constexpr (std::is_same_v<V, MathNode::Fenced>) return fenced(v, style);
-        else if constexpr (std::is_same_v<V, MathNode::BigDelimiter>) return sized_delimiter(v, style);
-        else if constexpr (std::is_same_v<V, MathNode::Accent>) return accent(v, style);
-        else if constexpr (std::is_same_v<V, MathNode::UnderOver>) return under_over(v, style);
-        else if constexpr (std::is_same_v<V, MathNode::Space>) return space(v, style);
-        else if constexpr (std::is_same_v<V, MathNode::Environment>) return array(v, style);
-        else if constexpr (std::is_same_v<V, MathNode::StyleChange>) return style_change(v, style);
-        else if constexpr (std::is_same_v<V, MathNode::Colored>) return colored(v, style);
-        else if constexpr (std::is_same_v<V, MathNode::ClassOverride>) return class_override(v, style);
-        else if constexpr (std::is_same_v<V, MathNode::Boxed>) return boxed(v, style);
-        else if constexpr (std::is_same_v<V, MathNode::Phantom>) return phantom(v, style);
-        else return error(v, style);
+        if constexpr (std::is_same_v<V, MathNode::Atom>)
+            return symbol(v, style);
+        else if constexpr (std::is_same_v<V, MathNode::Group>)
+            return row(v.nodes, style, RowStart::Plain);
+        else if constexpr (std::is_same_v<V, MathNode::Fraction>)
+            return fraction(v, style);
+        else if constexpr (std::is_same_v<V, MathNode::Radical>)
+            return radical(v, style);
+        else if constexpr (std::is_same_v<V, MathNode::Scripts>)
+            return scripts(v, style);
+        else if constexpr (std::is_same_v<V, MathNode::Operator>)
+            return large_operator(v, style);
+        else if constexpr (std::is_same_v<V, MathNode::Fenced>)
+            return fenced(v, style);
+        else if constexpr (std::is_same_v<V, MathNode::BigDelimiter>)
+            return sized_delimiter(v, style);
+        else if constexpr (std::is_same_v<V, MathNode::Accent>)
+            return accent(v, style);
+        else if constexpr (std::is_same_v<V, MathNode::UnderOver>)
+            return under_over(v, style);
+        else if constexpr (std::is_same_v<V, MathNode::Space>)
+            return space(v, style);
+        else if constexpr (std::is_same_v<V, MathNode::Environment>)
+            return array(v, style);
+        else if constexpr (std::is_same_v<V, MathNode::StyleChange>)
+            return style_change(v, style);
+        else if constexpr (std::is_same_v<V, MathNode::Colored>)
+            return colored(v, style);
+        else if constexpr (std::is_same_v<V, MathNode::ClassOverride>)
+            return class_override(v, style);
+        else if constexpr (std::is_same_v<V, MathNode::Boxed>)
+            return boxed(v, style);
+        else if constexpr (std::is_same_v<V, MathNode::Phantom>)
+            return phantom(v, style);
+        else
+            return error(v, style);
     });
 }
 
@@ -219,8 +237,8 @@ Box Layouter::radical(const MathNode::Radical& node, const MathStyleRecord& styl
                 render::line_shape(e + 0.5f * sign, below, e + sign, top),
                 render::line_shape(e + sign, top, right, top)},
                style.color, t);
-    add_shapes(box, {render::line_shape(e + 0.22f * sign, top + 0.54f * total, e + 0.5f * sign, below)}, style.color,
-               1.9f * t);
+    add_shapes(box, {render::line_shape(e + 0.22f * sign, top + 0.54f * total, e + 0.5f * sign, below)},
+               style.color, 1.9f * t);
     if (node.index) place(box, index, e + 0.55f * sign - index.width, top + 0.5f * total - index.depth);
     box.width = right;
     box.height = std::max(box.height, t - top);
@@ -322,8 +340,8 @@ Box Layouter::large_operator(const MathNode::Operator& node, const MathStyleReco
     }
     static constexpr std::string_view INTEGRALS[] = {"\u222B", "\u222C", "\u222D", "\u222E", "\u222F"};
     bool integral = std::ranges::find(INTEGRALS, std::string_view(node.text)) != std::end(INTEGRALS);
-    float glyph_size = is_display(style.style) ? m_base_size * (integral ? 2.0f : 1.45f)
-                                               : s * (integral ? 1.2f : 1.05f);
+    float glyph_size =
+        is_display(style.style) ? m_base_size * (integral ? 2.0f : 1.45f) : s * (integral ? 1.2f : 1.05f);
     Box glyph = text(node.text, MathStyle::Upright, style.color, glyph_size);
     // The ink centred on the axis.
     float shift = (glyph.height - glyph.depth) / 2 - axis_height(s);
@@ -343,8 +361,10 @@ Box Layouter::space(const MathNode::Space& node, const MathStyleRecord& style) {
 
 Box Layouter::style_change(const MathNode::StyleChange& node, const MathStyleRecord& style) {
     MathStyleRecord inner = style;
-    if (node.display) inner.style = MathLayoutStyle::Display;
-    else if (is_display(style.style)) inner.style = MathLayoutStyle::Text;
+    if (node.display)
+        inner.style = MathLayoutStyle::Display;
+    else if (is_display(style.style))
+        inner.style = MathLayoutStyle::Text;
     return child(node.body, inner);
 }
 
@@ -479,15 +499,15 @@ Box Layouter::array(const MathNode::Environment& node, const MathStyleRecord& st
 
 std::optional<Color> math_color(std::string_view name) {
     static constexpr std::pair<std::string_view, uint32_t> NAMES[] = {
-        {"black", 0x000000},  {"white", 0xFFFFFF}, {"red", 0xFF0000},    {"green", 0x008000},
+        {"black", 0x000000},  {"white", 0xFFFFFF}, {"red", 0xFF0000},     {"green", 0x008000},
         {"blue", 0x0000FF},   {"cyan", 0x00FFFF},  {"magenta", 0xFF00FF}, {"yellow", 0xFFFF00},
-        {"gray", 0x808080},   {"grey", 0x808080},  {"lime", 0x00FF00},   {"navy", 0x000080},
-        {"teal", 0x008080},   {"olive", 0x808000}, {"maroon", 0x800000}, {"purple", 0x800080},
-        {"violet", 0xEE82EE}, {"pink", 0xFFC0CB},  {"orange", 0xFFA500}, {"brown", 0xA52A2A},
+        {"gray", 0x808080},   {"grey", 0x808080},  {"lime", 0x00FF00},    {"navy", 0x000080},
+        {"teal", 0x008080},   {"olive", 0x808000}, {"maroon", 0x800000},  {"purple", 0x800080},
+        {"violet", 0xEE82EE}, {"pink", 0xFFC0CB},  {"orange", 0xFFA500},  {"brown", 0xA52A2A},
     };
     auto from_rgb = [](uint32_t rgb) {
-        return Color{float(rgb >> 16 & 0xFF) / 255.0f, float(rgb >> 8 & 0xFF) / 255.0f, float(rgb & 0xFF) / 255.0f,
-                     1.0f};
+        return Color{float(rgb >> 16 & 0xFF) / 255.0f, float(rgb >> 8 & 0xFF) / 255.0f,
+                     float(rgb & 0xFF) / 255.0f, 1.0f};
     };
     auto same = [](std::string_view a, std::string_view b) {
         return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -518,8 +538,9 @@ MathBox layout_math(MarkdownLayoutContext& context, float base_size, const previ
     return layout_math(context, base_size, node, style, cost);
 }
 
-MathBox layout_math_row(MarkdownLayoutContext& context, float base_size, std::span<const preview::MathNode> nodes,
-                        const MathStyleRecord& style, RowStart start) {
+MathBox layout_math_row(MarkdownLayoutContext& context, float base_size,
+                        std::span<const preview::MathNode> nodes, const MathStyleRecord& style,
+                        RowStart start) {
     math::Layouter layouter(context, base_size, nullptr);
     math::Box box = layouter.row(nodes, style, start);
     return layouter.finish(box);
@@ -533,8 +554,8 @@ MathBox layout_math_text(MarkdownLayoutContext& context, std::string_view text, 
 }
 
 MathBox layout_limits(MarkdownLayoutContext& context, float base_size, MathBox nucleus,
-                      const preview::MathNode* over, const preview::MathNode* under, const MathStyleRecord& style,
-                      float gap) {
+                      const preview::MathNode* over, const preview::MathNode* under,
+                      const MathStyleRecord& style, float gap) {
     math::Layouter layouter(context, base_size, nullptr);
     math::Box core = layouter.adopt(std::move(nucleus));
     math::Box box = layouter.limits(core, over, under, style, gap);

@@ -48,15 +48,16 @@ MathBox layout_math(MarkdownLayoutContext& context, float base_size, const previ
                     const MathStyleRecord& style, MathLayoutCost& cost);
 
 // Nodes side by side with the spacing between atom classes.
-MathBox layout_math_row(MarkdownLayoutContext& context, float base_size, std::span<const preview::MathNode> nodes,
-                        const MathStyleRecord& style, RowStart start);
+MathBox layout_math_row(MarkdownLayoutContext& context, float base_size,
+                        std::span<const preview::MathNode> nodes, const MathStyleRecord& style,
+                        RowStart start);
 // One label of `text` in the face `variant`, at the style's size.
 MathBox layout_math_text(MarkdownLayoutContext& context, std::string_view text, preview::MathStyle variant,
                          const MathStyleRecord& style, float base_size);
 // `nucleus` with `over` stacked above and `under` below, centred.
 MathBox layout_limits(MarkdownLayoutContext& context, float base_size, MathBox nucleus,
-                      const preview::MathNode* over, const preview::MathNode* under, const MathStyleRecord& style,
-                      float gap);
+                      const preview::MathNode* over, const preview::MathNode* under,
+                      const MathStyleRecord& style, float gap);
 // A delimiter grown to `target` total height around the math axis.
 MathBox layout_delimiter(MarkdownLayoutContext& context, std::string_view text, const MathStyleRecord& style,
                          float base_size, float target);

@@ -40,7 +40,7 @@ struct Box {
 
 // Size factor of each style: display and text full, scripts smaller.
 float style_factor(MathLayoutStyle style);
-// The style of super- and subscripts, limits and radical indices' parents.
+// The style of the scripts and limits of a node in `style`.
 MathLayoutStyle script_style(MathLayoutStyle style);
 
 class Layouter {
@@ -54,7 +54,8 @@ class Layouter {
     Box text(std::string_view text, preview::MathStyle variant, Color color, float size);
     // An upright glyph run (delimiters).
     Box text_box(std::string_view text, Color color, float size);
-    Box limits(Box nucleus, const MathNode* over, const MathNode* under, const MathStyleRecord& style, float gap);
+    Box limits(Box nucleus, const MathNode* over, const MathNode* under, const MathStyleRecord& style,
+               float gap);
     Box delimiter(std::string_view text, const MathStyleRecord& style, float target);
     // A box made elsewhere, as a frame of this layout.
     Box adopt(MathBox box);
