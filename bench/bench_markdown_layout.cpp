@@ -1,13 +1,14 @@
 // The Markdown preview's layout pass with the machine's fonts, on a
 // generated document of 10,000 blocks (CJK and Latin paragraphs, headings,
-// code, tables, display and inline math, two 4 KB paragraphs): laid out
-// cold (empty caches), laid out again after a one-char edit (one block
-// re-laid out), and a caret move from one 4 KB paragraph into the other
-// (its reveal and the relayout of both).
+// code, tables, display and inline math, lists, quotes and forty 4 KB
+// paragraphs): laid out cold (empty caches, no previous layout), laid out
+// again after a one-char edit (one block re-laid out), and caret moves into
+// 4 KB paragraphs never revealed before (the reveal and the relayout of the
+// block entered and the block left).
 // `--write-input=FILE` writes the document; `--report FILE` parses FILE and
 // prints the cold and warm passes and the bytes the stored layout and its
 // sub-caches hold beside the goals (for bench/compare-markdown-layout);
-// `--caret-report` prints the caret move, run in a fresh process.
+// `--caret-report` prints the caret moves of a fresh process.
 
 #include "zand-app/preview/layout/layout_pass.h"
 #include "zand-platform/rope.h"
