@@ -27,6 +27,13 @@ struct Segment {
 
 constexpr uint64_t REFERENCE_BUDGET_FLOOR = 100'000;
 
+struct EventScratch {
+    std::vector<Event> queue;
+    std::vector<InlineEvent> inline_events;
+};
+
+thread_local EventScratch event_scratch;
+
 } // namespace
 
 struct ParserState {
@@ -64,7 +71,15 @@ struct ParserState {
     explicit ParserState(std::string_view src) : inlines(tree, budget) {
         tree.src = src;
         budget.cap = std::max<uint64_t>(src.size(), REFERENCE_BUDGET_FLOOR);
+        borrow_scratch(queue, event_scratch.queue);
+        borrow_scratch(inline_events, event_scratch.inline_events);
     }
+    ~ParserState() {
+        return_scratch(queue, event_scratch.queue);
+        return_scratch(inline_events, event_scratch.inline_events);
+    }
+    ParserState(const ParserState&) = delete;
+    ParserState& operator=(const ParserState&) = delete;
 
     std::string_view src() const { return tree.src; }
     const Block& blk(uint32_t i) const { return tree.blocks[i]; }

@@ -85,6 +85,15 @@ size_t delim_kind(char c) {
     return c == '*' ? 0 : c == '_' ? 1 : 2;
 }
 
+struct InlineScratch {
+    std::vector<Node> nodes;
+    std::vector<Delimiter> delims;
+    std::vector<Bracket> brackets;
+    std::vector<size_t> math_closers, display_closers;
+};
+
+thread_local InlineScratch inline_scratch;
+
 } // namespace
 
 struct InlineParser::Impl {
@@ -106,7 +115,22 @@ struct InlineParser::Impl {
     std::vector<size_t> math_closers, display_closers;
     size_t math_cursor = 0, display_cursor = 0;
 
-    Impl(Tree& t, ReferenceBudget& b) : tree(t), budget(b) {}
+    Impl(Tree& t, ReferenceBudget& b) : tree(t), budget(b) {
+        borrow_scratch(nodes, inline_scratch.nodes);
+        borrow_scratch(delims, inline_scratch.delims);
+        borrow_scratch(brackets, inline_scratch.brackets);
+        borrow_scratch(math_closers, inline_scratch.math_closers);
+        borrow_scratch(display_closers, inline_scratch.display_closers);
+    }
+    ~Impl() {
+        return_scratch(nodes, inline_scratch.nodes);
+        return_scratch(delims, inline_scratch.delims);
+        return_scratch(brackets, inline_scratch.brackets);
+        return_scratch(math_closers, inline_scratch.math_closers);
+        return_scratch(display_closers, inline_scratch.display_closers);
+    }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
 
     uint64_t& steps() { return tree.steps; }
 

@@ -13,6 +13,26 @@
 
 namespace zand::preview::commonmark::detail {
 
+// Working lists kept between parses on one thread. The preview re-parses
+// the caret's paragraph at every keystroke, and a 4 KB paragraph needs some
+// 300 KB of nodes and events: growing those afresh each time makes the
+// allocator extend and trim its heap on every call. A parser borrows the
+// thread's lists (one made while another lives on the same thread starts
+// with empty ones) and gives them back emptied; a list grown past this is
+// freed instead, so one huge leaf does not stay resident.
+inline constexpr size_t SCRATCH_KEEP_BYTES = size_t(1) << 20;
+
+template <class T> void borrow_scratch(std::vector<T>& into, std::vector<T>& scratch) {
+    into = std::move(scratch);
+    scratch = {};
+    into.clear();
+}
+template <class T> void return_scratch(std::vector<T>& from, std::vector<T>& scratch) {
+    from.clear();
+    if (from.capacity() * sizeof(T) <= SCRATCH_KEEP_BYTES && from.capacity() > scratch.capacity())
+        scratch = std::move(from);
+}
+
 inline constexpr uint32_t NONE = UINT32_MAX;
 inline constexpr size_t MAX_LABEL = 999; // link and footnote labels, in bytes
 
