@@ -558,6 +558,9 @@ BlockMetrics layout_paragraph_cached(MarkdownLayoutContext& context, const previ
         fresh->chars = context.text_chars;
         fresh->metrics = BlockMetrics{r.has_baseline ? 1u : 0u, r.baseline, r.height};
         fresh->source_offset = text.source_anchor;
+        // Kept for as long as the preview lives: no growth slack.
+        fresh->pieces.shrink_to_fit();
+        fresh->text.shrink_to_fit();
         context.text = std::move(saved_text);
         context.text_chars = saved_chars;
         laid = fresh;

@@ -237,6 +237,7 @@ layout_code_line(MarkdownLayoutContext& context, std::string_view line, uint64_t
     laid->text.push_back('\n');
     ++laid->chars;
     laid->metrics = BlockMetrics{1, baseline_offset, (row_top + style.line_height)};
+    laid->pieces.shrink_to_fit();
     std::shared_ptr<const CachedInlineLayout> shared = std::move(laid);
     if (caches) caches->code_lines.emplace(key, shared);
     return shared;

@@ -31,6 +31,8 @@ SharedBlockLayout make_block_layout(LayoutOutput&& output, std::string text, uin
     auto block = std::make_shared<BlockLayout>();
     block->pieces = std::move(output.pieces);
     block->anchors = std::move(output.anchors);
+    // A block lives as long as the preview shows it: no growth slack.
+    block->pieces.shrink_to_fit();
     block->pieces_by_top.reserve(block->pieces.size());
     for (size_t i = 0; i < block->pieces.size(); ++i) {
         auto [top, extent] = piece_extent(block->pieces[i]);
@@ -45,6 +47,7 @@ SharedBlockLayout make_block_layout(LayoutOutput&& output, std::string text, uin
         return order != 0 ? order < 0 : a.second < b.second;
     });
     block->text = std::move(text);
+    block->text.shrink_to_fit();
     block->text_chars = chars;
     block->height = height;
     block->flag = flag;
