@@ -48,7 +48,6 @@
 #include "zand-app/input/window_region.h"
 #include "zand-app/layout/layout.h"
 #include "zand-app/layout/workspace/sidebar.h"
-#include "zand-app/preview/preview_results.h"
 #include "zand-app/preview/table_cursor_state.h"
 #include "zand-app/settings/keys_page_state.h"
 #include "zand-app/sidebar/overflow_label.h"
@@ -117,6 +116,8 @@ struct FileDrain;
 struct KeyPathState;
 struct PlacesPopup;
 struct PlaceSearch;
+// The preview panes' state (preview/preview_panes.h).
+struct PreviewPanes;
 
 struct FontSizes {
     float editor_font_size = 12;
@@ -138,8 +139,6 @@ FontSizes font_sizes_for(float editor_font_size, float ui_font_size);
 std::vector<std::filesystem::path>
 derive_recent_paths(std::span<const std::optional<std::filesystem::path>> tab_paths,
                     std::optional<size_t> active);
-
-enum class PreviewMode : uint8_t { Source, Split, Preview };
 
 // The remote operations of the commit panel; Sync is its sync button's.
 enum class GitRemoteOp : uint8_t { Fetch, Push, Pull, Continue, Abort, Sync };
@@ -390,7 +389,7 @@ struct App {
     void place_location_action(DeferredLocationAction action);
     // The anchor the next laid-out Markdown preview of its document
     // scrolls to.
-    std::optional<PreviewAnchor> pending_preview_anchor;
+    std::optional<PendingPreviewAnchor> pending_preview_anchor;
 
     // ---- Keys, typed text and the pointer (input/key_routing.cpp,
     // input/shortcut_dispatch.cpp, input/keyboard_navigation.cpp,
@@ -439,15 +438,17 @@ struct App {
     bool diff_view_shown() const;
     void diff_view_key(const shell::KeyEvent& key);
     // Preview panes: a Markdown preview covering the editor area and edited
-    // in place; `what` is "row" or "delete-row"; the preview's own Markdown
-    // editing (table cells, list continuation), true when it took the key.
+    // in place (preview/preview_modes.cpp); `what` is "row" or
+    // "delete-row"; the preview's own Markdown editing (table cells, list
+    // continuation), true when it took the key.
     bool markdown_preview_focused() const;
     bool markdown_caret_in_table() const;
     void edit_markdown_table(std::string_view what);
     bool markdown_preview_edit_key(shell::NamedKey named, bool shift);
-    // Preview panes: a preview that takes the keys scrolls by `delta_y`
-    // logical pixels (infinite: to an end); its selection, true when one was
-    // cleared.
+    // Preview panes: the rendered preview, not the source, takes scrolling
+    // keys, find, select-all and copy (preview/preview_modes.cpp); a
+    // preview that takes the keys scrolls by `delta_y` logical pixels
+    // (infinite: to an end); its selection, true when one was cleared.
     bool preview_takes_input() const;
     float preview_visible_height() const;
     float preview_line_height() const;
@@ -512,7 +513,6 @@ struct App {
     std::optional<size_t> tab_bar_hit_test(float x, float y) const;
     void tab_click(size_t index, float x);
     void tab_context_menu();
-    void set_preview_mode(uint8_t mode);
     void open_preview_in_browser();
     void markdown_preview_click(uint64_t region);
     void start_page_action(uint64_t action, uint64_t value);
@@ -993,14 +993,24 @@ struct App {
     bool save_settings(std::string_view section, std::string_view key);
     void refresh_formatter_rows();
 
-    // Previews (preview/executor_stand_ins.cpp).
+    // ---- Previews (preview/): the modes of the active tab
+    // (preview/preview_modes.cpp), the preview requests of the frame
+    // (preview/preview_requests.cpp) and the results the jobs bring
+    // (preview/preview_results.cpp). Made by `create`, never null.
+    std::shared_ptr<PreviewPanes> previews;
+    // The preview command: Preview from Source or Split, Source from Preview.
     void toggle_preview();
+    // The mode for the active tab, remembered by the window (and in the
+    // state file) when the tab took it.
+    void set_preview_mode(editor::PreviewMode mode);
+    // Switches the active tab to `mode`, carrying a loaded SVG image along.
+    void apply_preview_mode(editor::PreviewMode mode);
+    // The handler of `UserEvent::PreviewReady`: every preview channel
+    // drained and each result filed where it is still wanted.
+    void take_preview_results();
+    // Still to come (preview/executor_stand_ins.cpp).
     void preview_select_all();
     void table_select_all();
-    // Previews, what events bring (preview/event_stand_ins.cpp): takes the
-    // preview channels' messages, the newest per key.
-    PreviewResults preview_results;
-    void on_preview_ready();
 
     // ---- Formatters and fixers (format/).
     FormatState formatting;
@@ -1274,7 +1284,6 @@ struct App {
     render::FontMetrics ui_font_metrics;
     render::FontMetrics editor_font_metrics;
     float editor_char_width = 0;
-    PreviewMode preview_mode = PreviewMode::Source;
     bool commit_tree = false;
     void apply_system_theme(config::ThemeMode mode);
     void apply_theme(bool dark);
@@ -1597,10 +1606,8 @@ struct App {
     void reveal_in_tree(const std::filesystem::path& path);
     void activate_tab(size_t index);
     // A reopened tab's caret put back when the active document has that
-    // path; a preview mode (0 source, 1 split, 2 preview) applied to the
-    // active document.
+    // path.
     void restore_reopened_tab_caret(const std::filesystem::path& path, uint64_t caret);
-    void apply_preview_mode(uint8_t mode);
     void search_result_menu_action(const MenuAction& action, uint64_t row, bool file_heading);
     // Git: a file's history; an operation on a branch or a stash of the
     // lists the menu showed; the branch menu's other actions; the commit
@@ -1637,8 +1644,8 @@ struct App {
     void forget_formatter_choice(size_t language);
     void set_language(uint8_t value);
     void settings_row_command(std::string_view language, uint8_t task, const MenuAction& action);
-    // Previews: the active tab's preview mode applied again.
-    void refresh_preview_mode();
+    // Previews: the source shown at the place last pressed in the preview.
+    void reveal_preview_in_source();
     // Terminal: the clipboard pasted into the active tab (confirmed first
     // when needed); the panel shown; a tab's rename field; a command
     // block's output made the selection (false without output); the

@@ -1,4 +1,5 @@
 #include "zand-app/app/app.h"
+#include "zand-app/preview/preview_panes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,6 +53,7 @@ App App::create(WindowDocuments documents, std::optional<shell::LoopProxy> proxy
     app.proxy = std::move(proxy);
     app.bench = std::move(bench);
     app.settings = std::move(settings);
+    app.previews = std::make_shared<PreviewPanes>();
     return app;
 }
 

@@ -5,6 +5,7 @@
 #include "zand-app/app/command_line.h"
 #include "zand-app/app/instance_server.h"
 #include "zand-app/app/one_off_window.h"
+#include "zand-app/preview/preview_panes.h"
 #include "zand-app/app/update/updater.h"
 #include "zand-app/view/fonts.h"
 #include "zand-app/workspace/first_window.h"
@@ -140,9 +141,9 @@ int run_zand(std::span<const std::string> args, const ShellFactory& make_shell, 
     app.commit_tree = state.commitTree;
     // A new window lists changes the way the user last chose.
     app.commit_panel.flat = !app.commit_tree;
-    app.preview_mode = state.previewMode == "split"     ? PreviewMode::Split
-                       : state.previewMode == "preview" ? PreviewMode::Preview
-                                                        : PreviewMode::Source;
+    // Every document that finishes loading, a file named on the command
+    // line among them, takes the mode last chosen.
+    app.documents.default_preview_mode = preview_mode_named(state.previewMode);
     app.state = std::move(state);
     app.pending_fonts = std::move(pending_fonts);
 

@@ -76,7 +76,7 @@ void App::handle_user_event(UserEvent& event) {
             } else if constexpr (std::is_same_v<E, E_::ReopenWithEncoding>) {
                 reopen_with_encoding(e.document, e.encoding);
             } else if constexpr (std::is_same_v<E, E_::PreviewReady>) {
-                on_preview_ready();
+                take_preview_results();
             } else if constexpr (std::is_same_v<E, E_::PasteFinished>) {
                 on_paste_job_done(std::move(e.result));
             } else if constexpr (std::is_same_v<E, E_::TreeCopyFinished>) {

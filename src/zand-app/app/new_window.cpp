@@ -3,6 +3,7 @@
 // window's settings, fonts and place.
 
 #include "zand-app/app/app_host.h"
+#include "zand-app/preview/preview_panes.h"
 #include "zand-config/app_state.h"
 #include "zand-i18n/format_message.h"
 
@@ -14,12 +15,6 @@ namespace {
 
 // Beside the window it was opened from, so that it does not hide it exactly.
 constexpr int32_t NEW_WINDOW_OFFSET = 28;
-
-PreviewMode preview_mode_named(const std::optional<std::string>& name) {
-    if (name == "split") return PreviewMode::Split;
-    if (name == "preview") return PreviewMode::Preview;
-    return PreviewMode::Source;
-}
 
 } // namespace
 
@@ -82,7 +77,7 @@ void open_new_window(AppHost& host, shell::ActiveLoop& loop, std::optional<std::
     app.backups_dir = host.persistence.backups_dir;
     if (app.state_path) {
         app.state = config::AppState::read(*app.state_path);
-        app.preview_mode = preview_mode_named(app.state.previewMode);
+        app.documents.default_preview_mode = preview_mode_named(app.state.previewMode);
         app.commit_tree = app.state.commitTree;
         app.commit_panel.flat = !app.commit_tree;
     }

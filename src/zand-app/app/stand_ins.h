@@ -31,8 +31,6 @@ struct StandIns {
     std::vector<std::string> calls;
 
     // Answers of the queries.
-    bool preview_takes_input = false;
-    bool markdown_preview_focused = false;
     bool merge_view_active = false;
     bool shortcuts_page_shown = false;
     bool select_all_matches = false;

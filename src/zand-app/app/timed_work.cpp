@@ -80,7 +80,7 @@ bool App::active_text_on_screen() const {
     const editor::Document* doc = active_document();
     if (!doc || doc->pending) return false;
     // A preview in the text's place; in split mode the text stays.
-    return !(preview_mode == PreviewMode::Preview && shows_preview_switch(*doc));
+    return !(doc->preview_mode() == editor::PreviewMode::Preview && shows_preview_switch(*doc));
 }
 
 std::optional<Instant> App::before_wait() {

@@ -1,7 +1,7 @@
-// The frame's upkeep: timed states that ran out are dropped, the animated
-// panel flags follow their conditions, and documents that are neither the
-// active nor the previous one give back their preview memory. Keeping this in
-// the frame means a window nobody draws does no animation work.
+// The frame's upkeep: timed states that ran out are dropped and the animated
+// panel flags follow their conditions (the preview requests are in
+// preview/preview_requests.cpp). Keeping this in the frame means a window
+// nobody draws does no animation work.
 
 #include "zand-app/app/app.h"
 
@@ -95,23 +95,6 @@ void App::update_panel_flags() {
     f.sections_initialised = true;
     f.search_section_a.set_target(f.section_a, section_timing);
     f.search_section_b.set_target(f.section_b, section_timing);
-}
-
-void App::request_previews() {
-    // At most two documents keep preview memory: the active one and the one
-    // active before it.
-    const editor::Document* doc = active_document();
-    std::optional<uint64_t> active_id = doc ? std::optional<uint64_t>(doc->id) : std::nullopt;
-    if (active_id == preview_keep[0]) return;
-    preview_keep[1] = preview_keep[0];
-    preview_keep[0] = active_id;
-    for (editor::Document& other : documents.documents) {
-        if (preview_keep[0] == other.id || preview_keep[1] == other.id) continue;
-        if (other.image_preview && std::holds_alternative<editor::ImagePreviewReady>(*other.image_preview))
-            other.image_preview = editor::ImagePreviewPending{};
-        if (other.table_preview && !std::holds_alternative<editor::TableLoading>(other.table_preview->source))
-            other.table_preview->source = editor::TableLoading{};
-    }
 }
 
 } // namespace zand::app

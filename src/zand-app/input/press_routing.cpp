@@ -337,7 +337,7 @@ void App::press_region(const WindowRegion& region, float x, float y) {
         tab_context_menu();
         break;
     case RegionKind::PreviewModeSegment:
-        set_preview_mode(uint8_t(a));
+        set_preview_mode(editor::PreviewMode(a));
         break;
     case RegionKind::OpenInBrowser:
         open_preview_in_browser();

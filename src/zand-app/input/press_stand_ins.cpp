@@ -15,9 +15,6 @@ int64_t px(float v) {
 } // namespace
 
 // Tabs, previews and the start page.
-void App::set_preview_mode(uint8_t mode) {
-    stand_ins.record("set_preview_mode", {mode});
-}
 void App::open_preview_in_browser() {
     stand_ins.record("open_preview_in_browser");
 }

@@ -6,10 +6,6 @@
 
 namespace zand::app {
 
-bool App::markdown_preview_focused() const {
-    return stand_ins.markdown_preview_focused;
-}
-
 bool App::markdown_caret_in_table() const {
     return stand_ins.markdown_caret_in_table;
 }
@@ -21,10 +17,6 @@ void App::edit_markdown_table(std::string_view what) {
 bool App::markdown_preview_edit_key(shell::NamedKey named, bool shift) {
     stand_ins.record("markdown_preview_edit_key", {int64_t(named), int64_t(shift)});
     return stand_ins.markdown_preview_takes_keys;
-}
-
-bool App::preview_takes_input() const {
-    return stand_ins.preview_takes_input;
 }
 
 float App::preview_visible_height() const {

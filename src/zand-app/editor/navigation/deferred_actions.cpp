@@ -53,8 +53,8 @@ DeferredLocationAction markdown_link_action(std::optional<std::string> fragment,
         if (!doc) return;
         const uint64_t id = doc->id;
         if (preview_mode != NO_PREVIEW_MODE && previewable_without_state(*doc))
-            app.apply_preview_mode(preview_mode);
-        if (fragment) app.pending_preview_anchor = PreviewAnchor{id, *fragment};
+            app.apply_preview_mode(editor::PreviewMode(preview_mode));
+        if (fragment) app.pending_preview_anchor = PendingPreviewAnchor{id, *fragment};
     };
 }
 

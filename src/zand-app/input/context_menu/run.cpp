@@ -75,7 +75,7 @@ void run_preview_menu_item(App& app, const MenuAction& action) {
             app.preview_select_all();
         break;
     case MenuActionTag::RevealSource:
-        app.refresh_preview_mode();
+        app.reveal_preview_in_source();
         break;
     case MenuActionTag::TableEdit:
         app.edit_markdown_table(action.text);

@@ -9,10 +9,10 @@ namespace zand::app {
 
 // A Markdown preview's anchor to scroll to once the document's preview is
 // laid out; a newer link replaces it.
-struct PreviewAnchor {
+struct PendingPreviewAnchor {
     uint64_t document = 0;
     std::string anchor;
-    bool operator==(const PreviewAnchor&) const = default;
+    bool operator==(const PendingPreviewAnchor&) const = default;
 };
 
 } // namespace zand::app
