@@ -4,6 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/tests/markdown_preview_fixture.h"
 #include "zand-app/tests/table_preview_fixture.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-platform/testing/temp_dir.h"
@@ -253,7 +254,9 @@ TEST(CommandExecutor, EditCommands) {
         {"Select All in a preview",
          40,
          Focus::Editor,
-         [](Window& w) { w.app.stand_ins.preview_takes_input = true; },
+         [](Window& w) {
+             test::show_markdown_preview(w.app, test::open_document(w.app, "# a\n"), test::PreviewInput::Read);
+         },
          true,
          {"preview_select_all"}},
         {"Select All in a merge view",

@@ -3,6 +3,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/input/context_menu/menu_builders.h"
+#include "zand-app/tests/markdown_preview_fixture.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-editor/testing/large_text_fixture.h"
 #include "zand-platform/testing/temp_dir.h"
@@ -454,7 +455,7 @@ TEST(ContextMenus, ThePreviewMenuByItsKind) {
     w.app.stand_ins.preview_has_selection = true;
     w.app.stand_ins.preview_source_position = true;
     EXPECT_EQ(w.open(MenuKind::of(MenuKindTag::PreviewMenu)), "31 102 | 103");
-    w.app.stand_ins.markdown_preview_focused = true;
+    show_markdown_preview(w.app, doc, PreviewInput::Edited);
     EXPECT_EQ(w.open(MenuKind::of(MenuKindTag::PreviewMenu)), "30- 31- 32 | 102 | 103");
     doc.primary_head = 2;
     w.app.stand_ins.table_edits = {"row", "delete-row"};

@@ -53,7 +53,7 @@ TEST(DeferredLocations, EachActionPutsTheCaretWhereItsInputsSay) {
 }
 
 TEST(DeferredLocations, AMarkdownLinkCarriesItsModeOnlyToATargetWithoutPreviewState) {
-    const PreviewAnchor previous{99, "old"};
+    const PendingPreviewAnchor previous{99, "old"};
     struct Row {
         const char* name;
         const char* file;
@@ -81,12 +81,14 @@ TEST(DeferredLocations, AMarkdownLinkCarriesItsModeOnlyToATargetWithoutPreviewSt
         PaneWindow w;
         editor::Document& doc = open_document(w.app, "# Setup\n", fs::path("/nowhere") / row.file);
         row.prepare(doc);
+        const editor::PreviewMode before = doc.preview_mode();
         w.app.pending_preview_anchor = previous;
         w.app.place_location_action(markdown_link_action(row.fragment, row.mode));
-        const bool applied =
-            std::ranges::count(w.app.stand_ins.calls, "apply_preview_mode " + std::to_string(row.mode)) == 1;
+        const bool applied = doc.preview_mode() != before;
         EXPECT_EQ(applied, row.mode_applied) << row.name;
-        const PreviewAnchor expected = row.anchor_recorded ? PreviewAnchor{doc.id, *row.fragment} : previous;
+        if (row.mode_applied) EXPECT_EQ(doc.preview_mode(), editor::PreviewMode(row.mode)) << row.name;
+        const PendingPreviewAnchor expected =
+            row.anchor_recorded ? PendingPreviewAnchor{doc.id, *row.fragment} : previous;
         EXPECT_EQ(w.app.pending_preview_anchor, expected) << row.name;
     }
 }
@@ -109,8 +111,8 @@ TEST(DeferredLocations, AMarkdownLinkIntoAPendingTabWaitsForItsRead) {
     // Without a loop the read runs at once.
     w.app.load_active_tab_if_pending();
     EXPECT_FALSE(w.doc().pending);
-    EXPECT_EQ(std::ranges::count(w.app.stand_ins.calls, "apply_preview_mode 2"), 1);
-    EXPECT_EQ(w.app.pending_preview_anchor, (PreviewAnchor{id, "setup"}));
+    EXPECT_EQ(w.doc().preview_mode(), editor::PreviewMode::Preview);
+    EXPECT_EQ(w.app.pending_preview_anchor, (PendingPreviewAnchor{id, "setup"}));
     EXPECT_TRUE(w.app.after_load_actions.empty());
 }
 

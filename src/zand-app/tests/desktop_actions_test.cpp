@@ -386,7 +386,9 @@ TEST_F(DesktopActions, MessagePanelButtonsActOnlyOnADocumentWithAFile) {
                                PanelAction::RevealInFolder, PanelAction::ShowSource})
         app.open_with_default_app(action);
     EXPECT_EQ(text_of(app.documents.documents[0]), "untitled text");
-    EXPECT_FALSE(app.stand_ins.called("toggle_preview"));
+    // Show Source never reached the preview switch, which would have said
+    // that the text has no preview.
+    EXPECT_FALSE(app.notices.info.text);
     EXPECT_FALSE(app.notices.error.text);
     EXPECT_FALSE(fs::exists(records / "xdg-open"));
 
@@ -394,11 +396,12 @@ TEST_F(DesktopActions, MessagePanelButtonsActOnlyOnADocumentWithAFile) {
     // leaves the preview.
     const fs::path file = fs::canonical(dir.path()) / "picture.svg";
     editor::test::write_file(file, "<svg/>");
-    open_document(app, "<svg/>", file);
+    editor::Document& picture = open_document(app, "<svg/>", file);
+    ASSERT_TRUE(picture.set_preview_mode(editor::PreviewMode::Preview));
     app.open_with_default_app(PanelAction::OpenWithDefaultApp);
     EXPECT_EQ(record_of("xdg-open"), (std::vector<std::string>{fs::current_path().string(), file.string()}));
     app.open_with_default_app(PanelAction::ShowSource);
-    EXPECT_TRUE(app.stand_ins.called("toggle_preview"));
+    EXPECT_EQ(picture.preview_mode(), editor::PreviewMode::Source);
 
     // Without xdg-open the failure is told.
     fs::remove(bin / "xdg-open");

@@ -5,6 +5,8 @@
 #include "zand-app/input/commands.h"
 #include "zand-app/input/key_bindings.h"
 #include "zand-app/tests/logged_canvas.h"
+#include "zand-app/tests/markdown_preview_fixture.h"
+#include "zand-app/tests/window_fixture.h"
 #include "zand-app/view/find_bar.h"
 #include "zand-editor/testing/large_text_fixture.h"
 #include "zand-i18n/ui_language.h"
@@ -148,7 +150,8 @@ TEST(FindBar, ButtonsDimmedWithoutMatchesOrFilter) {
         FindBar f;
         f.open(488, true);
         f.app.find.match_count = c.count;
-        f.app.stand_ins.preview_takes_input = c.preview_input;
+        if (c.preview_input)
+            test::show_markdown_preview(f.app, test::open_document(f.app, "# a\n"), test::PreviewInput::Read);
         test_support::TempDir dir;
         if (c.large) {
             std::filesystem::path path = dir.path() / "big.log";

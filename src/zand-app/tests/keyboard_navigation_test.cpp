@@ -5,6 +5,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/git/log/git_log_tab.h"
 #include "zand-app/input/keyboard_navigation.h"
+#include "zand-app/tests/markdown_preview_fixture.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-platform/testing/temp_folder.h"
 #include "zand-preview/table/delimited_table.h"
@@ -335,7 +336,7 @@ TEST(EditorAreaKeys, ModifiersShapeTheEdit) {
 TEST(EditorAreaKeys, ViewsOfTheTabTakeKeysBeforeTheText) {
     struct Case {
         const char* what;
-        std::function<void(StandIns&)> shown;
+        std::function<void(App&, editor::Document&)> shown;
         NamedKey key;
         uint8_t mods;
         Calls calls;
@@ -351,7 +352,7 @@ TEST(EditorAreaKeys, ViewsOfTheTabTakeKeysBeforeTheText) {
         bool diff = false;
     };
     using enum NamedKey;
-    auto none = [](StandIns&) {};
+    auto none = [](App&, editor::Document&) {};
     const Case cases[] = {
         {"a table preview uses the key", none, ArrowLeft, C, {}, 3, "1,2\n3,4\n"},
         // An empty sheet has no cell to move to: Esc goes on to the popup.
@@ -386,62 +387,71 @@ TEST(EditorAreaKeys, ViewsOfTheTabTakeKeysBeforeTheText) {
          false,
          true},
         {"ctrl enter in a Markdown table inserts a row",
-         [](StandIns& s) { s.markdown_preview_focused = s.markdown_caret_in_table = true; },
+         [](App& a, editor::Document& d) {
+             test::show_markdown_preview(a, d, test::PreviewInput::Edited);
+             a.stand_ins.markdown_caret_in_table = true;
+         },
          Enter,
          C,
          {"edit_markdown_table row"},
          3},
         {"ctrl shift backspace in a Markdown table deletes the row",
-         [](StandIns& s) { s.markdown_preview_focused = s.markdown_caret_in_table = true; },
+         [](App& a, editor::Document& d) {
+             test::show_markdown_preview(a, d, test::PreviewInput::Edited);
+             a.stand_ins.markdown_caret_in_table = true;
+         },
          Backspace,
          C | S,
          {"edit_markdown_table delete-row"},
          3},
         {"the Markdown preview's own editing takes left",
-         [](StandIns& s) { s.markdown_preview_focused = s.markdown_preview_takes_keys = true; },
+         [](App& a, editor::Document& d) {
+             test::show_markdown_preview(a, d, test::PreviewInput::Edited);
+             a.stand_ins.markdown_preview_takes_keys = true;
+         },
          ArrowLeft,
          0,
          {"markdown_preview_edit_key " + std::to_string(int(ArrowLeft)) + " 0"},
          3},
         {"a key the Markdown preview declines skips the preview scroll",
-         [](StandIns& s) { s.markdown_preview_focused = s.preview_takes_input = true; },
+         [](App& a, editor::Document& d) { test::show_markdown_preview(a, d, test::PreviewInput::Edited); },
          ArrowLeft,
          0,
          {"markdown_preview_edit_key " + std::to_string(int(ArrowLeft)) + " 0"},
          2},
         {"page down scrolls a preview by 90 % of its height",
-         [](StandIns& s) {
-             s.preview_takes_input = true;
-             s.preview_visible_height = 500;
-             s.preview_line_height = 20;
+         [](App& a, editor::Document& d) {
+             test::show_markdown_preview(a, d, test::PreviewInput::Read);
+             a.stand_ins.preview_visible_height = 500;
+             a.stand_ins.preview_line_height = 20;
          },
          PageDown,
          0,
          {"scroll_markdown_preview 450"},
          3},
         {"up scrolls a preview by two lines",
-         [](StandIns& s) {
-             s.preview_takes_input = true;
-             s.preview_line_height = 20;
+         [](App& a, editor::Document& d) {
+             test::show_markdown_preview(a, d, test::PreviewInput::Read);
+             a.stand_ins.preview_line_height = 20;
          },
          ArrowUp,
          0,
          {"scroll_markdown_preview -40"},
          3},
         {"ctrl down scrolls a preview to its end",
-         [](StandIns& s) { s.preview_takes_input = true; },
+         [](App& a, editor::Document& d) { test::show_markdown_preview(a, d, test::PreviewInput::Read); },
          ArrowDown,
          C,
          {"scroll_markdown_preview 1"},
          3},
         {"left goes past a preview to the text",
-         [](StandIns& s) { s.preview_takes_input = true; },
+         [](App& a, editor::Document& d) { test::show_markdown_preview(a, d, test::PreviewInput::Read); },
          ArrowLeft,
          0,
          {},
          2},
         {"escape without a preview selection closes the change popup",
-         [](StandIns& s) { s.preview_takes_input = true; },
+         [](App& a, editor::Document& d) { test::show_markdown_preview(a, d, test::PreviewInput::Read); },
          Escape,
          0,
          {"clear_preview_selection"},
@@ -449,7 +459,7 @@ TEST(EditorAreaKeys, ViewsOfTheTabTakeKeysBeforeTheText) {
          nullptr,
          true},
         {"a merge view takes the key",
-         [](StandIns& s) { s.merge_view_active = true; },
+         [](App& a, editor::Document&) { a.stand_ins.merge_view_active = true; },
          ArrowLeft,
          0,
          {"merge_view_handle_key " + std::to_string(int(ArrowLeft))},
@@ -466,7 +476,7 @@ TEST(EditorAreaKeys, ViewsOfTheTabTakeKeysBeforeTheText) {
             doc.table_preview->source = editor::TableLoaded{std::make_shared<const preview::TableWorkbook>(
                 preview::parse_delimited_table(c.table, doc.path))};
         }
-        c.shown(n.app.stand_ins);
+        c.shown(n.app, doc);
         if (c.log) doc.log_tab = std::make_unique<GitLogTab>();
         if (c.diff) doc.diff_tab = std::make_unique<editor::DiffTabState>();
         if (c.popup) n.app.change_markers.popup = git::ChangePopup{0, 1, doc.id, 0};

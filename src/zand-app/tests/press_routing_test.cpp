@@ -309,7 +309,9 @@ TEST(PressRouting, EachRegionGoesToItsHandler) {
         {hit(RegionKind::SidebarToggle), {}},
         // The strip does not overflow: no tab list (tab_selection_test.cpp).
         {hit(RegionKind::AllTabsButton), {}},
-        {hit(RegionKind::PreviewModeSegment, 2), {"set_preview_mode 2"}},
+        // Without a tab the mode buttons change nothing (preview_modes_test.cpp
+        // switches a tab's mode).
+        {hit(RegionKind::PreviewModeSegment, 2), {}},
         {hit(RegionKind::OpenInBrowser), {"open_preview_in_browser"}},
         {hit(RegionKind::PreviewRegion, 4), {"markdown_preview_click 4"}},
         {hit(RegionKind::PreviewPane), {"preview_text_press 500 300"}},

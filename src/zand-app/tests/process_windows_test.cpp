@@ -374,10 +374,11 @@ TEST(NewWindow, ANewWindowTakesTheFocusedWindowsSettingsFontsAndPlace) {
 TEST(NewWindow, TheStateFileGivesThePreviewModeAndTheCommitTree) {
     struct Case {
         std::optional<std::string> preview;
-        PreviewMode mode;
+        editor::PreviewMode mode;
     };
-    for (const Case& c : {Case{"split", PreviewMode::Split}, Case{"preview", PreviewMode::Preview},
-                          Case{"side", PreviewMode::Source}, Case{std::nullopt, PreviewMode::Source}}) {
+    using enum editor::PreviewMode;
+    for (const Case& c : {Case{"split", Split}, Case{"preview", Preview}, Case{"side", Source},
+                          Case{std::nullopt, Source}}) {
         Folders f;
         config::AppState state;
         state.previewMode = c.preview;
@@ -391,7 +392,7 @@ TEST(NewWindow, TheStateFileGivesThePreviewModeAndTheCommitTree) {
         p.add(0);
         open_new_window(p.host, p.shell, std::nullopt);
         App& added = p.window(10);
-        EXPECT_EQ(added.preview_mode, c.mode) << c.preview.value_or("none");
+        EXPECT_EQ(added.documents.default_preview_mode, c.mode) << c.preview.value_or("none");
         EXPECT_TRUE(added.commit_tree);
         EXPECT_EQ(added.state_path, std::optional<fs::path>(state_path));
         EXPECT_EQ(added.backups_dir, persistence.backups_dir);

@@ -69,7 +69,8 @@ TEST(UserEvents, EachWindowEventCallsItsHandlerOnceWithThePayloadMoved) {
         // sees their answers taken. ReopenWithEncoding: reopen_encoding_test.cpp sees the reread it
         // starts; SaveConflictAnswer: disk_conflicts_test.cpp sees the file
         // written or left.
-        {"on_preview_ready 0", [] { return E::PreviewReady{}; }},
+        // PreviewReady: preview_results_test.cpp sees each channel drained and
+        // its results filed.
         // DiffReady: diff_following_test.cpp sees the re-diffs applied.
         // RollbackConfirmed: commit_actions_test.cpp sees the files rolled
         // back; AbortOperationConfirmed: git_operations_test.cpp sees the
@@ -361,30 +362,6 @@ TEST(JobResults, ReplaceChannelsStayUntilTheirJobHasSent) {
     app.handle_user_event(later);
     EXPECT_EQ(app.notices.info.text, i18n::format_message_current("workspace-replace-stale"));
     EXPECT_TRUE(app.results.replaces.empty());
-}
-
-TEST(JobResults, PreviewResultsKeepTheNewestPerKey) {
-    App app = window();
-    app.results.document_previews.sender.send({1, 1, {}});
-    app.results.document_previews.sender.send({2, 1, {}});
-    app.results.document_previews.sender.send({1, 2, {}});
-    app.results.markdown.sender.send({MarkdownPreviewMessage::ImageLoaded{"a.png", std::string("first")}});
-    app.results.markdown.sender.send({MarkdownPreviewMessage::ImageLoaded{"a.png", std::string("second")}});
-    app.results.markdown.sender.send({MarkdownPreviewMessage::Parsed{nullptr, 1, 7}});
-    app.results.tables.sender.send({4, 3, {}});
-    app.needs_redraw = false;
-    UserEvent event(UserEvent::PreviewReady{});
-    app.handle_user_event(event);
-    const PreviewResults& kept = app.preview_results;
-    ASSERT_EQ(kept.document_previews.size(), 2u);
-    EXPECT_EQ(kept.document_previews.at(1).version, 2u);
-    ASSERT_EQ(kept.markdown_images.size(), 1u);
-    auto& loaded = std::get<MarkdownPreviewMessage::ImageLoaded>(kept.markdown_images.at("a.png").value);
-    EXPECT_EQ(std::get<std::string>(loaded.result), "second");
-    EXPECT_EQ(kept.markdown_parses.at(1).version, 7u);
-    EXPECT_EQ(kept.tables.at(4).version, 3u);
-    EXPECT_TRUE(app.needs_redraw);
-    EXPECT_EQ(app.stand_ins.calls, std::vector<std::string>{"on_preview_ready 7"});
 }
 
 TEST(JobResults, RepositoryRootsCompareByComponent) {

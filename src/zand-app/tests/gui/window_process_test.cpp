@@ -819,6 +819,75 @@ TEST_F(ZandWindow, TriedAsANewUserWould) {
     EXPECT_EQ(close_and_wait(id), 0);
 }
 
+// The preview command on a Markdown file is remembered in state.json and
+// by the next start; on a text file it only says that there is no preview.
+TEST_F(ZandWindow, ThePreviewModeAsANewUserTogglesIt) {
+    std::ofstream(home / "notes.md") << "# Notes\n\nSome text.\n\n| a | b |\n|---|---|\n| 1 | 2 |\n";
+    std::ofstream(home / "a.txt") << "plain text\n";
+    const fs::path state = home / ".local/state/zand/state.json";
+    const std::vector<std::pair<std::string, std::string>> light = {{"ZAND_THEME", "light"}};
+    auto state_has = [&](const std::string& what) {
+        for (int i = 0; i < 300; ++i) {
+            if (slurp(state).find(what) != std::string::npos) return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    };
+    auto state_lacks_mode = [&] {
+        for (int i = 0; i < 300; ++i) {
+            std::string text = slurp(state);
+            if (!text.empty() && text.find("previewMode") == std::string::npos) return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    };
+    // Rows of ink in the editor area, below the tab strip.
+    auto ink_rows = [&](const std::string& shot) { return text_rows(shot, 60, 1000, 60, 600).size(); };
+
+    start({"notes.md"}, light);
+    unsigned long id = mapped_window("^~/$");
+    ASSERT_NE(id, 0u);
+    const size_t source_rows = ink_rows(settled(id));
+    EXPECT_GE(source_rows, 3u) << "the source shows";
+    focus_and(id, "key ctrl+shift+v");
+    EXPECT_TRUE(state_has("\"previewMode\": \"preview\"")) << slurp(state);
+    focus_and(id, "key ctrl+shift+v");
+    EXPECT_TRUE(state_lacks_mode()) << slurp(state);
+    focus_and(id, "key ctrl+shift+v");
+    EXPECT_TRUE(state_has("\"previewMode\": \"preview\"")) << slurp(state);
+    EXPECT_EQ(close_and_wait(id), 0);
+
+    // A new start shows the file in Preview: its source is gone from the
+    // editor area (the preview's painting comes later).
+    start({"notes.md"}, light);
+    id = mapped_window("^~/$");
+    ASSERT_NE(id, 0u);
+    std::string shot = dump_when(id, [&](const std::string& s) { return ink_rows(s) < source_rows; });
+    EXPECT_LT(ink_rows(shot), source_rows);
+    keep(id, "zand-preview-mode-notes.png");
+    EXPECT_EQ(close_and_wait(id), 0);
+
+    // A text file: a notice and no write.
+    start({"a.txt"}, light);
+    id = mapped_window("^~/$");
+    ASSERT_NE(id, 0u);
+    const std::string before = settled(id);
+    const std::string kept = slurp(state);
+    focus_and(id, "key ctrl+shift+v");
+    // Wider than a blinking caret: the notice.
+    auto notice_shown = [&](const std::string& s) {
+        std::optional<Box> box = differing_box(before, s, STATUS_BAR_TOP);
+        return box && box->right - box->left > 100;
+    };
+    shot = dump_when(id, notice_shown);
+    EXPECT_TRUE(notice_shown(shot));
+    keep(id, "zand-preview-mode-text.png");
+    EXPECT_EQ(slurp(state), kept);
+    EXPECT_NE(kept.find("\"previewMode\": \"preview\""), std::string::npos);
+    EXPECT_EQ(close_and_wait(id), 0);
+    EXPECT_EQ(slurp(home / "err"), "");
+}
+
 namespace {
 
 // Another start of zand beside the running one, in the same home and
