@@ -86,7 +86,9 @@ TEST(DeferredLocations, AMarkdownLinkCarriesItsModeOnlyToATargetWithoutPreviewSt
         w.app.place_location_action(markdown_link_action(row.fragment, row.mode));
         const bool applied = doc.preview_mode() != before;
         EXPECT_EQ(applied, row.mode_applied) << row.name;
-        if (row.mode_applied) EXPECT_EQ(doc.preview_mode(), editor::PreviewMode(row.mode)) << row.name;
+        if (row.mode_applied) {
+            EXPECT_EQ(doc.preview_mode(), editor::PreviewMode(row.mode)) << row.name;
+        }
         const PendingPreviewAnchor expected =
             row.anchor_recorded ? PendingPreviewAnchor{doc.id, *row.fragment} : previous;
         EXPECT_EQ(w.app.pending_preview_anchor, expected) << row.name;

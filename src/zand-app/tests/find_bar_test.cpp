@@ -5,7 +5,6 @@
 #include "zand-app/input/commands.h"
 #include "zand-app/input/key_bindings.h"
 #include "zand-app/tests/logged_canvas.h"
-#include "zand-app/tests/markdown_preview_fixture.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-app/view/find_bar.h"
 #include "zand-editor/testing/large_text_fixture.h"
@@ -150,8 +149,13 @@ TEST(FindBar, ButtonsDimmedWithoutMatchesOrFilter) {
         FindBar f;
         f.open(488, true);
         f.app.find.match_count = c.count;
-        if (c.preview_input)
-            test::show_markdown_preview(f.app, test::open_document(f.app, "# a\n"), test::PreviewInput::Read);
+        if (c.preview_input) {
+            // A read-only Markdown preview over the fixture's editor area.
+            editor::Document& doc = test::open_document(f.app, "# a\n", "/tmp/notes.md");
+            doc.read_only = true;
+            doc.set_preview_mode(editor::PreviewMode::Preview);
+            ASSERT_TRUE(f.app.preview_takes_input());
+        }
         test_support::TempDir dir;
         if (c.large) {
             std::filesystem::path path = dir.path() / "big.log";

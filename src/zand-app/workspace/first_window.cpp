@@ -1,4 +1,5 @@
 #include "zand-app/workspace/first_window.h"
+#include "zand-app/preview/preview_panes.h"
 
 #include "zand-i18n/format_message.h"
 #include "zand-platform/utf8.h"
@@ -37,6 +38,9 @@ std::optional<WindowDocuments> build_first_window_documents(const CommandLine& c
                                                             const std::optional<std::filesystem::path>& backups_dir) {
     WindowDocuments window;
     editor::DocumentList& list = window.list;
+    // Files named here are read before the window exists: they take the
+    // mode last chosen as they load.
+    list.default_preview_mode = preview_mode_named(state.previewMode);
     bool one_off = command_line.wait || command_line.read_stdin;
     std::vector<std::string> errors;
     std::optional<size_t> last_opened;
