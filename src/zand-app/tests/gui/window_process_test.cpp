@@ -841,8 +841,9 @@ TEST_F(ZandWindow, ThePreviewModeAsANewUserTogglesIt) {
         }
         return false;
     };
-    // Rows of ink in the editor area, below the tab strip.
-    auto ink_rows = [&](const std::string& shot) { return text_rows(shot, 60, 1000, 60, 600).size(); };
+    // Rows of ink in the editor's text column, right of the gutter and below
+    // the tab strip (the sidebar's file list would count as rows too).
+    auto ink_rows = [&](const std::string& shot) { return text_rows(shot, 360, 1000, 60, 600).size(); };
 
     start({"notes.md"}, light);
     unsigned long id = mapped_window("^~/$");
@@ -874,9 +875,9 @@ TEST_F(ZandWindow, ThePreviewModeAsANewUserTogglesIt) {
     const std::string before = settled(id);
     const std::string kept = slurp(state);
     focus_and(id, "key ctrl+shift+v");
-    // Wider than a blinking caret: the notice.
+    // The notice takes the status bar; a blinking caret lies above it.
     auto notice_shown = [&](const std::string& s) {
-        std::optional<Box> box = differing_box(before, s, STATUS_BAR_TOP);
+        std::optional<Box> box = differing_box(before, s, UINT32_MAX, STATUS_BAR_TOP);
         return box && box->right - box->left > 100;
     };
     shot = dump_when(id, notice_shown);
