@@ -42,7 +42,8 @@ test: deps
 # thread comes first, the window's jobs, their posts and its backup pass, and
 # the instance listener's thread with its clients, the folder search's
 # workers, the reopen and paste jobs on the pool, the standard-input
-# reader, and the terminal helper's connection threads.
+# reader, the terminal helper's connection threads, and the Markdown
+# preview's image loads on threads of their own or the pool.
 TSAN_PLATFORM_TESTS := *Thread*:ChildProcess*:Portal*:Reveal*
 TSAN_I18N_TESTS := *Thread*
 TSAN_TOOLS_TESTS := *Thread*
@@ -53,7 +54,7 @@ TSAN_NAVIGATION_TESTS := *Thread*
 TSAN_RENDER_TESTS := *Thread*:FontDiscovery*:FcMatch*
 TSAN_PREVIEW_TESTS := *Thread*
 TSAN_PTY_TESTS := *Thread*
-TSAN_APP_TESTS := *Thread*:InstanceServer*:HandOffClient*:PlaceSearch*:ReopenEncoding*:TreeClipboard*:StdinInput*:PendingLoads*:DiskConflicts*:BlameResults*
+TSAN_APP_TESTS := *Thread*:InstanceServer*:HandOffClient*:PlaceSearch*:ReopenEncoding*:TreeClipboard*:StdinInput*:PendingLoads*:DiskConflicts*:BlameResults*:Loads*
 # TSan's shadow memory can clash with high address randomisation; run without it when allowed.
 TSAN_RUN = $$(setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(uname -m) -R) $(ROOT)/build/tsan/src
 tsan: deps
