@@ -8,6 +8,7 @@
 #include "zand-platform/utf8.h"
 #include "zand-render/font_set.h"
 #include "zand-render/theme.h"
+#include "zand-render/token_slots.h"
 #include "zand-syntax/language.h"
 #include "zand-syntax/lexer.h"
 
@@ -20,31 +21,8 @@ using namespace block_detail;
 
 namespace {
 
-// Theme colour by token kind, the editor's own table.
-constexpr size_t PLAIN_SLOT = 83;
-constexpr size_t ERROR_SLOT = 18;
-constexpr std::array<size_t, syntax::TOKEN_KIND_COUNT> KIND_SLOTS = {
-    PLAIN_SLOT, // Plain
-    84,         // Keyword
-    85,         // Builtin
-    85,         // Type
-    86,         // String
-    87,         // Escape
-    87,         // Number
-    88,         // Comment
-    89,         // Call
-    90,         // Annotation
-    91,         // Key
-    91,         // Variable
-    84,         // Tag
-    91,         // Attribute
-    90,         // Heading
-    85,         // Emphasis
-    84,         // Strong
-    89,         // Link
-    86,         // Added
-    ERROR_SLOT, // Removed
-};
+using render::TOKEN_KIND_SLOTS;
+using render::TOKEN_PLAIN_SLOT;
 
 Color token_color(const MarkdownLayoutContext& context, syntax::TokenKind kind) {
     if (!context.theme || kind == syntax::TokenKind::Plain) return context.code_text;
@@ -120,7 +98,7 @@ template <class F> void for_each_line(std::string_view text, F&& f) {
 } // namespace
 
 size_t code_token_theme_slot(uint8_t token_kind) {
-    return token_kind < KIND_SLOTS.size() ? KIND_SLOTS[token_kind] : PLAIN_SLOT;
+    return token_kind < TOKEN_KIND_SLOTS.size() ? TOKEN_KIND_SLOTS[token_kind] : TOKEN_PLAIN_SLOT;
 }
 
 void markdown_layout_push_run(CodeRunBuilder& run, std::vector<PreviewPiece>& pieces) {

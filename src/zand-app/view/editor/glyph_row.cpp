@@ -7,6 +7,7 @@
 #include "zand-core/display_width.h"
 #include "zand-platform/utf8.h"
 #include "zand-render/font_set.h"
+#include "zand-render/token_slots.h"
 
 #include <algorithm>
 #include <array>
@@ -21,36 +22,14 @@ using syntax::TokenKind;
 constexpr float CARET_WIDTH = 2;
 constexpr float PREEDIT_UNDERLINE_GAP = 3;
 
-// Theme colour by kind, indexed by the kind's value.
-constexpr std::array<size_t, syntax::TOKEN_KIND_COUNT> KIND_COLORS = {
-    83,          // Plain
-    84,          // Keyword
-    85,          // Builtin
-    85,          // Type
-    86,          // String
-    87,          // Escape
-    87,          // Number
-    88,          // Comment
-    89,          // Call
-    90,          // Annotation
-    91,          // Key
-    91,          // Variable
-    84,          // Tag
-    91,          // Attribute
-    90,          // Heading
-    85,          // Emphasis
-    84,          // Strong
-    89,          // Link
-    86,          // Added
-    THEME_ERROR, // Removed
-};
+using render::TOKEN_KIND_SLOTS;
 
 } // namespace
 
 TokenStyle token_style(TokenKind kind) {
     size_t index = size_t(kind);
-    if (index >= KIND_COLORS.size()) return {};
-    return {KIND_COLORS[index], kind == TokenKind::Comment};
+    if (index >= TOKEN_KIND_SLOTS.size()) return {};
+    return {TOKEN_KIND_SLOTS[index], kind == TokenKind::Comment};
 }
 
 void draw_cell_glyph(const App& app, render::Canvas& canvas, char32_t c, uint64_t cells, float cell_x,
