@@ -48,6 +48,7 @@
 #include "zand-app/input/window_region.h"
 #include "zand-app/layout/layout.h"
 #include "zand-app/layout/workspace/sidebar.h"
+#include "zand-app/preview/preview_hits.h"
 #include "zand-app/preview/table_cursor_state.h"
 #include "zand-app/settings/keys_page_state.h"
 #include "zand-app/sidebar/overflow_label.h"
@@ -438,22 +439,37 @@ struct App {
     bool diff_view_shown() const;
     void diff_view_key(const shell::KeyEvent& key);
     // Preview panes: a Markdown preview covering the editor area and edited
-    // in place (preview/preview_modes.cpp); `what` is "row" or
-    // "delete-row"; the preview's own Markdown editing (table cells, list
-    // continuation), true when it took the key.
+    // in place (preview/preview_modes.cpp).
     bool markdown_preview_focused() const;
-    bool markdown_caret_in_table() const;
-    void edit_markdown_table(std::string_view what);
-    bool markdown_preview_edit_key(shell::NamedKey named, bool shift);
+    // Edits of the Markdown table under the caret (preview/table_edit.cpp):
+    // an action id ("row", "delete-row", "center", ...); the cell moves of
+    // Tab (direction 0), Shift+Tab (1) and Enter (2); the "Table" submenu,
+    // none outside a table. True when the edit was made or the key taken.
+    bool edit_markdown_table(std::string_view action);
+    bool markdown_table_tab(uint8_t direction);
+    std::optional<std::vector<MenuEntry>> table_menu_items() const;
+    // The Markdown-aware keys of the editable preview
+    // (preview/markdown_keys.cpp): Enter and Shift+Enter, Backspace, Tab
+    // and Shift+Tab on list items, Left and Right over blank lines. True
+    // when the key was taken; else the normal editing keys run.
+    bool markdown_enter(bool shift);
+    bool markdown_backspace();
+    bool markdown_indent_list_item(bool outdent);
+    bool markdown_arrow_key(bool right);
     // Preview panes: the rendered preview, not the source, takes scrolling
-    // keys, find, select-all and copy (preview/preview_modes.cpp); a
-    // preview that takes the keys scrolls by `delta_y` logical pixels
-    // (infinite: to an end); its selection, true when one was cleared.
+    // keys, find, select-all and copy (preview/preview_modes.cpp); the
+    // preview's visible height and its text's line height for the
+    // scrolling keys (preview/pointer.cpp); its selection cleared, true
+    // when there was one.
     bool preview_takes_input() const;
     float preview_visible_height() const;
     float preview_line_height() const;
-    void scroll_markdown_preview(float delta_y);
     bool clear_preview_selection();
+    // Scrolling the Markdown preview (preview/scrolling.cpp): to a content
+    // offset in pixels, the source following beside it; by a delta
+    // (positive scrolls up, as the wheel's).
+    void scroll_markdown_preview(float y);
+    void scroll_preview_by(float delta);
     // The click count of a press: 1, 2 or 3, cycling for quick repeats at
     // one place.
     uint8_t note_click(float x, float y);
@@ -513,8 +529,6 @@ struct App {
     std::optional<size_t> tab_bar_hit_test(float x, float y) const;
     void tab_click(size_t index, float x);
     void tab_context_menu();
-    void open_preview_in_browser();
-    void markdown_preview_click(uint64_t region);
     void start_page_action(uint64_t action, uint64_t value);
     void open_recent_in_new_window(uint64_t index);
     // The editor and its diff and history views.
@@ -645,7 +659,6 @@ struct App {
     void terminal_wheel(float dy);
     float commit_panel_height() const;
     float search_results_max_scroll() const;
-    void scroll_preview_to_source_line(float dy);
     bool merge_card_hit(float x, float y) const;
     void merge_view_scroll(float dx, float dy, float x, float y);
     std::optional<std::filesystem::path> tree_drag_target_at(float x, float y) const;
@@ -1008,8 +1021,47 @@ struct App {
     // The handler of `UserEvent::PreviewReady`: every preview channel
     // drained and each result filed where it is still wanted.
     void take_preview_results();
-    // Still to come (preview/executor_stand_ins.cpp).
+    // The whole plain text of the preview selected (preview/pointer.cpp).
     void preview_select_all();
+    // ---- The Markdown preview's pointer, links, find and copy
+    // (preview/pointer.cpp, preview/links.cpp, preview/hits.cpp,
+    // preview/source_edits.cpp, preview/browser.cpp).
+    // A press on a clickable region: copy, task box, table menu, details
+    // summary, "#" anchor or link target.
+    void markdown_preview_click(uint64_t region);
+    // A primary press on the preview off its acting regions, the drag that
+    // follows it, and a secondary press (true: the preview's menu opens).
+    void press_in_markdown_preview(float x, float y);
+    void drag_in_markdown_preview(float x, float y);
+    bool markdown_preview_context_press(float x, float y);
+    // "Show in Source": the source at the place of the last secondary press.
+    void reveal_preview_in_source();
+    // A single caret at a byte offset of the active document, its line a
+    // third down the editor.
+    void place_caret_at_byte(uint64_t byte);
+    // Opens a file reached from a link (`link` the link text as written,
+    // its "#anchor" waited for), carrying the preview mode over.
+    void open_linked_file(const std::filesystem::path& path, std::string_view link);
+    // The preview's plain text as a document for find; built once until the
+    // preview state is reset.
+    editor::Document* preview_search_document();
+    // The plain text of the preview selection; none without one.
+    std::optional<std::string> copy_preview_selection() const;
+    // The byte offset of the active document's primary caret; none for a
+    // large document or without a tab.
+    std::optional<uint64_t> caret_byte_offset() const;
+    // Replaces `old_text` at byte `start` by `new_text`, rewriting only what
+    // differs as one undo step, and puts the caret at `start + caret`.
+    bool replace_markdown_range(uint64_t start, std::string_view old_text, std::string_view new_text,
+                                uint64_t caret);
+    // The block of the parsed preview that holds the caret.
+    std::optional<MarkdownCaretBlock> markdown_block_at_caret() const;
+    // Where an anchor ("#name" without the "#") lies, as a content offset
+    // for `scroll_markdown_preview`; the text position under a point.
+    std::optional<float> jump_to_preview_anchor(std::string_view name) const;
+    PreviewHit preview_hit_at(float x, float y) const;
+    // The active HTML document in the desktop's browser.
+    void open_preview_in_browser();
     void table_select_all();
 
     // ---- Formatters and fixers (format/).
@@ -1464,7 +1516,6 @@ struct App {
     void popup_pointer_move(float x, float y);             // an open context menu follows the pointer
     void report_terminal_motion(float x, float y);         // motion report to a terminal program
     void git_details_drag(float x, float y);               // the history log's details pane drag
-    void preview_text_drag(float x, float y);              // a Markdown preview's text drag
     void merge_view_drag(float x, float y);                // the merge-conflict view's drag
     void drag_autoscroll_terminal(float x, float y);       // terminal selection or reported button drag
     void drag_terminal_scrollbar(float fraction);    // the terminal's thumb at a share of its track
@@ -1499,8 +1550,7 @@ struct App {
     void commit_panel_action(const GitPanelTarget& target);
     // The disk-conflict buttons.
     void disk_conflict_action(uint8_t button);
-    // The preview's text, the message panel's buttons.
-    void preview_text_press(float x, float y);
+    // The message panel's buttons.
     void message_panel_action(uint8_t button);
     // The table preview: the cell (row, column) under a point, the
     // selection's anchor, and the selection's one writer.
@@ -1592,10 +1642,8 @@ struct App {
     // Whether the clipboard offers anything a paste can take
     // (editor/paste/clipboard_files.cpp).
     bool clipboard_can_paste() const;
-    // -- what the menus read of subsystems still to come (stand-ins in
-    // input/context_menu/menu_stand_ins.cpp) --
+    // What the menus read of Git (git/git_menu_view.cpp).
     GitMenuView git_state() const;
-    std::vector<MenuEntry> table_menu_entries() const;
     // -- runner operations of subsystems still to come --
     // (each defined in its subsystem's executor_stand_ins.cpp).
     // Workspace: a comparison of two files; the tree's paste; a path's row
@@ -1644,8 +1692,6 @@ struct App {
     void forget_formatter_choice(size_t language);
     void set_language(uint8_t value);
     void settings_row_command(std::string_view language, uint8_t task, const MenuAction& action);
-    // Previews: the source shown at the place last pressed in the preview.
-    void reveal_preview_in_source();
     // Terminal: the clipboard pasted into the active tab (confirmed first
     // when needed); the panel shown; a tab's rename field; a command
     // block's output made the selection (false without output); the

@@ -34,21 +34,14 @@ struct StandIns {
     bool merge_view_active = false;
     bool shortcuts_page_shown = false;
     bool select_all_matches = false;
-    bool markdown_caret_in_table = false;
-    bool markdown_preview_takes_keys = false;
-    bool preview_has_selection = false;
-    float preview_visible_height = 0;
-    float preview_line_height = 0;
 
     // Presses and releases (input/press_stand_ins.cpp): the marks a press
     // clears, what the views, panels and drags still to come hold, and what
     // their hit tests answer.
-    bool preview_has_input = false;
     bool terminal_tab_resizing = false;
 
     // The wheel's and the drops' areas of subsystems still to come (input/wheel_stand_ins.cpp).
     render::Rect settings_panel;
-    render::Rect preview_pane;
     bool merge_card_hit = false;
 
     // A segment of the status bar's breadcrumb and key path (made by
@@ -59,12 +52,6 @@ struct StandIns {
         bool has_target = false; // opens a menu of its own
     };
     std::optional<uint8_t> status_item_menu;
-
-    // ---- Hit testing (input/hit_stand_ins.cpp).
-    // What the Markdown preview, still to come, finds under a point (with
-    // the regions that are the preview's own actions).
-    std::vector<HitRectU64> preview_regions;
-    std::vector<uint64_t> preview_action_regions;
 
     // ---- Pointer moves and drags (input/drag_stand_ins.cpp).
     // The settings page's element under the pointer and the one
@@ -120,9 +107,7 @@ struct StandIns {
     // -- file tree view --
     // -- tabs and prompt --
 
-    // ---- Context menus (input/context_menu/menu_stand_ins.cpp).
-    // The Markdown table under the preview's caret offers these edits.
-    std::vector<std::string_view> table_edits;
+    // ---- Context menus.
     // What the menus read of Git that later subsystems own (the rest is
     // the window's real state, git/git_menu_view.h).
     struct GitMenuState {
@@ -142,12 +127,11 @@ struct StandIns {
     // -- menus by kind --
     // The settings page's format and fix language lists (ids); whether the
     // formatter row a tool menu opens for offers installation help and can
-    // be removed; a preview press recorded a source position.
+    // be removed.
     std::vector<std::string> settings_format_languages;
     std::vector<std::string> settings_fix_languages;
     bool settings_row_install_help = false;
     bool settings_row_removable = false;
-    bool preview_source_position = false;
 
     void record(std::string_view name, std::initializer_list<int64_t> args = {});
     void record(std::string_view name, std::string_view text);

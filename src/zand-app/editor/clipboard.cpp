@@ -148,7 +148,7 @@ void App::copy_selection(bool cut) {
         return;
     }
     if (preview_takes_input()) {
-        stand_ins.record("copy_preview_selection");
+        if (std::optional<std::string> text = copy_preview_selection()) set_clipboard_text(std::move(*text));
         return;
     }
     editor::Document* doc = active_document();

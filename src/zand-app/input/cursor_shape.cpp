@@ -3,6 +3,7 @@
 // only when it changed.
 
 #include "zand-app/app/app.h"
+#include "zand-app/preview/preview_panes.h"
 #include "zand-app/app/diff/pointer/diff_pointer.h"
 
 namespace zand::app {
@@ -104,7 +105,8 @@ bool over_field(const App& app, float x, float y) {
     Drag drag = app.input_state.pointer_drag.kind;
     if (drag == Drag::LogDetails || drag == Drag::PreviewText) return true;
     if (app.field_focus_at(x, y)) return true;
-    if (rect_holds(app.stand_ins.preview_pane, x, y)) return !app.preview_region_at(x, y);
+    if (markdown_preview_visible(app) && rect_holds(app.previews->markdown_preview.viewport, x, y))
+        return !app.preview_region_at(x, y);
     const editor::Document* doc = app.active_document();
     if (doc && doc->log_tab)
         return std::ranges::none_of(app.git_log.git_log_targets,

@@ -14,9 +14,6 @@ int64_t px(float v) {
 }
 } // namespace
 
-void App::preview_text_drag(float x, float y) {
-    stand_ins.record("preview_text_drag", {px(x), px(y)});
-}
 void App::merge_view_drag(float x, float y) {
     stand_ins.record("merge_view_drag", {px(x), px(y)});
 }

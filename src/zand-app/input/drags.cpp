@@ -229,7 +229,7 @@ void drive_pointer_drag(App& app, float x, float y) {
         app.git_details_drag(x, y);
         break;
     case K::PreviewText:
-        app.preview_text_drag(x, y);
+        app.drag_in_markdown_preview(x, y);
         break;
     case K::MergeView:
         app.merge_view_drag(x, y);

@@ -2,8 +2,10 @@
 // area's and quick open's. The file tree's are in tree_keys.cpp.
 
 #include "zand-app/app/app.h"
+#include "zand-app/preview/preview_panes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace zand::app {
@@ -58,30 +60,29 @@ std::optional<EditAction> editor_key_action(NamedKey key, bool ctrl, bool shift,
     }
 }
 
-// A Markdown preview edited in place: row edits of the table at the caret,
-// then the preview's own Markdown editing. True when the key was taken.
+// A Markdown preview edited in place: row edits of the table at the caret
+// with Ctrl, else the Markdown-aware keys. True when the key was taken.
 bool markdown_preview_key(App& app, const KeyEvent& key, bool ctrl, bool shift, bool alt) {
-    if (key.kind != KeyEvent::Kind::Named) return false;
-    if (ctrl && !alt) {
-        if (!app.markdown_caret_in_table()) return false;
-        if (key.named == NamedKey::Enter && !shift) {
-            app.edit_markdown_table("row");
-            return true;
-        }
-        if (key.named == NamedKey::Backspace && shift) {
-            app.edit_markdown_table("delete-row");
-            return true;
-        }
+    if (key.kind != KeyEvent::Kind::Named || alt) return false;
+    if (ctrl) {
+        std::optional<MarkdownCaretBlock> block = app.markdown_block_at_caret();
+        if (!block || !block->table) return false;
+        if (key.named == NamedKey::Enter && !shift) return app.edit_markdown_table("row");
+        if (key.named == NamedKey::Backspace && shift) return app.edit_markdown_table("delete-row");
         return false;
     }
-    if (ctrl || alt) return false;
     switch (key.named) {
     case NamedKey::Enter:
+        if (!shift && app.markdown_table_tab(2)) return true;
+        return app.markdown_enter(shift);
     case NamedKey::Tab:
+        if (app.markdown_table_tab(shift ? 1 : 0)) return true;
+        return app.markdown_indent_list_item(shift);
     case NamedKey::ArrowLeft:
     case NamedKey::ArrowRight:
+        return app.markdown_arrow_key(key.named == NamedKey::ArrowRight);
     case NamedKey::Backspace:
-        return app.markdown_preview_edit_key(key.named, shift);
+        return app.markdown_backspace();
     default:
         return false;
     }
@@ -94,29 +95,35 @@ bool preview_scroll_key(App& app, const KeyEvent& key, bool ctrl, bool shift) {
     float page = std::max(0.9f * app.preview_visible_height(), step);
     bool space = (key.kind == KeyEvent::Kind::Named && key.named == NamedKey::Space) ||
                  (key.kind == KeyEvent::Kind::Character && key.text == " ");
+    // Infinite steps go to an end; the preview clamps what lies past it.
+    auto scroll_by = [&](float delta) {
+        float y = app.previews->markdown_preview.shown_scroll() + delta;
+        if (std::isinf(delta)) y = delta > 0 ? std::numeric_limits<float>::max() : 0;
+        app.scroll_markdown_preview(y);
+    };
     if (space) {
-        app.scroll_markdown_preview(shift ? -page : page);
+        scroll_by(shift ? -page : page);
         return true;
     }
     if (key.kind != KeyEvent::Kind::Named) return false;
     switch (key.named) {
     case NamedKey::PageDown:
-        app.scroll_markdown_preview(page);
+        scroll_by(page);
         return true;
     case NamedKey::PageUp:
-        app.scroll_markdown_preview(-page);
+        scroll_by(-page);
         return true;
     case NamedKey::ArrowDown:
-        app.scroll_markdown_preview(ctrl ? TO_END : step);
+        scroll_by(ctrl ? TO_END : step);
         return true;
     case NamedKey::ArrowUp:
-        app.scroll_markdown_preview(ctrl ? -TO_END : -step);
+        scroll_by(ctrl ? -TO_END : -step);
         return true;
     case NamedKey::Home:
-        app.scroll_markdown_preview(-TO_END);
+        scroll_by(-TO_END);
         return true;
     case NamedKey::End:
-        app.scroll_markdown_preview(TO_END);
+        scroll_by(TO_END);
         return true;
     // Esc only clears a selection; without one it goes on.
     case NamedKey::Escape:

@@ -6,6 +6,7 @@
 // pointer's moves carry them and the release ends them.
 
 #include "zand-app/app/app.h"
+#include "zand-app/preview/preview_panes.h"
 #include "zand-app/app/diff/pointer/diff_pointer.h"
 #include "zand-app/terminal/terminal_ops.h"
 #include "zand-app/view/terminal_palette.h"
@@ -255,8 +256,9 @@ void left_press(App& app, float x, float y) {
 
 void App::press_region(const WindowRegion& region, float x, float y) {
     RegionKind kind = region.kind;
-    // Only a press in the preview's text keeps its selection.
-    if (kind != RegionKind::PreviewPane) stand_ins.preview_has_input = false;
+    // A press anywhere else takes the keys from a preview beside the source.
+    if (kind != RegionKind::PreviewPane && kind != RegionKind::PreviewRegion && previews)
+        previews->markdown_preview.focused = false;
     if (kind == RegionKind::Swallowed || kind == RegionKind::Nothing) return;
     // The overlays above the window act at once; any other press first
     // closes quick open, or ends the tree's name edit, and does only that.
@@ -346,7 +348,7 @@ void App::press_region(const WindowRegion& region, float x, float y) {
         markdown_preview_click(a);
         break;
     case RegionKind::PreviewPane:
-        preview_text_press(x, y);
+        press_in_markdown_preview(x, y);
         break;
     case RegionKind::Tab:
         if (b != 0) {

@@ -14,14 +14,6 @@ int64_t px(float v) {
 
 } // namespace
 
-// Tabs, previews and the start page.
-void App::open_preview_in_browser() {
-    stand_ins.record("open_preview_in_browser");
-}
-void App::markdown_preview_click(uint64_t region) {
-    stand_ins.record("markdown_preview_click", {int64_t(region)});
-}
-
 // The editor.
 void App::editor_middle_press(float x, float y) {
     stand_ins.record("editor_middle_press", {px(x), px(y)});
@@ -29,9 +21,6 @@ void App::editor_middle_press(float x, float y) {
 
 void App::disk_conflict_action(uint8_t button) {
     resolve_disk_conflict(button);
-}
-void App::preview_text_press(float x, float y) {
-    stand_ins.record("preview_text_press", {px(x), px(y)});
 }
 void App::message_panel_action(uint8_t button) {
     if (button <= uint8_t(PanelAction::ShowSource)) open_with_default_app(PanelAction(button));

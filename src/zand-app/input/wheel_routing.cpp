@@ -4,6 +4,7 @@
 // fast touchpad costs a few comparisons per event.
 
 #include "zand-app/app/app.h"
+#include "zand-app/preview/preview_panes.h"
 #include "zand-app/git/log/list_scroll.h"
 
 #include <algorithm>
@@ -158,8 +159,8 @@ void App::handle_wheel(const shell::Wheel& wheel) {
         return;
     }
 
-    if (rect_holds(stand_ins.preview_pane, x, y)) {
-        scroll_preview_to_source_line(dy);
+    if (markdown_preview_visible(*this) && rect_holds(previews->markdown_preview.viewport, x, y)) {
+        scroll_preview_by(dy);
         return;
     }
 

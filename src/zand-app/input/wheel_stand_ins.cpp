@@ -16,11 +16,6 @@ void App::settings_scroll(float dy) {
     stand_ins.record("settings_scroll", {std::lround(dy)});
 }
 
-
-void App::scroll_preview_to_source_line(float dy) {
-    stand_ins.record("scroll_preview_to_source_line", {std::lround(dy)});
-}
-
 bool App::merge_card_hit(float, float) const {
     return stand_ins.merge_card_hit;
 }

@@ -130,6 +130,11 @@ struct MarkdownPreviewState {
     // leaves below the viewport; nothing without a document.
     void set_scroll(float y);
     float shown_scroll() const;
+    // The first region holding a point of the viewport; whether a region
+    // is one of the preview's own actions (copy, details, table, task)
+    // rather than a link.
+    std::optional<size_t> region_at(float x, float y) const;
+    bool region_is_action(size_t index) const;
 };
 
 // The pixels last rendered for the image pane; none when the render

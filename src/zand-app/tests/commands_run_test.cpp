@@ -258,7 +258,7 @@ TEST(CommandExecutor, EditCommands) {
              test::show_markdown_preview(w.app, test::open_document(w.app, "# a\n"), test::PreviewInput::Read);
          },
          true,
-         {"preview_select_all"}},
+         {}},
         {"Select All in a merge view",
          40,
          Focus::Editor,

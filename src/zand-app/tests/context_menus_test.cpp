@@ -452,14 +452,10 @@ TEST(ContextMenus, ThePreviewMenuByItsKind) {
     MenuWindow w;
     editor::Document& doc = open_document(w.app, "| a |\n");
     EXPECT_EQ(w.open(MenuKind::of(MenuKindTag::PreviewMenu)), "31- 102 | 103-");
-    w.app.stand_ins.preview_has_selection = true;
-    w.app.stand_ins.preview_source_position = true;
-    EXPECT_EQ(w.open(MenuKind::of(MenuKindTag::PreviewMenu)), "31 102 | 103");
+    w.app.previews->markdown_preview.source_jump = 0;
+    EXPECT_EQ(w.open(MenuKind::of(MenuKindTag::PreviewMenu)), "31- 102 | 103");
     show_markdown_preview(w.app, doc, PreviewInput::Edited);
     EXPECT_EQ(w.open(MenuKind::of(MenuKindTag::PreviewMenu)), "30- 31- 32 | 102 | 103");
-    doc.primary_head = 2;
-    w.app.stand_ins.table_edits = {"row", "delete-row"};
-    EXPECT_EQ(w.open(MenuKind::of(MenuKindTag::PreviewMenu)), "30 31 32 | 102 | [Table: 115 115] | 103");
 }
 
 TEST(ContextMenus, TheFormatterSettingsMenus) {

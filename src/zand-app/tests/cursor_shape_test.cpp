@@ -1,6 +1,7 @@
 // The cursor shape: chosen from the hover target, the drag, the overlays and
 // what lies under the pointer, and sent to the window only when it changed.
 
+#include "zand-app/preview/preview_panes.h"
 #include "zand-app/app/app.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-shell/fake_shell.h"
@@ -181,9 +182,15 @@ TEST(CursorShape, TheTextBeamOnlyOverTextAndFields) {
     };
     auto preview = [](bool on_region) {
         return [on_region](App& a) {
-            a.documents.documents.back().markdown_preview_only = true;
-            a.stand_ins.preview_pane = a.layout.editor_area;
-            if (on_region) a.stand_ins.preview_regions.push_back({a.layout.editor_area, 0});
+            editor::Document& doc = a.documents.documents.back();
+            doc.markdown_preview_only = true;
+            doc.path = "/tmp/notes.md";
+            doc.set_preview_mode(editor::PreviewMode::Preview);
+            const Rect area = a.layout.editor_area;
+            a.previews->markdown_preview.viewport = area;
+            if (on_region)
+                a.previews->markdown_preview.regions.push_back(
+                    {area.x, area.y, area.width, area.height, "https://example.com/"});
         };
     };
     run({

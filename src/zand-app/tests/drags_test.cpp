@@ -149,7 +149,6 @@ TEST(PointerDrags, EachKindDrivesItsStep) {
         std::string call;
     };
     const Case cases[] = {
-        {{K::PreviewText}, "preview_text_drag 50 300"},
         {{K::MergeView}, "merge_view_drag 50 300"},
     };
     for (const Case& c : cases) {

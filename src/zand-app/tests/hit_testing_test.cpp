@@ -2,6 +2,7 @@
 // window's layers in the order they stack, the hover targets they mean
 // with the captures of drags and menus, and when two targets are one.
 
+#include "zand-app/preview/preview_panes.h"
 #include "zand-app/app/app.h"
 #include "zand-app/input/press_kinds.h"
 #include "zand-app/terminal/terminal_ops.h"
@@ -238,7 +239,11 @@ struct Layers {
         // edge: 340 to 347.
         l.gutter = {300, 46, 58, 700};
         l.text_area = {366, 46, 800, 700};
-        app.stand_ins.preview_regions = {{{800, 500, 50, 20}, 6}};
+        // The preview's seventh region, a link.
+        MarkdownPreviewState& md = app.previews->markdown_preview;
+        md.viewport = {0, 0, 2000, 2000};
+        md.regions.assign(6, PreviewRegion{});
+        md.regions.push_back({800, 500, 50, 20, "https://example.com/"});
         // A hovered terminal link on the cell under (40, 700).
         give_terminal_tabs(app, 1);
         const TerminalGridPoint cell = *terminal_grid_position(app, false, 40, 700);
@@ -349,7 +354,7 @@ TEST(HitTesting, PreviewRegionsAndTheSplitterOverACommitRow) {
     w.app.input_state.modifiers.ctrl = true;
     EXPECT_EQ(w.app.window_region_at(805, 505), region(R::PreviewRegion, 6));
     w.app.input_state.modifiers.ctrl = false;
-    w.app.stand_ins.preview_action_regions = {6};
+    w.app.previews->markdown_preview.regions[6].action = copy_action();
     EXPECT_EQ(w.app.window_region_at(805, 505), region(R::PreviewRegion, 6));
 
     // Over the hovered commit row's floating actions the row keeps its

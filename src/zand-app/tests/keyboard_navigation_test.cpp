@@ -386,78 +386,20 @@ TEST(EditorAreaKeys, ViewsOfTheTabTakeKeysBeforeTheText) {
          false,
          false,
          true},
-        {"ctrl enter in a Markdown table inserts a row",
-         [](App& a, editor::Document& d) {
-             test::show_markdown_preview(a, d, test::PreviewInput::Edited);
-             a.stand_ins.markdown_caret_in_table = true;
-         },
-         Enter,
-         C,
-         {"edit_markdown_table row"},
-         3},
-        {"ctrl shift backspace in a Markdown table deletes the row",
-         [](App& a, editor::Document& d) {
-             test::show_markdown_preview(a, d, test::PreviewInput::Edited);
-             a.stand_ins.markdown_caret_in_table = true;
-         },
-         Backspace,
-         C | S,
-         {"edit_markdown_table delete-row"},
-         3},
-        {"the Markdown preview's own editing takes left",
-         [](App& a, editor::Document& d) {
-             test::show_markdown_preview(a, d, test::PreviewInput::Edited);
-             a.stand_ins.markdown_preview_takes_keys = true;
-         },
-         ArrowLeft,
-         0,
-         {"markdown_preview_edit_key " + std::to_string(int(ArrowLeft)) + " 0"},
-         3},
-        {"a key the Markdown preview declines skips the preview scroll",
-         [](App& a, editor::Document& d) { test::show_markdown_preview(a, d, test::PreviewInput::Edited); },
-         ArrowLeft,
-         0,
-         {"markdown_preview_edit_key " + std::to_string(int(ArrowLeft)) + " 0"},
-         2},
-        {"page down scrolls a preview by 90 % of its height",
-         [](App& a, editor::Document& d) {
-             test::show_markdown_preview(a, d, test::PreviewInput::Read);
-             a.stand_ins.preview_visible_height = 500;
-             a.stand_ins.preview_line_height = 20;
-         },
-         PageDown,
-         0,
-         {"scroll_markdown_preview 450"},
-         3},
-        {"up scrolls a preview by two lines",
-         [](App& a, editor::Document& d) {
-             test::show_markdown_preview(a, d, test::PreviewInput::Read);
-             a.stand_ins.preview_line_height = 20;
-         },
-         ArrowUp,
-         0,
-         {"scroll_markdown_preview -40"},
-         3},
-        {"ctrl down scrolls a preview to its end",
+        {"escape without a preview selection closes the change popup",
          [](App& a, editor::Document& d) { test::show_markdown_preview(a, d, test::PreviewInput::Read); },
-         ArrowDown,
-         C,
-         {"scroll_markdown_preview 1"},
-         3},
+         Escape,
+         0,
+         {},
+         3,
+         nullptr,
+         true},
         {"left goes past a preview to the text",
          [](App& a, editor::Document& d) { test::show_markdown_preview(a, d, test::PreviewInput::Read); },
          ArrowLeft,
          0,
          {},
          2},
-        {"escape without a preview selection closes the change popup",
-         [](App& a, editor::Document& d) { test::show_markdown_preview(a, d, test::PreviewInput::Read); },
-         Escape,
-         0,
-         {"clear_preview_selection"},
-         3,
-         nullptr,
-         true},
         {"a merge view takes the key",
          [](App& a, editor::Document&) { a.stand_ins.merge_view_active = true; },
          ArrowLeft,

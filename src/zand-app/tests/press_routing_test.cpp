@@ -2,6 +2,7 @@
 // and forward, the terminal and the middle button, and the left press by
 // what lies under it, with the drags it starts.
 
+#include "zand-app/preview/preview_panes.h"
 #include "zand-app/app/app.h"
 #include "zand-app/tests/menu_fixture.h"
 #include "zand-app/tests/table_preview_fixture.h"
@@ -312,9 +313,9 @@ TEST(PressRouting, EachRegionGoesToItsHandler) {
         // Without a tab the mode buttons change nothing (preview_modes_test.cpp
         // switches a tab's mode).
         {hit(RegionKind::PreviewModeSegment, 2), {}},
-        {hit(RegionKind::OpenInBrowser), {"open_preview_in_browser"}},
-        {hit(RegionKind::PreviewRegion, 4), {"markdown_preview_click 4"}},
-        {hit(RegionKind::PreviewPane), {"preview_text_press 500 300"}},
+        {hit(RegionKind::OpenInBrowser), {}},
+        {hit(RegionKind::PreviewRegion, 4), {}},
+        {hit(RegionKind::PreviewPane), {}},
         // Nor do the change marks without a document (git_changes_test.cpp).
         {hit(RegionKind::ChangeOverviewMark, 5), {}},
         // Without a document the breadcrumb's menu opens nothing.
@@ -745,11 +746,12 @@ TEST(PressRouting, TerminalPanelTabsAndThePreviewsMark) {
     w.press_on(hit(RegionKind::Tab, 5, 1));
     EXPECT_FALSE(w.app.input_state.pending_tab_close);
 
-    w.app.stand_ins.preview_has_input = true;
+    // A press elsewhere takes the keys from a preview beside the source.
+    w.app.previews->markdown_preview.focused = true;
     w.press_on(hit(RegionKind::PreviewPane));
-    EXPECT_TRUE(w.app.stand_ins.preview_has_input);
+    EXPECT_TRUE(w.app.previews->markdown_preview.focused);
     w.press_on(hit(RegionKind::Swallowed));
-    EXPECT_FALSE(w.app.stand_ins.preview_has_input);
+    EXPECT_FALSE(w.app.previews->markdown_preview.focused);
 }
 
 } // namespace

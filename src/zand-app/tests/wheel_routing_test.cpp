@@ -1,6 +1,7 @@
 // The wheel on a window without a native window: the first area under the
 // pointer takes it, in place.
 
+#include "zand-app/preview/preview_panes.h"
 #include "zand-app/app/app.h"
 #include "zand-app/git/log/git_log_tab.h"
 #include "zand-app/tests/terminal_fixture.h"
@@ -286,10 +287,16 @@ TEST(WheelRouting, EachAreaTakesTheWheelUnderThePointer) {
     }
     {
         Window w;
-        w.app.stand_ins.preview_pane = {600, 46, 400, 500};
+        // Over a Markdown preview shown alone the wheel scrolls the preview.
+        w.doc().path = "/tmp/notes.md";
+        w.doc().set_preview_mode(editor::PreviewMode::Preview);
+        MarkdownPreviewState& md = w.app.previews->markdown_preview;
+        md.reset(w.doc().id);
+        md.viewport = {600, 46, 400, 500};
+        md.content_height = 2000;
         w.at(800, 300);
-        w.wheel(0, 2, true);
-        EXPECT_TRUE(w.app.stand_ins.called("scroll_preview_to_source_line", {108}));
+        w.wheel(0, -2, true);
+        EXPECT_GT(md.shown_scroll(), 0);
         EXPECT_FLOAT_EQ(w.doc().scroll_y, 0);
     }
     {

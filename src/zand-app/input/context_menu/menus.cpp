@@ -2,6 +2,7 @@
 // than the Git ones.
 
 #include "zand-app/app/app.h"
+#include "zand-app/preview/preview_panes.h"
 #include "zand-app/terminal/selection_text.h"
 #include "zand-app/input/context_menu/menu_builders.h"
 #include "zand-editor/files/text_encoding.h"
@@ -121,18 +122,17 @@ std::optional<std::vector<MenuEntry>> editor_entries(const App& app, uint64_t id
 }
 
 std::vector<MenuEntry> preview_entries(const App& app) {
-    const bool source = app.stand_ins.preview_source_position;
+    const bool source = app.previews->markdown_preview.source_jump.has_value();
     if (!app.markdown_preview_focused())
-        return {item(T::Copy, app.stand_ins.preview_has_selection), item(T::SelectAllText),
+        return {item(T::Copy, app.copy_preview_selection().has_value()), item(T::SelectAllText),
                 MenuEntry::separator(), item(T::RevealSource, source)};
     const editor::Document* doc = app.active_document();
     const bool selected = doc && doc->primary_anchor != doc->primary_head;
     std::vector<MenuEntry> entries{item(T::Cut, selected), item(T::Copy, selected), item(T::Paste)};
     append_menu_group(entries, {item(T::SelectAllText)});
-    std::vector<MenuEntry> table = app.table_menu_entries();
-    if (!table.empty())
+    if (std::optional<std::vector<MenuEntry>> table = app.table_menu_items())
         append_menu_group(entries,
-                          {MenuEntry::submenu(i18n::format_message_current("menu-table"), std::move(table))});
+                          {MenuEntry::submenu(i18n::format_message_current("menu-table"), std::move(*table))});
     append_menu_group(entries, {item(T::RevealSource, source)});
     return entries;
 }

@@ -251,7 +251,7 @@ bool open_context_menu_by_region(App& app, float x, float y) {
         return true;
     }
     if (terminal_grid_press(app, x, y)) return true;
-    if (markdown_preview_context_press(app, x, y)) {
+    if (app.markdown_preview_context_press(x, y)) {
         open_menu(app, MenuKind::of(MenuKindTag::PreviewMenu), x, y);
         return true;
     }

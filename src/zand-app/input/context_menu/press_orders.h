@@ -18,8 +18,4 @@ bool open_context_menu_by_region(App& app, float x, float y);
 // terminal's id when it has one.
 std::optional<uint16_t> terminal_strip_context_press(App& app, float x, float y);
 
-// The Markdown preview's case: the point lies in a preview that prepared its
-// menu.
-bool markdown_preview_context_press(App& app, float x, float y);
-
 } // namespace zand::app
