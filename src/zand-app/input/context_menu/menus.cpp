@@ -117,8 +117,14 @@ std::optional<std::vector<MenuEntry>> editor_entries(const App& app, uint64_t id
     const uint64_t caret = std::min(doc->primary_head, doc->text().len_chars());
     const uint64_t line = doc->text().char_to_line(caret);
     const bool bookmarked = std::ranges::binary_search(doc->bookmarks, line);
-    return editor_menu_entries(editable(*doc), doc->primary_anchor != doc->primary_head, bookmarked,
-                               path_in_repo(app, doc->path));
+    std::vector<MenuEntry> entries = editor_menu_entries(editable(*doc), doc->primary_anchor != doc->primary_head,
+                                                         bookmarked, path_in_repo(app, doc->path));
+    // A Markdown table under the caret offers its edits here too.
+    if (doc == app.active_document())
+        if (std::optional<std::vector<MenuEntry>> table = app.table_menu_items())
+            append_menu_group(entries,
+                              {MenuEntry::submenu(i18n::format_message_current("menu-table"), std::move(*table))});
+    return entries;
 }
 
 std::vector<MenuEntry> preview_entries(const App& app) {
