@@ -88,7 +88,7 @@ TEST(PreviewCopy, CopiesThePlainTextBetweenTheSelectionsEnds) {
     EXPECT_EQ(w.shell.clipboard->content->bytes, "bold");
 
     w.app.preview_select_all();
-    EXPECT_EQ(w.app.copy_preview_selection(), "Some bold text");
+    EXPECT_EQ(w.app.copy_preview_selection(), "Some bold text\n");
     EXPECT_TRUE(w.app.clear_preview_selection());
     EXPECT_FALSE(w.app.clear_preview_selection());
     EXPECT_FALSE(w.md().selection);

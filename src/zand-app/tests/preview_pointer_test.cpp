@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 using namespace zand;
@@ -50,6 +51,8 @@ TEST(PreviewRegions, ATaskBoxFlipsInOneUndoStepAndLeavesTheSelectionsAlone) {
     EXPECT_EQ(w.md().task_scroll->document, doc.id);
     w.undo();
     EXPECT_EQ(w.content(), "- [X] a\n- b and more\n");
+    // Undo puts back the selection its step was made with.
+    doc.set_selections(before, 1);
 
     w.click(w.middle_of_region(*box));
     w.click(w.middle_of_region(*box));
@@ -211,9 +214,10 @@ TEST(PreviewPresses, InAnEditedPreviewPressesPlaceTheSourceCaretAndSelectWordsAn
     PreviewWindow w;
     editor::Document& doc = w.open("hello world\n\nsee [docs](https://x) now\n", PreviewInput::Edited);
     const auto world = w.point_of("world", 1);
-    w.click(world);
+    w.press(world.first, world.second);
     EXPECT_EQ(doc.primary(), (editor::Selection{7, 7}));
     EXPECT_EQ(w.app.input_state.pointer_drag.kind, PointerDrag::Kind::PreviewText);
+    w.release();
     EXPECT_EQ(w.md().edited_from_preview, doc.id);
     EXPECT_FALSE(w.md().selection);
     w.click(world, 100);

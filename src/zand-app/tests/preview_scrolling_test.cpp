@@ -55,11 +55,27 @@ TEST(PreviewScrolling, BesideTheSourceTheEditorFollowsIntoTheRowsOfAWrappedLine)
     EXPECT_EQ(w.md().source_sync->document, doc.id);
     EXPECT_FLOAT_EQ(w.md().source_sync->scroll_rows, doc.scroll_y);
     EXPECT_FLOAT_EQ(w.md().source_sync->stamp, layout.content_height + 2 * layout.top_inset);
+}
 
-    // Past the end the last row stops at 60 % of the editor's height.
+// A preview whose end lies past the source's: the editor stops where its
+// last row stands at 60 % of its height.
+TEST(PreviewScrolling, PastTheEndTheEditorStopsAtItsMaximum) {
+    PreviewWindow w;
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    editor::Document& doc = w.open(text, PreviewInput::Beside);
+    MarkdownPreviewState& md = w.md();
+    PreviewLayout layout;
+    layout.block_lines = {0, 100};
+    layout.block_tops = {0, 1000};
+    layout.content_height = 2000;
+    md.layout = std::move(layout);
+    md.content_height = 2600;
     w.app.scroll_markdown_preview(1e9f);
     const float line_height = w.app.fonts.editor_line_height;
     EXPECT_FLOAT_EQ(doc.scroll_y, w.app.max_scroll_rows());
+    EXPECT_GT(doc.scroll_y, 0);
     EXPECT_NEAR((float(doc.visual_row_count()) - doc.scroll_y) * line_height,
                 0.6f * w.app.layout.editor_area.height, 0.01f);
 }
