@@ -62,8 +62,10 @@ PreviewTextSelection preview_word_at(const PreviewLayout& layout, uint64_t at) {
     const uint8_t cls = i < chars.size() ? preview_word_class(chars[i]) : 0;
     if (cls == 0) return {at, std::min(at + 1, std::max(total, at))};
     size_t start = i, end = i + 1;
-    while (start > 0 && preview_word_class(chars[start - 1]) == cls) --start;
-    while (end < chars.size() && preview_word_class(chars[end]) == cls) ++end;
+    while (start > 0 && preview_word_class(chars[start - 1]) == cls)
+        --start;
+    while (end < chars.size() && preview_word_class(chars[end]) == cls)
+        ++end;
     return {from + start, from + end};
 }
 

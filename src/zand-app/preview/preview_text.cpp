@@ -78,7 +78,8 @@ float App::preview_visible_height() const {
 
 float App::preview_line_height() const {
     const MarkdownPreviewState& md = previews->markdown_preview;
-    const float size = md.layout && md.layout->key.font_size > 0 ? md.layout->key.font_size : fonts.ui_font_size;
+    const float size =
+        md.layout && md.layout->key.font_size > 0 ? md.layout->key.font_size : fonts.ui_font_size;
     return size * PREVIEW_LINE_FACTOR;
 }
 

@@ -66,8 +66,15 @@ TEST(PreviewRegions, TaskNumbersAreDecimalWithAnOptionalPlus) {
         bool flips;
     };
     const Case cases[] = {
-        {"12", true},  {"+12", true},  {"-12", false}, {"12a", false},          {"", false},
-        {"+", false},  {"++12", false}, {" 12", false}, {"11", false}, // not a box
+        {"12", true},
+        {"+12", true},
+        {"-12", false},
+        {"12a", false},
+        {"", false},
+        {"+", false},
+        {"++12", false},
+        {" 12", false},
+        {"11", false},                   // not a box
         {"18446744073709551616", false}, // past 64 bits
         {"999999", false},               // past the text
     };
@@ -135,21 +142,27 @@ TEST(PreviewRegions, RegionsAreFoundInTheViewportOnlyAndInListOrder) {
     w.open("text\n", PreviewInput::Read);
     MarkdownPreviewState& md = w.md();
     md.viewport = {100, 100, 400, 300};
-    md.regions = {{150, 150, 50, 20, "https://a"}, {150, 150, 100, 40, internal("task:3")},
+    md.regions = {{150, 150, 50, 20, "https://a"},
+                  {150, 150, 100, 40, internal("task:3")},
                   {80, 90, 40, 40, internal("copy:")}};
     struct Case {
         float x, y;
         std::optional<size_t> region;
     };
     const Case cases[] = {
-        {150, 150, 0}, {199.9f, 169.9f, 0}, {200, 150, 1}, {150, 170, 1}, {250, 150, std::nullopt},
-        {110, 110, 2}, {90, 110, std::nullopt}, // outside the viewport
+        {150, 150, 0},
+        {199.9f, 169.9f, 0},
+        {200, 150, 1},
+        {150, 170, 1},
+        {250, 150, std::nullopt},
+        {110, 110, 2},
+        {90, 110, std::nullopt}, // outside the viewport
         {500, 200, std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(md.region_at(c.x, c.y), c.region) << c.x << "," << c.y;
 
-    md.regions = {{0, 0, 1, 1, "https://a"},          {0, 0, 1, 1, internal("task:3")},
+    md.regions = {{0, 0, 1, 1, "https://a"},           {0, 0, 1, 1, internal("task:3")},
                   {0, 0, 1, 1, internal("details:a")}, {0, 0, 1, 1, internal("table:row")},
                   {0, 0, 1, 1, internal("copy:")},     {0, 0, 1, 1, "#task:"},
                   {0, 0, 1, 1, internal("other:")}};
