@@ -73,6 +73,21 @@ std::optional<TableSource> table_at_caret(const App& app) {
     return TableSource{start, rope.slice_bytes(start, end), block->caret};
 }
 
+// The run of spaces, tabs and line breaks at `at` in the document.
+std::string white_space_after(const App& app, uint64_t at) {
+    const platform::Rope& rope = *app.active_document()->text().rope();
+    const uint64_t len = rope.len_bytes();
+    std::string run;
+    while (at < len) {
+        const std::string chunk = rope.slice_bytes(at, std::min<uint64_t>(len, at + 256));
+        const size_t n = chunk.find_first_not_of(" \t\r\n");
+        run.append(chunk, 0, n);
+        if (n != std::string::npos) break;
+        at += chunk.size();
+    }
+    return run;
+}
+
 bool blank(std::string_view line) {
     return config::trim_white_space(line).empty();
 }
@@ -93,24 +108,28 @@ std::string empty_row(size_t cells) {
     return row;
 }
 
-// Inserts an empty cell (`filler` in the delimiter row) as cell `i` of `row`.
-void insert_column(std::string& row, size_t i, std::string_view filler) {
+// Inserts an empty cell (`filler` in the delimiter row) as cell `i` of
+// `row`; gives where the new cell starts (rows without cells stay).
+std::optional<size_t> insert_column(std::string& row, size_t i, std::string_view filler) {
     const std::vector<TableCell> cells = preview::split_table_cells(row);
-    if (cells.empty()) return;
+    if (cells.empty()) return std::nullopt;
     const std::string cell = std::string(filler) + "|";
     if (i < cells.size()) {
         const bool leading_pipe = config::trim_white_space(row).front() == '|';
-        if (i > 0 || leading_pipe)
-            row.insert(size_t(cells[i].start), cell);
-        else
-            row.insert(size_t(cells[0].start), "|" + cell);
-        return;
+        const size_t at = size_t(cells[i].start);
+        if (i > 0 || leading_pipe) {
+            row.insert(at, cell);
+            return at;
+        }
+        row.insert(at, "|" + cell);
+        return at + 1;
     }
-    const TableCell& last = cells.back();
-    if (last.end < row.size() && row[last.end] == '|')
-        row.insert(size_t(last.end) + 1, cell);
+    const size_t end = size_t(cells.back().end);
+    if (end < row.size() && row[end] == '|')
+        row.insert(end + 1, cell);
     else
-        row.insert(size_t(last.end), "|" + std::string(filler));
+        row.insert(end, "|" + std::string(filler));
+    return end + 1;
 }
 
 // Removes cell `j` of `row` with one pipe: the one after it, else the one
@@ -156,11 +175,13 @@ bool App::edit_markdown_table(std::string_view action) {
     const uint64_t column = table->caret > table->start ? table->caret - table->start : 0;
 
     if (*op == TableOp::Delete) {
-        // The lines go with their line breaks; spaces after them stay.
-        std::string_view rest = text.substr(config::trim_end_white_space(text).size());
+        // The lines go with their line breaks; spaces after them stay. The
+        // block ends with its last row, so the breaks after it are read on.
+        std::string removed = table->text + white_space_after(*this, table->start + text.size());
+        std::string_view rest = std::string_view(removed).substr(config::trim_end_white_space(removed).size());
         while (!rest.empty() && rest.front() == '\n')
             rest.remove_prefix(1);
-        return replace_markdown_range(table->start, text, rest, 0);
+        return replace_markdown_range(table->start, removed, rest, 0);
     }
 
     // The rows: the leading lines up to the first blank one.
@@ -200,6 +221,7 @@ bool App::edit_markdown_table(std::string_view action) {
                                 in_row > caret_cell.text_start ? in_row - caret_cell.text_start : 0);
 
     CellTarget target{k, j, 0};
+    std::optional<size_t> new_cell; // the caret's offset in row k after a column insertion
     switch (*op) {
     case TableOp::RowAbove:
     case TableOp::Row: {
@@ -213,8 +235,12 @@ bool App::edit_markdown_table(std::string_view action) {
     case TableOp::ColumnLeft:
     case TableOp::Column: {
         const size_t i = *op == TableOp::ColumnLeft ? j : j + 1;
-        for (size_t r = 0; r < rows.size(); ++r)
-            insert_column(rows[r], i, r == n ? "---" : "  ");
+        for (size_t r = 0; r < rows.size(); ++r) {
+            std::optional<size_t> at = insert_column(rows[r], i, r == n ? "---" : "  ");
+            // A new last cell without a pipe after it is no cell to the
+            // splitter: the caret goes between its two spaces directly.
+            if (r == k) new_cell = *at + 1;
+        }
         target.cell = i;
         break;
     }
@@ -253,11 +279,15 @@ bool App::edit_markdown_table(std::string_view action) {
         if (r == target.row) caret = joined.size();
         joined += rows[r];
     }
-    const std::vector<TableCell> landing = preview::split_table_cells(rows[target.row]);
-    // The row that takes the caret lacks its cell: nothing is changed.
-    if (target.cell >= landing.size()) return false;
-    const TableCell& cell = landing[target.cell];
-    caret += cell.text_start + std::min(cell.text_end - cell.text_start, target.offset);
+    if (new_cell) {
+        caret += *new_cell;
+    } else {
+        const std::vector<TableCell> landing = preview::split_table_cells(rows[target.row]);
+        // The row that takes the caret lacks its cell: nothing is changed.
+        if (target.cell >= landing.size()) return false;
+        const TableCell& cell = landing[target.cell];
+        caret += cell.text_start + std::min(cell.text_end - cell.text_start, target.offset);
+    }
     return replace_markdown_range(table->start, text.substr(0, rows_end), joined, caret);
 }
 

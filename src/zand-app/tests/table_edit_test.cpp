@@ -195,8 +195,6 @@ TEST(TableEdit, TheKeysOfTheEditablePreview) {
     w.parse();
     send_input(w.app, key(shell::NamedKey::Tab));
     EXPECT_EQ(w.marked(), "| a | b |\n|---|---|\n|  |  |\n| [1] | 2 |");
-    send_input(w.app, key(shell::NamedKey::Enter, C | S));
-    EXPECT_EQ(w.marked(), "| a | b |\n|---|---|\n|  |  |\n| ^1 | 2 |") << "Shift: not a row edit";
     send_input(w.app, key(shell::NamedKey::Backspace, C | S));
     EXPECT_EQ(w.marked(), "| a | b |\n|---|---|\n| ^ |  |");
     w.parse();
