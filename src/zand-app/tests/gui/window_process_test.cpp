@@ -3021,3 +3021,35 @@ TEST_F(ZandWindow, TheDesktopAsANewUserMeetsIt) {
     send_delete_window(id);
     EXPECT_EQ(wait(60s), 0);
 }
+
+// A table edited in the preview: Tab in its last cell adds a row, the
+// typed text lands in that row's first cell, Ctrl+S writes it.
+TEST_F(ZandWindow, TabInATablesLastCellAddsARowInThePreview) {
+    std::ofstream(home / "table.md") << "| a | b |\n|---|---|\n| 1 | 2 |\n";
+    const fs::path state = home / ".local/state/zand/state.json";
+    start({"table.md:3:7"});
+    unsigned long id = mapped_window("^~/$");
+    ASSERT_NE(id, 0u);
+    settled(id);
+    focus_and(id, "key ctrl+shift+v");
+    bool preview = false;
+    for (int i = 0; i < 300 && !preview; ++i) {
+        std::this_thread::sleep_for(100ms);
+        preview = slurp(state).find("\"previewMode\": \"preview\"") != std::string::npos;
+    }
+    ASSERT_TRUE(preview) << slurp(state);
+    // The table's parse comes from a background job; the window is still
+    // once it has been taken in.
+    settled(id);
+    focus_and(id, "key Tab type x");
+    run_command_output("xdotool key ctrl+s 2>/dev/null");
+    const std::string expected = "| a | b |\n|---|---|\n| 1 | 2 |\n| x |  |\n";
+    std::string saved;
+    for (int i = 0; i < 300 && saved != expected; ++i) {
+        std::this_thread::sleep_for(100ms);
+        saved = slurp(home / "table.md");
+    }
+    EXPECT_EQ(saved, expected);
+    EXPECT_EQ(close_and_wait(id), 0);
+    EXPECT_EQ(slurp(home / "err"), "");
+}
