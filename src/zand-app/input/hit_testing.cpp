@@ -299,9 +299,10 @@ WindowRegion App::window_region_at(float x, float y) const {
             return region(R::LogDetails);
     }
     const std::optional<Rect> pane = markdown_pane(*this, active);
+    // In a preview edited in place a plain press on a link places the
+    // caret in its text; Ctrl follows it.
     if (auto found = preview_region_at(x, y)) {
-        const bool alone = active && markdown_preview_only(*active) && !(l.split_preview.width > 0);
-        if (!alone || is_preview_action_region(*found) || input_state.modifiers.ctrl)
+        if (!markdown_preview_focused() || is_preview_action_region(*found) || input_state.modifiers.ctrl)
             return region(R::PreviewRegion, *found);
     }
     if (pane && rect_holds(*pane, x, y)) return region(R::PreviewPane);

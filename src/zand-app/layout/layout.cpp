@@ -59,7 +59,7 @@ std::optional<std::filesystem::path> App::active_html_path() const {
     if (!doc || !doc->path || doc->name || doc->diff_tab || doc->log_tab) return std::nullopt;
     std::string ext = doc->path->extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    if (ext == ".html" || ext == ".htm") return doc->path;
+    if (ext == ".html" || ext == ".htm" || ext == ".xhtml") return doc->path;
     return std::nullopt;
 }
 

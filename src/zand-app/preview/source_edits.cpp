@@ -58,8 +58,8 @@ bool replace_source_bytes(App& app, uint64_t start, uint64_t end, std::string_vi
     start = std::min(start, len);
     end = std::clamp(end, start, len);
     const uint64_t version = doc->version();
+    // A caret placed from the preview reaches the history before it goes.
     doc->commit_pending_selection();
-    doc->push_selection_history();
     const editor::Selection range{rope.byte_to_char(start), rope.byte_to_char(end)};
     doc->set_selections(std::span(&range, 1), 0);
     app.apply_edit_action(editor::EditAction::with_text(editor::EditActionKind::InsertText, std::string(text)));
