@@ -2,6 +2,7 @@
 // replacing and showing only matching lines. The search itself is the
 // window's SearchState (pane.find.search); `find` is what the painter reads.
 #include "zand-app/app/app.h"
+#include "zand-app/preview/preview_panes.h"
 #include "zand-editor/find/replace.h"
 #include "zand-editor/word_boundaries.h"
 #include "zand-i18n/format_message.h"
@@ -36,6 +37,17 @@ template <class Op> bool through_comparison(App& app, Op&& op) {
     if (file.editable && file.index)
         app.edit_through_comparison(diff->tab, *file.index, std::forward<Op>(op));
     return true;
+}
+
+// The document find runs over: the preview's plain text while the preview
+// takes the input, else the active tab's.
+editor::Document* find_document(App& app) {
+    return app.preview_takes_input() ? app.preview_search_document() : app.active_document();
+}
+
+bool is_preview_text(App& app, const editor::Document& doc) {
+    const std::optional<editor::Document>& text = app.previews->markdown_preview.search_document;
+    return text && &*text == &doc;
 }
 
 void restart_blink(App& app) {
@@ -164,9 +176,8 @@ void App::set_find_replacement(std::string_view text) {
 void App::find_in_file_tab() {
     if (through_comparison(*this, [&] { find_in_file_tab(); })) return;
     needs_redraw = true;
-    editor::Document* doc = active_document();
-    // A preview has no text of its own to search yet.
-    if (!doc || preview_takes_input()) {
+    editor::Document* doc = find_document(*this);
+    if (!doc) {
         sync_find_view();
         return;
     }
@@ -185,8 +196,8 @@ void App::find_step(bool forward) {
 void App::step_to_match(bool previous) {
     find.query.history.push(find.query.text);
     needs_redraw = true;
-    editor::Document* doc = active_document();
-    if (!doc || pane.find.search.query.empty() || preview_takes_input()) {
+    editor::Document* doc = find_document(*this);
+    if (!doc || pane.find.search.query.empty()) {
         sync_find_view();
         return;
     }
@@ -206,7 +217,7 @@ void App::select_match_near(uint64_t position, bool previous) {
             f.pending_step = FindStepRequest{s.scan_doc_id, position, previous};
         sync_find_view();
     };
-    editor::Document* doc = active_document();
+    editor::Document* doc = find_document(*this);
     if (s.matches.empty() || !doc || doc->id != s.scan_doc_id) return wait();
     const size_t n = s.matches.size();
     const size_t at = size_t(std::partition_point(s.matches.begin(), s.matches.end(),
@@ -229,6 +240,9 @@ void App::select_match_near(uint64_t position, bool previous) {
     s.current = chosen;
     const FindMatch m = s.matches[chosen];
     doc->set_selection(m.start, m.end);
+    // The preview's text has no editor to scroll; the painter shows the
+    // current match.
+    if (is_preview_text(*this, *doc)) return sync_find_view();
     doc->primary_goal_column.reset();
     reveal_caret_keep_scroll();
     restart_blink(*this);
@@ -322,7 +336,9 @@ void App::replace_all() {
 bool App::select_all_matches() {
     editor::Document* doc = active_document();
     editor::SearchState& s = pane.find.search;
-    if (!find_bar_visible || s.query.empty() || !doc || doc->diff_tab || !doc->text_is_interactive())
+    // The preview's matches are not the source's to select.
+    if (!find_bar_visible || s.query.empty() || !doc || doc->diff_tab || !doc->text_is_interactive() ||
+        preview_takes_input())
         return false;
     const float previous_scroll = doc->scroll_y;
     s.advance(*doc);
@@ -460,8 +476,8 @@ void App::refresh_line_filter() {
 void App::refresh_find() {
     FindBarSearch& f = pane.find;
     if (!find_bar_visible && !f.pending_step) return;
-    editor::Document* doc = active_document();
-    if (!doc || preview_takes_input()) {
+    editor::Document* doc = find_document(*this);
+    if (!doc) {
         f.pending_step.reset();
         sync_find_view();
         return;
@@ -484,7 +500,7 @@ bool App::find_search_running() const {
 
 void App::sync_find_view() {
     const editor::SearchState& s = pane.find.search;
-    const editor::Document* doc = active_document();
+    const editor::Document* doc = find_document(*this);
     const bool ours = doc && s.results_valid && s.scan_doc_id == doc->id;
     find.match_count = ours ? s.matches.size() : 0;
     find.capped = ours && s.matches.size() >= MAX_FIND_MATCHES;

@@ -2,6 +2,7 @@
 // area's and quick open's. The file tree's are in tree_keys.cpp.
 
 #include "zand-app/app/app.h"
+#include "zand-app/preview/preview_focus.h"
 #include "zand-app/preview/preview_panes.h"
 
 #include <algorithm>
@@ -88,6 +89,12 @@ bool markdown_preview_key(App& app, const KeyEvent& key, bool ctrl, bool shift, 
     }
 }
 
+// The keys that edit text and so take the keys from a preview beside it.
+bool editing_key(NamedKey key) {
+    return key == NamedKey::Enter || key == NamedKey::Tab || key == NamedKey::Backspace ||
+           key == NamedKey::Delete;
+}
+
 // A preview that takes the input scrolls with the keys. True when the key
 // was taken.
 bool preview_scroll_key(App& app, const KeyEvent& key, bool ctrl, bool shift) {
@@ -103,6 +110,8 @@ bool preview_scroll_key(App& app, const KeyEvent& key, bool ctrl, bool shift) {
     };
     if (space) {
         scroll_by(shift ? -page : page);
+        // The space the key also commits as text is the scroll's.
+        app.input_state.drop_next_commit = " ";
         return true;
     }
     if (key.kind != KeyEvent::Kind::Named) return false;
@@ -153,6 +162,7 @@ void App::editor_tab_handle_key(const KeyEvent& key, bool ctrl) {
         if (markdown_preview_key(*this, key, ctrl, shift, alt)) return;
     } else if (preview_takes_input()) {
         if (preview_scroll_key(*this, key, ctrl, shift)) return;
+        if (key.kind == KeyEvent::Kind::Named && editing_key(key.named)) return_keys_to_source(*this);
     }
     if (merge_view_active() && merge_view_handle_key(key)) return;
     bool escape = key.kind == KeyEvent::Kind::Named && key.named == NamedKey::Escape;

@@ -256,9 +256,19 @@ TEST(CommandExecutor, EditCommands) {
          Focus::Editor,
          [](Window& w) {
              test::show_markdown_preview(w.app, test::open_document(w.app, "# a\n"), test::PreviewInput::Read);
+             render::FontSetRef fonts = test::half_em_fonts();
+             test::lay_out_preview(w.app, *fonts, preview_rect(w.app));
          },
          true,
-         {}},
+         {},
+         {},
+         {},
+         {},
+         [](Window& w) {
+             const MarkdownPreviewState& md = w.app.previews->markdown_preview;
+             return md.selection && md.selection->anchor == 0 && md.selection->head == md.layout->text_len &&
+                    md.layout->text_len > 0;
+         }},
         {"Select All in a merge view",
          40,
          Focus::Editor,

@@ -454,6 +454,11 @@ TEST(ContextMenus, ThePreviewMenuByItsKind) {
     EXPECT_EQ(w.open(MenuKind::of(MenuKindTag::PreviewMenu)), "31- 102 | 103-");
     w.app.previews->markdown_preview.source_jump = 0;
     EXPECT_EQ(w.open(MenuKind::of(MenuKindTag::PreviewMenu)), "31- 102 | 103");
+    // Copy with a selection of the laid-out preview's text.
+    render::FontSetRef fonts = half_em_fonts();
+    lay_out_preview(w.app, *fonts, {0, 0, 400, 300});
+    w.app.previews->markdown_preview.selection = PreviewTextSelection{0, 1};
+    EXPECT_EQ(w.open(MenuKind::of(MenuKindTag::PreviewMenu)), "31 102 | 103");
     show_markdown_preview(w.app, doc, PreviewInput::Edited);
     EXPECT_EQ(w.open(MenuKind::of(MenuKindTag::PreviewMenu)), "30- 31- 32 | 102 | 103");
 }

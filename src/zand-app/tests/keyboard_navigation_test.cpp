@@ -6,6 +6,7 @@
 #include "zand-app/git/log/git_log_tab.h"
 #include "zand-app/input/keyboard_navigation.h"
 #include "zand-app/tests/markdown_preview_fixture.h"
+#include "zand-app/tests/preview_window_fixture.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-platform/testing/temp_folder.h"
 #include "zand-preview/table/delimited_table.h"
@@ -430,6 +431,47 @@ TEST(EditorAreaKeys, ViewsOfTheTabTakeKeysBeforeTheText) {
         }
         EXPECT_EQ(doc.primary_head, c.head);
         EXPECT_EQ(doc.text().slice_string(0, doc.text().len_chars()), "abc");
+    }
+}
+
+// A preview that takes the keys scrolls with them; the text stays.
+TEST(EditorAreaKeys, APreviewThatTakesTheKeysScrollsWithThem) {
+    struct Case {
+        const char* what;
+        NamedKey key;
+        uint8_t mods;
+        float from;
+        // The scroll after the key: a number, or one of the marks below.
+        float to;
+    };
+    constexpr float PAGE_ON = -1, TO_END = -2, PAGE_BACK = -3;
+    const float line = test::PREVIEW_FONT * 1.5f;
+    const Case cases[] = {
+        {"page down by 90 % of the view", NamedKey::PageDown, 0, 100, PAGE_ON},
+        {"up by two lines", NamedKey::ArrowUp, 0, 100, 100 - 2 * line},
+        {"down by two lines", NamedKey::ArrowDown, 0, 100, 100 + 2 * line},
+        {"ctrl down to the end", NamedKey::ArrowDown, C, 100, TO_END},
+        {"home to the top", NamedKey::Home, 0, 100, 0},
+        {"end to the end", NamedKey::End, 0, 100, TO_END},
+        {"shift space back a page", NamedKey::Space, S, 1000, PAGE_BACK},
+    };
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text += "line " + std::to_string(i) + "\n\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::PreviewWindow w;
+        editor::Document& doc = w.open(text, test::PreviewInput::Read);
+        w.app.scroll_markdown_preview(c.from);
+        w.app.input_state.modifiers = Modifiers{bool(c.mods & S), bool(c.mods & C), false};
+        w.app.editor_tab_handle_key(named(c.key), c.mods & C);
+        const float view = w.md().viewport.height, end = w.md().content_height - view;
+        const float expected = c.to == PAGE_ON     ? c.from + 0.9f * view
+                               : c.to == TO_END    ? end
+                               : c.to == PAGE_BACK ? c.from - 0.9f * view
+                                                   : c.to;
+        EXPECT_FLOAT_EQ(w.md().shown_scroll(), expected);
+        EXPECT_EQ(doc.primary(), (editor::Selection{0, 0}));
     }
 }
 
