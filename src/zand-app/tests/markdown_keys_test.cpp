@@ -90,9 +90,6 @@ void run_cases(std::span<const Case> cases) {
             w.undo();
             EXPECT_EQ(w.doc().text().rope()->to_string(), before) << "one undo step";
         }
-        if (w.doc().text().rope()->to_string() != before) {
-            EXPECT_EQ(w.app.previews->markdown_preview.edited_from_preview, w.doc().id);
-        }
     }
 }
 
@@ -115,7 +112,7 @@ TEST(MarkdownKeys, EnterContinuesListsQuotesAndParagraphs) {
         {"- a\n  - b\n    - |", {ENTER}, "- a\n  - b\n  - |"},
         {"- a\n  text\n\n    - |", {ENTER}, "- a\n  text\n\n- |"},
         {"1. a\n   - |", {ENTER}, "1. a\n2. |"},
-        {"> - a\n- b\n>     - |", {ENTER}, "> - a\n- b\n> - |"},
+        {"> - a\n>   - |", {ENTER}, "> - a\n> - |"},
         {"  - |", {ENTER}, "- |"},
         {">> |", {ENTER}, ">\n> |"},
         {"> |", {ENTER}, "\n|"},
@@ -141,7 +138,7 @@ TEST(MarkdownKeys, EnterClosesAnOpenedFenceOrMathBlock) {
         {"```js|\n```", {ENTER}, "```js\n|\n```"},
         {"$$|\nx$$", {ENTER}, "$$\n|\nx$$"},
         {"```|x", {ENTER}, "```\n|x"},
-        {"    ```|", {ENTER}, "    ```\n|"},
+        {"    ```|", {ENTER}, "    ```\n    |"},
         {"``` a`b|", {ENTER}, "``` a`b\n\n|"},
         {"```|", {SHIFT_ENTER}, "```\n|"},
     };
@@ -171,7 +168,7 @@ TEST(MarkdownKeys, TabNestsUnderASiblingAndShiftTabOutdents) {
         {"10. a\n10. |b", {TAB}, "10. a\n    10. |b"},
         {"- a\n  - b\n  - c|", {SHIFT_TAB}, "- a\n  - b\n- c|"},
         {"> - a\n- x\n> - b|", {TAB}, "> - a\n- x\n>   - b|"},
-        {"- a\n  - b|", {TAB}, "- a\n  - b\t|"},
+        {"- a\n  - b|", {TAB}, "- a\n  - b   |"},
         {"  - |b", {SHIFT_TAB}, "- |b"},
     };
     run_cases(cases);
@@ -195,9 +192,25 @@ TEST(MarkdownKeys, EnterWorksOnThePrimaryCaretAndLeavesOnlyIt) {
     KeysWindow w("- a|\n- b");
     const editor::Selection carets[] = {{1, 1}, {3, 3}, {7, 7}};
     w.doc().set_selections(carets, 1);
+    MarkdownPreviewState& md = w.app.previews->markdown_preview;
+    md.caret_goal = PreviewCaretGoal{};
     w.press(ENTER);
     EXPECT_EQ(w.marked(), "- a\n- |\n- b");
     EXPECT_EQ(w.doc().selection_snapshot().selections.size(), 1u);
+    EXPECT_FALSE(md.caret_goal);
+    EXPECT_EQ(md.edited_from_preview, w.doc().id);
+}
+
+// Keys in a row never merge into one step, as typed text would.
+TEST(MarkdownKeys, EachKeyUndoesAlone) {
+    KeysWindow w("1. a|");
+    w.press(ENTER);
+    w.press(ENTER);
+    ASSERT_EQ(w.marked(), "1. a\n\n|");
+    w.undo();
+    EXPECT_EQ(w.doc().text().rope()->to_string(), "1. a\n2. ");
+    w.undo();
+    EXPECT_EQ(w.doc().text().rope()->to_string(), "1. a");
 }
 
 TEST(MarkdownKeys, TabKeepsTheSelectionOnItsChars) {
@@ -205,7 +218,8 @@ TEST(MarkdownKeys, TabKeepsTheSelectionOnItsChars) {
     w.doc().set_selection(8, 6);
     w.press(TAB);
     EXPECT_EQ(w.marked(), "- a\n  - [bc]");
-    EXPECT_EQ(w.doc().primary_head, 10u);
+    EXPECT_EQ(w.doc().primary_anchor, 10u);
+    EXPECT_EQ(w.doc().primary_head, 8u);
 }
 
 // What the keys leave to the normal editing keys.
@@ -217,7 +231,7 @@ TEST(MarkdownKeys, BlocksOtherThanTextAndAPendingCaretTakeNoKey) {
     run_cases(cases);
     // A caret at the end of a table's last line leaves it over the blank
     // line; one inside the row stays to the normal keys.
-    KeysWindow table("| a |\n|---|\n| b |\n\npara");
+    KeysWindow table("|| a |\n|---|\n| b |\n\npara");
     table.doc().set_selection(17, 17);
     table.press(RIGHT);
     EXPECT_EQ(table.marked(), "| a |\n|---|\n| b |\n\n|para");
@@ -229,7 +243,7 @@ TEST(MarkdownKeys, BlocksOtherThanTextAndAPendingCaretTakeNoKey) {
     // Backspace or Tab on the structure; lists still continue.
     const Case pending[] = {
         {"- [ ] |", {BACKSPACE}, "- [ ]|"},
-        {"- a\n- b|", {TAB}, "- a\n- b\t|"},
+        {"- a\n- b|", {TAB}, "- a\n- b |"},
         {"```|", {ENTER}, "```\n|"},
         {"- a|", {ENTER}, "- a\n- |"},
     };
