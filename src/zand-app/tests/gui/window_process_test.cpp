@@ -889,6 +889,29 @@ TEST_F(ZandWindow, ThePreviewModeAsANewUserTogglesIt) {
     EXPECT_EQ(slurp(home / "err"), "");
 }
 
+// A list edited through its preview: Enter continues it with the next
+// number, as the saved file shows.
+TEST_F(ZandWindow, EnterInTheEditablePreviewContinuesAList) {
+    std::ofstream(home / "list.md") << "1. a\n";
+    start({"list.md:1:5"});
+    unsigned long id = mapped_window("^~/$");
+    ASSERT_NE(id, 0u);
+    settled(id);
+    focus_and(id, "key ctrl+shift+v");
+    // The parse of the preview arrives from a job; let it land first.
+    settled(id);
+    run_command_output("xdotool key Return type b 2>/dev/null");
+    run_command_output("xdotool key ctrl+s 2>/dev/null");
+    std::string saved;
+    for (int i = 0; i < 300 && saved != "1. a\n2. b\n"; ++i) {
+        std::this_thread::sleep_for(100ms);
+        saved = slurp(home / "list.md");
+    }
+    EXPECT_EQ(saved, "1. a\n2. b\n");
+    EXPECT_EQ(close_and_wait(id), 0);
+    EXPECT_EQ(slurp(home / "err"), "");
+}
+
 namespace {
 
 // Another start of zand beside the running one, in the same home and
