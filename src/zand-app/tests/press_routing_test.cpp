@@ -313,6 +313,9 @@ TEST(PressRouting, EachRegionGoesToItsHandler) {
         // Without a tab the mode buttons change nothing (preview_modes_test.cpp
         // switches a tab's mode).
         {hit(RegionKind::PreviewModeSegment, 2), {}},
+        // Without an HTML tab the browser button opens nothing
+        // (preview_browser_test.cpp presses it on one); without a laid-out
+        // preview there is no region to act on and no text to press.
         {hit(RegionKind::OpenInBrowser), {}},
         {hit(RegionKind::PreviewRegion, 4), {}},
         {hit(RegionKind::PreviewPane), {}},

@@ -54,16 +54,16 @@ TEST(PreviewHits, AnchorsAnyCasePercentDecodedAndBackReferences) {
     };
     for (const Row& row : rows) EXPECT_EQ(w.app.jump_to_preview_anchor(row.name), row.y) << row.name;
 
-    // The way back from the note leads to its first reference in the text,
-    // not to the note itself.
+    // The way back from a note (numbered by its first reference) leads to
+    // that first reference in the text, not to the note itself.
     std::optional<float> reference;
     for (const PreviewPiece& piece : layout.blocks[1].second->pieces)
-        if (const LinkPiece* link = piece.as<LinkPiece>(); link && *link->target == "#fn-x" && !reference)
+        if (const LinkPiece* link = piece.as<LinkPiece>(); link && *link->target == "#fn-1" && !reference)
             reference = layout.block_tops[1] + link->y;
     ASSERT_TRUE(reference);
-    EXPECT_EQ(w.app.jump_to_preview_anchor("fnref-x"), reference);
-    EXPECT_EQ(w.app.jump_to_preview_anchor("FNREF-X"), reference);
-    std::optional<float> note = w.app.jump_to_preview_anchor("fn-x");
+    EXPECT_EQ(w.app.jump_to_preview_anchor("fnref-1"), reference);
+    EXPECT_EQ(w.app.jump_to_preview_anchor("FNREF-1"), reference);
+    std::optional<float> note = w.app.jump_to_preview_anchor("fn-1");
     ASSERT_TRUE(note);
     EXPECT_GT(*note, *reference);
 
@@ -107,11 +107,11 @@ TEST(PreviewHits, PressesAlongALine) {
 }
 
 TEST(PreviewHits, FarBelowTheContentHitsTheLastBlock) {
-    HitWindow w("One\n\nTwo\n\nThree\n\nlast line\n");
+    HitWindow w("One\n\nTwo\n\nThree\n\nfinal\n");
     const size_t last = w.layout().blocks.size() - 1;
     PreviewHit hit = w.app.preview_hit_at(w.wx(400), 100000);
     EXPECT_EQ(hit.block, last);
-    EXPECT_EQ(hit.text_offset, w.layout().block_text_starts[last] + w.run(last, "last line").text_offset + 9);
+    EXPECT_EQ(hit.text_offset, w.layout().block_text_starts[last] + w.run(last, "final").text_offset + 5);
     hit = w.app.preview_hit_at(w.wx(-50), -100000);
     EXPECT_EQ(hit.block, 0u);
     EXPECT_EQ(hit.text_offset, 0u);
@@ -132,10 +132,23 @@ TEST(PreviewHits, TableCells) {
     const TextRunPiece& x = w.run(0, "xxxxxxxxxxxx");
     const uint64_t after_x = x.text_offset + 12;
 
-    // The empty cell has no run of its own: the nearest run of the block
-    // takes the press, the one on the same row.
+    // The layout gives an empty cell an empty run for the caret: a press
+    // there lands in that cell.
     const float second_row_y = w.wy(0, grid->y + heights[0] + heights[1] / 2);
-    PreviewHit empty = w.app.preview_hit_at(w.wx(grid->x + widths[0] + 2), second_row_y);
+    const float empty_cell_x = w.wx(grid->x + widths[0] + 2);
+    PreviewHit empty = w.app.preview_hit_at(empty_cell_x, second_row_y);
+    EXPECT_EQ(empty.kind, PreviewHit::Source);
+    EXPECT_EQ(empty.text_offset, after_x + 1) << "past the cell separator";
+
+    // A cell holding no run at all leaves the press to the nearest run of
+    // the block: the one on the same row.
+    const SharedBlockLayout laid_out = layout.blocks[0].second; // keeps `grid` alive
+    BlockLayout runless = *laid_out;
+    std::erase_if(runless.pieces, [](const PreviewPiece& piece) {
+        return piece.tag == PieceTag::SourceText && piece.run()->text && piece.run()->text->empty();
+    });
+    w.md().layout->blocks[0].second = std::make_shared<const BlockLayout>(std::move(runless));
+    empty = w.app.preview_hit_at(empty_cell_x, second_row_y);
     EXPECT_EQ(empty.kind, PreviewHit::Source);
     EXPECT_EQ(empty.text_offset, after_x);
 
