@@ -242,5 +242,26 @@ TEST(TableEdit, TheTableMenuOffersTheEditsInsideATableOnly) {
     EXPECT_EQ(w.marked(), "para\n\n| a | b |\n|---|---|\n|  | ^ |\n");
 }
 
+// Beside the preview, the editor's own menu offers the same submenu over a
+// table, and none elsewhere.
+TEST(TableEdit, TheEditorMenuOffersTheTableSubmenuOverATable) {
+    TableWindow w;
+    editor::Document& doc = w.load("para^\n\n| a | b |\n|---|---|\n");
+    show_markdown_preview(w.app, doc, PreviewInput::Beside);
+    auto table_submenus = [&] {
+        w.app.build_context_menu(MenuKind::for_document(MenuKindTag::EditorMenu, doc.id), 100, 200);
+        size_t found = 0;
+        if (w.app.context_menu)
+            for (const MenuEntry& e : w.app.context_menu->entries)
+                found += e.kind == MenuEntry::Kind::Submenu && e.title == "Table" && e.children.size() == 12;
+        w.app.context_menu.reset();
+        return found;
+    };
+    EXPECT_EQ(table_submenus(), 0u);
+    const uint64_t b = w.text().find("b |");
+    doc.set_selection(b, b);
+    EXPECT_EQ(table_submenus(), 1u);
+}
+
 } // namespace
 } // namespace zand::app::test
