@@ -87,9 +87,13 @@ int main(int argc, char** argv) {
     bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    // The new row: a pipe, two spaces and a pipe per column, its line break.
+    const double row_bytes = 1 + 3.0 * COLUMNS + 1;
+    const double ms = reporter.ns("BM_InsertRowBelow") / 1e6;
+    const double undo = reporter.counter("BM_InsertRowBelow", "undo_bytes");
     std::printf("edit_markdown_table \"row\", %d rows x %d columns (%.0f bytes): %.3f ms an edit (goal under "
-                "5 ms), undo step %.0f bytes (goal: the new row only)\n",
-                ROWS, COLUMNS, reporter.counter("BM_InsertRowBelow", "table_bytes"),
-                reporter.ns("BM_InsertRowBelow") / 1e6, reporter.counter("BM_InsertRowBelow", "undo_bytes"));
+                "5 ms: %s), undo step %.0f bytes (goal: the new row only, %.0f bytes: %s)\n",
+                ROWS, COLUMNS, reporter.counter("BM_InsertRowBelow", "table_bytes"), ms,
+                ms > 0 && ms < 5 ? "met" : "NOT met", undo, row_bytes, undo > 0 && undo <= row_bytes ? "met" : "NOT met");
     return 0;
 }
