@@ -105,6 +105,9 @@ TEST(TableEdit, EditsTheTableUnderTheCaretAndUndoInOneStep) {
         {"delete-column", "a | b^\n--|--\n1 | 2", "^a \n--\n1 "},
         {"delete-column", "| a | b | c^ |\n|---|---|---|\n| 1 | 2 |", "| a | ^b |\n|---|---|\n| 1 | 2 |"},
         {"delete-column", "| a^ |\n|---|", nullptr},
+        // A one-cell row led by a wide space keeps that char whole: the byte
+        // before its cell is no pipe.
+        {"delete-column", "a^ | b\n--|--\n\u3000x", " ^b\n--\n\u3000"},
         {"delete-row", "| a |\n|---|\n| 1 |\n| 2^ |", "| a |\n|---|\n| ^1 |"},
         {"delete-row", "| a |\n|---|\n| 1^ |\n| 2 |", "| a |\n|---|\n| ^2 |"},
         {"delete-row", "| a |\n|---|\n| 1^ |", "| ^a |\n|---|"},
