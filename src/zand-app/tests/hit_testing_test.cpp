@@ -356,6 +356,12 @@ TEST(HitTesting, PreviewRegionsAndTheSplitterOverACommitRow) {
     w.app.input_state.modifiers.ctrl = false;
     w.app.previews->markdown_preview.regions[6].action = copy_action();
     EXPECT_EQ(w.app.window_region_at(805, 505), region(R::PreviewRegion, 6));
+    // A read-only preview alone is read, not edited: its links follow a
+    // plain press.
+    w.app.previews->markdown_preview.regions[6].action = "https://example.com/";
+    doc.read_only = true;
+    EXPECT_EQ(w.app.window_region_at(805, 505), region(R::PreviewRegion, 6));
+    doc.read_only = false;
 
     // Over the hovered commit row's floating actions the row keeps its
     // hover; elsewhere on the strip it is the splitter.
