@@ -1,10 +1,13 @@
 #include "zand-app/preview/diagram/fit.h"
 
+#include "zand-app/preview/diagram/pie.h"
+#include "zand-app/preview/diagram/sequence.h"
 #include "zand-app/preview/layout/diagram_layout.h"
 #include "zand-preview/mermaid/mermaid.h"
 
 #include <algorithm>
 #include <optional>
+#include <variant>
 
 namespace zand::app {
 
@@ -58,8 +61,15 @@ DiagramLayoutResult layout_mermaid_diagram(MarkdownLayoutContext& context, std::
     auto fit = [&](auto&& layout) {
         fitted = fit_diagram(context, context.font_size * DIAGRAM_SIZE_FACTOR, width, layout);
     };
-    (void)palette;
-    (void)fit;
+    if (const auto* sequence = std::get_if<preview::MermaidSequence>(&*diagram)) {
+        fit([&](float s, std::vector<PreviewPiece>& pieces) {
+            return layout_sequence_diagram(context, *sequence, palette, s, pieces);
+        });
+    } else if (const auto* pie = std::get_if<preview::MermaidPie>(&*diagram)) {
+        fit([&](float s, std::vector<PreviewPiece>& pieces) {
+            return layout_pie_diagram(context, *pie, palette, s, pieces);
+        });
+    }
     if (!fitted) return DiagramLayoutResult{};
 
     const float dx = x + std::max(0.0f, (width - fitted->effective_width) / 2) - fitted->min_x;
