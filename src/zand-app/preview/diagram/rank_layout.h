@@ -1,0 +1,48 @@
+#pragma once
+// Places the nodes, edges and subgraphs of a flowchart or state diagram in
+// ranks: cycles broken, ranks assigned, layers ordered against crossings,
+// coordinates given. Works in a frame where depth runs along the ranks
+// (y, rank 0 first) and breadth along a rank (x); the caller turns the
+// frame to the diagram's direction.
+
+#include "zand-preview/mermaid/mermaid.h"
+
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace zand::app {
+
+using RankPoint = std::pair<float, float>;
+
+struct RankEdgeRoute {
+    // From the source's centre through one point per intermediate rank to
+    // the target's centre; empty for an edge from a node to itself.
+    std::vector<RankPoint> points;
+    bool has_label_anchor = false;
+    RankPoint label_anchor{0, 0}; // the centre of the edge's label node
+};
+
+struct RankBox {
+    float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+    bool empty() const { return min_x > max_x; }
+};
+
+struct RankLayout {
+    std::vector<RankPoint> node_centres;    // one per model node
+    std::vector<RankEdgeRoute> edge_routes; // one per model edge
+    std::vector<RankBox> subgraph_boxes;    // one per subgraph, margins and title room included
+    float width = 0;
+    float height = 0;
+};
+
+// node_sizes: (width, height) of each node as drawn; edge_label_sizes:
+// (width, height) of each edge's laid-out label, read only for edges with
+// label text; title_heights: one per subgraph, 0 without a title. `s` is
+// the diagram's base text size.
+RankLayout layout_rank_diagram(const preview::MermaidFlowchart& graph,
+                               std::span<const std::pair<float, float>> node_sizes,
+                               std::span<const std::pair<float, float>> edge_label_sizes, float s,
+                               std::span<const float> title_heights);
+
+} // namespace zand::app
