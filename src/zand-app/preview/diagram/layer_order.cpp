@@ -197,6 +197,29 @@ struct BlockNeighbours {
     }
 };
 
+// The last position of the block starting at p; none at a right border.
+std::optional<size_t> block_end(const std::vector<uint32_t>& layer, std::span<const RankNode> nodes,
+                                const RankSubgraphTree& tree, std::span<const float> pos, size_t p) {
+    const RankNode& node = nodes[layer[p]];
+    if (node.kind == RankNodeKind::RightBorder) return std::nullopt;
+    if (node.kind != RankNodeKind::LeftBorder) return p;
+    uint32_t g = node.border_of;
+    // The border chains give the matching right border without a scan.
+    if (g < tree.right_borders.size() && node.rank >= tree.first_rank[g]) {
+        const std::vector<uint32_t>& chain = tree.right_borders[g];
+        size_t at = node.rank - tree.first_rank[g];
+        if (at < chain.size()) {
+            auto end = size_t(pos[chain[at]]);
+            if (end > p && end < layer.size() && layer[end] == chain[at]) return end;
+        }
+    }
+    for (size_t k = p + 1; k < layer.size(); ++k) {
+        const RankNode& other = nodes[layer[k]];
+        if (other.kind == RankNodeKind::RightBorder && other.border_of == g) return k;
+    }
+    return layer.size() - 1;
+}
+
 class Orderer {
   public:
     Orderer(std::span<const RankNode> nodes, const RankSubgraphTree& tree, RankLayers layers, OrderCost* cost)
@@ -245,56 +268,15 @@ class Orderer {
             layer = order_with(m_blocks, layer, m_keys, m_tree.root(), m_cost);
             set_positions(layer, m_pos);
         }
-    }
-
-    // The last position of the block starting at p; none at a right border.
-    std::optional<size_t> block_end(const std::vector<uint32_t>& layer, size_t p) const {
-        const RankNode& node = m_nodes[layer[p]];
-        if (node.kind == RankNodeKind::RightBorder) return std::nullopt;
-        if (node.kind != RankNodeKind::LeftBorder) return p;
-        uint32_t g = node.border_of;
-        if (g < m_tree.right_borders.size() && node.rank >= m_tree.first_rank[g]) {
-            const std::vector<uint32_t>& chain = m_tree.right_borders[g];
-            size_t at = node.rank - m_tree.first_rank[g];
-            if (at < chain.size()) {
-                auto end = size_t(m_pos[chain[at]]);
-                if (end > p && end < layer.size() && layer[end] == chain[at]) return end;
-            }
-        }
-        for (size_t k = p + 1; k < layer.size(); ++k) {
-            const RankNode& other = m_nodes[layer[k]];
-            if (other.kind == RankNodeKind::RightBorder && other.border_of == g) return k;
-        }
-        return layer.size() - 1;
+        if (m_cost && m_cost->observe) m_cost->observe(m_layers);
     }
 
     // True when some swap removed crossings.
     bool swap_pass(uint32_t i) {
         bool improving = false;
-        for (auto& layer : m_layers) {
-            for (size_t p = 0; p < layer.size(); ++p) {
-                std::optional<size_t> a_end = block_end(layer, p);
-                if (!a_end || *a_end + 1 >= layer.size()) continue;
-                std::optional<size_t> b_end = block_end(layer, *a_end + 1);
-                if (!b_end) continue;
-                std::span<const uint32_t> a(layer.data() + p, *a_end + 1 - p);
-                std::span<const uint32_t> b(layer.data() + *a_end + 1, *b_end - *a_end);
-                m_a.collect(m_nodes, m_pos, a);
-                m_b.collect(m_nodes, m_pos, b);
-                add_steps(m_cost, a.size() + b.size() + m_a.upper.size() + m_a.lower.size() +
-                                      m_b.upper.size() + m_b.lower.size());
-                uint64_t keep = greater_pairs(m_a.upper, m_b.upper) + greater_pairs(m_a.lower, m_b.lower);
-                uint64_t swapped = greater_pairs(m_b.upper, m_a.upper) + greater_pairs(m_b.lower, m_a.lower);
-                bool tie = i % 4 == 1 && swapped == keep && keep > 0;
-                if (swapped < keep || tie) {
-                    improving |= swapped < keep;
-                    std::rotate(layer.begin() + ptrdiff_t(p), layer.begin() + ptrdiff_t(*a_end + 1),
-                                layer.begin() + ptrdiff_t(*b_end + 1));
-                    for (size_t k = p; k <= *b_end; ++k)
-                        m_pos[layer[k]] = float(k);
-                }
-            }
-        }
+        for (auto& layer : m_layers)
+            improving |= swap_layer_blocks(layer, m_nodes, m_tree, m_pos, i, m_cost);
+        if (m_cost && m_cost->observe) m_cost->observe(m_layers);
         return improving;
     }
 
@@ -303,7 +285,6 @@ class Orderer {
     RankLayers m_layers;
     std::vector<float> m_pos, m_keys;
     LayerBlocks m_blocks;
-    BlockNeighbours m_a, m_b;
     OrderCost* m_cost;
 };
 
@@ -408,6 +389,39 @@ uint64_t count_layer_crossings(const RankLayers& layers, std::span<const RankNod
 
 RankLayers clone_layers(const RankLayers& layers) {
     return layers;
+}
+
+bool swap_layer_blocks(std::vector<uint32_t>& layer, std::span<const RankNode> nodes,
+                       const RankSubgraphTree& tree, std::vector<float>& pos, uint32_t iteration,
+                       OrderCost* cost) {
+    bool improving = false;
+    BlockNeighbours a_side, b_side;
+    for (size_t p = 0; p < layer.size(); ++p) {
+        std::optional<size_t> a_end = block_end(layer, nodes, tree, pos, p);
+        if (!a_end || *a_end + 1 >= layer.size()) continue;
+        std::optional<size_t> b_end = block_end(layer, nodes, tree, pos, *a_end + 1);
+        if (!b_end) continue;
+        std::span<const uint32_t> a(layer.data() + p, *a_end + 1 - p);
+        std::span<const uint32_t> b(layer.data() + *a_end + 1, *b_end - *a_end);
+        a_side.collect(nodes, pos, a);
+        b_side.collect(nodes, pos, b);
+        add_steps(cost, a.size() + b.size() + a_side.upper.size() + a_side.lower.size() +
+                            b_side.upper.size() + b_side.lower.size());
+        // Summed over the blocks' nodes, the crossings of one order are the
+        // pairs of neighbour positions in the opposite order.
+        uint64_t keep = greater_pairs(a_side.upper, b_side.upper) + greater_pairs(a_side.lower, b_side.lower);
+        uint64_t swapped =
+            greater_pairs(b_side.upper, a_side.upper) + greater_pairs(b_side.lower, a_side.lower);
+        bool tie = iteration % 4 == 1 && swapped == keep && keep > 0;
+        if (swapped < keep || tie) {
+            improving |= swapped < keep;
+            std::rotate(layer.begin() + ptrdiff_t(p), layer.begin() + ptrdiff_t(*a_end + 1),
+                        layer.begin() + ptrdiff_t(*b_end + 1));
+            for (size_t k = p; k <= *b_end; ++k)
+                pos[layer[k]] = float(k);
+        }
+    }
+    return improving;
 }
 
 std::optional<SubgraphBlock> order_subgraph_block(std::span<const uint32_t> layer,

@@ -7,6 +7,7 @@
 #include "zand-preview/mermaid/mermaid.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -50,9 +51,11 @@ struct RankSubgraphTree {
 
 using RankLayers = std::vector<std::vector<uint32_t>>;
 
-// Work done, for tests that guard against quadratic paths.
+// Work done, for tests that guard against quadratic paths; `observe`, when
+// set, sees the layers after every sweep and every swap pass.
 struct OrderCost {
     uint64_t steps = 0;
+    std::function<void(const RankLayers&)> observe;
 };
 
 // True when subgraph `candidate` encloses subgraph `reference`: it is a
@@ -95,6 +98,14 @@ std::optional<SubgraphBlock> order_subgraph_block(std::span<const uint32_t> laye
 std::vector<uint32_t> order_layer(std::span<const uint32_t> layer, std::span<const RankNode> nodes,
                                   const RankSubgraphTree& tree, std::span<const float> keys,
                                   OrderCost* cost = nullptr);
+// One pass of block swaps over a layer in ordering iteration `iteration`:
+// each block and the one after it change places when that removes
+// crossings (or, in every fourth iteration from the second, when it keeps
+// a non-zero count). `pos` follows the moves. True when some swap removed
+// crossings.
+bool swap_layer_blocks(std::vector<uint32_t>& layer, std::span<const RankNode> nodes,
+                       const RankSubgraphTree& tree, std::vector<float>& pos, uint32_t iteration,
+                       OrderCost* cost = nullptr);
 // The order of the layers with the fewest crossings found; the earliest
 // such order wins.
 RankLayers minimize_crossings(std::span<const RankNode> nodes, const RankSubgraphTree& tree,

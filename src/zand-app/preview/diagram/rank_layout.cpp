@@ -23,16 +23,6 @@ struct LayoutEdge {
     uint32_t min_span = 2;
 };
 
-struct Chain {
-    std::vector<uint32_t> nodes;
-    uint32_t edge = 0;
-    uint32_t label_node = 0;
-};
-
-struct Margins {
-    float side = 0, top = 0, bottom = 0;
-};
-
 bool sideways(GraphDirection d) {
     return d == GraphDirection::LeftToRight || d == GraphDirection::RightToLeft;
 }
@@ -181,7 +171,7 @@ void link(std::vector<RankNode>& nodes, uint32_t a, uint32_t b) {
 class Coordinates {
   public:
     Coordinates(const std::vector<RankNode>& nodes, const RankLayers& layers,
-                std::span<const Margins> margins, float s)
+                std::span<const RankMargins> margins, float s)
         : m_nodes(nodes), m_layers(layers), m_margins(margins), m_s(s), x(nodes.size(), 0) {}
 
     float sep(uint32_t a, uint32_t b) const {
@@ -273,7 +263,7 @@ class Coordinates {
 
     const std::vector<RankNode>& m_nodes;
     const RankLayers& m_layers;
-    std::span<const Margins> m_margins;
+    std::span<const RankMargins> m_margins;
     float m_s;
     std::vector<float> m_want, m_left, m_right;
 
@@ -290,20 +280,16 @@ void spread(RankBox& box, float x0, float y0, float x1, float y1) {
 
 } // namespace
 
-RankLayout layout_rank_diagram(const preview::MermaidFlowchart& graph,
-                               std::span<const std::pair<float, float>> node_sizes,
-                               std::span<const std::pair<float, float>> edge_label_sizes, float s,
-                               std::span<const float> title_heights, RankLayoutCost* cost) {
+RankGraph build_rank_graph(const preview::MermaidFlowchart& graph,
+                           std::span<const std::pair<float, float>> node_sizes,
+                           std::span<const std::pair<float, float>> edge_label_sizes, float s,
+                           std::span<const float> title_heights) {
     const auto n = uint32_t(graph.nodes.size());
     const auto k = uint32_t(graph.subgraphs.size());
     const bool across = sideways(graph.direction);
-    RankLayout out;
-    out.node_centres.assign(n, {0, 0});
-    out.edge_routes.resize(graph.edges.size());
-    out.subgraph_boxes.assign(k, RankBox{BIG, BIG, -BIG, -BIG});
-    if (n == 0) return out;
-
-    RankSubgraphTree tree = build_tree(graph.subgraphs, n);
+    RankGraph rg;
+    rg.tree = build_tree(graph.subgraphs, n);
+    RankSubgraphTree& tree = rg.tree;
     std::vector<std::optional<uint32_t>> innermost(n);
     for (uint32_t g = 0; g < k; ++g) {
         size_t size = graph.subgraphs[g].members.size();
@@ -314,7 +300,8 @@ RankLayout layout_rank_diagram(const preview::MermaidFlowchart& graph,
         }
     }
 
-    std::vector<bool> reversed = reversed_edges(graph);
+    rg.reversed = reversed_edges(graph);
+    const std::vector<bool>& reversed = rg.reversed;
     std::vector<LayoutEdge> edges;
     for (uint32_t e = 0; e < graph.edges.size(); ++e) {
         const auto& edge = graph.edges[e];
@@ -326,7 +313,8 @@ RankLayout layout_rank_diagram(const preview::MermaidFlowchart& graph,
     }
     std::vector<uint32_t> rank = assign_ranks(n, edges);
 
-    std::vector<RankNode> nodes(n);
+    std::vector<RankNode>& nodes = rg.nodes;
+    nodes.resize(n);
     for (uint32_t v = 0; v < n; ++v) {
         auto [w, h] = v < node_sizes.size() ? node_sizes[v] : std::pair<float, float>{0, 0};
         nodes[v].subgraph = innermost[v];
@@ -335,13 +323,13 @@ RankLayout layout_rank_diagram(const preview::MermaidFlowchart& graph,
         nodes[v].depth = across ? w : h;
     }
 
-    std::vector<Chain> chains;
+    std::vector<RankChain>& chains = rg.chains;
     chains.reserve(edges.size());
     for (const LayoutEdge& le : edges) {
         uint32_t r0 = nodes[le.from].rank, r1 = nodes[le.to].rank;
         if (r1 <= r0) continue; // cannot happen once cycles are broken
         std::optional<uint32_t> sub = common_subgraph(tree, nodes[le.from].subgraph, nodes[le.to].subgraph);
-        Chain chain;
+        RankChain chain;
         chain.edge = le.edge;
         chain.nodes.push_back(le.from);
         uint32_t label_rank = r0 + (r1 - r0) / 2;
@@ -371,7 +359,8 @@ RankLayout layout_rank_diagram(const preview::MermaidFlowchart& graph,
     }
 
     // Rank spans of the subgraphs, then their border chains.
-    std::vector<std::optional<std::pair<uint32_t, uint32_t>>> spans(k);
+    auto& spans = rg.spans;
+    spans.assign(k, std::nullopt);
     for (uint32_t g = 0; g < k; ++g) {
         for (uint32_t m : graph.subgraphs[g].members) {
             if (m >= n) continue;
@@ -398,7 +387,8 @@ RankLayout layout_rank_diagram(const preview::MermaidFlowchart& graph,
         }
     }
 
-    std::vector<Margins> margins(k);
+    std::vector<RankMargins>& margins = rg.margins;
+    margins.resize(k);
     for (uint32_t g = 0; g < k; ++g) {
         float title = g < title_heights.size() ? title_heights[g] : 0;
         float t = title > 0 ? title + 0.4f * s : 0;
@@ -410,9 +400,31 @@ RankLayout layout_rank_diagram(const preview::MermaidFlowchart& graph,
     uint32_t d = 0;
     for (const RankNode& node : nodes)
         d = std::max(d, node.rank);
-    RankLayers layers(size_t(d) + 1);
+    rg.layers.assign(size_t(d) + 1, {});
     for (uint32_t v = 0; v < nodes.size(); ++v)
-        layers[nodes[v].rank].push_back(v);
+        rg.layers[nodes[v].rank].push_back(v);
+    return rg;
+}
+
+RankLayout layout_rank_diagram(const preview::MermaidFlowchart& graph,
+                               std::span<const std::pair<float, float>> node_sizes,
+                               std::span<const std::pair<float, float>> edge_label_sizes, float s,
+                               std::span<const float> title_heights, RankLayoutCost* cost) {
+    const auto n = uint32_t(graph.nodes.size());
+    const auto k = uint32_t(graph.subgraphs.size());
+    RankLayout out;
+    out.node_centres.assign(n, {0, 0});
+    out.edge_routes.resize(graph.edges.size());
+    out.subgraph_boxes.assign(k, RankBox{BIG, BIG, -BIG, -BIG});
+    if (n == 0) return out;
+
+    RankGraph rg = build_rank_graph(graph, node_sizes, edge_label_sizes, s, title_heights);
+    const std::vector<RankNode>& nodes = rg.nodes;
+    const RankSubgraphTree& tree = rg.tree;
+    const auto& spans = rg.spans;
+    const auto& margins = rg.margins;
+    const auto d = uint32_t(rg.layers.size() - 1);
+    RankLayers layers = std::move(rg.layers);
     OrderCost order_cost;
     layers = minimize_crossings(nodes, tree, std::move(layers), &order_cost);
 
@@ -493,11 +505,11 @@ RankLayout layout_rank_diagram(const preview::MermaidFlowchart& graph,
     }
     for (uint32_t v = 0; v < n; ++v)
         out.node_centres[v] = {x[v] - min_x, y[nodes[v].rank]};
-    for (const Chain& chain : chains) {
+    for (const RankChain& chain : rg.chains) {
         RankEdgeRoute& route = out.edge_routes[chain.edge];
         for (uint32_t v : chain.nodes)
             route.points.emplace_back(x[v] - min_x, y[nodes[v].rank]);
-        if (reversed[chain.edge]) std::reverse(route.points.begin(), route.points.end());
+        if (rg.reversed[chain.edge]) std::reverse(route.points.begin(), route.points.end());
         route.has_label_anchor = true;
         route.label_anchor = {x[chain.label_node] - min_x, y[nodes[chain.label_node].rank]};
     }

@@ -5,6 +5,7 @@
 // (y, rank 0 first) and breadth along a rank (x); the caller turns the
 // frame to the diagram's direction.
 
+#include "zand-app/preview/diagram/layer_order.h"
 #include "zand-preview/mermaid/mermaid.h"
 
 #include <cstdint>
@@ -51,6 +52,36 @@ struct RankLayoutCost {
     uint64_t layers = 0;
     uint64_t steps = 0; // ordering, balancing and straightening
 };
+
+// An edge split into steps between adjacent ranks: from its `from` node
+// (its target when the edge was reversed) through its dummies to `to`.
+struct RankChain {
+    std::vector<uint32_t> nodes;
+    uint32_t edge = 0;
+    uint32_t label_node = 0;
+};
+
+struct RankMargins {
+    float side = 0, top = 0, bottom = 0;
+};
+
+// The layered graph before ordering: model nodes first, then dummies edge
+// by edge, then border nodes subgraph by subgraph; each layer in that
+// order.
+struct RankGraph {
+    std::vector<RankNode> nodes;
+    RankSubgraphTree tree;
+    RankLayers layers;
+    std::vector<RankChain> chains;
+    std::vector<bool> reversed;                                      // per model edge
+    std::vector<std::optional<std::pair<uint32_t, uint32_t>>> spans; // per subgraph: first and last rank
+    std::vector<RankMargins> margins;
+};
+
+RankGraph build_rank_graph(const preview::MermaidFlowchart& graph,
+                           std::span<const std::pair<float, float>> node_sizes,
+                           std::span<const std::pair<float, float>> edge_label_sizes, float s,
+                           std::span<const float> title_heights);
 
 RankLayout layout_rank_diagram(const preview::MermaidFlowchart& graph,
                                std::span<const std::pair<float, float>> node_sizes,
