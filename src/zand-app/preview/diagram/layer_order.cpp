@@ -178,15 +178,41 @@ uint64_t greater_pairs(std::span<const float> xs, std::span<const float> ys) {
     return total;
 }
 
+bool has_neighbours(const RankNode& node) {
+    return is_edge_node(node) && !(node.predecessors.empty() && node.successors.empty());
+}
+
+// The positions of a layer's nodes that have edges, ascending, so that a
+// block's neighbours are found without walking its border nodes.
+struct ActivePositions {
+    std::vector<uint32_t> at;
+
+    void build(std::span<const uint32_t> layer, std::span<const RankNode> nodes) {
+        at.clear();
+        for (size_t k = 0; k < layer.size(); ++k)
+            if (has_neighbours(nodes[layer[k]])) at.push_back(uint32_t(k));
+    }
+    std::span<const uint32_t> within(size_t lo, size_t hi) const {
+        auto a = std::lower_bound(at.begin(), at.end(), uint32_t(lo));
+        auto b = std::upper_bound(a, at.end(), uint32_t(hi));
+        return {a, b};
+    }
+    // After the nodes of [lo, hi] moved within that range.
+    void refresh(std::span<const uint32_t> layer, std::span<const RankNode> nodes, size_t lo, size_t hi) {
+        auto a = std::lower_bound(at.begin(), at.end(), uint32_t(lo));
+        for (size_t k = lo; k <= hi; ++k)
+            if (has_neighbours(nodes[layer[k]])) *a++ = uint32_t(k);
+    }
+};
+
 struct BlockNeighbours {
     std::vector<float> upper, lower;
-    void collect(std::span<const RankNode> nodes, std::span<const float> pos,
-                 std::span<const uint32_t> block) {
+    void collect(std::span<const RankNode> nodes, std::span<const float> pos, std::span<const uint32_t> layer,
+                 std::span<const uint32_t> active) {
         upper.clear();
         lower.clear();
-        for (uint32_t v : block) {
-            const RankNode& node = nodes[v];
-            if (!is_edge_node(node)) continue;
+        for (uint32_t k : active) {
+            const RankNode& node = nodes[layer[k]];
             for (uint32_t p : node.predecessors)
                 if (is_edge_node(nodes[p]) && !std::isnan(pos[p])) upper.push_back(pos[p]);
             for (uint32_t p : node.successors)
@@ -396,17 +422,23 @@ bool swap_layer_blocks(std::vector<uint32_t>& layer, std::span<const RankNode> n
                        OrderCost* cost) {
     bool improving = false;
     BlockNeighbours a_side, b_side;
+    ActivePositions active;
+    active.build(layer, nodes);
+    add_steps(cost, layer.size());
     for (size_t p = 0; p < layer.size(); ++p) {
         std::optional<size_t> a_end = block_end(layer, nodes, tree, pos, p);
         if (!a_end || *a_end + 1 >= layer.size()) continue;
         std::optional<size_t> b_end = block_end(layer, nodes, tree, pos, *a_end + 1);
         if (!b_end) continue;
-        std::span<const uint32_t> a(layer.data() + p, *a_end + 1 - p);
-        std::span<const uint32_t> b(layer.data() + *a_end + 1, *b_end - *a_end);
-        a_side.collect(nodes, pos, a);
-        b_side.collect(nodes, pos, b);
-        add_steps(cost, a.size() + b.size() + a_side.upper.size() + a_side.lower.size() +
-                            b_side.upper.size() + b_side.lower.size());
+        std::span<const uint32_t> a_active = active.within(p, *a_end);
+        std::span<const uint32_t> b_active = active.within(*a_end + 1, *b_end);
+        add_steps(cost, 1 + a_active.size() + b_active.size());
+        // Without edges on both sides both orders count 0: nothing moves.
+        if (a_active.empty() || b_active.empty()) continue;
+        a_side.collect(nodes, pos, layer, a_active);
+        b_side.collect(nodes, pos, layer, b_active);
+        add_steps(cost,
+                  a_side.upper.size() + a_side.lower.size() + b_side.upper.size() + b_side.lower.size());
         // Summed over the blocks' nodes, the crossings of one order are the
         // pairs of neighbour positions in the opposite order.
         uint64_t keep = greater_pairs(a_side.upper, b_side.upper) + greater_pairs(a_side.lower, b_side.lower);
@@ -419,6 +451,8 @@ bool swap_layer_blocks(std::vector<uint32_t>& layer, std::span<const RankNode> n
                         layer.begin() + ptrdiff_t(*b_end + 1));
             for (size_t k = p; k <= *b_end; ++k)
                 pos[layer[k]] = float(k);
+            active.refresh(layer, nodes, p, *b_end);
+            add_steps(cost, *b_end + 1 - p);
         }
     }
     return improving;
