@@ -79,9 +79,11 @@ bool round_outline(NodeShape shape) {
            shape == NodeShape::EndPoint;
 }
 
-// The point where the ray from the node's centre towards `towards` leaves
-// its outline; the centre itself when the two coincide.
-DiagramPoint clip_to_outline(NodeShape shape, DiagramPoint centre, NodeBox box, DiagramPoint towards) {
+} // namespace
+
+DiagramPoint clip_to_node_outline(NodeShape shape, DiagramPoint centre, float width, float height,
+                                  DiagramPoint towards) {
+    const NodeBox box{width, height, 0};
     float dx = towards.first - centre.first, dy = towards.second - centre.second;
     if (std::fabs(dx) < 0.001f && std::fabs(dy) < 0.001f) return centre;
     float a = box.w / 2, b = box.h / 2, t = 0;
@@ -98,6 +100,8 @@ DiagramPoint clip_to_outline(NodeShape shape, DiagramPoint centre, NodeBox box, 
     t = std::min(t, 1.0f);
     return {centre.first + dx * t, centre.second + dy * t};
 }
+
+namespace {
 
 DiagramPoint midpoint(DiagramPoint a, DiagramPoint b) {
     return {(a.first + b.first) / 2, (a.second + b.second) / 2};
@@ -300,10 +304,11 @@ void draw_edge(MarkdownLayoutContext& context, std::vector<PreviewPiece>& pieces
     } else if (valid && route.points.size() >= 2) {
         for (RankPoint p : route.points)
             points.push_back(frame.map(p));
+        const NodeBox from = boxes[edge.source], to = boxes[edge.target];
         points.front() =
-            clip_to_outline(graph.nodes[edge.source].shape, points.front(), boxes[edge.source], points[1]);
-        points.back() = clip_to_outline(graph.nodes[edge.target].shape, points.back(), boxes[edge.target],
-                                        points[points.size() - 2]);
+            clip_to_node_outline(graph.nodes[edge.source].shape, points.front(), from.w, from.h, points[1]);
+        points.back() = clip_to_node_outline(graph.nodes[edge.target].shape, points.back(), to.w, to.h,
+                                             points[points.size() - 2]);
     }
     points = smooth_route(points);
     if (points.size() >= 2 && edge.line_style != preview::EdgeLineStyle::Invisible) {

@@ -18,4 +18,10 @@ DiagramSize layout_flowchart_diagram(MarkdownLayoutContext& context, const previ
                                      const DiagramPalette& palette, float s,
                                      std::vector<PreviewPiece>& pieces);
 
+// Where the line from a node's centre towards `towards` leaves the node's
+// outline (or `towards` itself when that lies inside); the centre when the
+// two points coincide.
+DiagramPoint clip_to_node_outline(preview::NodeShape shape, DiagramPoint centre, float width, float height,
+                                  DiagramPoint towards);
+
 } // namespace zand::app
