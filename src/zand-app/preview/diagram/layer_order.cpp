@@ -205,6 +205,23 @@ struct ActivePositions {
     }
 };
 
+// Up to this many neighbour pairs a swap test counts pairs directly;
+// beyond it, sorted neighbour positions keep it near linear.
+constexpr uint64_t SMALL_PAIR_COUNT = 64;
+
+struct Degrees {
+    uint64_t upper = 0, lower = 0;
+};
+Degrees degrees(std::span<const RankNode> nodes, std::span<const uint32_t> layer,
+                std::span<const uint32_t> active) {
+    Degrees d;
+    for (uint32_t k : active) {
+        d.upper += nodes[layer[k]].predecessors.size();
+        d.lower += nodes[layer[k]].successors.size();
+    }
+    return d;
+}
+
 struct BlockNeighbours {
     std::vector<float> upper, lower;
     void collect(std::span<const RankNode> nodes, std::span<const float> pos, std::span<const uint32_t> layer,
@@ -435,15 +452,28 @@ bool swap_layer_blocks(std::vector<uint32_t>& layer, std::span<const RankNode> n
         add_steps(cost, 1 + a_active.size() + b_active.size());
         // Without edges on both sides both orders count 0: nothing moves.
         if (a_active.empty() || b_active.empty()) continue;
-        a_side.collect(nodes, pos, layer, a_active);
-        b_side.collect(nodes, pos, layer, b_active);
-        add_steps(cost,
-                  a_side.upper.size() + a_side.lower.size() + b_side.upper.size() + b_side.lower.size());
-        // Summed over the blocks' nodes, the crossings of one order are the
-        // pairs of neighbour positions in the opposite order.
-        uint64_t keep = greater_pairs(a_side.upper, b_side.upper) + greater_pairs(a_side.lower, b_side.lower);
-        uint64_t swapped =
-            greater_pairs(b_side.upper, a_side.upper) + greater_pairs(b_side.lower, a_side.lower);
+        uint64_t keep = 0, swapped = 0;
+        const Degrees a_deg = degrees(nodes, layer, a_active), b_deg = degrees(nodes, layer, b_active);
+        const uint64_t pairs = a_deg.upper * b_deg.upper + a_deg.lower * b_deg.lower;
+        add_steps(cost, a_deg.upper + a_deg.lower + b_deg.upper + b_deg.lower);
+        if (pairs <= SMALL_PAIR_COUNT) {
+            // Few pairs (single nodes, mostly): counted pair by pair.
+            for (uint32_t ka : a_active) {
+                for (uint32_t kb : b_active) {
+                    const uint32_t right[] = {layer[kb]}, left[] = {layer[ka]};
+                    keep = count_adjacent_crossings(nodes, pos, keep, layer[ka], right);
+                    swapped = count_adjacent_crossings(nodes, pos, swapped, layer[kb], left);
+                }
+            }
+            add_steps(cost, pairs);
+        } else {
+            a_side.collect(nodes, pos, layer, a_active);
+            b_side.collect(nodes, pos, layer, b_active);
+            // Summed over the blocks' nodes, the crossings of one order are
+            // the pairs of neighbour positions in the opposite order.
+            keep = greater_pairs(a_side.upper, b_side.upper) + greater_pairs(a_side.lower, b_side.lower);
+            swapped = greater_pairs(b_side.upper, a_side.upper) + greater_pairs(b_side.lower, a_side.lower);
+        }
         bool tie = iteration % 4 == 1 && swapped == keep && keep > 0;
         if (swapped < keep || tie) {
             improving |= swapped < keep;
