@@ -245,6 +245,8 @@ int report() {
         uint64_t before = bench::g_live_bytes.load();
         RankLayout out = lay(in);
         uint64_t peak = bench::g_peak_bytes.load() - before;
+        RankLayoutCost cost;
+        (void)layout_rank_diagram(in.model, in.sizes, in.labels, S, in.titles, &cost);
         std::vector<RoutedEdge> routed;
         for (size_t e = 0; e < out.edge_routes.size(); ++e) {
             RoutedEdge r{"n" + std::to_string(in.graph.edges[e].first),
@@ -254,9 +256,11 @@ int report() {
                 r.points.emplace_back(x, y);
             routed.push_back(std::move(r));
         }
-        std::printf("edges=%u nodes=%u subgraphs=%zu zand_ms=%.3f zand_crossings=%llu peak_bytes=%llu\n",
-                    edges, in.graph.nodes, in.graph.subgraphs.size(), best,
-                    (unsigned long long)polyline_crossings(routed), (unsigned long long)peak);
+        std::printf("edges=%u nodes=%u subgraphs=%zu layered_nodes=%llu layers=%llu zand_ms=%.3f "
+                    "zand_crossings=%llu peak_bytes=%llu\n",
+                    edges, in.graph.nodes, in.graph.subgraphs.size(), (unsigned long long)cost.nodes,
+                    (unsigned long long)cost.layers, best, (unsigned long long)polyline_crossings(routed),
+                    (unsigned long long)peak);
         if (edges == 500) {
             std::printf("goal: 500 edges under 100 ms: %s\n", best < 100 ? "met" : "NOT met");
             std::printf("goal: peak memory under 32 MiB: %s\n", peak < (32u << 20) ? "met" : "NOT met");

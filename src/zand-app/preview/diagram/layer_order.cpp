@@ -192,11 +192,6 @@ struct ActivePositions {
         for (size_t k = 0; k < layer.size(); ++k)
             if (has_neighbours(nodes[layer[k]])) at.push_back(uint32_t(k));
     }
-    std::span<const uint32_t> within(size_t lo, size_t hi) const {
-        auto a = std::lower_bound(at.begin(), at.end(), uint32_t(lo));
-        auto b = std::upper_bound(a, at.end(), uint32_t(hi));
-        return {a, b};
-    }
     // After the nodes of [lo, hi] moved within that range.
     void refresh(std::span<const uint32_t> layer, std::span<const RankNode> nodes, size_t lo, size_t hi) {
         auto a = std::lower_bound(at.begin(), at.end(), uint32_t(lo));
@@ -441,14 +436,25 @@ bool swap_layer_blocks(std::vector<uint32_t>& layer, std::span<const RankNode> n
     BlockNeighbours a_side, b_side;
     ActivePositions active;
     active.build(layer, nodes);
+    size_t first = 0;
     add_steps(cost, layer.size());
     for (size_t p = 0; p < layer.size(); ++p) {
         std::optional<size_t> a_end = block_end(layer, nodes, tree, pos, p);
         if (!a_end || *a_end + 1 >= layer.size()) continue;
         std::optional<size_t> b_end = block_end(layer, nodes, tree, pos, *a_end + 1);
         if (!b_end) continue;
-        std::span<const uint32_t> a_active = active.within(p, *a_end);
-        std::span<const uint32_t> b_active = active.within(*a_end + 1, *b_end);
+        // p only grows, so the first active position at or after it moves
+        // forward from where it was.
+        while (first < active.at.size() && active.at[first] < p)
+            ++first;
+        size_t a_last = first;
+        while (a_last < active.at.size() && active.at[a_last] <= *a_end)
+            ++a_last;
+        size_t b_last = a_last;
+        while (b_last < active.at.size() && active.at[b_last] <= *b_end)
+            ++b_last;
+        std::span<const uint32_t> a_active(active.at.data() + first, a_last - first);
+        std::span<const uint32_t> b_active(active.at.data() + a_last, b_last - a_last);
         add_steps(cost, 1 + a_active.size() + b_active.size());
         // Without edges on both sides both orders count 0: nothing moves.
         if (a_active.empty() || b_active.empty()) continue;
