@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <variant>
 
 namespace zand::app {
 namespace {
@@ -243,6 +244,33 @@ TEST_F(Flowchart, EveryNodeShapeHasItsPieces) {
     EXPECT_EQ(box_of(NodeShape::StartPoint).width, S);
     // The label joins the plain text as it is placed.
     EXPECT_NE(context.text.find("ab"), std::string::npos);
+}
+
+TEST_F(Flowchart, ParsedFlowchartsAndStateDiagramsDraw) {
+    auto parsed = preview::parse_mermaid("graph TD\nA[Start] --> B[Stop]\n");
+    ASSERT_TRUE(parsed);
+    draw(std::get<preview::MermaidFlowchart>(*parsed));
+    auto boxes = rects(palette.fill);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(paths(palette.border).size(), 2u);
+    auto lines = paths(palette.line);
+    ASSERT_EQ(lines.size(), 1u);
+    // The line runs from under A's box to the arrow head over B's.
+    const ShapesPiece& line = *lines[0];
+    EXPECT_GE(line.y, boxes[0]->y + boxes[0]->height - 1);
+    EXPECT_LE(line.y + line.height, boxes[1]->y + 1);
+    EXPECT_NE(context.text.find("Start"), std::string::npos);
+    EXPECT_NE(context.text.find("Stop"), std::string::npos);
+
+    parsed = preview::parse_mermaid("stateDiagram-v2\n[*] --> Idle\nIdle --> [*]\n");
+    ASSERT_TRUE(parsed);
+    const auto& states = std::get<preview::MermaidFlowchart>(*parsed);
+    draw(states);
+    size_t discs = 0;
+    for (const RectPiece* r : rects(palette.line))
+        if (r->radius > 0 && r->width == r->height) ++discs;
+    EXPECT_EQ(discs, 2u); // the start disc and the end state's inner dot
+    EXPECT_EQ(rects(palette.fill).size(), 1u);
 }
 
 TEST_F(Flowchart, LargeModelsLayOut) {
