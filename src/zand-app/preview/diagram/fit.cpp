@@ -1,5 +1,6 @@
 #include "zand-app/preview/diagram/fit.h"
 
+#include "zand-app/preview/diagram/flowchart.h"
 #include "zand-app/preview/diagram/pie.h"
 #include "zand-app/preview/diagram/sequence.h"
 #include "zand-app/preview/layout/diagram_layout.h"
@@ -61,7 +62,12 @@ DiagramLayoutResult layout_mermaid_diagram(MarkdownLayoutContext& context, std::
     auto fit = [&](auto&& layout) {
         fitted = fit_diagram(context, context.font_size * DIAGRAM_SIZE_FACTOR, width, layout);
     };
-    if (const auto* sequence = std::get_if<preview::MermaidSequence>(&*diagram)) {
+    if (const auto* graph = std::get_if<preview::MermaidFlowchart>(&*diagram)) {
+        fit([&](float s, std::vector<PreviewPiece>& pieces) {
+            auto [w, h] = layout_flowchart_diagram(context, *graph, s, palette, pieces);
+            return DiagramSize{w, h};
+        });
+    } else if (const auto* sequence = std::get_if<preview::MermaidSequence>(&*diagram)) {
         fit([&](float s, std::vector<PreviewPiece>& pieces) {
             return layout_sequence_diagram(context, *sequence, palette, s, pieces);
         });
