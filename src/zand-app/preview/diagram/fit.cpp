@@ -64,8 +64,7 @@ DiagramLayoutResult layout_mermaid_diagram(MarkdownLayoutContext& context, std::
     };
     if (const auto* graph = std::get_if<preview::MermaidFlowchart>(&*diagram)) {
         fit([&](float s, std::vector<PreviewPiece>& pieces) {
-            auto [w, h] = layout_flowchart_diagram(context, *graph, s, palette, pieces);
-            return DiagramSize{w, h};
+            return layout_flowchart_diagram(context, *graph, palette, s, pieces);
         });
     } else if (const auto* sequence = std::get_if<preview::MermaidSequence>(&*diagram)) {
         fit([&](float s, std::vector<PreviewPiece>& pieces) {

@@ -7,6 +7,7 @@
 
 #include "zand-preview/mermaid/mermaid.h"
 
+#include <cstdint>
 #include <span>
 #include <utility>
 #include <vector>
@@ -40,9 +41,20 @@ struct RankLayout {
 // (width, height) of each edge's laid-out label, read only for edges with
 // label text; title_heights: one per subgraph, 0 without a title. `s` is
 // the diagram's base text size.
+// Longer links are laid out as this many ranks' worth, so that a link of
+// thousands of dashes cannot fill memory with dummy nodes.
+inline constexpr uint32_t MAX_RANK_EDGE_LENGTH = 8;
+
+// The size of the layered graph and the ordering's work, for tests.
+struct RankLayoutCost {
+    uint64_t nodes = 0; // real, dummy and border nodes
+    uint64_t layers = 0;
+    uint64_t steps = 0; // ordering, balancing and straightening
+};
+
 RankLayout layout_rank_diagram(const preview::MermaidFlowchart& graph,
                                std::span<const std::pair<float, float>> node_sizes,
                                std::span<const std::pair<float, float>> edge_label_sizes, float s,
-                               std::span<const float> title_heights);
+                               std::span<const float> title_heights, RankLayoutCost* cost = nullptr);
 
 } // namespace zand::app

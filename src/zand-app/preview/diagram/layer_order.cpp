@@ -1,0 +1,439 @@
+#include "zand-app/preview/diagram/layer_order.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace zand::app {
+
+namespace {
+
+constexpr uint32_t ORDER_ITERATIONS = 24;
+constexpr uint32_t MAX_SWAP_PASSES = 8;
+
+// Keys compare in the IEEE 754 total order, so NaN keys sort too.
+int32_t total_order_key(float f) {
+    int32_t i = 0;
+    std::memcpy(&i, &f, sizeof i);
+    return i ^ int32_t(uint32_t(i >> 31) >> 1);
+}
+
+void add_steps(OrderCost* cost, uint64_t n) {
+    if (cost) cost->steps += n;
+}
+
+struct Entry {
+    float key = 0;
+    uint32_t id = 0; // a node, or a subgraph when `block`
+    bool block = false;
+};
+
+// The blocks of one layer, computed children first so that deep nesting
+// needs no recursion. Reused from layer to layer; only touched slots are
+// reset.
+class LayerBlocks {
+  public:
+    LayerBlocks(std::span<const RankNode> nodes, const RankSubgraphTree& tree)
+        : m_nodes(nodes), m_tree(tree), m_left(tree.root() + 1, NO_BORDER),
+          m_right(tree.root() + 1, NO_BORDER), m_entries(tree.root() + 1), m_children(tree.root() + 1),
+          m_key(tree.root() + 1, 0), m_yields(tree.root() + 1, 0), m_present(tree.root() + 1, 0) {}
+
+    void build(std::span<const uint32_t> layer, std::span<const float> keys, OrderCost* cost) {
+        reset();
+        const uint32_t root = m_tree.root();
+        for (uint32_t v : layer) {
+            const RankNode& node = m_nodes[v];
+            if (node.kind == RankNodeKind::LeftBorder || node.kind == RankNodeKind::RightBorder) {
+                uint32_t g = node.border_of < root ? node.border_of : root;
+                mark(g);
+                (node.kind == RankNodeKind::LeftBorder ? m_left : m_right)[g] = v;
+            } else {
+                uint32_t g = node.subgraph && *node.subgraph < root ? *node.subgraph : root;
+                mark(g);
+                m_entries[g].push_back({keys[v], v, false});
+            }
+        }
+        mark(root);
+        // Ancestors of every present subgraph take part, so a block always
+        // reaches the root; the list grows while it is walked.
+        for (size_t i = 0; i < m_touched.size(); ++i) {
+            uint32_t g = m_touched[i];
+            if (g == root) continue;
+            std::optional<uint32_t> parent = m_tree.parents[g];
+            uint32_t p = parent && *parent < root ? *parent : root;
+            mark(p);
+            m_children[p].push_back(g);
+        }
+        add_steps(cost, layer.size() + m_touched.size());
+        std::vector<uint32_t> order = m_touched;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](uint32_t a, uint32_t b) { return level(a) > level(b); });
+        for (uint32_t g : order) {
+            std::vector<Entry>& entries = m_entries[g];
+            std::vector<uint32_t>& children = m_children[g];
+            std::sort(children.begin(), children.end());
+            for (uint32_t c : children)
+                if (m_yields[c]) entries.push_back({m_key[c], c, true});
+            std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+                return total_order_key(a.key) < total_order_key(b.key);
+            });
+            add_steps(cost, entries.size() + children.size());
+            if (entries.empty()) {
+                if (g != root && m_left[g] != NO_BORDER) {
+                    m_yields[g] = 1;
+                    m_key[g] = keys[m_left[g]];
+                }
+                continue;
+            }
+            float sum = 0;
+            for (const Entry& e : entries)
+                sum += e.key;
+            m_yields[g] = 1;
+            m_key[g] = sum / float(entries.size());
+        }
+    }
+
+    bool yields(uint32_t g) const { return g <= m_tree.root() && m_yields[g]; }
+    float key(uint32_t g) const { return m_key[g]; }
+
+    // The node list of g's block: left border, entries, right border.
+    void flatten(uint32_t g, std::vector<uint32_t>& out) const {
+        struct Frame {
+            uint32_t g;
+            size_t next;
+        };
+        std::vector<Frame> stack{{g, 0}};
+        if (m_left[g] != NO_BORDER) out.push_back(m_left[g]);
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            const std::vector<Entry>& entries = m_entries[top.g];
+            if (top.next == entries.size()) {
+                if (m_right[top.g] != NO_BORDER) out.push_back(m_right[top.g]);
+                stack.pop_back();
+                continue;
+            }
+            const Entry& e = entries[top.next++];
+            if (!e.block) {
+                out.push_back(e.id);
+                continue;
+            }
+            if (m_left[e.id] != NO_BORDER) out.push_back(m_left[e.id]);
+            stack.push_back({e.id, 0});
+        }
+    }
+
+  private:
+    int64_t level(uint32_t g) const { return g == m_tree.root() ? -1 : int64_t(m_tree.levels[g]); }
+
+    void mark(uint32_t g) {
+        if (m_present[g]) return;
+        m_present[g] = 1;
+        m_touched.push_back(g);
+    }
+
+    void reset() {
+        for (uint32_t g : m_touched) {
+            m_present[g] = 0;
+            m_yields[g] = 0;
+            m_left[g] = m_right[g] = NO_BORDER;
+            m_entries[g].clear();
+            m_children[g].clear();
+        }
+        m_touched.clear();
+    }
+
+    std::span<const RankNode> m_nodes;
+    const RankSubgraphTree& m_tree;
+    std::vector<uint32_t> m_left, m_right;
+    std::vector<std::vector<Entry>> m_entries;
+    std::vector<std::vector<uint32_t>> m_children;
+    std::vector<float> m_key;
+    std::vector<uint8_t> m_yields, m_present;
+    std::vector<uint32_t> m_touched;
+};
+
+std::vector<uint32_t> order_with(LayerBlocks& blocks, std::span<const uint32_t> layer,
+                                 std::span<const float> keys, uint32_t root, OrderCost* cost) {
+    blocks.build(layer, keys, cost);
+    std::vector<uint32_t> out;
+    out.reserve(layer.size());
+    if (blocks.yields(root)) blocks.flatten(root, out);
+    return out;
+}
+
+void set_positions(std::span<const uint32_t> layer, std::vector<float>& pos, size_t from = 0) {
+    for (size_t k = from; k < layer.size(); ++k)
+        pos[layer[k]] = float(k);
+}
+
+// The number of pairs (x of xs, y of ys) with x > y; both lists sorted.
+uint64_t greater_pairs(std::span<const float> xs, std::span<const float> ys) {
+    uint64_t total = 0;
+    size_t j = 0;
+    for (float x : xs) {
+        while (j < ys.size() && ys[j] < x)
+            ++j;
+        total += j;
+    }
+    return total;
+}
+
+struct BlockNeighbours {
+    std::vector<float> upper, lower;
+    void collect(std::span<const RankNode> nodes, std::span<const float> pos,
+                 std::span<const uint32_t> block) {
+        upper.clear();
+        lower.clear();
+        for (uint32_t v : block) {
+            const RankNode& node = nodes[v];
+            if (!is_edge_node(node)) continue;
+            for (uint32_t p : node.predecessors)
+                if (is_edge_node(nodes[p]) && !std::isnan(pos[p])) upper.push_back(pos[p]);
+            for (uint32_t p : node.successors)
+                if (is_edge_node(nodes[p]) && !std::isnan(pos[p])) lower.push_back(pos[p]);
+        }
+        std::sort(upper.begin(), upper.end());
+        std::sort(lower.begin(), lower.end());
+    }
+};
+
+class Orderer {
+  public:
+    Orderer(std::span<const RankNode> nodes, const RankSubgraphTree& tree, RankLayers layers, OrderCost* cost)
+        : m_nodes(nodes), m_tree(tree), m_layers(std::move(layers)), m_pos(nodes.size(), 0),
+          m_keys(nodes.size(), 0), m_blocks(nodes, tree), m_cost(cost) {}
+
+    RankLayers run() {
+        for (size_t v = 0; v < m_nodes.size(); ++v)
+            m_keys[v] = float(v);
+        for (auto& layer : m_layers) {
+            layer = order_with(m_blocks, layer, m_keys, m_tree.root(), m_cost);
+            set_positions(layer, m_pos);
+        }
+        RankLayers best = clone_layers(m_layers);
+        uint64_t best_count = count_layer_crossings(m_layers, m_nodes, m_pos, m_cost);
+        for (uint32_t i = 0; i < ORDER_ITERATIONS; ++i) {
+            sweep(i);
+            for (uint32_t pass = 0; pass < MAX_SWAP_PASSES; ++pass)
+                if (!swap_pass(i)) break;
+            uint64_t count = count_layer_crossings(m_layers, m_nodes, m_pos, m_cost);
+            if (count < best_count) {
+                best_count = count;
+                best = clone_layers(m_layers);
+            }
+        }
+        return best;
+    }
+
+  private:
+    void sweep(uint32_t i) {
+        const size_t d = m_layers.size() - 1;
+        const bool down = i % 2 == 0;
+        for (size_t step = 0; step < d; ++step) {
+            std::vector<uint32_t>& layer = m_layers[down ? step + 1 : d - 1 - step];
+            for (uint32_t v : layer) {
+                const RankNode& node = m_nodes[v];
+                const std::vector<uint32_t>& neighbours = down ? node.predecessors : node.successors;
+                m_keys[v] = m_pos[v];
+                if (!is_edge_node(node) || neighbours.empty()) continue;
+                float sum = 0;
+                for (uint32_t n : neighbours)
+                    sum += m_pos[n];
+                m_keys[v] = sum / float(neighbours.size());
+                add_steps(m_cost, neighbours.size());
+            }
+            layer = order_with(m_blocks, layer, m_keys, m_tree.root(), m_cost);
+            set_positions(layer, m_pos);
+        }
+    }
+
+    // The last position of the block starting at p; none at a right border.
+    std::optional<size_t> block_end(const std::vector<uint32_t>& layer, size_t p) const {
+        const RankNode& node = m_nodes[layer[p]];
+        if (node.kind == RankNodeKind::RightBorder) return std::nullopt;
+        if (node.kind != RankNodeKind::LeftBorder) return p;
+        uint32_t g = node.border_of;
+        if (g < m_tree.right_borders.size() && node.rank >= m_tree.first_rank[g]) {
+            const std::vector<uint32_t>& chain = m_tree.right_borders[g];
+            size_t at = node.rank - m_tree.first_rank[g];
+            if (at < chain.size()) {
+                auto end = size_t(m_pos[chain[at]]);
+                if (end > p && end < layer.size() && layer[end] == chain[at]) return end;
+            }
+        }
+        for (size_t k = p + 1; k < layer.size(); ++k) {
+            const RankNode& other = m_nodes[layer[k]];
+            if (other.kind == RankNodeKind::RightBorder && other.border_of == g) return k;
+        }
+        return layer.size() - 1;
+    }
+
+    // True when some swap removed crossings.
+    bool swap_pass(uint32_t i) {
+        bool improving = false;
+        for (auto& layer : m_layers) {
+            for (size_t p = 0; p < layer.size(); ++p) {
+                std::optional<size_t> a_end = block_end(layer, p);
+                if (!a_end || *a_end + 1 >= layer.size()) continue;
+                std::optional<size_t> b_end = block_end(layer, *a_end + 1);
+                if (!b_end) continue;
+                std::span<const uint32_t> a(layer.data() + p, *a_end + 1 - p);
+                std::span<const uint32_t> b(layer.data() + *a_end + 1, *b_end - *a_end);
+                m_a.collect(m_nodes, m_pos, a);
+                m_b.collect(m_nodes, m_pos, b);
+                add_steps(m_cost, a.size() + b.size() + m_a.upper.size() + m_a.lower.size() +
+                                      m_b.upper.size() + m_b.lower.size());
+                uint64_t keep = greater_pairs(m_a.upper, m_b.upper) + greater_pairs(m_a.lower, m_b.lower);
+                uint64_t swapped = greater_pairs(m_b.upper, m_a.upper) + greater_pairs(m_b.lower, m_a.lower);
+                bool tie = i % 4 == 1 && swapped == keep && keep > 0;
+                if (swapped < keep || tie) {
+                    improving |= swapped < keep;
+                    std::rotate(layer.begin() + ptrdiff_t(p), layer.begin() + ptrdiff_t(*a_end + 1),
+                                layer.begin() + ptrdiff_t(*b_end + 1));
+                    for (size_t k = p; k <= *b_end; ++k)
+                        m_pos[layer[k]] = float(k);
+                }
+            }
+        }
+        return improving;
+    }
+
+    std::span<const RankNode> m_nodes;
+    const RankSubgraphTree& m_tree;
+    RankLayers m_layers;
+    std::vector<float> m_pos, m_keys;
+    LayerBlocks m_blocks;
+    BlockNeighbours m_a, m_b;
+    OrderCost* m_cost;
+};
+
+// Strict inversions of `values` (pairs i < j with values[i] > values[j]),
+// counted while merge-sorting it.
+uint64_t count_inversions(std::vector<float>& values, std::vector<float>& scratch) {
+    uint64_t total = 0;
+    const size_t n = values.size();
+    scratch.resize(n);
+    for (size_t width = 1; width < n; width *= 2) {
+        for (size_t lo = 0; lo < n; lo += 2 * width) {
+            size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
+            size_t i = lo, j = mid, k = lo;
+            while (i < mid && j < hi) {
+                if (values[i] <= values[j]) {
+                    scratch[k++] = values[i++];
+                } else {
+                    total += mid - i;
+                    scratch[k++] = values[j++];
+                }
+            }
+            while (i < mid)
+                scratch[k++] = values[i++];
+            while (j < hi)
+                scratch[k++] = values[j++];
+        }
+        values.swap(scratch);
+    }
+    return total;
+}
+
+} // namespace
+
+bool subgraph_encloses(std::span<const preview::MermaidSubgraph> subgraphs, uint32_t reference,
+                       uint32_t candidate) {
+    if (reference == candidate || reference >= subgraphs.size() || candidate >= subgraphs.size())
+        return false;
+    const auto& r = subgraphs[reference].members;
+    const auto& c = subgraphs[candidate].members;
+    if (c.size() < r.size() || (c.size() == r.size() && candidate > reference)) return false;
+    return std::all_of(r.begin(), r.end(),
+                       [&](uint32_t m) { return std::binary_search(c.begin(), c.end(), m); });
+}
+
+std::vector<uint32_t> subgraph_ancestors(std::span<const std::optional<uint32_t>> parents,
+                                         size_t subgraph_count, std::optional<uint32_t> start) {
+    std::vector<uint32_t> out;
+    std::optional<uint32_t> at = start;
+    while (at && out.size() < subgraph_count && *at < parents.size()) {
+        out.push_back(*at);
+        at = parents[*at];
+    }
+    if (at && out.empty()) out.push_back(*at); // a start outside the list has no known parents
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+uint64_t count_adjacent_crossings(std::span<const RankNode> nodes, std::span<const float> pos, uint64_t total,
+                                  uint32_t u, std::span<const uint32_t> group) {
+    if (!is_edge_node(nodes[u])) return total;
+    for (uint32_t v : group) {
+        if (!is_edge_node(nodes[v])) continue;
+        for (uint32_t p : nodes[u].predecessors)
+            for (uint32_t q : nodes[v].predecessors)
+                total += pos[p] > pos[q];
+        for (uint32_t p : nodes[u].successors)
+            for (uint32_t q : nodes[v].successors)
+                total += pos[p] > pos[q];
+    }
+    return total;
+}
+
+std::vector<std::pair<float, float>> layer_edge_positions(std::span<const uint32_t> layer,
+                                                          std::span<const RankNode> nodes,
+                                                          std::span<const float> pos) {
+    std::vector<std::pair<float, float>> out;
+    for (uint32_t v : layer) {
+        if (!is_edge_node(nodes[v])) continue;
+        for (uint32_t w : nodes[v].successors)
+            out.emplace_back(pos[v], pos[w]);
+    }
+    return out;
+}
+
+uint64_t count_layer_crossings(const RankLayers& layers, std::span<const RankNode> nodes,
+                               std::span<const float> pos, OrderCost* cost) {
+    uint64_t total = 0;
+    std::vector<float> lower, scratch;
+    for (const auto& layer : layers) {
+        std::vector<std::pair<float, float>> pairs = layer_edge_positions(layer, nodes, pos);
+        std::sort(pairs.begin(), pairs.end());
+        lower.clear();
+        for (const auto& pair : pairs)
+            lower.push_back(pair.second);
+        // Sorted by upper end (ties by lower end), two edges cross exactly
+        // when their lower ends are inverted; a shared end never counts.
+        total += count_inversions(lower, scratch);
+        add_steps(cost, layer.size() + pairs.size());
+    }
+    return total;
+}
+
+RankLayers clone_layers(const RankLayers& layers) {
+    return layers;
+}
+
+std::optional<SubgraphBlock> order_subgraph_block(std::span<const uint32_t> layer,
+                                                  std::span<const RankNode> nodes,
+                                                  const RankSubgraphTree& tree, std::span<const float> keys,
+                                                  uint32_t g) {
+    LayerBlocks blocks(nodes, tree);
+    blocks.build(layer, keys, nullptr);
+    if (!blocks.yields(g)) return std::nullopt;
+    SubgraphBlock out;
+    out.key = blocks.key(g);
+    blocks.flatten(g, out.nodes);
+    return out;
+}
+
+std::vector<uint32_t> order_layer(std::span<const uint32_t> layer, std::span<const RankNode> nodes,
+                                  const RankSubgraphTree& tree, std::span<const float> keys,
+                                  OrderCost* cost) {
+    LayerBlocks blocks(nodes, tree);
+    return order_with(blocks, layer, keys, tree.root(), cost);
+}
+
+RankLayers minimize_crossings(std::span<const RankNode> nodes, const RankSubgraphTree& tree,
+                              RankLayers layers, OrderCost* cost) {
+    if (layers.empty()) return layers;
+    return Orderer(nodes, tree, std::move(layers), cost).run();
+}
+
+} // namespace zand::app
