@@ -320,5 +320,21 @@ TEST_F(SequenceLayout, LargeDiagramsLayOut) {
     EXPECT_GT(size.height, 10000 * S);
 }
 
+TEST_F(SequenceLayout, ManyLongLifelinesStayWithinTheDashBudget) {
+    // 300 lifelines of 5,000 rows would need some seven million dash runs.
+    MermaidSequence sequence = participants(300);
+    for (uint32_t i = 0; i < 5000; ++i)
+        sequence.items.push_back(message(i % 300, (i + 7) % 300, "m"));
+    LayoutOutput out = draw(sequence);
+    size_t shapes = 0;
+    for (const ShapesPiece* p : pieces_of<ShapesPiece>(out))
+        shapes += p->shapes->size();
+    EXPECT_LT(shapes, 1'100'000u);
+    // Every lifeline is drawn: dashed while the budget lasts, then solid.
+    EXPECT_GT(lifeline(out, 0)->shapes->size(), 1000u);
+    EXPECT_EQ(lifeline(out, 299)->shapes->size(), 1u);
+    EXPECT_NEAR(lifeline(out, 299)->shapes->front().line.y1, rects_in(out, palette().fill)[1]->y, 1e-3);
+}
+
 } // namespace
 } // namespace zand::app::test
