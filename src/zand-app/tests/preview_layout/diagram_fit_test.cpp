@@ -282,5 +282,39 @@ TEST_F(DiagramFit, NormalisingMovesTheDrawingIntoItsMargin) {
     EXPECT_FLOAT_EQ(pieces[1].run()->baseline, 32);
 }
 
+TEST_F(DiagramFit, LargeFencesLayOutFromTheirText) {
+    struct Case {
+        std::string name;
+        std::string source;
+    };
+    std::string messages = "sequenceDiagram\n";
+    for (int i = 0; i < 10000; ++i)
+        messages += "A->>B: m" + std::to_string(i) + "\n";
+    std::string slices = "pie showData\n";
+    for (int i = 0; i < 10000; ++i)
+        slices += "  \"s" + std::to_string(i) + "\" : " + std::to_string(i + 1) + "\n";
+    std::string wide = "sequenceDiagram\n";
+    for (int i = 0; i < 40; ++i)
+        wide += "participant P" + std::to_string(i) + "\n";
+    const std::string big(1 << 20, 'x');
+    const Case cases[] = {
+        {"messages", messages},
+        {"slices", slices},
+        {"wide", wide},
+        {"big message", "sequenceDiagram\nA->>B: " + big + "\n"},
+        {"big slice", "pie\n  \"" + big + "\" : 1\n"},
+    };
+    for (const Case& c : cases) {
+        context.text.clear();
+        context.text_chars = 0;
+        LayoutOutput out;
+        DiagramLayoutResult r = layout_mermaid_diagram(context, c.source, style(), out, 0, 0, 400);
+        ASSERT_EQ(r.tag, DiagramLayoutResult::Laid) << c.name;
+        EXPECT_GT(r.height, 0) << c.name;
+        EXPECT_FALSE(out.pieces.empty()) << c.name;
+        EXPECT_EQ(context.text.back(), '\n') << c.name;
+    }
+}
+
 } // namespace
 } // namespace zand::app::test
