@@ -36,6 +36,21 @@ TEST_F(DiagramFit, KindsWithoutADrawingShowAsCode) {
     EXPECT_NE(context.text.find("title A plan"), std::string::npos);
 }
 
+TEST_F(DiagramFit, AMermaidFenceOfAKnownKindIsDrawnInsteadOfItsCode) {
+    LayoutOutput out = lay(first_block("```mermaid\npie\n  \"Dogs\" : 3\n  \"Cats\" : 1\n```"));
+    EXPECT_TRUE(pieces_of<CodeBlockPiece>(out).empty());
+    bool first = false, second = false;
+    for (const PolygonPiece* p : pieces_of<PolygonPiece>(out)) {
+        first = first || p->color == diagram_rgb(78, 121, 167);
+        second = second || p->color == diagram_rgb(242, 142, 43);
+    }
+    EXPECT_TRUE(first && second);
+    EXPECT_GT(metrics.height, 14 * S);
+    // The labels join the preview's text, so finding and copying see them.
+    EXPECT_NE(context.text.find("Dogs"), std::string::npos);
+    EXPECT_NE(context.text.find("75%"), std::string::npos);
+}
+
 TEST_F(DiagramFit, ANarrowDiagramIsCentredAndReportsItsHeight) {
     const std::string source = "pie\n  \"a\" : 1\n";
     std::optional<preview::MermaidDiagram> model = preview::parse_mermaid(source);
