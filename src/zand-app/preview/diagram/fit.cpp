@@ -46,7 +46,9 @@ FittedDiagram fit_diagram(MarkdownLayoutContext& context, float base_size, float
         // Aim a little below the size that would just fit: labels wrap and
         // markers round, so widths do not shrink in proportion.
         const float next = available_width * s / fitted.effective_width * 0.98f;
-        if (!(next < s)) break;
+        // A column without room asks for a size of 0 or less, which draws
+        // nothing sensible; the last drawable size stands.
+        if (!(next < s) || !(next > 0)) break;
         s = next;
     }
     return fitted;

@@ -98,6 +98,13 @@ TEST_F(DiagramFit, AttemptsShrinkByTheFittingRuleAndStopAfterFive) {
         return DiagramSize{std::numeric_limits<float>::quiet_NaN(), 10};
     };
     EXPECT_EQ(fit_diagram(context, 14, 400, broken).sizes.size(), 1u);
+
+    // A column without room would ask for a size of 0 or less; the drawing
+    // keeps the last size that can be drawn.
+    for (float width : {0.0f, -50.0f}) {
+        fitted = fit_diagram(context, 14, width, scaling);
+        EXPECT_EQ(fitted.sizes, (std::vector<float>{14})) << width;
+    }
 }
 
 TEST_F(DiagramFit, TheEffectiveWidthStartsAtTheLeftmostPieceAndTextIsCutBackPerAttempt) {
