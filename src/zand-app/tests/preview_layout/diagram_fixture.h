@@ -8,6 +8,8 @@
 #include "zand-app/preview/diagram/primitives.h"
 #include "zand-render/shape.h"
 
+#include <cmath>
+#include <string>
 #include <vector>
 
 namespace zand::app::test {
