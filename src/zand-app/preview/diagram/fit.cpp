@@ -1,5 +1,6 @@
 #include "zand-app/preview/diagram/fit.h"
 
+#include "zand-app/preview/diagram/flowchart.h"
 #include "zand-app/preview/diagram/pie.h"
 #include "zand-app/preview/diagram/sequence.h"
 #include "zand-app/preview/layout/diagram_layout.h"
@@ -45,7 +46,9 @@ FittedDiagram fit_diagram(MarkdownLayoutContext& context, float base_size, float
         // Aim a little below the size that would just fit: labels wrap and
         // markers round, so widths do not shrink in proportion.
         const float next = available_width * s / fitted.effective_width * 0.98f;
-        if (!(next < s)) break;
+        // A column without room asks for a size of 0 or less, which draws
+        // nothing sensible; the last drawable size stands.
+        if (!(next < s) || !(next > 0)) break;
         s = next;
     }
     return fitted;
@@ -61,7 +64,11 @@ DiagramLayoutResult layout_mermaid_diagram(MarkdownLayoutContext& context, std::
     auto fit = [&](auto&& layout) {
         fitted = fit_diagram(context, context.font_size * DIAGRAM_SIZE_FACTOR, width, layout);
     };
-    if (const auto* sequence = std::get_if<preview::MermaidSequence>(&*diagram)) {
+    if (const auto* graph = std::get_if<preview::MermaidFlowchart>(&*diagram)) {
+        fit([&](float s, std::vector<PreviewPiece>& pieces) {
+            return layout_flowchart_diagram(context, *graph, palette, s, pieces);
+        });
+    } else if (const auto* sequence = std::get_if<preview::MermaidSequence>(&*diagram)) {
         fit([&](float s, std::vector<PreviewPiece>& pieces) {
             return layout_sequence_diagram(context, *sequence, palette, s, pieces);
         });

@@ -36,8 +36,11 @@ struct FittedDiagram {
     std::vector<float> sizes;         // the base size of every attempt, in order
 };
 
-// Runs the attempts; before each the context's layout text is cut back to
-// what it held on entry, so only the last attempt's labels remain in it.
+// Runs the attempts: while the drawing is wider than the column, the next
+// size is available width × s / effective width × 0.98, until that is not
+// smaller (or not above 0) or five attempts were made. Before each attempt
+// the context's layout text is cut back to what it held on entry, so only
+// the last attempt's labels remain in it.
 FittedDiagram fit_diagram(MarkdownLayoutContext& context, float base_size, float available_width,
                           DiagramKindLayout layout);
 

@@ -53,6 +53,12 @@ std::vector<render::Shape> polyline(std::span<const DiagramPoint> points) {
     return lines;
 }
 
+// Dash runs one drawing may hold. Lifelines grow with the number of
+// events and their count with the participants, so a large diagram would
+// otherwise ask for billions of runs; past this many, lines are drawn
+// solid.
+constexpr uint64_t MAX_DASH_RUNS = 1'000'000;
+
 class SequenceLayout {
   public:
     SequenceLayout(MarkdownLayoutContext& context, const MermaidSequence& sequence,
@@ -80,6 +86,7 @@ class SequenceLayout {
     float offset(uint32_t participant) const { return float(m_activations[participant].size()) * 0.2f * m_s; }
     ParticipantRange full_range() const { return {0, uint32_t(m_columns.size() - 1)}; }
     bool valid(uint32_t participant) const { return participant < m_columns.size(); }
+    std::vector<render::Shape> dashed(std::span<const DiagramPoint> points, float dash, float gap);
 
     MarkdownLayoutContext& m_context;
     const MermaidSequence& m_sequence;
@@ -94,10 +101,23 @@ class SequenceLayout {
     float m_title_offset = 0;
     float m_y = 0;
     uint64_t m_autonumber = 0;
+    uint64_t m_dash_runs = 0;
     std::vector<PreviewPiece> m_frames;
     std::vector<PreviewPiece> m_events;
     std::vector<PreviewPiece> m_title;
 };
+
+std::vector<render::Shape> SequenceLayout::dashed(std::span<const DiagramPoint> points, float dash,
+                                                  float gap) {
+    double length = 0;
+    for (size_t i = 0; i + 1 < points.size(); ++i)
+        length += std::hypot(points[i + 1].first - points[i].first, points[i + 1].second - points[i].second);
+    const double runs = length / double(dash + gap) + double(points.size());
+    if (!(runs <= double(MAX_DASH_RUNS) - double(m_dash_runs))) return polyline(points);
+    std::vector<render::Shape> shapes = dash_polyline(points, dash, gap);
+    m_dash_runs += shapes.size();
+    return shapes;
+}
 
 void SequenceLayout::measure_participants() {
     const float s = m_s;
@@ -250,7 +270,7 @@ void SequenceLayout::message(const preview::SequenceMessage& m, const LaidOutTex
 
     draw_head(m.head, line.back(), line[line.size() - 2]);
     if (m.both_ends) draw_head(m.head, line.front(), line[1]);
-    std::vector<render::Shape> strokes = m.dotted ? dash_polyline(line, 0.25f * s, 0.2f * s) : polyline(line);
+    std::vector<render::Shape> strokes = m.dotted ? dashed(line, 0.25f * s, 0.2f * s) : polyline(line);
     m_events.push_back(stroke_shapes_piece(std::move(strokes), m_palette.line, 0.1f * s));
 
     if (m_sequence.autonumber) {
@@ -375,7 +395,7 @@ void SequenceLayout::draw_frame(const OpenBlock& block, ParticipantRange range) 
     }
     for (const auto& [ys, event] : block.sections) {
         const DiagramPoint rule[] = {{left, ys}, {right, ys}};
-        m_frames.push_back(stroke_shapes_piece(dash_polyline(rule, 0.3f * s, 0.25f * s), edge, 1));
+        m_frames.push_back(stroke_shapes_piece(dashed(rule, 0.3f * s, 0.25f * s), edge, 1));
         const LaidOutText& section = m_event_labels[event];
         if (section.width > 0)
             append_laid_out_text(m_context, section, m_frames, (left + right) / 2 - section.width / 2,
@@ -446,8 +466,8 @@ DiagramSize SequenceLayout::run(std::vector<PreviewPiece>& pieces) {
     pieces.reserve(m_columns.size() * 7 + m_frames.size() + m_events.size() + m_title.size());
     for (const Column& c : m_columns) {
         const DiagramPoint lifeline[] = {{c.x, header}, {c.x, m_y}};
-        pieces.push_back(stroke_shapes_piece(dash_polyline(lifeline, 0.25f * s, 0.25f * s),
-                                             with_alpha(m_palette.line, 0.6f), 1));
+        pieces.push_back(
+            stroke_shapes_piece(dashed(lifeline, 0.25f * s, 0.25f * s), with_alpha(m_palette.line, 0.6f), 1));
     }
     std::move(m_frames.begin(), m_frames.end(), std::back_inserter(pieces));
     std::move(m_events.begin(), m_events.end(), std::back_inserter(pieces));

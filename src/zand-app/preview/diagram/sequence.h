@@ -14,6 +14,7 @@ namespace zand::app {
 
 // Lays the diagram out at base size s into `pieces` (empty on entry) and
 // returns its normalised size; no participants draw nothing and give 0 × 0.
+// Dashed lines are drawn solid once the drawing holds a million dash runs.
 DiagramSize layout_sequence_diagram(MarkdownLayoutContext& context, const preview::MermaidSequence& sequence,
                                     const DiagramPalette& palette, float s,
                                     std::vector<PreviewPiece>& pieces);
