@@ -178,25 +178,66 @@ uint64_t greater_pairs(std::span<const float> xs, std::span<const float> ys) {
     return total;
 }
 
-bool has_neighbours(const RankNode& node) {
-    return is_edge_node(node) && !(node.predecessors.empty() && node.successors.empty());
-}
+constexpr uint32_t NO_SLOT = UINT32_MAX;
 
-// The positions of a layer's nodes that have edges, ascending, so that a
-// block's neighbours are found without walking its border nodes.
-struct ActivePositions {
-    std::vector<uint32_t> at;
+// One layer as a swap pass sees it: per position the node's kind and its
+// slot of neighbour positions (none for nodes without edges), and the
+// positions that have a slot, ascending. The neighbours lie on the layers
+// above and below, which the pass does not move while it works on this
+// one, so their positions are read once.
+struct SwapLayer {
+    std::vector<RankNodeKind> kind_at;
+    std::vector<uint32_t> slot_at;
+    std::vector<uint32_t> active;
+    std::vector<uint32_t> up_begin, down_begin; // per slot, one more at the end
+    std::vector<float> ups, downs;
 
-    void build(std::span<const uint32_t> layer, std::span<const RankNode> nodes) {
-        at.clear();
-        for (size_t k = 0; k < layer.size(); ++k)
-            if (has_neighbours(nodes[layer[k]])) at.push_back(uint32_t(k));
+    void build(std::span<const uint32_t> layer, std::span<const RankNode> nodes, std::span<const float> pos) {
+        kind_at.clear();
+        slot_at.clear();
+        active.clear();
+        up_begin.clear();
+        down_begin.clear();
+        ups.clear();
+        downs.clear();
+        for (size_t k = 0; k < layer.size(); ++k) {
+            const RankNode& node = nodes[layer[k]];
+            kind_at.push_back(node.kind);
+            if (!is_edge_node(node) || (node.predecessors.empty() && node.successors.empty())) {
+                slot_at.push_back(NO_SLOT);
+                continue;
+            }
+            slot_at.push_back(uint32_t(up_begin.size()));
+            active.push_back(uint32_t(k));
+            up_begin.push_back(uint32_t(ups.size()));
+            down_begin.push_back(uint32_t(downs.size()));
+            // Border nodes carry no edges and NaN positions compare false:
+            // neither can add a crossing.
+            for (uint32_t p : node.predecessors)
+                if (is_edge_node(nodes[p]) && !std::isnan(pos[p])) ups.push_back(pos[p]);
+            for (uint32_t p : node.successors)
+                if (is_edge_node(nodes[p]) && !std::isnan(pos[p])) downs.push_back(pos[p]);
+        }
+        up_begin.push_back(uint32_t(ups.size()));
+        down_begin.push_back(uint32_t(downs.size()));
     }
-    // After the nodes of [lo, hi] moved within that range.
-    void refresh(std::span<const uint32_t> layer, std::span<const RankNode> nodes, size_t lo, size_t hi) {
-        auto a = std::lower_bound(at.begin(), at.end(), uint32_t(lo));
+
+    std::span<const float> up(uint32_t slot) const {
+        return {ups.data() + up_begin[slot], up_begin[slot + 1] - up_begin[slot]};
+    }
+    std::span<const float> down(uint32_t slot) const {
+        return {downs.data() + down_begin[slot], down_begin[slot + 1] - down_begin[slot]};
+    }
+
+    // Moves [lo, mid) behind [mid, hi] as the layer itself was moved.
+    void rotate(size_t lo, size_t mid, size_t hi) {
+        std::rotate(kind_at.begin() + ptrdiff_t(lo), kind_at.begin() + ptrdiff_t(mid),
+                    kind_at.begin() + ptrdiff_t(hi + 1));
+        std::rotate(slot_at.begin() + ptrdiff_t(lo), slot_at.begin() + ptrdiff_t(mid),
+                    slot_at.begin() + ptrdiff_t(hi + 1));
+        auto a = std::lower_bound(active.begin(), active.end(), uint32_t(lo));
         for (size_t k = lo; k <= hi; ++k)
-            if (has_neighbours(nodes[layer[k]])) *a++ = uint32_t(k);
+            if (slot_at[k] != NO_SLOT) *a++ = uint32_t(k);
     }
 };
 
@@ -204,43 +245,70 @@ struct ActivePositions {
 // beyond it, sorted neighbour positions keep it near linear.
 constexpr uint64_t SMALL_PAIR_COUNT = 64;
 
-struct Degrees {
-    uint64_t upper = 0, lower = 0;
+// The crossings of a block left of another (keep) and of the other left of
+// it (swapped), over the blocks' nodes with edges.
+struct SwapCounts {
+    uint64_t keep = 0, swapped = 0, work = 0;
 };
-Degrees degrees(std::span<const RankNode> nodes, std::span<const uint32_t> layer,
-                std::span<const uint32_t> active) {
-    Degrees d;
-    for (uint32_t k : active) {
-        d.upper += nodes[layer[k]].predecessors.size();
-        d.lower += nodes[layer[k]].successors.size();
+
+void count_pairs(std::span<const float> left, std::span<const float> right, SwapCounts& counts) {
+    for (float x : left) {
+        for (float y : right) {
+            counts.keep += x > y;
+            counts.swapped += y > x;
+        }
     }
-    return d;
 }
 
-struct BlockNeighbours {
-    std::vector<float> upper, lower;
-    void collect(std::span<const RankNode> nodes, std::span<const float> pos, std::span<const uint32_t> layer,
-                 std::span<const uint32_t> active) {
-        upper.clear();
-        lower.clear();
-        for (uint32_t k : active) {
-            const RankNode& node = nodes[layer[k]];
-            for (uint32_t p : node.predecessors)
-                if (is_edge_node(nodes[p]) && !std::isnan(pos[p])) upper.push_back(pos[p]);
-            for (uint32_t p : node.successors)
-                if (is_edge_node(nodes[p]) && !std::isnan(pos[p])) lower.push_back(pos[p]);
+SwapCounts count_block_swap(const SwapLayer& layer, std::span<const uint32_t> a, std::span<const uint32_t> b,
+                            std::vector<float>& a_up, std::vector<float>& a_down, std::vector<float>& b_up,
+                            std::vector<float>& b_down) {
+    SwapCounts counts;
+    uint64_t au = 0, ad = 0, bu = 0, bd = 0;
+    for (uint32_t k : a)
+        au += layer.up(layer.slot_at[k]).size(), ad += layer.down(layer.slot_at[k]).size();
+    for (uint32_t k : b)
+        bu += layer.up(layer.slot_at[k]).size(), bd += layer.down(layer.slot_at[k]).size();
+    const uint64_t pairs = au * bu + ad * bd;
+    counts.work = au + ad + bu + bd;
+    if (pairs <= SMALL_PAIR_COUNT) {
+        for (uint32_t ka : a) {
+            for (uint32_t kb : b) {
+                count_pairs(layer.up(layer.slot_at[ka]), layer.up(layer.slot_at[kb]), counts);
+                count_pairs(layer.down(layer.slot_at[ka]), layer.down(layer.slot_at[kb]), counts);
+            }
         }
-        std::sort(upper.begin(), upper.end());
-        std::sort(lower.begin(), lower.end());
+        counts.work += pairs;
+        return counts;
     }
-};
+    auto gather = [&](std::span<const uint32_t> block, std::vector<float>& up, std::vector<float>& down) {
+        up.clear();
+        down.clear();
+        for (uint32_t k : block) {
+            auto u = layer.up(layer.slot_at[k]), d = layer.down(layer.slot_at[k]);
+            up.insert(up.end(), u.begin(), u.end());
+            down.insert(down.end(), d.begin(), d.end());
+        }
+        std::sort(up.begin(), up.end());
+        std::sort(down.begin(), down.end());
+    };
+    gather(a, a_up, a_down);
+    gather(b, b_up, b_down);
+    // Summed over the blocks' nodes, the crossings of one order are the
+    // pairs of neighbour positions in the opposite order.
+    counts.keep = greater_pairs(a_up, b_up) + greater_pairs(a_down, b_down);
+    counts.swapped = greater_pairs(b_up, a_up) + greater_pairs(b_down, a_down);
+    return counts;
+}
 
 // The last position of the block starting at p; none at a right border.
-std::optional<size_t> block_end(const std::vector<uint32_t>& layer, std::span<const RankNode> nodes,
-                                const RankSubgraphTree& tree, std::span<const float> pos, size_t p) {
+std::optional<size_t> block_end(const std::vector<uint32_t>& layer, const SwapLayer& swap_layer,
+                                std::span<const RankNode> nodes, const RankSubgraphTree& tree,
+                                std::span<const float> pos, size_t p) {
+    const RankNodeKind kind = swap_layer.kind_at[p];
+    if (kind == RankNodeKind::RightBorder) return std::nullopt;
+    if (kind != RankNodeKind::LeftBorder) return p;
     const RankNode& node = nodes[layer[p]];
-    if (node.kind == RankNodeKind::RightBorder) return std::nullopt;
-    if (node.kind != RankNodeKind::LeftBorder) return p;
     uint32_t g = node.border_of;
     // The border chains give the matching right border without a scan.
     if (g < tree.right_borders.size() && node.rank >= tree.first_rank[g]) {
@@ -256,6 +324,59 @@ std::optional<size_t> block_end(const std::vector<uint32_t>& layer, std::span<co
         if (other.kind == RankNodeKind::RightBorder && other.border_of == g) return k;
     }
     return layer.size() - 1;
+}
+
+// Buffers kept from layer to layer, so that a pass allocates nothing
+// once they have grown.
+struct SwapScratch {
+    SwapLayer layer;
+    std::vector<float> a_up, a_down, b_up, b_down;
+};
+
+bool swap_blocks_with(SwapScratch& work, std::vector<uint32_t>& layer, std::span<const RankNode> nodes,
+                      const RankSubgraphTree& tree, std::vector<float>& pos, uint32_t iteration,
+                      OrderCost* cost) {
+    bool improving = false;
+    SwapLayer& scratch = work.layer;
+    scratch.build(layer, nodes, pos);
+    std::vector<float>&a_up = work.a_up, &a_down = work.a_down, &b_up = work.b_up, &b_down = work.b_down;
+    const std::vector<uint32_t>& active = scratch.active;
+    add_steps(cost, layer.size() + scratch.ups.size() + scratch.downs.size());
+    size_t first = 0;
+    for (size_t p = 0; p < layer.size(); ++p) {
+        std::optional<size_t> a_end = block_end(layer, scratch, nodes, tree, pos, p);
+        if (!a_end || *a_end + 1 >= layer.size()) continue;
+        std::optional<size_t> b_end = block_end(layer, scratch, nodes, tree, pos, *a_end + 1);
+        if (!b_end) continue;
+        // p only grows, so the first position with edges at or after it
+        // moves forward from where it was.
+        while (first < active.size() && active[first] < p)
+            ++first;
+        size_t a_last = first;
+        while (a_last < active.size() && active[a_last] <= *a_end)
+            ++a_last;
+        size_t b_last = a_last;
+        while (b_last < active.size() && active[b_last] <= *b_end)
+            ++b_last;
+        std::span<const uint32_t> a_active(active.data() + first, a_last - first);
+        std::span<const uint32_t> b_active(active.data() + a_last, b_last - a_last);
+        add_steps(cost, 1 + a_active.size() + b_active.size());
+        // Without edges on both sides both orders count 0: nothing moves.
+        if (a_active.empty() || b_active.empty()) continue;
+        SwapCounts counts = count_block_swap(scratch, a_active, b_active, a_up, a_down, b_up, b_down);
+        add_steps(cost, counts.work);
+        bool tie = iteration % 4 == 1 && counts.swapped == counts.keep && counts.keep > 0;
+        if (counts.swapped < counts.keep || tie) {
+            improving |= counts.swapped < counts.keep;
+            std::rotate(layer.begin() + ptrdiff_t(p), layer.begin() + ptrdiff_t(*a_end + 1),
+                        layer.begin() + ptrdiff_t(*b_end + 1));
+            scratch.rotate(p, *a_end + 1, *b_end);
+            for (size_t k = p; k <= *b_end; ++k)
+                pos[layer[k]] = float(k);
+            add_steps(cost, *b_end + 1 - p);
+        }
+    }
+    return improving;
 }
 
 class Orderer {
@@ -313,7 +434,7 @@ class Orderer {
     bool swap_pass(uint32_t i) {
         bool improving = false;
         for (auto& layer : m_layers)
-            improving |= swap_layer_blocks(layer, m_nodes, m_tree, m_pos, i, m_cost);
+            improving |= swap_blocks_with(m_swap, layer, m_nodes, m_tree, m_pos, i, m_cost);
         if (m_cost && m_cost->observe) m_cost->observe(m_layers);
         return improving;
     }
@@ -323,6 +444,7 @@ class Orderer {
     RankLayers m_layers;
     std::vector<float> m_pos, m_keys;
     LayerBlocks m_blocks;
+    SwapScratch m_swap;
     OrderCost* m_cost;
 };
 
@@ -432,66 +554,8 @@ RankLayers clone_layers(const RankLayers& layers) {
 bool swap_layer_blocks(std::vector<uint32_t>& layer, std::span<const RankNode> nodes,
                        const RankSubgraphTree& tree, std::vector<float>& pos, uint32_t iteration,
                        OrderCost* cost) {
-    bool improving = false;
-    BlockNeighbours a_side, b_side;
-    ActivePositions active;
-    active.build(layer, nodes);
-    size_t first = 0;
-    add_steps(cost, layer.size());
-    for (size_t p = 0; p < layer.size(); ++p) {
-        std::optional<size_t> a_end = block_end(layer, nodes, tree, pos, p);
-        if (!a_end || *a_end + 1 >= layer.size()) continue;
-        std::optional<size_t> b_end = block_end(layer, nodes, tree, pos, *a_end + 1);
-        if (!b_end) continue;
-        // p only grows, so the first active position at or after it moves
-        // forward from where it was.
-        while (first < active.at.size() && active.at[first] < p)
-            ++first;
-        size_t a_last = first;
-        while (a_last < active.at.size() && active.at[a_last] <= *a_end)
-            ++a_last;
-        size_t b_last = a_last;
-        while (b_last < active.at.size() && active.at[b_last] <= *b_end)
-            ++b_last;
-        std::span<const uint32_t> a_active(active.at.data() + first, a_last - first);
-        std::span<const uint32_t> b_active(active.at.data() + a_last, b_last - a_last);
-        add_steps(cost, 1 + a_active.size() + b_active.size());
-        // Without edges on both sides both orders count 0: nothing moves.
-        if (a_active.empty() || b_active.empty()) continue;
-        uint64_t keep = 0, swapped = 0;
-        const Degrees a_deg = degrees(nodes, layer, a_active), b_deg = degrees(nodes, layer, b_active);
-        const uint64_t pairs = a_deg.upper * b_deg.upper + a_deg.lower * b_deg.lower;
-        add_steps(cost, a_deg.upper + a_deg.lower + b_deg.upper + b_deg.lower);
-        if (pairs <= SMALL_PAIR_COUNT) {
-            // Few pairs (single nodes, mostly): counted pair by pair.
-            for (uint32_t ka : a_active) {
-                for (uint32_t kb : b_active) {
-                    const uint32_t right[] = {layer[kb]}, left[] = {layer[ka]};
-                    keep = count_adjacent_crossings(nodes, pos, keep, layer[ka], right);
-                    swapped = count_adjacent_crossings(nodes, pos, swapped, layer[kb], left);
-                }
-            }
-            add_steps(cost, pairs);
-        } else {
-            a_side.collect(nodes, pos, layer, a_active);
-            b_side.collect(nodes, pos, layer, b_active);
-            // Summed over the blocks' nodes, the crossings of one order are
-            // the pairs of neighbour positions in the opposite order.
-            keep = greater_pairs(a_side.upper, b_side.upper) + greater_pairs(a_side.lower, b_side.lower);
-            swapped = greater_pairs(b_side.upper, a_side.upper) + greater_pairs(b_side.lower, a_side.lower);
-        }
-        bool tie = iteration % 4 == 1 && swapped == keep && keep > 0;
-        if (swapped < keep || tie) {
-            improving |= swapped < keep;
-            std::rotate(layer.begin() + ptrdiff_t(p), layer.begin() + ptrdiff_t(*a_end + 1),
-                        layer.begin() + ptrdiff_t(*b_end + 1));
-            for (size_t k = p; k <= *b_end; ++k)
-                pos[layer[k]] = float(k);
-            active.refresh(layer, nodes, p, *b_end);
-            add_steps(cost, *b_end + 1 - p);
-        }
-    }
-    return improving;
+    SwapScratch work;
+    return swap_blocks_with(work, layer, nodes, tree, pos, iteration, cost);
 }
 
 std::optional<SubgraphBlock> order_subgraph_block(std::span<const uint32_t> layer,
