@@ -426,16 +426,17 @@ class Orderer {
             }
             layer = order_with(m_blocks, layer, m_keys, m_tree.root(), m_cost);
             set_positions(layer, m_pos);
+            if (m_cost && m_cost->observe) m_cost->observe(m_layers, down ? step + 1 : d - 1 - step);
         }
-        if (m_cost && m_cost->observe) m_cost->observe(m_layers);
     }
 
     // True when some swap removed crossings.
     bool swap_pass(uint32_t i) {
         bool improving = false;
-        for (auto& layer : m_layers)
-            improving |= swap_blocks_with(m_swap, layer, m_nodes, m_tree, m_pos, i, m_cost);
-        if (m_cost && m_cost->observe) m_cost->observe(m_layers);
+        for (size_t r = 0; r < m_layers.size(); ++r) {
+            improving |= swap_blocks_with(m_swap, m_layers[r], m_nodes, m_tree, m_pos, i, m_cost);
+            if (m_cost && m_cost->observe) m_cost->observe(m_layers, r);
+        }
         return improving;
     }
 

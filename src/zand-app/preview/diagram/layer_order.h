@@ -52,10 +52,11 @@ struct RankSubgraphTree {
 using RankLayers = std::vector<std::vector<uint32_t>>;
 
 // Work done, for tests that guard against quadratic paths; `observe`, when
-// set, sees the layers after every sweep and every swap pass.
+// set, sees the layers and the layer just changed after every layer of a
+// sweep and after the swaps of every layer.
 struct OrderCost {
     uint64_t steps = 0;
-    std::function<void(const RankLayers&)> observe;
+    std::function<void(const RankLayers&, size_t)> observe;
 };
 
 // True when subgraph `candidate` encloses subgraph `reference`: it is a

@@ -160,27 +160,30 @@ TEST(LayerOrdering, EdgesSharingAnEndDoNotCross) {
     EXPECT_EQ(count_layer_crossings({{0, 1}, {2, 3}}, nodes, pos), 1u);
 }
 
-// Every subgraph's nodes lie inside its border pair on every layer, and
-// nested subgraphs inside their parent's.
-void expect_nested(const RankGraph& graph, const RankLayers& layers) {
-    for (size_t r = 0; r < layers.size(); ++r) {
-        std::vector<uint32_t> open;
-        for (uint32_t v : layers[r]) {
-            const RankNode& node = graph.nodes[v];
-            std::optional<uint32_t> top = open.empty() ? std::nullopt : std::optional<uint32_t>(open.back());
-            if (node.kind == RankNodeKind::LeftBorder) {
-                ASSERT_EQ(graph.tree.parents[node.border_of], top)
-                    << "layer " << r << " subgraph " << node.border_of;
-                open.push_back(node.border_of);
-            } else if (node.kind == RankNodeKind::RightBorder) {
-                ASSERT_EQ(top, node.border_of) << "layer " << r;
-                open.pop_back();
-            } else {
-                ASSERT_EQ(node.subgraph, top) << "layer " << r << " node " << v;
-            }
+// Every subgraph's nodes lie inside its border pair on layer r, and nested
+// subgraphs inside their parent's.
+void expect_layer_nested(const RankGraph& graph, const RankLayers& layers, size_t r) {
+    std::vector<uint32_t> open;
+    for (uint32_t v : layers[r]) {
+        const RankNode& node = graph.nodes[v];
+        std::optional<uint32_t> top = open.empty() ? std::nullopt : std::optional<uint32_t>(open.back());
+        if (node.kind == RankNodeKind::LeftBorder) {
+            ASSERT_EQ(graph.tree.parents[node.border_of], top)
+                << "layer " << r << " subgraph " << node.border_of;
+            open.push_back(node.border_of);
+        } else if (node.kind == RankNodeKind::RightBorder) {
+            ASSERT_EQ(top, node.border_of) << "layer " << r;
+            open.pop_back();
+        } else {
+            ASSERT_EQ(node.subgraph, top) << "layer " << r << " node " << v;
         }
-        ASSERT_TRUE(open.empty());
     }
+    ASSERT_TRUE(open.empty());
+}
+
+void expect_nested(const RankGraph& graph, const RankLayers& layers) {
+    for (size_t r = 0; r < layers.size(); ++r)
+        expect_layer_nested(graph, layers, r);
 }
 
 TEST(LayerOrdering, RandomGraphsKeepSubgraphsTogetherAndNeverAddCrossings) {
@@ -208,12 +211,13 @@ TEST(LayerOrdering, RandomGraphsKeepSubgraphsTogetherAndNeverAddCrossings) {
 
         OrderCost cost;
         size_t observed = 0;
-        cost.observe = [&](const RankLayers& layers) {
+        cost.observe = [&](const RankLayers& layers, size_t r) {
             ++observed;
-            expect_nested(graph, layers);
+            expect_layer_nested(graph, layers, r);
         };
         RankLayers best = minimize_crossings(graph.nodes, graph.tree, graph.layers, &cost);
-        EXPECT_GE(observed, 48u);
+        // Every layer is swapped at least once per iteration.
+        EXPECT_GE(observed, 24 * graph.layers.size());
         expect_nested(graph, best);
         for (auto& layer : best)
             for (size_t k = 0; k < layer.size(); ++k)
