@@ -16,7 +16,4 @@ void visible_piece_indices(const BlockLayout&, float, float, std::vector<uint32_
     out.clear();
 }
 
-void fill_convex_polygon(render::Canvas&, std::span<const std::pair<float, float>>, float, float,
-                         const render::Color&, const render::Rect&) {}
-
 } // namespace zand::app

@@ -8,6 +8,7 @@
 
 #include "zand-app/preview/layout/layout_context.h"
 #include "zand-app/preview/layout/preview_layout.h"
+#include "zand-app/preview/paint/polygon_fill.h"
 #include "zand-app/preview/paint/table_menu.h"
 #include "zand-editor/find/search_matcher.h"
 #include "zand-render/geometry.h"
@@ -112,11 +113,5 @@ BlockPaintOutcome paint_preview_blocks(render::Canvas& canvas, const BlockPaintF
 // [band_top, band_bottom] (block coordinates), ascending.
 void visible_piece_indices(const BlockLayout& block, float band_top, float band_bottom,
                            std::vector<uint32_t>& out);
-
-// Fills a convex polygon, moved by (dx, dy) logical units, with
-// anti-aliased edges straight into the canvas pixels, inside `clip` and
-// the canvas clip. A concave one is filled between its outermost edges.
-void fill_convex_polygon(render::Canvas& canvas, std::span<const std::pair<float, float>> points, float dx,
-                         float dy, const render::Color& color, const render::Rect& clip);
 
 } // namespace zand::app
