@@ -152,10 +152,12 @@ PreviewPiece link_piece(float y, float height, std::string target) {
 
 TEST_F(BlockPaint, LinkRegionsAreClippedToThePane) {
     // The block starts 20 above the pane: its first link is half outside,
-    // its second wholly above it.
-    layout = layout_of(
-        {{0, block_of({link_piece(10, 20, "half"), link_piece(0, 15, "gone"), link_piece(50, 10, "#whole")},
-                      100)}});
+    // its second wholly above it, its last right of it.
+    PreviewPiece beside = link_piece(50, 10, "beside");
+    beside.as<LinkPiece>()->x = 190;
+    layout = layout_of({{0, block_of({link_piece(10, 20, "half"), link_piece(0, 15, "gone"),
+                                      link_piece(50, 10, "#whole"), beside},
+                                     100)}});
     frame.scroll = 20;
     run();
     ASSERT_EQ(regions.size(), 2u);
@@ -381,7 +383,7 @@ TEST_F(BlockPaint, BrokenCoordinatesNeverAbort) {
     for (float scroll : {0.0f, nan, huge, -huge}) {
         frame.scroll = scroll;
         BlockPaintOutcome out = run();
-        for (const PreviewImageRequest& request : out.images)
+        for (const ImageRenditionRequest& request : out.images)
             EXPECT_EQ(request.height, 0u);
     }
 }

@@ -9,6 +9,7 @@
 #include "zand-app/preview/layout/layout_context.h"
 #include "zand-app/preview/layout/preview_layout.h"
 #include "zand-app/preview/paint/polygon_fill.h"
+#include "zand-app/preview/paint/renditions.h"
 #include "zand-app/preview/paint/table_menu.h"
 #include "zand-editor/find/search_matcher.h"
 #include "zand-render/geometry.h"
@@ -85,17 +86,10 @@ struct BlockPaintFrame {
     const PreviewImageMap* images = nullptr; // none: no image is drawn
 };
 
-// A pixel set an image piece needs: its cache path and device size.
-struct PreviewImageRequest {
-    std::string path;
-    uint32_t width = 0;
-    uint32_t height = 0;
-};
-
 // What the frame's blocks asked of the painter's later steps.
 struct BlockPaintOutcome {
     std::optional<TableMenuRequest> table_menu; // the last table offering it
-    std::vector<PreviewImageRequest> images;    // in painting order
+    std::vector<ImageRenditionRequest> images;  // in painting order
 };
 
 // The frame's destinations: regions and code blocks are appended; the
