@@ -86,6 +86,10 @@ struct BlockPaintFrame {
     const PreviewImageMap* images = nullptr; // none: no image is drawn
 };
 
+// The earlier name of the image requests, kept for callers written
+// against it.
+using PreviewImageRequest = ImageRenditionRequest;
+
 // What the frame's blocks asked of the painter's later steps.
 struct BlockPaintOutcome {
     std::optional<TableMenuRequest> table_menu; // the last table offering it
