@@ -1,4 +1,5 @@
 #include "preview_paint_fixture.h"
+#include "preview_window_fixture.h"
 
 #include "zand-app/preview/paint/blocks.h"
 #include "zand-app/view/themes.h"
@@ -466,6 +467,41 @@ TEST(PolygonFillScaled, PointsAreScaledToDevicePixels) {
     EXPECT_EQ(paint.pixel(7, 5), 0xFF0000FFu);
     EXPECT_EQ(paint.pixel(8, 5), render::PIXEL_OPAQUE);
     EXPECT_EQ(paint.pixel(3, 2), render::PIXEL_OPAQUE);
+}
+
+} // namespace
+} // namespace zand::app
+
+namespace zand::app {
+namespace {
+
+TEST(PreviewHighlightSources, FindOverThePreviewAndTheSourceSelection) {
+    test::PreviewWindow w;
+    editor::Document& doc = w.open("Some **bold** text, é bold\n", test::PreviewInput::Read);
+    w.app.open_find_bar(false);
+    w.app.set_find_query("bold");
+    w.app.find_in_file_tab();
+    w.md().selection = PreviewTextSelection{7, 2};
+
+    PreviewHighlights lights = preview_highlights(w.app, false);
+    ASSERT_EQ(lights.matches.size(), 2u);
+    EXPECT_EQ(lights.current, lights.matches[0]);
+    EXPECT_EQ(lights.selection, (std::pair<uint64_t, uint64_t>{2, 7}));
+    EXPECT_FALSE(lights.source);
+
+    // The source's selection in bytes (the "é" is two), smaller end first;
+    // the find bar searches the preview, so the source has no matches.
+    const editor::Selection selected{25, 20};
+    doc.set_selections(std::span(&selected, 1), 0);
+    lights = preview_highlights(w.app, true);
+    ASSERT_TRUE(lights.source);
+    EXPECT_EQ(lights.source->text, doc.text().rope());
+    EXPECT_TRUE(lights.source->matches.empty());
+    EXPECT_EQ(lights.source->selection, (std::pair<uint64_t, uint64_t>{20, 26}));
+
+    // Without the find bar nothing is found anywhere.
+    w.app.find_bar_visible = false;
+    EXPECT_TRUE(preview_highlights(w.app, true).matches.empty());
 }
 
 } // namespace
