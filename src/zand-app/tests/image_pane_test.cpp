@@ -187,9 +187,13 @@ TEST(ImagePane, ImagesThatCannotBeShownPaintNothing) {
     preview::SvgPreview broken; // a converted SVG without its document
     broken.width = broken.height = 16;
     broken.has_alpha = true;
+    preview::RasterPreview short_pixels; // fewer bytes than its size needs
+    short_pixels.width = short_pixels.height = short_pixels.image.width = short_pixels.image.height = 8;
+    short_pixels.image.pixels.assign(10, 0xFF);
     const std::shared_ptr<const preview::PreviewImage> cases[] = {
         std::make_shared<const preview::PreviewImage>(preview::PreviewImageError{"bad"}),
         std::make_shared<const preview::PreviewImage>(broken),
+        std::make_shared<const preview::PreviewImage>(short_pixels),
         raster(0, 0, 0, true),
         nullptr,
     };

@@ -31,7 +31,12 @@ uint32_t device_side(double logical, float scale) {
 }
 
 const preview::PreviewImageFacts* facts_of(const preview::PreviewImage& image) {
-    if (auto* raster = std::get_if<preview::RasterPreview>(&image)) return raster;
+    if (auto* raster = std::get_if<preview::RasterPreview>(&image)) {
+        // Stored pixels shorter than their size would be read past their end.
+        const preview::RgbaImage& pixels = raster->image;
+        if (pixels.pixels.size() < uint64_t(pixels.width) * pixels.height * 4) return nullptr;
+        return raster;
+    }
     if (auto* svg = std::get_if<preview::SvgPreview>(&image); svg && svg->document) return svg;
     return nullptr;
 }
