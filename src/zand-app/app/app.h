@@ -51,6 +51,7 @@
 #include "zand-app/preview/preview_hits.h"
 #include "zand-app/preview/table_cursor_state.h"
 #include "zand-app/settings/keys_page_state.h"
+#include "zand-app/settings/state.h"
 #include "zand-app/sidebar/overflow_label.h"
 #include "zand-app/sidebar/sidebar_state.h"
 #include "zand-app/sidebar/tree_view_state.h"
@@ -988,6 +989,8 @@ struct App {
     void close_terminal_tab_by_id(uint16_t terminal);
     void send_text_to_terminal(std::string text, uint16_t terminal);
 
+    // Settings page (settings/): its state between frames.
+    SettingsPageState settings_page;
     // Settings page (settings/executor_stand_ins.cpp).
     void open_settings_page();
     void select_settings_page(uint8_t page);
