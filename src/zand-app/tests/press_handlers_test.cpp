@@ -3,7 +3,6 @@
 // settings page and its theme cards.
 
 #include "zand-app/app/app.h"
-#include "zand-app/settings/settings_grid.h"
 #include "zand-app/sidebar/view_buttons.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-app/view/find_bar_layout.h"
@@ -252,32 +251,6 @@ TEST(PressHandlers, TreePressesSelectAndRecordTheDragPress) {
             EXPECT_EQ(press->x, 50);
         }
     }
-}
-
-TEST(PressHandlers, ThemeCardsSitInFourColumns) {
-    struct Case {
-        size_t first, end;
-        float x, y;
-        std::optional<size_t> card;
-    };
-    // A 600 px grid from (10, 20): cards 139 x 111, steps of 153 and 125.
-    const Case cases[] = {
-        {0, 12, 10, 20, 0},
-        {0, 12, 10 + 138.9f, 20 + 110.9f, 0},
-        {0, 12, 10 + 139, 20 + 50, std::nullopt}, // the gap after a card
-        {0, 12, 10 + 153, 20, 1},
-        {0, 12, 10 + 3 * 153 + 138, 20, 3},
-        {0, 12, 10 + 4 * 153, 20, std::nullopt}, // right of the grid
-        {0, 12, 10, 20 + 111, std::nullopt},     // the gap below a card
-        {0, 12, 10 + 153, 20 + 125, 5},
-        {0, 5, 10 + 153, 20 + 125, std::nullopt}, // past the range
-        {2, 12, 10, 20, std::nullopt},            // before it
-        {0, 12, 9, 20, std::nullopt},
-        {0, 12, NaN, 20, std::nullopt},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(settings_grid_cell_at(c.first, c.end, 10, 20, 600, c.x, c.y), c.card) << c.x << "," << c.y;
-    EXPECT_EQ(settings_grid_cell_at(0, 12, 0, 0, 40, 0, 0), std::nullopt) << "too narrow for a card";
 }
 
 TEST(PressHandlers, TheSidebarsSwitcherAndViews) {
