@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zand::app {
@@ -77,6 +78,12 @@ struct SettingsRow {
     SettingsRowId id = SettingsRowId::ThemeMode;
     // As the language table spells it; read only for Formatter and Fixer.
     std::string language;
+
+    SettingsRow() = default;
+    // A row is named by its id alone wherever it has no language.
+    SettingsRow(SettingsRowId row_id) : id(row_id) {}
+    SettingsRow(SettingsRowId row_id, std::string language_name)
+        : id(row_id), language(std::move(language_name)) {}
 
     bool has_language() const { return id == SettingsRowId::Formatter || id == SettingsRowId::Fixer; }
     friend bool operator==(const SettingsRow& a, const SettingsRow& b) {

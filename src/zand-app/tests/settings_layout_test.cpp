@@ -117,7 +117,7 @@ TEST(SettingsLayout, HitsFirstMatchWins) {
     SettingsLayout keys = layout_of(SettingsPage::Keys);
     const Rect size = row_of(editor, {Id::EditorFontSize}).control;
     const Rect mode = row_of(look, {Id::ThemeMode}).control;
-    const Rect dark = row_of(look, {Id::DarkTheme}).control;
+    const Rect cards = row_of(look, {Id::LightTheme}).control;
     const Rect tool = row_of(fmt, {Id::Formatter, "python"}).control;
     const Rect wrap = row_of(editor, {Id::WordWrap}).control;
     const Rect link{tool.x - 200, tool.y + 20, 80, 20};
@@ -144,10 +144,10 @@ TEST(SettingsLayout, HitsFirstMatchWins) {
         {"third segment's end", look, mode.x + 161.9f, mode.y + 10,
          SettingsHit::of_mode(config::ThemeMode::Dark)},
         {"right inset", look, mode.x + 162, mode.y + 10, std::nullopt},
-        {"dark card 0", look, dark.x, dark.y, SettingsHit::of_card(true, 0)},
-        {"gap between cards", look, dark.x + 105 + 7, dark.y + 10, std::nullopt},
-        {"dark card 5", look, dark.x + 120, dark.y + 105, SettingsHit::of_card(true, 5)},
-        {"gap between card lines", look, dark.x, dark.y + 90 + 7, std::nullopt},
+        {"light card 0", look, cards.x, cards.y, SettingsHit::of_card(false, 0)},
+        {"gap between cards", look, cards.x + 105 + 7, cards.y + 10, std::nullopt},
+        {"light card 5", look, cards.x + 120, cards.y + 105, SettingsHit::of_card(false, 5)},
+        {"gap between card lines", look, cards.x, cards.y + 90 + 7, std::nullopt},
         {"language", look, row_of(look, {Id::InterfaceLanguage}).control.x + 1,
          row_of(look, {Id::InterfaceLanguage}).control.y + 1,
          SettingsHit::of_row(Kind::Button, {Id::InterfaceLanguage})},
