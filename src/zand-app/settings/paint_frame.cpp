@@ -19,10 +19,6 @@ using render::Canvas;
 using render::Color;
 using render::Shape;
 
-void fill(Canvas& canvas, const Rect& r, const Color& color, float radius, const Rect& clip) {
-    canvas.fill_rect_in_clip(r, color, {radius, radius, radius, radius}, clip);
-}
-
 Color towards(const Color& c, float target, float k) {
     return {c.r + (target - c.r) * k, c.g + (target - c.g) * k, c.b + (target - c.b) * k, 1};
 }
@@ -77,7 +73,7 @@ void draw_page_icon(Canvas& canvas, SettingsPage page, const Color& color, const
         const Shape info[] = {render::circle_shape(cx, cy, 5.5f),
                               render::line_shape(cx, cy - 0.5f, cx, cy + 3)};
         canvas.stroke_shapes(info, color, clip, W);
-        fill(canvas, {cx - 0.75f, cy - 3.25f, 1.5f, 1.5f}, color, 0.75f, clip);
+        fill_box(canvas, {cx - 0.75f, cy - 3.25f, 1.5f, 1.5f}, color, 0.75f, clip);
         break;
     }
     }
@@ -91,7 +87,7 @@ void draw_settings_frame(App& app, Canvas& canvas, const SettingsLayout& layout)
     const Rect& clip = canvas.clip;
     PaintText text{app, canvas};
 
-    fill(canvas, layout.panel, c(2), 12, clip);
+    fill_box(canvas, layout.panel, c(2), 12, clip);
     canvas.fill_rect_in_clip(layout.page_column, c(0), {12, 0, 0, 12}, clip);
 
     for (const auto& [page, rect] : layout.page_items) {
@@ -100,13 +96,13 @@ void draw_settings_frame(App& app, Canvas& canvas, const SettingsLayout& layout)
             const bool dark = theme.dark != 0;
             const Color fill_color = dark ? towards(c(1), 1, 0.09f) : Color{1, 1, 1, 1};
             const Color border = dark ? towards(c(1), 1, 0.14f) : towards(c(1), 0, 0.08f);
-            fill(canvas, rect, border, 6, clip);
-            fill(canvas,
-                 {rect.x + 0.5f, rect.y + 0.5f, std::max(rect.width - 1, 0.0f),
-                  std::max(rect.height - 1, 0.0f)},
-                 fill_color, 5.5f, clip);
+            fill_box(canvas, rect, border, 6, clip);
+            fill_box(canvas,
+                     {rect.x + 0.5f, rect.y + 0.5f, std::max(rect.width - 1, 0.0f),
+                      std::max(rect.height - 1, 0.0f)},
+                     fill_color, 5.5f, clip);
         } else if (settings_hovered_is(app, SettingsHit::of_page(page))) {
-            fill(canvas, rect, c(21), 6, clip);
+            fill_box(canvas, rect, c(21), 6, clip);
         }
         const Color& ink = c(current ? 12 : 13);
         const Rect item_clip = render::intersect_clip(clip, rect);
@@ -128,7 +124,7 @@ void draw_settings_frame(App& app, Canvas& canvas, const SettingsLayout& layout)
 
     const Rect& close = layout.close_button;
     if (settings_hovered_is(app, SettingsHit::of(SettingsHit::Kind::Close)))
-        fill(canvas, close, c(21), 6, clip);
+        fill_box(canvas, close, c(21), 6, clip);
     const float mx = close.x + close.width / 2, my = close.y + close.height / 2, h = 3.5f;
     const Shape cross[] = {render::line_shape(mx - h, my - h, mx + h, my + h),
                            render::line_shape(mx + h, my - h, mx - h, my + h)};
@@ -138,7 +134,7 @@ void draw_settings_frame(App& app, Canvas& canvas, const SettingsLayout& layout)
     if (scroll > 0) {
         Color line = c(7);
         line.a *= std::min(scroll / 16, 1.0f);
-        fill(canvas, {header.x, header.y + header.height - 1, header.width, 1}, line, 0, clip);
+        fill_box(canvas, {header.x, header.y + header.height - 1, header.width, 1}, line, 0, clip);
     }
 
     const Rect saved = canvas.clip;

@@ -20,10 +20,6 @@ namespace {
 using render::Canvas;
 using render::Color;
 
-void fill(Canvas& canvas, const Rect& r, const Color& color, float radius, const Rect& clip) {
-    canvas.fill_rect_in_clip(r, color, {radius, radius, radius, radius}, clip);
-}
-
 bool intersects(const Rect& a, const Rect& b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
@@ -53,7 +49,7 @@ void draw_line(App& app, Canvas& canvas, const PaintText& text, const KeysPageLi
     for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
         const float w = text.width(*it, size) + 14;
         const Rect cap{cap_right - w, r.y + (r.height - 20) / 2, w, 20};
-        fill(canvas, cap, theme.colors[23], 6, clip);
+        fill_box(canvas, cap, theme.colors[23], 6, clip);
         text.draw_on(*it, size, cap.x + 7, cap.y, cap.height, theme.colors[13], clip);
         leftmost = cap.x;
         cap_right = cap.x - 6;
@@ -81,11 +77,12 @@ std::optional<Rect> draw_keys_page(App& app, Canvas& canvas, const SettingsLayou
 
     const Rect& field = keys.search_field;
     if (focused) {
-        fill(canvas, {field.x - 1.5f, field.y - 1.5f, field.width + 3, field.height + 3}, c(16), 7.5f, clip);
-        fill(canvas, field, c(2), 6, clip);
+        fill_box(canvas, {field.x - 1.5f, field.y - 1.5f, field.width + 3, field.height + 3}, c(16), 7.5f,
+                 clip);
+        fill_box(canvas, field, c(2), 6, clip);
     } else {
-        fill(canvas, {field.x - 1, field.y - 1, field.width + 2, field.height + 2}, c(7), 7, clip);
-        fill(canvas, field, c(2), 6, clip);
+        fill_box(canvas, {field.x - 1, field.y - 1, field.width + 2, field.height + 2}, c(7), 7, clip);
+        fill_box(canvas, field, c(2), 6, clip);
     }
     const float mx = field.x + 14.5f, my = field.y + field.height / 2 - 1.5f;
     const render::Shape magnifier[] = {render::circle_shape(mx, my, 4.75f),
@@ -97,11 +94,11 @@ std::optional<Rect> draw_keys_page(App& app, Canvas& canvas, const SettingsLayou
     if (page.key_recording) {
         Color glow = c(16);
         glow.a *= 0.18f;
-        fill(canvas, button, glow, 6, clip);
+        fill_box(canvas, button, glow, 6, clip);
         draw_keyboard_icon(canvas, c(16), clip, bx, by);
     } else {
         if (settings_hovered_is(app, SettingsHit::of(SettingsHit::Kind::RecordKeys)))
-            fill(canvas, button, c(21), 6, clip);
+            fill_box(canvas, button, c(21), 6, clip);
         draw_keyboard_icon(canvas, c(13), clip, bx, by);
     }
 
@@ -119,11 +116,11 @@ std::optional<Rect> draw_keys_page(App& app, Canvas& canvas, const SettingsLayou
     const Rect list_clip = render::intersect_clip(clip, view);
     for (const KeysPageGroupLayout& group : keys.groups) {
         if (!intersects(group.card, view)) continue;
-        fill(canvas, group.card, c(6), 10, list_clip);
+        fill_box(canvas, group.card, c(6), 10, list_clip);
         text.draw_on(command_group_label(group.group), text.small(), group.header.x, group.header.y,
                      group.header.height, c(14), list_clip);
         for (const Rect& line : group.separators)
-            if (intersects(line, view)) fill(canvas, line, c(27), 0, list_clip);
+            if (intersects(line, view)) fill_box(canvas, line, c(27), 0, list_clip);
         for (const KeysPageLine& line : group.lines)
             if (intersects(line.rect, view)) draw_line(app, canvas, text, line, list_clip);
     }
@@ -137,12 +134,9 @@ std::optional<Rect> draw_keys_page(App& app, Canvas& canvas, const SettingsLayou
         const Rect thumb{view.x + view.width - 7, track_top + (track - length) * ratio, 4, length};
         ScrollbarLook look = scrollbar_opacity(app, SETTINGS_SCROLL_AREA, uint64_t(layout.page), view,
                                                app.settings_page.scroll);
-        const Color& idle = c(41);
-        const Color& hot = c(44);
-        Color thumb_color{idle.r + (hot.r - idle.r) * look.hover, idle.g + (hot.g - idle.g) * look.hover,
-                          idle.b + (hot.b - idle.b) * look.hover,
-                          (idle.a + (hot.a - idle.a) * look.hover) * look.opacity};
-        fill(canvas, thumb, thumb_color, 2, clip);
+        Color thumb_color = mix_color(c(41), c(44), look.hover);
+        thumb_color.a *= look.opacity;
+        fill_box(canvas, thumb, thumb_color, 2, clip);
     } else {
         scrollbar_opacity(app, SETTINGS_SCROLL_AREA, uint64_t(layout.page), std::nullopt,
                           app.settings_page.scroll);

@@ -144,10 +144,6 @@ void draw_warning_triangle(Canvas& canvas, const Color& color, const Rect& clip,
     canvas.fill_rect_in_clip({x - 0.75f, y + 2.25f, 1.5f, 1.5f}, color, {0.75f, 0.75f, 0.75f, 0.75f}, clip);
 }
 
-void fill(Canvas& canvas, const Rect& r, const Color& color, float radius, const Rect& clip) {
-    canvas.fill_rect_in_clip(r, color, {radius, radius, radius, radius}, clip);
-}
-
 struct RowPainter {
     App& app;
     Canvas& canvas;
@@ -165,9 +161,9 @@ struct RowPainter {
 
     void add_language_row(const SettingsLayoutRow& r, bool ring) {
         if (ring)
-            fill(canvas, r.rect, color(23), 6, clip);
+            fill_box(canvas, r.rect, color(23), 6, clip);
         else if (hovered(Kind::Button, r.row))
-            fill(canvas, r.rect, color(21), 6, clip);
+            fill_box(canvas, r.rect, color(21), 6, clip);
         const float size = text.normal();
         const float baseline = text.baseline_on(r.rect.y, r.rect.height, size);
         // The plus sits on the label's middle, on a half pixel so that its
@@ -203,7 +199,7 @@ struct RowPainter {
             text.draw_on(link_text, size, link_x, line_top, 20, color(16), clip);
             app.settings_page.link_rects.push_back({r.row, {link_x - 2, line_top, link_w + 4, 20}});
             if (hovered(Kind::InstallLink, r.row))
-                fill(canvas, {link_x, std::round(line_top + 16), link_w, 1}, color(16), 0, clip);
+                fill_box(canvas, {link_x, std::round(line_top + 16), link_w, 1}, color(16), 0, clip);
         }
     }
 
@@ -265,14 +261,14 @@ struct RowPainter {
             t = (1 - t) + (2 * t - 1) * e;
         }
         const Rect& c = r.control;
-        fill(canvas, c, color(25), c.height / 2, clip);
+        fill_box(canvas, c, color(25), c.height / 2, clip);
         if (t > 0) {
             Color on = color(16);
             on.a *= t;
-            fill(canvas, c, on, c.height / 2, clip);
+            fill_box(canvas, c, on, c.height / 2, clip);
         }
         const float d = c.height - 4;
-        fill(canvas, {c.x + 2 + (c.width - 4 - d) * t, c.y + 2, d, d}, color(26), d / 2, clip);
+        fill_box(canvas, {c.x + 2 + (c.width - 4 - d) * t, c.y + 2, d, d}, color(26), d / 2, clip);
     }
 
     void stepper(const SettingsLayoutRow& r) {
@@ -280,7 +276,8 @@ struct RowPainter {
         const StepperValue v = stepper_value(app, r.row.id);
         const float centre = c.y + c.height / 2;
         auto button = [&](float left, bool enabled, Kind kind, bool plus) {
-            if (enabled && hovered(kind, r.row)) fill(canvas, {left, c.y, 28, c.height}, color(21), 6, clip);
+            if (enabled && hovered(kind, r.row))
+                fill_box(canvas, {left, c.y, 28, c.height}, color(21), 6, clip);
             Color glyph = enabled ? color(13) : color(14);
             if (!enabled) glyph.a *= 0.5f;
             const float gx = left + 14;
@@ -300,7 +297,7 @@ struct RowPainter {
 
     void theme_mode(const SettingsLayoutRow& r) {
         const Rect& c = r.control;
-        fill(canvas, c, color(21), 8, clip);
+        fill_box(canvas, c, color(21), 8, clip);
         auto index_of = [](config::ThemeMode mode) {
             for (size_t i = 0; i < THEME_MODE_SEGMENTS.size(); ++i)
                 if (THEME_MODE_SEGMENTS[i] == mode) return i;
@@ -327,22 +324,22 @@ struct RowPainter {
         const Color fill_color = dark ? towards_white(0.09f) : Color{1, 1, 1, 1};
         const Color edge =
             dark ? towards_white(0.14f) : Color{base.r * 0.92f, base.g * 0.92f, base.b * 0.92f, 1};
-        fill(canvas, seg, edge, 6, clip);
-        fill(canvas,
-             {seg.x + 0.5f, seg.y + 0.5f, std::max(seg.width - 1, 0.0f), std::max(seg.height - 1, 0.0f)},
-             fill_color, 5.5f, clip);
+        fill_box(canvas, seg, edge, 6, clip);
+        fill_box(canvas,
+                 {seg.x + 0.5f, seg.y + 0.5f, std::max(seg.width - 1, 0.0f), std::max(seg.height - 1, 0.0f)},
+                 fill_color, 5.5f, clip);
         const std::string_view labels[] = {theme_auto_label(), theme_light_label(), theme_dark_label()};
         for (size_t i = 0; i < THEME_MODE_SEGMENTS.size(); ++i) {
             const Rect s = theme_mode_segment_rect(c, i);
             if (i != selected && settings_hovered_is(app, SettingsHit::of_mode(THEME_MODE_SEGMENTS[i])))
-                fill(canvas, s, color(21), 6, clip);
+                fill_box(canvas, s, color(21), 6, clip);
             text.draw_centred(labels[i], text.small(), s, i == selected ? color(12) : color(13), clip);
         }
     }
 
     void updates_button(const SettingsLayoutRow& r) {
         const bool enabled = check_now_enabled(app.shared->update_status.borrow()->state);
-        if (enabled && hovered(Kind::Button, r.row)) fill(canvas, r.control, color(21), 6, clip);
+        if (enabled && hovered(Kind::Button, r.row)) fill_box(canvas, r.control, color(21), 6, clip);
         text.draw_centred(ZAND_CACHED_MESSAGE("settings-check-now"), text.normal(), r.control,
                           enabled ? color(12) : color(14), clip);
     }
@@ -436,12 +433,9 @@ struct RowPainter {
         const float ratio = std::clamp(scroll / (content - track), 0.0f, 1.0f);
         const Rect thumb{body.x + body.width - 7, body.y + 10 + (room - length) * ratio, 4, length};
         ScrollbarLook look = scrollbar_opacity(app, SETTINGS_SCROLL_AREA, key, body, scroll);
-        const Color& idle = color(41);
-        const Color& hot = color(44);
-        Color c{idle.r + (hot.r - idle.r) * look.hover, idle.g + (hot.g - idle.g) * look.hover,
-                idle.b + (hot.b - idle.b) * look.hover,
-                (idle.a + (hot.a - idle.a) * look.hover) * look.opacity};
-        fill(canvas, thumb, c, 2, canvas.clip);
+        Color c = mix_color(color(41), color(44), look.hover);
+        c.a *= look.opacity;
+        fill_box(canvas, thumb, c, 2, canvas.clip);
     }
 };
 
@@ -455,9 +449,9 @@ std::optional<Rect> draw_settings_rows(App& app, Canvas& canvas, const SettingsL
     for (const auto& [rect, title] : layout.group_titles)
         p.text.draw_on(title, p.text.small(), rect.x, rect.y, 26, p.color(14), clip);
     for (const Rect& box : layout.group_boxes)
-        fill(canvas, box, p.color(6), 10, clip);
+        fill_box(canvas, box, p.color(6), 10, clip);
     for (const Rect& line : layout.separators)
-        fill(canvas, line, p.color(27), 0, clip);
+        fill_box(canvas, line, p.color(27), 0, clip);
     const bool page_focused = app.focus == Focus::SettingsPage || app.focus == Focus::SettingsField;
     for (const SettingsLayoutRow& r : layout.rows) {
         if (r.rect.y + r.rect.height <= clip.y || r.rect.y >= clip.y + clip.height) continue;
@@ -467,10 +461,10 @@ std::optional<Rect> draw_settings_rows(App& app, Canvas& canvas, const SettingsL
             continue;
         }
         if (ring)
-            fill(canvas,
-                 {r.rect.x + 4, r.rect.y + 4, std::max(r.rect.width - 8, 0.0f),
-                  std::max(r.rect.height - 8, 0.0f)},
-                 p.color(23), 6, clip);
+            fill_box(canvas,
+                     {r.rect.x + 4, r.rect.y + 4, std::max(r.rect.width - 8, 0.0f),
+                      std::max(r.rect.height - 8, 0.0f)},
+                     p.color(23), 6, clip);
         p.labels(r);
         p.control(r);
     }
@@ -490,7 +484,7 @@ std::optional<Rect> draw_settings_edit_row(App& app, Canvas& canvas, const Setti
         ZAND_INVARIANT(font_row, "a tool row painted as a text field without its edit");
         PaintText text{app, canvas};
         if (settings_hovered_is(app, SettingsHit::of_row(Kind::Field, row.row)))
-            fill(canvas, c, theme.colors[21], 6, clip);
+            fill_box(canvas, c, theme.colors[21], 6, clip);
         const std::optional<std::string>& font =
             row.row.id == Id::EditorFont ? app.settings.editor.font : app.settings.ui.font;
         const Rect text_clip = render::intersect_clip(clip, inner);
@@ -504,9 +498,9 @@ std::optional<Rect> draw_settings_edit_row(App& app, Canvas& canvas, const Setti
         return std::nullopt;
     }
     const bool named = page.field_notice && page.field_notice->row == row.row;
-    fill(canvas, {c.x - 1.5f, c.y - 1.5f, std::max(c.width + 3, 0.0f), std::max(c.height + 3, 0.0f)},
-         theme.colors[named ? 18 : 16], 7.5f, clip);
-    fill(canvas, c, theme.colors[2], 6, clip);
+    fill_box(canvas, {c.x - 1.5f, c.y - 1.5f, std::max(c.width + 3, 0.0f), std::max(c.height + 3, 0.0f)},
+             theme.colors[named ? 18 : 16], 7.5f, clip);
+    fill_box(canvas, c, theme.colors[2], 6, clip);
     const std::string_view placeholder = font_row ? ZAND_CACHED_MESSAGE("settings-font-default")
                                                   : ZAND_CACHED_MESSAGE("settings-command-placeholder");
     // The field leaves the window while it paints, so that painting can
@@ -521,7 +515,7 @@ std::optional<Rect> draw_settings_edit_row(App& app, Canvas& canvas, const Setti
 void draw_settings_choice_box(App& app, Canvas& canvas, const Rect& control, std::string_view text_value,
                               bool muted, bool hovered, const Rect& clip) {
     const render::Theme& theme = *app.theme;
-    if (hovered) fill(canvas, control, theme.colors[21], 6, clip);
+    if (hovered) fill_box(canvas, control, theme.colors[21], 6, clip);
     const float inner_w = std::max(control.width - 20, 0.0f);
     const float x = control.x + 10 + inner_w - 3, y = control.y + control.height / 2;
     const render::Shape chevrons[] = {

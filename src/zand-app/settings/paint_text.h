@@ -62,4 +62,15 @@ struct PaintText {
     }
 };
 
+// A rectangle with one radius on every corner, inside `clip`.
+inline void fill_box(render::Canvas& canvas, const render::Rect& r, const render::Color& color, float radius,
+                     const render::Rect& clip) {
+    canvas.fill_rect_in_clip(r, color, {radius, radius, radius, radius}, clip);
+}
+
+// `a` turned towards `b` by `t`, alpha included.
+inline render::Color mix_color(const render::Color& a, const render::Color& b, float t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
 } // namespace zand::app

@@ -43,51 +43,48 @@ const CodeLine SETTINGS_CARD_LINES[] = {
     {0, {{83, 0.06f}}},
 };
 
-void fill(Canvas& canvas, const Rect& r, const Color& color, float radius, const Rect& clip) {
-    canvas.fill_rect_in_clip(r, color, {radius, radius, radius, radius}, clip);
-}
-
 // The miniature of `theme` in (x, y, w, P).
 void draw_preview(Canvas& canvas, const render::Theme& theme, const Color& outline, float x, float y, float w,
                   float P, const Rect& clip) {
     auto c = [&](size_t i) -> const Color& { return theme.colors[i]; };
-    fill(canvas, {x, y, w, P}, c(0), 6, clip);
+    fill_box(canvas, {x, y, w, P}, c(0), 6, clip);
     const float u = w / 66, p4 = std::round(4 * u), p8 = std::round(8 * u);
     const float W = w - 2 * p4, H = P - p8 - p4, S = std::round(0.3f * W), t = std::max(2 * u, 1.5f);
     Color dot = c(14);
     dot.a *= 0.6f;
     for (int k = 0; k < 3; ++k) {
         const float d = 2.5f * u;
-        fill(canvas, {x + p4 + 1 + float(k) * 4.5f * u, y + 3 * u, d, d}, dot, d / 2, clip);
+        fill_box(canvas, {x + p4 + 1 + float(k) * 4.5f * u, y + 3 * u, d, d}, dot, d / 2, clip);
     }
-    fill(canvas, {x + p4, y + p8, S, H}, c(1), 3 * u, clip);
+    fill_box(canvas, {x + p4, y + p8, S, H}, c(1), 3 * u, clip);
     const Rect E{x + p4 + S + p4, y + p8, W - S - p4, H};
-    fill(canvas, E, c(2), 3 * u, clip);
+    fill_box(canvas, E, c(2), 3 * u, clip);
     for (size_t k = 0; k < std::size(SETTINGS_CARD_TREE); ++k) {
         const float by = y + p8 + 5 * u + 6.5f * u * float(k);
         const float bx = x + p4 + 4 * u + (k >= 1 ? 3 * u : 0);
-        if (k == 2) fill(canvas, {x + p4 + 2, by - 2 * u, S - 4, 4 * u + t}, c(22), 1.5f * u, clip);
-        fill(canvas, {bx, by, SETTINGS_CARD_TREE[k].fraction * (S - 10 * u), t},
-             c(SETTINGS_CARD_TREE[k].color), t / 2, clip);
+        if (k == 2) fill_box(canvas, {x + p4 + 2, by - 2 * u, S - 4, 4 * u + t}, c(22), 1.5f * u, clip);
+        fill_box(canvas, {bx, by, SETTINGS_CARD_TREE[k].fraction * (S - 10 * u), t},
+                 c(SETTINGS_CARD_TREE[k].color), t / 2, clip);
     }
     const Rect tab{E.x + 3 * u, E.y + 3 * u, std::round(0.34f * E.width), 7 * u};
-    fill(canvas, tab, c(5), 2 * u, clip);
-    fill(canvas, {tab.x + 0.5f, tab.y + 0.5f, std::max(tab.width - 1, 0.0f), std::max(tab.height - 1, 0.0f)},
-         c(4), 2 * u, clip);
-    fill(canvas, {tab.x + 3 * u, tab.y + (7 * u - t) / 2, tab.width - 6 * u, t}, c(12), 0, clip);
+    fill_box(canvas, tab, c(5), 2 * u, clip);
+    fill_box(canvas,
+             {tab.x + 0.5f, tab.y + 0.5f, std::max(tab.width - 1, 0.0f), std::max(tab.height - 1, 0.0f)},
+             c(4), 2 * u, clip);
+    fill_box(canvas, {tab.x + 3 * u, tab.y + (7 * u - t) / 2, tab.width - 6 * u, t}, c(12), 0, clip);
     const float C = E.width - 16 * u;
     for (size_t k = 0; k < std::size(SETTINGS_CARD_LINES); ++k) {
         const float ly = E.y + 15 * u + 6.5f * u * float(k);
-        if (k == 2) fill(canvas, {E.x, ly - 2 * u, E.width, 4 * u + t}, c(31), 0, clip);
+        if (k == 2) fill_box(canvas, {E.x, ly - 2 * u, E.width, 4 * u + t}, c(31), 0, clip);
         if (k == 4) {
-            fill(canvas, {E.x, ly - 2 * u, E.width, 4 * u + t}, c(55), 0, clip);
-            fill(canvas, {E.x + 8 * u, ly - 2 * u, u, 4 * u + t}, c(58), 0, clip);
+            fill_box(canvas, {E.x, ly - 2 * u, E.width, 4 * u + t}, c(55), 0, clip);
+            fill_box(canvas, {E.x + 8 * u, ly - 2 * u, u, 4 * u + t}, c(58), 0, clip);
         }
-        fill(canvas, {E.x + 4 * u, ly, 3 * u, t}, c(k == 2 ? 30 : 29), 0, clip);
+        fill_box(canvas, {E.x + 4 * u, ly, 3 * u, t}, c(k == 2 ? 30 : 29), 0, clip);
         float sx = E.x + 12 * u + SETTINGS_CARD_LINES[k].indent * C;
         for (const CodeSegment& seg : SETTINGS_CARD_LINES[k].segments) {
             const float sw = std::round(seg.fraction * C);
-            fill(canvas, {sx, ly, sw, t}, c(seg.color), t / 2, clip);
+            fill_box(canvas, {sx, ly, sw, t}, c(seg.color), t / 2, clip);
             sx += sw + 2 * u;
         }
     }
@@ -118,10 +115,10 @@ void draw_settings_theme_cards(App& app, Canvas& canvas, const SettingsLayoutRow
         const float x = card.x, y = card.y, w = grid.card_width, P = grid.preview_height;
         const bool hovered = settings_hovered_is(app, SettingsHit::of_card(dark, uint8_t(i)));
         if (i == selected || hovered) {
-            fill(canvas, {x - 3, y - 3, std::max(w + 6, 0.0f), std::max(P + 6, 0.0f)},
-                 window.colors[i == selected ? 16 : 14], 9, clip);
-            fill(canvas, {x - 1, y - 1, std::max(w + 2, 0.0f), std::max(P + 2, 0.0f)}, window.colors[6], 7,
-                 clip);
+            fill_box(canvas, {x - 3, y - 3, std::max(w + 6, 0.0f), std::max(P + 6, 0.0f)},
+                     window.colors[i == selected ? 16 : 14], 9, clip);
+            fill_box(canvas, {x - 1, y - 1, std::max(w + 2, 0.0f), std::max(P + 2, 0.0f)}, window.colors[6],
+                     7, clip);
         }
         draw_preview(canvas, list[i].theme, window.colors[8], x, y, w, P, clip);
         const std::string_view name = theme_display_name(list[i].name);

@@ -101,6 +101,7 @@ TEST(SettingsKeysPage, TypedKeysMatchInAnySpelling) {
         for (CommandId c : bound)
             EXPECT_TRUE(found.count(c)) << query;
     }
+    const i18n::UiLanguage saved = i18n::current_ui_language();
     i18n::set_current_ui_language(i18n::UiLanguage::EnUS);
     // A name, in any case, by label or English name.
     std::set<CommandId> quick = commands_of(shortcut_groups_of(BODY, 0, "GO TO FILE", false));
@@ -108,6 +109,7 @@ TEST(SettingsKeysPage, TypedKeysMatchInAnySpelling) {
     // Typed words that stand next to each other in a key text.
     std::set<CommandId> ctrl_shift = commands_of(shortcut_groups_of(BODY, 0, "control shift", false));
     EXPECT_TRUE(ctrl_shift.count(*bound.begin()));
+    i18n::set_current_ui_language(saved);
     EXPECT_TRUE(shortcut_groups_of(BODY, 0, "zzqqxy", false).groups.empty());
 }
 

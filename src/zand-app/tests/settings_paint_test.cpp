@@ -23,9 +23,17 @@ using Kind = SettingsHit::Kind;
 
 constexpr uint32_t W = 1280, H = 820;
 
+// The texts below are the English ones; the language in use before comes
+// back afterwards.
+struct EnglishScope {
+    i18n::UiLanguage saved = i18n::current_ui_language();
+    EnglishScope() { i18n::set_current_ui_language(i18n::UiLanguage::EnUS); }
+    ~EnglishScope() { i18n::set_current_ui_language(saved); }
+};
+
 struct Page : test::LoggedCanvasWindow {
+    EnglishScope english;
     Page() : LoggedCanvasWindow(W, H, 13) {
-        i18n::set_current_ui_language(i18n::UiLanguage::EnUS);
         app.layout.window = {0, 0, float(W), float(H)};
         app.frame.settings_page_open = true;
     }
@@ -87,7 +95,7 @@ TEST(SettingsPaint, AStepperAtItsLimitMutesItsButtonUnderThePointer) {
     size_t plus_strokes = 0;
     for (const CanvasOp& op : p.ops)
         if (op.kind == CanvasOp::Kind::Stroke && op.shapes.size() == 2 &&
-            op.rect.x >= c.x + c.width - 28 - 1 && op.rect.x < c.x + c.width) {
+            op.shapes[0].line.x0 >= c.x + c.width - 28 && op.shapes[0].line.x0 < c.x + c.width) {
             render::Color muted = p.app.theme->colors[14];
             muted.a *= 0.5f;
             EXPECT_TRUE(same_color(op.color, muted));
@@ -175,8 +183,10 @@ TEST(SettingsPaint, RowsOutOfViewAreSkippedAndTheirLinksForgotten) {
     EXPECT_TRUE(p.app.settings_page.link_rects.empty());
     EXPECT_NE(p.app.settings_hit_test(link.x + 3, link.y + 3),
               SettingsHit::of_row(Kind::InstallLink, {Id::Formatter, "python"}));
-    // The unset dark theme shows its first card as chosen.
+    // The unset dark theme shows its first card as chosen (scrolled into
+    // view).
     p.show({Id::ThemeMode});
+    p.app.settings_page.scroll = 300;
     p.paint();
     EXPECT_TRUE(p.text("Zand Night Flight"));
     const CanvasOp* night = p.text("Zand Night Flight");
