@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -253,6 +254,36 @@ TEST(SettingsPaint, TheOpeningFadesTheScrimAndGrowsThePanel) {
     EXPECT_FALSE(page.transition.running());
     EXPECT_FALSE(page.background_snapshot);
     EXPECT_FALSE(page.panel_snapshot);
+}
+
+TEST(SettingsPaint, FramesAfterTheFirstOfATransitionOnlyComposite) {
+    Page p;
+    p.app.log_painters = true;
+    SettingsPageState& page = p.app.settings_page;
+    page.transition = Animation{shell::monotonic_now(), std::chrono::nanoseconds(150ms)};
+    page.opening = false;
+    p.app.frame.settings_page_open = false;
+    p.app.needs_redraw = true;
+    p.app.redraw();
+    auto has = [&](std::string_view name) {
+        return std::find(p.app.painter_log.begin(), p.app.painter_log.end(), name) != p.app.painter_log.end();
+    };
+    EXPECT_TRUE(has("settings page")) << "a closing page is painted while it fades";
+    EXPECT_TRUE(has("status bar"));
+    ASSERT_TRUE(page.background_snapshot);
+    p.app.painter_log.clear();
+    p.shell.clock->advance(50ms);
+    p.app.needs_redraw = true;
+    p.app.redraw();
+    EXPECT_EQ(p.app.painter_log, std::vector<std::string_view>{"settings transition"});
+    // Past its time the transition is over and nothing of the page is left.
+    p.app.painter_log.clear();
+    p.shell.clock->advance(150ms);
+    p.app.needs_redraw = true;
+    p.app.redraw();
+    EXPECT_FALSE(has("settings page"));
+    EXPECT_FALSE(has("settings transition"));
+    EXPECT_FALSE(page.background_snapshot);
 }
 
 TEST(SettingsPaint, AtRestTheScrimDarkensTheEdgesAroundABorderedPanel) {
