@@ -51,6 +51,8 @@
 #include "zand-app/preview/preview_hits.h"
 #include "zand-app/preview/table_cursor_state.h"
 #include "zand-app/settings/keys_page_state.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/settings/state.h"
 #include "zand-app/sidebar/overflow_label.h"
 #include "zand-app/sidebar/sidebar_state.h"
 #include "zand-app/sidebar/tree_view_state.h"
@@ -988,6 +990,8 @@ struct App {
     void close_terminal_tab_by_id(uint16_t terminal);
     void send_text_to_terminal(std::string text, uint16_t terminal);
 
+    // Settings page (settings/): its state between frames.
+    SettingsPageState settings_page;
     // Settings page (settings/executor_stand_ins.cpp).
     void open_settings_page();
     void select_settings_page(uint8_t page);
@@ -1558,13 +1562,12 @@ struct App {
     std::pair<uint64_t, uint64_t> table_selection_anchor() const;
     void set_table_selection(uint64_t anchor_row, uint64_t anchor_column, uint64_t row, uint64_t column,
                              bool scroll);
-    // The settings page: its panel, the target under a point, and what a
-    // press on a target runs.
-    Rect settings_layout() const;
-    StandIns::SettingsHit settings_hit_test(float x, float y) const;
+    // The settings page: its geometry this frame and what a point of it
+    // hits (settings/page_geometry.cpp), and what a press on a target runs.
+    SettingsLayout settings_layout() const;
+    std::optional<SettingsHit> settings_hit_test(float x, float y) const;
     void begin_settings_field_edit(size_t row);
     void open_settings_row_menu(size_t row);
-    void settings_row_command(size_t action);
     void step_numeric_setting(size_t row, bool up);
     void set_theme_for_mode(size_t card);
 

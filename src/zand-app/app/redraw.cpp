@@ -3,6 +3,7 @@
 // next frame's pacing, the input method's area and the benchmark run.
 
 #include "zand-app/app/app.h"
+#include "zand-app/settings/paint.h"
 #include "zand-app/terminal/terminal_ops.h"
 #include "zand-render/font_set.h"
 
@@ -71,6 +72,7 @@ void App::redraw() {
     // 4. Upkeep.
     Instant upkeep_now = shell::monotonic_now();
     expire_timed_states(upkeep_now);
+    settings_page_upkeep(*this, upkeep_now);
     update_panel_flags();
     relayout();
     // Work queued for the active document runs once it has its text.

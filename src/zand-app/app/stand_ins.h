@@ -7,6 +7,7 @@
 #include "zand-app/git/git_form.h"
 #include "zand-app/input/context_menu/popup.h"
 #include "zand-app/input/pointer_state.h"
+#include "zand-app/settings/hit.h"
 #include "zand-app/sidebar/overflow_label.h"
 #include "zand-app/view/hit_rect.h"
 #include "zand-git/conflict_region.h"
@@ -41,7 +42,6 @@ struct StandIns {
     bool terminal_tab_resizing = false;
 
     // The wheel's and the drops' areas of subsystems still to come (input/wheel_stand_ins.cpp).
-    render::Rect settings_panel;
     bool merge_card_hit = false;
 
     // A segment of the status bar's breadcrumb and key path (made by
@@ -64,37 +64,10 @@ struct StandIns {
     };
 
     // ---- Presses (input/press_stand_ins.cpp).
-    // The settings page: the target under the point, the row whose field
-    // is being edited, the focused row.
-    struct SettingsHit {
-        enum class Kind : uint8_t {
-            None,
-            PageEntry,
-            TextRow,
-            FormatterRow,
-            Toggle,
-            FormatterAction,
-            ShortcutSearchField,
-            ShortcutSearchToggle,
-            StepDown,
-            StepUp,
-            ThemeMode,
-            ThemeCard,
-            ListRow,
-            Close,
-        };
-        Kind kind = Kind::None;
-        size_t index = 0;
-        bool operator==(const SettingsHit&) const = default;
-    };
-    SettingsHit settings_hit;
-    // The settings page's target the pointer hovered last (moves keep it).
+    // The settings page: its element the pointer hovered last (moves keep
+    // it), and the row whose field the stand-in edit opened.
     std::optional<SettingsHit> settings_hover;
-    // The row whose field is being edited, and whether its edited text
-    // still equals the stored one.
     std::optional<size_t> settings_edit_row;
-    bool settings_edit_unchanged = false;
-    std::optional<size_t> settings_focused_row;
 
     // ---- Editor presses (input/editor_press_stand_ins.cpp).
     bool merge_view_header = false;

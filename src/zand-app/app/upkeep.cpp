@@ -4,6 +4,7 @@
 // nobody draws does no animation work.
 
 #include "zand-app/app/app.h"
+#include "zand-app/settings/paint.h"
 
 #include <algorithm>
 
@@ -65,7 +66,8 @@ bool App::animating(Instant now) const {
            flag_moving(f.search_section_b) ||
            (search_panel.collapse_animation && search_panel.collapse_animation->animation.running()) ||
            editor_autoscroll_pending() || !tab_strip.openings.empty() || !tab_strip.slides.empty() ||
-           !tab_strip.closing.empty() || status_bar.items.animating(STATUS_ITEM_SLOTS, now);
+           !tab_strip.closing.empty() || status_bar.items.animating(STATUS_ITEM_SLOTS, now) ||
+           settings_page_animating(*this);
 }
 
 void App::update_panel_flags() {

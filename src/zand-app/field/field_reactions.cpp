@@ -42,6 +42,7 @@ void App::field_changed() {
         // Typed text searches by name again, from the top of the list.
         keys_page.keys_list_selection = 0;
         keys_page.recorded_chord = false;
+        settings_page.scroll = 0;
         break;
     case Focus::HistoryFilter:
         filter_git_log_from_field();

@@ -3,8 +3,8 @@
 // only when it changed.
 
 #include "zand-app/app/app.h"
-#include "zand-app/preview/preview_panes.h"
 #include "zand-app/app/diff/pointer/diff_pointer.h"
+#include "zand-app/preview/preview_panes.h"
 
 namespace zand::app {
 
@@ -17,16 +17,6 @@ using Target = PointerTargetKind;
 // Right of this many px from the editor area's right edge lies the
 // scrollbar strip, where the arrow stays.
 constexpr float SCROLLBAR_STRIP_WIDTH = 12;
-
-// Settings rows whose text can be edited at any time: the editor font, the
-// interface font, and every row from the first free-text row on.
-constexpr size_t SETTINGS_ROW_EDITOR_FONT = 4;
-constexpr size_t SETTINGS_ROW_UI_FONT = 16;
-constexpr size_t SETTINGS_FIRST_FREE_TEXT_ROW = 29;
-// Rows that show the beam while edited only until their text differs from
-// the stored one.
-constexpr size_t SETTINGS_ROW_UNCHANGED_ONLY_FIRST = 22;
-constexpr size_t SETTINGS_ROW_UNCHANGED_ONLY_LAST = 23;
 
 CursorIcon icon_for(CursorShape shape) {
     switch (shape) {
@@ -56,27 +46,14 @@ CursorIcon icon_for(CursorShape shape) {
     return CursorIcon::Default;
 }
 
-CursorShape settings_shape(const App& app, const StandIns::SettingsHit& hit) {
-    using Kind = StandIns::SettingsHit::Kind;
-    switch (hit.kind) {
-    case Kind::ShortcutSearchField:
-        return CursorShape::Text;
-    case Kind::TextRow:
-    case Kind::FormatterRow: {
-        size_t row = hit.index;
-        if (row == SETTINGS_ROW_EDITOR_FONT || row == SETTINGS_ROW_UI_FONT ||
-            row >= SETTINGS_FIRST_FREE_TEXT_ROW)
-            return CursorShape::Text;
-        if (app.stand_ins.settings_edit_row != row) return CursorShape::Default;
-        if (row >= SETTINGS_ROW_UNCHANGED_ONLY_FIRST && row <= SETTINGS_ROW_UNCHANGED_ONLY_LAST &&
-            !app.stand_ins.settings_edit_unchanged)
-            return CursorShape::Default;
-        return CursorShape::Text;
-    }
-    default:
-        break;
-    }
-    return CursorShape::Default;
+CursorShape settings_shape(const App& app, const std::optional<SettingsHit>& hit) {
+    if (!hit) return CursorShape::Default;
+    if (hit->kind == SettingsHit::Kind::ShortcutSearch) return CursorShape::Text;
+    if (hit->kind != SettingsHit::Kind::Field) return CursorShape::Default;
+    // A tool row opens its menu unless its command is being typed.
+    if (!hit->row.has_language()) return CursorShape::Text;
+    const std::optional<SettingsFieldEdit>& edit = app.settings_page.field_edit;
+    return edit && edit->row == hit->row ? CursorShape::Text : CursorShape::Default;
 }
 
 // The active tab shows its text in the editor: no diff, merge view, history
@@ -109,8 +86,9 @@ bool over_field(const App& app, float x, float y) {
         return !app.preview_region_at(x, y);
     const editor::Document* doc = app.active_document();
     if (doc && doc->log_tab)
-        return std::ranges::none_of(app.git_log.git_log_targets,
-                                    [&](const GitLogTargetArea& item) { return rect_holds(item.rect, x, y); }) &&
+        return std::ranges::none_of(
+                   app.git_log.git_log_targets,
+                   [&](const GitLogTargetArea& item) { return rect_holds(item.rect, x, y); }) &&
                app.log_details_text_at(x, y);
     return false;
 }
@@ -137,7 +115,7 @@ CursorShape shape_at(const App& app, float x, float y) {
     }
     if (drag == Drag::TerminalResize || hover.kind == Target::TerminalResizeHandle)
         return terminal_panel_animation(app).side == TerminalSide::Right ? CursorShape::ColResize
-                                                                                  : CursorShape::RowResize;
+                                                                         : CursorShape::RowResize;
     if (drag == Drag::SidebarResize || drag == Drag::PreviewSplit || drag == Drag::LogDivider)
         return CursorShape::ColResize;
     switch (hover.kind) {

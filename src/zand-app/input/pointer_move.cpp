@@ -103,7 +103,7 @@ void App::handle_pointer_move(float x, float y) {
                 git_form->hovered = hovered;
                 needs_redraw = true;
             }
-        } else if (StandIns::SettingsHit hovered = settings_hit_test(x, y);
+        } else if (std::optional<SettingsHit> hovered = settings_hit_test(x, y);
                    hovered != stand_ins.settings_hover) {
             stand_ins.settings_hover = hovered;
             needs_redraw = true;

@@ -3,6 +3,7 @@
 // shares with them.
 
 #include "zand-app/app/app.h"
+#include "zand-app/settings/keys_page.h"
 #include "zand-app/sidebar/view_buttons.h"
 #include "zand-app/view/find_bar_layout.h"
 #include "zand-app/view/overlay_layer.h"
@@ -321,65 +322,88 @@ void App::tree_press(float x, float y) {
 }
 
 void App::settings_page_press(float x, float y) {
-    using Kind = StandIns::SettingsHit::Kind;
+    using Kind = SettingsHit::Kind;
     needs_redraw = true;
-    if (!rect_holds(settings_layout(), x, y)) {
+    settings_page.focus_ring = false;
+    const SettingsLayout l = settings_layout();
+    if (!rect_holds(l.panel, x, y)) {
         close_settings_page();
         return;
     }
-    StandIns::SettingsHit hit = settings_hit_test(x, y);
-    std::optional<size_t>& editing = stand_ins.settings_edit_row;
-    bool on_edited_row = editing && hit.kind == Kind::TextRow && hit.index == *editing;
-    if (editing && !on_edited_row) {
+    std::optional<SettingsHit> hit = settings_hit_at(l, settings_page.link_rects, x, y);
+    SettingsPageState& page = settings_page;
+    bool on_edited_row =
+        page.field_edit && hit && hit->kind == Kind::Field && hit->row == page.field_edit->row;
+    if (page.field_edit && !on_edited_row) {
+        // A refused text stays explained under its row after the edit ends.
         commit_settings_field();
+        std::optional<SettingsFieldNotice> notice = page.field_notice;
         end_settings_field_edit();
-        editing.reset();
+        page.field_notice = std::move(notice);
     }
-    switch (hit.kind) {
-    case Kind::None:
+    if (!hit) {
+        // A line of the shortcut list becomes the selected one.
+        if (l.page == SettingsPage::Keys) {
+            KeysPageLayout keys = shortcut_groups(*this);
+            uint32_t index = 0;
+            if (rect_holds(keys.viewport, x, y))
+                for (const KeysPageGroupLayout& group : keys.groups)
+                    for (const KeysPageLine& line : group.lines) {
+                        if (rect_holds(line.rect, x, y)) keys_page.keys_list_selection = index;
+                        ++index;
+                    }
+        }
+        return;
+    }
+    const size_t row_id = size_t(hit->row.id);
+    switch (hit->kind) {
+    case Kind::Page:
+        select_settings_page(uint8_t(hit->page));
         break;
-    case Kind::PageEntry:
-        select_settings_page(uint8_t(hit.index));
-        break;
-    case Kind::TextRow:
-        stand_ins.settings_focused_row = hit.index;
+    case Kind::Field:
+        page.focused_row = hit->row;
         if (on_edited_row) {
             focus = Focus::SettingsField;
             TextField::click_at(*this, x, y);
+        } else if (hit->row.has_language()) {
+            open_settings_row_menu(row_id);
         } else {
-            begin_settings_field_edit(hit.index);
+            begin_settings_field_edit(row_id);
         }
         break;
-    case Kind::FormatterRow:
-        stand_ins.settings_focused_row = hit.index;
-        open_settings_row_menu(hit.index);
+    case Kind::Button:
+        page.focused_row = hit->row;
+        open_settings_row_menu(row_id);
         break;
     case Kind::Toggle:
-        toggle_setting(uint8_t(hit.index));
+        page.focused_row = hit->row;
+        toggle_setting(uint8_t(row_id));
         break;
-    case Kind::FormatterAction:
-        settings_row_command(hit.index);
-        break;
-    case Kind::ShortcutSearchField:
-        focus = Focus::ShortcutsSearch;
-        TextField::click_at(*this, x, y);
-        break;
-    case Kind::ShortcutSearchToggle:
-        toggle_shortcut_search();
+    case Kind::InstallLink:
+        page.focused_row = hit->row;
+        settings_row_command(hit->row.language, hit->row.id == SettingsRowId::Fixer ? 1 : 0,
+                             MenuAction::of(MenuActionTag::ToolInstallHelp));
         break;
     case Kind::StepDown:
     case Kind::StepUp:
-        step_numeric_setting(hit.index, hit.kind == Kind::StepUp);
+        page.focused_row = hit->row;
+        step_numeric_setting(row_id, hit->kind == Kind::StepUp);
         break;
-    case Kind::ThemeMode:
-        set_theme_mode(uint8_t(hit.index));
+    case Kind::ThemeModeSegment:
+        page.focused_row = SettingsRow{SettingsRowId::ThemeMode, {}};
+        set_theme_mode(uint8_t(hit->mode));
         break;
     case Kind::ThemeCard:
-        set_theme_for_mode(hit.index);
+        page.focused_row = SettingsRow{hit->dark ? SettingsRowId::DarkTheme : SettingsRowId::LightTheme, {}};
+        set_theme_for_mode(hit->card);
         break;
-    case Kind::ListRow:
-        stand_ins.settings_focused_row = hit.index;
-        if (focus == Focus::SettingsField) focus = Focus::SettingsPage;
+    case Kind::ShortcutSearch:
+        keys_page.key_recording = false;
+        focus = Focus::ShortcutsSearch;
+        TextField::click_at(*this, x, y);
+        break;
+    case Kind::RecordKeys:
+        toggle_key_recording();
         break;
     case Kind::Close:
         close_settings_page();

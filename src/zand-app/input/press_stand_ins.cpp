@@ -25,21 +25,12 @@ void App::disk_conflict_action(uint8_t button) {
 void App::message_panel_action(uint8_t button) {
     if (button <= uint8_t(PanelAction::ShowSource)) open_with_default_app(PanelAction(button));
 }
-Rect App::settings_layout() const {
-    return stand_ins.settings_panel;
-}
-StandIns::SettingsHit App::settings_hit_test(float, float) const {
-    return stand_ins.settings_hit;
-}
 void App::begin_settings_field_edit(size_t row) {
     stand_ins.record("begin_settings_field_edit", {int64_t(row)});
     stand_ins.settings_edit_row = row;
 }
 void App::open_settings_row_menu(size_t row) {
     stand_ins.record("open_settings_row_menu", {int64_t(row)});
-}
-void App::settings_row_command(size_t action) {
-    stand_ins.record("settings_row_command", {int64_t(action)});
 }
 void App::step_numeric_setting(size_t row, bool up) {
     stand_ins.record("step_numeric_setting", {int64_t(row), up});

@@ -42,6 +42,7 @@ void App::toggle_key_recording() {
         replace_field_text(page.search, "");
         page.recorded_chord = false;
         page.keys_list_selection = 0;
+        settings_page.scroll = 0;
     }
     focus = Focus::ShortcutsSearch;
     note_input(*this);
@@ -79,6 +80,7 @@ void App::settings_page_key(const KeyEvent& key, const std::string& text, bool c
                 replace_field_text(field, label);
                 page.recorded_chord = true;
                 page.keys_list_selection = 0;
+                settings_page.scroll = 0;
                 needs_redraw = true;
                 return;
             }

@@ -62,7 +62,7 @@ void App::handle_wheel(const shell::Wheel& wheel) {
     if (git_form) return;
 
     if (frame.settings_page_open) {
-        if (rect_holds(stand_ins.settings_panel, x, y)) settings_scroll(dy);
+        if (rect_holds(settings_layout().panel, x, y)) settings_scroll(dy);
         return;
     }
 

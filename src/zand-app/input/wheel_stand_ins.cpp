@@ -1,5 +1,5 @@
 // What the wheel and dropped files call of subsystems still to come: the
-// terminal's input and wheel, the settings page's scroll, the Git and search
+// terminal's input and wheel, the Git and search
 // panels' limits, the preview's and the merge view's scrolling, and the
 // tree's drop target and copy. Each records its call; queries answer from
 // `stand_ins`.
@@ -12,9 +12,6 @@ namespace zand::app {
 
 
 
-void App::settings_scroll(float dy) {
-    stand_ins.record("settings_scroll", {std::lround(dy)});
-}
 
 bool App::merge_card_hit(float, float) const {
     return stand_ins.merge_card_hit;

@@ -1,11 +1,11 @@
 // The cursor shape: chosen from the hover target, the drag, the overlays and
 // what lies under the pointer, and sent to the window only when it changed.
 
-#include "zand-app/preview/preview_panes.h"
 #include "zand-app/app/app.h"
+#include "zand-app/preview/preview_panes.h"
+#include "zand-app/tests/terminal_fixture.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-shell/fake_shell.h"
-#include "zand-app/tests/terminal_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -165,7 +165,9 @@ TEST(CursorShape, TheTextBeamOnlyOverTextAndFields) {
         };
     };
     // Its left text spans x 300 to 730, the middle strip 772 to 808.
-    auto diff_tab = [](App& a) { a.documents.documents.back().diff_tab = std::make_unique<editor::DiffTabState>(); };
+    auto diff_tab = [](App& a) {
+        a.documents.documents.back().diff_tab = std::make_unique<editor::DiffTabState>();
+    };
     auto log_tab = [](bool on_item) {
         return [on_item](App& a) {
             a.documents.documents.back().log_tab = std::make_unique<GitLogTab>();
@@ -252,26 +254,33 @@ TEST(CursorShape, TheTextBeamOnlyOverTextAndFields) {
 }
 
 TEST(CursorShape, GitFormAndSettingsPageDecideAlone) {
-    using Hit = StandIns::SettingsHit;
-    struct Row {
-        Hit hit;
-        std::optional<size_t> edited;
-        bool unchanged = false;
+    constexpr Rect WINDOW{0, 0, 1280, 820};
+    using Id = SettingsRowId;
+    // The settings page shows the row's page; the point is inside its control.
+    struct Over {
+        SettingsRow row;
+        bool edited = false;
     };
-    auto settings = [](Row row) {
-        return [row](App& a) {
+    auto at_control = [WINDOW](SettingsRow row) {
+        static const std::vector<std::string> python = {"python"};
+        const SettingsLayout l =
+            settings_layout_of({WINDOW, settings_row_page(row.id), 0, nullptr, {python, python}});
+        const SettingsLayoutRow* r = l.find(row);
+        EXPECT_TRUE(r);
+        return r ? std::pair{r->control.x + 3, r->control.y + 3} : std::pair{0.0f, 0.0f};
+    };
+    auto settings = [WINDOW](Over over) {
+        return [over, WINDOW](App& a) {
+            a.layout.window = WINDOW;
             a.frame.settings_page_open = true;
-            a.stand_ins.settings_hit = row.hit;
-            a.stand_ins.settings_edit_row = row.edited;
-            a.stand_ins.settings_edit_unchanged = row.unchanged;
+            a.settings_page.focused_row = over.row;
+            a.settings_page.formatter_rows.format_languages = {"python"};
+            a.settings_page.formatter_rows.fix_languages = {"python"};
+            if (over.edited) a.settings_page.field_edit = SettingsFieldEdit{over.row, TextField{}};
             // Below the page a link is hovered: the page decides alone.
             hover(a, target(Kind::PreviewRegion));
         };
     };
-    auto row = [](size_t n, bool editing = false, bool unchanged = false) {
-        return Row{Hit{Hit::Kind::TextRow, n}, editing ? std::optional(n) : std::nullopt, unchanged};
-    };
-    constexpr Rect WINDOW{0, 0, 1280, 820};
     auto form = [WINDOW](App& a) {
         a.layout.window = WINDOW;
         a.git_form.emplace();
@@ -281,25 +290,26 @@ TEST(CursorShape, GitFormAndSettingsPageDecideAlone) {
     const GitFormLayout l =
         git_form_layout(WINDOW, false, git_form_option_rows(GitFormKind::NewBranch, false));
     const Rect& check_box = l.options.at(0).second;
+    const SettingsRow font{Id::EditorFont, {}}, ui_font{Id::UiFont, {}}, tool{Id::Formatter, "python"},
+        fixer{Id::Fixer, "python"}, wrap{Id::WordWrap, {}};
+    const SettingsLayout keys = settings_layout_of({WINDOW, SettingsPage::Keys, 0, nullptr, {}});
+    auto [font_x, font_y] = at_control(font);
+    auto [ui_x, ui_y] = at_control(ui_font);
+    auto [tool_x, tool_y] = at_control(tool);
+    auto [fixer_x, fixer_y] = at_control(fixer);
+    auto [wrap_x, wrap_y] = at_control(wrap);
     run({
         {"form field", form, l.name.x + 5, l.name.y + 5, Shape::Text, CursorIcon::Text},
         {"form's check box", form, check_box.x + 5, check_box.y + 5, Shape::Default, CursorIcon::Default},
-        {"editor font row", settings(row(4)), TEXT_X, TEXT_Y, Shape::Text, CursorIcon::Text},
-        {"interface font row", settings(row(16)), TEXT_X, TEXT_Y, Shape::Text, CursorIcon::Text},
-        {"row 29", settings(row(29)), TEXT_X, TEXT_Y, Shape::Text, CursorIcon::Text},
-        {"row 28 not edited", settings(row(28)), TEXT_X, TEXT_Y, Shape::Default, CursorIcon::Default},
-        {"row 28 edited", settings(row(28, true)), TEXT_X, TEXT_Y, Shape::Text, CursorIcon::Text},
-        {"row 22 edited, unchanged", settings(row(22, true, true)), TEXT_X, TEXT_Y, Shape::Text,
+        {"editor font row", settings({font}), font_x, font_y, Shape::Text, CursorIcon::Text},
+        {"interface font row", settings({ui_font}), ui_x, ui_y, Shape::Text, CursorIcon::Text},
+        {"tool row opens a menu", settings({tool}), tool_x, tool_y, Shape::Default, CursorIcon::Default},
+        {"tool row whose command is typed", settings({fixer, true}), fixer_x, fixer_y, Shape::Text,
          CursorIcon::Text},
-        {"row 23 edited, changed", settings(row(23, true, false)), TEXT_X, TEXT_Y, Shape::Default,
-         CursorIcon::Default},
-        {"row 24 edited, changed", settings(row(24, true, false)), TEXT_X, TEXT_Y, Shape::Text,
+        {"shortcut search", settings({{Id::KeySearch}}), keys.body.x + 30, keys.body.y + 10, Shape::Text,
          CursorIcon::Text},
-        {"shortcut search", settings(Row{Hit{Hit::Kind::ShortcutSearchField}}), TEXT_X, TEXT_Y, Shape::Text,
-         CursorIcon::Text},
-        {"a toggle", settings(Row{Hit{Hit::Kind::Toggle}}), TEXT_X, TEXT_Y, Shape::Default,
-         CursorIcon::Default},
-        {"nothing of the page", settings(Row{}), TEXT_X, TEXT_Y, Shape::Default, CursorIcon::Default},
+        {"a toggle", settings({wrap}), wrap_x, wrap_y, Shape::Default, CursorIcon::Default},
+        {"nothing of the page", settings({font}), TEXT_X, TEXT_Y, Shape::Default, CursorIcon::Default},
     });
 }
 

@@ -353,8 +353,8 @@ TEST(SettingsKeys, KeysByFocus) {
     const Case cases[] = {
         {Focus::ShortcutsSearch, key(NamedKey::Tab, S), {"settings_focus_step 0"}},
         {Focus::ShortcutsSearch, key(NamedKey::Tab), {}},
-        {Focus::ShortcutsSearch, key(NamedKey::ArrowDown), {"settings_scroll -34"}},
-        {Focus::ShortcutsSearch, key(NamedKey::ArrowUp), {"settings_scroll 34"}},
+        {Focus::ShortcutsSearch, key(NamedKey::ArrowDown), {}},
+        {Focus::ShortcutsSearch, key(NamedKey::ArrowUp), {}},
         {Focus::ShortcutsSearch, chr('w', C), {"close_settings_page"}},
         {Focus::SettingsField, key(NamedKey::Enter), {"commit_settings_field"}},
         {Focus::SettingsField, key(NamedKey::Tab, S), {"settings_focus_step 0"}},
@@ -376,10 +376,18 @@ TEST(SettingsKeys, KeysByFocus) {
         w.press(c.key);
         EXPECT_EQ(w.app.stand_ins.calls, c.calls);
     }
-    // Ctrl+V pastes into the search field.
+    // Down and Up scroll the shortcut list by a line, never above its top.
     Window w;
     w.app.frame.settings_page_open = true;
+    w.app.layout.window = {0, 0, 1280, 820};
+    w.app.settings_page.focused_row = SettingsRow{SettingsRowId::KeySearch};
     w.app.focus = Focus::ShortcutsSearch;
+    w.press(key(NamedKey::ArrowDown));
+    EXPECT_FLOAT_EQ(w.app.settings_page.scroll, 34);
+    w.press(key(NamedKey::ArrowUp));
+    w.press(key(NamedKey::ArrowUp));
+    EXPECT_FLOAT_EQ(w.app.settings_page.scroll, 0);
+    // Ctrl+V pastes into the search field.
     w.shell.clipboard->content = ClipboardBytes{"Ctrl", false};
     w.press(chr('v', C));
     EXPECT_EQ(w.app.keys_page.search.text, "Ctrl");

@@ -3,7 +3,6 @@
 // settings page and its theme cards.
 
 #include "zand-app/app/app.h"
-#include "zand-app/settings/settings_grid.h"
 #include "zand-app/sidebar/view_buttons.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-app/view/find_bar_layout.h"
@@ -254,32 +253,6 @@ TEST(PressHandlers, TreePressesSelectAndRecordTheDragPress) {
     }
 }
 
-TEST(PressHandlers, ThemeCardsSitInFourColumns) {
-    struct Case {
-        size_t first, end;
-        float x, y;
-        std::optional<size_t> card;
-    };
-    // A 600 px grid from (10, 20): cards 139 x 111, steps of 153 and 125.
-    const Case cases[] = {
-        {0, 12, 10, 20, 0},
-        {0, 12, 10 + 138.9f, 20 + 110.9f, 0},
-        {0, 12, 10 + 139, 20 + 50, std::nullopt}, // the gap after a card
-        {0, 12, 10 + 153, 20, 1},
-        {0, 12, 10 + 3 * 153 + 138, 20, 3},
-        {0, 12, 10 + 4 * 153, 20, std::nullopt}, // right of the grid
-        {0, 12, 10, 20 + 111, std::nullopt},     // the gap below a card
-        {0, 12, 10 + 153, 20 + 125, 5},
-        {0, 5, 10 + 153, 20 + 125, std::nullopt}, // past the range
-        {2, 12, 10, 20, std::nullopt},            // before it
-        {0, 12, 9, 20, std::nullopt},
-        {0, 12, NaN, 20, std::nullopt},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(settings_grid_cell_at(c.first, c.end, 10, 20, 600, c.x, c.y), c.card) << c.x << "," << c.y;
-    EXPECT_EQ(settings_grid_cell_at(0, 12, 0, 0, 40, 0, 0), std::nullopt) << "too narrow for a card";
-}
-
 TEST(PressHandlers, TheSidebarsSwitcherAndViews) {
     // The sidebar 300 wide: with a repository the buttons start at x 202,
     // 232 and 262. The search view with its replace row open lists its rows
@@ -341,7 +314,8 @@ TEST(PressHandlers, TheSidebarsSwitcherAndViews) {
         EXPECT_EQ(w.app.focus, c.focus.value_or(Focus::Editor));
         EXPECT_EQ(w.app.sidebar.view, SidebarView(c.view_after == 255 ? c.view : c.view_after));
         EXPECT_EQ(w.app.search_panel.rows.size(), c.rows_after);
-        EXPECT_EQ(w.app.commit_panel.flat, std::string_view(c.name) != "git panel target") << "the list's view mode";
+        EXPECT_EQ(w.app.commit_panel.flat, std::string_view(c.name) != "git panel target")
+            << "the list's view mode";
         // Only the title opens a menu: the folders menu, marked as the title's.
         const bool title = std::string_view(c.name) == "title";
         EXPECT_EQ(w.app.context_menu.has_value(), title);
@@ -370,52 +344,100 @@ TEST(PressHandlers, TheSidebarsSwitcherAndViews) {
 }
 
 TEST(PressHandlers, TheSettingsPageRunsItsTargets) {
-    using Kind = StandIns::SettingsHit::Kind;
+    using Id = SettingsRowId;
+    constexpr Rect WINDOW{0, 0, 1280, 820};
+    // A point inside the control of `row` on its page (a formatter row for
+    // "python" on the Format page).
+    auto control = [&](SettingsRow row, float dx = 2, float dy = 2) {
+        SettingsFormatLists lists;
+        static const std::vector<std::string> python = {"python"};
+        lists.format = python;
+        const SettingsLayout l = settings_layout_of({WINDOW, settings_row_page(row.id), 0, nullptr, lists});
+        const SettingsLayoutRow* r = l.find(row);
+        EXPECT_TRUE(r);
+        return r ? std::pair{r->control.x + dx, r->control.y + dy} : std::pair{0.0f, 0.0f};
+    };
+    const SettingsRow font{Id::EditorFont, {}};
     struct Case {
-        Kind kind;
-        size_t index;
-        std::optional<size_t> editing;
+        const char* name;
+        SettingsRow page;
+        std::pair<float, float> at;
+        std::optional<SettingsRow> editing;
         std::vector<std::string> calls;
         Focus focus;
     };
+    const SettingsLayout editor = settings_layout_of({WINDOW, SettingsPage::Editor, 0, nullptr, {}});
+    const Rect entry = editor.page_items[2].second;
+    const Rect& close = editor.close_button;
+    const float size_right = control({Id::EditorFontSize}).first + 92 - 4;
     const Case cases[] = {
-        {Kind::PageEntry, 2, std::nullopt, {"select_settings_page 2"}, Focus::SettingsPage},
-        {Kind::TextRow, 3, std::nullopt, {"begin_settings_field_edit 3"}, Focus::SettingsPage},
-        {Kind::TextRow, 3, 3, {}, Focus::SettingsField},
-        {Kind::TextRow,
-         4,
-         3,
-         {"commit_settings_field", "end_settings_field_edit", "begin_settings_field_edit 4"},
+        {"page entry",
+         font,
+         {entry.x + 1, entry.y + 1},
+         std::nullopt,
+         {"select_settings_page 2"},
          Focus::SettingsPage},
-        {Kind::FormatterRow, 5, std::nullopt, {"open_settings_row_menu 5"}, Focus::SettingsPage},
-        {Kind::Toggle,
-         1,
-         3,
-         {"commit_settings_field", "end_settings_field_edit", "toggle_setting 1"},
+        {"font field",
+         font,
+         control(font),
+         std::nullopt,
+         {"begin_settings_field_edit 4"},
          Focus::SettingsPage},
-        {Kind::StepUp, 6, std::nullopt, {"step_numeric_setting 6 1"}, Focus::SettingsPage},
-        {Kind::ThemeCard, 7, std::nullopt, {"set_theme_for_mode 7"}, Focus::SettingsPage},
-        {Kind::ShortcutSearchField, 0, std::nullopt, {}, Focus::ShortcutsSearch},
-        {Kind::Close, 0, std::nullopt, {"close_settings_page"}, Focus::SettingsPage},
-        {Kind::None, 0, std::nullopt, {}, Focus::SettingsPage},
+        {"inside the edited field", font, control(font), font, {}, Focus::SettingsField},
+        {"a switch while a field is edited",
+         font,
+         control({Id::WordWrap}),
+         font,
+         {"commit_settings_field", "end_settings_field_edit", "toggle_setting 11"},
+         Focus::SettingsPage},
+        {"tool row",
+         {Id::Formatter, "python"},
+         control({Id::Formatter, "python"}),
+         std::nullopt,
+         {"open_settings_row_menu 22"},
+         Focus::SettingsPage},
+        {"stepper's plus",
+         font,
+         {size_right, control({Id::EditorFontSize}).second},
+         std::nullopt,
+         {"step_numeric_setting 5 1"},
+         Focus::SettingsPage},
+        {"light card",
+         {Id::ThemeMode},
+         control({Id::LightTheme}),
+         std::nullopt,
+         {"set_theme_for_mode 0"},
+         Focus::SettingsPage},
+        {"shortcut search",
+         {Id::KeySearch},
+         {editor.body.x + 30, editor.body.y + 10},
+         std::nullopt,
+         {},
+         Focus::ShortcutsSearch},
+        {"close",
+         font,
+         {close.x + 1, close.y + 1},
+         std::nullopt,
+         {"close_settings_page"},
+         Focus::SettingsPage},
+        {"a label", font, {editor.body.x + 40, editor.body.y + 20}, std::nullopt, {}, Focus::SettingsPage},
+        {"outside the panel", font, {50, 300}, std::nullopt, {"close_settings_page"}, Focus::SettingsPage},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Window w;
+        w.app.layout.window = WINDOW;
         w.app.frame.settings_page_open = true;
-        w.app.stand_ins.settings_panel = {100, 50, 800, 700};
-        w.app.stand_ins.settings_hit = {c.kind, c.index};
-        w.app.stand_ins.settings_edit_row = c.editing;
+        w.app.settings_page.focused_row = c.page;
+        w.app.settings_page.focus_ring = true;
+        w.app.settings_page.formatter_rows.format_languages = {"python"};
+        if (c.editing) w.app.settings_page.field_edit = SettingsFieldEdit{*c.editing, TextField{}};
         w.app.focus = Focus::SettingsPage;
-        w.app.settings_page_press(400, 300);
-        SCOPED_TRACE(testing::Message() << int(c.kind) << " " << c.index);
+        w.app.settings_page_press(c.at.first, c.at.second);
         EXPECT_EQ(w.calls(), c.calls);
         EXPECT_EQ(w.app.focus, c.focus);
+        EXPECT_FALSE(w.app.settings_page.focus_ring) << "a press hides the keyboard's ring";
     }
-    Window w;
-    w.app.frame.settings_page_open = true;
-    w.app.stand_ins.settings_panel = {100, 50, 800, 700};
-    w.app.settings_page_press(50, 300);
-    EXPECT_EQ(w.calls(), std::vector<std::string>{"close_settings_page"});
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 // The wheel on a window without a native window: the first area under the
 // pointer takes it, in place.
 
-#include "zand-app/preview/preview_panes.h"
 #include "zand-app/app/app.h"
 #include "zand-app/git/log/git_log_tab.h"
-#include "zand-app/tests/terminal_fixture.h"
+#include "zand-app/preview/preview_panes.h"
 #include "zand-app/tests/menu_fixture.h"
+#include "zand-app/tests/terminal_fixture.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-shell/fake_shell.h"
 
@@ -209,14 +209,23 @@ TEST(WheelRouting, WhatIsOpenOnTopHoldsTheWheel) {
     {
         Window w;
         w.app.frame.settings_page_open = true;
-        w.app.stand_ins.settings_panel = {300, 100, 400, 400};
-        w.at(900, 300);
+        // The panel lies at (280, 150, 720, 520).
+        w.app.layout.window = {0, 0, 1280, 820};
+        w.at(100, 300);
         w.wheel(0, -1, true);
-        EXPECT_FALSE(w.app.stand_ins.called("settings_scroll"));
+        EXPECT_FLOAT_EQ(w.app.settings_page.scroll, 0);
         EXPECT_FLOAT_EQ(w.doc().scroll_y, 0);
-        w.at(400, 300);
+        w.at(640, 400);
         w.wheel(0, -1, true);
-        EXPECT_TRUE(w.app.stand_ins.called("settings_scroll", {-54}));
+        EXPECT_FLOAT_EQ(w.app.settings_page.scroll, 54);
+        // Never past the end of the page.
+        for (int i = 0; i < 20; ++i)
+            w.wheel(0, -1, true);
+        const SettingsLayout l = w.app.settings_layout();
+        EXPECT_FLOAT_EQ(w.app.settings_page.scroll, l.content_height - l.body.height);
+        for (int i = 0; i < 30; ++i)
+            w.wheel(0, 1, true);
+        EXPECT_FLOAT_EQ(w.app.settings_page.scroll, 0);
     }
 }
 

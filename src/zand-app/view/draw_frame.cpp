@@ -1,8 +1,8 @@
 // App::draw_frame: the whole window, every frame, in a fixed order of layers.
-// The views of later subsystems are stand-ins here that paint nothing and log
-// their calls while logging is on, so the order stays checkable.
+// Each layer logs its name while logging is on, so the order stays checkable.
 
 #include "zand-app/app/app.h"
+#include "zand-app/settings/paint.h"
 #include "zand-app/view/controls.h"
 #include "zand-app/view/terminal/panel_view.h"
 #include "zand-app/view/tooltips.h"
@@ -31,7 +31,16 @@ void App::stand_in(std::string_view painter) {
 
 void App::draw_frame(render::Canvas& canvas) {
     const render::Theme& t = *theme;
-    // 1. The settings page's transition comes with the settings page.
+    // 1. While the settings page opens or closes, the pictures its first
+    // frame took are all there is to paint, as long as they still fit.
+    if (settings_page.transition.running()) {
+        const SettingsLayout settings_geometry = settings_layout();
+        if (settings_transition_snapshots_fit(*this, canvas, settings_geometry)) {
+            stand_in("settings transition");
+            settings_page_transition(*this, canvas, settings_geometry);
+            return;
+        }
+    }
     // 2. Hover pre-pass: the overflow labels.
     stand_in("hover pre-pass");
     overflow_label_prepass(canvas.fonts);
@@ -118,8 +127,9 @@ void App::draw_frame(render::Canvas& canvas) {
     }
     // 22. The pop-up layer is topmost; tooltips never cover a dialog, the
     // settings page or a menu.
-    if (frame.settings_page_open) {
+    if (frame.settings_page_open || settings_page.transition.running()) {
         stand_in("settings page");
+        draw_settings_page(*this, canvas);
         stand_in("popup layer");
         draw_popup_layer(canvas);
         return;
