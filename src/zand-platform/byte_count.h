@@ -1,5 +1,6 @@
 #pragma once
-// Counting one byte value in a text, eight bytes at a time.
+// Counting one byte value in a text: 32 bytes at a time where the CPU has
+// AVX2, eight at a time otherwise.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +20,8 @@ inline size_t count_byte_in_word(uint64_t w, unsigned char c) {
     return size_t(((zero >> 7) * 0x0101010101010101ull) >> 56);
 }
 
-inline size_t count_byte(std::string_view s, char c) {
+// The portable count, also the model the vector one is tested against.
+inline size_t count_byte_words(std::string_view s, char c) {
     const char* p = s.data();
     size_t n = s.size(), i = 0, count = 0;
     for (; i + 8 <= n; i += 8) {
@@ -31,5 +33,7 @@ inline size_t count_byte(std::string_view s, char c) {
         count += p[i] == c;
     return count;
 }
+
+size_t count_byte(std::string_view s, char c);
 
 } // namespace zand::platform

@@ -103,6 +103,9 @@ bool mostly_utf8(std::string_view bytes) {
         else
             ++invalid;
         i += step.len;
+        // Stop once the rest could not make up the count: every valid
+        // non-ASCII char takes at least two bytes.
+        if (non_ascii + (n - i) / 2 < 8 * invalid) return false;
     }
     return invalid > 0 && non_ascii >= 8 * invalid;
 }
@@ -225,10 +228,14 @@ TextEncoding detect_and_decode_to(std::string_view bytes, platform::Utf8Sink sin
     line_start = line_start == std::string_view::npos ? 0 : line_start + 1;
     std::string_view sample = bytes.substr(line_start, DETECTOR_SAMPLE_BYTES);
     const WhatwgEncoding& guess = guess_encoding(sample);
-    // A pass that keeps nothing first: a malformed sequence anywhere makes
-    // the whole text lossy UTF-8 instead.
-    if (!platform::legacy_decodes_cleanly(guess, bytes)) return lossy();
-    (void)platform::decode_legacy_to(guess, bytes, sink);
+    // A malformed sequence anywhere makes the whole text lossy UTF-8 instead,
+    // so the decoded text is held until the end shows none (one decoding
+    // pass, not a checking pass and then another).
+    std::string decoded;
+    decoded.reserve(bytes.size() + bytes.size() / 2);
+    if (platform::decode_legacy_to(guess, bytes, [&](std::string_view block) { decoded += block; }))
+        return lossy();
+    sink(decoded);
     return TextEncoding::legacy_of(guess);
 }
 

@@ -5,6 +5,8 @@
 #include "zand-platform/text_codecs.h"
 #include "zand-platform/utf8.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace zand::platform::multi_byte {
@@ -20,6 +22,16 @@ class DecoderOutput {
     void put(char32_t cp) {
         m_used += utf8_write(m_block.get() + m_used, cp);
         if (m_used >= BLOCK) flush();
+    }
+    // A run of ASCII bytes, copied whole rather than char by char.
+    void put_ascii(std::string_view run) {
+        while (!run.empty()) {
+            size_t take = std::min(run.size(), BLOCK - m_used);
+            std::memcpy(m_block.get() + m_used, run.data(), take);
+            m_used += take;
+            run.remove_prefix(take);
+            if (m_used >= BLOCK) flush();
+        }
     }
     // The Standard's decoder error: U+FFFD in the text.
     void error() {

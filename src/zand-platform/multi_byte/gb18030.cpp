@@ -51,12 +51,17 @@ bool decode_gb18030(std::string_view bytes, Utf8Sink sink) {
     DecoderOutput out(sink);
     auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t n = bytes.size();
+    const std::span<const char16_t> index = index_gb18030();
     for (size_t i = 0; i < n;) {
-        uint8_t first = p[i++];
-        if (first < 0x80) {
-            out.put(first);
+        if (p[i] < 0x80) {
+            size_t end = i + 1;
+            while (end < n && p[end] < 0x80)
+                ++end;
+            out.put_ascii(bytes.substr(i, end - i));
+            i = end;
             continue;
         }
+        uint8_t first = p[i++];
         if (first == 0x80) {
             out.put(0x20AC);
             continue;
@@ -108,7 +113,7 @@ bool decode_gb18030(std::string_view bytes, Utf8Sink sink) {
         if ((byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFE)) {
             uint32_t offset = byte < 0x7F ? 0x40 : 0x41;
             uint32_t pointer = (first - 0x81) * 190 + (byte - offset);
-            if (auto cp = index_code_point(index_gb18030(), pointer)) {
+            if (auto cp = index_code_point(index, pointer)) {
                 out.put(*cp);
                 ++i;
                 continue;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 
 using namespace zand::platform;
@@ -136,4 +137,43 @@ TEST(MultiByteCodecs, EncodersWriteWhatTheStandardWrites) {
         std::optional<std::string> want = c.bytes ? std::optional<std::string>(*c.bytes) : std::nullopt;
         EXPECT_EQ(got, want) << whatwg_encoding(c.id).name << " " << u32_to_utf8(c.text);
     }
+}
+
+// A long gb18030 text of pieces that each decode alike alone and in context
+// (ASCII runs of every length, some past the decoder's 64 KiB blocks, CRLF,
+// two- and four-byte codes, 0x80, a stray 0xFF, a lead before an ASCII
+// byte): decoding it whole gives the pieces' decodings end to end.
+TEST(MultiByteCodecs, Gb18030TextDecodesAsItsPiecesDo) {
+    const std::string_view pieces[] = {"\xA1\xA1",
+                                       "\xB0\xA1",
+                                       "\x81\x30\x81\x30",
+                                       "\x80",
+                                       "\xFF",
+                                       "\x81"
+                                       "A",
+                                       "\xFE\x59",
+                                       "\r\n",
+                                       "\n"};
+    const WhatwgEncoding& gb = whatwg_encoding(Gb18030);
+    std::mt19937 rng(18030);
+    std::string bytes, want;
+    bool replaced = false;
+    while (bytes.size() < 400000) {
+        std::string piece;
+        if (rng() % 3 == 0) {
+            size_t len = rng() % 20 == 0 ? 70000 + rng() % 1000 : rng() % 80;
+            for (size_t k = 0; k < len; ++k)
+                piece.push_back(char(0x20 + rng() % 0x5F));
+        } else {
+            piece = pieces[rng() % std::size(pieces)];
+        }
+        DecodedText alone = decode_legacy(gb, piece);
+        bytes += piece;
+        want += alone.text;
+        replaced = replaced || alone.replaced;
+    }
+    DecodedText whole = decode_legacy(gb, bytes);
+    ASSERT_EQ(whole.text.size(), want.size());
+    EXPECT_TRUE(whole.text == want);
+    EXPECT_EQ(whole.replaced, replaced);
 }
