@@ -15,8 +15,4 @@ void paint_table_preview(App& app, render::Canvas&, size_t tab, const render::Re
     app.stand_ins.record("paint_table_preview", {int64_t(tab), int64_t(rect.x), int64_t(rect.width)});
 }
 
-void paint_markdown_preview(App& app, render::Canvas&, const render::Rect& rect) {
-    app.stand_ins.record("paint_markdown_preview", {int64_t(rect.x), int64_t(rect.width)});
-}
-
 } // namespace zand::app
