@@ -1,11 +1,15 @@
 #pragma once
 // What the table preview's input needs of its grid: the layout its painter
-// left at the last frame, and whether a press on the grid is being dragged.
-// Main thread only.
+// left at the last frame, and whether a press on the grid is being dragged;
+// and what the painter keeps from frame to frame (column widths, the cell
+// popup's wrapped lines). Main thread only.
 
 #include "zand-render/geometry.h"
 
+#include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace zand::app {
@@ -24,11 +28,37 @@ struct TableLayout {
     render::Rect left_band; // row headers
     render::Rect detail;    // the cursor cell's detail box
     float detail_max_scroll = 0;
+    std::vector<render::Rect> sheet_tabs; // empty without a tab bar
+    uint64_t row_count = 0;
+    uint64_t column_count = 0;
+};
+
+// Column widths of one sheet, measured once. The workbook is watched, not
+// held, so that a later workbook at the same address is not taken for it.
+struct TableColumnWidths {
+    uint64_t document = 0;
+    std::weak_ptr<const void> workbook;
+    uint64_t sheet = 0;
+    std::vector<float> widths;
+};
+
+// The cell popup's wrapped lines for one cell, width and font size.
+struct TablePopupLines {
+    uint64_t document = 0;
+    std::weak_ptr<const void> workbook;
+    uint64_t sheet = 0;
+    uint64_t row = 0;
+    uint64_t column = 0;
+    float width = 0;
+    float size = 0;
+    std::vector<std::string> lines;
 };
 
 struct TableCursorState {
     std::optional<TableLayout> layout;
     bool pressed = false; // a press on the grid goes on as a drag
+    std::optional<TableColumnWidths> column_widths;
+    std::optional<TablePopupLines> popup_lines;
 };
 
 } // namespace zand::app

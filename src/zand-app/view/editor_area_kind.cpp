@@ -7,6 +7,8 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/input/press_kinds.h"
+#include "zand-app/preview/paint/image_pane.h"
+#include "zand-app/preview/paint/table_pane.h"
 #include "zand-app/view/controls.h"
 #include "zand-app/view/text_drawing.h"
 #include "zand-app/view/themes.h"
@@ -98,7 +100,8 @@ void draw_tab_view(App& app, render::Canvas& canvas, size_t tab) {
     if (doc.image_preview) {
         // Still loading: the area's background stays.
         if (auto* ready = std::get_if<editor::ImagePreviewReady>(&*doc.image_preview))
-            paint_image_preview(app, canvas, doc.id, ready->image, area);
+            paint_image_preview(app, canvas, doc.id,
+                                std::static_pointer_cast<const preview::PreviewImage>(ready->image), area);
         else if (auto* failed = std::get_if<editor::ImagePreviewFailed>(&*doc.image_preview)) {
             state.pane_render.reset();
             message_panel(app, canvas, preview_failed_text(failed->message), std::array{K::ShowSource});
@@ -180,7 +183,9 @@ void draw_split_preview(App& app, render::Canvas& canvas, size_t tab) {
     }
     const std::optional<PaneSvgState>& svg = app.editor_kind.pane_svg;
     if (!svg || svg->document != doc.id) return;
-    if (svg->image) paint_image_preview(app, canvas, doc.id, svg->image, pane);
+    if (svg->image)
+        paint_image_preview(app, canvas, doc.id,
+                            std::static_pointer_cast<const preview::PreviewImage>(svg->image), pane);
     if (svg->error) {
         float size = app.fonts.ui_font_size_small;
         std::string text = preview_failed_text(*svg->error);

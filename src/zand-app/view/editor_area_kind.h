@@ -52,9 +52,6 @@ struct EditorAreaKindState {
 void draw_message_panel(App& app, render::Canvas& canvas, std::string_view text,
                         std::span<const PanelButton> buttons);
 void draw_editor_welcome(App& app, render::Canvas& canvas);
-void paint_image_preview(App& app, render::Canvas& canvas, uint64_t document,
-                         const std::shared_ptr<const void>& image, const render::Rect& rect);
-void paint_table_preview(App& app, render::Canvas& canvas, size_t tab, const render::Rect& rect);
 void paint_markdown_preview(App& app, render::Canvas& canvas, const render::Rect& rect);
 void draw_diff_tab(App& app, render::Canvas& canvas, size_t tab);
 void draw_git_log_tab(App& app, render::Canvas& canvas, size_t tab);
