@@ -8,6 +8,7 @@
 #include "zand-app/preview/paint/blocks.h"
 #include "zand-app/preview/paint/caret.h"
 #include "zand-app/preview/paint/relayout_animation.h"
+#include "zand-app/preview/paint/renditions.h"
 #include "zand-app/preview/paint/table_menu.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-app/view/editor_area_kind.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace zand::app {
 
@@ -44,10 +46,6 @@ float round_away(float v) {
 bool blocks_reusable(const PreviewLayoutKey& a, const PreviewLayoutKey& b) {
     return a.column_width == b.column_width && a.font_size == b.font_size && a.generation == b.generation &&
            a.colour_a == b.colour_a && a.colour_b == b.colour_b;
-}
-
-bool same_key(const PreviewLayoutKey& a, const PreviewLayoutKey& b) {
-    return blocks_reusable(a, b);
 }
 
 // A block shows an image that just loaded, or the details summary the user
@@ -210,7 +208,8 @@ void paint_markdown_preview(App& app, render::Canvas& canvas, const Rect& pane) 
         pointer = std::pair(app.frame.pointer_x, app.frame.pointer_y);
 
     const editor::Document* doc = app.active_document();
-    const bool focused = app.markdown_preview_focused();
+    // The caret of another document than the one shown says nothing here.
+    const bool focused = doc && md.document_id == doc->id && app.markdown_preview_focused();
     const std::optional<uint64_t> caret = focused ? app.caret_byte_offset() : std::nullopt;
     const uint64_t version = doc ? doc->version() : 0;
 
@@ -233,7 +232,7 @@ void paint_markdown_preview(App& app, render::Canvas& canvas, const Rect& pane) 
 
     const Instant now = shell::monotonic_now();
     Relayout relayout;
-    const bool reuse = md.layout && same_key(md.layout->key, key) && md.layout->document == md.document &&
+    const bool reuse = md.layout && blocks_reusable(md.layout->key, key) && md.layout->document == md.document &&
                        same_reveal(md.layout->reveal, frame_reveal) && !details && loaded.empty();
     if (!reuse) {
         if (!md.layout || md.layout->document != md.document) md.selection.reset();
@@ -321,6 +320,8 @@ void paint_markdown_preview(App& app, render::Canvas& canvas, const Rect& pane) 
             md.relayout_animation.reset();
     }
 
+    // The frame has a caret once the caret's block is shown as source.
+    const bool caret_shown = focused && caret && doc && md.reveal_document == doc->id;
     BlockPaintFrame frame;
     frame.layout = &layout;
     frame.column_left = g.column_left;
@@ -343,7 +344,7 @@ void paint_markdown_preview(App& app, render::Canvas& canvas, const Rect& pane) 
     }
     frame.motion.offsets = offsets;
     frame.motion.fading = fading;
-    frame.highlights = preview_highlights(app, focused && caret.has_value());
+    frame.highlights = preview_highlights(app, caret_shown);
     const BlockPaintOutcome outcome =
         paint_preview_blocks(canvas, frame, {&md.regions, &md.code_blocks, &md.copy_text});
 
@@ -358,9 +359,15 @@ void paint_markdown_preview(App& app, render::Canvas& canvas, const Rect& pane) 
     marks.font_size = g.font_size;
     marks.theme = &theme;
     marks.split = !(pane == app.layout.editor_area);
-    if (focused) marks.caret = caret;
+    if (caret_shown) marks.caret = caret;
     marks.offsets = offsets;
     paint_preview_caret(app, canvas, marks);
+
+    std::vector<ImageRenditionRequest> renditions;
+    renditions.reserve(outcome.images.size());
+    for (const PreviewImageRequest& request : outcome.images)
+        renditions.push_back({request.path, request.width, request.height});
+    submit_image_renditions(app, renditions);
 
     draw_scrollbar(canvas, pane, scroll, md.content_height, theme);
 }
