@@ -71,7 +71,8 @@ struct Frame {
         app.documents.active = 0;
         MarkdownPreviewState& md = app.previews->markdown_preview;
         md.reset(uint64_t(1));
-        md.document = std::make_shared<const preview::MarkdownDocument>(preview::build_markdown_document(text));
+        md.document =
+            std::make_shared<const preview::MarkdownDocument>(preview::build_markdown_document(text));
         md.parsed_version = app.active_document()->version();
         paint();
         md.set_scroll(md.content_height / 2);

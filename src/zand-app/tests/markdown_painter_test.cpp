@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -152,19 +153,21 @@ TEST(PreviewPainter, RelaysOnlyWhatChanged) {
 
     // A finished image load and a toggled details summary relay only their
     // blocks.
+    // The image is still loading: its block holds the alt text.
+    ASSERT_EQ(p.md().images.size(), 1u);
+    const std::string image_path = p.md().images.begin()->first;
     std::optional<size_t> image_block, details_block;
-    std::string image_path, details;
+    std::string details;
+    const auto& ranges = p.md().layout->block_ranges;
+    for (size_t b = 0; b < ranges.size(); ++b)
+        if (ranges[b].first <= p.byte_of("![pic]") && p.byte_of("![pic]") < ranges[b].second) image_block = b;
     for (size_t b = 0; b < p.md().layout->blocks.size(); ++b)
-        for (const PreviewPiece& piece : p.md().layout->blocks[b].second->pieces) {
-            if (const ImagePiece* image = piece.as<ImagePiece>()) {
-                image_block = b;
-                image_path = image->path;
-            }
-            if (const LinkPiece* link = piece.as<LinkPiece>(); link && link->target->starts_with("\x01details:")) {
+        for (const PreviewPiece& piece : p.md().layout->blocks[b].second->pieces)
+            if (const LinkPiece* link = piece.as<LinkPiece>();
+                link && link->target->starts_with(details_action(0).substr(0, 9))) {
                 details_block = b;
                 details = *link->target;
             }
-        }
     ASSERT_TRUE(image_block && details_block);
     before = p.blocks();
     p.md().loaded_image_paths.push_back(image_path);
@@ -179,9 +182,9 @@ TEST(PreviewPainter, RelaysOnlyWhatChanged) {
 }
 
 TEST(PreviewPainter, ScrollbarOnlyForContentTallerThanThePane) {
-    const Rect pane{0, 40, 800, 600};
     Painter p;
     p.open("short\n");
+    const Rect pane = preview_rect(p.app);
     p.md().scroll[p.doc().id] = 500;
     p.paint(pane);
     EXPECT_TRUE(p.fills_in(COLOR_THUMB).empty());
@@ -198,7 +201,7 @@ TEST(PreviewPainter, ScrollbarOnlyForContentTallerThanThePane) {
     auto thumbs = q.fills_in(COLOR_THUMB);
     ASSERT_EQ(thumbs.size(), 1u);
     const float th = std::max(24.0f, pane.height * pane.height / height);
-    EXPECT_FLOAT_EQ(thumbs[0]->rect.x, 793);
+    EXPECT_FLOAT_EQ(thumbs[0]->rect.x, pane.x + pane.width - 7);
     EXPECT_FLOAT_EQ(thumbs[0]->rect.width, 4);
     EXPECT_FLOAT_EQ(thumbs[0]->rect.height, th - 4);
     EXPECT_FLOAT_EQ(thumbs[0]->rect.y, pane.y + pane.height - th + 2);
@@ -264,8 +267,7 @@ TEST(PreviewPainter, PendingAnchors) {
     p.app.pending_preview_anchor = PendingPreviewAnchor{p.doc().id, "missing"};
     p.paint();
     EXPECT_FALSE(p.app.pending_preview_anchor);
-    ASSERT_TRUE(p.app.notices.info);
-    EXPECT_EQ(p.app.notices.info->text, "This heading isn’t in the document");
+    EXPECT_EQ(p.app.notices.info.text, "This heading isn’t in the document");
     const uint64_t serial = p.app.notices.last_serial;
     p.paint();
     EXPECT_EQ(p.app.notices.last_serial, serial); // shown once

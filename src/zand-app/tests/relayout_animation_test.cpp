@@ -66,12 +66,27 @@ TEST(RelayoutAnimation, OffsetsFollowTheMatchedBlocks) {
         {"less than half a pixel", {1, 2}, {0, 50}, {1, 2}, {0, 50.4f}, 0, std::nullopt},
         // The inserted block moves with the one above it; those below slide
         // down from where they were.
-        {"inserted in the middle", {1, 2, 3}, {0, 100, 200}, {1, 9, 2, 3}, {0, 100, 150, 250}, 0,
+        {"inserted in the middle",
+         {1, 2, 3},
+         {0, 100, 200},
+         {1, 9, 2, 3},
+         {0, 100, 150, 250},
+         0,
          std::vector<float>{0, 0, -50, -50}},
-        {"removed from the middle", {1, 9, 2, 3}, {0, 100, 150, 250}, {1, 2, 3}, {0, 100, 200}, 0,
+        {"removed from the middle",
+         {1, 9, 2, 3},
+         {0, 100, 150, 250},
+         {1, 2, 3},
+         {0, 100, 200},
+         0,
          std::vector<float>{0, 50, 50}},
         // Same count: blocks match by position even when their keys differ.
-        {"revealed block grew", {1, 2, 3}, {0, 50, 100}, {1, 7, 3}, {0, 50, 130}, 0,
+        {"revealed block grew",
+         {1, 2, 3},
+         {0, 50, 100},
+         {1, 7, 3},
+         {0, 50, 130},
+         0,
          std::vector<float>{0, 0, -30}},
         // The stored scroll at capture and the frame's scroll both count.
         {"scrolled meanwhile", {1, 2}, {0, 50}, {1, 2}, {0, 50}, 20, std::vector<float>{20, 20}},
@@ -91,8 +106,8 @@ TEST(RelayoutAnimation, WordsMissingFromTheSourceViewFadeIn) {
     // The revealed paragraph showed "**bold** word"; rendered, it shows
     // "bold" and "word": only "bold" is new. Markup-coloured runs and blank
     // ones never fade; a word shown twice where it was once fades once.
-    const PreviewLayout old = layout_of({1, 2}, {0, 50}, {block_of({run("**bold**"), run("word"), run("x")}),
-                                                          block_of({run("other")})});
+    const PreviewLayout old = layout_of(
+        {1, 2}, {0, 50}, {block_of({run("**bold**"), run("word"), run("x")}), block_of({run("other")})});
     const PreviewLayout revealed_elsewhere =
         layout_of({5, 6}, {0, 50},
                   {block_of({run("bold"), run("word"), run(" "), run("x"), run("x"), run("#", MARKUP)}),
@@ -103,7 +118,8 @@ TEST(RelayoutAnimation, WordsMissingFromTheSourceViewFadeIn) {
     };
     const auto captured = capture_block_positions(old, std::nullopt, 0, {});
 
-    auto moved = plan_relayout_animation(captured, reveal_at(3), with_reveals(revealed_elsewhere, 3), 0, TEXT);
+    auto moved =
+        plan_relayout_animation(captured, reveal_at(3), with_reveals(revealed_elsewhere, 3), 0, TEXT);
     ASSERT_TRUE(moved);
     ASSERT_EQ(moved->new_text.size(), 2u);
     EXPECT_EQ(moved->new_text[0].block, 0u);
@@ -115,9 +131,11 @@ TEST(RelayoutAnimation, WordsMissingFromTheSourceViewFadeIn) {
 
     // Typing changed the version: nothing fades, and with no block moving
     // there is no animation at all.
-    EXPECT_FALSE(plan_relayout_animation(captured, reveal_at(3), with_reveals(revealed_elsewhere, 4), 0, TEXT));
+    EXPECT_FALSE(
+        plan_relayout_animation(captured, reveal_at(3), with_reveals(revealed_elsewhere, 4), 0, TEXT));
     // Without a reveal on both sides nothing fades either.
-    EXPECT_FALSE(plan_relayout_animation(captured, std::nullopt, with_reveals(revealed_elsewhere, 3), 0, TEXT));
+    EXPECT_FALSE(
+        plan_relayout_animation(captured, std::nullopt, with_reveals(revealed_elsewhere, 3), 0, TEXT));
 }
 
 TEST(RelayoutAnimation, EasesOutOverItsDuration) {
@@ -129,7 +147,8 @@ TEST(RelayoutAnimation, EasesOutOverItsDuration) {
         int ms;
         float remaining;
     };
-    for (Case c : {Case{-5, 1}, Case{0, 1}, Case{80, 0.125f}, Case{40, 0.421875f}, Case{160, 0}, Case{400, 0}}) {
+    for (Case c :
+         {Case{-5, 1}, Case{0, 1}, Case{80, 0.125f}, Case{40, 0.421875f}, Case{160, 0}, Case{400, 0}}) {
         SCOPED_TRACE(c.ms);
         const auto now = start + std::chrono::milliseconds(c.ms);
         EXPECT_FLOAT_EQ(slide.offset_of(0, now), -40 * c.remaining);

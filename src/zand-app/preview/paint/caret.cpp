@@ -51,7 +51,8 @@ void paint_source_marker(App& app, render::Canvas& canvas, const PreviewCaretFra
     const uint64_t byte = rope.char_to_byte(std::min<uint64_t>(doc->primary_head, rope.len_chars()));
     const CaretBox box = frame.layout->position_of_offset(byte);
     if (!box.found) return;
-    const Rect bar{frame.column_left - 0.5f * frame.margin - 1, frame.pane.y - frame.scroll + box.top, 2, box.height};
+    const Rect bar{frame.column_left - 0.5f * frame.margin - 1, frame.pane.y - frame.scroll + box.top, 2,
+                   box.height};
     canvas.fill_rect_in_clip(bar, with_alpha(frame.theme->colors[COLOR_ACCENT], MARKER_ALPHA), {1, 1, 1, 1},
                              frame.pane);
 }
@@ -110,10 +111,12 @@ void paint_preview_caret(App& app, render::Canvas& canvas, const PreviewCaretFra
             float width = 0;
             for (size_t at = 0; at < preedit.size();) {
                 const platform::Utf8Step step = platform::utf8_decode(preedit, at);
-                width += canvas.fonts.glyph_advance(place.family, place.weight != 0, step.cp, place.size).advance;
+                width +=
+                    canvas.fonts.glyph_advance(place.family, place.weight != 0, step.cp, place.size).advance;
                 at += step.len;
             }
-            canvas.fill_rect_in_clip({place.x, place.y, width, place.height}, colors[COLOR_PANE], {}, frame.pane);
+            canvas.fill_rect_in_clip({place.x, place.y, width, place.height}, colors[COLOR_PANE], {},
+                                     frame.pane);
             const float baseline = place.y + BASELINE_FACTOR * place.size;
             canvas.draw_text(place.family, place.weight != 0, place.italic != 0, preedit, place.size, place.x,
                              baseline, colors[COLOR_TEXT], frame.pane);

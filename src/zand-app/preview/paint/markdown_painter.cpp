@@ -116,8 +116,8 @@ void jump_to_pending_anchor(App& app, MarkdownPreviewState& md) {
 
 void start_image_loads(App& app, std::vector<ImageLoad> loads) {
     if (loads.empty()) return;
-    start_markdown_image_loads(std::move(loads),
-                               ImageLoadReport{app.results.markdown.sender, app.proxy, EventTarget::of(app.window_id)});
+    start_markdown_image_loads(std::move(loads), ImageLoadReport{app.results.markdown.sender, app.proxy,
+                                                                 EventTarget::of(app.window_id)});
 }
 
 void draw_scrollbar(render::Canvas& canvas, const Rect& pane, float scroll, float scroll_height,
@@ -125,7 +125,8 @@ void draw_scrollbar(render::Canvas& canvas, const Rect& pane, float scroll, floa
     const float greatest = std::max(0.0f, scroll_height - pane.height);
     if (!(greatest > 0)) return;
     const float thumb = std::max(THUMB_MIN, pane.height * pane.height / scroll_height);
-    const Rect rect{pane.x + pane.width - 7, pane.y + (pane.height - thumb) * scroll / greatest + 2, 4, thumb - 4};
+    const Rect rect{pane.x + pane.width - 7, pane.y + (pane.height - thumb) * scroll / greatest + 2, 4,
+                    thumb - 4};
     canvas.fill_rect_in_clip(rect, theme.colors[COLOR_THUMB], {2, 2, 2, 2}, pane);
 }
 
@@ -165,8 +166,8 @@ LayoutReveal layout_reveal_of(const BlockReveal& reveal, const std::string& pree
 bool same_reveal(const std::optional<LayoutReveal>& a, const std::optional<LayoutReveal>& b) {
     if (!a || !b) return !a && !b;
     return a->caret_kind == b->caret_kind && a->block == b->block && a->caret == b->caret &&
-           a->anchor == b->anchor && a->extra == b->extra && (a->caret_kind == 0 || a->caret_value == b->caret_value) &&
-           a->preedit == b->preedit;
+           a->anchor == b->anchor && a->extra == b->extra &&
+           (a->caret_kind == 0 || a->caret_value == b->caret_value) && a->preedit == b->preedit;
 }
 
 std::optional<BlockReveal> App::block_reveal() const {
@@ -232,8 +233,9 @@ void paint_markdown_preview(App& app, render::Canvas& canvas, const Rect& pane) 
 
     const Instant now = shell::monotonic_now();
     Relayout relayout;
-    const bool reuse = md.layout && blocks_reusable(md.layout->key, key) && md.layout->document == md.document &&
-                       same_reveal(md.layout->reveal, frame_reveal) && !details && loaded.empty();
+    const bool reuse = md.layout && blocks_reusable(md.layout->key, key) &&
+                       md.layout->document == md.document && same_reveal(md.layout->reveal, frame_reveal) &&
+                       !details && loaded.empty();
     if (!reuse) {
         if (!md.layout || md.layout->document != md.document) md.selection.reset();
         md.search_document.reset();
@@ -256,9 +258,10 @@ void paint_markdown_preview(App& app, render::Canvas& canvas, const Rect& pane) 
                 relayout.old_reveal = md.layout->reveal;
             }
             previous = std::move(md.layout->blocks);
-            std::erase_if(previous, [&](const auto& pair) {
-                return pair.second && block_needs_relayout(*pair.second, loaded, details);
-            });
+            if (!loaded.empty() || details)
+                std::erase_if(previous, [&](const auto& pair) {
+                    return pair.second && block_needs_relayout(*pair.second, loaded, details);
+                });
         }
         LayoutPassInputs inputs;
         inputs.fonts = &canvas.fonts;
@@ -272,9 +275,12 @@ void paint_markdown_preview(App& app, render::Canvas& canvas, const Rect& pane) 
         if (reveal && (reveal->preedit_shown || reveal->preedit_active))
             inputs.preedit = app.input_state.preedit_editor;
         PreviewLayout fresh;
-        LayoutPassResult pass = layout_markdown_preview(fresh, inputs, md.document, key, reveal, std::move(previous));
+        LayoutPassResult pass =
+            layout_markdown_preview(fresh, inputs, md.document, key, reveal, std::move(previous));
         start_image_loads(app, std::move(pass.image_loads));
         md.content_height = fresh.content_height + 2 * g.margin;
+        // Caret tops include the inset; the old one was taken out above.
+        fresh.top_inset = g.margin;
         if (remembered) {
             const CaretBox box = fresh.position_of_offset(*caret);
             if (box.found) {

@@ -80,7 +80,8 @@ std::vector<CapturedBlock> capture_block_positions(const PreviewLayout& old,
     captured.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         const float offset = animation ? animation->offset_of(i, now) : 0;
-        captured.push_back({old.blocks[i].first, old.blocks[i].second, old.block_tops[i] + offset - stored_scroll});
+        captured.push_back(
+            {old.blocks[i].first, old.blocks[i].second, old.block_tops[i] + offset - stored_scroll});
     }
     return captured;
 }
@@ -99,7 +100,8 @@ std::optional<RelayoutAnimation> plan_relayout_animation(const std::vector<Captu
         const size_t shorter = std::min(n, m);
         while (prefix < shorter && layout.blocks[prefix].first == captured[prefix].key)
             ++prefix;
-        while (suffix < shorter - prefix && layout.blocks[n - 1 - suffix].first == captured[m - 1 - suffix].key)
+        while (suffix < shorter - prefix &&
+               layout.blocks[n - 1 - suffix].first == captured[m - 1 - suffix].key)
             ++suffix;
     }
     auto match = [&](size_t i) -> std::optional<size_t> {
