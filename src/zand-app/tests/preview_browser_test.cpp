@@ -62,7 +62,8 @@ TEST(PreviewBrowser, TheOpenerGetsThePathAndUnsavedEditsAreTold) {
         type_at_end(doc, "<p>more</p>");
         w.app.press_region(WindowRegion{RegionKind::OpenInBrowser, 0, 0, 0, {}}, 10, 10);
         EXPECT_EQ(stub.arguments(), std::vector<std::string>{file.string()});
-        EXPECT_EQ(w.notice(), "Opened in the browser. It shows the last saved version; you have unsaved changes.");
+        EXPECT_EQ(w.notice(),
+                  "Opened in the browser. It shows the last saved version; you have unsaved changes.");
     }
     {
         BrowserWindow w;
@@ -71,7 +72,8 @@ TEST(PreviewBrowser, TheOpenerGetsThePathAndUnsavedEditsAreTold) {
         type_at_end(doc, "<p>more</p>");
         w.app.open_preview_in_browser();
         EXPECT_TRUE(w.notice().starts_with("Couldn’t open the browser: ")) << w.notice();
-        EXPECT_GT(w.notice().size(), std::string_view("Couldn’t open the browser: ").size()) << "the error follows";
+        EXPECT_GT(w.notice().size(), std::string_view("Couldn’t open the browser: ").size())
+            << "the error follows";
     }
 }
 

@@ -24,7 +24,8 @@ struct HitWindow : PaneWindow {
     // The first text run of a block whose text is `text`.
     const TextRunPiece& run(size_t block, std::string_view text) {
         for (const PreviewPiece& piece : layout().blocks.at(block).second->pieces)
-            if (piece.run() && piece.tag != PieceTag::Label && piece.run()->text && *piece.run()->text == text)
+            if (piece.run() && piece.tag != PieceTag::Label && piece.run()->text &&
+                *piece.run()->text == text)
                 return *piece.run();
         ADD_FAILURE() << "no run " << text;
         static TextRunPiece none;
@@ -49,10 +50,16 @@ TEST(PreviewHits, AnchorsAnyCasePercentDecodedAndBackReferences) {
         std::optional<float> y;
     };
     const Row rows[] = {
-        {"intro-part", intro},     {"Intro-PART", intro}, {"caf%C3%A9", cafe}, {"CAF%C3%89", cafe},
-        {"café", cafe},            {"missing", std::nullopt}, {"fnref-nobody", std::nullopt},
+        {"intro-part", intro},
+        {"Intro-PART", intro},
+        {"caf%C3%A9", cafe},
+        {"CAF%C3%89", cafe},
+        {"café", cafe},
+        {"missing", std::nullopt},
+        {"fnref-nobody", std::nullopt},
     };
-    for (const Row& row : rows) EXPECT_EQ(w.app.jump_to_preview_anchor(row.name), row.y) << row.name;
+    for (const Row& row : rows)
+        EXPECT_EQ(w.app.jump_to_preview_anchor(row.name), row.y) << row.name;
 
     // The way back from a note (numbered by its first reference) leads to
     // that first reference in the text, not to the note itself.

@@ -49,7 +49,8 @@ TEST(PreviewLinks, TargetsThatOpenNothingSayWhy) {
         {"missing.md#intro", true, "The linked file wasn’t found"},
         {"folder", true, "The linked file wasn’t found"},
         {"ftp://x", true, "Couldn’t open the link: Only http, https, and mailto links are supported"},
-        {"javascript:alert(1)", false, "Couldn’t open the link: Only http, https, and mailto links are supported"},
+        {"javascript:alert(1)", false,
+         "Couldn’t open the link: Only http, https, and mailto links are supported"},
         {"other.md", false, "Couldn’t open the link: Only http, https, and mailto links are supported"},
     };
     for (const Row& row : rows) {

@@ -56,7 +56,7 @@ TEST(PreviewModes, TheCommandTogglesBetweenSourceAndPreview) {
     };
     using enum PreviewMode;
     const Case cases[] = {
-        {"/tmp/n.md", Source, Preview}, {"/tmp/n.md", Preview, Source}, {"/tmp/n.md", Split, Preview},
+        {"/tmp/n.md", Source, Preview},  {"/tmp/n.md", Preview, Source}, {"/tmp/n.md", Split, Preview},
         {"/tmp/t.csv", Preview, Source}, {"/tmp/t.csv", Split, Preview}, {"/tmp/p.svg", Split, Preview},
     };
     for (const Case& c : cases) {
@@ -142,8 +142,9 @@ TEST(PreviewModes, ARememberedPreviewAppliesToAFileOpenedLater) {
     const fs::path text = fs::canonical(dir.path()) / "a.txt";
     editor::test::write_file(notes, "# Notes\n");
     editor::test::write_file(text, "plain\n");
-    for (auto [name, mode] : {std::pair{"preview", PreviewMode::Preview}, std::pair{"split", PreviewMode::Split},
-                              std::pair{"side", PreviewMode::Source}}) {
+    for (auto [name, mode] :
+         {std::pair{"preview", PreviewMode::Preview}, std::pair{"split", PreviewMode::Split},
+          std::pair{"side", PreviewMode::Source}}) {
         SCOPED_TRACE(name);
         App app = window();
         app.documents.default_preview_mode = preview_mode_named(std::string(name));

@@ -119,7 +119,8 @@ TEST(PreviewRequests, EditsDuringAParseWaitForItsResult) {
     w.frame();
     EXPECT_EQ(w.md().pending_version, std::optional<uint64_t>(doc.version()));
     // A late result of an older version is dropped.
-    w.app.results.markdown.sender.send({MarkdownPreviewMessage::Parsed{markdown("stale"), doc.id, first + 1}});
+    w.app.results.markdown.sender.send(
+        {MarkdownPreviewMessage::Parsed{markdown("stale"), doc.id, first + 1}});
     w.take(1);
     EXPECT_EQ(w.md().parsed_version, std::optional<uint64_t>(doc.version()));
     ASSERT_TRUE(w.md().document);
@@ -227,7 +228,8 @@ TEST(PreviewResults, DocumentPicturesAreFiledByIdAndVersion) {
     editor::Document& photo = open_document(app, "", "/tmp/photo.png");
     photo.unsupported = editor::UnsupportedFile{editor::UnsupportedKind::Image, 0, {}};
     photo.image_preview = editor::ImagePreviewPending{};
-    app.results.document_previews.sender.send({photo.id, photo.version(), preview::PreviewImageError{"truncated"}});
+    app.results.document_previews.sender.send(
+        {photo.id, photo.version(), preview::PreviewImageError{"truncated"}});
     app.take_preview_results();
     EXPECT_FALSE(photo.image_preview);
     ASSERT_TRUE(photo.unsupported);
@@ -280,7 +282,8 @@ TEST(PreviewResults, ImagePaneRendersFollowTheActivePicture) {
     app.take_preview_results();
     EXPECT_TRUE(panes.render_request);
     EXPECT_FALSE(panes.rendered_preview);
-    app.results.image_renders.sender.send({shown, doc.id, preview::RgbaImage{std::vector<uint8_t>(256), 8, 8}});
+    app.results.image_renders.sender.send(
+        {shown, doc.id, preview::RgbaImage{std::vector<uint8_t>(256), 8, 8}});
     app.take_preview_results();
     EXPECT_FALSE(panes.render_request);
     ASSERT_TRUE(panes.rendered_preview);

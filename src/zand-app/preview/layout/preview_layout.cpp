@@ -8,10 +8,6 @@
 
 namespace zand::app {
 
-namespace {
-
-// The vertical extent of a piece: text runs from their ascent to their
-// descent, everything else its rectangle.
 std::pair<float, float> piece_extent(const PreviewPiece& piece) {
     return std::visit(
         [](const auto& p) -> std::pair<float, float> {
@@ -23,8 +19,6 @@ std::pair<float, float> piece_extent(const PreviewPiece& piece) {
         },
         piece.data);
 }
-
-} // namespace
 
 SharedBlockLayout make_block_layout(LayoutOutput&& output, std::string text, uint64_t chars, float height,
                                     uint8_t flag, std::vector<uint64_t> keys) {

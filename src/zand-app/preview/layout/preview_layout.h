@@ -36,6 +36,10 @@ struct BlockLayout {
 };
 using SharedBlockLayout = std::shared_ptr<const BlockLayout>;
 
+// The vertical extent of a piece as (top, height): text runs from their
+// ascent to their descent, everything else its rectangle.
+std::pair<float, float> piece_extent(const PreviewPiece& piece);
+
 // The finished layout of a block from what its layout appended: pieces
 // taller than TALL_PIECE_HEIGHT apart, the others' tops sorted (ties in
 // piece order), the cache keys sorted without duplicates.

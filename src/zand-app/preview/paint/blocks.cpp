@@ -60,27 +60,14 @@ uint32_t device_length(float length, float scale) {
     return v >= 4294967295.0 ? std::numeric_limits<uint32_t>::max() : uint32_t(v);
 }
 
-// The vertical extent of a piece in block coordinates.
-std::pair<float, float> piece_extent(const PreviewPiece& piece) {
-    return std::visit(
-        [](const auto& p) -> std::pair<float, float> {
-            using T = std::decay_t<decltype(p)>;
-            if constexpr (std::is_same_v<T, TextRunPiece>)
-                return {p.baseline - 1.2f * p.size, p.baseline + 0.5f * p.size};
-            else
-                return {p.y, p.y + p.height};
-        },
-        piece.data);
-}
-
 bool meets_band(const PreviewPiece& piece, float band_top, float band_bottom) {
-    auto [top, bottom] = piece_extent(piece);
-    return bottom >= band_top && top <= band_bottom;
+    auto [top, height] = piece_extent(piece);
+    return top + height >= band_top && top <= band_bottom;
 }
 
-// The first index of the sorted `values` whose value exceeds `v` (or is
-// at least `v` with `inclusive`). Written out so that NaN tops in a broken
-// layout only misplace the search, never leave the list.
+// The first of the indices 0..n for which `goes_left` is false, over a
+// list sorted so that it holds for a prefix. Written out so that NaN tops
+// in a broken layout only misplace the search, never leave the list.
 template <class Key> size_t partition_point(size_t n, Key&& goes_left) {
     size_t lo = 0, hi = n;
     while (lo < hi) {
