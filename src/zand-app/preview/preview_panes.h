@@ -153,13 +153,15 @@ struct MarkdownPreviewState {
 };
 
 // The pixels last rendered for the image pane; none when the render
-// failed.
+// failed (the size is then the one that failed).
 struct RenderedPreview {
     std::shared_ptr<const preview::RgbaImage> pixels;
     uint32_t width = 0;
     uint32_t height = 0;
     std::shared_ptr<const preview::PreviewImage> source;
     uint64_t document = 0;
+    // Made for this size, not resampled from a rendering of another size.
+    bool exact = false;
 };
 
 // The image pane's render in flight.

@@ -76,21 +76,31 @@ const preview::PreviewImage* current_pane_image(const App& app, const editor::Do
 
 void take_image_render(App& app, ImageRenderResult result) {
     PreviewPanes& panes = *app.previews;
-    const uint32_t width = result.rendered ? result.rendered->width : 0;
-    const uint32_t height = result.rendered ? result.rendered->height : 0;
+    uint32_t width = result.rendered ? result.rendered->width : 0;
+    uint32_t height = result.rendered ? result.rendered->height : 0;
     if (panes.render_request && panes.render_request->document == result.document &&
         panes.render_request->source == result.image &&
-        (!result.rendered || (panes.render_request->width == width && panes.render_request->height == height)))
+        (!result.rendered || (panes.render_request->width == width && panes.render_request->height == height))) {
+        if (!result.rendered) {
+            // The failed size is kept so that the pane does not ask for it
+            // again at once.
+            width = panes.render_request->width;
+            height = panes.render_request->height;
+        }
         panes.render_request.reset();
+        // A pane that waited for this job may now start its own.
+        app.needs_redraw = true;
+    }
     const editor::Document* doc = app.active_document();
     if (!doc || doc->id != result.document || !result.image) return;
     if (current_pane_image(app, *doc) != result.image.get()) return;
     RenderedPreview rendered;
     rendered.document = result.document;
     rendered.source = std::move(result.image);
+    rendered.width = width;
+    rendered.height = height;
+    rendered.exact = true;
     if (result.rendered) {
-        rendered.width = width;
-        rendered.height = height;
         rendered.pixels = std::make_shared<const preview::RgbaImage>(std::move(*result.rendered));
     }
     panes.rendered_preview = std::move(rendered);
@@ -125,9 +135,15 @@ bool take_markdown_message(App& app, MarkdownPreviewMessage message) {
     }
     auto& rendered = std::get<MarkdownPreviewMessage::ImageRendered>(message.value);
     auto it = md.images.find(rendered.source);
-    if (it == md.images.end() || !rendered.image) return false;
+    if (it == md.images.end()) return false;
     auto* entry = std::get_if<PreviewImageEntry::Loaded>(&it->second.state);
     if (!entry) return false;
+    if (!rendered.image) {
+        // One job per image runs at a time: a failed one must not keep the
+        // image waiting for good.
+        entry->rendering.clear();
+        return false;
+    }
     const uint32_t width = rendered.image->width, height = rendered.image->height;
     std::erase(entry->rendering, std::pair{width, height});
     std::erase_if(entry->rendered,

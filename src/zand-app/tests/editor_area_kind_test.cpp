@@ -7,6 +7,7 @@
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/view/editor_area_kind.h"
 #include "zand-i18n/format_message.h"
+#include "zand-preview/table/delimited_table.h"
 #include "zand-shell/fake_shell.h"
 
 #include <gtest/gtest.h>
@@ -135,22 +136,27 @@ TEST(EditorArea, LoadingPreviewsLeaveTheAreaEmpty) {
 }
 
 TEST(EditorArea, TableFillsTheAreaUnlessSplit) {
+    auto loaded = [] {
+        return editor::TableLoaded{std::make_shared<const preview::TableWorkbook>(
+            preview::parse_delimited_table("alpha,beta\n", std::filesystem::path("/tmp/t.csv")))};
+    };
     Area whole;
     whole.open("/tmp/t.csv").set_preview_mode(editor::PreviewMode::Preview);
-    whole.doc().table_preview->source = editor::TableLoaded{};
+    whole.doc().table_preview->source = loaded();
     whole.paint();
-    EXPECT_TRUE(whole.called_with_rect("paint_table_preview", 0, whole.app.layout.editor_area));
+    ASSERT_TRUE(whole.app.table_cursor.layout);
+    EXPECT_EQ(whole.app.table_cursor.layout->pane, whole.app.layout.editor_area);
     EXPECT_EQ(whole.app.layout.split_preview.width, 0);
 
     Area split;
     split.open("/tmp/other.txt");
     split.open("/tmp/t.csv").set_preview_mode(editor::PreviewMode::Split);
-    split.doc().table_preview->source = editor::TableLoaded{};
+    split.doc().table_preview->source = loaded();
     split.paint();
     ASSERT_GT(split.app.layout.split_preview.width, 0);
     EXPECT_TRUE(split.app.hits.message_panel.empty()); // the text editor keeps the area
-    EXPECT_TRUE(split.called_with_rect("paint_table_preview", 1, split.app.layout.split_preview));
-    EXPECT_FALSE(split.called_with_rect("paint_table_preview", 1, split.app.layout.editor_area));
+    ASSERT_TRUE(split.app.table_cursor.layout);
+    EXPECT_EQ(split.app.table_cursor.layout->pane, split.app.layout.split_preview);
 }
 
 TEST(EditorArea, MarkdownPreviewFillsTheAreaOrThePane) {
