@@ -121,6 +121,7 @@ struct PlacesPopup;
 struct PlaceSearch;
 // The preview panes' state (preview/preview_panes.h).
 struct PreviewPanes;
+struct BlockReveal;
 
 struct FontSizes {
     float editor_font_size = 12;
@@ -1060,6 +1061,10 @@ struct App {
                                 uint64_t caret);
     // The block of the parsed preview that holds the caret.
     std::optional<MarkdownCaretBlock> markdown_block_at_caret() const;
+    // The block the focused preview shows as source around the caret, with
+    // the document's version (preview/paint/markdown_painter.cpp); none
+    // when the preview is not focused or the caret is in no block.
+    std::optional<BlockReveal> block_reveal() const;
     // Where an anchor ("#name" without the "#") lies, as a content offset
     // for `scroll_markdown_preview`; the text position under a point.
     std::optional<float> jump_to_preview_anchor(std::string_view name) const;

@@ -4,6 +4,7 @@
 // nobody draws does no animation work.
 
 #include "zand-app/app/app.h"
+#include "zand-app/preview/preview_panes.h"
 #include "zand-app/settings/paint.h"
 
 #include <algorithm>
@@ -35,6 +36,13 @@ void App::expire_timed_states(Instant now) {
         status_bar.remembered_branch.reset();
     clear(terminal.maximize_animation);
     clear(terminal.show_animation);
+    // A finished preview slide keeps its offsets (they count 0 now) and
+    // its band clipping until the next relayout; only the fading text goes.
+    if (std::optional<RelayoutAnimation>& slide = previews->markdown_preview.relayout_animation;
+        slide && slide->animation.expired(now)) {
+        slide->animation = {};
+        slide->new_text = {};
+    }
     std::erase_if(terminal.closing_tabs, [&](const TerminalClosingTab& closing) {
         return now >= closing.closed_at + CLOSING_TAB_FADE + CLOSING_TAB_COLLAPSE;
     });
@@ -67,6 +75,8 @@ bool App::animating(Instant now) const {
            (search_panel.collapse_animation && search_panel.collapse_animation->animation.running()) ||
            editor_autoscroll_pending() || !tab_strip.openings.empty() || !tab_strip.slides.empty() ||
            !tab_strip.closing.empty() || status_bar.items.animating(STATUS_ITEM_SLOTS, now) ||
+           (previews->markdown_preview.relayout_animation &&
+            previews->markdown_preview.relayout_animation->animation.running()) ||
            settings_page_animating(*this);
 }
 

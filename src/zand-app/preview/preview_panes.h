@@ -8,6 +8,7 @@
 
 #include "zand-app/preview/layout/layout_context.h"
 #include "zand-app/preview/layout/preview_layout.h"
+#include "zand-app/preview/paint/relayout_animation.h"
 #include "zand-editor/document.h"
 #include "zand-preview/image/rgba_image.h"
 #include "zand-preview/markdown/markdown_document.h"
@@ -78,6 +79,14 @@ struct PreviewCaretDrag {
     float origin_y = 0;
 };
 
+// Where the focused preview's caret was last seen, so that a move or an
+// edit can be told from a repaint.
+struct PreviewCaretMemory {
+    uint64_t document = 0;
+    uint64_t caret = 0; // byte offset
+    uint64_t version = 0;
+};
+
 struct PreviewTimedNote {
     std::string text;
     std::vector<std::string> texts;
@@ -108,6 +117,12 @@ struct MarkdownPreviewState {
     std::vector<std::string> loaded_image_paths; // arrived since the painter last looked
     std::vector<PreviewRegion> regions;
     std::vector<render::Rect> hover_rects;
+    std::vector<render::Rect> code_blocks; // painted in the last frame
+    std::optional<PreviewCaretMemory> caret_memory;
+    // The document whose caret block the focused preview shows as source;
+    // set once its caret moved or its text changed under the preview.
+    std::optional<uint64_t> reveal_document;
+    std::optional<RelayoutAnimation> relayout_animation;
     std::optional<std::string> last_details_action;
     std::optional<PreviewTimedNote> timed_note;
     std::unordered_map<uint64_t, float> scroll; // by document id, pixels

@@ -198,6 +198,7 @@ void MarkdownPreviewState::reset(std::optional<uint64_t> id) {
     timed_note.reset();
     clear_image_cache();
     loaded_image_paths.clear();
+    relayout_animation.reset();
 }
 
 void MarkdownPreviewState::clear_image_cache() {

@@ -3,6 +3,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/input/press_kinds.h"
+#include "zand-app/preview/preview_panes.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/view/editor_area_kind.h"
 #include "zand-i18n/format_message.h"
@@ -162,16 +163,13 @@ TEST(EditorArea, MarkdownPreviewFillsTheAreaOrThePane) {
     Area preview;
     preview.open("/tmp/r.md", "# alpha\n").set_preview_mode(editor::PreviewMode::Preview);
     preview.paint();
-    EXPECT_TRUE(
-        preview.called_with_rect("paint_markdown_preview", std::nullopt, preview.app.layout.editor_area));
+    EXPECT_EQ(preview.app.previews->markdown_preview.viewport, preview.app.layout.editor_area);
 
     Area split;
     split.open("/tmp/r.md", "# alpha\n").set_preview_mode(editor::PreviewMode::Split);
     split.paint();
-    EXPECT_FALSE(
-        split.called_with_rect("paint_markdown_preview", std::nullopt, split.app.layout.editor_area));
-    EXPECT_TRUE(
-        split.called_with_rect("paint_markdown_preview", std::nullopt, split.app.layout.split_preview));
+    ASSERT_GT(split.app.layout.split_preview.width, 0);
+    EXPECT_EQ(split.app.previews->markdown_preview.viewport, split.app.layout.split_preview);
 }
 
 TEST(EditorArea, DividerStaysAccentWhileDragged) {

@@ -207,10 +207,7 @@ void App::draw_editor_area_by_kind(render::Canvas& canvas) {
     if (documents.active && *documents.active < documents.documents.size()) {
         size_t tab = *documents.active;
         draw_tab_view(*this, canvas, tab);
-        if (layout.split_preview.width > 0) {
-            stand_in("split preview");
-            draw_split_preview(*this, canvas, tab);
-        }
+        if (layout.split_preview.width > 0) draw_split_preview(*this, canvas, tab);
         return;
     }
     editor_kind.pane_render.reset();

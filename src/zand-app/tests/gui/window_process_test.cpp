@@ -22,6 +22,7 @@
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 // Last: Xlib's macros would clash with the headers above.
@@ -41,6 +42,14 @@ using zand::test_support::slurp;
 struct Box {
     uint32_t left = 0, top = 0, right = 0, bottom = 0;
 };
+// Grows `box` (none: empty) to hold the pixel (x, y).
+void include(std::optional<Box>& box, uint32_t x, uint32_t y) {
+    if (!box) box = Box{x, y, x, y};
+    box->left = std::min(box->left, x);
+    box->right = std::max(box->right, x);
+    box->top = std::min(box->top, y);
+    box->bottom = std::max(box->bottom, y);
+}
 // The status bar of a 1280 × 820 window starts here; its items fade when
 // they change, on their own time.
 constexpr uint32_t STATUS_BAR_TOP = 794;
@@ -52,12 +61,7 @@ std::optional<Box> differing_box(const std::string& a, const std::string& b, uin
     std::optional<Box> box;
     for (uint32_t y = top; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x) {
-            if (xwd_pixel(a, x, y) == xwd_pixel(b, x, y)) continue;
-            if (!box) box = Box{x, y, x, y};
-            box->left = std::min(box->left, x);
-            box->right = std::max(box->right, x);
-            box->top = std::min(box->top, y);
-            box->bottom = std::max(box->bottom, y);
+            if (xwd_pixel(a, x, y) != xwd_pixel(b, x, y)) include(box, x, y);
         }
     return box;
 }
@@ -196,6 +200,25 @@ class ZandWindow : public ::testing::Test {
     int close_and_wait(unsigned long id) {
         send_delete_window(id);
         return wait(60s);
+    }
+    // Ctrl+Shift+V, then true once the state file records Preview mode.
+    bool switch_to_preview(unsigned long id) {
+        focus_and(id, "key ctrl+shift+v");
+        const fs::path state = home / ".local/state/zand/state.json";
+        for (int i = 0; i < 300; ++i) {
+            std::this_thread::sleep_for(100ms);
+            if (slurp(state).find("\"previewMode\": \"preview\"") != std::string::npos) return true;
+        }
+        return false;
+    }
+    // The file's text once it reads `expected`, or its last text after 30 s.
+    std::string text_once(const fs::path& file, const std::string& expected) {
+        std::string text;
+        for (int i = 0; i < 300 && text != expected; ++i) {
+            std::this_thread::sleep_for(100ms);
+            text = slurp(file);
+        }
+        return text;
     }
 
     fs::path home;
@@ -3049,18 +3072,11 @@ TEST_F(ZandWindow, TheDesktopAsANewUserMeetsIt) {
 // typed text lands in that row's first cell, Ctrl+S writes it.
 TEST_F(ZandWindow, TabInATablesLastCellAddsARowInThePreview) {
     std::ofstream(home / "table.md") << "| a | b |\n|---|---|\n| 1 | 2 |\n";
-    const fs::path state = home / ".local/state/zand/state.json";
     start({"table.md:3:7"});
     unsigned long id = mapped_window("^~/$");
     ASSERT_NE(id, 0u);
     settled(id);
-    focus_and(id, "key ctrl+shift+v");
-    bool preview = false;
-    for (int i = 0; i < 300 && !preview; ++i) {
-        std::this_thread::sleep_for(100ms);
-        preview = slurp(state).find("\"previewMode\": \"preview\"") != std::string::npos;
-    }
-    ASSERT_TRUE(preview) << slurp(state);
+    ASSERT_TRUE(switch_to_preview(id)) << slurp(home / ".local/state/zand/state.json");
     // The table's parse comes from a background job; the window is still
     // once it has been taken in.
     settled(id);
@@ -3074,5 +3090,200 @@ TEST_F(ZandWindow, TabInATablesLastCellAddsARowInThePreview) {
     }
     EXPECT_EQ(saved, expected);
     EXPECT_EQ(close_and_wait(id), 0);
+    EXPECT_EQ(slurp(home / "err"), "");
+}
+
+namespace {
+
+// A horizontal run of one colour, `left` to `right` (exclusive), on row `y`.
+struct Rule {
+    uint32_t y = 0, left = 0, right = 0;
+};
+
+// The horizontal lines one pixel thick, at least `min_len` long: runs of
+// pixels unlike the row's colour at `right` and unlike the pixels just above
+// and below them.
+std::vector<Rule> thin_rules(const std::string& xwd, uint32_t left, uint32_t right, uint32_t top, uint32_t bottom,
+                             uint32_t min_len) {
+    std::vector<Rule> rules;
+    for (uint32_t y = top + 1; y + 1 < bottom; ++y) {
+        const auto background = xwd_pixel(xwd, right, y);
+        auto on_line = [&](uint32_t x) {
+            const auto p = xwd_pixel(xwd, x, y);
+            return p != background && p != xwd_pixel(xwd, x, y - 1) && p != xwd_pixel(xwd, x, y + 1);
+        };
+        for (uint32_t x = left; x < right;) {
+            if (!on_line(x)) {
+                ++x;
+                continue;
+            }
+            const uint32_t start = x;
+            while (x < right && on_line(x))
+                ++x;
+            if (x - start >= min_len) rules.push_back({y, start, x});
+        }
+    }
+    return rules;
+}
+
+// A grid of 1-px lines: three or more rules of one extent, and three or more
+// columns holding ink from the first of them to the last.
+bool has_lattice(const std::string& xwd, uint32_t left, uint32_t right, uint32_t top, uint32_t bottom) {
+    std::map<std::pair<uint32_t, uint32_t>, std::vector<uint32_t>> by_extent;
+    for (const Rule& r : thin_rules(xwd, left, right, top, bottom, 40))
+        by_extent[{r.left, r.right}].push_back(r.y);
+    for (const auto& [extent, ys] : by_extent) {
+        if (ys.size() < 3) continue;
+        size_t columns = 0;
+        for (uint32_t x = extent.first; x < extent.second; ++x) {
+            const auto background = xwd_pixel(xwd, right, ys.front() + 2);
+            bool full = true;
+            for (uint32_t y = ys.front(); y <= ys.back() && full; ++y)
+                full = xwd_pixel(xwd, x, y) != background;
+            columns += full;
+        }
+        if (columns >= 3) return true;
+    }
+    return false;
+}
+
+// The smallest box holding every pixel of one colour, if any.
+std::optional<Box> box_of_colour(const std::string& xwd, uint32_t colour) {
+    std::optional<Box> box;
+    const uint32_t width = be32(xwd, 16), height = be32(xwd, 20);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            if ((xwd_pixel(xwd, x, y).value_or(0) & 0xffffff) == colour) include(box, x, y);
+        }
+    return box;
+}
+
+} // namespace
+
+// The preview as a new user first sees it: a table drawn as a lattice of
+// thin lines (which the source does not show) and a fraction with its bar.
+TEST_F(ZandWindow, ThePreviewDrawsTablesAndFractions) {
+    std::ofstream(home / "notes.md") << "$$\\frac{a+b}{c+d}$$\n\n| a | b |\n|---|---|\n| 1 | 2 |\n| 3 | 4 |\n";
+    start({"notes.md"}, {{"ZAND_THEME", "light"}});
+    unsigned long id = mapped_window("^~/$");
+    ASSERT_NE(id, 0u);
+    constexpr uint32_t LEFT = 310, RIGHT = 1260, TOP = 60, BOTTOM = 780;
+    const std::string source = settled(id);
+    EXPECT_FALSE(has_lattice(source, LEFT, RIGHT, TOP, BOTTOM));
+    focus_and(id, "key ctrl+shift+v");
+    const std::string shot =
+        dump_when(id, [&](const std::string& s) { return has_lattice(s, LEFT, RIGHT, TOP, BOTTOM); });
+    keep(id, "zand-preview-table-fraction.png");
+    EXPECT_TRUE(has_lattice(shot, LEFT, RIGHT, TOP, BOTTOM));
+
+    // The fraction's bar: a short rule above the table with ink over it and
+    // under it.
+    std::map<std::pair<uint32_t, uint32_t>, size_t> extents;
+    for (const Rule& r : thin_rules(shot, LEFT, RIGHT, TOP, BOTTOM, 40))
+        ++extents[{r.left, r.right}];
+    bool bar = false;
+    for (const Rule& r : thin_rules(shot, LEFT, RIGHT, TOP, BOTTOM, 12)) {
+        if (extents[{r.left, r.right}] >= 3 || r.right - r.left > 200) continue; // the table's own
+        auto ink_between = [&](uint32_t y0, uint32_t y1) {
+            for (uint32_t y = y0; y < y1; ++y)
+                for (uint32_t x = r.left; x < r.right; ++x)
+                    if (xwd_pixel(shot, x, y) != xwd_pixel(shot, RIGHT, y)) return true;
+            return false;
+        };
+        if (ink_between(r.y - 25, r.y - 1) && ink_between(r.y + 2, r.y + 26)) bar = true;
+    }
+    EXPECT_TRUE(bar);
+    EXPECT_EQ(close_and_wait(id), 0);
+    EXPECT_EQ(slurp(home / "err"), "");
+}
+
+// A task box clicked in the preview is ticked in the source, and Ctrl+S
+// writes it.
+TEST_F(ZandWindow, ATaskBoxClickedInThePreviewIsTicked) {
+    std::ofstream(home / "todo.md") << "- [ ] task\n";
+    start({"todo.md"}, {{"ZAND_THEME", "light"}});
+    unsigned long id = mapped_window("^~/$");
+    ASSERT_NE(id, 0u);
+    settled(id);
+    ASSERT_TRUE(switch_to_preview(id)) << slurp(home / ".local/state/zand/state.json");
+    const std::string shot = settled(id);
+    // The box is the leftmost ink of the first row of the preview (the
+    // editor panel starts right of x = 303).
+    constexpr uint32_t PANEL_LEFT = 310;
+    std::vector<TextRow> rows = text_rows(shot, PANEL_LEFT, 1260, 60, 780);
+    ASSERT_FALSE(rows.empty());
+    uint32_t box_left = 1260;
+    for (uint32_t y = rows[0].top; y < rows[0].top + 14; ++y)
+        for (uint32_t x = PANEL_LEFT; x < box_left; ++x)
+            if (xwd_pixel(shot, x, y) != xwd_pixel(shot, 1260, y)) box_left = x;
+    ASSERT_LT(box_left, 1260u);
+    keep(id, "zand-preview-task.png");
+    run_command_output("xdotool mousemove --window " + std::to_string(id) + " " + std::to_string(box_left + 6) +
+                       " " + std::to_string(rows[0].top + 6) + " click 1 2>/dev/null");
+    settled(id);
+    keep(id, "zand-preview-task-clicked.png");
+    run_command_output("xdotool key ctrl+s 2>/dev/null");
+    EXPECT_EQ(text_once(home / "todo.md", "- [x] task\n"), "- [x] task\n");
+    EXPECT_EQ(close_and_wait(id), 0);
+    EXPECT_EQ(slurp(home / "err"), "");
+}
+
+// Pictures open in the image pane: a PNG at its size in the middle of the
+// pane, an SVG drawn in its colours.
+TEST_F(ZandWindow, PicturesShowInTheImagePane) {
+    ASSERT_EQ(std::system(("convert -size 100x100 xc:'#ff0000' " + (home / "red.png").string() + " 2>/dev/null")
+                              .c_str()),
+              0);
+    std::ofstream(home / "pic.svg") << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\">"
+                                       "<rect width=\"100\" height=\"100\" fill=\"#0000ff\"/>"
+                                       "<circle cx=\"50\" cy=\"50\" r=\"30\" fill=\"#ff0000\"/></svg>\n";
+    const std::vector<std::pair<std::string, std::string>> light = {{"ZAND_THEME", "light"}};
+
+    start({"red.png"}, light);
+    unsigned long id = mapped_window("^~/$");
+    ASSERT_NE(id, 0u);
+    std::string shot = dump_when(id, [&](const std::string& s) { return box_of_colour(s, 0xff0000).has_value(); });
+    keep(id, "zand-image-pane-png.png");
+    std::optional<Box> red = box_of_colour(shot, 0xff0000);
+    ASSERT_TRUE(red);
+    EXPECT_EQ(red->right - red->left + 1, 100u);
+    EXPECT_EQ(red->bottom - red->top + 1, 100u);
+    // The pane's colour all around, as far out on each side: the square
+    // stands near the pane's middle.
+    const uint32_t pane = pixel(shot, red->left - 20, red->top - 20);
+    EXPECT_NE(pane, 0xff0000u);
+    for (auto [x, y] : {std::pair{red->right + 20, red->top - 20}, std::pair{red->left - 20, red->bottom + 20},
+                        std::pair{red->right + 20, red->bottom + 20}, std::pair{red->left - 150, red->top + 50},
+                        std::pair{red->right + 150, red->top + 50}})
+        EXPECT_EQ(pixel(shot, x, y), pane) << x << ", " << y;
+    EXPECT_EQ(close_and_wait(id), 0);
+
+    // An SVG opens as its source; the preview command shows it.
+    auto previewed = [&](const char* file, auto shown) {
+        start({file}, light);
+        unsigned long window = mapped_window("^~/$");
+        if (window == 0) return std::pair(window, std::string());
+        std::string s = settled(window);
+        if (!shown(s)) {
+            focus_and(window, "key ctrl+shift+v");
+            s = dump_when(window, shown);
+        }
+        return std::pair(window, s);
+    };
+    std::tie(id, shot) = previewed("pic.svg", [&](const std::string& s) {
+        return box_of_colour(s, 0x0000ff).has_value() && box_of_colour(s, 0xff0000).has_value();
+    });
+    ASSERT_NE(id, 0u);
+    keep(id, "zand-image-pane-svg.png");
+    std::optional<Box> square = box_of_colour(shot, 0x0000ff), disc = box_of_colour(shot, 0xff0000);
+    ASSERT_TRUE(square && disc);
+    EXPECT_GT(disc->left, square->left);
+    EXPECT_LT(disc->right, square->right);
+    EXPECT_GT(disc->top, square->top);
+    EXPECT_LT(disc->bottom, square->bottom);
+    // A disc: its bounding box's corner shows the square.
+    EXPECT_EQ(pixel(shot, disc->left + 1, disc->top + 1), 0x0000ffu);
+    EXPECT_EQ(close_and_wait(id), 0);
+
     EXPECT_EQ(slurp(home / "err"), "");
 }
