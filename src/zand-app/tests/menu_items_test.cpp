@@ -400,7 +400,13 @@ TEST_F(MenuItems, FormatterRowToolChecksAndTexts) {
     MenuItemTexts preset = menu_item_texts(app, MenuAction::with_index(T::ToolPreset, 0));
     EXPECT_EQ(preset.label, "rustfmt");
     EXPECT_EQ(preset.description, "rustfmt --edition {rust-edition}");
-    app.stand_ins.missing_tools = {"rustfmt"};
+    tools::FormatterRowInfo described;
+    described.row_kind = tools::FormatTask::Fix;
+    described.language = "rust";
+    described.missing_tools = {"rustfmt"};
+    described.automatic = "rustfmt (Cargo.toml)";
+    app.settings_page.formatter_rows.rows.push_back(described);
+    EXPECT_EQ(menu_item_texts(app, MenuAction::of(T::ToolAuto)).description, "rustfmt (Cargo.toml)");
     EXPECT_EQ(menu_item_texts(app, MenuAction::with_index(T::ToolPreset, 0)).label,
               msg("menu-tool-not-installed", i18n::MessageArgs().set("name", "rustfmt")));
 }
