@@ -324,6 +324,7 @@ void App::tree_press(float x, float y) {
 void App::settings_page_press(float x, float y) {
     using Kind = SettingsHit::Kind;
     needs_redraw = true;
+    settings_page.focus_ring = false;
     const SettingsLayout l = settings_layout();
     if (!rect_holds(l.panel, x, y)) {
         close_settings_page();
@@ -340,7 +341,6 @@ void App::settings_page_press(float x, float y) {
         end_settings_field_edit();
         page.field_notice = std::move(notice);
     }
-    page.focus_ring = false;
     if (!hit) {
         // A line of the shortcut list becomes the selected one.
         if (l.page == SettingsPage::Keys) {

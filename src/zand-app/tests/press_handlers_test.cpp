@@ -428,7 +428,7 @@ TEST(PressHandlers, TheSettingsPageRunsItsTargets) {
         w.app.settings_page.focus_ring = true;
         w.app.settings_page.formatter_rows.format_languages = {"python"};
         if (c.editing) w.app.settings_page.field_edit = SettingsFieldEdit{*c.editing, TextField{}};
-        w.app.focus = c.editing ? Focus::SettingsField : Focus::SettingsPage;
+        w.app.focus = Focus::SettingsPage;
         w.app.settings_page_press(c.at.first, c.at.second);
         EXPECT_EQ(w.calls(), c.calls);
         EXPECT_EQ(w.app.focus, c.focus);

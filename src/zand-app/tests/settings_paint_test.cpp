@@ -95,7 +95,8 @@ TEST(SettingsPaint, AStepperAtItsLimitMutesItsButtonUnderThePointer) {
     size_t plus_strokes = 0;
     for (const CanvasOp& op : p.ops)
         if (op.kind == CanvasOp::Kind::Stroke && op.shapes.size() == 2 &&
-            op.shapes[0].line.x0 >= c.x + c.width - 28 && op.shapes[0].line.x0 < c.x + c.width) {
+            op.shapes[0].line.x0 >= c.x + c.width - 28 && op.shapes[0].line.x0 < c.x + c.width &&
+            std::fabs(op.shapes[0].line.y0 - (c.y + c.height / 2)) < 0.01f) {
             render::Color muted = p.app.theme->colors[14];
             muted.a *= 0.5f;
             EXPECT_TRUE(same_color(op.color, muted));
