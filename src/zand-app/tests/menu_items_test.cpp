@@ -376,6 +376,21 @@ TEST_F(MenuItems, DocumentChecksReadTheMenusDocument) {
     EXPECT_EQ(gone.icon, MenuIcon::NoIcon);
 }
 
+TEST_F(MenuItems, SkippedLanguagesAreCheckedNotTheListedOnes) {
+    open_menu(MenuKind::of(MenuKindTag::ToolLanguagesMenu));
+    app.settings_page.formatter_rows.format_languages = {"python", "rust"};
+    app.settings.format.on_save_exclude = {"rust"};
+    std::vector<MenuEntry> entries;
+    for (std::string_view id : {"python", "rust"})
+        for (uint64_t i = 0; i < syntax::LANGUAGE_COUNT; ++i)
+            if (syntax::LANGUAGES[i].id == id)
+                entries.push_back(MenuEntry::item(MenuAction::with_index(T::ToolLanguage, i)));
+    std::vector<MenuItem> items = build(entries);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_FALSE(std::get<MenuItem::Action>(items[0].kind).checked);
+    EXPECT_TRUE(std::get<MenuItem::Action>(items[1].kind).checked);
+}
+
 TEST_F(MenuItems, FormatterRowToolChecksAndTexts) {
     open_menu(tool_row(0, "rust"));
     std::vector<MenuEntry> entries = {item(T::ToolAuto),
