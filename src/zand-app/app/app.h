@@ -1001,15 +1001,28 @@ struct App {
     void set_zoom(uint8_t direction);
     void set_theme_mode(uint8_t mode);
     void toggle_setting(uint8_t setting);
-    // Settings page, what events bring (settings/event_stand_ins.cpp).
-    // Raised before every write of the settings file, so that other windows
-    // can tell a write of their own from one of another process.
-    uint64_t settings_revision = 0;
-    // Writes one key of `settings` (in `section`, or at the top level when
-    // empty) into config.json, keeping everything else the file holds; true
-    // when the file was written.
-    bool save_settings(std::string_view section, std::string_view key);
-    void refresh_formatter_rows();
+    // Writes what the program changed in `settings` into config.json,
+    // keeping everything else the file holds (settings/write.cpp); outcomes
+    // are notices. Callers change `settings` first.
+    void save_settings();
+    // A text row of the settings page opened for typing (settings/fields.cpp,
+    // with commit_settings_field, end_settings_field_edit and
+    // preview_font_field).
+    void begin_settings_field_edit(const SettingsRow& row);
+    // The Format page's tool rows (settings/formatter_rows.cpp): the boxes'
+    // languages found again and their rows described; a language added to a
+    // box, its tool chosen (none: automatic), skipped on save; what a row's
+    // tool menu chose (a preset's index for ToolPreset).
+    void refresh_formatter_rows(bool discover);
+    void add_formatter_language(bool fix, std::string_view language);
+    void set_formatter_choice(bool fix, std::string_view language, std::optional<std::string> command);
+    void toggle_format_exclusion(std::string_view language);
+    void settings_row_command(const SettingsRow& row, MenuActionTag action, size_t preset);
+    // What the tool rows call of the page's commands (stand-ins in
+    // settings/row_stand_ins.cpp until those land): the focused row scrolled
+    // into view, a row's menu opened.
+    void scroll_settings_row_into_view();
+    void open_settings_row_menu(const SettingsRow& row);
 
     // ---- Previews (preview/): the modes of the active tab
     // (preview/preview_modes.cpp), the preview requests of the frame
@@ -1571,7 +1584,6 @@ struct App {
     // hits (settings/page_geometry.cpp), and what a press on a target runs.
     SettingsLayout settings_layout() const;
     std::optional<SettingsHit> settings_hit_test(float x, float y) const;
-    void begin_settings_field_edit(size_t row);
     void open_settings_row_menu(size_t row);
     void step_numeric_setting(size_t row, bool up);
     void set_theme_for_mode(size_t card);
@@ -1693,13 +1705,9 @@ struct App {
     void confirm_reopen_with_encoding(uint64_t document, editor::TextEncoding encoding);
     void save_with_encoding(editor::TextEncoding encoding);
     void set_document_language(const syntax::Language& language);
-    // Settings: formatter languages found or forgotten (index in the
-    // language table), the interface language (0 Chinese, 1 English, 2 the
-    // system's), a formatter row's action.
-    void note_formatter_discovered(uint8_t row_kind, size_t language);
-    void forget_formatter_choice(size_t language);
+    // Settings: the interface language (0 Chinese, 1 English, 2 the
+    // system's).
     void set_language(uint8_t value);
-    void settings_row_command(std::string_view language, uint8_t task, const MenuAction& action);
     // Terminal: the clipboard pasted into the active tab (confirmed first
     // when needed); the panel shown; a tab's rename field; a command
     // block's output made the selection (false without output); the

@@ -45,7 +45,7 @@ void App::handle_user_event(UserEvent& event) {
                 // before the drop, so a failing drop still keeps it.
                 if (e.dont_ask) {
                     settings.tree.confirm_drag_and_drop = false;
-                    (void)save_settings("tree", "confirmDragAndDrop");
+                    save_settings();
                 }
                 tree_drop(std::move(e.paths), std::move(e.destination));
             } else if constexpr (std::is_same_v<E, E_::OpenFolderAnswer>) {
@@ -60,7 +60,7 @@ void App::handle_user_event(UserEvent& event) {
                 // The login environment is known now: the formatter rows can
                 // say which tools exist.
                 if (frame.settings_page_open) {
-                    refresh_formatter_rows();
+                    refresh_formatter_rows(true);
                     needs_redraw = true;
                 }
             } else if constexpr (std::is_same_v<E, E_::UsagesProgress>) {

@@ -91,20 +91,6 @@ struct StandIns {
         std::optional<Form> form;
     };
     GitMenuState git_state;
-    // -- built items --
-    // The settings page's formatter row's auto reason; the program words of
-    // preset tools known not to be installed (empty: every preset counts
-    // as installed).
-    std::optional<std::string> formatter_auto_reason;
-    std::vector<std::string> missing_tools;
-    // -- menus by kind --
-    // The settings page's format and fix language lists (ids); whether the
-    // formatter row a tool menu opens for offers installation help and can
-    // be removed.
-    std::vector<std::string> settings_format_languages;
-    std::vector<std::string> settings_fix_languages;
-    bool settings_row_install_help = false;
-    bool settings_row_removable = false;
 
     void record(std::string_view name, std::initializer_list<int64_t> args = {});
     void record(std::string_view name, std::string_view text);

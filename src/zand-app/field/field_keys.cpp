@@ -48,6 +48,8 @@ TextField* App::field_for(Focus which) {
         return &search_fields.include;
     case Focus::SearchExclude:
         return &search_fields.exclude;
+    case Focus::SettingsField:
+        return settings_page.field_edit ? &settings_page.field_edit->field : nullptr;
     case Focus::ShortcutsSearch:
         return &keys_page.search;
     case Focus::GitPanelField:

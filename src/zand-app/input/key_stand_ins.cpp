@@ -23,14 +23,6 @@ void App::choose_theme(uint8_t direction) {
     stand_ins.record("choose_theme", {direction});
 }
 
-void App::commit_settings_field() {
-    stand_ins.record("commit_settings_field");
-}
-
-void App::end_settings_field_edit() {
-    stand_ins.record("end_settings_field_edit");
-}
-
 void App::settings_activate_row() {
     stand_ins.record("settings_activate_row");
 }

@@ -368,7 +368,7 @@ void App::settings_page_press(float x, float y) {
         } else if (hit->row.has_language()) {
             open_settings_row_menu(row_id);
         } else {
-            begin_settings_field_edit(row_id);
+            begin_settings_field_edit(hit->row);
         }
         break;
     case Kind::Button:
@@ -381,8 +381,7 @@ void App::settings_page_press(float x, float y) {
         break;
     case Kind::InstallLink:
         page.focused_row = hit->row;
-        settings_row_command(hit->row.language, hit->row.id == SettingsRowId::Fixer ? 1 : 0,
-                             MenuAction::of(MenuActionTag::ToolInstallHelp));
+        settings_row_command(hit->row, MenuActionTag::ToolInstallHelp, 0);
         break;
     case Kind::StepDown:
     case Kind::StepUp:

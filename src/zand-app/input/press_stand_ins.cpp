@@ -25,10 +25,6 @@ void App::disk_conflict_action(uint8_t button) {
 void App::message_panel_action(uint8_t button) {
     if (button <= uint8_t(PanelAction::ShowSource)) open_with_default_app(PanelAction(button));
 }
-void App::begin_settings_field_edit(size_t row) {
-    stand_ins.record("begin_settings_field_edit", {int64_t(row)});
-    stand_ins.settings_edit_row = row;
-}
 void App::open_settings_row_menu(size_t row) {
     stand_ins.record("open_settings_row_menu", {int64_t(row)});
 }

@@ -175,7 +175,7 @@ void App::focus_or_toggle_terminal_panel() {
 void App::toggle_terminal_dock() {
     bool right = settings.terminal.position == config::TerminalPosition::Right;
     settings.terminal.position = right ? config::TerminalPosition::Bottom : config::TerminalPosition::Right;
-    (void)save_settings("terminal", "position");
+    save_settings();
     if (terminal.visible) start_show_animation(*this, 1, DOCK_SWITCH_DURATION, true);
     relayout();
     needs_redraw = true;

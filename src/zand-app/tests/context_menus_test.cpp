@@ -465,7 +465,7 @@ TEST(ContextMenus, ThePreviewMenuByItsKind) {
 
 TEST(ContextMenus, TheFormatterSettingsMenus) {
     MenuWindow w;
-    w.app.stand_ins.settings_format_languages = {"python", "json"};
+    w.app.settings_page.formatter_rows.format_languages = {"python", "json"};
     std::vector<uint64_t> listed = [&] {
         w.open(MenuKind::of(MenuKindTag::ToolLanguagesMenu));
         return indexes(w.app.context_menu->entries);
@@ -481,12 +481,18 @@ TEST(ContextMenus, TheFormatterSettingsMenus) {
     for (uint64_t i : listed)
         EXPECT_EQ(std::ranges::count(offered, i), 0);
 
-    w.app.stand_ins.settings_row_install_help = true;
-    w.app.stand_ins.settings_row_removable = true;
+    // Described rows may be removed; those missing a tool link its hints.
+    for (const char* language : {"xml", "json"}) {
+        tools::FormatterRowInfo row;
+        row.language = language;
+        row.missing_tools = {"xmllint"};
+        w.app.settings_page.formatter_rows.rows.push_back(row);
+    }
     auto tool_menu = [&](const char* language) { return w.open(tool_choice(language)); };
-    // xmllint is never chosen by itself; Prettier and Biome may be.
+    // xmllint is never chosen by itself; Prettier and Biome may be, and
+    // Auto leads the presets it chooses among.
     EXPECT_EQ(tool_menu("xml"), "45 | 46 | 47 | 48");
-    EXPECT_EQ(tool_menu("json"), "44 | 45 45 45 | 46 | 47 | 48");
+    EXPECT_EQ(tool_menu("json"), "44 45 45 45 | 46 | 47 | 48");
     // Languages that some preset serves come first.
     w.open(add_tool_language(1));
     const std::string fix = shape(w.app.context_menu->entries);
@@ -495,9 +501,9 @@ TEST(ContextMenus, TheFormatterSettingsMenus) {
     EXPECT_TRUE(first == "python" || first == "javascript" || first == "typescript" || first == "vue" ||
                 first == "css")
         << first;
-    w.app.stand_ins.settings_row_install_help = false;
-    w.app.stand_ins.settings_row_removable = false;
     EXPECT_EQ(tool_menu("text"), "46");
+    w.app.settings_page.formatter_rows.rows[1].missing_tools.clear();
+    EXPECT_EQ(tool_menu("json"), "44 45 45 45 | 46 | 48");
 }
 
 TEST(ContextMenus, TheSidebarButtonsOpenBelowThemAndMarkTheOpener) {

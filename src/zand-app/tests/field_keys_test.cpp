@@ -204,7 +204,8 @@ TEST(FieldReactions, EachFocusRunsItsOwnersReaction) {
         {Focus::SearchExclude, {}, true},
         {Focus::SearchReplace, {}},
         {Focus::TerminalFind, {}},
-        {Focus::SettingsField, {"preview_font_field"}},
+        // The font preview: settings_fields_test.cpp.
+        {Focus::SettingsField, {}},
         {Focus::ShortcutsSearch, {}},
         {Focus::HistoryFilter, {}},
         {Focus::Prompt, {}},

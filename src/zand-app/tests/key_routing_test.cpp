@@ -356,9 +356,10 @@ TEST(SettingsKeys, KeysByFocus) {
         {Focus::ShortcutsSearch, key(NamedKey::ArrowDown), {}},
         {Focus::ShortcutsSearch, key(NamedKey::ArrowUp), {}},
         {Focus::ShortcutsSearch, chr('w', C), {"close_settings_page"}},
-        {Focus::SettingsField, key(NamedKey::Enter), {"commit_settings_field"}},
+        // Enter commits and Escape ends the edit: settings_fields_test.cpp.
+        {Focus::SettingsField, key(NamedKey::Enter), {}},
         {Focus::SettingsField, key(NamedKey::Tab, S), {"settings_focus_step 0"}},
-        {Focus::SettingsField, key(NamedKey::Escape), {"end_settings_field_edit"}},
+        {Focus::SettingsField, key(NamedKey::Escape), {}},
         {Focus::SettingsField, chr(',', C), {"close_settings_page"}},
         {Focus::SettingsPage, key(NamedKey::Space), {"settings_activate_row"}},
         {Focus::SettingsPage, key(NamedKey::Tab), {"settings_focus_step 1"}},

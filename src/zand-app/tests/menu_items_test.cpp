@@ -376,6 +376,21 @@ TEST_F(MenuItems, DocumentChecksReadTheMenusDocument) {
     EXPECT_EQ(gone.icon, MenuIcon::NoIcon);
 }
 
+TEST_F(MenuItems, SkippedLanguagesAreCheckedNotTheListedOnes) {
+    open_menu(MenuKind::of(MenuKindTag::ToolLanguagesMenu));
+    app.settings_page.formatter_rows.format_languages = {"python", "rust"};
+    app.settings.format.on_save_exclude = {"rust"};
+    std::vector<MenuEntry> entries;
+    for (std::string_view id : {"python", "rust"})
+        for (uint64_t i = 0; i < syntax::LANGUAGE_COUNT; ++i)
+            if (syntax::LANGUAGES[i].id == id)
+                entries.push_back(MenuEntry::item(MenuAction::with_index(T::ToolLanguage, i)));
+    std::vector<MenuItem> items = build(entries);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_FALSE(std::get<MenuItem::Action>(items[0].kind).checked);
+    EXPECT_TRUE(std::get<MenuItem::Action>(items[1].kind).checked);
+}
+
 TEST_F(MenuItems, FormatterRowToolChecksAndTexts) {
     open_menu(tool_row(0, "rust"));
     std::vector<MenuEntry> entries = {item(T::ToolAuto),
@@ -400,7 +415,13 @@ TEST_F(MenuItems, FormatterRowToolChecksAndTexts) {
     MenuItemTexts preset = menu_item_texts(app, MenuAction::with_index(T::ToolPreset, 0));
     EXPECT_EQ(preset.label, "rustfmt");
     EXPECT_EQ(preset.description, "rustfmt --edition {rust-edition}");
-    app.stand_ins.missing_tools = {"rustfmt"};
+    tools::FormatterRowInfo described;
+    described.row_kind = tools::FormatTask::Fix;
+    described.language = "rust";
+    described.missing_tools = {"rustfmt"};
+    described.automatic = "rustfmt (Cargo.toml)";
+    app.settings_page.formatter_rows.rows.push_back(described);
+    EXPECT_EQ(menu_item_texts(app, MenuAction::of(T::ToolAuto)).description, "rustfmt (Cargo.toml)");
     EXPECT_EQ(menu_item_texts(app, MenuAction::with_index(T::ToolPreset, 0)).label,
               msg("menu-tool-not-installed", i18n::MessageArgs().set("name", "rustfmt")));
 }

@@ -377,18 +377,14 @@ TEST(PressHandlers, TheSettingsPageRunsItsTargets) {
          std::nullopt,
          {"select_settings_page 2"},
          Focus::SettingsPage},
-        {"font field",
-         font,
-         control(font),
-         std::nullopt,
-         {"begin_settings_field_edit 4"},
-         Focus::SettingsPage},
+        {"font field", font, control(font), std::nullopt, {}, Focus::SettingsField},
         {"inside the edited field", font, control(font), font, {}, Focus::SettingsField},
+        // The edit is committed and ended first.
         {"a switch while a field is edited",
          font,
          control({Id::WordWrap}),
          font,
-         {"commit_settings_field", "end_settings_field_edit", "toggle_setting 11"},
+         {"toggle_setting 11"},
          Focus::SettingsPage},
         {"tool row",
          {Id::Formatter, "python"},
@@ -436,6 +432,7 @@ TEST(PressHandlers, TheSettingsPageRunsItsTargets) {
         w.app.settings_page_press(c.at.first, c.at.second);
         EXPECT_EQ(w.calls(), c.calls);
         EXPECT_EQ(w.app.focus, c.focus);
+        EXPECT_EQ(w.app.settings_page.field_edit.has_value(), c.focus == Focus::SettingsField);
         EXPECT_FALSE(w.app.settings_page.focus_ring) << "a press hides the keyboard's ring";
     }
 }

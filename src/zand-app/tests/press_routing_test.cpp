@@ -352,7 +352,7 @@ TEST(PressRouting, EachRegionGoesToItsHandler) {
         // The panel's own buttons: what they leave is checked below.
         {hit(RegionKind::TerminalStripItem, 2), {}},
         {hit(RegionKind::TerminalStripItem, 3), {}},
-        {hit(RegionKind::TerminalStripItem, 4), {"save_settings terminal position"}},
+        {hit(RegionKind::TerminalStripItem, 4), {}},
         {hit(RegionKind::TerminalStripItem, 5), {}},
         {hit(RegionKind::Nothing), {}},
     };
@@ -379,8 +379,10 @@ TEST(PressRouting, ThePanelsButtonsOpenDockAndHide) {
     w.press_on(hit(RegionKind::TerminalStripItem, 2));
     EXPECT_TRUE(w.app.terminal.visible);
     EXPECT_EQ(w.app.terminal.pending_opens.size(), 1u);
+    uint64_t saves = w.app.settings_generation;
     w.press_on(hit(RegionKind::TerminalStripItem, 4));
     EXPECT_EQ(w.app.settings.terminal.position, config::TerminalPosition::Right);
+    EXPECT_EQ(w.app.settings_generation, saves + 1) << "the dock's side is saved";
     w.press_on(hit(RegionKind::TerminalStripItem, 5));
     EXPECT_FALSE(w.app.terminal.visible);
     // A tab's close button: a shell at its prompt closes at once.

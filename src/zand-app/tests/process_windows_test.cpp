@@ -202,7 +202,7 @@ TEST(ProcessAfterEvent, SavedSettingsReachEveryWindowBeforeItReturns) {
     App& saver = p.window(1);
     saver.settings.editor.size = 20;
     saver.settings_baseline.editor.size = 19;
-    (void)saver.save_settings("editor", "size");
+    saver.save_settings();
     p.after();
     for (const App& app : p.host.windows) {
         EXPECT_EQ(app.settings.editor.size, std::optional<float>(20)) << app.window_id;

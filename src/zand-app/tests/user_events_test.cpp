@@ -48,19 +48,13 @@ std::string read_file(const fs::path& path) {
 } // namespace
 
 TEST(UserEvents, EachWindowEventCallsItsHandlerOnceWithThePayloadMoved) {
-    using E = UserEvent;
     std::vector<DispatchRow> rows = {
         // FileIndexProgress takes a scan's result in: tests/quick_open_test.cpp;
         // GlobalSearchProgress the project search's: tests/search_panel_test.cpp.
         // TrashEntries, TreeDropAnswer and TreeCopyFinished: tree_commands_test.cpp
         // and tree_drag_test.cpp see the trash, the move and the copy done.
-        // Remembered: the answer becomes a setting; the folder goes to a new
-        // window.
-        {"save_settings editor openFolderInNewWindow",
-         [] {
-             return E::OpenFolderAnswer{"/p", true, true};
-         },
-         [](auto& b) { return as<E::OpenFolderAnswer>(b).folder.empty(); }},
+        // OpenFolderAnswer: UserEvents.ARememberedFolderAnswerIsSaved sees the
+        // answer saved and the folder sent to a new window.
         // FormatFinished and ToolChoice: format_window_test.cpp sees the
         // result applied and the answer recorded. RepositoryTrustAnswer:
         // git_status_window_test.cpp sees the trust recorded and the refresh.
@@ -150,6 +144,18 @@ TEST(UserEvents, TheProcessEventsChangeNothingInAWindow) {
     EXPECT_TRUE(app.stand_ins.calls.empty());
 }
 
+TEST(UserEvents, ARememberedFolderAnswerIsSaved) {
+    test_support::TempDir dir;
+    App app = window();
+    app.settings_path = dir.path() / "config.json";
+    UserEvent event(EventTarget::of(1), UserEvent::OpenFolderAnswer{"/p", true, true});
+    app.handle_user_event(event);
+    EXPECT_TRUE(as<UserEvent::OpenFolderAnswer>(event.body).folder.empty());
+    EXPECT_EQ(read_file(app.settings_path.value()),
+              "{\n  \"editor\": {\n    \"openFolderInNewWindow\": true\n  }\n}\n");
+    EXPECT_EQ(app.settings_generation, 1u);
+}
+
 TEST(UserEvents, ATreeDropWithDontAskWritesTheSettingBeforeTheDrop) {
     test_support::TempDir dir;
     fs::path config = dir.path() / "config.json";
@@ -160,8 +166,8 @@ TEST(UserEvents, ATreeDropWithDontAskWritesTheSettingBeforeTheDrop) {
     UserEvent event(UserEvent::TreeDropAnswer{{"/p/a"}, "/p/d", true});
     app.handle_user_event(event);
     // Without a folder the drop itself moves nothing.
-    EXPECT_EQ(app.stand_ins.calls, (std::vector<std::string>{"save_settings tree confirmDragAndDrop"}));
-    EXPECT_EQ(app.settings_revision, 1u);
+    EXPECT_TRUE(app.stand_ins.calls.empty());
+    EXPECT_EQ(app.settings_generation, 1u);
     EXPECT_EQ(app.settings.tree.confirm_drag_and_drop, false);
     auto written = config::json_parse(read_file(config));
     ASSERT_TRUE(written);
@@ -175,23 +181,7 @@ TEST(UserEvents, ATreeDropWithDontAskWritesTheSettingBeforeTheDrop) {
     // Without the check box nothing is written.
     UserEvent plain(UserEvent::TreeDropAnswer{{"/p/b"}, "/p/d", false});
     app.handle_user_event(plain);
-    EXPECT_EQ(app.settings_revision, 1u);
-}
-
-TEST(UserEvents, ASettingsFileThatIsNotAnObjectIsNeverWrittenOver) {
-    test_support::TempDir dir;
-    fs::path config = dir.path() / "config.json";
-    std::ofstream(config) << "{\"editor\": ";
-    App app = window();
-    app.settings_path = config;
-    app.settings.tree.confirm_drag_and_drop = false;
-    EXPECT_FALSE(app.save_settings("tree", "confirmDragAndDrop"));
-    EXPECT_EQ(read_file(config), "{\"editor\": ");
-    // A missing file is made.
-    fs::remove(config);
-    EXPECT_TRUE(app.save_settings("tree", "confirmDragAndDrop"));
-    EXPECT_EQ(app.settings_revision, 2u);
-    EXPECT_NE(read_file(config).find("\"confirmDragAndDrop\": false"), std::string::npos);
+    EXPECT_EQ(app.settings_generation, 1u);
 }
 
 TEST(UserEvents, FormatterToolsFoundOnlyReachesAnOpenSettingsPage) {
@@ -202,10 +192,12 @@ TEST(UserEvents, FormatterToolsFoundOnlyReachesAnOpenSettingsPage) {
     EXPECT_TRUE(app.stand_ins.calls.empty());
     EXPECT_FALSE(app.needs_redraw);
 
+    // The rows are found again: a language with a stored command is listed.
     app.frame.settings_page_open = true;
+    app.settings.format.commands["python"] = "black -";
     UserEvent open(UserEvent::FormatterToolsFound{});
     app.handle_user_event(open);
-    EXPECT_EQ(app.stand_ins.calls, std::vector<std::string>{"refresh_formatter_rows"});
+    EXPECT_EQ(app.settings_page.formatter_rows.format_languages, std::vector<std::string>{"python"});
     EXPECT_TRUE(app.needs_redraw);
 }
 
@@ -354,8 +346,9 @@ TEST(JobResults, ReplaceChannelsStayUntilTheirJobHasSent) {
     (void)std::move(done).send({"/p/a", std::unexpected(std::string("disk full"))});
     UserEvent event(EventTarget::of(1), UserEvent::ReplaceResultsReady{});
     app.handle_user_event(event);
-    EXPECT_EQ(app.notices.error.text, i18n::format_message_current("workspace-replace-failed",
-                                                                   i18n::MessageArgs().set("error", "disk full")));
+    EXPECT_EQ(app.notices.error.text,
+              i18n::format_message_current("workspace-replace-failed",
+                                           i18n::MessageArgs().set("error", "disk full")));
     ASSERT_EQ(app.results.replaces.size(), 1u);
     (void)std::move(running).send({"/p/b", 0u});
     UserEvent later(EventTarget::of(1), UserEvent::ReplaceResultsReady{});

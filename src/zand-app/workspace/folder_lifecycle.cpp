@@ -116,7 +116,7 @@ void App::open_folder(const fs::path& path) {
 void App::open_folder_from_prompt(fs::path path, bool new_window, bool remember) {
     if (remember) {
         settings.editor.open_folder_in_new_window = new_window;
-        (void)save_settings("editor", "openFolderInNewWindow");
+        save_settings();
     }
     if (new_window)
         shared->queue_open_in_new_window(std::move(path));

@@ -229,11 +229,11 @@ bool menu_item_checked(const App& app, const MenuAction& action) {
         const git::GitBranchRef* branch = branch_at(app, action.index - 1);
         return base && branch && *base == branch->name;
     }
+    // Checked while format on save skips the language.
     case T::ToolLanguage:
         return action.index < syntax::LANGUAGE_COUNT &&
-               std::ranges::find(app.stand_ins.settings_format_languages,
-                                 syntax::LANGUAGES[action.index].id) !=
-                   app.stand_ins.settings_format_languages.end();
+               std::ranges::find(app.settings.format.on_save_exclude, syntax::LANGUAGES[action.index].id) !=
+                   app.settings.format.on_save_exclude.end();
     case T::ChooseUiLanguage:
         return ui_language_is(app, action.index);
     case T::ToolAuto:
@@ -484,21 +484,30 @@ MenuItemTexts log_texts(const App& app, const MenuAction& action) {
     return texts;
 }
 
+// What the settings page last said of the menu's row; none before it did.
+const tools::FormatterRowInfo* described_row(const App& app, const std::optional<FormatterRow>& row) {
+    if (!row) return nullptr;
+    for (const tools::FormatterRowInfo& info : app.settings_page.formatter_rows.rows)
+        if (info.row_kind == row->task && info.language == row->language) return &info;
+    return nullptr;
+}
+
 MenuItemTexts tool_texts(const App& app, const MenuAction& action) {
     std::optional<FormatterRow> row = formatter_row(app);
     bool fix = row && row->task == tools::FormatTask::Fix;
+    const tools::FormatterRowInfo* described = described_row(app, row);
     if (action.tag == T::ToolAuto) {
         MenuItemTexts texts = plain_menu_label(menu_action_label(action));
-        if (app.stand_ins.formatter_auto_reason)
-            texts.description = *app.stand_ins.formatter_auto_reason;
+        if (described && described->automatic)
+            texts.description = *described->automatic;
         else
             texts.description = msg(fix ? "menu-tool-auto-fix-desc" : "menu-tool-auto-format-desc");
         return texts;
     }
     if (action.index >= tools::FORMATTER_PRESET_COUNT) return plain_menu_label({});
     const tools::FormatterPreset& preset = tools::FORMATTER_PRESETS[action.index];
-    bool missing = std::ranges::find(app.stand_ins.missing_tools, tools::preset_program(preset)) !=
-                   app.stand_ins.missing_tools.end();
+    bool missing = described && std::ranges::find(described->missing_tools, tools::preset_program(preset)) !=
+                                    described->missing_tools.end();
     MenuItemTexts texts = plain_menu_label(
         missing ? msg("menu-tool-not-installed", i18n::MessageArgs().set("name", preset.name))
                 : std::string(preset.name));

@@ -67,7 +67,8 @@ std::vector<PresetFit> presets_for(uint8_t row_kind, std::string_view language) 
 }
 
 const std::vector<std::string>& settings_tool_languages(const App& app, uint8_t row_kind) {
-    return row_kind == 0 ? app.stand_ins.settings_format_languages : app.stand_ins.settings_fix_languages;
+    const FormatterRows& rows = app.settings_page.formatter_rows;
+    return row_kind == 0 ? rows.format_languages : rows.fix_languages;
 }
 
 std::vector<MenuEntry> tree_entries(const App& app, const MenuKind& kind) {
@@ -173,16 +174,20 @@ std::vector<MenuEntry> tool_language_entries(const App& app) {
 
 std::vector<MenuEntry> tool_choice_entries(const App& app, const MenuKind& kind) {
     const std::vector<PresetFit> fits = presets_for(kind.row_kind, kind.text);
+    // Auto and the presets it chooses among make one group.
     std::vector<MenuEntry> entries;
     if (std::ranges::any_of(fits, [](const PresetFit& f) { return !f.manual; }))
-        append_menu_group(entries, {item(T::ToolAuto)});
-    std::vector<MenuEntry> presets;
+        entries.push_back(item(T::ToolAuto));
     for (const PresetFit& fit : fits)
-        presets.push_back(MenuEntry::item(MenuAction::with_index(T::ToolPreset, fit.index)));
-    append_menu_group(entries, std::move(presets));
+        entries.push_back(MenuEntry::item(MenuAction::with_index(T::ToolPreset, fit.index)));
     append_menu_group(entries, {item(T::ToolCustomCommand)});
-    if (app.stand_ins.settings_row_install_help) append_menu_group(entries, {item(T::ToolInstallHelp)});
-    if (app.stand_ins.settings_row_removable) append_menu_group(entries, {item(T::ToolRemove)});
+    const tools::FormatTask task = kind.row_kind == 1 ? tools::FormatTask::Fix : tools::FormatTask::Format;
+    const tools::FormatterRowInfo* described = nullptr;
+    for (const tools::FormatterRowInfo& row : app.settings_page.formatter_rows.rows)
+        if (row.row_kind == task && row.language == kind.text) described = &row;
+    if (described && !described->missing_tools.empty()) append_menu_group(entries, {item(T::ToolInstallHelp)});
+    // Every described row may leave its box.
+    if (described) append_menu_group(entries, {item(T::ToolRemove)});
     return entries;
 }
 

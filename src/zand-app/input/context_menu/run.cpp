@@ -218,11 +218,11 @@ void App::run_menu_action(const MenuAction& action) {
         break;
     case MenuKindTag::AddToolLanguageMenu:
         if (action.tag == MenuActionTag::AddToolLanguage && action.index < syntax::LANGUAGE_COUNT)
-            note_formatter_discovered(kind.row_kind, action.index);
+            add_formatter_language(kind.row_kind == 1, syntax::LANGUAGES[action.index].id);
         break;
     case MenuKindTag::ToolLanguagesMenu:
         if (action.tag == MenuActionTag::ToolLanguage && action.index < syntax::LANGUAGE_COUNT)
-            forget_formatter_choice(action.index);
+            toggle_format_exclusion(syntax::LANGUAGES[action.index].id);
         break;
     case MenuKindTag::UiLanguageMenu:
         if (action.tag == MenuActionTag::ChooseUiLanguage &&
@@ -230,7 +230,8 @@ void App::run_menu_action(const MenuAction& action) {
             set_language(UI_LANGUAGE_BY_POSITION[action.index]);
         break;
     case MenuKindTag::ToolChoiceMenu:
-        settings_row_command(kind.text, kind.row_kind, action);
+        settings_row_command({kind.row_kind == 1 ? SettingsRowId::Fixer : SettingsRowId::Formatter, kind.text},
+                             action.tag, size_t(action.index));
         break;
     case MenuKindTag::IndentationMenu:
     case MenuKindTag::LineEndingMenu:
