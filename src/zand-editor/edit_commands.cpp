@@ -12,6 +12,7 @@
 #include "zand-platform/utf8.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace zand::editor {
 namespace {
@@ -127,6 +128,62 @@ ErrorOr<std::optional<EditStep>> insert_text(const Document& doc, const EditCont
     return replace_or_none(text, s, t, merge);
 }
 
+// Whole lines of `t` (its breaks all end in `brk`) moved under `prefix`:
+// the blanks every non-blank line shares give way to `prefix` on all lines
+// but the first, and blank lines lose their blanks. None when every line is
+// blank. Two scans and one allocation, as pastes can be megabytes.
+std::optional<std::string> reindent_lines(std::string_view t, char brk, std::string_view prefix) {
+    auto line_at = [&](size_t start) {
+        size_t end = t.find(brk, start);
+        return t.substr(start, end == std::string_view::npos ? std::string_view::npos : end + 1 - start);
+    };
+    // Past its blanks a line is blank when its break or the text's end comes.
+    auto blank_after = [](std::string_view line, size_t run) {
+        return run == line.size() || line[run] == '\r' || line[run] == '\n';
+    };
+    std::optional<std::string_view> base;
+    size_t filled = 0, indented = 0, dropped = 0;
+    for (size_t start = 0; start < t.size();) {
+        std::string_view line = line_at(start);
+        std::string_view run = blank_run(line);
+        if (blank_after(line, run.size())) {
+            dropped += run.size();
+        } else {
+            ++filled;
+            indented += start > 0;
+            if (!base) {
+                base = run;
+            } else {
+                size_t k = 0;
+                while (k < base->size() && k < run.size() && (*base)[k] == run[k])
+                    ++k;
+                base = base->substr(0, k);
+            }
+        }
+        start += line.size();
+    }
+    if (!base) return std::nullopt;
+
+    std::string out(t.size() - dropped - filled * base->size() + indented * prefix.size(), '\0');
+    char* w = out.data();
+    auto put = [&](std::string_view piece) {
+        std::memcpy(w, piece.data(), piece.size());
+        w += piece.size();
+    };
+    for (size_t start = 0; start < t.size();) {
+        std::string_view line = line_at(start);
+        size_t run = blank_run(line).size();
+        if (blank_after(line, run)) {
+            put(line.substr(run));
+        } else {
+            if (start > 0) put(prefix);
+            put(line.substr(base->size()));
+        }
+        start += line.size();
+    }
+    return out;
+}
+
 // Whole lines copied with their indentation land under the caret's
 // indentation, keeping their indentation relative to one another.
 ErrorOr<std::optional<EditStep>> paste(const Document& doc, const EditContext& ctx, std::string_view pasted) {
@@ -140,40 +197,7 @@ ErrorOr<std::optional<EditStep>> paste(const Document& doc, const EditContext& c
         size_t leading = blank_run(line).size();
         if (at.char_in_line <= leading) {
             std::string_view prefix = std::string_view(line).substr(0, size_t(at.char_in_line));
-            std::vector<std::string_view> pieces = core::split_lines(t);
-            std::vector<bool> blank(pieces.size());
-            for (size_t i = 0; i < pieces.size(); ++i)
-                blank[i] = core::text_is_blank(pieces[i]);
-            std::optional<std::string_view> base;
-            for (size_t i = 0; i < pieces.size(); ++i) {
-                std::string_view piece = pieces[i];
-                if (blank[i]) continue;
-                std::string_view run = blank_run(piece);
-                if (!base) {
-                    base = run;
-                    continue;
-                }
-                size_t k = 0;
-                while (k < base->size() && k < run.size() && (*base)[k] == run[k])
-                    ++k;
-                base = base->substr(0, k);
-            }
-            if (base) {
-                std::string out;
-                out.reserve(t.size() + pieces.size() * prefix.size());
-                for (size_t i = 0; i < pieces.size(); ++i) {
-                    std::string_view piece = pieces[i];
-                    if (blank[i]) {
-                        out += piece.substr(blank_run(piece).size());
-                    } else if (piece.starts_with(*base)) {
-                        if (i > 0) out += prefix;
-                        out += piece.substr(base->size());
-                    } else {
-                        out += piece;
-                    }
-                }
-                t = std::move(out);
-            }
+            if (auto moved = reindent_lines(t, ctx.line_ending_text.back(), prefix)) t = std::move(*moved);
         }
     }
     return replace_or_none(text, s, t, Merge::Never);
