@@ -208,7 +208,8 @@ std::string reindent_model(std::string t, std::string_view prefix) {
 }
 
 TEST(EditCommands, PasteAgreesWithTheModelAndUndoes) {
-    static const char* const pieces[] = {" ", "  ", "\t", "a", "é", "中", "\n", "\r\n", "\r", "x y"};
+    static const char* const pieces[] = {" ", "  ", "\t", "        ", "\t  \t    ", "a",
+                                         "é", "中", "\n", "\r\n",     "\r",         "x y"};
     static const LineEnding endings[] = {LineEnding::Lf, LineEnding::CrLf, LineEnding::Cr};
     std::mt19937 rng(71);
     auto random_text = [&](size_t parts) {
