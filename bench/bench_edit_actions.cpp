@@ -126,10 +126,16 @@ int main(int argc, char** argv) {
                     ns / 1e3);
     if (double ns = r.ns("BM_Enter"); ns > 0)
         std::printf("Enter in indented code of a 14 MiB document: %.1f us (goal: under 1 ms)\n", ns / 1e3);
-    if (double ns = r.ns("BM_Paste1MiBIndented"); ns > 0)
+    if (double cpu = r.cpu_ns("BM_Paste1MiBIndented"); cpu > 0) {
+        // No tool pastes this way to set beside it, so the figure is read
+        // against its goal alone.
+        constexpr double GOAL_MS = 1.0;
+        const double ms = cpu / 1e6;
         std::printf(
-            "a 1 MiB paste of indented code, re-indented under the caret: %.2f ms (goal: under 1 ms)\n",
-            ns / 1e6);
+            "a 1 MiB paste of indented code, re-indented under the caret: %.2f ms of CPU (anchor: none), "
+            "%.2fx the goal of under %.0f ms: %s (load %s)\n",
+            ms, ms / GOAL_MS, GOAL_MS, ms < GOAL_MS ? "met" : "NOT met", zand::bench::load_average().c_str());
+    }
     if (double ns = r.ns("BM_TypeCharAt10000Cursors"); ns > 0)
         std::printf("a char typed at 10,000 cursors in 200,000 lines: %.2f ms (goal: under 16 ms)\n",
                     ns / 1e6);

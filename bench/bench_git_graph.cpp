@@ -5,6 +5,8 @@
 
 #include "zand-git/graph.h"
 
+#include "bench_report.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -58,13 +60,18 @@ int main() {
         graph.clear();
         reloaded.push_back(lay_out(graph));
     }
-    auto median = [](std::vector<double> times) {
-        std::sort(times.begin(), times.end());
-        return times[times.size() / 2];
-    };
+    std::sort(fresh.begin(), fresh.end());
+    std::sort(reloaded.begin(), reloaded.end());
+    // No tool lays out this graph to set beside it: the figure is read
+    // against its goal alone.
+    constexpr double GOAL_MS = 5.0;
+    const double fresh_ms = fresh[fresh.size() / 2], reloaded_ms = reloaded[reloaded.size() / 2];
     std::printf(
-        "add_commit_graph_row, %zu rows, %zu columns at most: new graph %.2f ms, reloaded graph %.2f ms "
-        "(goal: under 5 ms)\n",
-        COMMITS, widest, median(fresh), median(reloaded));
+        "add_commit_graph_row, %zu rows, %zu columns at most: new graph median %.2f ms (%.2f to %.2f, "
+        "%d runs; anchor: none), %.2fx the goal of under %.0f ms: %s; reloaded graph %.2f ms: %s "
+        "(load %s)\n",
+        COMMITS, widest, fresh_ms, fresh.front(), fresh.back(), RUNS, fresh_ms / GOAL_MS, GOAL_MS,
+        fresh_ms < GOAL_MS ? "met" : "NOT met", reloaded_ms, reloaded_ms < GOAL_MS ? "met" : "NOT met",
+        zand::bench::load_average().c_str());
     return 0;
 }

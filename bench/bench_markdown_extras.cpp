@@ -5,7 +5,8 @@
 // (it runs at every keystroke of the preview's editing mode).
 // `--write-input=FILE` writes the 10 MB input, `--build FILE` builds one
 // file's model as a whole process (for bench/compare-markdown-extras), and
-// `--reveal-report` prints the reveal time beside its goal.
+// `--reveal-report` prints the reveal time beside its goal, and
+// `--reveal-first` the time of a fresh process's first reveal.
 
 #include "zand-preview/markdown/markdown_document.h"
 #include "zand-preview/markdown/markdown_reveal.h"
@@ -82,6 +83,20 @@ void BM_Reveal4K(benchmark::State& state) {
 }
 BENCHMARK(BM_Reveal4K)->Unit(benchmark::kMicrosecond);
 
+// The first reveal of a fresh process, as the preview's first keystroke
+// meets it: nothing warmed, no table built yet. Prints its milliseconds.
+int reveal_first() {
+    const std::string& md = reveal_input();
+    auto t0 = std::chrono::steady_clock::now();
+    {
+        auto block = zand::preview::reveal_markdown_block(md, true, md.size() / 2, std::nullopt);
+        benchmark::DoNotOptimize(&block);
+    }
+    std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - t0;
+    std::printf("%.4f\n", took.count());
+    return 0;
+}
+
 int reveal_report() {
     const std::string& md = reveal_input();
     double best = 1e9;
@@ -115,6 +130,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--reveal-report") == 0) return reveal_report();
+    if (argc == 2 && std::strcmp(argv[1], "--reveal-first") == 0) return reveal_first();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -102,15 +102,19 @@ struct Resolved {
 
 // Resolves every change's inserted text before the text is touched, so a
 // held text that cannot be read fails the edit before it starts. Texts read
-// for the purpose live in `storage`.
+// for the purpose live in `storage`; a large text put into a rope is made a
+// rope of its own in `ropes` first, so it is checked and counted only once.
 ErrorOr<std::vector<Resolved>> resolve_inserts(std::span<const TextEditSpec> changes, const LargeText* large,
-                                               std::deque<std::string>& storage) {
+                                               std::deque<std::string>& storage, std::deque<Rope>& ropes) {
+    constexpr size_t OWN_ROPE_BYTES = 64 * 1024;
     std::vector<Resolved> out;
     out.reserve(changes.size());
     for (const TextEditSpec& c : changes) {
         Resolved r;
         const RemovedText* held = c.restored;
-        if (!held) {
+        if (!held && !large && c.inserted.size() >= OWN_ROPE_BYTES) {
+            r.rope = &ropes.emplace_back(c.inserted);
+        } else if (!held) {
             r.text = c.inserted;
         } else if (const std::string* s = held->string()) {
             r.text = *s;
@@ -144,11 +148,15 @@ ErrorOr<void> DocumentText::apply_change_list(std::span<const TextEditSpec> chan
     if (changes.empty()) return {};
     LargeText* t = large();
     std::deque<std::string> storage;
-    std::vector<Resolved> inserts = TRY(resolve_inserts(changes, t, storage));
+    std::deque<Rope> ropes;
+    std::vector<Resolved> inserts = TRY(resolve_inserts(changes, t, storage, ropes));
     std::vector<core::ChangeExtent> extents;
     extents.reserve(changes.size());
-    for (const TextEditSpec& c : changes)
-        extents.push_back({c.at, c.removed, inserted_chars(c)});
+    for (size_t i = 0; i < changes.size(); ++i) {
+        const TextEditSpec& c = changes[i];
+        const bool own_rope = inserts[i].rope && !c.restored;
+        extents.push_back({c.at, c.removed, own_rope ? inserts[i].rope->len_chars() : inserted_chars(c)});
+    }
 
     if (auto sorted = core::sorted_edits_of(extents, len_chars())) {
         if (t) {

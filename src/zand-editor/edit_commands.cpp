@@ -12,6 +12,8 @@
 #include "zand-platform/utf8.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace zand::editor {
 namespace {
@@ -26,8 +28,23 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }
 
+// High bit of each byte of `x` that is zero, exactly (no borrow between bytes).
+uint64_t zero_bytes(uint64_t x) {
+    constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    return ~(((x & low7) + low7) | x) & ~low7;
+}
+
+// Eight bytes at a time: indentation runs are long and vary, which makes a
+// byte loop's exit a coin toss for the branch predictor.
 std::string_view blank_run(std::string_view s) {
+    constexpr uint64_t ones = 0x0101010101010101ull;
     size_t n = 0;
+    for (; n + 8 <= s.size(); n += 8) {
+        uint64_t w;
+        std::memcpy(&w, s.data() + n, 8);
+        uint64_t other = ~(zero_bytes(w ^ (ones * ' ')) | zero_bytes(w ^ (ones * '\t'))) & (ones << 7);
+        if (other) return s.substr(0, n + size_t(std::countr_zero(other)) / 8);
+    }
     while (n < s.size() && is_blank(s[n]))
         ++n;
     return s.substr(0, n);
@@ -127,6 +144,62 @@ ErrorOr<std::optional<EditStep>> insert_text(const Document& doc, const EditCont
     return replace_or_none(text, s, t, merge);
 }
 
+// Whole lines of `t` (its breaks all end in `brk`) moved under `prefix`:
+// the blanks every non-blank line shares give way to `prefix` on all lines
+// but the first, and blank lines lose their blanks. None when every line is
+// blank. Two scans and one allocation, as pastes can be megabytes.
+std::optional<std::string> reindent_lines(std::string_view t, char brk, std::string_view prefix) {
+    // Past its blanks a line is blank when its break or the text's end comes.
+    auto blank_after = [](std::string_view line, size_t run) {
+        return run == line.size() || line[run] == '\r' || line[run] == '\n';
+    };
+    // Where each line starts and how many of its first bytes go: its blanks
+    // when it is blank, the shared base (known only at the end) when not.
+    struct Line {
+        size_t start, blanks;
+        bool blank;
+    };
+    std::vector<Line> lines;
+    std::optional<std::string_view> base;
+    size_t filled = 0, dropped = 0;
+    for (size_t start = 0; start < t.size();) {
+        size_t end = t.find(brk, start);
+        end = end == std::string_view::npos ? t.size() : end + 1;
+        std::string_view line = t.substr(start, end - start);
+        std::string_view run = blank_run(line);
+        const bool blank = blank_after(line, run.size());
+        lines.push_back({start, run.size(), blank});
+        if (blank) {
+            dropped += run.size();
+        } else if (++filled; !base) {
+            base = run;
+        } else {
+            size_t k = 0;
+            while (k < base->size() && k < run.size() && (*base)[k] == run[k])
+                ++k;
+            base = base->substr(0, k);
+        }
+        start = end;
+    }
+    if (!base) return std::nullopt;
+
+    const size_t indented = filled - (lines[0].blank ? 0 : 1);
+    std::string out(t.size() - dropped - filled * base->size() + indented * prefix.size(), '\0');
+    char* w = out.data();
+    auto put = [&](std::string_view piece) {
+        std::memcpy(w, piece.data(), piece.size());
+        w += piece.size();
+    };
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Line& line = lines[i];
+        size_t end = i + 1 < lines.size() ? lines[i + 1].start : t.size();
+        if (!line.blank && i > 0) put(prefix);
+        size_t cut = line.blank ? line.blanks : base->size();
+        put(t.substr(line.start + cut, end - line.start - cut));
+    }
+    return out;
+}
+
 // Whole lines copied with their indentation land under the caret's
 // indentation, keeping their indentation relative to one another.
 ErrorOr<std::optional<EditStep>> paste(const Document& doc, const EditContext& ctx, std::string_view pasted) {
@@ -140,40 +213,7 @@ ErrorOr<std::optional<EditStep>> paste(const Document& doc, const EditContext& c
         size_t leading = blank_run(line).size();
         if (at.char_in_line <= leading) {
             std::string_view prefix = std::string_view(line).substr(0, size_t(at.char_in_line));
-            std::vector<std::string_view> pieces = core::split_lines(t);
-            std::vector<bool> blank(pieces.size());
-            for (size_t i = 0; i < pieces.size(); ++i)
-                blank[i] = core::text_is_blank(pieces[i]);
-            std::optional<std::string_view> base;
-            for (size_t i = 0; i < pieces.size(); ++i) {
-                std::string_view piece = pieces[i];
-                if (blank[i]) continue;
-                std::string_view run = blank_run(piece);
-                if (!base) {
-                    base = run;
-                    continue;
-                }
-                size_t k = 0;
-                while (k < base->size() && k < run.size() && (*base)[k] == run[k])
-                    ++k;
-                base = base->substr(0, k);
-            }
-            if (base) {
-                std::string out;
-                out.reserve(t.size() + pieces.size() * prefix.size());
-                for (size_t i = 0; i < pieces.size(); ++i) {
-                    std::string_view piece = pieces[i];
-                    if (blank[i]) {
-                        out += piece.substr(blank_run(piece).size());
-                    } else if (piece.starts_with(*base)) {
-                        if (i > 0) out += prefix;
-                        out += piece.substr(base->size());
-                    } else {
-                        out += piece;
-                    }
-                }
-                t = std::move(out);
-            }
+            if (auto moved = reindent_lines(t, ctx.line_ending_text.back(), prefix)) t = std::move(*moved);
         }
     }
     return replace_or_none(text, s, t, Merge::Never);

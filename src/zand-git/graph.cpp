@@ -156,7 +156,7 @@ void CommitGraph::add_commit_graph_row(std::string_view oid, std::span<const std
         if (!lane.occupied) continue;
         bool here = matched && column >= node && lane.key == key && lane.expected == oid;
         uint64_t to = here ? node : column;
-        ::new (end++) GraphSegment{column, to, lane.lane_id, lane.colour};
+        ::new (end++) GraphSegment{uint32_t(column), uint32_t(to), lane.lane_id, lane.colour};
         width = std::max(width, std::max<uint64_t>(column, to) + 1);
         if (here && column != node) lane.occupied = false;
     }
@@ -175,7 +175,8 @@ void CommitGraph::add_commit_graph_row(std::string_view oid, std::span<const std
     for (const GraphSegment* segment = incoming; segment != outgoing; ++segment)
         if (segment->from_column == segment->to_column && segment->from_column != node)
             ::new (end++) GraphSegment(*segment);
-    if (!parents.empty()) ::new (end++) GraphSegment{node, node, row.node_lane_id, row.node_colour};
+    if (!parents.empty())
+        ::new (end++) GraphSegment{uint32_t(node), uint32_t(node), row.node_lane_id, row.node_colour};
     for (size_t i = 1; i < parents.size(); ++i) {
         const std::string& parent = parents[i];
         uint64_t parent_key = oid_key(parent);
@@ -191,7 +192,7 @@ void CommitGraph::add_commit_graph_row(std::string_view oid, std::span<const std
             lane.occupied = true;
         }
         const LaneSlot& lane = m_slots[*column];
-        ::new (end++) GraphSegment{node, *column, lane.lane_id, lane.colour};
+        ::new (end++) GraphSegment{uint32_t(node), uint32_t(*column), lane.lane_id, lane.colour};
         width = std::max<uint64_t>(width, std::max(node, *column) + 1);
     }
     while (m_lane_count > 0 && !m_slots[m_lane_count - 1].occupied)

@@ -31,10 +31,12 @@ struct GraphLane {
     bool operator==(const GraphLane&) const = default;
 };
 
-// One line piece of a row.
+// One line piece of a row. Columns fit 32 bits (there are never more lanes
+// than commits held in memory); a new page of 20,000 rows writes some 64
+// segments a row, so their size is what a fresh tab pays for in memory.
 struct GraphSegment {
-    uint64_t from_column = 0;
-    uint64_t to_column = 0;
+    uint32_t from_column = 0;
+    uint32_t to_column = 0;
     uint32_t lane_id = 0;
     uint8_t colour = 0;
     bool operator==(const GraphSegment&) const = default;

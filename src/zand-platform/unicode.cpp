@@ -171,7 +171,12 @@ int char_width(char32_t c) {
     return flags(c) & WIDTH_MASK;
 }
 bool is_white_space(char32_t c) {
-    return flags(c) & F_WHITE;
+    if (c < 0x80) return ASCII_FLAGS[c] & F_WHITE;
+    // The ranges alone decide, so a text's first non-ASCII char need not
+    // fill a block of the table from ICU (a fresh process pays for its data).
+    for (auto& r : WHITE_SPACE_RANGES)
+        if (c >= r[0] && c <= r[1]) return true;
+    return false;
 }
 bool is_alphabetic(char32_t c) {
     return flags(c) & F_ALPHA;

@@ -222,7 +222,12 @@ TEST(DocumentText, RandomChangeListsOfEveryShapeAgreeWithAModel) {
     std::string initial = lf_lines(rng, 60000);
     BothForms f(initial);
     std::u32string model = zand::platform::utf8_to_u32(initial);
-    static const char* const inserts[] = {"", "a", "\n", "中\n", "xyz", "😀\n\n", "\xFF"};
+    // The last is large enough to be made a rope of its own before it goes in.
+    std::string large_insert = "\n";
+    for (int i = 0; i < 12000; ++i)
+        large_insert += "ab中\n\xFF";
+    large_insert += "z";
+    const std::string_view inserts[] = {"", "a", "\n", "中\n", "xyz", "😀\n\n", "\xFF", large_insert};
     auto pick = [&](uint64_t n) { return n == 0 ? 0 : rng() % n; };
     int held_rounds = 0;
     for (int round = 0; round < 400; ++round) {

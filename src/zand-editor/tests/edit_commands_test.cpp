@@ -1,6 +1,11 @@
 #include "zand-editor/edit_commands.h"
 
 #include "edit_fixture.h"
+#include "zand-core/display_width.h"
+#include "zand-core/line_diff.h"
+#include "zand-core/line_ending.h"
+
+#include <random>
 
 using namespace zand::editor;
 using namespace zand::editor::test;
@@ -172,6 +177,85 @@ TEST(EditCommands, Paste) {
     };
     for (const Case& c : cases)
         check(c);
+}
+
+// The re-indentation written plainly, line by line, as the model the paste's
+// scans must agree with.
+std::string reindent_model(std::string t, std::string_view prefix) {
+    auto blanks = [](std::string_view s) { return s.substr(0, s.find_first_not_of(" \t")); };
+    std::vector<std::string_view> lines = zand::core::split_lines(t);
+    std::optional<std::string_view> base;
+    for (std::string_view line : lines) {
+        if (zand::core::text_is_blank(line)) continue;
+        std::string_view run = blanks(line);
+        size_t k = 0;
+        while (base && k < base->size() && k < run.size() && (*base)[k] == run[k])
+            ++k;
+        base = base ? base->substr(0, k) : run;
+    }
+    if (!base) return t;
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string_view line = lines[i];
+        if (zand::core::text_is_blank(line)) {
+            out += line.substr(blanks(line).size());
+        } else {
+            if (i > 0) out += prefix;
+            out += line.substr(base->size());
+        }
+    }
+    return out;
+}
+
+TEST(EditCommands, PasteAgreesWithTheModelAndUndoes) {
+    static const char* const pieces[] = {" ", "  ", "\t", "        ", "\t  \t    ", "a",
+                                         "é", "中", "\n", "\r\n",     "\r",         "x y"};
+    static const LineEnding endings[] = {LineEnding::Lf, LineEnding::CrLf, LineEnding::Cr};
+    std::mt19937 rng(71);
+    auto random_text = [&](size_t parts) {
+        std::string s;
+        for (size_t i = 0; i < parts; ++i)
+            s += pieces[rng() % std::size(pieces)];
+        return s;
+    };
+    for (int round = 0; round < 400; ++round) {
+        const LineEnding ending = endings[rng() % std::size(endings)];
+        const std::string_view brk = zand::core::line_ending_text(ending);
+        std::string before;
+        for (size_t i = 0, n = 1 + rng() % 4; i < n; ++i)
+            before += std::string(rng() % 6, ' ') + "ab" + std::string(brk);
+        Document doc = edit_document(DocumentText(zand::platform::Rope(before)), "a.c");
+        doc.line_ending = ending;
+        const uint64_t len = doc.text().len_chars();
+        const uint64_t anchor = rng() % (len + 1), head = rng() % 3 ? anchor : rng() % (len + 1);
+        doc.set_selection(anchor, head);
+        std::string clip = (rng() % 2 ? " " : "") + random_text(rng() % 40);
+
+        const uint64_t lo = std::min(anchor, head), hi = std::max(anchor, head);
+        const uint64_t line = doc.text().char_to_line(lo);
+        const uint64_t column = lo - doc.text().line_to_char(line);
+        const std::string line_text = doc.text().line_text(line);
+        const size_t leading = line_text.find_first_not_of(" \t");
+        std::string t = zand::core::normalize_line_breaks(clip, brk);
+        if (column > 0 && t.find_first_of("\r\n") != std::string::npos && (t[0] == ' ' || t[0] == '\t') &&
+            column <= std::min(leading, line_text.size()))
+            t = reindent_model(t, std::string_view(line_text).substr(0, size_t(column)));
+        const std::string expected = doc.text().slice_string(0, lo) + t + doc.text().slice_string(hi, len);
+
+        run(doc, pasted(clip));
+        SCOPED_TRACE(::testing::Message()
+                     << "round " << round << " pasted " << ::testing::PrintToString(clip));
+        EXPECT_EQ(doc.text().slice_string(0, doc.text().len_chars()), expected);
+        const bool nothing = t.empty() && lo == hi;
+        const uint64_t caret = lo + zand::platform::utf8_char_count(t);
+        EXPECT_EQ(doc.primary_anchor, nothing ? anchor : caret);
+        EXPECT_EQ(doc.primary_head, nothing ? head : caret);
+        if (nothing) continue;
+        run(doc, EditAction::of(K::Undo));
+        EXPECT_EQ(doc.text().slice_string(0, doc.text().len_chars()), before);
+        EXPECT_EQ(doc.primary_anchor, anchor);
+        EXPECT_EQ(doc.primary_head, head);
+    }
 }
 
 TEST(EditCommands, StepBuilders) {

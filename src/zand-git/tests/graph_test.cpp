@@ -217,15 +217,15 @@ struct ModelGraph {
         Segments incoming, outgoing;
         for (size_t c = 0; c < lanes.size(); ++c)
             if (lanes[c].expected_commit)
-                incoming.push_back(
-                    {c, lanes[c].expected_commit == oid ? node : c, lanes[c].lane_id, lanes[c].colour});
+                incoming.push_back({uint32_t(c), uint32_t(lanes[c].expected_commit == oid ? node : c),
+                                    lanes[c].lane_id, lanes[c].colour});
         for (size_t c : matching)
             if (c != node) lanes[c].expected_commit.reset();
         if (node >= lanes.size()) lanes.resize(node + 1);
         lanes[node] = {parents.empty() ? std::nullopt : std::optional(parents[0]), id, colour};
         for (const GraphSegment& s : incoming)
             if (s.from_column == s.to_column && s.from_column != node) outgoing.push_back(s);
-        if (!parents.empty()) outgoing.push_back({node, node, id, colour});
+        if (!parents.empty()) outgoing.push_back({uint32_t(node), uint32_t(node), id, colour});
         for (size_t i = 1; i < parents.size(); ++i) {
             size_t c = 0;
             while (c < lanes.size() && lanes[c].expected_commit != parents[i])
@@ -236,14 +236,14 @@ struct ModelGraph {
                 if (c == lanes.size()) lanes.emplace_back();
                 lanes[c] = {parents[i], pid, pcolour};
             }
-            outgoing.push_back({node, c, lanes[c].lane_id, lanes[c].colour});
+            outgoing.push_back({uint32_t(node), uint32_t(c), lanes[c].lane_id, lanes[c].colour});
         }
         while (!lanes.empty() && !lanes.back().expected_commit)
             lanes.pop_back();
         uint64_t width = node + 1;
         for (const Segments* list : {&incoming, &outgoing})
             for (const GraphSegment& s : *list)
-                width = std::max(width, std::max(s.from_column, s.to_column) + 1);
+                width = std::max<uint64_t>(width, std::max(s.from_column, s.to_column) + 1);
         return {incoming, outgoing, node, width, id, colour};
     }
 };

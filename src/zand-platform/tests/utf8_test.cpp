@@ -135,6 +135,8 @@ TEST(Utf8, FastValidationAgreesWithDecoder) {
         bool valid = utf8_valid_up_to(s) == s.size();
         ASSERT_EQ(utf8_is_valid(s), valid) << testing::PrintToString(s);
         ASSERT_EQ(utf8_is_valid_scalar(s), valid) << testing::PrintToString(s);
+        // Long valid texts are counted by lead bytes; every text agrees with decoding.
+        ASSERT_EQ(utf8_char_count(s), utf8_to_u32(s).size()) << testing::PrintToString(s);
         if (valid) {
             ASSERT_EQ(utf8_count_char_starts(s), utf8_char_count(s));
         }
