@@ -6,33 +6,12 @@
 
 namespace zand::app {
 
-
-
-
-void App::close_settings_page() {
-    stand_ins.record("close_settings_page");
-    frame.settings_page_open = false;
-    needs_redraw = true;
-}
-
-void App::settings_focus_step(bool forward) {
-    stand_ins.record("settings_focus_step", {forward});
-}
-
-void App::choose_theme(uint8_t direction) {
-    stand_ins.record("choose_theme", {direction});
-}
-
 void App::commit_settings_field() {
     stand_ins.record("commit_settings_field");
 }
 
 void App::end_settings_field_edit() {
     stand_ins.record("end_settings_field_edit");
-}
-
-void App::settings_activate_row() {
-    stand_ins.record("settings_activate_row");
 }
 
 } // namespace zand::app

@@ -29,14 +29,5 @@ void App::begin_settings_field_edit(size_t row) {
     stand_ins.record("begin_settings_field_edit", {int64_t(row)});
     stand_ins.settings_edit_row = row;
 }
-void App::open_settings_row_menu(size_t row) {
-    stand_ins.record("open_settings_row_menu", {int64_t(row)});
-}
-void App::step_numeric_setting(size_t row, bool up) {
-    stand_ins.record("step_numeric_setting", {int64_t(row), up});
-}
-void App::set_theme_for_mode(size_t card) {
-    stand_ins.record("set_theme_for_mode", {int64_t(card)});
-}
 
 } // namespace zand::app
