@@ -379,7 +379,8 @@ TEST(CommandExecutor, FindTreeAndViewCommands) {
         {"Zoom",
          126,
          Focus::Editor,
-         {},
+         // Without fonts the window has no metrics to measure.
+         [](Window& w) { w.app.renderer.reset(); },
          true,
          {},
          {},
