@@ -50,6 +50,7 @@
 #include "zand-app/layout/workspace/sidebar.h"
 #include "zand-app/preview/preview_hits.h"
 #include "zand-app/preview/table_cursor_state.h"
+#include "zand-app/settings/commands.h"
 #include "zand-app/settings/keys_page_state.h"
 #include "zand-app/settings/layout.h"
 #include "zand-app/settings/state.h"
@@ -643,14 +644,10 @@ struct App {
     void prompt_key(const shell::KeyEvent& key, std::string_view text, bool ctrl);
     void search_panel_key(const shell::KeyEvent& key, std::string_view text, bool ctrl);
     void search_results_key(shell::KeyEvent::Kind kind, shell::NamedKey named);
-    // The settings page: closing it, its keyboard focus, scroll and rows.
-    void close_settings_page();
-    void settings_focus_step(bool forward);
+    // The settings page: its scroll and its text fields.
     void settings_scroll(float delta_y);
-    void choose_theme(uint8_t direction);
     void commit_settings_field();
     void end_settings_field_edit();
-    void settings_activate_row();
 
     // The wheel (input/wheel_routing.cpp) scrolls the first area under the
     // pointer in place; a dropped file (input/drop_routing.cpp) goes to the
@@ -991,16 +988,40 @@ struct App {
     void close_terminal_tab_by_id(uint16_t terminal);
     void send_text_to_terminal(std::string text, uint16_t terminal);
 
-    // Settings page (settings/): its state between frames.
+    // ---- Settings page (settings/): its state between frames, and its
+    // commands (page_commands.cpp, row_menus.cpp, setting_commands.cpp).
+    // A change takes effect at once and is saved at once.
     SettingsPageState settings_page;
-    // Settings page (settings/executor_stand_ins.cpp).
     void open_settings_page();
-    void select_settings_page(uint8_t page);
-    bool shortcuts_page_shown() const;
-    void toggle_shortcut_search();
-    void set_zoom(uint8_t direction);
-    void set_theme_mode(uint8_t mode);
-    void toggle_setting(uint8_t setting);
+    void close_settings_page();
+    void select_settings_page(SettingsPage page);
+    // To the next or previous row over all pages, never wrapping; leaving
+    // a page's last row shows the next page.
+    void move_settings_focus(bool forward);
+    // Left (false) and Right (true) on the focused row; Enter and Space.
+    void adjust_settings_row(bool right);
+    void settings_activate_row();
+    void scroll_settings_row_into_view();
+    // The focused row becomes `row`; its menu opens (or, for the update
+    // row, a check starts).
+    void open_settings_row_menu(const SettingsRow& row);
+    // A switch's value, an unset key reading as its default; false for a
+    // row that is no switch. Setting the value it holds saves nothing.
+    bool setting_flag(SettingsRowId row) const;
+    void set_setting_flag(const SettingsRow& row, bool value);
+    void toggle_setting(const SettingsRow& row);
+    void set_theme_mode(config::ThemeMode mode);
+    // `index` 0 to 5 in the dark or light list.
+    void set_theme_for_mode(bool dark, size_t index);
+    void set_language(config::LanguageSetting value);
+    void step_numeric_setting(SettingsRowId row, bool up);
+    void set_zoom(ZoomKind kind);
+    // Applying settings another window wrote (settings/apply.cpp): the
+    // window draws its own title bar unless the native one is asked for.
+    void apply_title_bar_style();
+    // Columns of a tab stop where a document says nothing; a key removed
+    // from config.json leaves it as it was.
+    uint64_t tab_width_in_effect = 4;
     // Writes what the program changed in `settings` into config.json,
     // keeping everything else the file holds (settings/write.cpp); outcomes
     // are notices. Callers change `settings` first.
@@ -1018,11 +1039,6 @@ struct App {
     void set_formatter_choice(bool fix, std::string_view language, std::optional<std::string> command);
     void toggle_format_exclusion(std::string_view language);
     void settings_row_command(const SettingsRow& row, MenuActionTag action, size_t preset);
-    // What the tool rows call of the page's commands (stand-ins in
-    // settings/row_stand_ins.cpp until those land): the focused row scrolled
-    // into view, a row's menu opened.
-    void scroll_settings_row_into_view();
-    void open_settings_row_menu(const SettingsRow& row);
 
     // ---- Previews (preview/): the modes of the active tab
     // (preview/preview_modes.cpp), the preview requests of the frame
@@ -1584,9 +1600,6 @@ struct App {
     // hits (settings/page_geometry.cpp), and what a press on a target runs.
     SettingsLayout settings_layout() const;
     std::optional<SettingsHit> settings_hit_test(float x, float y) const;
-    void open_settings_row_menu(size_t row);
-    void step_numeric_setting(size_t row, bool up);
-    void set_theme_for_mode(size_t card);
 
     // Cursor shapes: recomputed for the last pointer position, sent only
     // when changed.
@@ -1705,9 +1718,6 @@ struct App {
     void confirm_reopen_with_encoding(uint64_t document, editor::TextEncoding encoding);
     void save_with_encoding(editor::TextEncoding encoding);
     void set_document_language(const syntax::Language& language);
-    // Settings: the interface language (0 Chinese, 1 English, 2 the
-    // system's).
-    void set_language(uint8_t value);
     // Terminal: the clipboard pasted into the active tab (confirmed first
     // when needed); the panel shown; a tab's rename field; a command
     // block's output made the selection (false without output); the

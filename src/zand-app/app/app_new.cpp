@@ -46,6 +46,7 @@ App App::create(WindowDocuments documents, std::optional<shell::LoopProxy> proxy
     app.settings_baseline = settings;
     app.caret_blink_start = shell::monotonic_now();
     if (settings.theme) app.theme_mode = *settings.theme;
+    app.tab_width_in_effect = std::clamp<uint64_t>(settings.editor.tab_width.value_or(4), 1, 16);
     app.sidebar_visible = documents.folder.has_value();
     if (documents.folder) app.folder = std::filesystem::path(documents.folder->root);
     app.file_tree = std::move(documents.folder);

@@ -116,6 +116,13 @@ void App::handle_user_event(UserEvent& event) {
                 open_path(e.path);
             } else if constexpr (std::is_same_v<E, E_::CloseWindow>) {
                 request_window_close();
+            } else if constexpr (std::is_same_v<E, E_::ToggleSettingsPage>) {
+                if (!frame.settings_page_open || hidden) {
+                    bring_back_window();
+                    open_settings_page();
+                } else {
+                    close_settings_page();
+                }
             } else {
                 // The other events of the process: nothing for a window.
                 static_assert(std::is_same_v<E, E_::UpdateNote> || std::is_same_v<E, E_::UpdateCheckDue> ||

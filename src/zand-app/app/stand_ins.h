@@ -33,7 +33,6 @@ struct StandIns {
 
     // Answers of the queries.
     bool merge_view_active = false;
-    bool shortcuts_page_shown = false;
     bool select_all_matches = false;
 
     // Presses and releases (input/press_stand_ins.cpp): the marks a press
@@ -64,9 +63,7 @@ struct StandIns {
     };
 
     // ---- Presses (input/press_stand_ins.cpp).
-    // The settings page: its element the pointer hovered last (moves keep
-    // it), and the row whose field the stand-in edit opened.
-    std::optional<SettingsHit> settings_hover;
+    // The settings page: the row whose field the stand-in edit opened.
     std::optional<size_t> settings_edit_row;
 
     // ---- Editor presses (input/editor_press_stand_ins.cpp).

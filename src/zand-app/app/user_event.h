@@ -240,19 +240,23 @@ struct UserEvent final : shell::UserPayload {
     };
     // The addressed window is asked to quit the program.
     struct CloseWindow {};
+    // The settings page opens (a hidden window comes back for it), or
+    // closes when it is open already.
+    struct ToggleSettingsPage {};
 
     using Body =
         std::variant<FileDialogResult, GlobalSearchProgress, FileIndexProgress, FileDialogFailed, UpdateNote,
-                     UpdateCheckDue, UpdateStatus, SystemAppearance, TrashEntries, CloseContinue, TreeDropAnswer,
-                     OpenFolderAnswer, FormatFinished, ToolChoice, RepositoryTrustAnswer, FormatterToolsFound,
-                     UsagesProgress, WatchEvent, LargeDocumentProgress, InstanceOpen, FocusWindowWithFolder,
-                     SaveConflictAnswer, ReopenWithEncoding, PreviewReady, PasteFinished, TreeCopyFinished,
-                     GitStatusFinished, FileDiffFinished, DiffReady, CommitJobFinished, RollbackConfirmed,
-                     AbortOperationConfirmed, ChangeMarkersReady, GitResultsReady, GitLogResultsReady,
-                     HelperMessage, CloseTerminalTab, CloseTerminalsAnswer, TerminalInput, GitLogOp,
-                     RemoveWorktree, BlameReady, FileResultsReady, TreeListingsReady, SavesFinished,
-                     LoadsFinished, BackupWritten, ReplaceResultsReady, ReplaceAllConfirmed, OpenPaths,
-                     BringBackWindow, OpenPath, CloseWindow, ErrorPathsChecked>;
+                     UpdateCheckDue, UpdateStatus, SystemAppearance, TrashEntries, CloseContinue,
+                     TreeDropAnswer, OpenFolderAnswer, FormatFinished, ToolChoice, RepositoryTrustAnswer,
+                     FormatterToolsFound, UsagesProgress, WatchEvent, LargeDocumentProgress, InstanceOpen,
+                     FocusWindowWithFolder, SaveConflictAnswer, ReopenWithEncoding, PreviewReady,
+                     PasteFinished, TreeCopyFinished, GitStatusFinished, FileDiffFinished, DiffReady,
+                     CommitJobFinished, RollbackConfirmed, AbortOperationConfirmed, ChangeMarkersReady,
+                     GitResultsReady, GitLogResultsReady, HelperMessage, CloseTerminalTab,
+                     CloseTerminalsAnswer, TerminalInput, GitLogOp, RemoveWorktree, BlameReady,
+                     FileResultsReady, TreeListingsReady, SavesFinished, LoadsFinished, BackupWritten,
+                     ReplaceResultsReady, ReplaceAllConfirmed, OpenPaths, BringBackWindow, OpenPath,
+                     CloseWindow, ErrorPathsChecked, ToggleSettingsPage>;
 
     UserEvent(EventTarget target_, Body body_) : target(target_), body(std::move(body_)) {}
     explicit UserEvent(Body body_) : body(std::move(body_)) {}

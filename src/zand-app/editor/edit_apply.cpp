@@ -12,8 +12,7 @@
 namespace zand::app {
 
 uint64_t App::document_tab_width(const editor::Document& doc) const {
-    uint64_t fallback = std::clamp<uint64_t>(settings.editor.tab_width.value_or(4), 1, 16);
-    return std::max<uint64_t>(doc.tab_width(fallback), 1);
+    return std::max<uint64_t>(doc.tab_width(tab_width_in_effect), 1);
 }
 
 void App::apply_edit_action(editor::EditAction action) {

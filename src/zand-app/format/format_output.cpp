@@ -8,9 +8,6 @@ namespace zand::app {
 
 namespace {
 
-// The settings page that describes the formatters.
-constexpr uint8_t FORMAT_SETTINGS_PAGE = 2;
-
 // A text tab of its own name, reused when it is open already, brought
 // before the user.
 void show_named_text(App& app, std::string_view name, std::string_view text) {
@@ -43,7 +40,7 @@ void App::open_format_output() {
                 show_named_text(*this, i18n::format_message_current("workspace-format-output-title"), kind.output);
             } else if constexpr (std::is_same_v<K, NoticeAction::OpenSettings>) {
                 open_settings_page();
-                select_settings_page(FORMAT_SETTINGS_PAGE);
+                select_settings_page(SettingsPage::Format);
             } else {
                 show_format_install_hint(kind.tools, kind.folder);
             }

@@ -16,8 +16,6 @@ bool search_panel_focused(const App& app) {
 constexpr uint8_t SEARCH_PANEL_OPTION[] = {4, 5, 6};
 constexpr uint8_t FIND_BAR_OPTION[] = {1, 2, 3};
 constexpr uint8_t FIND_BAR_MATCHING_LINES = 6;
-constexpr uint8_t SETTING_STICKY_SCROLL = 10;
-constexpr uint8_t SETTING_WORD_WRAP = 11;
 
 bool run_git_command(App& app, CommandId command) {
     switch (command) {
@@ -225,28 +223,28 @@ bool run_view_command(App& app, CommandId command) {
         app.show_files_view();
         break;
     case 126:
-        app.set_zoom(1);
+        app.set_zoom(ZoomKind::In);
         break;
     case 127:
-        app.set_zoom(0);
+        app.set_zoom(ZoomKind::Out);
         break;
     case 128:
-        app.set_zoom(2);
+        app.set_zoom(ZoomKind::Reset);
         break;
     case 129:
-        app.set_theme_mode(0);
+        app.set_theme_mode(config::ThemeMode::Auto);
         break;
     case 130:
-        app.set_theme_mode(2);
+        app.set_theme_mode(config::ThemeMode::Light);
         break;
     case 131:
-        app.set_theme_mode(1);
+        app.set_theme_mode(config::ThemeMode::Dark);
         break;
     case 132:
-        app.toggle_setting(SETTING_STICKY_SCROLL);
+        app.toggle_setting(SettingsRowId::StickyScroll);
         break;
     case 133:
-        app.toggle_setting(SETTING_WORD_WRAP);
+        app.toggle_setting(SettingsRowId::WordWrap);
         break;
     case 134:
         app.toggle_preview();

@@ -8,9 +8,6 @@ namespace zand::app {
 
 namespace {
 
-// The shown-from-settings page of the Keyboard Shortcuts.
-constexpr uint8_t SHORTCUTS_PAGE = 4;
-
 void notice(App& app, std::string_view id) {
     app.show_notice(i18n::format_message_current(id));
 }
@@ -70,11 +67,12 @@ bool run_general_command(App& app, CommandId command) {
         break;
     case 9:
         app.open_settings_page();
-        app.select_settings_page(SHORTCUTS_PAGE);
+        app.select_settings_page(SettingsPage::Keys);
         break;
     case 10:
-        if (!app.shortcuts_page_shown()) return false;
-        app.toggle_shortcut_search();
+        // Only the open page records keys; elsewhere the key stays free.
+        if (!app.frame.settings_page_open) return false;
+        app.toggle_key_recording();
         break;
     default:
         return false;

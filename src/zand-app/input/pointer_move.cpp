@@ -104,8 +104,8 @@ void App::handle_pointer_move(float x, float y) {
                 needs_redraw = true;
             }
         } else if (std::optional<SettingsHit> hovered = settings_hit_test(x, y);
-                   hovered != stand_ins.settings_hover) {
-            stand_ins.settings_hover = hovered;
+                   hovered != settings_page.hovered) {
+            settings_page.hovered = hovered;
             needs_redraw = true;
         }
         apply_cursor_icon();

@@ -358,7 +358,7 @@ void App::settings_page_press(float x, float y) {
     const size_t row_id = size_t(hit->row.id);
     switch (hit->kind) {
     case Kind::Page:
-        select_settings_page(uint8_t(hit->page));
+        select_settings_page(hit->page);
         break;
     case Kind::Field:
         page.focused_row = hit->row;
@@ -366,18 +366,18 @@ void App::settings_page_press(float x, float y) {
             focus = Focus::SettingsField;
             TextField::click_at(*this, x, y);
         } else if (hit->row.has_language()) {
-            open_settings_row_menu(row_id);
+            open_settings_row_menu(hit->row);
         } else {
             begin_settings_field_edit(hit->row);
         }
         break;
     case Kind::Button:
         page.focused_row = hit->row;
-        open_settings_row_menu(row_id);
+        open_settings_row_menu(hit->row);
         break;
     case Kind::Toggle:
         page.focused_row = hit->row;
-        toggle_setting(uint8_t(row_id));
+        toggle_setting(hit->row);
         break;
     case Kind::InstallLink:
         page.focused_row = hit->row;
@@ -386,15 +386,15 @@ void App::settings_page_press(float x, float y) {
     case Kind::StepDown:
     case Kind::StepUp:
         page.focused_row = hit->row;
-        step_numeric_setting(row_id, hit->kind == Kind::StepUp);
+        step_numeric_setting(hit->row.id, hit->kind == Kind::StepUp);
         break;
     case Kind::ThemeModeSegment:
         page.focused_row = SettingsRow{SettingsRowId::ThemeMode, {}};
-        set_theme_mode(uint8_t(hit->mode));
+        set_theme_mode(hit->mode);
         break;
     case Kind::ThemeCard:
         page.focused_row = SettingsRow{hit->dark ? SettingsRowId::DarkTheme : SettingsRowId::LightTheme, {}};
-        set_theme_for_mode(hit->card);
+        set_theme_for_mode(hit->dark, hit->card);
         break;
     case Kind::ShortcutSearch:
         keys_page.key_recording = false;

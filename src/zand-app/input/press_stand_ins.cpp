@@ -25,14 +25,5 @@ void App::disk_conflict_action(uint8_t button) {
 void App::message_panel_action(uint8_t button) {
     if (button <= uint8_t(PanelAction::ShowSource)) open_with_default_app(PanelAction(button));
 }
-void App::open_settings_row_menu(size_t row) {
-    stand_ins.record("open_settings_row_menu", {int64_t(row)});
-}
-void App::step_numeric_setting(size_t row, bool up) {
-    stand_ins.record("step_numeric_setting", {int64_t(row), up});
-}
-void App::set_theme_for_mode(size_t card) {
-    stand_ins.record("set_theme_for_mode", {int64_t(card)});
-}
 
 } // namespace zand::app

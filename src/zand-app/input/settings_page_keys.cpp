@@ -97,7 +97,7 @@ void App::settings_page_key(const KeyEvent& key, const std::string& text, bool c
             }
         }
         if (is_named(key, NamedKey::Tab)) {
-            if (shift) settings_focus_step(false);
+            if (shift) move_settings_focus(false);
         } else if (is_named(key, NamedKey::ArrowDown)) {
             settings_scroll(-SETTINGS_ARROW_SCROLL);
         } else if (is_named(key, NamedKey::ArrowUp)) {
@@ -119,7 +119,7 @@ void App::settings_page_key(const KeyEvent& key, const std::string& text, bool c
         if (is_named(key, NamedKey::Enter))
             commit_settings_field();
         else if (is_named(key, NamedKey::Tab))
-            settings_focus_step(!shift);
+            move_settings_focus(!shift);
         else if (is_named(key, NamedKey::Escape))
             end_settings_field_edit();
         else if (ctrl && text == "v")
@@ -135,19 +135,19 @@ void App::settings_page_key(const KeyEvent& key, const std::string& text, bool c
         settings_activate_row();
         break;
     case NamedKey::Tab:
-        settings_focus_step(!shift);
+        move_settings_focus(!shift);
         break;
     case NamedKey::ArrowDown:
-        settings_focus_step(true);
+        move_settings_focus(true);
         break;
     case NamedKey::ArrowUp:
-        settings_focus_step(false);
+        move_settings_focus(false);
         break;
     case NamedKey::ArrowLeft:
-        choose_theme(0);
+        adjust_settings_row(false);
         break;
     case NamedKey::ArrowRight:
-        choose_theme(1);
+        adjust_settings_row(true);
         break;
     case NamedKey::Escape:
         close_settings_page();

@@ -302,7 +302,7 @@ void App::relayout() {
     // 22. Re-wrap the active document when its wrap changes.
     if (doc && doc->shows_source_text() && !doc->image_preview && !doc->diff_tab && !doc->log_tab) {
         bool wrap = settings.editor.word_wrap.value_or(false);
-        uint64_t tab_width = doc->tab_width_override.value_or(settings.editor.tab_width.value_or(4));
+        uint64_t tab_width = doc->tab_width_override.value_or(tab_width_in_effect);
         uint64_t columns = 0;
         if (wrap && editor_char_width > 0)
             columns = uint64_t(std::max(std::floor((m.text_area.width - 8 - 12) / editor_char_width), 10.0f));

@@ -8,6 +8,7 @@
 
 #include "zand-app/app/animation.h"
 #include "zand-app/field/text_field.h"
+#include "zand-app/settings/hit.h"
 #include "zand-app/settings/model.h"
 #include "zand-config/settings.h"
 #include "zand-render/geometry.h"
@@ -73,6 +74,9 @@ struct SettingsPageState {
     bool focus_ring = false;
     // Logical pixels from the top of the content.
     float scroll = 0;
+    // The element under the pointer, kept by pointer moves; none on open
+    // and close.
+    std::optional<SettingsHit> hovered;
 
     // The switch that changed last.
     struct ToggleAnimation {

@@ -44,7 +44,7 @@ render::DeviceRoundedRect settings_panel_pixels(const Rect& panel, float scale) 
 }
 
 const std::optional<SettingsHit>& settings_hovered(const App& app) {
-    return app.stand_ins.settings_hover;
+    return app.settings_page.hovered;
 }
 
 bool settings_hovered_is(const App& app, const SettingsHit& hit) {

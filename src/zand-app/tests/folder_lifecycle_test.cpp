@@ -460,7 +460,7 @@ TEST_F(FolderLifecycle, StartPageActions) {
     };
     const std::vector<fs::path> both = {gone, proj};
     const Case cases[] = {
-        {"settings", 0, 0, {"open_settings_page"}, std::nullopt, both, 0, std::nullopt},
+        {"settings", 0, 0, {}, std::nullopt, both, 0, std::nullopt},
         {"untitled", 1, 0, {}, std::nullopt, both, 1, std::nullopt},
         // The choosers: desktop_actions_test.cpp sees them start.
         {"open file", 2, 0, {}, std::nullopt, both, 0, std::nullopt},
@@ -483,6 +483,7 @@ TEST_F(FolderLifecycle, StartPageActions) {
         app.start_page_action(c.action, c.index);
         for (const std::string& call : c.calls)
             EXPECT_TRUE(std::ranges::count(app.stand_ins.calls, call)) << call;
+        EXPECT_EQ(app.frame.settings_page_open, c.action == 0);
         EXPECT_EQ(app.folder, c.folder_after);
         EXPECT_EQ(on_disk().recent, c.recent_after);
         EXPECT_EQ(app.state.recent, c.recent_after);

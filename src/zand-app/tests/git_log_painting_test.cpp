@@ -228,7 +228,7 @@ TEST(GitLogPainting, LinesBeyondTheTenthLaneAndTheDots) {
     // Huge lane numbers stay at the tenth position.
     p.ops.clear();
     targets.clear();
-    const git::GraphSegment far[] = {{uint64_t(-1), 0, 2, 200}};
+    const git::GraphSegment far[] = {{UINT32_MAX, 0, 2, 200}};
     row.outgoing = git::GraphSegments(far, 1);
     row.node_column = uint64_t(-1);
     draw_commit_graph_row(p.app, *p.canvas, row, merge, {list, 3, 100, RH, 2u, std::nullopt}, targets);

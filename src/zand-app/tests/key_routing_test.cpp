@@ -152,11 +152,8 @@ TEST(KeyPipeline, AnOpenLayerTakesKeysBeforeTheShortcuts) {
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {Layer::None, {}},
-        {Layer::Dialog, {}},
-        {Layer::Menu, {}},
-        {Layer::SettingsPage, {}},
-        {Layer::GitForm, {}},
+        {Layer::None, {}},         {Layer::Dialog, {}},  {Layer::Menu, {}},
+        {Layer::SettingsPage, {}}, {Layer::GitForm, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.layer));
@@ -256,8 +253,8 @@ TEST(KeyPipeline, EachFocusHandsAnUnboundKeyToItsHandler) {
         {Focus::SearchQuery, ""},
         {Focus::SearchExclude, ""},
         {Focus::SearchResults, ""},
-        {Focus::Terminal, ""}, // the terminal's own bytes, checked below
-        {Focus::TerminalFind, ""}, // the find bar's field (terminal_find_test.cpp)
+        {Focus::Terminal, ""},          // the terminal's own bytes, checked below
+        {Focus::TerminalFind, ""},      // the find bar's field (terminal_find_test.cpp)
         {Focus::TerminalTabRename, ""}, // the rename field's own text (terminal_tab_strip_test.cpp)
         {Focus::SettingsField, ""},
         {Focus::SettingsPage, ""},
@@ -339,43 +336,69 @@ TEST(SettingsKeys, EscapeEmptiesTheSearchThenClosesThePage) {
     EXPECT_FALSE(p.app.keys_page.recorded_chord);
     EXPECT_EQ(p.app.keys_page.keys_list_selection, 0u);
     EXPECT_TRUE(p.app.frame.settings_page_open);
-    EXPECT_FALSE(p.called("close_settings_page"));
     p.press(key(NamedKey::Escape));
-    EXPECT_TRUE(p.called("close_settings_page"));
+    EXPECT_FALSE(p.app.frame.settings_page_open);
 }
 
 TEST(SettingsKeys, KeysByFocus) {
+    using Row = SettingsRowId;
+    // What the key left: the page open on a row with a focus, or closed.
+    struct After {
+        bool open = true;
+        Row row = Row::ThemeMode;
+        Focus focus = Focus::SettingsPage;
+        config::ThemeMode mode = config::ThemeMode::Auto;
+    };
     struct Case {
         Focus focus;
         In key;
-        std::vector<std::string> calls;
+        After after;
+        std::vector<std::string> calls = {};
     };
+    const After closed{.open = false, .focus = Focus::Editor};
     const Case cases[] = {
-        {Focus::ShortcutsSearch, key(NamedKey::Tab, S), {"settings_focus_step 0"}},
-        {Focus::ShortcutsSearch, key(NamedKey::Tab), {}},
-        {Focus::ShortcutsSearch, key(NamedKey::ArrowDown), {}},
-        {Focus::ShortcutsSearch, key(NamedKey::ArrowUp), {}},
-        {Focus::ShortcutsSearch, chr('w', C), {"close_settings_page"}},
         // Enter commits and Escape ends the edit: settings_fields_test.cpp.
-        {Focus::SettingsField, key(NamedKey::Enter), {}},
-        {Focus::SettingsField, key(NamedKey::Tab, S), {"settings_focus_step 0"}},
-        {Focus::SettingsField, key(NamedKey::Escape), {}},
-        {Focus::SettingsField, chr(',', C), {"close_settings_page"}},
-        {Focus::SettingsPage, key(NamedKey::Space), {"settings_activate_row"}},
-        {Focus::SettingsPage, key(NamedKey::Tab), {"settings_focus_step 1"}},
-        {Focus::SettingsPage, key(NamedKey::ArrowUp), {"settings_focus_step 0"}},
-        {Focus::SettingsPage, key(NamedKey::ArrowRight), {"choose_theme 1"}},
-        {Focus::SettingsPage, key(NamedKey::Escape), {"close_settings_page"}},
-        {Focus::SettingsPage, chr('w', C), {"close_settings_page"}},
+        {Focus::ShortcutsSearch, key(NamedKey::Tab, S), {.row = Row::TerminalModule}},
+        {Focus::ShortcutsSearch,
+         key(NamedKey::Tab),
+         {.row = Row::KeySearch, .focus = Focus::ShortcutsSearch}},
+        {Focus::ShortcutsSearch,
+         key(NamedKey::ArrowDown),
+         {.row = Row::KeySearch, .focus = Focus::ShortcutsSearch}},
+        {Focus::ShortcutsSearch,
+         key(NamedKey::ArrowUp),
+         {.row = Row::KeySearch, .focus = Focus::ShortcutsSearch}},
+        {Focus::ShortcutsSearch, chr('w', C), closed},
+        {Focus::SettingsField, key(NamedKey::Enter), {.row = Row::EditorFont, .focus = Focus::SettingsField}},
+        {Focus::SettingsField, key(NamedKey::Tab, S), {.row = Row::DarkTheme}},
+        {Focus::SettingsField,
+         key(NamedKey::Escape),
+         {.row = Row::EditorFont, .focus = Focus::SettingsField}},
+        {Focus::SettingsField, chr(',', C), closed},
+        {Focus::SettingsPage, key(NamedKey::Space), {.mode = config::ThemeMode::Light}},
+        {Focus::SettingsPage, key(NamedKey::Tab), {.row = Row::InterfaceLanguage}},
+        {Focus::SettingsPage, key(NamedKey::ArrowUp), {}},
+        {Focus::SettingsPage, key(NamedKey::ArrowRight), {.mode = config::ThemeMode::Light}},
+        {Focus::SettingsPage, key(NamedKey::Escape), closed},
+        {Focus::SettingsPage, chr('w', C), closed},
         {Focus::SettingsPage, chr('q', 0), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.focus) << " case " << (&c - cases));
         Window w;
-        w.app.frame.settings_page_open = true;
+        w.app.open_settings_page();
         w.app.focus = c.focus;
+        w.app.settings_page.focused_row.id = c.focus == Focus::ShortcutsSearch ? Row::KeySearch
+                                             : c.focus == Focus::SettingsField ? Row::EditorFont
+                                                                               : Row::ThemeMode;
+        w.app.stand_ins.calls.clear();
         w.press(c.key);
-        EXPECT_EQ(w.app.stand_ins.calls, c.calls);
+        EXPECT_EQ(w.app.frame.settings_page_open, c.after.open);
+        if (c.after.open) EXPECT_EQ(w.app.settings_page.focused_row.id, c.after.row);
+        EXPECT_EQ(w.app.focus, c.after.focus);
+        EXPECT_EQ(w.app.theme_mode, c.after.mode);
+        for (const std::string& call : c.calls)
+            EXPECT_TRUE(w.app.stand_ins.called(call)) << call;
     }
     // Down and Up scroll the shortcut list by a line, never above its top.
     Window w;

@@ -8,8 +8,10 @@
 #include "zand-app/tests/terminal_fixture.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-i18n/format_message.h"
+#include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/temp_folder.h"
 #include "zand-pty/wire_types.h"
+#include "zand-render/font_discovery.h"
 #include "zand-shell/fake_shell.h"
 
 #include <gtest/gtest.h>
@@ -121,9 +123,12 @@ TEST(MenuRun, UiLanguagePositionsMapToTheSetting) {
         w.open_menu(MenuKind::of(MenuKindTag::UiLanguageMenu), {MenuEntry::item(action)});
         w.app.run_menu_action(action);
         if (c.setting)
-            EXPECT_TRUE(w.app.stand_ins.called("set_language", {*c.setting})) << c.position;
+            EXPECT_EQ(w.app.settings.language, config::LanguageSetting(*c.setting)) << c.position;
         else
-            EXPECT_FALSE(w.called_any("set_language")) << c.position;
+            EXPECT_FALSE(w.app.settings.language) << c.position;
+        // The interface language is the process's: back for the next tests.
+        i18n::set_current_ui_language(i18n::UiLanguage::EnUS);
+        (void)render::set_font_language(std::nullopt);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace zand;
@@ -365,7 +366,13 @@ TEST(PressHandlers, TheSettingsPageRunsItsTargets) {
         std::optional<SettingsRow> editing;
         std::vector<std::string> calls;
         Focus focus;
+        // What the press changed besides the stand-ins' calls.
+        std::function<bool(const App&)> check = {};
     };
+    auto focused = [](SettingsRow row) {
+        return [row](const App& app) { return app.settings_page.focused_row == row; };
+    };
+    auto closed = [](const App& app) { return !app.frame.settings_page_open; };
     const SettingsLayout editor = settings_layout_of({WINDOW, SettingsPage::Editor, 0, nullptr, {}});
     const Rect entry = editor.page_items[2].second;
     const Rect& close = editor.close_button;
@@ -375,8 +382,9 @@ TEST(PressHandlers, TheSettingsPageRunsItsTargets) {
          font,
          {entry.x + 1, entry.y + 1},
          std::nullopt,
-         {"select_settings_page 2"},
-         Focus::SettingsPage},
+         {},
+         Focus::SettingsPage,
+         focused({Id::FormatOnSave})},
         {"font field", font, control(font), std::nullopt, {}, Focus::SettingsField},
         {"inside the edited field", font, control(font), font, {}, Focus::SettingsField},
         // The edit is committed and ended first.
@@ -384,40 +392,41 @@ TEST(PressHandlers, TheSettingsPageRunsItsTargets) {
          font,
          control({Id::WordWrap}),
          font,
-         {"toggle_setting 11"},
-         Focus::SettingsPage},
+         {},
+         Focus::SettingsPage,
+         [](const App& app) { return app.settings.editor.word_wrap == true; }},
         {"tool row",
          {Id::Formatter, "python"},
          control({Id::Formatter, "python"}),
          std::nullopt,
-         {"open_settings_row_menu 22"},
-         Focus::SettingsPage},
+         {},
+         Focus::SettingsPage,
+         focused({Id::Formatter, "python"})},
         {"stepper's plus",
          font,
          {size_right, control({Id::EditorFontSize}).second},
          std::nullopt,
-         {"step_numeric_setting 5 1"},
-         Focus::SettingsPage},
+         {},
+         Focus::SettingsPage,
+         [](const App& app) { return app.settings.editor.size == 13.0f && app.settings_generation == 1; }},
         {"light card",
          {Id::ThemeMode},
          control({Id::LightTheme}),
          std::nullopt,
-         {"set_theme_for_mode 0"},
-         Focus::SettingsPage},
+         {},
+         Focus::SettingsPage,
+         [](const App& app) {
+             return app.settings.light_theme == "zand-day" && app.settings_generation == 1;
+         }},
         {"shortcut search",
          {Id::KeySearch},
          {editor.body.x + 30, editor.body.y + 10},
          std::nullopt,
          {},
          Focus::ShortcutsSearch},
-        {"close",
-         font,
-         {close.x + 1, close.y + 1},
-         std::nullopt,
-         {"close_settings_page"},
-         Focus::SettingsPage},
+        {"close", font, {close.x + 1, close.y + 1}, std::nullopt, {}, Focus::Editor, closed},
         {"a label", font, {editor.body.x + 40, editor.body.y + 20}, std::nullopt, {}, Focus::SettingsPage},
-        {"outside the panel", font, {50, 300}, std::nullopt, {"close_settings_page"}, Focus::SettingsPage},
+        {"outside the panel", font, {50, 300}, std::nullopt, {}, Focus::Editor, closed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -434,6 +443,7 @@ TEST(PressHandlers, TheSettingsPageRunsItsTargets) {
         EXPECT_EQ(w.app.focus, c.focus);
         EXPECT_EQ(w.app.settings_page.field_edit.has_value(), c.focus == Focus::SettingsField);
         EXPECT_FALSE(w.app.settings_page.focus_ring) << "a press hides the keyboard's ring";
+        if (c.check) EXPECT_TRUE(c.check(w.app));
     }
 }
 

@@ -710,15 +710,16 @@ TEST(PressRouting, TheChangePopupAndTheCoveringPagesComeBeforeTheWindow) {
 
     PressWindow s;
     std::tie(x, y) = s.toggle_point();
-    s.app.frame.settings_page_open = true;
+    s.app.open_settings_page();
     s.press(LEFT, x, y);
-    s.app.frame.settings_page_open = false;
+    EXPECT_FALSE(s.app.frame.settings_page_open) << "a press outside the panel closes it";
+    s.app.stand_ins.calls.clear();
     s.app.git_form.emplace();
     // The form takes the press: outside its card it closes, and the toggle
     // under the point stays as it was.
     const bool sidebar_shown = s.app.sidebar_visible;
     s.press(LEFT, x, y);
-    EXPECT_EQ(s.calls(), (std::vector<std::string>{"close_settings_page"}));
+    EXPECT_EQ(s.calls(), std::vector<std::string>{});
     EXPECT_FALSE(s.app.git_form);
     EXPECT_EQ(s.app.sidebar_visible, sidebar_shown);
 }

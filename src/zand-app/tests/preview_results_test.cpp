@@ -415,10 +415,17 @@ TEST(MarkdownPreviewState, ChangingRemoteImagesEmptiesTheImageCache) {
     changed.markdown.remote_images = true;
     app.apply_changed_settings(changed, changed);
     EXPECT_EQ(md.image_generation, 2u);
-    // Unset means on: no change, nothing emptied.
+    // A key removed from the file counts as a change of its own, even
+    // where unset reads as on.
     changed.markdown.remote_images.reset();
     md.images["b.png"] = PreviewImageEntry{};
     app.apply_changed_settings(changed, changed);
-    EXPECT_EQ(md.image_generation, 2u);
+    EXPECT_EQ(md.image_generation, 3u);
+    EXPECT_TRUE(md.images.empty());
+    // Other keys leave the images alone.
+    md.images["c.png"] = PreviewImageEntry{};
+    changed.editor.auto_save = true;
+    app.apply_changed_settings(changed, changed);
+    EXPECT_EQ(md.image_generation, 3u);
     EXPECT_EQ(md.images.size(), 1u);
 }

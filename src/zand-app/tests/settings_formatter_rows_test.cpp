@@ -194,9 +194,10 @@ TEST(SettingsFormatterRows, AnAddedLanguageOpensItsMenuOrAtOnceItsField) {
     p.app.add_formatter_language(false, "typescript");
     p.app.add_formatter_language(false, "typescript");
     EXPECT_EQ(p.app.settings_page.formatter_rows.format_languages, std::vector<std::string>{"typescript"});
-    EXPECT_EQ(
-        p.app.stand_ins.calls,
-        (std::vector<std::string>{"scroll_settings_row_into_view", "open_settings_row_menu 22 typescript",
-                                  "scroll_settings_row_into_view", "open_settings_row_menu 22 typescript"}));
+    // A language a preset serves: its row takes the focus and its tool menu opens.
+    EXPECT_EQ(p.app.settings_page.focused_row, (SettingsRow{SettingsRowId::Formatter, "typescript"}));
+    ASSERT_TRUE(p.app.context_menu);
+    EXPECT_EQ(p.app.context_menu->kind.tag, MenuKindTag::ToolChoiceMenu);
+    EXPECT_EQ(p.app.context_menu->kind.text, "typescript");
     EXPECT_EQ(p.app.settings_generation, 0u) << "adding alone writes nothing";
 }

@@ -89,7 +89,7 @@ TEST(SettingsPaint, AStepperAtItsLimitMutesItsButtonUnderThePointer) {
     p.show({Id::EditorFontSize});
     p.app.settings.editor.size = 32;
     const Rect c = p.row({Id::EditorFontSize}).control;
-    p.app.stand_ins.settings_hover = SettingsHit::of_row(Kind::StepUp, {Id::EditorFontSize});
+    p.app.settings_page.hovered = SettingsHit::of_row(Kind::StepUp, {Id::EditorFontSize});
     p.paint();
     EXPECT_FALSE(p.fill_at({c.x + c.width - 28, c.y, 28, c.height})) << "no hover fill";
     EXPECT_TRUE(p.text("32"));

@@ -20,9 +20,6 @@ constexpr uint8_t TREE_TOOL_NEW_FOLDER = 1;
 constexpr uint8_t TREE_TOOL_REFRESH = 2;
 constexpr uint8_t TREE_TOOL_COLLAPSE_ALL = 3;
 constexpr uint8_t TREE_TOOL_REVEAL_ACTIVE = 4;
-// The interface-language setting each position of its menu stands for: the
-// system's language first, then Chinese, then English.
-constexpr uint8_t UI_LANGUAGE_BY_POSITION[] = {2, 0, 1};
 
 // Index 0 stands for none (all branches, all authors, the current branch),
 // and so does one past the list the menu showed.
@@ -225,9 +222,8 @@ void App::run_menu_action(const MenuAction& action) {
             toggle_format_exclusion(syntax::LANGUAGES[action.index].id);
         break;
     case MenuKindTag::UiLanguageMenu:
-        if (action.tag == MenuActionTag::ChooseUiLanguage &&
-            action.index < std::size(UI_LANGUAGE_BY_POSITION))
-            set_language(UI_LANGUAGE_BY_POSITION[action.index]);
+        if (action.tag == MenuActionTag::ChooseUiLanguage && action.index < LANGUAGE_CHOICES.size())
+            set_language(LANGUAGE_CHOICES[action.index]);
         break;
     case MenuKindTag::ToolChoiceMenu:
         settings_row_command({kind.row_kind == 1 ? SettingsRowId::Fixer : SettingsRowId::Formatter, kind.text},

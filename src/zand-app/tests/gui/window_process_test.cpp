@@ -3287,3 +3287,54 @@ TEST_F(ZandWindow, PicturesShowInTheImagePane) {
 
     EXPECT_EQ(slurp(home / "err"), "");
 }
+
+// The settings page as someone opening it for the first time uses it from
+// the keyboard: every change is in config.json at once, beside the keys the
+// program does not know.
+TEST_F(ZandWindow, TheSettingsPageAsANewUserTriesIt) {
+    const fs::path config = home / ".config/zand/config.json";
+    std::ofstream(config) << "{\n  \"unknownKey\": 7\n}\n";
+    std::ofstream(home / "notes.py") << "print('notes')\n";
+    start({"notes.py"});
+    unsigned long id = mapped_window("^~/$");
+    ASSERT_NE(id, 0u);
+    const std::string before = settled(id);
+    auto brightness = [](uint32_t rgb) { return (rgb >> 16 & 0xff) + (rgb >> 8 & 0xff) + (rgb & 0xff); };
+    const uint32_t edge = pixel(before, 2, 2);
+
+    // The panel opens over a scrim that darkens the window to its edges.
+    focus_and(id, "key ctrl+comma");
+    std::string open = dump_when(id, [&](const std::string& shot) { return pixel(shot, 2, 2) != edge; });
+    open = settled(id);
+    EXPECT_LT(brightness(pixel(open, 2, 2)), brightness(edge));
+
+    auto file_holds = [&](const std::string& text) {
+        for (int i = 0; i < 100; ++i) {
+            if (slurp(config).find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    };
+    auto times = [](int n, const std::string& key) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += " " + key;
+        return out;
+    };
+    // Down through Appearance and Editor to Word Wrap, and Space.
+    keys("key --delay 60" + times(14, "Down") + " space");
+    EXPECT_TRUE(file_holds("\"wordWrap\": true")) << slurp(config);
+    EXPECT_NE(slurp(config).find("\"editor\": {\n    \"wordWrap\": true\n  }"), std::string::npos);
+    EXPECT_NE(slurp(config).find("\"unknownKey\": 7"), std::string::npos);
+
+    // Back up to the theme mode, one step right: the light theme.
+    keys("key --delay 60" + times(14, "Up") + " Right");
+    EXPECT_TRUE(file_holds("\"theme\": \"light\"")) << slurp(config);
+    EXPECT_NE(slurp(config).find("\"unknownKey\": 7"), std::string::npos);
+
+    keys("key Escape");
+    std::string closed =
+        dump_when(id, [&](const std::string& shot) { return pixel(shot, 2, 2) == 0xe9ebefu; });
+    EXPECT_EQ(pixel(closed, 2, 2), 0xe9ebefu);
+    EXPECT_EQ(close_and_wait(id), 0);
+}
