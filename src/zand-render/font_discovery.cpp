@@ -83,7 +83,10 @@ FontSources FontSources::system() {
                    "/usr/share/fonts/noto/NotoSans-Regular.ttf"};
     s.math = {"/usr/share/fonts/opentype/stix/STIXTwoMath-Regular.otf",
               "/usr/share/fonts/opentype/lmodern/latinmodern-math.otf",
-              "/usr/share/fonts/texlive-lm-math/latinmodern-math.otf"};
+              "/usr/share/fonts/texlive-lm-math/latinmodern-math.otf",
+              // Debian's DejaVu extras: without any math font, formulas'
+              // italic letters (U+1D434 onwards) would have no glyph at all.
+              "/usr/share/fonts/truetype/dejavu/DejaVuMathTeXGyre.ttf"};
     s.cjk = {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
              "/usr/share/fonts/noto-cjk/NotoSansCJK-Regular.ttc",
              "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"};

@@ -59,12 +59,15 @@ void draw_preview(Canvas& canvas, const render::Theme& theme, const Color& outli
     fill_box(canvas, {x + p4, y + p8, S, H}, c(1), 3 * u, clip);
     const Rect E{x + p4 + S + p4, y + p8, W - S - p4, H};
     fill_box(canvas, E, c(2), 3 * u, clip);
+    // The rows run past a short pane's bottom: each pane keeps its own.
+    const Rect side_clip = render::intersect_clip(clip, {x + p4, y + p8, S, H});
+    const Rect editor_clip = render::intersect_clip(clip, E);
     for (size_t k = 0; k < std::size(SETTINGS_CARD_TREE); ++k) {
         const float by = y + p8 + 5 * u + 6.5f * u * float(k);
         const float bx = x + p4 + 4 * u + (k >= 1 ? 3 * u : 0);
-        if (k == 2) fill_box(canvas, {x + p4 + 2, by - 2 * u, S - 4, 4 * u + t}, c(22), 1.5f * u, clip);
+        if (k == 2) fill_box(canvas, {x + p4 + 2, by - 2 * u, S - 4, 4 * u + t}, c(22), 1.5f * u, side_clip);
         fill_box(canvas, {bx, by, SETTINGS_CARD_TREE[k].fraction * (S - 10 * u), t},
-                 c(SETTINGS_CARD_TREE[k].color), t / 2, clip);
+                 c(SETTINGS_CARD_TREE[k].color), t / 2, side_clip);
     }
     const Rect tab{E.x + 3 * u, E.y + 3 * u, std::round(0.34f * E.width), 7 * u};
     fill_box(canvas, tab, c(5), 2 * u, clip);
@@ -75,16 +78,16 @@ void draw_preview(Canvas& canvas, const render::Theme& theme, const Color& outli
     const float C = E.width - 16 * u;
     for (size_t k = 0; k < std::size(SETTINGS_CARD_LINES); ++k) {
         const float ly = E.y + 15 * u + 6.5f * u * float(k);
-        if (k == 2) fill_box(canvas, {E.x, ly - 2 * u, E.width, 4 * u + t}, c(31), 0, clip);
+        if (k == 2) fill_box(canvas, {E.x, ly - 2 * u, E.width, 4 * u + t}, c(31), 0, editor_clip);
         if (k == 4) {
-            fill_box(canvas, {E.x, ly - 2 * u, E.width, 4 * u + t}, c(55), 0, clip);
-            fill_box(canvas, {E.x + 8 * u, ly - 2 * u, u, 4 * u + t}, c(58), 0, clip);
+            fill_box(canvas, {E.x, ly - 2 * u, E.width, 4 * u + t}, c(55), 0, editor_clip);
+            fill_box(canvas, {E.x + 8 * u, ly - 2 * u, u, 4 * u + t}, c(58), 0, editor_clip);
         }
-        fill_box(canvas, {E.x + 4 * u, ly, 3 * u, t}, c(k == 2 ? 30 : 29), 0, clip);
+        fill_box(canvas, {E.x + 4 * u, ly, 3 * u, t}, c(k == 2 ? 30 : 29), 0, editor_clip);
         float sx = E.x + 12 * u + SETTINGS_CARD_LINES[k].indent * C;
         for (const CodeSegment& seg : SETTINGS_CARD_LINES[k].segments) {
             const float sw = std::round(seg.fraction * C);
-            fill_box(canvas, {sx, ly, sw, t}, c(seg.color), t / 2, clip);
+            fill_box(canvas, {sx, ly, sw, t}, c(seg.color), t / 2, editor_clip);
             sx += sw + 2 * u;
         }
     }

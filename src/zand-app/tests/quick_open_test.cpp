@@ -159,6 +159,8 @@ TEST_F(QuickOpen, ABarePromptListsTheRecentlyUsedCommandsFirst) {
     // Zoom In, Zoom Out, Reset Zoom, Toggle Word Wrap, Toggle Editor Sticky
     // Scroll, then Zoom In again: moved to the front, not doubled.
     const std::vector<CommandId> run = {126, 127, 128, 133, 132, 126};
+    // The zoom commands measure the fonts again; this window has none.
+    app.renderer.reset();
     for (CommandId command : run) {
         app.open_command_palette();
         auto& rows = app.quick_open.command_rows;

@@ -323,5 +323,24 @@ TEST(SettingsPaint, TheShortcutsPageSaysWhyItsListIsEmpty) {
     EXPECT_TRUE(p.text("No command uses this shortcut"));
 }
 
+// A card's miniature keeps its rows inside its own panes: the strip between
+// the preview and the theme's name shows only the box behind the cards.
+TEST(SettingsPaint, ThemeCardMiniaturesStayInsideTheirPreview) {
+    Page p;
+    p.show({Id::LightTheme});
+    p.paint();
+    const SettingsLayoutRow& cards = p.row({Id::LightTheme});
+    const SettingsCardGrid grid = settings_card_grid(cards.control.width);
+    for (size_t i : {1u, 2u}) {
+        SCOPED_TRACE(i);
+        const Rect card = settings_card_rect(cards.control, i);
+        const uint32_t left = uint32_t(std::ceil(card.x)), right = uint32_t(card.x + grid.card_width);
+        for (uint32_t y = uint32_t(std::ceil(card.y + grid.preview_height)) + 1;
+             y <= uint32_t(card.y + grid.preview_height) + 3; ++y)
+            for (uint32_t x = left; x < right; ++x)
+                ASSERT_EQ(p.pixel(x, y), p.pixel(left, y)) << x << "," << y;
+    }
+}
+
 } // namespace
 } // namespace zand::app
