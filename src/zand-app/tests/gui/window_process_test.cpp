@@ -1501,7 +1501,8 @@ TEST_F(ZandWindow, DragAndReplaceAllAsANewUserTriesThem) {
     // b.txt (row 2) onto src (row 0), in steps as a hand moves.
     run_command_output("xdotool mousemove --window " + window + " 150 138 mousedown 1 2>/dev/null");
     for (int y : {134, 128, 120, 110, 100, 92, 90}) {
-        run_command_output("xdotool mousemove --window " + window + " 152 " + std::to_string(y) + " 2>/dev/null");
+        run_command_output("xdotool mousemove --window " + window + " 152 " + std::to_string(y) +
+                           " 2>/dev/null");
         std::this_thread::sleep_for(50ms);
     }
     // A question dims the whole window; its default answer is Enter's.
@@ -2085,7 +2086,8 @@ TEST_F(ZandWindow, UnsavedTextAndTheFileOnDiskAsANewUserMeetsThem) {
     std::ofstream(set) << "not a folder";
     focus_and(id, "type 'more '");
     auto notice_ink = [&](const std::string& s) { return ink(s, 900, 1260, 60, 84, pixel(clean, 1000, 70)); };
-    std::string shot = dump_when(id, [&](const std::string& s) { return notice_ink(s) > notice_ink(clean) + 200; });
+    std::string shot =
+        dump_when(id, [&](const std::string& s) { return notice_ink(s) > notice_ink(clean) + 200; });
     EXPECT_GT(notice_ink(shot), notice_ink(clean) + 200) << "the failure's notice";
     fs::remove(set);
     fs::rename(set.string() + ".away", set);
@@ -2255,7 +2257,9 @@ TEST_F(ZandWindow, FormattingAsANewUserTriesIt) {
     ASSERT_FALSE(by_hand.empty());
     // The editor's rows, counted by their numbers in the gutter right of the
     // sidebar (indent guides join the text's rows into one block of ink).
-    auto rows = [](const std::string& shot) { return text_rows(shot, 312, 348, 45, STATUS_BAR_TOP - 4).size(); };
+    auto rows = [](const std::string& shot) {
+        return text_rows(shot, 312, 348, 45, STATUS_BAR_TOP - 4).size();
+    };
     // Kept for a human look.
 
     start({"proj/data.json"});
@@ -2323,13 +2327,15 @@ std::vector<pid_t> children_of(pid_t pid) {
     std::error_code error;
     for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
         std::istringstream list(slurp(task.path() / "children"));
-        for (pid_t child; list >> child;) out.push_back(child);
+        for (pid_t child; list >> child;)
+            out.push_back(child);
     }
     return out;
 }
 std::string process_name(pid_t pid) {
     std::string name = slurp("/proc/" + std::to_string(pid) + "/comm");
-    while (!name.empty() && name.back() == '\n') name.pop_back();
+    while (!name.empty() && name.back() == '\n')
+        name.pop_back();
     return name;
 }
 
@@ -2344,8 +2350,8 @@ TEST_F(ZandWindow, TheTerminalAsANewUserTriesIt) {
     start({"proj/notes.txt"}, {{"SHELL", "/bin/bash"}});
     unsigned long id = mapped_window("^~/proj$");
     ASSERT_NE(id, 0u);
-    const std::string before =
-        dump_when(id, [&](const std::string& s) { return text_rows(s, 312, 348, 45, STATUS_BAR_TOP - 4).size() >= 1; });
+    const std::string before = dump_when(
+        id, [&](const std::string& s) { return text_rows(s, 312, 348, 45, STATUS_BAR_TOP - 4).size() >= 1; });
     focus_and(id, "key ctrl+grave");
     // The panel takes the lower part of the editor area: its header starts
     // well above the status bar (its body shares the editor's background, so
@@ -2384,7 +2390,8 @@ TEST_F(ZandWindow, TheTerminalAsANewUserTriesIt) {
     send_delete_window(id);
     EXPECT_EQ(wait(60s), 0);
     // Closing the window ended the helper and its shell.
-    for (int i = 0; i < 100 && ::kill(helper, 0) == 0; ++i) std::this_thread::sleep_for(50ms);
+    for (int i = 0; i < 100 && ::kill(helper, 0) == 0; ++i)
+        std::this_thread::sleep_for(50ms);
     EXPECT_NE(::kill(helper, 0), 0);
 }
 
@@ -2419,8 +2426,8 @@ TEST_F(ZandWindow, TheTerminalPaintsAndOpensAnErrorLocation) {
     start({"proj/notes.txt"}, {{"SHELL", "/bin/bash"}});
     unsigned long id = mapped_window("^~/proj$");
     ASSERT_NE(id, 0u);
-    const std::string before =
-        dump_when(id, [&](const std::string& s) { return text_rows(s, 312, 348, 45, STATUS_BAR_TOP - 4).size() >= 1; });
+    const std::string before = dump_when(
+        id, [&](const std::string& s) { return text_rows(s, 312, 348, 45, STATUS_BAR_TOP - 4).size() >= 1; });
     focus_and(id, "key ctrl+grave");
     // The header with its tab, and the prompt in the grid.
     std::string shot = dump_when(id, [&](const std::string& s) {
@@ -2480,8 +2487,8 @@ TEST_F(ZandWindow, TheCommitPanelCommitsWhatChanged) {
     const fs::path repo = home / "proj";
     fs::create_directories(repo);
     auto git = [&](const std::string& args) {
-        return run_command_output("GIT_CONFIG_NOSYSTEM=1 HOME=" + home.string() + " git -C " + repo.string() + " " +
-                                  args + " 2>&1");
+        return run_command_output("GIT_CONFIG_NOSYSTEM=1 HOME=" + home.string() + " git -C " + repo.string() +
+                                  " " + args + " 2>&1");
     };
     git("init -q -b main");
     git("config user.name Tester");
@@ -2511,8 +2518,8 @@ TEST_F(ZandWindow, TheCommitPanelCommitsWhatChanged) {
     start({"proj/a.txt"}, {{"GIT_CONFIG_NOSYSTEM", "1"}});
     unsigned long id = mapped_window("^~/proj$");
     ASSERT_NE(id, 0u);
-    const std::string before =
-        dump_when(id, [&](const std::string& s) { return text_rows(s, 312, 348, 45, STATUS_BAR_TOP - 4).size() >= 1; });
+    const std::string before = dump_when(
+        id, [&](const std::string& s) { return text_rows(s, 312, 348, 45, STATUS_BAR_TOP - 4).size() >= 1; });
     focus_and(id, "key ctrl+shift+g");
     std::string shot = dump_when(id, [&](const std::string& s) {
         std::optional<Box> changed = differing_box(before, s, STATUS_BAR_TOP, 40, 300);
@@ -2543,8 +2550,8 @@ TEST_F(ZandWindow, ConflictsAndChangeMarkersAsANewUserMeetsThem) {
     ASSERT_TRUE(manager.running()) << slurp(home / "wm.log");
     auto git_in = [&](const fs::path& repo) {
         return [this, repo](const std::string& args) {
-            return run_command_output("GIT_CONFIG_NOSYSTEM=1 HOME=" + home.string() + " git -C " + repo.string() +
-                                      " " + args + " 2>&1");
+            return run_command_output("GIT_CONFIG_NOSYSTEM=1 HOME=" + home.string() + " git -C " +
+                                      repo.string() + " " + args + " 2>&1");
         };
     };
     auto make_repo = [&](const fs::path& repo) {
@@ -2579,8 +2586,8 @@ TEST_F(ZandWindow, ConflictsAndChangeMarkersAsANewUserMeetsThem) {
     start({"proj/a.txt"}, {{"GIT_CONFIG_NOSYSTEM", "1"}});
     unsigned long id = mapped_window("^~/proj$");
     ASSERT_NE(id, 0u);
-    std::string shot =
-        dump_when(id, [&](const std::string& s) { return strip_marks(s, 1) >= 20 && strip_marks(s, 3) >= 20; });
+    std::string shot = dump_when(
+        id, [&](const std::string& s) { return strip_marks(s, 1) >= 20 && strip_marks(s, 3) >= 20; });
     keep(id, "zand-change-markers.png");
     EXPECT_GE(strip_marks(shot, 1), 20u) << "the bar beside TWO";
     EXPECT_GE(strip_marks(shot, 3), 20u) << "the bar beside FOUR";
@@ -2646,8 +2653,8 @@ TEST_F(ZandWindow, BlameAsANewUserTriesIt) {
     const fs::path repo = home / "proj";
     fs::create_directories(repo);
     auto git = [&](const std::string& args) {
-        return run_command_output("GIT_CONFIG_NOSYSTEM=1 HOME=" + home.string() + " git -C " + repo.string() + " " +
-                                  args + " 2>&1");
+        return run_command_output("GIT_CONFIG_NOSYSTEM=1 HOME=" + home.string() + " git -C " + repo.string() +
+                                  " " + args + " 2>&1");
     };
     git("init -q -b main");
     git("config user.name Tester");
@@ -2702,8 +2709,8 @@ TEST_F(ZandWindow, DiffTabsAsANewUserOpensThem) {
     const fs::path repo = home / "proj";
     fs::create_directories(repo);
     auto git = [&](const std::string& args) {
-        return run_command_output("GIT_CONFIG_NOSYSTEM=1 HOME=" + home.string() + " git -C " + repo.string() + " " +
-                                  args + " 2>&1");
+        return run_command_output("GIT_CONFIG_NOSYSTEM=1 HOME=" + home.string() + " git -C " + repo.string() +
+                                  " " + args + " 2>&1");
     };
     git("init -q -b main");
     git("config user.name Tester");
@@ -2731,7 +2738,9 @@ TEST_F(ZandWindow, DiffTabsAsANewUserOpensThem) {
     start({"proj/f.txt", "proj/g.txt"}, {{"GIT_CONFIG_NOSYSTEM", "1"}});
     unsigned long id = mapped_window("^~/proj$");
     ASSERT_NE(id, 0u);
-    dump_when(id, [&](const std::string& s) { return text_rows(s, 312, 1200, 45, STATUS_BAR_TOP - 4).size() >= 1; });
+    dump_when(id, [&](const std::string& s) {
+        return text_rows(s, 312, 1200, 45, STATUS_BAR_TOP - 4).size() >= 1;
+    });
     focus_and(id, "");
     const std::string two_files = settled(id);
     keep(id, "zand-diff-tabs-start.png");
@@ -2777,7 +2786,8 @@ TEST_F(ZandWindow, HistoryTabAsANewUserOpensIt) {
     ASSERT_TRUE(manager.running()) << slurp(home / "wm.log");
     const fs::path repo = home / "proj";
     fs::create_directories(repo);
-    const std::string git_env = "GIT_CONFIG_NOSYSTEM=1 HOME=" + home.string() + " git -C " + repo.string() + " ";
+    const std::string git_env =
+        "GIT_CONFIG_NOSYSTEM=1 HOME=" + home.string() + " git -C " + repo.string() + " ";
     run_command_output(git_env + "init -q -b main 2>&1");
     {
         // 300 commits, each changing one of five files.
@@ -2785,10 +2795,11 @@ TEST_F(ZandWindow, HistoryTabAsANewUserOpensIt) {
         for (int i = 1; i <= 300; ++i) {
             const std::string content = "line " + std::to_string(i) + "\n";
             stream << "commit refs/heads/main\nmark :" << i << "\ncommitter Tester <tester@example.invalid> "
-                   << 1'700'000'000 + i * 60 << " +0000\ndata 11\ncommit " << (i < 100 ? i < 10 ? "00" : "0" : "")
-                   << i << "\n";
+                   << 1'700'000'000 + i * 60 << " +0000\ndata 11\ncommit "
+                   << (i < 100 ? i < 10 ? "00" : "0" : "") << i << "\n";
             if (i > 1) stream << "from :" << i - 1 << "\n";
-            stream << "M 100644 inline f" << i % 5 << ".txt\ndata " << content.size() << "\n" << content << "\n";
+            stream << "M 100644 inline f" << i % 5 << ".txt\ndata " << content.size() << "\n"
+                   << content << "\n";
         }
     }
     ASSERT_EQ(std::system((git_env + "fast-import --quiet < " + (home / "history.fi").string()).c_str()), 0);
@@ -2798,13 +2809,16 @@ TEST_F(ZandWindow, HistoryTabAsANewUserOpensIt) {
     start({"proj/f1.txt"}, {{"GIT_CONFIG_NOSYSTEM", "1"}});
     unsigned long id = mapped_window("^~/proj$");
     ASSERT_NE(id, 0u);
-    dump_when(id, [&](const std::string& s) { return text_rows(s, 312, 1200, 45, STATUS_BAR_TOP - 4).size() >= 1; });
+    dump_when(id, [&](const std::string& s) {
+        return text_rows(s, 312, 1200, 45, STATUS_BAR_TOP - 4).size() >= 1;
+    });
     focus_and(id, "");
     const std::string one_file = settled(id);
     keep(id, "zand-history-start.png");
 
     keys("key ctrl+9");
-    std::string shot = dump_when(id, [&](const std::string& s) { return tab_labels_end(s) > tab_labels_end(one_file) + 40; });
+    std::string shot = dump_when(
+        id, [&](const std::string& s) { return tab_labels_end(s) > tab_labels_end(one_file) + 40; });
     const std::string with_log = settled(id);
     keep(id, "zand-history-log.png");
     EXPECT_GT(tab_labels_end(with_log), tab_labels_end(one_file) + 40) << "a \"Git Log\" tab";
@@ -2812,7 +2826,8 @@ TEST_F(ZandWindow, HistoryTabAsANewUserOpensIt) {
 
     keys("key Down");
     keys("key Return");
-    shot = dump_when(id, [&](const std::string& s) { return tab_labels_end(s) > tab_labels_end(with_log) + 40; });
+    shot = dump_when(id,
+                     [&](const std::string& s) { return tab_labels_end(s) > tab_labels_end(with_log) + 40; });
     const std::string with_diff = settled(id);
     keep(id, "zand-history-diff.png");
     EXPECT_GT(tab_labels_end(with_diff), tab_labels_end(with_log) + 40) << "the commit's file as a diff tab";
@@ -2850,7 +2865,8 @@ TEST_F(ZandWindow, DiffAndHistoryTabsAsANewUserMeetsThem) {
     const std::string git = "GIT_CONFIG_NOSYSTEM=1 HOME=" + home.string() + " git -C " + repo.string() + " ";
     run_command_output(git + "init -q -b main 2>&1");
     std::string text;
-    for (int i = 1; i <= 30; ++i) text += "line " + std::to_string(i) + "\n";
+    for (int i = 1; i <= 30; ++i)
+        text += "line " + std::to_string(i) + "\n";
     {
         // A file, then a branch merged back into main.
         std::ofstream stream(home / "merged.fi");
@@ -2861,7 +2877,8 @@ TEST_F(ZandWindow, DiffAndHistoryTabsAsANewUserMeetsThem) {
             if (from) stream << "from :" << from << "\n";
             if (merge) stream << "merge :" << merge << "\n";
             if (!file.empty())
-                stream << "M 100644 inline " << file << "\ndata " << content.size() << "\n" << content << "\n";
+                stream << "M 100644 inline " << file << "\ndata " << content.size() << "\n"
+                       << content << "\n";
         };
         commit("refs/heads/main", 1, 0, 0, "f.txt", text);
         commit("refs/heads/topic", 2, 1, 0, "g.txt", "g\n");
@@ -2880,7 +2897,9 @@ TEST_F(ZandWindow, DiffAndHistoryTabsAsANewUserMeetsThem) {
     start({"proj/f.txt"}, {{"GIT_CONFIG_NOSYSTEM", "1"}});
     unsigned long id = mapped_window("^~/proj$");
     ASSERT_NE(id, 0u);
-    dump_when(id, [&](const std::string& s) { return text_rows(s, 312, 1200, 45, STATUS_BAR_TOP - 4).size() >= 1; });
+    dump_when(id, [&](const std::string& s) {
+        return text_rows(s, 312, 1200, 45, STATUS_BAR_TOP - 4).size() >= 1;
+    });
     focus_and(id, "");
     const std::string file = settled(id);
 
@@ -2892,12 +2911,15 @@ TEST_F(ZandWindow, DiffAndHistoryTabsAsANewUserMeetsThem) {
     keys("key Return");
     constexpr uint32_t LEFT = 306, RIGHT = 1280, TOP = 90, MIDDLE = (LEFT + RIGHT) / 2;
     constexpr uint32_t ADDED = 0x253535, DELETED = 0x382c2e, DELETED_EDGE = 0x66413e;
-    dump_when(id, [&](const std::string& s) { return pixels_of(s, MIDDLE, RIGHT, TOP, STATUS_BAR_TOP, ADDED) > 0; });
+    dump_when(id, [&](const std::string& s) {
+        return pixels_of(s, MIDDLE, RIGHT, TOP, STATUS_BAR_TOP, ADDED) > 0;
+    });
     const std::string diff = settled(id);
     keep(id, "zand-diff-tab.png");
     EXPECT_GT(pixels_of(diff, LEFT, MIDDLE, TOP, STATUS_BAR_TOP, DELETED), 1000u) << "the deleted row, left";
     EXPECT_GT(pixels_of(diff, MIDDLE, RIGHT, TOP, STATUS_BAR_TOP, ADDED), 1000u) << "the added row, right";
-    EXPECT_EQ(pixels_of(diff, MIDDLE + 40, RIGHT, TOP, STATUS_BAR_TOP, DELETED), 0u) << "no deleted row, right";
+    EXPECT_EQ(pixels_of(diff, MIDDLE + 40, RIGHT, TOP, STATUS_BAR_TOP, DELETED), 0u)
+        << "no deleted row, right";
 
     // Each change: a click on the right text of its row, then Revert Change.
     const std::string window = std::to_string(id);
@@ -2917,7 +2939,8 @@ TEST_F(ZandWindow, DiffAndHistoryTabsAsANewUserMeetsThem) {
     // The deleted line's place on the right is a thin line in its ramp; the
     // right text's row below it is the line after the deleted one.
     const std::string one_left = settled(id);
-    const std::optional<uint32_t> gap = first_row_of(one_left, MIDDLE + 40, RIGHT, TOP, STATUS_BAR_TOP, DELETED_EDGE);
+    const std::optional<uint32_t> gap =
+        first_row_of(one_left, MIDDLE + 40, RIGHT, TOP, STATUS_BAR_TOP, DELETED_EDGE);
     ASSERT_TRUE(gap);
     click_right(*gap + 9);
     shot = dump_when(id, [&](const std::string& s) {
@@ -2931,7 +2954,8 @@ TEST_F(ZandWindow, DiffAndHistoryTabsAsANewUserMeetsThem) {
         quiet = run_command_output(git + "diff --quiet && echo same");
         if (quiet.find("same") != std::string::npos) break;
     }
-    EXPECT_NE(quiet.find("same"), std::string::npos) << "both changes reverted and saved: " << slurp(repo / "f.txt");
+    EXPECT_NE(quiet.find("same"), std::string::npos)
+        << "both changes reverted and saved: " << slurp(repo / "f.txt");
 
     // The history: a commit list with two lanes.
     keys("key ctrl+9");
@@ -2951,7 +2975,8 @@ TEST_F(ZandWindow, DiffAndHistoryTabsAsANewUserMeetsThem) {
         const uint32_t list = 0x1b1e24;
         uint32_t out = 0;
         for (int shift : {0, 8, 16})
-            out |= uint32_t(std::lround(((c >> shift) & 0xff) * 0.55 + ((list >> shift) & 0xff) * 0.45)) << shift;
+            out |= uint32_t(std::lround(((c >> shift) & 0xff) * 0.55 + ((list >> shift) & 0xff) * 0.45))
+                   << shift;
         return out;
     };
     size_t lane_colours = 0;
@@ -2976,7 +3001,8 @@ TEST_F(ZandWindow, DiffAndHistoryTabsAsANewUserMeetsThem) {
 // release key never fetches a feed even from an AppImage.
 TEST_F(ZandWindow, TheDesktopAsANewUserMeetsIt) {
     if (auto why = zand::platform::testing::PrivateBus::unavailable()) GTEST_SKIP() << *why;
-    if (run_command_output("command -v trash-list").empty()) GTEST_SKIP() << "trash-list (trash-cli) is missing";
+    if (run_command_output("command -v trash-list").empty())
+        GTEST_SKIP() << "trash-list (trash-cli) is missing";
     WindowManager manager(home);
     ASSERT_TRUE(manager.running()) << slurp(home / "wm.log");
     zand::platform::testing::PrivateBus bus;
@@ -3012,7 +3038,8 @@ TEST_F(ZandWindow, TheDesktopAsANewUserMeetsIt) {
     };
     std::string shot = dump_when(id, [&](const std::string& s) { return bright(s, 800, 500); });
     keep(id, "zand-desktop-light.png");
-    EXPECT_TRUE(bright(shot, 800, 500)) << std::hex << pixel(shot, 800, 500) << ": the editor area follows the portal";
+    EXPECT_TRUE(bright(shot, 800, 500))
+        << std::hex << pixel(shot, 800, 500) << ": the editor area follows the portal";
 
     // a.txt's row, then Delete and the question's default answer.
     const std::string window = std::to_string(id);
@@ -3103,8 +3130,8 @@ struct Rule {
 // The horizontal lines one pixel thick, at least `min_len` long: runs of
 // pixels unlike the row's colour at `right` and unlike the pixels just above
 // and below them.
-std::vector<Rule> thin_rules(const std::string& xwd, uint32_t left, uint32_t right, uint32_t top, uint32_t bottom,
-                             uint32_t min_len) {
+std::vector<Rule> thin_rules(const std::string& xwd, uint32_t left, uint32_t right, uint32_t top,
+                             uint32_t bottom, uint32_t min_len) {
     std::vector<Rule> rules;
     for (uint32_t y = top + 1; y + 1 < bottom; ++y) {
         const auto background = xwd_pixel(xwd, right, y);
@@ -3163,7 +3190,8 @@ std::optional<Box> box_of_colour(const std::string& xwd, uint32_t colour) {
 // The preview as a new user first sees it: a table drawn as a lattice of
 // thin lines (which the source does not show) and a fraction with its bar.
 TEST_F(ZandWindow, ThePreviewDrawsTablesAndFractions) {
-    std::ofstream(home / "notes.md") << "$$\\frac{a+b}{c+d}$$\n\n| a | b |\n|---|---|\n| 1 | 2 |\n| 3 | 4 |\n";
+    std::ofstream(home / "notes.md")
+        << "$$\\frac{a+b}{c+d}$$\n\n| a | b |\n|---|---|\n| 1 | 2 |\n| 3 | 4 |\n";
     start({"notes.md"}, {{"ZAND_THEME", "light"}});
     unsigned long id = mapped_window("^~/$");
     ASSERT_NE(id, 0u);
@@ -3218,8 +3246,9 @@ TEST_F(ZandWindow, ATaskBoxClickedInThePreviewIsTicked) {
             if (xwd_pixel(shot, x, y) != xwd_pixel(shot, 1260, y)) box_left = x;
     ASSERT_LT(box_left, 1260u);
     keep(id, "zand-preview-task.png");
-    run_command_output("xdotool mousemove --window " + std::to_string(id) + " " + std::to_string(box_left + 6) +
-                       " " + std::to_string(rows[0].top + 6) + " click 1 2>/dev/null");
+    run_command_output("xdotool mousemove --window " + std::to_string(id) + " " +
+                       std::to_string(box_left + 6) + " " + std::to_string(rows[0].top + 6) +
+                       " click 1 2>/dev/null");
     settled(id);
     keep(id, "zand-preview-task-clicked.png");
     run_command_output("xdotool key ctrl+s 2>/dev/null");
@@ -3231,18 +3260,21 @@ TEST_F(ZandWindow, ATaskBoxClickedInThePreviewIsTicked) {
 // Pictures open in the image pane: a PNG at its size in the middle of the
 // pane, an SVG drawn in its colours.
 TEST_F(ZandWindow, PicturesShowInTheImagePane) {
-    ASSERT_EQ(std::system(("convert -size 100x100 xc:'#ff0000' " + (home / "red.png").string() + " 2>/dev/null")
-                              .c_str()),
-              0);
-    std::ofstream(home / "pic.svg") << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\">"
-                                       "<rect width=\"100\" height=\"100\" fill=\"#0000ff\"/>"
-                                       "<circle cx=\"50\" cy=\"50\" r=\"30\" fill=\"#ff0000\"/></svg>\n";
+    ASSERT_EQ(
+        std::system(
+            ("convert -size 100x100 xc:'#ff0000' " + (home / "red.png").string() + " 2>/dev/null").c_str()),
+        0);
+    std::ofstream(home / "pic.svg")
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\">"
+           "<rect width=\"100\" height=\"100\" fill=\"#0000ff\"/>"
+           "<circle cx=\"50\" cy=\"50\" r=\"30\" fill=\"#ff0000\"/></svg>\n";
     const std::vector<std::pair<std::string, std::string>> light = {{"ZAND_THEME", "light"}};
 
     start({"red.png"}, light);
     unsigned long id = mapped_window("^~/$");
     ASSERT_NE(id, 0u);
-    std::string shot = dump_when(id, [&](const std::string& s) { return box_of_colour(s, 0xff0000).has_value(); });
+    std::string shot =
+        dump_when(id, [&](const std::string& s) { return box_of_colour(s, 0xff0000).has_value(); });
     keep(id, "zand-image-pane-png.png");
     std::optional<Box> red = box_of_colour(shot, 0xff0000);
     ASSERT_TRUE(red);
@@ -3252,9 +3284,10 @@ TEST_F(ZandWindow, PicturesShowInTheImagePane) {
     // stands near the pane's middle.
     const uint32_t pane = pixel(shot, red->left - 20, red->top - 20);
     EXPECT_NE(pane, 0xff0000u);
-    for (auto [x, y] : {std::pair{red->right + 20, red->top - 20}, std::pair{red->left - 20, red->bottom + 20},
-                        std::pair{red->right + 20, red->bottom + 20}, std::pair{red->left - 150, red->top + 50},
-                        std::pair{red->right + 150, red->top + 50}})
+    for (auto [x, y] :
+         {std::pair{red->right + 20, red->top - 20}, std::pair{red->left - 20, red->bottom + 20},
+          std::pair{red->right + 20, red->bottom + 20}, std::pair{red->left - 150, red->top + 50},
+          std::pair{red->right + 150, red->top + 50}})
         EXPECT_EQ(pixel(shot, x, y), pane) << x << ", " << y;
     EXPECT_EQ(close_and_wait(id), 0);
 
@@ -3337,4 +3370,44 @@ TEST_F(ZandWindow, TheSettingsPageAsANewUserTriesIt) {
         dump_when(id, [&](const std::string& shot) { return pixel(shot, 2, 2) == 0xe9ebefu; });
     EXPECT_EQ(pixel(closed, 2, 2), 0xe9ebefu);
     EXPECT_EQ(close_and_wait(id), 0);
+}
+
+// Diagrams in the preview as a new user first sees them: a flowchart's two
+// boxes joined by its edge, a pie's wedges in the first two colours, and a
+// kind the preview does not draw left as its code.
+TEST_F(ZandWindow, ThePreviewDrawsFlowchartsAndPies) {
+    std::ofstream(home / "pie.md") << "```mermaid\ngraph TD\nA[Start] --> B[Stop]\n```\n\n"
+                                      "```mermaid\npie\n\"Dogs\" : 60\n\"Cats\" : 40\n```\n\n"
+                                      "```mermaid\ngantt\ntitle Plan\n```\n";
+    start({"pie.md"}, {{"ZAND_THEME", "light"}});
+    unsigned long id = mapped_window("^~/$");
+    ASSERT_NE(id, 0u);
+    settled(id);
+    ASSERT_TRUE(switch_to_preview(id)) << slurp(home / ".local/state/zand/state.json");
+    constexpr uint32_t NODE_FILL = 0xececff, NODE_BORDER = 0x9370db, EDGE = 0x333333;
+    constexpr uint32_t FIRST_SLICE = 0x4e79a7, SECOND_SLICE = 0xf28e2b;
+    const std::string shot = dump_when(id, [&](const std::string& s) {
+        return box_of_colour(s, NODE_FILL) && box_of_colour(s, FIRST_SLICE) && box_of_colour(s, SECOND_SLICE);
+    });
+    keep(id, "zand-preview-diagrams.png");
+    std::optional<Box> nodes = box_of_colour(shot, NODE_FILL), border = box_of_colour(shot, NODE_BORDER);
+    ASSERT_TRUE(nodes && border);
+    ASSERT_TRUE(box_of_colour(shot, FIRST_SLICE) && box_of_colour(shot, SECOND_SLICE));
+    // The two boxes, one above the other: a column of the fill colour with
+    // a gap between, where the edge's line colour shows.
+    const uint32_t middle = (nodes->left + nodes->right) / 2;
+    std::vector<uint32_t> fill_rows;
+    for (uint32_t y = nodes->top; y <= nodes->bottom; ++y)
+        if ((xwd_pixel(shot, middle, y).value_or(0) & 0xffffff) == NODE_FILL) fill_rows.push_back(y);
+    ASSERT_FALSE(fill_rows.empty());
+    bool gap_with_edge = false;
+    for (size_t i = 1; i < fill_rows.size(); ++i) {
+        if (fill_rows[i] - fill_rows[i - 1] < 8) continue;
+        for (uint32_t y = fill_rows[i - 1] + 1; y < fill_rows[i]; ++y)
+            for (uint32_t x = middle - 2; x <= middle + 2; ++x)
+                if ((xwd_pixel(shot, x, y).value_or(0) & 0xffffff) == EDGE) gap_with_edge = true;
+    }
+    EXPECT_TRUE(gap_with_edge);
+    EXPECT_EQ(close_and_wait(id), 0);
+    EXPECT_EQ(slurp(home / "err"), "");
 }
