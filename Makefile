@@ -28,10 +28,7 @@ test: deps
 	cmake $(CMAKE_COMMON) -B $(ROOT)/build/test -DCMAKE_BUILD_TYPE=Debug -DZAND_SANITIZE=ON >/dev/null
 	cmake --build $(ROOT)/build/test -j $(JOBS)
 	@$(MAKE) --no-print-directory tsan
-	# A test that fails is run once more before it counts: the window-system
-	# tests race the X server's event delivery, and a loss on one run of an
-	# otherwise passing test says more about the machine than the code.
-	cd $(ROOT)/build/test && ctest --output-on-failure --timeout 600 -j $(JOBS) --repeat until-pass:2
+	cd $(ROOT)/build/test && ctest --output-on-failure --timeout 600 -j $(JOBS)
 
 # Every test that starts threads, under ThreadSanitizer (its own build; ASan
 # and TSan exclude each other): suites and tests named *Thread* (the rope's

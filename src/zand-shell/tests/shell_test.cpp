@@ -492,7 +492,11 @@ TEST(SdlShell, MoveAndResizeAreHandedToTheWindowManager) {
                 id = x_window_id("zand-test-move");
                 ::Window child = 0;
                 XTranslateCoordinates(listener, id, root, 0, 0, &origin_x, &origin_y, &child);
-                std::system(("xdotool mousemove --sync --window " + std::to_string(id) + " 40 20 mousedown 1")
+                // The pointer's entry focuses the window (no window manager
+                // here), and a press within 10 ms of focus is dropped as the
+                // focusing click: a person's press comes later.
+                std::system(("xdotool mousemove --sync --window " + std::to_string(id) +
+                             " 40 20 sleep 0.1 mousedown 1")
                                 .c_str());
             } else if (step == 1 && (buttons.size() >= 2 || ++idle > 20)) {
                 step = 2;
