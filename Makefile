@@ -28,10 +28,9 @@ test: deps
 	cmake $(CMAKE_COMMON) -B $(ROOT)/build/test -DCMAKE_BUILD_TYPE=Debug -DZAND_SANITIZE=ON >/dev/null
 	cmake --build $(ROOT)/build/test -j $(JOBS)
 	@$(MAKE) --no-print-directory tsan
-	# A test that fails is run once more before it counts: some tests that
-	# start threads, git or an X server race their own background work on a
-	# busy machine (listed in the last closing note); a test that fails twice
-	# still fails the build.
+	@# A failing test runs once more before it counts: some tests that start
+	@# threads, git or an X server race their own background work on a busy
+	@# machine; a test that fails twice still fails the build.
 	cd $(ROOT)/build/test && ctest --output-on-failure --timeout 600 -j $(JOBS) --repeat until-pass:2
 
 # Every test that starts threads, under ThreadSanitizer (its own build; ASan
