@@ -556,6 +556,19 @@ TokenKind classify_word(const LexContext& ctx, size_t s, size_t e) {
     return TokenKind::Plain;
 }
 
+size_t word_at(LexContext& ctx, size_t p) {
+    Chars s = ctx.chars;
+    size_t n = s.size();
+    size_t e = p + 1;
+    while (e < n && word_or_dollar(s[e]))
+        ++e;
+    if (ctx.tokens) {
+        TokenKind k = classify_word(ctx, p, e);
+        if (k != TokenKind::Plain) push_token(ctx, p, e, k);
+    }
+    return e;
+}
+
 size_t lex_token_at(LexContext& ctx, size_t p) {
     const Language& L = *ctx.language;
     Chars s = ctx.chars;
@@ -609,16 +622,7 @@ size_t lex_token_at(LexContext& ctx, size_t p) {
         if (L.numbers_and_calls && !(p > 0 && word_or_dollar(s[p - 1]))) return number_at(ctx, p);
         return p + 1;
     }
-    if (is_name_start(c) || c == '$') {
-        size_t e = p + 1;
-        while (e < n && word_or_dollar(s[e]))
-            ++e;
-        if (ctx.tokens) {
-            TokenKind k = classify_word(ctx, p, e);
-            if (k != TokenKind::Plain) push_token(ctx, p, e, k);
-        }
-        return e;
-    }
+    if (is_name_start(c) || c == '$') return word_at(ctx, p);
     return p + 1;
 }
 
@@ -629,11 +633,16 @@ LexState token_loop(LexContext& ctx, size_t p) {
     size_t n = s.size();
     while (p < n) {
         char32_t c = s[p];
-        if (c < 128 ? !T.construct_start[c] : !T.construct_nonascii) {
-            if (c < 128 && T.inert[c]) {
-                ++p;
-                continue;
-            }
+        CharRule rule = c < 128 ? T.rule[c] : T.construct_nonascii ? CharRule::Construct : CharRule::Token;
+        if (rule == CharRule::Inert) {
+            ++p;
+            continue;
+        }
+        if (rule == CharRule::Word) {
+            p = word_at(ctx, p);
+            continue;
+        }
+        if (rule == CharRule::Token) {
             p = lex_token_at(ctx, p);
             continue;
         }

@@ -1,13 +1,11 @@
 #include "zand-syntax/language.h"
 
 #include "zand-platform/ascii.h"
-#include "zand-platform/hash.h"
 #include "zand-platform/unicode.h"
 #include "zand-platform/utf8.h"
 
 #include <algorithm>
 #include <functional>
-#include <type_traits>
 
 namespace zand::syntax {
 
@@ -28,42 +26,6 @@ bool is_ascii_digit(char32_t c) {
 }
 
 } // namespace
-
-namespace {
-
-// Folds (when asked), checks for ASCII and hashes in one pass over the word;
-// the table's length and first-byte filter turns most words away first.
-template <class CharT>
-WordKind classify_ascii_word(const Language& language, std::basic_string_view<CharT> word) {
-    const WordTable* table = language.word_table;
-    if (table == nullptr || word.empty() || word.size() > MAX_KEYWORD_LEN) return WordKind::None;
-    bool fold = language.case_insensitive_keywords;
-    auto fold_char = [fold](uint32_t c) -> unsigned char {
-        return static_cast<unsigned char>(fold && c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    };
-    uint32_t first = static_cast<std::make_unsigned_t<CharT>>(word[0]);
-    if (first >= 0x80 || !table->may_contain(word.size(), fold_char(first))) return WordKind::None;
-    char buf[MAX_KEYWORD_LEN];
-    uint32_t h = platform::FNV32_OFFSET;
-    for (size_t i = 0; i < word.size(); ++i) {
-        uint32_t c = static_cast<std::make_unsigned_t<CharT>>(word[i]);
-        if (c >= 0x80) return WordKind::None;
-        unsigned char b = fold_char(c);
-        buf[i] = static_cast<char>(b);
-        h = platform::fnv1a32_char(b, h);
-    }
-    return table->find_hashed(std::string_view(buf, word.size()), h);
-}
-
-} // namespace
-
-WordKind Language::word_kind(std::string_view word) const {
-    return classify_ascii_word(*this, word);
-}
-
-WordKind Language::word_kind(std::u32string_view word) const {
-    return classify_ascii_word(*this, word);
-}
 
 const Language* Language::by_name(std::string_view name) {
     for (const Language& language : LANGUAGES) {

@@ -7,6 +7,7 @@
 // never copied; callers hold a `const Language&` to an entry of `LANGUAGES`
 // or to `PLAIN_TEXT`.
 
+#include "zand-platform/hash.h"
 #include "zand-syntax/word_table.h"
 
 #include <array>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 namespace zand::syntax {
 
@@ -198,5 +200,43 @@ bool is_word_char(const Language& language, char32_t c);
 // Whether the whole of `text` (UTF-8) is one identifier of the language,
 // sigils and a trailing ? or ! included where the language has them.
 bool is_identifier(const Language& language, std::string_view text);
+
+namespace word_detail {
+
+// Folds (when asked), checks for ASCII and hashes in one pass over the word;
+// the table's filter on length and first byte turns most words away first.
+template <class CharT>
+inline WordKind classify_ascii_word(const Language& language, std::basic_string_view<CharT> word) {
+    const WordTable* table = language.word_table;
+    if (table == nullptr || word.empty() || word.size() > MAX_KEYWORD_LEN) return WordKind::None;
+    bool fold = language.case_insensitive_keywords;
+    auto fold_char = [fold](uint32_t c) -> unsigned char {
+        return static_cast<unsigned char>(fold && c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    };
+    uint32_t first = static_cast<std::make_unsigned_t<CharT>>(word[0]);
+    if (first >= 0x80 || !table->may_contain(word.size(), fold_char(first))) return WordKind::None;
+    char buf[MAX_KEYWORD_LEN];
+    uint32_t h = platform::FNV32_OFFSET;
+    for (size_t i = 0; i < word.size(); ++i) {
+        uint32_t c = static_cast<std::make_unsigned_t<CharT>>(word[i]);
+        if (c >= 0x80) return WordKind::None;
+        unsigned char b = fold_char(c);
+        buf[i] = static_cast<char>(b);
+        h = platform::fnv1a32_char(b, h);
+    }
+    return table->find_hashed(std::string_view(buf, word.size()), h);
+}
+
+} // namespace word_detail
+
+// Inline: the lexers ask for every word of every line they colour, and the
+// table's filter turns most words away before any call or hashing.
+inline WordKind Language::word_kind(std::string_view word) const {
+    return word_detail::classify_ascii_word(*this, word);
+}
+
+inline WordKind Language::word_kind(std::u32string_view word) const {
+    return word_detail::classify_ascii_word(*this, word);
+}
 
 } // namespace zand::syntax

@@ -26,6 +26,7 @@ enum AsciiClass : uint8_t {
     A_HEX = 16,
     A_LETTER = 32,
     A_PUNCT = 64, // ASCII punctuation
+    A_WORD_OR_DOLLAR = 128,
 };
 
 inline constexpr std::array<uint8_t, 128> make_ascii_classes() {
@@ -46,6 +47,8 @@ inline constexpr std::array<uint8_t, 128> make_ascii_classes() {
     t['_'] |= A_WORD | A_NAME_START;
     for (int c = 33; c < 127; ++c)
         if (!(t[c] & (A_WORD)) || c == '_') t[c] |= A_PUNCT;
+    for (int c = 0; c < 128; ++c)
+        if ((t[c] & A_WORD) || c == '$') t[c] |= A_WORD_OR_DOLLAR;
     return t;
 }
 inline constexpr std::array<uint8_t, 128> ASCII_CLASSES = make_ascii_classes();
@@ -65,7 +68,7 @@ inline bool is_word(char32_t c) {
 }
 // A word char or `$`: what identifiers, sigils and string prefixes are made of.
 inline bool word_or_dollar(char32_t c) {
-    return is_word(c) || c == '$';
+    return c < 128 ? (ASCII_CLASSES[c] & A_WORD_OR_DOLLAR) : platform::is_alphanumeric(c);
 }
 // ASCII letter, _ or Unicode alphabetic.
 inline bool is_name_start(char32_t c) {
@@ -125,17 +128,21 @@ inline size_t find_ahead(const LexContext& ctx, size_t p, char32_t c) {
     return i < s.size() ? i : NO_MATCH;
 }
 
+// What the token loop does at an ASCII char, by language.
+enum class CharRule : uint8_t {
+    Token,     // the token rules (lex_token_at)
+    Inert,     // no rule takes it: step over it without trying anything
+    Word,      // only the word rule takes it: scan the word at once
+    Construct, // one of the construct rules (attributes, long brackets,
+               // comments, percent literals, line strings, raw strings,
+               // strings) may open here, else the token rules
+};
+
 // Per-language facts precomputed once, for the fast paths of the token loop.
 struct LexTables {
-    // ASCII chars at which one of the construct rules (attributes, long
-    // brackets, comments, percent literals, line strings, raw strings,
-    // strings) may open.
-    std::array<bool, 128> construct_start{};
+    std::array<CharRule, 128> rule{};
     // Some opener starts with a non-ASCII char.
     bool construct_nonascii = false;
-    // ASCII chars that no rule of the token loop takes: the loop steps over
-    // them without trying anything.
-    std::array<bool, 128> inert{};
 };
 const LexTables& lex_tables(const Language& lang);
 
@@ -159,6 +166,8 @@ LexState lex_generic(LexContext& ctx, LexState prev);
 LexState token_loop(LexContext& ctx, size_t p);
 // The token rules at p; always moves by at least one char.
 size_t lex_token_at(LexContext& ctx, size_t p);
+// The word rule at p (a name start or `$`): the position after the word.
+size_t word_at(LexContext& ctx, size_t p);
 // Word kinds; TokenKind::Plain for none.
 TokenKind classify_word(const LexContext& ctx, size_t s, size_t e);
 struct Variable {
@@ -168,7 +177,11 @@ struct Variable {
 std::optional<Variable> variable_at(const LexContext& ctx, size_t p, bool in_string);
 // Whether a line comment opens at p.
 bool line_comment_at(const LexContext& ctx, size_t p);
-size_t skip_blanks(Chars s, size_t p);
+inline size_t skip_blanks(Chars s, size_t p) {
+    while (p < s.size() && is_blank(s[p]))
+        ++p;
+    return p;
+}
 
 // The constructs that may stay open at the end of a line. Each `..._at`
 // returns NO_MATCH when nothing opens at p, else the position after the

@@ -5,6 +5,11 @@
 #include "zand-syntax/language.h"
 #include "zand-syntax/lex_rules.h"
 
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zand::syntax {
 
 using namespace detail;
@@ -20,8 +25,51 @@ const char* token_kind_name(TokenKind kind) {
 }
 
 void decode_line(std::string_view text, std::vector<char32_t>& out) {
-    out.clear();
-    platform::utf8_for_each(text, [&](char32_t c, size_t, size_t) { out.push_back(c); });
+    // A line never has more chars than bytes: size the list once and write
+    // through a pointer, widening runs of ASCII bytes a block at a time.
+    auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    size_t n = text.size();
+    if (out.size() < n) out.resize(n);
+    char32_t* o = out.data();
+    size_t i = 0, k = 0;
+    while (i < n) {
+#if defined(__SSE2__)
+        if (i + 16 <= n) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            if (_mm_movemask_epi8(v) == 0) {
+                const __m128i zero = _mm_setzero_si128();
+                __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
+                auto* d = reinterpret_cast<__m128i*>(o + k);
+                _mm_storeu_si128(d, _mm_unpacklo_epi16(lo, zero));
+                _mm_storeu_si128(d + 1, _mm_unpackhi_epi16(lo, zero));
+                _mm_storeu_si128(d + 2, _mm_unpacklo_epi16(hi, zero));
+                _mm_storeu_si128(d + 3, _mm_unpackhi_epi16(hi, zero));
+                i += 16;
+                k += 16;
+                continue;
+            }
+        }
+#endif
+        if (i + 8 <= n) {
+            uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            if ((w & 0x8080808080808080ull) == 0) {
+                for (size_t j = 0; j < 8; ++j)
+                    o[k + j] = p[i + j];
+                i += 8;
+                k += 8;
+                continue;
+            }
+        }
+        if (p[i] < 0x80) {
+            o[k++] = p[i++];
+            continue;
+        }
+        platform::Utf8Step st = platform::utf8_decode(p + i, n - i);
+        o[k++] = st.cp;
+        i += st.len;
+    }
+    out.resize(k);
 }
 
 LexState lex_line(const Language& lang, std::vector<char32_t>& scratch, std::string_view text,
@@ -99,58 +147,58 @@ bool prefix_in_list(Chars s, size_t a, size_t b, std::span<const std::string_vie
     return false;
 }
 
-size_t skip_blanks(Chars s, size_t p) {
-    while (p < s.size() && is_blank(s[p]))
-        ++p;
-    return p;
-}
-
 namespace {
 
 void mark_first(LexTables& t, std::string_view text) {
     if (text.empty()) return;
     auto b = static_cast<unsigned char>(text[0]);
     if (b < 0x80)
-        t.construct_start[b] = true;
+        t.rule[b] = CharRule::Construct;
     else
         t.construct_nonascii = true;
 }
 
 LexTables build_tables(const Language& L) {
     LexTables t;
-    if (L.attributes) t.construct_start['#'] = true;
+    auto construct = [&t](char c) { t.rule[size_t(c)] = CharRule::Construct; };
+    if (L.attributes) construct('#');
     if (!L.long_bracket_comment_prefix.empty()) {
         mark_first(t, L.long_bracket_comment_prefix);
-        t.construct_start['['] = true;
+        construct('[');
     }
     for (const BlockComment& b : L.block_comments)
         mark_first(t, b.open);
-    if (L.percent_literals) t.construct_start['%'] = true;
+    if (L.percent_literals) construct('%');
     for (std::string_view c : L.line_comments)
         mark_first(t, c);
     mark_first(t, L.line_string_prefix);
     if (L.raw_string_style == RawStringStyle::Cpp)
         for (char c : {'R', 'L', 'u', 'U'})
-            t.construct_start[size_t(c)] = true;
+            construct(c);
     for (const DelimitedString& d : L.delimited_strings)
         mark_first(t, d.open);
-    if (L.triple_quote_strings) t.construct_start['"'] = t.construct_start['\''] = true;
-    if (L.raw_string_style == RawStringStyle::Rust) t.construct_start['b'] = t.construct_start['r'] = true;
-    if (L.raw_string_style == RawStringStyle::Swift) t.construct_start['#'] = true;
-    if (L.double_quote_strings || L.sql_quoted_identifiers) t.construct_start['"'] = true;
-    if (L.single_quote_strings) t.construct_start['\''] = true;
-    if (L.backtick_strings) t.construct_start['`'] = true;
+    if (L.triple_quote_strings) construct('"'), construct('\'');
+    if (L.raw_string_style == RawStringStyle::Rust) construct('b'), construct('r');
+    if (L.raw_string_style == RawStringStyle::Swift) construct('#');
+    if (L.double_quote_strings || L.sql_quoted_identifiers) construct('"');
+    if (L.single_quote_strings) construct('\'');
+    if (L.backtick_strings) construct('`');
 
     // Chars the token rules may take: the lexers with prefix rules of their
     // own (Markdown, style sheets) see every char.
     if (!L.is_markdown && !L.is_stylesheet) {
         for (size_t c = 0; c < 128; ++c) {
-            if (t.construct_start[c]) continue;
-            if (ASCII_CLASSES[c] & (A_WORD | A_NAME_START)) continue;
-            if (c == '$' || c == '\\' || c == '!' || c == '%' || c == '@' || c == '<' || c == '\'' ||
-                c == '/' || c == ':' || c == L.escape_char)
+            if (t.rule[c] == CharRule::Construct) continue;
+            if (c == L.escape_char) continue;
+            if (ASCII_CLASSES[c] & A_NAME_START) {
+                t.rule[c] = CharRule::Word;
                 continue;
-            t.inert[c] = true;
+            }
+            if (ASCII_CLASSES[c] & A_WORD) continue;
+            if (c == '$' || c == '\\' || c == '!' || c == '%' || c == '@' || c == '<' || c == '\'' ||
+                c == '/' || c == ':')
+                continue;
+            t.rule[c] = CharRule::Inert;
         }
     }
     return t;

@@ -48,7 +48,7 @@ size_t outside_at(MarkupWalk& w, size_t p, LexState& open) {
     size_t n = w.n;
     char32_t c = s[p];
     const LexTables& T = w.tables;
-    if (c < 128 ? T.construct_start[c] : T.construct_nonascii) {
+    if (c < 128 ? T.rule[c] == CharRule::Construct : T.construct_nonascii) {
         size_t r = block_comment_at(ctx, p, open);
         if (r != NO_MATCH) return r;
         for (size_t idx = 0; idx < L.delimited_strings.size() && idx < 256; ++idx) {

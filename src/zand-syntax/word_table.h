@@ -50,11 +50,11 @@ class WordTable {
         return find_hashed(word, hash(word));
     }
 
-    // Cheap filter on the length and first byte, so most plain identifiers
-    // are turned away before any hashing.
+    // Cheap filter on the first byte of each length, so most plain
+    // identifiers are turned away before any hashing.
     constexpr bool may_contain(size_t len, unsigned char first) const {
-        return len != 0 && len <= MAX_KEYWORD_LEN && (m_lengths >> len & 1) != 0 && first < 128 &&
-               (m_first_bytes[first >> 6] >> (first & 63) & 1) != 0;
+        return len != 0 && len <= MAX_KEYWORD_LEN && first < 128 &&
+               (m_first_bytes[len][first >> 6] >> (first & 63) & 1) != 0;
     }
 
     // `h` must be hash(word); lets callers hash while they fold case.
@@ -92,9 +92,8 @@ class WordTable {
                 i = (i + 1) & (SLOTS - 1);
             m_slots[i] = static_cast<uint16_t>((static_cast<unsigned>(kind) << 8) | (index + 1));
             ++m_count;
-            m_lengths |= uint32_t(1) << w.size();
             unsigned char first = static_cast<unsigned char>(w[0]);
-            m_first_bytes[first >> 6] |= uint64_t(1) << (first & 63);
+            m_first_bytes[w.size()][first >> 6] |= uint64_t(1) << (first & 63);
         }
     }
 
@@ -102,8 +101,8 @@ class WordTable {
     std::span<const std::string_view> m_keywords;
     std::span<const std::string_view> m_builtins;
     size_t m_count = 0;
-    uint32_t m_lengths = 0;                  // bit n: some word has n bytes
-    std::array<uint64_t, 2> m_first_bytes{}; // bit c: some word starts with byte c
+    // [n] bit c: some word of n bytes starts with byte c.
+    std::array<std::array<uint64_t, 2>, MAX_KEYWORD_LEN + 1> m_first_bytes{};
 };
 
 } // namespace zand::syntax
