@@ -71,7 +71,8 @@ inline void push_token(LexContext& ctx, size_t start, size_t end, TokenKind kind
     if (ctx.tokens && start < end) ctx.tokens->push_back(Token{ctx.base + start, ctx.base + end, kind});
 }
 
-// Decodes UTF-8 into chars (lossy); a convenience for callers and tests.
+// Decodes UTF-8 into chars (lossy), replacing the list's content: a line, or
+// several with their line feeds (a line feed always decodes to itself).
 void decode_line(std::string_view text, std::vector<char32_t>& out);
 
 } // namespace zand::syntax
