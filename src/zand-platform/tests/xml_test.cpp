@@ -343,4 +343,14 @@ TEST(Xml, ScannerReadsAsExpat) {
     EXPECT_GT(read_by_scanner, 4000);
     EXPECT_GT(refused, 4000);
     EXPECT_TRUE(scanned(SAMPLE));
+
+    // A long document of one repeated shape, whose arrays grow many times.
+    std::string long_text = "<?xml version=\"1.0\"?>\n<doc xmlns=\"urn:d\" xmlns:x=\"urn:x\">\n";
+    for (int i = 0; i < 5000; ++i)
+        long_text += "  <item id=\"" + std::to_string(i) + "\" x:kind=\"k\">\n    <name>n &amp; " + std::to_string(i * 7) +
+                     "</name>\n    <value><![CDATA[a <b> c]]> tail</value>\n    <!-- note -->\n  </item>\n";
+    long_text += "</doc>\n";
+    EXPECT_TRUE(scanned(long_text));
+    EXPECT_EQ(outcome(xml_detail::parse_document(long_text, xml_detail::XmlEngine::Any)),
+              outcome(xml_detail::parse_document(long_text, xml_detail::XmlEngine::ExpatOnly)));
 }
