@@ -15,13 +15,18 @@
 
 namespace {
 
-// The whole file in one read of its size, as the editor reads a document.
+// The whole file in one read of its size, as the editor reads a document,
+// into a string not filled with zeros first: the other readers pay no
+// such pass over the text.
 std::string slurp(const char* path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
-    std::string out(size_t(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+    size_t size = size_t(std::max<std::streamoff>(in.tellg(), 0));
     in.seekg(0);
-    in.read(out.data(), std::streamsize(out.size()));
-    out.resize(size_t(in.gcount()));
+    std::string out;
+    out.resize_and_overwrite(size, [&](char* buffer, size_t n) {
+        in.read(buffer, std::streamsize(n));
+        return size_t(in.gcount());
+    });
     return out;
 }
 

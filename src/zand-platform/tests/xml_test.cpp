@@ -1,9 +1,10 @@
 // The XML layer: the tree's shape, the refused constructs with their
-// positions, and the push mode against the tree.
+// positions, the push mode against the tree, and the scanner against expat.
 
 #include "zand-platform/xml/xml.h"
 
 #include "zand-platform/testing/mangle.h"
+#include "zand-platform/xml/xml_tree.h"
 #include "zand-platform/testing/stack_runner.h"
 
 #include <gtest/gtest.h>
@@ -237,4 +238,119 @@ TEST(Xml, MangledDocumentsGiveATreeOrAnError) {
             EXPECT_GE(doc.error().line, 1u);
         }
     }
+}
+
+namespace {
+
+// A random document from pieces that the scanner reads and pieces that it
+// must leave to expat: namespaces bound, rebound and unbound, duplicate
+// attributes, references good and bad, sections, line ends, characters at
+// the edges of what XML allows, and constructs that are errors. Half the
+// documents take only pieces that are well-formed together.
+std::string random_document(std::mt19937& rng) {
+    using Pieces = std::vector<std::string>;
+    static const Pieces good_prologs = {"", "<?xml version=\"1.0\"?>\n", "<?xml version='1.0' encoding='UTF-8' standalone='yes' ?>",
+                                        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "\xEF\xBB\xBF<?xml version=\"1.0\"?>",
+                                        "<!--c-->\r\n<?pi d?>\n", "<?xml-stylesheet href=\"a\"?>"};
+    static const Pieces bad_prologs = {"<?xml version=\"1.1\"?>", "<?xml encoding=\"UTF-8\"?>", " <?xml version=\"1.0\"?>",
+                                       "<!DOCTYPE r>", "<?XML version=\"1.0\"?>", "<?xml version=\"1.0\" standalone=\"maybe\"?>", "x"};
+    static const Pieces good_names = {"a", "b", "p:a", "q:b", "x-y.z_1", "_"};
+    static const Pieces bad_names = {"u:a", "p:", ":a", "a:b:c", "xml:a", "xmlns:a", "\xC3\xA9", "1a"};
+    static const Pieces good_attributes = {" k=\"v\"", " p:k='v'", " xmlns=\"urn:d\"", " xmlns=\"\"", " xmlns:q=\"urn:q2\"",
+                                           " xml:lang=\"en\"", " t=\"a\tb\nc\r\nd\re\"", " r=\"&lt;&#9;&#x41;&amp;&#10;&#13;\"",
+                                           " s = \"v\"", " c=\"\xC2\xA9 \xE4\xB8\xAD\"", " a1=\"1\" a2=\"2\" a3='3'"};
+    static const Pieces bad_attributes = {" k=\"v\" k=\"w\"", " p:k=\"1\" q:k=\"2\" xmlns:q=\"urn:p\"", " xmlns:p=\"\"",
+                                          " xmlns:xml=\"urn:x\"", " k=\"<\"", " k=\"&nope;\"", " k=v", "k=\"v\"", " u:k=\"1\"",
+                                          " xmlns:p=\"http://www.w3.org/XML/1998/namespace\"", " k=\"\x01\"", " k=\"\xC2\x85\""};
+    static const Pieces good_texts = {"text", " ", "\n  ", "&amp;&lt;&gt;&quot;&apos;", "&#65;&#x4e2d;&#x1F600;&#x10FFFF;", "a]b",
+                                      "x\r\ny\rz", "\t", "<![CDATA[<in>&amp;]]>", "<![CDATA[]]>", "<![CDATA[a]]b]]]>",
+                                      "<![CDATA[\r\n]]>", "<!-- c -->", "<!---->", "<!--\r\n-->", "<?pi?>", "<?pi  data ?>",
+                                      "<?pi\r\nx\ry?>", "\xC2\xA9", "\xEF\xBF\xBD", "\xF0\x9F\x98\x80", ">", "'\""};
+    static const Pieces bad_texts = {"&#0;", "&#xD800;", "&#xFFFE;", "&undeclared;", "&#X41;", "&#;", "]]>", "<!-- a -- b -->",
+                                     "<!-- a --->", "<?xml x?>", "<?p:i x?>", "\xC2\x80", "\xEF\xBF\xBE", "\xEF\xB7\x90",
+                                     "\xF4\x8F\xBF\xBF", "\xED\xA0\x80", "\xFF", "\x80", "\xE4\xB8", "\x01", "\x7F",
+                                     "&#1114112;", "&#00065;", "<!DOCTYPE x>", "<![CDATA[x"};
+    static const Pieces good_epilogs = {"", "\n", "<!--after-->", "<?after?>", " \r\n "};
+    static const Pieces bad_epilogs = {"tail", "<b/>", "<?xml version=\"1.0\"?>"};
+    bool clean = rng() % 2;
+    auto pick = [&](const Pieces& good, const Pieces& bad) {
+        const Pieces& from = !clean && rng() % 6 == 0 ? bad : good;
+        return from[rng() % from.size()];
+    };
+    std::string out = pick(good_prologs, bad_prologs);
+    std::vector<std::string> open;
+    int budget = 4 + int(rng() % 24);
+    auto start = [&] {
+        std::string name = open.empty() ? "r" : pick(good_names, bad_names);
+        out += "<" + name;
+        if (open.empty()) out += " xmlns:p=\"urn:p\" xmlns:q=\"urn:q\"";
+        if (rng() % 2) out += pick(good_attributes, bad_attributes);
+        if (!open.empty() && rng() % 4 == 0) {
+            out += "/>";
+        } else {
+            out += ">";
+            open.push_back(name);
+        }
+    };
+    start();
+    while (!open.empty() && budget-- > 0) {
+        switch (rng() % 4) {
+        case 0: start(); break;
+        case 1:
+            if (open.size() == 1) break;
+            out += "</" + open.back() + (rng() % 8 ? ">" : " >");
+            open.pop_back();
+            break;
+        default: out += pick(good_texts, bad_texts); break;
+        }
+    }
+    if (!clean && rng() % 8 == 0) open.pop_back(); // an element left open
+    while (!open.empty()) {
+        out += "</" + open.back() + ">";
+        open.pop_back();
+    }
+    return out + pick(good_epilogs, bad_epilogs);
+}
+
+std::string outcome(const std::expected<XmlDocument, XmlError>& doc) {
+    if (!doc) return "error " + std::to_string(doc.error().line) + ":" + std::to_string(doc.error().column) + " " + doc.error().description;
+    std::string trace;
+    trace_tree(doc->document_node(), trace);
+    return trace + " nodes " + std::to_string(doc->node_count());
+}
+
+bool scanned(std::string_view text) {
+    xml_detail::DocumentData data;
+    xml_detail::TreeBuilder builder(data);
+    return xml_detail::scan_document(text, builder);
+}
+
+} // namespace
+
+TEST(Xml, ScannerReadsAsExpat) {
+    std::mt19937 rng(71);
+    int read_by_scanner = 0, refused = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = random_document(rng);
+        if (i % 4 == 3) text = zand::test_support::mangle(text, rng);
+        auto ours = xml_detail::parse_document(text, xml_detail::XmlEngine::Any);
+        auto expat = xml_detail::parse_document(text, xml_detail::XmlEngine::ExpatOnly);
+        ASSERT_EQ(outcome(ours), outcome(expat)) << text;
+        read_by_scanner += scanned(text);
+        refused += !expat.has_value();
+    }
+    // Both kinds are common enough for the comparison to mean something.
+    EXPECT_GT(read_by_scanner, 4000);
+    EXPECT_GT(refused, 4000);
+    EXPECT_TRUE(scanned(SAMPLE));
+
+    // A long document of one repeated shape, whose arrays grow many times.
+    std::string long_text = "<?xml version=\"1.0\"?>\n<doc xmlns=\"urn:d\" xmlns:x=\"urn:x\">\n";
+    for (int i = 0; i < 5000; ++i)
+        long_text += "  <item id=\"" + std::to_string(i) + "\" x:kind=\"k\">\n    <name>n &amp; " + std::to_string(i * 7) +
+                     "</name>\n    <value><![CDATA[a <b> c]]> tail</value>\n    <!-- note -->\n  </item>\n";
+    long_text += "</doc>\n";
+    EXPECT_TRUE(scanned(long_text));
+    EXPECT_EQ(outcome(xml_detail::parse_document(long_text, xml_detail::XmlEngine::Any)),
+              outcome(xml_detail::parse_document(long_text, xml_detail::XmlEngine::ExpatOnly)));
 }

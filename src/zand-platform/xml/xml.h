@@ -42,9 +42,13 @@ struct XmlAttribute {
     std::string_view value;
 };
 
+class XmlDocument;
+
 namespace xml_detail {
 struct DocumentData;
-}
+enum class XmlEngine : uint8_t;
+std::expected<XmlDocument, XmlError> parse_document(std::string_view text, XmlEngine engine);
+} // namespace xml_detail
 
 class XmlNode;
 class XmlChildren;
@@ -224,6 +228,7 @@ class XmlDocument {
     size_t memory_bytes() const;
 
   private:
+    friend std::expected<XmlDocument, XmlError> xml_detail::parse_document(std::string_view, xml_detail::XmlEngine);
     explicit XmlDocument(std::unique_ptr<xml_detail::DocumentData> data);
     std::unique_ptr<xml_detail::DocumentData> m_data;
 };
