@@ -16,6 +16,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -109,6 +113,36 @@ void BM_SettingsPageAtRest(benchmark::State& state) {
 }
 BENCHMARK(BM_SettingsPageAtRest)->Unit(benchmark::kMillisecond);
 
+// One changed setting saved into a config.json of 50 keys: the lock, a fresh
+// read, the merge of the changed key and the atomic write with its fsync.
+void BM_SaveSettings(benchmark::State& state) {
+    char folder[] = "/tmp/zand-bench-settings-XXXXXX";
+    if (!mkdtemp(folder)) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::filesystem::path path = std::filesystem::path(folder) / "config.json";
+    std::string text = "{\n  \"editor\": {\n    \"size\": 14,\n    \"tabWidth\": 4,\n    \"autoSave\": true,\n"
+                       "    \"hotExit\": true,\n    \"wordWrap\": false\n  },\n  \"theme\": \"zand-day\"";
+    for (int i = 0; i < 43; ++i)
+        text += ",\n  \"other.setting" + std::to_string(i) + "\": \"kept " + std::to_string(i) + "\"";
+    text += "\n}\n";
+    std::ofstream(path) << text;
+    App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
+    app.settings_path = path;
+    bool wrap = false;
+    for (auto _ : state) {
+        wrap = !wrap;
+        app.settings.editor.word_wrap = wrap;
+        app.save_settings();
+    }
+    std::string written;
+    if (std::ifstream in{path}) written.assign(std::istreambuf_iterator<char>(in), {});
+    if (written.find("other.setting42") == std::string::npos) state.SkipWithError("the save lost a key");
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_SaveSettings)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -120,13 +154,17 @@ int main(int argc, char** argv) {
     std::printf(
         "BM_SettingsTransitionFrame: %.3f ms a settings transition frame at 3840 x 2160 (two pictures "
         "composited; goal under 4: %s)\n",
-        transition, transition > 0 && transition < 4 ? "met" : "not met");
+        transition, transition > 0 && transition < 4 ? "met" : "NOT met");
     std::printf("BM_SettingsPageAtRest: %.3f ms a whole frame with the live settings page\n",
                 reporter.ns("BM_SettingsPageAtRest") / 1e6);
+    const double save = reporter.ns("BM_SaveSettings") / 1e6;
+    std::printf("BM_SaveSettings: %.3f ms one setting saved into a config.json of 50 keys, fsync included "
+                "(goal under 5: %s; beside jq: bench/compare-settings; load %s)\n",
+                save, save > 0 && save < 5 ? "met" : "NOT met", zand::bench::load_average().c_str());
     std::printf(
         "Settings page memory: %.2f MiB held while it opens or closes, none at rest; the window's and the "
         "panel's pictures need %.2f MiB (goal at most that: %s)\n",
         double(g_snapshot_bytes) / (1 << 20), double(g_needed_bytes) / (1 << 20),
-        g_snapshot_bytes <= g_needed_bytes ? "met" : "not met");
+        g_snapshot_bytes <= g_needed_bytes ? "met" : "NOT met");
     return 0;
 }

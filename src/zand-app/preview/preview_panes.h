@@ -179,6 +179,9 @@ struct PreviewPanes {
     MarkdownPreviewState markdown_preview;
     std::optional<RenderedPreview> rendered_preview;
     std::optional<PreviewRenderRequest> render_request;
+    // The image pane was painted in the frame being drawn; when it was not,
+    // `rendered_preview` is dropped at the frame's end.
+    bool image_painted = false;
     // Document image loads and table reads in flight; one job per pair.
     std::set<DocumentVersion> image_loads;
     std::set<DocumentVersion> table_reads;

@@ -227,11 +227,43 @@ TEST(EditorArea, SvgPaneShowsItsOwnTabsError) {
 TEST(EditorArea, WithoutATabTheWelcomeOrTheStartPage) {
     Area a;
     a.app.folder = "/tmp";
-    a.app.editor_kind.pane_render = std::make_shared<int>(1);
     a.paint();
     const std::string first_row = i18n::format_message_current("editor-welcome-open-file", {});
     EXPECT_TRUE(std::any_of(a.ops.begin(), a.ops.end(), [&](const CanvasOp& op) {
         return op.kind == CanvasOp::Kind::Text && op.text == first_row;
     }));
-    EXPECT_FALSE(a.app.editor_kind.pane_render);
+}
+
+// The image pane's pixels live only while the pane is on screen: another
+// tab, a preview of another kind or no tab at all lets them go.
+TEST(EditorArea, TheImagePanesPixelsGoWithThePane) {
+    preview::RasterPreview red;
+    red.format = preview::IMAGE_FORMAT_PNG;
+    red.width = red.height = red.image.width = red.image.height = 4;
+    red.image.pixels.assign(4 * 4 * 4, 0xFF);
+    auto image = std::make_shared<const preview::PreviewImage>(std::move(red));
+    const std::vector<std::pair<const char*, std::function<void(Area&)>>> leaves = {
+        {"a text tab", [](Area& a) { a.open("/tmp/notes.txt", "text\n"); }},
+        {"a Markdown preview",
+         [](Area& a) { a.open("/tmp/notes.md", "# Notes\n").set_preview_mode(editor::PreviewMode::Preview); }},
+        {"a table tab",
+         [](Area& a) {
+             editor::Document& d = a.open("/tmp/data.csv");
+             d.table_preview.emplace();
+             d.set_preview_mode(editor::PreviewMode::Preview);
+         }},
+        {"no tab", [](Area& a) { a.app.documents.active.reset(); }},
+    };
+    for (const auto& [what, leave] : leaves) {
+        Area a;
+        a.app.folder = "/tmp";
+        a.open("/tmp/pic.png").image_preview = editor::ImagePreviewReady{image};
+        a.paint();
+        ASSERT_TRUE(a.app.previews->rendered_preview) << what;
+        a.paint();
+        EXPECT_TRUE(a.app.previews->rendered_preview) << what << ": kept while shown";
+        leave(a);
+        a.paint();
+        EXPECT_FALSE(a.app.previews->rendered_preview) << what;
+    }
 }

@@ -9,6 +9,7 @@
 #include "zand-app/input/press_kinds.h"
 #include "zand-app/preview/paint/image_pane.h"
 #include "zand-app/preview/paint/table_pane.h"
+#include "zand-app/preview/preview_panes.h"
 #include "zand-app/view/controls.h"
 #include "zand-app/view/text_drawing.h"
 #include "zand-app/view/themes.h"
@@ -95,17 +96,14 @@ void draw_tab_view(App& app, render::Canvas& canvas, size_t tab) {
     using K = PanelAction;
     editor::Document& doc = app.documents.documents[tab];
     const Rect area = app.layout.editor_area;
-    EditorAreaKindState& state = app.editor_kind;
 
     if (doc.image_preview) {
         // Still loading: the area's background stays.
         if (auto* ready = std::get_if<editor::ImagePreviewReady>(&*doc.image_preview))
             paint_image_preview(app, canvas, doc.id,
                                 std::static_pointer_cast<const preview::PreviewImage>(ready->image), area);
-        else if (auto* failed = std::get_if<editor::ImagePreviewFailed>(&*doc.image_preview)) {
-            state.pane_render.reset();
+        else if (auto* failed = std::get_if<editor::ImagePreviewFailed>(&*doc.image_preview))
             message_panel(app, canvas, preview_failed_text(failed->message), std::array{K::ShowSource});
-        }
         return;
     }
     if (doc.table_preview && !table_in_split(doc)) {
@@ -126,7 +124,6 @@ void draw_tab_view(App& app, render::Canvas& canvas, size_t tab) {
         paint_markdown_preview(app, canvas, area);
         return;
     }
-    if (!(app.layout.split_preview.width > 0)) state.pane_render.reset();
     if (doc.diff_tab)
         draw_diff_tab(app, canvas, tab);
     else if (doc.log_tab)
@@ -204,20 +201,20 @@ void App::draw_editor_area_by_kind(render::Canvas& canvas) {
     // press.
     hits.message_panel.clear();
     diff_targets.clear();
+    previews->image_painted = false;
     if (documents.active && *documents.active < documents.documents.size()) {
         size_t tab = *documents.active;
         draw_tab_view(*this, canvas, tab);
         if (layout.split_preview.width > 0) draw_split_preview(*this, canvas, tab);
-        return;
-    }
-    editor_kind.pane_render.reset();
-    if (!folder) {
+    } else if (!folder) {
         stand_in("start page");
         draw_start_page(canvas);
     } else {
         stand_in("editor welcome");
         draw_editor_welcome(*this, canvas);
     }
+    // An image pane that is no longer on screen takes its pixels with it.
+    if (!previews->image_painted) previews->rendered_preview.reset();
 }
 
 } // namespace zand::app

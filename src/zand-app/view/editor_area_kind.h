@@ -39,9 +39,6 @@ struct PaneSvgState {
 
 struct EditorAreaKindState {
     std::optional<PaneSvgState> pane_svg;
-    // What the pane last rendered, shared with its painter; dropped whenever
-    // the pane is gone so its memory goes with it.
-    std::shared_ptr<const void> pane_render;
 };
 
 // The views the editor area hands itself to: the message panel and the

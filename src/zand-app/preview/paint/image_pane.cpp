@@ -115,6 +115,7 @@ const preview::RgbaImage* pane_pixels(App& app, const PoolSubmit& submit, uint64
                                       const std::shared_ptr<const preview::PreviewImage>& image,
                                       uint32_t width, uint32_t height) {
     PreviewPanes& panes = *app.previews;
+    panes.image_painted = true;
     std::optional<RenderedPreview>& cache = panes.rendered_preview;
     const bool fits = cache && cache->document == document && cache->source.get() == image.get();
     const bool sized = fits && cache->width == width && cache->height == height;

@@ -3321,6 +3321,25 @@ TEST_F(ZandWindow, PicturesShowInTheImagePane) {
     EXPECT_EQ(slurp(home / "err"), "");
 }
 
+// A CSV file opens as its text; the preview command shows it as the table
+// pane's grid of cells.
+TEST_F(ZandWindow, ACsvFileShowsAsAGrid) {
+    std::ofstream(home / "data.csv") << "name,count,price\napples,12,1.5\npears,7,2.25\nplums,30,0.8\n";
+    start({"data.csv"}, {{"ZAND_THEME", "light"}});
+    unsigned long id = mapped_window("^~/$");
+    ASSERT_NE(id, 0u);
+    constexpr uint32_t LEFT = 310, RIGHT = 1260, TOP = 60, BOTTOM = 780;
+    const std::string source = settled(id);
+    EXPECT_FALSE(has_lattice(source, LEFT, RIGHT, TOP, BOTTOM));
+    focus_and(id, "key ctrl+shift+v");
+    const std::string shot =
+        dump_when(id, [&](const std::string& s) { return has_lattice(s, LEFT, RIGHT, TOP, BOTTOM); });
+    keep(id, "zand-table-pane-csv.png");
+    EXPECT_TRUE(has_lattice(shot, LEFT, RIGHT, TOP, BOTTOM));
+    EXPECT_EQ(close_and_wait(id), 0);
+    EXPECT_EQ(slurp(home / "err"), "");
+}
+
 // The settings page as someone opening it for the first time uses it from
 // the keyboard: every change is in config.json at once, beside the keys the
 // program does not know.
