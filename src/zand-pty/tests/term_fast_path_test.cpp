@@ -1,8 +1,11 @@
 // The bulk paths of the Term (text runs written a run at a time, CSI read in
 // the ground state, scrolling) against the Term fed a char at a time through
 // a handler that offers nothing but the per-char callbacks: on random streams
-// both must end in the same state.
+// both must end in the same state. The wire form of a row, which every row
+// scrolled into the history goes through, against a cell-at-a-time model.
 #include "term_fixture.h"
+
+#include "zand-platform/utf8.h"
 
 #include <fmt/format.h>
 
@@ -113,6 +116,81 @@ TEST(TermFastPath, RunsMatchCharByCharOnRandomStreams) {
         }
         ASSERT_EQ(describe(fast), describe(slow)) << "round " << round << " at " << columns << "x" << rows;
         ASSERT_EQ(broken_invariant(fast), "") << "round " << round;
+    }
+}
+
+// The wire form read a cell at a time: text without spacers and with the
+// combining chars, a run wherever the style changes, none for a row of one
+// plain style; trailing blanks dropped unless the row wraps.
+WireRow wire_model(const CellRow& row) {
+    WireRow w;
+    size_t n = row.cells.size();
+    if (!row.wrapped)
+        while (n > 0 && row.cells[n - 1].is_blank())
+            --n;
+    for (size_t i = 0; i < n; ++i) {
+        const TermCell& c = row.cells[i];
+        if (c.flags & attr::SPACER) continue;
+        const CellExtra* e = row.extra_of(c);
+        zand::platform::utf8_append(w.text, c.code_point);
+        if (e) w.text += e->combining;
+        StyleRun run{uint16_t(i),
+                     c.foreground,
+                     c.background,
+                     e ? e->underline : TermColor{},
+                     uint16_t(c.flags & ~(attr::WIDE | attr::SPACER)),
+                     uint16_t(e ? e->hyperlink : 0)};
+        StyleRun style = run, last = w.runs.empty() ? StyleRun{} : w.runs.back();
+        style.start_column = last.start_column;
+        if (w.runs.empty() || !(style == last)) w.runs.push_back(run);
+    }
+    if (w.runs.size() == 1 && w.runs[0] == StyleRun{}) w.runs.clear();
+    w.wrapped = row.wrapped;
+    w.marks = row.marks;
+    w.exit_code = row.exit_code;
+    w.block_id = row.block_id;
+    return w;
+}
+
+TEST(TermFastPath, WireRowsMatchTheCellModel) {
+    std::mt19937 rng(77);
+    const char32_t chars[] = {U'a', U'Z', U' ', U'~', U'é', U'中', U'😀', U'\u0301', U'\u200B'};
+    const TermColor colors[] = {TermColor{}, TermColor::palette(1), TermColor::rgb(1, 2, 3)};
+    // One recycled output, as the history reuses its oldest row.
+    WireRow out;
+    for (int round = 0; round < 400; ++round) {
+        size_t columns = 1 + rng() % 70;
+        CellRow row(columns, rng() % 8 == 0 ? TermColor::palette(4) : TermColor{});
+        // Long stretches of one pen, as text is written, with changes between.
+        TermPen pen;
+        for (int op = 0, ops = int(rng() % 120); op < ops; ++op) {
+            if (rng() % 10 == 0) {
+                pen.foreground = colors[rng() % 3];
+                pen.background = rng() % 4 ? TermColor{} : colors[rng() % 3];
+                pen.underline = rng() % 6 ? TermColor{} : colors[rng() % 3];
+                pen.flags = rng() % 3 ? 0 : uint16_t(rng() % 2 ? attr::BOLD : attr::INVERSE);
+                pen.hyperlink = rng() % 8 ? 0 : uint16_t(1 + rng() % 3);
+            }
+            size_t col = rng() % columns;
+            char32_t c = chars[rng() % std::size(chars)];
+            switch (rng() % 12) {
+            case 0: row.blank(col, col + rng() % 10, colors[rng() % 3]); break;
+            case 1: row.append_combining(col, c); break;
+            case 2: row.insert_blanks(col, 1 + rng() % 3, TermColor{}); break;
+            case 3: // a word
+                for (size_t k = col, end = std::min(columns, col + rng() % 16); k < end; ++k)
+                    row.put_char(k, char32_t('a' + k % 26), pen, false);
+                break;
+            default: row.put_char(col, c, pen, term_char_width(c) == 2 && col + 1 < columns); break;
+            }
+        }
+        row.wrapped = rng() % 5 == 0;
+        row.marks = uint8_t(rng() % 4);
+        row.to_wire_row(out);
+        WireRow want = wire_model(row);
+        ASSERT_EQ(out.text, want.text) << "round " << round;
+        ASSERT_EQ(out.runs, want.runs) << "round " << round;
+        ASSERT_EQ(out, want) << "round " << round;
     }
 }
 
