@@ -336,8 +336,15 @@ void CellRow::blank(size_t start, size_t end, TermColor background) {
     if (start >= end) return;
     repair_spacer(start);
     repair_spacer(end);
-    fill_cells(cells.data() + start, end - start, blank_cell(background));
-    if (!background.is_default()) wrote(end);
+    if (!background.is_default()) {
+        fill_cells(cells.data() + start, end - start, blank_cell(background));
+        wrote(end);
+        return;
+    }
+    // The blank tail needs no writing; erasing up to it moves it back.
+    if (start >= m_blank_from) return;
+    fill_cells(cells.data() + start, std::min(end, m_blank_from) - start, TermCell{});
+    if (end >= m_blank_from) m_blank_from = start;
 }
 
 void CellRow::set_width(size_t columns) {
