@@ -2,13 +2,15 @@
 // the ground state, scrolling) against the Term fed a char at a time through
 // a handler that offers nothing but the per-char callbacks: on random streams
 // both must end in the same state. The wire form of a row, which every row
-// scrolled into the history goes through, against a cell-at-a-time model.
+// scrolled into the history goes through, against a cell-at-a-time model,
+// and the history's ring against a double-ended queue.
 #include "term_fixture.h"
 
 #include "zand-platform/utf8.h"
 
 #include <fmt/format.h>
 
+#include <deque>
 #include <random>
 
 using namespace zand::pty;
@@ -191,6 +193,70 @@ TEST(TermFastPath, WireRowsMatchTheCellModel) {
         ASSERT_EQ(out.text, want.text) << "round " << round;
         ASSERT_EQ(out.runs, want.runs) << "round " << round;
         ASSERT_EQ(out, want) << "round " << round;
+    }
+}
+
+TEST(TermFastPath, HistoryRingMatchesAQueue) {
+    std::mt19937 rng(5);
+    for (size_t limit : {0u, 1u, 3u, 17u}) {
+        HistoryRing ring(limit);
+        std::deque<std::string> model;
+        uint64_t first_line = 0;
+        auto append = [&](std::string text) {
+            if (limit == 0) return;
+            if (model.size() == limit) {
+                model.pop_front();
+                ++first_line;
+            }
+            model.push_back(std::move(text));
+        };
+        for (int op = 0; op < 600; ++op) {
+            std::string text = fmt::format("row {}", op);
+            switch (rng() % 16) {
+            case 0:
+                ring.clear();
+                first_line += model.size();
+                model.clear();
+                break;
+            case 1:
+                if (!model.empty()) {
+                    ASSERT_EQ(ring.pop_newest().text, model.back());
+                    model.pop_back();
+                }
+                break;
+            case 2: {
+                std::vector<WireRow> rows = ring.take_rows();
+                ASSERT_EQ(rows.size(), model.size());
+                for (size_t i = 0; i < rows.size(); ++i)
+                    ASSERT_EQ(rows[i].text, model[i]);
+                model.clear();
+                for (WireRow& r : rows) { // back as reflow puts them
+                    append(r.text);
+                    ring.push_wire(std::move(r));
+                }
+                break;
+            }
+            case 3: {
+                WireRow w;
+                w.text = text;
+                ring.push_wire(std::move(w));
+                append(text);
+                break;
+            }
+            default: {
+                CellRow row(12);
+                for (size_t c = 0; c < text.size(); ++c)
+                    row.put_char(c, char32_t(text[c]), TermPen{}, false);
+                ring.push(row);
+                append(text);
+                break;
+            }
+            }
+            ASSERT_EQ(ring.size(), model.size()) << "limit " << limit << " op " << op;
+            ASSERT_EQ(ring.first_line(), first_line) << "limit " << limit << " op " << op;
+            for (size_t i = 0; i < model.size(); ++i)
+                ASSERT_EQ(ring[i].text, model[i]) << "limit " << limit << " op " << op << " row " << i;
+        }
     }
 }
 
