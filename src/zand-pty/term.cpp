@@ -266,16 +266,20 @@ const unsigned char* Term::print_run(const unsigned char* p, const unsigned char
                 cp = st.cp;
                 len = st.len;
             }
+            // The column moves by a constant in each branch rather than by
+            // the width read from the cache: the next char's stores then
+            // wait on no load.
             size_t w = width_of(cp);
             if (w == 0 || col + w > limit) break;
             if (col == start) first_write();
             if (w == 2) {
                 store_cell(cells + col, low | cp, high | uint64_t(attr::WIDE) << 32);
                 store_cell(cells + col + 1, low | U' ', high | uint64_t(attr::SPACER) << 32);
+                col += 2;
             } else {
                 store_cell(cells + col, low | cp, high);
+                col += 1;
             }
-            col += w;
             p += len;
             last = cp;
         }
