@@ -252,6 +252,33 @@ const unsigned char* Term::print_run(const unsigned char* p, const unsigned char
                 last = char32_t(p[-1]);
                 continue;
             }
+            // Most CJK text: three-byte chars the width cache knows to be
+            // wide, in a loop of their own that reads four bytes at once and
+            // checks the form and the width with one compare each. (E0 and
+            // ED leads, whose second byte has a narrower range, a char not
+            // cached yet and anything else take the general path below.)
+            const unsigned char* q = p;
+            size_t c = col;
+            while (end - q >= 4 && c + 2 <= limit) {
+                uint32_t x;
+                std::memcpy(&x, q, 4);
+                if ((x & 0xC0C0F0) != 0x8080E0) break;
+                uint32_t lead = x & 0x0F;
+                if (lead == 0 || lead == 0xD) break;
+                char32_t cp = char32_t(lead << 12 | (x >> 2 & 0xFC0) | (x >> 16 & 0x3F));
+                if (m_widths[cp & (m_widths.size() - 1)] != (uint32_t(cp) << 2 | 2)) break;
+                if (c == start) first_write();
+                store_cell(cells + c, low | cp, high | uint64_t(attr::WIDE) << 32);
+                store_cell(cells + c + 1, low | U' ', high | uint64_t(attr::SPACER) << 32);
+                c += 2;
+                q += 3;
+                last = cp;
+            }
+            if (q != p) {
+                p = q;
+                col = c;
+                continue;
+            }
             // The three-byte form of most CJK text decoded here; the
             // others, E0 and ED leads (whose second byte has a narrower
             // range) and anything invalid through utf8_decode.

@@ -75,14 +75,15 @@ std::string random_stream(std::mt19937& rng, size_t pieces) {
     static const char* const TEXT[] = {
         "hello", " ", "a", "world of text ", "0123456789abcdefghijklmnopqrstuvwxyz", "中文", "字", "😀", "✅",
         "e\xCC\x81", "\xCC\x81", "\xC2\x85", "\xE2\x80\x8B", "\xFF", "\xE4\xB8", "\xF0\x9F\x98", "\xC3\xA9", "~`_{}",
-        "Ａ", "\xED\xA0\x80", "\x7F"};
+        "Ａ", "\xED\xA0\x80", "\x7F", "中文字中文字中文", "\xE0\xA4\x95", "\xE0\x80\x80", "\xED\x9F\xBF"};
     static const char* const CONTROLS[] = {
         "\r\n", "\n", "\r", "\b", "\t", "\x1b[m", "\x1b[1;31m", "\x1b[38;5;200;48;2;1;2;3m", "\x1b[4:3m",
         "\x1b[58:5:9m", "\x1b[0m", "\x1b[7m", "\x1b]8;;http://x\x07", "\x1b]8;;\x07", "\x1b[4h", "\x1b[4l",
         "\x1b(0", "\x1b(B", "\x0e", "\x0f", "\x1b[?7l", "\x1b[?7h", "\x1b[K", "\x1b[2J", "\x1b[H", "\x1b[5;70H",
         "\x1b[3;9r", "\x1b[r", "\x1b[2@", "\x1b[3P", "\x1b[2L", "\x1b[M", "\x1b[3b", "\x1b[?1049h", "\x1b[?1049l",
         "\x1bM", "\x1b" "D", "\x1b[10G", "\x1b[79G", "\x1b[80G", "\x1b[78G", "\x1b[2S", "\x1b[T", "\x1b[?25l",
-        "\x1b[6n", "\x1b[", "\x1b", "\x1b[1;", "\x1b[?", "\x1b[>c", "\x1b#8", "\x1b[3X"};
+        "\x1b[6n", "\x1b[", "\x1b", "\x1b[1;", "\x1b[?", "\x1b[>c", "\x1b#8", "\x1b[3X",
+        "\x1b[D", "\x1b[3D"};
     std::string s;
     for (size_t i = 0; i < pieces; ++i) {
         if (rng() % 3 == 0)
@@ -118,6 +119,29 @@ TEST(TermFastPath, RunsMatchCharByCharOnRandomStreams) {
         }
         ASSERT_EQ(describe(fast), describe(slow)) << "round " << round << " at " << columns << "x" << rows;
         ASSERT_EQ(broken_invariant(fast), "") << "round " << round;
+    }
+}
+
+// Wide chars the width cache already knows (each stream writes them once
+// first), written over either half of other wide chars and up to the last
+// column, on a small screen that wraps and scrolls.
+TEST(TermFastPath, CachedWideTextMatchesCharByChar) {
+    const char* const streams[] = {
+        "中文\x1b[D中文字",           // from the second half of a wide char
+        "中文字\x1b[1G\x1b[C字中",   // the same after CHA and CUF
+        "中文\x1b[4D中",              // from the first half
+        "中\x1b[G中文字中文字中文字", // to the last column, wrapping
+        "ab中\x1b[3D中文\x1b[1;31m中文\x1b[4:1m中文",
+    };
+    for (const char* stream : streams) {
+        Term fast = Term::new_term(9, 3, 5);
+        Term slow = Term::new_term(9, 3, 5);
+        VtParser fast_parser, slow_parser;
+        CharByChar slow_handler{slow};
+        fast_parser.advance(fast, stream);
+        slow_parser.advance(slow_handler, stream);
+        EXPECT_EQ(describe(fast), describe(slow)) << stream;
+        EXPECT_EQ(broken_invariant(fast), "") << stream;
     }
 }
 
