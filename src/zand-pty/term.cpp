@@ -349,7 +349,7 @@ void Term::execute(uint8_t byte) {
     case 0x0F: shift_out = false; return;
     default: return;
     }
-    clamp_cursor();
+    // Each case keeps the cursor on the screen: no clamp needed.
     s.pending_wrap = false;
 }
 
