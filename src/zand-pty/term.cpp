@@ -167,6 +167,17 @@ void write_ascii_cells(TermCell* out, const unsigned char* src, size_t n, uint64
         store_cell(out + k, low | src[k], high);
 }
 
+// The same, short runs (a word or a number between other chars) a cell at
+// a time without the call.
+inline void write_ascii(TermCell* out, const unsigned char* src, size_t n, uint64_t low, uint64_t high) {
+    if (n >= 8) {
+        write_ascii_cells(out, src, n, low, high);
+        return;
+    }
+    for (size_t k = 0; k < n; ++k)
+        store_cell(out + k, low | src[k], high);
+}
+
 // Length of the ASCII prefix of [p, end).
 size_t ascii_prefix(const unsigned char* p, const unsigned char* end) {
     const unsigned char* a = p;
@@ -232,7 +243,7 @@ const unsigned char* Term::print_run(const unsigned char* p, const unsigned char
     if constexpr (ascii_only) {
         size_t n = std::min(size_t(end - p), limit - col);
         first_write();
-        write_ascii_cells(cells + col, p, n, low, high);
+        write_ascii(cells + col, p, n, low, high);
         col += n;
         p += n;
         last = char32_t(p[-1]);
@@ -241,12 +252,7 @@ const unsigned char* Term::print_run(const unsigned char* p, const unsigned char
             if (*p < 0x80) {
                 size_t n = std::min(ascii_prefix(p, end), limit - col);
                 if (col == start) first_write();
-                if (n < 8) { // a word or a number between other chars
-                    for (size_t k = 0; k < n; ++k)
-                        store_cell(cells + col + k, low | p[k], high);
-                } else {
-                    write_ascii_cells(cells + col, p, n, low, high);
-                }
+                write_ascii(cells + col, p, n, low, high);
                 col += n;
                 p += n;
                 last = char32_t(p[-1]);
