@@ -21,7 +21,8 @@
 //                                        decode to whole chars (a cut or
 //                                        invalid sequence to U+FFFD by
 //                                        maximal subparts, as utf8_decode)
-//   print_ascii(std::string_view)        a run of bytes 0x20–0x7E only
+//   print_ascii(std::string_view)        a run of bytes 0x20–0x7E only (a
+//                                        run of one char goes to print)
 // Our choices where the protocol of the terminal leaves them open: CSI and
 // DCS parameters hold 32 values (then the overflow flag), each saturating at
 // 65,535, an empty value reads 0; up to two intermediates, the private markers
@@ -353,7 +354,12 @@ const unsigned char* VtParser::ground(H& h, const unsigned char* p, const unsign
                 bool ascii;
                 const unsigned char* a = text_run_end(p, end, ascii);
                 if (ascii) {
-                    h.print_ascii(std::string_view(reinterpret_cast<const char*>(p), size_t(a - p)));
+                    // A lone char (a space or a letter between two colour
+                    // changes) costs less through print than as a run.
+                    if (a - p == 1)
+                        h.print(*p);
+                    else
+                        h.print_ascii(std::string_view(reinterpret_cast<const char*>(p), size_t(a - p)));
                     p = a;
                     continue;
                 }
