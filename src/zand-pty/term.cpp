@@ -258,26 +258,37 @@ const unsigned char* Term::print_run(const unsigned char* p, const unsigned char
                 last = char32_t(p[-1]);
                 continue;
             }
-            // Most CJK text: three-byte chars the width cache knows to be
-            // wide, in a loop of their own that reads four bytes at once and
-            // checks the form and the width with one compare each. (E0 and
-            // ED leads, whose second byte has a narrower range, a char not
+            // Most CJK text and emoji: three- and four-byte chars the width
+            // cache knows to be wide, in a loop of their own that reads four
+            // bytes at once and checks the form and the width with a compare
+            // each. (E0 and ED leads, whose second byte has a narrower
+            // range, code points outside the four-byte range, chars not
             // cached yet and anything else take the general path below.)
             const unsigned char* q = p;
             size_t c = col;
             while (end - q >= 4 && c + 2 <= limit) {
                 uint32_t x;
                 std::memcpy(&x, q, 4);
-                if ((x & 0xC0C0F0) != 0x8080E0) break;
-                uint32_t lead = x & 0x0F;
-                if (lead == 0 || lead == 0xD) break;
-                char32_t cp = char32_t(lead << 12 | (x >> 2 & 0xFC0) | (x >> 16 & 0x3F));
+                char32_t cp;
+                size_t len;
+                if ((x & 0xC0C0F0) == 0x8080E0) {
+                    uint32_t lead = x & 0x0F;
+                    if (lead == 0 || lead == 0xD) break;
+                    cp = char32_t(lead << 12 | (x >> 2 & 0xFC0) | (x >> 16 & 0x3F));
+                    len = 3;
+                } else if ((x & 0xC0C0C0F8) == 0x808080F0) {
+                    cp = char32_t((x & 0x07) << 18 | (x << 4 & 0x3F000) | (x >> 10 & 0xFC0) | (x >> 24 & 0x3F));
+                    if (cp < 0x10000 || cp > 0x10FFFF) break;
+                    len = 4;
+                } else {
+                    break;
+                }
                 if (m_widths[cp & (m_widths.size() - 1)] != (uint32_t(cp) << 2 | 2)) break;
                 if (c == start) first_write();
                 store_cell(cells + c, low | cp, high | uint64_t(attr::WIDE) << 32);
                 store_cell(cells + c + 1, low | U' ', high | uint64_t(attr::SPACER) << 32);
                 c += 2;
-                q += 3;
+                q += len;
                 last = cp;
             }
             if (q != p) {

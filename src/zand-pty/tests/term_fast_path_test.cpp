@@ -132,6 +132,8 @@ TEST(TermFastPath, CachedWideTextMatchesCharByChar) {
         "中文\x1b[4D中",              // from the first half
         "中\x1b[G中文字中文字中文字", // to the last column, wrapping
         "ab中\x1b[3D中文\x1b[1;31m中文\x1b[4:1m中文",
+        // Four-byte chars, an overlong form of a cached wide char, a code point out of range.
+        "😀✅中\x1b[3D😀🚀✅😀\xF0\x84\xB8\xAD\xF4\x90\x80\x80😀",
     };
     for (const char* stream : streams) {
         Term fast = Term::new_term(9, 3, 5);
