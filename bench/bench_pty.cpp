@@ -9,6 +9,10 @@
 //   zand_bench_pty --feed-once=MB        feeds the first MB of the stream once
 //                                        (for instruction counts: callgrind
 //                                        --toggle-collect=*feed_once*)
+//   zand_bench_pty --time-feed=PATH      feeds a stream written by
+//                                        --write-stream once and prints
+//                                        "<MB/s> MB/s <ms> ms" (compare-pty's
+//                                        runs beside zand_vterm_feed)
 #include "bench_report.h"
 #include "zand-pty/term.h"
 #include "zand-pty/vt_parser.h"
@@ -18,6 +22,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -147,6 +152,24 @@ int main(int argc, char** argv) {
             size_t bytes = std::min(mixed_stream().size(), size_t(std::atof(argv[i] + 12) * 1e6));
             size_t rows = feed_once(std::string_view(mixed_stream()).substr(0, bytes));
             std::printf("fed %zu bytes; %zu history rows\n", bytes, rows);
+            return 0;
+        }
+        if (std::strncmp(argv[i], "--time-feed=", 12) == 0) {
+            std::ifstream in(argv[i] + 12, std::ios::binary | std::ios::ate);
+            std::string bytes(in ? size_t(in.tellg()) : 0, '\0');
+            in.seekg(0);
+            if (!in.read(bytes.data(), std::streamsize(bytes.size())) || bytes.empty()) {
+                std::fprintf(stderr, "zand_bench_pty: cannot read %s\n", argv[i] + 12);
+                return 1;
+            }
+            auto start = std::chrono::steady_clock::now();
+            size_t rows = feed_once(bytes);
+            double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            if (rows == 0) {
+                std::fprintf(stderr, "zand_bench_pty: nothing scrolled into the history\n");
+                return 1;
+            }
+            std::printf("%.1f MB/s %.0f ms\n", double(bytes.size()) / 1e3 / ms, ms);
             return 0;
         }
         if (std::strncmp(argv[i], "--write-stream=", 15) == 0) {

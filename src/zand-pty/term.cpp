@@ -167,6 +167,17 @@ void write_ascii_cells(TermCell* out, const unsigned char* src, size_t n, uint64
         store_cell(out + k, low | src[k], high);
 }
 
+// The same, short runs (a word or a number between other chars) a cell at
+// a time without the call.
+inline void write_ascii(TermCell* out, const unsigned char* src, size_t n, uint64_t low, uint64_t high) {
+    if (n >= 8) {
+        write_ascii_cells(out, src, n, low, high);
+        return;
+    }
+    for (size_t k = 0; k < n; ++k)
+        store_cell(out + k, low | src[k], high);
+}
+
 // Length of the ASCII prefix of [p, end).
 size_t ascii_prefix(const unsigned char* p, const unsigned char* end) {
     const unsigned char* a = p;
@@ -232,7 +243,7 @@ const unsigned char* Term::print_run(const unsigned char* p, const unsigned char
     if constexpr (ascii_only) {
         size_t n = std::min(size_t(end - p), limit - col);
         first_write();
-        write_ascii_cells(cells + col, p, n, low, high);
+        write_ascii(cells + col, p, n, low, high);
         col += n;
         p += n;
         last = char32_t(p[-1]);
@@ -241,15 +252,48 @@ const unsigned char* Term::print_run(const unsigned char* p, const unsigned char
             if (*p < 0x80) {
                 size_t n = std::min(ascii_prefix(p, end), limit - col);
                 if (col == start) first_write();
-                if (n < 8) { // a word or a number between other chars
-                    for (size_t k = 0; k < n; ++k)
-                        store_cell(cells + col + k, low | p[k], high);
-                } else {
-                    write_ascii_cells(cells + col, p, n, low, high);
-                }
+                write_ascii(cells + col, p, n, low, high);
                 col += n;
                 p += n;
                 last = char32_t(p[-1]);
+                continue;
+            }
+            // Most CJK text and emoji: three- and four-byte chars the width
+            // cache knows to be wide, in a loop of their own that reads four
+            // bytes at once and checks the form and the width with a compare
+            // each. (E0 and ED leads, whose second byte has a narrower
+            // range, code points outside the four-byte range, chars not
+            // cached yet and anything else take the general path below.)
+            const unsigned char* q = p;
+            size_t c = col;
+            while (end - q >= 4 && c + 2 <= limit) {
+                uint32_t x;
+                std::memcpy(&x, q, 4);
+                char32_t cp;
+                size_t len;
+                if ((x & 0xC0C0F0) == 0x8080E0) {
+                    uint32_t lead = x & 0x0F;
+                    if (lead == 0 || lead == 0xD) break;
+                    cp = char32_t(lead << 12 | (x >> 2 & 0xFC0) | (x >> 16 & 0x3F));
+                    len = 3;
+                } else if ((x & 0xC0C0C0F8) == 0x808080F0) {
+                    cp = char32_t((x & 0x07) << 18 | (x << 4 & 0x3F000) | (x >> 10 & 0xFC0) | (x >> 24 & 0x3F));
+                    if (cp < 0x10000 || cp > 0x10FFFF) break;
+                    len = 4;
+                } else {
+                    break;
+                }
+                if (m_widths[cp & (m_widths.size() - 1)] != (uint32_t(cp) << 2 | 2)) break;
+                if (c == start) first_write();
+                store_cell(cells + c, low | cp, high | uint64_t(attr::WIDE) << 32);
+                store_cell(cells + c + 1, low | U' ', high | uint64_t(attr::SPACER) << 32);
+                c += 2;
+                q += len;
+                last = cp;
+            }
+            if (q != p) {
+                p = q;
+                col = c;
                 continue;
             }
             // The three-byte form of most CJK text decoded here; the
@@ -266,16 +310,20 @@ const unsigned char* Term::print_run(const unsigned char* p, const unsigned char
                 cp = st.cp;
                 len = st.len;
             }
+            // The column moves by a constant in each branch rather than by
+            // the width read from the cache: the next char's stores then
+            // wait on no load.
             size_t w = width_of(cp);
             if (w == 0 || col + w > limit) break;
             if (col == start) first_write();
             if (w == 2) {
                 store_cell(cells + col, low | cp, high | uint64_t(attr::WIDE) << 32);
                 store_cell(cells + col + 1, low | U' ', high | uint64_t(attr::SPACER) << 32);
+                col += 2;
             } else {
                 store_cell(cells + col, low | cp, high);
+                col += 1;
             }
-            col += w;
             p += len;
             last = cp;
         }
@@ -318,7 +366,7 @@ void Term::execute(uint8_t byte) {
     case 0x0F: shift_out = false; return;
     default: return;
     }
-    clamp_cursor();
+    // Each case keeps the cursor on the screen: no clamp needed.
     s.pending_wrap = false;
 }
 

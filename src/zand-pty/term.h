@@ -23,7 +23,6 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -36,7 +35,8 @@ namespace zand::pty {
 
 class CsiParams;
 
-// Scrollback of the primary screen, held in the compact wire form.
+// Scrollback of the primary screen, held in the compact wire form: a ring
+// whose slots, once the limit is reached, are rewritten in place, oldest first.
 class HistoryRing {
   public:
     explicit HistoryRing(size_t limit = 0) : m_limit(limit) {}
@@ -50,18 +50,28 @@ class HistoryRing {
     void clear();
     // Takes the newest row back out (a taller screen pulls rows back).
     WireRow pop_newest();
+    // Takes every row out, oldest first; the first held line stays.
+    std::vector<WireRow> take_rows();
 
     size_t size() const { return m_rows.size(); }
     bool empty() const { return m_rows.empty(); }
     size_t limit() const { return m_limit; }
     uint64_t first_line() const { return m_first_line; }
-    const WireRow& operator[](size_t i) const { return m_rows[i]; }
+    const WireRow& operator[](size_t i) const { return m_rows[slot(i)]; }
     // Bytes the held rows keep on the heap (texts and runs), for measuring.
     size_t heap_bytes() const;
 
   private:
-    friend class Term;
-    std::deque<WireRow> m_rows;
+    size_t slot(size_t i) const {
+        i += m_oldest;
+        return i >= m_rows.size() ? i - m_rows.size() : i;
+    }
+    // The slot for a new row: a new one below the limit, else the oldest
+    // row's (the ring turns and the first held line advances).
+    WireRow& next_slot();
+
+    std::vector<WireRow> m_rows;
+    size_t m_oldest = 0; // slot of the oldest row
     size_t m_limit;
     uint64_t m_first_line = 0;
 };

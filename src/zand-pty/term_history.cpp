@@ -1,44 +1,60 @@
 // HistoryRing: the scrollback in wire form, recycling the rows it drops.
 #include "zand-pty/term.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace zand::pty {
+
+WireRow& HistoryRing::next_slot() {
+    if (m_rows.size() < m_limit) {
+        // Grown to the limit and no further: a full ring holds no spare slots.
+        if (m_rows.size() == m_rows.capacity())
+            m_rows.reserve(std::min(m_limit, std::max<size_t>(16, 2 * m_rows.capacity())));
+        return m_rows.emplace_back();
+    }
+    WireRow& oldest = m_rows[m_oldest];
+    m_oldest = m_oldest + 1 == m_rows.size() ? 0 : m_oldest + 1;
+    ++m_first_line;
+    return oldest;
+}
 
 void HistoryRing::push(const CellRow& row) {
     if (m_limit == 0) return;
-    WireRow target;
-    if (m_rows.size() >= m_limit) {
-        target = std::move(m_rows.front());
-        m_rows.pop_front();
-        ++m_first_line;
-        row.to_wire_row(target);
-    } else {
-        // A new row keeps no room to grow: history is most of a terminal's
-        // memory. (The text gets its exact length; a recycled row keeps its
-        // buffers, trimmed by to_wire_row.)
-        row.to_wire_row(target);
-        target.runs.shrink_to_fit();
-    }
-    m_rows.push_back(std::move(target));
+    bool fresh = m_rows.size() < m_limit;
+    WireRow& target = next_slot();
+    row.to_wire_row(target);
+    // A new row keeps no room to grow: history is most of a terminal's
+    // memory. (The text gets its exact length; a recycled row keeps its
+    // buffers, trimmed by to_wire_row.)
+    if (fresh) target.runs.shrink_to_fit();
 }
 
 void HistoryRing::push_wire(WireRow&& row) {
     if (m_limit == 0) return;
-    if (m_rows.size() >= m_limit) {
-        m_rows.pop_front();
-        ++m_first_line;
-    }
-    m_rows.push_back(std::move(row));
+    next_slot() = std::move(row);
 }
 
 void HistoryRing::clear() {
     m_first_line += m_rows.size();
-    m_rows.clear();
+    std::vector<WireRow>().swap(m_rows);
+    m_oldest = 0;
 }
 
 WireRow HistoryRing::pop_newest() {
+    if (m_oldest != 0) { // the newest row in the last slot
+        std::rotate(m_rows.begin(), m_rows.begin() + ptrdiff_t(m_oldest), m_rows.end());
+        m_oldest = 0;
+    }
     WireRow r = std::move(m_rows.back());
     m_rows.pop_back();
     return r;
+}
+
+std::vector<WireRow> HistoryRing::take_rows() {
+    std::rotate(m_rows.begin(), m_rows.begin() + ptrdiff_t(m_oldest), m_rows.end());
+    m_oldest = 0;
+    return std::exchange(m_rows, {});
 }
 
 size_t HistoryRing::heap_bytes() const {

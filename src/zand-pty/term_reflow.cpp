@@ -240,8 +240,7 @@ void Term::resize(TerminalSize size) {
 void Term::reflow_resize(size_t new_columns, size_t new_rows, size_t kept, size_t cursor_row, size_t cursor_column,
                          bool pending_wrap) {
     TermScreen& p = primary;
-    std::deque<WireRow> old_history = std::move(history.m_rows);
-    history.m_rows.clear();
+    std::vector<WireRow> old_history = history.take_rows();
     std::vector<OutLine> out;
     std::optional<CursorOut> cursor_out;
     std::vector<CellRow> line;

@@ -178,32 +178,30 @@ inline bool same_run_style(const StyleRun& a, const StyleRun& b) {
 void CellRow::to_wire_row(WireRow& out) const {
     out.runs.clear();
     size_t n = wrapped ? cells.size() : content_end();
-    // Two passes over the cells read as words (see cell_low): the style runs
-    // and the text's length, then the text written straight into its buffer.
-    // After a plain ASCII cell both take the cells that follow four at a
-    // time while they are plain ASCII too: in the first pass in that cell's
-    // style, in the second without a spacer or an extra.
+    // One pass over the cells read as words (see cell_low), the text written
+    // to a buffer of the largest size it can have and copied into the
+    // output's own (which keeps its capacity: the history reuses its oldest
+    // row). After a plain ASCII cell the cells that follow in its style are
+    // taken four at a time while they are plain ASCII too.
     constexpr uint64_t SPACER_BIT = uint64_t(attr::SPACER) << 32;
     constexpr uint64_t HALVES = uint64_t(attr::WIDE | attr::SPACER) << 32;
     auto load = [&](size_t i, uint64_t& low, uint64_t& high) {
         std::memcpy(&low, reinterpret_cast<const char*>(&cells[i]), 8);
         std::memcpy(&high, reinterpret_cast<const char*>(&cells[i]) + 8, 8);
     };
+    size_t most = 4 * n;
+    for (const CellExtra& e : extras)
+        most += e.combining.size();
+    thread_local std::string buffer;
+    if (buffer.size() < most) buffer.resize(most);
+    char* const text = buffer.data();
+    char* w = text;
 #if defined(__SSE2__)
     auto* vcells = reinterpret_cast<const __m128i*>(cells.data());
-    // Code points of 0x80 and above.
-    const __m128i not_ascii = _mm_set_epi32(0, 0, 0, int(0xFFFF'FF80u));
-    // Whether the four cells at i, each ANDed with `mask`, all equal `want`.
-    auto four_match = [&](size_t i, __m128i mask, __m128i want) {
-        __m128i d = _mm_xor_si128(_mm_and_si128(_mm_loadu_si128(vcells + i), mask), want);
-        d = _mm_or_si128(d, _mm_xor_si128(_mm_and_si128(_mm_loadu_si128(vcells + i + 1), mask), want));
-        d = _mm_or_si128(d, _mm_xor_si128(_mm_and_si128(_mm_loadu_si128(vcells + i + 2), mask), want));
-        d = _mm_or_si128(d, _mm_xor_si128(_mm_and_si128(_mm_loadu_si128(vcells + i + 3), mask), want));
-        return _mm_movemask_epi8(_mm_cmpeq_epi8(d, _mm_setzero_si128())) == 0xFFFF;
-    };
+    // Code points of 0x80 and above, and the rest of the cell.
+    const __m128i mask = _mm_set_epi32(-1, -1, -1, int(0xFFFF'FF80u));
 #endif
     uint64_t prev_fg = uint64_t(1) << 32, prev_high = 0; // no cell has that foreground
-    size_t bytes = 0;
     // The first run waits here until a second one comes: a row of one plain
     // style sends no runs, and so touches no run buffer.
     StyleRun first;
@@ -231,57 +229,40 @@ void CellRow::to_wire_row(WireRow& out) const {
         }
         prev_fg = low >> 32;
         prev_high = high;
-        bytes += platform::utf8_len(char32_t(uint32_t(low)));
-        if (e) bytes += e->combining.size();
         ++i;
+        char32_t cp = char32_t(uint32_t(low));
+        if (e) {
+            w += platform::utf8_write(w, cp);
+            std::memcpy(w, e->combining.data(), e->combining.size());
+            w += e->combining.size();
+            continue;
+        }
+        if (cp >= 0x80) {
+            w += platform::utf8_write(w, cp);
+            continue;
+        }
+        *w++ = char(cp);
 #if defined(__SSE2__)
-        // Cells equal to this one but for their ASCII code point: no new run, a byte each.
-        if (uint32_t(low) < 0x80 && !e) {
-            const __m128i mask = _mm_or_si128(not_ascii, _mm_set_epi32(-1, -1, -1, 0));
-            const __m128i want = _mm_set_epi64x(int64_t(high), int64_t(low & ~uint64_t(0xFFFF'FFFF)));
-            while (i + 4 <= n && four_match(i, mask, want)) {
-                bytes += 4;
-                i += 4;
-            }
+        // Cells equal to this one but for their ASCII code point: no new run,
+        // no spacer, no extra; their code points packed to bytes.
+        const __m128i want = _mm_set_epi64x(int64_t(high), int64_t(low & ~uint64_t(0xFFFF'FFFF)));
+        while (i + 4 <= n) {
+            __m128i c0 = _mm_loadu_si128(vcells + i), c1 = _mm_loadu_si128(vcells + i + 1);
+            __m128i c2 = _mm_loadu_si128(vcells + i + 2), c3 = _mm_loadu_si128(vcells + i + 3);
+            __m128i d = _mm_or_si128(_mm_xor_si128(_mm_and_si128(c0, mask), want),
+                                     _mm_xor_si128(_mm_and_si128(c1, mask), want));
+            d = _mm_or_si128(d, _mm_xor_si128(_mm_and_si128(c2, mask), want));
+            d = _mm_or_si128(d, _mm_xor_si128(_mm_and_si128(c3, mask), want));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(d, _mm_setzero_si128())) != 0xFFFF) break;
+            __m128i cps = _mm_unpacklo_epi64(_mm_unpacklo_epi32(c0, c1), _mm_unpacklo_epi32(c2, c3));
+            uint32_t four = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(cps, cps), cps)));
+            std::memcpy(w, &four, 4);
+            w += 4;
+            i += 4;
         }
 #endif
     }
-    out.text.resize_and_overwrite(bytes, [&](char* text, size_t) {
-        char* w = text;
-        for (size_t i = 0; i < n;) {
-            uint64_t low, high;
-            load(i, low, high);
-            ++i;
-            if (high & SPACER_BIT) continue;
-            char32_t cp = char32_t(uint32_t(low));
-            const CellExtra* e = (high >> 48) ? extra_of(cells[i - 1]) : nullptr;
-            if (cp >= 0x80) {
-                w += platform::utf8_write(w, cp);
-            } else {
-                *w++ = char(cp);
-#if defined(__SSE2__)
-                // Four ASCII cells without a spacer or an extra: their code points packed to bytes.
-                const __m128i mask =
-                    _mm_or_si128(not_ascii, _mm_set_epi64x(int64_t(SPACER_BIT | 0xFFFFull << 48), 0));
-                while (!e && i + 4 <= n && four_match(i, mask, _mm_setzero_si128())) {
-                    __m128i a = _mm_unpacklo_epi32(_mm_loadu_si128(vcells + i), _mm_loadu_si128(vcells + i + 1));
-                    __m128i b = _mm_unpacklo_epi32(_mm_loadu_si128(vcells + i + 2), _mm_loadu_si128(vcells + i + 3));
-                    __m128i cps = _mm_unpacklo_epi64(a, b); // four code points below 0x80
-                    __m128i packed = _mm_packus_epi16(_mm_packs_epi32(cps, cps), cps);
-                    uint32_t four = uint32_t(_mm_cvtsi128_si32(packed));
-                    std::memcpy(w, &four, 4);
-                    w += 4;
-                    i += 4;
-                }
-#endif
-            }
-            if (e) {
-                std::memcpy(w, e->combining.data(), e->combining.size());
-                w += e->combining.size();
-            }
-        }
-        return size_t(w - text);
-    });
+    out.text.assign(text, size_t(w - text));
     if (has_first && out.runs.empty()) {
         const StyleRun& r = first;
         if (!r.foreground.is_default() || !r.background.is_default() || !r.underline.is_default() || r.flags != 0 ||
@@ -355,8 +336,15 @@ void CellRow::blank(size_t start, size_t end, TermColor background) {
     if (start >= end) return;
     repair_spacer(start);
     repair_spacer(end);
-    fill_cells(cells.data() + start, end - start, blank_cell(background));
-    if (!background.is_default()) wrote(end);
+    if (!background.is_default()) {
+        fill_cells(cells.data() + start, end - start, blank_cell(background));
+        wrote(end);
+        return;
+    }
+    // The blank tail needs no writing; erasing up to it moves it back.
+    if (start >= m_blank_from) return;
+    fill_cells(cells.data() + start, std::min(end, m_blank_from) - start, TermCell{});
+    if (end >= m_blank_from) m_blank_from = start;
 }
 
 void CellRow::set_width(size_t columns) {

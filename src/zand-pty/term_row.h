@@ -171,8 +171,8 @@ class ScreenRows {
 
     size_t size() const { return m_rows.size(); }
     bool empty() const { return m_rows.empty(); }
-    CellRow& operator[](size_t i) { return m_rows[slot(i)]; }
-    const CellRow& operator[](size_t i) const { return m_rows[slot(i)]; }
+    CellRow& operator[](size_t i) { return *at(m_rows.data(), m_rows.data() + m_rows.size(), i); }
+    const CellRow& operator[](size_t i) const { return *at(m_rows.data(), m_rows.data() + m_rows.size(), i); }
     iterator begin() { return {this, 0}; }
     iterator end() { return {this, size()}; }
     const_iterator begin() const { return {this, 0}; }
@@ -191,6 +191,12 @@ class ScreenRows {
     size_t slot(size_t i) const {
         i += m_first;
         return i >= m_rows.size() ? i - m_rows.size() : i;
+    }
+    // Row i found by pointers alone: every text write looks its row up, and
+    // the count of rows would take a division.
+    template <class Row> Row* at(Row* begin, Row* end, size_t i) const {
+        Row* r = begin + (m_first + i);
+        return r < end ? r : r - (end - begin);
     }
     std::vector<CellRow> m_rows;
     size_t m_first = 0; // slot of the top row

@@ -21,7 +21,8 @@
 //                                        decode to whole chars (a cut or
 //                                        invalid sequence to U+FFFD by
 //                                        maximal subparts, as utf8_decode)
-//   print_ascii(std::string_view)        a run of bytes 0x20–0x7E only
+//   print_ascii(std::string_view)        a run of bytes 0x20–0x7E only (a
+//                                        run of one char goes to print)
 // Our choices where the protocol of the terminal leaves them open: CSI and
 // DCS parameters hold 32 values (then the overflow flag), each saturating at
 // 65,535, an empty value reads 0; up to two intermediates, the private markers
@@ -79,12 +80,18 @@ class CsiParams {
         return true;
     }
     void clear() { m_count = m_groups = 0; }
-    // A value that starts a group; false when full.
-    bool push_group(uint16_t value) {
-        if (m_count == MAX_VALUES) return false;
-        m_group_start[m_groups++] = m_count;
-        m_values[m_count++] = value;
-        return true;
+    // Groups of one value each, written in place: the values go to
+    // plain_values(), then plain_groups(n) makes the first n the list.
+    uint16_t* plain_values() { return m_values.data(); }
+    void plain_groups(size_t n) {
+        static constexpr auto ORDER = [] {
+            std::array<uint8_t, MAX_VALUES> a{};
+            for (size_t i = 0; i < MAX_VALUES; ++i)
+                a[i] = uint8_t(i);
+            return a;
+        }();
+        m_group_start = ORDER;
+        m_count = m_groups = uint8_t(n);
     }
 
   private:
@@ -254,7 +261,8 @@ template <class H> void VtParser::advance(H& h, std::string_view data) {
 
 template <class H>
 const unsigned char* VtParser::csi_plain(H& h, const unsigned char* p, const unsigned char* end) {
-    m_params.clear();
+    uint16_t* values = m_params.plain_values();
+    size_t count = 0;
     uint32_t value = 0;
     bool started = false;
     for (; p < end; ++p) {
@@ -263,11 +271,16 @@ const unsigned char* VtParser::csi_plain(H& h, const unsigned char* p, const uns
             value = std::min<uint32_t>(value * 10 + uint32_t(b - '0'), 65535);
             started = true;
         } else if (b == ';') {
-            if (!m_params.push_group(uint16_t(value))) return nullptr; // the 33rd value: overflow
+            if (count == CsiParams::MAX_VALUES) return nullptr; // the 33rd value: overflow
+            values[count++] = uint16_t(value);
             value = 0;
             started = true;
         } else if (b >= 0x40 && b <= 0x7E) {
-            if (started && !m_params.push_group(uint16_t(value))) return nullptr;
+            if (started) {
+                if (count == CsiParams::MAX_VALUES) return nullptr;
+                values[count++] = uint16_t(value);
+            }
+            m_params.plain_groups(count);
             h.csi_dispatch(m_params, std::string_view(), false, b);
             return p + 1;
         } else {
@@ -341,7 +354,12 @@ const unsigned char* VtParser::ground(H& h, const unsigned char* p, const unsign
                 bool ascii;
                 const unsigned char* a = text_run_end(p, end, ascii);
                 if (ascii) {
-                    h.print_ascii(std::string_view(reinterpret_cast<const char*>(p), size_t(a - p)));
+                    // A lone char (a space or a letter between two colour
+                    // changes) costs less through print than as a run.
+                    if (a - p == 1)
+                        h.print(*p);
+                    else
+                        h.print_ascii(std::string_view(reinterpret_cast<const char*>(p), size_t(a - p)));
                     p = a;
                     continue;
                 }
