@@ -2,8 +2,10 @@
 // starts and closing.
 #include "helper_fixture.h"
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
+#include <thread>
 
 namespace zand::pty::test {
 namespace {
@@ -33,7 +35,14 @@ TEST(HelperProcess, HelloIsFirstAndEndOfInputHangsUpChildrenAndExitsZero) {
     h.close_input();
     EXPECT_EQ(h.wait_exit(), 0);
     EXPECT_EQ(h.stderr_text, "");
-    EXPECT_TRUE(wait_for_file(h, hup)) << "the child got no SIGHUP";
+    // The helper is gone by now, so its output can no longer pace the wait:
+    // the child's trap may still be writing.
+    bool hung_up = false;
+    for (int i = 0; i < 200 && !hung_up; ++i) {
+        if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        hung_up = std::filesystem::exists(hup) && !read_file(hup).empty();
+    }
+    EXPECT_TRUE(hung_up) << "the child got no SIGHUP";
 }
 
 TEST(HelperProcess, ABrokenFrameEndsItWithOneLineAndStatusZero) {
