@@ -32,7 +32,33 @@ inline void blend4_weights(uint32_t* row, uint32_t color_or_src[4], const uint32
 
 } // namespace
 
-void fill_span(uint32_t* row, size_t n, uint32_t color) { std::fill_n(row, n, color | PIXEL_OPAQUE); }
+void fill_span(uint32_t* row, size_t n, uint32_t color) {
+    const uint32_t pixel = color | PIXEL_OPAQUE;
+#if defined(__SSE2__)
+    // A span as wide as a 4K frame is written past the caches: the frame is
+    // larger than they are, and reading each line in only to overwrite it
+    // costs as much again as the writes.
+    if (n >= 2048 && (uintptr_t(row) & 3) == 0) {
+        size_t head = ((16 - (uintptr_t(row) & 15)) & 15) / 4;
+        std::fill_n(row, head, pixel);
+        row += head;
+        n -= head;
+        const __m128i v = _mm_set1_epi32(int(pixel));
+        size_t i = 0;
+        for (; i + 16 <= n; i += 16) {
+            auto* p = reinterpret_cast<__m128i*>(row + i);
+            _mm_stream_si128(p, v);
+            _mm_stream_si128(p + 1, v);
+            _mm_stream_si128(p + 2, v);
+            _mm_stream_si128(p + 3, v);
+        }
+        _mm_sfence();
+        std::fill_n(row + i, n - i, pixel);
+        return;
+    }
+#endif
+    std::fill_n(row, n, pixel);
+}
 
 void blend_span_solid(uint32_t* row, size_t n, uint32_t color) {
     uint32_t alpha = color >> 24;

@@ -137,6 +137,27 @@ DeviceRect random_rect(std::mt19937& rng, int32_t lo, int32_t hi) {
 }
 } // namespace
 
+// Wide spans take the path that writes past the caches: every length and
+// start around its threshold and its 16-byte steps writes exactly the span.
+TEST(BlendSpans, WideFillsWriteExactlyTheirSpan) {
+    std::mt19937 rng(11);
+    for (size_t n : {size_t(2047), size_t(2048), size_t(2049), size_t(2063), size_t(3840), size_t(7681)})
+        for (size_t offset = 0; offset < 4; ++offset) {
+            std::vector<uint32_t> row(n + 16);
+            for (uint32_t& p : row)
+                p = uint32_t(rng());
+            std::vector<uint32_t> expected = row;
+            const uint32_t color = uint32_t(rng()) & 0xFFFFFFu;
+            std::fill_n(expected.begin() + offset, n, color | PIXEL_OPAQUE);
+            fill_span(row.data() + offset, n, color);
+            EXPECT_EQ(row, expected) << n << " pixels from " << offset;
+            // An opaque blend is the same fill.
+            std::fill_n(expected.begin() + offset, n, 0xFF123456u);
+            blend_span_solid(row.data() + offset, n, 0xFF123456u);
+            EXPECT_EQ(row, expected) << n << " pixels from " << offset;
+        }
+}
+
 TEST(BlendSpans, CanvasFillsMasksImagesAndHolesEqualThePerPixelRule) {
     std::mt19937 rng(11);
     TestFrame frame(37, 29);
