@@ -44,9 +44,9 @@ inline size_t byte_offset_room(size_t n) {
 
 // Writes the offsets of the bytes of s equal to c to `out`, in order, and
 // returns their number; `out` holds byte_offset_room(s.size()) entries and
-// s is shorter than 4 GiB. A
-// scan that stops at every match (a line feed in a text of short lines)
-// walks this list instead of calling memchr once a match.
+// s is shorter than 4 GiB. A scan that stops at every match (a line feed in
+// a text of short lines) walks this list instead of calling memchr once a
+// match.
 size_t byte_offsets(std::string_view s, char c, uint32_t* out);
 
 } // namespace zand::platform
