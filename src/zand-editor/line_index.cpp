@@ -202,6 +202,22 @@ size_t line_index_part_count(uint64_t size, size_t threads) {
         std::min<uint64_t>({std::max<uint64_t>(threads, 1), size / INDEX_PART_SIZE, INDEX_MAX_PARTS}));
 }
 
+namespace {
+
+// The shared pool stops at 8 threads; a build of the index may use every
+// core the process has (the caller and one helper a core less one), so it
+// keeps threads of its own, which end when idle like the shared pool's.
+BackgroundPool& line_index_pool() {
+    static BackgroundPool* pool = new BackgroundPool(BackgroundPoolOptions{
+        .thread_name = "zand-line-index",
+        .max_threads = std::max<size_t>(available_parallelism().value_or(1), 2) - 1,
+        .start_thread = {},
+    });
+    return *pool;
+}
+
+} // namespace
+
 void run_line_index_job(LineIndexJob& job) {
     job.results.run([&](size_t i) -> ErrorOr<LineIndexPart> {
         return scan_original_part(job.fd.get(), job.text_start, job.boundaries[i], job.boundaries[i + 1]);
@@ -221,7 +237,7 @@ ErrorOr<std::vector<LineIndexPart>> scan_line_index_parts(UniqueFd fd, uint64_t 
     }
     auto job = std::make_shared<LineIndexJob>(std::move(fd), std::move(boundaries), text_start);
     auto body = std::make_shared<const std::function<void()>>([job] { run_line_index_job(*job); });
-    auto latch = start_helper_threads(parts - 1, std::move(body));
+    auto latch = start_helper_threads(parts - 1, std::move(body), line_index_pool());
     run_line_index_job(*job);
     wait_helper_threads(std::move(latch));
     for (ErrorOr<LineIndexPart>& part : job->results.take_all()) {

@@ -284,6 +284,8 @@ TEST(LineIndex, PartCountFollowsSizeAndThreads) {
     EXPECT_EQ(line_index_part_count(40u << 20, 8), 1u);
     EXPECT_EQ(line_index_part_count(300u << 20, 8), 8u);
     EXPECT_EQ(line_index_part_count(300u << 20, 3), 3u);
+    EXPECT_EQ(line_index_part_count(1u << 30, 15), 15u); // a thread a core
+    EXPECT_EQ(line_index_part_count(1u << 30, 64), 16u);
     EXPECT_EQ(line_index_part_count((32u << 20) - 1, 8), 1u);
     EXPECT_EQ(line_index_part_count(1ull << 32, 0), 1u);
 }
