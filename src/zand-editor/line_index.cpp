@@ -1,6 +1,7 @@
 #include "zand-editor/line_index.h"
 
 #include "zand-platform/background_pool.h"
+#include "zand-platform/byte_count.h"
 #include "zand-platform/fd_io.h"
 #include "zand-platform/invariant.h"
 #include "zand-platform/thread.h"
@@ -83,6 +84,9 @@ ErrorOr<LineIndexPart> scan_original_part(int fd, uint64_t text_start, uint64_t 
     part.checkpoints.push_back({0, start, 0});
     std::vector<char> buffer(INDEX_BLOCK, 0);
     char* buf = buffer.data();
+    std::vector<uint32_t> lf_offsets(byte_offset_room(INDEX_BLOCK));
+    // A CR read last in one block before an LF read first in the next.
+    bool cr_ends_last_block = false;
     uint64_t b = start, line_start = start;
     uint64_t since_checkpoint = 0, checkpoint_byte = start;
     // Where a mid-line checkpoint is due: CHECKPOINT_GAP after the last
@@ -104,43 +108,54 @@ ErrorOr<LineIndexPart> scan_original_part(int fd, uint64_t text_start, uint64_t 
         // back that point by value, so that the check on every LF reads a
         // register.
         size_t mid_k = size_t(next_mid - b);
-        auto mid_line_until = [&](size_t upto, size_t due) {
+        // Lines before the point, passed in: the loop below keeps its counts
+        // in locals, off the part that push_back could change.
+        auto mid_line_until = [&](size_t upto, size_t due, uint64_t lines) {
             while (due <= upto) {
                 size_t at = boundary_at_or_before(block, counted, due, valid);
                 part.chars += count_stretch(block.substr(counted, at - counted), valid);
                 counted = at;
-                part.mid_line_checkpoints.push_back({part.newlines, b + at, part.chars});
+                part.mid_line_checkpoints.push_back({lines, b + at, part.chars});
                 due = at + CHECKPOINT_GAP;
             }
             return due;
         };
-        const char* p = buf;
-        const char* block_end = buf + got;
-        while ((p = static_cast<const char*>(std::memchr(p, '\n', size_t(block_end - p)))) != nullptr) {
-            size_t k = size_t(p - buf);
-            ++p;
+        // The LFs are listed first rather than found by a memchr call each:
+        // lines average a few dozen bytes.
+        size_t lfs = byte_offsets(block, '\n', lf_offsets.data());
+        const uint64_t base = b;
+        uint64_t newlines = part.newlines, longest = part.longest_line;
+        PartLineEnding ending = part.line_ending;
+        for (size_t i = 0; i < lfs; ++i) {
+            size_t k = lf_offsets[i];
             if (mid_k <= k) [[unlikely]]
-                mid_k = mid_line_until(k, mid_k);
-            if (part.line_ending == PartLineEnding::None)
-                part.line_ending = k > 0 && buf[k - 1] == '\r' ? PartLineEnding::CrLf : PartLineEnding::Lf;
-            ++part.newlines;
+                mid_k = mid_line_until(k, mid_k, newlines);
+            if (ending == PartLineEnding::None) [[unlikely]] {
+                bool cr = k > 0 ? buf[k - 1] == '\r' : cr_ends_last_block;
+                ending = cr ? PartLineEnding::CrLf : PartLineEnding::Lf;
+            }
+            ++newlines;
             ++since_checkpoint;
-            part.longest_line = std::max(part.longest_line, b + k - line_start);
-            line_start = b + k + 1;
-            if (since_checkpoint > 63 || line_start - checkpoint_byte > 65535) {
+            longest = std::max(longest, base + k - line_start);
+            line_start = base + k + 1;
+            if (since_checkpoint > 63 || line_start - checkpoint_byte > 65535) [[unlikely]] {
                 part.chars += count_stretch(block.substr(counted, k + 1 - counted), valid);
                 counted = k + 1;
-                part.checkpoints.push_back({part.newlines, line_start, part.chars});
+                part.checkpoints.push_back({newlines, line_start, part.chars});
                 since_checkpoint = 0;
                 checkpoint_byte = line_start;
                 mid_k = k + 1 + CHECKPOINT_GAP;
             }
         }
+        part.newlines = newlines;
+        part.longest_line = longest;
+        part.line_ending = ending;
         // A checkpoint at the block's very end would sit where the next block
         // starts: left to that block, which may find an LF first.
-        if (got > 0) mid_k = mid_line_until(got - 1, mid_k);
+        if (got > 0) mid_k = mid_line_until(got - 1, mid_k, part.newlines);
         part.chars += count_stretch(block.substr(counted), valid);
         next_mid = b + mid_k;
+        cr_ends_last_block = buf[got - 1] == '\r';
         b += got;
     }
     part.longest_line = std::max(part.longest_line, b - line_start);
@@ -187,6 +202,22 @@ size_t line_index_part_count(uint64_t size, size_t threads) {
         std::min<uint64_t>({std::max<uint64_t>(threads, 1), size / INDEX_PART_SIZE, INDEX_MAX_PARTS}));
 }
 
+namespace {
+
+// The shared pool stops at 8 threads; a build of the index may use every
+// core the process has (the caller and one helper a core less one), so it
+// keeps threads of its own, which end when idle like the shared pool's.
+BackgroundPool& line_index_pool() {
+    static BackgroundPool* pool = new BackgroundPool(BackgroundPoolOptions{
+        .thread_name = "zand-line-index",
+        .max_threads = std::max<size_t>(available_parallelism().value_or(1), 2) - 1,
+        .start_thread = {},
+    });
+    return *pool;
+}
+
+} // namespace
+
 void run_line_index_job(LineIndexJob& job) {
     job.results.run([&](size_t i) -> ErrorOr<LineIndexPart> {
         return scan_original_part(job.fd.get(), job.text_start, job.boundaries[i], job.boundaries[i + 1]);
@@ -206,7 +237,7 @@ ErrorOr<std::vector<LineIndexPart>> scan_line_index_parts(UniqueFd fd, uint64_t 
     }
     auto job = std::make_shared<LineIndexJob>(std::move(fd), std::move(boundaries), text_start);
     auto body = std::make_shared<const std::function<void()>>([job] { run_line_index_job(*job); });
-    auto latch = start_helper_threads(parts - 1, std::move(body));
+    auto latch = start_helper_threads(parts - 1, std::move(body), line_index_pool());
     run_line_index_job(*job);
     wait_helper_threads(std::move(latch));
     for (ErrorOr<LineIndexPart>& part : job->results.take_all()) {

@@ -1,6 +1,6 @@
 #pragma once
 // The line index of a large file: one pass over the file in 128 KiB reads,
-// split into up to 8 line-aligned parts scanned in parallel, giving the
+// split into up to 16 line-aligned parts (one a core) scanned in parallel, giving the
 // checkpoints and the facts that decide how the document is shown (UTF-8
 // validity, longest line, line ending, byte-order mark).
 
@@ -36,7 +36,7 @@ struct LineIndexPart {
 inline constexpr size_t INDEX_BLOCK = 131072;
 // A file below this is scanned in one part.
 inline constexpr uint64_t INDEX_PART_SIZE = 33554432;
-inline constexpr size_t INDEX_MAX_PARTS = 8;
+inline constexpr size_t INDEX_MAX_PARTS = 16;
 
 // Scans text bytes [start, end): start must be a line start, end just after
 // an LF or the end of the text. A line checkpoint follows the first LF once
@@ -86,8 +86,8 @@ struct LineIndexJob {
 void run_line_index_job(LineIndexJob& job);
 
 // Scans the parts between the boundaries (one more than the parts) with
-// `fd`, taken over: the calling thread and parts - 1 helpers of the worker
-// pool share them; one part is scanned by the caller alone. The first failed
+// `fd`, taken over: the calling thread and parts - 1 helpers of the index's
+// own worker pool (a thread a core) share them; one part is scanned by the caller alone. The first failed
 // part's error, in part order.
 ErrorOr<std::vector<LineIndexPart>> scan_line_index_parts(UniqueFd fd, uint64_t text_start,
                                                           std::vector<uint64_t> boundaries);

@@ -36,4 +36,17 @@ inline size_t count_byte_words(std::string_view s, char c) {
 
 size_t count_byte(std::string_view s, char c);
 
+// Room byte_offsets needs for n bytes: it may write a few entries past the
+// last offset it returns.
+inline size_t byte_offset_room(size_t n) {
+    return n + 8;
+}
+
+// Writes the offsets of the bytes of s equal to c to `out`, in order, and
+// returns their number; `out` holds byte_offset_room(s.size()) entries and
+// s is shorter than 4 GiB. A scan that stops at every match (a line feed in
+// a text of short lines) walks this list instead of calling memchr once a
+// match.
+size_t byte_offsets(std::string_view s, char c, uint32_t* out);
+
 } // namespace zand::platform

@@ -178,10 +178,114 @@ TEST(LineIndexThreads, EightLineAlignedPartsJoinToTheOnePartIndex) {
                                         [&](const LineCheckpoint& c) { return c.byte_offset == s; }));
 }
 
+// A part scanned one byte at a time: LF count, longest line, whether the
+// first LF follows a CR, and the line checkpoints, whose chars come from the
+// reference index of the whole text.
+struct ModelPart {
+    std::vector<LineCheckpoint> checkpoints;
+    uint64_t newlines = 0, longest = 0;
+    PartLineEnding ending = PartLineEnding::None;
+};
+
+ModelPart model_part(std::string_view text, const ReferenceIndex& ref, uint64_t start, uint64_t end) {
+    uint64_t first_line = uint64_t(std::ranges::lower_bound(ref.line_bytes, start) - ref.line_bytes.begin());
+    uint64_t chars_before = ref.line_chars[first_line];
+    ModelPart m;
+    m.checkpoints.push_back({0, start, 0});
+    uint64_t line_start = start, since = 0, checkpoint_byte = start;
+    for (uint64_t i = start; i < end; ++i) {
+        if (text[i] != '\n') continue;
+        if (m.ending == PartLineEnding::None)
+            m.ending = i > start && text[i - 1] == '\r' ? PartLineEnding::CrLf : PartLineEnding::Lf;
+        ++m.newlines;
+        ++since;
+        m.longest = std::max(m.longest, i - line_start);
+        line_start = i + 1;
+        if (since > 63 || line_start - checkpoint_byte > 65535) {
+            m.checkpoints.push_back(
+                {m.newlines, line_start, ref.line_chars[first_line + m.newlines] - chars_before});
+            since = 0;
+            checkpoint_byte = line_start;
+        }
+    }
+    m.longest = std::max(m.longest, end - line_start);
+    return m;
+}
+
+// Random texts of short and long lines, runs of bare LFs and CR LFs, invalid
+// bytes and lines that end with CR LF across a 128 KiB read, cut after
+// random LFs into parts of odd sizes: every part agrees with the byte loop,
+// whether scanned alone or on the helper threads, and the parts join to the
+// reference index of the whole text.
+TEST(LineIndexThreads, RandomPartsMatchAByteLoop) {
+    std::mt19937_64 rng(71);
+    TempDir dir;
+    for (int round = 0; round < 6; ++round) {
+        std::string text;
+        while (text.size() < 700000) {
+            switch (rng() % 6) {
+            case 0:
+                text += std::string(rng() % 40, '\n');
+                break;
+            case 1:
+                for (size_t n = rng() % 30; n > 0; --n)
+                    text += "\r\n";
+                break;
+            case 2:
+                text += std::string(rng() % 140000, 'w') + (rng() % 2 ? "\r\n" : "\n");
+                break;
+            case 3:
+                text += std::string(131071 - text.size() % 131072, 'c') + "\r\n";
+                break;
+            default:
+                text += random_lines(rng, rng() % 20000, true);
+            }
+        }
+        SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(text.size()) + " bytes");
+        ReferenceIndex ref(text);
+        write_file(dir / "f", text);
+        UniqueFd fd = open_read(dir / "f");
+
+        std::vector<uint64_t> bounds{0};
+        for (size_t parts = 2 + rng() % 8; bounds.size() < parts;) {
+            size_t lf = text.find('\n', bounds.back() + rng() % (2 * text.size() / parts));
+            if (lf == std::string::npos || lf + 1 >= text.size()) break;
+            bounds.push_back(lf + 1);
+        }
+        bounds.push_back(text.size());
+
+        auto scanned = scan_line_index_parts(MUST(fd.duplicate()), 0, bounds);
+        ASSERT_TRUE(scanned.has_value());
+        ASSERT_EQ(scanned->size(), bounds.size() - 1);
+        for (size_t i = 0; i + 1 < bounds.size(); ++i) {
+            SCOPED_TRACE("part " + std::to_string(i) + " from " + std::to_string(bounds[i]));
+            ModelPart m = model_part(text, ref, bounds[i], bounds[i + 1]);
+            auto alone = scan_original_part(fd.get(), 0, bounds[i], bounds[i + 1]);
+            ASSERT_TRUE(alone.has_value());
+            for (const LineIndexPart* part : {&*alone, &(*scanned)[i]}) {
+                EXPECT_EQ(part->checkpoints, m.checkpoints);
+                EXPECT_EQ(part->newlines, m.newlines);
+                EXPECT_EQ(part->longest_line, m.longest);
+                EXPECT_EQ(part->line_ending, m.ending);
+                EXPECT_EQ(part->end, bounds[i + 1]);
+                EXPECT_EQ(part->mid_line_checkpoints, alone->mid_line_checkpoints);
+            }
+        }
+        JoinedLineIndex joined = join_line_index_parts(*scanned);
+        EXPECT_EQ(joined.chars, ref.chars);
+        EXPECT_EQ(joined.line_breaks, ref.line_breaks());
+        EXPECT_EQ(joined.longest_line, ref.longest_line);
+        EXPECT_EQ(joined.valid_utf8, zand::platform::utf8_is_valid_scalar(text));
+        expect_mid_line_checkpoints(joined.checkpoints, joined.mid_line_checkpoints, ref, text);
+    }
+}
+
 TEST(LineIndex, PartCountFollowsSizeAndThreads) {
     EXPECT_EQ(line_index_part_count(40u << 20, 8), 1u);
     EXPECT_EQ(line_index_part_count(300u << 20, 8), 8u);
     EXPECT_EQ(line_index_part_count(300u << 20, 3), 3u);
+    EXPECT_EQ(line_index_part_count(1u << 30, 15), 15u); // a thread a core
+    EXPECT_EQ(line_index_part_count(1u << 30, 64), 16u);
     EXPECT_EQ(line_index_part_count((32u << 20) - 1, 8), 1u);
     EXPECT_EQ(line_index_part_count(1ull << 32, 0), 1u);
 }
@@ -231,7 +335,7 @@ TEST(LineIndex, SmallFilesAndTheirFacts) {
          4, 1, 3, false, LargeLineEnding::Lf, 0},
         {"cut char at the real end", "ab\xE4\xB8", 3, 0, 4, false, LargeLineEnding::Lf, 0},
         {"char across a read block", block_edge, 131072, 1, 131073, true, LargeLineEnding::Lf, 0},
-        {"cr lf across a read block", cr_edge, 131074, 1, 131072, true, LargeLineEnding::Lf, 0},
+        {"cr lf across a read block", cr_edge, 131074, 1, 131072, true, LargeLineEnding::CrLf, 0},
     };
     TempDir dir;
     for (const Case& c : cases) {
