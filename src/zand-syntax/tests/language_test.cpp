@@ -371,8 +371,10 @@ TEST(Keywords, TablesAnswerAsAScanOfTheListsDoes) {
         if (l.case_insensitive_keywords)
             for (char& c : word)
                 if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        if (std::find(l.keywords.begin(), l.keywords.end(), word) != l.keywords.end()) return WordKind::Keyword;
-        if (std::find(l.builtins.begin(), l.builtins.end(), word) != l.builtins.end()) return WordKind::Builtin;
+        if (std::find(l.keywords.begin(), l.keywords.end(), word) != l.keywords.end())
+            return WordKind::Keyword;
+        if (std::find(l.builtins.begin(), l.builtins.end(), word) != l.builtins.end())
+            return WordKind::Builtin;
         return WordKind::None;
     };
     std::mt19937 rng(71);
