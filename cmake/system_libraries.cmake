@@ -3,8 +3,8 @@
 # Every start of a program pays for each shared library it loads: the
 # mapping, the symbol lookups of its relocations through every library
 # loaded before it, and the pages those relocations dirty. `zand --help`
-# spent two thirds of its instructions in the dynamic loader for the
-# seventeen libraries below. A program that sets the target property
+# spent most of its time in the dynamic loader for the libraries below and
+# those they bring. A program that sets the target property
 # ZAND_STATIC_LIBRARIES to ON links their archives instead; everything
 # else (the test and benchmark programs) links the shared libraries, so
 # that the build folder does not hold a copy of ICU's data per program.
@@ -14,11 +14,12 @@
 # shared libraries or, in a program with the property set, the archives of
 # `pkg-config --static` in link order. Only libraries of the C and C++
 # run-times stay shared. Where an archive is missing, the shared form is
-# linked everywhere.
+# linked everywhere. (libsystemd has no archive; the desktop package loads
+# it on first use instead.)
 
 find_package(PkgConfig REQUIRED)
 
-option(ZAND_STATIC_LIBRARIES "Let the zand program link ICU, FreeType, PCRE2, uchardet and libsodium statically" ON)
+option(ZAND_STATIC_LIBRARIES "Let the zand program link ICU, FreeType, PCRE2, uchardet, libsodium, Cairo, Expat and the image codecs statically" ON)
 
 function(zand_system_library name)
   set(prefix ZAND_SYSLIB_${name})
@@ -53,6 +54,24 @@ function(zand_system_library name)
       message(STATUS "zand: no static archive for every library of ${ARGN}; linking them shared")
     endif()
     target_link_libraries(zand_lib_${name} INTERFACE PkgConfig::${prefix})
+  endif()
+endfunction()
+
+# The same for a library that has no pkg-config module: its imported
+# target for the shared form and the file name of its archive, which needs
+# no other library.
+function(zand_system_archive name imported archive)
+  find_library(ZAND_ARCHIVE_${archive} NAMES lib${archive}.a)
+  add_library(zand_lib_${name} INTERFACE)
+  if(ZAND_STATIC_LIBRARIES AND ZAND_ARCHIVE_${archive})
+    target_include_directories(zand_lib_${name} SYSTEM INTERFACE $<TARGET_PROPERTY:${imported},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_link_libraries(zand_lib_${name} INTERFACE
+      "$<IF:$<BOOL:$<TARGET_PROPERTY:ZAND_STATIC_LIBRARIES>>,${ZAND_ARCHIVE_${archive}},${imported}>")
+  else()
+    if(ZAND_STATIC_LIBRARIES)
+      message(STATUS "zand: no static archive of ${archive}; linking it shared")
+    endif()
+    target_link_libraries(zand_lib_${name} INTERFACE ${imported})
   endif()
 endfunction()
 

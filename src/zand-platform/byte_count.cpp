@@ -4,6 +4,7 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#include <sys/platform/x86.h>
 #endif
 
 namespace zand::platform {
@@ -11,13 +12,10 @@ namespace zand::platform {
 #if defined(__x86_64__)
 namespace {
 
-bool have_avx2() {
-    static const bool avx2 = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("popcnt") != 0;
-    }();
-    return avx2;
-}
+// Read from what the C library's loader found at start: libgcc's own check
+// (__builtin_cpu_supports) would add a constructor probing the processor at
+// every start of the program, `zand --help` included.
+bool have_avx2() { return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(POPCNT); }
 
 bool have_bmi() {
     static const bool bmi = [] {

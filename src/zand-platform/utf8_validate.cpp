@@ -7,6 +7,7 @@
 #include <cstring>
 #if defined(__x86_64__)
 #include <immintrin.h>
+#include <sys/platform/x86.h>
 #endif
 
 namespace zand::platform {
@@ -215,13 +216,10 @@ __attribute__((target("avx2"))) bool utf8_is_valid_avx2(const unsigned char* p, 
 
 #undef ZAND_TABLE16
 
-bool have_avx2() {
-    static const bool avx2 = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("popcnt") != 0;
-    }();
-    return avx2;
-}
+// Read from what the C library's loader found at start: libgcc's own check
+// (__builtin_cpu_supports) would add a constructor probing the processor at
+// every start of the program, `zand --help` included.
+bool have_avx2() { return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(POPCNT); }
 
 // Continuation bytes (0x80–0xBF, below -64 as signed bytes) among 32.
 __attribute__((target("avx2,popcnt"))) inline size_t continuation_bytes_avx2(const unsigned char* p) {

@@ -2,7 +2,9 @@
 // A language's keyword and builtin words as one small open-addressing hash
 // table, built at compile time. The lexer asks it for every word of every
 // line it colours, so a lookup is a short hash, one or two probes and a
-// length-checked compare, with no allocation.
+// length-checked compare, with no allocation. The table keeps its own copy
+// of the words and no pointer: it needs no relocation when the program
+// starts, so its pages are neither written nor read until a lookup.
 
 #include "zand-platform/hash.h"
 
@@ -28,15 +30,15 @@ class WordTable {
     // Power of two, at least twice the largest combined list (152 words), so
     // probe runs stay short.
     static constexpr size_t SLOTS = 512;
+    // Room for every distinct word with its kind and length bytes.
+    static constexpr size_t TEXT_BYTES = 2048;
 
     // Keywords are inserted first, so a word in both lists is a keyword.
-    // Lists hold at most 255 entries each and no word longer than
-    // MAX_KEYWORD_LEN; breaking either fails the constant evaluation.
+    // No word may be longer than MAX_KEYWORD_LEN, nor the words more than
+    // the slots and text hold; breaking either fails the constant evaluation.
     static constexpr WordTable build(std::span<const std::string_view> keywords,
                                      std::span<const std::string_view> builtins) {
         WordTable t;
-        t.m_keywords = keywords;
-        t.m_builtins = builtins;
         t.insert_all(keywords, WordKind::Keyword);
         t.insert_all(builtins, WordKind::Builtin);
         return t;
@@ -62,10 +64,9 @@ class WordTable {
         for (size_t i = finish_hash(h) & (SLOTS - 1);; i = (i + 1) & (SLOTS - 1)) {
             uint16_t slot = m_slots[i];
             if (slot == 0) return WordKind::None;
-            auto kind = static_cast<WordKind>(slot >> 8);
-            size_t index = (slot & 0xFF) - 1;
-            std::string_view entry = kind == WordKind::Keyword ? m_keywords[index] : m_builtins[index];
-            if (entry == word) return kind;
+            size_t at = slot - 1;
+            if (std::string_view(m_text.data() + at + 2, static_cast<unsigned char>(m_text[at + 1])) == word)
+                return static_cast<WordKind>(m_text[at]);
         }
     }
 
@@ -79,27 +80,31 @@ class WordTable {
     static constexpr uint32_t finish_hash(uint32_t h) { return h ^ (h >> 15); }
 
     constexpr void insert_all(std::span<const std::string_view> words, WordKind kind) {
-        if (words.size() > 255) throw "word list too long for a WordTable";
-        for (size_t index = 0; index < words.size(); ++index) {
-            std::string_view w = words[index];
+        for (std::string_view w : words) {
             if (w.empty() || w.size() > MAX_KEYWORD_LEN) throw "keyword length out of range";
             if (static_cast<unsigned char>(w[0]) >= 128) throw "keywords are ASCII";
             if (m_count != 0 && find_hashed(w, hash(w)) != WordKind::None)
                 continue; // duplicates and words already keywords
             if (2 * (m_count + 1) > SLOTS) throw "WordTable too full";
+            if (m_text_size + 2 + w.size() > TEXT_BYTES) throw "WordTable text too long";
             size_t i = finish_hash(hash(w)) & (SLOTS - 1);
             while (m_slots[i] != 0)
                 i = (i + 1) & (SLOTS - 1);
-            m_slots[i] = static_cast<uint16_t>((static_cast<unsigned>(kind) << 8) | (index + 1));
+            m_slots[i] = static_cast<uint16_t>(m_text_size + 1);
+            m_text[m_text_size++] = static_cast<char>(kind);
+            m_text[m_text_size++] = static_cast<char>(w.size());
+            for (char c : w)
+                m_text[m_text_size++] = c;
             ++m_count;
             unsigned char first = static_cast<unsigned char>(w[0]);
             m_first_bytes[w.size()][first >> 6] |= uint64_t(1) << (first & 63);
         }
     }
 
-    std::array<uint16_t, SLOTS> m_slots{}; // 0 empty, else kind << 8 | (index + 1)
-    std::span<const std::string_view> m_keywords;
-    std::span<const std::string_view> m_builtins;
+    std::array<uint16_t, SLOTS> m_slots{}; // 0 empty, else (offset in m_text) + 1
+    // Per word: its kind, its length, its bytes.
+    std::array<char, TEXT_BYTES> m_text{};
+    size_t m_text_size = 0;
     size_t m_count = 0;
     // [n] bit c: some word of n bytes starts with byte c.
     std::array<std::array<uint64_t, 2>, MAX_KEYWORD_LEN + 1> m_first_bytes{};

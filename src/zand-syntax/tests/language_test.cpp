@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -361,6 +362,49 @@ TEST(Keywords, EveryListedWordIsFoundWithItsKind) {
     EXPECT_EQ(std::count(make.keywords.begin(), make.keywords.end(), "else"), 2);
     EXPECT_EQ(std::count(make.keywords.begin(), make.keywords.end(), "export"), 2);
     EXPECT_EQ(make.word_kind(std::string_view("export")), WordKind::Keyword);
+}
+
+// The tables against a scan of the lists, over the listed words changed by
+// one letter, cut short, lengthened or recased, and over random words.
+TEST(Keywords, TablesAnswerAsAScanOfTheListsDoes) {
+    auto model = [](const Language& l, std::string word) {
+        if (l.case_insensitive_keywords)
+            for (char& c : word)
+                if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        if (std::find(l.keywords.begin(), l.keywords.end(), word) != l.keywords.end())
+            return WordKind::Keyword;
+        if (std::find(l.builtins.begin(), l.builtins.end(), word) != l.builtins.end())
+            return WordKind::Builtin;
+        return WordKind::None;
+    };
+    std::mt19937 rng(71);
+    const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789$@#-!?";
+    auto letter = [&] { return letters[rng() % letters.size()]; };
+    for (const Language* l : all_records()) {
+        SCOPED_TRACE(l->id);
+        std::vector<std::string> words;
+        auto listed = [&](Language::Words list) {
+            for (std::string_view w : list) {
+                std::string changed(w);
+                changed[rng() % changed.size()] = letter();
+                std::string recased(w);
+                for (char& c : recased)
+                    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+                words.insert(words.end(), {std::string(w), changed, std::string(w.substr(0, w.size() - 1)),
+                                           std::string(w) + letter(), letter() + std::string(w), recased});
+            }
+        };
+        listed(l->keywords);
+        listed(l->builtins);
+        for (int i = 0; i < 300; ++i) {
+            std::string w;
+            for (size_t n = 1 + rng() % 8; n > 0; --n)
+                w += letter();
+            words.push_back(w);
+        }
+        for (const std::string& w : words)
+            EXPECT_EQ(l->word_kind(std::string_view(w)), model(*l, w)) << w;
+    }
 }
 
 TEST(Keywords, CaseLengthAndNonAsciiRules) {
