@@ -9,19 +9,25 @@ namespace zand::editor {
 
 namespace {
 
-// Whether the slice is out of time before this line, which is then where the
-// next one resumes; the clock is read every FIND_CHECK_LINES lines or
-// FIND_CHECK_BYTES bytes.
+// Whether the slice is out of budget or time before this line, which is then
+// where the next one resumes; the clock is read every FIND_CHECK_LINES lines
+// or FIND_CHECK_BYTES bytes.
 bool slice_ends_at(FindScan& scan, uint64_t line, uint64_t line_start, size_t byte_len) {
+    const bool over_budget = scan.lines_seen > 0 && (scan.lines_seen >= scan.budget.lines ||
+                                                     scan.bytes_seen + byte_len > scan.budget.bytes);
     scan.lines_seen += 1;
-    if (scan.lines_seen % FIND_CHECK_LINES == 0 || scan.bytes_since_check >= FIND_CHECK_BYTES) {
+    bool out_of_time = false;
+    if (!over_budget &&
+        (scan.lines_seen % FIND_CHECK_LINES == 0 || scan.bytes_since_check >= FIND_CHECK_BYTES)) {
         scan.bytes_since_check = 0;
-        if (scan.clock() - scan.start_instant >= FIND_SLICE) {
-            scan.resume_line = line;
-            scan.resume_char = line_start;
-            return true;
-        }
+        out_of_time = scan.clock() - scan.start_instant >= FIND_SLICE;
     }
+    if (over_budget || out_of_time) {
+        scan.resume_line = line;
+        scan.resume_char = line_start;
+        return true;
+    }
+    scan.bytes_seen += byte_len;
     scan.bytes_since_check += byte_len;
     return false;
 }
