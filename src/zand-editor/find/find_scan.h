@@ -74,7 +74,33 @@ struct FindScan {
     // chunk of the file at once, so lines without its needle are never
     // handed over one by one (SkipsLines).
     size_t next_candidate(std::string_view chunk, size_t from) const;
-    ScanStep skip_line(uint64_t line, uint64_t line_start, size_t byte_len);
+    ScanStep skip_line(uint64_t line, uint64_t line_start, size_t byte_len) {
+        return ends_before(line, line_start, byte_len) ? ScanStep::Stop : ScanStep::Continue;
+    }
+
+    // Whether the slice is out of budget or time before this line, which is
+    // then where the next one resumes; the clock is read every
+    // FIND_CHECK_LINES lines or FIND_CHECK_BYTES bytes. Runs for every line,
+    // so it stays a few compares that the line walk inlines.
+    bool ends_before(uint64_t line, uint64_t line_start, size_t byte_len) {
+        lines_seen += 1;
+        bytes_seen += byte_len;
+        if ((lines_seen > budget.lines || bytes_seen > budget.bytes) && lines_seen > 1) [[unlikely]]
+            return stop_before(line, line_start);
+        if (lines_seen % FIND_CHECK_LINES == 0 || bytes_since_check >= FIND_CHECK_BYTES) [[unlikely]] {
+            bytes_since_check = 0;
+            if (clock() - start_instant >= FIND_SLICE) return stop_before(line, line_start);
+        }
+        bytes_since_check += byte_len;
+        return false;
+    }
+
+  private:
+    bool stop_before(uint64_t line, uint64_t line_start) {
+        resume_line = line;
+        resume_char = line_start;
+        return true;
+    }
 };
 
 // Searches one line (its text without its break, valid UTF-8) whose first
