@@ -1,6 +1,7 @@
 // Find and replace in a document: the find scan of a large document driven
 // as the window drives it (SearchState::advance until it stops scanning),
-// with the longest single call, for a case-sensitive literal and a
+// with the longest single call beside the goal of none over 10 ms and the
+// median and spread of the calls, for a case-sensitive literal and a
 // case-insensitive regular expression; and a replace-all of 10,000 matches in
 // a rope document of just under 16 MiB.
 //
@@ -9,6 +10,7 @@
 // of the same kind made in a temporary folder.
 
 #define ZAND_BENCH_COUNT_BYTES
+#include "bench_report.h"
 #include "bench_temp_dir.h"
 #include "count_allocations.h"
 #include "zand-editor/document.h"
@@ -19,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -27,6 +30,7 @@
 #include <random>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace zand::editor;
 
@@ -85,6 +89,7 @@ void find_scan(benchmark::State& state, FindQuery query) {
     Document doc = Document::new_document(1, std::move(text));
     double longest_ms = 0, longest_cpu_ms = 0;
     size_t matches = 0, calls = 0;
+    std::vector<double> slice_ms;
     uint64_t held = 0;
     for (auto _ : state) {
         const uint64_t before = zand::bench::g_live_bytes.load();
@@ -99,7 +104,9 @@ void find_scan(benchmark::State& state, FindQuery query) {
             s.advance(doc);
             const double c1 = thread_cpu_ms();
             auto t1 = std::chrono::steady_clock::now();
-            longest_ms = std::max(longest_ms, std::chrono::duration<double, std::milli>(t1 - t0).count());
+            const double wall_ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
+            slice_ms.push_back(wall_ms);
+            longest_ms = std::max(longest_ms, wall_ms);
             longest_cpu_ms = std::max(longest_cpu_ms, c1 - c0);
             ++calls;
         } while (s.scanning);
@@ -112,6 +119,11 @@ void find_scan(benchmark::State& state, FindQuery query) {
     // The same on the thread's own clock: on a busy machine the wall clock
     // also counts the time the thread waited for a core.
     state.counters["longest_call_cpu_ms"] = longest_cpu_ms;
+    std::sort(slice_ms.begin(), slice_ms.end());
+    if (!slice_ms.empty()) {
+        state.counters["median_call_ms"] = slice_ms[slice_ms.size() / 2];
+        state.counters["shortest_call_ms"] = slice_ms.front();
+    }
     state.counters["matches"] = double(matches);
     state.counters["calls"] = double(calls) / double(state.iterations());
 }
@@ -171,7 +183,20 @@ int main(int argc, char** argv) {
         if (!generate(g_path, 64)) return 1;
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    zand::bench::RecordingReporter r;
+    benchmark::RunSpecifiedBenchmarks(&r);
+    const std::string load = zand::bench::load_average();
+    for (const char* name : {"BM_FindLiteral", "BM_FindCaselessRegex"}) {
+        const std::string run = std::string(name) + "/iterations:2/real_time";
+        if (r.ns(run) <= 0) continue;
+        const double longest = r.counter(run, "longest_call_ms");
+        std::printf(
+            "%s: longest slice %.2f ms of wall time (goal: never over 10 ms) %s; slices median %.2f ms "
+            "(%.2f-%.2f), %.0f per scan, longest %.2f ms of CPU; load average %s\n",
+            name, longest, longest <= 10 ? "met" : "NOT met", r.counter(run, "median_call_ms"),
+            r.counter(run, "shortest_call_ms"), longest, r.counter(run, "calls"),
+            r.counter(run, "longest_call_cpu_ms"), load.c_str());
+    }
     benchmark::Shutdown();
     return 0;
 }

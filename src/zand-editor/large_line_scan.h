@@ -208,7 +208,7 @@ void visit_large_lines(const LargeText& text, uint64_t first_line, uint64_t byte
     auto start = text.line_to_char(first_line);
     if (!start) return; // a failed read: views show what they have
     LineScanState<Visitor> st(visitor, first_line, start->char_offset, byte_limit);
-    text.scan_chunks(first_line, [&](std::string_view chunk) {
+    text.scan_chunks(*start, [&](std::string_view chunk) {
         return large_chunk_line_scan(st, chunk) == ScanStep::Continue;
     });
     if (st.stopped) return;

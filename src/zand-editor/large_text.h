@@ -189,6 +189,10 @@ class LargeText {
     // A file block never ends inside a char that the next one completes. A
     // read that fails ends the walk: views show what they have.
     void scan_chunks(uint64_t line, platform::FunctionRef<bool(std::string_view)> chunk) const;
+    // The same from a line start line_to_char found, which saves a walk that
+    // may read up to a checkpoint gap of the file.
+    void scan_chunks(const LargeLinePosition& from,
+                     platform::FunctionRef<bool(std::string_view)> chunk) const;
 
   private:
     struct CachedLine {

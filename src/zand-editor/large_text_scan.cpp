@@ -13,7 +13,11 @@ void LargeText::scan_chunks(uint64_t line, platform::FunctionRef<bool(std::strin
     if (line > len_line_breaks()) return;
     auto start = line_to_char(line);
     if (!start) return;
-    const LargeLinePosition pos = *start;
+    scan_chunks(*start, chunk);
+}
+
+void LargeText::scan_chunks(const LargeLinePosition& pos,
+                            platform::FunctionRef<bool(std::string_view)> chunk) const {
     size_t block = SCAN_FIRST_BLOCK;
     std::unique_ptr<char[]> buffer;
     size_t buffer_size = 0;

@@ -7,27 +7,6 @@
 
 namespace zand::editor {
 
-namespace {
-
-// Whether the slice is out of time before this line, which is then where the
-// next one resumes; the clock is read every FIND_CHECK_LINES lines or
-// FIND_CHECK_BYTES bytes.
-bool slice_ends_at(FindScan& scan, uint64_t line, uint64_t line_start, size_t byte_len) {
-    scan.lines_seen += 1;
-    if (scan.lines_seen % FIND_CHECK_LINES == 0 || scan.bytes_since_check >= FIND_CHECK_BYTES) {
-        scan.bytes_since_check = 0;
-        if (scan.clock() - scan.start_instant >= FIND_SLICE) {
-            scan.resume_line = line;
-            scan.resume_char = line_start;
-            return true;
-        }
-    }
-    scan.bytes_since_check += byte_len;
-    return false;
-}
-
-} // namespace
-
 ScanStep FindScan::operator()(uint64_t line, uint64_t line_start, std::string_view text) {
     return find_line_matches(*this, line, line_start, text);
 }
@@ -40,12 +19,8 @@ size_t FindScan::next_candidate(std::string_view chunk, size_t from) const {
     return hit ? size_t(static_cast<const char*>(hit) - chunk.data()) : chunk.size();
 }
 
-ScanStep FindScan::skip_line(uint64_t line, uint64_t line_start, size_t byte_len) {
-    return slice_ends_at(*this, line, line_start, byte_len) ? ScanStep::Stop : ScanStep::Continue;
-}
-
 ScanStep find_line_matches(FindScan& scan, uint64_t line, uint64_t line_start, std::string_view text) {
-    if (slice_ends_at(scan, line, line_start, text.size())) return ScanStep::Stop;
+    if (scan.ends_before(line, line_start, text.size())) return ScanStep::Stop;
     if (scan.use_prefilter && !scan.matcher.line_may_match(text)) return ScanStep::Continue;
 
     // Chars are counted from the end of the previous match, so a line with

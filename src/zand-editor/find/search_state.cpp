@@ -95,7 +95,7 @@ void SearchState::advance(const Document& document) {
 }
 
 void SearchState::scan_lines(const Document& document) {
-    FindScan scan(*matcher, matches, matching_lines, clock);
+    FindScan scan(*matcher, matches, matching_lines, clock, slice_budget);
     scan.use_prefilter = matcher->engine() == MatcherEngine::Backtracking;
     if (gave_up) scan.engine_failure = gave_up_line;
     find_scan_lines(scan, document.text(), next_line);

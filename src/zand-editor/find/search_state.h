@@ -48,8 +48,9 @@ struct SearchState {
     bool case_sensitive = false;
     bool whole_word = false;
     bool regex = false;
-    // The clock of the 8 ms slices.
+    // The clock of the 8 ms slices, and the work one slice may do.
     FindClock clock = [] { return std::chrono::steady_clock::now(); };
+    FindSliceBudget slice_budget;
 
     FindQuery find_query() const { return {query, case_sensitive, whole_word, regex}; }
 
@@ -57,8 +58,9 @@ struct SearchState {
     // build, and then empties the results.
     void refresh_matcher();
     // Brings the results up to date with the document and scans on: one
-    // slice of at most about 8 ms for a single-line query (scanning stays set
-    // when more is to come), the whole text at once for a multi-line one.
+    // slice of at most about 8 ms and slice_budget's work for a single-line
+    // query (scanning stays set when more is to come), the whole text at once
+    // for a multi-line one.
     void advance(const Document& document);
 
   private:

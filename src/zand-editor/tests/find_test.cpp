@@ -297,6 +297,78 @@ TEST(FindScans, SlicesThatRunOutOfTimeEndWithTheListsOfOneScan) {
     }
 }
 
+// Slices cut short by a small work budget find what one unbounded scan finds,
+// in both text forms, and none takes more lines or bytes than its budget
+// allows (its first line aside, however long).
+TEST(FindScans, SlicesOfASmallBudgetEndWithTheListsOfOneUnboundedScan) {
+    TempDir dir;
+    std::mt19937_64 rng(2024);
+    const FindClock stopped = [] { return FindInstant{}; };
+    const FindQuery queries[] = {query("ab", true),
+                                 query("a", false),
+                                 query("中", false),
+                                 query("b x", true, true),
+                                 query("x.a", true, false, true),
+                                 query("A+B", false, false, true),
+                                 query("^z|0$", false, false, true),
+                                 query("(a)(?!b)\\1?", false, false, true)};
+    for (int round = 0; round < 10; ++round) {
+        // Short lines, CR LF and invalid bytes, and long lines that cross
+        // the first blocks a large text is read in.
+        std::string text = random_lines(rng, 1000 + rng() % 12000, round % 2 == 1);
+        for (int i = 0; i < 2; ++i)
+            text.insert(text.find('\n', rng() % text.size()) + 1,
+                        std::string(3000 + rng() % 9000, 'b') + "ab\n");
+        for (bool large : {false, true}) {
+            const std::string content = large ? text : zand::platform::utf8_lossy(text);
+            Document doc =
+                large ? large_doc(dir, text, uint64_t(round) + 2) : Document::new_document(1, Rope(content));
+            std::vector<size_t> line_bytes; // without the line break
+            for (size_t pos = 0;;) {
+                size_t lf = content.find('\n', pos);
+                std::string_view line =
+                    std::string_view(content).substr(pos, lf == std::string::npos ? lf : lf - pos);
+                if (line.ends_with('\r')) line.remove_suffix(1);
+                line_bytes.push_back(line.size());
+                if (lf == std::string::npos) break;
+                pos = lf + 1;
+            }
+            for (const FindQuery& q : queries) {
+                SCOPED_TRACE(testing::Message() << round << " " << large << " " << q.text);
+                SearchState whole = state_for(q);
+                whole.clock = stopped;
+                whole.slice_budget = {UINT64_MAX, UINT64_MAX};
+                whole.advance(doc);
+                ASSERT_FALSE(whole.scanning);
+
+                SearchState sliced = state_for(q);
+                sliced.clock = stopped;
+                sliced.slice_budget = {1 + rng() % 40, 1 + rng() % 2000};
+                uint64_t from = 0;
+                int calls = 0;
+                do {
+                    sliced.advance(doc);
+                    ++calls;
+                    const uint64_t to = sliced.scanning ? sliced.next_line : line_bytes.size();
+                    ASSERT_GT(to, from);
+                    EXPECT_LE(to - from, sliced.slice_budget.lines);
+                    uint64_t bytes = 0;
+                    for (uint64_t line = from; line < to; ++line)
+                        bytes += line_bytes[line];
+                    if (to - from > 1) {
+                        EXPECT_LE(bytes, sliced.slice_budget.bytes);
+                    }
+                    from = to;
+                } while (sliced.scanning && calls < 100000);
+                EXPECT_GT(calls, 2);
+                EXPECT_EQ(sliced.matches, whole.matches);
+                EXPECT_EQ(sliced.matching_lines, whole.matching_lines);
+                EXPECT_EQ(sliced.gave_up, whole.gave_up);
+            }
+        }
+    }
+}
+
 TEST(FindScans, EditsRescanFromTheFirstChangedLineWhileTheLogCoversThem) {
     Document doc = Document::new_document(1, Rope(repeat_lines("foo", 1000)));
     SearchState s = state_for(query("foo"));
