@@ -89,7 +89,9 @@ void find_scan(benchmark::State& state, FindQuery query) {
     Document doc = Document::new_document(1, std::move(text));
     double longest_ms = 0, longest_cpu_ms = 0;
     size_t matches = 0, calls = 0;
+    // Reserved up front, so that the memory held by the scan leaves it out.
     std::vector<double> slice_ms;
+    slice_ms.reserve(1 << 16);
     uint64_t held = 0;
     for (auto _ : state) {
         const uint64_t before = zand::bench::g_live_bytes.load();
