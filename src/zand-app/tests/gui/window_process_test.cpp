@@ -3321,6 +3321,38 @@ TEST_F(ZandWindow, PicturesShowInTheImagePane) {
     EXPECT_EQ(slurp(home / "err"), "");
 }
 
+namespace {
+
+// The table pane's grid: 1-px rules running across the pane to its right
+// edge (so the lattice check of the Markdown table, which samples the
+// background there, does not see them), crossed by three or more column
+// lines that run from the second rule to the last (the first row holds the
+// selected cell, whose border covers a line).
+bool has_pane_grid(const std::string& xwd, uint32_t left, uint32_t right, uint32_t top, uint32_t bottom) {
+    auto px = [&](uint32_t x, uint32_t y) { return xwd_pixel(xwd, x, y).value_or(0) & 0xffffff; };
+    std::vector<uint32_t> rules;
+    for (uint32_t y = top + 1; y + 1 < bottom; ++y) {
+        const uint32_t c = px(right, y);
+        if (c == px(right, y - 1) || c == px(right, y + 1)) continue;
+        bool across = true;
+        for (uint32_t x = (left + right) / 2; x <= right && across; ++x)
+            across = px(x, y) == c;
+        if (across) rules.push_back(y);
+    }
+    if (rules.size() < 3) return false;
+    size_t columns = 0;
+    for (uint32_t x = left + 1; x < (left + right) / 2; ++x) {
+        bool line = true;
+        for (uint32_t y = rules[1] + 1; y < rules.back() && line; ++y)
+            if (std::find(rules.begin(), rules.end(), y) == rules.end())
+                line = px(x, y) != px(x - 1, y) && px(x, y) != px(x + 1, y);
+        columns += line;
+    }
+    return columns >= 3;
+}
+
+} // namespace
+
 // A CSV file opens as its text; the preview command shows it as the table
 // pane's grid of cells.
 TEST_F(ZandWindow, ACsvFileShowsAsAGrid) {
@@ -3330,12 +3362,12 @@ TEST_F(ZandWindow, ACsvFileShowsAsAGrid) {
     ASSERT_NE(id, 0u);
     constexpr uint32_t LEFT = 310, RIGHT = 1260, TOP = 60, BOTTOM = 780;
     const std::string source = settled(id);
-    EXPECT_FALSE(has_lattice(source, LEFT, RIGHT, TOP, BOTTOM));
+    EXPECT_FALSE(has_pane_grid(source, LEFT, RIGHT, TOP, BOTTOM));
     focus_and(id, "key ctrl+shift+v");
     const std::string shot =
-        dump_when(id, [&](const std::string& s) { return has_lattice(s, LEFT, RIGHT, TOP, BOTTOM); });
+        dump_when(id, [&](const std::string& s) { return has_pane_grid(s, LEFT, RIGHT, TOP, BOTTOM); });
     keep(id, "zand-table-pane-csv.png");
-    EXPECT_TRUE(has_lattice(shot, LEFT, RIGHT, TOP, BOTTOM));
+    EXPECT_TRUE(has_pane_grid(shot, LEFT, RIGHT, TOP, BOTTOM));
     EXPECT_EQ(close_and_wait(id), 0);
     EXPECT_EQ(slurp(home / "err"), "");
 }
