@@ -137,6 +137,15 @@ struct SearchJob {
     std::deque<std::string> queue;
     bool walk_finished = false;
 
+    // The folders still to read in a folder search, shared by all its
+    // threads so that the walk spreads over them as the reading does: each
+    // takes one, searches its files and adds its subfolders (taken last in,
+    // first out, which keeps the list short).
+    std::mutex folders_lock;
+    std::condition_variable folders_ready;
+    std::vector<std::string> folders{std::string()};
+    size_t folders_reading = 0;
+
     SearchJob(std::string r, SearchScope s, SearchMatcher m)
         : root(std::move(r)), scope(std::move(s)), matcher(std::move(m)) {}
 
@@ -228,37 +237,78 @@ bool produce(SearchJob& job, SearchThread& thread, std::string path) {
     return true;
 }
 
+// One thread's share of a folder search: folders taken from the job's list
+// until every one is read, each thread with its own ignore stack.
+void walk_folders(SearchJob& job, SearchThread& thread, const GlobFilter& filter) {
+    IgnoreStack stack(job.root);
+    WalkOptions options;
+    options.filter = [&](std::string_view relative, WalkKind kind) { return filter.decide(relative, kind); };
+    DirectoryWalker walker(stack, std::move(options));
+    std::vector<std::string> found;
+    for (;;) {
+        std::string folder;
+        {
+            std::unique_lock lock(job.folders_lock);
+            job.folders_ready.wait(lock, [&] { return !job.folders.empty() || job.folders_reading == 0; });
+            if (job.folders.empty()) return;
+            folder = std::move(job.folders.back());
+            job.folders.pop_back();
+            ++job.folders_reading;
+        }
+        found.clear();
+        if (!job.cancelled()) {
+            walker.read_children(folder, [&](const WalkEntry& entry) {
+                if (entry.kind == WalkKind::Folder) {
+                    found.emplace_back(entry.relative);
+                    return WalkStep::Continue;
+                }
+                if (search_one_file(job, thread, platform::path_join(job.root, entry.relative)) ==
+                    FileStep::Stop) {
+                    job.cancel->store(true);
+                    return WalkStep::Stop;
+                }
+                return WalkStep::Continue;
+            });
+        }
+        bool all_read = false;
+        {
+            std::lock_guard lock(job.folders_lock);
+            if (!job.cancelled())
+                for (std::string& child : found)
+                    job.folders.push_back(std::move(child));
+            --job.folders_reading;
+            all_read = job.folders.empty() && job.folders_reading == 0;
+        }
+        if (all_read || !found.empty()) job.folders_ready.notify_all();
+    }
+}
+
 void project_search_thread(const std::shared_ptr<SearchJob>& job, size_t parallelism,
                            const std::function<void(size_t)>& on_helpers) {
     const size_t helpers = std::min<size_t>(parallelism, 4) - 1;
     if (on_helpers) on_helpers(helpers);
-    auto helper = std::make_shared<const std::function<void()>>([job] {
+    const auto* folder = std::get_if<FolderScope>(&job->scope);
+    auto helper = std::make_shared<const std::function<void()>>([job, folder] {
         SearchThread thread{job->sender, job->matcher, {}};
-        worker_loop(*job, thread);
+        if (folder)
+            walk_folders(*job, thread, folder->filter);
+        else
+            worker_loop(*job, thread);
     });
     auto latch = platform::start_helper_threads(helpers, std::move(helper));
     SearchThread self{job->sender, job->matcher, {}};
-    if (const auto* folder = std::get_if<FolderScope>(&job->scope)) {
-        IgnoreStack stack(job->root);
-        WalkOptions options;
-        options.filter = [&](std::string_view relative, WalkKind kind) {
-            return folder->filter.decide(relative, kind);
-        };
-        DirectoryWalker(stack, std::move(options)).walk("", [&](const WalkEntry& entry) {
-            if (entry.kind != WalkKind::File) return WalkStep::Continue;
-            return produce(*job, self, platform::path_join(job->root, entry.relative)) ? WalkStep::Continue
-                                                                                       : WalkStep::Stop;
-        });
+    if (folder) {
+        walk_folders(*job, self, folder->filter);
     } else {
         for (const std::string& path : std::get<std::vector<std::string>>(job->scope))
             if (!produce(*job, self, path)) break;
+        {
+            std::lock_guard lock(job->queue_lock);
+            job->walk_finished = true;
+        }
+        job->queue_ready.notify_all();
+        worker_loop(*job, self);
     }
-    {
-        std::lock_guard lock(job->queue_lock);
-        job->walk_finished = true;
-    }
-    job->queue_ready.notify_all();
-    worker_loop(*job, self);
     platform::wait_helper_threads(std::move(latch));
     self.sender.send(SearchDone{});
     job->waker();

@@ -5,9 +5,11 @@
 // every 50 ms, stopping by itself at 20,000 matches.
 //
 // Threads: a ProjectSearch belongs to the window's thread. The job's threads
-// share the path queue (one mutex), the last-wake time (another; never both
-// held), and atomics for the match counter and the cancel and limit flags;
-// each has its own sender, matcher copy and read buffer.
+// share the path queue of a list search or the folders still to read of a
+// folder search (one mutex), the last-wake time (another; never two held),
+// and atomics for the match counter and the cancel and limit flags; each has
+// its own sender, matcher copy, read buffer and, in a folder search, ignore
+// stack.
 
 #include "zand-editor/document_text.h"
 #include "zand-editor/find/search_matcher.h"

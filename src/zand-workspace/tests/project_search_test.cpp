@@ -1,5 +1,6 @@
 #include "scan_test_support.h"
 
+#include "zand-platform/path_components.h"
 #include "zand-platform/testing/scoped_env.h"
 #include "zand-workspace/directory_listing.h"
 #include "zand-workspace/search_results.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -195,6 +197,76 @@ TEST(ProjectSearchThreads, NewSearchReplacesTheRunningOne) {
     for (const FileMatches& group : record.results.files)
         for (const SearchMatch& m : group.matches)
             ASSERT_EQ(m.start_column, 4u);
+}
+
+// The folder walk shared by the search's threads against one sequential
+// walk of the same tree, searched file by file: the same groups, matches and
+// order, with nested ignore files and patterns, at every thread count.
+TEST(ProjectSearchThreads, SharedWalkMatchesOneSequentialWalk) {
+    TempFolder folder;
+    test_support::ScopedEnv home("HOME", (folder / "home").c_str());
+    test_support::ScopedEnv xdg("XDG_CONFIG_HOME", (folder / "home/.config").c_str());
+    const std::string root = folder.mkdir("tree");
+    std::mt19937 rng(9001);
+    const std::vector<std::string> names = {"src", "build", "gen", "keep", "lib", "docs"};
+    const std::vector<std::string> ignores = {"*.gen\n", "build/\n", "*.gen\n!keep.gen\n", "/lib\n",
+                                              "docs/*.txt\n"};
+    int files = 0;
+    std::function<void(const std::string&, int)> fill = [&](const std::string& dir, int depth) {
+        if (rng() % 3 == 0) folder.write("tree/" + dir + ".gitignore", ignores[rng() % ignores.size()]);
+        if (rng() % 5 == 0) folder.write("tree/" + dir + ".ignore", ignores[rng() % ignores.size()]);
+        for (int n = int(rng() % 6); n > 0; --n) {
+            const char* ext = std::vector<const char*>{".rs", ".txt", ".gen"}[rng() % 3];
+            std::string text;
+            for (int line = int(rng() % 6); line > 0; --line)
+                text += rng() % 2 ? "a hit and hit\n" : "nothing\n";
+            folder.write("tree/" + dir + (rng() % 8 == 0 ? "keep" : "f" + std::to_string(files++)) + ext,
+                         text);
+        }
+        if (depth < 4)
+            for (int n = depth == 0 ? 6 : int(rng() % 4); n > 0; --n)
+                fill(dir + names[rng() % names.size()] + std::to_string(rng() % 3) + "/", depth + 1);
+    };
+    fill("", 0);
+    SearchMatcher matcher = *build_search_regex({"hit", true, false, false});
+    struct Case {
+        std::string include, exclude;
+    } cases[] = {{"", ""}, {"*.rs,*.gen", "gen1"}, {"build1", ""}};
+    for (const Case& c : cases) {
+        auto filter = build_glob_filters(root, c.include, c.exclude);
+        ASSERT_TRUE(filter.has_value());
+        std::vector<FileMatches> want;
+        IgnoreStack stack(root);
+        WalkOptions options;
+        options.filter = [&](std::string_view relative, WalkKind kind) {
+            return filter->decide(relative, kind);
+        };
+        std::string buffer;
+        DirectoryWalker(stack, std::move(options)).walk("", [&](const WalkEntry& entry) {
+            if (entry.kind != WalkKind::File) return WalkStep::Continue;
+            std::string path = platform::path_join(root, entry.relative);
+            if (auto found = search_file_on_disk(matcher, buffer, path, MAX_SEARCH_MATCHES, nullptr))
+                if (auto group = make_file_matches(root, path, std::move(found->matches), found->lossy))
+                    want.push_back(std::move(*group));
+            return WalkStep::Continue;
+        });
+        std::stable_sort(want.begin(), want.end(), [](const FileMatches& x, const FileMatches& y) {
+            return compare_labels_natural(x.label, y.label) < 0;
+        });
+        ASSERT_GT(want.size(), 3u) << c.include;
+        for (size_t parallelism : {1, 2, 4, 8}) {
+            SearchRecord record(root, {"hit", true, false, false});
+            SearchSeams seams;
+            seams.parallelism = parallelism;
+            record.search_folder(c.include, c.exclude, {}, seams);
+            ASSERT_EQ(record.results.files.size(), want.size()) << c.include << " " << parallelism;
+            for (size_t i = 0; i < want.size(); ++i) {
+                EXPECT_EQ(record.results.files[i].label, want[i].label) << parallelism;
+                EXPECT_EQ(record.results.files[i].path, want[i].path);
+                EXPECT_EQ(record.results.files[i].matches, want[i].matches) << want[i].label;
+            }
+        }
+    }
 }
 
 // Whole results against ripgrep over a generated corpus.
