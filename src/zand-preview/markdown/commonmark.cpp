@@ -349,6 +349,8 @@ void ParserState::emit_leaf(uint32_t idx) {
 // Runs the inline phase on `buf` and turns its events into source events.
 void ParserState::emit_inlines() {
     inline_events.clear();
+    reserve_more(inline_events, buf.size() / 4 + 8);
+    reserve_more(queue, buf.size() / 4 + 8);
     inlines.parse(buf, inline_events, arena);
     for (const InlineEvent& ie : inline_events) {
         if (ie.kind == EventKind::Text && ie.literal) {

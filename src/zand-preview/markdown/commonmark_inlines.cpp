@@ -276,6 +276,8 @@ void InlineParser::Impl::parse(std::string_view text, std::vector<InlineEvent>& 
     math_closers.clear();
     display_closers.clear();
     math_cursor = display_cursor = 0;
+    // About one node per four bytes of prose with markup.
+    reserve_more(nodes, s.size() / 4 + 8);
     new_node(NodeKind::Root, 0, s.size());
 
     size_t p = 0, n = s.size();

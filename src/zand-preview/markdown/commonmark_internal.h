@@ -4,6 +4,7 @@
 
 #include "zand-preview/markdown/commonmark.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -31,6 +32,14 @@ template <class T> void return_scratch(std::vector<T>& from, std::vector<T>& scr
     from.clear();
     if (from.capacity() * sizeof(T) <= SCRATCH_KEEP_BYTES && from.capacity() > scratch.capacity())
         scratch = std::move(from);
+}
+
+// Room for `extra` more items in one step, at least doubling, so that a
+// list's first fill does not grow it through every size up to its need
+// (each step copying it and leaving the old block for the allocator to trim).
+template <class T> void reserve_more(std::vector<T>& list, size_t extra) {
+    if (list.capacity() - list.size() < extra)
+        list.reserve(std::max(list.size() + extra, 2 * list.capacity()));
 }
 
 inline constexpr uint32_t NONE = UINT32_MAX;

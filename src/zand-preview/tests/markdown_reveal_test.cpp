@@ -1,6 +1,10 @@
 #include "zand-preview/markdown/markdown_reveal.h"
 
+#include "zand-preview/markdown/markdown_hash.h"
+
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace zand::preview;
 
@@ -185,4 +189,49 @@ TEST(Reveal, WorkIsLinearInTheBlock) {
     MarkdownBlock b = reveal_markdown_block(s, true, s.size() / 2, "ime", &steps);
     ASSERT_TRUE(b.get<block::Paragraph>());
     EXPECT_LE(steps, 64 * s.size());
+}
+
+// Random paragraphs of the markup the reveal handles, each revealed with the
+// caret at a few places and an input method's text at one: the digest of
+// every result (text, styles, links, source map) stays what it is, so a
+// faster reveal or parser must give the very same blocks.
+TEST(Reveal, RandomParagraphsKeepTheirRevealedForm) {
+    std::mt19937 rng(20261219);
+    const std::vector<std::string> pieces = {"word ",
+                                             "*em* ",
+                                             "**strong** ",
+                                             "_u_ ",
+                                             "~~del~~ ",
+                                             "`code` ",
+                                             "$x^2$ ",
+                                             ":smile: ",
+                                             "www.example.com ",
+                                             "[link](https://e.org/a) ",
+                                             "![img](p.png) ",
+                                             "<b>t</b> ",
+                                             "\\* ",
+                                             "&amp; ",
+                                             "ünï ",
+                                             "\n",
+                                             "\n  > ",
+                                             "*open ",
+                                             "close* ",
+                                             "[^1] ",
+                                             "`` a`b `` ",
+                                             "https://x.org/p?q=1 "};
+    zand::platform::SipHasher13 hasher;
+    for (int paragraph = 0; paragraph < 120; ++paragraph) {
+        std::string s = "Start ";
+        for (int n = 1 + int(rng() % 40); n > 0; --n)
+            s += pieces[rng() % pieces.size()];
+        while (!s.empty() && (s.back() == ' ' || s.back() == '\n'))
+            s.pop_back();
+        for (uint64_t caret : {uint64_t(0), uint64_t(rng() % s.size()), uint64_t(s.size())}) {
+            auto preedit = caret % 3 == 0 ? std::optional<std::string_view>("かな") : std::nullopt;
+            MarkdownBlock b = reveal_markdown_block(s, true, caret, preedit);
+            hash_markdown_block(b, hasher);
+        }
+        hash_markdown_block(reveal_markdown_block(s, false, 0, std::nullopt), hasher);
+    }
+    EXPECT_EQ(hasher.finish(), 6255107839125903947u);
 }
