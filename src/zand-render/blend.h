@@ -57,6 +57,9 @@ void blend_span_coverage(uint32_t* row, const uint8_t* coverage, size_t n, uint3
 // rows + y × stride, of the coverage at coverage + y × coverage_stride.
 void blend_rect_coverage(uint32_t* rows, size_t stride, const uint8_t* coverage, size_t coverage_stride,
                          size_t width, size_t height, uint32_t color, const uint8_t* curve);
+// Tests: whether the AVX2 form of blend_rect_coverage may run; true when it
+// will (allowed and the processor has AVX2).
+bool use_avx2_kernels(bool allowed);
 // Weights taken as they are: every pixel gets the mix with its weight and
 // alpha byte 255 (shadows).
 void mix_span_weights(uint32_t* row, const uint8_t* weights, size_t n, uint32_t color);
