@@ -18,6 +18,17 @@ using namespace simd;
 
 namespace {
 
+// Masks are drawn side by side along the frame's rows (the glyphs of a run of
+// text, strokes), and the frame is far larger than the caches: while a row
+// blends, the line this far past its end is asked for, so that the masks to
+// its right find their pixels there. Asked for from inside the row loops, one
+// a row, rather than all at once: a burst overflows what the processor keeps
+// in flight. A prefetch never faults, so the address may lie past the frame.
+constexpr uintptr_t PREFETCH_PAST_ROW_BYTES = 48 * 4;
+inline void prefetch_past(const uint32_t* row_end) {
+    __builtin_prefetch(reinterpret_cast<const void*>(uintptr_t(row_end) + PREFETCH_PAST_ROW_BYTES), 1);
+}
+
 // Blends four pixels whose weights and touched flags the caller computed:
 // untouched pixels (weight 0) come back unchanged, touched ones get alpha 255.
 inline void blend4_weights(uint32_t* row, uint32_t color_or_src[4], const uint32_t weights[4],
@@ -258,6 +269,7 @@ struct CoverageBlend8 {
     }
 
     __attribute__((target("avx2"))) inline void span(uint32_t* row, const uint8_t* coverage, size_t n) const {
+        prefetch_past(row + n);
         size_t i = 0;
         for (; i + 8 <= n; i += 8) {
             uint64_t raw8;
@@ -309,8 +321,10 @@ void blend_rect_coverage(uint32_t* rows, size_t stride, const uint8_t* coverage,
 #endif
 #if defined(__SSE2__)
     CoverageBlend blend(color, curve);
-    for (size_t y = 0; y < height; ++y)
+    for (size_t y = 0; y < height; ++y) {
+        prefetch_past(rows + y * stride + width);
         blend.span(rows + y * stride, coverage + y * coverage_stride, width);
+    }
 #else
     for (size_t y = 0; y < height; ++y)
         blend_span_coverage(rows + y * stride, coverage + y * coverage_stride, width, color, curve);
