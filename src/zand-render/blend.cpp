@@ -208,8 +208,11 @@ inline uint64_t load_coverage_tail(const uint8_t* p, size_t n) {
 
 // The coverage rule of `CoverageBlend` eight pixels at a time: the weights
 // in 16-bit lanes, each spread to its pixel's four channels by one shuffle.
-// Rows of glyph masks are narrow, so a row's last one to seven pixels go
-// through masked loads and stores rather than a scalar tail.
+// Rows of glyph masks are narrow, so a row's last one to seven pixels take
+// the same eight-wide step: where the frame goes on past them, the whole
+// eight pixels are read and those beyond the row written back unchanged
+// (their coverage is made 0 after the curve); at the frame's end, through
+// masked loads and stores.
 struct CoverageBlend8 {
     __attribute__((target("avx2"))) CoverageBlend8(uint32_t color, const uint8_t* curve_)
         : curve(curve_), alpha(color >> 24), ends_fixed(!curve || (curve[0] == 0 && curve[255] == 255)) {
@@ -224,10 +227,12 @@ struct CoverageBlend8 {
                                   6, 7, 7, 7, 7);
     }
 
-    // Eight pixels under eight raw coverage bytes; only the lanes of `lanes`
-    // are read and written (all ones for a whole group).
-    template <bool WHOLE>
-    __attribute__((target("avx2"))) inline void blend8(uint32_t* px, uint64_t raw8, __m256i lanes) const {
+    // Eight pixels under eight raw coverage bytes, of which the bytes set in
+    // `keep` belong to the row; MASKED reads and writes only the lanes of
+    // `lanes`.
+    template <bool MASKED>
+    __attribute__((target("avx2"))) inline void blend8(uint32_t* px, uint64_t raw8, uint64_t keep,
+                                                       __m256i lanes) const {
         if (ends_fixed && raw8 == 0) return;
         uint64_t c8 = raw8;
         if (curve && !(ends_fixed && raw8 == ~uint64_t(0))) {
@@ -235,9 +240,10 @@ struct CoverageBlend8 {
             for (int k = 0; k < 8; ++k)
                 c8 |= uint64_t(curve[(raw8 >> (8 * k)) & 0xFF]) << (8 * k);
         }
+        c8 &= keep;
         if (c8 == 0) return;
         auto* p = reinterpret_cast<__m256i*>(px);
-        if (WHOLE && c8 == ~uint64_t(0) && alpha == 255) {
+        if (c8 == ~uint64_t(0) && alpha == 255) {
             _mm256_storeu_si256(p, solid);
             return;
         }
@@ -249,7 +255,7 @@ struct CoverageBlend8 {
         const __m256i zero = _mm256_setzero_si256();
         const __m256i c255 = _mm256_set1_epi16(255);
         __m256i w_lo = _mm256_unpacklo_epi8(w_bytes, zero), w_hi = _mm256_unpackhi_epi8(w_bytes, zero);
-        __m256i dst = WHOLE ? _mm256_loadu_si256(p) : _mm256_maskload_epi32(reinterpret_cast<const int*>(px), lanes);
+        __m256i dst = MASKED ? _mm256_maskload_epi32(reinterpret_cast<const int*>(px), lanes) : _mm256_loadu_si256(p);
         __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(src_lo, w_lo),
                                       _mm256_mullo_epi16(_mm256_unpacklo_epi8(dst, zero), _mm256_sub_epi16(c255, w_lo)));
         __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(src_hi, w_hi),
@@ -262,24 +268,33 @@ struct CoverageBlend8 {
         // Zero coverage leaves a pixel alone, alpha byte included.
         __m256i untouched = _mm256_cvtepi16_epi32(_mm_cmpeq_epi16(c, _mm_setzero_si128()));
         __m256i out = _mm256_or_si256(mixed, _mm256_andnot_si256(untouched, opaque));
-        if (WHOLE)
-            _mm256_storeu_si256(p, out);
-        else
+        if (MASKED)
             _mm256_maskstore_epi32(reinterpret_cast<int*>(px), lanes, out);
+        else
+            _mm256_storeu_si256(p, out);
     }
 
-    __attribute__((target("avx2"))) inline void span(uint32_t* row, const uint8_t* coverage, size_t n) const {
+    __attribute__((target("avx2"))) inline void span(uint32_t* row, const uint8_t* coverage, size_t n,
+                                                     const uint32_t* frame_end) const {
         prefetch_past(row + n);
         size_t i = 0;
+        const __m256i none = _mm256_setzero_si256();
         for (; i + 8 <= n; i += 8) {
             uint64_t raw8;
             std::memcpy(&raw8, coverage + i, 8);
-            blend8<true>(row + i, raw8, _mm256_setzero_si256());
+            blend8<false>(row + i, raw8, ~uint64_t(0), none);
         }
         if (i < n) {
             size_t rest = n - i;
-            __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(int(rest)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-            blend8<false>(row + i, load_coverage_tail(coverage + i, rest), lanes);
+            uint64_t raw8 = load_coverage_tail(coverage + i, rest);
+            uint64_t keep = ~uint64_t(0) >> (8 * (8 - rest));
+            if (frame_end && uintptr_t(frame_end) - uintptr_t(row + i) >= 8 * sizeof(uint32_t)) {
+                blend8<false>(row + i, raw8, keep, none);
+            } else {
+                __m256i lanes =
+                    _mm256_cmpgt_epi32(_mm256_set1_epi32(int(rest)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+                blend8<true>(row + i, raw8, keep, lanes);
+            }
         }
     }
 
@@ -293,10 +308,10 @@ struct CoverageBlend8 {
 __attribute__((target("avx2"))) void blend_rect_coverage_avx2(uint32_t* rows, size_t stride,
                                                               const uint8_t* coverage, size_t coverage_stride,
                                                               size_t width, size_t height, uint32_t color,
-                                                              const uint8_t* curve) {
+                                                              const uint8_t* curve, const uint32_t* frame_end) {
     CoverageBlend8 blend(color, curve);
     for (size_t y = 0; y < height; ++y)
-        blend.span(rows + y * stride, coverage + y * coverage_stride, width);
+        blend.span(rows + y * stride, coverage + y * coverage_stride, width, frame_end);
 }
 #endif
 
@@ -313,12 +328,15 @@ bool use_avx2_kernels(bool allowed) {
 }
 
 void blend_rect_coverage(uint32_t* rows, size_t stride, const uint8_t* coverage, size_t coverage_stride,
-                         size_t width, size_t height, uint32_t color, const uint8_t* curve) {
+                         size_t width, size_t height, uint32_t color, const uint8_t* curve,
+                         const uint32_t* frame_end) {
     if ((color >> 24) == 0) return;
 #if defined(__x86_64__)
     if (g_avx2_allowed && have_avx2())
-        return blend_rect_coverage_avx2(rows, stride, coverage, coverage_stride, width, height, color, curve);
+        return blend_rect_coverage_avx2(rows, stride, coverage, coverage_stride, width, height, color, curve,
+                                        frame_end);
 #endif
+    (void)frame_end;
 #if defined(__SSE2__)
     CoverageBlend blend(color, curve);
     for (size_t y = 0; y < height; ++y) {

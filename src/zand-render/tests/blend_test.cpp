@@ -207,8 +207,10 @@ TEST(BlendSpans, CanvasFillsMasksImagesAndHolesEqualThePerPixelRule) {
 
 // Glyph masks go through the rectangle form: every width around its eight-
 // and four-pixel groups, clipped strides on both sides, in each kernel the
-// processor has, over buffers exactly as long as the rows they hold (so that
-// a read or write past a row's end shows).
+// processor has, over coverage exactly as long as its rows and frames that
+// end at the last row or a few pixels after it (so that a read or write past
+// what the kernel may touch shows, and pixels it may touch but must not
+// change are compared).
 TEST(BlendSpans, RectCoverageEqualsThePerPixelRuleInEveryKernel) {
     for (bool avx2 : {true, false}) {
         if (avx2 && !use_avx2_kernels(true)) continue;
@@ -217,7 +219,7 @@ TEST(BlendSpans, RectCoverageEqualsThePerPixelRuleInEveryKernel) {
         for (int round = 0; round < 3000; ++round) {
             size_t width = rng() % 42, height = 1 + rng() % 5;
             size_t stride = width + rng() % 5, coverage_stride = width + rng() % 3;
-            std::vector<uint32_t> frame((height - 1) * stride + width);
+            std::vector<uint32_t> frame((height - 1) * stride + width + rng() % 10);
             for (uint32_t& p : frame)
                 p = uint32_t(rng());
             std::vector<uint8_t> coverage((height - 1) * coverage_stride + width);
@@ -238,8 +240,9 @@ TEST(BlendSpans, RectCoverageEqualsThePerPixelRuleInEveryKernel) {
                     uint8_t c = coverage[y * coverage_stride + x];
                     expected[y * stride + x] = ref_blend(expected[y * stride + x], color, table ? table[c] : c);
                 }
+            const uint32_t* frame_end = round % 4 == 0 ? nullptr : frame.data() + frame.size();
             blend_rect_coverage(frame.data(), stride, coverage.data(), coverage_stride, width, height, color,
-                                table);
+                                table, frame_end);
             ASSERT_EQ(frame, expected) << "avx2 " << avx2 << " width " << width << " height " << height
                                        << " round " << round;
         }
