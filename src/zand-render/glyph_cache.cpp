@@ -13,7 +13,7 @@ uint32_t quarter_units(float v) {
     return uint32_t(q);
 }
 
-const GlyphImage* GlyphCache::find(const GlyphKey& key) {
+const GlyphImage* GlyphCache::find_in_maps(const GlyphKey& key) {
     if (m_bytes > HARD_LIMIT) rotate();
     Recent& recent = recent_slot(key);
     if (recent.image && recent.key == key) return recent.image;

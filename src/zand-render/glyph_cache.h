@@ -57,7 +57,14 @@ class GlyphCache {
     // charged; then the image in `current`, or the one in `previous` moved to
     // `current` (charged again). Null when neither holds the key. The image
     // may be empty.
-    const GlyphImage* find(const GlyphKey& key);
+    const GlyphImage* find(const GlyphKey& key) {
+        // A warm frame's lookups end here, without a call.
+        if (m_bytes <= HARD_LIMIT) {
+            const Recent& recent = recent_slot(key);
+            if (recent.image && recent.key == key) return recent.image;
+        }
+        return find_in_maps(key);
+    }
     // Stores a new image in `current` and charges it.
     const GlyphImage& insert(const GlyphKey& key, GlyphImage image);
     // Rotates when more than SOFT_LIMIT bytes were charged since the last
@@ -86,6 +93,7 @@ class GlyphCache {
     };
     static constexpr size_t RECENT_SLOTS = 1024;
     Recent& recent_slot(const GlyphKey& key) { return m_recent[GlyphKeyHash{}(key) % RECENT_SLOTS]; }
+    const GlyphImage* find_in_maps(const GlyphKey& key);
     void forget_recent();
 
     Map m_current;
