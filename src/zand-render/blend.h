@@ -56,9 +56,10 @@ void blend_span_coverage(uint32_t* row, const uint8_t* coverage, size_t n, uint3
 // The same over `height` rows (glyph masks): row y of the frame at
 // rows + y × stride, of the coverage at coverage + y × coverage_stride.
 // While each row blends, the frame's memory a little past its end is
-// fetched ahead for the masks drawn beside it. Pixels before `frame_end`
-// (null: none past the rectangle's rows) may be read and written back
-// unchanged, so that a row's last pixels take the full-width step.
+// fetched ahead for the masks drawn beside it. `frame_end` is the end of the
+// buffer that holds the rows (null: nothing past the rectangle's rows may be
+// touched); pixels before it may be read and written back unchanged, so that
+// a row's last pixels take the full-width step.
 void blend_rect_coverage(uint32_t* rows, size_t stride, const uint8_t* coverage, size_t coverage_stride,
                          size_t width, size_t height, uint32_t color, const uint8_t* curve,
                          const uint32_t* frame_end = nullptr);
