@@ -13,12 +13,15 @@
 #include "zand-render/presenter.h"
 #include "zand-render/window_renderer.h"
 
+#include "bench_report.h"
 #include "count_allocations.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -149,15 +152,28 @@ void BM_CodeScreen(benchmark::State& state) {
     std::fill(screen.pixels.begin(), screen.pixels.end(), screen.renderer.background);
     screen.draw(); // warm: every glyph rasterised once
     screen.draw();
+    // Each frame's wall time, for the median and spread beside the goal;
+    // reserved before the allocations are counted.
+    std::vector<double> frame_ms;
+    frame_ms.reserve(1 << 16);
     uint64_t allocations_before = zand::bench::g_allocations.load();
     uint64_t frames = 0;
     for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
         screen.draw();
         benchmark::DoNotOptimize(screen.pixels.data());
+        if (frame_ms.size() < frame_ms.capacity())
+            frame_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         ++frames;
     }
     state.counters["allocs_per_frame"] =
         double(zand::bench::g_allocations.load() - allocations_before) / double(frames);
+    std::sort(frame_ms.begin(), frame_ms.end());
+    if (!frame_ms.empty()) {
+        state.counters["median_ms"] = frame_ms[frame_ms.size() / 2];
+        state.counters["min_ms"] = frame_ms.front();
+        state.counters["max_ms"] = frame_ms.back();
+    }
     state.counters["glyph_pixels"] = double(screen.glyph_pixels());
     FontSetMemory memory = screen.fonts->memory();
     state.counters["glyph_image_bytes"] = double(memory.glyph_images);
@@ -183,4 +199,24 @@ BENCHMARK(BM_DiscoverFonts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    zand::bench::RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const std::string load = zand::bench::load_average();
+    struct Goal {
+        const char* name;
+        const char* frame;
+        double goal_ms;
+    };
+    for (const Goal& g : {Goal{"BM_CodeScreen/1", "1920 x 1080 at scale 1", 2}, Goal{"BM_CodeScreen/2", "3840 x 2160 at scale 2", 5}}) {
+        double median = reporter.counter(g.name, "median_ms");
+        if (median == 0) continue;
+        std::printf("%s: a warm 200 x 60 code screen of text, %s: %.2f ms median (%.2f-%.2f ms), no anchor; "
+                    "goal under %.0f ms: %s; load %s\n",
+                    g.name, g.frame, median, reporter.counter(g.name, "min_ms"), reporter.counter(g.name, "max_ms"),
+                    g.goal_ms, median < g.goal_ms ? "met" : "NOT met", load.c_str());
+    }
+    return 0;
+}

@@ -5,6 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#include <sys/platform/x86.h>
+#endif
+
 namespace zand::render {
 
 #if defined(__SSE2__)
@@ -12,6 +17,17 @@ using namespace simd;
 #endif
 
 namespace {
+
+// Masks are drawn side by side along the frame's rows (the glyphs of a run of
+// text, strokes), and the frame is far larger than the caches: while a row
+// blends, the line this far past its end is asked for, so that the masks to
+// its right find their pixels there. Asked for from inside the row loops, one
+// a row, rather than all at once: a burst overflows what the processor keeps
+// in flight. A prefetch never faults, so the address may lie past the frame.
+constexpr uintptr_t PREFETCH_PAST_ROW_BYTES = 48 * 4;
+inline void prefetch_past(const uint32_t* row_end) {
+    __builtin_prefetch(reinterpret_cast<const void*>(uintptr_t(row_end) + PREFETCH_PAST_ROW_BYTES), 1);
+}
 
 // Blends four pixels whose weights and touched flags the caller computed:
 // untouched pixels (weight 0) come back unchanged, touched ones get alpha 255.
@@ -163,13 +179,170 @@ void blend_span_coverage(uint32_t* row, const uint8_t* coverage, size_t n, uint3
 #endif
 }
 
+namespace {
+
+#if defined(__x86_64__)
+// Read from what the C library's loader found at start (no constructor
+// probing the processor at every start of the program).
+bool have_avx2() {
+    static const bool avx2 = CPU_FEATURE_ACTIVE(AVX2);
+    return avx2;
+}
+bool g_avx2_allowed = true;
+
+// 1 to 7 coverage bytes into the low bytes of a word, the rest zero, without
+// reading past them.
+inline uint64_t load_coverage_tail(const uint8_t* p, size_t n) {
+    if (n >= 4) {
+        // Two words that overlap where they hold the same bytes.
+        uint32_t head, tail;
+        std::memcpy(&head, p, 4);
+        std::memcpy(&tail, p + n - 4, 4);
+        return uint64_t(head) | uint64_t(tail) << (8 * (n - 4));
+    }
+    uint64_t v = p[0];
+    if (n > 1) v |= uint64_t(p[1]) << 8;
+    if (n > 2) v |= uint64_t(p[2]) << 16;
+    return v;
+}
+
+// The coverage rule of `CoverageBlend` eight pixels at a time: the weights
+// in 16-bit lanes, each spread to its pixel's four channels by one shuffle.
+// Rows of glyph masks are narrow, so a row's last one to seven pixels take
+// the same eight-wide step: where the frame goes on past them, the whole
+// eight pixels are read and those beyond the row written back unchanged
+// (their coverage is made 0 after the curve); at the frame's end, through
+// masked loads and stores.
+struct CoverageBlend8 {
+    __attribute__((target("avx2"))) CoverageBlend8(uint32_t color, const uint8_t* curve_)
+        : curve(curve_), alpha(color >> 24), ends_fixed(!curve || (curve[0] == 0 && curve[255] == 255)) {
+        const __m256i zero = _mm256_setzero_si256();
+        __m256i src = _mm256_set1_epi32(int(color));
+        src_lo = _mm256_unpacklo_epi8(src, zero);
+        src_hi = _mm256_unpackhi_epi8(src, zero);
+        solid = _mm256_set1_epi32(int(color | PIXEL_OPAQUE));
+        opaque = _mm256_set1_epi32(int(PIXEL_OPAQUE));
+        alpha16 = _mm_set1_epi16(short(alpha));
+        spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6,
+                                  6, 7, 7, 7, 7);
+    }
+
+    // Eight pixels under eight raw coverage bytes, of which the bytes set in
+    // `keep` belong to the row; MASKED reads and writes only the lanes of
+    // `lanes`.
+    template <bool MASKED>
+    __attribute__((target("avx2"))) inline void blend8(uint32_t* px, uint64_t raw8, uint64_t keep,
+                                                       __m256i lanes) const {
+        if (ends_fixed && raw8 == 0) return;
+        uint64_t c8 = raw8;
+        if (curve && !(ends_fixed && raw8 == ~uint64_t(0))) {
+            c8 = 0;
+            for (int k = 0; k < 8; ++k)
+                c8 |= uint64_t(curve[(raw8 >> (8 * k)) & 0xFF]) << (8 * k);
+        }
+        c8 &= keep;
+        if (c8 == 0) return;
+        auto* p = reinterpret_cast<__m256i*>(px);
+        if (c8 == ~uint64_t(0) && alpha == 255) {
+            _mm256_storeu_si256(p, solid);
+            return;
+        }
+        const __m128i c128 = _mm_set1_epi16(128);
+        __m128i c = _mm_cvtepu8_epi16(_mm_cvtsi64_si128(int64_t(c8)));
+        __m128i t = _mm_mullo_epi16(c, alpha16);
+        __m128i w = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(_mm_add_epi16(t, c128), 8)), c128), 8);
+        __m256i w_bytes = _mm256_shuffle_epi8(_mm256_broadcastq_epi64(_mm_packus_epi16(w, w)), spread);
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i c255 = _mm256_set1_epi16(255);
+        __m256i w_lo = _mm256_unpacklo_epi8(w_bytes, zero), w_hi = _mm256_unpackhi_epi8(w_bytes, zero);
+        __m256i dst = MASKED ? _mm256_maskload_epi32(reinterpret_cast<const int*>(px), lanes) : _mm256_loadu_si256(p);
+        __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(src_lo, w_lo),
+                                      _mm256_mullo_epi16(_mm256_unpacklo_epi8(dst, zero), _mm256_sub_epi16(c255, w_lo)));
+        __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(src_hi, w_hi),
+                                      _mm256_mullo_epi16(_mm256_unpackhi_epi8(dst, zero), _mm256_sub_epi16(c255, w_hi)));
+        // round(x / 255) as (x + 128) · 257 >> 16, as in div255_lanes.
+        const __m256i r128 = _mm256_set1_epi16(128), r257 = _mm256_set1_epi16(257);
+        lo = _mm256_mulhi_epu16(_mm256_add_epi16(lo, r128), r257);
+        hi = _mm256_mulhi_epu16(_mm256_add_epi16(hi, r128), r257);
+        __m256i mixed = _mm256_packus_epi16(lo, hi);
+        // Zero coverage leaves a pixel alone, alpha byte included.
+        __m256i untouched = _mm256_cvtepi16_epi32(_mm_cmpeq_epi16(c, _mm_setzero_si128()));
+        __m256i out = _mm256_or_si256(mixed, _mm256_andnot_si256(untouched, opaque));
+        if (MASKED)
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(px), lanes, out);
+        else
+            _mm256_storeu_si256(p, out);
+    }
+
+    __attribute__((target("avx2"))) inline void span(uint32_t* row, const uint8_t* coverage, size_t n,
+                                                     const uint32_t* frame_end) const {
+        prefetch_past(row + n);
+        size_t i = 0;
+        const __m256i none = _mm256_setzero_si256();
+        for (; i + 8 <= n; i += 8) {
+            uint64_t raw8;
+            std::memcpy(&raw8, coverage + i, 8);
+            blend8<false>(row + i, raw8, ~uint64_t(0), none);
+        }
+        if (i < n) {
+            size_t rest = n - i;
+            uint64_t raw8 = load_coverage_tail(coverage + i, rest);
+            uint64_t keep = ~uint64_t(0) >> (8 * (8 - rest));
+            if (frame_end && uintptr_t(frame_end) - uintptr_t(row + i) >= 8 * sizeof(uint32_t)) {
+                blend8<false>(row + i, raw8, keep, none);
+            } else {
+                __m256i lanes =
+                    _mm256_cmpgt_epi32(_mm256_set1_epi32(int(rest)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+                blend8<true>(row + i, raw8, keep, lanes);
+            }
+        }
+    }
+
+    const uint8_t* curve;
+    uint32_t alpha;
+    bool ends_fixed;
+    __m256i src_lo, src_hi, solid, opaque, spread;
+    __m128i alpha16;
+};
+
+__attribute__((target("avx2"))) void blend_rect_coverage_avx2(uint32_t* rows, size_t stride,
+                                                              const uint8_t* coverage, size_t coverage_stride,
+                                                              size_t width, size_t height, uint32_t color,
+                                                              const uint8_t* curve, const uint32_t* frame_end) {
+    CoverageBlend8 blend(color, curve);
+    for (size_t y = 0; y < height; ++y)
+        blend.span(rows + y * stride, coverage + y * coverage_stride, width, frame_end);
+}
+#endif
+
+} // namespace
+
+bool use_avx2_kernels(bool allowed) {
+#if defined(__x86_64__)
+    g_avx2_allowed = allowed;
+    return allowed && have_avx2();
+#else
+    (void)allowed;
+    return false;
+#endif
+}
+
 void blend_rect_coverage(uint32_t* rows, size_t stride, const uint8_t* coverage, size_t coverage_stride,
-                         size_t width, size_t height, uint32_t color, const uint8_t* curve) {
+                         size_t width, size_t height, uint32_t color, const uint8_t* curve,
+                         const uint32_t* frame_end) {
     if ((color >> 24) == 0) return;
+#if defined(__x86_64__)
+    if (g_avx2_allowed && have_avx2())
+        return blend_rect_coverage_avx2(rows, stride, coverage, coverage_stride, width, height, color, curve,
+                                        frame_end);
+#endif
+    (void)frame_end;
 #if defined(__SSE2__)
     CoverageBlend blend(color, curve);
-    for (size_t y = 0; y < height; ++y)
+    for (size_t y = 0; y < height; ++y) {
+        prefetch_past(rows + y * stride + width);
         blend.span(rows + y * stride, coverage + y * coverage_stride, width);
+    }
 #else
     for (size_t y = 0; y < height; ++y)
         blend_span_coverage(rows + y * stride, coverage + y * coverage_stride, width, color, curve);

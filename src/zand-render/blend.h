@@ -55,8 +55,17 @@ void blend_span_coverage(uint32_t* row, const uint8_t* coverage, size_t n, uint3
                          const uint8_t* curve);
 // The same over `height` rows (glyph masks): row y of the frame at
 // rows + y × stride, of the coverage at coverage + y × coverage_stride.
+// While each row blends, the frame's memory a little past its end is
+// fetched ahead for the masks drawn beside it. `frame_end` is the end of the
+// buffer that holds the rows (null: nothing past the rectangle's rows may be
+// touched); pixels before it may be read and written back unchanged, so that
+// a row's last pixels take the full-width step.
 void blend_rect_coverage(uint32_t* rows, size_t stride, const uint8_t* coverage, size_t coverage_stride,
-                         size_t width, size_t height, uint32_t color, const uint8_t* curve);
+                         size_t width, size_t height, uint32_t color, const uint8_t* curve,
+                         const uint32_t* frame_end = nullptr);
+// Tests: whether the AVX2 form of blend_rect_coverage may run; true when it
+// will (allowed and the processor has AVX2).
+bool use_avx2_kernels(bool allowed);
 // Weights taken as they are: every pixel gets the mix with its weight and
 // alpha byte 255 (shadows).
 void mix_span_weights(uint32_t* row, const uint8_t* weights, size_t n, uint32_t color);

@@ -45,7 +45,7 @@ void Canvas::fill_mask(const DeviceRect& rect, std::span<const uint8_t> mask, ui
     const uint8_t* src = mask.data() + uint64_t(int64_t(area.y0) - rect.y0) * mask_width +
                          uint64_t(int64_t(area.x0) - rect.x0);
     blend_rect_coverage(row(area.y0) + area.x0, size_t(stride), src, size_t(mask_width), size_t(area.x1 - area.x0),
-                        size_t(area.y1 - area.y0), color, table);
+                        size_t(area.y1 - area.y0), color, table, pixels + pixel_count);
 }
 
 void Canvas::blit_rgba(const DeviceRect& rect, std::span<const uint8_t> image, uint32_t opacity_byte,

@@ -180,9 +180,24 @@ class Canvas {
                             const Rect& clip_rect, float size, float x, float baseline_y, float cell_width);
 
   private:
-    // `draw_char` with its clip already in device pixels.
-    void draw_glyph(uint8_t slot, bool bold, bool italic, char32_t c, const GlyphHandle& handle, float size,
-                    float x, float baseline_y, const Color& color, const DeviceRect& clip_dev);
+    // What every glyph of one run of text shares, worked out once a run.
+    struct GlyphRun {
+        bool visible = false;
+        uint8_t slot = 0;
+        bool bold = false;
+        bool italic = false;
+        float pixel_size = 0;
+        uint32_t size_q = 0;
+        int32_t baseline = 0;
+        // Packed with the opacity in its alpha, and the opacity byte of colour glyphs.
+        uint32_t mask_color = 0;
+        uint32_t image_opacity = 0;
+        DeviceRect clip;
+    };
+    GlyphRun glyph_run(uint8_t slot, bool bold, bool italic, float size, float baseline_y, const Color& color,
+                       const DeviceRect& clip_dev) const;
+    // One glyph of a run with its pen at x.
+    void draw_glyph(const GlyphRun& run, char32_t c, const GlyphHandle& handle, float x);
     uint32_t* row(int32_t y) const { return pixels + uint64_t(y) * stride; }
     // `rect` ∩ `clip` ∩ frame.
     DeviceRect drawn_area(const DeviceRect& rect, const DeviceRect& clip_dev) const;

@@ -14,6 +14,8 @@ namespace zand::render {
 namespace {
 
 bool draws_nothing(char32_t c) {
+    // The White_Space chars below 128 are tab to carriage return and space.
+    if (c < 0x80) return c <= 0x20 || c == 0x7F;
     return c <= 0x1F || (c >= 0x7F && c <= 0x9F) || platform::is_white_space(c);
 }
 
@@ -47,12 +49,23 @@ float Canvas::draw_text(uint8_t slot, bool bold, bool italic, std::string_view t
     float canvas_right = clip.x + clip.width;
     float given_right = clip_rect.x + clip_rect.width;
     float right = std::isnan(canvas_right) ? given_right : std::min(canvas_right, given_right);
-    DeviceRect clip_dev = device_clip(clip_rect);
+    const GlyphRun run = glyph_run(slot, bold, italic, size, baseline_y, color, device_clip(clip_rect));
+    // ASCII chars take their handles from the font set's table for this run.
+    AsciiHandles* ascii = fonts.ascii_handles(slot, bold, size);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     for (size_t i = 0; i < text.size();) {
-        auto step = platform::utf8_decode(text, i);
-        i += step.len;
-        GlyphHandle handle = fonts.glyph_advance(slot, bold, step.cp, size);
-        if (x <= right) draw_glyph(slot, bold, italic, step.cp, handle, size, x, baseline_y, color, clip_dev);
+        char32_t c;
+        GlyphHandle handle;
+        if (bytes[i] < 0x80 && ascii) {
+            c = bytes[i++];
+            handle = fonts.ascii_handle(*ascii, c);
+        } else {
+            auto step = platform::utf8_decode(text, i);
+            i += step.len;
+            c = step.cp;
+            handle = fonts.glyph_advance(slot, bold, c, size);
+        }
+        if (x <= right) draw_glyph(run, c, handle, x);
         x += handle.advance;
     }
     if (op_log && color.a * opacity > 0)
@@ -69,7 +82,7 @@ float Canvas::draw_text(uint8_t slot, bool bold, bool italic, std::string_view t
 
 void Canvas::draw_char(uint8_t slot, bool bold, bool italic, char32_t c, const GlyphHandle& handle,
                        float size, float x, float baseline_y, const Color& color, const Rect& clip_rect) {
-    draw_glyph(slot, bold, italic, c, handle, size, x, baseline_y, color, device_clip(clip_rect));
+    draw_glyph(glyph_run(slot, bold, italic, size, baseline_y, color, device_clip(clip_rect)), c, handle, x);
     // Logged as a one-char text so that tests can probe painters that place
     // glyphs one by one.
     if (op_log && color.a * opacity > 0 && !draws_nothing(c)) {
@@ -84,33 +97,44 @@ void Canvas::draw_char(uint8_t slot, bool bold, bool italic, char32_t c, const G
     }
 }
 
-void Canvas::draw_glyph(uint8_t slot, bool bold, bool italic, char32_t c, const GlyphHandle& handle,
-                        float size, float x, float baseline_y, const Color& color,
-                        const DeviceRect& clip_dev) {
+Canvas::GlyphRun Canvas::glyph_run(uint8_t slot, bool bold, bool italic, float size, float baseline_y,
+                                   const Color& color, const DeviceRect& clip_dev) const {
+    GlyphRun run;
     float alpha = color.a * opacity;
-    if (alpha <= 0) return; // a NaN alpha goes on
-    if (draws_nothing(c)) return;
+    run.visible = !(alpha <= 0); // a NaN alpha goes on
+    if (!run.visible) return run;
+    run.slot = slot;
+    run.bold = bold;
+    run.italic = italic;
+    run.pixel_size = size * scale;
+    run.size_q = quarter_units(run.pixel_size);
+    run.baseline = round_saturate(baseline_y * scale);
+    run.mask_color = pack_color({color.r, color.g, color.b, alpha});
+    run.image_opacity = uint32_t(std::min(1.0f, alpha) * 255.0f);
+    run.clip = clip_dev;
+    return run;
+}
+
+void Canvas::draw_glyph(const GlyphRun& run, char32_t c, const GlyphHandle& handle, float x) {
+    if (!run.visible || draws_nothing(c)) return;
     PenPosition pen = quantize_pen_x(x, scale);
-    float pixel_size = size * scale;
     GlyphKey key;
     key.font = handle.font;
     key.glyph = handle.glyph;
-    key.size_q = quarter_units(pixel_size);
+    key.size_q = run.size_q;
     key.phase = pen.phase;
     // A glyph of the italic face itself is never slanted; one that came from
     // another font for italic text is.
-    key.italic = handle.font != SLOT_ITALIC && (slot == SLOT_ITALIC || italic);
-    key.bold = bold;
-    const GlyphImage* image = rasterize_glyph(fonts, key, pixel_size);
+    key.italic = handle.font != SLOT_ITALIC && (run.slot == SLOT_ITALIC || run.italic);
+    key.bold = run.bold;
+    const GlyphImage* image = rasterize_glyph(fonts, key, run.pixel_size);
     if (!image) return;
-    auto rect = image_rect(pen.column, round_saturate(baseline_y * scale), *image);
+    auto rect = image_rect(pen.column, run.baseline, *image);
     if (!rect) return;
-    if (image->color) {
-        blit_rgba(*rect, image->data, uint32_t(std::min(1.0f, alpha) * 255.0f), clip_dev);
-    } else {
-        fill_mask(*rect, image->data, pack_color({color.r, color.g, color.b, alpha}), coverage_curve,
-                  clip_dev);
-    }
+    if (image->color)
+        blit_rgba(*rect, image->data, run.image_opacity, run.clip);
+    else
+        fill_mask(*rect, image->data, run.mask_color, coverage_curve, run.clip);
 }
 
 void Canvas::draw_char_centered(uint8_t slot, uint64_t cells, char32_t c, const Color& color,

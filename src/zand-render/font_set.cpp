@@ -6,6 +6,7 @@
 #include "zand-render/fc_match.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace zand::render {
@@ -67,6 +68,7 @@ FontFace* FontSet::face(size_t index) {
 
 void FontSet::ensure_slot_loaded(size_t index) {
     if (!slot_pending(index)) return;
+    forget_ascii_handles();
     PendingFont pending = std::move(std::get<PendingFont>(m_slots[index]));
     if (pending.pattern) {
         if (auto candidate = fc_match(*pending.pattern, m_fc_match_limit)) {
@@ -90,6 +92,7 @@ void FontSet::fill_ascii_table(uint8_t requested) {
     size_t used = requested;
     if (requested == SLOT_ITALIC && !loaded_font(SLOT_ITALIC)) used = SLOT_MONOSPACE;
     if (requested == SLOT_MATH && !loaded_font(SLOT_MATH)) used = SLOT_INTERFACE;
+    forget_ascii_handles();
     AsciiTable& table = m_ascii_tables[requested];
     table = {};
     FontFace* f = face(used);
@@ -107,7 +110,7 @@ void FontSet::check_italic_slot() {
     if (regular && italic &&
         std::fabs(zero_width_per_em(*regular) - zero_width_per_em(*italic)) > ITALIC_ZERO_TOLERANCE)
         m_slots[SLOT_ITALIC] = MissingFont{};
-    fill_ascii_table(SLOT_ITALIC);
+    fill_ascii_table(SLOT_ITALIC); // forgets the handle tables
 }
 
 FontSet::GlyphChoice FontSet::find_glyph(uint8_t requested, char32_t c) {
@@ -117,7 +120,10 @@ FontSet::GlyphChoice FontSet::find_glyph(uint8_t requested, char32_t c) {
     }
     uint64_t key = glyph_map_key(requested, c);
     if (auto it = m_glyph_map.find(key); it != m_glyph_map.end()) return it->second;
-    if (m_glyph_map.size() > GLYPH_MAP_LIMIT) m_glyph_map.clear();
+    if (m_glyph_map.size() > GLYPH_MAP_LIMIT) {
+        m_glyph_map.clear();
+        forget_ascii_handles();
+    }
     GlyphChoice choice{requested, 0};
     auto try_slot = [&](size_t slot) {
         ensure_slot_loaded(slot);
@@ -140,7 +146,12 @@ FontSet::GlyphChoice FontSet::find_glyph(uint8_t requested, char32_t c) {
 float FontSet::advance_of(uint8_t font, uint16_t glyph, float size) {
     uint64_t key = advance_key(font, glyph, quarter_units(size));
     if (auto it = m_advance_cache.find(key); it != m_advance_cache.end()) return it->second;
-    if (m_advance_cache.size() >= ADVANCE_CACHE_LIMIT) m_advance_cache.clear();
+    if (m_advance_cache.size() >= ADVANCE_CACHE_LIMIT) {
+        // A size sharing a quarter-pixel key with an earlier one may now
+        // measure differently.
+        m_advance_cache.clear();
+        forget_ascii_handles();
+    }
     float advance = 0;
     if (FontFace* f = face(font)) advance = f->unscaled_advance(glyph) * (size / per_unit(*f));
     m_advance_cache.emplace(key, advance);
@@ -155,6 +166,38 @@ GlyphHandle FontSet::glyph_advance(uint8_t requested, bool bold, char32_t c, flo
     float advance = advance_of(choice.font, choice.glyph, size);
     if (bold && !platform::is_white_space(c)) advance += size * 0.041666668f;
     return {advance, choice.glyph, choice.font};
+}
+
+AsciiHandles* FontSet::ascii_handles(uint8_t requested, bool bold, float size) {
+    ZAND_INVARIANT(requested < REQUESTED_SLOT_COUNT, "requested font slot out of range");
+    if (fixed_advance_em > 0) return nullptr;
+    // Sizes compared bit for bit: a table answers for exactly one size.
+    auto bits = std::bit_cast<uint32_t>(size);
+    for (AsciiHandles& table : m_ascii_handles)
+        if (table.in_use && table.requested == requested && table.bold == bold &&
+            std::bit_cast<uint32_t>(table.size) == bits)
+            return &table;
+    AsciiHandles& table = m_ascii_handles[m_next_ascii_handles];
+    m_next_ascii_handles = (m_next_ascii_handles + 1) % ASCII_HANDLE_TABLES;
+    table.requested = requested;
+    table.bold = bold;
+    table.size = size;
+    table.in_use = true;
+    table.known.fill(false);
+    return &table;
+}
+
+void FontSet::learn_ascii_handle(AsciiHandles& table, char32_t c) {
+    // glyph_advance may load a slot and so forget every table: the entry is
+    // stored after it, under the new state.
+    GlyphHandle handle = glyph_advance(table.requested, table.bold, c, table.size);
+    table.handles[c] = handle;
+    table.known[c] = true;
+}
+
+void FontSet::forget_ascii_handles() {
+    for (AsciiHandles& table : m_ascii_handles)
+        table.known.fill(false);
 }
 
 float FontSet::text_width(uint8_t requested, std::string_view text, float size) {
@@ -194,6 +237,8 @@ void FontSet::replace_fonts(FontSet& discovered) {
     m_fc_match_limit = discovered.m_fc_match_limit;
     m_advance_cache.clear();
     m_glyph_cache.clear();
+    forget_ascii_handles();
+    discovered.forget_ascii_handles();
     // The old fonts' faces would only hold their bytes.
     m_scaler.clear();
 }

@@ -71,6 +71,18 @@ struct GlyphHandle {
     uint8_t font = 0;
 };
 
+// The handles of the ASCII chars of one requested slot, boldness and size,
+// learnt as text meets them, so that a run of text costs one array read a
+// char (see `FontSet::ascii_handles`).
+struct AsciiHandles {
+    uint8_t requested = 0;
+    bool bold = false;
+    float size = 0;
+    bool in_use = false;
+    std::array<bool, 128> known{};
+    std::array<GlyphHandle, 128> handles{};
+};
+
 // In the units of the size asked for.
 struct FontMetrics {
     float ascent = 0;
@@ -114,6 +126,17 @@ class FontSet {
     // The glyph and advance of `c` in requested slot `requested` (0..3) at
     // `size`; `bold` widens the advance by size / 24 except for White_Space.
     GlyphHandle glyph_advance(uint8_t requested, bool bold, char32_t c, float size);
+    // The handle table of `requested`, `bold` and `size`: entry c, once
+    // known, is what glyph_advance(requested, bold, c, size) gives (every
+    // table forgets its entries whenever the fonts or the maps change). It
+    // stays that table until the next call of ascii_handles. Null in the
+    // fixed-advance test mode.
+    AsciiHandles* ascii_handles(uint8_t requested, bool bold, float size);
+    // Entry `c` (below 128) of `table`, through glyph_advance the first time.
+    GlyphHandle ascii_handle(AsciiHandles& table, char32_t c) {
+        if (!table.known[c]) learn_ascii_handle(table, c);
+        return table.handles[c];
+    }
     // The sum of the advances of the text's chars, not bold.
     float text_width(uint8_t requested, std::string_view text, float size);
     // Slot 2 measures slot 0; a slot that is not loaded measures slot 1.
@@ -164,6 +187,9 @@ class FontSet {
     GlyphChoice find_glyph(uint8_t requested, char32_t c);
     float advance_of(uint8_t font, uint16_t glyph, float size);
     void check_italic_slot();
+    void learn_ascii_handle(AsciiHandles& table, char32_t c);
+    // Called wherever a slot, an ASCII table or one of the maps changes.
+    void forget_ascii_handles();
 
     uint32_t m_refs = 1;
     std::vector<FontSlot> m_slots;
@@ -176,6 +202,10 @@ class FontSet {
     GlyphCache m_glyph_cache;
     ScalerContext m_scaler;
     std::chrono::milliseconds m_fc_match_limit = FC_MATCH_TIME_LIMIT;
+    // A text frame uses a few styles and sizes; the oldest table gives way.
+    static constexpr size_t ASCII_HANDLE_TABLES = 8;
+    std::array<AsciiHandles, ASCII_HANDLE_TABLES> m_ascii_handles{};
+    size_t m_next_ascii_handles = 0;
 };
 
 // One counted reference to a `FontSet`; copying adds a reference and

@@ -13,21 +13,34 @@ uint32_t quarter_units(float v) {
     return uint32_t(q);
 }
 
-const GlyphImage* GlyphCache::find(const GlyphKey& key) {
+const GlyphImage* GlyphCache::find_in_maps(const GlyphKey& key) {
     if (m_bytes > HARD_LIMIT) rotate();
-    if (auto it = m_current.find(key); it != m_current.end()) return &it->second;
-    auto node = m_previous.extract(key);
-    if (node.empty()) return nullptr;
-    m_bytes += node.mapped().data.size() + ENTRY_COST;
-    auto inserted = m_current.insert(std::move(node));
-    return &inserted.position->second;
+    Recent& recent = recent_slot(key);
+    if (recent.image && recent.key == key) return recent.image;
+    const GlyphImage* found = nullptr;
+    if (auto it = m_current.find(key); it != m_current.end()) {
+        found = &it->second;
+    } else {
+        auto node = m_previous.extract(key);
+        if (node.empty()) return nullptr;
+        m_bytes += node.mapped().data.size() + ENTRY_COST;
+        auto inserted = m_current.insert(std::move(node));
+        found = &inserted.position->second;
+    }
+    recent = {key, found};
+    return found;
 }
 
 const GlyphImage& GlyphCache::insert(const GlyphKey& key, GlyphImage image) {
     m_bytes += image.data.size() + ENTRY_COST;
     auto [it, added] = m_current.insert_or_assign(key, std::move(image));
     (void)added;
+    recent_slot(key) = {key, &it->second};
     return it->second;
+}
+
+void GlyphCache::forget_recent() {
+    m_recent.fill(Recent{});
 }
 
 void GlyphCache::trim() {
@@ -38,12 +51,14 @@ void GlyphCache::rotate() {
     m_previous = std::move(m_current);
     m_current = Map();
     m_bytes = 0;
+    forget_recent();
 }
 
 void GlyphCache::clear() {
     m_current.clear();
     m_previous.clear();
     m_bytes = 0;
+    forget_recent();
 }
 
 uint64_t GlyphCache::held_bytes() const {

@@ -7,6 +7,7 @@
 
 #include "zand-render/font_scaler.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -56,7 +57,14 @@ class GlyphCache {
     // charged; then the image in `current`, or the one in `previous` moved to
     // `current` (charged again). Null when neither holds the key. The image
     // may be empty.
-    const GlyphImage* find(const GlyphKey& key);
+    const GlyphImage* find(const GlyphKey& key) {
+        // A warm frame's lookups end here, without a call.
+        if (m_bytes <= HARD_LIMIT) {
+            const Recent& recent = recent_slot(key);
+            if (recent.image && recent.key == key) return recent.image;
+        }
+        return find_in_maps(key);
+    }
     // Stores a new image in `current` and charges it.
     const GlyphImage& insert(const GlyphKey& key, GlyphImage image);
     // Rotates when more than SOFT_LIMIT bytes were charged since the last
@@ -75,9 +83,23 @@ class GlyphCache {
 
   private:
     using Map = std::unordered_map<GlyphKey, GlyphImage, GlyphKeyHash>;
+    // A direct-mapped index of images in `current`, so that a warm frame's
+    // lookups skip the map's bucket walk. Emptied by every rotation and
+    // clear: an image that moved to `previous` must be found through the map
+    // so that it moves back and is charged again.
+    struct Recent {
+        GlyphKey key;
+        const GlyphImage* image = nullptr;
+    };
+    static constexpr size_t RECENT_SLOTS = 1024;
+    Recent& recent_slot(const GlyphKey& key) { return m_recent[GlyphKeyHash{}(key) % RECENT_SLOTS]; }
+    const GlyphImage* find_in_maps(const GlyphKey& key);
+    void forget_recent();
+
     Map m_current;
     Map m_previous;
     uint64_t m_bytes = 0;
+    std::array<Recent, RECENT_SLOTS> m_recent{};
 };
 
 // The image of `key`, rasterised at `pixel_size` (the logical size times the

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 
 using namespace zand::render;
@@ -202,4 +203,49 @@ TEST(BlendSpans, CanvasFillsMasksImagesAndHolesEqualThePerPixelRule) {
             }
         }
     }
+}
+
+// Glyph masks go through the rectangle form: every width around its eight-
+// and four-pixel groups, clipped strides on both sides, in each kernel the
+// processor has, over coverage exactly as long as its rows and frames that
+// end at the last row or a few pixels after it (so that a read or write past
+// what the kernel may touch shows, and pixels it may touch but must not
+// change are compared).
+TEST(BlendSpans, RectCoverageEqualsThePerPixelRuleInEveryKernel) {
+    for (bool avx2 : {true, false}) {
+        if (avx2 && !use_avx2_kernels(true)) continue;
+        use_avx2_kernels(avx2);
+        std::mt19937 rng(29);
+        for (int round = 0; round < 3000; ++round) {
+            size_t width = rng() % 42, height = 1 + rng() % 5;
+            size_t stride = width + rng() % 5, coverage_stride = width + rng() % 3;
+            std::vector<uint32_t> frame((height - 1) * stride + width + rng() % 10);
+            for (uint32_t& p : frame)
+                p = uint32_t(rng());
+            std::vector<uint8_t> coverage((height - 1) * coverage_stride + width);
+            for (uint8_t& c : coverage) {
+                uint32_t pick = rng() % 4;
+                c = pick == 0 ? 0 : pick == 1 ? 255 : uint8_t(rng());
+            }
+            uint32_t alpha = std::array{0u, 1u, 128u, 255u, uint32_t(rng() % 256)}[rng() % 5];
+            uint32_t color = alpha << 24 | (uint32_t(rng()) & 0xFFFFFFu);
+            std::array<uint8_t, 256> curve;
+            for (int i = 0; i < 256; ++i)
+                curve[i] = round % 3 == 0 ? uint8_t(i) : round % 3 == 1 ? uint8_t(rng()) : uint8_t(i * i / 255);
+            const uint8_t* table = round % 5 == 0 ? nullptr : curve.data();
+
+            std::vector<uint32_t> expected = frame;
+            for (size_t y = 0; y < height; ++y)
+                for (size_t x = 0; x < width; ++x) {
+                    uint8_t c = coverage[y * coverage_stride + x];
+                    expected[y * stride + x] = ref_blend(expected[y * stride + x], color, table ? table[c] : c);
+                }
+            const uint32_t* frame_end = round % 4 == 0 ? nullptr : frame.data() + frame.size();
+            blend_rect_coverage(frame.data(), stride, coverage.data(), coverage_stride, width, height, color,
+                                table, frame_end);
+            ASSERT_EQ(frame, expected) << "avx2 " << avx2 << " width " << width << " height " << height
+                                       << " round " << round;
+        }
+    }
+    use_avx2_kernels(true);
 }

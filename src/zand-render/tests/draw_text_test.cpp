@@ -2,12 +2,17 @@
 #include "test_frame.h"
 #include "zand-render/canvas.h"
 #include "zand-render/font_set.h"
+#include "zand-platform/utf8.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 using namespace zand::render;
 using namespace zand::render::test;
@@ -237,5 +242,52 @@ TEST(DrawText, SamplePicture) {
         std::string name = "text-sample-" + std::to_string(int(scale)) + "x.png";
         std::filesystem::path path = dir ? std::filesystem::path(dir) / name : std::filesystem::path(name);
         EXPECT_TRUE(write_png(path.string(), t.frame.pixels.data(), w, h, w)) << path;
+    }
+}
+
+// A run of text draws exactly what placing its chars one by one through
+// glyph_advance and draw_char draws: random texts (ASCII, white space and
+// control chars, fallback chars that load slots midway, broken UTF-8) in
+// every requested slot, style, colour and clip, over random pixels, at both
+// scales. Each side has its own font set, so the run's handle tables see
+// every slot load the char-at-a-time side sees.
+TEST(DrawText, RunsDrawWhatCharAtATimePlacingDraws) {
+    const std::vector<std::string> pieces = {
+        "a", "Z", "0", "{", "~", "_", " ", "\t", "\x01", "\x7f", "é", "—", "中", "\u3000",
+        "\U0001F680", "\xff", "\xe4\xb8", "int", "return x;", "//"};
+    for (float scale : {1.0f, 2.0f}) {
+        std::mt19937 rng(uint32_t(scale * 97));
+        TextFrame run(160, 60, scale), placed(160, 60, scale);
+        for (int round = 0; round < 300; ++round) {
+            std::string text;
+            for (size_t n = rng() % 40; n > 0; --n)
+                text += pieces[rng() % pieces.size()];
+            uint8_t slot = uint8_t(rng() % REQUESTED_SLOT_COUNT);
+            bool bold = rng() % 3 == 0, italic = rng() % 4 == 0;
+            float size = std::array{13.0f, 13.1f, 9.5f, 20.0f}[rng() % 4];
+            float x = float(int(rng() % 1200) - 100) / 8, baseline = float(rng() % 700) / 10;
+            Color color{float(rng() % 256) / 255, 0.8f, 0.3f, std::array{1.0f, 0.5f, 0.0f}[rng() % 3]};
+            Rect clip{float(rng() % 60), float(rng() % 20), float(rng() % 160), float(rng() % 60)};
+            if (round % 7 == 0) {
+                run.frame.scramble(uint32_t(round));
+                placed.frame.scramble(uint32_t(round));
+            }
+
+            Canvas a = run.frame.canvas();
+            float end = a.draw_text(slot, bold, italic, text, size, x, baseline, color, clip);
+
+            Canvas b = placed.frame.canvas();
+            float right = std::min(b.clip.x + b.clip.width, clip.x + clip.width), pen = x;
+            for (size_t i = 0; i < text.size();) {
+                auto step = zand::platform::utf8_decode(text, i);
+                i += step.len;
+                GlyphHandle h = placed.fonts->glyph_advance(slot, bold, step.cp, size);
+                if (pen <= right) b.draw_char(slot, bold, italic, step.cp, h, size, pen, baseline, color, clip);
+                pen += h.advance;
+            }
+            ASSERT_EQ(end, pen) << "round " << round << " at scale " << scale;
+            ASSERT_EQ(run.frame.pixels, placed.frame.pixels) << "round " << round << " at scale " << scale;
+        }
+        EXPECT_GT(run.fonts->glyph_cache().current_size(), 100u) << "the rounds drew glyphs";
     }
 }

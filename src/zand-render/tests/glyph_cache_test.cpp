@@ -206,3 +206,19 @@ TEST(GlyphCache, LayeredColourGlyphsCompositeTheirPalette) {
     ASSERT_NE(mask, nullptr);
     EXPECT_FALSE(mask->color);
 }
+
+TEST(GlyphCache, ClearForgetsImagesJustFound) {
+    GlyphCache cache;
+    cache.insert(key_of(1), image_of(16));
+    ASSERT_NE(cache.find(key_of(1)), nullptr);
+    cache.clear();
+    EXPECT_EQ(cache.find(key_of(1)), nullptr);
+    // Keys that share an index slot each find their own image.
+    for (uint16_t g = 0; g < 3000; ++g)
+        cache.insert(key_of(g, uint8_t(g % 4)), image_of(1 + g % 5));
+    for (uint16_t g = 0; g < 3000; ++g) {
+        const GlyphImage* image = cache.find(key_of(g, uint8_t(g % 4)));
+        ASSERT_NE(image, nullptr) << g;
+        EXPECT_EQ(image->data.size(), 1u + g % 5) << g;
+    }
+}
