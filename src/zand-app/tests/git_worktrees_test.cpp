@@ -315,7 +315,7 @@ TEST(GitWorktreesThread, AFailedTrashLeavesTheWorktreeAndPruneDropsStaleOnes) {
     w.app.remove_worktree(kept, "kept");
     EXPECT_NE(w.error().find("Couldn’t remove worktree “kept”: "), std::string::npos) << w.error();
     EXPECT_FALSE(w.app.git.busy_operation);
-    EXPECT_TRUE(repo.calls().empty());
+    EXPECT_EQ(repo.subcommands(), std::vector<std::string>{});
     EXPECT_TRUE(fs::exists(kept));
 
     fs::remove_all(stale);
