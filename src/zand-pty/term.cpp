@@ -231,18 +231,16 @@ const unsigned char* Term::print_run(const unsigned char* p, const unsigned char
         return p;
     CellRow& row = s.rows[s.cursor_row];
     TermCell* cells = row.cells.data();
-    // Writing over the second half of a wide char blanks its first half, as
-    // put_char does; only the first cell written can be such a half.
-    auto first_write = [&] {
-        if (cells[start].flags & attr::SPACER) row.repair_spacer(start);
-    };
+    // Writing over the second half of a wide char blanks its first half;
+    // only the first cell written can be such a half, and print repairs it
+    // (the run takes the chars after it), so the loops below need not check.
+    if (cells[start].flags & attr::SPACER) return p;
     const uint64_t low = cell_low(0, pen.foreground);
     const uint64_t high = cell_high(pen.background, pen.flags);
     size_t col = start;
     char32_t last = 0;
     if constexpr (ascii_only) {
         size_t n = std::min(size_t(end - p), limit - col);
-        first_write();
         write_ascii(cells + col, p, n, low, high);
         col += n;
         p += n;
@@ -251,7 +249,6 @@ const unsigned char* Term::print_run(const unsigned char* p, const unsigned char
         while (p < end && col < limit) {
             if (*p < 0x80) {
                 size_t n = std::min(ascii_prefix(p, end), limit - col);
-                if (col == start) first_write();
                 write_ascii(cells + col, p, n, low, high);
                 col += n;
                 p += n;
@@ -259,7 +256,8 @@ const unsigned char* Term::print_run(const unsigned char* p, const unsigned char
                 continue;
             }
             // Most CJK text and emoji: three- and four-byte chars the width
-            // cache knows to be wide, in a loop of their own that reads four
+            // cache knows to be wide (and the few ASCII chars between them),
+            // in a loop of their own that reads four
             // bytes at once and checks the form and the width with a compare
             // each. (E0 and ED leads, whose second byte has a narrower
             // range, code points outside the four-byte range, chars not
@@ -271,6 +269,16 @@ const unsigned char* Term::print_run(const unsigned char* p, const unsigned char
                 std::memcpy(&x, q, 4);
                 char32_t cp;
                 size_t len;
+                if ((x & 0x80) == 0) {
+                    // A space or a short number between wide chars stays in
+                    // this loop; four ASCII bytes or more go to the run path.
+                    if ((x & 0x80808080) == 0) break;
+                    store_cell(cells + c, low | (x & 0x7F), high);
+                    c += 1;
+                    q += 1;
+                    last = char32_t(x & 0x7F);
+                    continue;
+                }
                 if ((x & 0xC0C0F0) == 0x8080E0) {
                     uint32_t lead = x & 0x0F;
                     if (lead == 0 || lead == 0xD) break;
@@ -284,7 +292,6 @@ const unsigned char* Term::print_run(const unsigned char* p, const unsigned char
                     break;
                 }
                 if (m_widths[cp & (m_widths.size() - 1)] != (uint32_t(cp) << 2 | 2)) break;
-                if (c == start) first_write();
                 store_cell(cells + c, low | cp, high | uint64_t(attr::WIDE) << 32);
                 store_cell(cells + c + 1, low | U' ', high | uint64_t(attr::SPACER) << 32);
                 c += 2;
@@ -315,7 +322,6 @@ const unsigned char* Term::print_run(const unsigned char* p, const unsigned char
             // wait on no load.
             size_t w = width_of(cp);
             if (w == 0 || col + w > limit) break;
-            if (col == start) first_write();
             if (w == 2) {
                 store_cell(cells + col, low | cp, high | uint64_t(attr::WIDE) << 32);
                 store_cell(cells + col + 1, low | U' ', high | uint64_t(attr::SPACER) << 32);
