@@ -262,20 +262,18 @@ const unsigned char* Term::print_run(const unsigned char* p, const unsigned char
             // each. (E0 and ED leads, whose second byte has a narrower
             // range, code points outside the four-byte range, chars not
             // cached yet and anything else take the general path below.)
-            const unsigned char* q = p;
-            size_t c = col;
-            while (end - q >= 4 && c + 2 <= limit) {
+            while (end - p >= 4 && col + 2 <= limit) {
                 uint32_t x;
-                std::memcpy(&x, q, 4);
+                std::memcpy(&x, p, 4);
                 char32_t cp;
                 size_t len;
                 if ((x & 0x80) == 0) {
                     // A space or a short number between wide chars stays in
                     // this loop; four ASCII bytes or more go to the run path.
                     if ((x & 0x80808080) == 0) break;
-                    store_cell(cells + c, low | (x & 0x7F), high);
-                    c += 1;
-                    q += 1;
+                    store_cell(cells + col, low | (x & 0x7F), high);
+                    col += 1;
+                    p += 1;
                     last = char32_t(x & 0x7F);
                     continue;
                 }
@@ -292,17 +290,16 @@ const unsigned char* Term::print_run(const unsigned char* p, const unsigned char
                     break;
                 }
                 if (m_widths[cp & (m_widths.size() - 1)] != (uint32_t(cp) << 2 | 2)) break;
-                store_cell(cells + c, low | cp, high | uint64_t(attr::WIDE) << 32);
-                store_cell(cells + c + 1, low | U' ', high | uint64_t(attr::SPACER) << 32);
-                c += 2;
-                q += len;
+                store_cell(cells + col, low | cp, high | uint64_t(attr::WIDE) << 32);
+                store_cell(cells + col + 1, low | U' ', high | uint64_t(attr::SPACER) << 32);
+                col += 2;
+                p += len;
                 last = cp;
             }
-            if (q != p) {
-                p = q;
-                col = c;
-                continue;
-            }
+            // The char that stopped the loop, if any, goes through the
+            // general path (an ASCII one too: the rest of its run then takes
+            // the path above).
+            if (p == end || col >= limit) break;
             // The three-byte form of most CJK text decoded here; the
             // others, E0 and ED leads (whose second byte has a narrower
             // range) and anything invalid through utf8_decode.
