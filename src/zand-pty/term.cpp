@@ -238,7 +238,7 @@ const unsigned char* Term::print_run(const unsigned char* p, const unsigned char
     const uint64_t low = cell_low(0, pen.foreground);
     const uint64_t high = cell_high(pen.background, pen.flags);
     size_t col = start;
-    char32_t last = 0;
+    char32_t last;
     if constexpr (ascii_only) {
         size_t n = std::min(size_t(end - p), limit - col);
         write_ascii(cells + col, p, n, low, high);
@@ -246,37 +246,40 @@ const unsigned char* Term::print_run(const unsigned char* p, const unsigned char
         p += n;
         last = char32_t(p[-1]);
     } else {
-        while (p < end && col < limit) {
+        // The loops write through `out` and leave the last char to be read
+        // back from the cells: fewer values to keep live, so that the wide
+        // loop keeps its values in registers.
+        TermCell* out = cells + start;
+        TermCell* const out_limit = cells + limit;
+        while (p < end && out < out_limit) {
             if (*p < 0x80) {
-                size_t n = std::min(ascii_prefix(p, end), limit - col);
-                write_ascii(cells + col, p, n, low, high);
-                col += n;
+                size_t n = std::min(ascii_prefix(p, end), size_t(out_limit - out));
+                write_ascii(out, p, n, low, high);
+                out += n;
                 p += n;
-                last = char32_t(p[-1]);
                 continue;
             }
             // Most CJK text and emoji: three- and four-byte chars the width
             // cache knows to be wide (and the few ASCII chars between them),
-            // in a loop of their own that reads four
-            // bytes at once and checks the form and the width with a compare
-            // each. (E0 and ED leads, whose second byte has a narrower
-            // range, code points outside the four-byte range, chars not
-            // cached yet and anything else take the general path below.)
-            while (end - p >= 4 && col + 2 <= limit) {
+            // in a loop of their own that reads four bytes at once and
+            // checks the form and the width with a compare each. (E0 and ED
+            // leads, whose second byte has a narrower range, code points
+            // outside the four-byte range, chars not cached yet and anything
+            // else take the general path below.)
+            while (end - p >= 4 && out_limit - out >= 2) {
                 uint32_t x;
                 std::memcpy(&x, p, 4);
                 char32_t cp;
-                size_t len;
                 if ((x & 0x80) == 0) {
                     // A space or a short number between wide chars stays in
                     // this loop; four ASCII bytes or more go to the run path.
                     if ((x & 0x80808080) == 0) break;
-                    store_cell(cells + col, low | (x & 0x7F), high);
-                    col += 1;
+                    store_cell(out, low | (x & 0x7F), high);
+                    out += 1;
                     p += 1;
-                    last = char32_t(x & 0x7F);
                     continue;
                 }
+                size_t len;
                 if ((x & 0xC0C0F0) == 0x8080E0) {
                     uint32_t lead = x & 0x0F;
                     if (lead == 0 || lead == 0xD) break;
@@ -290,16 +293,15 @@ const unsigned char* Term::print_run(const unsigned char* p, const unsigned char
                     break;
                 }
                 if (m_widths[cp & (m_widths.size() - 1)] != (uint32_t(cp) << 2 | 2)) break;
-                store_cell(cells + col, low | cp, high | uint64_t(attr::WIDE) << 32);
-                store_cell(cells + col + 1, low | U' ', high | uint64_t(attr::SPACER) << 32);
-                col += 2;
+                store_cell(out, low | cp, high | uint64_t(attr::WIDE) << 32);
+                store_cell(out + 1, low | U' ', high | uint64_t(attr::SPACER) << 32);
+                out += 2;
                 p += len;
-                last = cp;
             }
             // The char that stopped the loop, if any, goes through the
             // general path (an ASCII one too: the rest of its run then takes
             // the path above).
-            if (p == end || col >= limit) break;
+            if (p == end || out >= out_limit) break;
             // The three-byte form of most CJK text decoded here; the
             // others, E0 and ED leads (whose second byte has a narrower
             // range) and anything invalid through utf8_decode.
@@ -314,23 +316,27 @@ const unsigned char* Term::print_run(const unsigned char* p, const unsigned char
                 cp = st.cp;
                 len = st.len;
             }
-            // The column moves by a constant in each branch rather than by
+            // The output moves by a constant in each branch rather than by
             // the width read from the cache: the next char's stores then
             // wait on no load.
             size_t w = width_of(cp);
-            if (w == 0 || col + w > limit) break;
+            if (w == 0 || size_t(out_limit - out) < w) break;
             if (w == 2) {
-                store_cell(cells + col, low | cp, high | uint64_t(attr::WIDE) << 32);
-                store_cell(cells + col + 1, low | U' ', high | uint64_t(attr::SPACER) << 32);
-                col += 2;
+                store_cell(out, low | cp, high | uint64_t(attr::WIDE) << 32);
+                store_cell(out + 1, low | U' ', high | uint64_t(attr::SPACER) << 32);
+                out += 2;
             } else {
-                store_cell(cells + col, low | cp, high);
-                col += 1;
+                store_cell(out, low | cp, high);
+                out += 1;
             }
             p += len;
-            last = cp;
         }
+        col = size_t(out - cells);
         if (col == start) return p;
+        // The last char written: the cell before the column, or the wide
+        // char before it when that cell is a spacer.
+        const TermCell& end_cell = cells[col - 1];
+        last = end_cell.flags & attr::SPACER ? cells[col - 2].code_point : end_cell.code_point;
     }
     // A wide char whose first half was written over loses its second half.
     if (TermCell& after = cells[col]; after.flags & attr::SPACER) after = TermCell{U' ', {}, after.background, 0, 0};
