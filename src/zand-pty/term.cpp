@@ -298,10 +298,10 @@ const unsigned char* Term::print_run(const unsigned char* p, const unsigned char
                 out += 2;
                 p += len;
             }
-            // The char that stopped the loop, if any, goes through the
-            // general path (an ASCII one too: the rest of its run then takes
-            // the path above).
+            // An ASCII run that stopped the loop goes to the path above, any
+            // other char through the general path.
             if (p == end || out >= out_limit) break;
+            if (*p < 0x80) continue;
             // The three-byte form of most CJK text decoded here; the
             // others, E0 and ED leads (whose second byte has a narrower
             // range) and anything invalid through utf8_decode.
