@@ -356,7 +356,7 @@ void Term::line_feed() {
     s.pending_wrap = false;
 }
 
-void Term::execute(uint8_t byte) {
+void Term::execute_control(uint8_t byte) {
     TermScreen& s = active_screen();
     switch (byte) {
     case 0x07: events.push_back({TerminalEvent::Bell{}}); return;
@@ -370,7 +370,6 @@ void Term::execute(uint8_t byte) {
         line_feed();
         if (modes & mode::NEW_LINE) s.cursor_column = 0;
         break;
-    case 0x0D: s.cursor_column = 0; break;
     case 0x0E: shift_out = true; return;
     case 0x0F: shift_out = false; return;
     default: return;
