@@ -231,45 +231,54 @@ const unsigned char* Term::print_run(const unsigned char* p, const unsigned char
         return p;
     CellRow& row = s.rows[s.cursor_row];
     TermCell* cells = row.cells.data();
-    // Writing over the second half of a wide char blanks its first half, as
-    // put_char does; only the first cell written can be such a half.
-    auto first_write = [&] {
-        if (cells[start].flags & attr::SPACER) row.repair_spacer(start);
-    };
+    // Writing over the second half of a wide char blanks its first half;
+    // only the first cell written can be such a half, and print repairs it
+    // (the run takes the chars after it), so the loops below need not check.
+    if (cells[start].flags & attr::SPACER) return p;
     const uint64_t low = cell_low(0, pen.foreground);
     const uint64_t high = cell_high(pen.background, pen.flags);
     size_t col = start;
-    char32_t last = 0;
+    char32_t last;
     if constexpr (ascii_only) {
         size_t n = std::min(size_t(end - p), limit - col);
-        first_write();
         write_ascii(cells + col, p, n, low, high);
         col += n;
         p += n;
         last = char32_t(p[-1]);
     } else {
-        while (p < end && col < limit) {
+        // The loops write through `out` and leave the last char to be read
+        // back from the cells: fewer values to keep live, so that the wide
+        // loop keeps its values in registers.
+        TermCell* out = cells + start;
+        TermCell* const out_limit = cells + limit;
+        while (p < end && out < out_limit) {
             if (*p < 0x80) {
-                size_t n = std::min(ascii_prefix(p, end), limit - col);
-                if (col == start) first_write();
-                write_ascii(cells + col, p, n, low, high);
-                col += n;
+                size_t n = std::min(ascii_prefix(p, end), size_t(out_limit - out));
+                write_ascii(out, p, n, low, high);
+                out += n;
                 p += n;
-                last = char32_t(p[-1]);
                 continue;
             }
             // Most CJK text and emoji: three- and four-byte chars the width
-            // cache knows to be wide, in a loop of their own that reads four
-            // bytes at once and checks the form and the width with a compare
-            // each. (E0 and ED leads, whose second byte has a narrower
-            // range, code points outside the four-byte range, chars not
-            // cached yet and anything else take the general path below.)
-            const unsigned char* q = p;
-            size_t c = col;
-            while (end - q >= 4 && c + 2 <= limit) {
+            // cache knows to be wide (and the few ASCII chars between them),
+            // in a loop of their own that reads four bytes at once and
+            // checks the form and the width with a compare each. (E0 and ED
+            // leads, whose second byte has a narrower range, code points
+            // outside the four-byte range, chars not cached yet and anything
+            // else take the general path below.)
+            while (end - p >= 4 && out_limit - out >= 2) {
                 uint32_t x;
-                std::memcpy(&x, q, 4);
+                std::memcpy(&x, p, 4);
                 char32_t cp;
+                if ((x & 0x80) == 0) {
+                    // A space or a short number between wide chars stays in
+                    // this loop; four ASCII bytes or more go to the run path.
+                    if ((x & 0x80808080) == 0) break;
+                    store_cell(out, low | (x & 0x7F), high);
+                    out += 1;
+                    p += 1;
+                    continue;
+                }
                 size_t len;
                 if ((x & 0xC0C0F0) == 0x8080E0) {
                     uint32_t lead = x & 0x0F;
@@ -284,18 +293,15 @@ const unsigned char* Term::print_run(const unsigned char* p, const unsigned char
                     break;
                 }
                 if (m_widths[cp & (m_widths.size() - 1)] != (uint32_t(cp) << 2 | 2)) break;
-                if (c == start) first_write();
-                store_cell(cells + c, low | cp, high | uint64_t(attr::WIDE) << 32);
-                store_cell(cells + c + 1, low | U' ', high | uint64_t(attr::SPACER) << 32);
-                c += 2;
-                q += len;
-                last = cp;
+                store_cell(out, low | cp, high | uint64_t(attr::WIDE) << 32);
+                store_cell(out + 1, low | U' ', high | uint64_t(attr::SPACER) << 32);
+                out += 2;
+                p += len;
             }
-            if (q != p) {
-                p = q;
-                col = c;
-                continue;
-            }
+            // An ASCII run that stopped the loop goes to the path above, any
+            // other char through the general path.
+            if (p == end || out >= out_limit) break;
+            if (*p < 0x80) continue;
             // The three-byte form of most CJK text decoded here; the
             // others, E0 and ED leads (whose second byte has a narrower
             // range) and anything invalid through utf8_decode.
@@ -310,24 +316,27 @@ const unsigned char* Term::print_run(const unsigned char* p, const unsigned char
                 cp = st.cp;
                 len = st.len;
             }
-            // The column moves by a constant in each branch rather than by
+            // The output moves by a constant in each branch rather than by
             // the width read from the cache: the next char's stores then
             // wait on no load.
             size_t w = width_of(cp);
-            if (w == 0 || col + w > limit) break;
-            if (col == start) first_write();
+            if (w == 0 || size_t(out_limit - out) < w) break;
             if (w == 2) {
-                store_cell(cells + col, low | cp, high | uint64_t(attr::WIDE) << 32);
-                store_cell(cells + col + 1, low | U' ', high | uint64_t(attr::SPACER) << 32);
-                col += 2;
+                store_cell(out, low | cp, high | uint64_t(attr::WIDE) << 32);
+                store_cell(out + 1, low | U' ', high | uint64_t(attr::SPACER) << 32);
+                out += 2;
             } else {
-                store_cell(cells + col, low | cp, high);
-                col += 1;
+                store_cell(out, low | cp, high);
+                out += 1;
             }
             p += len;
-            last = cp;
         }
+        col = size_t(out - cells);
         if (col == start) return p;
+        // The last char written: the cell before the column, or the wide
+        // char before it when that cell is a spacer.
+        const TermCell& end_cell = cells[col - 1];
+        last = end_cell.flags & attr::SPACER ? cells[col - 2].code_point : end_cell.code_point;
     }
     // A wide char whose first half was written over loses its second half.
     if (TermCell& after = cells[col]; after.flags & attr::SPACER) after = TermCell{U' ', {}, after.background, 0, 0};
@@ -347,7 +356,7 @@ void Term::line_feed() {
     s.pending_wrap = false;
 }
 
-void Term::execute(uint8_t byte) {
+void Term::execute_control(uint8_t byte) {
     TermScreen& s = active_screen();
     switch (byte) {
     case 0x07: events.push_back({TerminalEvent::Bell{}}); return;
@@ -361,7 +370,6 @@ void Term::execute(uint8_t byte) {
         line_feed();
         if (modes & mode::NEW_LINE) s.cursor_column = 0;
         break;
-    case 0x0D: s.cursor_column = 0; break;
     case 0x0E: shift_out = true; return;
     case 0x0F: shift_out = false; return;
     default: return;

@@ -242,6 +242,8 @@ class Term {
   private:
     Term() = default;
     void print_slow(char32_t c);
+    // The C0 controls but CR, which execute takes inline.
+    void execute_control(uint8_t byte);
     // The CSI sequences that csi_dispatch does not handle itself.
     [[gnu::noinline]] void csi_dispatch_rest(const CsiParams& params, std::string_view intermediates, uint8_t final);
     // Writes the chars at the start of [p, end) that fit before the last
@@ -296,6 +298,17 @@ inline void Term::print(char32_t c) {
         return;
     }
     print_slow(c);
+}
+
+inline void Term::execute(uint8_t byte) {
+    // A carriage return ends nearly every line: no call for it.
+    if (byte == 0x0D) {
+        TermScreen& s = active_screen();
+        s.cursor_column = 0;
+        s.pending_wrap = false;
+        return;
+    }
+    execute_control(byte);
 }
 
 } // namespace zand::pty

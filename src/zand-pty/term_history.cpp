@@ -16,6 +16,14 @@ WireRow& HistoryRing::next_slot() {
     WireRow& oldest = m_rows[m_oldest];
     m_oldest = m_oldest + 1 == m_rows.size() ? 0 : m_oldest + 1;
     ++m_first_line;
+    // The rows recycled next were written a whole history ago and have left
+    // the caches: fetch the slot after next and the next one's text while
+    // this row is converted, so that the next pushes do not wait on memory.
+    size_t after = m_oldest + 1 == m_rows.size() ? 0 : m_oldest + 1;
+    __builtin_prefetch(&m_rows[after], 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(&m_rows[after]) + 64, 1);
+    __builtin_prefetch(m_rows[m_oldest].text.data(), 1);
+    __builtin_prefetch(m_rows[m_oldest].text.data() + 64, 1);
     return oldest;
 }
 

@@ -261,33 +261,31 @@ template <class H> void VtParser::advance(H& h, std::string_view data) {
 
 template <class H>
 const unsigned char* VtParser::csi_plain(H& h, const unsigned char* p, const unsigned char* end) {
+    // A value's digits in a loop of their own, then its ";" or the final
+    // byte: each byte is tested once for what it can be at that place.
     uint16_t* values = m_params.plain_values();
     size_t count = 0;
-    uint32_t value = 0;
-    bool started = false;
-    for (; p < end; ++p) {
-        uint8_t b = *p;
-        if (uint8_t(b - '0') <= 9) {
-            value = std::min<uint32_t>(value * 10 + uint32_t(b - '0'), 65535);
-            started = true;
-        } else if (b == ';') {
+    if (p == end) return nullptr;
+    uint8_t b = *p;
+    if (b == ';' || uint8_t(b - '0') <= 9) {
+        for (;;) {
+            uint32_t value = 0;
+            while (uint8_t(b - '0') <= 9) {
+                value = std::min<uint32_t>(value * 10 + uint32_t(b - '0'), 65535);
+                if (++p == end) return nullptr;
+                b = *p;
+            }
             if (count == CsiParams::MAX_VALUES) return nullptr; // the 33rd value: overflow
             values[count++] = uint16_t(value);
-            value = 0;
-            started = true;
-        } else if (b >= 0x40 && b <= 0x7E) {
-            if (started) {
-                if (count == CsiParams::MAX_VALUES) return nullptr;
-                values[count++] = uint16_t(value);
-            }
-            m_params.plain_groups(count);
-            h.csi_dispatch(m_params, std::string_view(), false, b);
-            return p + 1;
-        } else {
-            return nullptr;
+            if (b != ';') break;
+            if (++p == end) return nullptr;
+            b = *p;
         }
     }
-    return nullptr;
+    if (b < 0x40 || b > 0x7E) return nullptr;
+    m_params.plain_groups(count);
+    h.csi_dispatch(m_params, std::string_view(), false, b);
+    return p + 1;
 }
 
 template <class H>

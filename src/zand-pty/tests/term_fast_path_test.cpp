@@ -134,6 +134,11 @@ TEST(TermFastPath, CachedWideTextMatchesCharByChar) {
         "ab中\x1b[3D中文\x1b[1;31m中文\x1b[4:1m中文",
         // Four-byte chars, an overlong form of a cached wide char, a code point out of range.
         "😀✅中\x1b[3D😀🚀✅😀\xF0\x84\xB8\xAD\xF4\x90\x80\x80😀",
+        // ASCII between wide chars, one to four bytes of it, up to and over the last column.
+        "中 文\x1b[G中1文12字 中 文",
+        "中 a字\x1b[G中 abc字 中 b",
+        // Runs that start on a spacer, in ASCII and in wide text.
+        "中文字\x1b[2Gab\x1b[4G中\x1b[6G\xCC\x81x",
     };
     for (const char* stream : streams) {
         Term fast = Term::new_term(9, 3, 5);

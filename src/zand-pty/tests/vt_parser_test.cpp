@@ -36,6 +36,11 @@ std::vector<Stream> corpus() {
     std::string many_params;
     for (int i = 0; i < 40; ++i)
         many_params += std::to_string(i) + ";";
+    // Exactly as many values as are kept, then one more (an empty one).
+    std::string all_params;
+    for (int i = 0; i < 32; ++i)
+        all_params += (i ? ";" : "") + std::to_string(i);
+    std::string all_logged = "csi [" + all_params + "] '' m";
     std::string many_osc = "\x1b]";
     for (int i = 0; i < 20; ++i)
         many_osc += std::to_string(i) + ";";
@@ -51,6 +56,7 @@ std::vector<Stream> corpus() {
         {"\x1b[99999999H\x1b[65535;65536H", {"csi [65535] '' H", "csi [65535;65535] '' H"}},
         {"\x1b[" + many_params + "m",
          {"csi [0;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20;21;22;23;24;25;26;27;28;29;30;31] '' m overflow"}},
+        {"\x1b[" + all_params + "m\x1b[" + all_params + ";m", {all_logged, all_logged + " overflow"}},
         {"\x1b[?1049h\x1b[>c\x1b[=1;3u\x1b[<u", {"csi [1049] '?' h", "csi [] '>' c", "csi [1;3] '=' u", "csi [] '<' u"}},
         {"\x1b[2 q\x1b[!p\x1b[?5$p\x1b[1 !$p", {"csi [2] ' ' q", "csi [] '!' p", "csi [5] '?$' p", "csi [1] ' !' p overflow"}},
         {"\x1b[1?2h\x1b[1 2h", {}}, // a marker or digit in the wrong place: ignored
