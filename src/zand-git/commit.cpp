@@ -156,6 +156,14 @@ struct CommitSteps {
         return std::string(config::trim_white_space(platform::utf8_lossy(result->stdout)));
     }
 
+    // Sets index entries from update-index -z --index-info records.
+    GitResult<void> update_entries(std::string entries, const TemporaryIndex* index) const {
+        auto updated = git_run_capture(git({"update-index", "-z", "--index-info"}, index), GIT_LISTING_TIMEOUT,
+                                       std::make_shared<platform::ProcessCancel>(), std::move(entries));
+        if (!updated) return std::unexpected(std::move(updated).error());
+        return {};
+    }
+
     GitResult<void> commit_whole_index() const;
     GitResult<void> commit_whole_files() const;
     GitResult<void> commit_through_index(const std::vector<CommitContent>& contents) const;
@@ -202,6 +210,8 @@ GitResult<void> CommitSteps::commit_through_index(const std::vector<CommitConten
         auto added = run(with_paths(git({"add", "--all", "--"}, &index), whole));
         if (!added) return std::unexpected(std::move(added).error());
     }
+    // One record per file for update-index's -z --index-info: "mode oid TAB path NUL".
+    std::string entries;
     for (const CommitContent& content : contents) {
         auto relative = repo_relative_path(content.path, root);
         if (!relative) return std::unexpected(std::move(relative).error());
@@ -209,16 +219,17 @@ GitResult<void> CommitSteps::commit_through_index(const std::vector<CommitConten
         if (!oid) return std::unexpected(std::move(oid).error());
         struct stat st;
         bool executable = ::stat(content.path.c_str(), &st) == 0 && (st.st_mode & 0111) != 0;
-        std::string info = std::string(executable ? "100755" : "100644") + "," + *oid + "," + *relative;
-        auto updated = run(git({"update-index", "--add", "--cacheinfo", info}, &index));
-        if (!updated) return std::unexpected(std::move(updated).error());
+        entries += std::string(executable ? "100755 " : "100644 ") + *oid + "\t" + *relative + '\0';
     }
+    if (auto updated = update_entries(entries, &index); !updated) return updated;
     auto committed = git_run_with_stdin(commit_command(false, &index), request.message);
     if (!committed) return committed;
-    if (!request.paths.empty()) {
-        // What was committed no longer shows as staged; what was left out
-        // stays in the work tree as unstaged changes.
-        auto reset = run(with_paths(git({"reset", "--quiet", "--"}), request.paths));
+    // What was committed no longer shows as staged; what was left out stays
+    // in the work tree as unstaged changes. The files built here take their
+    // committed entries directly: a reset would diff each against HEAD again.
+    if (auto updated = update_entries(entries, nullptr); !updated) return updated;
+    if (!whole.empty()) {
+        auto reset = run(with_paths(git({"reset", "--quiet", "--"}), whole));
         if (!reset) return std::unexpected(std::move(reset).error());
     }
     return {};
