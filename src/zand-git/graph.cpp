@@ -197,12 +197,20 @@ void CommitGraph::add_commit_graph_row(std::string_view oid, std::span<const std
         }
     }
     GraphSegment* outgoing = end;
-    // The lanes passing by go on, in runs between those that end here.
+    // The lanes passing by go on, in runs between those that end here:
+    // without free columns, those are the incoming segments at the matches.
     const GraphSegment* run = incoming;
-    for (const GraphSegment* segment = incoming; segment != outgoing; ++segment) {
-        if (segment->from_column == segment->to_column && segment->from_column != node) continue;
-        end = std::copy(run, segment, end);
-        run = segment + 1;
+    if (m_free_columns == 0) {
+        for (uint32_t column : m_matches) {
+            end = std::copy(run, static_cast<const GraphSegment*>(incoming + column), end);
+            run = incoming + column + 1;
+        }
+    } else {
+        for (const GraphSegment* segment = incoming; segment != outgoing; ++segment) {
+            if (segment->from_column == segment->to_column && segment->from_column != node) continue;
+            end = std::copy(run, segment, end);
+            run = segment + 1;
+        }
     }
     end = std::copy(run, static_cast<const GraphSegment*>(outgoing), end);
 
