@@ -44,6 +44,9 @@ void CommitGraph::swap(CommitGraph& other) noexcept {
     std::swap(m_lane_count, other.m_lane_count);
     std::swap(m_free_columns, other.m_free_columns);
     std::swap(m_matches, other.m_matches);
+    std::swap(m_lane_version, other.m_lane_version);
+    std::swap(m_shared_incoming, other.m_shared_incoming);
+    std::swap(m_shared_version, other.m_shared_version);
     std::swap(m_blocks, other.m_blocks);
     std::swap(m_next_block, other.m_next_block);
     std::swap(m_free, other.m_free);
@@ -97,6 +100,7 @@ void CommitGraph::add_column(size_t column) {
 void CommitGraph::set_occupied(size_t column, bool occupied) {
     if (bool(m_occupied[column]) == occupied) return;
     m_occupied[column] = occupied;
+    ++m_lane_version;
     if (occupied)
         --m_free_columns;
     else
@@ -107,8 +111,15 @@ void CommitGraph::expect(size_t column, std::string_view oid, uint64_t key, uint
     // Assigned in place, so the column's text keeps its buffer.
     m_expected[column].assign(oid);
     m_keys[column] = key;
-    m_passing[column] = {uint32_t(column), uint32_t(column), lane_id, colour};
+    set_passing(column, lane_id, colour);
     set_occupied(column, true);
+}
+
+void CommitGraph::set_passing(size_t column, uint32_t lane_id, uint8_t colour) {
+    const GraphSegment passing{uint32_t(column), uint32_t(column), lane_id, colour};
+    if (m_passing[column] == passing) return;
+    m_passing[column] = passing;
+    ++m_lane_version;
 }
 
 void CommitGraph::reserve_segments(size_t count) {
@@ -140,6 +151,8 @@ void CommitGraph::clear() {
     m_rows.clear();
     m_lane_count = 0;
     m_free_columns = 0;
+    // The shared segments' storage is about to be written again.
+    m_shared_version = ~m_lane_version;
     m_next_block = 0;
     m_free = m_end = nullptr;
     m_next_lane_id = 0;
@@ -175,51 +188,65 @@ void CommitGraph::add_commit_graph_row(std::string_view oid, std::span<const std
     // Incoming: at most one per lane; outgoing: the lanes passing by plus
     // one per parent.
     reserve_segments(2 * m_lane_count + parents.size());
-    GraphSegment* incoming = m_free;
-    GraphSegment* end = incoming;
+    GraphSegment* end = m_free;
     // The lanes as they were before this commit arrive, each down its own
-    // column or, when it leads here, into the node.
-    if (m_free_columns == 0) {
-        end = std::copy_n(m_passing.data(), m_lane_count, end);
-        for (uint32_t column : m_matches)
-            incoming[column].to_column = uint32_t(node);
+    // column or, when it leads here, into the node. Most rows see the lanes
+    // just as the row before did and share its segments.
+    std::span<const GraphSegment> incoming;
+    const bool unchanged = m_matches.size() <= 1;
+    if (unchanged && m_shared_version == m_lane_version) {
+        incoming = m_shared_incoming;
     } else {
-        const uint32_t* match = m_matches.data();
-        const uint32_t* matches_end = match + m_matches.size();
-        for (size_t column = 0; column < m_lane_count; ++column) {
-            if (!m_occupied[column]) continue;
-            *end = m_passing[column];
-            if (match != matches_end && *match == column) {
-                end->to_column = uint32_t(node);
-                ++match;
+        GraphSegment* start = end;
+        if (m_free_columns == 0) {
+            end = std::copy_n(m_passing.data(), m_lane_count, end);
+            for (uint32_t column : m_matches)
+                start[column].to_column = uint32_t(node);
+        } else {
+            const uint32_t* match = m_matches.data();
+            const uint32_t* matches_end = match + m_matches.size();
+            for (size_t column = 0; column < m_lane_count; ++column) {
+                if (!m_occupied[column]) continue;
+                *end = m_passing[column];
+                if (match != matches_end && *match == column) {
+                    end->to_column = uint32_t(node);
+                    ++match;
+                }
+                ++end;
             }
-            ++end;
+        }
+        incoming = {start, end};
+        // Without a second lane leading here, these are the lanes as they
+        // stand: the next row may share them.
+        if (unchanged) {
+            m_shared_incoming = incoming;
+            m_shared_version = m_lane_version;
         }
     }
     GraphSegment* outgoing = end;
     // The lanes passing by go on, in runs between those that end here:
     // without free columns, those are the incoming segments at the matches.
-    const GraphSegment* run = incoming;
+    const GraphSegment* run = incoming.data();
     if (m_free_columns == 0) {
         for (uint32_t column : m_matches) {
-            end = std::copy(run, static_cast<const GraphSegment*>(incoming + column), end);
-            run = incoming + column + 1;
+            end = std::copy(run, incoming.data() + column, end);
+            run = incoming.data() + column + 1;
         }
     } else {
-        for (const GraphSegment* segment = incoming; segment != outgoing; ++segment) {
-            if (segment->from_column == segment->to_column && segment->from_column != node) continue;
-            end = std::copy(run, segment, end);
-            run = segment + 1;
+        for (const GraphSegment& segment : incoming) {
+            if (segment.from_column == segment.to_column && segment.from_column != node) continue;
+            end = std::copy(run, &segment, end);
+            run = &segment + 1;
         }
     }
-    end = std::copy(run, static_cast<const GraphSegment*>(outgoing), end);
+    end = std::copy(run, incoming.data() + incoming.size(), end);
 
     // All lanes that led here but the node's are released.
     for (size_t i = 1; i < m_matches.size(); ++i)
         set_occupied(m_matches[i], false);
     add_column(node);
     if (parents.empty()) {
-        m_passing[node] = {uint32_t(node), uint32_t(node), row.node_lane_id, row.node_colour};
+        set_passing(node, row.node_lane_id, row.node_colour);
         set_occupied(node, false);
     } else {
         expect(node, parents.front(), oid_key(parents.front()), row.node_lane_id, row.node_colour);
@@ -244,7 +271,7 @@ void CommitGraph::add_commit_graph_row(std::string_view oid, std::span<const std
         --m_free_columns;
     }
 
-    row.incoming = GraphSegments(incoming, outgoing);
+    row.incoming = GraphSegments(incoming.data(), incoming.size());
     row.outgoing = GraphSegments(outgoing, end);
     row.width = width;
     m_free = end;

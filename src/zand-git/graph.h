@@ -128,6 +128,7 @@ class CommitGraph {
     void set_occupied(size_t column, bool occupied);
     // Column `column` now expects `oid` on the given line.
     void expect(size_t column, std::string_view oid, uint64_t key, uint32_t lane_id, uint8_t colour);
+    void set_passing(size_t column, uint32_t lane_id, uint8_t colour);
     // Room for `count` more segments in the current block.
     void reserve_segments(size_t count);
 
@@ -148,6 +149,13 @@ class CommitGraph {
     size_t m_free_columns = 0;
     // The columns whose lanes lead to the commit being laid out.
     std::vector<uint32_t> m_matches;
+    // Changes whenever a lane's occupancy or passing segment does.
+    uint64_t m_lane_version = 0;
+    // The last incoming segments written that no lane led to a node in
+    // (each down its own column), and the lane version they show; a row
+    // seeing that version shares them.
+    std::span<const GraphSegment> m_shared_incoming;
+    uint64_t m_shared_version = ~uint64_t(0);
     // The rows' segments; blocks never move, so the rows' views stay valid.
     // clear() keeps them for the next load of the tab.
     std::vector<SegmentBlock> m_blocks;
