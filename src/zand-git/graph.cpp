@@ -168,8 +168,9 @@ void CommitGraph::add_commit_graph_row(std::string_view oid, std::span<const std
     const uint64_t key = oid_key(oid);
     // The lanes that lead here, in column order; the first is the node's.
     m_matches.clear();
+    const uint64_t* keys = m_keys.data();
     for (size_t column = 0; column < m_lane_count; ++column)
-        if (m_keys[column] == key && m_occupied[column] && m_expected[column] == oid)
+        if (keys[column] == key && m_occupied[column] && m_expected[column] == oid)
             m_matches.push_back(uint32_t(column));
     CommitGraphRow row;
     size_t node;
