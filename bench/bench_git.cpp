@@ -16,14 +16,18 @@
 // `--partial-commit DIR`        makes a repository with a 100,000-line file
 //                               changed in 100 places and times committing
 //                               all but one change through git_commit_job,
-//                               beside hash-object, update-index and commit
-//                               of the same bytes; prints the median of each.
+//                               beside git's route (diff, the patch without
+//                               that hunk, apply --cached, commit) and beside
+//                               hash-object, update-index and commit of the
+//                               same bytes; prints the median of each.
 
 #include "zand-git/commit.h"
 #include "zand-git/conflict_regions.h"
 #include "zand-git/ignore_cache.h"
 #include "zand-git/parse.h"
 #include "zand-git/status.h"
+
+#include "bench_report.h"
 
 #include <benchmark/benchmark.h>
 
@@ -254,48 +258,72 @@ int partial_commit(const std::string& dir) {
         git(dir, {"read-tree", "HEAD"});
         write_file(file, work_text);
     };
-    std::vector<double> ours, theirs;
-    const int runs = std::getenv("ZAND_BENCH_RUNS") ? std::max(1, std::atoi(std::getenv("ZAND_BENCH_RUNS"))) : 9;
-    for (int run = 0; run <= runs; ++run) {
+    // git's own route for a partial commit: the file's diff, the patch
+    // without the left-out hunk (filtered here, as a script would with a
+    // few lines of awk), applied to the index, then the commit.
+    auto git_route = [&]() {
+        std::string patch = git(dir, {"diff", "--", "big.txt"});
+        size_t first = patch.find("\n@@ "), second = patch.find("\n@@ ", first + 1);
+        patch.erase(first + 1, second - first);
+        git(dir, {"apply", "--cached"}, patch);
+        git(dir, {"commit", "-q", "--file=-"}, "partial");
+    };
+    // The least git itself can do with the bytes already prepared.
+    auto git_prepared = [&]() {
+        std::string oid = git(dir, {"hash-object", "-w", "--stdin", "--path=big.txt"}, committed_text).substr(0, 40);
+        git(dir, {"update-index", "--add", "--cacheinfo", "100644," + oid + ",big.txt"});
+        git(dir, {"commit", "-q", "--file=-"}, "partial");
+    };
+    auto timed = [&](auto&& work) {
         reset();
+        auto start = std::chrono::steady_clock::now();
+        work();
+        double t = seconds_since(start);
+        if (git(dir, {"show", "HEAD:big.txt"}) != committed_text) {
+            std::fprintf(stderr, "zand_bench_git: the commit recorded other bytes\n");
+            std::exit(1);
+        }
+        return t;
+    };
+    auto our_job = [&]() {
         auto [sender, receiver] = zand::platform::make_channel<CommitPanelResult>();
         CommitRequest request;
         request.message = "partial";
         request.paths = {file};
         request.partial_files = {{file, {left_out}}};
         request.job = {sender, dir, slot, tools};
-        auto start = std::chrono::steady_clock::now();
         git_commit_job(std::move(request));
-        double t = seconds_since(start);
         auto got = receiver.try_recv();
         auto* result = got ? std::get_if<CommitPanelResult::Commit>(&got.value->kind) : nullptr;
         if (!result || !result->outcome) {
             std::fprintf(stderr, "zand_bench_git: the commit failed\n");
-            return 1;
+            std::exit(1);
         }
-        if (git(dir, {"show", "HEAD:big.txt"}) != committed_text) {
-            std::fprintf(stderr, "zand_bench_git: the commit recorded other bytes\n");
-            return 1;
-        }
-        reset();
-        start = std::chrono::steady_clock::now();
-        std::string oid = git(dir, {"hash-object", "-w", "--stdin", "--path=big.txt"}, committed_text).substr(0, 40);
-        git(dir, {"update-index", "--add", "--cacheinfo", "100644," + oid + ",big.txt"});
-        git(dir, {"commit", "-q", "--file=-"}, "partial");
-        double g = seconds_since(start);
+    };
+    std::vector<double> ours, route, prepared;
+    const int runs = std::getenv("ZAND_BENCH_RUNS") ? std::max(1, std::atoi(std::getenv("ZAND_BENCH_RUNS"))) : 9;
+    for (int run = 0; run <= runs; ++run) {
+        // Alternating, so that each side meets the same moments of a busy
+        // machine.
+        double t = timed(our_job), r = timed(git_route), p = timed(git_prepared);
         // The first run warms the caches and the trust inspection.
         if (run == 0) continue;
         ours.push_back(t);
-        theirs.push_back(g);
+        route.push_back(r);
+        prepared.push_back(p);
     }
-    auto median = [](std::vector<double>& v) {
-        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-        return v[v.size() / 2];
-    };
-    double ours_s = median(ours), theirs_s = median(theirs);
-    std::printf("partial commit of %zu lines (%zu hunks, one left out): git %.1f ms   git_commit_job %.1f ms   "
-                "ratio %.2f (goal: at most 1.5)\n",
-                COMMIT_LINES, COMMIT_HUNKS, theirs_s * 1e3, ours_s * 1e3, ours_s / theirs_s);
+    for (auto* v : {&ours, &route, &prepared})
+        std::sort(v->begin(), v->end());
+    auto median = [](const std::vector<double>& v) { return v[v.size() / 2] * 1e3; };
+    double ours_ms = median(ours), route_ms = median(route), prepared_ms = median(prepared);
+    std::printf("partial commit of %zu lines (%zu hunks, one left out): git diff | apply --cached + commit %.1f ms "
+                "(%.1f to %.1f)   git_commit_job %.1f ms (%.1f to %.1f)   ratio %.2f (goal: at most 1.5): %s; "
+                "beside hash-object + update-index + commit of the prepared bytes %.1f ms (%.1f to %.1f): ratio %.2f "
+                "(%d runs, load %s)\n",
+                COMMIT_LINES, COMMIT_HUNKS, route_ms, route.front() * 1e3, route.back() * 1e3, ours_ms,
+                ours.front() * 1e3, ours.back() * 1e3, ours_ms / route_ms, ours_ms <= 1.5 * route_ms ? "met" : "NOT met",
+                prepared_ms, prepared.front() * 1e3, prepared.back() * 1e3, ours_ms / prepared_ms, runs,
+                zand::bench::load_average().c_str());
     return 0;
 }
 

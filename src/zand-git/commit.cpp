@@ -12,6 +12,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <system_error>
+#include <type_traits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +116,15 @@ class TemporaryIndex {
     std::string m_path;
 };
 
+// Runs `work` on a thread of its own, or on get() when no thread starts.
+template <class Work> std::future<std::invoke_result_t<Work>> start_async(Work work) {
+    try {
+        return std::async(std::launch::async, work);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, std::move(work));
+    }
+}
+
 struct CommitSteps {
     const GitContext& context;
     const CommitRequest& request;
@@ -156,9 +168,24 @@ struct CommitSteps {
         return std::string(config::trim_white_space(platform::utf8_lossy(result->stdout)));
     }
 
+    // Sets index entries from update-index -z --index-info records.
+    GitResult<void> update_entries(std::string entries, const TemporaryIndex* index) const {
+        auto updated = git_run_capture(git({"update-index", "-z", "--index-info"}, index), GIT_LISTING_TIMEOUT,
+                                       std::make_shared<platform::ProcessCancel>(), std::move(entries));
+        if (!updated) return std::unexpected(std::move(updated).error());
+        return {};
+    }
+
     GitResult<void> commit_whole_index() const;
     GitResult<void> commit_whole_files() const;
-    GitResult<void> commit_through_index(const std::vector<CommitContent>& contents) const;
+    GitResult<std::string> short_head() const {
+        return git_short_head(context, root, std::make_shared<platform::ProcessCancel>());
+    }
+
+    GitResult<TemporaryIndex> index_from_head() const;
+    // Returns the new HEAD's short id.
+    GitResult<std::string> commit_through_index(const std::vector<CommitContent>& contents,
+                                                const TemporaryIndex& index) const;
     GitResult<std::string> run_all() const;
 };
 
@@ -185,15 +212,19 @@ GitResult<void> CommitSteps::commit_whole_files() const {
     return committed;
 }
 
-GitResult<void> CommitSteps::commit_through_index(const std::vector<CommitContent>& contents) const {
+GitResult<TemporaryIndex> CommitSteps::index_from_head() const {
     auto created = TemporaryIndex::create();
-    if (!created) return std::unexpected(std::move(created).error());
-    const TemporaryIndex& index = *created;
-    if (auto tree = run(git({"read-tree", "HEAD"}, &index)); !tree) {
+    if (!created) return created;
+    if (auto tree = run(git({"read-tree", "HEAD"}, &*created)); !tree) {
         // Without any commit the index stays empty and this commit is the first.
         if (run(git({"rev-parse", "--verify", "--quiet", "HEAD"}), GIT_LOOKUP_TIMEOUT))
             return std::unexpected(std::move(tree).error());
     }
+    return created;
+}
+
+GitResult<std::string> CommitSteps::commit_through_index(const std::vector<CommitContent>& contents,
+                                                         const TemporaryIndex& index) const {
     std::vector<std::string> content_paths;
     for (const CommitContent& content : contents)
         content_paths.push_back(content.path);
@@ -202,6 +233,8 @@ GitResult<void> CommitSteps::commit_through_index(const std::vector<CommitConten
         auto added = run(with_paths(git({"add", "--all", "--"}, &index), whole));
         if (!added) return std::unexpected(std::move(added).error());
     }
+    // One record per file for update-index's -z --index-info: "mode oid TAB path NUL".
+    std::string entries;
     for (const CommitContent& content : contents) {
         auto relative = repo_relative_path(content.path, root);
         if (!relative) return std::unexpected(std::move(relative).error());
@@ -209,22 +242,30 @@ GitResult<void> CommitSteps::commit_through_index(const std::vector<CommitConten
         if (!oid) return std::unexpected(std::move(oid).error());
         struct stat st;
         bool executable = ::stat(content.path.c_str(), &st) == 0 && (st.st_mode & 0111) != 0;
-        std::string info = std::string(executable ? "100755" : "100644") + "," + *oid + "," + *relative;
-        auto updated = run(git({"update-index", "--add", "--cacheinfo", info}, &index));
-        if (!updated) return std::unexpected(std::move(updated).error());
+        entries += std::string(executable ? "100755 " : "100644 ") + *oid + "\t" + *relative + '\0';
     }
+    if (auto updated = update_entries(entries, &index); !updated) return std::unexpected(updated.error());
     auto committed = git_run_with_stdin(commit_command(false, &index), request.message);
-    if (!committed) return committed;
-    if (!request.paths.empty()) {
-        // What was committed no longer shows as staged; what was left out
-        // stays in the work tree as unstaged changes.
-        auto reset = run(with_paths(git({"reset", "--quiet", "--"}), request.paths));
+    if (!committed) return std::unexpected(committed.error());
+    // The new HEAD's name is read while the index is brought up to it.
+    auto head = start_async([this] { return short_head(); });
+    // What was committed no longer shows as staged; what was left out stays
+    // in the work tree as unstaged changes. The files built here take their
+    // committed entries directly: a reset would diff each against HEAD again.
+    if (auto updated = update_entries(entries, nullptr); !updated) return std::unexpected(updated.error());
+    if (!whole.empty()) {
+        auto reset = run(with_paths(git({"reset", "--quiet", "--"}), whole));
         if (!reset) return std::unexpected(std::move(reset).error());
     }
-    return {};
+    return head.get();
 }
 
 GitResult<std::string> CommitSteps::run_all() const {
+    // A commit with partial content reads its private index from HEAD while
+    // the texts are built; an early return waits for it and removes it.
+    std::future<GitResult<TemporaryIndex>> private_index;
+    if (!request.partial_files.empty() || !request.staged_paths.empty())
+        private_index = start_async([this] { return index_from_head(); });
     std::vector<CommitContent> contents;
     for (const PartialFile& file : request.partial_files) {
         auto content = build_partial_text(context, root, file);
@@ -249,10 +290,12 @@ GitResult<std::string> CommitSteps::run_all() const {
     } else if (contents.empty()) {
         committed = commit_whole_files();
     } else {
-        committed = commit_through_index(contents);
+        auto index = private_index.get();
+        if (!index) return std::unexpected(std::move(index).error());
+        return commit_through_index(contents, *index);
     }
     if (!committed) return std::unexpected(std::move(committed).error());
-    return git_short_head(context, root, std::make_shared<platform::ProcessCancel>());
+    return short_head();
 }
 
 } // namespace

@@ -37,8 +37,16 @@ uint64_t oid_key(std::string_view oid) {
 
 void CommitGraph::swap(CommitGraph& other) noexcept {
     std::swap(m_rows, other.m_rows);
-    std::swap(m_slots, other.m_slots);
+    std::swap(m_expected, other.m_expected);
+    std::swap(m_keys, other.m_keys);
+    std::swap(m_occupied, other.m_occupied);
+    std::swap(m_passing, other.m_passing);
     std::swap(m_lane_count, other.m_lane_count);
+    std::swap(m_free_columns, other.m_free_columns);
+    std::swap(m_matches, other.m_matches);
+    std::swap(m_lane_version, other.m_lane_version);
+    std::swap(m_shared_incoming, other.m_shared_incoming);
+    std::swap(m_shared_version, other.m_shared_version);
     std::swap(m_blocks, other.m_blocks);
     std::swap(m_next_block, other.m_next_block);
     std::swap(m_free, other.m_free);
@@ -50,11 +58,9 @@ void CommitGraph::swap(CommitGraph& other) noexcept {
 std::vector<GraphLane> CommitGraph::lanes() const {
     std::vector<GraphLane> lanes;
     lanes.reserve(m_lane_count);
-    for (size_t column = 0; column < m_lane_count; ++column) {
-        const LaneSlot& slot = m_slots[column];
-        lanes.push_back({slot.occupied ? std::optional<std::string>(slot.expected) : std::nullopt,
-                         slot.lane_id, slot.colour});
-    }
+    for (size_t column = 0; column < m_lane_count; ++column)
+        lanes.push_back({m_occupied[column] ? std::optional<std::string>(m_expected[column]) : std::nullopt,
+                         m_passing[column].lane_id, m_passing[column].colour});
     return lanes;
 }
 
@@ -66,26 +72,54 @@ std::pair<uint32_t, uint8_t> CommitGraph::new_line() {
 }
 
 size_t CommitGraph::free_column() const {
+    if (m_free_columns == 0) return m_lane_count;
     for (size_t column = 0; column < m_lane_count; ++column)
-        if (!m_slots[column].occupied) return column;
+        if (!m_occupied[column]) return column;
     return m_lane_count;
 }
 
 std::optional<size_t> CommitGraph::column_expecting(std::string_view oid, uint64_t key) const {
-    for (size_t column = 0; column < m_lane_count; ++column) {
-        const LaneSlot& slot = m_slots[column];
-        if (slot.occupied && slot.key == key && slot.expected == oid) return column;
-    }
+    for (size_t column = 0; column < m_lane_count; ++column)
+        if (m_keys[column] == key && m_occupied[column] && m_expected[column] == oid) return column;
     return std::nullopt;
 }
 
-CommitGraph::LaneSlot& CommitGraph::lane_at(size_t column) {
-    if (column == m_lane_count) {
-        if (m_slots.size() == m_lane_count) m_slots.emplace_back();
-        ++m_lane_count;
-        m_slots[column].occupied = false;
+void CommitGraph::add_column(size_t column) {
+    if (column < m_lane_count) return;
+    if (m_expected.size() == m_lane_count) {
+        m_expected.emplace_back();
+        m_keys.push_back(0);
+        m_occupied.push_back(0);
+        m_passing.emplace_back();
     }
-    return m_slots[column];
+    ++m_lane_count;
+    m_occupied[column] = 0;
+    ++m_free_columns;
+}
+
+void CommitGraph::set_occupied(size_t column, bool occupied) {
+    if (bool(m_occupied[column]) == occupied) return;
+    m_occupied[column] = occupied;
+    ++m_lane_version;
+    if (occupied)
+        --m_free_columns;
+    else
+        ++m_free_columns;
+}
+
+void CommitGraph::expect(size_t column, std::string_view oid, uint64_t key, uint32_t lane_id, uint8_t colour) {
+    // Assigned in place, so the column's text keeps its buffer.
+    m_expected[column].assign(oid);
+    m_keys[column] = key;
+    set_passing(column, lane_id, colour);
+    set_occupied(column, true);
+}
+
+void CommitGraph::set_passing(size_t column, uint32_t lane_id, uint8_t colour) {
+    const GraphSegment passing{uint32_t(column), uint32_t(column), lane_id, colour};
+    if (m_passing[column] == passing) return;
+    m_passing[column] = passing;
+    ++m_lane_version;
 }
 
 void CommitGraph::reserve_segments(size_t count) {
@@ -116,6 +150,9 @@ void CommitGraph::reserve_segments(size_t count) {
 void CommitGraph::clear() {
     m_rows.clear();
     m_lane_count = 0;
+    m_free_columns = 0;
+    // The shared segments' storage is about to be written again.
+    m_shared_version = ~m_lane_version;
     m_next_block = 0;
     m_free = m_end = nullptr;
     m_next_lane_id = 0;
@@ -129,54 +166,93 @@ void CommitGraph::add_commit_graph_row(std::string_view oid, std::span<const std
         return;
     }
     const uint64_t key = oid_key(oid);
+    // The lanes that lead here, in column order; the first is the node's.
+    m_matches.clear();
+    const uint64_t* keys = m_keys.data();
+    for (size_t column = 0; column < m_lane_count; ++column)
+        if (keys[column] == key && m_occupied[column] && m_expected[column] == oid)
+            m_matches.push_back(uint32_t(column));
     CommitGraphRow row;
-    std::optional<size_t> matched = column_expecting(oid, key);
     size_t node;
-    if (matched) {
-        node = *matched;
-        row.node_lane_id = m_slots[node].lane_id;
-        row.node_colour = m_slots[node].colour;
+    if (!m_matches.empty()) {
+        node = m_matches.front();
+        row.node_lane_id = m_passing[node].lane_id;
+        row.node_colour = m_passing[node].colour;
     } else {
         node = free_column();
         std::tie(row.node_lane_id, row.node_colour) = new_line();
     }
     row.node_column = node;
-    uint64_t width = node + 1;
+    // The last lane is never free, so the lanes span m_lane_count columns.
+    uint64_t width = std::max<uint64_t>(node + 1, m_lane_count);
 
     // Incoming: at most one per lane; outgoing: the lanes passing by plus
     // one per parent.
     reserve_segments(2 * m_lane_count + parents.size());
-    GraphSegment* incoming = m_free;
-    GraphSegment* end = incoming;
-    // The lanes as they were before this commit arrive; the ones that lead
-    // here end in the node, and all but the node's own are released. The
-    // first match is the node, so only columns after it are compared.
-    for (size_t column = 0; column < m_lane_count; ++column) {
-        LaneSlot& lane = m_slots[column];
-        if (!lane.occupied) continue;
-        bool here = matched && column >= node && lane.key == key && lane.expected == oid;
-        uint64_t to = here ? node : column;
-        ::new (end++) GraphSegment{uint32_t(column), uint32_t(to), lane.lane_id, lane.colour};
-        width = std::max(width, std::max<uint64_t>(column, to) + 1);
-        if (here && column != node) lane.occupied = false;
+    GraphSegment* end = m_free;
+    // The lanes as they were before this commit arrive, each down its own
+    // column or, when it leads here, into the node. Most rows see the lanes
+    // just as the row before did and share its segments.
+    std::span<const GraphSegment> incoming;
+    const bool unchanged = m_matches.size() <= 1;
+    if (unchanged && m_shared_version == m_lane_version) {
+        incoming = m_shared_incoming;
+    } else {
+        GraphSegment* start = end;
+        if (m_free_columns == 0) {
+            end = std::copy_n(m_passing.data(), m_lane_count, end);
+            for (uint32_t column : m_matches)
+                start[column].to_column = uint32_t(node);
+        } else {
+            const uint32_t* match = m_matches.data();
+            const uint32_t* matches_end = match + m_matches.size();
+            for (size_t column = 0; column < m_lane_count; ++column) {
+                if (!m_occupied[column]) continue;
+                *end = m_passing[column];
+                if (match != matches_end && *match == column) {
+                    end->to_column = uint32_t(node);
+                    ++match;
+                }
+                ++end;
+            }
+        }
+        incoming = {start, end};
+        // Without a second lane leading here, these are the lanes as they
+        // stand: the next row may share them.
+        if (unchanged) {
+            m_shared_incoming = incoming;
+            m_shared_version = m_lane_version;
+        }
     }
     GraphSegment* outgoing = end;
-
-    LaneSlot& node_lane = lane_at(node);
-    node_lane.occupied = !parents.empty();
-    if (node_lane.occupied) {
-        // Assigned in place, so the slot's text keeps its buffer.
-        node_lane.expected.assign(parents.front());
-        node_lane.key = oid_key(parents.front());
+    // The lanes passing by go on, in runs between those that end here:
+    // without free columns, those are the incoming segments at the matches.
+    const GraphSegment* run = incoming.data();
+    if (m_free_columns == 0) {
+        for (uint32_t column : m_matches) {
+            end = std::copy(run, incoming.data() + column, end);
+            run = incoming.data() + column + 1;
+        }
+    } else {
+        for (const GraphSegment& segment : incoming) {
+            if (segment.from_column == segment.to_column && segment.from_column != node) continue;
+            end = std::copy(run, &segment, end);
+            run = &segment + 1;
+        }
     }
-    node_lane.lane_id = row.node_lane_id;
-    node_lane.colour = row.node_colour;
+    end = std::copy(run, incoming.data() + incoming.size(), end);
 
-    for (const GraphSegment* segment = incoming; segment != outgoing; ++segment)
-        if (segment->from_column == segment->to_column && segment->from_column != node)
-            ::new (end++) GraphSegment(*segment);
-    if (!parents.empty())
-        ::new (end++) GraphSegment{uint32_t(node), uint32_t(node), row.node_lane_id, row.node_colour};
+    // All lanes that led here but the node's are released.
+    for (size_t i = 1; i < m_matches.size(); ++i)
+        set_occupied(m_matches[i], false);
+    add_column(node);
+    if (parents.empty()) {
+        set_passing(node, row.node_lane_id, row.node_colour);
+        set_occupied(node, false);
+    } else {
+        expect(node, parents.front(), oid_key(parents.front()), row.node_lane_id, row.node_colour);
+        *end++ = m_passing[node];
+    }
     for (size_t i = 1; i < parents.size(); ++i) {
         const std::string& parent = parents[i];
         uint64_t parent_key = oid_key(parent);
@@ -184,21 +260,19 @@ void CommitGraph::add_commit_graph_row(std::string_view oid, std::span<const std
         if (!column) {
             column = free_column();
             auto [id, colour] = new_line();
-            LaneSlot& lane = lane_at(*column);
-            lane.expected.assign(parent);
-            lane.key = parent_key;
-            lane.lane_id = id;
-            lane.colour = colour;
-            lane.occupied = true;
+            add_column(*column);
+            expect(*column, parent, parent_key, id, colour);
         }
-        const LaneSlot& lane = m_slots[*column];
-        ::new (end++) GraphSegment{uint32_t(node), uint32_t(*column), lane.lane_id, lane.colour};
+        const GraphSegment& lane = m_passing[*column];
+        *end++ = GraphSegment{uint32_t(node), uint32_t(*column), lane.lane_id, lane.colour};
         width = std::max<uint64_t>(width, std::max(node, *column) + 1);
     }
-    while (m_lane_count > 0 && !m_slots[m_lane_count - 1].occupied)
+    while (m_lane_count > 0 && !m_occupied[m_lane_count - 1]) {
         --m_lane_count;
+        --m_free_columns;
+    }
 
-    row.incoming = GraphSegments(incoming, outgoing);
+    row.incoming = GraphSegments(incoming.data(), incoming.size());
     row.outgoing = GraphSegments(outgoing, end);
     row.width = width;
     m_free = end;

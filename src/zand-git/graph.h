@@ -107,16 +107,6 @@ class CommitGraph {
   private:
     void swap(CommitGraph& other) noexcept;
 
-    // One column of the lane state. A free slot keeps its text's buffer for
-    // the next commit it expects.
-    struct LaneSlot {
-        std::string expected;
-        // oid_key of `expected`: most comparisons end here.
-        uint64_t key = 0;
-        uint32_t lane_id = 0;
-        uint8_t colour = 0;
-        bool occupied = false;
-    };
     struct SegmentBlock {
         struct Free {
             void operator()(GraphSegment* segments) const { std::free(segments); }
@@ -132,16 +122,40 @@ class CommitGraph {
     size_t free_column() const;
     // The first column whose lane expects the commit.
     std::optional<size_t> column_expecting(std::string_view oid, uint64_t key) const;
-    // The slot of column `column` (at most one past the last lane), made a
-    // lane when it was past the end.
-    LaneSlot& lane_at(size_t column);
+    // Makes column `column` (at most one past the last lane) a lane, free
+    // when it was past the end.
+    void add_column(size_t column);
+    void set_occupied(size_t column, bool occupied);
+    // Column `column` now expects `oid` on the given line.
+    void expect(size_t column, std::string_view oid, uint64_t key, uint32_t lane_id, uint8_t colour);
+    void set_passing(size_t column, uint32_t lane_id, uint8_t colour);
     // Room for `count` more segments in the current block.
     void reserve_segments(size_t count);
 
     std::vector<CommitGraphRow> m_rows;
-    // Columns [0, m_lane_count) are the lanes; the slots beyond are spare.
-    std::vector<LaneSlot> m_slots;
+    // The lane state, one entry a column in flat arrays, since every row
+    // walks all of them. Columns [0, m_lane_count) are the lanes; entries
+    // beyond are spare, and a free column's text keeps its buffer for the
+    // next commit it expects.
+    std::vector<std::string> m_expected;
+    // oid_key of the expected text: most comparisons end here.
+    std::vector<uint64_t> m_keys;
+    std::vector<uint8_t> m_occupied;
+    // The segment of each lane passing by its own column, which is also its
+    // id and colour: a row's segments are mostly runs of these.
+    std::vector<GraphSegment> m_passing;
     size_t m_lane_count = 0;
+    // The free columns among the lanes.
+    size_t m_free_columns = 0;
+    // The columns whose lanes lead to the commit being laid out.
+    std::vector<uint32_t> m_matches;
+    // Changes whenever a lane's occupancy or passing segment does.
+    uint64_t m_lane_version = 0;
+    // The last incoming segments written that no lane led to a node in
+    // (each down its own column), and the lane version they show; a row
+    // seeing that version shares them.
+    std::span<const GraphSegment> m_shared_incoming;
+    uint64_t m_shared_version = ~uint64_t(0);
     // The rows' segments; blocks never move, so the rows' views stay valid.
     // clear() keeps them for the next load of the tab.
     std::vector<SegmentBlock> m_blocks;

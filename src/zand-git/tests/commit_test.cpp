@@ -2,7 +2,10 @@
 
 #include "zand-git/commit.h"
 
+#include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 
 using namespace zand::git;
 using namespace zand::git::test;
@@ -66,6 +69,65 @@ std::string ten_lines(const std::string& changed_first, const std::string& chang
     for (int i = 2; i <= 9; ++i)
         text += "line " + std::to_string(i) + "\n";
     return text + changed_last + "\n";
+}
+
+
+// A text of unique lines (so that any diff aligns them one way), with the
+// given break, and optionally no break after the last line.
+std::string unique_lines(std::mt19937& rng, size_t count, std::string_view brk, bool final_break) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i) {
+        text += "line " + std::to_string(i) + " " + std::to_string(rng() % 1000);
+        if (i + 1 < count || final_break) text += brk;
+    }
+    return text;
+}
+
+// The text with random replacements, insertions and deletions, each
+// followed by an unchanged line so that every diff finds the same hunks;
+// the last line may change too.
+std::string edited(std::mt19937& rng, std::string_view text, std::string_view brk) {
+    std::vector<std::string_view> lines = zand::core::split_lines(text);
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string added = "new " + std::to_string(rng()) + std::string(brk);
+        switch (rng() % 6) {
+        case 0: out += added; break; // replaced
+        case 1: break;                // deleted
+        case 2: out += added + std::string(lines[i]); break;
+        default: out += lines[i]; continue;
+        }
+        if (i + 1 < lines.size()) out += lines[++i];
+    }
+    return out;
+}
+
+// Keeps the hunks of a `git diff -U0` patch whose flag is set, with their
+// new-side starts moved by the hunks dropped before them (as an interactive
+// add recounts them), since hunks without context are placed by those.
+std::string patch_with(std::string_view patch, const std::vector<bool>& keep) {
+    std::string out;
+    int hunk = -1;
+    int64_t shift = 0;
+    for (std::string_view line : zand::core::split_lines(patch)) {
+        if (line.starts_with("@@ ")) {
+            ++hunk;
+            // "@@ -a[,b] +c[,d] @@"
+            int64_t a = 0, b = 1, c = 0, d = 1;
+            std::string header(line);
+            if (std::sscanf(header.c_str(), "@@ -%" SCNd64 ",%" SCNd64, &a, &b) < 2) b = 1;
+            if (std::sscanf(header.c_str() + header.find(" +"), " +%" SCNd64 ",%" SCNd64, &c, &d) < 2) d = 1;
+            if (!keep[size_t(hunk)]) {
+                shift += d - b;
+                continue;
+            }
+            out += "@@ -" + std::to_string(a) + "," + std::to_string(b) + " +" + std::to_string(c - shift) + "," +
+                   std::to_string(d) + " @@\n";
+            continue;
+        }
+        if (hunk < 0 || keep[size_t(hunk)]) out += line;
+    }
+    return out;
 }
 
 } // namespace
@@ -176,6 +238,70 @@ TEST(GitCommit, OneOfTwoHunksLeftOut) {
     EXPECT_EQ(repo.git({"ls-tree", "HEAD", "run.sh"}).substr(0, 6), "100755");
     EXPECT_EQ(repo.read("f.txt"), ten_lines("FIRST", "LAST"));
     EXPECT_EQ(indexes.leftovers(), 0u);
+}
+
+// Our job against git's own route (the diff, the patch without the left-out
+// hunks, apply --cached, commit) on fixed-seed random selections: the same
+// tree, the same index, the same changes left in the work tree.
+TEST(GitCommit, PartialCommitsMatchGitsOwnRoute) {
+    EnglishMessages english;
+    struct Variant {
+        std::string_view brk;
+        bool final_break;
+    };
+    const Variant variants[] = {{"\n", true}, {"\r\n", true}, {"\n", false}, {"\r\n", false}};
+    const std::string names[] = {"f.txt", "sub dir/tab\tname.txt"};
+    std::mt19937 rng(71);
+    for (int trial = 0; trial < 8; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        const Variant& variant = variants[trial % std::size(variants)];
+        GitFixture ours, theirs;
+        std::string base[2], work[2];
+        for (size_t f = 0; f < 2; ++f) {
+            base[f] = unique_lines(rng, 20 + rng() % 20, variant.brk, variant.final_break);
+            work[f] = edited(rng, base[f], variant.brk);
+        }
+        for (GitFixture* repo : {&ours, &theirs}) {
+            for (size_t f = 0; f < 2; ++f)
+                repo->write(names[f], base[f], f == 1 ? 0755 : 0644);
+            repo->write("whole.txt", "old\n");
+            repo->commit_all("base");
+            for (size_t f = 0; f < 2; ++f)
+                repo->write(names[f], work[f], f == 1 ? 0755 : 0644);
+            repo->write("whole.txt", "new\n");
+        }
+        CommitRequest request;
+        request.message = "partial";
+        request.paths = {ours.path(names[0]), ours.path(names[1]), ours.path("whole.txt")};
+        for (size_t f = 0; f < 2; ++f) {
+            auto old_lines = zand::core::split_lines(base[f]), new_lines = zand::core::split_lines(work[f]);
+            auto hunks = zand::core::diff_lines(old_lines, new_lines);
+            std::string patch = theirs.git({"diff", "-U0", "--", names[f]});
+            std::vector<bool> keep;
+            PartialFile partial{ours.path(names[f]), {}};
+            for (const zand::core::DiffHunk& hunk : hunks) {
+                keep.push_back(rng() % 2 == 0);
+                if (!keep.back())
+                    partial.excluded_hunks.push_back(
+                        {hunk.old_start, hunk.old_end, zand::core::hunk_key(old_lines, new_lines, hunk)});
+            }
+            size_t git_hunks = 0;
+            for (std::string_view line : zand::core::split_lines(patch))
+                git_hunks += line.starts_with("@@ ");
+            ASSERT_EQ(git_hunks, hunks.size()) << patch;
+            theirs.git({"apply", "--cached", "--unidiff-zero"}, patch_with(patch, keep));
+            request.partial_files.push_back(std::move(partial));
+        }
+        theirs.git({"add", "whole.txt"});
+        theirs.git({"commit", "-q", "-m", "partial"});
+        auto result = commit(ours, std::move(request));
+        ASSERT_TRUE(result.outcome) << result.outcome.error().message;
+        for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+                 {"rev-parse", "HEAD^{tree}"}, {"ls-files", "-s", "-z"}, {"diff", "--", "."}, {"status", "--porcelain", "-z"}})
+            EXPECT_EQ(ours.git(args), theirs.git(args)) << args[0];
+        for (size_t f = 0; f < 2; ++f)
+            EXPECT_EQ(ours.read(names[f]), work[f]);
+    }
 }
 
 TEST(GitCommit, NewFileLeftOutIsTheEmptyRootCommit) {

@@ -259,6 +259,7 @@ TEST(CommitGraph, AgreesWithTheModelOnRandomHistories) {
         CommitGraph graph;
         for (int load = 0; load < 2; ++load) {
             ModelGraph model;
+            std::vector<std::pair<Segments, Segments>> laid_out;
             size_t count = 1 + rng() % 400;
             // Short ids some of the time: equal prefixes and lengths.
             auto name = [&](size_t i) { return round % 2 ? std::to_string(i) : fmt_oid(i); };
@@ -280,6 +281,12 @@ TEST(CommitGraph, AgreesWithTheModelOnRandomHistories) {
                 ASSERT_EQ(graph.lanes(), model.lanes) << "round " << round << " row " << i;
                 ASSERT_EQ(graph.next_lane_id(), model.next_id);
                 ASSERT_EQ(graph.next_colour(), model.next_colour);
+                laid_out.emplace_back(incoming, outgoing);
+            }
+            // Rows may share storage: none changes as later rows arrive.
+            for (size_t i = 0; i < count; ++i) {
+                ASSERT_EQ(graph.rows()[i].incoming, laid_out[i].first) << "round " << round << " row " << i;
+                ASSERT_EQ(graph.rows()[i].outgoing, laid_out[i].second) << "round " << round << " row " << i;
             }
             // Moving keeps the rows where they are and leaves an empty graph.
             CommitGraph moved(std::move(graph));
