@@ -5,6 +5,7 @@
 
 #include "zand-platform/utf8.h"
 #include "zand-shell/clipboard.h"
+#include "zand-shell/compose_cache.h"
 #include "zand-shell/sdl_library.h"
 #include "zand-shell/shell.h"
 #include "zand-shell/termination_signals.h"
@@ -1121,7 +1122,10 @@ ErrorOr<std::unique_ptr<Shell>> create_sdl_shell() {
     // Before SDL_Init too: SDL keeps the handler it found and puts it back
     // at shutdown, when its displays close and read the errors still due.
     sdl().XSetErrorHandler(report_x_error);
-    if (sdl().SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    bool initialised = sdl().SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    // SDL has opened its input method.
+    stop_using_compose_cache();
+    if (!initialised) {
         Error error = sdl_error("SDL_Init");
         sdl().SDL_Quit();
         return std::unexpected(std::move(error));
