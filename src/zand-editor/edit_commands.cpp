@@ -8,12 +8,17 @@
 #include "zand-editor/line_commands.h"
 #include "zand-editor/text_columns.h"
 #include "zand-editor/word_boundaries.h"
+#include "zand-platform/byte_count.h"
+#include "zand-platform/invariant.h"
 #include "zand-platform/unicode.h"
 #include "zand-platform/utf8.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zand::editor {
 namespace {
@@ -34,11 +39,20 @@ uint64_t zero_bytes(uint64_t x) {
     return ~(((x & low7) + low7) | x) & ~low7;
 }
 
-// Eight bytes at a time: indentation runs are long and vary, which makes a
-// byte loop's exit a coin toss for the branch predictor.
+// Sixteen bytes (or eight) at a time: indentation runs are long and vary,
+// which makes a byte loop's exit a coin toss for the branch predictor.
 std::string_view blank_run(std::string_view s) {
-    constexpr uint64_t ones = 0x0101010101010101ull;
     size_t n = 0;
+#if defined(__SSE2__)
+    for (; n + 16 <= s.size(); n += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + n));
+        __m128i blank =
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+        auto other = uint32_t(~_mm_movemask_epi8(blank) & 0xFFFF);
+        if (other) return s.substr(0, n + size_t(std::countr_zero(other)));
+    }
+#endif
+    constexpr uint64_t ones = 0x0101010101010101ull;
     for (; n + 8 <= s.size(); n += 8) {
         uint64_t w;
         std::memcpy(&w, s.data() + n, 8);
@@ -144,59 +158,98 @@ ErrorOr<std::optional<EditStep>> insert_text(const Document& doc, const EditCont
     return replace_or_none(text, s, t, merge);
 }
 
+// Calls f(start, end) for the lines of `t`, each with its break (which ends
+// in `brk`; the last line may have none). The breaks are found a block at a
+// time, not by a search a line: pasted lines are short.
+template <class F> void for_each_line(std::string_view t, char brk, F&& f) {
+    constexpr size_t BLOCK = 4096;
+    uint32_t breaks[BLOCK + 8]; // byte_offset_room(BLOCK)
+    size_t start = 0;
+    for (size_t at = 0; at < t.size(); at += BLOCK) {
+        size_t n = platform::byte_offsets(t.substr(at, BLOCK), brk, breaks);
+        for (size_t i = 0; i < n; ++i) {
+            size_t end = at + breaks[i] + 1;
+            f(start, end);
+            start = end;
+        }
+    }
+    if (start < t.size()) f(start, t.size());
+}
+
 // Whole lines of `t` (its breaks all end in `brk`) moved under `prefix`:
 // the blanks every non-blank line shares give way to `prefix` on all lines
 // but the first, and blank lines lose their blanks. None when every line is
-// blank. Two scans and one allocation, as pastes can be megabytes.
+// blank. Two scans, one allocation and one copy a run of unchanged lines,
+// as pastes can be megabytes.
 std::optional<std::string> reindent_lines(std::string_view t, char brk, std::string_view prefix) {
-    // Past its blanks a line is blank when its break or the text's end comes.
-    auto blank_after = [](std::string_view line, size_t run) {
-        return run == line.size() || line[run] == '\r' || line[run] == '\n';
-    };
-    // Where each line starts and how many of its first bytes go: its blanks
-    // when it is blank, the shared base (known only at the end) when not.
-    struct Line {
+    // Where each blank line starts and how many blanks it has; the scan that
+    // writes needs no other facts of a line.
+    struct Blank {
         size_t start, blanks;
-        bool blank;
     };
-    std::vector<Line> lines;
+    std::vector<Blank> blank_lines;
     std::optional<std::string_view> base;
     size_t filled = 0, dropped = 0;
-    for (size_t start = 0; start < t.size();) {
-        size_t end = t.find(brk, start);
-        end = end == std::string_view::npos ? t.size() : end + 1;
-        std::string_view line = t.substr(start, end - start);
-        std::string_view run = blank_run(line);
-        const bool blank = blank_after(line, run.size());
-        lines.push_back({start, run.size(), blank});
-        if (blank) {
+    for_each_line(t, brk, [&](size_t start, size_t end) {
+        // Blanks never run past a line's break, so the run is read from the
+        // rest of the text, which gives the vector loop room.
+        std::string_view run = blank_run(t.substr(start));
+        if (start + run.size() == end || t[start + run.size()] == '\r' || t[start + run.size()] == '\n') {
+            blank_lines.push_back({start, run.size()});
             dropped += run.size();
         } else if (++filled; !base) {
             base = run;
-        } else {
+        } else if (!run.starts_with(*base)) {
             size_t k = 0;
             while (k < base->size() && k < run.size() && (*base)[k] == run[k])
                 ++k;
             base = base->substr(0, k);
         }
-        start = end;
-    }
+    });
     if (!base) return std::nullopt;
 
-    const size_t indented = filled - (lines[0].blank ? 0 : 1);
-    std::string out(t.size() - dropped - filled * base->size() + indented * prefix.size(), '\0');
-    char* w = out.data();
-    auto put = [&](std::string_view piece) {
-        std::memcpy(w, piece.data(), piece.size());
-        w += piece.size();
-    };
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const Line& line = lines[i];
-        size_t end = i + 1 < lines.size() ? lines[i + 1].start : t.size();
-        if (!line.blank && i > 0) put(prefix);
-        size_t cut = line.blank ? line.blanks : base->size();
-        put(t.substr(line.start + cut, end - line.start - cut));
-    }
+    const bool first_blank = !blank_lines.empty() && blank_lines.front().start == 0;
+    const size_t indented = filled - (first_blank ? 0 : 1);
+    const size_t size = t.size() - dropped - filled * base->size() + indented * prefix.size();
+    std::string out;
+    out.resize_and_overwrite(size, [&](char* data, size_t) {
+        char* w = data;
+        // Input bytes still to copy: consecutive pieces of the input are
+        // copied as one.
+        size_t copy_from = 0, copy_to = 0;
+        auto flush = [&] {
+            std::memcpy(w, t.data() + copy_from, copy_to - copy_from);
+            w += copy_to - copy_from;
+            copy_from = copy_to;
+        };
+        auto copy = [&](size_t from, size_t to) {
+            if (from != copy_to) {
+                flush();
+                copy_from = from;
+            }
+            copy_to = to;
+        };
+        // A line whose shared blanks are the prefix keeps its bytes.
+        const bool same = *base == prefix;
+        size_t next_blank = 0;
+        for_each_line(t, brk, [&](size_t start, size_t end) {
+            if (next_blank < blank_lines.size() && blank_lines[next_blank].start == start) {
+                copy(start + blank_lines[next_blank++].blanks, end);
+            } else if (start > 0 && same) {
+                copy(start, end);
+            } else {
+                if (start > 0) {
+                    flush();
+                    std::memcpy(w, prefix.data(), prefix.size());
+                    w += prefix.size();
+                }
+                copy(start + base->size(), end);
+            }
+        });
+        flush();
+        ZAND_INVARIANT(size_t(w - data) == size, "re-indented text of the size counted");
+        return size;
+    });
     return out;
 }
 
