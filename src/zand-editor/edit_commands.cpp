@@ -86,10 +86,10 @@ EditStep step_at(Sel s, core::Selection after, Merge merge) {
 }
 
 // Replacing nothing by nothing is no step.
-ErrorOr<std::optional<EditStep>> replace_or_none(const DocumentText& text, Sel s, std::string_view new_text,
+ErrorOr<std::optional<EditStep>> replace_or_none(const DocumentText& text, Sel s, std::string new_text,
                                                  Merge merge) {
     if (s.empty() && new_text.empty()) return std::nullopt;
-    return TRY(replace_selection_step(text, s.anchor, s.head, new_text, merge));
+    return TRY(replace_selection_step(text, s.anchor, s.head, std::move(new_text), merge));
 }
 
 // A step that changes nothing is none.
@@ -151,7 +151,7 @@ ErrorOr<std::optional<EditStep>> insert_text(const Document& doc, const EditCont
         std::string selected = TRY(text.read_range(s.lo, s.hi));
         uint64_t selected_chars = s.hi - s.lo;
         std::string pair = t + selected + platform::utf8_encode(*closer);
-        EditStep step = TRY(replace_selection_step(text, s.anchor, s.head, pair, Merge::Never));
+        EditStep step = TRY(replace_selection_step(text, s.anchor, s.head, std::move(pair), Merge::Never));
         step.primary_after = {s.lo + 1, s.lo + 1 + selected_chars};
         return step;
     }
@@ -269,7 +269,7 @@ ErrorOr<std::optional<EditStep>> paste(const Document& doc, const EditContext& c
             if (auto moved = reindent_lines(t, ctx.line_ending_text.back(), prefix)) t = std::move(*moved);
         }
     }
-    return replace_or_none(text, s, t, Merge::Never);
+    return replace_or_none(text, s, std::move(t), Merge::Never);
 }
 
 ErrorOr<std::optional<EditStep>> paste_lines(const Document& doc, const EditContext& ctx,
@@ -329,7 +329,7 @@ ErrorOr<std::optional<EditStep>> newline(const Document& doc, const EditContext&
     if (increase) new_text += ctx.indent_unit;
     const uint64_t caret = s.lo + utf8_char_count(new_text);
     if (between) (new_text += ctx.line_ending_text) += indent;
-    EditStep step = TRY(replace_selection_step(text, s.anchor, s.head, new_text, Merge::Never));
+    EditStep step = TRY(replace_selection_step(text, s.anchor, s.head, std::move(new_text), Merge::Never));
     step.primary_after = {caret, caret};
     return step;
 }
@@ -450,7 +450,7 @@ EditContext EditContext::of(const Document& doc, uint64_t tab_width) {
 }
 
 ErrorOr<EditStep> replace_selection_step(const DocumentText& text, uint64_t anchor, uint64_t head,
-                                         std::string_view new_text, Merge merge) {
+                                         std::string new_text, Merge merge) {
     const uint64_t len = text.len_chars();
     Sel s{std::min(anchor, len), std::min(head, len), 0, 0};
     s.lo = std::min(s.anchor, s.head);
@@ -458,7 +458,7 @@ ErrorOr<EditStep> replace_selection_step(const DocumentText& text, uint64_t anch
     uint64_t caret = s.lo + utf8_char_count(new_text);
     EditStep step = step_at(s, {caret, caret}, merge);
     step.changes.push_back(
-        {.removed = TRY(text.removed_text(s.lo, s.hi)), .inserted = std::string(new_text), .offset = s.lo});
+        {.removed = TRY(text.removed_text(s.lo, s.hi)), .inserted = std::move(new_text), .offset = s.lo});
     return step;
 }
 

@@ -186,29 +186,38 @@ struct Avx2Checker {
     __m256i prev_input;
     __m256i prev_incomplete;
 
-    __attribute__((target("avx2"))) inline void step(const unsigned char* p) {
-        __m256i input = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        if (_mm256_movemask_epi8(input) == 0) {
-            // ASCII: only a sequence left open by the block before is wrong.
-            error = _mm256_or_si256(error, prev_incomplete);
-        } else {
-            error = _mm256_or_si256(error, block_errors(input, prev_input));
-            prev_incomplete = block_incomplete(input);
-        }
+    __attribute__((target("avx2"))) inline void step(__m256i input) {
+        error = _mm256_or_si256(error, block_errors(input, prev_input));
+        prev_incomplete = block_incomplete(input);
         prev_input = input;
+    }
+    // Two blocks: skipped when both are ASCII, where only a sequence left
+    // open before them is wrong. Deciding per 64 bytes keeps the branch
+    // predictable in text that mixes ASCII and other chars on every line.
+    __attribute__((target("avx2"))) inline void step2(const unsigned char* p) {
+        __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        if (_mm256_movemask_epi8(_mm256_or_si256(a, b)) == 0) {
+            error = _mm256_or_si256(error, prev_incomplete);
+            prev_incomplete = _mm256_setzero_si256();
+            prev_input = b;
+        } else {
+            step(a);
+            step(b);
+        }
     }
 };
 
 __attribute__((target("avx2"))) bool utf8_is_valid_avx2(const unsigned char* p, size_t n) {
     Avx2Checker c{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
     size_t i = 0;
-    for (; i + 32 <= n; i += 32)
-        c.step(p + i);
+    for (; i + 64 <= n; i += 64)
+        c.step2(p + i);
     if (i < n) {
         // The rest padded with NULs, which are ASCII.
-        unsigned char last[32] = {};
+        unsigned char last[64] = {};
         std::memcpy(last, p + i, n - i);
-        c.step(last);
+        c.step2(last);
     }
     __m256i error = _mm256_or_si256(c.error, c.prev_incomplete);
     return _mm256_testz_si256(error, error) != 0;
@@ -219,7 +228,9 @@ __attribute__((target("avx2"))) bool utf8_is_valid_avx2(const unsigned char* p, 
 // Read from what the C library's loader found at start: libgcc's own check
 // (__builtin_cpu_supports) would add a constructor probing the processor at
 // every start of the program, `zand --help` included.
-bool have_avx2() { return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(POPCNT); }
+bool have_avx2() {
+    return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(POPCNT);
+}
 
 // Continuation bytes (0x80–0xBF, below -64 as signed bytes) among 32.
 __attribute__((target("avx2,popcnt"))) inline size_t continuation_bytes_avx2(const unsigned char* p) {
