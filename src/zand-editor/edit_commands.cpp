@@ -39,16 +39,23 @@ uint64_t zero_bytes(uint64_t x) {
     return ~(((x & low7) + low7) | x) & ~low7;
 }
 
-// Sixteen bytes (or eight) at a time: indentation runs are long and vary,
-// which makes a byte loop's exit a coin toss for the branch predictor.
+#if defined(__SSE2__)
+// Bit i set where byte i of the 16 at p is a blank.
+uint32_t blank_bits(const char* p) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i blank =
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+    return uint32_t(_mm_movemask_epi8(blank));
+}
+#endif
+
+// 32 bytes (or eight) at a time: indentation runs are long and vary, which
+// makes a byte loop's exit a coin toss for the branch predictor.
 std::string_view blank_run(std::string_view s) {
     size_t n = 0;
 #if defined(__SSE2__)
-    for (; n + 16 <= s.size(); n += 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + n));
-        __m128i blank =
-            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
-        auto other = uint32_t(~_mm_movemask_epi8(blank) & 0xFFFF);
+    for (; n + 32 <= s.size(); n += 32) {
+        uint32_t other = ~(blank_bits(s.data() + n) | blank_bits(s.data() + n + 16) << 16);
         if (other) return s.substr(0, n + size_t(std::countr_zero(other)));
     }
 #endif
@@ -179,8 +186,9 @@ template <class F> void for_each_line(std::string_view t, char brk, F&& f) {
 // Whole lines of `t` (its breaks all end in `brk`) moved under `prefix`:
 // the blanks every non-blank line shares give way to `prefix` on all lines
 // but the first, and blank lines lose their blanks. None when every line is
-// blank. Two scans, one allocation and one copy a run of unchanged lines,
-// as pastes can be megabytes.
+// blank. Two scans and one allocation, as pastes can be megabytes; where the
+// shared blanks are the prefix itself, the text between the lines that
+// change is copied whole instead of scanned again.
 std::optional<std::string> reindent_lines(std::string_view t, char brk, std::string_view prefix) {
     // Where each blank line starts and how many blanks it has; the scan that
     // writes needs no other facts of a line.
@@ -199,7 +207,7 @@ std::optional<std::string> reindent_lines(std::string_view t, char brk, std::str
             dropped += run.size();
         } else if (++filled; !base) {
             base = run;
-        } else if (!run.starts_with(*base)) {
+        } else {
             size_t k = 0;
             while (k < base->size() && k < run.size() && (*base)[k] == run[k])
                 ++k;
@@ -214,39 +222,30 @@ std::optional<std::string> reindent_lines(std::string_view t, char brk, std::str
     std::string out;
     out.resize_and_overwrite(size, [&](char* data, size_t) {
         char* w = data;
-        // Input bytes still to copy: consecutive pieces of the input are
-        // copied as one.
-        size_t copy_from = 0, copy_to = 0;
-        auto flush = [&] {
-            std::memcpy(w, t.data() + copy_from, copy_to - copy_from);
-            w += copy_to - copy_from;
-            copy_from = copy_to;
+        auto put = [&](const char* bytes, size_t n) {
+            std::memcpy(w, bytes, n);
+            w += n;
         };
-        auto copy = [&](size_t from, size_t to) {
-            if (from != copy_to) {
-                flush();
-                copy_from = from;
+        if (*base == prefix) {
+            // The shared blanks give way to the same blanks: only the first
+            // line and the blank lines change.
+            size_t from = first_blank ? 0 : base->size();
+            for (const Blank& line : blank_lines) {
+                put(t.data() + from, line.start - from);
+                from = line.start + line.blanks;
             }
-            copy_to = to;
-        };
-        // A line whose shared blanks are the prefix keeps its bytes.
-        const bool same = *base == prefix;
-        size_t next_blank = 0;
-        for_each_line(t, brk, [&](size_t start, size_t end) {
-            if (next_blank < blank_lines.size() && blank_lines[next_blank].start == start) {
-                copy(start + blank_lines[next_blank++].blanks, end);
-            } else if (start > 0 && same) {
-                copy(start, end);
-            } else {
-                if (start > 0) {
-                    flush();
-                    std::memcpy(w, prefix.data(), prefix.size());
-                    w += prefix.size();
-                }
-                copy(start + base->size(), end);
-            }
-        });
-        flush();
+            put(t.data() + from, t.size() - from);
+        } else {
+            size_t next_blank = 0;
+            for_each_line(t, brk, [&](size_t start, size_t end) {
+                size_t cut = base->size();
+                if (next_blank < blank_lines.size() && blank_lines[next_blank].start == start)
+                    cut = blank_lines[next_blank++].blanks;
+                else if (start > 0)
+                    put(prefix.data(), prefix.size());
+                put(t.data() + start + cut, end - start - cut);
+            });
+        }
         ZAND_INVARIANT(size_t(w - data) == size, "re-indented text of the size counted");
         return size;
     });
