@@ -40,12 +40,13 @@ uint64_t zero_bytes(uint64_t x) {
 }
 
 #if defined(__SSE2__)
-// Bit i set where byte i of the 16 at p is a blank.
-uint32_t blank_bits(const char* p) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i blank =
-        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
-    return uint32_t(_mm_movemask_epi8(blank));
+// Bit i set where byte i of the 32 at p is `c`.
+uint32_t byte_bits(const char* p, char c) {
+    auto half = [c](const char* q) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
+    };
+    return half(p) | half(p + 16) << 16;
 }
 #endif
 
@@ -55,7 +56,7 @@ std::string_view blank_run(std::string_view s) {
     size_t n = 0;
 #if defined(__SSE2__)
     for (; n + 32 <= s.size(); n += 32) {
-        uint32_t other = ~(blank_bits(s.data() + n) | blank_bits(s.data() + n + 16) << 16);
+        uint32_t other = ~(byte_bits(s.data() + n, ' ') | byte_bits(s.data() + n, '\t'));
         if (other) return s.substr(0, n + size_t(std::countr_zero(other)));
     }
 #endif
@@ -183,6 +184,34 @@ template <class F> void for_each_line(std::string_view t, char brk, F&& f) {
     if (start < t.size()) f(start, t.size());
 }
 
+// The start of a line: its blanks, how many of them lead as spaces and as
+// tabs, and whether nothing but its break (or the text's end) follows them.
+struct LineHead {
+    size_t blanks = 0, spaces = 0, tabs = 0;
+    bool blank = false;
+};
+
+// The head of the line that starts `rest` (blanks never run past a break,
+// so the rest of the text may follow it): from one vector load of 32 bytes
+// where the text has them and the blanks are fewer.
+LineHead line_head(std::string_view rest) {
+#if defined(__SSE2__)
+    if (rest.size() >= 32) {
+        uint32_t spaces = byte_bits(rest.data(), ' '), tabs = byte_bits(rest.data(), '\t');
+        uint32_t breaks = byte_bits(rest.data(), '\n') | byte_bits(rest.data(), '\r');
+        if (uint32_t other = ~(spaces | tabs)) {
+            auto n = unsigned(std::countr_zero(other));
+            return {n, size_t(std::countr_one(spaces)), size_t(std::countr_one(tabs)),
+                    ((breaks >> n) & 1) != 0};
+        }
+    }
+#endif
+    std::string_view run = blank_run(rest);
+    auto leading = [&](char c) { return std::min(run.find_first_not_of(c), run.size()); };
+    return {run.size(), leading(' '), leading('\t'),
+            run.size() == rest.size() || rest[run.size()] == '\r' || rest[run.size()] == '\n'};
+}
+
 // Whole lines of `t` (its breaks all end in `brk`) moved under `prefix`:
 // the blanks every non-blank line shares give way to `prefix` on all lines
 // but the first, and blank lines lose their blanks. None when every line is
@@ -197,21 +226,36 @@ std::optional<std::string> reindent_lines(std::string_view t, char brk, std::str
     };
     std::vector<Blank> blank_lines;
     std::optional<std::string_view> base;
+    // The base is all spaces or all tabs in most texts: its share of a
+    // line's blanks is then a minimum, not a comparison.
+    LineHead base_head;
     size_t filled = 0, dropped = 0;
-    for_each_line(t, brk, [&](size_t start, size_t end) {
-        // Blanks never run past a line's break, so the run is read from the
-        // rest of the text, which gives the vector loop room.
-        std::string_view run = blank_run(t.substr(start));
-        if (start + run.size() == end || t[start + run.size()] == '\r' || t[start + run.size()] == '\n') {
-            blank_lines.push_back({start, run.size()});
-            dropped += run.size();
-        } else if (++filled; !base) {
+    for_each_line(t, brk, [&](size_t start, size_t) {
+        const LineHead head = line_head(t.substr(start));
+        if (head.blank) {
+            blank_lines.push_back({start, head.blanks});
+            dropped += head.blanks;
+            return;
+        }
+        ++filled;
+        std::string_view run = t.substr(start, head.blanks);
+        if (!base) {
             base = run;
+            base_head = head;
+            return;
+        }
+        size_t k = 0;
+        if (base_head.spaces == base->size()) {
+            k = std::min(base->size(), head.spaces);
+        } else if (base_head.tabs == base->size()) {
+            k = std::min(base->size(), head.tabs);
         } else {
-            size_t k = 0;
             while (k < base->size() && k < run.size() && (*base)[k] == run[k])
                 ++k;
+        }
+        if (k < base->size()) {
             base = base->substr(0, k);
+            base_head = {k, std::min(base_head.spaces, k), std::min(base_head.tabs, k), false};
         }
     });
     if (!base) return std::nullopt;
@@ -256,7 +300,14 @@ std::optional<std::string> reindent_lines(std::string_view t, char brk, std::str
 // indentation, keeping their indentation relative to one another.
 ErrorOr<std::optional<EditStep>> paste(const Document& doc, const EditContext& ctx, std::string_view pasted) {
     const DocumentText& text = doc.text();
-    std::string t = core::normalize_line_breaks(pasted, ctx.line_ending_text);
+    // Text whose breaks are already the document's is read where it lies:
+    // only the text that goes in is copied.
+    std::string normalized;
+    std::string_view t = pasted;
+    if (ctx.line_ending_text != "\n" || pasted.find('\r') != std::string_view::npos) {
+        normalized = core::normalize_line_breaks(pasted, ctx.line_ending_text);
+        t = normalized;
+    }
     const Sel s = selection_of(doc);
     core::LineCol at = char_to_line_col(text, s.lo);
     const bool multi_line = t.find_first_of("\r\n") != std::string::npos;
@@ -265,10 +316,12 @@ ErrorOr<std::optional<EditStep>> paste(const Document& doc, const EditContext& c
         size_t leading = blank_run(line).size();
         if (at.char_in_line <= leading) {
             std::string_view prefix = std::string_view(line).substr(0, size_t(at.char_in_line));
-            if (auto moved = reindent_lines(t, ctx.line_ending_text.back(), prefix)) t = std::move(*moved);
+            if (auto moved = reindent_lines(t, ctx.line_ending_text.back(), prefix))
+                return replace_or_none(text, s, std::move(*moved), Merge::Never);
         }
     }
-    return replace_or_none(text, s, std::move(t), Merge::Never);
+    return replace_or_none(text, s, normalized.empty() ? std::string(t) : std::move(normalized),
+                           Merge::Never);
 }
 
 ErrorOr<std::optional<EditStep>> paste_lines(const Document& doc, const EditContext& ctx,
