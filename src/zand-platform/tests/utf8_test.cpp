@@ -115,6 +115,7 @@ TEST(Utf8, FastValidationSeesSequencesAtEveryOffsetInAscii) {
             s.insert(at, insert);
             bool valid = utf8_valid_up_to(s) == s.size();
             ASSERT_EQ(utf8_is_valid(s), valid) << at << " " << testing::PrintToString(s.substr(at, 4));
+            ASSERT_EQ(utf8_char_count(s), utf8_to_u32(s).size()) << at;
             s.resize(at + std::strlen(insert));
             valid = utf8_valid_up_to(s) == s.size();
             ASSERT_EQ(utf8_is_valid(s), valid) << at << " at the end";
