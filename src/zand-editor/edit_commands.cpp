@@ -8,12 +8,17 @@
 #include "zand-editor/line_commands.h"
 #include "zand-editor/text_columns.h"
 #include "zand-editor/word_boundaries.h"
+#include "zand-platform/byte_count.h"
+#include "zand-platform/invariant.h"
 #include "zand-platform/unicode.h"
 #include "zand-platform/utf8.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zand::editor {
 namespace {
@@ -34,11 +39,28 @@ uint64_t zero_bytes(uint64_t x) {
     return ~(((x & low7) + low7) | x) & ~low7;
 }
 
-// Eight bytes at a time: indentation runs are long and vary, which makes a
-// byte loop's exit a coin toss for the branch predictor.
+#if defined(__SSE2__)
+// Bit i set where byte i of the 32 at p is `c`.
+uint32_t byte_bits(const char* p, char c) {
+    auto half = [c](const char* q) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
+    };
+    return half(p) | half(p + 16) << 16;
+}
+#endif
+
+// 32 bytes (or eight) at a time: indentation runs are long and vary, which
+// makes a byte loop's exit a coin toss for the branch predictor.
 std::string_view blank_run(std::string_view s) {
-    constexpr uint64_t ones = 0x0101010101010101ull;
     size_t n = 0;
+#if defined(__SSE2__)
+    for (; n + 32 <= s.size(); n += 32) {
+        uint32_t other = ~(byte_bits(s.data() + n, ' ') | byte_bits(s.data() + n, '\t'));
+        if (other) return s.substr(0, n + size_t(std::countr_zero(other)));
+    }
+#endif
+    constexpr uint64_t ones = 0x0101010101010101ull;
     for (; n + 8 <= s.size(); n += 8) {
         uint64_t w;
         std::memcpy(&w, s.data() + n, 8);
@@ -72,10 +94,10 @@ EditStep step_at(Sel s, core::Selection after, Merge merge) {
 }
 
 // Replacing nothing by nothing is no step.
-ErrorOr<std::optional<EditStep>> replace_or_none(const DocumentText& text, Sel s, std::string_view new_text,
+ErrorOr<std::optional<EditStep>> replace_or_none(const DocumentText& text, Sel s, std::string new_text,
                                                  Merge merge) {
     if (s.empty() && new_text.empty()) return std::nullopt;
-    return TRY(replace_selection_step(text, s.anchor, s.head, new_text, merge));
+    return TRY(replace_selection_step(text, s.anchor, s.head, std::move(new_text), merge));
 }
 
 // A step that changes nothing is none.
@@ -137,66 +159,140 @@ ErrorOr<std::optional<EditStep>> insert_text(const Document& doc, const EditCont
         std::string selected = TRY(text.read_range(s.lo, s.hi));
         uint64_t selected_chars = s.hi - s.lo;
         std::string pair = t + selected + platform::utf8_encode(*closer);
-        EditStep step = TRY(replace_selection_step(text, s.anchor, s.head, pair, Merge::Never));
+        EditStep step = TRY(replace_selection_step(text, s.anchor, s.head, std::move(pair), Merge::Never));
         step.primary_after = {s.lo + 1, s.lo + 1 + selected_chars};
         return step;
     }
     return replace_or_none(text, s, t, merge);
 }
 
+// Calls f(start, end) for the lines of `t`, each with its break (which ends
+// in `brk`; the last line may have none). The breaks are found a block at a
+// time, not by a search a line: pasted lines are short.
+template <class F> void for_each_line(std::string_view t, char brk, F&& f) {
+    constexpr size_t BLOCK = 4096;
+    uint32_t breaks[BLOCK + 8]; // byte_offset_room(BLOCK)
+    size_t start = 0;
+    for (size_t at = 0; at < t.size(); at += BLOCK) {
+        size_t n = platform::byte_offsets(t.substr(at, BLOCK), brk, breaks);
+        for (size_t i = 0; i < n; ++i) {
+            size_t end = at + breaks[i] + 1;
+            f(start, end);
+            start = end;
+        }
+    }
+    if (start < t.size()) f(start, t.size());
+}
+
+// The start of a line: its blanks, how many of them lead as spaces and as
+// tabs, and whether nothing but its break (or the text's end) follows them.
+struct LineHead {
+    size_t blanks = 0, spaces = 0, tabs = 0;
+    bool blank = false;
+};
+
+// The head of the line that starts `rest` (blanks never run past a break,
+// so the rest of the text may follow it): from one vector load of 32 bytes
+// where the text has them and the blanks are fewer.
+LineHead line_head(std::string_view rest) {
+#if defined(__SSE2__)
+    if (rest.size() >= 32) {
+        uint32_t spaces = byte_bits(rest.data(), ' '), tabs = byte_bits(rest.data(), '\t');
+        uint32_t breaks = byte_bits(rest.data(), '\n') | byte_bits(rest.data(), '\r');
+        if (uint32_t other = ~(spaces | tabs)) {
+            auto n = unsigned(std::countr_zero(other));
+            return {n, size_t(std::countr_one(spaces)), size_t(std::countr_one(tabs)),
+                    ((breaks >> n) & 1) != 0};
+        }
+    }
+#endif
+    std::string_view run = blank_run(rest);
+    auto leading = [&](char c) { return std::min(run.find_first_not_of(c), run.size()); };
+    return {run.size(), leading(' '), leading('\t'),
+            run.size() == rest.size() || rest[run.size()] == '\r' || rest[run.size()] == '\n'};
+}
+
 // Whole lines of `t` (its breaks all end in `brk`) moved under `prefix`:
 // the blanks every non-blank line shares give way to `prefix` on all lines
 // but the first, and blank lines lose their blanks. None when every line is
-// blank. Two scans and one allocation, as pastes can be megabytes.
+// blank. Two scans and one allocation, as pastes can be megabytes; where the
+// shared blanks are the prefix itself, the text between the lines that
+// change is copied whole instead of scanned again.
 std::optional<std::string> reindent_lines(std::string_view t, char brk, std::string_view prefix) {
-    // Past its blanks a line is blank when its break or the text's end comes.
-    auto blank_after = [](std::string_view line, size_t run) {
-        return run == line.size() || line[run] == '\r' || line[run] == '\n';
-    };
-    // Where each line starts and how many of its first bytes go: its blanks
-    // when it is blank, the shared base (known only at the end) when not.
-    struct Line {
+    // Where each blank line starts and how many blanks it has; the scan that
+    // writes needs no other facts of a line.
+    struct Blank {
         size_t start, blanks;
-        bool blank;
     };
-    std::vector<Line> lines;
+    std::vector<Blank> blank_lines;
     std::optional<std::string_view> base;
+    // The base is all spaces or all tabs in most texts: its share of a
+    // line's blanks is then a minimum, not a comparison.
+    LineHead base_head;
     size_t filled = 0, dropped = 0;
-    for (size_t start = 0; start < t.size();) {
-        size_t end = t.find(brk, start);
-        end = end == std::string_view::npos ? t.size() : end + 1;
-        std::string_view line = t.substr(start, end - start);
-        std::string_view run = blank_run(line);
-        const bool blank = blank_after(line, run.size());
-        lines.push_back({start, run.size(), blank});
-        if (blank) {
-            dropped += run.size();
-        } else if (++filled; !base) {
+    for_each_line(t, brk, [&](size_t start, size_t) {
+        const LineHead head = line_head(t.substr(start));
+        if (head.blank) {
+            blank_lines.push_back({start, head.blanks});
+            dropped += head.blanks;
+            return;
+        }
+        ++filled;
+        std::string_view run = t.substr(start, head.blanks);
+        if (!base) {
             base = run;
+            base_head = head;
+            return;
+        }
+        size_t k = 0;
+        if (base_head.spaces == base->size()) {
+            k = std::min(base->size(), head.spaces);
+        } else if (base_head.tabs == base->size()) {
+            k = std::min(base->size(), head.tabs);
         } else {
-            size_t k = 0;
             while (k < base->size() && k < run.size() && (*base)[k] == run[k])
                 ++k;
-            base = base->substr(0, k);
         }
-        start = end;
-    }
+        if (k < base->size()) {
+            base = base->substr(0, k);
+            base_head = {k, std::min(base_head.spaces, k), std::min(base_head.tabs, k), false};
+        }
+    });
     if (!base) return std::nullopt;
 
-    const size_t indented = filled - (lines[0].blank ? 0 : 1);
-    std::string out(t.size() - dropped - filled * base->size() + indented * prefix.size(), '\0');
-    char* w = out.data();
-    auto put = [&](std::string_view piece) {
-        std::memcpy(w, piece.data(), piece.size());
-        w += piece.size();
-    };
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const Line& line = lines[i];
-        size_t end = i + 1 < lines.size() ? lines[i + 1].start : t.size();
-        if (!line.blank && i > 0) put(prefix);
-        size_t cut = line.blank ? line.blanks : base->size();
-        put(t.substr(line.start + cut, end - line.start - cut));
-    }
+    const bool first_blank = !blank_lines.empty() && blank_lines.front().start == 0;
+    const size_t indented = filled - (first_blank ? 0 : 1);
+    const size_t size = t.size() - dropped - filled * base->size() + indented * prefix.size();
+    std::string out;
+    out.resize_and_overwrite(size, [&](char* data, size_t) {
+        char* w = data;
+        auto put = [&](const char* bytes, size_t n) {
+            std::memcpy(w, bytes, n);
+            w += n;
+        };
+        if (*base == prefix) {
+            // The shared blanks give way to the same blanks: only the first
+            // line and the blank lines change.
+            size_t from = first_blank ? 0 : base->size();
+            for (const Blank& line : blank_lines) {
+                put(t.data() + from, line.start - from);
+                from = line.start + line.blanks;
+            }
+            put(t.data() + from, t.size() - from);
+        } else {
+            size_t next_blank = 0;
+            for_each_line(t, brk, [&](size_t start, size_t end) {
+                size_t cut = base->size();
+                if (next_blank < blank_lines.size() && blank_lines[next_blank].start == start)
+                    cut = blank_lines[next_blank++].blanks;
+                else if (start > 0)
+                    put(prefix.data(), prefix.size());
+                put(t.data() + start + cut, end - start - cut);
+            });
+        }
+        ZAND_INVARIANT(size_t(w - data) == size, "re-indented text of the size counted");
+        return size;
+    });
     return out;
 }
 
@@ -204,7 +300,14 @@ std::optional<std::string> reindent_lines(std::string_view t, char brk, std::str
 // indentation, keeping their indentation relative to one another.
 ErrorOr<std::optional<EditStep>> paste(const Document& doc, const EditContext& ctx, std::string_view pasted) {
     const DocumentText& text = doc.text();
-    std::string t = core::normalize_line_breaks(pasted, ctx.line_ending_text);
+    // Text whose breaks are already the document's is read where it lies:
+    // only the text that goes in is copied.
+    std::string normalized;
+    std::string_view t = pasted;
+    if (ctx.line_ending_text != "\n" || pasted.find('\r') != std::string_view::npos) {
+        normalized = core::normalize_line_breaks(pasted, ctx.line_ending_text);
+        t = normalized;
+    }
     const Sel s = selection_of(doc);
     core::LineCol at = char_to_line_col(text, s.lo);
     const bool multi_line = t.find_first_of("\r\n") != std::string::npos;
@@ -213,10 +316,12 @@ ErrorOr<std::optional<EditStep>> paste(const Document& doc, const EditContext& c
         size_t leading = blank_run(line).size();
         if (at.char_in_line <= leading) {
             std::string_view prefix = std::string_view(line).substr(0, size_t(at.char_in_line));
-            if (auto moved = reindent_lines(t, ctx.line_ending_text.back(), prefix)) t = std::move(*moved);
+            if (auto moved = reindent_lines(t, ctx.line_ending_text.back(), prefix))
+                return replace_or_none(text, s, std::move(*moved), Merge::Never);
         }
     }
-    return replace_or_none(text, s, t, Merge::Never);
+    return replace_or_none(text, s, normalized.empty() ? std::string(t) : std::move(normalized),
+                           Merge::Never);
 }
 
 ErrorOr<std::optional<EditStep>> paste_lines(const Document& doc, const EditContext& ctx,
@@ -276,7 +381,7 @@ ErrorOr<std::optional<EditStep>> newline(const Document& doc, const EditContext&
     if (increase) new_text += ctx.indent_unit;
     const uint64_t caret = s.lo + utf8_char_count(new_text);
     if (between) (new_text += ctx.line_ending_text) += indent;
-    EditStep step = TRY(replace_selection_step(text, s.anchor, s.head, new_text, Merge::Never));
+    EditStep step = TRY(replace_selection_step(text, s.anchor, s.head, std::move(new_text), Merge::Never));
     step.primary_after = {caret, caret};
     return step;
 }
@@ -397,7 +502,7 @@ EditContext EditContext::of(const Document& doc, uint64_t tab_width) {
 }
 
 ErrorOr<EditStep> replace_selection_step(const DocumentText& text, uint64_t anchor, uint64_t head,
-                                         std::string_view new_text, Merge merge) {
+                                         std::string new_text, Merge merge) {
     const uint64_t len = text.len_chars();
     Sel s{std::min(anchor, len), std::min(head, len), 0, 0};
     s.lo = std::min(s.anchor, s.head);
@@ -405,7 +510,7 @@ ErrorOr<EditStep> replace_selection_step(const DocumentText& text, uint64_t anch
     uint64_t caret = s.lo + utf8_char_count(new_text);
     EditStep step = step_at(s, {caret, caret}, merge);
     step.changes.push_back(
-        {.removed = TRY(text.removed_text(s.lo, s.hi)), .inserted = std::string(new_text), .offset = s.lo});
+        {.removed = TRY(text.removed_text(s.lo, s.hi)), .inserted = std::move(new_text), .offset = s.lo});
     return step;
 }
 

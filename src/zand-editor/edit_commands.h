@@ -49,7 +49,7 @@ enum class Merge : uint8_t { Allowed, Never };
 // The chars from min(anchor, head) to max(anchor, head) replaced by
 // `new_text`; the caret ends after it.
 ErrorOr<EditStep> replace_selection_step(const DocumentText& text, uint64_t anchor, uint64_t head,
-                                         std::string_view new_text, Merge merge);
+                                         std::string new_text, Merge merge);
 // The chars [start, end) removed, the caret at `start`; none when the range
 // is empty. Never merges.
 ErrorOr<std::optional<EditStep>> delete_range_step(const DocumentText& text, uint64_t anchor, uint64_t head,

@@ -37,8 +37,10 @@ ErrorOr<void> DocumentText::apply_change(TextEditTarget& target, uint64_t at, ui
 
     uint64_t breaks_after = text.len_lines() - 1;
     int64_t line_delta = int64_t(breaks_after) - int64_t(breaks_before);
-    target.rows.move_folds_through_change(at, removed, platform::utf8_char_count(inserted), has_line_break(inserted),
-                                          line_delta);
+    // The chars the text gained: what `inserted` became there, without
+    // counting it again.
+    uint64_t inserted_chars = text.len_chars() - (len - removed);
+    target.rows.move_folds_through_change(at, removed, inserted_chars, has_line_break(inserted), line_delta);
     target.rows.update_wrap_rows(text, first, last, shift_line(last, line_delta));
 
     std::vector<uint64_t>& marks = target.bookmarks;

@@ -328,9 +328,29 @@ NodePtr LeafSink::finish() {
 }
 
 NodePtr build_tree(std::string_view valid_utf8) {
-    LeafSink sink;
-    sink.push(valid_utf8);
-    return sink.finish();
+    // The leaves LeafSink would cut, copied straight from the text rather
+    // than gathered first.
+    std::string_view t = valid_utf8;
+    std::vector<NodePtr> leaves;
+    leaves.reserve(t.size() / LEAF_FILL_BYTES + 2);
+    while (t.size() > LEAF_FILL_BYTES) {
+        size_t take = LEAF_FILL_BYTES;
+        while (take > 0 && utf8_is_continuation(t[take]))
+            --take;
+        // Keep CR LF in one leaf.
+        if (t[take - 1] == '\r' && t[take] == '\n') --take;
+        leaves.push_back(make_leaf(t.substr(0, take)));
+        t.remove_prefix(take);
+    }
+    if (!t.empty() && t.size() < MIN_LEAF_BYTES && !leaves.empty()) {
+        std::string last(as_leaf(leaves.back().get()).text);
+        last += t;
+        leaves.pop_back();
+        split_text_into_leaves(last, leaves);
+    } else if (!t.empty()) {
+        leaves.push_back(make_leaf(t));
+    }
+    return build_from_leaves(std::move(leaves));
 }
 
 NodePtr join(NodePtr a, NodePtr b) {

@@ -55,9 +55,11 @@ size_t utf8_valid_up_to(std::string_view s) {
 }
 
 size_t utf8_char_count(std::string_view s) {
-    // Valid text, the usual case, is counted by its lead bytes, in blocks;
-    // only invalid text needs the decoding walk that counts lone bytes.
-    if (s.size() >= 64 && utf8_is_valid(s)) return utf8_count_char_starts(s);
+    // Valid text, the usual case, is counted by its lead bytes in the pass
+    // that checks it; only invalid text needs the decoding walk that counts
+    // lone bytes.
+    if (s.size() >= 64)
+        if (std::optional<size_t> n = utf8_count_if_valid(s)) return *n;
     return utf8_byte_to_char(s, s.size());
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,9 @@ size_t utf8_valid_up_to(std::string_view s);
 // The chars of *valid* UTF-8: its bytes other than continuation bytes,
 // counted eight at a time. Equals utf8_char_count only on valid text.
 size_t utf8_count_char_starts(std::string_view valid_utf8);
+// The chars of text that is valid UTF-8, counted in the pass that checks
+// it; none when it is not valid.
+std::optional<size_t> utf8_count_if_valid(std::string_view s);
 // Byte offset of char k of *valid* UTF-8 (clamped to the end), found by
 // counting char starts 32 bytes at a time.
 size_t utf8_valid_char_to_byte(std::string_view valid_utf8, size_t k);

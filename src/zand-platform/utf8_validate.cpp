@@ -181,37 +181,62 @@ __attribute__((target("avx2"))) inline __m256i block_incomplete(__m256i input) {
     return _mm256_subs_epu8(input, max_value);
 }
 
-struct Avx2Checker {
+// With COUNT, also counts the continuation bytes it checks, so that valid
+// text is counted in the same pass.
+template <bool COUNT> struct Avx2Checker {
     __m256i error;
     __m256i prev_input;
     __m256i prev_incomplete;
+    size_t continuation;
 
-    __attribute__((target("avx2"))) inline void step(const unsigned char* p) {
-        __m256i input = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        if (_mm256_movemask_epi8(input) == 0) {
-            // ASCII: only a sequence left open by the block before is wrong.
-            error = _mm256_or_si256(error, prev_incomplete);
-        } else {
-            error = _mm256_or_si256(error, block_errors(input, prev_input));
-            prev_incomplete = block_incomplete(input);
-        }
+    __attribute__((target("avx2,popcnt"))) inline void step(__m256i input) {
+        error = _mm256_or_si256(error, block_errors(input, prev_input));
+        prev_incomplete = block_incomplete(input);
         prev_input = input;
+        if constexpr (COUNT)
+            continuation += size_t(__builtin_popcount(
+                uint32_t(_mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(-64), input)))));
+    }
+    // Two blocks: skipped when both are ASCII, where only a sequence left
+    // open before them is wrong. Deciding per 64 bytes keeps the branch
+    // predictable in text that mixes ASCII and other chars on every line.
+    __attribute__((target("avx2,popcnt"))) inline void step2(const unsigned char* p) {
+        __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        if (_mm256_movemask_epi8(_mm256_or_si256(a, b)) == 0) {
+            error = _mm256_or_si256(error, prev_incomplete);
+            prev_incomplete = _mm256_setzero_si256();
+            prev_input = b;
+        } else {
+            step(a);
+            step(b);
+        }
     }
 };
 
-__attribute__((target("avx2"))) bool utf8_is_valid_avx2(const unsigned char* p, size_t n) {
-    Avx2Checker c{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+// Whether the text is valid; with COUNT, its continuation bytes added to
+// `continuation`.
+template <bool COUNT>
+__attribute__((target("avx2,popcnt"))) bool utf8_check_avx2(const unsigned char* p, size_t n,
+                                                            size_t& continuation) {
+    Avx2Checker<COUNT> c{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(), 0};
     size_t i = 0;
-    for (; i + 32 <= n; i += 32)
-        c.step(p + i);
+    for (; i + 64 <= n; i += 64)
+        c.step2(p + i);
     if (i < n) {
         // The rest padded with NULs, which are ASCII.
-        unsigned char last[32] = {};
+        unsigned char last[64] = {};
         std::memcpy(last, p + i, n - i);
-        c.step(last);
+        c.step2(last);
     }
     __m256i error = _mm256_or_si256(c.error, c.prev_incomplete);
+    continuation += c.continuation;
     return _mm256_testz_si256(error, error) != 0;
+}
+
+__attribute__((target("avx2,popcnt"))) bool utf8_is_valid_avx2(const unsigned char* p, size_t n) {
+    size_t unused = 0;
+    return utf8_check_avx2<false>(p, n, unused);
 }
 
 #undef ZAND_TABLE16
@@ -219,7 +244,9 @@ __attribute__((target("avx2"))) bool utf8_is_valid_avx2(const unsigned char* p, 
 // Read from what the C library's loader found at start: libgcc's own check
 // (__builtin_cpu_supports) would add a constructor probing the processor at
 // every start of the program, `zand --help` included.
-bool have_avx2() { return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(POPCNT); }
+bool have_avx2() {
+    return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(POPCNT);
+}
 
 // Continuation bytes (0x80–0xBF, below -64 as signed bytes) among 32.
 __attribute__((target("avx2,popcnt"))) inline size_t continuation_bytes_avx2(const unsigned char* p) {
@@ -257,6 +284,20 @@ bool utf8_is_valid(std::string_view bytes) {
         return utf8_is_valid_avx2(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 #endif
     return utf8_is_valid_scalar(bytes);
+}
+
+std::optional<size_t> utf8_count_if_valid(std::string_view bytes) {
+#if defined(__x86_64__)
+    if (have_avx2()) {
+        size_t continuation = 0;
+        if (!utf8_check_avx2<true>(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                                   continuation))
+            return std::nullopt;
+        return bytes.size() - continuation;
+    }
+#endif
+    if (!utf8_is_valid_scalar(bytes)) return std::nullopt;
+    return utf8_count_char_starts(bytes);
 }
 
 size_t utf8_count_char_starts(std::string_view bytes) {

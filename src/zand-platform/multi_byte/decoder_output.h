@@ -23,6 +23,13 @@ class DecoderOutput {
         m_used += utf8_write(m_block.get() + m_used, cp);
         if (m_used >= BLOCK) flush();
     }
+    // A char already in UTF-8, of at most three bytes: all three are copied
+    // (the block has room past its end), `len` of them kept.
+    void put_utf8(const char (&utf8)[3], size_t len) {
+        std::memcpy(m_block.get() + m_used, utf8, 3);
+        m_used += len;
+        if (m_used >= BLOCK) flush();
+    }
     // A run of ASCII bytes, copied whole rather than char by char.
     void put_ascii(std::string_view run) {
         while (!run.empty()) {

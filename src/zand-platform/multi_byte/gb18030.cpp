@@ -6,6 +6,9 @@
 #include "zand-platform/multi_byte/multi_byte_codecs.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
+#include <vector>
 
 namespace zand::platform::multi_byte {
 
@@ -45,16 +48,49 @@ constexpr std::array<PrivateUseCode, 18> PRIVATE_USE_CODES = {{
     {0xE864, 0xFE, 0xA0},
 }};
 
+// A two-byte code in UTF-8: every entry of the index is in the BMP, so
+// three bytes at most; no bytes where the index has no entry.
+struct TwoByteCode {
+    char utf8[3];
+    uint8_t len;
+};
+
+// The two-byte codes by pointer. A text of Chinese is mostly these codes:
+// one load each instead of a lookup and an encoding.
+const std::vector<TwoByteCode>& two_byte_codes() {
+    static const std::vector<TwoByteCode> table = [] {
+        const std::span<const char16_t> index = index_gb18030();
+        std::vector<TwoByteCode> t(index.size());
+        for (size_t pointer = 0; pointer < index.size(); ++pointer) {
+            if (index[pointer] == 0) continue;
+            char utf8[4];
+            t[pointer].len = uint8_t(utf8_write(utf8, index[pointer]));
+            std::memcpy(t[pointer].utf8, utf8, 3);
+        }
+        return t;
+    }();
+    return table;
+}
+
 } // namespace
 
 bool decode_gb18030(std::string_view bytes, Utf8Sink sink) {
     DecoderOutput out(sink);
     auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t n = bytes.size();
-    const std::span<const char16_t> index = index_gb18030();
+    const std::vector<TwoByteCode>& two_byte = two_byte_codes();
     for (size_t i = 0; i < n;) {
         if (p[i] < 0x80) {
+            // ASCII runs between the Chinese are short and of every length:
+            // eight bytes a step, so that a run costs a branch or two.
             size_t end = i + 1;
+            for (uint64_t w; end + 8 <= n; end += 8) {
+                std::memcpy(&w, p + end, 8);
+                if (uint64_t high = w & 0x8080808080808080ull) {
+                    end += size_t(std::countr_zero(high)) / 8;
+                    break;
+                }
+            }
             while (end < n && p[end] < 0x80)
                 ++end;
             out.put_ascii(bytes.substr(i, end - i));
@@ -113,8 +149,8 @@ bool decode_gb18030(std::string_view bytes, Utf8Sink sink) {
         if ((byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFE)) {
             uint32_t offset = byte < 0x7F ? 0x40 : 0x41;
             uint32_t pointer = (first - 0x81) * 190 + (byte - offset);
-            if (auto cp = index_code_point(index, pointer)) {
-                out.put(*cp);
+            if (pointer < two_byte.size() && two_byte[pointer].len != 0) {
+                out.put_utf8(two_byte[pointer].utf8, two_byte[pointer].len);
                 ++i;
                 continue;
             }

@@ -472,6 +472,29 @@ TEST(RopeBuilder, BlocksSplitAnywhereMatchLossyDecoding) {
     }
 }
 
+// A rope made from one valid text at once cuts the same leaves as one
+// gathered block by block, CR LF pairs and long chars on the edges included.
+TEST(RopeBuilder, WholeTextCutsTheLeavesOfTheBlockBuilder) {
+    std::mt19937 rng(12);
+    auto leaves_of = [](const Rope& r) {
+        std::vector<std::string> out;
+        RopeChunks it = r.chunks();
+        while (auto chunk = it.next())
+            out.emplace_back(*chunk);
+        return out;
+    };
+    for (int round = 0; round < 150; ++round) {
+        std::string text = random_text(rng, std::uniform_int_distribution<size_t>(0, 6000)(rng));
+        RopeBuilder b;
+        for (size_t at = 0; at < text.size(); at += 700)
+            b.append(std::string_view(text).substr(at, 700));
+        Rope gathered = b.finish();
+        Rope whole(text);
+        ASSERT_TRUE(whole.check_invariants()) << "round " << round;
+        ASSERT_EQ(leaves_of(whole), leaves_of(gathered)) << "round " << round;
+    }
+}
+
 TEST(RopeBuilder, ReportsFirstInvalidOffset) {
     struct Case {
         std::vector<std::string> blocks;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 using namespace zand::platform;
@@ -100,6 +101,26 @@ TEST(Utf8, EncodeReplacesNonScalars) {
     EXPECT_EQ(utf8_encode(0xD800), "\xEF\xBF\xBD");
     EXPECT_EQ(utf8_encode(0x110000), "\xEF\xBF\xBD");
     EXPECT_EQ(utf8_encode(0x10FFFF), "\xF4\x8F\xBF\xBF");
+}
+
+// A char, whole or cut short, at every offset of a long ASCII text: the
+// vector check skips ASCII in 64-byte steps, and a sequence left open just
+// before such a step must still count.
+TEST(Utf8, FastValidationSeesSequencesAtEveryOffsetInAscii) {
+    const char* const inserts[] = {"\xC3\xA9",     "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xC3", "\xE4\xB8",
+                                   "\xF0\x9F\x98", "\x80",         "\xED\xA0\x80"};
+    for (const char* insert : inserts) {
+        for (size_t at = 0; at <= 200; ++at) {
+            std::string s(260, 'x');
+            s.insert(at, insert);
+            bool valid = utf8_valid_up_to(s) == s.size();
+            ASSERT_EQ(utf8_is_valid(s), valid) << at << " " << testing::PrintToString(s.substr(at, 4));
+            ASSERT_EQ(utf8_char_count(s), utf8_to_u32(s).size()) << at;
+            s.resize(at + std::strlen(insert));
+            valid = utf8_valid_up_to(s) == s.size();
+            ASSERT_EQ(utf8_is_valid(s), valid) << at << " at the end";
+        }
+    }
 }
 
 // The fast check (vector and portable forms) accepts exactly what the decoder
