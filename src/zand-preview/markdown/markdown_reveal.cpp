@@ -390,7 +390,7 @@ MarkdownBlock reveal_markdown_block(std::string_view source, bool caret_in_block
         if (is_inline_construct(*e)) ranges.push_back(ConstructRange{e->start, e->end});
         builder.handle(*e);
     }
-    MarkdownDocument doc = builder.finish();
+    MarkdownDocument doc = builder.finish(MarkdownBuilder::BlockHashes::Skip); // a reveal compares no blocks
     steps += parser.steps() + builder.steps();
 
     const InlineText* parsed = nullptr;

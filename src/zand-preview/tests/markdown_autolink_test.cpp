@@ -102,7 +102,7 @@ TEST(EmojiShortcodes, TableShapeAndKnownEntries) {
     EXPECT_EQ(compare_shortcode(0, "+10"), std::strong_ordering::less);
 }
 
-TEST(EmojiShortcodes, ThreadsLookingUpAtOnceBuildTheIndexOnce) {
+TEST(EmojiShortcodes, ThreadsLookingUpAtOnceBuildNoIndex) {
     constexpr int THREADS = 8;
     std::barrier start(THREADS);
     std::vector<std::thread> threads;
@@ -115,7 +115,7 @@ TEST(EmojiShortcodes, ThreadsLookingUpAtOnceBuildTheIndexOnce) {
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(found.load(), THREADS);
-    EXPECT_EQ(emoji_line_starts_builds(), 1u);
+    EXPECT_EQ(emoji_line_starts_builds(), 0u); // the index is made when compiled
 }
 
 // ---- emoji in texts ----
