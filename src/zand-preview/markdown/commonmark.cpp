@@ -135,7 +135,7 @@ void ParserState::set_text(size_t event, bool title, const TextRef& r) {
     case TextRef::Where::None:
         return;
     case TextRef::Where::View:
-        view = r.view;
+        view = r.view();
         break;
     case TextRef::Where::Arena:
         fixups.push_back(Fixup{event, title, r.off, r.len});

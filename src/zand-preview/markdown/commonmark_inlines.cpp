@@ -134,9 +134,9 @@ struct InlineParser::Impl {
 
     uint64_t& steps() { return tree.steps; }
 
-    TextRef buf_ref(size_t b0, size_t b1) { return TextRef{TextRef::Where::Buffer, b0, b1 - b0, {}}; }
+    TextRef buf_ref(size_t b0, size_t b1) { return TextRef::range(TextRef::Where::Buffer, b0, b1 - b0); }
     TextRef arena_ref(size_t start) {
-        return TextRef{TextRef::Where::Arena, start, arena->size() - start, {}};
+        return TextRef::range(TextRef::Where::Arena, start, arena->size() - start);
     }
 
     // ---- the node list ----
@@ -677,9 +677,9 @@ size_t InlineParser::Impl::handle_close_bracket(size_t p) {
                 // Each use repeats its definition: past the budget, references stay text.
                 if (budget.used + bytes <= budget.cap) {
                     budget.used += bytes;
-                    dest = TextRef{TextRef::Where::View, 0, 0, it->second.destination};
+                    dest = TextRef::of_view(it->second.destination);
                     if (!it->second.title.empty())
-                        title = TextRef{TextRef::Where::View, 0, 0, it->second.title};
+                        title = TextRef::of_view(it->second.title);
                     end = pos_after;
                     matched = true;
                 }

@@ -14,11 +14,31 @@ namespace zand::preview::commonmark::detail {
 
 // Where an event's text lives: in the leaf's joined text, in the parser's
 // arena of decoded strings, or in a longer-lived string (a definition).
+// Kept small: every inline node and event holds two.
 struct TextRef {
     enum class Where : uint8_t { None, Buffer, Arena, View };
     Where where = Where::None;
-    size_t off = 0, len = 0;
-    std::string_view view;
+    size_t len = 0;
+    union {
+        size_t off = 0;     // Buffer and Arena: where the text starts there
+        const char* data;   // View: the text itself
+    };
+
+    static TextRef range(Where where, size_t off, size_t len) {
+        TextRef r;
+        r.where = where;
+        r.off = off;
+        r.len = len;
+        return r;
+    }
+    static TextRef of_view(std::string_view v) {
+        TextRef r;
+        r.where = Where::View;
+        r.data = v.data();
+        r.len = v.size();
+        return r;
+    }
+    std::string_view view() const { return {data, len}; }
 };
 
 struct InlineEvent {
