@@ -46,16 +46,15 @@ class LineMap {
 
     // A normalised offset in the source as given.
     uint64_t to_source(uint64_t normalised) const {
-        const Line& line = line_of(normalised, &Line::normalised_start);
+        const Line& line = m_lines[line_index(normalised)];
         return line.source_start + (normalised - line.normalised_start);
     }
 
     // Where the line holding a normalised offset ends: the next line's
     // start, or UINT64_MAX on the last line.
     uint64_t line_end(uint64_t normalised) const {
-        auto it = std::upper_bound(m_lines.begin(), m_lines.end(), normalised,
-                                   [](uint64_t o, const Line& l) { return o < l.normalised_start; });
-        return it == m_lines.end() ? UINT64_MAX : it->normalised_start;
+        size_t next = line_index(normalised) + 1;
+        return next == m_lines.size() ? UINT64_MAX : m_lines[next].normalised_start;
     }
 
     // The caret in the normalised text: shifted with its line, but not past
@@ -70,13 +69,24 @@ class LineMap {
     }
 
   private:
-    const Line& line_of(uint64_t offset, uint64_t Line::*field) const {
-        auto it = std::upper_bound(m_lines.begin(), m_lines.end(), offset,
-                                   [field](uint64_t o, const Line& l) { return o < l.*field; });
-        return it == m_lines.begin() ? m_lines.front() : *(it - 1);
+    // The last line that starts at or before a normalised offset. Offsets
+    // mostly come in order, so the line of the last question or the one
+    // after it is tried first.
+    size_t line_index(uint64_t normalised) const {
+        auto holds = [&](size_t i) {
+            return m_lines[i].normalised_start <= normalised &&
+                   (i + 1 == m_lines.size() || normalised < m_lines[i + 1].normalised_start);
+        };
+        if (holds(m_last)) return m_last;
+        if (m_last + 1 < m_lines.size() && holds(m_last + 1)) return ++m_last;
+        auto it = std::upper_bound(m_lines.begin(), m_lines.end(), normalised,
+                                   [](uint64_t o, const Line& l) { return o < l.normalised_start; });
+        m_last = it == m_lines.begin() ? 0 : size_t(it - m_lines.begin()) - 1;
+        return m_last;
     }
 
-    std::vector<Line> m_lines;
+    std::vector<Line> m_lines; // never empty; the first starts at 0
+    mutable size_t m_last = 0;
 };
 
 // The normalised source range of one inline construct, markup included.
@@ -229,8 +239,7 @@ class Reveal {
         if (r0 >= r1) return;
         const std::string_view text = m_parsed.text;
         const auto& spans = m_parsed.spans;
-        auto span = std::upper_bound(spans.begin(), spans.end(), r0,
-                                     [](uint64_t x, const StyleSpan& sp) { return x < sp.end; });
+        auto span = span_at(r0);
         uint64_t x = r0;
         while (x < r1) {
             while (span != spans.end() && span->end <= x)
@@ -257,6 +266,7 @@ class Reveal {
             m_out.append_mapped(text.substr(size_t(x), size_t(to - x)), flags, link, o);
             x = to;
         }
+        m_span_hint = size_t(span - spans.begin());
     }
 
     // The markup [a, b) between two runs and the rendered text [r0, r1)
@@ -334,6 +344,21 @@ class Reveal {
     }
 
   private:
+    // The first span that ends past `r`. Rendered text mostly goes out in
+    // order, so the search starts where the last stretch ended.
+    std::vector<StyleSpan>::const_iterator span_at(uint64_t r) {
+        const auto& spans = m_parsed.spans;
+        size_t i = std::min(m_span_hint, spans.size());
+        if (i > 0 && spans[i - 1].end > r)
+            return std::upper_bound(spans.begin(), spans.end(), r,
+                                    [](uint64_t x, const StyleSpan& sp) { return x < sp.end; });
+        for (int k = 0; k < 8 && i < spans.size() && spans[i].end <= r; ++k)
+            ++i;
+        if (i == spans.size() || spans[i].end > r) return spans.begin() + ptrdiff_t(i);
+        return std::upper_bound(spans.begin() + ptrdiff_t(i), spans.end(), r,
+                                [](uint64_t x, const StyleSpan& sp) { return x < sp.end; });
+    }
+
     // The first char start at or after `limit`, walking chars from `x` (a
     // char start below `limit`).
     uint64_t char_boundary_from(std::string_view text, uint64_t x, uint64_t limit) {
@@ -354,6 +379,7 @@ class Reveal {
     uint64_t m_caret;
     RevealBuilder& m_out;
     uint64_t& m_steps;
+    size_t m_span_hint = 0;
 };
 
 // The plain normalised text, mapped char by char, without input-method text.
