@@ -44,10 +44,10 @@ struct TextRef {
 struct InlineEvent {
     EventKind kind = EventKind::Text;
     Tag tag = Tag::Paragraph;
+    bool literal = false;  // a Text whose text is exactly its range
     size_t b0 = 0, b1 = 0; // range in the joined text
     TextRef text;
     TextRef title;
-    bool literal = false; // a Text whose text is exactly its range
 };
 
 struct ReferenceBudget {
