@@ -54,6 +54,7 @@ struct ParserState {
     // The current leaf's text and where its pieces sit in the source.
     std::string buf;
     std::vector<Segment> segs;
+    mutable size_t seg_hint = 0; // the segment segment_of found last
     std::vector<InlineEvent> inline_events;
     std::vector<CellRange> cells;
     // Decoded texts of the current batch; events point into it once the
@@ -93,6 +94,7 @@ struct ParserState {
     void emit_inlines();
     void emit_cell(const CellRange& cell);
 
+    size_t segment_of(size_t b) const;
     size_t map(size_t b) const;
     size_t map_end(size_t b0, size_t b1) const;
     size_t push(EventKind kind, size_t start, size_t end, Tag tag = Tag::Paragraph);
@@ -101,11 +103,21 @@ struct ParserState {
     void repair(Event& e);
 };
 
-size_t ParserState::map(size_t b) const {
-    // The last segment that starts at or before b.
+size_t ParserState::segment_of(size_t b) const {
+    // The last segment that starts at or before b. Events mostly come in
+    // order, so the segment of the last question and the one after it are
+    // tried first.
+    auto holds = [&](size_t i) { return segs[i].buf <= b && (i + 1 == segs.size() || b < segs[i + 1].buf); };
+    if (seg_hint < segs.size() && holds(seg_hint)) return seg_hint;
+    if (seg_hint + 1 < segs.size() && holds(seg_hint + 1)) return ++seg_hint;
     auto it =
         std::upper_bound(segs.begin(), segs.end(), b, [](size_t v, const Segment& s) { return v < s.buf; });
-    const Segment& s = *(it - 1);
+    seg_hint = size_t(it - segs.begin()) - 1;
+    return seg_hint;
+}
+
+size_t ParserState::map(size_t b) const {
+    const Segment& s = segs[segment_of(b)];
     return s.src + (b - s.buf);
 }
 
@@ -357,9 +369,8 @@ void ParserState::emit_inlines() {
             // Plain text, split where the joined text leaves the source.
             size_t b = ie.b0;
             while (b < ie.b1) {
-                auto it = std::upper_bound(segs.begin(), segs.end(), b,
-                                           [](size_t v, const Segment& sg) { return v < sg.buf; });
-                size_t seg_end = it == segs.end() ? buf.size() : it->buf;
+                size_t next = segment_of(b) + 1;
+                size_t seg_end = next == segs.size() ? buf.size() : segs[next].buf;
                 size_t e = std::min(ie.b1, seg_end);
                 size_t s0 = map(b);
                 queue[push(EventKind::Text, s0, s0 + (e - b))].text = src().substr(s0, e - b);
