@@ -55,12 +55,22 @@ struct ReferenceBudget {
     uint64_t cap = 0;
 };
 
+// Takes the inline events of a text one by one, in order.
+class InlineEventSink {
+  public:
+    virtual void inline_event(const InlineEvent& e) = 0;
+
+  protected:
+    ~InlineEventSink() = default;
+};
+
 class InlineParser {
   public:
     InlineParser(Tree& tree, ReferenceBudget& budget);
     ~InlineParser();
-    // Appends the events of `text` to `out`; decoded strings go to `arena`.
-    void parse(std::string_view text, std::vector<InlineEvent>& out, std::string& arena);
+    // Hands the events of `text` to `out` once the text is parsed (so
+    // `arena` no longer grows from the parse); decoded strings go to `arena`.
+    void parse(std::string_view text, InlineEventSink& out, std::string& arena);
 
   private:
     struct Impl;
