@@ -205,6 +205,12 @@ class RevealBuilder {
         m_preedit.reset();
     }
 
+    void reserve(size_t bytes, size_t spans, size_t runs) {
+        m_text.text.reserve(bytes);
+        m_text.spans.reserve(spans);
+        m_text.source_map.reserve(runs);
+    }
+
     InlineText& text() { return m_text; }
 
   private:
@@ -436,6 +442,10 @@ MarkdownBlock reveal_markdown_block(std::string_view source, bool caret_in_block
 
     std::vector<int32_t> inner = innermost_constructs(ranges, normalised.size(), steps);
     RevealBuilder out(lines, caret_in_block ? preedit : std::nullopt, norm_caret);
+    // Room for the revealed text at once: the rendered text with the markup
+    // shown, so a first reveal does not grow the lists through every size.
+    out.reserve(normalised.size() + (preedit ? preedit->size() : 0), parsed->spans.size() + ranges.size() + 2,
+                parsed->source_map.size() + ranges.size() + 2);
     Reveal reveal(normalised, *parsed, ranges, inner, caret_in_block, norm_caret, out, steps);
     const uint64_t n = normalised.size(), text_len = parsed->text.size();
     const uint64_t base = doc.block_ranges[0].start + parsed->source_anchor;
