@@ -65,9 +65,19 @@ uint64_t emoji_line_starts_builds() {
 }
 
 std::strong_ordering compare_shortcode(size_t line_start, std::string_view name) {
-    std::string_view rest = TABLE.substr(line_start);
-    std::string_view code = rest.substr(0, rest.find('\t'));
-    return code.compare(name) <=> 0;
+    // Byte by byte up to the tab that ends the shortcode: no search for the
+    // tab first, as the binary search asks this a dozen times a lookup.
+    for (size_t i = line_start, k = 0;; ++i, ++k) {
+        bool code_ended = TABLE[i] == '\t', name_ended = k == name.size();
+        if (code_ended || name_ended)
+            return code_ended == name_ended ? std::strong_ordering::equal
+                   : code_ended             ? std::strong_ordering::less
+                                            : std::strong_ordering::greater;
+        if (TABLE[i] != name[k])
+            return static_cast<unsigned char>(TABLE[i]) < static_cast<unsigned char>(name[k])
+                       ? std::strong_ordering::less
+                       : std::strong_ordering::greater;
+    }
 }
 
 std::optional<std::string_view> lookup_emoji(std::string_view name) {
