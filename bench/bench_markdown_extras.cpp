@@ -11,6 +11,7 @@
 #include "zand-preview/markdown/markdown_document.h"
 #include "zand-preview/markdown/markdown_reveal.h"
 
+#include "bench_report.h"
 #include "read_file.h"
 
 #include <benchmark/benchmark.h>
@@ -110,9 +111,9 @@ int reveal_report() {
         std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - t0;
         best = std::min(best, took.count() / N);
     }
-    std::printf(
-        "reveal_markdown_block, %zu-byte paragraph, caret in the middle: %.3f ms (goal: under 0.5 ms)\n",
-        md.size(), best);
+    std::printf("reveal_markdown_block, %zu-byte paragraph, caret in the middle, warm: %.3f ms (best of 20 rounds; "
+                "goal: under 0.5 ms): %s (load %s)\n",
+                md.size(), best, best < 0.5 ? "met" : "NOT met", zand::bench::load_average().c_str());
     return 0;
 }
 

@@ -29,14 +29,13 @@ constexpr uint64_t REFERENCE_BUDGET_FLOOR = 100'000;
 
 struct EventScratch {
     std::vector<Event> queue;
-    std::vector<InlineEvent> inline_events;
 };
 
 thread_local EventScratch event_scratch;
 
 } // namespace
 
-struct ParserState {
+struct ParserState final : InlineEventSink {
     Tree tree;
     bool started = false;
     bool clean = true; // the source is valid UTF-8 without NUL: texts need no repair
@@ -54,7 +53,7 @@ struct ParserState {
     // The current leaf's text and where its pieces sit in the source.
     std::string buf;
     std::vector<Segment> segs;
-    std::vector<InlineEvent> inline_events;
+    mutable size_t seg_hint = 0; // the segment segment_of found last
     std::vector<CellRange> cells;
     // Decoded texts of the current batch; events point into it once the
     // batch is complete and it stops growing.
@@ -72,11 +71,9 @@ struct ParserState {
         tree.src = src;
         budget.cap = std::max<uint64_t>(src.size(), REFERENCE_BUDGET_FLOOR);
         borrow_scratch(queue, event_scratch.queue);
-        borrow_scratch(inline_events, event_scratch.inline_events);
     }
     ~ParserState() {
         return_scratch(queue, event_scratch.queue);
-        return_scratch(inline_events, event_scratch.inline_events);
     }
     ParserState(const ParserState&) = delete;
     ParserState& operator=(const ParserState&) = delete;
@@ -92,7 +89,9 @@ struct ParserState {
     void emit_lines(const Block& b, EventKind kind);
     void emit_inlines();
     void emit_cell(const CellRange& cell);
+    void inline_event(const InlineEvent& ie) override;
 
+    size_t segment_of(size_t b) const;
     size_t map(size_t b) const;
     size_t map_end(size_t b0, size_t b1) const;
     size_t push(EventKind kind, size_t start, size_t end, Tag tag = Tag::Paragraph);
@@ -101,11 +100,21 @@ struct ParserState {
     void repair(Event& e);
 };
 
-size_t ParserState::map(size_t b) const {
-    // The last segment that starts at or before b.
+size_t ParserState::segment_of(size_t b) const {
+    // The last segment that starts at or before b. Events mostly come in
+    // order, so the segment of the last question and the one after it are
+    // tried first.
+    auto holds = [&](size_t i) { return segs[i].buf <= b && (i + 1 == segs.size() || b < segs[i + 1].buf); };
+    if (seg_hint < segs.size() && holds(seg_hint)) return seg_hint;
+    if (seg_hint + 1 < segs.size() && holds(seg_hint + 1)) return ++seg_hint;
     auto it =
         std::upper_bound(segs.begin(), segs.end(), b, [](size_t v, const Segment& s) { return v < s.buf; });
-    const Segment& s = *(it - 1);
+    seg_hint = size_t(it - segs.begin()) - 1;
+    return seg_hint;
+}
+
+size_t ParserState::map(size_t b) const {
+    const Segment& s = segs[segment_of(b)];
     return s.src + (b - s.buf);
 }
 
@@ -135,7 +144,7 @@ void ParserState::set_text(size_t event, bool title, const TextRef& r) {
     case TextRef::Where::None:
         return;
     case TextRef::Where::View:
-        view = r.view;
+        view = r.view();
         break;
     case TextRef::Where::Arena:
         fixups.push_back(Fixup{event, title, r.off, r.len});
@@ -348,34 +357,34 @@ void ParserState::emit_leaf(uint32_t idx) {
 
 // Runs the inline phase on `buf` and turns its events into source events.
 void ParserState::emit_inlines() {
-    inline_events.clear();
-    reserve_more(inline_events, buf.size() / 4 + 8);
     reserve_more(queue, buf.size() / 4 + 8);
-    inlines.parse(buf, inline_events, arena);
-    for (const InlineEvent& ie : inline_events) {
-        if (ie.kind == EventKind::Text && ie.literal) {
-            // Plain text, split where the joined text leaves the source.
-            size_t b = ie.b0;
-            while (b < ie.b1) {
-                auto it = std::upper_bound(segs.begin(), segs.end(), b,
-                                           [](size_t v, const Segment& sg) { return v < sg.buf; });
-                size_t seg_end = it == segs.end() ? buf.size() : it->buf;
-                size_t e = std::min(ie.b1, seg_end);
-                size_t s0 = map(b);
-                queue[push(EventKind::Text, s0, s0 + (e - b))].text = src().substr(s0, e - b);
-                b = e;
-            }
-            continue;
+    // Each inline event becomes an event of the source as it comes, with no
+    // list of them between.
+    inlines.parse(buf, *this, arena);
+}
+
+void ParserState::inline_event(const InlineEvent& ie) {
+    if (ie.kind == EventKind::Text && ie.literal) {
+        // Plain text, split where the joined text leaves the source.
+        size_t b = ie.b0;
+        while (b < ie.b1) {
+            size_t next = segment_of(b) + 1;
+            size_t seg_end = next == segs.size() ? buf.size() : segs[next].buf;
+            size_t e = std::min(ie.b1, seg_end);
+            size_t s0 = map(b);
+            queue[push(EventKind::Text, s0, s0 + (e - b))].text = src().substr(s0, e - b);
+            b = e;
         }
-        size_t s0 = map(ie.b0), s1 = map_end(ie.b0, ie.b1);
-        // A break covers its whole line ending, "\r\n" included.
-        if ((ie.kind == EventKind::SoftBreak || ie.kind == EventKind::HardBreak) && s1 > 0 &&
-            s1 < src().size() && src()[s1 - 1] == '\r' && src()[s1] == '\n')
-            ++s1;
-        size_t ev = push(ie.kind, s0, s1, ie.tag);
-        set_text(ev, false, ie.text);
-        set_text(ev, true, ie.title);
+        return;
     }
+    size_t s0 = map(ie.b0), s1 = map_end(ie.b0, ie.b1);
+    // A break covers its whole line ending, "\r\n" included.
+    if ((ie.kind == EventKind::SoftBreak || ie.kind == EventKind::HardBreak) && s1 > 0 &&
+        s1 < src().size() && src()[s1 - 1] == '\r' && src()[s1] == '\n')
+        ++s1;
+    size_t ev = push(ie.kind, s0, s1, ie.tag);
+    set_text(ev, false, ie.text);
+    set_text(ev, true, ie.title);
 }
 
 void ParserState::emit_cell(const CellRange& cell) {

@@ -85,22 +85,24 @@ enum class Tag : uint8_t {
 enum class Alignment : uint8_t { None, Left, Center, Right };
 enum class AlertKind : uint8_t { Note, Tip, Important, Warning, Caution };
 
+// The small fields come first, together, so that an event (a paragraph's
+// whole list of them is held at once) wastes no room on padding.
 struct Event {
     EventKind kind = EventKind::Text;
-    Tag tag = Tag::Paragraph; // Start and End only
-    size_t start = 0;         // source byte range [start, end)
+    Tag tag = Tag::Paragraph;       // Start and End only
+    uint8_t level = 0;              // Heading: 1 to 6
+    bool ordered = false;           // List
+    bool fenced = false;            // CodeBlock
+    bool checked = false;           // TaskListMarker
+    std::optional<AlertKind> alert; // BlockQuote
+    size_t start = 0;               // source byte range [start, end)
     size_t end = 0;
     // Text, Code, InlineMath, DisplayMath, Html: the text. CodeBlock: the info
     // string of a fence (escapes resolved). FootnoteDefinition and
     // FootnoteReference: the label. Link and Image: the destination.
     std::string_view text;
     std::string_view title;                // Link and Image
-    uint8_t level = 0;                     // Heading: 1 to 6
-    bool ordered = false;                  // List
     uint64_t start_number = 0;             // List, when ordered
-    bool fenced = false;                   // CodeBlock
-    bool checked = false;                  // TaskListMarker
-    std::optional<AlertKind> alert;        // BlockQuote
     std::span<const Alignment> alignments; // Table: one per column
 };
 

@@ -134,9 +134,9 @@ struct InlineParser::Impl {
 
     uint64_t& steps() { return tree.steps; }
 
-    TextRef buf_ref(size_t b0, size_t b1) { return TextRef{TextRef::Where::Buffer, b0, b1 - b0, {}}; }
+    TextRef buf_ref(size_t b0, size_t b1) { return TextRef::range(TextRef::Where::Buffer, b0, b1 - b0); }
     TextRef arena_ref(size_t start) {
-        return TextRef{TextRef::Where::Arena, start, arena->size() - start, {}};
+        return TextRef::range(TextRef::Where::Arena, start, arena->size() - start);
     }
 
     // ---- the node list ----
@@ -234,7 +234,7 @@ struct InlineParser::Impl {
         ++steps();
     }
 
-    void parse(std::string_view text, std::vector<InlineEvent>& out, std::string& arena_out);
+    void parse(std::string_view text, InlineEventSink& out, std::string& arena_out);
     size_t handle_text(size_t p);
     size_t handle_newline(size_t p);
     size_t handle_backslash(size_t p);
@@ -249,7 +249,7 @@ struct InlineParser::Impl {
     void process_emphasis(uint32_t bottom);
     uint32_t insert_emph(uint32_t opener, uint32_t closer);
     uint32_t insert_strike(uint32_t opener, uint32_t closer);
-    void flatten(std::vector<InlineEvent>& out);
+    void flatten(InlineEventSink& out);
     char32_t char_before(size_t p);
     char32_t char_after(size_t p);
 };
@@ -258,11 +258,11 @@ InlineParser::InlineParser(Tree& tree, ReferenceBudget& budget)
     : m_impl(std::make_unique<Impl>(tree, budget)) {}
 InlineParser::~InlineParser() = default;
 
-void InlineParser::parse(std::string_view text, std::vector<InlineEvent>& out, std::string& arena) {
+void InlineParser::parse(std::string_view text, InlineEventSink& out, std::string& arena) {
     m_impl->parse(text, out, arena);
 }
 
-void InlineParser::Impl::parse(std::string_view text, std::vector<InlineEvent>& out, std::string& arena_out) {
+void InlineParser::Impl::parse(std::string_view text, InlineEventSink& out, std::string& arena_out) {
     s = text;
     arena = &arena_out;
     nodes.clear();
@@ -677,9 +677,9 @@ size_t InlineParser::Impl::handle_close_bracket(size_t p) {
                 // Each use repeats its definition: past the budget, references stay text.
                 if (budget.used + bytes <= budget.cap) {
                     budget.used += bytes;
-                    dest = TextRef{TextRef::Where::View, 0, 0, it->second.destination};
+                    dest = TextRef::of_view(it->second.destination);
                     if (!it->second.title.empty())
-                        title = TextRef{TextRef::Where::View, 0, 0, it->second.title};
+                        title = TextRef::of_view(it->second.title);
                     end = pos_after;
                     matched = true;
                 }
@@ -885,7 +885,7 @@ uint32_t InlineParser::Impl::insert_strike(uint32_t opener, uint32_t closer) {
 
 // ---- output ----
 
-void InlineParser::Impl::flatten(std::vector<InlineEvent>& out) {
+void InlineParser::Impl::flatten(InlineEventSink& out) {
     auto tag_of = [](NodeKind k) {
         switch (k) {
         case NodeKind::Emphasis:
@@ -937,13 +937,13 @@ void InlineParser::Impl::flatten(std::vector<InlineEvent>& out) {
             e.b1 = nd.b1;
             e.text = nd.text;
             e.title = nd.title;
-            out.push_back(e);
+            out.inline_event(e);
             if (nd.first != NONE) {
                 cur = nd.first;
                 continue;
             }
             e.kind = EventKind::End;
-            out.push_back(e);
+            out.inline_event(e);
         } else if (!(nd.kind == NodeKind::Text && nd.text.len == 0 &&
                      nd.text.where == TextRef::Where::Buffer)) {
             InlineEvent e;
@@ -952,7 +952,7 @@ void InlineParser::Impl::flatten(std::vector<InlineEvent>& out) {
             e.b1 = nd.b1;
             e.text = nd.text;
             e.literal = nd.literal;
-            out.push_back(e);
+            out.inline_event(e);
         }
         // Next: the sibling, or close the containers whose lists ended.
         uint32_t at = cur;
@@ -970,7 +970,7 @@ void InlineParser::Impl::flatten(std::vector<InlineEvent>& out) {
             e.b1 = pn.b1;
             e.text = pn.text;
             e.title = pn.title;
-            out.push_back(e);
+            out.inline_event(e);
             at = parent;
         }
         cur = at == NONE ? NONE : nodes[at].next;

@@ -14,20 +14,40 @@ namespace zand::preview::commonmark::detail {
 
 // Where an event's text lives: in the leaf's joined text, in the parser's
 // arena of decoded strings, or in a longer-lived string (a definition).
+// Kept small: every inline node and event holds two.
 struct TextRef {
     enum class Where : uint8_t { None, Buffer, Arena, View };
     Where where = Where::None;
-    size_t off = 0, len = 0;
-    std::string_view view;
+    size_t len = 0;
+    union {
+        size_t off = 0;     // Buffer and Arena: where the text starts there
+        const char* data;   // View: the text itself
+    };
+
+    static TextRef range(Where where, size_t off, size_t len) {
+        TextRef r;
+        r.where = where;
+        r.off = off;
+        r.len = len;
+        return r;
+    }
+    static TextRef of_view(std::string_view v) {
+        TextRef r;
+        r.where = Where::View;
+        r.data = v.data();
+        r.len = v.size();
+        return r;
+    }
+    std::string_view view() const { return {data, len}; }
 };
 
 struct InlineEvent {
     EventKind kind = EventKind::Text;
     Tag tag = Tag::Paragraph;
+    bool literal = false;  // a Text whose text is exactly its range
     size_t b0 = 0, b1 = 0; // range in the joined text
     TextRef text;
     TextRef title;
-    bool literal = false; // a Text whose text is exactly its range
 };
 
 struct ReferenceBudget {
@@ -35,12 +55,22 @@ struct ReferenceBudget {
     uint64_t cap = 0;
 };
 
+// Takes the inline events of a text one by one, in order.
+class InlineEventSink {
+  public:
+    virtual void inline_event(const InlineEvent& e) = 0;
+
+  protected:
+    ~InlineEventSink() = default;
+};
+
 class InlineParser {
   public:
     InlineParser(Tree& tree, ReferenceBudget& budget);
     ~InlineParser();
-    // Appends the events of `text` to `out`; decoded strings go to `arena`.
-    void parse(std::string_view text, std::vector<InlineEvent>& out, std::string& arena);
+    // Hands the events of `text` to `out` once the text is parsed (so
+    // `arena` no longer grows from the parse); decoded strings go to `arena`.
+    void parse(std::string_view text, InlineEventSink& out, std::string& arena);
 
   private:
     struct Impl;

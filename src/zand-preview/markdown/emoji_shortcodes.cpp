@@ -1,7 +1,6 @@
 #include "zand-preview/markdown/emoji_shortcodes.h"
 
-#include <atomic>
-#include <vector>
+#include <array>
 
 namespace zand::preview {
 namespace {
@@ -41,34 +40,44 @@ constexpr bool table_is_sound() {
 }
 static_assert(table_is_sound(), "the emoji shortcode table is malformed");
 
-std::atomic<uint64_t> g_builds{0};
+// The line starts, found by the compiler: a lookup builds nothing at run
+// time, so the first one in a process is as quick as any.
+constexpr std::array<uint32_t, LINES> LINE_STARTS = [] {
+    std::array<uint32_t, LINES> starts{};
+    size_t pos = 0;
+    for (uint32_t& start : starts) {
+        start = uint32_t(pos);
+        pos = TABLE.find('\n', pos) + 1;
+    }
+    return starts;
+}();
 
 } // namespace
 
 const std::string_view EMOJI_SHORTCODES = TABLE;
 
 std::span<const uint32_t> emoji_line_starts() {
-    // A function-local static: its initialisation runs once, and threads that
-    // arrive meanwhile wait for it.
-    static const std::vector<uint32_t> starts = [] {
-        g_builds.fetch_add(1, std::memory_order_relaxed);
-        std::vector<uint32_t> s;
-        s.reserve(LINES);
-        for (size_t pos = 0; pos < TABLE.size(); pos = TABLE.find('\n', pos) + 1)
-            s.push_back(uint32_t(pos));
-        return s;
-    }();
-    return starts;
+    return LINE_STARTS;
 }
 
 uint64_t emoji_line_starts_builds() {
-    return g_builds.load(std::memory_order_relaxed);
+    return 0;
 }
 
 std::strong_ordering compare_shortcode(size_t line_start, std::string_view name) {
-    std::string_view rest = TABLE.substr(line_start);
-    std::string_view code = rest.substr(0, rest.find('\t'));
-    return code.compare(name) <=> 0;
+    // Byte by byte up to the tab that ends the shortcode: no search for the
+    // tab first, as the binary search asks this a dozen times a lookup.
+    for (size_t i = line_start, k = 0;; ++i, ++k) {
+        bool code_ended = TABLE[i] == '\t', name_ended = k == name.size();
+        if (code_ended || name_ended)
+            return code_ended == name_ended ? std::strong_ordering::equal
+                   : code_ended             ? std::strong_ordering::less
+                                            : std::strong_ordering::greater;
+        if (TABLE[i] != name[k])
+            return static_cast<unsigned char>(TABLE[i]) < static_cast<unsigned char>(name[k])
+                       ? std::strong_ordering::less
+                       : std::strong_ordering::greater;
+    }
 }
 
 std::optional<std::string_view> lookup_emoji(std::string_view name) {

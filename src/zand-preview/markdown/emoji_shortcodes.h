@@ -18,10 +18,10 @@ namespace zand::preview {
 // 1,913 lines, 34,774 bytes, first "+1", last "zzz" (checked when compiled).
 extern const std::string_view EMOJI_SHORTCODES;
 
-// Offsets of the lines of EMOJI_SHORTCODES, built on first use.
+// Offsets of the lines of EMOJI_SHORTCODES, a table made when compiled.
 std::span<const uint32_t> emoji_line_starts();
-// How many times emoji_line_starts has been built in this process (one once
-// anything has looked up an emoji), for tests.
+// How many times emoji_line_starts has been built in this process, for
+// tests: none, as the table is constant.
 uint64_t emoji_line_starts_builds();
 
 // The shortcode of the line at `line_start` against `name`, byte by byte;

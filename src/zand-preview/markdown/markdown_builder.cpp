@@ -609,7 +609,7 @@ void MarkdownBuilder::record_region(uint64_t start, uint64_t end, bool is_text, 
 
 // ---- the document ----
 
-MarkdownDocument MarkdownBuilder::finish() {
+MarkdownDocument MarkdownBuilder::finish(BlockHashes hashes) {
     finish_inline();
     while (!m_containers.empty()) {
         Tag tag = std::visit(
@@ -640,6 +640,13 @@ MarkdownDocument MarkdownBuilder::finish() {
     doc.blocks.shrink_to_fit();
     doc.block_ranges.shrink_to_fit();
     doc.block_lines = count_block_lines(m_source, doc.block_ranges, body_blocks, m_steps);
+    if (hashes == BlockHashes::Compute) hash_blocks(doc);
+    sort_and_thin_regions(m_regions);
+    doc.source_regions = std::move(m_regions);
+    return doc;
+}
+
+void MarkdownBuilder::hash_blocks(MarkdownDocument& doc) {
     doc.block_hashes.reserve(doc.blocks.size());
     // Top-level ranges overlap only by sharing their start (the blocks of one
     // HTML block, or blocks pushed while a list or table is open): the
@@ -663,9 +670,6 @@ MarkdownDocument MarkdownBuilder::finish() {
         doc.block_hashes.push_back(document_block_hash(doc.blocks[i], digest));
         ++m_steps;
     }
-    sort_and_thin_regions(m_regions);
-    doc.source_regions = std::move(m_regions);
-    return doc;
 }
 
 // ---- the model's own helpers ----

@@ -25,9 +25,12 @@ class MarkdownBuilder {
 
     // One parser event: the bookkeeping, then its start, end or other action.
     void handle(const preview::commonmark::Event& event);
+    enum class BlockHashes : bool { Skip, Compute };
     // Closes what is still open, appends the footnote section and finishes
     // the document (relative offsets, trimmed lists, lines, hashes, regions).
-    MarkdownDocument finish();
+    // A caller that never compares blocks by hash may skip the hashes,
+    // leaving block_hashes empty.
+    MarkdownDocument finish(BlockHashes hashes = BlockHashes::Compute);
 
     // ---- operations shared with the HTML subset ----
     void append_text(std::string_view text, StyleFlags extra);
@@ -59,6 +62,9 @@ class MarkdownBuilder {
     uint64_t steps() const { return m_steps; }
 
   private:
+    // Each top-level block's hash, from its source bytes and its model.
+    void hash_blocks(MarkdownDocument& doc);
+
     struct QuoteContainer {
         std::optional<AlertKind> alert;
         BlockList children;

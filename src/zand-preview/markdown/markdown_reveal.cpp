@@ -46,8 +46,15 @@ class LineMap {
 
     // A normalised offset in the source as given.
     uint64_t to_source(uint64_t normalised) const {
-        const Line& line = line_of(normalised, &Line::normalised_start);
+        const Line& line = m_lines[line_index(normalised)];
         return line.source_start + (normalised - line.normalised_start);
+    }
+
+    // Where the line holding a normalised offset ends: the next line's
+    // start, or UINT64_MAX on the last line.
+    uint64_t line_end(uint64_t normalised) const {
+        size_t next = line_index(normalised) + 1;
+        return next == m_lines.size() ? UINT64_MAX : m_lines[next].normalised_start;
     }
 
     // The caret in the normalised text: shifted with its line, but not past
@@ -62,13 +69,24 @@ class LineMap {
     }
 
   private:
-    const Line& line_of(uint64_t offset, uint64_t Line::*field) const {
-        auto it = std::upper_bound(m_lines.begin(), m_lines.end(), offset,
-                                   [field](uint64_t o, const Line& l) { return o < l.*field; });
-        return it == m_lines.begin() ? m_lines.front() : *(it - 1);
+    // The last line that starts at or before a normalised offset. Offsets
+    // mostly come in order, so the line of the last question or the one
+    // after it is tried first.
+    size_t line_index(uint64_t normalised) const {
+        auto holds = [&](size_t i) {
+            return m_lines[i].normalised_start <= normalised &&
+                   (i + 1 == m_lines.size() || normalised < m_lines[i + 1].normalised_start);
+        };
+        if (holds(m_last)) return m_last;
+        if (m_last + 1 < m_lines.size() && holds(m_last + 1)) return ++m_last;
+        auto it = std::upper_bound(m_lines.begin(), m_lines.end(), normalised,
+                                   [](uint64_t o, const Line& l) { return o < l.normalised_start; });
+        m_last = it == m_lines.begin() ? 0 : size_t(it - m_lines.begin()) - 1;
+        return m_last;
     }
 
-    std::vector<Line> m_lines;
+    std::vector<Line> m_lines; // never empty; the first starts at 0
+    mutable size_t m_last = 0;
 };
 
 // The normalised source range of one inline construct, markup included.
@@ -114,12 +132,20 @@ std::vector<int32_t> innermost_constructs(const std::vector<ConstructRange>& ran
     std::vector<int32_t> inner(len, -1);
     std::vector<int32_t> stack;
     size_t next = 0;
-    for (size_t p = 0; p < len; ++p) {
+    // The innermost changes only where the top range ends or the next one
+    // starts: each stretch between is filled at once.
+    for (size_t p = 0; p < len;) {
         while (!stack.empty() && ranges[size_t(stack.back())].end <= p)
             stack.pop_back();
         while (next < order.size() && ranges[size_t(order[next])].start == p)
             stack.push_back(order[next++]);
-        if (!stack.empty()) inner[p] = stack.back();
+        size_t q = len;
+        if (next < order.size()) q = std::min<size_t>(q, ranges[size_t(order[next])].start);
+        if (!stack.empty()) {
+            q = std::min<size_t>(q, ranges[size_t(stack.back())].end);
+            std::fill(inner.begin() + ptrdiff_t(p), inner.begin() + ptrdiff_t(q), stack.back());
+        }
+        p = q;
     }
     return inner;
 }
@@ -141,6 +167,27 @@ class RevealBuilder {
         if (mapped) record_source_run(m_text.source_map, at, m_lines.to_source(normalised_offset), ch.size());
     }
 
+    // Appends a stretch of rendered text that maps, byte for byte, to the
+    // normalised text from `normalised_offset`; it must not cross
+    // mapped_stretch_end.
+    void append_mapped(std::string_view s, StyleFlags flags, uint16_t link, uint64_t normalised_offset) {
+        if (m_preedit && normalised_offset >= m_preedit_at) place_preedit();
+        uint64_t at = m_text.text.size();
+        append(s, flags, link);
+        record_source_run(m_text.source_map, at, m_lines.to_source(normalised_offset), s.size());
+    }
+
+    // Where a mapped stretch from `normalised_offset` must end: one source
+    // run holds no line break of the source, and the input method's text
+    // goes between chars.
+    uint64_t mapped_stretch_end(uint64_t normalised_offset) const {
+        uint64_t end = m_lines.line_end(normalised_offset);
+        if (m_preedit && m_preedit_at > normalised_offset) end = std::min(end, m_preedit_at);
+        return end;
+    }
+
+    void append_unmapped(std::string_view s, StyleFlags flags, uint16_t link) { append(s, flags, link); }
+
     // Appends one char of the source. A U+FFFC there is no image: it shows
     // as U+FFFD, whose bytes differ from the source's, so no run covers it.
     void append_source_char(std::string_view ch, StyleFlags flags, uint64_t normalised_offset) {
@@ -156,6 +203,12 @@ class RevealBuilder {
         std::string replaced;
         append(without_object_replacement(*m_preedit, replaced), style::UNDERLINE, 0);
         m_preedit.reset();
+    }
+
+    void reserve(size_t bytes, size_t spans, size_t runs) {
+        m_text.text.reserve(bytes);
+        m_text.spans.reserve(spans);
+        m_text.source_map.reserve(runs);
     }
 
     InlineText& text() { return m_text; }
@@ -186,34 +239,40 @@ class Reveal {
           m_caret(caret), m_out(out), m_steps(steps) {}
 
     // The rendered text [r0, r1) of the parsed text, with its styles;
-    // mapped from normalised offset `s` when given.
+    // mapped from normalised offset `s` when given. It goes out in stretches
+    // of one style span (and, mapped, of one line), each as a whole.
     void emit_rendered_text(uint64_t r0, uint64_t r1, std::optional<uint64_t> s) {
-        const std::string& text = m_parsed.text;
+        if (r0 >= r1) return;
+        const std::string_view text = m_parsed.text;
         const auto& spans = m_parsed.spans;
-        auto span = std::upper_bound(spans.begin(), spans.end(), r0,
-                                     [](uint64_t x, const StyleSpan& sp) { return x < sp.end; });
+        auto span = span_at(r0);
         uint64_t x = r0;
         while (x < r1) {
-            size_t len = platform::utf8_decode(text, size_t(x)).len;
             while (span != spans.end() && span->end <= x)
                 ++span;
             StyleFlags flags = span == spans.end() ? 0 : span->flags;
             uint16_t link = span == spans.end() ? 0 : span->link;
-            if (s) {
-                uint64_t o = *s + (x - r0);
-                // Math under the caret shows its TeX source as code.
-                if ((flags & style::MATH) && m_caret_flag && o < m_inner.size() && m_inner[o] >= 0 &&
-                    m_ranges[size_t(m_inner[o])].contains_caret(m_caret))
-                    flags = StyleFlags((flags & ~style::MATH) | style::CODE);
-                m_out.append_revealed_char(std::string_view(text).substr(size_t(x), len), flags, link, true,
-                                           o);
-            } else {
-                m_out.append_revealed_char(std::string_view(text).substr(size_t(x), len), flags, link, false,
-                                           0);
+            uint64_t end = span == spans.end() ? r1 : std::min<uint64_t>(span->end, r1);
+            if (!s) {
+                uint64_t to = char_boundary_from(text, x, end);
+                m_out.append_unmapped(text.substr(size_t(x), size_t(to - x)), flags, link);
+                x = to;
+                continue;
             }
-            x += len;
-            ++m_steps;
+            uint64_t o = *s + (x - r0);
+            if ((flags & style::MATH) && m_caret_flag) {
+                // Math under the caret shows its TeX source as code: decided
+                // char by char.
+                if (o < m_inner.size() && m_inner[o] >= 0 && m_ranges[size_t(m_inner[o])].contains_caret(m_caret))
+                    flags = StyleFlags((flags & ~style::MATH) | style::CODE);
+                end = x + 1;
+            }
+            end = x + std::min(end - x, m_out.mapped_stretch_end(o) - o);
+            uint64_t to = char_boundary_from(text, x, end);
+            m_out.append_mapped(text.substr(size_t(x), size_t(to - x)), flags, link, o);
+            x = to;
         }
+        m_span_hint = size_t(span - spans.begin());
     }
 
     // The markup [a, b) between two runs and the rendered text [r0, r1)
@@ -291,6 +350,33 @@ class Reveal {
     }
 
   private:
+    // The first span that ends past `r`. Rendered text mostly goes out in
+    // order, so the search starts where the last stretch ended.
+    std::vector<StyleSpan>::const_iterator span_at(uint64_t r) {
+        const auto& spans = m_parsed.spans;
+        size_t i = std::min(m_span_hint, spans.size());
+        if (i > 0 && spans[i - 1].end > r)
+            return std::upper_bound(spans.begin(), spans.end(), r,
+                                    [](uint64_t x, const StyleSpan& sp) { return x < sp.end; });
+        for (int k = 0; k < 8 && i < spans.size() && spans[i].end <= r; ++k)
+            ++i;
+        if (i == spans.size() || spans[i].end > r) return spans.begin() + ptrdiff_t(i);
+        return std::upper_bound(spans.begin() + ptrdiff_t(i), spans.end(), r,
+                                [](uint64_t x, const StyleSpan& sp) { return x < sp.end; });
+    }
+
+    // The first char start at or after `limit`, walking chars from `x` (a
+    // char start below `limit`).
+    uint64_t char_boundary_from(std::string_view text, uint64_t x, uint64_t limit) {
+        uint64_t chars = 0;
+        do {
+            x += static_cast<unsigned char>(text[size_t(x)]) < 0x80 ? 1 : platform::utf8_decode(text, size_t(x)).len;
+            ++chars;
+        } while (x < limit);
+        m_steps += chars;
+        return x;
+    }
+
     std::string_view m_src;
     const InlineText& m_parsed;
     const std::vector<ConstructRange>& m_ranges;
@@ -299,6 +385,7 @@ class Reveal {
     uint64_t m_caret;
     RevealBuilder& m_out;
     uint64_t& m_steps;
+    size_t m_span_hint = 0;
 };
 
 // The plain normalised text, mapped char by char, without input-method text.
@@ -335,7 +422,7 @@ MarkdownBlock reveal_markdown_block(std::string_view source, bool caret_in_block
         if (is_inline_construct(*e)) ranges.push_back(ConstructRange{e->start, e->end});
         builder.handle(*e);
     }
-    MarkdownDocument doc = builder.finish();
+    MarkdownDocument doc = builder.finish(MarkdownBuilder::BlockHashes::Skip); // a reveal compares no blocks
     steps += parser.steps() + builder.steps();
 
     const InlineText* parsed = nullptr;
@@ -355,6 +442,10 @@ MarkdownBlock reveal_markdown_block(std::string_view source, bool caret_in_block
 
     std::vector<int32_t> inner = innermost_constructs(ranges, normalised.size(), steps);
     RevealBuilder out(lines, caret_in_block ? preedit : std::nullopt, norm_caret);
+    // Room for the revealed text at once: the rendered text with the markup
+    // shown, so a first reveal does not grow the lists through every size.
+    out.reserve(normalised.size() + (preedit ? preedit->size() : 0), parsed->spans.size() + ranges.size() + 2,
+                parsed->source_map.size() + ranges.size() + 2);
     Reveal reveal(normalised, *parsed, ranges, inner, caret_in_block, norm_caret, out, steps);
     const uint64_t n = normalised.size(), text_len = parsed->text.size();
     const uint64_t base = doc.block_ranges[0].start + parsed->source_anchor;

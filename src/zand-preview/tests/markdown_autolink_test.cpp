@@ -102,7 +102,25 @@ TEST(EmojiShortcodes, TableShapeAndKnownEntries) {
     EXPECT_EQ(compare_shortcode(0, "+10"), std::strong_ordering::less);
 }
 
-TEST(EmojiShortcodes, ThreadsLookingUpAtOnceBuildTheIndexOnce) {
+// The byte loop against the plain comparison of the shortcode, for names
+// around every line's own: shorter, longer, and a last byte above or below
+// (high bytes included, which compare unsigned).
+TEST(EmojiShortcodes, ComparisonAgreesWithComparingTheShortcode) {
+    for (uint32_t start : emoji_line_starts()) {
+        std::string_view line = EMOJI_SHORTCODES.substr(start);
+        std::string code(line.substr(0, line.find('\t')));
+        std::vector<std::string> names = {code, code.substr(0, code.size() - 1), code + "a", code + "\xff", ""};
+        for (char last : {'\x01', '0', 'z', '\x80', '\xff'}) {
+            names.push_back(code);
+            names.back().back() = last;
+        }
+        for (const std::string& name : names)
+            ASSERT_EQ(compare_shortcode(start, name), std::string_view(code).compare(name) <=> 0)
+                << code << " against " << name;
+    }
+}
+
+TEST(EmojiShortcodes, ThreadsLookingUpAtOnceBuildNoIndex) {
     constexpr int THREADS = 8;
     std::barrier start(THREADS);
     std::vector<std::thread> threads;
@@ -115,7 +133,7 @@ TEST(EmojiShortcodes, ThreadsLookingUpAtOnceBuildTheIndexOnce) {
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(found.load(), THREADS);
-    EXPECT_EQ(emoji_line_starts_builds(), 1u);
+    EXPECT_EQ(emoji_line_starts_builds(), 0u); // the index is made when compiled
 }
 
 // ---- emoji in texts ----
