@@ -168,8 +168,13 @@ void blend_rect_coverage(uint32_t* rows, size_t stride, const uint8_t* coverage,
     if ((color >> 24) == 0) return;
 #if defined(__SSE2__)
     CoverageBlend blend(color, curve);
-    for (size_t y = 0; y < height; ++y)
+    for (size_t y = 0; y < height; ++y) {
+        if (y == 0)
+            for (size_t k = 0; k < std::min<size_t>(height, PREFETCH_ROWS); ++k)
+                prefetch_span(rows + k * stride, width);
+        if (y + PREFETCH_ROWS < height) prefetch_span(rows + (y + PREFETCH_ROWS) * stride, width);
         blend.span(rows + y * stride, coverage + y * coverage_stride, width);
+    }
 #else
     for (size_t y = 0; y < height; ++y)
         blend_span_coverage(rows + y * stride, coverage + y * coverage_stride, width, color, curve);
@@ -272,6 +277,26 @@ void mix256_span_weights(uint32_t* row, const uint32_t* src, const uint16_t* wei
 #endif
     for (; i < n; ++i)
         if (weights[i] != 0) row[i] = mix256_pixel(row[i], src[i], weights[i]);
+}
+
+void mix256_span(uint32_t* row, const uint32_t* src, size_t n, uint32_t weight) {
+    if (weight == 0) return;
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i w = _mm_set1_epi16(short(weight)), inv = _mm_set1_epi16(short(256 - weight));
+    const __m128i opaque = _mm_set1_epi32(int(PIXEL_OPAQUE));
+    for (; i + 4 <= n; i += 4) {
+        __m128i dst = load4(row + i), s = load4(src + i);
+        __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dst, zero), inv),
+                                   _mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), w));
+        __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dst, zero), inv),
+                                   _mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), w));
+        store4(row + i, _mm_or_si128(_mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8)), opaque));
+    }
+#endif
+    for (; i < n; ++i)
+        row[i] = mix256_pixel(row[i], src[i], weight);
 }
 
 } // namespace zand::render

@@ -33,6 +33,14 @@ DeviceRect Canvas::drawn_area(const DeviceRect& rect, const DeviceRect& clip_dev
     return rect.intersect(clip_dev).intersect(frame_rect());
 }
 
+void Canvas::prefetch_row_ahead(int32_t y, const DeviceRect& area) const {
+    const size_t n = size_t(area.x1 - area.x0);
+    if (y == area.y0)
+        for (int32_t k = y; k < std::min(area.y1, y + PREFETCH_ROWS); ++k)
+            prefetch_span(row(k) + area.x0, n);
+    if (y + PREFETCH_ROWS < area.y1) prefetch_span(row(y + PREFETCH_ROWS) + area.x0, n);
+}
+
 void Canvas::fill_mask(const DeviceRect& rect, std::span<const uint8_t> mask, uint32_t color,
                        const CoverageCurve& curve, const DeviceRect& clip_dev) {
     uint64_t mask_width = uint64_t(std::max<int64_t>(0, rect.width_dev()));
