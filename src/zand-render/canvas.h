@@ -184,9 +184,10 @@ class Canvas {
     void draw_glyph(uint8_t slot, bool bold, bool italic, char32_t c, const GlyphHandle& handle, float size,
                     float x, float baseline_y, const Color& color, const DeviceRect& clip_dev);
     uint32_t* row(int32_t y) const { return pixels + uint64_t(y) * stride; }
-    // Prefetches the columns of `area` in the row PREFETCH_ROWS below y, and
-    // on its first row the rows before that one.
-    void prefetch_row_ahead(int32_t y, const DeviceRect& area) const;
+    // Prefetches the columns of `area` outside the hole in the row
+    // PREFETCH_ROWS below y, and on its first row the rows before that one.
+    void prefetch_row_ahead(int32_t y, const DeviceRect& area,
+                            const std::optional<DeviceRoundedRect>& hole) const;
     // `rect` ∩ `clip` ∩ frame.
     DeviceRect drawn_area(const DeviceRect& rect, const DeviceRect& clip_dev) const;
 };
