@@ -241,9 +241,10 @@ TEST(Snapshot, ResampleAcrossEqualsTheRuleWithAndWithoutTheMix) {
         std::vector<SampleTap> taps(n);
         for (SampleTap& t : taps) {
             t.i0 = rng() % columns;
-            // Mostly neighbours, as a scale near 1 gives; sometimes the
-            // clamped last column or any other.
-            uint32_t pick = rng() % 4;
+            // Neighbours in every other round, as a scale near 1 gives;
+            // else mostly neighbours, sometimes the clamped last column or
+            // any other.
+            uint32_t pick = round % 2 ? 0 : rng() % 4;
             t.i1 = pick < 2 ? std::min<uint64_t>(t.i0 + 1, columns - 1) : pick == 2 ? t.i0 : rng() % columns;
             t.w = std::array{0u, 255u, uint32_t(rng() % 256)}[rng() % 3];
         }
