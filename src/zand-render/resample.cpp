@@ -12,8 +12,36 @@
 
 namespace zand::render {
 
+#if defined(__x86_64__)
+namespace {
+
+// Read from what the C library's loader found at start, as the byte counts
+// do: no constructor probes the processor.
+bool have_avx2() { return CPU_FEATURE_ACTIVE(AVX2); }
+
+// Four pixels a step, their channels widened to 16 bits in one register.
+// Returns how many pixels it summed; the caller does the rest.
+__attribute__((target("avx2"))) size_t resample_down_avx2(const uint32_t* top, const uint32_t* bottom, size_t n,
+                                                          uint32_t wy, uint16_t* out) {
+    const __m256i down = _mm256_set1_epi16(short(wy)), up = _mm256_set1_epi16(short(256 - wy));
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m256i t = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i)));
+        __m256i b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + i)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i),
+                            _mm256_add_epi16(_mm256_mullo_epi16(t, up), _mm256_mullo_epi16(b, down)));
+    }
+    return i;
+}
+
+} // namespace
+#endif
+
 void resample_down(const uint32_t* top, const uint32_t* bottom, size_t n, uint32_t wy, uint16_t* out) {
     size_t i = 0;
+#if defined(__x86_64__)
+    if (have_avx2()) i = resample_down_avx2(top, bottom, n, wy, out);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i down = _mm_set1_epi16(short(wy)), up = _mm_set1_epi16(short(256 - wy));
@@ -101,10 +129,6 @@ void resample_across(const uint16_t* sums, const SampleTap* taps, size_t n, uint
 namespace {
 
 #if defined(__x86_64__)
-// Read from what the C library's loader found at start, as the byte counts
-// do: no constructor probes the processor.
-bool have_avx2() { return CPU_FEATURE_ACTIVE(AVX2); }
-
 // Four resampled pixels mixed with `dst`, as 16-bit channels, with the
 // arithmetic of `across_two` in 256-bit registers: pixels 0 and 1 in the low
 // lane, 2 and 3 in the high one. Every tap's columns are neighbours.
