@@ -447,4 +447,24 @@ void mix256_span_weights(uint32_t* row, const uint32_t* src, const uint16_t* wei
         if (weights[i] != 0) row[i] = mix256_pixel(row[i], src[i], weights[i]);
 }
 
+void mix256_span(uint32_t* row, const uint32_t* src, size_t n, uint32_t weight) {
+    if (weight == 0) return;
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i w = _mm_set1_epi16(short(weight)), inv = _mm_set1_epi16(short(256 - weight));
+    const __m128i opaque = _mm_set1_epi32(int(PIXEL_OPAQUE));
+    for (; i + 4 <= n; i += 4) {
+        __m128i dst = load4(row + i), s = load4(src + i);
+        __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dst, zero), inv),
+                                   _mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), w));
+        __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dst, zero), inv),
+                                   _mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), w));
+        store4(row + i, _mm_or_si128(_mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8)), opaque));
+    }
+#endif
+    for (; i < n; ++i)
+        row[i] = mix256_pixel(row[i], src[i], weight);
+}
+
 } // namespace zand::render

@@ -85,5 +85,18 @@ void tint_span(uint32_t* row, const uint32_t* src, size_t n, uint32_t color, uin
 // Each pixel of `row` mixed with its source pixel by its own weight (0..256):
 // (D·(256 − w) + S·w) >> 8; weight 0 leaves the pixel untouched.
 void mix256_span_weights(uint32_t* row, const uint32_t* src, const uint16_t* weights, size_t n);
+// The same with one weight for the whole span.
+void mix256_span(uint32_t* row, const uint32_t* src, size_t n, uint32_t weight);
+
+// Asks for the cache lines of a span that is about to be read and written.
+// A frame larger than the caches leaves the rows of a box in memory, and the
+// hardware finds a new row only after its first lines have missed, so loops
+// over rows ask for the row PREFETCH_ROWS below the one they draw.
+constexpr int32_t PREFETCH_ROWS = 4;
+inline void prefetch_span(const uint32_t* p, size_t n) {
+    const uintptr_t end = uintptr_t(p + n);
+    for (uintptr_t line = uintptr_t(p) & ~uintptr_t(63); line < end; line += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(line), 1, 3);
+}
 
 } // namespace zand::render

@@ -33,6 +33,19 @@ DeviceRect Canvas::drawn_area(const DeviceRect& rect, const DeviceRect& clip_dev
     return rect.intersect(clip_dev).intersect(frame_rect());
 }
 
+void Canvas::prefetch_row_ahead(int32_t y, const DeviceRect& area,
+                                const std::optional<DeviceRoundedRect>& hole) const {
+    auto prefetch_row = [&](int32_t k) {
+        DeviceRowPieces pieces = hole_row_pieces(area.x0, area.x1, k, hole);
+        for (int i = 0; i < pieces.count; ++i)
+            prefetch_span(row(k) + pieces.x0[i], size_t(pieces.x1[i] - pieces.x0[i]));
+    };
+    if (y == area.y0)
+        for (int32_t k = y; k < std::min(area.y1, y + PREFETCH_ROWS); ++k)
+            prefetch_row(k);
+    if (y + PREFETCH_ROWS < area.y1) prefetch_row(y + PREFETCH_ROWS);
+}
+
 void Canvas::fill_mask(const DeviceRect& rect, std::span<const uint8_t> mask, uint32_t color,
                        const CoverageCurve& curve, const DeviceRect& clip_dev) {
     uint64_t mask_width = uint64_t(std::max<int64_t>(0, rect.width_dev()));

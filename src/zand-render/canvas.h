@@ -199,6 +199,10 @@ class Canvas {
     // One glyph of a run with its pen at x.
     void draw_glyph(const GlyphRun& run, char32_t c, const GlyphHandle& handle, float x);
     uint32_t* row(int32_t y) const { return pixels + uint64_t(y) * stride; }
+    // Prefetches the columns of `area` outside the hole in the row
+    // PREFETCH_ROWS below y, and on its first row the rows before that one.
+    void prefetch_row_ahead(int32_t y, const DeviceRect& area,
+                            const std::optional<DeviceRoundedRect>& hole) const;
     // `rect` ∩ `clip` ∩ frame.
     DeviceRect drawn_area(const DeviceRect& rect, const DeviceRect& clip_dev) const;
 };

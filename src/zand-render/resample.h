@@ -18,5 +18,8 @@ void resample_down(const uint32_t* top, const uint32_t* bottom, size_t n, uint32
 // out[i] = per channel (v[i0]·(256 − w) + v[i1]·w) >> 16 of the tap's two
 // columns of `sums`; the alpha byte is left to the caller.
 void resample_across(const uint16_t* sums, const SampleTap* taps, size_t n, uint32_t* out);
+// Each resampled pixel mixed into `row` with one weight (0..256), as
+// `mix256_span` does, without storing the resampled row first.
+void resample_across_mix256(const uint16_t* sums, const SampleTap* taps, size_t n, uint32_t* row, uint32_t weight);
 
 } // namespace zand::render

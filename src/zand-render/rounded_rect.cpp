@@ -120,6 +120,7 @@ void Canvas::fill_device_rect(const DeviceRect& rect, uint32_t color, const Devi
     DeviceRect area = drawn_area(rect, clip_dev);
     if (area.empty() || (color >> 24) == 0) return;
     for (int32_t y = area.y0; y < area.y1; ++y) {
+        prefetch_row_ahead(y, area, hole);
         DeviceRowPieces pieces = hole_row_pieces(area.x0, area.x1, y, hole);
         for (int i = 0; i < pieces.count; ++i)
             blend_span_solid(row(y) + pieces.x0[i], size_t(pieces.x1[i] - pieces.x0[i]), color);
@@ -148,6 +149,7 @@ void Canvas::fill_device_rounded_rect(const DeviceRect& rect, const DeviceCorner
     int64_t inner_x0 = rect.x0 + band, inner_x1 = rect.x1 - band;
 
     for (int32_t y = area.y0; y < area.y1; ++y) {
+        prefetch_row_ahead(y, area, hole);
         DeviceRowPieces pieces = hole_row_pieces(area.x0, area.x1, y, hole);
         uint32_t* line = row(y);
         if (y >= rect.y0 + band && y < rect.y1 - band) {

@@ -74,7 +74,9 @@ void Canvas::draw_shadow(const Rect& rect, const Color& color, const std::option
                 inner_x1 = x + 1;
             }
         }
+        const DeviceRect strip{sx0, area.y0, sx1, area.y1};
         for (int32_t y = area.y0; y < area.y1; ++y) {
+            prefetch_row_ahead(y, strip, hole);
             const float qy = std::fabs(float(y) + 0.5f - cy) - inset_y;
             const bool beyond = qy > 0;
             const uint8_t beyond_weight = beyond ? falloff.weight(0.0f, qy) : 0;

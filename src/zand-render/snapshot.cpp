@@ -163,17 +163,30 @@ void Canvas::draw_snapshot_scaled(const Theme& theme, const Rect& rect, const Pi
         if (first >= last) continue;
 
         uint32_t* line = row(r.y0 + int32_t(j)) + r.x0;
+        // The columns [a, b) share the full weight, mixed with one weight;
+        // the edges have their own.
+        const uint32_t a = std::clamp(left, first, last), b = std::clamp(right, a, last);
         if (!resample) {
-            mix256_span_weights(line + first, src + uint64_t(j) * W + first, weights + first, last - first);
+            const uint32_t* from = src + uint64_t(j) * W;
+            mix256_span_weights(line + first, from + first, weights + first, a - first);
+            mix256_span(line + a, from + a, b - a, e_full);
+            mix256_span_weights(line + b, from + b, weights + b, last - b);
             continue;
         }
         const SampleTap& ty = scratch.row_taps[j];
         resample_down(src + ty.i0 * W, src + ty.i1 * W, W, ty.w, scratch.row_sums.data());
-        for (uint32_t start = first; start < last; start += CHUNK) {
-            uint32_t n = std::min(CHUNK, last - start);
-            resample_across(scratch.row_sums.data(), scratch.column_taps.data() + start, n, resampled);
-            mix256_span_weights(line + start, resampled, weights + start, n);
-        }
+        // The edges go through the stack buffer; the middle is mixed as it
+        // is resampled.
+        auto edge = [&](uint32_t from, uint32_t to) {
+            for (uint32_t start = from; start < to; start += CHUNK) {
+                uint32_t n = std::min(CHUNK, to - start);
+                resample_across(scratch.row_sums.data(), scratch.column_taps.data() + start, n, resampled);
+                mix256_span_weights(line + start, resampled, weights + start, n);
+            }
+        };
+        edge(first, a);
+        resample_across_mix256(scratch.row_sums.data(), scratch.column_taps.data() + a, b - a, line + a, e_full);
+        edge(b, last);
     }
 }
 

@@ -117,6 +117,8 @@ TEST(BlendSpans, EqualThePerPixelRuleOnRandomRows) {
         std::vector<uint16_t> weights256(n);
         for (uint16_t& w : weights256)
             w = uint16_t(std::array{0u, 256u, uint32_t(rng() % 257)}[rng() % 3]);
+        check("mix256, one weight", [&](uint32_t* p) { mix256_span(p, src.data(), n, weight); },
+              [&](uint32_t d, size_t i) { return ref_mix256(d, src[i], weight); });
         check("mix256", [&](uint32_t* p) { mix256_span_weights(p, src.data(), weights256.data(), n); },
               [&](uint32_t d, size_t i) {
                   if (weights256[i] == 0) return d;

@@ -27,6 +27,16 @@ constexpr uint32_t ref_blend(uint32_t dst, uint32_t color, uint32_t coverage) {
     return out;
 }
 
+// The 256-step mix of the snapshot operations: each channel
+// (D·(256 − w) + S·w) >> 8, alpha byte 255; weight 0 leaves the pixel alone.
+constexpr uint32_t ref_mix256(uint32_t dst, uint32_t src, uint32_t weight) {
+    if (weight == 0) return dst;
+    uint32_t out = 0xFF000000u;
+    for (int shift : {0, 8, 16})
+        out |= ((((dst >> shift) & 0xFF) * (256 - weight) + ((src >> shift) & 0xFF) * weight) >> 8) << shift;
+    return out;
+}
+
 // Whether the hole rule spares pixel (x, y).
 constexpr bool ref_in_hole(const std::optional<DeviceRoundedRect>& hole, int64_t x, int64_t y) {
     if (!hole) return false;

@@ -1,5 +1,7 @@
+#include "reference.h"
 #include "test_frame.h"
 #include "zand-render/canvas.h"
+#include "zand-render/resample.h"
 #include "zand-render/rounded_distance.h"
 #include "zand-render/snapshot.h"
 #include "zand-render/theme.h"
@@ -180,7 +182,7 @@ TEST(Snapshot, ScaledResamplesBilinearlyInsideTheAntiAliasedOutline) {
         PixelSnapshot snapshot = capture(canvas, rect);
         frame.scramble(uint32_t(round) + 100);
         std::vector<uint32_t> before = frame.pixels;
-        float k = std::array{0.98f, 0.9f, 1.03f, 0.5f}[rng() % 4];
+        float k = std::array{0.98f, 0.9f, 1.03f, 0.5f, 1.0f}[rng() % 5];
         float o = std::array{1.0f, 0.6f, 0.2f}[rng() % 3];
         float radius = float(rng() % 10);
         Rect logical{float(rect.x0), float(rect.y0), float(rect.x1 - rect.x0), float(rect.y1 - rect.y0)};
@@ -224,6 +226,44 @@ TEST(Snapshot, ScaledResamplesBilinearlyInsideTheAntiAliasedOutline) {
                     << i << "," << j << " k " << k << " o " << o << " round " << round;
             }
         }
+    }
+}
+
+// The across pass four pixels at a time, with neighbouring or clamped
+// columns, and mixed straight into a row, against the per-channel rule.
+TEST(Snapshot, ResampleAcrossEqualsTheRuleWithAndWithoutTheMix) {
+    std::mt19937 rng(31);
+    for (int round = 0; round < 500; ++round) {
+        const size_t columns = 1 + rng() % 24, n = rng() % 42;
+        std::vector<uint16_t> sums(4 * columns);
+        for (uint16_t& v : sums)
+            v = uint16_t(std::array{0u, 65280u, uint32_t(rng() % 65281)}[rng() % 3]);
+        std::vector<SampleTap> taps(n);
+        for (SampleTap& t : taps) {
+            t.i0 = rng() % columns;
+            // Neighbours in every other round, as a scale near 1 gives;
+            // else mostly neighbours, sometimes the clamped last column or
+            // any other.
+            uint32_t pick = round % 2 ? 0 : rng() % 4;
+            t.i1 = pick < 2 ? std::min<uint64_t>(t.i0 + 1, columns - 1) : pick == 2 ? t.i0 : rng() % columns;
+            t.w = std::array{0u, 255u, uint32_t(rng() % 256)}[rng() % 3];
+        }
+        std::vector<uint32_t> want(n), row(n), mixed(n);
+        const uint32_t weight = std::array{0u, 256u, uint32_t(rng() % 257)}[rng() % 3];
+        for (size_t i = 0; i < n; ++i) {
+            row[i] = uint32_t(rng());
+            for (int c = 0; c < 4; ++c) {
+                uint32_t s = uint32_t(sums[4 * taps[i].i0 + c]) * (256 - taps[i].w) +
+                             uint32_t(sums[4 * taps[i].i1 + c]) * taps[i].w;
+                want[i] |= (s >> 16) << (8 * c);
+            }
+            mixed[i] = ref_mix256(row[i], want[i], weight);
+        }
+        std::vector<uint32_t> got(n);
+        resample_across(sums.data(), taps.data(), n, got.data());
+        ASSERT_EQ(got, want) << "round " << round;
+        resample_across_mix256(sums.data(), taps.data(), n, row.data(), weight);
+        ASSERT_EQ(row, mixed) << "round " << round << " weight " << weight;
     }
 }
 
