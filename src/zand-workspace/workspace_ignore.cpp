@@ -320,9 +320,31 @@ struct Walker {
 
 } // namespace
 
+namespace {
+
+// Opens the folder `start` below `root` one name at a time, never through a
+// link, as a walk enters folders: a folder swapped for a link after it was
+// listed is not entered, and no path grows past the system's limit however
+// deep the tree.
+int open_folder_below(const std::string& root, std::string_view start) {
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string name;
+    while (fd >= 0 && !start.empty()) {
+        const size_t slash = start.find('/');
+        name.assign(start.substr(0, slash));
+        start = slash == std::string_view::npos ? std::string_view() : start.substr(slash + 1);
+        if (name.empty()) continue;
+        const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(fd);
+        fd = child;
+    }
+    return fd;
+}
+
+} // namespace
+
 bool DirectoryWalker::walk_to(std::string_view start, uint32_t max_depth, const Visit& visit) {
-    std::string dir = start.empty() ? m_stack.root() : platform::path_join(m_stack.root(), start);
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = open_folder_below(m_stack.root(), start);
     if (fd < 0) return true;
     Walker walker{m_stack, m_options, max_depth, visit, std::string(start)};
     return walker.walk(fd, 1);

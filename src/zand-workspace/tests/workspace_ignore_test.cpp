@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <fcntl.h>
+#include <unistd.h>
 #include <random>
 #include <set>
 
@@ -194,6 +197,50 @@ TEST(WorkspaceIgnore, WalkOptions) {
         return WalkStep::Continue;
     });
     EXPECT_EQ(children, (std::set<std::string>{"a/b", "a/e.txt"}));
+}
+
+// A walk that starts below the root reaches its folder the way a walk from
+// the root would: never through a link, and however deep the tree is.
+TEST(WorkspaceIgnore, StartFoldersAreReachedWithoutLinksAtAnyDepth) {
+    TempFolder folder;
+    folder.write("r/real/inside.txt", "x");
+    folder.write("outside/secret.txt", "x");
+    ASSERT_EQ(::symlink((folder / "outside").c_str(), (folder / "r/link").c_str()), 0);
+    ASSERT_EQ(::symlink((folder / "r/real").c_str(), (folder / "r/real_too").c_str()), 0);
+    // Deeper than a path the system takes in one piece.
+    std::string deep;
+    {
+        int fd = ::open((folder / "r").c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(fd, 0);
+        const std::string name(200, 'd');
+        for (int level = 0; level < 25; ++level) {
+            ASSERT_EQ(::mkdirat(fd, name.c_str(), 0755), 0);
+            int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+            ::close(fd);
+            ASSERT_GE(child, 0);
+            fd = child;
+            deep += (deep.empty() ? "" : "/") + name;
+        }
+        int file = ::openat(fd, "bottom.txt", O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(file, 0);
+        ::close(file);
+        ::close(fd);
+    }
+    ASSERT_GT(deep.size(), size_t(PATH_MAX));
+    IgnoreStack stack(folder / "r", env_in(folder));
+    auto children = [&](const std::string& start) {
+        std::set<std::string> out;
+        DirectoryWalker(stack).read_children(start, [&](const WalkEntry& entry) {
+            out.emplace(entry.relative);
+            return WalkStep::Continue;
+        });
+        return out;
+    };
+    EXPECT_EQ(children("real"), (std::set<std::string>{"real/inside.txt"}));
+    EXPECT_EQ(children("link"), (std::set<std::string>{}));
+    EXPECT_EQ(children("real_too"), (std::set<std::string>{}));
+    EXPECT_EQ(children(deep), (std::set<std::string>{deep + "/bottom.txt"}));
+    EXPECT_TRUE(walked_files(stack).contains(deep + "/bottom.txt"));
 }
 
 TEST(WorkspaceIgnore, GlobMatchingStaysLinear) {
