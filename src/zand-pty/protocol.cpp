@@ -21,6 +21,7 @@ std::string_view wire_error_text(WireDecodeError e) {
     case WireDecodeError::UnknownEvent: return "未知的事件";
     case WireDecodeError::BadShellMark: return "命令标记无效";
     case WireDecodeError::BadUtf8: return "文本不是有效的 UTF-8";
+    case WireDecodeError::BadOptional: return "无值的可选字段带有数据";
     }
     return "未知的消息类型";
 }
@@ -422,9 +423,13 @@ template <class T> WireResult<std::optional<T>> optional_of(Reader& r, WireResul
     if (!present) return std::unexpected(present.error());
     auto value = (r.*read)();
     if (!value) return std::unexpected(value.error());
-    std::optional<T> out;
-    if (*present) out.emplace(std::move(*value)); // an absent value is read all the same, then dropped
-    return out;
+    // An absent value is written as zero bytes; anything else in its place
+    // would be dropped here and change the frame on its way back.
+    if (!*present) {
+        if (*value != T{}) return std::unexpected(WireDecodeError::BadOptional);
+        return std::optional<T>();
+    }
+    return std::optional<T>(std::move(*value));
 }
 
 WireResult<WireRow> read_row(Reader& r) {

@@ -45,6 +45,7 @@ enum class WireDecodeError : uint8_t {
     UnknownEvent,   // a TerminalEvent kind above 6 (editor side)
     BadShellMark,   // a ShellMark mark above 3 (editor side)
     BadUtf8,        // a text field that is not UTF-8 (editor side)
+    BadOptional,    // an absent optional whose value bytes are not all zero
 };
 std::string_view wire_error_text(WireDecodeError e);
 // "终端协议数据有误：" + the text, as both sides show a broken stream.

@@ -331,6 +331,67 @@ TEST(WireProtocol, ListCountsAreBoundedByWhatTheRestOfTheBodyHolds) {
     EXPECT_EQ(*back, EditorMessage{open});
 }
 
+TEST(WireProtocol, DecodingAndEncodingAreInversesOnEveryAcceptedFrame) {
+    // An absent field that still carries bytes is refused, not dropped.
+    std::string bare;
+    encode_editor_message(bare, {EditorMessage::Open{.id = 1}});
+    std::string carrying = bare.substr(4);
+    ASSERT_EQ(carrying.substr(3, 5), bytes({0, 0, 0, 0, 0}));
+    carrying.replace(3, 5, bytes({0, 1, 0, 0, 0}) + "x");
+    auto refused = decode_editor_message(carrying);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), WireDecodeError::BadOptional);
+    EXPECT_EQ(wire_error_text(refused.error()), "无值的可选字段带有数据");
+    WireCommandBlock open_block{8, 14, 14, std::nullopt, std::nullopt, std::nullopt, std::nullopt, "", ""};
+    std::string blocks;
+    encode_helper_message(blocks, {HelperMessage::CommandBlocks{1, {open_block}, false}});
+    blocks = blocks.substr(4);
+    blocks[1 + 2 + 4 + 4 + 8 + 8 + 1 + 7] = 1; // the last byte of the absent output start
+    EXPECT_EQ(decode_helper_message(blocks).error(), WireDecodeError::BadOptional);
+
+    // Fixed-seed mutations of every message's body: whatever is accepted
+    // encodes back to the very same bytes.
+    std::vector<std::pair<std::string, bool>> bodies; // body, decoded by the editor
+    for (const auto& m : every_editor_message()) {
+        std::string f;
+        encode_editor_message(f, m);
+        bodies.emplace_back(f.substr(4), false);
+    }
+    for (const auto& m : every_helper_message()) {
+        std::string f;
+        encode_helper_message(f, m);
+        bodies.emplace_back(f.substr(4), true);
+    }
+    std::mt19937 rng(2417);
+    size_t accepted = 0;
+    for (int round = 0; round < 20000; ++round) {
+        auto [body, editor] = bodies[rng() % bodies.size()];
+        int edits = 1 + int(rng() % 3);
+        for (int e = 0; e < edits; ++e) {
+            size_t at = 1 + rng() % (body.size() - 1);
+            switch (rng() % 3) {
+            case 0: body[at] = char(rng() % 4 == 0 ? rng() : rng() % 3); break;
+            case 1: body.erase(at, 1); break;
+            default: body.insert(at, 1, char(rng() % 3)); break;
+            }
+            if (body.size() < 2) body.push_back('\0');
+        }
+        std::string again;
+        if (editor) {
+            auto m = decode_helper_message(body);
+            if (!m) continue;
+            encode_helper_message(again, *m);
+        } else {
+            auto m = decode_editor_message(body);
+            if (!m) continue;
+            encode_editor_message(again, *m);
+        }
+        ++accepted;
+        ASSERT_EQ(hex(again), hex(frame_of(body))) << "round " << round;
+    }
+    EXPECT_GT(accepted, 1000u);
+}
+
 TEST(WireFrameReader, LengthLimitsSplitsAndBursts) {
     // Length 0 and 64 MiB + 1 fail as soon as the four length bytes are in.
     for (uint32_t bad : {0u, MAX_FRAME_LEN + 1}) {
