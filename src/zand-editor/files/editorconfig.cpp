@@ -1,16 +1,16 @@
 #include "zand-editor/files/editorconfig.h"
 
-#include "zand-config/whole_file.h"
 #include "zand-platform/ascii.h"
+#include "zand-platform/fd_io.h"
 #include "zand-platform/regex.h"
 #include "zand-platform/utf8.h"
 
+#include <cerrno>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zand::editor {
-
-using platform::Error;
-using platform::ErrorOr;
 
 namespace {
 
@@ -351,6 +351,31 @@ EditorConfigGlob translate_editorconfig_glob(std::string_view glob) {
     return result;
 }
 
+namespace {
+
+// The bytes of a folder's .editorconfig when it is a regular file owned by
+// us or by root. A shared folder such as /tmp lets anyone plant one, and it
+// would rewrite our saves below it; git skips another user's repository
+// alike. Only a regular file is read: a pipe of that name would block.
+std::optional<std::string> read_trusted_config(const std::filesystem::path& file) {
+    auto opened = platform::open_regular_file(file);
+    if (!opened) return std::nullopt;
+    struct stat st {};
+    if (::fstat(opened->get(), &st) != 0) return std::nullopt;
+    if (st.st_uid != ::geteuid() && st.st_uid != 0) return std::nullopt;
+    std::string bytes;
+    char buffer[16384];
+    for (;;) {
+        ssize_t n = ::read(opened->get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) return bytes;
+        bytes.append(buffer, size_t(n));
+    }
+}
+
+} // namespace
+
 EditorConfigSettings editorconfig_for_path(const std::filesystem::path& given) {
     std::error_code ec;
     std::filesystem::path path = std::filesystem::absolute(given, ec).lexically_normal();
@@ -358,12 +383,7 @@ EditorConfigSettings editorconfig_for_path(const std::filesystem::path& given) {
     std::vector<ConfigFile> files;
     std::filesystem::path folder = path.parent_path();
     for (;;) {
-        // Only a regular file is read: a pipe of that name would block the read.
-        std::filesystem::path file = folder / ".editorconfig";
-        std::error_code type_error;
-        auto text = std::filesystem::is_regular_file(file, type_error)
-                        ? config::read_whole_file(file)
-                        : ErrorOr<std::string>(std::unexpected(Error()));
+        std::optional<std::string> text = read_trusted_config(folder / ".editorconfig");
         if (text && platform::utf8_is_valid(*text)) {
             files.push_back(parse_config(*text, folder));
             if (files.back().root) break;

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <map>
 
 using namespace zand::editor;
@@ -211,6 +213,41 @@ TEST(EditorConfig, OnlyRegularFilesAreRead) {
     ASSERT_EQ(::mkfifo((dir / "sub/.editorconfig").c_str(), 0644), 0);
     write_file(dir / ".editorconfig", "[*]\nindent_size = 2\n");
     EXPECT_EQ(editorconfig_for_path(dir / "sub/a.c").indent_size, IndentSize::of(2));
+}
+
+// Anyone may write a shared folder such as /tmp: a file there owned by
+// another user must not rewrite our saves below it. Ours and root's count.
+TEST(EditorConfig, OnlyFilesOwnedByUsOrRootAreRead) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    TempDir dir;
+    std::filesystem::create_directories(dir / "shared/mine");
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    write_file(dir / ".editorconfig", "[*]\nindent_size = 2\n");
+    write_file(dir / "shared/.editorconfig", "[*]\nindent_size = 8\ntab_width = 3\n");
+    const uid_t other = 48611, user = 48612;
+    ASSERT_EQ(::chown((dir / "shared/.editorconfig").c_str(), other, other), 0);
+    EditorConfigSettings planted = editorconfig_for_path(dir / "shared/mine/a.c");
+    EXPECT_EQ(planted.indent_size, IndentSize::of(2)) << "root's own file still applies";
+    EXPECT_EQ(planted.tab_width, std::nullopt);
+
+    // As an ordinary user: its own file and root's apply, another's does not.
+    write_file(dir / "shared/mine/.editorconfig", "[*]\nend_of_line = crlf\n");
+    ASSERT_EQ(::chown((dir / "shared/mine/.editorconfig").c_str(), user, user), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(user) != 0 || ::setuid(user) != 0) ::_exit(2);
+        EditorConfigSettings s = editorconfig_for_path(dir / "shared/mine/a.c");
+        bool expected = s.end_of_line == zand::core::LineEnding::CrLf && s.indent_size == IndentSize::of(2) &&
+                        s.tab_width == std::nullopt;
+        ::_exit(expected ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    ASSERT_EQ(::chown((dir / "shared/.editorconfig").c_str(), 0, 0), 0);
+    EXPECT_EQ(editorconfig_for_path(dir / "shared/mine/a.c").tab_width, 3u);
 }
 
 // The same tree through the editorconfig program: equal answers, once its
