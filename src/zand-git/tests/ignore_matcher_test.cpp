@@ -139,6 +139,50 @@ TEST(IgnoreMatcher, PatternsFromASetting) {
     }
 }
 
+// Git drops one carriage return before a line feed, however many stand
+// there; a file's line and the same line given as a pattern read alike.
+TEST(IgnoreMatcher, CarriageReturnsEndALineAlikeInAFileAndAPattern) {
+    const std::string lines[] = {"a\r", "a\r\r", "a\r\r\r", "\r", "\r\r", "a \r", "a\\ \r\r", "!a\r\r", "#a\r\r"};
+    const std::string paths[] = {"a", "a\r", "a\r\r", "\r", "a ", "a \r"};
+    for (const std::string& line : lines) {
+        IgnoreMatcher with_lf = IgnoreMatcher::parse(line + "\n");
+        IgnoreMatcher last_line = IgnoreMatcher::parse(line);
+        auto pattern = IgnoreMatcher::from_patterns(std::span(&line, 1));
+        ASSERT_TRUE(pattern) << line;
+        for (const std::string& path : paths) {
+            V verdict = with_lf.verdict(path, false);
+            EXPECT_EQ(last_line.verdict(path, false), verdict) << testing::PrintToString(line) << " " << path;
+            EXPECT_EQ(pattern->verdict(path, false), verdict) << testing::PrintToString(line) << " " << path;
+        }
+    }
+    EXPECT_EQ(IgnoreMatcher::parse("a\r\r\n").verdict("a\r", false), V::Ignore);
+    EXPECT_EQ(IgnoreMatcher::parse("a\r\r\n").verdict("a", false), V::NoOpinion);
+    std::vector<std::string> two = {"a\r\r"};
+    EXPECT_EQ(IgnoreMatcher::from_patterns(two)->verdict("a\r", false), V::Ignore);
+    EXPECT_EQ(IgnoreMatcher::from_patterns(two)->verdict("a", false), V::NoOpinion);
+
+    // Fixed-seed lines of the bytes that matter at a line's end.
+    std::mt19937 rng(77);
+    auto random_text = [&](std::string_view alphabet, size_t most) {
+        std::string text(rng() % (most + 1), ' ');
+        for (char& c : text)
+            c = alphabet[rng() % alphabet.size()];
+        return text;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string line = random_text("a\r \\#!*", 6);
+        IgnoreMatcher file = IgnoreMatcher::parse(line + "\n");
+        auto pattern = IgnoreMatcher::from_patterns(std::span(&line, 1));
+        for (int p = 0; p < 6; ++p) {
+            std::string path = random_text("a\r ", 4);
+            if (path.empty()) continue;
+            V verdict = file.verdict(path, false);
+            EXPECT_EQ(pattern ? pattern->verdict(path, false) : V::NoOpinion, verdict)
+                << testing::PrintToString(line) << " " << testing::PrintToString(path);
+        }
+    }
+}
+
 // Whatever the pattern, a match costs at most states times bytes.
 TEST(IgnoreMatcher, CostIsBoundedByPathTimesPattern) {
     for (size_t n : {100u, 1000u, 10000u}) {
