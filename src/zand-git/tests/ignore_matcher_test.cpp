@@ -155,6 +155,15 @@ TEST(IgnoreMatcher, CarriageReturnsEndALineAlikeInAFileAndAPattern) {
             EXPECT_EQ(pattern->verdict(path, false), verdict) << testing::PrintToString(line) << " " << path;
         }
     }
+    // Git itself on the line with two: the pattern keeps one.
+    GitFixture repo;
+    repo.write(".gitignore", "a\r\r\n");
+    auto git = repo.run_git({"check-ignore", "--no-index", "-v", "--non-matching", "-z", "--stdin"},
+                            std::string("a\0a\r\0", 5));
+    std::vector<std::string> fields = GitFixture::split_nul(git.out);
+    ASSERT_EQ(fields.size(), 8u) << git.err;
+    EXPECT_EQ(fields[2], "") << "a";
+    EXPECT_EQ(fields[6], "a\r") << "a\\r";
     EXPECT_EQ(IgnoreMatcher::parse("a\r\r\n").verdict("a\r", false), V::Ignore);
     EXPECT_EQ(IgnoreMatcher::parse("a\r\r\n").verdict("a", false), V::NoOpinion);
     std::vector<std::string> two = {"a\r\r"};
