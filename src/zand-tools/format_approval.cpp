@@ -4,10 +4,9 @@
 #include "zand-platform/hash.h"
 #include "zand-platform/path_display.h"
 #include "zand-platform/utf8.h"
+#include "zand-tools/executable_config.h"
 #include "zand-tools/private_temp_folder.h"
 #include "zand-tools/project_file.h"
-
-#include <array>
 
 namespace zand::tools {
 
@@ -16,23 +15,6 @@ using i18n::format_message_current;
 using i18n::MessageArgs;
 
 namespace {
-
-// Configuration files that are programs: the tool runs them when it starts.
-constexpr std::array<std::string_view, 9> PRETTIER_EXECUTABLE_CONFIG = {
-    ".prettierrc.js",      ".prettierrc.cjs",    ".prettierrc.mjs",
-    ".prettierrc.ts",      "prettier.config.js", "prettier.config.cjs",
-    "prettier.config.mjs", "prettier.config.ts", "prettier.config.mts",
-};
-constexpr std::array<std::string_view, 8> ESLINT_EXECUTABLE_CONFIG = {
-    "eslint.config.js",  "eslint.config.mjs", "eslint.config.cjs", "eslint.config.ts",
-    "eslint.config.mts", "eslint.config.cts", ".eslintrc.js",      ".eslintrc.cjs",
-};
-
-std::span<const std::string_view> executable_config_names(std::string_view preset) {
-    if (preset == "Prettier") return PRETTIER_EXECUTABLE_CONFIG;
-    if (preset == "ESLint") return ESLINT_EXECUTABLE_CONFIG;
-    return {};
-}
 
 // `path` relative to `folder` when it lies inside, else whole.
 std::string shown_path(const fs::path& path, const fs::path& folder) {
@@ -113,22 +95,44 @@ std::optional<ApprovalCheck> executable_config_approval(const FormatterChoice& c
                                                         const std::optional<fs::path>& folder) {
     const CommandSource& source = choice.command.source;
     if (source.kind != CommandSource::Kind::Preset) return std::nullopt;
-    std::span<const std::string_view> names = executable_config_names(source.preset_name);
-    if (names.empty()) return std::nullopt;
+    std::span<const ExecutableConfig> configs = executable_configs(source.preset_name);
+    if (configs.empty()) return std::nullopt;
+    // Keyed by the nearest file; fingerprinted by every one from the
+    // document's folder up, since the tool may load each of them.
+    std::optional<ApprovalCheck> check;
     for (const fs::path& dir : upward_folders(document_folder(choice.command.file_path))) {
-        for (std::string_view name : names) {
-            fs::path config = dir / name;
-            if (!is_regular_file_at(config)) continue;
+        for (const ExecutableConfig& config : configs) {
+            fs::path path = dir / config.file;
+            if (!is_regular_file_at(path)) continue;
             // Unreadable or oversized content still needs the question; its
             // fingerprint then changes as soon as it can be read.
-            std::string content = read_project_file(config).value_or(std::string());
-            ApprovalCheck check;
-            check.request = project_program_request(config, config, folder.value_or(dir), false);
-            check.fingerprint = platform::fnv1a64(content);
-            return check;
+            std::optional<std::string> content = read_project_file(path);
+            if (content && !config_loads_code(config.kind, config.file, *content)) continue;
+            std::string_view bytes = content ? std::string_view(*content) : std::string_view();
+            if (check) {
+                // A change to any of them asks again.
+                uint64_t hash = platform::fnv1a64(path.native(), *check->fingerprint);
+                hash = platform::fnv1a64(std::string_view("\0", 1), hash);
+                check->fingerprint = platform::fnv1a64(bytes, hash);
+                continue;
+            }
+            check.emplace();
+            const fs::path& shown_in = folder.value_or(dir);
+            if (config.kind == ExecutableConfig::Kind::Program) {
+                check->request = project_program_request(path, path, shown_in, false);
+            } else {
+                check->request.key = path;
+                check->request.what =
+                    format_message_current("format-approval-project-tool",
+                                           MessageArgs().set("tool", platform::path_file_name_lossy(path)));
+                check->request.detail =
+                    format_message_current("format-approval-project-config-detail",
+                                           MessageArgs().set("path", shown_path(path, shown_in)));
+            }
+            check->fingerprint = platform::fnv1a64(bytes);
         }
     }
-    return std::nullopt;
+    return check;
 }
 
 ApprovalVerdict approval_verdict(const ApprovalCheck& check, const std::optional<RecordedAnswer>& recorded) {

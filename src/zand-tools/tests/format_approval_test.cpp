@@ -196,3 +196,51 @@ TEST(FormatApproval, ExecutableProjectConfiguration) {
     EXPECT_FALSE(executable_config_approval(choice_for("eslint --fix-dry-run", doc), project.path()))
         << "a custom command is the user's own";
 }
+
+// Options that only name code (a plugin, a parser, a shared configuration)
+// load it as surely as a program does: asked about the same way, and the
+// answer covers every such file the tool would read.
+TEST(FormatApproval, SettingsThatLoadCodeAreAskedAboutLikePrograms) {
+    EnglishMessages english;
+    TempFolder project;
+    CommandSource prettier{CommandSource::Kind::Preset, "Prettier", std::string(".prettierrc.json")};
+    std::string command = "prettier --stdin-filepath {file}";
+    std::string doc = project / "src/a.ts";
+    std::string root = project.write(".prettierrc.json", R"({"plugins": ["./plugin.js"]})");
+    project.write("src/.prettierrc.yaml", "semi: false\n");
+    auto ask = [&] { return executable_config_approval(choice_for(command, doc, prettier), project.path()); };
+
+    auto first = ask();
+    ASSERT_TRUE(first) << "a data-only file nearer does not hide it";
+    EXPECT_EQ(first->request,
+              (ApprovalRequest{root, "“.prettierrc.json” from this project",
+                               "The settings in .prettierrc.json load code that comes with the project folder. "
+                               "Run it only if you trust the project.",
+                               false, false}));
+    RecordedAnswer allowed{true, first->fingerprint};
+    EXPECT_EQ(approval_verdict(*first, allowed).outcome, ApprovalOutcome::Run);
+
+    // A nearer one is the question; a change to either asks again.
+    std::string near = project.write("src/package.json", R"({"prettier": "@acme/prettier-config"})");
+    auto both = ask();
+    ASSERT_TRUE(both);
+    EXPECT_EQ(both->request.key, near);
+    RecordedAnswer both_allowed{true, both->fingerprint};
+    project.write(".prettierrc.json", R"({"plugins": ["./other.js"]})");
+    EXPECT_EQ(approval_verdict(*ask(), both_allowed).outcome, ApprovalOutcome::Ask);
+
+    project.write("src/package.json", R"({"prettier": {"semi": false}})");
+    project.write(".prettierrc.json", R"({"plugins": []})");
+    EXPECT_FALSE(ask()) << "options that are data only";
+
+    // The toolchain file of the Rust formatter's proxy.
+    CommandSource rustfmt{CommandSource::Kind::Preset, "rustfmt", std::nullopt};
+    std::string rust_doc = project / "crate/src/main.rs";
+    std::string rust_command = "rustfmt --edition {rust-edition}";
+    project.write("crate/rust-toolchain.toml", "[toolchain]\nchannel = \"stable\"\n");
+    EXPECT_FALSE(executable_config_approval(choice_for(rust_command, rust_doc, rustfmt), project.path()));
+    std::string toolchain = project.write("crate/rust-toolchain.toml", "[toolchain]\npath = \"tools/rust\"\n");
+    auto rust = executable_config_approval(choice_for(rust_command, rust_doc, rustfmt), project.path());
+    ASSERT_TRUE(rust);
+    EXPECT_EQ(rust->request.key, toolchain);
+}

@@ -32,6 +32,7 @@ format-approval-on-save-detail = The project’s .zand file turns on { $task ->
     } on save, which runs a program each time you save.
 format-approval-project-tool = “{ $tool }” from this project
 format-approval-project-tool-detail = The program { $path } comes with the project folder. Run it only if you trust the project.
+format-approval-project-config-detail = The settings in { $path } load code that comes with the project folder. Run it only if you trust the project.
 format-approval-project-command = the { $task ->
         [fix] fix
        *[other] format

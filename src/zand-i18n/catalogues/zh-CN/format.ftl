@@ -32,6 +32,7 @@ format-approval-on-save-detail = 项目的 .zand 文件打开了保存时{ $task
     }，每次保存都会运行一个程序。
 format-approval-project-tool = 此项目中的「{ $tool }」
 format-approval-project-tool-detail = 程序 { $path } 来自项目目录。请只在信任该项目时运行它。
+format-approval-project-config-detail = { $path } 中的设置会加载项目目录中的代码。请只在信任该项目时运行它。
 format-approval-project-command = 此项目的{ $task ->
         [fix] 修复
        *[other] 格式化
