@@ -1,6 +1,7 @@
 #include "zand-app/preview/image_cache.h"
 
 #include "zand-i18n/cached_message.h"
+#include "zand-platform/runtime_paths.h"
 
 #include <fmt/format.h>
 
@@ -79,11 +80,8 @@ std::expected<UniqueFd, std::string> open_image_cache_folder(const std::filesyst
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         if (errno != ENOENT)
             return std::unexpected(os_error_text(Error::from_last_errno("mkdir", folder.native())));
-        std::error_code error;
-        std::filesystem::create_directories(folder.parent_path(), error);
-        if (error) return std::unexpected(os_error_text(Error::from_errno(error.value())));
-        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-            return std::unexpected(os_error_text(Error::from_last_errno("mkdir", folder.native())));
+        if (auto made = platform::create_private_folders(folder); !made)
+            return std::unexpected(os_error_text(made.error()));
     }
     return open_private_folder(folder);
 }

@@ -2,10 +2,11 @@
 // The folder in which remote images of Markdown previews are kept, shared by
 // every window and process of one user, and its upkeep.
 //
-// The temporary folder is shared by all users, so the cache folder carries
-// the effective user id in its name, is made private (0700), and is used
-// only after it was seen to be a real folder of ours that nobody else may
-// write to. Everything inside it is then reached through its descriptor.
+// The folder lies in the user's cache folder and is made private (0700); it
+// is used only after it was seen to be a real folder of ours that nobody
+// else may write to (a cache folder set to a shared place must not let
+// another user plant or read images). Everything inside it is then reached
+// through its descriptor.
 
 #include "zand-app/preview/layout/image_cache_path.h"
 #include "zand-platform/error.h"
@@ -27,8 +28,8 @@ inline constexpr uint64_t IMAGE_CACHE_MAX_TOTAL_BYTES = 209715200;
 
 // Opens the cache folder for use: it must be, without following a link, a
 // folder owned by the effective user with no group or other permission
-// bits. A folder that is missing is made first (0700; missing ancestors
-// with the umask's usual modes). The error is the message to show: an OS
+// bits. A folder that is missing is made first, with its missing
+// ancestors, each 0700. The error is the message to show: an OS
 // error's text when the folder cannot be made, else
 // `preview-markdown-cache-folder-invalid`.
 std::expected<platform::UniqueFd, std::string> open_image_cache_folder(const std::filesystem::path& folder);

@@ -135,13 +135,20 @@ ErrorOr<std::string> create_partial(int folder_fd, std::string_view stem, const 
 ErrorOr<int> run_curl(const std::string& partial_path, const std::string& url) {
     platform::ProcessCommand command;
     command.program = "curl";
+    // --globoff: [] and {} in an address are its own chars, never a range
+    // that fans one image out into many requests. --proto holds redirects
+    // to the web too. After --, no address reads as an option.
     command.args = {"-fsSL",
+                    "--globoff",
+                    "--proto",
+                    "=http,https",
                     "--max-time",
                     std::to_string(REMOTE_IMAGE_MAX_SECONDS),
                     "--max-filesize",
                     std::to_string(REMOTE_IMAGE_MAX_BYTES),
                     "-o",
                     partial_path,
+                    "--",
                     url};
     command.stdin_mode = platform::StdioMode::Inherit;
     command.stdout_mode = platform::StdioMode::Null;
@@ -218,10 +225,12 @@ MarkdownImageResult fetch_remote_markdown_image(const std::string& cache_path, c
 }
 
 void markdown_image_fetch_job(MarkdownImageFetchJob job) {
-    MarkdownImageResult result =
-        job.url ? fetch_remote_markdown_image(job.source, *job.url) : load_markdown_image(job.source);
-    MarkdownPreviewMessage message{
-        MarkdownPreviewMessage::ImageLoaded{std::move(job.source), std::move(result)}};
+    report_markdown_image(job, job.url ? fetch_remote_markdown_image(job.source, *job.url)
+                                       : load_markdown_image(job.source));
+}
+
+void report_markdown_image(const MarkdownImageFetchJob& job, MarkdownImageResult result) {
+    MarkdownPreviewMessage message{MarkdownPreviewMessage::ImageLoaded{job.source, std::move(result)}};
     // A window that is gone gets nothing, not even the wake-up.
     if (job.sender.send(std::move(message)) && job.proxy)
         post(*job.proxy, job.target, UserEvent::PreviewReady{});

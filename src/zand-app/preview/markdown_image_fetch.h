@@ -1,8 +1,8 @@
 #pragma once
 // One image of a Markdown preview brought into memory: a local file read,
 // or a remote image fetched with curl into the user's image cache (used
-// again without a download while it is there). The pane runs remote
-// fetches on a blocking thread of their own, local loads on the pool.
+// again without a download while it is there). Remote fetches wait in the
+// process's fetch queue (remote_image_queue.h), local loads run on the pool.
 
 #include "zand-app/app/user_event.h"
 #include "zand-app/preview/preview_messages.h"
@@ -34,9 +34,11 @@ struct MarkdownImageFetchJob {
 
 using MarkdownImageResult = std::variant<std::shared_ptr<const preview::PreviewImage>, std::string>;
 
-// Loads or fetches, sends `MarkdownPreviewMessage::ImageLoaded` and, when
-// the window took it, posts `UserEvent::PreviewReady`.
+// Loads or fetches, then reports as below.
 void markdown_image_fetch_job(MarkdownImageFetchJob job);
+// Sends `MarkdownPreviewMessage::ImageLoaded` with the job's source and,
+// when the window took it, posts `UserEvent::PreviewReady`.
+void report_markdown_image(const MarkdownImageFetchJob& job, MarkdownImageResult result);
 
 // The image, or the text shown in its place.
 MarkdownImageResult load_markdown_image(const std::string& path);

@@ -211,7 +211,10 @@ void on_event(App& app, HM::Event& m) {
                     text = e.body.empty() ? std::move(e.title) : std::move(e.body);
                 alert_terminal_tab(app, m.id, std::move(text));
             } else if constexpr (std::is_same_v<E, TE::Clipboard>) {
-                (void)app.set_clipboard_text(std::move(e.text));
+                // Any output can carry this (a cat of a crafted file), so
+                // the replaced clipboard never goes unseen.
+                if (app.set_clipboard_text(std::move(e.text)))
+                    app.show_notice(ZAND_CACHED_MESSAGE("terminal-clipboard-set"));
             } else if constexpr (std::is_same_v<E, TE::Hyperlink>) {
                 if (!tab) return;
                 size_t index = e.id == 0 ? 0 : size_t(e.id) - 1;

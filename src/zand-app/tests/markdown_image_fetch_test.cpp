@@ -1,8 +1,8 @@
 // Images of a Markdown preview: local files, and remote images fetched by a
 // fake curl first on PATH (it logs its arguments, writes what the test asks
-// into the file after -o and exits as told) into a cache folder under a
-// TMPDIR of the test's own; one test fetches with the real curl from a local
-// HTTP server.
+// into the file after -o and exits as told) into a cache folder under an
+// XDG_CACHE_HOME of the test's own; one test fetches with the real curl from
+// a local HTTP server.
 
 #include "zand-app/preview/image_cache.h"
 #include "zand-app/preview/markdown_image_fetch.h"
@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <fstream>
@@ -47,10 +48,15 @@ const std::string SVG = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" he
 const std::string URL = "http://127.0.0.1:8000/a.png";
 
 constexpr const char* FAKE_CURL = R"(#!/bin/sh
-for a in "$@"; do printf '%s\n' "$a"; done >> "$FAKE_CURL_LOG"
-echo -- >> "$FAKE_CURL_LOG"
-if [ -n "$FAKE_CURL_BODY" ]; then cat "$FAKE_CURL_BODY" > "$7"; fi
-if [ -n "$FAKE_CURL_SIZE" ]; then truncate -s "$FAKE_CURL_SIZE" "$7"; fi
+out=; previous=
+for a in "$@"; do
+  printf '%s\n' "$a"
+  [ "$previous" = -o ] && out=$a
+  previous=$a
+done >> "$FAKE_CURL_LOG"
+echo == >> "$FAKE_CURL_LOG"
+if [ -n "$FAKE_CURL_BODY" ]; then cat "$FAKE_CURL_BODY" > "$out"; fi
+if [ -n "$FAKE_CURL_SIZE" ]; then truncate -s "$FAKE_CURL_SIZE" "$out"; fi
 exit "${FAKE_CURL_EXIT:-0}"
 )";
 
@@ -116,32 +122,39 @@ class MarkdownImages : public ::testing::Test {
         std::vector<std::vector<std::string>> runs(1);
         std::istringstream lines(slurp(log));
         for (std::string line; std::getline(lines, line);)
-            if (line == "--")
+            if (line == "==")
                 runs.emplace_back();
             else
                 runs.back().push_back(line);
         runs.pop_back();
         return runs;
     }
-    // The partial file's number in a run's -o argument.
+    // A run's -o argument, and the partial file's number in it.
+    static std::string output_of(const std::vector<std::string>& run) {
+        auto o = std::find(run.begin(), run.end(), "-o");
+        return o == run.end() || o + 1 == run.end() ? "" : *(o + 1);
+    }
     static uint64_t partial_number(const std::vector<std::string>& run) {
-        return std::stoull(run.at(6).substr(run.at(6).rfind('-') + 1));
+        std::string out = output_of(run);
+        return std::stoull(out.substr(out.rfind('-') + 1));
     }
 
     fs::path private_folder() {
-        fs::create_directory(folder);
+        fs::create_directories(folder);
         fs::permissions(folder, fs::perms::owner_all);
         return folder;
     }
 
     test_support::TempFolder root;
     fs::path tmp = fs::path(root.path()) / "tmp";
+    fs::path cache = fs::path(root.path()) / "cache";
     fs::path bin = fs::path(root.path()) / "bin";
     fs::path log = fs::path(root.path()) / "curl.log";
     fs::path body = fs::path(root.path()) / "body";
-    fs::path folder = tmp / ("zand-markdown-images-" + std::to_string(::geteuid()));
+    fs::path folder = cache / "zand" / "markdown-images";
     std::string path_value = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
     ScopedEnv tmpdir{"TMPDIR", tmp.c_str()};
+    ScopedEnv cache_home{"XDG_CACHE_HOME", cache.c_str()};
     ScopedEnv path{"PATH", (bin.native() + ":" + path_value).c_str()};
     ScopedEnv curl_log{"FAKE_CURL_LOG", log.c_str()};
     ScopedEnv curl_body{"FAKE_CURL_BODY", body.c_str()};
@@ -162,7 +175,7 @@ std::string text_of(const Fetched& fetched) {
 
 } // namespace
 
-TEST_F(MarkdownImages, ADownloadRunsCurlWithItsEightArgumentsAndKeepsTheImageUnderTheUrlsHash) {
+TEST_F(MarkdownImages, ADownloadRunsCurlWithBoundedLiteralArgumentsAndKeepsTheImageUnderTheUrlsHash) {
     EXPECT_EQ(markdown_image_cache_folder(), folder);
     EXPECT_EQ(markdown_image_cache_path(URL), folder / "c614ef09c61e928b.png");
 
@@ -175,11 +188,13 @@ TEST_F(MarkdownImages, ADownloadRunsCurlWithItsEightArgumentsAndKeepsTheImageUnd
     ASSERT_EQ(runs.size(), 1u);
     std::string partial = folder.native() + "/c614ef09c61e928b.part" + std::to_string(::getpid()) + "-" +
                           std::to_string(partial_number(runs[0]));
-    EXPECT_EQ(runs[0], (std::vector<std::string>{"-fsSL", "--max-time", "20", "--max-filesize", "20000000",
-                                                 "-o", partial, URL}));
+    EXPECT_EQ(runs[0], (std::vector<std::string>{"-fsSL", "--globoff", "--proto", "=http,https", "--max-time", "20",
+                                                 "--max-filesize", "20000000", "-o", partial, "--", URL}));
     EXPECT_EQ(names_in(folder), std::set<std::string>{"c614ef09c61e928b.png"});
     EXPECT_EQ(slurp(folder / "c614ef09c61e928b.png"), PNG);
-    EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+    // The folder and the ancestors it made are the user's alone.
+    for (const fs::path& made : {cache, cache / "zand", folder})
+        EXPECT_EQ(fs::status(made).permissions(), fs::perms::owner_all) << made;
 }
 
 TEST_F(MarkdownImages, AHitRunsNoCurlAndMovesOnlyTheModificationTime) {
@@ -341,6 +356,7 @@ TEST_F(MarkdownImages, PruningKeepsRunningDownloadsAndYoungFilesWithin200MiB) {
 }
 
 TEST_F(MarkdownImages, AFolderOthersCouldWriteToIsRefusedBeforeAnythingRuns) {
+    fs::create_directories(folder.parent_path());
     fs::path elsewhere = fs::path(root.path()) / "elsewhere";
     fs::create_directory(elsewhere);
     fs::permissions(elsewhere, fs::perms::owner_all);
@@ -391,7 +407,7 @@ TEST_F(MarkdownImages, ALinkAtAPartialNameIsNeverWrittenThrough) {
 
     EXPECT_TRUE(std::holds_alternative<preview::RasterPreview>(image_of(fetch_url(URL))));
     ASSERT_EQ(curl_runs().size(), 2u);
-    EXPECT_EQ(curl_runs()[1].at(6), folder.native() + "/" + stem + std::to_string(next + 2));
+    EXPECT_EQ(output_of(curl_runs()[1]), folder.native() + "/" + stem + std::to_string(next + 2));
     EXPECT_EQ(slurp(victim), "keep");
     EXPECT_TRUE(fs::is_symlink(folder / (stem + std::to_string(next))));
 }
@@ -529,4 +545,8 @@ TEST_F(MarkdownImages, RealCurlFetchesFromALocalServerAndA404LeavesNothing) {
 
     EXPECT_EQ(text_of(fetch_url(base + "missing.png")), message("preview-markdown-download-failed"));
     EXPECT_EQ(names_in(folder).size(), 1u);
+
+    // Brackets are the name's own chars, not a range of three requests.
+    std::ofstream(served / "g[1-3].png") << PNG;
+    EXPECT_TRUE(std::holds_alternative<preview::RasterPreview>(image_of(fetch_url(base + "g[1-3].png"))));
 }

@@ -235,5 +235,31 @@ TEST(TerminalPointer, ADroppedFileIsTypedQuoted) {
     EXPECT_EQ(input->data, "'/tmp/it'\\''s here.txt' ");
 }
 
+// The form follows the tab's foreground process, else the login shell.
+TEST(TerminalPointer, ADroppedFileIsQuotedForTheShellReadingIt) {
+    const struct {
+        std::string foreground;
+        const char* login_shell;
+        std::string typed;
+    } cases[] = {
+        {"fish", "/bin/bash", "'/a'\\x0a '/b!' "},
+        {"bash", "/usr/bin/fish", "$'/a\\x0a' '/b!' "},
+        {"", "/usr/bin/fish", "'/a'\\x0a '/b!' "},
+        {"", "/bin/zsh", "$'/a\\x0a' '/b!' "},
+        {"vim", "/usr/bin/fish", "$'/a\\x0a' '/b'\\! "},
+    };
+    for (const auto& c : cases) {
+        Grid g;
+        test_support::ScopedEnv shell("SHELL", c.login_shell);
+        g.tab().foreground = c.foreground;
+        g.app.insert_quoted_paths("/a\n");
+        g.app.insert_quoted_paths("/b!");
+        std::string typed;
+        for (const pty::EditorMessage& m : take_sent(g.app))
+            if (auto* input = std::get_if<pty::EditorMessage::Input>(&m.value)) typed += input->data;
+        EXPECT_EQ(typed, c.typed) << c.foreground << " " << c.login_shell;
+    }
+}
+
 } // namespace
 } // namespace zand::app

@@ -8,9 +8,11 @@
 
 namespace zand::app {
 
-inline constexpr std::string_view IMAGE_CACHE_FOLDER_PREFIX = "zand-markdown-images-";
-
-// TMPDIR (else /tmp) / "zand-markdown-images-<effective uid>".
+// Under the user's own cache folder, not the shared temporary one, where
+// another user could take the name first: $XDG_CACHE_HOME when absolute,
+// else $HOME/.cache when HOME is absolute, else the account's home folder's
+// .cache, then /zand/markdown-images. Empty when there is no home folder
+// (a fetch then reports the cache folder as invalid).
 std::filesystem::path markdown_image_cache_folder();
 // The cache file of a remote image: the folder above / the URL's FNV-1a 64
 // in 16 lower-case hex digits + ".png", whatever the image's format.

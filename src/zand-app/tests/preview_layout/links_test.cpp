@@ -1,5 +1,6 @@
 #include "zand-app/preview/layout/image_cache_path.h"
 #include "zand-app/preview/layout/links.h"
+#include "zand-platform/testing/scoped_env.h"
 
 #include <gtest/gtest.h>
 
@@ -63,21 +64,33 @@ TEST(Links, IsHttpUrl) {
 }
 
 TEST(Links, RemoteImageCacheNameIsTheUrlHashWhateverTheFormat) {
-    const char* saved = std::getenv("TMPDIR");
-    std::optional<std::string> before = saved ? std::optional<std::string>(saved) : std::nullopt;
-    ::setenv("TMPDIR", "/somewhere", 1);
+    test_support::ScopedEnv cache_home("XDG_CACHE_HOME", "/somewhere");
     std::filesystem::path a = markdown_image_cache_path("https://x.org/a.jpg");
     EXPECT_EQ(a, markdown_image_cache_path("https://x.org/a.jpg"));
     EXPECT_EQ(a.parent_path(), markdown_image_cache_folder());
-    EXPECT_TRUE(a.parent_path().string().starts_with("/somewhere/zand-markdown-images-"));
     std::string name = a.filename().string();
     EXPECT_EQ(name.size(), 20u);
     EXPECT_TRUE(name.ends_with(".png"));
     EXPECT_NE(a, markdown_image_cache_path("https://x.org/b.jpg"));
-    if (before)
-        ::setenv("TMPDIR", before->c_str(), 1);
-    else
-        ::unsetenv("TMPDIR");
+}
+
+// The user's own cache folder, never the shared temporary one where another
+// user could make the name first.
+TEST(Links, RemoteImagesAreCachedInTheUsersCacheFolder) {
+    const struct {
+        const char *cache_home, *home, *folder;
+    } cases[] = {
+        {"/c", "/h", "/c/zand/markdown-images"},
+        {nullptr, "/h", "/h/.cache/zand/markdown-images"},
+        {"relative", "/h", "/h/.cache/zand/markdown-images"},
+        {"", "/h", "/h/.cache/zand/markdown-images"},
+    };
+    test_support::ScopedEnv tmpdir("TMPDIR", "/tmp");
+    for (const auto& c : cases) {
+        test_support::ScopedEnv cache_home("XDG_CACHE_HOME", c.cache_home);
+        test_support::ScopedEnv home("HOME", c.home);
+        EXPECT_EQ(markdown_image_cache_folder(), c.folder) << (c.cache_home ? c.cache_home : "unset");
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@ terminal-restart = ↩ Restart
 terminal-process-exited = Process exited (code { $code })
 terminal-notification = { $title }: { $body }
 terminal-selection-copied = Selection copied
+terminal-clipboard-set = A program in the terminal set the clipboard
 terminal-link-open-failed = Couldn’t open link: { $error }
 terminal-paste-confirm = Paste { $count } { $count ->
         [one] line

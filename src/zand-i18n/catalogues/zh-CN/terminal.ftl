@@ -11,6 +11,7 @@ terminal-restart = ↩ 重新启动
 terminal-process-exited = 进程已退出（代码 { $code }）
 terminal-notification = { $title }：{ $body }
 terminal-selection-copied = 已复制选中内容
+terminal-clipboard-set = 终端中的程序设置了剪贴板
 terminal-link-open-failed = 无法打开链接：{ $error }
 terminal-paste-confirm = 要将 { $count } 行粘贴到终端吗？
 terminal-paste-confirm-detail = 文本将原样逐行发送给正在运行的程序。
