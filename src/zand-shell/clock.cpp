@@ -1,6 +1,10 @@
+#include "zand-shell/proxy_queue_close.h"
 #include "zand-shell/shell.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 
 namespace zand::shell {
 
@@ -25,6 +29,17 @@ std::shared_ptr<const Clock> set_process_clock(std::shared_ptr<const Clock> cloc
     return clock;
 }
 
+namespace {
+
+// The wakes under way, by queue. A count rises only under the queue's lock
+// while the queue is open, so once a close has marked the queue closed the
+// count only falls.
+std::mutex g_waking_mutex;
+std::condition_variable g_wake_ended;
+std::map<const detail::ProxyQueue*, unsigned> g_waking;
+
+} // namespace
+
 bool LoopProxy::send(std::unique_ptr<UserPayload> event) const {
     std::function<void()> wake;
     {
@@ -32,10 +47,30 @@ bool LoopProxy::send(std::unique_ptr<UserPayload> event) const {
         if (m_queue->closed) return false;
         bool was_empty = m_queue->queue.empty();
         m_queue->queue.push_back(std::move(event));
-        if (was_empty) wake = m_queue->wake;
+        if (was_empty && m_queue->wake) {
+            wake = m_queue->wake;
+            std::lock_guard waking(g_waking_mutex);
+            ++g_waking[m_queue.get()];
+        }
     }
-    if (wake) wake();
+    if (!wake) return true;
+    wake();
+    std::lock_guard waking(g_waking_mutex);
+    if (--g_waking[m_queue.get()] == 0) {
+        g_waking.erase(m_queue.get());
+        g_wake_ended.notify_all();
+    }
     return true;
+}
+
+void close_proxy_queue(detail::ProxyQueue& queue) {
+    {
+        std::lock_guard lock(queue.mutex);
+        queue.closed = true;
+        queue.queue.clear();
+    }
+    std::unique_lock waking(g_waking_mutex);
+    g_wake_ended.wait(waking, [&] { return !g_waking.contains(&queue); });
 }
 
 double scale_from_xft_dpi(std::optional<std::string_view> resources) {

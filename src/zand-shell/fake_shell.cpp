@@ -1,5 +1,7 @@
 #include "zand-shell/fake_shell.h"
 
+#include "zand-shell/proxy_queue_close.h"
+
 #include <cmath>
 
 namespace zand::shell {
@@ -129,11 +131,7 @@ ErrorOr<void> FakeShell::run(const ShellHandler& handler) {
         handler(std::move(next), *this);
         if (exit_requested) break;
     }
-    {
-        std::lock_guard lock(m_queue->mutex);
-        m_queue->closed = true;
-        m_queue->queue.clear();
-    }
+    close_proxy_queue(*m_queue);
     handler(LoopExiting{}, *this);
     if (run_error) return std::unexpected(*run_error);
     return {};

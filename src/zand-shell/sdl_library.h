@@ -77,7 +77,7 @@ using platform::ErrorOr;
             X(XExtendedMaxRequestSize) X(XCreateSimpleWindow) X(XDestroyWindow) X(XSetSelectionOwner)        \
                 X(XGetSelectionOwner) X(XConvertSelection) X(XGetWindowProperty) X(XChangeProperty)          \
                     X(XDeleteProperty) X(XSelectInput) X(XNextEvent) X(XPending) X(XFree)                    \
-                        X(XConnectionNumber) X(XDisplayString)
+                        X(XConnectionNumber) X(XDisplayString) X(XSetIOErrorHandler)
 
 struct SdlLibrary {
 #define ZAND_SDL_DECLARE(name) decltype(&::name) name = nullptr;

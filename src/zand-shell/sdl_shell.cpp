@@ -1,17 +1,21 @@
 // The SDL2 backend of the shell, with the little of X11 that SDL2 lacks: the
 // Xft.dpi scale, X errors that report and go on (a window another client
-// destroyed must not end the process before its text is kept), and handing
+// destroyed must not end the process before its text is kept), a lost X
+// server that lets the program keep its text before the end, and handing
 // a press to the window manager to move or resize the window.
 
 #include "zand-platform/utf8.h"
 #include "zand-shell/clipboard.h"
 #include "zand-shell/compose_cache.h"
+#include "zand-shell/display_lost.h"
+#include "zand-shell/proxy_queue_close.h"
 #include "zand-shell/sdl_library.h"
 #include "zand-shell/shell.h"
 #include "zand-shell/termination_signals.h"
 #include "zand-shell/window_placement.h"
 #include "zand-shell/x11_selection.h"
 
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -25,6 +29,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace zand::shell {
@@ -78,6 +83,35 @@ int report_x_error(Display* display, XErrorEvent* error) {
     if (error->error_code == BadWindow || error->error_code == BadDrawable)
         g_missing_windows.push_back(error->resourceid);
     return 0;
+}
+
+// The thread that runs the loop, and whether the loop runs (loop exiting
+// excluded: its work is the same and already under way).
+pthread_t g_loop_thread;
+bool g_loop_running = false;
+std::function<void()> g_display_lost;
+
+// Xlib ends the process once this returns, and nothing can be drawn or
+// asked any more; the loop's thread first lets the program write what it
+// keeps (the backups of unsaved text, the state file).
+int on_x_connection_lost(Display*) {
+    if (!pthread_equal(pthread_self(), g_loop_thread)) {
+        // Another thread's connection (the selection client's): the loop's
+        // own connection breaks as well and ends the process from there.
+        for (;;)
+            ::pause();
+    }
+    static bool ending = false;
+    if (!ending) {
+        ending = true;
+        std::fputs("zand: lost the connection to the X server\n", stderr);
+        if (g_loop_running && g_display_lost) g_display_lost();
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // Not exit(): other threads still run, and the destructors of statics
+    // would meet them.
+    ::_exit(1);
 }
 
 // The X display and window of an SDL window; none elsewhere.
@@ -682,6 +716,7 @@ class SdlShell final : public Shell, public ActiveLoop {
 
     ErrorOr<void> run(const ShellHandler& handler) override {
         m_handler = &handler;
+        g_loop_running = true;
         handler(NewEvents{}, *this);
         handler(Resumed{}, *this);
         while (!m_exit) {
@@ -703,6 +738,7 @@ class SdlShell final : public Shell, public ActiveLoop {
             handler(NewEvents{}, *this);
         }
         close_proxy();
+        g_loop_running = false;
         handler(LoopExiting{}, *this);
         m_handler = nullptr;
         shut_down();
@@ -1065,11 +1101,7 @@ class SdlShell final : public Shell, public ActiveLoop {
         }
     }
 
-    void close_proxy() {
-        std::lock_guard lock(m_queue->mutex);
-        m_queue->closed = true;
-        m_queue->queue.clear();
-    }
+    void close_proxy() { close_proxy_queue(*m_queue); }
 
     void shut_down() {
         if (m_down) return;
@@ -1105,6 +1137,10 @@ class SdlShell final : public Shell, public ActiveLoop {
 
 } // namespace
 
+void set_display_lost_handler(std::function<void()> handler) {
+    g_display_lost = std::move(handler);
+}
+
 ErrorOr<std::unique_ptr<Shell>> create_sdl_shell() {
     if (g_shell_created.exchange(true))
         return std::unexpected(Error::from_string("the event loop can be created only once per process"));
@@ -1122,6 +1158,8 @@ ErrorOr<std::unique_ptr<Shell>> create_sdl_shell() {
     // Before SDL_Init too: SDL keeps the handler it found and puts it back
     // at shutdown, when its displays close and read the errors still due.
     sdl().XSetErrorHandler(report_x_error);
+    g_loop_thread = pthread_self();
+    sdl().XSetIOErrorHandler(on_x_connection_lost);
     bool initialised = sdl().SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
     // SDL has opened its input method.
     stop_using_compose_cache();
@@ -1143,8 +1181,10 @@ ErrorOr<std::unique_ptr<Shell>> create_sdl_shell() {
     // window that allows its input method has the keyboard.
     sdl().SDL_StopTextInput();
     // After SDL_Init, which puts a handler of its own in place on X11.
-    if (const char* driver = sdl().SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
+    if (const char* driver = sdl().SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0) {
         sdl().XSetErrorHandler(report_x_error);
+        sdl().XSetIOErrorHandler(on_x_connection_lost);
+    }
     return std::unique_ptr<Shell>(new SdlShell(wake_type, read_x11_scale()));
 }
 

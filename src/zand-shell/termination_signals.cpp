@@ -16,7 +16,9 @@ using namespace platform;
 
 namespace {
 
-constexpr int SIGNALS[] = {SIGTERM, SIGHUP};
+// SIGINT too: Ctrl+C in the terminal that started the program asks it to
+// end as a `kill` does, keeping what was typed since the last backup.
+constexpr int SIGNALS[] = {SIGTERM, SIGHUP, SIGINT};
 // The write end the handler uses; -1 while no handler is installed.
 std::atomic<int> g_write_fd{-1};
 

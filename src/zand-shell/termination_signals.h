@@ -1,9 +1,10 @@
 #pragma once
-// SIGTERM and SIGHUP (a `kill`, the end of a session) as requests to the
-// event loop: their handler only writes the signal's number to a pipe, and
-// a watcher thread hands it to `deliver`, which wakes the loop. The work of
-// ending (the last backups, the session record) then runs on the main
-// thread, never inside the handler.
+// SIGTERM, SIGHUP and SIGINT (a `kill`, the end of a session, Ctrl+C in
+// the terminal that started us) as requests to the event loop: their
+// handler only writes the signal's number to a pipe, and a watcher thread
+// hands it to `deliver`, which wakes the loop. The work of ending (the last
+// backups, the session record) then runs on the main thread, never inside
+// the handler.
 
 #include "zand-platform/error.h"
 

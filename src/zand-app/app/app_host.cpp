@@ -1,10 +1,13 @@
 #include "zand-app/app/app_host.h"
 
 #include "zand-app/app/update/updater.h"
+#include "zand-app/workspace/unkept_texts.h"
 #include "zand-config/state_file.h"
+#include "zand-i18n/format_message.h"
 #include "zand-platform/runtime_paths.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace zand::app {
@@ -89,12 +92,10 @@ void AppHost::handle_event(ShellEvent&& event, ActiveLoop& loop) {
                         earliest = deadline;
                 loop.set_control_flow({earliest});
             } else if constexpr (std::is_same_v<E, LoopExiting>) {
+                if (!termination_signal) termination_signal = signal_quit;
                 exit_windows();
             } else if constexpr (std::is_same_v<E, TerminationRequested>) {
-                // As a quit that nobody can answer: the loop's end writes the
-                // windows' backups and records their sessions.
-                termination_signal = e.signal;
-                loop.exit();
+                end_by_signal(e.signal, loop);
             }
         },
         event);
@@ -204,6 +205,12 @@ void AppHost::spread_changed_settings() {
 }
 
 bool AppHost::advance_quit() {
+    // The question a signal raised was answered with Cancel: a later quit
+    // is the user's own.
+    if (signal_quit && !pending_quit && std::none_of(windows.begin(), windows.end(), [](const App& a) {
+            return a.quit_confirmed || close_pending(a);
+        }))
+        signal_quit.reset();
     if (!pending_quit &&
         std::any_of(windows.begin(), windows.end(), [](const App& a) { return a.quit_confirmed; })) {
         // The focused window first, so that, taken from the end, it is asked
@@ -240,6 +247,7 @@ bool AppHost::advance_quit() {
         pending_quit.reset();
         asking = {};
         shared->restart_requested = false;
+        signal_quit.reset();
         for (App& window : windows)
             window.quit_confirmed = false;
         return false;
@@ -326,6 +334,52 @@ void AppHost::exit_windows() {
     config::update_state_file(
         persistence.state_path, key->state, [&](config::AppState& state) { state.otherWindows = others; },
         config::StateWriteFailure::OpenWindows);
+}
+
+void AppHost::end_by_signal(int signal, ActiveLoop& loop) {
+    std::vector<UnkeptText> unkept;
+    for (App& app : windows) {
+        std::vector<UnkeptText> more = last_backup_pass(app);
+        std::move(more.begin(), more.end(), std::back_inserter(unkept));
+    }
+    // Everything typed is in a backup: the loop's end records the sessions.
+    if (unkept.empty()) {
+        termination_signal = signal;
+        loop.exit();
+        return;
+    }
+    report_unkept_texts(*diagnostics, unkept);
+    if (signal_found_unkept) {
+        // Asked again: the text goes where the user can find it, and the
+        // process ends as it was told to.
+        (void)rescue_unkept_texts(*diagnostics, unkept);
+        termination_signal = signal;
+        loop.exit();
+        return;
+    }
+    signal_found_unkept = true;
+    *diagnostics << "zand: " << i18n::format_message_current("cmd-signal-unkept-asks") << '\n';
+    diagnostics->flush();
+    // As Ctrl+Q in the focused window: each window with text to lose asks.
+    if (!pending_quit) {
+        signal_quit = signal;
+        if (App* key = key_window()) key->request_window_close();
+    }
+    after_event(loop);
+}
+
+void AppHost::end_without_display() {
+    // Nothing may reach the window system now: the last passes and what
+    // the exit records, then what no backup keeps goes to the private
+    // folder.
+    std::vector<UnkeptText> unkept;
+    for (App& app : windows) {
+        std::vector<UnkeptText> more = last_backup_pass(app);
+        std::move(more.begin(), more.end(), std::back_inserter(unkept));
+    }
+    exit_windows();
+    report_unkept_texts(*diagnostics, unkept);
+    (void)rescue_unkept_texts(*diagnostics, unkept);
 }
 
 } // namespace zand::app

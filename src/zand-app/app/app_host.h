@@ -46,6 +46,13 @@ struct AppHost {
     int exit_status = 0;
     // The signal that asked the process to end, once one did.
     std::optional<int> termination_signal;
+    // A signal whose last backups failed started a quit that asks in the
+    // windows; it gives the exit status once that quit ends, and is
+    // forgotten when the quit is declined.
+    std::optional<int> signal_quit;
+    // A signal found unsaved text that no backup keeps: the next one writes
+    // it to a private folder and ends the process without asking.
+    bool signal_found_unkept = false;
     // Events that came for a window that had closed, released unread.
     uint64_t dropped_events = 0;
 
@@ -54,6 +61,10 @@ struct AppHost {
     // Asks one window to close as part of a quit.
     void close_window_by_id(uint32_t id);
     void create_window(App& app, shell::ActiveLoop& loop);
+    // The X server went away: the last pass and the state file, and what no
+    // backup keeps written to a private folder; nobody can be asked, and
+    // nothing may reach the window system.
+    void end_without_display();
 
     App* find_window(uint32_t id);
     // The recorded focused window while it exists, else the first.
@@ -73,6 +84,10 @@ struct AppHost {
     // end of the process for its only window, else that window hidden.
     void window_failed(App& app, shell::ActiveLoop& loop, std::string_view prefix, std::string_view error);
     void exit_windows();
+    // A termination signal: the last backup pass, then the end; or, when
+    // it keeps not all unsaved text, the quit that asks (a second signal
+    // writes that text to a private folder and ends).
+    void end_by_signal(int signal, shell::ActiveLoop& loop);
 };
 
 // Adds a window under `id`; it becomes the focused one when none is recorded.

@@ -5,8 +5,8 @@
 #include "zand-app/app/command_line.h"
 #include "zand-app/app/instance_server.h"
 #include "zand-app/app/one_off_window.h"
-#include "zand-app/preview/preview_panes.h"
 #include "zand-app/app/update/updater.h"
+#include "zand-app/preview/preview_panes.h"
 #include "zand-app/view/fonts.h"
 #include "zand-app/workspace/first_window.h"
 #include "zand-config/config_file.h"
@@ -16,6 +16,7 @@
 #include "zand-i18n/format_message.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-render/font_discovery.h"
+#include "zand-shell/display_lost.h"
 
 #include <unistd.h>
 
@@ -166,10 +167,13 @@ int run_zand(std::span<const std::string> args, const ShellFactory& make_shell, 
     if (!one_off && !command_line->new_instance && host.proxy)
         host.instance_server = start_instance_server(*host.proxy, state_folder);
 
-    // 18. The loop.
+    // 18. The loop; the X server going away ends the process from inside
+    // it, once what the windows keep is written.
+    shell::set_display_lost_handler([&host] { host.end_without_display(); });
     auto ran = (*shell)->run([&](shell::ShellEvent&& event, shell::ActiveLoop& loop) {
         host.handle_event(std::move(event), loop);
     });
+    shell::set_display_lost_handler(nullptr);
     if (!ran) {
         err << "zand: " << ran.error().text() << '\n';
         err.flush();

@@ -4,6 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/workspace/unkept_texts.h"
 #include "zand-config/state_file.h"
 #include "zand-i18n/format_message.h"
 
@@ -23,14 +24,15 @@ namespace {
 void App::window_destroyed() {
     // Nothing can be painted or asked any more; the backups a quit writes
     // are written, and no unkept backup is dropped, as nobody said "don't
-    // save".
+    // save". What they cannot keep goes to a private folder, named on
+    // standard error.
     renderer.reset();
     native_window.reset();
+    keep_texts_of_ending_window(*this);
     if (shared->window_count <= 1) {
         quit_confirmed = true;
         return;
     }
-    (void)backup_all_now();
     save_window_state();
     hidden = true;
 }

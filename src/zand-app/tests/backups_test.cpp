@@ -8,6 +8,8 @@
 #include "zand-config/state_file.h"
 #include "zand-editor/backup_store.h"
 #include "zand-i18n/ui_language.h"
+#include "zand-platform/testing/read_file.h"
+#include "zand-platform/testing/scoped_env.h"
 #include "zand-platform/testing/temp_dir.h"
 #include "zand-render/font_discovery.h"
 #include "zand-shell/fake_shell.h"
@@ -26,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test_support::slurp;
 
 std::string text_of(const editor::Document& doc) {
     return doc.text().slice_string(0, doc.text().len_chars());
@@ -653,6 +656,146 @@ TEST_F(Backups, EndedFromOutsideTheTextAndTheSessionAreKept) {
                   std::vector<config::SessionFileEntry>{config::SessionFileEntry::file(proj / "a.txt")});
         EXPECT_EQ(state.last, proj);
     }
+}
+
+// The folder named by the line saying where unkept text went; empty when
+// there is no such line.
+fs::path rescue_folder_in(const std::string& err) {
+    const std::string marker = "The unsaved changes were written to ";
+    size_t at = err.find(marker);
+    if (at == std::string::npos) return {};
+    at += marker.size();
+    return err.substr(at, err.find('\n', at) - at);
+}
+
+mode_t mode_of(const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A signal whose last backup cannot be written (a file stands where the
+// backups folder would be made) ends nothing silently: stderr names the
+// text and why, and the window asks as a quit does. Its answer ends the
+// process; a second signal instead writes the text to a private folder
+// and ends it.
+TEST_F(Backups, ASignalWhoseLastBackupFailsAsksAndASecondOneKeepsTheTextPrivately) {
+    enum class Then { SecondSignal, DontSave, Cancel };
+    for (Then then : {Then::SecondSignal, Then::DontSave, Then::Cancel}) {
+        SCOPED_TRACE(int(then));
+        fs::remove_all(root / "state");
+        fs::remove_all(root / "cache");
+        fs::create_directories(root / "state");
+        std::ofstream(backups) << "not a folder";
+        test_support::ScopedEnv cache("XDG_CACHE_HOME", (root / "cache").c_str());
+        err.str("");
+        shell::FakeShell fake;
+        AppHost host(fake.proxy(), Persistence{false, {}, state_path, backups}, err);
+        App app = window({"a.txt"});
+        set_text(app.documents.documents[0], "a typed");
+        register_window(host, 0, std::move(app));
+        fake.push(shell::TerminationRequested{SIGTERM});
+        if (then == Then::SecondSignal) fake.push(shell::TerminationRequested{SIGTERM});
+        bool asked = false, ended_at_once = false;
+        std::string said_first;
+        int signals = 0;
+        ASSERT_TRUE(fake.run([&](shell::ShellEvent&& e, shell::ActiveLoop& loop) {
+            bool signal = std::holds_alternative<shell::TerminationRequested>(e);
+            host.handle_event(std::move(e), loop);
+            if (!signal || ++signals != 1) return;
+            App& w = host.windows.front();
+            asked = w.dialog && w.pending_close.unsaved_answer;
+            ended_at_once = fake.exit_requested;
+            said_first = err.str();
+            if (then == Then::DontSave) w.continue_close(1);
+            if (then == Then::Cancel) w.continue_close(2);
+            host.after_event(loop);
+        }));
+        EXPECT_TRUE(asked);
+        EXPECT_FALSE(ended_at_once);
+        EXPECT_NE(said_first.find("zand: Unsaved changes that couldn’t be backed up:\nzand: “a.txt”: "),
+                  std::string::npos)
+            << said_first;
+        EXPECT_NE(said_first.find("The window asks what to do with them"), std::string::npos);
+        EXPECT_EQ(rescue_folder_in(said_first), fs::path());
+        EXPECT_EQ(slurp(proj / "a.txt"), "a on disk\n");
+
+        fs::path folder = rescue_folder_in(err.str());
+        if (then == Then::SecondSignal) {
+            EXPECT_EQ(host.termination_signal, SIGTERM);
+            ASSERT_FALSE(folder.empty()) << err.str();
+            EXPECT_EQ(folder.parent_path(), root / "cache" / "zand" / "unsaved");
+            EXPECT_EQ(mode_of(folder), 0700u);
+            EXPECT_EQ(names_in(folder), std::vector<std::string>{"1-a.txt"});
+            EXPECT_EQ(slurp(folder / "1-a.txt"), "a typed");
+            EXPECT_EQ(mode_of(folder / "1-a.txt"), 0600u);
+        } else {
+            // Answered in the window: a quit whose status tells the signal,
+            // or a declined one, which forgets it.
+            EXPECT_TRUE(folder.empty());
+            EXPECT_EQ(host.termination_signal,
+                      then == Then::DontSave ? std::optional<int>(SIGTERM) : std::nullopt);
+            EXPECT_EQ(host.signal_quit, then == Then::DontSave ? std::optional<int>(SIGTERM) : std::nullopt);
+        }
+    }
+}
+
+// Ends that nobody can answer, a window another client destroyed and the X
+// server gone: what the last pass keeps is on disk before the process goes
+// on to end; what it cannot keep is named and written to a private folder.
+TEST_F(Backups, AnEndNobodyAnswersKeepsWhatTheLastPassCannotInAPrivateFolder) {
+    for (bool backups_fail : {false, true})
+        for (bool display_lost : {false, true}) {
+            SCOPED_TRACE(std::string(display_lost ? "display lost" : "destroyed window") +
+                         (backups_fail ? ", backups fail" : ""));
+            fs::remove_all(root / "state");
+            fs::remove_all(root / "cache");
+            fs::create_directories(root / "state");
+            if (backups_fail) std::ofstream(backups) << "not a folder";
+            test_support::ScopedEnv cache("XDG_CACHE_HOME", (root / "cache").c_str());
+            err.str("");
+            shell::FakeShell fake;
+            AppHost host(fake.proxy(), Persistence{false, {}, state_path, backups}, err);
+            App app = window({"a.txt"});
+            set_text(app.documents.documents[0], "a typed");
+            register_window(host, 0, std::move(app));
+            if (!display_lost) fake.push_window_event(0, shell::Destroyed{});
+            // What is on disk once the end has been handled: the shell ends
+            // the process right after a lost display.
+            std::vector<std::string> kept;
+            std::optional<config::SessionRecord> session;
+            std::string said;
+            ASSERT_TRUE(fake.run([&](shell::ShellEvent&& e, shell::ActiveLoop& loop) {
+                auto* for_window = std::get_if<shell::WindowEventFor>(&e);
+                bool ending = display_lost
+                                  ? std::holds_alternative<shell::Resumed>(e)
+                                  : for_window && std::holds_alternative<shell::Destroyed>(for_window->event);
+                host.handle_event(std::move(e), loop);
+                if (!ending) return;
+                if (display_lost) host.end_without_display();
+                if (!backups_fail) kept = names_in(set_of(proj));
+                config::AppState state = config::AppState::read(state_path);
+                if (!state.sessions.empty()) session = state.sessions.front();
+                said = err.str();
+            }));
+            fs::path folder = rescue_folder_in(said);
+            if (!backups_fail) {
+                ASSERT_EQ(kept.size(), 1u);
+                EXPECT_EQ(body(set_of(proj) / kept[0]), "a typed");
+                EXPECT_TRUE(folder.empty()) << said;
+            } else {
+                EXPECT_NE(said.find("zand: “a.txt”: "), std::string::npos) << said;
+                ASSERT_FALSE(folder.empty()) << said;
+                EXPECT_EQ(mode_of(folder), 0700u);
+                EXPECT_EQ(slurp(folder / "1-a.txt"), "a typed");
+            }
+            // The window's session is recorded once the loop's end has run;
+            // a lost display has no later end.
+            if (display_lost) {
+                ASSERT_TRUE(session);
+                EXPECT_EQ(session->files, std::vector<config::SessionFileEntry>{
+                                              config::SessionFileEntry::file(proj / "a.txt")});
+            }
+        }
 }
 
 TEST_F(Backups, AWindowClosedWhileOthersStayRecordsItsSession) {

@@ -88,11 +88,9 @@ struct Runtime {
         ::chmod((dir / "run").c_str(), 0700);
         queue->wake = [this] { posted.notify_all(); };
     }
-    ~Runtime() {
-        std::lock_guard lock(queue->mutex);
-        queue->closed = true;
-        queue->queue.clear();
-    }
+    // The listener may be waking this runtime as it goes: the close waits
+    // for that wake before `posted` is gone.
+    ~Runtime() { shell::close_proxy_queue(*queue); }
     fs::path socket() const { return dir / "run" / "zand-app.sock"; }
     fs::path lock_file() const { return dir / "run" / "zand-app.lock"; }
     shell::LoopProxy proxy() const { return shell::LoopProxy(queue); }

@@ -9,15 +9,18 @@
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/background_pool.h"
 #include "zand-platform/testing/temp_dir.h"
+#include "zand-shell/proxy_queue_close.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <fstream>
 #include <future>
 #include <mutex>
 #include <pthread.h>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace zand;
@@ -127,6 +130,44 @@ TEST(JobsThread, APostAfterTheLoopEndedReleasesItsPayload) {
     });
     EXPECT_FALSE(posted.get_future().get());
     EXPECT_EQ(receiver.try_recv().state, platform::RecvState::Disconnected);
+}
+
+// Jobs post while the loop closes its queue (a test's collector going, the
+// window system shutting down): once the close returns, no wake is under
+// way and none starts, so no job writes into what the wake reached.
+TEST(JobsThread, NoWakeOutlivesTheClosingOfTheLoop) {
+    auto queue = std::make_shared<shell::detail::ProxyQueue>();
+    std::atomic<int> inside{0}, wakes{0}, late{0};
+    std::atomic<bool> closed{false};
+    queue->wake = [&] {
+        if (closed) ++late;
+        ++inside;
+        {
+            std::lock_guard lock(queue->mutex);
+            queue->queue.clear();
+        }
+        // Long enough for a close to overtake a wake that it did not wait for.
+        for (int i = 0; i < 2000; ++i)
+            std::this_thread::yield();
+        ++wakes;
+        --inside;
+    };
+    std::atomic<int> refused{0};
+    std::vector<std::thread> senders;
+    for (int t = 0; t < 4; ++t)
+        senders.emplace_back([&, proxy = shell::LoopProxy(queue)] {
+            while (refused < 100)
+                if (!proxy.send(std::make_unique<shell::UserPayload>())) ++refused;
+        });
+    while (wakes < 50)
+        std::this_thread::yield();
+    shell::close_proxy_queue(*queue);
+    closed = true;
+    EXPECT_EQ(inside, 0);
+    for (std::thread& sender : senders)
+        sender.join();
+    EXPECT_EQ(late, 0);
+    EXPECT_GE(refused, 100);
 }
 
 TEST(JobsThread, ProgressWakersPostOneEventPerCall) {

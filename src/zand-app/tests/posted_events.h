@@ -3,7 +3,9 @@
 // event posted through the proxy is collected in order, and the test waits
 // for as many as it expects before handing them to its window.
 
+#include "zand-app/app/jobs.h"
 #include "zand-app/app/user_event.h"
+#include "zand-shell/proxy_queue_close.h"
 #include "zand-shell/shell.h"
 
 #include <condition_variable>
@@ -36,9 +38,11 @@ struct PostedEvents {
         };
     }
     ~PostedEvents() {
-        std::lock_guard lock(queue->mutex);
-        queue->closed = true;
-        queue->wake = nullptr;
+        // A job the test started may still be posting its last event: the
+        // test ends with its jobs, and the queue refuses what comes later
+        // once no wake is under way.
+        wait_for_blocking_jobs();
+        shell::close_proxy_queue(*queue);
     }
     PostedEvents(const PostedEvents&) = delete;
     PostedEvents& operator=(const PostedEvents&) = delete;

@@ -530,8 +530,9 @@ TEST(SdlShell, MoveAndResizeAreHandedToTheWindowManager) {
     XCloseDisplay(listener);
 }
 
-// SIGTERM wakes the idle loop as a request, and the process lives on to
-// act on it; once the loop has ended the signal's default action is back.
+// SIGTERM, SIGHUP and SIGINT wake the idle loop as requests, and the
+// process lives on to act on them; once the loop has ended the signals'
+// default actions are back.
 TEST(SdlShell, TerminationSignalsAreRequestsToTheLoop) {
     auto shell = create_sdl_shell();
     ASSERT_TRUE(shell.has_value()) << shell.error().describe();
@@ -541,22 +542,25 @@ TEST(SdlShell, TerminationSignalsAreRequestsToTheLoop) {
     auto result = (*shell)->run([&](ShellEvent&& event, ActiveLoop& loop) {
         if (auto* t = std::get_if<TerminationRequested>(&event)) {
             requested.push_back(t->signal);
-            if (requested.size() == 2) loop.exit();
+            if (requested.size() == 3) loop.exit();
         } else if (std::holds_alternative<AboutToWait>(event)) {
             if (!raised) {
                 raised = true;
                 ::kill(::getpid(), SIGTERM);
                 ::kill(::getpid(), SIGHUP);
+                ::kill(::getpid(), SIGINT);
             }
             if (++idle > 50) loop.exit();
             loop.set_control_flow({monotonic_now() + 100ms});
         }
     });
     ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(requested, (std::vector<int>{SIGTERM, SIGHUP}));
-    struct sigaction now {};
-    ::sigaction(SIGTERM, nullptr, &now);
-    EXPECT_EQ(now.sa_handler, SIG_DFL);
+    EXPECT_EQ(requested, (std::vector<int>{SIGTERM, SIGHUP, SIGINT}));
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        struct sigaction now {};
+        ::sigaction(signal, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_DFL) << signal;
+    }
 }
 
 TEST(SdlShell, DeleteWindowMessageRequestsClose) {

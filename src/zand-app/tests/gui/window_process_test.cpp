@@ -622,6 +622,10 @@ TEST_F(ZandWindow, TextTypedBeforeAKillOrADestroyedWindowComesBack) {
         {"kill -HUP",
          [](pid_t p, unsigned long) { return run_command_output("kill -HUP " + std::to_string(p)); },
          128 + SIGHUP},
+        // Ctrl+C in the terminal that started it.
+        {"kill -INT",
+         [](pid_t p, unsigned long) { return run_command_output("kill -INT " + std::to_string(p)); },
+         128 + SIGINT},
         {"xdotool windowclose",
          [](pid_t, unsigned long id) {
              return run_command_output("xdotool windowclose " + std::to_string(id));
@@ -671,6 +675,110 @@ TEST_F(ZandWindow, TextTypedBeforeAKillOrADestroyedWindowComesBack) {
         EXPECT_EQ(saved, "typed a on disk\n");
         EXPECT_EQ(close_and_wait(id), 0);
     }
+}
+
+namespace {
+
+// An X server of a test's own, which the test may kill; while it lives the
+// X tools of the test talk to it.
+class OwnXServer {
+  public:
+    OwnXServer() {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(fds[0]);
+            std::string fd = std::to_string(fds[1]);
+            int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 2);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten",
+                     "tcp", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        // The server writes its display number once it accepts clients.
+        std::string number;
+        char c = 0;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(fds[0]);
+        if (number.empty()) return;
+        display = ":" + number;
+        if (const char* old = std::getenv("DISPLAY")) m_old_display = old;
+        ::setenv("DISPLAY", display.c_str(), 1);
+    }
+    ~OwnXServer() {
+        kill();
+        if (m_old_display) ::setenv("DISPLAY", m_old_display->c_str(), 1);
+    }
+    void kill() {
+        if (m_pid <= 0) return;
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+    std::string display;
+
+  private:
+    pid_t m_pid = -1;
+    std::optional<std::string> m_old_display;
+};
+
+} // namespace
+
+// The X server going away ends the program, but only once it has kept
+// what was typed: the backup and the session are on disk, and a plain start
+// on another server brings the text back, where saving writes it.
+TEST_F(ZandWindow, TheXServerGoingAwayKeepsTheTypedText) {
+    fs::create_directories(home / "proj");
+    std::ofstream(home / "proj/a.txt") << "a on disk\n";
+    {
+        OwnXServer server;
+        ASSERT_FALSE(server.display.empty());
+        start({"proj/a.txt"}, {{"DISPLAY", server.display}});
+        unsigned long id = mapped_window("^~/proj$");
+        ASSERT_NE(id, 0u);
+        std::string before = dump(id);
+        auto first_line_changed = [&](const std::string& shot) {
+            size_t n = 0;
+            for (uint32_t y = 46; y < 80; ++y)
+                for (uint32_t x = 303; x < 1270; ++x)
+                    n += pixel(shot, x, y) != pixel(before, x, y);
+            return n;
+        };
+        focus_and(id, "type 'typed '");
+        std::string after = before;
+        for (int i = 0; i < 100 && first_line_changed(after) < 150; ++i) {
+            std::this_thread::sleep_for(100ms);
+            after = dump(id);
+        }
+        ASSERT_GE(first_line_changed(after), 150u);
+        // Typed well within the periodic pass's second: the text is only
+        // in the window.
+        server.kill();
+        EXPECT_EQ(wait(60s), 1);
+    }
+    EXPECT_NE(slurp(home / "err").find("zand: lost the connection to the X server\n"), std::string::npos)
+        << slurp(home / "err");
+    EXPECT_EQ(slurp(home / "proj/a.txt"), "a on disk\n");
+    std::vector<std::string> bodies;
+    for (const auto& entry : fs::recursive_directory_iterator(home / ".local/state/zand/backups"))
+        if (entry.is_regular_file() && entry.path().filename().string().find("lock") == std::string::npos) {
+            std::string bytes = slurp(entry.path());
+            bodies.push_back(bytes.substr(bytes.find('\n') + 1));
+        }
+    EXPECT_EQ(bodies, std::vector<std::string>{"typed a on disk\n"});
+    EXPECT_NE(slurp(home / ".local/state/zand/state.json").find((home / "proj/a.txt").string()),
+              std::string::npos)
+        << slurp(home / ".local/state/zand/state.json");
+
+    start({});
+    unsigned long id = mapped_window("^~/proj$");
+    ASSERT_NE(id, 0u);
+    focus_and(id, "key ctrl+s");
+    EXPECT_EQ(text_once(home / "proj/a.txt", "typed a on disk\n"), "typed a on disk\n");
+    EXPECT_EQ(close_and_wait(id), 0);
 }
 
 // After a key the caret shows, then hides: the frames differ only where it
