@@ -207,6 +207,9 @@ WindowRegion App::window_region_at(float x, float y) const {
             if (rect_holds(button.rect, x, y)) return region(R::ChangePopupButton, button.kind);
         return region(R::Swallowed);
     }
+    // The overlays are painted above the bars and notices.
+    if (quick_open.visible && rect_holds(l.quick_open, x, y)) return region(R::QuickOpen);
+    if (prompt_box_holds(*this, x, y)) return region(R::FieldBox);
     if (bars.notice) {
         if (bars.notice->has_button && rect_holds(bars.notice->button, x, y)) return region(R::NoticeAction);
         if (rect_holds(bars.notice->box, x, y)) return region(R::Swallowed);
@@ -224,7 +227,6 @@ WindowRegion App::window_region_at(float x, float y) const {
             if (rect_holds(button.rect, x, y)) return region(R::DiskConflictButton, button.kind);
         return region(R::Swallowed);
     }
-    if (quick_open.visible && rect_holds(l.quick_open, x, y)) return region(R::QuickOpen);
     if (hits.more_actions && rect_holds(*hits.more_actions, x, y)) return region(R::MoreActions);
     const std::optional<ScrollbarHit> bar = scrollbar_hit(x, y);
     const auto scrollbar = [&] {
@@ -298,14 +300,14 @@ WindowRegion App::window_region_at(float x, float y) const {
         if (active_tab_shows_history_log() && rect_holds(log_details_pane(), x, y))
             return region(R::LogDetails);
     }
-    const std::optional<Rect> pane = markdown_pane(*this, active);
+    const std::optional<Rect> preview_pane = markdown_pane(*this, active);
     // In a preview edited in place a plain press on a link places the
     // caret in its text; Ctrl follows it.
     if (auto found = preview_region_at(x, y)) {
         if (!markdown_preview_focused() || is_preview_action_region(*found) || input_state.modifiers.ctrl)
             return region(R::PreviewRegion, *found);
     }
-    if (pane && rect_holds(*pane, x, y)) return region(R::PreviewPane);
+    if (preview_pane && rect_holds(*preview_pane, x, y)) return region(R::PreviewPane);
     if (active && rect_holds(area, x, y)) return region(R::EditorArea);
     return region(R::Nothing);
 }

@@ -3,6 +3,7 @@
 // and how the floating boxes stack under the find bar.
 
 #include "zand-app/app/app.h"
+#include "zand-app/input/window_region.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-i18n/ui_language.h"
 
@@ -116,6 +117,26 @@ TEST(ConflictBars, StackUnderTheFindBar) {
                 EXPECT_FLOAT_EQ(box.x + box.width, AREA_RIGHT - 8);
             }
     }
+}
+
+// Quick open is painted above the bars, so a press where it covers a bar's
+// button is the picker's.
+TEST(ConflictBars, QuickOpenTakesThePressesOverABar) {
+    Bars b;
+    b.open("/srv/project/notes.txt").mark_changed_on_disk();
+    b.app.notices.error.text = "Couldn’t save";
+    b.paint();
+    ASSERT_TRUE(b.app.bars.disk_conflict_buttons && b.app.bars.notice);
+    const Rect button = b.app.bars.disk_conflict_buttons->front().rect;
+    const Rect notice = b.app.bars.notice->box;
+    const float bx = button.x + 2, by = button.y + button.height / 2;
+    const float nx = notice.x + 2, ny = notice.y + notice.height / 2;
+    EXPECT_EQ(b.app.window_region_at(bx, by).kind, RegionKind::DiskConflictButton);
+    EXPECT_EQ(b.app.window_region_at(nx, ny).kind, RegionKind::Swallowed);
+    b.app.quick_open.visible = true;
+    b.app.layout.quick_open = {bx - 100, 54, 560, 300};
+    EXPECT_EQ(b.app.window_region_at(bx, by).kind, RegionKind::QuickOpen);
+    EXPECT_EQ(b.app.window_region_at(nx, ny).kind, RegionKind::QuickOpen);
 }
 
 // The buttons keep their full labels; the file name gives way down to 24 px,

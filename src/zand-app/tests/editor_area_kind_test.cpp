@@ -202,13 +202,25 @@ TEST(EditorArea, DividerStaysAccentWhileDragged) {
     }
 }
 
-TEST(EditorArea, SvgPaneShowsItsOwnTabsError) {
+// The pane shows the picture the split pane's job loaded for this tab, and
+// the error of a newer version under it; another tab's shows nothing.
+TEST(EditorArea, SvgPaneShowsItsOwnTabsPictureAndError) {
+    preview::RasterPreview red;
+    red.format = preview::IMAGE_FORMAT_PNG;
+    red.width = red.height = red.image.width = red.image.height = 4;
+    red.image.pixels.assign(4 * 4 * 4, 0xFF);
+    auto image = std::make_shared<const preview::PreviewImage>(std::move(red));
     for (bool own : {true, false}) {
         SCOPED_TRACE(own);
         Area a;
         editor::Document& d = a.open("/tmp/logo.svg");
         d.set_preview_mode(editor::PreviewMode::Split);
-        a.app.editor_kind.pane_svg = PaneSvgState{own ? d.id : d.id + 1, nullptr, std::string("bad path")};
+        a.app.previews->split_svg =
+            SplitSvgPreview{true, own ? d.id : d.id + 1, true, d.version(), std::nullopt, std::nullopt, image};
+        a.paint();
+        EXPECT_EQ(a.app.previews->image_painted, own);
+        EXPECT_EQ(bool(a.app.previews->rendered_preview), own);
+        a.app.previews->split_svg.error = "bad path";
         a.paint();
         const Rect pane = a.app.layout.split_preview;
         ASSERT_GT(pane.width, 0);

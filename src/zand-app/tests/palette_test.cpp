@@ -163,6 +163,11 @@ TEST_F(PaletteList, ScoresTheBetterOfLabelAndEnglishName) {
         {">file", 30, 16},
         // "Increase Font Size" at 0, "Zoom In" at 4.
         {">in", 126, 0},
+        // Save and Save As hold the query whole; "Add Cursor Above" only
+        // scattered, so it ranks below them.
+        {">save", 15, 0},
+        {">save", 16, 0},
+        {">save", 53, 1006},
     };
     for (const Case& c : cases)
         EXPECT_EQ(score_of(palette_list(c.query, true, true), c.command), c.score)

@@ -203,6 +203,37 @@ TEST(TabStrip, ActivatingRevealsOnceAndScrollingAwayStays) {
     EXPECT_EQ(s.app.tab_strip.scroll, s.app.tab_strip.content_width - visible);
 }
 
+// A tab opened past the strip's end grows in: the strip follows it until it
+// has its full width, so it ends up whole in view.
+TEST(TabStrip, ATabOpenedOffTheStripIsRevealedOnceGrown) {
+    Strip s(600);
+    for (int i = 0; i < 20; ++i)
+        s.add(std::string(1, char('a' + i)));
+    s.app.documents.active = 0;
+    s.paint();
+    ASSERT_TRUE(s.app.tab_strip.overflow);
+    s.add("new");
+    s.app.documents.active = 20;
+    s.paint();
+    ASSERT_EQ(s.app.tab_strip.openings.size(), 1u);
+    for (int i = 0; i < 3; ++i) {
+        s.shell.clock->advance(75ms);
+        s.paint();
+    }
+    EXPECT_TRUE(s.app.tab_strip.openings.empty());
+    const float visible = s.app.tab_strip.visible.width;
+    const TabRecord* opened = s.record_of(20);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_GE(opened->rect.x, 100);
+    EXPECT_LE(opened->rect.x + opened->rect.width, 100 + visible);
+    EXPECT_EQ(s.app.tab_strip.scroll, s.app.tab_strip.content_width - visible);
+
+    // Revealed once: scrolling away afterwards stays.
+    s.app.tab_strip.scroll = 10;
+    s.paint();
+    EXPECT_EQ(s.app.tab_strip.scroll, 10);
+}
+
 TEST(TabStrip, LeftFadeShowsAtAnyScrollAndIsFullAt24) {
     Strip s(600);
     for (int i = 0; i < 20; ++i)

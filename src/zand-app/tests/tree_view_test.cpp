@@ -241,6 +241,25 @@ TEST(TreeView, WideningTheHeaderFadesInTheLastToolsAndOutTheOverflowButton) {
     EXPECT_FALSE(t.app.sidebar.tool_fade.fading);
 }
 
+// A short folder name with room to spare shows whole whatever the font's
+// fractional advances (which once made it "p…").
+TEST(TreeView, TheHeaderShowsAShortFolderNameWhole) {
+    for (float em : {0.302f, 0.303f, 0.311f, 0.5f}) {
+        for (const char* name : {"proj", "zand", "web-app"}) {
+            SCOPED_TRACE(std::to_string(em) + " " + name);
+            test::LoggedCanvasWindow w(400, 420, 13, em);
+            w.app.layout.sidebar = {0, 6, LIST_W + 100, 410};
+            w.app.layout.sidebar_header = {0, 46, LIST_W + 100, 32};
+            w.app.folder = std::filesystem::path("/tmp") / name;
+            const SidebarTitle title = sidebar_title_model(w.app, *w.app.renderer->fonts);
+            draw_sidebar_title(w.app, *w.canvas, title, LIST_W + 92);
+            EXPECT_TRUE(std::ranges::any_of(w.ops, [&](const CanvasOp& op) {
+                return op.kind == CanvasOp::Kind::Text && op.text == name;
+            }));
+        }
+    }
+}
+
 TEST(TreeView, WithoutAFolderAHintNamesTheOpenFolderKeys) {
     TreeView t;
     t.app.file_tree.reset();

@@ -625,6 +625,11 @@ TEST(DrawFrame, LayerOrder) {
     };
     auto log = layers();
     EXPECT_TRUE(has(log, "start page"));
+    // The prompt and quick open lie above the bars and notices.
+    auto at = [&](std::string_view name) { return std::find(log.begin(), log.end(), name) - log.begin(); };
+    EXPECT_GT(at("overlay layer"), at("conflict bar"));
+    EXPECT_GT(at("overlay layer"), at("notices"));
+    EXPECT_LT(at("overlay layer"), at("tooltips"));
     EXPECT_FALSE(has(log, "sidebar"));
     EXPECT_EQ(log.back(), "tooltips");
     b.app.folder = "/tmp";

@@ -106,8 +106,6 @@ void App::draw_frame(render::Canvas& canvas) {
     draw_hunk_popup(canvas);
     stand_in("find bar");
     draw_find_bar(canvas);
-    stand_in("overlay layer");
-    draw_overlay_layer(canvas);
     stand_in("caret hint");
     draw_caret_hint(canvas);
     stand_in("conflict bar");
@@ -115,6 +113,10 @@ void App::draw_frame(render::Canvas& canvas) {
     draw_merge_card(canvas);
     stand_in("notices");
     draw_notices(canvas);
+    // The prompt and quick open float above the bars and notices that
+    // share the editor area's top: what the user types into stays whole.
+    stand_in("overlay layer");
+    draw_overlay_layer(canvas);
     stand_in("tree drag ghost");
     draw_tree_drag_ghost(canvas);
     // 21. Modal transition, the closing dialog, and 23: the open dialog.

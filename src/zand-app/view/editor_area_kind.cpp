@@ -178,14 +178,14 @@ void draw_split_preview(App& app, render::Canvas& canvas, size_t tab) {
             }
         return;
     }
-    const std::optional<PaneSvgState>& svg = app.editor_kind.pane_svg;
-    if (!svg || svg->document != doc.id) return;
-    if (svg->image)
-        paint_image_preview(app, canvas, doc.id,
-                            std::static_pointer_cast<const preview::PreviewImage>(svg->image), pane);
-    if (svg->error) {
+    // The SVG loaded for this tab beside its source; an older picture stays
+    // under the error of a newer version that failed.
+    const SplitSvgPreview& svg = app.previews->split_svg;
+    if (!svg.shown || svg.document_id != doc.id) return;
+    if (svg.image) paint_image_preview(app, canvas, doc.id, svg.image, pane);
+    if (svg.error) {
         float size = app.fonts.ui_font_size_small;
-        std::string text = preview_failed_text(*svg->error);
+        std::string text = preview_failed_text(*svg.error);
         ElidedText shown =
             elide_text(canvas, text, ElideMode::Middle, size, pane.width - 2 * PANE_TEXT_INSET);
         float baseline = ui_text_baseline(app, pane.y + pane.height - PANE_ERROR_ROW_ABOVE_BOTTOM, size);

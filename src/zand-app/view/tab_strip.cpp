@@ -351,7 +351,10 @@ void App::draw_tab_strip(render::Canvas& canvas) {
         size_t i = *documents.active;
         float pad = geometry.overflow ? TAB_STRIP_FADE : 0;
         s.scroll = reveal_tab_scroll(s.scroll, s.positions[i], s.tab_widths[i], pad, visible_width);
-        s.last_revealed = docs[i].id;
+        // A tab still growing in is not yet part of the strip's length, so
+        // the scroll below cannot reach it yet: it is revealed again each
+        // frame until it has its full width.
+        if (!opening_of(s, docs[i].id)) s.last_revealed = docs[i].id;
     }
     s.scroll = total_clamp(std::isfinite(s.scroll) ? s.scroll : 0, 0, std::max(0.0f, total - visible_width));
 

@@ -3570,3 +3570,136 @@ TEST_F(ZandWindow, ThePreviewDrawsFlowchartsAndPies) {
     EXPECT_EQ(close_and_wait(id), 0);
     EXPECT_EQ(slurp(home / "err"), "");
 }
+
+// An SVG shown side by side: the picture stands in the pane right of its
+// source, which stays beside it.
+TEST_F(ZandWindow, AnSvgShowsBesideItsSource) {
+    std::ofstream(home / "pic.svg")
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\">"
+           "<rect width=\"100\" height=\"100\" fill=\"#0000ff\"/>"
+           "<circle cx=\"50\" cy=\"50\" r=\"30\" fill=\"#ff0000\"/></svg>\n";
+    std::ofstream(home / ".local/state/zand/state.json") << R"({"previewMode": "split"})";
+    start({"pic.svg"}, {{"ZAND_THEME", "light"}});
+    unsigned long id = mapped_window("^~/$");
+    ASSERT_NE(id, 0u);
+    auto drawn = [&](const std::string& s) {
+        return box_of_colour(s, 0x0000ff).has_value() && box_of_colour(s, 0xff0000).has_value();
+    };
+    std::string shot = dump_when(id, drawn);
+    keep(id, "zand-svg-side-by-side.png");
+    ASSERT_TRUE(drawn(shot)) << "the picture in the side pane";
+    std::optional<Box> square = box_of_colour(shot, 0x0000ff), disc = box_of_colour(shot, 0xff0000);
+    // In the right half, the disc inside the square.
+    EXPECT_GT(square->left, 640u);
+    EXPECT_GT(disc->left, square->left);
+    EXPECT_LT(disc->right, square->right);
+    EXPECT_EQ(pixel(shot, disc->left + 1, disc->top + 1), 0x0000ffu);
+    // The source's lines left of the pane.
+    EXPECT_GE(text_rows(shot, 360, 600, 46, 200).size(), 1u);
+    EXPECT_EQ(close_and_wait(id), 0);
+    EXPECT_EQ(slurp(home / "err"), "");
+}
+
+namespace {
+
+// The box of the active tab's fill in the tab strip of a dark window.
+std::optional<Box> active_tab_box(const std::string& xwd) {
+    constexpr uint32_t ACTIVE_TAB_FILL = 0x23314a;
+    std::optional<Box> box;
+    for (uint32_t y = 13; y < 39; ++y)
+        for (uint32_t x = 0; x < be32(xwd, 16); ++x)
+            if ((xwd_pixel(xwd, x, y).value_or(0) & 0xffffff) == ACTIVE_TAB_FILL) include(box, x, y);
+    return box;
+}
+
+} // namespace
+
+// More tabs than the strip holds: the first one active, then a new tab at
+// the end scrolls the strip until it shows whole.
+TEST_F(ZandWindow, ATabOpenedOffTheStripIsScrolledIntoView) {
+    std::vector<std::string> files;
+    for (int i = 1; i <= 16; ++i) {
+        std::string name = "file-" + std::to_string(100 + i) + ".txt";
+        std::ofstream(home / name) << name << "\n";
+        files.push_back(name);
+    }
+    start(files);
+    unsigned long id = mapped_window("^~/$");
+    ASSERT_NE(id, 0u);
+    std::string shot = settled(id);
+    std::optional<Box> active = active_tab_box(shot);
+    ASSERT_TRUE(active) << "an active tab in view";
+    if (active->left > 640) {
+        // The last tab: the next one is the first.
+        focus_and(id, "key ctrl+Next");
+        shot = dump_when(id, [&](const std::string& s) {
+            std::optional<Box> box = active_tab_box(s);
+            return box && box->left < 640;
+        });
+        active = active_tab_box(shot);
+        ASSERT_TRUE(active && active->left < 640) << "the first tab, at the strip's start";
+    }
+    const uint32_t strip_start = active->left;
+    focus_and(id, "key ctrl+n");
+    shot = dump_when(id, [&](const std::string& s) {
+        std::optional<Box> box = active_tab_box(s);
+        return box && box->left > 640 && box->right - box->left + 1 >= 80;
+    });
+    shot = settled(id);
+    keep(id, "zand-tab-revealed.png");
+    active = active_tab_box(shot);
+    ASSERT_TRUE(active) << "the new tab in view";
+    EXPECT_GT(active->left, 640u);
+    EXPECT_GE(active->right - active->left + 1, 80u) << "whole, not cut at the strip's end";
+    EXPECT_GT(active->left, strip_start);
+    EXPECT_EQ(slurp(home / "err"), "");
+}
+
+// A file changed on disk under unsaved text: its bar sits at the top right of
+// the editor, and the command palette opened over it shows its input whole,
+// as it does without the bar.
+TEST_F(ZandWindow, ThePaletteDrawsAboveTheChangedOnDiskBar) {
+    fs::create_directories(home / "proj");
+    std::ofstream(home / "proj/a.txt") << "a on disk\n";
+    start({"proj/a.txt"});
+    unsigned long id = mapped_window("^~/proj$");
+    ASSERT_NE(id, 0u);
+    focus_and(id, "type 'typed '");
+    const std::string typed = settled(id);
+    focus_and(id, "key ctrl+shift+p");
+    const std::string palette = settled(id);
+    // The card with its shadow; its input row is the top 36 px of the card.
+    std::optional<Box> card = differing_box(typed, palette, STATUS_BAR_TOP);
+    ASSERT_TRUE(card) << "the palette";
+    focus_and(id, "key Escape");
+    settled(id);
+
+    std::ofstream(home / "proj/a.txt") << "changed on disk\n";
+    // The bar's box at the top right, below the first line with its caret.
+    const uint32_t bar_top = 67, bar_bottom = 92;
+    const std::string conflict = dump_when(id, [&](const std::string& s) {
+        std::optional<Box> box = differing_box(typed, s, bar_bottom, bar_top);
+        return box && box->right - box->left > 400;
+    });
+    std::optional<Box> bar = differing_box(typed, conflict, bar_bottom, bar_top);
+    ASSERT_TRUE(bar && bar->right - bar->left > 400) << "the disk-conflict bar";
+    // The right half of the input row, clear of the card's shadow and of
+    // the query's blinking caret at its left.
+    const uint32_t left = (card->left + card->right) / 2, right = card->right - 24, top = card->top + 16;
+    ASSERT_LT(bar->left, right) << "the bar lies under the palette's place";
+
+    focus_and(id, "key ctrl+shift+p");
+    const std::string over = settled(id);
+    keep(id, "zand-palette-over-conflict-bar.png");
+    // The input row as it was without the bar.
+    std::optional<Box> changed;
+    for (uint32_t y = top; y < top + 30; ++y)
+        for (uint32_t x = left; x < right; ++x)
+            if (xwd_pixel(palette, x, y) != xwd_pixel(over, x, y)) include(changed, x, y);
+    EXPECT_FALSE(changed) << "the bar shows through the palette's input at " << changed->left << ", "
+                          << changed->top;
+    // Closing the palette shows the bar again, until it is answered.
+    focus_and(id, "key Escape");
+    EXPECT_TRUE(differing_box(typed, settled(id), bar_bottom, bar_top));
+    EXPECT_EQ(slurp(home / "err"), "");
+}

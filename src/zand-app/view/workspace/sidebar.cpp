@@ -297,12 +297,13 @@ void draw_sidebar_title(App& app, render::Canvas& canvas, const SidebarTitle& ti
     const float x = title.x;
     const float y = header.y + (header.height - BUTTON_HEIGHT) / 2;
     const float inset = title.has_folder ? INSET_WITH_BADGE : INSET_WITHOUT_BADGE;
-    float width = inset + title.title_width + CHEVRON_ROOM;
+    const float natural = inset + title.title_width + CHEVRON_ROOM;
+    float width = natural;
     const float available = std::max(right_limit - LIMIT_GAP - x, 0.0f);
     std::optional<float> pill_width;
     if (title.branch_label) {
-        const float natural = title.branch_width + PILL_LABEL_INSET + CHEVRON_ROOM;
-        if (available >= PILL_GAP + width + natural) pill_width = natural;
+        const float pill_natural = title.branch_width + PILL_LABEL_INSET + CHEVRON_ROOM;
+        if (available >= PILL_GAP + width + pill_natural) pill_width = pill_natural;
     }
     if (!pill_width) width = std::min(width, available);
 
@@ -314,8 +315,11 @@ void draw_sidebar_title(App& app, render::Canvas& canvas, const SidebarTitle& ti
     if (title.has_folder) draw_badge(app, canvas, title, x, y, clip);
 
     const float size = app.fonts.ui_font_size;
-    const ElidedText text =
-        elide_text(canvas, title.title, ElideMode::End, size, width - CHEVRON_ROOM - inset);
+    // A button at its natural width holds the whole title: the room taken
+    // back out of that width can round below the width it was made of.
+    const ElidedText text = width >= natural ? ElidedText(std::string_view(title.title))
+                                             : elide_text(canvas, title.title, ElideMode::End, size,
+                                                          width - CHEVRON_ROOM - inset);
     const float baseline = ui_text_baseline(app, y + BUTTON_HEIGHT / 2, size);
     const float end =
         canvas.draw_text(UI_FONT, false, false, text.view(), size, x + inset, baseline,
