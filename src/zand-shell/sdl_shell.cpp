@@ -713,7 +713,8 @@ class SdlShell final : public Shell, public ActiveLoop {
         Uint32 flags = SDL_WINDOW_HIDDEN;
         if (a.resizable) flags |= SDL_WINDOW_RESIZABLE;
         if (!a.decorations) flags |= SDL_WINDOW_BORDERLESS;
-        WindowPlacement placed = place_window(usable_bounds(a.position), a.inner_size, a.position, m_scale);
+        WindowPlacement placed =
+            place_window(usable_bounds(a.position), a.inner_size, a.position, m_scale, a.min_inner_size);
         int x = placed.position ? placed.position->first : int(SDL_WINDOWPOS_UNDEFINED);
         int y = placed.position ? placed.position->second : int(SDL_WINDOWPOS_UNDEFINED);
         SDL_Window* window =

@@ -95,6 +95,37 @@ TEST(WindowPlacement, FitsTheUsableArea) {
     }
 }
 
+// A window asked to stand at a position (a second window 28 px below and
+// right of the first) gives up size to stay there rather than being pushed
+// back over the other one, down to its smallest.
+TEST(WindowPlacement, AWindowAtAPositionShrinksToStayThere) {
+    struct Case {
+        const char* name;
+        DeviceBounds usable;
+        LogicalSize size;
+        std::pair<int32_t, int32_t> position;
+        double scale;
+        WindowPlacement expect;
+    };
+    const LogicalSize least{640, 420};
+    const Case cases[] = {
+        {"beside one that fills the screen", {0, 0, 1280, 800}, {1280, 820}, {28, 28}, 1, {1252, 772, {{28, 28}}}},
+        {"at 192 dpi", {0, 0, 2560, 1600}, {1280, 820}, {28, 28}, 2, {2504, 1544, {{56, 56}}}},
+        {"room to spare", {0, 0, 3000, 2000}, {1280, 820}, {28, 28}, 1, {1280, 820, {{28, 28}}}},
+        {"near the corner: the smallest, moved in",
+         {0, 0, 1920, 1080},
+         {1280, 820},
+         {1800, 1000},
+         1,
+         {640, 420, {{1280, 660}}}},
+        {"below a top panel", {0, 32, 1280, 768}, {1280, 820}, {28, 60}, 1, {1252, 740, {{28, 60}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(place_window(c.usable, c.size, c.position, c.scale, least), c.expect);
+    }
+}
+
 TEST(SdlShell, CreatedOncePerProcess) {
     auto shell = create_sdl_shell();
     ASSERT_TRUE(shell.has_value()) << shell.error().describe();
