@@ -159,13 +159,13 @@ TEST(SdlShell, PresentedPixelsReachTheScreen) {
     EXPECT_EQ(*pixel & 0xffffff, 0x336699u);
 }
 
-// Our own text read back; a text above the X request size, or one that a
-// NUL would cut short, refused rather than lost.
+// Our own text read back, also one above the X request size; a text that a
+// NUL would cut short refused rather than lost.
 TEST(SdlShell, ClipboardText) {
     auto shell = create_sdl_shell();
     ASSERT_TRUE(shell.has_value()) << shell.error().describe();
-    std::optional<std::string> own;
-    bool put = false, huge_put = true, nul_put = true;
+    std::optional<std::string> own, huge;
+    bool put = false, huge_put = false, nul_put = true;
     auto result = (*shell)->run([&](ShellEvent&& event, ActiveLoop& loop) {
         if (!std::holds_alternative<Resumed>(event)) return;
         auto window = MUST(loop.create_window(attributes("zand-test-clipboard", 100, 100)));
@@ -173,13 +173,15 @@ TEST(SdlShell, ClipboardText) {
         put = clipboard->put_text("own t\xC3\xA9xt");
         own = clipboard->text();
         huge_put = clipboard->put_text(std::string(size_t(17) << 20, 'x'));
+        huge = run_command_output("xclip -selection clipboard -o 2>/dev/null");
         nul_put = clipboard->put_text(std::string("a\0b", 3));
         loop.exit();
     });
     ASSERT_TRUE(result.has_value());
     EXPECT_TRUE(put);
     EXPECT_EQ(own, "own t\xC3\xA9xt");
-    EXPECT_FALSE(huge_put);
+    EXPECT_TRUE(huge_put);
+    EXPECT_TRUE(huge == std::string(size_t(17) << 20, 'x')) << "xclip read " << huge->size() << " bytes";
     EXPECT_FALSE(nul_put);
 }
 
