@@ -29,8 +29,10 @@ struct ClipboardImage {
     bool operator==(const ClipboardImage&) const = default;
 };
 
-// The most an image read from the clipboard may take (our limit).
+// The most an image or a text read from the clipboard may take (our
+// limits).
 inline constexpr size_t CLIPBOARD_IMAGE_LIMIT = size_t(64) << 20;
+inline constexpr size_t CLIPBOARD_TEXT_LIMIT = size_t(64) << 20;
 
 class Clipboard {
   public:

@@ -226,9 +226,9 @@ class SdlSurface final : public render::PresenterSurface {
     std::vector<uint32_t> m_own;
 };
 
-// The selection client the windows share, made on the first file-list or
-// image call so that a start that never touches the clipboard pays nothing;
-// none without an X display, and then not tried again.
+// The selection client the windows share, made on the first clipboard call
+// so that a start that never touches the clipboard pays nothing; none
+// without an X display, and then not tried again.
 std::weak_ptr<X11Selection> g_selection;
 bool g_selection_unavailable = false;
 
@@ -248,21 +248,17 @@ std::shared_ptr<X11Selection> shared_selection(Display* sdl_display) {
     return made;
 }
 
-// SDL's clipboard, one for the process, for text; file lists and images go
-// through the selection client. SDL's text and our file list take the
-// selection from each other. Putting text makes SDL the owner of the
-// selection and returns at once. Reading asks the owner for UTF8_STRING
-// only (SDL never asks for the plain STRING target, so Latin-1 text does not
-// come through it), and waits up to a second for its answer; bytes that are
-// not UTF-8 then read as none. A NUL would end the text, so a text holding
-// one is refused rather than put cut short.
+// The clipboard of the windows. On X11 everything goes through the
+// selection client, text of any size included: a text and a file list take
+// the selection from each other, putting returns at once, and reading
+// follows INCR transfers up to the text limit.
 //
-// SDL2 hands the text over in a single X request both when it puts it and
-// when it serves it, so a text above the server's request size would fail
-// after SDL reported success (16 MiB on a usual server); such a put is
-// refused here instead, so that a cut keeps its text. Reading does not
-// follow the INCR transfer either: a large text from another client reads
-// as none.
+// Without an X display SDL's clipboard carries the text alone. SDL2 hands
+// the text over in a single request both when it puts it and when it
+// serves it, so a text above the server's request size would fail after
+// SDL reported success; such a put is refused instead, so that a cut keeps
+// its text. A NUL would end SDL's text, so a text holding one is refused
+// rather than put cut short, on either path alike.
 class SdlClipboard final : public Clipboard {
   public:
     explicit SdlClipboard(Display* x11_display) : m_display(x11_display) {
@@ -273,8 +269,9 @@ class SdlClipboard final : public Clipboard {
         if (units > 0) m_put_limit = uint64_t(units) * 4 - std::min<uint64_t>(uint64_t(units) * 4, 64);
     }
     bool put_text(std::string_view text) override {
-        if (m_put_limit && text.size() > *m_put_limit) return false;
         if (text.find('\0') != std::string_view::npos) return false;
+        if (auto selection = this->selection()) return selection->put_text(std::string(text));
+        if (m_put_limit && text.size() > *m_put_limit) return false;
         if (sdl().SDL_SetClipboardText(std::string(text).c_str()) != 0) return false;
         // SDL has the selection now; the file list goes before the server
         // tells the client so.
@@ -282,6 +279,7 @@ class SdlClipboard final : public Clipboard {
         return true;
     }
     std::optional<ClipboardBytes> get_text() override {
+        if (auto selection = this->selection()) return selection->get_text();
         // Our file list offers no text; SDL would ask our own client for it.
         if (auto selection = g_selection.lock(); selection && selection->owns()) return std::nullopt;
         if (!sdl().SDL_HasClipboardText()) return std::nullopt;
@@ -749,7 +747,8 @@ class SdlShell final : public Shell, public ActiveLoop {
         Uint32 flags = SDL_WINDOW_HIDDEN;
         if (a.resizable) flags |= SDL_WINDOW_RESIZABLE;
         if (!a.decorations) flags |= SDL_WINDOW_BORDERLESS;
-        WindowPlacement placed = place_window(usable_bounds(a.position), a.inner_size, a.position, m_scale);
+        WindowPlacement placed =
+            place_window(usable_bounds(a.position), a.inner_size, a.position, m_scale, a.min_inner_size);
         int x = placed.position ? placed.position->first : int(SDL_WINDOWPOS_UNDEFINED);
         int y = placed.position ? placed.position->second : int(SDL_WINDOWPOS_UNDEFINED);
         SDL_Window* window =

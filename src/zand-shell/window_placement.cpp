@@ -14,7 +14,8 @@ int32_t to_device(double logical, double scale) {
 } // namespace
 
 WindowPlacement place_window(const DeviceBounds& usable, LogicalSize size,
-                             std::optional<std::pair<int32_t, int32_t>> position, double scale) {
+                             std::optional<std::pair<int32_t, int32_t>> position, double scale,
+                             std::optional<LogicalSize> min_size) {
     WindowPlacement placed;
     placed.width = std::max(1, to_device(size.width, scale));
     placed.height = std::max(1, to_device(size.height, scale));
@@ -26,6 +27,20 @@ WindowPlacement place_window(const DeviceBounds& usable, LogicalSize size,
     }
     placed.width = std::min(placed.width, usable.width);
     placed.height = std::min(placed.height, usable.height);
+    if (position) {
+        // What is left of the bounds right of and below the position, but no
+        // less than the smallest the window may be.
+        auto room = [](int64_t from, int64_t start, int64_t length, int32_t want, int32_t least) {
+            const int64_t left = start + length - std::max(from, start);
+            return int32_t(std::clamp<int64_t>(left, std::min<int64_t>(least, want), want));
+        };
+        const int32_t least_w = min_size ? std::max(1, to_device(min_size->width, scale)) : placed.width;
+        const int32_t least_h = min_size ? std::max(1, to_device(min_size->height, scale)) : placed.height;
+        placed.width =
+            room(to_device(position->first, scale), usable.x, usable.width, placed.width, least_w);
+        placed.height =
+            room(to_device(position->second, scale), usable.y, usable.height, placed.height, least_h);
+    }
     // 64-bit sums: bounds near the ends of the range must not wrap.
     int64_t right = int64_t(usable.x) + usable.width - placed.width;
     int64_t bottom = int64_t(usable.y) + usable.height - placed.height;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -32,6 +33,12 @@ constexpr size_t PROPERTY_COUNT = 4;
 const char* const IMAGE_TARGETS[] = {"image/png", "image/jpeg", "image/gif", "image/webp", "image/bmp"};
 const char* const TEXT_TARGETS[] = {"UTF8_STRING", "STRING", "TEXT", "text/plain",
                                     "text/plain;charset=utf-8"};
+// Indexes into TEXT_TARGETS.
+constexpr size_t UTF8_TARGET = 0, STRING_TARGET = 1, TEXT_TARGET = 2, PLAIN_TARGET = 3, PLAIN_UTF8_TARGET = 4;
+
+bool is_ascii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return (unsigned char)c < 0x80; });
+}
 
 // A property as read: its type, format and raw items (longs for format 32,
 // as Xlib hands them over).
@@ -80,9 +87,13 @@ struct X11Selection::State {
     std::vector<Atom> text_atoms, image_atoms;
     size_t property_round = 0;
     Atom reading = 0;        // the property a read waits on; others of ours are stale
+    bool refused = false;    // the last read's owner said it has no such target
+    Atom answered_type = 0;  // the type the last read's owner gave its data
     size_t single_limit = 0; // above it data goes by INCR
     size_t chunk = 0;
     std::shared_ptr<const std::string> data;
+    bool data_is_text = false; // else a file list
+    bool data_is_ascii = false;
     std::vector<Transfer> transfers;
 
     State(const SdlLibrary& library, std::string name, std::function<void()> pump)
@@ -218,6 +229,43 @@ struct X11Selection::State {
         owned.store(false);
     }
 
+    bool take(std::shared_ptr<const std::string> offered, bool text) {
+        x.XSetSelectionOwner(display, clipboard, window, CurrentTime);
+        if (x.XGetSelectionOwner(display, clipboard) != window) {
+            forget();
+            return false;
+        }
+        data_is_text = text;
+        data_is_ascii = text && is_ascii(*offered);
+        data = std::move(offered);
+        owned.store(true);
+        return true;
+    }
+
+    // The targets our data goes by, TARGETS first.
+    std::vector<Atom> offered_now() const {
+        std::vector<Atom> out{targets};
+        if (!data_is_text) {
+            out.push_back(uri_list);
+            return out;
+        }
+        for (size_t i : {UTF8_TARGET, PLAIN_UTF8_TARGET, TEXT_TARGET})
+            out.push_back(text_atoms[i]);
+        if (data_is_ascii)
+            for (size_t i : {STRING_TARGET, PLAIN_TARGET})
+                out.push_back(text_atoms[i]);
+        return out;
+    }
+
+    // The type a requested target is answered with; none when we do not
+    // offer it. TEXT leaves the choice to us.
+    std::optional<Atom> answer_type(Atom target) const {
+        if (target == targets) return std::nullopt;
+        std::vector<Atom> offered = offered_now();
+        if (std::find(offered.begin(), offered.end(), target) == offered.end()) return std::nullopt;
+        return target == text_atoms[TEXT_TARGET] ? text_atoms[UTF8_TARGET] : target;
+    }
+
     void serve(const XSelectionRequestEvent& request) {
         XEvent reply{};
         reply.xselection.type = SelectionNotify;
@@ -231,22 +279,28 @@ struct X11Selection::State {
         Atom property = request.property == None ? request.target : request.property;
         if (request.owner == window && request.selection == clipboard && data) {
             if (request.target == targets) {
-                long offered[] = {long(targets), long(uri_list)};
+                std::vector<long> offered;
+                for (Atom atom : offered_now())
+                    offered.push_back(long(atom));
                 x.XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                                  reinterpret_cast<const unsigned char*>(offered), 2);
+                                  reinterpret_cast<const unsigned char*>(offered.data()), int(offered.size()));
                 reply.xselection.property = property;
-            } else if (request.target == uri_list) {
+            } else if (std::optional<Atom> type = answer_type(request.target)) {
                 if (data->size() <= single_limit) {
-                    x.XChangeProperty(display, request.requestor, property, uri_list, 8, PropModeReplace,
+                    x.XChangeProperty(display, request.requestor, property, *type, 8, PropModeReplace,
                                       reinterpret_cast<const unsigned char*>(data->data()),
                                       int(data->size()));
                 } else {
+                    // Each requestor gets its own pieces; a new request on the
+                    // same property starts over.
+                    std::erase_if(transfers, [&](const Transfer& t) {
+                        return t.requestor == request.requestor && t.property == property;
+                    });
                     x.XSelectInput(display, request.requestor, PropertyChangeMask);
                     long size = long(data->size());
                     x.XChangeProperty(display, request.requestor, property, incr, 32, PropModeReplace,
                                       reinterpret_cast<const unsigned char*>(&size), 1);
-                    transfers.push_back(
-                        Transfer{request.requestor, property, uri_list, data, 0, Clock::now()});
+                    transfers.push_back(Transfer{request.requestor, property, *type, data, 0, Clock::now()});
                 }
                 reply.xselection.property = property;
             }
@@ -339,7 +393,8 @@ struct X11Selection::State {
     }
 
     // The owner's data for `target`, following INCR; none when it refuses,
-    // when it gives more than `limit` bytes or when the deadline passes.
+    // when it gives more than `limit` bytes, when it leaves a step waiting
+    // longer than READ_LIMIT or when the read's `deadline` passes.
     std::optional<std::string> convert(Atom target, Clock::time_point deadline, size_t limit) {
         Atom property = properties[property_round++ % PROPERTY_COUNT];
         reading = property;
@@ -350,6 +405,7 @@ struct X11Selection::State {
 
     std::optional<std::string> convert_into(Atom target, Atom property, Clock::time_point deadline,
                                             size_t limit) {
+        auto step = [&] { return std::min(deadline, Clock::now() + READ_LIMIT); };
         x.XDeleteProperty(display, window, property);
         x.XConvertSelection(display, clipboard, target, property, window, CurrentTime);
         auto notified = wait_for(
@@ -358,26 +414,53 @@ struct X11Selection::State {
                        e.xselection.selection == clipboard && e.xselection.target == target &&
                        (e.xselection.property == property || e.xselection.property == None);
             },
-            deadline);
-        if (!notified || notified->xselection.property == None) return std::nullopt;
+            step());
+        refused = notified && notified->xselection.property == None;
+        if (!notified || refused) return std::nullopt;
         auto first = read_property(property, true, limit);
         if (!first) return std::nullopt;
+        answered_type = first->type;
         if (first->type != incr) return std::move(first->bytes);
         // Deleting the INCR property (just done) asks for the first chunk.
         std::string out;
+        if (first->bytes.size() >= sizeof(long)) {
+            // The owner's size is a lower bound of what comes.
+            long hint = 0;
+            std::memcpy(&hint, first->bytes.data(), sizeof hint);
+            if (hint > 0) out.reserve(std::min(size_t(hint), limit));
+        }
         for (;;) {
             auto chunk_ready = wait_for(
                 [&](const XEvent& e) {
                     return e.type == PropertyNotify && e.xproperty.window == window &&
                            e.xproperty.atom == property && e.xproperty.state == PropertyNewValue;
                 },
-                deadline);
+                step());
             if (!chunk_ready) return std::nullopt;
             auto part = read_property(property, true, limit - out.size());
             if (!part) return std::nullopt;
             if (part->bytes.empty()) return out;
+            answered_type = part->type;
             out += part->bytes;
         }
+    }
+
+    // Our own text, else the owner's: UTF-8, else the plain string target.
+    std::optional<ClipboardBytes> text(Clock::time_point deadline) {
+        if (data) {
+            if (!data_is_text) return std::nullopt;
+            return ClipboardBytes{*data, false};
+        }
+        if (!someone_owns()) return std::nullopt;
+        // Some owners answer every target with what they hold, under its
+        // own type.
+        if (auto utf8 = convert(text_atoms[UTF8_TARGET], deadline, CLIPBOARD_TEXT_LIMIT))
+            return ClipboardBytes{std::move(*utf8), answered_type == XA_STRING};
+        // A text too large or an owner too slow is not asked again.
+        if (!refused) return std::nullopt;
+        if (auto latin1 = convert(text_atoms[STRING_TARGET], deadline, CLIPBOARD_TEXT_LIMIT))
+            return ClipboardBytes{std::move(*latin1), true};
+        return std::nullopt;
     }
 
     std::optional<std::vector<Atom>> offered_targets(Clock::time_point deadline) {
@@ -432,18 +515,21 @@ X11Selection::~X11Selection() {
 bool X11Selection::put_file_list(std::string uri_list) {
     bool taken = false;
     auto data = std::make_shared<const std::string>(std::move(uri_list));
-    m_state->call([&] {
-        State& s = *m_state;
-        s.x.XSetSelectionOwner(s.display, s.clipboard, s.window, CurrentTime);
-        taken = s.x.XGetSelectionOwner(s.display, s.clipboard) == s.window;
-        if (taken) {
-            s.data = data;
-            s.owned.store(true);
-        } else {
-            s.forget();
-        }
-    });
+    m_state->call([&] { taken = m_state->take(std::move(data), false); });
     return taken;
+}
+
+bool X11Selection::put_text(std::string text) {
+    bool taken = false;
+    auto data = std::make_shared<const std::string>(std::move(text));
+    m_state->call([&] { taken = m_state->take(std::move(data), true); });
+    return taken;
+}
+
+std::optional<ClipboardBytes> X11Selection::get_text() {
+    std::optional<ClipboardBytes> out;
+    m_state->call([&] { out = m_state->text(Clock::now() + READ_TOTAL_LIMIT); });
+    return out;
 }
 
 void X11Selection::drop() {
@@ -459,13 +545,13 @@ std::optional<std::string> X11Selection::get_file_list() {
     m_state->call([&] {
         State& s = *m_state;
         if (s.data) {
-            out = *s.data;
+            if (!s.data_is_text) out = *s.data;
             return;
         }
         if (!s.someone_owns()) return;
         // Some owners hand their data over under any target asked for; an
         // owner that names its targets must name the list's.
-        auto deadline = Clock::now() + READ_LIMIT;
+        auto deadline = Clock::now() + READ_TOTAL_LIMIT;
         auto offered = s.offered_targets(deadline);
         if (offered && std::find(offered->begin(), offered->end(), s.uri_list) == offered->end()) return;
         out = s.convert(s.uri_list, deadline, SIZE_MAX);
@@ -477,9 +563,9 @@ std::optional<ClipboardImage> X11Selection::get_image() {
     std::optional<ClipboardImage> out;
     m_state->call([&] {
         State& s = *m_state;
-        // Our own data is a file list alone.
+        // Our own data is never an image.
         if (s.data || !s.someone_owns()) return;
-        auto deadline = Clock::now() + READ_LIMIT;
+        auto deadline = Clock::now() + READ_TOTAL_LIMIT;
         auto offered = s.offered_targets(deadline);
         if (!offered) return;
         for (size_t i = 0; i < s.image_atoms.size(); ++i) {
@@ -501,7 +587,7 @@ bool X11Selection::has_content() {
             return;
         }
         if (!s.someone_owns()) return;
-        auto offered = s.offered_targets(Clock::now() + READ_LIMIT);
+        auto offered = s.offered_targets(Clock::now() + READ_TOTAL_LIMIT);
         if (!offered) return;
         auto offers = [&](Atom atom) {
             return std::find(offered->begin(), offered->end(), atom) != offered->end();

@@ -1,13 +1,16 @@
 #pragma once
-// The X11 CLIPBOARD selection for what SDL2's clipboard does not carry:
-// file lists offered as `text/uri-list`, file lists and images read from
-// other owners. It keeps an X connection and a hidden window of its own,
-// served by an owner thread that is the only one touching them, so that
-// requests from other clients are answered while the window's own thread
-// is busy and large transfers go by INCR both ways.
+// The X11 CLIPBOARD selection: text and file lists offered as the
+// clipboard's owner, and text, file lists and images read from other owners
+// (SDL2 hands text over in one X request only, so a text above the server's
+// request size would neither go nor come). It keeps an X connection and a
+// hidden window of its own, served by an owner thread that is the only one
+// touching them, so that requests from other clients are answered while the
+// window's own thread is busy and large transfers go by INCR both ways.
 //
 // The calls are the caller's thread's; each hands its request to the owner
-// thread and waits for the answer. Every read gives up after one second.
+// thread and waits for the answer. A read gives up when the owner leaves a
+// second without an answer or a piece, and after ten seconds in all, so a
+// stuck owner never holds the window longer.
 
 #include "zand-shell/clipboard.h"
 #include "zand-shell/sdl_library.h"
@@ -22,8 +25,10 @@ namespace zand::shell {
 
 class X11Selection {
   public:
-    // How long a read may take in all (our limit).
+    // How long an owner may keep a read waiting for its answer or its next
+    // INCR piece, and how long a read may take in all (our limits).
     static constexpr std::chrono::milliseconds READ_LIMIT{1000};
+    static constexpr std::chrono::milliseconds READ_TOTAL_LIMIT{10000};
 
     // None when the display cannot be opened. `while_waiting`, when given,
     // runs on the caller's thread again and again while it waits for the
@@ -38,12 +43,20 @@ class X11Selection {
     // Takes CLIPBOARD and offers `uri_list` as `text/uri-list`; false when
     // the server would not give the selection.
     bool put_file_list(std::string uri_list);
+    // Takes CLIPBOARD and offers `text` as UTF-8 (and as the plain string
+    // target when it is ASCII, which Latin-1 reads alike); false when the
+    // server would not give the selection.
+    bool put_text(std::string text);
     // Forgets the data after another part of this process took the
     // selection, before the server's notice of it arrives.
     void drop();
     // Whether it holds the selection with its data.
     bool owns() const;
 
+    // The owner's text as UTF-8, else through the plain string target as
+    // Latin-1; none above `CLIPBOARD_TEXT_LIMIT` and while our own data is a
+    // file list.
+    std::optional<ClipboardBytes> get_text();
     std::optional<std::string> get_file_list();
     // The first image offered in the order of `ClipboardImage::mime`; none
     // above `CLIPBOARD_IMAGE_LIMIT`.

@@ -5,6 +5,7 @@
 #include "zand-platform/tests/run_command.h"
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -187,4 +188,133 @@ TEST(X11Selection, AnOwnerThatNeverAnswersGivesNothing) {
     EXPECT_EQ(selection->get_image(), std::nullopt);
     EXPECT_FALSE(selection->has_content());
     x.XCloseDisplay(display);
+}
+
+// Text both ways as another program sees it: ours offered under the UTF-8
+// targets (and the plain string ones when ASCII), theirs read as UTF-8, or
+// as Latin-1 from an owner that offers the plain string target alone.
+TEST(X11Selection, TextGoesAndComesAsOtherProgramsSeeIt) {
+    auto selection = open_selection();
+    ASSERT_NE(selection, nullptr);
+    ASSERT_TRUE(selection->put_text("t\xC3\xA9xt\n\tmore"));
+    EXPECT_EQ(xclip_out("TARGETS"), "TARGETS\nUTF8_STRING\ntext/plain;charset=utf-8\nTEXT\n");
+    EXPECT_EQ(xclip_out("UTF8_STRING"), "t\xC3\xA9xt\n\tmore");
+    EXPECT_EQ(xclip_out("TEXT"), "t\xC3\xA9xt\n\tmore");
+    EXPECT_EQ(xclip_out("STRING"), "") << "not Latin-1";
+    EXPECT_EQ(xclip_out("text/uri-list"), "");
+    EXPECT_EQ(selection->get_text(), (ClipboardBytes{"t\xC3\xA9xt\n\tmore", false}));
+    EXPECT_EQ(selection->get_file_list(), std::nullopt);
+    EXPECT_TRUE(selection->has_content());
+
+    ASSERT_TRUE(selection->put_text("plain"));
+    EXPECT_EQ(xclip_out("STRING"), "plain");
+    EXPECT_EQ(xclip_out("text/plain"), "plain");
+
+    // A file list replaces our text, and our text the list.
+    ASSERT_TRUE(selection->put_file_list("file:///tmp/a"));
+    EXPECT_EQ(selection->get_text(), std::nullopt);
+    ASSERT_TRUE(selection->put_text("again"));
+    EXPECT_EQ(selection->get_file_list(), std::nullopt);
+
+    struct Case {
+        std::string target, bytes;
+        ClipboardBytes expect;
+    };
+    const Case cases[] = {
+        {"UTF8_STRING", "from \xE4\xB8\xAD there", {"from \xE4\xB8\xAD there", false}},
+        {"STRING", "caf\xE9", {"caf\xE9", true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        TempFile file(c.bytes);
+        xclip_offer(c.target, file);
+        for (int i = 0; i < 200 && selection->owns(); ++i)
+            std::this_thread::sleep_for(20ms);
+        EXPECT_EQ(selection->get_text(), c.expect);
+    }
+}
+
+// 20 MB, above the server's request size, goes by INCR both ways; more than
+// the text limit from another owner reads as none.
+TEST(X11Selection, LargeTextsTravelInPiecesUpToTheLimit) {
+    auto selection = open_selection();
+    ASSERT_NE(selection, nullptr);
+    std::string text;
+    for (int i = 0; text.size() < size_t(20'000'000); ++i)
+        text += "line " + std::to_string(i) + " of a long text, \xE4\xB8\xAD\xE6\x96\x87 and\ttabs\n";
+
+    ASSERT_TRUE(selection->put_text(text));
+    TempFile out("");
+    ASSERT_EQ(std::system(("xclip -selection clipboard -o > '" + out.path.string() + "'").c_str()), 0);
+    EXPECT_TRUE(slurp(out.path) == text) << "xclip read " << slurp(out.path).size() << " bytes";
+
+    std::string theirs = text + "the end";
+    TempFile in(theirs);
+    xclip_offer("UTF8_STRING", in);
+    for (int i = 0; i < 200 && selection->owns(); ++i)
+        std::this_thread::sleep_for(20ms);
+    auto read = selection->get_text();
+    ASSERT_TRUE(read.has_value());
+    EXPECT_FALSE(read->latin1);
+    EXPECT_TRUE(read->bytes == theirs) << "read " << read->bytes.size() << " bytes";
+
+    TempFile huge(std::string(CLIPBOARD_TEXT_LIMIT + 1, 'x'));
+    xclip_offer("UTF8_STRING", huge);
+    EXPECT_EQ(selection->get_text(), std::nullopt);
+    // Exactly the limit still comes.
+    TempFile full(std::string(CLIPBOARD_TEXT_LIMIT, 'y'));
+    xclip_offer("UTF8_STRING", full);
+    read = selection->get_text();
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->bytes.size(), CLIPBOARD_TEXT_LIMIT);
+}
+
+// An owner that starts an INCR transfer and never sends a piece: the read
+// gives up and answers none, and the next owner is read as usual.
+TEST(X11Selection, AnOwnerThatStopsMidTransferGivesNothing) {
+    auto selection = open_selection();
+    ASSERT_NE(selection, nullptr);
+    const SdlLibrary& x = library();
+    Display* display = x.XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    ::Window window = x.XCreateSimpleWindow(display, x.XDefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    Atom clipboard = x.XInternAtom(display, "CLIPBOARD", False);
+    Atom incr = x.XInternAtom(display, "INCR", False);
+    x.XSetSelectionOwner(display, clipboard, window, CurrentTime);
+    ASSERT_EQ(x.XGetSelectionOwner(display, clipboard), window);
+    std::atomic<bool> stop{false};
+    std::atomic<int> answered{0};
+    std::thread owner([&] {
+        while (!stop) {
+            while (x.XPending(display) > 0) {
+                XEvent event;
+                x.XNextEvent(display, &event);
+                if (event.type != SelectionRequest) continue;
+                const XSelectionRequestEvent& request = event.xselectionrequest;
+                long size = 1 << 24;
+                x.XChangeProperty(display, request.requestor, request.property, incr, 32, PropModeReplace,
+                                  reinterpret_cast<const unsigned char*>(&size), 1);
+                XEvent reply{};
+                reply.xselection.type = SelectionNotify;
+                reply.xselection.requestor = request.requestor;
+                reply.xselection.selection = request.selection;
+                reply.xselection.target = request.target;
+                reply.xselection.property = request.property;
+                reply.xselection.time = request.time;
+                x.XSendEvent(display, request.requestor, False, NoEventMask, &reply);
+                x.XFlush(display);
+                ++answered;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+    });
+    EXPECT_EQ(selection->get_text(), std::nullopt);
+    EXPECT_EQ(answered.load(), 1) << "a stalled UTF-8 read is not tried again as Latin-1";
+    stop = true;
+    owner.join();
+    x.XCloseDisplay(display);
+
+    TempFile file("after");
+    xclip_offer("UTF8_STRING", file);
+    EXPECT_EQ(selection->get_text(), (ClipboardBytes{"after", false}));
 }

@@ -95,6 +95,37 @@ TEST(WindowPlacement, FitsTheUsableArea) {
     }
 }
 
+// A window asked to stand at a position (a second window 28 px below and
+// right of the first) gives up size to stay there rather than being pushed
+// back over the other one, down to its smallest.
+TEST(WindowPlacement, AWindowAtAPositionShrinksToStayThere) {
+    struct Case {
+        const char* name;
+        DeviceBounds usable;
+        LogicalSize size;
+        std::pair<int32_t, int32_t> position;
+        double scale;
+        WindowPlacement expect;
+    };
+    const LogicalSize least{640, 420};
+    const Case cases[] = {
+        {"beside one that fills the screen", {0, 0, 1280, 800}, {1280, 820}, {28, 28}, 1, {1252, 772, {{28, 28}}}},
+        {"at 192 dpi", {0, 0, 2560, 1600}, {1280, 820}, {28, 28}, 2, {2504, 1544, {{56, 56}}}},
+        {"room to spare", {0, 0, 3000, 2000}, {1280, 820}, {28, 28}, 1, {1280, 820, {{28, 28}}}},
+        {"near the corner: the smallest, moved in",
+         {0, 0, 1920, 1080},
+         {1280, 820},
+         {1800, 1000},
+         1,
+         {640, 420, {{1280, 660}}}},
+        {"below a top panel", {0, 32, 1280, 768}, {1280, 820}, {28, 60}, 1, {1252, 740, {{28, 60}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(place_window(c.usable, c.size, c.position, c.scale, least), c.expect);
+    }
+}
+
 TEST(SdlShell, CreatedOncePerProcess) {
     auto shell = create_sdl_shell();
     ASSERT_TRUE(shell.has_value()) << shell.error().describe();
@@ -128,13 +159,13 @@ TEST(SdlShell, PresentedPixelsReachTheScreen) {
     EXPECT_EQ(*pixel & 0xffffff, 0x336699u);
 }
 
-// Our own text read back; a text above the X request size, or one that a
-// NUL would cut short, refused rather than lost.
+// Our own text read back, also one above the X request size; a text that a
+// NUL would cut short refused rather than lost.
 TEST(SdlShell, ClipboardText) {
     auto shell = create_sdl_shell();
     ASSERT_TRUE(shell.has_value()) << shell.error().describe();
-    std::optional<std::string> own;
-    bool put = false, huge_put = true, nul_put = true;
+    std::optional<std::string> own, huge;
+    bool put = false, huge_put = false, nul_put = true;
     auto result = (*shell)->run([&](ShellEvent&& event, ActiveLoop& loop) {
         if (!std::holds_alternative<Resumed>(event)) return;
         auto window = MUST(loop.create_window(attributes("zand-test-clipboard", 100, 100)));
@@ -142,13 +173,15 @@ TEST(SdlShell, ClipboardText) {
         put = clipboard->put_text("own t\xC3\xA9xt");
         own = clipboard->text();
         huge_put = clipboard->put_text(std::string(size_t(17) << 20, 'x'));
+        huge = run_command_output("xclip -selection clipboard -o 2>/dev/null");
         nul_put = clipboard->put_text(std::string("a\0b", 3));
         loop.exit();
     });
     ASSERT_TRUE(result.has_value());
     EXPECT_TRUE(put);
     EXPECT_EQ(own, "own t\xC3\xA9xt");
-    EXPECT_FALSE(huge_put);
+    EXPECT_TRUE(huge_put);
+    EXPECT_TRUE(huge == std::string(size_t(17) << 20, 'x')) << "xclip read " << huge->size() << " bytes";
     EXPECT_FALSE(nul_put);
 }
 
