@@ -19,7 +19,7 @@ int main() {
     std::string_view rest = input;
     while (!rest.empty()) {
         size_t end = rest.find('\0');
-        zand::app::append_quoted_path(out, rest.substr(0, end));
+        zand::app::append_quoted_path(out, rest.substr(0, end), zand::app::ShellSyntax::Posix);
         if (end == std::string_view::npos) break;
         rest.remove_prefix(end + 1);
     }
