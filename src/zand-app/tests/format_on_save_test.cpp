@@ -367,6 +367,54 @@ TEST(FormatApprovalThread, ExecutableProjectConfigurationIsAskedAboutFirst) {
     EXPECT_EQ(data.runs(), "prettier\n");
 }
 
+// Options that name code for the tool to load (a plugin, a parser, a shared
+// configuration) are asked about as a program is: before the answer the
+// tool never starts, after it the tool runs, and then unasked.
+TEST(FormatApprovalThread, SettingsThatLoadCodeRunNothingBeforeTheyAreAllowed) {
+    const std::string eslint_report = "cat >/dev/null; echo '[{\"messages\":[]}]'";
+    struct Case {
+        const char* tool;
+        std::string script;
+        const char* config;
+        std::string content;
+        const char* doc;
+        tools::FormatTask task;
+    };
+    using enum tools::FormatTask;
+    const Case cases[] = {
+        {"prettier", "cat", ".prettierrc.json", R"({"plugins": ["./plugin.js"]})", "a.ts", Format},
+        {"prettier", "cat", ".prettierrc", "plugins:\n  - ./plugin.js\n", "a.css", Format},
+        {"prettier", "cat", "package.json", R"({"prettier": "@acme/prettier-config"})", "a.json", Format},
+        {"eslint", eslint_report, ".eslintrc.json", R"({"extends": ["./base.js"]})", "a.js", Fix},
+        {"eslint", eslint_report, "package.json", R"({"eslintConfig": {"parser": "./parser.js"}})", "a.js", Fix},
+        {"rustfmt", "cat", "rust-toolchain.toml", "[toolchain]\npath = \"toolchain\"\n", "a.rs", Format},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.config);
+        SaveWindow w;
+        w.open_folder();
+        w.tool(c.tool, c.script);
+        w.write(c.config, c.content);
+        w.open(c.doc, "let a\n");
+        auto run = [&] { c.task == Fix ? w.app.fix_document() : w.app.format_document(); };
+
+        run();
+        ASSERT_TRUE(w.app.dialog);
+        EXPECT_NE(w.app.dialog->title.find(c.config), std::string::npos) << w.app.dialog->title;
+        EXPECT_TRUE(w.app.formatting.jobs.empty());
+        EXPECT_EQ(w.runs(), "");
+
+        w.app.answer_dialog(0);
+        ASSERT_EQ(w.app.formatting.jobs.size(), 1u);
+        w.finish_run();
+        EXPECT_EQ(w.runs(), std::string(c.tool) + "\n");
+        run();
+        EXPECT_FALSE(w.app.dialog) << "once allowed";
+        ASSERT_EQ(w.app.formatting.jobs.size(), 1u);
+        w.finish_run();
+    }
+}
+
 TEST(FormatApproval, AQuestionWhileAnotherIsOpenIsRefusedAndACancelledSaveStepStillSaves) {
     SaveWindow w;
     w.open_folder();

@@ -344,7 +344,8 @@ TEST(Quoting, HostileNamesTypedIntoAnInteractiveShellRunNothing) {
         open.working_folder = work.string();
         open.environment.emplace_back("PS1", "sh-ready> ");
         helper.send({open});
-        ASSERT_TRUE(helper.wait_until([&] { return helper.view(id).shows("sh-ready> "); }))
+        // The row reads without its trailing blank until something follows it.
+        ASSERT_TRUE(helper.wait_until([&] { return helper.view(id).shows("sh-ready>"); }))
             << shell.program << ": " << helper.view(id).text();
         for (size_t i = 0; i < std::size(hostile); ++i)
             helper.type(id, "printf %s " + quoted_path(hostile[i], shell.syntax) + "> out" + std::to_string(i) + "\r");

@@ -334,7 +334,9 @@ TEST(WireProtocol, ListCountsAreBoundedByWhatTheRestOfTheBodyHolds) {
 TEST(WireProtocol, DecodingAndEncodingAreInversesOnEveryAcceptedFrame) {
     // An absent field that still carries bytes is refused, not dropped.
     std::string bare;
-    encode_editor_message(bare, {EditorMessage::Open{.id = 1}});
+    EditorMessage::Open open{};
+    open.id = 1;
+    encode_editor_message(bare, {open});
     std::string carrying = bare.substr(4);
     ASSERT_EQ(carrying.substr(3, 5), bytes({0, 0, 0, 0, 0}));
     carrying.replace(3, 5, bytes({0, 1, 0, 0, 0}) + "x");
