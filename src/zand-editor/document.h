@@ -226,6 +226,7 @@ class Document {
     std::optional<core::TableState> table_state; // while the document is a table
 
     ScopesCache scopes_cache; // enclosing_scopes' last list
+    ScopeHeadersCache scope_headers_cache;
     // Sticky scroll's scope states by line, at most STICKY_CACHE_ENTRIES, for
     // (paint_cache_version, paint_cache_key) = (version, tab width).
     std::vector<ScopeState> paint_cache;
@@ -420,6 +421,10 @@ class Document {
     // ---- scopes (enclosing_scopes.cpp)
     // Every scope of the text, cached per version and tab width.
     ScopeList enclosing_scopes(uint64_t tab_width);
+    // The header lines of the scopes that hold the line, outermost first,
+    // from the lines near it (scope_headers_around): what a keystroke or a
+    // caret move asks, at a cost that does not grow with the text.
+    std::vector<uint64_t> enclosing_scope_headers(uint64_t line, uint64_t tab_width);
 
     // ---- limits and text access (document_access.cpp)
     // The text of chars [start, end), or none above COPY_RANGE_LIMIT bytes;

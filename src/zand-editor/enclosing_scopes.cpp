@@ -13,6 +13,8 @@
 namespace zand::editor {
 namespace {
 
+thread_local uint64_t t_lines_read = 0;
+
 bool is_markdown(const syntax::Language& language) {
     return language.id == "markdown";
 }
@@ -41,6 +43,7 @@ uint64_t fence_lines_between(const DocumentText& text, uint64_t first, uint64_t 
     if (first >= end) return 0;
     auto visit = [&](uint64_t line, uint64_t, std::string_view t) {
         if (line >= end) return ScanStep::Stop;
+        ++t_lines_read;
         if (is_code_fence_line(t)) ++count;
         return ScanStep::Continue;
     };
@@ -53,6 +56,7 @@ uint64_t fence_lines_between(const DocumentText& text, uint64_t first, uint64_t 
 bool heading_section_not_empty(const DocumentText& text, uint64_t line, uint8_t level) {
     bool answer = false;
     auto visit = [&](uint64_t, uint64_t, std::string_view t) {
+        ++t_lines_read;
         if (is_blank_line(t)) return ScanStep::Continue;
         auto next = markdown_heading_level(t);
         answer = !next || *next > level;
@@ -78,6 +82,7 @@ std::vector<ScopeRange> markdown_scopes(const DocumentText& text) {
         }
     };
     auto visit = [&](uint64_t k, uint64_t, std::string_view t) {
+        ++t_lines_read;
         if (is_code_fence_line(t)) {
             in_fence = !in_fence;
         } else if (!in_fence) {
@@ -113,6 +118,7 @@ std::vector<ScopeRange> indentation_scopes(const DocumentText& text, const synta
         stack.pop_back();
     };
     auto visit = [&](uint64_t k, uint64_t, std::string_view t) {
+        ++t_lines_read;
         LineShape shape = shape_of(language, t, tab_width);
         if (shape.blank) return ScanStep::Continue;
         if (!shape.comment && !in_construct(k)) {
@@ -134,6 +140,104 @@ std::vector<ScopeRange> indentation_scopes(const DocumentText& text, const synta
         pop();
     std::sort(out.begin(), out.end(),
               [](const ScopeRange& a, const ScopeRange& b) { return a.header_line < b.header_line; });
+    return out;
+}
+
+// The headings open above `line` (lowest level first) and whether the line
+// lies in a fence, walking down from at most SCOPE_LOOKBACK_LINES above it.
+std::vector<uint64_t> markdown_headers_around(const DocumentText& text, uint64_t line) {
+    struct Open {
+        uint8_t level;
+        uint64_t line;
+    };
+    std::vector<Open> stack;
+    bool in_fence = false;
+    const uint64_t from = line > SCOPE_LOOKBACK_LINES ? line - SCOPE_LOOKBACK_LINES : 0;
+    if (from < line) {
+        auto visit = [&](uint64_t k, uint64_t, std::string_view t) {
+            if (k >= line) return ScanStep::Stop;
+            ++t_lines_read;
+            if (is_code_fence_line(t)) {
+                in_fence = !in_fence;
+            } else if (!in_fence) {
+                if (auto n = markdown_heading_level(t)) {
+                    while (!stack.empty() && stack.back().level >= *n)
+                        stack.pop_back();
+                    stack.push_back({*n, k});
+                }
+            }
+            return ScanStep::Continue;
+        };
+        text.visit_lines(from, VISIT_LINE_LIMIT, visit);
+    }
+    if (stack.empty()) return {};
+    // A section holds the line when a non-blank line at or after it comes
+    // before the heading that closes the section: so the first non-blank
+    // line decides, closing the sections of its level and deeper when it is
+    // a heading outside a fence.
+    std::optional<uint8_t> closes;
+    bool found = false;
+    const uint64_t end = std::min(line + SCOPE_LOOKAHEAD_LINES, text.len_lines() - 1) + 1;
+    auto ahead = [&](uint64_t k, uint64_t, std::string_view t) {
+        if (k >= end) return ScanStep::Stop;
+        ++t_lines_read;
+        if (is_blank_line(t)) return ScanStep::Continue;
+        found = true;
+        if (!in_fence && !is_code_fence_line(t)) closes = markdown_heading_level(t);
+        return ScanStep::Stop;
+    };
+    text.visit_lines(line, VISIT_LINE_LIMIT, ahead);
+    std::vector<uint64_t> out;
+    if (!found) return out;
+    for (const Open& e : stack)
+        if (!closes || e.level < *closes) out.push_back(e.line);
+    return out;
+}
+
+// The indentation stack just before `line` is the chain of clean lines that
+// each are the nearest above the one before with a smaller indentation,
+// starting at the last clean line above it. Of that chain, the lines at or
+// after `line` up to the first clean one tell which scopes reach the line.
+std::vector<uint64_t> indentation_headers_around(const DocumentText& text, const syntax::Language& language,
+                                                 uint64_t line, uint64_t tab_width,
+                                                 platform::FunctionRef<bool(uint64_t)> in_construct) {
+    struct Open {
+        uint64_t header;
+        uint64_t indent;
+    };
+    std::vector<Open> chain; // innermost first
+    const uint64_t bottom = line > SCOPE_LOOKBACK_LINES ? line - SCOPE_LOOKBACK_LINES : 0;
+    for (uint64_t k = line; k-- > bottom;) {
+        LineShape shape = shape_of(language, scope_line_text(text, k), tab_width);
+        if (shape.blank || shape.comment || in_construct(k)) continue;
+        if (!chain.empty() && shape.indent >= chain.back().indent) continue;
+        chain.push_back({k, shape.indent});
+        if (shape.indent == 0) break;
+    }
+    if (chain.empty()) return {};
+    // The first clean line pops the scopes indented as much or more and
+    // extends the rest; comment and continuation lines before it extend the
+    // scopes indented less than them that have a body, which all but the
+    // innermost have.
+    std::optional<uint64_t> clean_indent;
+    uint64_t other_indent = 0;
+    const uint64_t stop = std::min(line + SCOPE_LOOKAHEAD_LINES, text.len_lines() - 1);
+    for (uint64_t k = line; k <= stop; ++k) {
+        LineShape shape = shape_of(language, scope_line_text(text, k), tab_width);
+        if (shape.blank) continue;
+        if (!shape.comment && !in_construct(k)) {
+            clean_indent = shape.indent;
+            break;
+        }
+        other_indent = std::max(other_indent, shape.indent);
+    }
+    std::vector<uint64_t> out;
+    for (size_t i = chain.size(); i-- > 0;) {
+        const Open& e = chain[i];
+        bool holds = (clean_indent && e.indent < *clean_indent) || (i > 0 && e.indent < other_indent);
+        if (!holds) break;
+        out.push_back(e.header);
+    }
     return out;
 }
 
@@ -184,6 +288,7 @@ uint64_t line_indent_width(std::string_view line, uint64_t tab_width) {
 }
 
 std::string scope_line_text(const DocumentText& text, uint64_t line) {
+    ++t_lines_read;
     if (const Rope* rope = text.rope()) {
         // One descent to the line, then its chunks up to its break: the
         // scope walks read many short lines.
@@ -274,6 +379,18 @@ std::vector<ScopeRange> compute_scopes(const DocumentText& text, const syntax::L
     return indentation_scopes(text, language, tab_width, in_construct);
 }
 
+std::vector<uint64_t> scope_headers_around(const DocumentText& text, const syntax::Language& language,
+                                           uint64_t line, uint64_t tab_width,
+                                           platform::FunctionRef<bool(uint64_t)> in_construct) {
+    if (line >= text.len_lines()) return {};
+    if (is_markdown(language)) return markdown_headers_around(text, line);
+    return indentation_headers_around(text, language, line, tab_width, in_construct);
+}
+
+uint64_t scope_lines_read() {
+    return t_lines_read;
+}
+
 ScopeList Document::enclosing_scopes(uint64_t tab_width) {
     if (scopes_cache.list && scopes_cache.version == m_version && scopes_cache.tab_width == tab_width)
         return scopes_cache.list;
@@ -305,6 +422,30 @@ ScopeList Document::enclosing_scopes(uint64_t tab_width) {
     }
     scopes_cache = {std::make_shared<const std::vector<ScopeRange>>(std::move(list)), m_version, tab_width};
     return scopes_cache.list;
+}
+
+std::vector<uint64_t> Document::enclosing_scope_headers(uint64_t line, uint64_t tab_width) {
+    ScopeHeadersCache& cache = scope_headers_cache;
+    if (cache.valid && cache.version == m_version && cache.tab_width == tab_width && cache.line == line)
+        return cache.headers;
+    std::vector<uint64_t> headers;
+    const uint64_t last = m_text.len_lines() - 1;
+    if (const Rope* rope = m_text.rope()) {
+        // The lines the search reads are lexed as far as the painter would
+        // in one frame; a state still unknown counts as plain, as in the
+        // per-line tests.
+        if (language().id != "markdown")
+            state_at(lex, *rope, std::min(line + SCOPE_LOOKAHEAD_LINES, last), PAINT_LEX_LOOKAHEAD);
+        headers = scope_headers_around(m_text, language(), line, tab_width, [&](uint64_t k) {
+            syntax::LexState s = k < lex.states.size() ? lex.states[size_t(k)] : syntax::LEX_STATE_UNKNOWN;
+            return s != syntax::LEX_STATE_UNKNOWN && s != 0;
+        });
+    } else {
+        headers = scope_headers_around(m_text, language(), line, tab_width,
+                                       [&](uint64_t k) { return starts_in_open_construct(lex, m_text, k); });
+    }
+    cache = {true, m_version, tab_width, line, headers};
+    return headers;
 }
 
 } // namespace zand::editor

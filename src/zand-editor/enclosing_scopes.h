@@ -44,6 +44,15 @@ struct ScopesCache {
     uint64_t tab_width = 0;
 };
 
+// A document's last answer of enclosing_scope_headers.
+struct ScopeHeadersCache {
+    bool valid = false;
+    uint64_t version = 0;
+    uint64_t tab_width = 0;
+    uint64_t line = 0;
+    std::vector<uint64_t> headers;
+};
+
 // The parity of the code-fence lines before `line`, reused along a walk.
 struct FenceCache {
     uint64_t line = 0;
@@ -57,6 +66,8 @@ using ScopeStateProbe = platform::FunctionRef<bool(uint64_t)>;
 inline constexpr uint64_t SCOPE_LOOKAHEAD_LINES = 64;
 // Fence lines are counted at most this many lines back.
 inline constexpr uint64_t FENCE_LOOKBACK_LINES = 10000;
+// The scopes around one line are looked for at most this many lines above it.
+inline constexpr uint64_t SCOPE_LOOKBACK_LINES = 10000;
 // Chars of a line that the per-line tests read.
 inline constexpr uint64_t SCOPE_LINE_CHARS = 10000;
 
@@ -114,5 +125,19 @@ ScopeHeaderWalk::Step scope_header_walk(ScopeHeaderWalk& walk);
 std::vector<ScopeRange> compute_scopes(const DocumentText& text, const syntax::Language& language,
                                        uint64_t tab_width,
                                        platform::FunctionRef<bool(uint64_t)> in_construct);
+
+// The header lines of the scopes that hold `line` (header above it, the line
+// not past the scope's last line), outermost first: what compute_scopes'
+// list gives for the line, found from the lines near it alone. The headers
+// are looked for at most SCOPE_LOOKBACK_LINES above the line, and where the
+// innermost ones end at most SCOPE_LOOKAHEAD_LINES below it; within those
+// bounds the answer is the whole text's.
+std::vector<uint64_t> scope_headers_around(const DocumentText& text, const syntax::Language& language,
+                                           uint64_t line, uint64_t tab_width,
+                                           platform::FunctionRef<bool(uint64_t)> in_construct);
+
+// Lines the scope computations have read on this thread, for tests that
+// guard their cost.
+uint64_t scope_lines_read();
 
 } // namespace zand::editor

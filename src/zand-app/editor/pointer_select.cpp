@@ -135,22 +135,9 @@ uint64_t App::caret_margin_rows(uint64_t line) {
     if (!settings.editor.sticky_scroll.value_or(true) || !doc || !doc->shows_source_text() ||
         diff_view_shown() || active_tab_shows_history_log())
         return 0;
-    // The innermost scope around the line is the latest one to start above
-    // it and reach it; its depth counts the headers around the line.
-    editor::ScopeList scopes = doc->enclosing_scopes(document_tab_width(*doc));
-    if (!scopes) return 0;
-    auto it = std::lower_bound(scopes->begin(), scopes->end(), line,
-                               [](const editor::ScopeRange& s, uint64_t l) { return s.header_line < l; });
-    uint64_t depth = 0;
-    while (it != scopes->begin()) {
-        --it;
-        if (it->last_line >= line) {
-            depth = it->depth;
-            break;
-        }
-        // Nothing before an outermost scope that ends above the line holds it.
-        if (it->depth <= 1) break;
-    }
+    // The scopes around the line alone, from the lines near it: the whole
+    // text's list would be made again after every keystroke.
+    const uint64_t depth = doc->enclosing_scope_headers(line, document_tab_width(*doc)).size();
     float r = fonts.editor_line_height;
     uint64_t visible = r > 0 ? std::max<uint64_t>(to_index(std::floor(editor_text_rect().height / r)), 1) : 1;
     return std::min({depth, visible * 2 / 5, MAX_MARGIN_ROWS});

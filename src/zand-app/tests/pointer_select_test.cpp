@@ -152,3 +152,26 @@ TEST(PointerSelect, TheCaretMarginCountsTheScopesAroundItsLine) {
     w.app.active_document()->diff_tab = std::make_unique<editor::DiffTabState>();
     EXPECT_EQ(w.app.caret_margin_rows(10), 0u);
 }
+
+TEST(PointerSelect, AKeystrokeAtTheTopOfALongTextReadsOnlyTheLinesNearIt) {
+    // A keystroke keeps the caret below the sticky headers, then paints: the
+    // scopes are found from the lines near the caret and the view, not from
+    // the whole text lexed and scanned again.
+    std::string text = "class C:\n";
+    for (int i = 0; i < 100'000; ++i)
+        text += "    def f" + std::to_string(i) + "(self):\n        return " + std::to_string(i) + "\n";
+    W w;
+    editor::Document& doc = w.open(text);
+    doc.detect_language("module.py");
+    doc.scroll_y = 2;
+    const uint64_t caret = doc.text().line_to_char(4) + 8;
+    doc.set_selection(caret, caret);
+    w.app.needs_redraw = true;
+    w.app.redraw();
+    const uint64_t read = editor::scope_lines_read();
+    w.app.apply_edit_action(editor::EditAction::with_text(editor::EditActionKind::InsertText, "x"));
+    EXPECT_EQ(w.app.caret_margin_rows(4), 2u);
+    w.app.redraw();
+    EXPECT_LT(editor::scope_lines_read() - read, 2'000u);
+    EXPECT_LT(doc.lex.states.size(), 1'000u) << "lines lexed";
+}

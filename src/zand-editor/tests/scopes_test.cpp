@@ -5,6 +5,8 @@
 #include "scope_fixture.h"
 #include "zand-editor/testing/large_text_fixture.h"
 
+#include <random>
+
 using namespace zand::editor;
 using namespace zand::editor::test;
 using zand::platform::Rope;
@@ -161,4 +163,127 @@ TEST(Scopes, HeaderWalkAndOpenConstructs) {
     EXPECT_TRUE(starts_in_open_construct(c.lex, c.text(), 1));
     EXPECT_TRUE(c.lex_state_for_scopes(2));
     EXPECT_FALSE(c.lex_state_for_scopes(3));
+}
+
+namespace {
+
+// The headers of the whole text's scopes that hold the line.
+std::vector<uint64_t> headers_from_list(const std::vector<ScopeRange>& scopes, uint64_t line) {
+    std::vector<uint64_t> out;
+    for (const ScopeRange& s : scopes)
+        if (s.header_line < line && line <= s.last_line) out.push_back(s.header_line);
+    return out;
+}
+
+struct Style {
+    const char* file_name;
+    uint64_t tab_width;
+    std::vector<std::string> lines;     // whole lines the edits insert
+    std::vector<std::string> fragments; // pieces typed into lines
+};
+
+const std::vector<Style>& styles() {
+    static const std::vector<Style> all = {
+        {"x.py",
+         4,
+         {"def f():", "    x = 1", "    if y:", "        return x", "        # note", "# aside", "    \"\"\"",
+          "text at 0", "\"\"\"", "class C:", "  odd", "", "    ", "    s = '''", "'''"},
+         {" ", "    ", "#", "\"\"\"", "x", "\n", ":"}},
+        {"x.c",
+         8,
+         {"int f(void) {", "\tif (x)", "\t{", "\t\treturn 1;", "\t}", "}", "/*", " * note", " */", "// c",
+          "#define X 1", "\tcall(a,", "\t     b", "\t)", "        spaced", ""},
+         {"\t", "/*", "*/", "{", "}", "\"", "\n", " "}},
+        {"x.lua",
+         2,
+         {"function f()", "  local x = 1", "  if x then", "    return x", "  end", "end", "--[[", "]]",
+          "-- c", "  --[==[ long", "]==]", ""},
+         {"  ", "--", "[[", "]]", "\n", "x"}},
+        {"a.md",
+         4,
+         {"# A", "## B", "### C", "text", "", "```", "~~~", "  ```", "####### seven", "#word", "  # not",
+          "## D", "- item"},
+         {"#", "# ", "```", "\n", "x", " "}},
+    };
+    return all;
+}
+
+} // namespace
+
+TEST(Scopes, HeadersAroundALineAreTheWholeTextsAfterEveryEdit) {
+    // Random texts of each style, edited at random; after every edit the
+    // headers found near each line must be the ones the whole text's scope
+    // list gives. The texts stay shorter than the searches' bounds.
+    std::mt19937 rng(102);
+    auto pick = [&](size_t n) { return size_t(std::uniform_int_distribution<size_t>(0, n - 1)(rng)); };
+    for (const Style& style : styles()) {
+        for (int round = 0; round < 12; ++round) {
+            std::string text;
+            for (size_t i = 0, n = 5 + pick(30); i < n; ++i)
+                text += style.lines[pick(style.lines.size())] + "\n";
+            Document doc = doc_of(text, style.file_name);
+            for (int edit = 0; edit < 40; ++edit) {
+                const DocumentText& t = doc.text();
+                const uint64_t len = t.len_chars();
+                const uint64_t line_count = t.len_lines();
+                EditStep step;
+                step.no_merge = true;
+                const size_t kind = line_count > 55 ? 2 : pick(4);
+                if (kind == 0) { // a whole line
+                    uint64_t at = t.line_to_char(pick(size_t(line_count)));
+                    step.changes.push_back({.removed = "", .inserted = style.lines[pick(style.lines.size())] + "\n",
+                                            .offset = at});
+                } else if (kind == 1) { // a piece typed anywhere
+                    uint64_t at = pick(size_t(len) + 1);
+                    step.changes.push_back(
+                        {.removed = "", .inserted = style.fragments[pick(style.fragments.size())], .offset = at});
+                } else if (len > 0) { // a few chars or a line removed
+                    uint64_t at = pick(size_t(len));
+                    uint64_t end = kind == 2 ? std::min(len, t.line_to_char(t.char_to_line(at) + 1))
+                                             : std::min(len, at + 1 + pick(3));
+                    step.changes.push_back({.removed = t.slice_string(at, end), .inserted = "", .offset = at});
+                } else {
+                    continue;
+                }
+                ASSERT_TRUE(doc.apply_edit(std::move(step)));
+                // Near lines first, so that they lex what they read themselves.
+                const uint64_t lines_now = doc.text().len_lines();
+                std::vector<std::vector<uint64_t>> near(lines_now);
+                for (uint64_t l = 0; l < lines_now; ++l)
+                    near[l] = doc.enclosing_scope_headers(l, style.tab_width);
+                const ScopeList whole = doc.enclosing_scopes(style.tab_width);
+                for (uint64_t l = 0; l < lines_now; ++l)
+                    ASSERT_EQ(near[l], headers_from_list(*whole, l))
+                        << style.file_name << " line " << l << " of:\n"
+                        << doc.text().slice_string(0, doc.text().len_chars());
+            }
+        }
+    }
+}
+
+TEST(Scopes, HeadersAroundALineReadOnlyTheLinesNearIt) {
+    // 100,000 blocks of two lines under one header; a keystroke near the top
+    // reads and lexes the lines near the caret only.
+    std::string text = "class C:\n";
+    for (int i = 0; i < 100'000; ++i)
+        text += "    def f" + std::to_string(i) + "(self):\n        return " + std::to_string(i) + "\n";
+    Document doc = doc_of(text, "x.py");
+    EXPECT_EQ(doc.enclosing_scope_headers(4, 4), (std::vector<uint64_t>{0, 3}));
+    EditStep step;
+    step.changes.push_back({.removed = "", .inserted = "x", .offset = doc.text().line_to_char(4) + 8});
+    ASSERT_TRUE(doc.apply_edit(std::move(step)));
+    const uint64_t before = scope_lines_read();
+    EXPECT_EQ(doc.enclosing_scope_headers(4, 4), (std::vector<uint64_t>{0, 3}));
+    EXPECT_LE(scope_lines_read() - before, 2 * SCOPE_LOOKAHEAD_LINES);
+    EXPECT_LE(doc.lex.states.size(), 4 + SCOPE_LOOKAHEAD_LINES + 1);
+    // Deep in the text, the class line is more than the search's bound
+    // above: the walk up stops there, having read no more than that.
+    const uint64_t deep = 150'000;
+    const uint64_t at = scope_lines_read();
+    EXPECT_EQ(doc.enclosing_scope_headers(deep, 4), (std::vector<uint64_t>{deep - 1}));
+    EXPECT_LE(scope_lines_read() - at, SCOPE_LOOKBACK_LINES + SCOPE_LOOKAHEAD_LINES + 1);
+    // Asked again for the same version, line and tab width: nothing is read.
+    const uint64_t again = scope_lines_read();
+    doc.enclosing_scope_headers(deep, 4);
+    EXPECT_EQ(scope_lines_read(), again);
 }
