@@ -348,6 +348,12 @@ struct App {
     std::optional<Instant> backup_step(Instant now);
     void apply_restored_backups(editor::RestoredBackups restored);
     void save_window_state();
+    // Records the session when its tabs or active tab changed since it was
+    // last recorded, a little after the change, so that a crash reopens
+    // them; its pending deadline (workspace/session.cpp).
+    std::optional<Instant> session_step(Instant now);
+    // What the session record depends on, as one number.
+    uint64_t session_key() const;
     // A document was written to its file: every backup file it may have in
     // the set goes (its path's, its untitled name's, a failed pass's), and
     // so does its entry (workspace/files/saved_backups.cpp).
@@ -735,6 +741,12 @@ struct App {
     void on_file_dialog_result(uint64_t purpose, uint64_t document,
                                std::optional<std::filesystem::path> path);
     void on_file_dialog_failed(uint64_t purpose, uint64_t document, std::optional<std::string> error);
+    // Without a file chooser the path is asked in the top-bar prompt; its
+    // answer goes where the chooser's would (workspace/desktop/path_prompt.cpp).
+    void open_path_prompt(FileDialogKind kind, uint64_t document);
+    void submit_path_prompt(PromptKind kind, std::string_view typed);
+    // A Save As prompt that closed unanswered lets the close waiting for it go.
+    void drop_unanswered_path_prompt();
     void poll_file_index();
     void trash_entries(std::vector<std::filesystem::path> paths);
     void tree_drop(std::vector<std::filesystem::path> paths, std::filesystem::path destination);

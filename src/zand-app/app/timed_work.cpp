@@ -236,10 +236,14 @@ std::optional<Instant> App::before_wait() {
         update_drop_target(frame.pointer_x, frame.pointer_y);
         earliest.join(instant_after(now, DROP_TARGET_POLL));
     }
-    // 17. Backups: the report of a pass that ended, then the periodic pass,
-    // unless the window is closing.
+    // 17. Backups: the report of a pass that ended, then the periodic pass
+    // and the session record that goes with it, unless the window is
+    // closing.
     poll_backup_result(ReportWait::IfReady);
-    if (!quit_confirmed && !hidden) earliest.join(backup_step(now));
+    if (!quit_confirmed && !hidden) {
+        earliest.join(backup_step(now));
+        earliest.join(session_step(now));
+    }
     // 18. Dragging a tab near an end of the strip scrolls it.
     if (tab_strip.drag && tab_strip.drag->moved) {
         const Rect& strip = layout.tab_strip;

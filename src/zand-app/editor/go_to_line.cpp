@@ -83,6 +83,8 @@ void App::open_go_to_line() {
 
 void App::open_prompt_overlay(PromptKind kind, TextField field) {
     drop_tree_name_edit(*this);
+    // A path prompt it replaces goes unanswered.
+    drop_unanswered_path_prompt();
     prompt_field = std::move(field);
     prompt_kind = std::move(kind);
     focus = Focus::Prompt;

@@ -173,7 +173,7 @@ void App::start_git_remote_op(MenuActionTag action) {
         break;
     }
     case T::StashChanges:
-        open_prompt_overlay(PromptKind{PromptKind::Tag::StashMessage, {}}, TextField{});
+        open_prompt_overlay(PromptKind{PromptKind::Tag::StashMessage, {}, 0, {}}, TextField{});
         break;
     case T::GitNewBranch:
         open_git_form(GitFormKind::NewBranch);

@@ -144,7 +144,7 @@ std::optional<ConflictActionRef> conflict_action_at(const App& app, float x, flo
 
 bool prompt_box_holds(const App& app, float x, float y) {
     if (!app.prompt_field) return false;
-    return rect_holds(top_bar_prompt_rect(app.layout.editor_area), x, y);
+    return rect_holds(top_bar_prompt_rect(app.layout.editor_area, app.prompt_kind), x, y);
 }
 
 bool name_edit_holds(const App& app, float x, float y) {

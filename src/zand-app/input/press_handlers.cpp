@@ -265,7 +265,7 @@ std::optional<Focus> App::field_focus_at(float x, float y) const {
         if (rect_holds(bar.query_field, x, y)) return Focus::FindField;
         if (rect_holds(bar.replace_field, x, y)) return Focus::ReplaceField;
     }
-    if (prompt_field && rect_holds(top_bar_prompt_rect(layout.editor_area), x, y)) return Focus::Prompt;
+    if (prompt_field && rect_holds(top_bar_prompt_rect(layout.editor_area, prompt_kind), x, y)) return Focus::Prompt;
     if (terminal.rename && chrome_region_at(x, y) == CHROME_REGION_RENAME_FIELD)
         return Focus::TerminalTabRename;
     if (layout.sidebar.width > 0 && sidebar.view == SidebarView::Search) {

@@ -57,6 +57,11 @@ void App::prompt_key(const shell::KeyEvent& key, std::string_view text, bool ctr
         case PromptKind::Tag::NewTag:
             submit_git_prompt(*this, std::move(kind), trim_unicode_space(typed));
             break;
+        case PromptKind::Tag::SavePath:
+        case PromptKind::Tag::OpenFile:
+        case PromptKind::Tag::OpenFolder:
+            submit_path_prompt(std::move(kind), typed);
+            break;
         }
         relayout();
         needs_redraw = true;
@@ -76,6 +81,8 @@ void App::prompt_key(const shell::KeyEvent& key, std::string_view text, bool ctr
             focus = Focus::FileTree;
         } else {
             prompt_field.reset();
+            // A Save As cancelled: a close that waited for it is abandoned.
+            drop_unanswered_path_prompt();
             prompt_kind = PromptKind{};
             focus = Focus::Editor;
         }

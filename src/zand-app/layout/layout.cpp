@@ -76,6 +76,9 @@ void App::relayout() {
         }
     }
 
+    // A path prompt closed by anything but its own keys went unanswered.
+    if (!prompt_field && prompt_kind.asks_path()) drop_unanswered_path_prompt();
+
     // 3, 4.
     if (!renderer || !renderer->surface) return;
     float s = scale_factor > 0 ? scale_factor : 1;

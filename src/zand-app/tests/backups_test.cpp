@@ -21,6 +21,8 @@
 #include <fstream>
 #include <future>
 #include <sstream>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 namespace zand::app {
@@ -171,6 +173,9 @@ TEST_F(FirstWindowRestore, EachRoadRestoresItsBackups) {
          0,
          true,
          {}},
+        // A folder is an argument too: its backups come back, its session's
+        // other tabs don't, and no other window opens.
+        {"folder", {""}, false, false, false, true, {"a.txt: a typed"}, 0, true, {}},
         // Without: the last session's tabs with their unsaved texts.
         {"plain",
          {},
@@ -267,6 +272,33 @@ TEST_F(FirstWindowRestore, TheWindowTakesOverWhatWasRestored) {
     EXPECT_EQ(
         names_in(set_of(proj)),
         (std::vector<std::string>{editor::backup_hash_name((proj / "a.txt").native()), "untitled-9-9-9"}));
+}
+
+// After a crash, files another program changed meanwhile come back with
+// their unsaved text, each under its own disk-conflict flag, so that every
+// one of them offers the bar's choices once its tab is shown; a plain
+// start names them in one notice.
+TEST_F(FirstWindowRestore, EveryFileChangedOnDiskSinceItsBackupComesBackInConflict) {
+    backup(proj, proj / "a.txt", "a typed", 0);
+    backup(proj, proj / "b.txt", "b typed", 1);
+    for (const char* name : {"a.txt", "b.txt"}) {
+        std::ofstream(proj / name) << "changed elsewhere, and longer\n";
+        fs::last_write_time(proj / name, fs::last_write_time(proj / name) + 5s);
+    }
+    config::AppState state;
+    state.last = proj;
+    config::SessionRecord session;
+    session.folder = proj;
+    session.files = {config::SessionFileEntry::file(proj / "a.txt"), config::SessionFileEntry::file(proj / "b.txt")};
+    session.active = 0;
+    state.sessions = {session};
+    App app = start(CommandLine{}, state);
+    ASSERT_EQ(tab_texts(app.documents), (std::vector<std::string>{"a.txt: a typed", "b.txt: b typed"}));
+    ASSERT_TRUE(app.notices.error.text);
+    EXPECT_EQ(*app.notices.error.text,
+              "These files were changed on disk and also have unsaved changes: “a.txt”, “b.txt”");
+    for (const editor::Document& doc : app.documents.documents)
+        EXPECT_TRUE(doc.changed_on_disk()) << doc.display_name();
 }
 
 TEST_F(FirstWindowRestore, ASetHeldByAnotherWindowIsLeftAlone) {
@@ -946,6 +978,61 @@ TEST_F(Backups, RoundTripThroughExitAndAPlainStart) {
               session.files[2].untitled);
     EXPECT_FALSE(app.backups_out_of_date());
     EXPECT_FALSE(app.notices.error.text);
+}
+
+TEST_F(Backups, TheSessionIsRecordedASecondAfterItsTabsChangeAndOnlyThen) {
+    App app = window({"a.txt"});
+    const Instant t0 = shell::monotonic_now();
+    // Nothing recorded yet: due a second on, then written.
+    EXPECT_EQ(app.session_step(t0), t0 + 1s);
+    EXPECT_FALSE(fs::exists(state_path));
+    EXPECT_FALSE(app.session_step(t0 + 1s));
+    config::AppState state = config::AppState::read(state_path);
+    ASSERT_EQ(state.sessions.size(), 1u);
+    EXPECT_EQ(state.sessions.front().files,
+              std::vector<config::SessionFileEntry>{config::SessionFileEntry::file(proj / "a.txt")});
+
+    // Unchanged (an edit is no change of the tabs): nothing is written.
+    fs::remove(state_path);
+    set_text(app.documents.documents[0], "a typed");
+    EXPECT_FALSE(app.session_step(t0 + 5s));
+    EXPECT_FALSE(fs::exists(state_path));
+
+    // A tab opened and made active: recorded a second later, the deadline
+    // kept by the changes after it.
+    app.documents.active = app.documents.open_path(proj / "b.txt");
+    EXPECT_EQ(app.session_step(t0 + 6s), t0 + 7s);
+    app.documents.active = 0;
+    app.documents.active = 1;
+    EXPECT_EQ(app.session_step(t0 + 6500ms), t0 + 7s);
+
+    // While another process holds the state lock the window doesn't wait:
+    // it tries again a second later.
+    {
+        auto lock = platform::UniqueFd::open((root / "state" / "state.lock").c_str(), O_WRONLY | O_CREAT, 0666);
+        ASSERT_TRUE(lock);
+        ASSERT_EQ(::flock(lock->get(), LOCK_EX), 0);
+        EXPECT_EQ(app.session_step(t0 + 7s), t0 + 8s);
+        EXPECT_FALSE(fs::exists(state_path));
+    }
+    EXPECT_FALSE(app.session_step(t0 + 8s));
+    state = config::AppState::read(state_path);
+    ASSERT_EQ(state.sessions.size(), 1u);
+    EXPECT_EQ(state.sessions.front().files,
+              (std::vector<config::SessionFileEntry>{config::SessionFileEntry::file(proj / "a.txt"),
+                                                     config::SessionFileEntry::file(proj / "b.txt")}));
+    EXPECT_EQ(state.sessions.front().active, 1u);
+
+    // What a crash leaves is what a plain start reopens.
+    state.last = proj;
+    App again = start(CommandLine{}, state);
+    EXPECT_EQ(tab_texts(again.documents), (std::vector<std::string>{"a.txt: ", "b.txt: b on disk\nsecond\n"}));
+    EXPECT_EQ(again.documents.active, 1u);
+
+    // A window without a state file records nothing.
+    App loose = window({"a.txt"});
+    loose.state_path.reset();
+    EXPECT_FALSE(loose.session_step(t0));
 }
 
 TEST_F(Backups, SessionLeavesOutTabsWithNothingToReopen) {

@@ -142,19 +142,24 @@ TEST_F(DesktopActions, EachChooserKindAsksForItsTitleFolderAndName) {
     EXPECT_EQ(file_dialog_title(FileDialogKind::OpenFile), "打开");
 }
 
-TEST_F(DesktopActions, EveryChooserEntryPointGetsTheNoChooserNoticeAndChangesNothingElse) {
+TEST_F(DesktopActions, EveryChooserEntryPointWithoutAChooserAsksInThePromptAndChangesNothingElse) {
+    using Tag = PromptKind::Tag;
     struct Case {
         const char* what;
         std::function<void(App&)> start;
         FileDialogKind kind;
         bool with_document;
+        Tag prompt;
     };
     const Case cases[] = {
-        {"Open command", [](App& a) { a.run_command(13); }, FileDialogKind::OpenFile, false},
-        {"Open Folder command", [](App& a) { a.run_command(14); }, FileDialogKind::OpenFolder, false},
-        {"Save As command", [](App& a) { a.run_command(16); }, FileDialogKind::SaveAs, true},
-        {"start page open", [](App& a) { a.start_page_action(2, 0); }, FileDialogKind::OpenFile, false},
-        {"start page folder", [](App& a) { a.start_page_action(3, 0); }, FileDialogKind::OpenFolder, false},
+        {"Open command", [](App& a) { a.run_command(13); }, FileDialogKind::OpenFile, false, Tag::OpenFile},
+        {"Open Folder command", [](App& a) { a.run_command(14); }, FileDialogKind::OpenFolder, false,
+         Tag::OpenFolder},
+        {"Save As command", [](App& a) { a.run_command(16); }, FileDialogKind::SaveAs, true, Tag::SavePath},
+        {"start page open", [](App& a) { a.start_page_action(2, 0); }, FileDialogKind::OpenFile, false,
+         Tag::OpenFile},
+        {"start page folder", [](App& a) { a.start_page_action(3, 0); }, FileDialogKind::OpenFolder, false,
+         Tag::OpenFolder},
     };
     // No session bus: nothing answers.
     const std::string no_bus = "unix:path=" + (dir / "no-bus").string();
@@ -180,9 +185,15 @@ TEST_F(DesktopActions, EveryChooserEntryPointGetsTheNoChooserNoticeAndChangesNot
         EXPECT_FALSE(failed->error);
 
         w.handle_user_event(*events[0]);
-        EXPECT_EQ(w.notices.error.text,
-                  "No file chooser is available. Install xdg-desktop-portal, or drag files "
-                  "and folders into the window to open them");
+        EXPECT_FALSE(w.notices.error.text);
+        ASSERT_TRUE(w.prompt_field);
+        EXPECT_EQ(w.prompt_kind.tag, c.prompt);
+        EXPECT_EQ(w.focus, Focus::Prompt);
+        // A Save As proposes the document's name, selected for typing over.
+        EXPECT_EQ(w.prompt_field->text, c.with_document ? "untitled" : "");
+        EXPECT_EQ(w.prompt_field->selected_text(), c.with_document ? "untitled" : "");
+        send_input(w, key(shell::NamedKey::Escape));
+        EXPECT_FALSE(w.prompt_field);
         EXPECT_EQ(w.documents.documents.size(), 1u);
         EXPECT_EQ(text_of(w.documents.documents[0]), "kept");
         EXPECT_FALSE(w.folder);
@@ -208,13 +219,6 @@ TEST_F(DesktopActions, ASaveAsThatIsNotSavedAbandonsTheCloseWaitingForIt) {
              return E::FileDialogResult{2, 1, std::nullopt};
          },
          nullptr},
-        {"no chooser",
-         [] {
-             return E::FileDialogFailed{2, 1, std::nullopt};
-         },
-         "No file chooser is available. Install xdg-desktop-portal, or drag files and folders into the "
-         "window to "
-         "open them"},
         {"chooser failed",
          [] {
              return E::FileDialogFailed{2, 1, "portal said no"};

@@ -361,7 +361,7 @@ TEST(GitFormThread, StashAndTagPromptsRunTheirOperations) {
     w.use(repo);
 
     // An empty stash message stashes untracked files too, without a message.
-    w.app.open_prompt_overlay(PromptKind{PromptKind::Tag::StashMessage, {}}, TextField{});
+    w.app.open_prompt_overlay(PromptKind{PromptKind::Tag::StashMessage, {}, 0, {}}, TextField{});
     w.app.focus = Focus::Prompt;
     repo.clear_calls();
     send_input(w.app, key(NamedKey::Enter));
@@ -379,7 +379,7 @@ TEST(GitFormThread, StashAndTagPromptsRunTheirOperations) {
 
     // An empty tag name starts nothing; a name makes the tag at the commit.
     for (std::string typed : {"  ", " v1.0 "}) {
-        w.app.open_prompt_overlay(PromptKind{PromptKind::Tag::NewTag, head}, TextField{});
+        w.app.open_prompt_overlay(PromptKind{PromptKind::Tag::NewTag, head, 0, {}}, TextField{});
         w.app.focus = Focus::Prompt;
         w.app.prompt_field->text = typed;
         const uint64_t before = w.app.git.operation_counter;

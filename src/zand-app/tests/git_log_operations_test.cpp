@@ -382,7 +382,7 @@ TEST(GitLogOperations, NewBranchAndNewTagOpenTheirFieldsAtTheCommit) {
 
     w.app.git_log_command(T::LogNewTag, third);
     ASSERT_TRUE(w.app.prompt_field);
-    EXPECT_EQ(w.app.prompt_kind, (PromptKind{PromptKind::Tag::NewTag, third}));
+    EXPECT_EQ(w.app.prompt_kind, (PromptKind{PromptKind::Tag::NewTag, third, 0, {}}));
     EXPECT_EQ(w.app.prompt_field->char_filter, CharFilter::RefName);
     EXPECT_FALSE(w.app.git.busy_operation);
 }

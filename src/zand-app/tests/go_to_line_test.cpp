@@ -90,7 +90,7 @@ TEST(GoToLine, ThePromptTakesDigitsAndColonsSubmitsWithEnterAndTogglesClosed) {
     EXPECT_EQ(w.app.focus, Focus::Editor);
 
     // A prompt of another kind is replaced, not closed.
-    w.app.open_prompt_overlay(PromptKind{PromptKind::Tag::StashMessage, {}}, TextField{});
+    w.app.open_prompt_overlay(PromptKind{PromptKind::Tag::StashMessage, {}, 0, {}}, TextField{});
     w.app.open_go_to_line();
     ASSERT_TRUE(w.app.prompt_field);
     EXPECT_EQ(w.app.prompt_kind.tag, PromptKind::Tag::GoToLine);
@@ -123,7 +123,7 @@ TEST(GoToLine, EscapeClosesThePromptAndGitPromptsTakeTheirTrimmedText) {
     };
     for (const Case& c : cases) {
         w.app.notices = {};
-        w.app.open_prompt_overlay(PromptKind{c.tag, "abc123"}, TextField{});
+        w.app.open_prompt_overlay(PromptKind{c.tag, "abc123", 0, {}}, TextField{});
         w.app.prompt_field->text = c.typed;
         send_input(w.app, key(shell::NamedKey::Enter));
         EXPECT_FALSE(w.app.prompt_field) << c.typed;

@@ -27,6 +27,7 @@ constexpr float OPEN_START_SCALE = 0.95f;
 constexpr float BACKGROUND_MARGIN = 24;
 constexpr float PROMPT_SIDE_ROOM = 40;
 constexpr float PROMPT_MAX_WIDTH = 320;
+constexpr float PATH_PROMPT_MAX_WIDTH = 560;
 constexpr float PROMPT_TOP = 8;
 constexpr float PROMPT_HEIGHT = 36;
 
@@ -50,8 +51,9 @@ void fill_window(App& app, render::Canvas& canvas, float alpha_factor) {
 
 } // namespace
 
-Rect top_bar_prompt_rect(const Rect& editor_area) {
-    const float w = total_clamp(editor_area.width - PROMPT_SIDE_ROOM, 0, PROMPT_MAX_WIDTH);
+Rect top_bar_prompt_rect(const Rect& editor_area, const PromptKind& kind) {
+    const float w = total_clamp(editor_area.width - PROMPT_SIDE_ROOM, 0,
+                                kind.asks_path() ? PATH_PROMPT_MAX_WIDTH : PROMPT_MAX_WIDTH);
     return {std::round(editor_area.x + (editor_area.width - w) / 2), editor_area.y + PROMPT_TOP, w,
             PROMPT_HEIGHT};
 }
@@ -113,7 +115,7 @@ void App::draw_overlay_layer(render::Canvas& canvas) {
     draw_overlay_closing(*this, canvas, OVERLAY_SLOT_QUICK_OPEN);
 
     if (prompt_shown) {
-        const Rect rect = top_bar_prompt_rect(layout.editor_area);
+        const Rect rect = top_bar_prompt_rect(layout.editor_area, prompt_kind);
         paint_with_open_animation(canvas, OVERLAY_SLOT_PROMPT, rect, TOP_BAR_RADIUS,
                                   [&](render::Canvas& c) { draw_top_bar_prompt(*this, c, rect); });
     }

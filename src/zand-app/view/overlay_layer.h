@@ -3,6 +3,7 @@
 // modal Git form, and what the modal layer paints.
 
 #include "zand-app/git/git_form.h"
+#include "zand-app/view/workspace/prompt.h"
 #include "zand-render/canvas.h"
 
 namespace zand::app {
@@ -16,8 +17,8 @@ inline constexpr size_t OVERLAY_SLOT_MODAL = 2;
 inline constexpr size_t OVERLAY_SLOT_CONFIRM = 3;
 
 // The top-bar prompt's card: centred at the top of the editor area, at most
-// 320 px wide and 20 px from each side.
-render::Rect top_bar_prompt_rect(const render::Rect& editor_area);
+// 320 px wide (560 for a path, which is longer) and 20 px from each side.
+render::Rect top_bar_prompt_rect(const render::Rect& editor_area, const PromptKind& kind = {});
 
 // The open prompt in its card `rect` (from top_bar_prompt_rect): the card,
 // the kind's title and hint, and the field, which reports the input

@@ -97,6 +97,11 @@ class WindowBackups {
     std::set<uint64_t> kept_backups;
     // A failure is shown once per window.
     bool backup_failure_reported = false;
+    // The session in the state file: when its next recording is due (a
+    // change waits this long, as an edit waits for its backup), and the key
+    // of what was last recorded.
+    std::optional<std::chrono::steady_clock::time_point> session_deadline;
+    std::optional<uint64_t> session_recorded;
 
     bool pass_running() const { return m_backup_result.has_value(); }
     // Starts the periodic pass, whose job reports on the returned end; no

@@ -1,6 +1,8 @@
 // The session of a window's folder in the state file: its tabs (files, and
 // untitled documents by their backup file), the active tab and the
-// bookmarks, so that opening the folder again brings them back.
+// bookmarks, so that opening the folder again brings them back. Recorded
+// when the folder closes or switches and at exit, and a second after its
+// tabs change, so that after a crash they come back as they were.
 
 #include "zand-app/app/app.h"
 #include "zand-config/state_file.h"
@@ -9,31 +11,52 @@
 
 namespace zand::app {
 
-void App::save_window_state() {
-    if (!folder) return;
+namespace {
+
+// FNV-1a, fed field by field.
+struct KeyHash {
+    uint64_t value = 0xcbf29ce484222325ull;
+    void add(std::string_view bytes) {
+        for (unsigned char c : bytes)
+            value = (value ^ c) * 0x100000001b3ull;
+        add_number(bytes.size());
+    }
+    void add_number(uint64_t n) {
+        for (int i = 0; i < 8; ++i)
+            value = (value ^ ((n >> (8 * i)) & 0xff)) * 0x100000001b3ull;
+    }
+};
+
+// Whether recording the session waits for the state lock.
+enum class SessionLock : uint8_t { Wait, Try };
+
+// Records the window's session; with Try, only when the state lock is free
+// at once (true then).
+bool record_session(App& app, SessionLock lock) {
+    if (!app.folder) return false;
     config::SessionRecord record;
-    record.folder = *folder;
-    for (size_t tab = 0; tab < documents.documents.size(); ++tab) {
-        const editor::Document& doc = documents.documents[tab];
-        bool backed_up = window_backups.backups.contains(doc.id);
+    record.folder = *app.folder;
+    for (size_t tab = 0; tab < app.documents.documents.size(); ++tab) {
+        const editor::Document& doc = app.documents.documents[tab];
+        bool backed_up = app.window_backups.backups.contains(doc.id);
         bool recorded = false;
         if (doc.path) {
             if (backed_up || platform::names_regular_file(*doc.path)) {
                 record.files.push_back(config::SessionFileEntry::file(*doc.path));
                 recorded = true;
             }
-        } else if (auto name = window_backups.untitled_backup_names.find(doc.id);
-                   backed_up && name != window_backups.untitled_backup_names.end()) {
+        } else if (auto name = app.window_backups.untitled_backup_names.find(doc.id);
+                   backed_up && name != app.window_backups.untitled_backup_names.end()) {
             record.files.push_back(config::SessionFileEntry::untitled_entry(name->second));
             recorded = true;
         }
-        if (recorded && documents.active == tab) record.active = record.files.size() - 1;
+        if (recorded && app.documents.active == tab) record.active = record.files.size() - 1;
     }
 
     // Bookmarks of closed files stay; an open file's own list replaces its
     // entry once its text is there.
-    std::map<std::filesystem::path, std::vector<uint64_t>> bookmarks = documents.bookmarks_by_path;
-    for (const editor::Document& doc : documents.documents) {
+    std::map<std::filesystem::path, std::vector<uint64_t>> bookmarks = app.documents.bookmarks_by_path;
+    for (const editor::Document& doc : app.documents.documents) {
         if (!doc.path || doc.text().is_large() || doc.pending) continue;
         if (doc.bookmarks.empty())
             bookmarks.erase(*doc.path);
@@ -43,8 +66,53 @@ void App::save_window_state() {
     for (auto& [file, lines] : bookmarks)
         record.bookmarks.push_back({file, lines});
 
-    config::update_state_file(state_path, state,
-                              [&](config::AppState& s) { s.remember_session(record); });
+    const uint64_t key = app.session_key();
+    const auto change = [&](config::AppState& s) { s.remember_session(record); };
+    if (lock == SessionLock::Try && !config::try_update_state_file(app.state_path, app.state, change)) return false;
+    if (lock == SessionLock::Wait) config::update_state_file(app.state_path, app.state, change);
+    app.window_backups.session_recorded = key;
+    return true;
 }
+
+} // namespace
+
+uint64_t App::session_key() const {
+    KeyHash key;
+    key.add(folder ? folder->native() : std::string_view());
+    for (const editor::Document& doc : documents.documents) {
+        key.add_number(doc.id);
+        key.add(doc.path ? doc.path->native() : std::string_view());
+        // An untitled tab is recorded once it has a backup, a file tab
+        // whose file went once it has one.
+        key.add_number(window_backups.backups.contains(doc.id));
+    }
+    key.add_number(documents.active ? *documents.active + 1 : 0);
+    return key.value;
+}
+
+std::optional<Instant> App::session_step(Instant now) {
+    if (!folder || !state_path) {
+        window_backups.session_deadline.reset();
+        return std::nullopt;
+    }
+    const uint64_t key = session_key();
+    if (window_backups.session_recorded == key) {
+        window_backups.session_deadline.reset();
+        return std::nullopt;
+    }
+    // Set at the first change; later changes don't move it.
+    if (!window_backups.session_deadline) window_backups.session_deadline = now + BACKUP_INTERVAL_BASE;
+    if (now < *window_backups.session_deadline) return window_backups.session_deadline;
+    window_backups.session_deadline.reset();
+    // The main thread doesn't wait for a lock another process holds: the
+    // record goes at a later pass.
+    if (!record_session(*this, SessionLock::Try)) {
+        window_backups.session_deadline = now + BACKUP_INTERVAL_BASE;
+        return window_backups.session_deadline;
+    }
+    return std::nullopt;
+}
+
+void App::save_window_state() { (void)record_session(*this, SessionLock::Wait); }
 
 } // namespace zand::app

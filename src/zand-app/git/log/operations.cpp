@@ -157,7 +157,7 @@ void App::git_log_command(MenuActionTag action, std::string_view commit_id) {
     case T::LogNewTag: {
         TextField name;
         name.char_filter = CharFilter::RefName;
-        open_prompt_overlay(PromptKind{PromptKind::Tag::NewTag, std::move(oid)}, std::move(name));
+        open_prompt_overlay(PromptKind{PromptKind::Tag::NewTag, std::move(oid), 0, {}}, std::move(name));
         break;
     }
     case T::LogCopyOid:

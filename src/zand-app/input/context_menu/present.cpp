@@ -109,7 +109,7 @@ void App::open_context_menu_at_pointer(float x, float y) {
 
 bool App::editor_context_press(float x, float y) {
     if (shown(layout.find_bar) && rect_holds(layout.find_bar, x, y)) return false;
-    if (prompt_field && rect_holds(top_bar_prompt_rect(layout.editor_area), x, y)) return false;
+    if (prompt_field && rect_holds(top_bar_prompt_rect(layout.editor_area, prompt_kind), x, y)) return false;
     if (change_popup_view.shown && rect_holds(change_popup_view.rect, x, y)) return false;
     if (!rect_holds(layout.editor_area, x, y)) return false;
     editor::Document* doc = active_document();

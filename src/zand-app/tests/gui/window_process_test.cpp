@@ -1199,6 +1199,77 @@ std::string window_size(unsigned long id) {
 
 } // namespace
 
+// Killed outright, the program leaves its session as it was a second
+// before: a plain start reopens the files opened since it began, a clean
+// one as well as one with unsaved text, with the same tab active.
+TEST_F(ZandWindow, TabsOpenedBeforeAKillComeBack) {
+    fs::create_directories(home / "proj");
+    const std::string proj = fs::canonical(home / "proj").string();
+    std::ofstream(proj + "/alpha.txt") << "alpha text\n";
+    std::ofstream(proj + "/beta.txt") << "beta text\n";
+    const fs::path state = home / ".local/state/zand/state.json";
+    start({"proj"});
+    unsigned long id = mapped_window("^~/proj$");
+    ASSERT_NE(id, 0u);
+    // Quick open, the name, Enter; done once the strip's labels reach
+    // further right.
+    // Tried again while the file list is still being read.
+    auto open_by_name = [&](const std::string& name) {
+        const uint32_t end = tab_labels_end(dump(id));
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            focus_and(id, "key ctrl+p");
+            std::this_thread::sleep_for(300ms);
+            keys("type " + name);
+            std::this_thread::sleep_for(700ms);
+            keys("key Return");
+            for (int i = 0; i < 30; ++i) {
+                std::this_thread::sleep_for(100ms);
+                if (tab_labels_end(dump(id)) > end + 20) return;
+            }
+            keys("key Escape");
+        }
+        ADD_FAILURE() << name << " never opened";
+    };
+    open_by_name("alpha");
+    open_by_name("beta");
+    keys("type 'unsaved '");
+    // Back to the first tab, which stays clean.
+    keys("key ctrl+Prior");
+    std::string recorded;
+    for (int i = 0; i < 300; ++i) {
+        std::this_thread::sleep_for(100ms);
+        recorded = slurp(state);
+        if (recorded.find(proj + "/alpha.txt") != std::string::npos &&
+            recorded.find(proj + "/beta.txt") != std::string::npos &&
+            recorded.find("\"active\": 0") != std::string::npos)
+            break;
+    }
+    ASSERT_NE(recorded.find(proj + "/beta.txt"), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find("\"active\": 0"), std::string::npos) << recorded;
+    const std::string before = dump(id);
+    keep(id, "zand-before-kill.png");
+    ::kill(pid, SIGKILL);
+    EXPECT_EQ(wait(60s), -1);
+
+    start({});
+    id = mapped_window("^~/proj$");
+    ASSERT_NE(id, 0u);
+    const uint32_t strip_background = pixel(before, 1165, 20);
+    const auto labels = [&](const std::string& s) { return ink_clusters(s, 306, 1170, 14, 38, strip_background, 8); };
+    const std::string after = dump_when(id, [&](const std::string& s) { return labels(s) == labels(before); });
+    keep(id, "zand-after-kill.png");
+    EXPECT_GE(labels(before).size(), 2u);
+    EXPECT_EQ(labels(after), labels(before)) << "the same tabs, the same one active";
+    // The first tab's text is shown (the caret may blink in either).
+    const uint32_t text_background = pixel(before, 1000, 300);
+    const size_t shown = ink(after, 360, 700, 46, 64, text_background),
+                 was = ink(before, 360, 700, 46, 64, text_background);
+    EXPECT_GT(shown, 100u);
+    EXPECT_LT(std::max(shown, was) - std::min(shown, was), 60u);
+    EXPECT_EQ(close_and_wait(id), 0);
+    EXPECT_NE(slurp(state).find(proj + "/alpha.txt"), std::string::npos);
+}
+
 // The frame around the text as a new user meets it: the start page of a
 // plain start and its New File action, the tabs and the status bar of two
 // files, and the window buttons the program draws.
@@ -3191,8 +3262,9 @@ TEST_F(ZandWindow, DiffAndHistoryTabsAsANewUserMeetsThem) {
 // The desktop around the window, on a session bus of the test's own: the
 // portal's light appearance turns the automatic theme light, a file moved
 // to the trash from the tree leaves it and is listed by the desktop's own
-// trash tool, Open without a file chooser says so, and a build without a
-// release key never fetches a feed even from an AppImage.
+// trash tool, Open without a file chooser asks for the path in the window,
+// and a build without a release key never fetches a feed even from an
+// AppImage.
 TEST_F(ZandWindow, TheDesktopAsANewUserMeetsIt) {
     if (auto why = zand::platform::testing::PrivateBus::unavailable()) GTEST_SKIP() << *why;
     if (run_command_output("command -v trash-list").empty())
@@ -3256,16 +3328,19 @@ TEST_F(ZandWindow, TheDesktopAsANewUserMeetsIt) {
         run_command_output("XDG_DATA_HOME=" + (home / "data").string() + " trash-list 2>&1");
     EXPECT_NE(listed.find((home / "proj/a.txt").string()), std::string::npos) << listed;
 
-    // Open with no file chooser: the notice names what to install.
+    // Open with no file chooser: the window's own prompt asks for the path,
+    // and Escape takes it away.
     const std::string before = settled(id);
     focus_and(id, "key ctrl+o");
-    std::optional<Box> notice;
-    for (int i = 0; i < 100 && !notice; ++i) {
+    std::optional<Box> prompt;
+    for (int i = 0; i < 100 && !prompt; ++i) {
         std::this_thread::sleep_for(100ms);
-        notice = differing_box(before, dump(id), STATUS_BAR_TOP, 45);
+        prompt = differing_box(before, dump(id), STATUS_BAR_TOP, 45);
     }
     keep(id, "zand-desktop-no-chooser.png");
-    EXPECT_TRUE(notice) << "a notice after Ctrl+O";
+    ASSERT_TRUE(prompt) << "the path prompt after Ctrl+O";
+    EXPECT_LT(prompt->top, 120u) << "at the top of the editor area";
+    keys("key Escape");
 
     // Past the update timer's first wait: no release key, so no fetch.
     std::this_thread::sleep_until(started + 7s);
@@ -3287,6 +3362,58 @@ TEST_F(ZandWindow, TheDesktopAsANewUserMeetsIt) {
     EXPECT_EQ(pixel(shot, 800, 500), 0x1b1e24u);
     send_delete_window(id);
     EXPECT_EQ(wait(60s), 0);
+}
+
+// Without a file chooser on the desktop, saving an untitled tab asks for the
+// path at the top of the window: typed relative to the folder, the file is
+// written there; another file of that name is replaced only after the
+// question over the dimmed window.
+TEST_F(ZandWindow, SavingWithoutAFileChooserAsksForThePathInTheWindow) {
+    fs::create_directories(home / "proj");
+    const fs::path first = home / "proj/notes/first.txt";
+    constexpr uint32_t DIMMED = 0x101216;
+    start({"proj"});
+    unsigned long id = mapped_window("^~/proj$");
+    ASSERT_NE(id, 0u);
+    // A wide card across the top of the editor area, unlike `before`.
+    auto prompt_over = [&](const std::string& before) {
+        return dump_when(id, [&](const std::string& s) {
+            std::optional<Box> box = differing_box(before, s, 110, 46, 1270);
+            return box && box->right - box->left > 400;
+        });
+    };
+    focus_and(id, "key ctrl+n");
+    keys("type 'first draft'");
+    const std::string typed = dump_when(id, [&](const std::string& s) {
+        std::optional<Box> box = differing_box(s, dump(id), 110, 46);
+        return !box || box->right - box->left < 20;
+    });
+    keys("key ctrl+s");
+    std::string shot = prompt_over(typed);
+    keep(id, "zand-save-prompt.png");
+    std::optional<Box> card = differing_box(typed, shot, 110, 46, 1270);
+    ASSERT_TRUE(card) << "the path prompt";
+    EXPECT_GT(card->right - card->left, 400u);
+    // The proposed name is selected: typing replaces it.
+    keys("type notes/first.txt");
+    keys("key Return");
+    EXPECT_EQ(text_once(first, "first draft"), "first draft");
+
+    focus_and(id, "key ctrl+n");
+    keys("type 'second'");
+    const std::string second = dump_when(id, [&](const std::string& s) { return s != shot; });
+    keys("key ctrl+s");
+    prompt_over(second);
+    keys("type notes/first.txt");
+    keys("key Return");
+    shot = dump_when(id, [&](const std::string& s) { return pixel(s, 1000, 700) == DIMMED; });
+    keep(id, "zand-save-replace.png");
+    ASSERT_EQ(pixel(shot, 1000, 700), DIMMED) << "the replace question";
+    EXPECT_EQ(slurp(first), "first draft");
+    keys("key Return");
+    EXPECT_EQ(text_once(first, "second"), "second");
+    EXPECT_EQ(close_and_wait(id), 0);
+    EXPECT_EQ(slurp(home / "err"), "");
 }
 
 // A table edited in the preview: Tab in its last cell adds a row, the

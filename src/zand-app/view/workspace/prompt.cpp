@@ -10,6 +10,7 @@
 #include "zand-app/view/themes.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-i18n/format_message.h"
+#include "zand-platform/path_display.h"
 #include "zand-platform/utf8.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ constexpr float FIELD_GAP = 10;
 constexpr size_t SHORT_COMMIT = 7;
 
 struct PromptTexts {
-    std::string_view title;
+    std::string title;
     std::string_view placeholder;
     std::string hint;
 };
@@ -38,22 +39,35 @@ struct PromptTexts {
 PromptTexts prompt_texts(const App& app) {
     switch (app.prompt_kind.tag) {
     case PromptKind::Tag::StashMessage:
-        return {ZAND_CACHED_MESSAGE("workspace-stash-title"),
+        return {std::string(ZAND_CACHED_MESSAGE("workspace-stash-title")),
                 ZAND_CACHED_MESSAGE("workspace-stash-placeholder"),
                 std::string(ZAND_CACHED_MESSAGE("workspace-stash-hint"))};
     case PromptKind::Tag::NewTag: {
         std::string_view commit = app.prompt_kind.commit;
         std::string short_id = platform::utf8_lossy(commit.substr(0, std::min(commit.size(), SHORT_COMMIT)));
         return {
-            ZAND_CACHED_MESSAGE("workspace-tag-title"), ZAND_CACHED_MESSAGE("workspace-tag-placeholder"),
+            std::string(ZAND_CACHED_MESSAGE("workspace-tag-title")), ZAND_CACHED_MESSAGE("workspace-tag-placeholder"),
             i18n::format_message_current("workspace-tag-hint", i18n::MessageArgs().set("commit", short_id))};
+    }
+    case PromptKind::Tag::SavePath:
+    case PromptKind::Tag::OpenFile:
+    case PromptKind::Tag::OpenFolder: {
+        const PromptKind::Tag tag = app.prompt_kind.tag;
+        // Titled as the chooser it stands in for.
+        const FileDialogKind kind = tag == PromptKind::Tag::SavePath   ? FileDialogKind::SaveAs
+                                    : tag == PromptKind::Tag::OpenFile ? FileDialogKind::OpenFile
+                                                                       : FileDialogKind::OpenFolder;
+        return {file_dialog_title(kind), ZAND_CACHED_MESSAGE("workspace-path-prompt-placeholder"),
+                i18n::format_message_current(
+                    "workspace-path-prompt-hint",
+                    i18n::MessageArgs().set("folder", platform::path_for_display(app.prompt_kind.base)))};
     }
     case PromptKind::Tag::GoToLine:
         break;
     }
     const editor::Document* doc = app.active_document();
     const uint64_t lines = doc ? doc->text().len_lines() : 0;
-    return {ZAND_CACHED_MESSAGE("workspace-goto-title"), ZAND_CACHED_MESSAGE("workspace-goto-placeholder"),
+    return {std::string(ZAND_CACHED_MESSAGE("workspace-goto-title")), ZAND_CACHED_MESSAGE("workspace-goto-placeholder"),
             i18n::format_message_current("workspace-goto-total", i18n::MessageArgs().set("count", lines))};
 }
 

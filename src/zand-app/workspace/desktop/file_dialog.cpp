@@ -104,6 +104,13 @@ void App::on_file_dialog_result(uint64_t purpose, uint64_t document,
 }
 
 void App::on_file_dialog_failed(uint64_t purpose, uint64_t document, std::optional<std::string> error) {
+    // No chooser on this desktop: the window asks for the path itself, and a
+    // close waiting for a Save As waits for that answer instead.
+    const FileDialogKind kind = FileDialogKind(purpose);
+    if (!error && kind != FileDialogKind::GitFolder) {
+        open_path_prompt(kind, document);
+        return;
+    }
     on_file_dialog_result(purpose, document, std::nullopt);
     if (error)
         show_error_notice(i18n::format_message_current("workspace-picker-failed",

@@ -53,6 +53,11 @@ workspace-open-folder-first = Open a folder first
 workspace-recent-missing = Couldn’t find “{ $path }”; removed it from the recent list
 workspace-picker-unavailable = No file chooser is available. Install xdg-desktop-portal, or drag files and folders into the window to open them
 workspace-picker-failed = Couldn’t open the file chooser: { $error }
+workspace-path-prompt-placeholder = Path, or ~/ for your home folder
+workspace-path-prompt-hint = Relative to { $folder }
+workspace-save-as-replace = “{ $name }” already exists. Do you want to replace it?
+workspace-save-as-replace-detail = Saving replaces what the file holds now.
+workspace-save-as-replace-button = Replace
 
 ## Start page
 

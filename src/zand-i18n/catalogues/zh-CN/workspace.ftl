@@ -50,6 +50,11 @@ workspace-open-folder-first = 请先打开一个目录
 workspace-recent-missing = 找不到「{ $path }」，已将其从最近列表中移除
 workspace-picker-unavailable = 没有可用的文件选择器。请安装 xdg-desktop-portal，或将文件和目录拖入窗口来打开
 workspace-picker-failed = 无法打开文件选择器：{ $error }
+workspace-path-prompt-placeholder = 路径，~/ 表示主目录
+workspace-path-prompt-hint = 相对于 { $folder }
+workspace-save-as-replace = 「{ $name }」已存在。要替换它吗？
+workspace-save-as-replace-detail = 保存会替换该文件现有的内容。
+workspace-save-as-replace-button = 替换
 
 ## 开始页
 
