@@ -88,7 +88,8 @@ bool run_file_command(App& app, CommandId command) {
         app.new_untitled_tab_command();
         break;
     case 12:
-        app.shared->queue_open_in_new_window({});
+        // A window without a folder: an empty path would be a folder to open.
+        app.shared->requests.borrow_mut()->push_back(OpenInNewWindowRequest{});
         break;
     case 13:
         app.show_file_dialog(FileDialogKind::OpenFile, std::nullopt);

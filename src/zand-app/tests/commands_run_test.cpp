@@ -254,6 +254,21 @@ TEST(CommandExecutor, GeneralAndFileCommands) {
          {},
          {},
          "The current tab has no file"},
+        {"New Window: one without a folder",
+         12,
+         Focus::Editor,
+         {},
+         true,
+         {},
+         {},
+         {},
+         {},
+         [](Window& w) {
+             const std::vector<AppRequest>& requests = *w.app.shared->requests.borrow();
+             if (requests.size() != 1) return false;
+             const auto* open = std::get_if<OpenInNewWindowRequest>(&requests[0]);
+             return open && !open->folder;
+         }},
         {"Open in External Terminal, the terminal module on",
          33,
          Focus::Editor,

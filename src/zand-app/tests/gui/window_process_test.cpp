@@ -1722,6 +1722,48 @@ TEST_F(ZandWindow, EditingAsANewUserTriesIt) {
     EXPECT_EQ(slurp(home / "err"), "");
 }
 
+// A second window opens 28 px below and right of the first, not over it,
+// also when the first fills the screen's corner: it gives up size rather
+// than being pushed back over the first.
+TEST_F(ZandWindow, ASecondWindowOpensBesideTheFirst) {
+    fs::create_directories(home / "proj");
+    start({"proj"});
+    unsigned long first = mapped_window("^~/proj$");
+    ASSERT_NE(first, 0u);
+    auto geometry = [&](unsigned long id) {
+        std::map<std::string, long> out;
+        std::istringstream lines(
+            run_command_output("xdotool getwindowgeometry --shell " + std::to_string(id) + " 2>/dev/null"));
+        std::string line;
+        while (std::getline(lines, line))
+            if (size_t eq = line.find('='); eq != std::string::npos)
+                out[line.substr(0, eq)] = std::strtol(line.c_str() + eq + 1, nullptr, 10);
+        return out;
+    };
+    // The screen is 3000 × 2000; the window 1280 × 820 in its bottom right.
+    keys("windowmove --sync " + std::to_string(first) + " 1720 1180");
+    std::map<std::string, long> at;
+    for (int i = 0; i < 100; ++i) {
+        at = geometry(first);
+        if (at["X"] == 1720 && at["Y"] == 1180) break;
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_EQ(at["X"], 1720);
+    ASSERT_EQ(at["Y"], 1180);
+    focus_and(first, "key ctrl+shift+n");
+    unsigned long second = mapped_window("^zand$");
+    ASSERT_NE(second, 0u);
+    std::map<std::string, long> placed = geometry(second);
+    EXPECT_EQ(placed["X"], 1748);
+    EXPECT_EQ(placed["Y"], 1208);
+    EXPECT_EQ(placed["WIDTH"], 3000 - 1748) << "all of it on the screen";
+    EXPECT_EQ(placed["HEIGHT"], 2000 - 1208);
+    keep(second, "zand-second-window.png");
+    send_delete_window(second);
+    EXPECT_EQ(close_and_wait(first), 0);
+    EXPECT_EQ(slurp(home / "err"), "");
+}
+
 // The editor area as a reader meets it: a caret on a blank line deep inside
 // a function keeps the function's head pinned over the text, with a shadow
 // under it, and the caret's row has a band across the pane that no other
