@@ -5,6 +5,7 @@
 #include "zand-app/tests/terminal_fixture.h"
 #include "zand-app/editor/link_paste.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-i18n/ui_language.h"
 #include "zand-shell/fake_shell.h"
 
 #include <gtest/gtest.h>
@@ -223,17 +224,29 @@ TEST(CopyCut, CutRemovesWhatWasCopiedInOneStep) {
 
 TEST(CopyCut, MoreThan64MiBIsRefusedWithANotice) {
     const std::string big((uint64_t(65) << 20), 'x');
-    for (bool cut : {false, true}) {
-        SCOPED_TRACE(cut ? "cut" : "copy");
+    struct Case {
+        bool cut;
+        i18n::UiLanguage language;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {false, i18n::UiLanguage::EnUS, "The selection is larger than 64 MB and can’t be copied"},
+        {true, i18n::UiLanguage::ZhCN, "选中内容超过 64 MB，无法复制"},
+    };
+    const i18n::UiLanguage saved = i18n::current_ui_language();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cut ? "cut" : "copy");
+        i18n::set_current_ui_language(c.language);
         Window w;
         w.put("before");
         w.open(big);
         w.select({{0, w.doc().text().len_chars()}});
-        w.app.copy_selection(cut);
+        w.app.copy_selection(c.cut);
         EXPECT_EQ(w.clipboard(), "before");
         EXPECT_EQ(w.shell.clipboard->put_count, 0u);
         EXPECT_EQ(w.doc().text().len_chars(), big.size());
-        EXPECT_EQ(w.info_notice(), "The selection is larger than 64 MB and can’t be copied");
+        EXPECT_EQ(w.info_notice(), c.notice);
+        i18n::set_current_ui_language(saved);
     }
     // Summed over several selections: two halves of 33 MiB pass the limit.
     Window w;

@@ -1764,6 +1764,50 @@ TEST_F(ZandWindow, ASecondWindowOpensBesideTheFirst) {
     EXPECT_EQ(slurp(home / "err"), "");
 }
 
+// A large text through the system clipboard as another program sees it:
+// 20 MB copied by xclip pastes whole, and a copy of it is taken whole by
+// xclip again; both go in pieces (INCR), being above the X request size.
+TEST_F(ZandWindow, ALargeTextGoesThroughTheClipboardWhole) {
+    std::string text;
+    for (int i = 0; text.size() < size_t(20'000'000); ++i)
+        text += "line " + std::to_string(i) + " from another program, \xE4\xB8\xAD\xE6\x96\x87\tand tabs\n";
+    std::ofstream(home / "theirs.txt", std::ios::binary) << text;
+    std::ofstream(home / "big.txt", std::ios::binary).flush();
+    start({"big.txt"});
+    unsigned long id = mapped_window("^~/$");
+    ASSERT_NE(id, 0u);
+    // xclip stays behind to serve the text: it must not hold the output pipe.
+    run_command_output("xclip -selection clipboard -i '" + (home / "theirs.txt").string() + "' >/dev/null 2>&1");
+    focus_and(id, "key ctrl+v");
+    std::string saved;
+    for (int i = 0; i < 600 && saved.size() != text.size(); ++i) {
+        if (i % 10 == 0) keys("key ctrl+s");
+        std::this_thread::sleep_for(100ms);
+        saved = slurp(home / "big.txt");
+    }
+    EXPECT_EQ(saved.size(), text.size());
+    EXPECT_TRUE(saved == text) << "the paste differs";
+
+    // Back the other way, one char longer, so that what xclip takes can only
+    // be the window's copy: all of it copied, xclip takes it whole.
+    keys("key ctrl+End");
+    keys("type !");
+    keys("key ctrl+a");
+    keys("key ctrl+c");
+    text += "!";
+    const fs::path out = home / "xclip-out.txt";
+    std::string taken;
+    for (int i = 0; i < 150 && taken.size() != text.size(); ++i) {
+        std::this_thread::sleep_for(200ms);
+        run_command_output("xclip -selection clipboard -o > '" + out.string() + "' 2>/dev/null");
+        taken = slurp(out);
+    }
+    EXPECT_EQ(taken.size(), text.size());
+    EXPECT_TRUE(taken == text) << "the copy differs";
+    EXPECT_EQ(close_and_wait(id), 0);
+    EXPECT_EQ(slurp(home / "err"), "");
+}
+
 // The editor area as a reader meets it: a caret on a blank line deep inside
 // a function keeps the function's head pinned over the text, with a shadow
 // under it, and the caret's row has a band across the pane that no other
