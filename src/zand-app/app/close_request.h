@@ -41,11 +41,14 @@ struct CloseStep {
     std::vector<uint64_t> ids;
 };
 
-// The file of a recently closed tab, reopened with its caret.
+// The file of a recently closed tab, reopened with its caret at its place
+// in the strip.
 struct ClosedTab {
     std::filesystem::path path;
     // The primary cursor's head when the tab closed, in chars.
     uint64_t caret = 0;
+    // The tab's index when it closed.
+    size_t index = 0;
 };
 
 // The closes that wait, one slot per stage: for the answer about unsaved

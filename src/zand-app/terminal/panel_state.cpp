@@ -60,6 +60,19 @@ std::string_view terminal_tab_label_view(const TerminalTab& tab) {
 
 std::string terminal_tab_label(const TerminalTab& tab) { return std::string(terminal_tab_label_view(tab)); }
 
+std::string terminal_tab_shown_label(const TerminalPanel& panel, size_t index) {
+    if (index >= panel.tabs.size()) return {};
+    const TerminalTab& tab = panel.tabs[index];
+    std::string label(terminal_tab_label_view(tab));
+    // A name the user gave is shown as given.
+    if (!tab.custom_name.empty()) return label;
+    size_t alike = 0;
+    for (size_t i = 0; i < index; ++i)
+        if (panel.tabs[i].custom_name.empty() && terminal_tab_label_view(panel.tabs[i]) == label) ++alike;
+    if (alike > 0) label += " (" + std::to_string(alike + 1) + ")";
+    return label;
+}
+
 bool terminal_has_focus(const App& app) {
     return app.focus == Focus::Terminal || app.focus == Focus::TerminalFind ||
            app.focus == Focus::TerminalTabRename;
@@ -250,7 +263,7 @@ void close_terminal_tab(App& app, size_t index) {
     if (index < panel.tab_widths.size()) {
         for (TerminalClosingTab& closing : panel.closing_tabs)
             if (closing.index > index) --closing.index;
-        panel.closing_tabs.push_back({terminal_tab_label(panel.tabs[index]), shell::monotonic_now(), index,
+        panel.closing_tabs.push_back({terminal_tab_shown_label(panel, index), shell::monotonic_now(), index,
                                       panel.tab_widths[index], index == panel.active});
         panel.tab_widths.erase(panel.tab_widths.begin() + ptrdiff_t(index));
     }

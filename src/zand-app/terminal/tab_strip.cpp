@@ -181,7 +181,7 @@ void App::start_terminal_tab_rename(size_t index) {
     }
     const TerminalTab& tab = panel.tabs[index];
     TextField field;
-    field.text = terminal_tab_label(tab);
+    field.text = terminal_tab_shown_label(panel, index);
     field.anchor = 0;
     field.caret = field.text.size();
     panel.rename.emplace(tab.id, std::move(field));

@@ -168,5 +168,9 @@ struct TerminalPanel {
 std::string terminal_tab_label(const TerminalTab& tab);
 // The same without a copy, for painting: valid while the tab is unchanged.
 std::string_view terminal_tab_label_view(const TerminalTab& tab);
+// The label the strip shows for the tab at `index`: tabs without a name of
+// their own that would read alike are told apart by their order, the
+// second "bash" reading "bash (2)".
+std::string terminal_tab_shown_label(const TerminalPanel& panel, size_t index);
 
 } // namespace zand::app

@@ -130,6 +130,46 @@ TEST_F(ClosedTabs, ReopeningSkipsDeletedFilesAndPutsTheCaretBackWithinTheText) {
     EXPECT_EQ(app.notices.info.text, "No closed tabs to reopen");
 }
 
+// A reopened tab comes back where it stood, between the same neighbours,
+// or at the end when fewer tabs are left; a file that has a tab again is
+// only activated there.
+TEST_F(ClosedTabs, AReopenedTabComesBackToItsPlaceInTheStrip) {
+    std::vector<fs::path> paths;
+    std::vector<uint64_t> ids;
+    for (const char* name : {"a", "b", "c", "d", "e"}) {
+        paths.push_back(file(name, name));
+        ids.push_back(open(paths.back()));
+    }
+    auto names = [&] {
+        std::string out;
+        for (const editor::Document& doc : app.documents.documents)
+            out += doc.path->filename().string();
+        return out + "@" + std::to_string(*app.documents.active);
+    };
+    app.documents.active = 0;
+    close(ids[1]);
+    close(ids[3]); // "d", at index 2 once "b" went
+    EXPECT_EQ(names(), "ace@0");
+    app.reopen_closed_tab();
+    EXPECT_EQ(names(), "acde@2");
+    app.reopen_closed_tab();
+    EXPECT_EQ(names(), "abcde@1");
+
+    // Only two tabs left: "e" closed at index 4 comes back last.
+    const uint64_t e = app.documents.documents[4].id;
+    close(e);
+    close(app.documents.documents[1].id);
+    close(app.documents.documents[1].id);
+    EXPECT_EQ(names(), "ad@1");
+    app.reopen_closed_tab(); // "c", closed at index 1
+    EXPECT_EQ(names(), "acd@1");
+    app.open_path(paths[1]); // "b" appended by hand ...
+    app.reopen_closed_tab(); // ... is only activated by the reopen
+    EXPECT_EQ(names(), "acdb@3");
+    app.reopen_closed_tab();
+    EXPECT_EQ(names(), "acdbe@4");
+}
+
 TEST_F(ClosedTabs, AClosedTabFadesThenGivesUpItsSlotWhileTheTabsAfterItSlide) {
     struct Case {
         bool kept; // a close-box click held the first slot's width

@@ -67,7 +67,7 @@ struct Model {
         if (!k) return;
         if (const auto& path = tabs[*k].path) {
             std::erase_if(closed, [&](const ClosedTab& c) { return c.path == *path; });
-            closed.push_back({*path, carets[id]});
+            closed.push_back({*path, carets[id], *k});
             if (closed.size() > 20) closed.erase(closed.begin());
         }
         tabs.erase(tabs.begin() + ptrdiff_t(*k));
@@ -107,15 +107,17 @@ class TabModel : public ::testing::Test {
         app.tab_click(index, float(index) * (TAB_WIDTH + 4) + 10);
         app.input_state.modifiers = {};
     }
-    // The model's open: the file's tab made active, added at the end first.
-    void model_open(const fs::path& path) {
+    // The model's open: the file's tab made active, added at the end first,
+    // or at `at` (a reopen: where the closed tab stood).
+    void model_open(const fs::path& path, std::optional<size_t> at = std::nullopt) {
         for (size_t i = 0; i < m.tabs.size(); ++i)
             if (m.tabs[i].path == path) {
                 m.active = i;
                 return;
             }
-        m.tabs.push_back({app.documents.documents.back().id, path});
-        m.active = m.tabs.size() - 1;
+        const size_t to = std::min(at.value_or(m.tabs.size()), m.tabs.size());
+        m.tabs.insert(m.tabs.begin() + ptrdiff_t(to), {app.documents.documents[to].id, path});
+        m.active = to;
     }
     void check(size_t step) {
         SCOPED_TRACE(testing::Message() << "step " << step << ": " << last_op);
@@ -129,6 +131,7 @@ class TabModel : public ::testing::Test {
         for (size_t i = 0; i < m.closed.size(); ++i) {
             ASSERT_EQ(app.closed_tabs[i].path, m.closed[i].path) << i;
             ASSERT_EQ(app.closed_tabs[i].caret, m.closed[i].caret) << i;
+            ASSERT_EQ(app.closed_tabs[i].index, m.closed[i].index) << i;
         }
         ASSERT_FALSE(app.tab_strip.drag);
     }
@@ -228,7 +231,7 @@ TEST_F(TabModel, ARandomRunMatchesTheListModel) {
             if (!m.closed.empty()) {
                 const ClosedTab entry = m.closed.back();
                 m.closed.pop_back();
-                model_open(entry.path);
+                model_open(entry.path, entry.index);
                 const uint64_t id = m.tabs[*m.active].id;
                 const editor::Document* doc = app.active_document();
                 ASSERT_TRUE(doc);

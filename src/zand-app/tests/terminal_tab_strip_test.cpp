@@ -213,6 +213,31 @@ TEST(TerminalTabStrip, DividersGiveWayToRaisedTabs) {
     }
 }
 
+// Tabs that would read alike are told apart by their order: new shells
+// with no title yet, shells of the same title; a name given by the user is
+// shown as given. The strip draws, and a rename starts from, what is shown.
+TEST(TerminalTabStrip, TabsThatWouldReadAlikeAreNumbered) {
+    View v({0, 400, STRIP_PANEL, 260});
+    give_terminal_tabs(v.app, 6);
+    std::vector<TerminalTab>& tabs = v.app.terminal.tabs;
+    tabs[2].title = "vim";
+    tabs[3].custom_name = "Terminal";
+    tabs[4].foreground = "bash";
+    tabs[5].foreground = "bash";
+    std::vector<std::string> shown;
+    for (size_t i = 0; i < tabs.size(); ++i)
+        shown.push_back(terminal_tab_shown_label(v.app.terminal, i));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Terminal", "Terminal (2)", "vim", "Terminal", "bash",
+                                               "bash (2)"}));
+    v.paint();
+    size_t drawn = 0;
+    for (const CanvasOp& op : v.w.ops)
+        if (op.kind == CanvasOp::Kind::Text && (op.text == "Terminal (2)" || op.text == "bash (2)")) ++drawn;
+    EXPECT_EQ(drawn, 2u);
+    v.app.start_terminal_tab_rename(5);
+    EXPECT_EQ(v.app.terminal.rename->second.text, "bash (2)");
+}
+
 TEST(TerminalTabStrip, RenamingStoresTheTrimmedNameOrFallsBack) {
     struct Case {
         std::string title, typed, custom, label;

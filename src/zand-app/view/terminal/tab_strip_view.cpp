@@ -143,9 +143,9 @@ float paint_terminal_tab_strip(App& app, render::Canvas& canvas, float origin, f
     for (size_t i = 0; i < n; ++i) {
         const TerminalTab& tab = panel.tabs[i];
         const TextField* rename = rename_field_of(panel, tab);
+        const std::string shown = rename ? std::string() : terminal_tab_shown_label(panel, i);
         const float label = canvas.fonts.text_width(
-            render::SLOT_INTERFACE, rename ? std::string_view(rename->text) : terminal_tab_label_view(tab),
-            size);
+            render::SLOT_INTERFACE, rename ? std::string_view(rename->text) : std::string_view(shown), size);
         widths[i] = std::clamp(label + LABEL_PADDING, TAB_MIN_WIDTH, TAB_MAX_WIDTH);
     }
     fit_terminal_tab_widths(widths, available);
@@ -241,7 +241,8 @@ std::optional<Rect> terminal_tab_strip_view(App& app, render::Canvas& canvas, si
     const render::Color& label_color = theme.colors[t.exit_status ? slot::TEXT_DIM
                                                     : active      ? slot::TEXT
                                                                   : slot::TEXT_SECONDARY];
-    draw_terminal_tab_label(app, canvas, tab, clip, terminal_tab_label_view(t), active, hovered, label_color);
+    draw_terminal_tab_label(app, canvas, tab, clip, terminal_tab_shown_label(panel, index), active, hovered,
+                            label_color);
     if (t.activity == 0 || t.activity == 1)
         canvas.fill_rect_in_clip({tab.x + 3, tab.y + 3, 5, 5},
                                  theme.colors[t.activity == 0 ? slot::ACCENT : slot::ERROR], corners(2.5f),

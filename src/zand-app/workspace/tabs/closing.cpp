@@ -34,11 +34,11 @@ std::string closing_label(const editor::Document& doc) {
     return name;
 }
 
-void remember_closed(App& app, const editor::Document& doc) {
+void remember_closed(App& app, const editor::Document& doc, size_t index) {
     if (!doc.path) return;
     std::vector<ClosedTab>& closed = app.closed_tabs;
     std::erase_if(closed, [&](const ClosedTab& c) { return config::paths_equal(c.path, *doc.path); });
-    closed.push_back(ClosedTab{*doc.path, doc.primary_head});
+    closed.push_back(ClosedTab{*doc.path, doc.primary_head, index});
     if (closed.size() > CLOSED_TABS_KEPT) closed.erase(closed.begin());
 }
 
@@ -95,7 +95,7 @@ void App::close_tabs_by_id(std::span<const uint64_t> ids) {
         if (at == docs.end()) continue;
         const size_t k = size_t(at - docs.begin());
         removed = true;
-        remember_closed(*this, *at);
+        remember_closed(*this, *at, k);
         // Its formatter run stops; its result would find no tab.
         std::erase_if(formatting.jobs, [&](const FormatJobEntry& entry) {
             if (entry.document != id) return false;
@@ -154,7 +154,21 @@ void App::reopen_closed_tab() {
         std::error_code error;
         // A file deleted or replaced by a folder meanwhile is skipped.
         if (!std::filesystem::is_regular_file(entry.path, error)) continue;
+        const size_t before = documents.documents.size();
         open_path(entry.path);
+        // A new tab goes back where the closed one stood (or the end, when
+        // fewer tabs are left); a tab the file already had stays put.
+        if (documents.documents.size() == before + 1 && documents.active == before) {
+            const size_t to = std::min(entry.index, before);
+            documents.move_document(before, to);
+            std::vector<float>& widths = tab_strip.tab_widths;
+            if (widths.size() == before + 1) {
+                const float w = widths.back();
+                widths.pop_back();
+                widths.insert(widths.begin() + ptrdiff_t(to), w);
+            }
+            if (to != before) relayout();
+        }
         place_location_action(restore_caret_action(entry.path, entry.caret));
         needs_redraw = true;
         return;
