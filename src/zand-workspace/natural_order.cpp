@@ -83,4 +83,19 @@ std::strong_ordering compare_names_natural(std::string_view a, std::string_view 
     return a.compare(b) <=> 0;
 }
 
+std::strong_ordering compare_labels_natural(std::string_view a, std::string_view b) {
+    for (;;) {
+        size_t sa = a.find('/'), sb = b.find('/');
+        std::strong_ordering c = compare_names_natural(a.substr(0, sa), b.substr(0, sb));
+        if (c != 0) return c;
+        const bool more_a = sa != std::string_view::npos, more_b = sb != std::string_view::npos;
+        if (!more_a || !more_b)
+            return more_a == more_b ? std::strong_ordering::equal
+                   : more_a         ? std::strong_ordering::greater
+                                    : std::strong_ordering::less;
+        a.remove_prefix(sa + 1);
+        b.remove_prefix(sb + 1);
+    }
+}
+
 } // namespace zand::workspace

@@ -17,6 +17,11 @@ namespace zand::workspace {
 //    decides, else the byte order.
 std::strong_ordering compare_names_natural(std::string_view a, std::string_view b);
 
+// Slash-separated paths compared component by component by the order
+// above; fewer components first when all pairs are equal, so a folder
+// comes before the paths inside it. The one order of relative paths.
+std::strong_ordering compare_labels_natural(std::string_view a, std::string_view b);
+
 inline bool natural_less(std::string_view a, std::string_view b) {
     return compare_names_natural(a, b) < 0;
 }

@@ -10,21 +10,6 @@ namespace zand::workspace {
 using namespace zand::editor;
 using namespace zand::platform;
 
-std::strong_ordering compare_labels_natural(std::string_view a, std::string_view b) {
-    for (;;) {
-        size_t sa = a.find('/'), sb = b.find('/');
-        std::strong_ordering c = compare_names_natural(a.substr(0, sa), b.substr(0, sb));
-        if (c != 0) return c;
-        const bool more_a = sa != std::string_view::npos, more_b = sb != std::string_view::npos;
-        if (!more_a || !more_b)
-            return more_a == more_b ? std::strong_ordering::equal
-                   : more_a         ? std::strong_ordering::greater
-                                    : std::strong_ordering::less;
-        a.remove_prefix(sa + 1);
-        b.remove_prefix(sb + 1);
-    }
-}
-
 namespace {
 
 bool label_less(const FileMatches& x, const FileMatches& y) {

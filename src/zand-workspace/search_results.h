@@ -8,6 +8,7 @@
 // Threads: the window's thread alone; the only state shared with the
 // search threads is inside the ProjectSearch.
 
+#include "zand-workspace/natural_order.h"
 #include "zand-workspace/project_search.h"
 
 #include <compare>
@@ -38,10 +39,6 @@ struct SearchResults {
     uint64_t revision = 0;
     bool limit_reached = false;
 };
-
-// Labels compared component by component by the natural name order; fewer
-// components first when all pairs are equal.
-std::strong_ordering compare_labels_natural(std::string_view a, std::string_view b);
 
 // Takes every waiting message and merges them; whether anything visible changed.
 bool poll_project_search(SearchResults& results);

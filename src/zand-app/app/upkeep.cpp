@@ -63,6 +63,8 @@ bool App::animating(Instant now) const {
         closing_snapshots, [](const ClosingSnapshot& slot) { return slot.duration.has_value(); });
     return sidebar_animation.running() || sidebar.view_switch.running() || sidebar.tool_fade.fading ||
            tree_view.row_animation.running() || frame.editor_scroll ||
+           (pane.row_map_animation && pane.row_map_animation->animation.running() &&
+            !pane.row_map_animation->animation.expired(now)) ||
            (frame.wheel_scroll && frame.wheel_scroll->animation.running()) ||
            quick_open.height_animation.running() || quick_open.appear.running() || quick_open.fading_places ||
            notices.error.appear.running() || notices.hint.appear.running() || notices.error.closing ||

@@ -32,17 +32,6 @@ constexpr size_t MAX_STICKY_ROWS = 5;
 // The share of the list's height sticky rows may cover.
 constexpr float STICKY_SHARE = 0.4f;
 
-// Paths compared a component at a time in natural name order; a path
-// before the paths inside it.
-std::strong_ordering compare_paths_natural(std::string_view a, std::string_view b) {
-    platform::PathComponentCursor x(a), y(b);
-    while (true) {
-        std::optional<std::string_view> p = x.next(), q = y.next();
-        if (!p || !q) return p.has_value() <=> q.has_value();
-        if (auto order = workspace::compare_names_natural(*p, *q); order != 0) return order;
-    }
-}
-
 // The path below the root (the root stripped as a leading path prefix);
 // a path outside the root stays whole.
 std::string_view list_path(std::string_view path, std::string_view root) {
@@ -96,7 +85,7 @@ struct Builder {
 
     void files(std::vector<LevelItem>& items, uint32_t depth) {
         std::stable_sort(items.begin(), items.end(), [](const LevelItem& a, const LevelItem& b) {
-            return compare_paths_natural(a.rest, b.rest) < 0;
+            return workspace::compare_labels_natural(a.rest, b.rest) < 0;
         });
         for (const LevelItem& item : items) {
             CommitRow row;

@@ -176,6 +176,34 @@ TEST(EditActions, EditsAtSeveralCursorsAreOneStepThatUndoRestores) {
     }
 }
 
+// A run typed at several cursors undoes as the same run typed at one does:
+// at empty carets in one step; over selections the replacement is a step of
+// its own and the rest of the run one more.
+TEST(EditActions, ATypedRunUndoesAsItDoesAtOneCursor) {
+    struct Case {
+        const char* what;
+        std::vector<Selection> before;
+        size_t undos;
+    } cases[] = {
+        {"one caret", carets({0}), 1},
+        {"three carets", carets({0, 6, 12}), 1},
+        {"one selection", {{0, 5}}, 2},
+        {"three selections", {{0, 5}, {6, 11}, {12, 17}}, 2},
+    };
+    for (const Case& c : cases) {
+        Pane p;
+        p.open("items items items");
+        p.cursors(c.before);
+        for (const char* letter : {"t", "o", "t", "a", "l"})
+            p.act(EditAction::with_text(K::InsertText, letter));
+        EXPECT_EQ(p.doc().history().undo_steps().size(), c.undos) << c.what;
+        for (size_t i = 0; i < c.undos; ++i)
+            p.act(EditAction::of(K::Undo));
+        EXPECT_EQ(p.content(), "items items items") << c.what;
+        EXPECT_EQ(p.selections(), c.before) << c.what;
+    }
+}
+
 TEST(EditActions, TabAndIndentGroupTheCursorsLines) {
     Pane p;
     p.open("a\nb\nc\nd");

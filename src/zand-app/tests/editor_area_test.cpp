@@ -172,6 +172,34 @@ TEST(EditorArea, FoldMarkersShowOnlyWhileThePointerIsOverTheGutter) {
     EXPECT_GE(strokes(), 1u);
 }
 
+// A region folded in the middle of the view closes over frames that keep
+// coming; once closed it paints from the document's own rows, with the
+// folded chevron in the gutter and the placeholder after the header.
+TEST(EditorArea, AFoldInViewEndsShowingItsMarkerAndPlaceholder) {
+    Area a;
+    std::string text;
+    for (int i = 0; i < 20; ++i)
+        text += "int f" + std::to_string(i) + "() {\n    x;\n}\n";
+    a.open(text);
+    auto gutter_strokes = [&] {
+        size_t n = 0;
+        for (const CanvasOp& op : a.w.ops)
+            n += op.kind == CanvasOp::Kind::Stroke && op.rect.x < a.app.layout.text_area.x;
+        return n;
+    };
+    a.app.toggle_fold_at_line(6);
+    ASSERT_TRUE(a.app.pane.row_map_animation);
+    EXPECT_TRUE(a.app.animating(shell::monotonic_now())) << "frames come while it closes";
+    a.paint();
+    a.w.shell.clock->advance(200ms);
+    EXPECT_FALSE(a.app.animating(shell::monotonic_now()));
+    a.paint();
+    EXPECT_FALSE(a.app.pane.row_map_animation);
+    ASSERT_EQ(a.app.hits.fold_placeholders.size(), 1u);
+    EXPECT_EQ(a.app.hits.fold_placeholders[0].value, 6u);
+    EXPECT_EQ(gutter_strokes(), 2u) << "the folded chevron's two strokes";
+}
+
 // What the area paints is what the pointer finds: a folded line's
 // placeholder and the conflict headers' buttons, gone once not painted.
 TEST(EditorArea, ThePointerFindsWhatTheAreaPainted) {

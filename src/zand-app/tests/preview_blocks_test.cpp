@@ -506,3 +506,46 @@ TEST(PreviewHighlightSources, FindOverThePreviewAndTheSourceSelection) {
 
 } // namespace
 } // namespace zand::app
+
+namespace zand::app {
+namespace {
+
+// A fraction's bar is thinner than a pixel at text size. Painted at scale 1
+// and 2 and at every eighth of a pixel of the block's position, it fills a
+// device row across the fraction.
+TEST(PreviewMathPaint, AFractionBarFillsAPixelRowAtEveryScaleAndOffset) {
+    test::PreviewWindow w;
+    w.open("$$\\frac{a+b}{c+d}$$\n", test::PreviewInput::Read);
+    const PreviewLayout& layout = *w.md().layout;
+    ASSERT_FALSE(layout.blocks.empty());
+    std::optional<RectPiece> bar;
+    for (const PreviewPiece& piece : layout.blocks[0].second->pieces)
+        if (const RectPiece* rect = piece.as<RectPiece>()) bar = *rect;
+    ASSERT_TRUE(bar);
+    EXPECT_LT(bar->height, 1.0f) << "the case this holds is a hairline";
+    constexpr uint32_t WHITE = 0xFFFFFFFFu;
+    for (const double scale : {1.0, 2.0})
+        for (int eighth = 0; eighth < 8; ++eighth) {
+            test::PaintCanvas paint(500, 300, scale);
+            std::fill(paint.pixels.begin(), paint.pixels.end(), WHITE);
+            BlockPaintFrame frame;
+            frame.layout = &layout;
+            frame.column_left = 10;
+            frame.pane = {0, 0, 240, 140};
+            frame.margin = 20 + float(eighth) / 8;
+            frame.theme = &paint.theme;
+            render::Canvas canvas = paint.canvas();
+            paint_preview_blocks(canvas, frame, {});
+            // The longest run of ink in any device row.
+            uint32_t longest = 0;
+            for (uint32_t y = 0; y < paint.height; ++y)
+                for (uint32_t x = 0, run = 0; x < paint.width; ++x) {
+                    run = paint.pixel(x, y) == WHITE ? 0 : run + 1;
+                    longest = std::max(longest, run);
+                }
+            EXPECT_GE(double(longest), 0.9 * bar->width * scale) << "scale " << scale << ", " << eighth << "/8";
+        }
+}
+
+} // namespace
+} // namespace zand::app

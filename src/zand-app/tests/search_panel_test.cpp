@@ -173,6 +173,21 @@ TEST(SearchPanelThread, OpeningSeedsTheQueryFromTheEditorAndSearchesTheFolder) {
     EXPECT_EQ(none.app.focus, Focus::Editor);
 }
 
+// The word at the caret fills the query selected, as the find bar leaves
+// its seed: typing replaces it instead of adding to it.
+TEST(SearchPanelThread, TypingReplacesTheQueryTheCaretWordFilled) {
+    Panel p;
+    p.write("a.txt", "items total\n");
+    editor::Document& doc = open_document(p.app, "items\n", p.dir / "seed.txt");
+    doc.set_selection(2, 2);
+    p.app.search_fields.query.text = "older";
+    p.app.open_search_panel(false);
+    EXPECT_EQ(p.app.search_fields.query.selected_text(), "items");
+    p.press(text("total"));
+    EXPECT_EQ(p.app.search_fields.query.text, "total");
+    p.finish_search();
+}
+
 TEST(SearchPanelThread, ABadQueryShowsItsErrorAndAnEmptyQueryClearsTheList) {
     Panel p;
     p.write("a.txt", "x(\n");

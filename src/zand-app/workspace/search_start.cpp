@@ -57,6 +57,8 @@ void App::open_search_panel(bool with_replace) {
         query.history.push(query.text);
         query.select_all();
         (void)query.replace_range(*seed, false);
+        // Selected as the find bar leaves its seed, so typing replaces it.
+        query.select_all();
         start_global_search();
     }
 

@@ -60,6 +60,22 @@ uint32_t device_length(float length, float scale) {
     return v >= 4294967295.0 ? std::numeric_limits<uint32_t>::max() : uint32_t(v);
 }
 
+// A rule thinner than a device pixel (a fraction's bar is 0.8 px at text
+// size) whose edges round to the same pixel edge would fill nothing; it
+// keeps the one device row (or column) its middle lies in instead.
+render::Rect keep_a_device_pixel(render::Rect r, float scale) {
+    if (!(scale > 0)) return r;
+    auto keep = [&](float& start, float& length) {
+        if (!(length > 0)) return;
+        if (std::round((start + length) * scale) > std::round(start * scale)) return;
+        start = std::floor((start + length / 2) * scale) / scale;
+        length = 1 / scale;
+    };
+    keep(r.y, r.height);
+    keep(r.x, r.width);
+    return r;
+}
+
 bool meets_band(const PreviewPiece& piece, float band_top, float band_bottom) {
     auto [top, height] = piece_extent(piece);
     return top + height >= band_top && top <= band_bottom;
@@ -116,8 +132,9 @@ void BlockPainter::paint_piece(const PreviewPiece& piece, size_t index, const Bl
     if (const TextRunPiece* run = piece.run()) {
         paint_run(piece, *run, index, at);
     } else if (const RectPiece* rect = piece.as<RectPiece>()) {
-        m_canvas.fill_rect_in_clip({left + rect->x, top + rect->y, rect->width, rect->height}, rect->color,
-                                   corners(rect->radius), at.clip);
+        m_canvas.fill_rect_in_clip(
+            keep_a_device_pixel({left + rect->x, top + rect->y, rect->width, rect->height}, m_canvas.scale),
+            rect->color, corners(rect->radius), at.clip);
     } else if (const ImagePiece* image = piece.as<ImagePiece>()) {
         paint_image(*image, at);
     } else if (const LinkPiece* link = piece.as<LinkPiece>()) {

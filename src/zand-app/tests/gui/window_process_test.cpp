@@ -2056,6 +2056,75 @@ TEST_F(ZandWindow, TheEditorAreaAsAReaderMeetsIt) {
     EXPECT_EQ(slurp(home / "err"), "");
 }
 
+// Folding one region with Ctrl+Shift+[ as a new user does: its body goes,
+// and its header shows the folded chevron in the gutter and the placeholder
+// after its text, as Fold All shows them.
+TEST_F(ZandWindow, FoldingOneRegionShowsItsMarkerAndPlaceholder) {
+    {
+        std::ofstream code(home / "fold.c");
+        for (int i = 0; i < 20; ++i)
+            code << "int f" << i << "() {\n    x;\n}\n";
+    }
+    // The caret on the first block's header, the view's top row: the fold
+    // closes the rows under it with its animation.
+    start({"fold.c:1:3"});
+    unsigned long id = mapped_window("^~/$");
+    ASSERT_NE(id, 0u);
+    const std::string before = settled(id);
+    // The text area's first two rows; x = 1000 lies right of every line.
+    constexpr uint32_t LEFT = 318, CLEAR = 1000, HEADER_TOP = 48, HEADER_BOTTOM = 62, NEXT_TOP = 66,
+                       NEXT_BOTTOM = 80;
+    // Pixels in the box unlike the row's colour at CLEAR, and the row's runs
+    // of such columns as words.
+    auto inked = [&](const std::string& s, uint32_t left, uint32_t right, uint32_t top, uint32_t bottom) {
+        size_t n = 0;
+        for (uint32_t y = top; y < bottom; ++y)
+            for (uint32_t x = left; x < right; ++x)
+                n += pixel(s, x, y) != pixel(s, CLEAR, y);
+        return n;
+    };
+    auto words = [&](const std::string& s, uint32_t top, uint32_t bottom) {
+        std::vector<std::pair<uint32_t, uint32_t>> out;
+        uint32_t clean = 12;
+        for (uint32_t x = LEFT; x < CLEAR; ++x) {
+            const bool ink = inked(s, x, x + 1, top, bottom) > 0;
+            if (ink && clean >= 12) out.push_back({x, x});
+            if (ink) out.back().second = x;
+            clean = ink ? 0 : clean + 1;
+        }
+        return out;
+    };
+    // The header before: its line number, then its code.
+    const auto header = words(before, HEADER_TOP, HEADER_BOTTOM);
+    ASSERT_EQ(header.size(), 2u);
+    const uint32_t number_end = header[0].second, code_start = header[1].first, code_end = header[1].second;
+    auto chevron = [&](const std::string& s) {
+        return inked(s, number_end + 3, code_start - 3, HEADER_TOP, HEADER_BOTTOM);
+    };
+    auto placeholder = [&](const std::string& s) {
+        return inked(s, code_end + 3, code_end + 60, HEADER_TOP, HEADER_BOTTOM);
+    };
+    EXPECT_EQ(chevron(before), 0u);
+    EXPECT_EQ(placeholder(before), 0u);
+
+    focus_and(id, "key ctrl+shift+bracketleft");
+    const std::string after =
+        dump_when(id, [&](const std::string& s) { return chevron(s) > 10 && placeholder(s) > 100; });
+    keep(id, "zand-fold-one-region.png");
+    EXPECT_GT(chevron(after), 10u) << "the folded chevron";
+    EXPECT_GT(placeholder(after), 100u) << "the placeholder";
+    // The body went: under the header, the indented line (a one-pixel guide
+    // at column 0) gave way to the closing brace.
+    const auto next_before = words(before, NEXT_TOP, NEXT_BOTTOM);
+    const auto next_after = words(after, NEXT_TOP, NEXT_BOTTOM);
+    ASSERT_GE(next_before.size(), 2u);
+    ASSERT_GE(next_after.size(), 2u);
+    EXPECT_LE(next_before[1].second - next_before[1].first, 2u);
+    EXPECT_GT(next_after[1].second - next_after[1].first, 2u);
+    EXPECT_EQ(close_and_wait(id), 0);
+    EXPECT_EQ(slurp(home / "err"), "");
+}
+
 // Navigation as a new user tries it, in folders of three C files where
 // geom.c defines `area` and the others call it: F12 on a call opens geom.c
 // with the name selected, Ctrl+Alt+- goes back to the call, and F12 on the
@@ -3544,6 +3613,68 @@ TEST_F(ZandWindow, ThePreviewDrawsTablesAndFractions) {
     EXPECT_TRUE(bar);
     EXPECT_EQ(close_and_wait(id), 0);
     EXPECT_EQ(slurp(home / "err"), "");
+}
+
+namespace {
+
+// A fraction's bar: the first run of ink at least `min_len` long in one row
+// whose columns hold ink both above it and below it within `reach` rows
+// (the numerator and the denominator). The row's colour at `right` is the
+// background.
+std::optional<Rule> fraction_bar(const std::string& xwd, uint32_t left, uint32_t right, uint32_t top,
+                                 uint32_t bottom, uint32_t min_len, uint32_t reach) {
+    for (uint32_t y = top + reach; y + reach < bottom; ++y) {
+        const auto background = xwd_pixel(xwd, right, y);
+        for (uint32_t x = left; x < right;) {
+            if (xwd_pixel(xwd, x, y) == background) {
+                ++x;
+                continue;
+            }
+            const uint32_t start = x;
+            while (x < right && xwd_pixel(xwd, x, y) != background)
+                ++x;
+            if (x - start < min_len) continue;
+            auto inked = [&](uint32_t y0, uint32_t y1) {
+                for (uint32_t yy = y0; yy < y1; ++yy)
+                    for (uint32_t xx = start; xx < x; ++xx)
+                        if (xwd_pixel(xwd, xx, yy) != xwd_pixel(xwd, right, yy)) return true;
+                return false;
+            };
+            if (inked(y - reach, y - 1) && inked(y + 3, y + reach)) return Rule{y, start, x};
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// A fraction alone in a Markdown file, as a new user first writes one: the
+// preview draws its bar between the numerator and the denominator, at
+// scale 1 and at scale 2.
+TEST_F(ZandWindow, AFractionInThePreviewHasItsBarAtBothScales) {
+    std::ofstream(home / "frac.md") << "$$\\frac{a+b}{c+d}$$\n";
+    struct RemoveDpi {
+        ~RemoveDpi() { (void)std::system("echo 'Xft.dpi:' | xrdb -remove"); }
+    } remove_dpi;
+    for (const uint32_t scale : {1u, 2u}) {
+        if (scale == 2) ASSERT_EQ(std::system("echo 'Xft.dpi: 192' | xrdb -merge"), 0);
+        // Each start opens the source first.
+        fs::remove(home / ".local/state/zand/state.json");
+        start({"frac.md"}, {{"ZAND_THEME", "light"}});
+        unsigned long id = mapped_window("^~/$");
+        ASSERT_NE(id, 0u);
+        settled(id);
+        ASSERT_TRUE(switch_to_preview(id)) << slurp(home / ".local/state/zand/state.json");
+        const uint32_t left = 310 * scale, right = 1260 * scale, top = 60 * scale, bottom = 780 * scale;
+        // Wider than any glyph of the parts, narrower than the fraction.
+        const uint32_t min_len = 20 * scale, reach = 30 * scale;
+        const std::string shot = dump_when(
+            id, [&](const std::string& s) { return fraction_bar(s, left, right, top, bottom, min_len, reach); });
+        keep(id, "zand-preview-fraction-x" + std::to_string(scale) + ".png");
+        EXPECT_TRUE(fraction_bar(shot, left, right, top, bottom, min_len, reach)) << "scale " << scale;
+        EXPECT_EQ(close_and_wait(id), 0);
+        EXPECT_EQ(slurp(home / "err"), "");
+    }
 }
 
 // A task box clicked in the preview is ticked in the source, and Ctrl+S

@@ -93,8 +93,11 @@ void App::draw_editor_area(render::Canvas& canvas, size_t tab) {
     // 1. The fold or scroll animation paints from the row map it copied
     // while it still belongs to this document as it stands.
     std::optional<RowMapAnimation> animation = std::exchange(pane.row_map_animation, std::nullopt);
+    // Once its time is over the document's own rows paint: they carry the
+    // fold's marker and placeholder, which the layout before it lacks.
     if (animation && !(animation->document == doc.id && animation->version == doc.version() &&
-                       animation->scroll_key == doc.scroll_y))
+                       animation->scroll_key == doc.scroll_y && animation->animation.running() &&
+                       !animation->animation.expired(now)))
         animation.reset();
     // The band of rows that changes, and how far the rows after it sit
     // higher this frame.
