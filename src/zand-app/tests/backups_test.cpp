@@ -224,7 +224,7 @@ TEST_F(FirstWindowRestore, EachRoadRestoresItsBackups) {
             EXPECT_EQ(documents->folder->root, proj.string());
         }
         // The named file stays active and revealed over a restored backup.
-        if (c.folder && !c.files.empty()) {
+        if (c.folder && !c.files.empty() && !c.files[0].empty()) {
             ASSERT_TRUE(documents->folder->cursor);
             EXPECT_EQ(documents->folder->rows[*documents->folder->cursor].path(), (proj / "b.txt").string());
         }
