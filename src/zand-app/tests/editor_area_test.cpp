@@ -197,7 +197,7 @@ TEST(EditorArea, AFoldInViewEndsShowingItsMarkerAndPlaceholder) {
     EXPECT_FALSE(a.app.pane.row_map_animation);
     ASSERT_EQ(a.app.hits.fold_placeholders.size(), 1u);
     EXPECT_EQ(a.app.hits.fold_placeholders[0].value, 6u);
-    EXPECT_EQ(gutter_strokes(), 2u) << "the folded chevron's two strokes";
+    EXPECT_EQ(gutter_strokes(), 1u) << "the folded chevron, one stroke of two lines";
 }
 
 // What the area paints is what the pointer finds: a folded line's

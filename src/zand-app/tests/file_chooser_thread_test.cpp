@@ -37,8 +37,9 @@ TEST(FileChooserThread, EachOutcomeIsOneEventForTheWindowThatAsked) {
         std::optional<std::string> error;
         const char* notice;
     };
-    const char* unavailable = "No file chooser is available. Install xdg-desktop-portal, or drag files and "
-                              "folders into the window to open them";
+    // Without a chooser the window asks for the path in its own prompt, and
+    // shows no notice.
+    const char* unavailable = "";
     ChooserAnswer chosen;
     chosen.code = 0;
     chosen.uris = std::vector<std::string>{"file:///tmp/x%20y.txt"};
@@ -102,5 +103,6 @@ TEST(FileChooserThread, EachOutcomeIsOneEventForTheWindowThatAsked) {
         App window = App::create(std::nullopt, BenchRun{}, config::Settings{});
         window.handle_user_event(*events[0]);
         EXPECT_EQ(window.notices.error.text.value_or(""), c.notice);
+        EXPECT_EQ(window.prompt_kind.tag == PromptKind::Tag::SavePath, !c.error) << "the window's path prompt";
     }
 }

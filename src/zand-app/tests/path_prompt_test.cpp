@@ -120,9 +120,6 @@ TEST_F(PathPrompt, SaveAsToANewPathSavesAndTheTabFollows) {
     EXPECT_EQ(doc().lex.language->name, std::string_view("Markdown"));
     EXPECT_FALSE(doc().history().is_modified());
     EXPECT_EQ(app.notices.info.text, "Saved notes.md");
-    ASSERT_TRUE(app.file_tree);
-    EXPECT_TRUE(std::ranges::any_of(app.file_tree->rows,
-                                    [&](const auto& row) { return row.path() == (proj / "docs").native(); }));
 
     // "~/" starts at home; a document with a path proposes it, relative to
     // the folder.

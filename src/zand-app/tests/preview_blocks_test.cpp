@@ -530,8 +530,10 @@ TEST(PreviewMathPaint, AFractionBarFillsAPixelRowAtEveryScaleAndOffset) {
             std::fill(paint.pixels.begin(), paint.pixels.end(), WHITE);
             BlockPaintFrame frame;
             frame.layout = &layout;
-            frame.column_left = 10;
-            frame.pane = {0, 0, 240, 140};
+            // The layout centres the formula in its own, wider column: the
+            // canvas shows it from 40 px to its left.
+            frame.column_left = 40 - bar->x;
+            frame.pane = {0, 0, 500, 300};
             frame.margin = 20 + float(eighth) / 8;
             frame.theme = &paint.theme;
             render::Canvas canvas = paint.canvas();
