@@ -478,7 +478,7 @@ TEST(PressRouting, PressesStartTheirDrags) {
         EXPECT_EQ(drag.value, c.value);
         if (c.drag == PointerDrag::Kind::TerminalResize) {
             EXPECT_FALSE(w.app.terminal.maximized);
-            EXPECT_TRUE(w.app.stand_ins.terminal_tab_resizing);
+            EXPECT_TRUE(w.app.terminal.tabs[0].resizing) << "the active tab is marked for the resize";
         }
     }
     PressWindow w;
