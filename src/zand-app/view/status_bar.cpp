@@ -4,6 +4,7 @@
 // formatter. Items glide and fade through `draw_status_items`.
 
 #include "zand-app/view/status_bar.h"
+#include "zand-app/editor/navigation/key_path_state.h"
 #include "zand-app/app/app.h"
 #include "zand-app/view/controls.h"
 #include "zand-app/view/icons.h"
