@@ -1837,7 +1837,7 @@ struct App {
     QuickOpenPaint quick_open_paint;
 
     // Logs a painter's name while `log_painters` is on.
-    void stand_in(std::string_view painter);
+    void log_painter(std::string_view painter);
 
   private:
     void show_hidden();

@@ -35,21 +35,11 @@ struct StandIns {
     bool merge_view_active = false;
     bool select_all_matches = false;
 
-    // Presses and releases (input/press_stand_ins.cpp): the marks a press
-    // clears, what the views, panels and drags still to come hold, and what
-    // their hit tests answer.
-    bool terminal_tab_resizing = false;
-
     // The wheel's and the drops' areas of subsystems still to come (input/wheel_stand_ins.cpp).
     bool merge_card_hit = false;
 
-    // A segment of the status bar's breadcrumb and key path (made by
-    // editor/navigation/key_path.cpp), then what the status bar asks of
-    // subsystems still to come (view/status_bar_stand_ins.cpp).
-    struct KeyPathSegment {
-        std::string text;
-        bool has_target = false; // opens a menu of its own
-    };
+    // What the status bar asks of subsystems still to come
+    // (view/status_bar_stand_ins.cpp).
     std::optional<uint8_t> status_item_menu;
 
     // ---- Pointer moves and drags (input/drag_stand_ins.cpp).

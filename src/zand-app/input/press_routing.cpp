@@ -200,7 +200,7 @@ void terminal_resize_press(App& app, float x, float y) {
     app.terminal.maximize_animation = Animation{};
     bool right = terminal_panel_animation(app).side == TerminalSide::Right;
     const render::Rect& panel = app.layout.terminal_panel;
-    if (app.terminal_has_active_tab()) app.stand_ins.terminal_tab_resizing = true;
+    if (TerminalTab* tab = app.terminal.active_tab()) tab->resizing = true;
     app.request_visible_terminal_rows();
     start_drag(app, PointerDrag::Kind::TerminalResize, right ? x : y, right ? panel.width : panel.height);
 }

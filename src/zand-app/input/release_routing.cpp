@@ -127,7 +127,8 @@ void end_drags(App& app, const PointerDrag& drag, bool tab_drag) {
         app.needs_redraw = true;
     }
     drop_terminal_tab(app);
-    if (ended == K::TerminalResize) app.stand_ins.terminal_tab_resizing = false;
+    if (ended == K::TerminalResize)
+        if (TerminalTab* tab = app.terminal.active_tab()) tab->resizing = false;
     app.input_state.pointer_drag = PointerDrag{};
     // The next text drag's auto-scroll starts afresh.
     app.pointer.autoscroll_at.reset();

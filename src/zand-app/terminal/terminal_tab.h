@@ -89,6 +89,8 @@ struct TerminalTab {
     uint16_t id = 0;
     bool awaiting_ack = false;
     bool scrollbar_dragged = false;
+    // The panel's size is being dragged (from the strip's press to its release).
+    bool resizing = false;
     uint8_t activity = 2; // 2 seen, 0 unseen output, 1 an unseen command failed
     uint8_t keyboard_flags = 0;
 

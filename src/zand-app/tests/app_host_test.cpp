@@ -136,15 +136,13 @@ TEST(AppHost, WindowEventsRouteByNativeId) {
 
 TEST(AppHost, AnEventForAClosedWindowIsReleasedAndCounted) {
     Host h;
-    App& window = h.add(0);
-    window.stand_ins.calls.clear();
+    h.add(0);
     h.post(42, UserEvent::TerminalInput{std::string(64, 'x'), 1});
     h.post(0, UserEvent::WatchEvent{});
     ASSERT_TRUE(h.run());
     EXPECT_EQ(h.host.dropped_events, 1u);
     ASSERT_EQ(h.host.windows.size(), 1u);
     EXPECT_TRUE(h.host.windows[0].folder_watch.deadline);
-    EXPECT_FALSE(h.host.windows[0].stand_ins.called("send_text_to_terminal"));
 }
 
 TEST(AppHost, WindowUserEventsGoToTheirAddressee) {

@@ -476,7 +476,6 @@ TEST(CommandExecutor, ModulesSwitchedOffDeclineTheirCommands) {
         w.open("a");
         give_terminal_tabs(w.app, 3);
         EXPECT_FALSE(w.app.run_command(command)) << int(command);
-        EXPECT_TRUE(w.app.stand_ins.calls.empty()) << int(command);
     }
     const CommandCase cases[] = {
         // Outside a repository it says so (git_log_tab_test.cpp opens one).

@@ -245,7 +245,6 @@ TEST_F(DesktopActions, ASaveAsThatIsNotSavedAbandonsTheCloseWaitingForIt) {
         UserEvent event(c.answer());
         w.handle_user_event(event);
         EXPECT_FALSE(w.pending_close.save_as_dialog);
-        EXPECT_FALSE(w.stand_ins.called("save_before_close"));
         EXPECT_TRUE(w.documents.documents[0].history().is_modified());
         EXPECT_FALSE(w.documents.documents[0].path);
         EXPECT_EQ(w.notices.error.text.value_or(""), c.notice ? c.notice : "");
@@ -365,7 +364,6 @@ TEST_F(DesktopActions, NoProgramStartsWithTheTerminalModuleOnOrInABenchmark) {
     App bench = App::create(std::nullopt, std::move(run), config::Settings{});
     bench.settings.terminal.external = "noterm";
     bench.open_terminal_app_at(dir.path());
-    EXPECT_FALSE(bench.stand_ins.called("open_terminal_tab"));
     EXPECT_FALSE(bench.notices.error.text);
 }
 

@@ -239,7 +239,6 @@ TEST_F(DiskConflicts, TheSaveQuestionsCancelDoesNothingAndOverwriteWrites) {
     EXPECT_EQ(editor::test::read_file(path), "one\nmine\n");
     EXPECT_FALSE(doc.changed_on_disk());
     EXPECT_FALSE(doc.history().is_modified());
-    EXPECT_TRUE(w.app.stand_ins.calls.empty());
 }
 
 TEST_F(DiskConflicts, KeepingMineLetsTheNextSaveWriteWithoutAQuestion) {

@@ -157,7 +157,6 @@ TEST(DropRouting, ElsewhereTheFileOpens) {
     w.open_tree();
     // The sidebar on search or Git: no tree takes it.
     for (SidebarView panel : {SidebarView::Search, SidebarView::Commit}) {
-        w.app.stand_ins.calls.clear();
         w.app.documents = {};
         w.app.sidebar.view = panel;
         w.drop(file, 100, 150);
@@ -165,7 +164,6 @@ TEST(DropRouting, ElsewhereTheFileOpens) {
         EXPECT_TRUE(fs::is_empty(w.root / "docs"));
     }
     // A hidden sidebar.
-    w.app.stand_ins.calls.clear();
     w.app.documents = {};
     w.app.sidebar.view = SidebarView::Files;
     w.app.layout.sidebar = {-300, 46, 300, 700};

@@ -130,7 +130,6 @@ TEST(EditorArea, LoadingPreviewsLeaveTheAreaEmpty) {
         else
             a.open("/tmp/a.csv").set_preview_mode(editor::PreviewMode::Preview);
         a.paint();
-        EXPECT_TRUE(a.app.stand_ins.calls.empty());
         EXPECT_TRUE(a.ops.empty());
     }
 }

@@ -252,7 +252,6 @@ TEST(FieldReactions, TheSearchRestartsWhenItsDeadlinePasses) {
     f.app.before_wait();
     // Once, and nothing else.
     EXPECT_EQ(revision, before + 1);
-    EXPECT_TRUE(f.app.stand_ins.calls.empty());
     EXPECT_FALSE(f.app.search_restart.search_deadline);
     f.app.before_wait();
     EXPECT_EQ(revision, before + 1);

@@ -82,7 +82,6 @@ struct FolderLifecycle : ::testing::Test {
             }
             app.documents.active = i;
         }
-        app.stand_ins.calls.clear();
         return app;
     }
     config::AppState on_disk() const { return config::AppState::read(state_path); }

@@ -440,7 +440,6 @@ class FolderWatchThread : public ::testing::Test {
         }
         ASSERT_TRUE(app.folder_watch.deadline);
         shell.clock->advance(100ms);
-        app.stand_ins.calls.clear();
         (void)app.before_wait();
         EXPECT_FALSE(app.folder_watch.deadline);
     }

@@ -437,7 +437,6 @@ TEST(GitBlameWindow, APressOpensTheHistoryAtTheLinesCommit) {
     EXPECT_GT(tab.generation, 0u);
 
     // The tab exists and holds the commit: it is selected there.
-    w.app.stand_ins.calls.clear();
     tab.log.rows.resize(2);
     tab.log.rows[0].oid = std::string(40, 'b');
     tab.log.rows[1].oid = w.oid;

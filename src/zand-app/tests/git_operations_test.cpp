@@ -114,13 +114,11 @@ TEST(GitOperationsThread, APullOfAFolderLeftMeanwhileNamesItsRepository) {
     // state.
     w.app.git = GitState{};
     w.use(other);
-    w.app.stand_ins.calls.clear();
-
     w.finish();
     EXPECT_EQ(w.info(), "Finished pulling in “repo”");
     EXPECT_EQ(w.app.git.busy_operation, std::nullopt);
     // Nothing of the old repository is refreshed in the new one.
-    EXPECT_FALSE(w.app.stand_ins.called("refresh_git_status"));
+    EXPECT_FALSE(w.app.git.full_refresh);
     w.app.start_git_remote_op(MenuActionTag::GitFetch);
     EXPECT_EQ(w.app.git.busy_operation, "fetching");
     w.finish();
@@ -240,7 +238,9 @@ TEST(GitOperations, ContinueDuringAMergeOpensThePanelAndRunsNoGit) {
     w.app.git.status = git::GitStatus{};
     w.app.start_git_remote_op(MenuActionTag::GitContinue);
     w.app.start_git_remote_op(MenuActionTag::GitAbort);
-    EXPECT_TRUE(w.app.stand_ins.calls.empty());
+    EXPECT_EQ(w.app.git.busy_operation, std::nullopt);
+    EXPECT_EQ(w.app.git.operation_counter, 0u);
+    EXPECT_FALSE(w.app.dialog);
 
     w.app.git.status->operation = git::GitOperation::Merge;
     // A refresh runs: the panel's own asks only to follow it.
@@ -329,7 +329,6 @@ TEST(GitOperations, ResultsOfTheWindowsOwnOperationAndOfALeftRepository) {
     EXPECT_TRUE(app.git.busy_operation);
 
     // The own operation: the summary, a new window and a full refresh.
-    app.stand_ins.calls.clear();
     app.git.refresh_again = app.git.full_refresh = false;
     drain(result("/work/shop/", running, open_new));
     EXPECT_EQ(app.git.busy_operation, std::nullopt);
@@ -347,7 +346,6 @@ TEST(GitOperations, ResultsOfTheWindowsOwnOperationAndOfALeftRepository) {
 
     // The create form waiting for its operation: a failure stays in the
     // form, a success closes it with the notice.
-    app.stand_ins.calls.clear();
     app.git_form = GitForm{};
     app.git_form->creating = true;
     app.git_form->focused = GIT_FORM_CREATE;
@@ -358,7 +356,6 @@ TEST(GitOperations, ResultsOfTheWindowsOwnOperationAndOfALeftRepository) {
     EXPECT_EQ(app.git_form->error, "fatal: a branch named 'x' exists");
     EXPECT_EQ(app.git_form->focused, GIT_FORM_NAME);
     EXPECT_EQ(app.notices.error.text, std::nullopt);
-    EXPECT_FALSE(app.stand_ins.called("refresh_git_status"));
     app.git_form->creating = true;
     app.git_form->creating_op = own();
     drain(result("/work/shop", app.git_form->creating_op, nothing));

@@ -134,9 +134,9 @@ TEST(KeyPathInWindow, StatusBarShowsBreadcrumbThenKeyPathAndReusesThemUntilSomet
     Window w;
     w.app.folder = dir.path();
     editor::Document& doc = w.open(R"({"servers": [{"name": "a|b"}]})", dir / "a/b.json");
-    std::span<const StandIns::KeyPathSegment> segments = key_path_segments(w.app, doc);
+    std::span<const KeyPathSegment> segments = key_path_segments(w.app, doc);
     std::vector<std::pair<std::string, bool>> shown;
-    for (const StandIns::KeyPathSegment& s : segments)
+    for (const KeyPathSegment& s : segments)
         shown.emplace_back(s.text, s.has_target);
     const std::vector<std::pair<std::string, bool>> expected = {
         {dir.path().filename().string(), true}, {"a", true}, {"b.json", true}, {"servers[0].name", false}};

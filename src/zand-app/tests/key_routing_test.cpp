@@ -117,7 +117,6 @@ TEST(KeyPipeline, KeyReleasesAndMadeUpKeysChangeNothing) {
     w.app.handle_window_event(KeyInput{k, true});
     k.pressed = false;
     w.app.handle_window_event(KeyInput{k, false});
-    EXPECT_TRUE(w.app.stand_ins.calls.empty());
     EXPECT_FALSE(w.app.needs_redraw);
     EXPECT_EQ(w.app.caret_blink_start, blink);
 }
@@ -129,7 +128,6 @@ TEST(KeyPipeline, EscapeDuringATreeDragOnlyEndsTheDrag) {
         raise(w, layer);
         w.app.input_state.tree_press = TreePress{"/p/a", {"/p/a"}, true, std::nullopt, false};
         w.press(key(NamedKey::Escape));
-        EXPECT_EQ(w.app.stand_ins.calls, std::vector<std::string>{});
         EXPECT_FALSE(w.app.input_state.tree_press);
         EXPECT_EQ(w.app.dialog.has_value(), layer == Layer::Dialog);
         EXPECT_EQ(w.app.frame.context_menu_open, layer == Layer::Menu);
@@ -391,7 +389,6 @@ TEST(SettingsKeys, KeysByFocus) {
         w.app.settings_page.focused_row.id = c.focus == Focus::ShortcutsSearch ? Row::KeySearch
                                              : c.focus == Focus::SettingsField ? Row::EditorFont
                                                                                : Row::ThemeMode;
-        w.app.stand_ins.calls.clear();
         w.press(c.key);
         EXPECT_EQ(w.app.frame.settings_page_open, c.after.open);
         if (c.after.open) EXPECT_EQ(w.app.settings_page.focused_row.id, c.after.row);

@@ -198,7 +198,6 @@ TEST(TreeKeys, NamedKeysMoveTheCursorAndExpandFolders) {
         n.tree_key(c.key, c.mods);
         EXPECT_EQ(n.cursor_name(), c.expect);
         EXPECT_EQ(n.tree().selection.size(), c.selected);
-        EXPECT_TRUE(n.app.stand_ins.calls.empty());
         if (c.expanded) EXPECT_EQ(n.tree().rows[n.row(c.expect)].expanded, *c.expanded);
     }
 }

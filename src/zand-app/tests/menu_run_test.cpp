@@ -256,7 +256,6 @@ TEST(MenuRunTabs, PathActionsNeedAPathAndAnOpenTab) {
     for (Tag tag : {Tag::RevealInFolder, Tag::CopyPath, Tag::RevealInTree, Tag::GitFileHistory})
         w.app.run_tab_item_action(MenuAction::of(tag), untitled);
     w.app.run_tab_item_action(MenuAction::of(Tag::CloseAllTabs), 999);
-    EXPECT_TRUE(w.app.stand_ins.calls.empty());
     EXPECT_EQ(w.app.documents.documents.size(), 2u);
 
     w.app.sidebar_visible = false;
@@ -290,8 +289,6 @@ TEST(MenuRunTree, MultiSelectionRules) {
     w.run(Tag::CompareSelected, "a.txt");
     ASSERT_EQ(w.app.documents.documents.size(), 1u);
     EXPECT_EQ(w.app.documents.documents[0].display_name(), "a.txt \u2194 b.txt");
-
-    w.app.stand_ins.calls.clear();
     w.select({"a.txt", "b.txt", "c.txt"});
     w.run(Tag::CompareSelected, "a.txt");
     EXPECT_EQ(w.app.documents.documents.size(), 1u) << "three files compare nothing";
@@ -307,9 +304,7 @@ TEST(MenuRunTree, MultiSelectionRules) {
     EXPECT_EQ(*w.app.shared->cut_paths.borrow(), std::vector<fs::path>{w.path("d")});
 
     // Actions without a multi-selection meaning do nothing.
-    w.app.stand_ins.calls.clear();
     w.run(Tag::Rename, "d");
-    EXPECT_TRUE(w.app.stand_ins.calls.empty());
     EXPECT_FALSE(w.app.tree_view.name_edit);
 
     // With one entry selected the target alone counts.
@@ -324,7 +319,6 @@ TEST(MenuRunTree, NothingWithoutAFolder) {
     Window w;
     w.app.run_tree_item_action(MenuAction::of(Tag::CopyPath), std::nullopt);
     w.app.run_tree_item_action(MenuAction::of(Tag::NewFile), fs::path("/tmp/a"));
-    EXPECT_TRUE(w.app.stand_ins.calls.empty());
     EXPECT_EQ(w.shell.clipboard->put_count, 0u);
 }
 
@@ -335,7 +329,6 @@ TEST(MenuRunEditor, ActsOnlyOnTheActiveDocument) {
     uint64_t first = test::open_document(w.app, "a\n").id;
     uint64_t second = test::open_document(w.app, "b\n").id;
     w.app.run_editor_menu_item(MenuAction::of(Tag::Copy), first);
-    EXPECT_TRUE(w.app.stand_ins.calls.empty());
     EXPECT_FALSE(w.clipboard());
     w.app.run_editor_menu_item(MenuAction::of(Tag::AddBookmark), first);
     EXPECT_TRUE(w.app.documents.documents[0].bookmarks.empty());
@@ -427,7 +420,6 @@ TEST(MenuRunTerminal, CopyCommandReportsOnlyACopyThatReachedTheClipboard) {
     EXPECT_EQ(t.clipboard(), "ls -l");
     EXPECT_NE(t.notice(), "");
     // An empty command copies nothing.
-    t.app.stand_ins.calls.clear();
     t.tab().blocks[1].command.clear();
     t.app.run_terminal_item_action(MenuAction::of(Tag::TerminalCopyCommand), true, 4);
     EXPECT_EQ(t.shell.clipboard->put_count, 2u);

@@ -93,7 +93,6 @@ TEST(PressRouting, TheDialogAnswersOnlyItsButtonsAndItsCheckBox) {
         ASSERT_TRUE(w.app.open_dialog(std::move(dialog)));
         w.app.dialog->button_rects = {{100, 200, 50, 20}, {150, 200, 50, 20}};
         w.app.dialog->check_box_rect = render::Rect{10, 10, 8, 8};
-        w.app.stand_ins.calls.clear();
         w.press(c.button, c.x, c.y);
         SCOPED_TRACE(testing::Message() << int(c.button) << " at " << c.x << "," << c.y);
         EXPECT_EQ(answered, c.answered);
@@ -238,7 +237,6 @@ TEST(PressRouting, AMiddlePressPicksTheTabToCloseOrTheEditorsDrag) {
     w.app.layout.text_area = {300, 100, 600, 400};
     w.press(MIDDLE, 400, 200);
     EXPECT_EQ(w.calls(), std::vector<std::string>{"editor_middle_press 400 200"});
-    w.app.stand_ins.calls.clear();
     // A diff tab's texts are not the editor's (its right text's column
     // selection is the diff pointer's).
     w.app.active_document()->diff_tab = std::make_unique<editor::DiffTabState>();
@@ -426,7 +424,6 @@ TEST(PressRouting, TheGutterAndTheEditorAreaGoToFoldsTablesAndTheEditor) {
         w.app.input_state.modifiers.shift = c.shift;
         if (!c.table) {
             w.press_on(hit(c.kind));
-            EXPECT_FALSE(w.app.stand_ins.called("toggle_fold_at_line"));
             EXPECT_FALSE(w.app.table_cursor.pressed);
             continue;
         }
@@ -478,7 +475,7 @@ TEST(PressRouting, PressesStartTheirDrags) {
         EXPECT_EQ(drag.value, c.value);
         if (c.drag == PointerDrag::Kind::TerminalResize) {
             EXPECT_FALSE(w.app.terminal.maximized);
-            EXPECT_TRUE(w.app.stand_ins.terminal_tab_resizing);
+            EXPECT_TRUE(w.app.terminal.tabs[0].resizing) << "the active tab is marked for the resize";
         }
     }
     PressWindow w;
@@ -607,8 +604,6 @@ TEST(PressRouting, DoublePressesOnTheHistoryAndTheTerminalStrip) {
     EXPECT_FALSE(w.app.git_log.git_pending_first_file);
     w.press_on(avatar, 50, 50);
     EXPECT_EQ(w.app.git_log.git_pending_first_file, "c4");
-
-    w.app.stand_ins.calls.clear();
     give_terminal_tabs(w.app, 2);
     w.press_on(hit(RegionKind::TerminalStripItem, 0, 1), 80, 80);
     w.press_on(hit(RegionKind::TerminalStripItem, 0, 1), 80, 80);
@@ -713,7 +708,6 @@ TEST(PressRouting, TheChangePopupAndTheCoveringPagesComeBeforeTheWindow) {
     s.app.open_settings_page();
     s.press(LEFT, x, y);
     EXPECT_FALSE(s.app.frame.settings_page_open) << "a press outside the panel closes it";
-    s.app.stand_ins.calls.clear();
     s.app.git_form.emplace();
     // The form takes the press: outside its card it closes, and the toggle
     // under the point stays as it was.

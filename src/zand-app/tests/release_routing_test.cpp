@@ -337,7 +337,8 @@ TEST(ReleaseRouting, EveryButtonEndsTheDragAndOnlyLayoutDragsRedraw) {
             ReleaseWindow w;
             w.move(10, 10);
             w.app.input_state.pointer_drag.kind = c.drag;
-            w.app.stand_ins.terminal_tab_resizing = true;
+            give_terminal_tabs(w.app, 1);
+            w.app.terminal.tabs[0].resizing = true;
             w.app.input_state.editor_drag_row = 4;
             w.app.needs_redraw = false;
             w.app.handle_window_event(Button{false, button});
@@ -345,7 +346,7 @@ TEST(ReleaseRouting, EveryButtonEndsTheDragAndOnlyLayoutDragsRedraw) {
             EXPECT_EQ(w.app.input_state.pointer_drag.kind, PointerDrag::Kind::None);
             EXPECT_EQ(w.app.needs_redraw, c.redraws);
             EXPECT_FALSE(w.app.input_state.editor_drag_row);
-            EXPECT_EQ(w.app.stand_ins.terminal_tab_resizing, c.drag != PointerDrag::Kind::TerminalResize);
+            EXPECT_EQ(w.app.terminal.tabs[0].resizing, c.drag != PointerDrag::Kind::TerminalResize);
         }
     }
 }

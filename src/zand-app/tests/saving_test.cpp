@@ -247,7 +247,6 @@ TEST_F(SaveDocuments, APlainSaveOfAChangedFileRefusesAndActivatesItsTab) {
     EXPECT_TRUE(by_id(id)->history().is_modified());
 
     editor::Document& untitled = open_document(w.app, "new");
-    w.app.stand_ins.calls.clear();
     // Save on an untitled tab asks the chooser for a path (its request is
     // DesktopActions' to check); nothing is written or refused.
     const std::optional<std::string> before = w.app.notices.error.text;
@@ -457,7 +456,6 @@ TEST_F(SaveDocuments, RenamingAFolderRetargetsEveryRecord) {
     w.app.navigation.location_history = {LocationEntry{root / "old/a.txt", a_id, 0, 0},
                                          LocationEntry{std::nullopt, 9, 1, 1}};
     fs::rename(root / "old", root / "new");
-    w.app.stand_ins.calls.clear();
     w.app.retarget_moved_path(root / "old", root / "new");
 
     std::vector<fs::path> paths;

@@ -189,8 +189,6 @@ TEST(SettingsFormatterRows, AnAddedLanguageOpensItsMenuOrAtOnceItsField) {
     EXPECT_EQ(p.app.settings_page.field_edit->row, markdown);
     EXPECT_EQ(p.app.focus, Focus::SettingsField);
     EXPECT_TRUE(p.row(tools::FormatTask::Fix, "markdown"));
-
-    p.app.stand_ins.calls.clear();
     p.app.add_formatter_language(false, "typescript");
     p.app.add_formatter_language(false, "typescript");
     EXPECT_EQ(p.app.settings_page.formatter_rows.format_languages, std::vector<std::string>{"typescript"});

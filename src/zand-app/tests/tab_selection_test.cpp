@@ -126,12 +126,9 @@ TEST(TabActivation, LeavingATabSavesItAutomaticallyAndANewTabDoesNotCount) {
         EXPECT_EQ(s.app.recent_paths.front(), b) << "the tab shown is the most recent file";
     }
     Strip s({100, 100});
-    s.app.stand_ins.calls.clear();
     s.app.activate_tab(1);
     s.app.activate_tab(7);
     EXPECT_EQ(s.app.documents.active, 1u);
-
-    s.app.stand_ins.calls.clear();
     s.app.new_untitled_tab_command();
     EXPECT_EQ(s.app.documents.documents.size(), 3u);
     EXPECT_EQ(s.app.documents.active, 2u);

@@ -104,7 +104,6 @@ TEST(UserEvents, EachJobResultIsDrainedByOnJobResult) {
         UserEvent event(EventTarget::of(1), E::GitLogResultsReady{});
         app.handle_user_event(event);
         EXPECT_FALSE(app.results.history.receiver.try_recv());
-        EXPECT_TRUE(app.stand_ins.calls.empty());
     }
     // GitStatusFinished applies the statuses for real (git_status_window_test.cpp).
     // TreeListingsReady applies the listings for real (TreeListings.*).
@@ -132,7 +131,6 @@ TEST(UserEvents, TheProcessEventsChangeNothingInAWindow) {
         UserEvent event(std::move(body));
         app.handle_user_event(event);
     }
-    EXPECT_TRUE(app.stand_ins.calls.empty());
     EXPECT_FALSE(app.needs_redraw);
 
     // A hand-off request that strays into a window is refused: the second
@@ -141,7 +139,6 @@ TEST(UserEvents, TheProcessEventsChangeNothingInAWindow) {
     UserEvent event(UserEvent::InstanceOpen{{}, std::move(sender)});
     app.handle_user_event(event);
     EXPECT_EQ(receiver.try_recv().value, false);
-    EXPECT_TRUE(app.stand_ins.calls.empty());
 }
 
 TEST(UserEvents, ARememberedFolderAnswerIsSaved) {
@@ -166,7 +163,6 @@ TEST(UserEvents, ATreeDropWithDontAskWritesTheSettingBeforeTheDrop) {
     UserEvent event(UserEvent::TreeDropAnswer{{"/p/a"}, "/p/d", true});
     app.handle_user_event(event);
     // Without a folder the drop itself moves nothing.
-    EXPECT_TRUE(app.stand_ins.calls.empty());
     EXPECT_EQ(app.settings_generation, 1u);
     EXPECT_EQ(app.settings.tree.confirm_drag_and_drop, false);
     auto written = config::json_parse(read_file(config));
@@ -189,7 +185,6 @@ TEST(UserEvents, FormatterToolsFoundOnlyReachesAnOpenSettingsPage) {
     app.needs_redraw = false;
     UserEvent closed(UserEvent::FormatterToolsFound{});
     app.handle_user_event(closed);
-    EXPECT_TRUE(app.stand_ins.calls.empty());
     EXPECT_FALSE(app.needs_redraw);
 
     // The rows are found again: a language with a stored command is listed.
@@ -206,7 +201,6 @@ TEST(UserEvents, TheRunningTerminalsAnswerTakesThePendingClose) {
     // The close it belonged to is gone: nothing.
     UserEvent late(UserEvent::CloseTerminalsAnswer{true});
     app.handle_user_event(late);
-    EXPECT_TRUE(app.stand_ins.calls.empty());
     EXPECT_FALSE(app.quit_confirmed);
 
     // No: the close is dropped.
@@ -214,8 +208,6 @@ TEST(UserEvents, TheRunningTerminalsAnswerTakesThePendingClose) {
     UserEvent no(UserEvent::CloseTerminalsAnswer{false});
     app.handle_user_event(no);
     EXPECT_FALSE(app.pending_close.terminal_programs_answer);
-    EXPECT_TRUE(app.stand_ins.calls.empty());
-
     // Yes: the close goes on to the question about unsaved documents, which
     // closes the unmodified tabs at once.
     for (uint64_t id : {4, 5})
@@ -266,7 +258,6 @@ TEST(JobResults, AnEmptyChannelOrAnEventOfNoJobChangesNothing) {
         UserEvent event(std::move(body));
         app.on_job_result(event);
         EXPECT_FALSE(app.needs_redraw);
-        EXPECT_TRUE(app.stand_ins.calls.empty());
     }
     // A status result that was applied marks the window: the running
     // refresh's of the window's repository.

@@ -65,7 +65,6 @@ TEST(WindowEvents, GainingTheFocusCatchesUp) {
         SCOPED_TRACE(&c - cases);
         Window w;
         w.app.handle_window_event(FocusChanged{false});
-        w.app.stand_ins.calls.clear();
         // A repository whose refresh runs: a request asks for one more.
         w.app.git.repository_root = "/p";
         w.app.git.refresh_job = std::make_shared<platform::ProcessCancel>();
@@ -207,7 +206,6 @@ TEST(WindowEvents, TheDoNothingKindsLeaveTheRedrawAlone) {
             w.app.needs_redraw = before;
             w.app.handle_window_event(event);
             EXPECT_EQ(w.app.needs_redraw, before);
-            EXPECT_TRUE(w.app.stand_ins.calls.empty());
         }
     }
 }

@@ -25,7 +25,7 @@ void settle_tool_fade(TreeToolFade& fade) {
 }
 } // namespace
 
-void App::stand_in(std::string_view painter) {
+void App::log_painter(std::string_view painter) {
     if (log_painters) painter_log.push_back(painter);
 }
 
@@ -36,13 +36,13 @@ void App::draw_frame(render::Canvas& canvas) {
     if (settings_page.transition.running()) {
         const SettingsLayout settings_geometry = settings_layout();
         if (settings_transition_snapshots_fit(*this, canvas, settings_geometry)) {
-            stand_in("settings transition");
+            log_painter("settings transition");
             settings_page_transition(*this, canvas, settings_geometry);
             return;
         }
     }
     // 2. Hover pre-pass: the overflow labels.
-    stand_in("hover pre-pass");
+    log_painter("hover pre-pass");
     overflow_label_prepass(canvas.fonts);
     // 3. Per-frame resets.
     sidebar_hits.clear();
@@ -58,7 +58,7 @@ void App::draw_frame(render::Canvas& canvas) {
     // 4. Sidebar, painted once its right edge is inside the window.
     const bool sidebar_painted = right_edge_visible(layout.sidebar);
     if (sidebar_painted) {
-        stand_in("sidebar");
+        log_painter("sidebar");
         draw_sidebar(*this, canvas);
     }
     if (!sidebar_painted || (sidebar_hits.empty() && hits.tree_tools.empty() && !hits.more_actions))
@@ -66,9 +66,9 @@ void App::draw_frame(render::Canvas& canvas) {
     // 5. Top bar.
     canvas.fill_rect_in_clip(layout.top_bar, t.colors[THEME_EDITOR_BACKGROUND], {}, canvas.clip);
     // 6.
-    stand_in("tab strip");
+    log_painter("tab strip");
     draw_tab_strip(canvas);
-    stand_in("top-bar buttons");
+    log_painter("top-bar buttons");
     draw_top_bar_buttons(canvas);
     // 7. Editor area background; its views' lists start empty.
     canvas.fill_rect_in_clip(layout.editor_area, t.colors[THEME_EDITOR_BACKGROUND], {}, canvas.clip);
@@ -77,13 +77,13 @@ void App::draw_frame(render::Canvas& canvas) {
     // 8.
     draw_editor_area_by_kind(canvas);
     // 9 to 11.
-    stand_in("terminal panel");
+    log_painter("terminal panel");
     terminal_panel_view(*this, canvas);
     if (layout.window_controls.width > 0) {
-        stand_in("window controls");
+        log_painter("window controls");
         draw_window_controls(canvas);
     }
-    stand_in("status bar");
+    log_painter("status bar");
     draw_status_bar(canvas);
     // 12. Panel finishing: rounded panels on the window background.
     const render::Color& background = t.colors[render::THEME_BACKGROUND];
@@ -100,46 +100,46 @@ void App::draw_frame(render::Canvas& canvas) {
         canvas.fill_rect_in_clip(inset, t.colors[THEME_DROP_HIGHLIGHT], {6, 6, 6, 6}, target);
     }
     // 13 to 20.
-    stand_in("overflow labels");
+    log_painter("overflow labels");
     draw_overflow_labels(canvas);
-    stand_in("change popup");
+    log_painter("change popup");
     draw_hunk_popup(canvas);
-    stand_in("find bar");
+    log_painter("find bar");
     draw_find_bar(canvas);
-    stand_in("caret hint");
+    log_painter("caret hint");
     draw_caret_hint(canvas);
-    stand_in("conflict bar");
+    log_painter("conflict bar");
     draw_disk_conflict_bar(canvas);
     draw_merge_card(canvas);
-    stand_in("notices");
+    log_painter("notices");
     draw_notices(canvas);
     // The prompt and quick open float above the bars and notices that
     // share the editor area's top: what the user types into stays whole.
-    stand_in("overlay layer");
+    log_painter("overlay layer");
     draw_overlay_layer(canvas);
-    stand_in("tree drag ghost");
+    log_painter("tree drag ghost");
     draw_tree_drag_ghost(canvas);
     // 21. Modal transition, the closing dialog, and 23: the open dialog.
-    stand_in("modal transition");
+    log_painter("modal transition");
     if (draw_modal_layer(canvas)) {
-        stand_in("modal dialog");
-        stand_in("popup layer");
+        log_painter("modal dialog");
+        log_painter("popup layer");
         draw_popup_layer(canvas);
         return;
     }
     // 22. The pop-up layer is topmost; tooltips never cover a dialog, the
     // settings page or a menu.
     if (frame.settings_page_open || settings_page.transition.running()) {
-        stand_in("settings page");
+        log_painter("settings page");
         draw_settings_page(*this, canvas);
-        stand_in("popup layer");
+        log_painter("popup layer");
         draw_popup_layer(canvas);
         return;
     }
-    stand_in("popup layer");
+    log_painter("popup layer");
     draw_popup_layer(canvas);
     if (!frame.context_menu_open && !context_menu && !frame.confirm_dialog_open && !dialog) {
-        stand_in("tooltips");
+        log_painter("tooltips");
         draw_tooltips(*this, canvas);
     }
 }

@@ -207,10 +207,10 @@ void App::draw_editor_area_by_kind(render::Canvas& canvas) {
         draw_tab_view(*this, canvas, tab);
         if (layout.split_preview.width > 0) draw_split_preview(*this, canvas, tab);
     } else if (!folder) {
-        stand_in("start page");
+        log_painter("start page");
         draw_start_page(canvas);
     } else {
-        stand_in("editor welcome");
+        log_painter("editor welcome");
         draw_editor_welcome(*this, canvas);
     }
     // An image pane that is no longer on screen takes its pixels with it.

@@ -4,6 +4,7 @@
 // formatter. Items glide and fade through `draw_status_items`.
 
 #include "zand-app/view/status_bar.h"
+#include "zand-app/editor/navigation/key_path_state.h"
 #include "zand-app/app/app.h"
 #include "zand-app/view/controls.h"
 #include "zand-app/view/icons.h"
@@ -402,12 +403,12 @@ void App::draw_status_bar(render::Canvas& canvas) {
         const std::string_view id = doc->language().id;
         const render::Color& chevron_colour = t.colors[CHEVRON];
         if (id == "json" || id == "yaml") {
-            std::span<const StandIns::KeyPathSegment> segments = key_path_segments(*this, *doc);
+            std::span<const KeyPathSegment> segments = key_path_segments(*this, *doc);
             const std::optional<size_t> menu = open_key_path_menu(*this);
             float x = row.x + LEFT_MARGIN;
             std::optional<float> previous_end;
             for (size_t i = 0; i < segments.size(); ++i) {
-                const StandIns::KeyPathSegment& segment = segments[i];
+                const KeyPathSegment& segment = segments[i];
                 if (previous_end) {
                     draw_chevron(canvas, chevron_colour, room, *previous_end + CHEVRON_OFFSET, cy);
                     x = *previous_end + SEGMENT_STEP;

@@ -1,7 +1,6 @@
 #pragma once
 // The status bar's state between frames. Main thread only.
 
-#include "zand-app/app/stand_ins.h"
 #include "zand-app/view/hit_rect.h"
 #include "zand-app/view/status_items.h"
 #include "zand-editor/files/text_encoding.h"
@@ -22,6 +21,8 @@ class Document;
 }
 
 namespace zand::app {
+
+struct KeyPathSegment;
 
 struct App;
 
@@ -80,7 +81,7 @@ struct StatusBarState {
 
 // What the status bar asks of the navigation (editor/navigation/key_path.cpp).
 // The breadcrumb and key path at the caret of a JSON or YAML document.
-std::span<const StandIns::KeyPathSegment> key_path_segments(App& app, const editor::Document& doc);
+std::span<const KeyPathSegment> key_path_segments(App& app, const editor::Document& doc);
 // The key path at the caret of a TOML document; none outside a table or key.
 std::optional<std::string_view> toml_key_path_at(App& app, const editor::Document& doc);
 // The breadcrumb segment whose menu is open.

@@ -68,7 +68,7 @@ void App::copy_key_path() {
     if (set_clipboard_text(std::move(*path), false)) show_notice_owned(std::move(notice));
 }
 
-std::span<const StandIns::KeyPathSegment> key_path_segments(App& app, const editor::Document& doc) {
+std::span<const KeyPathSegment> key_path_segments(App& app, const editor::Document& doc) {
     return status_key_path(app, doc).segments;
 }
 

@@ -3,7 +3,6 @@
 // and what the status bar showed from it and the breadcrumb last, so that a
 // frame in which nothing changed allocates nothing. Main thread only.
 
-#include "zand-app/app/stand_ins.h"
 #include "zand-navigation/key_path_at.h"
 
 #include <cstdint>
@@ -25,12 +24,19 @@ struct StatusKeyPathKey {
     bool operator==(const StatusKeyPathKey&) const = default;
 };
 
+// A segment of the status bar's breadcrumb and key path (made by
+// editor/navigation/key_path.cpp).
+struct KeyPathSegment {
+    std::string text;
+    bool has_target = false; // opens a menu of its own
+};
+
 struct KeyPathState {
     navigation::KeyPathCache cache;
     // The status bar's segments (the breadcrumb, then the key path) and TOML
     // path, with what they were made from.
     std::optional<StatusKeyPathKey> shown_key;
-    std::vector<StandIns::KeyPathSegment> segments;
+    std::vector<KeyPathSegment> segments;
     std::optional<std::string> toml_path;
 };
 
