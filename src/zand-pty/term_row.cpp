@@ -185,9 +185,13 @@ void CellRow::to_wire_row(WireRow& out) const {
     // taken four at a time while they are plain ASCII too.
     constexpr uint64_t SPACER_BIT = uint64_t(attr::SPACER) << 32;
     constexpr uint64_t HALVES = uint64_t(attr::WIDE | attr::SPACER) << 32;
+    // The text is written through a char pointer, which may alias anything:
+    // the cells are read through a local pointer, or every char written
+    // would reload the vector's data pointer before the next cell.
+    const TermCell* const row_cells = cells.data();
     auto load = [&](size_t i, uint64_t& low, uint64_t& high) {
-        std::memcpy(&low, reinterpret_cast<const char*>(&cells[i]), 8);
-        std::memcpy(&high, reinterpret_cast<const char*>(&cells[i]) + 8, 8);
+        std::memcpy(&low, reinterpret_cast<const char*>(row_cells + i), 8);
+        std::memcpy(&high, reinterpret_cast<const char*>(row_cells + i) + 8, 8);
     };
     size_t most = 4 * n;
     for (const CellExtra& e : extras)
@@ -197,7 +201,7 @@ void CellRow::to_wire_row(WireRow& out) const {
     char* const text = buffer.data();
     char* w = text;
 #if defined(__SSE2__)
-    auto* vcells = reinterpret_cast<const __m128i*>(cells.data());
+    auto* vcells = reinterpret_cast<const __m128i*>(row_cells);
     // Code points of 0x80 and above, and the rest of the cell.
     const __m128i mask = _mm_set_epi32(-1, -1, -1, int(0xFFFF'FF80u));
 #endif
@@ -213,10 +217,10 @@ void CellRow::to_wire_row(WireRow& out) const {
             ++i;
             continue;
         }
-        const CellExtra* e = (high >> 48) ? extra_of(cells[i]) : nullptr;
+        const CellExtra* e = (high >> 48) ? extra_of(row_cells[i]) : nullptr;
         // A new style: the colours, flags (but the wide halves) or extra differ.
         if ((low >> 32) != prev_fg || ((high ^ prev_high) & ~HALVES) != 0) {
-            const TermCell& c = cells[i];
+            const TermCell& c = row_cells[i];
             StyleRun run{uint16_t(i), c.foreground, c.background, e ? e->underline : TermColor{},
                          uint16_t(c.flags & ~(attr::WIDE | attr::SPACER)), uint16_t(e ? e->hyperlink : 0)};
             if (!has_first) {

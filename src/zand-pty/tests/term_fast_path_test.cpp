@@ -122,6 +122,34 @@ TEST(TermFastPath, RunsMatchCharByCharOnRandomStreams) {
     }
 }
 
+// Reads as a program's output arrives (up to a few KB), on wide screens:
+// runs that span many 64-byte words of a read and end at each place in one.
+TEST(TermFastPath, LongReadsMatchCharByChar) {
+    std::mt19937 rng(4096);
+    const std::string long_ascii(150, 'x');
+    for (int round = 0; round < 30; ++round) {
+        size_t columns = 60 + rng() % 200;
+        size_t rows = 1 + rng() % 8;
+        Term fast = Term::new_term(columns, rows, 20);
+        Term slow = Term::new_term(columns, rows, 20);
+        VtParser fast_parser, slow_parser;
+        CharByChar slow_handler{slow};
+        std::string stream;
+        for (int i = 0; i < 60; ++i) {
+            stream += random_stream(rng, 1 + rng() % 6);
+            if (rng() % 3 == 0) stream += long_ascii.substr(0, 1 + rng() % long_ascii.size());
+        }
+        for (size_t at = 0; at < stream.size();) {
+            size_t n = round % 3 == 0 ? stream.size() : 1 + rng() % 2000;
+            fast_parser.advance(fast, std::string_view(stream).substr(at, n));
+            at += n;
+        }
+        slow_parser.advance(slow_handler, stream);
+        ASSERT_EQ(describe(fast), describe(slow)) << "round " << round << " at " << columns << "x" << rows;
+        ASSERT_EQ(broken_invariant(fast), "") << "round " << round;
+    }
+}
+
 // Wide chars the width cache already knows (each stream writes them once
 // first), written over either half of other wide chars and up to the last
 // column, on a small screen that wraps and scrolls.

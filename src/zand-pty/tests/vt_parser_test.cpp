@@ -127,3 +127,54 @@ TEST(VtParser, OscIsCappedAndResetFreesIt) {
     p.advance(after, "\x07ok");
     EXPECT_EQ(after.done(), (std::vector<std::string>{"execute 07", "print ok"}));
 }
+
+namespace {
+
+// Takes text in runs as the Term does and logs it as LogHandler would, so
+// that the two logs agree when the runs are right. A run must be whole text:
+// an ASCII run only bytes 0x20–0x7E, a text run no control or DEL.
+struct RunHandler : LogHandler {
+    std::vector<std::string> bad_runs;
+    void print_ascii(std::string_view run) {
+        for (unsigned char b : run)
+            if (b < 0x20 || b >= 0x7F) bad_runs.push_back("ascii " + testing::PrintToString(std::string(run)));
+        for (unsigned char b : run)
+            print(b);
+    }
+    void print_text(std::string_view run) {
+        auto* p = reinterpret_cast<const unsigned char*>(run.data());
+        for (size_t at = 0; at < run.size();) {
+            if (p[at] < 0x20 || p[at] == 0x7F) bad_runs.push_back("text " + testing::PrintToString(std::string(run)));
+            zand::platform::Utf8Step st = zand::platform::utf8_decode(p + at, run.size() - at);
+            print(st.cp);
+            at += st.len;
+        }
+    }
+};
+
+} // namespace
+
+// Text runs found by a bit scan over each read's classes: long runs across
+// many 64-byte words, controls at every place in a word, and reads of any
+// length give the same callbacks as the parser a char at a time.
+TEST(VtParser, TextRunsAgreeWithCharsOnLongReads) {
+    const char* pieces[] = {"a", "0123456789abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ", "中文",
+                            "😀", "\xC3\xA9", "\xE4\xB8", "\xFF", "\x80", " ", "\r\n", "\t", "\x7f", "\x1b[1;31m",
+                            "\x1b[m", "\x1b]0;t\x07", "\x1b", "\x1b[", "\x1bP1$qm\x1b\\"};
+    std::mt19937 rng(64);
+    for (int round = 0; round < 200; ++round) {
+        std::string s;
+        for (size_t n = rng() % 120; n > 0; --n)
+            s += pieces[rng() % std::size(pieces)];
+        std::vector<std::string> chars = run(s);
+        VtParser parser;
+        RunHandler runs;
+        for (size_t at = 0; at < s.size();) {
+            size_t n = round % 4 == 0 ? s.size() : 1 + rng() % 300;
+            parser.advance(runs, std::string_view(s).substr(at, n));
+            at += n;
+        }
+        ASSERT_EQ(runs.done(), chars) << testing::PrintToString(s);
+        ASSERT_EQ(runs.bad_runs, std::vector<std::string>()) << testing::PrintToString(s);
+    }
+}
