@@ -49,7 +49,8 @@ TEST(RopeWholeText, AgreesWithTheOnePassBuild) {
         {"mixed, one slab part", mixed_text(rng, 900 << 10)},
         {"mixed, many parts", mixed_text(rng, (3 << 20) + 7)},
         {"CR LF only: odd cuts split pairs", repeated("\r\n", (2 << 20) + 1)},
-        {"four-byte chars only", repeated("\xF0\x9F\x98\x80", (2 << 20) + 5)},
+        // One byte ahead of them puts every cut inside a char.
+        {"four-byte chars after one byte", "x" + repeated("\xF0\x9F\x98\x80", 3 << 20)},
         {"lone CRs then LFs", repeated("\r", 1 << 20) + repeated("\n", 1 << 20)},
     };
     size_t before = rope_slab_bytes();
