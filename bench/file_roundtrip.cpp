@@ -4,10 +4,12 @@
 //   zand_file_roundtrip save FILE OUT                   load, then save in the file's encoding
 //   zand_file_roundtrip memory FILE                     the heap a loaded document holds
 //   zand_file_roundtrip editorconfig PATH               the .editorconfig properties of PATH
+//   zand_file_roundtrip start                           nothing: the cost of starting the program
 #include "zand-editor/document.h"
 #include "zand-editor/files/editorconfig.h"
 #include "zand-editor/files/load_file.h"
 #include "zand-editor/files/save_file.h"
+#include "zand-platform/rope_slab.h"
 #include "zand-platform/text_codecs.h"
 
 #include <cstdio>
@@ -62,13 +64,15 @@ int main(int argc, char** argv) {
         return 0;
     }
     if ((mode == "load" || mode == "memory") && argc == 3) {
-        size_t before = mallinfo2().uordblks;
+        // Leaves of a large text live in slabs outside the heap: both count.
+        auto in_use = [] { return mallinfo2().uordblks + zand::platform::rope_slab_bytes(); };
+        size_t before = in_use();
         auto loaded = load_file(argv[2], AllowBinary::No);
         if (!loaded) return fail(loaded.error().fmt());
         if (mode == "memory") {
             Document doc = Document::new_document(1, Rope());
             doc.install_loaded_text(std::move(*loaded));
-            size_t held = mallinfo2().uordblks - before;
+            size_t held = in_use() - before;
             uint64_t utf8 = doc.text().rope() ? doc.text().rope()->len_bytes() : 0;
             std::printf(
                 "%s: %s, %.1f MiB of UTF-8 text, the document holds %.1f MiB: %.2fx (goal: under 1.5x)\n",
@@ -84,6 +88,7 @@ int main(int argc, char** argv) {
         if (!saved) return fail(saved.error().text());
         return 0;
     }
+    if (mode == "start" && argc == 2) return 0;
     if (mode == "editorconfig" && argc == 3) {
         EditorConfigSettings s = editorconfig_for_path(argv[2]);
         if (s.indent_size && !s.indent_size->is_tab)

@@ -19,6 +19,7 @@
 // decoded lossily (each maximal invalid subpart becomes U+FFFD).
 
 #include "zand-platform/error.h"
+#include "zand-platform/function_ref.h"
 #include "zand-platform/utf8.h"
 
 #include <cstddef>
@@ -49,6 +50,16 @@ class Rope {
     // Lossy: invalid UTF-8 becomes U+FFFD. Use RopeBuilder to learn about it.
     explicit Rope(std::string_view utf8);
     static Rope from_str(std::string_view utf8) { return Rope(utf8); }
+    // Reads up to into.size() bytes at `offset`, all of them unless the
+    // source ends; nothing on an error. Called on several threads at once.
+    using ReadAt = FunctionRef<std::optional<size_t>(uint64_t offset, std::span<char> into)>;
+    // The rope of `size` bytes read in parts by the caller and up to
+    // `threads` - 1 pool threads at once, a large text's leaves in one
+    // pre-faulted slab; nothing when the bytes are not valid UTF-8, a read
+    // fails or the source ends early (the caller then takes the slow path).
+    static std::optional<Rope> from_parts(uint64_t size, ReadAt read, size_t threads);
+    // The same for a text in memory.
+    static std::optional<Rope> from_whole_text(std::string_view utf8, size_t threads);
 
     size_t len_bytes() const;
     size_t len_chars() const;

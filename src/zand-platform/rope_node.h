@@ -157,6 +157,12 @@ class LeafSink {
     std::string m_cur;
 };
 NodePtr build_tree(std::string_view valid_utf8);
+// Appends the leaves of valid text that build_tree would make: full leaves
+// cut at char boundaries, never inside CR LF, the last one merged when short.
+void cut_into_leaves(std::string_view valid_utf8, std::vector<NodePtr>& leaves);
+// At most how many leaves cut_into_leaves makes of that many bytes (counting
+// one it may make and drop while merging the tail).
+size_t max_leaves_cut(size_t bytes);
 
 // ---- structure ----
 // Joins two trees; the caller guarantees no CR LF seam between them.

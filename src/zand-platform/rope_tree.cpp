@@ -5,6 +5,7 @@
 
 #include "zand-platform/byte_count.h"
 #include "zand-platform/invariant.h"
+#include "zand-platform/rope_slab.h"
 #include "zand-platform/utf8.h"
 
 #include <algorithm>
@@ -155,7 +156,7 @@ Sums text_sums(std::string_view t) {
 NodePtr make_leaf(std::string_view text, size_t chars, size_t breaks) {
     if (text.empty()) return nullptr;
     ZAND_INVARIANT(text.size() <= MAX_LEAF_BYTES, "rope: leaf too long");
-    auto leaf = std::make_shared<Leaf>();
+    std::shared_ptr<Leaf> leaf = new_leaf();
     std::memcpy(leaf->data, text.data(), text.size());
     leaf->text = std::string_view(leaf->data, text.size());
     leaf->sums = {text.size(), chars, breaks};
@@ -327,12 +328,10 @@ NodePtr LeafSink::finish() {
     return root;
 }
 
-NodePtr build_tree(std::string_view valid_utf8) {
+void cut_into_leaves(std::string_view valid_utf8, std::vector<NodePtr>& leaves) {
     // The leaves LeafSink would cut, copied straight from the text rather
     // than gathered first.
     std::string_view t = valid_utf8;
-    std::vector<NodePtr> leaves;
-    leaves.reserve(t.size() / LEAF_FILL_BYTES + 2);
     while (t.size() > LEAF_FILL_BYTES) {
         size_t take = LEAF_FILL_BYTES;
         while (take > 0 && utf8_is_continuation(t[take]))
@@ -350,6 +349,18 @@ NodePtr build_tree(std::string_view valid_utf8) {
     } else if (!t.empty()) {
         leaves.push_back(make_leaf(t));
     }
+}
+
+size_t max_leaves_cut(size_t bytes) {
+    // Every leaf but the last holds at least LEAF_FILL_BYTES less a char's
+    // continuation bytes and a CR; the tail's merge can add one more.
+    return bytes / (LEAF_FILL_BYTES - 4) + 2;
+}
+
+NodePtr build_tree(std::string_view valid_utf8) {
+    std::vector<NodePtr> leaves;
+    leaves.reserve(valid_utf8.size() / LEAF_FILL_BYTES + 2);
+    cut_into_leaves(valid_utf8, leaves);
     return build_from_leaves(std::move(leaves));
 }
 

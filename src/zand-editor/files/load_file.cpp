@@ -5,6 +5,7 @@
 #include "zand-i18n/cached_message.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/fd_io.h"
+#include "zand-platform/thread.h"
 #include "zand-platform/utf8.h"
 
 #include <sys/stat.h>
@@ -17,6 +18,10 @@ namespace zand::editor {
 namespace {
 
 using T = TextEncodingTag;
+
+// From this size on a file's rope is built in parts on several threads;
+// below it the one streaming read is as fast.
+constexpr uint64_t PARTS_READ_MIN_BYTES = uint64_t(1) << 20;
 
 std::unexpected<OpenError> io_error(Error error) {
     return std::unexpected(OpenError::from_io(std::move(error)));
@@ -108,32 +113,55 @@ std::expected<LoadedFile, OpenError> load_file(const std::filesystem::path& path
         return loaded;
     }
 
-    platform::RopeBuilder builder;
-    std::vector<char> buffer(LOAD_BUFFER_BYTES);
-    for (uint64_t offset = 0;;) {
-        auto got = platform::pread_exact(fd.get(), offset, buffer, name);
-        if (!got) return io_error(std::move(got).error());
-        builder.append(std::string_view(buffer.data(), *got));
-        offset += *got;
-        // Text that is not UTF-8 is read again whole below: no need to
-        // build the rest of a rope that would be dropped.
-        if (*got < buffer.size() || builder.had_invalid()) break;
-    }
-    // Finishing settles a char held back from the last read: one cut short
-    // by the end of the file is invalid UTF-8 like any other.
-    std::optional<Rope> finished;
-    if (!builder.had_invalid()) finished = builder.finish();
-    if (finished && !builder.had_invalid()) {
-        Rope rope = std::move(*finished);
-        if (binary) {
-            loaded.encoding = TextEncoding::of(T::Binary);
-        } else if (head_bytes.starts_with("\xEF\xBB\xBF")) {
-            rope.remove(0, 1);
-            loaded.encoding = TextEncoding::of(T::Utf8Bom);
+    if (size >= PARTS_READ_MIN_BYTES) {
+        bool bom = !binary && head_bytes.starts_with("\xEF\xBB\xBF");
+        uint64_t start = bom ? 3 : 0;
+        int raw = fd.get();
+        auto read_at = [&](uint64_t offset, std::span<char> into) -> std::optional<size_t> {
+            auto got = platform::pread_exact(raw, start + offset, into, name);
+            return got ? std::optional<size_t>(*got) : std::nullopt;
+        };
+        size_t threads = platform::available_parallelism().value_or(1);
+        std::optional<Rope> rope = Rope::from_parts(size - start, read_at, threads);
+        // A file that grew while it was read is read again whole, to its new end.
+        char past;
+        if (rope && read_at(size - start, std::span<char>(&past, 1)) == size_t(0)) {
+            if (binary)
+                loaded.encoding = TextEncoding::of(T::Binary);
+            else if (bom)
+                loaded.encoding = TextEncoding::of(T::Utf8Bom);
+            loaded.line_ending = core::vote_line_ending(*rope);
+            loaded.text = DocumentText(std::move(*rope));
+            return loaded;
         }
-        loaded.line_ending = core::vote_line_ending(rope);
-        loaded.text = DocumentText(std::move(rope));
-        return loaded;
+    } else {
+        platform::RopeBuilder builder;
+        std::vector<char> buffer(LOAD_BUFFER_BYTES);
+        for (uint64_t offset = 0;;) {
+            auto got = platform::pread_exact(fd.get(), offset, buffer, name);
+            if (!got) return io_error(std::move(got).error());
+            builder.append(std::string_view(buffer.data(), *got));
+            offset += *got;
+            // Text that is not UTF-8 is read again whole below: no need to
+            // build the rest of a rope that would be dropped.
+            if (*got < buffer.size() || builder.had_invalid()) break;
+        }
+        // Finishing settles a char held back from the last read: one cut short
+        // by the end of the file is invalid UTF-8 like any other.
+        std::optional<Rope> finished;
+        if (!builder.had_invalid()) finished = builder.finish();
+        if (finished && !builder.had_invalid()) {
+            Rope rope = std::move(*finished);
+            if (binary) {
+                loaded.encoding = TextEncoding::of(T::Binary);
+            } else if (head_bytes.starts_with("\xEF\xBB\xBF")) {
+                rope.remove(0, 1);
+                loaded.encoding = TextEncoding::of(T::Utf8Bom);
+            }
+            loaded.line_ending = core::vote_line_ending(rope);
+            loaded.text = DocumentText(std::move(rope));
+            return loaded;
+        }
     }
 
     auto all = read_all(fd.get(), name, size);

@@ -174,6 +174,53 @@ TEST(LoadFile, ACharCutAtTheEndIsNotUtf8) {
     EXPECT_TRUE(rope_text(whole) == split);
 }
 
+// From a mebibyte on, a file is read in parts on several threads: the result
+// is the one the single streaming read gives (the same text, encoding and
+// line ending), wherever a BOM, a NUL, CR LF pairs or a fault sit.
+TEST(LoadFileThreads, PartsAgreeWithTheStreamingRead) {
+    TempDir dir;
+    std::string body;
+    for (size_t i = 0; body.size() < (3u << 20); ++i)
+        body += i % 3 ? "caf\xC3\xA9 \xE4\xB8\xAD\xF0\x9F\x98\x80 line\r\n" : "plain line\n";
+    std::string lf;
+    for (size_t i = 0; lf.size() < (2u << 20); ++i)
+        lf += "x\n";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        AllowBinary allow;
+    } cases[] = {
+        {"UTF-8, CR LF", body, AllowBinary::No},
+        {"BOM", "\xEF\xBB\xBF" + body, AllowBinary::No},
+        {"LF", lf, AllowBinary::No},
+        {"a NUL up front, opened anyway", std::string("a\0b", 3) + body, AllowBinary::Yes},
+        {"BOM and NUL", "\xEF\xBB\xBF" + std::string("\0", 1) + body, AllowBinary::Yes},
+        {"Latin-1 byte near the end", body + "caf\xE9\n", AllowBinary::No},
+        {"a char cut by the end", body + "\xE4\xB8", AllowBinary::No},
+        {"a fault in the middle", body.substr(0, body.size() / 2) + "\xFF" + body.substr(body.size() / 2),
+         AllowBinary::No},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(dir / "big", c.bytes);
+        LoadedFile f = must_load(dir / "big", c.allow);
+        // The streaming read of the same bytes: the file's text in pieces
+        // under the size where parts begin.
+        DetectedText expect = detect_and_decode(c.bytes);
+        bool binary = c.allow == AllowBinary::Yes;
+        std::string text = binary ? c.bytes : expect.text;
+        if (binary) {
+            EXPECT_EQ(f.encoding.tag, TextEncodingTag::Binary);
+        } else {
+            EXPECT_EQ(f.encoding, expect.encoding);
+        }
+        EXPECT_TRUE(rope_text(f) == text);
+        ASSERT_TRUE(f.text.rope() && f.text.rope()->check_invariants());
+        EXPECT_EQ(f.line_ending, zand::core::vote_line_ending(zand::platform::Rope(text)));
+        EXPECT_EQ(f.disk_size, c.bytes.size());
+    }
+}
+
 TEST(LoadFile, ForcedLegacyEncoding) {
     TempDir dir;
     write_file(dir / "sjis", "\x82\xA0\x82\xA2");
