@@ -24,6 +24,15 @@ Canvas::Canvas(std::span<uint32_t> pixels_, uint32_t width_, uint32_t height_, u
     m_deferred.swap(renderer.deferred_fills);
 }
 
+Canvas::Canvas(const Canvas& other)
+    : pixels(other.pixels), pixel_count(other.pixel_count), width(other.width), height(other.height),
+      stride(other.stride), fonts(other.fonts), renderer(other.renderer),
+      coverage_curve(other.coverage_curve), curve_tag(other.curve_tag), bounds(other.bounds),
+      clip(other.clip), scale(other.scale), opacity(other.opacity), op_log(other.op_log),
+      defer_fills(other.defer_fills) {
+    other.flush();
+}
+
 Canvas::~Canvas() {
     flush();
     // The longer list goes back for the next canvas.

@@ -76,8 +76,10 @@ class Canvas {
            WindowRenderer& renderer);
     // Paints what is held back.
     ~Canvas();
-    Canvas(Canvas&&) = default;
-    Canvas& operator=(Canvas&&) = delete;
+    // A copy starts with nothing held back: what `other` held is painted
+    // first.
+    Canvas(const Canvas& other);
+    Canvas& operator=(const Canvas&) = delete;
 
     uint32_t* const pixels;
     const uint64_t pixel_count;
