@@ -113,7 +113,7 @@ class BandHelpers {
 uint32_t default_paint_threads() {
     static const uint32_t threads = [] {
         size_t cpus = platform::available_parallelism().value_or(1);
-        return uint32_t(std::clamp<size_t>(cpus, 1, PAINT_BANDS_MAX_THREADS));
+        return uint32_t(std::clamp<size_t>(cpus, 1, PAINT_BANDS_DEFAULT_THREADS));
     }();
     return threads;
 }

@@ -26,7 +26,10 @@ inline constexpr uint32_t PAINT_BANDS_MAX_THREADS = 8;
 inline constexpr int64_t PAINT_BANDS_MIN_PIXELS = 1 << 17;
 
 // The threads a window paints with: the CPUs this process may use, at most
-// PAINT_BANDS_MAX_THREADS.
+// PAINT_BANDS_DEFAULT_THREADS. More add little once the memory is busy, and
+// on a loaded machine a band whose thread waits for a CPU holds up the whole
+// operation.
+inline constexpr uint32_t PAINT_BANDS_DEFAULT_THREADS = 4;
 uint32_t default_paint_threads();
 
 struct PaintBands {

@@ -60,7 +60,7 @@ class WindowRenderer {
     // Buffers of scaled snapshots, reused from frame to frame.
     SnapshotScratch snapshot_scratch;
     // How large operations split their rows among threads; the CPUs the
-    // process may use, at most PAINT_BANDS_MAX_THREADS.
+    // process may use, at most PAINT_BANDS_DEFAULT_THREADS.
     PaintBands paint_bands;
     // The list a canvas holds its deferred fills in, lent to each canvas
     // and given back, so that its capacity is reused from frame to frame.
