@@ -15,6 +15,7 @@
 #include "zand-render/window_renderer.h"
 
 #include "count_allocations.h"
+#include "paint_threads.h"
 
 #include <benchmark/benchmark.h>
 
@@ -106,6 +107,7 @@ struct Window {
           renderer(std::move(
               WindowRenderer::create(window, scene().theme.colors[THEME_BACKGROUND], FontSet::create()).value())),
           buffer(renderer.surface->buffer().value()) {
+        zand::bench::apply_paint_threads(renderer);
         // The overlay's pixels, captured once as the window frame does while
         // painting it.
         Canvas canvas = canvas_for_frame();
@@ -115,7 +117,9 @@ struct Window {
     }
 
     Canvas canvas_for_frame() {
-        return Canvas(buffer.pixels, buffer.width_dev, buffer.height_dev, buffer.width_dev, renderer);
+        Canvas canvas(buffer.pixels, buffer.width_dev, buffer.height_dev, buffer.width_dev, renderer);
+        canvas.defer_fills = zand::bench::defer_fills();
+        return canvas;
     }
 };
 
@@ -173,6 +177,7 @@ void BM_BusyFrame(benchmark::State& state) {
         double(zand::bench::g_allocations.load() - before) / double(state.iterations());
     state.counters["mask_cache_bytes"] = double(window.renderer.mask_cache.bytes);
     state.counters["masks_rasterized"] = double(window.renderer.mask_cache.rasterized);
+    state.counters["paint_threads"] = double(window.renderer.paint_bands.threads);
 }
 
 void BM_ClearAndRects(benchmark::State& state) {

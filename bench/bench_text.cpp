@@ -15,6 +15,7 @@
 
 #include "bench_report.h"
 #include "count_allocations.h"
+#include "paint_threads.h"
 
 #include <benchmark/benchmark.h>
 
@@ -100,7 +101,9 @@ struct Screen {
         : window(std::make_shared<MemoryWindow>(uint32_t(1920 * scale), uint32_t(1080 * scale), scale)),
           fonts(mono_font_set()),
           renderer(std::move(WindowRenderer::create(window, Color{0.1f, 0.1f, 0.12f, 1}, fonts).value())),
-          pixels(size_t(window->width_dev) * window->height_dev), lines(code_screen()) {}
+          pixels(size_t(window->width_dev) * window->height_dev), lines(code_screen()) {
+        zand::bench::apply_paint_threads(renderer);
+    }
 
     // The text alone: the frame's clear is the canvas benchmark's (blending
     // over the last frame's text costs the same as over a cleared one).
@@ -130,7 +133,8 @@ struct Screen {
                              quarter_units(13 * scale),
                              pen.phase,
                              h.font != SLOT_ITALIC && slot == SLOT_ITALIC,
-                             false};
+                             false,
+                             coverage_curve_tag(renderer.coverage_curve)};
                 if (ch != ' ')
                     if (const GlyphImage* image = fonts->glyph_cache().find(key))
                         total += uint64_t(image->width) * image->height;

@@ -10,10 +10,18 @@
 // frame, a NaN coordinate or a colour whose alpha times the opacity is not
 // above 0 draws nothing. Only a caller's mask or image shorter than its
 // rectangle is a broken invariant. No operation allocates except where noted.
-// Main thread only.
+// Main thread only; an operation over a large area paints bands of its rows
+// on the renderer's helper threads and returns once they are done, and gives
+// the same pixels as painting them on one thread. With `defer_fills` set,
+// the clear and rectangle fills are held back and painted band by band
+// together (each band's rows stay in the caches from the clear to the last
+// fill) before any other operation, `capture_pixels`, `flush` or the
+// canvas's end; code that writes `pixels` itself calls `flush` first.
 
+#include "zand-platform/function_ref.h"
 #include "zand-render/color.h"
 #include "zand-render/geometry.h"
+#include "zand-render/paint_bands.h"
 #include "zand-render/shape.h"
 #include "zand-render/snapshot.h"
 #include "zand-render/window_renderer.h"
@@ -66,6 +74,12 @@ class Canvas {
     // `stride` pixels, the last one at least `width` long.
     Canvas(std::span<uint32_t> pixels, uint32_t width_dev, uint32_t height_dev, uint64_t stride_dev,
            WindowRenderer& renderer);
+    // Paints what is held back.
+    ~Canvas();
+    // A copy starts with nothing held back: what `other` held is painted
+    // first.
+    Canvas(const Canvas& other);
+    Canvas& operator=(const Canvas&) = delete;
 
     uint32_t* const pixels;
     const uint64_t pixel_count;
@@ -76,6 +90,8 @@ class Canvas {
     FontSet& fonts;
     WindowRenderer& renderer;
     const CoverageCurve& coverage_curve;
+    // `coverage_curve_tag` of that curve: glyph masks are cached with it applied.
+    const uint32_t curve_tag;
     // The whole frame in logical units.
     Rect bounds;
     Rect clip;
@@ -84,6 +100,11 @@ class Canvas {
     float opacity;
     // Tests: every visible fill, stroke, shadow and text is appended here.
     std::vector<CanvasOp>* op_log = nullptr;
+    // Whether the clear and rectangle fills are held back (see above).
+    bool defer_fills = false;
+
+    // Paints the fills held back.
+    void flush() const;
 
     // The canvas clip intersected with `clip`, widened to whole pixels.
     DeviceRect device_clip(const Rect& clip_rect) const;
@@ -199,12 +220,26 @@ class Canvas {
     // One glyph of a run with its pen at x.
     void draw_glyph(const GlyphRun& run, char32_t c, const GlyphHandle& handle, float x);
     uint32_t* row(int32_t y) const { return pixels + uint64_t(y) * stride; }
+    // A clear or fill painted now or held back.
+    void submit_fill(const DeferredFill& fill);
+    // The rows [y0, y1) of a fill, within its area.
+    void paint_fill_rows(const DeferredFill& fill, int32_t y0, int32_t y1) const;
+    // paint(y0, y1, slot) over bands of the rows of `area` that together
+    // cover them once, on the renderer's threads when the area is large
+    // (`paint_row_bands`); each call paints only its rows.
+    void paint_rows(const DeviceRect& area,
+                    platform::FunctionRef<void(int32_t, int32_t, uint32_t)> paint) const;
     // Prefetches the columns of `area` outside the hole in the row
     // PREFETCH_ROWS below y, and on its first row the rows before that one.
     void prefetch_row_ahead(int32_t y, const DeviceRect& area,
                             const std::optional<DeviceRoundedRect>& hole) const;
     // `rect` ∩ `clip` ∩ frame.
     DeviceRect drawn_area(const DeviceRect& rect, const DeviceRect& clip_dev) const;
+
+    // The fills held back, in order; taken from the renderer's spare list at
+    // the start (so that a warm frame allocates nothing) and given back at
+    // the end.
+    mutable std::vector<DeferredFill> m_deferred;
 };
 
 } // namespace zand::render

@@ -127,14 +127,15 @@ void Canvas::draw_glyph(const GlyphRun& run, char32_t c, const GlyphHandle& hand
     // another font for italic text is.
     key.italic = handle.font != SLOT_ITALIC && (run.slot == SLOT_ITALIC || run.italic);
     key.bold = run.bold;
-    const GlyphImage* image = rasterize_glyph(fonts, key, run.pixel_size);
+    key.curve = curve_tag;
+    const GlyphImage* image = rasterize_glyph(fonts, key, run.pixel_size, coverage_curve.data());
     if (!image) return;
     auto rect = image_rect(pen.column, run.baseline, *image);
     if (!rect) return;
     if (image->color)
         blit_rgba(*rect, image->data, run.image_opacity, run.clip);
     else
-        fill_mask(*rect, image->data, run.mask_color, coverage_curve, run.clip);
+        fill_mask(*rect, image->data, run.mask_color, identity_curve(), run.clip); // the curve is in the mask
 }
 
 void Canvas::draw_char_centered(uint8_t slot, uint64_t cells, char32_t c, const Color& color,

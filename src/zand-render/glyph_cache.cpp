@@ -69,7 +69,8 @@ uint64_t GlyphCache::held_bytes() const {
     return total;
 }
 
-const GlyphImage* rasterize_glyph(FontSet& fonts, const GlyphKey& key, float pixel_size) {
+const GlyphImage* rasterize_glyph(FontSet& fonts, const GlyphKey& key, float pixel_size,
+                                  const uint8_t* curve) {
     GlyphCache& cache = fonts.glyph_cache();
     const GlyphImage* image = cache.find(key);
     if (!image) {
@@ -83,6 +84,10 @@ const GlyphImage* rasterize_glyph(FontSet& fonts, const GlyphKey& key, float pix
             request.slant = key.italic ? ITALIC_SLANT : 0;
             made = face->render(key.glyph, request);
         }
+        // Once here rather than for every pixel of every frame that draws it.
+        if (key.curve != 0 && curve && !made.color)
+            for (uint8_t& c : made.data)
+                c = curve[c];
         image = &cache.insert(key, std::move(made));
     }
     return image->empty() ? nullptr : image;

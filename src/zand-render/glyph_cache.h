@@ -26,6 +26,9 @@ struct GlyphKey {
     uint8_t phase = 0;
     bool italic = false;
     bool bold = false;
+    // The coverage curve applied to the mask (`coverage_curve_tag`); 0 for
+    // the coverage as rasterised.
+    uint32_t curve = 0;
     bool operator==(const GlyphKey&) const = default;
 };
 
@@ -34,6 +37,7 @@ struct GlyphKeyHash {
         uint64_t v = uint64_t(k.font) | uint64_t(k.glyph) << 8 | uint64_t(k.phase) << 24 |
                      uint64_t(k.italic) << 26 | uint64_t(k.bold) << 27 | uint64_t(k.size_q) << 32;
         // A multiplicative mix (the fields sit in separate bits already).
+        v ^= uint64_t(k.curve) * 0xC2B2AE3D27D4EB4Full;
         v *= 0x9E3779B97F4A7C15ull;
         return size_t(v ^ (v >> 29));
     }
@@ -104,9 +108,11 @@ class GlyphCache {
 
 // The image of `key`, rasterised at `pixel_size` (the logical size times the
 // scale, from which the caller derived `size_q`) when neither generation
-// holds it. Null when the image is empty (a blank glyph, a slot beyond the
+// holds it, a mask then mapped through `curve` (256 entries) when the key
+// names one. Null when the image is empty (a blank glyph, a slot beyond the
 // list or not loaded, no source). Valid until the next call that can change
 // the cache.
-const GlyphImage* rasterize_glyph(FontSet& fonts, const GlyphKey& key, float pixel_size);
+const GlyphImage* rasterize_glyph(FontSet& fonts, const GlyphKey& key, float pixel_size,
+                                  const uint8_t* curve = nullptr);
 
 } // namespace zand::render

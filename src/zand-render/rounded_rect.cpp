@@ -117,14 +117,14 @@ void Canvas::fill_rounded_rect(const Rect& rect, const Color& color, const Devic
 
 void Canvas::fill_device_rect(const DeviceRect& rect, uint32_t color, const DeviceRect& clip_dev,
                               const std::optional<DeviceRoundedRect>& hole) {
-    DeviceRect area = drawn_area(rect, clip_dev);
-    if (area.empty() || (color >> 24) == 0) return;
-    for (int32_t y = area.y0; y < area.y1; ++y) {
-        prefetch_row_ahead(y, area, hole);
-        DeviceRowPieces pieces = hole_row_pieces(area.x0, area.x1, y, hole);
-        for (int i = 0; i < pieces.count; ++i)
-            blend_span_solid(row(y) + pieces.x0[i], size_t(pieces.x1[i] - pieces.x0[i]), color);
-    }
+    if ((color >> 24) == 0) return;
+    DeferredFill fill;
+    fill.kind = DeferredFill::Kind::Rect;
+    fill.rect = rect;
+    fill.area = drawn_area(rect, clip_dev);
+    fill.color = color;
+    fill.hole = hole;
+    submit_fill(fill);
 }
 
 void Canvas::fill_device_rounded_rect(const DeviceRect& rect, const DeviceCornerRadii& radii, uint32_t color,
@@ -139,17 +139,58 @@ void Canvas::fill_device_rounded_rect(const DeviceRect& rect, const DeviceCorner
                         clamp_radius(radii.bottom_right), clamp_radius(radii.bottom_left)};
     float largest = std::max({r[0], r[1], r[2], r[3]});
     if (largest <= 0.5f) return fill_device_rect(rect, color, clip_dev, hole);
+    DeferredFill fill;
+    fill.kind = DeferredFill::Kind::RoundedRect;
+    fill.rect = rect;
+    fill.area = drawn_area(rect, clip_dev);
+    fill.color = color;
+    std::copy(std::begin(r), std::end(r), fill.radii);
+    fill.hole = hole;
+    submit_fill(fill);
+}
 
-    DeviceRect area = drawn_area(rect, clip_dev);
-    if (area.empty()) return;
+void Canvas::paint_fill_rows(const DeferredFill& fill, int32_t y0, int32_t y1) const {
+    const DeviceRect& area = fill.area;
+    const DeviceRect& rect = fill.rect;
+    const std::optional<DeviceRoundedRect>& hole = fill.hole;
+    const uint32_t color = fill.color;
+    const DeviceRect rows{area.x0, y0, area.x1, y1};
+    switch (fill.kind) {
+    case DeferredFill::Kind::Clear:
+        if (!hole) {
+            // Whole rows, padding at their ends included.
+            const uint64_t end = std::min<uint64_t>(pixel_count, uint64_t(height) * stride);
+            const uint64_t from = uint64_t(y0) * stride, to = std::min<uint64_t>(end, uint64_t(y1) * stride);
+            if (to > from) fill_span(pixels + from, size_t(to - from), color);
+            return;
+        }
+        for (int32_t y = y0; y < y1; ++y) {
+            DeviceRowPieces pieces = hole_row_pieces(area.x0, area.x1, y, hole);
+            for (int i = 0; i < pieces.count; ++i)
+                fill_span(row(y) + pieces.x0[i], size_t(pieces.x1[i] - pieces.x0[i]), color);
+        }
+        return;
+    case DeferredFill::Kind::Rect:
+        for (int32_t y = y0; y < y1; ++y) {
+            prefetch_row_ahead(y, rows, hole);
+            DeviceRowPieces pieces = hole_row_pieces(area.x0, area.x1, y, hole);
+            for (int i = 0; i < pieces.count; ++i)
+                blend_span_solid(row(y) + pieces.x0[i], size_t(pieces.x1[i] - pieces.x0[i]), color);
+        }
+        return;
+    case DeferredFill::Kind::RoundedRect:
+        break;
+    }
+    const float* r = fill.radii;
+    const float largest = std::max({r[0], r[1], r[2], r[3]});
+    const float w = float(rect.width_dev()), h = float(rect.height_dev());
     int64_t band = saturate_i32(std::ceil(largest));
     float cx = float((double(rect.x0) + rect.x1) * 0.5), cy = float((double(rect.y0) + rect.y1) * 0.5);
     float half_w = w * 0.5f, half_h = h * 0.5f;
     // Columns between these are fully covered in every row.
     int64_t inner_x0 = rect.x0 + band, inner_x1 = rect.x1 - band;
-
-    for (int32_t y = area.y0; y < area.y1; ++y) {
-        prefetch_row_ahead(y, area, hole);
+    for (int32_t y = y0; y < y1; ++y) {
+        prefetch_row_ahead(y, rows, hole);
         DeviceRowPieces pieces = hole_row_pieces(area.x0, area.x1, y, hole);
         uint32_t* line = row(y);
         if (y >= rect.y0 + band && y < rect.y1 - band) {
@@ -193,6 +234,7 @@ void Canvas::round_corners(const Rect& rect, const Color& color) {
     float w = float(device.width_dev()), h = float(device.height_dev());
     float r = std::fmin(std::fmax(0.0f, std::fmin(w, h) * 0.5f), std::fmax(0.0f, CORNER_RADIUS * scale));
     if (!(r > 0.5f)) return;
+    flush();
     int64_t side = saturate_i32(std::ceil(r));
     float cx = float((double(device.x0) + device.x1) * 0.5),
           cy = float((double(device.y0) + device.y1) * 0.5);

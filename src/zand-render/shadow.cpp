@@ -49,6 +49,7 @@ void Canvas::draw_shadow(const Rect& rect, const Color& color, const std::option
                      edge(box.y1 + spread)};
     DeviceRect area = drawn_area(reach, device_canvas_clip());
     if (area.empty()) return;
+    flush();
     ShadowFalloff falloff{std::fmax(0.0f, std::fmin(radius * scale, std::fmin(w, h) * 0.5f)), b,
                           *packed >> 24};
     float inset_x = half_w - falloff.r, inset_y = half_h - falloff.r;
@@ -60,7 +61,6 @@ void Canvas::draw_shadow(const Rect& rect, const Color& color, const std::option
     // columns with qx <= 0 are one run.
     float column_q[STRIP];
     uint8_t column_weight[STRIP];
-    uint8_t weights[STRIP];
     for (int32_t sx0 = area.x0; sx0 < area.x1; sx0 += std::min(STRIP, area.x1 - sx0)) {
         const int32_t sx1 = sx0 + std::min(STRIP, area.x1 - sx0);
         int32_t inner_x0 = sx1, inner_x1 = sx1;
@@ -74,36 +74,39 @@ void Canvas::draw_shadow(const Rect& rect, const Color& color, const std::option
                 inner_x1 = x + 1;
             }
         }
-        const DeviceRect strip{sx0, area.y0, sx1, area.y1};
-        for (int32_t y = area.y0; y < area.y1; ++y) {
-            prefetch_row_ahead(y, strip, hole);
-            const float qy = std::fabs(float(y) + 0.5f - cy) - inset_y;
-            const bool beyond = qy > 0;
-            const uint8_t beyond_weight = beyond ? falloff.weight(0.0f, qy) : 0;
-            // Columns beside the inner rectangle, and those over it.
-            auto side = [&](int32_t from, int32_t to) {
-                for (int32_t x = from; x < to; ++x)
-                    weights[x - sx0] =
-                        beyond ? falloff.weight(column_q[x - sx0], qy) : column_weight[x - sx0];
-            };
-            auto middle = [&](int32_t from, int32_t to) {
-                if (beyond) {
-                    std::fill(weights + (from - sx0), weights + (to - sx0), beyond_weight);
-                    return;
+        paint_rows({sx0, area.y0, sx1, area.y1}, [&](int32_t y0, int32_t y1, uint32_t) {
+            uint8_t weights[STRIP];
+            const DeviceRect strip{sx0, y0, sx1, y1};
+            for (int32_t y = y0; y < y1; ++y) {
+                prefetch_row_ahead(y, strip, hole);
+                const float qy = std::fabs(float(y) + 0.5f - cy) - inset_y;
+                const bool beyond = qy > 0;
+                const uint8_t beyond_weight = beyond ? falloff.weight(0.0f, qy) : 0;
+                // Columns beside the inner rectangle, and those over it.
+                auto side = [&](int32_t from, int32_t to) {
+                    for (int32_t x = from; x < to; ++x)
+                        weights[x - sx0] =
+                            beyond ? falloff.weight(column_q[x - sx0], qy) : column_weight[x - sx0];
+                };
+                auto middle = [&](int32_t from, int32_t to) {
+                    if (beyond) {
+                        std::fill(weights + (from - sx0), weights + (to - sx0), beyond_weight);
+                        return;
+                    }
+                    for (int32_t x = from; x < to; ++x)
+                        weights[x - sx0] = falloff.weight(column_q[x - sx0], qy);
+                };
+                DeviceRowPieces pieces = hole_row_pieces(sx0, sx1, y, hole);
+                for (int i = 0; i < pieces.count; ++i) {
+                    const int32_t p0 = pieces.x0[i], p1 = pieces.x1[i];
+                    const int32_t m0 = std::clamp(inner_x0, p0, p1), m1 = std::clamp(inner_x1, m0, p1);
+                    side(p0, m0);
+                    middle(m0, m1);
+                    side(m1, p1);
+                    mix_span_weights(row(y) + p0, weights + (p0 - sx0), size_t(p1 - p0), *packed);
                 }
-                for (int32_t x = from; x < to; ++x)
-                    weights[x - sx0] = falloff.weight(column_q[x - sx0], qy);
-            };
-            DeviceRowPieces pieces = hole_row_pieces(sx0, sx1, y, hole);
-            for (int i = 0; i < pieces.count; ++i) {
-                const int32_t p0 = pieces.x0[i], p1 = pieces.x1[i];
-                const int32_t m0 = std::clamp(inner_x0, p0, p1), m1 = std::clamp(inner_x1, m0, p1);
-                side(p0, m0);
-                middle(m0, m1);
-                side(m1, p1);
-                mix_span_weights(row(y) + p0, weights + (p0 - sx0), size_t(p1 - p0), *packed);
             }
-        }
+        });
     }
 }
 

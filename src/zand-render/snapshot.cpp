@@ -6,6 +6,7 @@
 
 #include "zand-render/blend.h"
 #include "zand-render/canvas.h"
+#include "zand-render/paint_bands.h"
 #include "zand-render/resample.h"
 #include "zand-render/rounded_distance.h"
 #include "zand-render/theme.h"
@@ -17,6 +18,7 @@
 namespace zand::render {
 
 DeviceRect Canvas::capture_pixels(const DeviceRect& rect, std::vector<uint32_t>& out) const {
+    flush();
     out.clear();
     DeviceRect clamped = rect.intersect(frame_rect());
     if (clamped.empty()) return clamped;
@@ -45,17 +47,21 @@ void Canvas::draw_snapshot(const PixelSnapshot& snapshot, const Color& tint) {
     const DeviceRect& r = snapshot.rect;
     DeviceRect area = r.intersect(frame_rect());
     if (area.empty()) return;
+    flush();
     uint64_t w = uint64_t(r.width_dev());
     // A = 255 gives the whole tint (weight 256).
     uint32_t weight = tint_alpha * 256 / 255;
-    for (int32_t y = area.y0; y < area.y1; ++y) {
-        const uint32_t* src = snapshot.pixels.data() + uint64_t(int64_t(y) - r.y0) * w + (int64_t(area.x0) - r.x0);
-        size_t n = size_t(area.x1 - area.x0);
-        if (tint_alpha == 0)
-            std::memcpy(row(y) + area.x0, src, n * sizeof(uint32_t));
-        else
-            tint_span(row(y) + area.x0, src, n, color, weight);
-    }
+    paint_rows(area, [&](int32_t y0, int32_t y1, uint32_t) {
+        for (int32_t y = y0; y < y1; ++y) {
+            const uint32_t* src =
+                snapshot.pixels.data() + uint64_t(int64_t(y) - r.y0) * w + (int64_t(area.x0) - r.x0);
+            size_t n = size_t(area.x1 - area.x0);
+            if (tint_alpha == 0)
+                std::memcpy(row(y) + area.x0, src, n * sizeof(uint32_t));
+            else
+                tint_span(row(y) + area.x0, src, n, color, weight);
+        }
+    });
 }
 
 void scale_sample_table(uint64_t count, float centre, float factor, uint64_t start, uint64_t end,
@@ -116,13 +122,19 @@ void Canvas::draw_snapshot_scaled(const Theme& theme, const Rect& rect, const Pi
     const DeviceRect& r = snapshot.rect;
     if (snapshot.scale != scale || !pixels_match(snapshot)) return;
     if (r.x0 < 0 || r.y0 < 0 || r.x1 > int32_t(width) || r.y1 > int32_t(height)) return;
+    flush();
     const uint32_t W = uint32_t(r.width_dev()), H = uint32_t(r.height_dev());
     const float k1 = std::fmax(k, 0.01f);
     SnapshotScratch& scratch = renderer.snapshot_scratch;
     scale_sample_table(W, float(W) * 0.5f, k1, 0, W, scratch.column_taps);
     scale_sample_table(H, float(H) * 0.5f, k1, 0, H, scratch.row_taps);
     const bool resample = std::fabs(k1 - 1.0f) >= 0.0001f;
-    if (resample) scratch.row_sums.resize(size_t(W) * 4);
+    // Per painting thread: one row of sums and one of weights.
+    const size_t slots =
+        std::max<uint32_t>(1, std::min(renderer.paint_bands.threads, PAINT_BANDS_MAX_THREADS));
+    if (resample && scratch.row_sums.size() < size_t(W) * 4 * slots)
+        scratch.row_sums.resize(size_t(W) * 4 * slots);
+    if (scratch.row_weights.size() < size_t(W) * slots) scratch.row_weights.resize(size_t(W) * slots);
 
     const uint32_t e_full = uint32_t(std::round(256.0f * fade));
     const float hw = k1 * float(W) * 0.5f, hh = k1 * float(H) * 0.5f;
@@ -142,52 +154,54 @@ void Canvas::draw_snapshot_scaled(const Theme& theme, const Rect& rect, const Pi
     // Coverage falls as a column moves away from the middle, so a row's
     // weights are found from both ends inwards: once a column has the full
     // weight, so has every column nearer the middle.
-    scratch.row_weights.resize(W);
-    uint16_t* weights = scratch.row_weights.data();
     const uint32_t* src = snapshot.pixels.data();
-    uint32_t resampled[CHUNK];
-    for (uint32_t j = 0; j < H; ++j) {
-        float dy = std::fabs(float(j) + 0.5f - float(H) * 0.5f);
-        if (dy > hh + 1.0f) continue;
-        uint32_t left = 0, right = W;
-        while (left < right && (weights[left] = weight(left, dy)) != e_full)
-            ++left;
-        while (right > left && (weights[right - 1] = weight(right - 1, dy)) != e_full)
-            --right;
-        std::fill(weights + left, weights + right, uint16_t(e_full));
-        uint32_t first = 0, last = W;
-        while (first < last && weights[first] == 0)
-            ++first;
-        while (last > first && weights[last - 1] == 0)
-            --last;
-        if (first >= last) continue;
+    paint_rows({r.x0, r.y0, r.x1, r.y1}, [&](int32_t y0, int32_t y1, uint32_t slot) {
+        uint16_t* weights = scratch.row_weights.data() + size_t(slot) * W;
+        uint16_t* row_sums = resample ? scratch.row_sums.data() + size_t(slot) * W * 4 : nullptr;
+        uint32_t resampled[CHUNK];
+        for (uint32_t j = uint32_t(y0 - r.y0); j < uint32_t(y1 - r.y0); ++j) {
+            float dy = std::fabs(float(j) + 0.5f - float(H) * 0.5f);
+            if (dy > hh + 1.0f) continue;
+            uint32_t left = 0, right = W;
+            while (left < right && (weights[left] = weight(left, dy)) != e_full)
+                ++left;
+            while (right > left && (weights[right - 1] = weight(right - 1, dy)) != e_full)
+                --right;
+            std::fill(weights + left, weights + right, uint16_t(e_full));
+            uint32_t first = 0, last = W;
+            while (first < last && weights[first] == 0)
+                ++first;
+            while (last > first && weights[last - 1] == 0)
+                --last;
+            if (first >= last) continue;
 
-        uint32_t* line = row(r.y0 + int32_t(j)) + r.x0;
-        // The columns [a, b) share the full weight, mixed with one weight;
-        // the edges have their own.
-        const uint32_t a = std::clamp(left, first, last), b = std::clamp(right, a, last);
-        if (!resample) {
-            const uint32_t* from = src + uint64_t(j) * W;
-            mix256_span_weights(line + first, from + first, weights + first, a - first);
-            mix256_span(line + a, from + a, b - a, e_full);
-            mix256_span_weights(line + b, from + b, weights + b, last - b);
-            continue;
-        }
-        const SampleTap& ty = scratch.row_taps[j];
-        resample_down(src + ty.i0 * W, src + ty.i1 * W, W, ty.w, scratch.row_sums.data());
-        // The edges go through the stack buffer; the middle is mixed as it
-        // is resampled.
-        auto edge = [&](uint32_t from, uint32_t to) {
-            for (uint32_t start = from; start < to; start += CHUNK) {
-                uint32_t n = std::min(CHUNK, to - start);
-                resample_across(scratch.row_sums.data(), scratch.column_taps.data() + start, n, resampled);
-                mix256_span_weights(line + start, resampled, weights + start, n);
+            uint32_t* line = row(r.y0 + int32_t(j)) + r.x0;
+            // The columns [a, b) share the full weight, mixed with one weight;
+            // the edges have their own.
+            const uint32_t a = std::clamp(left, first, last), b = std::clamp(right, a, last);
+            if (!resample) {
+                const uint32_t* from = src + uint64_t(j) * W;
+                mix256_span_weights(line + first, from + first, weights + first, a - first);
+                mix256_span(line + a, from + a, b - a, e_full);
+                mix256_span_weights(line + b, from + b, weights + b, last - b);
+                continue;
             }
-        };
-        edge(first, a);
-        resample_across_mix256(scratch.row_sums.data(), scratch.column_taps.data() + a, b - a, line + a, e_full);
-        edge(b, last);
-    }
+            const SampleTap& ty = scratch.row_taps[j];
+            resample_down(src + ty.i0 * W, src + ty.i1 * W, W, ty.w, row_sums);
+            // The edges go through the stack buffer; the middle is mixed as it
+            // is resampled.
+            auto edge = [&](uint32_t from, uint32_t to) {
+                for (uint32_t start = from; start < to; start += CHUNK) {
+                    uint32_t n = std::min(CHUNK, to - start);
+                    resample_across(row_sums, scratch.column_taps.data() + start, n, resampled);
+                    mix256_span_weights(line + start, resampled, weights + start, n);
+                }
+            };
+            edge(first, a);
+            resample_across_mix256(row_sums, scratch.column_taps.data() + a, b - a, line + a, e_full);
+            edge(b, last);
+        }
+    });
 }
 
 } // namespace zand::render

@@ -33,9 +33,10 @@ struct SampleTap {
 struct SnapshotScratch {
     std::vector<SampleTap> column_taps;
     std::vector<SampleTap> row_taps;
-    // One row of 16-bit channel sums between two source rows.
+    // One row of 16-bit channel sums between two source rows, and the
+    // mixing weights of one row, for each thread that paints rows (slot s
+    // at s times the row's length).
     std::vector<uint16_t> row_sums;
-    // The mixing weights of one row.
     std::vector<uint16_t> row_weights;
 };
 

@@ -39,6 +39,7 @@ void Canvas::stroke_shapes(std::span<const Shape> shapes, const Color& color, co
     auto prepared = prepare_shapes(shapes, stroke_width, scale);
     DeviceRect drawn = drawn_area(prepared->bounds, clip_dev);
     if (drawn.empty()) return;
+    flush();
     constexpr int32_t CHUNK = 1024;
     uint8_t coverage[CHUNK];
     for (int32_t y = drawn.y0; y < drawn.y1; ++y) {

@@ -25,10 +25,20 @@ const CoverageCurve& identity_curve() {
     return curve;
 }
 
+uint32_t coverage_curve_tag(const CoverageCurve& curve) {
+    // FNV-1a over the entries.
+    uint32_t h = 2166136261u;
+    for (uint8_t v : curve)
+        h = (h ^ v) * 16777619u;
+    return h == 0 ? 1 : h;
+}
+
 WindowRenderer::WindowRenderer(std::shared_ptr<Window> window_, std::unique_ptr<PresenterSurface> surface_,
                                FontSetRef fonts_, const CoverageCurve& curve, float scale_, uint32_t background_)
     : window(std::move(window_)), surface(std::move(surface_)), fonts(std::move(fonts_)), coverage_curve(curve),
-      scale(scale_), background(background_) {}
+      scale(scale_), background(background_) {
+    paint_bands.threads = default_paint_threads();
+}
 
 ErrorOr<WindowRenderer> WindowRenderer::create(std::shared_ptr<Window> window, const Color& background,
                                                FontSetRef fonts) {

@@ -2,13 +2,15 @@
 // A window's drawing state that outlives frames: the presenter surface, the
 // stroke mask cache, the text coverage curve, the scale and the clear colour.
 // Created with its window and kept in the window state; each frame borrows it
-// through a `Canvas`. Main thread only.
+// through a `Canvas`. Main thread only (a canvas's helper threads read it
+// while the operation that started them runs).
 
 #include "zand-platform/error.h"
 #include "zand-render/color.h"
 #include "zand-render/font_set.h"
 #include "zand-render/geometry.h"
 #include "zand-render/mask_cache.h"
+#include "zand-render/paint_bands.h"
 #include "zand-render/presenter.h"
 #include "zand-render/snapshot.h"
 
@@ -29,6 +31,9 @@ using CoverageCurve = std::array<uint8_t, 256>;
 CoverageCurve coverage_curve_for(const Color& background);
 // Entry i = i: stroke masks are drawn as they are.
 const CoverageCurve& identity_curve();
+// A 32-bit tag of a curve's entries, never 0: glyph masks are cached with
+// the curve they were drawn through already applied, under this tag.
+uint32_t coverage_curve_tag(const CoverageCurve& curve);
 
 class WindowRenderer {
   public:
@@ -54,10 +59,16 @@ class WindowRenderer {
     uint32_t background;
     // Buffers of scaled snapshots, reused from frame to frame.
     SnapshotScratch snapshot_scratch;
+    // How large operations split their rows among threads; the CPUs the
+    // process may use, at most PAINT_BANDS_DEFAULT_THREADS.
+    PaintBands paint_bands;
+    // The list a canvas holds its deferred fills in, lent to each canvas
+    // and given back, so that its capacity is reused from frame to frame.
+    std::vector<DeferredFill> deferred_fills;
 
   private:
-    WindowRenderer(std::shared_ptr<Window> window, std::unique_ptr<PresenterSurface> surface, FontSetRef fonts,
-                   const CoverageCurve& curve, float scale, uint32_t background);
+    WindowRenderer(std::shared_ptr<Window> window, std::unique_ptr<PresenterSurface> surface,
+                   FontSetRef fonts, const CoverageCurve& curve, float scale, uint32_t background);
 };
 
 } // namespace zand::render

@@ -126,7 +126,7 @@ TEST(DrawText, ScaleEntersSizeAndPlacement) {
     canvas.draw_text(SLOT_MONOSPACE, false, false, "H", 13, 10.3f, 20, WHITE, canvas.bounds);
     uint16_t h = t.fonts->face(0)->glyph_for_char('H');
     // 10.3 × 2 × 4 = 82.4 → q 82: column 20, phase 2; 13 px → 26 device px.
-    GlyphKey key{0, h, 104, 2, false, false};
+    GlyphKey key{0, h, 104, 2, false, false, canvas.curve_tag};
     const GlyphImage* image = t.fonts->glyph_cache().find(key);
     ASSERT_NE(image, nullptr);
     EXPECT_NEAR(image->top, 26 * 0.729, 1.5) << "cap height of DejaVu Sans Mono at 26 px";
@@ -157,12 +157,12 @@ TEST(DrawText, ItalicSlotSlantsOnlyGlyphsOfOtherFonts) {
         canvas.draw_text(SLOT_ITALIC, false, false, "k", 13, 0, 20, WHITE, canvas.bounds);
         GlyphHandle k = t.fonts->glyph_advance(SLOT_ITALIC, false, 'k', 13);
         EXPECT_EQ(k.font, c.font) << c.what;
-        GlyphKey key{k.font, k.glyph, 52, 0, c.slanted, false};
+        GlyphKey key{k.font, k.glyph, 52, 0, c.slanted, false, canvas.curve_tag};
         EXPECT_EQ(cached_keys(*t.fonts, {key}).size(), 1u) << c.what;
         // The italic flag slants monospace text too.
         canvas.draw_text(SLOT_MONOSPACE, false, true, "k", 13, 0, 20, WHITE, canvas.bounds);
         GlyphHandle mono = t.fonts->glyph_advance(SLOT_MONOSPACE, false, 'k', 13);
-        EXPECT_EQ(cached_keys(*t.fonts, {GlyphKey{0, mono.glyph, 52, 0, true, false}}).size(), 1u) << c.what;
+        EXPECT_EQ(cached_keys(*t.fonts, {GlyphKey{0, mono.glyph, 52, 0, true, false, canvas.curve_tag}}).size(), 1u) << c.what;
     }
 }
 
