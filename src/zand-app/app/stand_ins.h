@@ -32,16 +32,12 @@ struct StandIns {
     std::vector<std::string> calls;
 
     // Answers of the queries.
-    bool merge_view_active = false;
     bool select_all_matches = false;
 
     // Presses and releases (input/press_stand_ins.cpp): the marks a press
     // clears, what the views, panels and drags still to come hold, and what
     // their hit tests answer.
     bool terminal_tab_resizing = false;
-
-    // The wheel's and the drops' areas of subsystems still to come (input/wheel_stand_ins.cpp).
-    bool merge_card_hit = false;
 
     // A segment of the status bar's breadcrumb and key path (made by
     // editor/navigation/key_path.cpp), then what the status bar asks of
@@ -65,11 +61,6 @@ struct StandIns {
     // ---- Presses (input/press_stand_ins.cpp).
     // The settings page: the row whose field the stand-in edit opened.
     std::optional<size_t> settings_edit_row;
-
-    // ---- Editor presses (input/editor_press_stand_ins.cpp).
-    bool merge_view_header = false;
-    std::optional<size_t> merge_view_card;
-    std::optional<uint64_t> merge_view_row;
 
     // ---- The sidebar (git/sidebar_stand_ins.cpp and the views' own).
     // -- sidebar frame --
