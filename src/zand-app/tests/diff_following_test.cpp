@@ -317,6 +317,7 @@ TEST(DiffFollowing, KeysGoToTheFollowedFileEscLetsGoThenTheyScroll) {
     key(NamedKey::Escape);
     EXPECT_FALSE(w.app.needs_redraw) << "nothing left to let go of";
 
+    w.app.editor_char_width = 8;
     const float line = w.app.fonts.editor_line_height, advance = w.app.editor_char_width;
     ASSERT_GT(line, 0);
     ASSERT_GT(advance, 0);
