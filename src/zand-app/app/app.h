@@ -440,14 +440,14 @@ struct App {
     void table_preview_wheel(float dx, float dy, float x, float y);
     TableCursorState table_cursor;
     // Editor pane: the merge-conflict view is shown; its keys, true when it
-    // took the key.
+    // took the key (editor/merge_view.cpp).
     bool merge_view_active() const;
     bool merge_view_handle_key(const shell::KeyEvent& key);
     // Git log and diff views: the active tab shows one; its own keys (the
-    // history tab's are `git_log_tab_key`).
+    // history tab's are `git_log_tab_key`; a diff tab's diff/keys.cpp).
     bool history_log_shown() const;
     bool diff_view_shown() const;
-    void diff_view_key(const shell::KeyEvent& key);
+    void diff_view_key(const shell::KeyEvent& key, bool ctrl);
     // Preview panes: a Markdown preview covering the editor area and edited
     // in place (preview/preview_modes.cpp).
     bool markdown_preview_focused() const;
@@ -665,6 +665,7 @@ struct App {
     void terminal_wheel(float dy);
     float commit_panel_height() const;
     float search_results_max_scroll() const;
+    // The point lies on the merge card; its wheel (editor/merge_view.cpp).
     bool merge_card_hit(float x, float y) const;
     void merge_view_scroll(float dx, float dy, float x, float y);
     std::optional<std::filesystem::path> tree_drag_target_at(float x, float y) const;

@@ -32,11 +32,7 @@ struct StandIns {
     std::vector<std::string> calls;
 
     // Answers of the queries.
-    bool merge_view_active = false;
     bool select_all_matches = false;
-
-    // The wheel's and the drops' areas of subsystems still to come (input/wheel_stand_ins.cpp).
-    bool merge_card_hit = false;
 
     // What the status bar asks of subsystems still to come
     // (view/status_bar_stand_ins.cpp).
@@ -55,11 +51,6 @@ struct StandIns {
     // ---- Presses (input/press_stand_ins.cpp).
     // The settings page: the row whose field the stand-in edit opened.
     std::optional<size_t> settings_edit_row;
-
-    // ---- Editor presses (input/editor_press_stand_ins.cpp).
-    bool merge_view_header = false;
-    std::optional<size_t> merge_view_card;
-    std::optional<uint64_t> merge_view_row;
 
     // ---- The sidebar (git/sidebar_stand_ins.cpp and the views' own).
     // -- sidebar frame --

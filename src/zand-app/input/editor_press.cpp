@@ -110,6 +110,11 @@ void App::editor_press(float x, float y) {
     needs_redraw = true;
 }
 
+// The middle button in plain text draws a column selection from the point.
+void App::editor_middle_press(float x, float y) {
+    start_box_selection(x, y);
+}
+
 void App::start_box_selection(float x, float y) {
     focus = Focus::Editor;
     float at_x = at_least_text_left(*this, x);

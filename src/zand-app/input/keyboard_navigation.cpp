@@ -155,7 +155,7 @@ void App::editor_tab_handle_key(const KeyEvent& key, bool ctrl) {
         return;
     }
     if (diff_view_shown()) {
-        diff_view_key(key);
+        diff_view_key(key, ctrl);
         return;
     }
     if (markdown_preview_focused()) {

@@ -7,18 +7,6 @@
 
 namespace zand::app {
 
-namespace {
-int64_t px(float v) {
-    return int64_t(v);
-}
-
-} // namespace
-
-// The editor.
-void App::editor_middle_press(float x, float y) {
-    stand_ins.record("editor_middle_press", {px(x), px(y)});
-}
-
 void App::disk_conflict_action(uint8_t button) {
     resolve_disk_conflict(button);
 }

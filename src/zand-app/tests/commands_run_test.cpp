@@ -316,12 +316,24 @@ TEST(CommandExecutor, EditCommands) {
              return md.selection && md.selection->anchor == 0 && md.selection->head == md.layout->text_len &&
                     md.layout->text_len > 0;
          }},
-        {"Select All in a merge view",
+        // A document in conflict is resolved in its own text.
+        {"Select All in a document in conflict",
          40,
          Focus::Editor,
-         [](Window& w) { w.app.stand_ins.merge_view_active = true; },
+         [](Window& w) {
+             w.app.settings.git.enabled = true;
+             w.open("<<<<<<< a\nx\n=======\ny\n>>>>>>> b\n");
+         },
          true,
-         {"merge_view_select_all"}},
+         {},
+         {},
+         {},
+         {},
+         [](Window& w) {
+             const editor::Document& doc = *w.app.active_document();
+             return !w.app.conflict_regions(*w.app.documents.active)->empty() &&
+                    doc.primary() == editor::Selection{0, doc.text().len_chars()};
+         }},
         {"Keep Only Primary Cursor", 58, Focus::Editor, {}, true},
         {"Column Select: Left", 64, Focus::Editor, {}, true},
         {"Fold Level 3", 89, Focus::Editor, {}, true},

@@ -235,8 +235,13 @@ TEST(CursorShape, TheTextBeamOnlyOverTextAndFields) {
         {"fold placeholder", on(Kind::FoldPlaceholder), TEXT_X, TEXT_Y, Shape::Default, CursorIcon::Default},
         {"no tab", [](App& a) { a.documents.active.reset(); }, TEXT_X, TEXT_Y, Shape::Default,
          CursorIcon::Default},
-        {"merge view", [](App& a) { a.stand_ins.merge_view_active = true; }, TEXT_X, TEXT_Y, Shape::Default,
-         CursorIcon::Default},
+        // Resolved in its own text.
+        {"a document in conflict",
+         [](App& a) {
+             a.settings.git.enabled = true;
+             open_document(a, "<<<<<<< a\nx\n=======\ny\n>>>>>>> b\n", "/p/c.txt");
+         },
+         TEXT_X, TEXT_Y, Shape::Text, CursorIcon::Text},
         {"diff side text", diff_tab, TEXT_X, TEXT_Y, Shape::Text, CursorIcon::Text},
         {"diff side text under the scrollbar strip", diff_tab, 1270, TEXT_Y, Shape::Default,
          CursorIcon::Default},

@@ -271,6 +271,97 @@ TEST(DiffFollowing, TypingThroughTheTabEditsTheDocumentAndTheViewFollows) {
     EXPECT_EQ(w.file().version(), version);
 }
 
+// A diff tab's own keys: while it follows its file, that file's tab takes
+// them; Esc lets go of the view's selection, then of the file; then the
+// movement keys scroll the view by lines, pages and char advances.
+TEST(DiffFollowing, KeysGoToTheFollowedFileEscLetsGoThenTheyScroll) {
+    using shell::KeyEvent;
+    using shell::NamedKey;
+    FollowWindow w;
+    const std::string wide(400, 'w');
+    std::string right = wide + "\n";
+    for (int i = 1; i < 300; ++i)
+        right += "r" + std::to_string(i) + "\n";
+    w.follow(numbered(300, wide), right);
+    w.app.documents.active = 1;
+    ASSERT_TRUE(w.view().right_focused);
+    auto key = [&](NamedKey k, bool ctrl = false) {
+        w.app.needs_redraw = false;
+        KeyEvent event;
+        event.kind = KeyEvent::Kind::Named;
+        event.named = k;
+        w.app.diff_view_key(event, ctrl);
+    };
+
+    // Backspace at the start of line 1 joins it to line 0 in the file's tab.
+    const uint64_t line1 = w.file().text().line_to_char(1);
+    w.file().set_selection(line1, line1);
+    key(NamedKey::Backspace);
+    EXPECT_EQ(w.app.documents.active, 1u);
+    EXPECT_EQ(text_of(w.file()).substr(0, wide.size() + 3), wide + "r1\n");
+    EXPECT_EQ(w.view().right.text.to_string(), text_of(w.file()));
+    // An arrow moves the file's caret, not the view.
+    const float scroll = w.diff().scroll_y;
+    key(NamedKey::ArrowLeft);
+    EXPECT_EQ(w.file().primary_head, line1 - 2);
+    EXPECT_EQ(w.diff().scroll_y, scroll);
+
+    w.view().left_selection = std::pair<uint64_t, uint64_t>(0, 2);
+    key(NamedKey::Escape);
+    EXPECT_FALSE(w.view().left_selection);
+    EXPECT_TRUE(w.view().right_focused);
+    EXPECT_TRUE(w.app.needs_redraw);
+    key(NamedKey::Escape);
+    EXPECT_FALSE(w.view().right_focused);
+    EXPECT_TRUE(w.app.needs_redraw);
+    key(NamedKey::Escape);
+    EXPECT_FALSE(w.app.needs_redraw) << "nothing left to let go of";
+
+    w.app.editor_char_width = 8;
+    const float line = w.app.fonts.editor_line_height, advance = w.app.editor_char_width;
+    ASSERT_GT(line, 0);
+    ASSERT_GT(advance, 0);
+    const float page = std::max(std::floor(w.app.editor_text_rect().height / line) - 1, 1.0f);
+    w.diff().scroll_y = 0;
+    w.app.clamp_active_editor_scroll();
+    const float end = std::floor(w.app.max_scroll_rows());
+    ASSERT_GT(end, page + 20);
+    struct Case {
+        const char* what;
+        NamedKey key;
+        bool ctrl;
+        float from, to;
+    };
+    const Case cases[] = {
+        {"down a line", NamedKey::ArrowDown, false, 10, 11},
+        {"up a line, floored", NamedKey::ArrowUp, false, 10.5f, 9},
+        {"up at the top stays", NamedKey::ArrowUp, false, 0, 0},
+        {"ctrl down to the end", NamedKey::ArrowDown, true, 10, end},
+        {"ctrl up to the top", NamedKey::ArrowUp, true, 10, 0},
+        {"page down", NamedKey::PageDown, false, 10, 10 + page},
+        {"page up", NamedKey::PageUp, false, page + 12, 12},
+        {"home", NamedKey::Home, false, 10, 0},
+        {"end", NamedKey::End, false, 10, end},
+        {"left keeps the line", NamedKey::ArrowLeft, false, 10, 10},
+    };
+    const std::string followed = text_of(w.file());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.diff().scroll_y = c.from;
+        key(c.key, c.ctrl);
+        EXPECT_FLOAT_EQ(w.diff().scroll_y, c.to);
+        EXPECT_TRUE(w.app.needs_redraw);
+    }
+    w.diff().scroll_x = 0;
+    key(NamedKey::ArrowRight);
+    key(NamedKey::ArrowRight);
+    EXPECT_FLOAT_EQ(w.diff().scroll_x, 8 * advance);
+    key(NamedKey::ArrowLeft);
+    EXPECT_FLOAT_EQ(w.diff().scroll_x, 4 * advance);
+    EXPECT_EQ(text_of(w.file()), followed) << "the file no longer takes the keys";
+    EXPECT_EQ(w.app.documents.active, 1u);
+}
+
 TEST(DiffFollowing, DocumentForPathLoadsOrOpensWithoutChangingTheActiveTab) {
     FollowWindow w;
     std::ofstream(w.path) << "pending\n";

@@ -144,21 +144,17 @@ TEST(PointerDrags, EqualityCountsOnlyTheFieldsOfTheKind) {
 }
 
 TEST(PointerDrags, EachKindDrivesItsStep) {
-    struct Case {
-        PointerDrag drag;
-        std::string call;
-    };
-    const Case cases[] = {
-        {{K::MergeView}, "merge_view_drag 50 300"},
-    };
-    for (const Case& c : cases) {
+    // The merge view's drag lasts to the release and leaves the text alone
+    // (a document in conflict is resolved in its own text).
+    {
         Window w;
         w.lines(3);
         give_terminal_tabs(w.app, 1);
-        w.app.input_state.pointer_drag = c.drag;
+        const editor::Selection before = w.app.active_document()->primary();
+        w.app.input_state.pointer_drag = {K::MergeView};
         w.move(50, 300);
-        EXPECT_TRUE(w.called(c.call)) << c.call;
-        EXPECT_TRUE(PointerDrag::eq(w.app.input_state.pointer_drag, c.drag));
+        EXPECT_TRUE(PointerDrag::eq(w.app.input_state.pointer_drag, {K::MergeView}));
+        EXPECT_EQ(w.app.active_document()->primary(), before);
     }
     // A drag over the history's details pane moves its selection's head to
     // the text under the pointer (below the last line: its end).

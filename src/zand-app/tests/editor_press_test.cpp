@@ -242,52 +242,58 @@ TEST(EditorPress, ColumnSelectionsStartWithOneStep) {
     }
 }
 
-TEST(EditorPress, DiffTabsTheMergeViewAndBadPointsTakeTheirOwnWay) {
+// The middle button over the text, as the window's events bring it: a
+// column selection follows the pointer until the button is let go.
+TEST(EditorPress, AMiddleDragSelectsAColumnUntilItsRelease) {
+    constexpr uint8_t MIDDLE = 2;
+    TextWindow w("abcdef\nabcdef\nabcdef\n");
+    w.app.fonts.editor_line_height = CELL_HEIGHT;
+    auto move = [&](uint64_t column, uint64_t line) {
+        w.app.handle_window_event(shell::PointerMoved{TextWindow::x_of(column), TextWindow::y_of(line)});
+    };
+    move(1, 0);
+    w.app.handle_window_event(shell::Button{true, MIDDLE});
+    move(4, 2);
+    EXPECT_EQ(w.selections(), (Sels{{1, 4}, {8, 11}, {15, 18}}));
+    w.app.handle_window_event(shell::Button{false, MIDDLE});
+    EXPECT_EQ(w.drag(), PointerDrag{});
+    move(5, 1);
+    EXPECT_EQ(w.selections(), (Sels{{1, 4}, {8, 11}, {15, 18}})) << "the release ended the drag";
+    EXPECT_EQ(w.app.focus, Focus::Editor);
+}
+
+TEST(EditorPress, DiffTabsAndBadPointsTakeTheirOwnWay) {
     constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-    enum class View : uint8_t { Diff, MergeHeader, MergeCard, MergeRow, MergeBelowList, Text };
     struct Case {
         const char* name;
-        View view;
-        shell::Modifiers mods;
+        bool diff;
         float x;
-        std::string call; // the one call expected, "" for none
-        PointerDrag drag;
     } cases[] = {
         // Its press counts clicks; this one lands on its header.
-        {"a diff tab has its own press", View::Diff, NONE, 95, "", {}},
-        {"the merge view's header band does nothing", View::MergeHeader, NONE, 95, "", {}},
-        {"a merge card becomes current", View::MergeCard, NONE, 95, "merge_view_select_card 2", {}},
-        {"a merge row is scrolled to and dragged",
-         View::MergeRow,
-         NONE,
-         95,
-         "merge_view_scroll_to 95 30 0",
-         {.kind = Kind::MergeView}},
-        {"Shift extends in the merge list",
-         View::MergeBelowList,
-         SHIFT,
-         95,
-         "merge_view_scroll_to 95 30 1",
-         {}},
-        {"a NaN point hits nothing", View::Text, NONE, NaN, "", {}},
-        {"an infinite point hits nothing", View::Text, NONE, std::numeric_limits<float>::infinity(), "", {}},
+        {"a diff tab has its own press", true, 95},
+        {"a NaN point hits nothing", false, NaN},
+        {"an infinite point hits nothing", false, std::numeric_limits<float>::infinity()},
     };
     for (const Case& c : cases) {
         TextWindow w("foo bar\nbaz quux");
-        StandIns& s = w.app.stand_ins;
-        if (c.view == View::Diff) w.doc->diff_tab = std::make_unique<editor::DiffTabState>();
-        s.merge_view_active = c.view != View::Diff && c.view != View::Text;
-        s.merge_view_header = c.view == View::MergeHeader;
-        if (c.view == View::MergeCard) s.merge_view_card = 2;
-        if (c.view == View::MergeRow) s.merge_view_row = 0;
+        if (c.diff) w.doc->diff_tab = std::make_unique<editor::DiffTabState>();
         w.app.focus = Focus::FileTree;
-        w.press(c.x, TextWindow::y_of(1), c.mods);
-        std::vector<std::string> expected;
-        if (!c.call.empty()) expected.push_back(c.call);
-        EXPECT_EQ(s.calls, expected) << c.name;
-        EXPECT_EQ(w.drag(), c.drag) << c.name;
+        w.press(c.x, TextWindow::y_of(1));
+        EXPECT_EQ(w.drag(), PointerDrag{}) << c.name;
         EXPECT_EQ(w.primary(), (editor::Selection{0, 0})) << c.name;
         EXPECT_EQ(w.app.focus, Focus::Editor) << c.name;
-        EXPECT_EQ(w.app.input_state.click_memory.at.has_value(), c.view == View::Diff) << c.name;
+        EXPECT_EQ(w.app.input_state.click_memory.at.has_value(), c.diff) << c.name;
     }
+}
+
+// A document in conflict is resolved in its own text: a press there is the
+// text's, markers and all.
+TEST(EditorPress, ADocumentInConflictTakesTextPresses) {
+    TextWindow w("<<<<<<< HEAD\nours\n=======\ntheirs\n>>>>>>> b\n");
+    w.app.settings.git.enabled = true;
+    ASSERT_EQ(w.app.conflict_regions(*w.app.documents.active)->size(), 1u);
+    ASSERT_FALSE(w.app.merge_view_active());
+    w.press(TextWindow::x_of(2), TextWindow::y_of(1));
+    EXPECT_EQ(w.primary(), (editor::Selection{15, 15}));
+    EXPECT_EQ(w.drag(), units(0, 15, 15));
 }

@@ -163,10 +163,11 @@ TEST(HitTesting, RegionsOfTheWindowsOwnFrame) {
     for (const Case& c : cases)
         EXPECT_EQ(w.at(c.x, c.y), c.want) << c.x << "," << c.y;
 
-    // A text tab in another view has no change column there.
-    w.app.stand_ins.merge_view_active = true;
+    // A text tab in another view (here its placeholder while it loads) has
+    // no change column there.
+    w.app.active_document()->pending = true;
     EXPECT_EQ(w.at(right - 10, area.y + 50), region(R::EditorArea));
-    w.app.stand_ins.merge_view_active = false;
+    w.app.active_document()->pending = false;
 
     // Maximised, or framed by the window system: no edges; and no buttons
     // of its own without its own frame.

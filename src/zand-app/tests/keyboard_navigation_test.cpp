@@ -376,11 +376,12 @@ TEST(EditorAreaKeys, ViewsOfTheTabTakeKeysBeforeTheText) {
          "",
          false,
          true},
+        // It scrolls sideways; the caret stays.
         {"a diff view",
          none,
          ArrowLeft,
          0,
-         {"diff_view_key " + std::to_string(int(ArrowLeft))},
+         {},
          3,
          nullptr,
          false,
@@ -400,12 +401,6 @@ TEST(EditorAreaKeys, ViewsOfTheTabTakeKeysBeforeTheText) {
          0,
          {},
          2},
-        {"a merge view takes the key",
-         [](App& a, editor::Document&) { a.stand_ins.merge_view_active = true; },
-         ArrowLeft,
-         0,
-         {"merge_view_handle_key " + std::to_string(int(ArrowLeft))},
-         3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -234,19 +234,22 @@ TEST(PressRouting, AMiddlePressPicksTheTabToCloseOrTheEditorsDrag) {
     w.press(MIDDLE);
     EXPECT_FALSE(w.app.input_state.pending_tab_close);
 
+    // In the text: a column selection from the point, which the pointer drags.
     w.app.layout.text_area = {300, 100, 600, 400};
     w.press(MIDDLE, 400, 200);
-    EXPECT_EQ(w.calls(), std::vector<std::string>{"editor_middle_press 400 200"});
+    EXPECT_EQ(w.app.input_state.pointer_drag.kind, PointerDrag::Kind::Box);
+    EXPECT_FALSE(w.app.input_state.pending_tab_close);
+    w.app.handle_window_event(Button{false, MIDDLE});
+    EXPECT_EQ(w.app.input_state.pointer_drag.kind, PointerDrag::Kind::None);
     // A diff tab's texts are not the editor's (its right text's column
     // selection is the diff pointer's).
     w.app.active_document()->diff_tab = std::make_unique<editor::DiffTabState>();
     w.press(MIDDLE, 400, 200);
-    EXPECT_TRUE(w.calls().empty());
     EXPECT_EQ(w.app.input_state.pointer_drag.kind, PointerDrag::Kind::None);
     w.app.active_document()->diff_tab.reset();
     w.app.quick_open.visible = true;
     w.press(MIDDLE, 400, 200);
-    EXPECT_TRUE(w.calls().empty());
+    EXPECT_EQ(w.app.input_state.pointer_drag.kind, PointerDrag::Kind::None);
 }
 
 TEST(PressRouting, EveryPressEndsTheFoldAnimationAndClosesTheHint) {

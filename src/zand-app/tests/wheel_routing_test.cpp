@@ -309,12 +309,23 @@ TEST(WheelRouting, EachAreaTakesTheWheelUnderThePointer) {
         EXPECT_FLOAT_EQ(w.doc().scroll_y, 0);
     }
     {
+        // The merge card floats over the text: a wheel over it scrolls that
+        // text at once (sideways with Shift); only while the card is shown.
+        FakeShell shell;
         Window w;
-        w.app.stand_ins.merge_card_hit = true;
+        test::give_window(shell, w.app);
+        w.app.bars.merge_card_box = {EDITOR_X - 100, EDITOR_Y - 18, 300, 36};
+        EXPECT_FALSE(w.app.merge_card_hit(EDITOR_X, EDITOR_Y));
+        w.app.bars.merge_card_shown = true;
+        EXPECT_TRUE(w.app.merge_card_hit(EDITOR_X, EDITOR_Y));
+        EXPECT_FALSE(w.app.merge_card_hit(EDITOR_X, EDITOR_Y + 20));
         w.at(EDITOR_X, EDITOR_Y);
         w.wheel(0, -1, true, true);
-        EXPECT_TRUE(w.app.stand_ins.called("merge_view_scroll", {-54, 0, 500, 300}));
+        EXPECT_FLOAT_EQ(w.doc().scroll_x, 54);
         EXPECT_FLOAT_EQ(w.doc().scroll_y, 0);
+        w.wheel(0, -1, true);
+        EXPECT_FLOAT_EQ(w.doc().scroll_y, 3);
+        EXPECT_FALSE(w.app.frame.wheel_scroll) << "the card's wheel does not ease";
     }
     // Nothing under the pointer: a redraw only.
     {

@@ -1901,6 +1901,45 @@ TEST_F(ZandWindow, EditingAsANewUserTriesIt) {
     EXPECT_EQ(slurp(home / "err"), "");
 }
 
+// A middle-button drag over the text selects a column: typed text replaces
+// the same columns of every line the drag crossed, and no others.
+TEST_F(ZandWindow, AMiddleDragInTheTextSelectsAColumn) {
+    const std::string line = "0123456789", original = line + "\n" + line + "\n" + line + "\n" + line + "\n";
+    std::ofstream(home / "grid.txt") << original;
+    start({"grid.txt"});
+    unsigned long id = mapped_window("^~/$");
+    ASSERT_NE(id, 0u);
+    const std::string window = std::to_string(id);
+    // Rows are 18 px from y 46; the text starts near x 361.
+    auto at = [&](uint32_t x, uint32_t row) {
+        return "mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(46 + 18 * row + 9);
+    };
+    focus_and(id, "");
+    keys(at(380, 0) + " mousedown 2 " + at(400, 1) + " " + at(420, 2) + " mouseup 2");
+    keep(id, "zand-middle-drag-selected.png");
+    keys("type -");
+    keep(id, "zand-middle-drag.png");
+    keys("key ctrl+s");
+    std::string saved = original;
+    for (int i = 0; i < 300 && saved == original; ++i) {
+        std::this_thread::sleep_for(100ms);
+        saved = slurp(home / "grid.txt");
+    }
+    std::vector<std::string> lines;
+    std::istringstream rows(saved);
+    for (std::string row; std::getline(rows, row);)
+        lines.push_back(row);
+    ASSERT_EQ(lines.size(), 4u) << saved;
+    EXPECT_EQ(lines[1], lines[0]) << saved;
+    EXPECT_EQ(lines[2], lines[0]) << saved;
+    EXPECT_EQ(lines[3], line) << "below the drag";
+    EXPECT_EQ(std::count(lines[0].begin(), lines[0].end(), '-'), 1) << saved;
+    EXPECT_LT(lines[0].size(), line.size()) << "more than one column was selected: " << saved;
+    EXPECT_FALSE(lines[0].starts_with("-")) << "the column starts where the press was: " << saved;
+    EXPECT_EQ(close_and_wait(id), 0);
+    EXPECT_EQ(slurp(home / "err"), "");
+}
+
 // A second window opens 28 px below and right of the first, not over it,
 // also when the first fills the screen's corner: it gives up size rather
 // than being pushed back over the first.
