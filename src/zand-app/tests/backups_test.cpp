@@ -223,10 +223,12 @@ TEST_F(FirstWindowRestore, EachRoadRestoresItsBackups) {
         if (c.folder) {
             EXPECT_EQ(documents->folder->root, proj.string());
         }
-        // The named file stays active and revealed over a restored backup.
-        if (c.folder && !c.files.empty() && !c.files[0].empty()) {
+        // The active tab is revealed: a named file over a restored backup,
+        // and the restored backup on a folder alone.
+        if (c.folder && !c.files.empty() && c.active) {
             ASSERT_TRUE(documents->folder->cursor);
-            EXPECT_EQ(documents->folder->rows[*documents->folder->cursor].path(), (proj / "b.txt").string());
+            const fs::path revealed = c.files[0].empty() ? proj / "a.txt" : proj / "b.txt";
+            EXPECT_EQ(documents->folder->rows[*documents->folder->cursor].path(), revealed.string());
         }
         EXPECT_EQ(tab_texts(documents->list), c.tabs);
         EXPECT_EQ(documents->list.active, c.active);

@@ -20,6 +20,7 @@
 #include <set>
 #include <signal.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <tuple>
@@ -4084,5 +4085,118 @@ TEST_F(ZandWindow, ThePaletteDrawsAboveTheChangedOnDiskBar) {
     // Closing the palette shows the bar again, until it is answered.
     focus_and(id, "key Escape");
     EXPECT_TRUE(differing_box(typed, settled(id), bar_bottom, bar_top));
+    EXPECT_EQ(slurp(home / "err"), "");
+}
+
+namespace {
+
+// The colour most pixels of the box have.
+uint32_t commonest(const std::string& xwd, uint32_t left, uint32_t right, uint32_t top, uint32_t bottom) {
+    std::map<uint32_t, size_t> counts;
+    for (uint32_t y = top; y < bottom; ++y)
+        for (uint32_t x = left; x < right; ++x)
+            ++counts[xwd_pixel(xwd, x, y).value_or(0) & 0xffffff];
+    auto most = std::max_element(counts.begin(), counts.end(),
+                                 [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most == counts.end() ? 0u : most->first;
+}
+
+} // namespace
+
+// Two files another program changed while their unsaved text waited in
+// backups: a start on the folder names both in the notice, under the bar of
+// the active tab, and every tab offers the bar's choices for its own file:
+// Use Version on Disk takes the other program's text in one, Keep My Changes
+// keeps the typed text in the other, whose save then writes it unasked.
+TEST_F(ZandWindow, FilesChangedOnDiskSinceTheirBackupsOfferTheirChoicesAtStart) {
+    fs::create_directories(home / "proj");
+    const std::string proj = fs::canonical(home / "proj").string();
+    const fs::path set = home / ".local/state/zand/backups" / backup_set_name(proj);
+    fs::create_directories(set);
+    // Backups as a window writes them over the files as they are: with the
+    // files' times, so that a start shows the typed text alone.
+    const std::vector<std::string> names = {"a.txt", "b.txt"};
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string file = proj + "/" + names[i];
+        std::ofstream(file) << names[i] << " on disk\n";
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        std::ofstream(set / backup_set_name(file))
+            << "zand-backup 1 {\"anchor\":0,\"eol\":\"lf\",\"head\":0,\"mtime\":[" << st.st_mtim.tv_sec << ","
+            << st.st_mtim.tv_nsec << "],\"path\":\"" << file << "\",\"tab\":" << i << "}\n"
+            << names[i] << " typed\n";
+    }
+    start({"proj"});
+    unsigned long id = mapped_window("^~/proj$");
+    ASSERT_NE(id, 0u);
+    // The typed text on the first line, which the caret's blinking leaves
+    // inked either way.
+    const auto text_ink = [&](const std::string& s) { return ink(s, 360, 700, 47, 63, pixel(s, 700, 55)); };
+    const std::string restored = dump_when(id, [&](const std::string& s) { return text_ink(s) > 100; });
+    ASSERT_GT(text_ink(restored), 100u);
+    ::kill(pid, SIGKILL);
+    EXPECT_EQ(wait(60s), -1);
+
+    for (const std::string& name : names) {
+        std::ofstream(proj + "/" + name) << name << " changed elsewhere\n";
+        fs::last_write_time(proj + "/" + name, fs::last_write_time(proj + "/" + name) + 5s);
+    }
+    start({"proj"});
+    id = mapped_window("^~/proj$");
+    ASSERT_NE(id, 0u);
+    // The bar's lower rows, below the first line with its blinking caret;
+    // the notice's box 8 px under the bar.
+    const uint32_t bar_top = 67, bar_bottom = 92, notice_top = 104, notice_bottom = 128;
+    const auto bar_shown = [&](const std::string& s) {
+        std::optional<Box> box = differing_box(restored, s, bar_bottom, bar_top);
+        return box && box->right - box->left > 400;
+    };
+    const std::string conflict = dump_when(id, [&](const std::string& s) {
+        return bar_shown(s) && differing_box(restored, s, notice_bottom, notice_top);
+    });
+    keep(id, "zand-restored-conflicts.png");
+    std::optional<Box> bar = differing_box(restored, conflict, bar_bottom, bar_top);
+    ASSERT_TRUE(bar_shown(conflict)) << "the disk-conflict bar of the active tab";
+    std::optional<Box> notice = differing_box(restored, conflict, notice_bottom, notice_top);
+    ASSERT_TRUE(notice) << "the notice naming the files, under the bar";
+    EXPECT_GT(notice->right - notice->left, 300u);
+
+    // The bar's words on its face: the message, then the three buttons
+    // (Compare, Use Version on Disk, Keep My Changes) whose labels stand
+    // farther apart than the words of one label.
+    const uint32_t face = commonest(conflict, bar->left, bar->right, bar->top + 10, bar->top + 12);
+    const auto words = ink_clusters(conflict, bar->left + 40, bar->right - 12, bar->top + 2, bar->top + 12,
+                                    face, 12);
+    ASSERT_GE(words.size(), 4u) << "the message and three buttons";
+    const auto press = [&](std::pair<uint32_t, uint32_t> word) {
+        run_command_output("xdotool mousemove --window " + std::to_string(id) + " " +
+                           std::to_string((word.first + word.second) / 2) + " " +
+                           std::to_string(bar->top + 6) + " click 1 2>/dev/null");
+    };
+    // Use Version on Disk in the active tab, the later file's.
+    press(words[words.size() - 2]);
+    std::string shot = dump_when(id, [&](const std::string& s) { return !bar_shown(s); });
+    keep(id, "zand-restored-conflict-took-disk.png");
+    EXPECT_FALSE(bar_shown(shot)) << "the bar is gone with its conflict";
+    EXPECT_NE(text_ink(shot), text_ink(restored)) << "the other program's text";
+
+    // The other tab has a bar of its own; Keep My Changes there.
+    focus_and(id, "key ctrl+Prior");
+    shot = dump_when(id, bar_shown);
+    keep(id, "zand-restored-conflict-other-tab.png");
+    ASSERT_TRUE(bar_shown(shot)) << "the bar of the other file";
+    bar = differing_box(restored, shot, bar_bottom, bar_top);
+    run_command_output("xdotool mousemove --window " + std::to_string(id) + " " +
+                       std::to_string(bar->right - 50) + " " + std::to_string(bar->top + 4) +
+                       " click 1 2>/dev/null");
+    shot = dump_when(id, [&](const std::string& s) { return !bar_shown(s); });
+    EXPECT_FALSE(bar_shown(shot)) << "kept";
+    focus_and(id, "key ctrl+s");
+    EXPECT_EQ(text_once(proj + "/a.txt", "a.txt typed\n"), "a.txt typed\n") << "saved without a question";
+
+    // Nothing is left unsaved: both files as chosen, no backup behind.
+    EXPECT_EQ(close_and_wait(id), 0);
+    EXPECT_EQ(slurp(proj + "/b.txt"), "b.txt changed elsewhere\n");
+    EXPECT_EQ(backup_files(home), std::vector<fs::path>{});
     EXPECT_EQ(slurp(home / "err"), "");
 }
