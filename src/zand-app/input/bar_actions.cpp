@@ -1,9 +1,7 @@
-// What pointer presses and releases call of subsystems still to come: each
-// records its call with its arguments (positions in whole logical pixels);
-// each query answers what `stand_ins` holds.
+// The buttons of the disk-conflict bar and of the message panel, as their
+// presses name them.
 
 #include "zand-app/app/app.h"
-#include "zand-app/terminal/terminal_ops.h"
 
 namespace zand::app {
 

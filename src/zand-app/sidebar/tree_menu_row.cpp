@@ -1,5 +1,5 @@
-// What the tree painter asks of the open menu, and of workspace operations
-// still to come (these answer the field of `stand_ins` a test sets).
+// Which tree row shows the path of the open tree menu, so the painter can
+// draw that row as the menu's opener.
 
 #include "zand-app/app/app.h"
 
