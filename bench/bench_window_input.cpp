@@ -1,8 +1,9 @@
 // A window's own input path through App::handle_window_event on the
 // in-memory shell: a wheel notch over the editor of a 10,000-line document
 // (in place: no layout, no painting) and a typed character (its key event,
-// then its committed text into the document). Goal: under 5 µs each, and
-// no allocation beyond the typed text and what the document's edit needs.
+// then its committed text into the document, 64 to a line). Goal: under
+// 5 µs each, and no allocation beyond the typed text and what the
+// document's edit needs.
 
 #include "zand-app/app/app.h"
 #include "zand-shell/fake_shell.h"
@@ -64,11 +65,20 @@ void BM_TypedCharacter(benchmark::State& state) {
     shell::KeyEvent key;
     key.kind = shell::KeyEvent::Kind::Character;
     key.text = "a";
+    // Every 64 chars the caret goes on to the start of the next line, as
+    // typing does: one line grown without end would measure its length.
+    editor::Document& doc = w.app.documents.documents[0];
+    uint64_t typed = 0, line = 0;
     uint64_t allocations = bench::g_allocations.load();
     for (auto _ : state) {
         // The events as the shell hands them over, each owning its text.
         w.app.handle_window_event(shell::KeyInput{key, false});
         w.app.handle_window_event(shell::ImeInput{shell::ImeInput::Kind::Commit, "a", std::nullopt});
+        if (++typed % 64 == 0) {
+            line = (line + 1) % 10'000;
+            uint64_t start = doc.text().offset_of(line, 0);
+            doc.set_selection(start, start);
+        }
     }
     state.counters["allocations_per_char"] =
         double(bench::g_allocations.load() - allocations) / double(state.iterations());

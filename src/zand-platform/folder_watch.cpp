@@ -96,6 +96,9 @@ struct ChangeWatcher::State {
     std::vector<ErrorOr<WatchEvent>> out;
     uint32_t last_from_cookie = 0;
     std::unique_ptr<uint64_t[]> buffer;
+    // The folders below the root, while their walk waits for the thread.
+    std::vector<PendingFolder> deferred;
+    bool defer_below_root = false;
 
     int add_watch(const std::string& path, uint32_t mask) {
         if (options.add_watch) return options.add_watch(inotify.get(), path.c_str(), mask);
@@ -167,6 +170,10 @@ struct ChangeWatcher::State {
         while (!stack.empty() && !limit_reached) {
             PendingFolder folder = std::move(stack.back());
             stack.pop_back();
+            if (defer_below_root && folder.parent >= 0) {
+                deferred.push_back(std::move(folder));
+                continue;
+            }
             // The root itself may be a link to the folder; below it links
             // are never followed.
             int wd = add_watch(folder.path, folder.parent < 0 ? CHANGE_MASK : BELOW_ROOT_MASK);
@@ -317,6 +324,8 @@ struct ChangeWatcher::State {
     }
 
     void run() {
+        for (PendingFolder& folder : std::exchange(deferred, {}))
+            watch_tree(folder.parent, folder.zone, std::move(folder.path), false);
         flush(); // what the first walk could not watch
         char* bytes = reinterpret_cast<char*>(buffer.get());
         pollfd fds[2] = {{inotify.get(), POLLIN, 0}, {stop.get(), POLLIN, 0}};
@@ -388,7 +397,9 @@ ChangeWatcher::watch_recursive(std::filesystem::path root, WatchHandler handler,
     state->stop = UniqueFd(stop);
 
     state->buffer.reset(new uint64_t[READ_BUFFER_SIZE / sizeof(uint64_t)]);
+    state->defer_below_root = state->options.walk_below_root_in_background;
     state->watch_tree(-1, Zone::Tree, root_path, false);
+    state->defer_below_root = false;
     if (state->root_wd < 0) {
         // The root's own watch failed: its error is the first reported.
         if (!state->out.empty() && !state->out.front()) return std::unexpected(state->out.front().error());

@@ -67,11 +67,17 @@ struct WatchOptions {
     std::vector<std::string> unwatched_names;
     // inotify_add_watch(2) by default; tests put a failing one in its place.
     std::function<int(int fd, const char* path, uint32_t mask)> add_watch;
+    // Only the root is watched before watch_recursive returns; the folders
+    // below it are walked on the watcher's thread, so that a caller with a
+    // window to show does not wait for a large tree. A change below the root
+    // made before its folder's watch exists goes unreported.
+    bool walk_below_root_in_background = false;
 };
 
 class ChangeWatcher {
   public:
-    // Watches `root` and every folder below it before returning, then starts
+    // Watches `root` and every folder below it before returning (only the
+    // root with WatchOptions::walk_below_root_in_background), then starts
     // the thread. Fails when inotify, the root's own watch or the thread
     // cannot be had; a folder below the root that cannot be watched is
     // reported to the handler instead.

@@ -90,8 +90,8 @@ Rect App::editor_text_rect() const {
     text.y += band;
     text.height -= band;
     if (active_tab_shows_history_log()) {
-        float pane = git_log_details_width(layout.editor_area.width, git_log.git_log_details_width);
-        text.width = std::max(text.width - pane, 0.0f);
+        float details = git_log_details_width(layout.editor_area.width, git_log.git_log_details_width);
+        text.width = std::max(text.width - details, 0.0f);
     }
     return text;
 }
@@ -115,6 +115,12 @@ void App::clamp_active_editor_scroll() {
     const editor::DocumentText& text = doc->text();
     uint64_t tab = document_tab_width(*doc);
     std::shared_ptr<const core::TableLayout> table = doc->build_table_layout(tab);
+    // The range starts at 0, so a scroll at the left edge stays there
+    // whatever the lines' widths: a vertical wheel notch measures nothing.
+    if (!(x > 0)) {
+        doc->scroll_x = 0;
+        return;
+    }
     uint64_t first = to_index(std::floor(doc->scroll_y));
     uint64_t widest = 0;
     for (const editor::LineRun& run :

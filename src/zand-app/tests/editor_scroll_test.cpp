@@ -75,6 +75,12 @@ TEST(EditorScroll, SidewaysOnlyVisibleLinesWidenTheRangeAndWrappedTextNeverScrol
     doc.scroll_x = 5000;
     w.app.clamp_active_editor_scroll();
     EXPECT_FLOAT_EQ(doc.scroll_x, 8 * 10 + (200 * 10 - 950 + 8));
+    // At or left of the edge it rests at 0, a little right of it it stays.
+    for (float x : {0.0f, -40.0f, NAN, 1.0f}) {
+        doc.scroll_x = x;
+        w.app.clamp_active_editor_scroll();
+        EXPECT_FLOAT_EQ(doc.scroll_x, x == 1.0f ? 1.0f : 0.0f) << x;
+    }
 
     // The same line far below the view does not count until it is in view.
     PaneWindow far;

@@ -21,6 +21,7 @@
 #include <string>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -278,6 +279,52 @@ TEST_F(FolderWatchThread, LostEventsAskForARescan) {
         return std::any_of(recorder->events.begin(), recorder->events.end(),
                            [](const Seen& e) { return e.rescan; });
     }));
+}
+
+// Walking below the root on the thread watches the same folders as the walk
+// before returning, and the caller's own thread adds only the root's watch.
+TEST_F(FolderWatchThread, WalkOnTheThreadWatchesTheSameFoldersAndTheCallerOnlyTheRoot) {
+    fs::create_directories(root / "a/b/c");
+    fs::create_directories(root / "d");
+    fs::create_directories(root / ".git/refs/heads");
+    fs::create_directories(root / ".git/objects/aa");
+    fs::create_directories(root / "node/__pycache__/x");
+    struct Added {
+        std::mutex mutex;
+        std::vector<std::string> paths;
+        size_t on_caller = 0;
+    };
+    auto watched = [&](bool background) {
+        auto added = std::make_shared<Added>();
+        const auto caller = std::this_thread::get_id();
+        WatchOptions options;
+        options.walk_below_root_in_background = background;
+        options.add_watch = [added, caller](int fd, const char* path, uint32_t mask) {
+            std::lock_guard lock(added->mutex);
+            added->paths.emplace_back(path);
+            if (std::this_thread::get_id() == caller) ++added->on_caller;
+            return ::inotify_add_watch(fd, path, mask);
+        };
+        recorder = std::make_shared<Recorder>();
+        start(std::move(options));
+        {
+            std::lock_guard lock(added->mutex);
+            EXPECT_EQ(added->on_caller, background ? 1u : 9u);
+        }
+        // The thread walks before it reads the queue: once a change is
+        // reported, the walk is over.
+        sync();
+        const std::string deep = background ? "a/b/c/later.txt" : "a/b/c/first.txt";
+        write_file(root / deep);
+        EXPECT_TRUE(recorder->wait_path(at(deep), WatchEventKind::Create));
+        watcher.reset();
+        std::lock_guard lock(added->mutex);
+        std::ranges::sort(added->paths);
+        return added->paths;
+    };
+    const std::vector<std::string> before_return = watched(false);
+    EXPECT_EQ(watched(true), before_return);
+    EXPECT_EQ(before_return.size(), 9u);
 }
 
 TEST_F(FolderWatchThread, AFolderThatCannotBeWatchedIsAnErrorAndTheRestGoesOn) {

@@ -77,6 +77,8 @@ void App::start_folder_watch() {
         };
         platform::WatchOptions options;
         options.unwatched_names.assign(workspace::ALWAYS_HIDDEN_NAMES.begin(), workspace::ALWAYS_HIDDEN_NAMES.end());
+        // The first frame never waits for the walk of a large folder.
+        options.walk_below_root_in_background = true;
         // A folder that cannot be watched leaves the window to its rechecks
         // on focus; nothing is said.
         if (auto watcher = platform::ChangeWatcher::watch_recursive(*folder, std::move(handler), std::move(options))) {
