@@ -44,13 +44,11 @@ struct StandIns {
     bool merge_card_hit = false;
 
     // A segment of the status bar's breadcrumb and key path (made by
-    // editor/navigation/key_path.cpp), then what the status bar asks of
-    // subsystems still to come (view/status_bar_stand_ins.cpp).
+    // editor/navigation/key_path.cpp).
     struct KeyPathSegment {
         std::string text;
         bool has_target = false; // opens a menu of its own
     };
-    std::optional<uint8_t> status_item_menu;
 
     // ---- Pointer moves and drags (input/drag_stand_ins.cpp).
     // The settings page's element under the pointer and the one
@@ -76,18 +74,6 @@ struct StandIns {
     // -- search view --
     // -- file tree view --
     // -- tabs and prompt --
-
-    // ---- Context menus.
-    // What the menus read of Git that later subsystems own (the rest is
-    // the window's real state, git/git_menu_view.h).
-    struct GitMenuState {
-        // An open Git form and its chosen base branch (none: the current one).
-        struct Form {
-            std::optional<std::string> base_branch;
-        };
-        std::optional<Form> form;
-    };
-    GitMenuState git_state;
 
     void record(std::string_view name, std::initializer_list<int64_t> args = {});
     void record(std::string_view name, std::string_view text);
