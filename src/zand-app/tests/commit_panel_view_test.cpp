@@ -310,7 +310,7 @@ TEST(CommitPanelView, ALabelIsPaintedAndHoveredAsItsRow) {
     const std::string name(60, 'n');
     // The row draws the name whole and no letter (the badge is the label's).
     ASSERT_NE(p.text(name), nullptr);
-    EXPECT_EQ(p.text(name)->clip.x + p.text(name)->clip.width, label.rect.x) << "cut at the list's edge only";
+    EXPECT_FLOAT_EQ(p.text(name)->clip.x + p.text(name)->clip.width, label.rect.x) << "cut at the list's edge only";
     EXPECT_EQ(p.text("M"), nullptr);
     const float x = label.rect.x + label.rect.width - 2, y = label.rect.y + 5;
     EXPECT_EQ(p.app.sidebar_target_at(x, y), PointerTarget::git_panel(commit_target(K::FileRow, 0)));
@@ -325,7 +325,7 @@ TEST(CommitPanelView, ALabelIsPaintedAndHoveredAsItsRow) {
     const CanvasOp* text = p.text(name);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->clip.x, label.rect.x) << "only what passes the list's edge";
-    EXPECT_EQ(text->clip.x + text->clip.width, label.badge.x - 4);
+    EXPECT_FLOAT_EQ(text->clip.x + text->clip.width, label.badge.x - 4);
     const CanvasOp* badge = p.text("M");
     ASSERT_NE(badge, nullptr);
     EXPECT_EQ(badge->color, p.color(THEME_GIT_MODIFIED));

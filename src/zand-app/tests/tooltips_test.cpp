@@ -376,6 +376,13 @@ std::string first_line(const std::string& tip) {
     return tip.substr(0, tip.find('\t'));
 }
 
+// A tooltip's text as the card shows it: the label, then its key.
+std::vector<std::string> card_texts(const std::string& tip) {
+    const size_t tab = tip.find('\t');
+    if (tab == std::string::npos) return {tip};
+    return {tip.substr(0, tab), tip.substr(tab + 1)};
+}
+
 } // namespace
 
 TEST(Tooltips, PanelControlsSayWhatTheyDo) {
@@ -383,7 +390,7 @@ TEST(Tooltips, PanelControlsSayWhatTheyDo) {
     using C = CommitPanelTargetKind;
     auto panel = [](C kind, uint64_t value = 0) { return PointerTarget::git_panel(commit_target(kind, value)); };
     Panels probe;
-    const std::string match_case = first_line(find_bar_tooltip(probe.app, 1));
+    const std::vector<std::string> match_case = card_texts(find_bar_tooltip(probe.app, 1));
     const std::string replace_all = first_line(find_bar_tooltip(probe.app, 9));
     struct Case {
         const char* name;
@@ -403,7 +410,7 @@ TEST(Tooltips, PanelControlsSayWhatTheyDo) {
         {"search again", {K::SearchPanelControl, 0}, {"Search again"}},
         {"clear the results", {K::SearchPanelControl, 1}, {"Clear search results"}},
         {"collapse the groups", {K::SearchPanelControl, 2}, {"Collapse all"}},
-        {"the match-case toggle says what the find bar's says", {K::SearchPanelControl, 4}, {match_case}},
+        {"the match-case toggle says what the find bar's says", {K::SearchPanelControl, 4}, match_case},
         {"replace all while the replace row is hidden", {K::SearchPanelControl, 7}, {}},
         {"the filter button", {K::SearchPanelControl, 8}, {"Filter files"}},
         {"a row's dismiss button", {K::SearchResultAction, 1, 1}, {"Remove from results"}},
@@ -453,7 +460,10 @@ TEST(Tooltips, PanelControlsSayWhatTheyDo) {
 // it can't.
 TEST(Tooltips, CommitButtonByRole) {
     using S = git::GitFileStatus;
-    const std::string blocked = i18n::format_message_current("git-commit-message-required");
+    const std::string blocked = [] {
+        Tips english;
+        return i18n::format_message_current("git-commit-message-required");
+    }();
     struct Case {
         const char* name;
         std::function<void(App&)> set;
@@ -542,8 +552,8 @@ TEST(Tooltips, ChangeMarksAndBlameCells) {
         ASSERT_EQ(t.texts().size(), 1u);
         EXPECT_EQ(t.texts()[0].text, expected[hunk]);
         ASSERT_TRUE(t.card());
-        EXPECT_EQ(t.card()->x + t.card()->width, mark->rect.x - 8);
-        EXPECT_EQ(t.card()->y + t.card()->height / 2, mark->rect.y + mark->rect.height / 2);
+        EXPECT_FLOAT_EQ(t.card()->x + t.card()->width, mark->rect.x - 8);
+        EXPECT_FLOAT_EQ(t.card()->y + t.card()->height / 2, mark->rect.y + mark->rect.height / 2);
     }
 
     // Blame: the short id, the subject, the author and the date at the
@@ -567,7 +577,7 @@ TEST(Tooltips, ChangeMarksAndBlameCells) {
     ASSERT_EQ(t.texts().size(), 1u);
     EXPECT_EQ(t.texts()[0].text, "1a2b3c4 Fix the parser · Ada · 2024-03-04 08:05");
     ASSERT_TRUE(t.card());
-    EXPECT_EQ(t.card()->y, 3 * row + 6) << "below the line's cell";
+    EXPECT_FLOAT_EQ(t.card()->y, 3 * row + 6) << "below the line's cell";
     t.hover({PointerTargetKind::BlameAnnotation, 3});
     t.paint();
     ASSERT_EQ(t.texts().size(), 1u);

@@ -397,11 +397,10 @@ std::optional<render::Rect> anchor_of(const App& app, const PointerTarget& targe
         using C = CommitPanelTargetKind;
         const GitPanelTarget t = target.git_panel_target();
         const CommitHit* hit = commit_hit(app, target);
-        if (!hit) return std::nullopt;
         switch (C(t.kind)) {
         case C::FileCheckbox: {
             const git::GitStatusEntry* entry = status_entry(app, t.value);
-            if (!entry || !commits_staged_part_only(app, *entry)) return std::nullopt;
+            if (!hit || !entry || !commits_staged_part_only(app, *entry)) return std::nullopt;
             return hit->rect;
         }
         case C::OpenFileButton:
@@ -409,6 +408,7 @@ std::optional<render::Rect> anchor_of(const App& app, const PointerTarget& targe
         case C::HistoryButton:
         case C::ViewModeButton:
         case C::MoreButton:
+            if (!hit) return std::nullopt;
             return hit->rect;
         case C::CommitButton:
             return commit_panel_layout(app, shell::monotonic_now()).commit_button;
