@@ -1822,6 +1822,8 @@ struct App {
     // the frame paints, painted above the panels; the tree-drag ghost
     // (view/tree_drag_ghost.cpp).
     OverflowLabel tree_overflow_label;
+    // The change list's, decided and painted with it.
+    ChangeListLabel change_list_label;
     // The tooltip's text as the last frame built it (view/tooltips.cpp).
     TooltipText tooltip_text;
     // Measures with the frame's fonts: the renderer is lent to the canvas

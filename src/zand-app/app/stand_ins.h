@@ -34,9 +34,6 @@ struct StandIns {
     // Answers of the queries.
     bool select_all_matches = false;
 
-    // What the status bar asks of subsystems still to come
-    // (view/status_bar_stand_ins.cpp).
-    std::optional<uint8_t> status_item_menu;
 
     // ---- Pointer moves and drags (input/drag_stand_ins.cpp).
     // The settings page's element under the pointer and the one
@@ -57,18 +54,6 @@ struct StandIns {
     // -- search view --
     // -- file tree view --
     // -- tabs and prompt --
-
-    // ---- Context menus.
-    // What the menus read of Git that later subsystems own (the rest is
-    // the window's real state, git/git_menu_view.h).
-    struct GitMenuState {
-        // An open Git form and its chosen base branch (none: the current one).
-        struct Form {
-            std::optional<std::string> base_branch;
-        };
-        std::optional<Form> form;
-    };
-    GitMenuState git_state;
 
     void record(std::string_view name, std::initializer_list<int64_t> args = {});
     void record(std::string_view name, std::string_view text);

@@ -11,7 +11,6 @@
 namespace zand::app {
 
 GitMenuView App::git_state() const {
-    const StandIns::GitMenuState& later = stand_ins.git_state;
     const CommitPanel& panel = commit_panel;
     return GitMenuView{
         .app = this,
@@ -29,7 +28,7 @@ GitMenuView App::git_state() const {
         .selected_rows = std::max(panel.multi_selection.size(), size_t(panel.selected ? 1 : 0)),
         .authors = git_log.git_log_author_choices,
         .history_tab = active_git_log_tab(),
-        .form = later.form,
+        .form = git_form,
     };
 }
 

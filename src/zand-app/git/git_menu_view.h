@@ -3,7 +3,7 @@
 // state (never a copy: a status may hold 10,000 entries), made afresh by
 // each `App::git_state()` call and read at once.
 
-#include "zand-app/app/stand_ins.h"
+#include "zand-app/git/git_form.h"
 #include "zand-app/git/log/git_log_tab.h"
 #include "zand-git/stash.h"
 #include "zand-git/status.h"
@@ -43,8 +43,8 @@ struct GitMenuView {
     const std::vector<std::string>& authors;
     // The active tab's history (its filters and loaded rows), else none.
     const GitLogTab* history_tab = nullptr;
-    // What later subsystems still answer (`stand_ins.git_state`).
-    const std::optional<StandIns::GitMenuState::Form>& form;
+    // The open Git form (its chosen base branch), else none.
+    const std::optional<GitForm>& form;
 
     // Asked only by the menus that show them: each may look at every
     // changed file.

@@ -268,6 +268,8 @@ bool PointerTarget::has_hover_effect() const {
     case K::ChangePopupButton:
     case K::ChangeOverviewMark:
     case K::BlameAnnotation:
+    // The folder label shows a tooltip while it names a linked worktree.
+    case K::SidebarTitleButton:
         return true;
     case K::ConflictAction: {
         const ConflictActionKind k = conflict_ref().kind;

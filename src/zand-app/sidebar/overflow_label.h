@@ -19,6 +19,20 @@ struct OverflowLabel {
     float name_x = 0;
 };
 
+// The change list's label: a file row carries its status badge and an
+// action box at its right end, which move out with the label; a folder row
+// (a path label) has none. Pointer handling and the rows' painter read it.
+struct ChangeListLabel {
+    enum class State : uint8_t { None, Hidden, Shown };
+    State state = State::None;
+    render::Rect rect;
+    uint64_t row = 0;
+    bool has_controls = false;
+    render::Rect badge, action;
+    float row_y = 0;
+    bool shown() const { return state == State::Shown; }
+};
+
 // A tree row kept at the list's top while its folder's content scrolls
 // under it.
 struct PinnedTreeRow {

@@ -241,3 +241,120 @@ TEST(CommitPanelView, RowLettersAndColours) {
 
 } // namespace
 } // namespace zand::app
+
+namespace zand::app {
+namespace {
+
+// A file row whose name runs `chars` chars (6.5 px each), hovered, with the
+// label worked out as the frame's pre-pass does.
+struct Labelled : Panel {
+    explicit Labelled(size_t chars, float window_width = 800) {
+        app.layout.window = {0, 0, window_width, 700};
+        set_status(app, {changed(std::string(chars, 'n'))});
+        paint();
+        app.frame.hover_target = PointerTarget::git_panel(commit_target(K::FileRow, 0));
+        app.overflow_label_prepass(canvas->fonts);
+    }
+    render::Rect list() const { return commit_panel_layout(app, shell::monotonic_now()).change_list; }
+    // Where the row's content ends: the name after the check box and icon.
+    float content_end(size_t chars) const { return list().x + 8 + 58 + 6.5f * float(chars); }
+};
+
+} // namespace
+
+// A change whose name nears the badge box gets a label past the list's
+// edge, the badge and action boxes moving out with it.
+TEST(CommitPanelView, ACutChangeGetsALabelWithItsBadge) {
+    using State = ChangeListLabel::State;
+    const float R = Labelled(1).list().x + Labelled(1).list().width;
+    size_t shown_at = 0;
+    for (size_t chars = 20; chars < 40; ++chars) {
+        SCOPED_TRACE(chars);
+        Labelled p(chars);
+        const ChangeListLabel& label = p.app.change_list_label;
+        const float e = p.content_end(chars);
+        if (!(e > R - 58)) {
+            EXPECT_EQ(label.state, State::None) << "4 px or more before the badge box";
+            continue;
+        }
+        ASSERT_NE(label.state, State::None);
+        EXPECT_TRUE(label.has_controls);
+        const float extra = e + 4 - (R - 54);
+        EXPECT_FLOAT_EQ(label.badge.x, R - 54 + extra);
+        EXPECT_FLOAT_EQ(label.action.x, R - 32 + extra);
+        EXPECT_EQ(label.rect.x, R);
+        EXPECT_EQ(label.rect.height, 22);
+        if (label.state == State::Shown) {
+            if (shown_at == 0) shown_at = chars;
+            // The badge box from 46 to 26 px left of the label's end.
+            EXPECT_FLOAT_EQ(label.rect.x + label.rect.width - label.badge.x, 46);
+        } else {
+            EXPECT_FALSE(label.rect.width > 0);
+        }
+    }
+    EXPECT_NE(shown_at, 0u);
+
+    // A very long name: the label stops 4 px before the window's edge.
+    Labelled p(200);
+    ASSERT_TRUE(p.app.change_list_label.shown());
+    EXPECT_FLOAT_EQ(p.app.change_list_label.rect.x + p.app.change_list_label.rect.width, 800 - 4);
+}
+
+// The label is painted as the row's continuation, and its box belongs to
+// the row: the pointer along it keeps the row hovered.
+TEST(CommitPanelView, ALabelIsPaintedAndHoveredAsItsRow) {
+    Labelled p(60);
+    const ChangeListLabel label = p.app.change_list_label;
+    ASSERT_TRUE(label.shown());
+    p.paint();
+    const std::string name(60, 'n');
+    // The row draws the name whole and no letter (the badge is the label's).
+    ASSERT_NE(p.text(name), nullptr);
+    EXPECT_FLOAT_EQ(p.text(name)->clip.x + p.text(name)->clip.width, label.rect.x) << "cut at the list's edge only";
+    EXPECT_EQ(p.text("M"), nullptr);
+    const float x = label.rect.x + label.rect.width - 2, y = label.rect.y + 5;
+    EXPECT_EQ(p.app.sidebar_target_at(x, y), PointerTarget::git_panel(commit_target(K::FileRow, 0)));
+
+    p.ops.clear();
+    p.app.draw_overflow_labels(*p.canvas);
+    const CanvasOp* fill = nullptr;
+    for (const CanvasOp& op : p.ops)
+        if (op.kind == CanvasOp::Kind::Fill && op.rect == label.rect && op.color == p.color(THEME_HOVER_FILL))
+            fill = &op;
+    ASSERT_NE(fill, nullptr) << "the row's hover fill";
+    const CanvasOp* text = p.text(name);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->clip.x, label.rect.x) << "only what passes the list's edge";
+    EXPECT_FLOAT_EQ(text->clip.x + text->clip.width, label.badge.x - 4);
+    const CanvasOp* badge = p.text("M");
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->color, p.color(THEME_GIT_MODIFIED));
+    EXPECT_GE(badge->rect.x, label.badge.x);
+
+    // Another target: the label goes, and the pointer over its place finds
+    // nothing of the list.
+    p.app.frame.hover_target = {};
+    p.app.overflow_label_prepass(p.canvas->fonts);
+    EXPECT_EQ(p.app.change_list_label.state, ChangeListLabel::State::None);
+    p.paint();
+    EXPECT_FALSE(p.app.sidebar_target_at(x, y));
+}
+
+// A folder's path label continues to 8 px past its end, with no boxes.
+TEST(CommitPanelView, AFolderRowsLabelHasNoBoxes) {
+    Panel p;
+    p.app.layout.window = {0, 0, 800, 700};
+    p.app.commit_panel.flat = false;
+    set_status(p.app, {changed(std::string(50, 'd') + "/f")});
+    p.paint();
+    // Rows: the group, the folder, its file.
+    p.app.frame.hover_target = PointerTarget::git_panel(commit_target(K::DirectoryRow, 1));
+    p.app.overflow_label_prepass(p.canvas->fonts);
+    const ChangeListLabel& label = p.app.change_list_label;
+    ASSERT_TRUE(label.shown());
+    EXPECT_FALSE(label.has_controls);
+    const render::Rect list = commit_panel_layout(p.app, shell::monotonic_now()).change_list;
+    EXPECT_FLOAT_EQ(label.rect.x + label.rect.width, list.x + 8 + 74 + 50 * 6.5f + 8);
+}
+
+} // namespace zand::app

@@ -401,6 +401,41 @@ TEST(GitLogPainting, HoveredRowRunsOverTheAuthorAndTipsItsSubject) {
     EXPECT_TRUE(p.text(subject));
 }
 
+// The author cell names the author with the e-mail; a line of the graph
+// says where it leads, or that the commit there has not loaded.
+TEST(GitLogPainting, AuthorCellsAndLinesTipWhatTheyStandFor) {
+    LogPaint p;
+    p.paint();
+    auto tip = [&](const GitLogTarget& target) {
+        p.hover(target);
+        p.app.frame.hover_since = shell::monotonic_now() - 2s;
+        p.ops.clear();
+        draw_tooltips(p.app, *p.canvas);
+        std::vector<const CanvasOp*> texts;
+        for (const CanvasOp& op : p.ops)
+            if (op.kind == CanvasOp::Kind::Text) texts.push_back(&op);
+        return texts;
+    };
+    std::vector<const CanvasOp*> texts = tip(git_log_target(K::AuthorAvatar, 1));
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0]->text, "ada <ada@example.invalid>");
+
+    // Row 0's own line leads down to c1, the merge.
+    const uint32_t lane = p.tab().log.graph.rows()[0].node_lane_id;
+    p.app.frame.pointer_x = 30;
+    p.app.frame.pointer_y = 100;
+    texts = tip(git_log_target(K::GraphLine, 0, lane));
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0]->text, "Go to c1 merge");
+    // Its card hangs 12 px below the pointer.
+    EXPECT_EQ(texts[0]->clip.y, 112);
+
+    p.app.git_log.git_log_targets.push_back({{0, 0, 10, 10}, git_log_target(K::GraphLine, 0, 999)});
+    texts = tip(git_log_target(K::GraphLine, 0, 999));
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0]->text, "The target commit hasn’t loaded yet");
+}
+
 TEST(GitLogPainting, ShortenedDates) {
     const int64_t may_2024 = days_from_civil(2024, 5, 1) * 86400 + 14 * 3600 + 3 * 60;
     const int64_t eve = days_from_civil(2024, 12, 31) * 86400 + 23 * 3600;

@@ -563,6 +563,7 @@ TEST(HitTesting, HoverEffectsByKindAndPayload) {
         {K::ConflictAction, 6, {2, 3}},
         {K::TerminalStripItem, 6, {4, 5}},
         {K::Tab, 2, {0, 1}},
+        {K::SidebarTitleButton, 1, {0}},
         {K::TreeRow, 2, {}},
         {K::QuickOpenRow, 2, {}},
         {K::None, 1, {}},

@@ -325,6 +325,31 @@ TEST_F(MenuItems, FilterChecksOnlyOnAHistoryTab) {
     EXPECT_EQ(std::get<MenuItem::Action>(build(entries)[2].kind).label, "dev");
 }
 
+// The base-branch menu checks what the open form has chosen: the current
+// branch until another is picked.
+TEST_F(MenuItems, BaseBranchChecksTheFormsChoice) {
+    git().branches = {{"main", "a", std::nullopt, false, true}, {"dev", "b", std::nullopt, false, false}};
+    git().status = git::GitStatus{};
+    std::vector<MenuEntry> entries = {MenuEntry::item(MenuAction::with_index(T::FormBaseBranch, 0)),
+                                      MenuEntry::item(MenuAction::with_index(T::FormBaseBranch, 1)),
+                                      MenuEntry::item(MenuAction::with_index(T::FormBaseBranch, 2))};
+    auto checked = [&] {
+        std::string out;
+        for (const MenuItem& it : build(entries))
+            out += std::get<MenuItem::Action>(it.kind).checked ? 'x' : '.';
+        return out;
+    };
+    EXPECT_EQ(checked(), "...") << "no form open";
+    app.open_git_form(GitFormKind::NewBranch);
+    ASSERT_TRUE(app.git_form);
+    EXPECT_EQ(checked(), "x..");
+    app.git_form->base_branch = "dev";
+    EXPECT_EQ(checked(), "..x");
+    app.close_git_form();
+    app.open_git_form(GitFormKind::NewBranch, "main");
+    EXPECT_EQ(checked(), ".x.");
+}
+
 TEST_F(MenuItems, UiLanguageChecksTheSetting) {
     std::vector<MenuEntry> entries;
     for (uint64_t i = 0; i < 3; ++i)

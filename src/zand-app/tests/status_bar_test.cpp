@@ -289,7 +289,9 @@ TEST(StatusBar, ItemWithOpenMenuStaysHighlighted) {
     Bar bar;
     bar.open("text");
     bar.settle();
-    bar.app.stand_ins.status_item_menu = 2;
+    // The item's own menu, opened as a press on it opens it.
+    bar.app.open_status_bar_menu(2);
+    ASSERT_TRUE(bar.app.context_menu);
     bar.app.frame.hover_target = {PointerTargetKind::StatusItem, 2};
     bar.paint();
     ASSERT_EQ(bar.fills(23).size(), 1u);
@@ -302,6 +304,10 @@ TEST(StatusBar, ItemWithOpenMenuStaysHighlighted) {
     EXPECT_EQ(bar.fills(23)[0]->rect, *bar.hit(2));
     ASSERT_EQ(bar.fills(21).size(), 1u);
     EXPECT_EQ(bar.fills(21)[0]->rect, *bar.hit(3));
+    // Closed: the highlight goes with it.
+    bar.app.close_context_menu();
+    bar.paint();
+    EXPECT_TRUE(bar.fills(23).empty());
 }
 
 TEST(StatusBar, PositionGrowsOnceThenKeepsItsWidth) {

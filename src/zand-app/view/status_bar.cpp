@@ -6,6 +6,7 @@
 #include "zand-app/view/status_bar.h"
 #include "zand-app/editor/navigation/key_path_state.h"
 #include "zand-app/app/app.h"
+#include "zand-app/input/context_menu/menu_kind.h"
 #include "zand-app/view/controls.h"
 #include "zand-app/view/icons.h"
 #include "zand-app/view/text_drawing.h"
@@ -492,6 +493,12 @@ void App::draw_status_bar(render::Canvas& canvas) {
         }
     }
     items.clear();
+}
+
+std::optional<uint8_t> open_status_item_menu(const App& app) {
+    // A segment's menu records its segment kind, which is its item's hit id.
+    if (!app.context_menu || app.sidebar.menu_opener != MENU_OPENER_STATUS_SEGMENT) return std::nullopt;
+    return uint8_t(app.sidebar.menu_opener_index);
 }
 
 } // namespace zand::app

@@ -102,8 +102,7 @@ struct GitBranchStatus {
 // (git/branch_status.cpp).
 std::optional<GitBranchStatus> git_branch_status(const App& app);
 
-// What it asks of subsystems still to come (view/status_bar_stand_ins.cpp).
-// The status item whose menu is open (its hit id).
+// The status item whose menu is open (its hit id), from the menu's opener.
 std::optional<uint8_t> open_status_item_menu(const App& app);
 
 } // namespace zand::app

@@ -2919,6 +2919,82 @@ TEST_F(ZandWindow, TheCommitPanelCommitsWhatChanged) {
     EXPECT_EQ(wait(60s), 0);
 }
 
+// A commit-panel button as a new user rests the pointer on it: half a
+// second later a card below it names what it does, and it goes when the
+// pointer leaves.
+TEST_F(ZandWindow, ACommitPanelButtonShowsItsTooltip) {
+    WindowManager manager(home);
+    ASSERT_TRUE(manager.running()) << slurp(home / "wm.log");
+    const fs::path repo = home / "proj";
+    fs::create_directories(repo);
+    auto git = [&](const std::string& args) {
+        return run_command_output("GIT_CONFIG_NOSYSTEM=1 HOME=" + home.string() + " git -C " + repo.string() +
+                                  " " + args + " 2>&1");
+    };
+    git("init -q -b main");
+    git("config user.name Tester");
+    git("config user.email tester@example.invalid");
+    std::ofstream(repo / "a.txt") << "one\n";
+    git("add a.txt");
+    git("commit -q -m first");
+    std::ofstream(repo / "a.txt") << "one\ntwo\n";
+    std::ofstream(home / ".config/zand/config.json") << R"({"git":{"enabled":true}})";
+
+    start({"proj/a.txt"}, {{"GIT_CONFIG_NOSYSTEM", "1"}});
+    unsigned long id = mapped_window("^~/proj$");
+    ASSERT_NE(id, 0u);
+    const std::string first = dump_when(
+        id, [&](const std::string& s) { return text_rows(s, 312, 348, 45, STATUS_BAR_TOP - 4).size() >= 1; });
+    focus_and(id, "key ctrl+shift+g");
+    dump_when(id, [&](const std::string& s) {
+        std::optional<Box> changed = differing_box(first, s, STATUS_BAR_TOP, 40, 300);
+        return changed && changed->bottom - changed->top > 40;
+    });
+    // The panel's history button: 24 px square, 80 px from the 300 px
+    // sidebar's right edge, 50 px down.
+    constexpr uint32_t BUTTON_X = 220, BUTTON_Y = 50, BUTTON = 24;
+    const std::string window = std::to_string(id);
+    run_command_output("xdotool mousemove --window " + window + " 600 400 2>/dev/null");
+    const std::string before = settled(id);
+    run_command_output("xdotool mousemove --window " + window + " " + std::to_string(BUTTON_X + BUTTON / 2) + " " +
+                       std::to_string(BUTTON_Y + BUTTON / 2) + " 2>/dev/null");
+    // The card: below the button, centred on it, in the floating-box fill
+    // (the dark theme's #23272e) with its text inked on it.
+    constexpr uint32_t CARD = 0x23272e;
+    constexpr uint32_t CARD_TOP = BUTTON_Y + BUTTON + 6;
+    auto card_shown = [&](const std::string& s) {
+        return pixel(s, BUTTON_X + BUTTON / 2, CARD_TOP + 2) == CARD &&
+               ink(s, BUTTON_X - 40, BUTTON_X + BUTTON + 40, CARD_TOP + 4, CARD_TOP + 22, CARD) > 20;
+    };
+    const std::string shot = dump_when(id, card_shown);
+    keep(id, "zand-commit-panel-tooltip.png");
+    ASSERT_TRUE(card_shown(shot)) << "no tooltip card below the history button";
+    EXPECT_FALSE(card_shown(before));
+    // Only the button's hover and the card below it changed.
+    const std::optional<Box> changed = differing_box(before, shot, STATUS_BAR_TOP);
+    ASSERT_TRUE(changed);
+    EXPECT_GE(changed->top, BUTTON_Y);
+    EXPECT_LE(changed->bottom, CARD_TOP + 26 + 24) << "the card is one line high, with its shadow";
+    // The card is centred on the button and holds one row of text, "Git
+    // log" and its key apart.
+    uint32_t left = BUTTON_X + BUTTON / 2, right = left;
+    while (left > 0 && pixel(shot, left - 1, CARD_TOP + 2) == CARD) --left;
+    while (pixel(shot, right + 1, CARD_TOP + 2) == CARD) ++right;
+    // (The panel sits a few pixels inside the 300 px column.)
+    EXPECT_NEAR(double(left + right) / 2, BUTTON_X + BUTTON / 2.0, 6);
+    EXPECT_GT(right - left, 60u);
+    const std::vector<TextRow> rows = text_rows(shot, left + 2, right - 2, CARD_TOP + 2, CARD_TOP + 24);
+    EXPECT_EQ(rows.size(), 1u);
+    EXPECT_GE(ink_clusters(shot, left + 2, right - 2, CARD_TOP + 2, CARD_TOP + 24, CARD, 12).size(), 2u)
+        << "the label and the shortcut";
+
+    run_command_output("xdotool mousemove --window " + window + " 600 400 2>/dev/null");
+    const std::string after = dump_when(id, [&](const std::string& s) { return !card_shown(s); });
+    EXPECT_FALSE(card_shown(after)) << "the card goes with the pointer";
+    send_delete_window(id);
+    EXPECT_EQ(wait(60s), 0);
+}
+
 TEST_F(ZandWindow, ConflictsAndChangeMarkersAsANewUserMeetsThem) {
     WindowManager manager(home);
     ASSERT_TRUE(manager.running()) << slurp(home / "wm.log");

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <span>
 
@@ -54,6 +55,20 @@ bool hovered(const App& app, K kind, uint64_t value, uint64_t second = 0) {
 
 bool list_focused(const App& app) {
     return app.focus == Focus::GitChangeList;
+}
+
+// The change list's label when it was worked out for this very row at this
+// y (a sticky copy of the row elsewhere is another place).
+const ChangeListLabel* label_of_row(const App& app, size_t row, float y) {
+    const ChangeListLabel& label = app.change_list_label;
+    if (label.state == ChangeListLabel::State::None || label.row != row || !(std::fabs(label.row_y - y) < 0.5f))
+        return nullptr;
+    return &label;
+}
+
+// The label's box takes the row's hover and presses beyond the list.
+void push_label_hit(std::vector<CommitHit>& hits, const ChangeListLabel* label, const CommitPanelTarget& target) {
+    if (label && label->shown() && label->rect.width > 0) hits.push_back({label->rect, target});
 }
 
 // The letter and its colour, and the name's colour, by display status.
@@ -133,11 +148,15 @@ void push_hit(std::vector<CommitHit>& hits, const render::Rect& rect, const rend
     hits.push_back({render::intersect_clip(area, rect), target});
 }
 
+// With a label the highlight runs on to the list's edge, where the label
+// continues it.
 void fill_highlight(App& app, render::Canvas& canvas, const CommitRowContext& context, float y, size_t slot,
-                    const render::Rect& clip) {
+                    const render::Rect& clip, bool labelled = false) {
     const render::Rect& l = context.area;
-    canvas.fill_rect_in_clip({l.x + HIGHLIGHT_INSET, y + 1, std::max(l.width - 2 * HIGHLIGHT_INSET, 0.0f), ROW - 2},
-                             commit_color(app, slot), radii(RADIUS), clip);
+    const float inset = labelled ? HIGHLIGHT_INSET : 2 * HIGHLIGHT_INSET;
+    const render::CornerRadii corners = labelled ? render::CornerRadii{RADIUS, 0, 0, RADIUS} : radii(RADIUS);
+    canvas.fill_rect_in_clip({l.x + HIGHLIGHT_INSET, y + 1, std::max(l.width - inset, 0.0f), ROW - 2},
+                             commit_color(app, slot), corners, clip);
 }
 
 void draw_indent_guides(App& app, render::Canvas& canvas, const CommitRowContext& context, uint32_t depth,
@@ -201,11 +220,12 @@ void draw_directory_row(App& app, render::Canvas& canvas, const CommitRowContext
             }
         }
     }
+    const ChangeListLabel* label = label_of_row(app, index, y);
     if (all_selected)
         fill_highlight(app, canvas, context, y,
-                       list_focused(app) ? THEME_LIST_SELECTION : THEME_LIST_SELECTION_INACTIVE, clip);
-    else if (hovered(app, K::DirectoryRow, index) || hovered(app, K::DirectoryCheckbox, index))
-        fill_highlight(app, canvas, context, y, THEME_HOVER_FILL, clip);
+                       list_focused(app) ? THEME_LIST_SELECTION : THEME_LIST_SELECTION_INACTIVE, clip, label != nullptr);
+    else if (hovered(app, K::DirectoryRow, index) || hovered(app, K::DirectoryCheckbox, index) || label)
+        fill_highlight(app, canvas, context, y, THEME_HOVER_FILL, clip, label != nullptr);
 
     const bool expanded = !panel.collapsed_folders[size_t(row.group)].contains(row.path);
     draw_commit_chevron(app, canvas, index, expanded, commit_color(app, THEME_TEXT_FAINT), clip, l.x + 34 + INDENT * d,
@@ -217,14 +237,16 @@ void draw_directory_row(App& app, render::Canvas& canvas, const CommitRowContext
                      std::round(y + 6));
     const float name_x = l.x + 82 + INDENT * d;
     const float limit = l.x + l.width - 14;
-    commit_path_label(app, canvas, {name_x, y, std::max(limit - name_x, 0.0f), ROW}, row.name, true,
+    // Whole under a label, which shows the rest of it.
+    commit_path_label(app, canvas, {name_x, y, std::max(limit - name_x, 0.0f), ROW}, row.name, !label,
                       std::max(limit - name_x, 0.0f), clip);
+    push_label_hit(hits, label, commit_target(K::DirectoryRow, index));
     push_hit(hits, {box_x - 8, y + 4, BOX_HIT, BOX_HIT}, l, commit_target(K::DirectoryCheckbox, index));
     push_hit(hits, {l.x + 8, y, l.width - 16, ROW}, l, commit_target(K::DirectoryRow, index));
 }
 
-void draw_file_row(App& app, render::Canvas& canvas, const CommitRowContext& context, const CommitRow& row,
-                   std::vector<CommitHit>& hits, float y, const render::Rect& clip) {
+void draw_file_row(App& app, render::Canvas& canvas, const CommitRowContext& context, size_t index,
+                   const CommitRow& row, std::vector<CommitHit>& hits, float y, const render::Rect& clip) {
     const render::Rect& l = context.area;
     const auto& entries = context.status->entries;
     if (row.entry >= entries.size()) return;
@@ -241,11 +263,12 @@ void draw_file_row(App& app, render::Canvas& canvas, const CommitRowContext& con
                               : panel.selected && platform::paths_equal(*panel.selected, entry.path);
     const bool is_hovered = hovered(app, K::FileCheckbox, e) || hovered(app, K::FileRow, e) ||
                             hovered(app, K::OpenFileButton, e) || hovered(app, K::RevertButton, e);
+    const ChangeListLabel* label = label_of_row(app, index, y);
     if (selected)
         fill_highlight(app, canvas, context, y,
-                       list_focused(app) ? THEME_LIST_SELECTION : THEME_LIST_SELECTION_INACTIVE, clip);
-    else if (is_hovered)
-        fill_highlight(app, canvas, context, y, THEME_HOVER_FILL, clip);
+                       list_focused(app) ? THEME_LIST_SELECTION : THEME_LIST_SELECTION_INACTIVE, clip, label != nullptr);
+    else if (is_hovered || label)
+        fill_highlight(app, canvas, context, y, THEME_HOVER_FILL, clip, label != nullptr);
 
     const float c = l.x + 34 + (flat ? 0 : INDENT * (float(row.depth) + 1));
     draw_checkbox(*app.theme, clip, canvas, panel.file_check_state(entry), c, y + 12);
@@ -255,14 +278,20 @@ void draw_file_row(App& app, render::Canvas& canvas, const CommitRowContext& con
 
     const StatusLook look = status_look(entry_display_status(entry));
     const float baseline = ui_text_baseline(app, y + ROW / 2, size);
-    const render::Rect open{l.x + l.width - 54, y + 2, BUTTON, BUTTON};
-    const render::Rect revert{l.x + l.width - 32, y + 2, BUTTON, BUTTON};
+    // A label moves the buttons out with the text, into its badge and
+    // action boxes.
+    const render::Rect open = label ? label->badge : render::Rect{l.x + l.width - 54, y + 2, BUTTON, BUTTON};
+    const render::Rect revert = label ? label->action : render::Rect{l.x + l.width - 32, y + 2, BUTTON, BUTTON};
+    const bool buttons = label ? label->has_controls : is_hovered;
+    push_label_hit(hits, label, commit_target(K::FileRow, e));
     float limit;
-    if (is_hovered) {
+    if (buttons) {
         limit = open.x - 4;
         draw_commit_row_buttons(app, canvas, open, revert, row.entry, clip);
         push_hit(hits, open, l, commit_target(K::OpenFileButton, e));
         push_hit(hits, revert, l, commit_target(K::RevertButton, e));
+    } else if (label) {
+        limit = l.x + l.width;
     } else {
         const std::string_view letter(&look.letter, 1);
         const float w = text_width(canvas, letter, small);
@@ -274,7 +303,9 @@ void draw_file_row(App& app, render::Canvas& canvas, const CommitRowContext& con
 
     const float name_x = c + 32;
     const render::Rect name_clip = render::intersect_clip(clip, {name_x, y, std::max(limit - name_x, 0.0f), ROW});
-    const ElidedText shown = elide_text(canvas, name, ElideMode::Middle, size, std::max(limit - name_x, 0.0f));
+    // Whole under a label, which shows the rest of it.
+    const float name_room = label ? std::numeric_limits<float>::infinity() : std::max(limit - name_x, 0.0f);
+    const ElidedText shown = elide_text(canvas, name, ElideMode::Middle, size, name_room);
     const float name_end = canvas.draw_text(UI_FONT, false, false, shown.view(), size, name_x, baseline,
                                             commit_color(app, look.name_color), name_clip);
     if (flat) {
@@ -282,7 +313,8 @@ void draw_file_row(App& app, render::Canvas& canvas, const CommitRowContext& con
         if (!folder.empty()) {
             const float folder_x = name_end + 8;
             const float room = std::max(limit - folder_x, 0.0f);
-            const ElidedText folder_text = elide_text(canvas, folder, ElideMode::Middle, small, room);
+            const ElidedText folder_text = elide_text(canvas, folder, ElideMode::Middle, small,
+                                                      label ? std::numeric_limits<float>::infinity() : room);
             canvas.draw_text(UI_FONT, false, false, folder_text.view(), small, folder_x,
                              ui_text_baseline(app, y + ROW / 2, small), commit_color(app, THEME_TEXT_FAINT),
                              render::intersect_clip(clip, {folder_x, y, room, ROW}));
@@ -316,7 +348,7 @@ void draw_commit_list_row(App& app, render::Canvas& canvas, const CommitRowConte
         draw_directory_row(app, canvas, context, row, r, hits, y, clip);
         break;
     case CommitRow::Kind::File:
-        draw_file_row(app, canvas, context, r, hits, y, clip);
+        draw_file_row(app, canvas, context, row, r, hits, y, clip);
         break;
     }
 }
@@ -548,6 +580,16 @@ float commit_row_label_width(const App& app, render::FontSet& fonts, const Commi
     float right = x + label.offset + name;
     if (label.folder) right += 8 + fonts.text_width(UI_FONT, *label.folder, app.fonts.ui_font_size_small);
     return right;
+}
+
+void commit_row_badge(const App& app, render::Canvas& canvas, const render::Rect& box,
+                      const git::GitStatusEntry& entry, const render::Rect& clip) {
+    const StatusLook look = status_look(entry_display_status(entry));
+    const std::string_view letter(&look.letter, 1);
+    const float small = app.fonts.ui_font_size_small;
+    const float w = text_width(canvas, letter, small);
+    canvas.draw_text(UI_FONT, false, false, letter, small, box.x + (box.width - w) / 2,
+                     ui_text_baseline(app, box.y + box.height / 2, small), commit_color(app, look.letter_color), clip);
 }
 
 render::Color commit_color(const App& app, size_t slot) {

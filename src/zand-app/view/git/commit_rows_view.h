@@ -80,6 +80,10 @@ std::optional<CommitRowLabel> commit_row_label(const App& app, const std::vector
 // The right edge of the label drawn whole from x.
 float commit_row_label_width(const App& app, render::FontSet& fonts, const CommitRowLabel& label, float x);
 
+// A change's status letter in its colour, centred in a 20 × 20 box.
+void commit_row_badge(const App& app, render::Canvas& canvas, const render::Rect& box,
+                      const git::GitStatusEntry& entry, const render::Rect& clip);
+
 // The part of an entry's path below the repository root.
 std::string_view commit_relative_path(std::string_view path, std::string_view root);
 
