@@ -267,6 +267,9 @@ struct App {
     // restores its session; closing drops it and what belonged to it.
     void open_folder(const std::filesystem::path& path);
     void load_folder(const std::filesystem::path& path);
+    // The terminals of the folder's session, for a window that starts with
+    // its folder already made (a plain start reopening the last one).
+    void restore_folder_terminals();
     void close_folder();
     void clear_folder_state();
     // Recent folders and the start page (workspace/recent_folders.cpp;
@@ -278,6 +281,8 @@ struct App {
     void start_folder_watch();
     // Switches the sidebar to a view, sliding from the one it showed.
     void set_sidebar_search_shown(SidebarView view);
+    // Asks the process to close the folder of every window that showed a
+    // linked worktree now gone (workspace/folder_lifecycle.cpp).
     void close_windows_of_removed_worktrees();
     void note_recent_file();
     // Starts one status refresh, or marks `refresh_again` while one runs

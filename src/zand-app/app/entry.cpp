@@ -156,6 +156,8 @@ int run_zand(std::span<const std::string> args, const ShellFactory& make_shell, 
         app.backups_dir = backups_dir;
         if (restored) app.apply_restored_backups(std::move(*restored));
         app.record_recent_folder();
+        // The last folder reopened brings its terminals back too.
+        app.restore_folder_terminals();
     }
 
     // 15. Registered as window 0; later windows count from 1.

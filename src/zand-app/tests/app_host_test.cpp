@@ -289,6 +289,29 @@ TEST(AppHost, ExitRecordsFolders) {
     }
 }
 
+// A window whose folder was a linked worktree that is gone closes the
+// folder and keeps its tabs; the main worktree, a worktree still there and
+// a missing folder that was no worktree stay as they are.
+TEST(AppHost, WindowsOfRemovedWorktreesCloseTheirFolder) {
+    test_support::TempDir dir;
+    const std::filesystem::path root = std::filesystem::canonical(dir.path());
+    std::filesystem::create_directories(root / "kept");
+    const std::vector<git::GitWorktree> worktrees = {
+        {(root / "main").native(), {}}, {(root / "gone").native(), {}}, {(root / "kept").native(), {}}};
+    const std::filesystem::path folders[] = {root / "gone", root / "kept", root / "main", root / "elsewhere"};
+    Host h;
+    for (uint32_t id = 0; id < 4; ++id) {
+        App& app = h.add(id, folders[id]);
+        if (id < 3) app.git.worktrees = worktrees;
+        app.documents.new_untitled();
+    }
+    close_folders_of_removed_worktrees(h.host);
+    EXPECT_FALSE(h.host.windows[0].folder);
+    EXPECT_EQ(h.host.windows[0].documents.documents.size(), 1u);
+    for (size_t i = 1; i < 4; ++i)
+        EXPECT_EQ(h.host.windows[i].folder, folders[i]) << i;
+}
+
 TEST(AppHost, ExitIntoABlockedStateFolderSaysSoForEachRecord) {
     test_support::TempDir dir;
     std::ofstream(dir / "blocker") << "a file where the state folder should be";
