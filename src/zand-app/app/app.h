@@ -443,6 +443,9 @@ struct App {
     // lies in its pane; a wheel turn over it.
     bool table_pane_hit(float x, float y) const;
     void table_preview_wheel(float dx, float dy, float x, float y);
+    // The selected cells, grown over merged ranges, as tab-separated text;
+    // none without a table shown alone or on an empty sheet.
+    std::optional<std::string> table_selection_text() const;
     TableCursorState table_cursor;
     // Editor pane: the merge-conflict view is shown; its keys, true when it
     // took the key.
