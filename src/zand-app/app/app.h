@@ -1902,6 +1902,10 @@ struct App {
     // index.
     void start_file_index(const std::filesystem::path& root);
     void restart_file_index_if_root_changed();
+    // Tells the index of files created, changed, moved (both paths) or
+    // deleted, as absolute paths. Main thread: the index state is the
+    // window's; the scan runs on the pool.
+    void refresh_file_index_entry(std::vector<std::string> paths);
     // The row list's height; the scroll moved so that the selected row
     // shows.
     float quick_open_list_geometry();
