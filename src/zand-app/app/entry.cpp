@@ -15,6 +15,7 @@
 #include "zand-i18n/detect_system_language.h"
 #include "zand-i18n/format_message.h"
 #include "zand-i18n/ui_language.h"
+#include "zand-platform/build_version.h"
 #include "zand-render/font_discovery.h"
 #include "zand-shell/display_lost.h"
 
@@ -65,6 +66,11 @@ int run_zand(std::span<const std::string> args, const ShellFactory& make_shell, 
     }
     if (command_line->help) {
         out << i18n::format_message_current("cmd-cli-usage") << '\n';
+        out.flush();
+        return 0;
+    }
+    if (command_line->version) {
+        out << "zand " << platform::BUILD_VERSION << '\n';
         out.flush();
         return 0;
     }

@@ -4,6 +4,7 @@
 #include "zand-app/app/entry.h"
 #include "zand-config/app_state.h"
 #include "zand-i18n/ui_language.h"
+#include "zand-platform/build_version.h"
 #include "zand-platform/testing/temp_dir.h"
 #include "zand-shell/fake_shell.h"
 
@@ -355,6 +356,23 @@ TEST(Entry, WindowCreationFailureEndsWithStatusOne) {
     std::filesystem::remove_all(dir);
     EXPECT_EQ(status, 1);
     EXPECT_NE(err.str().find("zand: 无法创建窗口：no room\n"), std::string::npos) << err.str();
+}
+
+// `--version` prints the version and ends before anything else; `--help`
+// lists it among the options.
+TEST(Entry, VersionAndHelpPrintAndEnd) {
+    auto no_window_system = []() -> ErrorOr<std::unique_ptr<Shell>> {
+        return std::unexpected(Error::from_string("no display"));
+    };
+    std::ostringstream out, err;
+    const std::vector<std::string> version = {"--version", "--bogus"};
+    EXPECT_EQ(run_zand(version, no_window_system, out, err), 0);
+    EXPECT_EQ(out.str(), "zand " + std::string(BUILD_VERSION) + "\n");
+    EXPECT_EQ(err.str(), "");
+    std::ostringstream help, help_err;
+    const std::vector<std::string> asked = {"--help"};
+    EXPECT_EQ(run_zand(asked, no_window_system, help, help_err), 0);
+    EXPECT_NE(help.str().find("  --version  "), std::string::npos) << help.str();
 }
 
 TEST(Entry, RelaunchCommand) {
