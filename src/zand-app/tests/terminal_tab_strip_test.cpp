@@ -4,6 +4,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/terminal/terminal_ops.h"
 #include "zand-app/tests/terminal_view_fixture.h"
+#include "zand-app/tests/window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -268,6 +269,20 @@ TEST(TerminalTabStrip, RenamingStoresTheTrimmedNameOrFallsBack) {
     EXPECT_EQ(v.tab().custom_name, "old");
     EXPECT_FALSE(v.app.terminal.rename);
     EXPECT_EQ(v.app.focus, Focus::Terminal);
+}
+
+// What the user types replaces the selected label, and Enter keeps it.
+TEST(TerminalTabStrip, TypingInTheRenameFieldNamesTheTab) {
+    View v;
+    v.tab().title = "bash";
+    v.app.start_terminal_tab_rename(0);
+    test::send_input(v.app, test::text("server"));
+    ASSERT_TRUE(v.app.terminal.rename);
+    EXPECT_EQ(v.app.terminal.rename->second.text, "server");
+    test::send_input(v.app, test::key(NamedKey::Backspace));
+    test::send_input(v.app, test::key(NamedKey::Enter));
+    EXPECT_EQ(v.tab().custom_name, "serve");
+    EXPECT_FALSE(v.app.terminal.rename);
 }
 
 TEST(TerminalTabStrip, RenamingOnAHiddenPanelShowsItWithTheLabelSelected) {
