@@ -4,7 +4,6 @@
 #include "zand-app/app/app.h"
 #include "zand-app/terminal/terminal_ops.h"
 #include "zand-app/tests/terminal_view_fixture.h"
-#include "zand-app/tests/window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -276,11 +275,11 @@ TEST(TerminalTabStrip, TypingInTheRenameFieldNamesTheTab) {
     View v;
     v.tab().title = "bash";
     v.app.start_terminal_tab_rename(0);
-    test::send_input(v.app, test::text("server"));
+    v.app.handle_window_event(shell::ImeInput{shell::ImeInput::Kind::Commit, "server", std::nullopt});
     ASSERT_TRUE(v.app.terminal.rename);
     EXPECT_EQ(v.app.terminal.rename->second.text, "server");
-    test::send_input(v.app, test::key(NamedKey::Backspace));
-    test::send_input(v.app, test::key(NamedKey::Enter));
+    v.app.terminal_rename_field_key(named(NamedKey::Backspace), "", false);
+    v.app.terminal_rename_field_key(named(NamedKey::Enter), "", false);
     EXPECT_EQ(v.tab().custom_name, "serve");
     EXPECT_FALSE(v.app.terminal.rename);
 }
