@@ -267,6 +267,9 @@ struct App {
     // restores its session; closing drops it and what belonged to it.
     void open_folder(const std::filesystem::path& path);
     void load_folder(const std::filesystem::path& path);
+    // The terminals of the folder's session, for a window that starts with
+    // its folder already made (a plain start reopening the last one).
+    void restore_folder_terminals();
     void close_folder();
     void clear_folder_state();
     // Recent folders and the start page (workspace/recent_folders.cpp;
@@ -278,6 +281,8 @@ struct App {
     void start_folder_watch();
     // Switches the sidebar to a view, sliding from the one it showed.
     void set_sidebar_search_shown(SidebarView view);
+    // Asks the process to close the folder of every window that showed a
+    // linked worktree now gone (workspace/folder_lifecycle.cpp).
     void close_windows_of_removed_worktrees();
     void note_recent_file();
     // Starts one status refresh, or marks `refresh_again` while one runs
@@ -438,6 +443,9 @@ struct App {
     // lies in its pane; a wheel turn over it.
     bool table_pane_hit(float x, float y) const;
     void table_preview_wheel(float dx, float dy, float x, float y);
+    // The selected cells, grown over merged ranges, as tab-separated text;
+    // none without a table shown alone or on an empty sheet.
+    std::optional<std::string> table_selection_text() const;
     TableCursorState table_cursor;
     // Editor pane: the merge-conflict view is shown; its keys, true when it
     // took the key (editor/merge_view.cpp).
@@ -1897,6 +1905,10 @@ struct App {
     // index.
     void start_file_index(const std::filesystem::path& root);
     void restart_file_index_if_root_changed();
+    // Tells the index of files created, changed, moved (both paths) or
+    // deleted, as absolute paths. Main thread: the index state is the
+    // window's; the scan runs on the pool.
+    void refresh_file_index_entry(std::vector<std::string> paths);
     // The row list's height; the scroll moved so that the selected row
     // shows.
     float quick_open_list_geometry();

@@ -282,6 +282,11 @@ void AppHost::after_event(ActiveLoop& loop) {
             if (moved) apply_path_move_to_windows(*this, moved->old_path, moved->new_path);
             return moved != nullptr;
         });
+        std::erase_if(taken, [&](const AppRequest& request) {
+            const bool removed = std::holds_alternative<RemovedWorktreesRequest>(request);
+            if (removed) close_folders_of_removed_worktrees(*this);
+            return removed;
+        });
         if (quit_finished) {
             loop.exit();
             return;

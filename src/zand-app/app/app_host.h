@@ -110,5 +110,8 @@ void open_instance_request(AppHost& host, shell::ActiveLoop& loop, std::vector<O
 // folders of both paths again.
 void apply_path_move_to_windows(AppHost& host, const std::filesystem::path& old_path,
                                 const std::filesystem::path& new_path);
+// Every window whose folder was a linked worktree of its repository and is
+// no longer there closes that folder; its tabs stay (app/host_requests.cpp).
+void close_folders_of_removed_worktrees(AppHost& host);
 
 } // namespace zand::app

@@ -27,7 +27,10 @@ struct FocusWindowRequest {
 struct PathMovedRequest {
     std::filesystem::path old_path, new_path;
 };
-using AppRequest = std::variant<OpenInNewWindowRequest, FocusWindowRequest, PathMovedRequest>;
+// Windows whose folder was a linked worktree that is gone close that folder.
+struct RemovedWorktreesRequest {};
+using AppRequest =
+    std::variant<OpenInNewWindowRequest, FocusWindowRequest, PathMovedRequest, RemovedWorktreesRequest>;
 
 // Each part that code can hold on to while it calls out is lent through a
 // guard: changing a part that is still lent ends the process with a message.

@@ -80,6 +80,10 @@ std::expected<CommandLine, UsageError> parse_command_line(std::span<const std::s
                 result.help = true;
                 return result;
             }
+            if (arg == "--version") {
+                result.version = true;
+                return result;
+            }
             if (arg.starts_with('-')) return std::unexpected(UsageError{UsageError::Kind::UnknownOption, arg});
         }
         result.files.push_back(parse_file_argument(arg));

@@ -29,6 +29,7 @@ struct CommandLine {
     bool read_stdin = false;
     bool new_instance = false;
     bool help = false;
+    bool version = false;
 
     bool operator==(const CommandLine&) const = default;
 };
@@ -41,8 +42,8 @@ struct UsageError {
     std::string flag;
 };
 
-// Takes the arguments after the program's name, as raw bytes. `--help` stops
-// the parsing and is left to the caller; an unknown option is reported as
+// Takes the arguments after the program's name, as raw bytes. `--help` and
+// `--version` stop the parsing and are left to the caller; an unknown option is reported as
 // soon as it is met.
 std::expected<CommandLine, UsageError> parse_command_line(std::span<const std::string> args);
 

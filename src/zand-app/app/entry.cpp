@@ -15,6 +15,7 @@
 #include "zand-i18n/detect_system_language.h"
 #include "zand-i18n/format_message.h"
 #include "zand-i18n/ui_language.h"
+#include "zand-platform/build_version.h"
 #include "zand-render/font_discovery.h"
 #include "zand-shell/display_lost.h"
 
@@ -65,6 +66,11 @@ int run_zand(std::span<const std::string> args, const ShellFactory& make_shell, 
     }
     if (command_line->help) {
         out << i18n::format_message_current("cmd-cli-usage") << '\n';
+        out.flush();
+        return 0;
+    }
+    if (command_line->version) {
+        out << "zand " << platform::BUILD_VERSION << '\n';
         out.flush();
         return 0;
     }
@@ -156,6 +162,8 @@ int run_zand(std::span<const std::string> args, const ShellFactory& make_shell, 
         app.backups_dir = backups_dir;
         if (restored) app.apply_restored_backups(std::move(*restored));
         app.record_recent_folder();
+        // The last folder reopened brings its terminals back too.
+        app.restore_folder_terminals();
     }
 
     // 15. Registered as window 0; later windows count from 1.

@@ -4,6 +4,7 @@
 #include "zand-shell/clipboard.h"
 #include "zand-app/app/app.h"
 #include "zand-core/line_ending.h"
+#include "zand-i18n/cached_message.h"
 #include "zand-i18n/format_message.h"
 
 namespace zand::app {
@@ -136,19 +137,26 @@ std::optional<std::string> App::read_clipboard() {
 
 void App::copy_selection(bool cut) {
     // The history tab copies its details pane's selected text, else the
-    // selected commit's id. The table preview's copies and a preview's text
-    // selection come with their views.
+    // selected commit's id. A cut removes nothing from a view that shows.
+    const auto copied = [this](std::string text) {
+        (void)set_clipboard_text(std::move(text));
+        show_notice(ZAND_CACHED_MESSAGE("editor-selection-copied"));
+    };
     if (active_tab_shows_history_log()) {
-        if (!cut && !copy_git_details_selection())
+        if (cut) return;
+        if (copy_git_details_selection())
+            show_notice(ZAND_CACHED_MESSAGE("editor-selection-copied"));
+        else
             git_log_action(git_log_target(GitLogTargetKind::CommitOid));
         return;
     }
     if (table_preview_active()) {
-        stand_ins.record("copy_table_selection");
+        if (std::optional<std::string> text = table_selection_text()) copied(std::move(*text));
         return;
     }
     if (preview_takes_input()) {
-        if (std::optional<std::string> text = copy_preview_selection()) set_clipboard_text(std::move(*text));
+        if (std::optional<std::string> text = copy_preview_selection(); text && !text->empty())
+            copied(std::move(*text));
         return;
     }
     editor::Document* doc = active_document();

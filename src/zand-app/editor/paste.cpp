@@ -66,11 +66,7 @@ void insert_links(App& app, const workspace::MarkdownLinks& links, std::span<con
     app.paste_text_selecting(links.text, links.label_range);
     if (new_files.empty()) return;
     if (app.file_tree) workspace::tree_refresh_path(*app.file_tree, new_files);
-    std::string added;
-    for (const std::string& path : new_files)
-        added += (added.empty() ? "" : ",") + path;
-    // The quick-open index comes with the folder's file index.
-    app.stand_ins.record("refresh_file_index_entry", added);
+    app.refresh_file_index_entry(std::vector<std::string>(new_files.begin(), new_files.end()));
     app.relayout();
 }
 

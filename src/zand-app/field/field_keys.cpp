@@ -58,6 +58,8 @@ TextField* App::field_for(Focus which) {
         return &git_fields.history_filter;
     case Focus::TerminalFind:
         return terminal.find ? &terminal.find->query : nullptr;
+    case Focus::TerminalTabRename:
+        return terminal.rename ? &terminal.rename->second : nullptr;
     // Only while the name has the form's focus: other elements take no text.
     case Focus::GitCreateForm:
         return git_form && git_form->focused == GIT_FORM_NAME ? &git_form->name : nullptr;

@@ -5,6 +5,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/view/scroll_list_hit.h"
+#include "zand-preview/table/table_copy.h"
 #include "zand-preview/table/table_sheet.h"
 
 #include <algorithm>
@@ -143,6 +144,19 @@ void App::set_table_selection(uint64_t anchor_row, uint64_t anchor_column, uint6
     view.scroll_x = scroll_x;
     view.scroll_y = scroll_y;
     needs_redraw = true;
+}
+
+std::optional<std::string> App::table_selection_text() const {
+    if (!table_preview_active()) return std::nullopt;
+    const editor::Document& doc = *active_document();
+    const preview::TableSheet& sheet = shown_sheet(doc);
+    if (sheet.row_count() == 0 || sheet.columns() == 0) return std::nullopt;
+    const editor::TableViewState& view = doc.table_preview->view;
+    preview::CellRange selection{std::min(view.anchor_row, view.cursor_row),
+                                 std::min(view.anchor_column, view.cursor_column),
+                                 std::max(view.anchor_row, view.cursor_row),
+                                 std::max(view.anchor_column, view.cursor_column)};
+    return preview::table_selection_to_tsv(sheet, preview::expand_selection_to_merges(sheet.merges(), selection));
 }
 
 void App::table_select_all() {

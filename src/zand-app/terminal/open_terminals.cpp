@@ -127,6 +127,7 @@ void App::open_pending_terminals() {
             open.scrollback = scrollback;
             open.size = grid.size;
             open.integration_folder = integration;
+            std::string started_in = open.working_folder;
             send_to_helper(*this, {std::move(open)});
             if (panel.tabs.size() == target && panel.pending_input) {
                 std::string input = std::move(*panel.pending_input);
@@ -134,6 +135,7 @@ void App::open_pending_terminals() {
                 send_to_helper(*this, {pty::EditorMessage::Input{id, std::move(input), 0}});
             }
             TerminalTab tab;
+            tab.start_folder = std::move(started_in);
             tab.rows.resize(grid.size.rows);
             if (i < names.size()) tab.custom_name = std::move(names[i]);
             tab.size = grid.size;

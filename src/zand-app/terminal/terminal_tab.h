@@ -70,6 +70,7 @@ struct TerminalTab {
     std::vector<uint32_t> folded_blocks;
     std::vector<std::string> links; // link id n at index n − 1
     std::string cwd;                // bytes, as the shell reported them
+    std::string start_folder;       // bytes, the folder it was opened in
     std::optional<std::vector<CommandBlock>> pending_blocks;
     std::optional<std::pair<uint32_t, TerminalRow>> sticky_row;
     std::optional<uint32_t> exit_status;

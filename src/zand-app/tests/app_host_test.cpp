@@ -4,6 +4,7 @@
 #include "zand-app/app/entry.h"
 #include "zand-config/app_state.h"
 #include "zand-i18n/ui_language.h"
+#include "zand-platform/build_version.h"
 #include "zand-platform/testing/temp_dir.h"
 #include "zand-shell/fake_shell.h"
 
@@ -287,6 +288,29 @@ TEST(AppHost, ExitRecordsFolders) {
     }
 }
 
+// A window whose folder was a linked worktree that is gone closes the
+// folder and keeps its tabs; the main worktree, a worktree still there and
+// a missing folder that was no worktree stay as they are.
+TEST(AppHost, WindowsOfRemovedWorktreesCloseTheirFolder) {
+    test_support::TempDir dir;
+    const std::filesystem::path root = std::filesystem::canonical(dir.path());
+    std::filesystem::create_directories(root / "kept");
+    const std::vector<git::GitWorktree> worktrees = {
+        {(root / "main").native(), {}}, {(root / "gone").native(), {}}, {(root / "kept").native(), {}}};
+    const std::filesystem::path folders[] = {root / "gone", root / "kept", root / "main", root / "elsewhere"};
+    Host h;
+    for (uint32_t id = 0; id < 4; ++id) {
+        App& app = h.add(id, folders[id]);
+        if (id < 3) app.git.worktrees = worktrees;
+        app.documents.new_untitled();
+    }
+    close_folders_of_removed_worktrees(h.host);
+    EXPECT_FALSE(h.host.windows[0].folder);
+    EXPECT_EQ(h.host.windows[0].documents.documents.size(), 1u);
+    for (size_t i = 1; i < 4; ++i)
+        EXPECT_EQ(h.host.windows[i].folder, folders[i]) << i;
+}
+
 TEST(AppHost, ExitIntoABlockedStateFolderSaysSoForEachRecord) {
     test_support::TempDir dir;
     std::ofstream(dir / "blocker") << "a file where the state folder should be";
@@ -330,6 +354,23 @@ TEST(Entry, WindowCreationFailureEndsWithStatusOne) {
     std::filesystem::remove_all(dir);
     EXPECT_EQ(status, 1);
     EXPECT_NE(err.str().find("zand: 无法创建窗口：no room\n"), std::string::npos) << err.str();
+}
+
+// `--version` prints the version and ends before anything else; `--help`
+// lists it among the options.
+TEST(Entry, VersionAndHelpPrintAndEnd) {
+    auto no_window_system = []() -> ErrorOr<std::unique_ptr<Shell>> {
+        return std::unexpected(Error::from_string("no display"));
+    };
+    std::ostringstream out, err;
+    const std::vector<std::string> version = {"--version", "--bogus"};
+    EXPECT_EQ(run_zand(version, no_window_system, out, err), 0);
+    EXPECT_EQ(out.str(), "zand " + std::string(BUILD_VERSION) + "\n");
+    EXPECT_EQ(err.str(), "");
+    std::ostringstream help, help_err;
+    const std::vector<std::string> asked = {"--help"};
+    EXPECT_EQ(run_zand(asked, no_window_system, help, help_err), 0);
+    EXPECT_NE(help.str().find("  --version  "), std::string::npos) << help.str();
 }
 
 TEST(Entry, RelaunchCommand) {

@@ -26,6 +26,10 @@ TEST(CommandLine, Switches) {
     auto help = parse({"--help", "--bogus"});
     ASSERT_TRUE(help);
     EXPECT_TRUE(help->help);
+    auto version = parse({"--version", "--bogus"});
+    ASSERT_TRUE(version);
+    EXPECT_TRUE(version->version);
+    EXPECT_FALSE(version->help);
 
     auto n = parse({"--new-instance", "a"});
     ASSERT_TRUE(n);

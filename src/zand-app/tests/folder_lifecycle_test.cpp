@@ -4,6 +4,7 @@
 // recent folders and the start page; trusted repositories.
 
 #include "zand-app/app/app_host.h"
+#include "zand-app/editor/definition/place_search.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-config/state_file.h"
 #include "zand-editor/backup_store.h"
@@ -82,6 +83,7 @@ struct FolderLifecycle : ::testing::Test {
             }
             app.documents.active = i;
         }
+        app.shared->requests.set({});
         return app;
     }
     config::AppState on_disk() const { return config::AppState::read(state_path); }
@@ -91,6 +93,14 @@ struct FolderLifecycle : ::testing::Test {
         return found == state.sessions.end() ? nullptr : &*found;
     }
 };
+
+// Whether the window asked the process to look for windows of removed
+// worktrees.
+bool asks_for_removed_worktrees(const App& app) {
+    return std::ranges::any_of(*app.shared->requests.borrow(), [](const AppRequest& r) {
+        return std::holds_alternative<RemovedWorktreesRequest>(r);
+    });
+}
 
 std::vector<std::string> tab_names(const App& app) {
     std::vector<std::string> names;
@@ -119,8 +129,7 @@ TEST_F(FolderLifecycle, LoadingMakesTheFolderTheWindowsAndRecordsItThread) {
     EXPECT_EQ(app.search_panel.results->query->text, "needle");
     EXPECT_EQ(fs::path(app.search_panel.results->root), proj);
     EXPECT_EQ(app.git.repository_root, proj);
-    EXPECT_TRUE(app.stand_ins.called("close_windows_of_removed_worktrees"));
-    EXPECT_TRUE(app.stand_ins.called("load_folder_terminals"));
+    EXPECT_TRUE(asks_for_removed_worktrees(app));
     config::AppState disk = on_disk();
     EXPECT_EQ(disk.recent, std::vector<fs::path>{proj});
     EXPECT_EQ(disk.last, proj);
@@ -171,7 +180,7 @@ TEST_F(FolderLifecycle, OpeningAFolderByWhereItIsShown) {
         EXPECT_EQ(app.focus, c.focus_after);
         if (c.shown && *c.shown == *c.folder_after) {
             EXPECT_EQ(tab_names(app), std::vector<std::string>{"a.txt"});
-            EXPECT_FALSE(app.stand_ins.called("close_windows_of_removed_worktrees"));
+            EXPECT_FALSE(asks_for_removed_worktrees(app));
         }
     }
 }
@@ -302,6 +311,120 @@ TEST_F(FolderLifecycle, TheSessionRecordsWhatCanBeReopened) {
     std::vector<config::SessionBookmarks> bookmarks = {
         {proj / "a.txt", {1, 4}}, {proj / "closed.txt", {7}}, {proj / "lazy.txt", {2}}};
     EXPECT_EQ(session->bookmarks, bookmarks);
+}
+
+// The terminal tabs go into the session (a tab's reported folder, else the
+// one it started in, and the starts still queued) and come back with the
+// folder: names, the active tab, the panel's sizes and whether it was shown.
+TEST_F(FolderLifecycle, TerminalTabsComeBackWithTheFolder) {
+    // No helper starts in a test.
+    test_support::ScopedEnv helper{"ZAND_PTY", (root / "no-helper").c_str()};
+    App app = window_on(proj);
+    TerminalTab first;
+    first.id = 1;
+    first.cwd = proj.native();
+    TerminalTab second;
+    second.id = 2;
+    second.custom_name = "server";
+    second.start_folder = (proj / "sub").native();
+    app.terminal.tabs = {first, second};
+    app.terminal.pending_opens = {""};
+    app.terminal.active = 1;
+    app.terminal.height = 300;
+    app.terminal.width = 500;
+    app.close_folder();
+    const config::SessionRecord* session = session_of(on_disk(), proj);
+    ASSERT_TRUE(session);
+    const config::TerminalSessionRecord recorded{
+        {proj, proj / "sub", proj}, {"", "server", ""}, 1, 300, 500, false};
+    EXPECT_EQ(session->terminal, recorded);
+
+    struct Case {
+        const char* name;
+        std::optional<bool> enabled;
+        bool was_open;
+        bool shown_before;
+        bool restored;
+        bool shown_after;
+    };
+    const Case cases[] = {
+        {"the terminal off: nothing comes back", std::nullopt, false, false, false, false},
+        {"hidden", true, false, false, true, false},
+        {"hidden, a shown panel hides", true, false, true, true, false},
+        {"shown", true, true, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        config::update_state_file(state_path, app.state, [&](config::AppState& s) {
+            s.sessions.front().terminal->open = c.was_open;
+        });
+        App again = window();
+        again.settings.terminal.enabled = c.enabled;
+        if (c.shown_before) {
+            again.terminal.visible = true;
+            again.terminal.tabs.clear();
+            again.terminal.pending_opens = {};
+        }
+        again.load_folder(proj);
+        const TerminalPanel& panel = again.terminal;
+        EXPECT_EQ(panel.visible, c.shown_after);
+        if (!c.restored) {
+            EXPECT_TRUE(panel.pending_opens.empty());
+            EXPECT_EQ(panel.height, 0);
+            continue;
+        }
+        EXPECT_EQ(panel.pending_opens, (std::vector<std::string>{proj.native(), (proj / "sub").native(),
+                                                                 proj.native()}));
+        EXPECT_EQ(panel.pending_names, (std::vector<std::string>{"", "server", ""}));
+        EXPECT_EQ(panel.restore_active, 1u);
+        EXPECT_EQ(panel.height, 300);
+        EXPECT_EQ(panel.width, 500);
+        // Recorded again as they are, still queued.
+        again.close_folder();
+        const config::SessionRecord* kept = session_of(on_disk(), proj);
+        ASSERT_TRUE(kept);
+        config::TerminalSessionRecord expected = recorded;
+        expected.open = c.shown_after;
+        EXPECT_EQ(kept->terminal, expected);
+    }
+
+    // A session of a state file written before terminals were recorded
+    // opens its folder and brings no terminal.
+    {
+        std::ofstream(state_path) << R"({"sessions": [{"folder": ")" << other.native() << R"(", "files": [")"
+                                  << (other / "c.txt").native() << R"("]}]})";
+        App old = window();
+        old.settings.terminal.enabled = true;
+        old.load_folder(other);
+        EXPECT_EQ(tab_names(old), std::vector<std::string>{"c.txt"});
+        EXPECT_TRUE(old.terminal.pending_opens.empty());
+        EXPECT_FALSE(old.terminal.visible);
+    }
+}
+
+// What belonged to the old folder goes with it: the closed tabs that would
+// reopen, the location history, a running definition search and the diff
+// view's passing state.
+TEST_F(FolderLifecycle, ClosingTheFolderDropsWhatBelongsToIt) {
+    App app = window_on(proj, {"a.txt"});
+    app.closed_tabs.push_back(ClosedTab{proj / "b.txt", 0, 1});
+    app.navigation.location_history = {LocationEntry{proj / "a.txt", 1, 0, 0},
+                                       LocationEntry{proj / "b.txt", 2, 3, 0}};
+    app.navigation.location_index = 1;
+    app.place_search = std::make_shared<PlaceSearch>();
+    const std::shared_ptr<std::atomic<bool>> stop = app.place_search->stop;
+    app.diff_tabs.revert_flash = DiffRevertFlash{};
+    const uint64_t request = app.diff_tabs.diff_request;
+    app.close_folder();
+    EXPECT_TRUE(app.closed_tabs.empty());
+    EXPECT_TRUE(app.navigation.location_history.empty());
+    EXPECT_EQ(app.navigation.location_index, 0u);
+    EXPECT_FALSE(app.place_search);
+    EXPECT_TRUE(stop->load()) << "its worker stops";
+    EXPECT_FALSE(app.diff_tabs.revert_flash);
+    EXPECT_NE(app.diff_tabs.diff_request, request) << "a late commit-panel diff is dropped";
+    // The open tab stays.
+    EXPECT_EQ(tab_names(app), std::vector<std::string>{"a.txt"});
 }
 
 // A switch and a close of the folder ask about unsaved text even with hot

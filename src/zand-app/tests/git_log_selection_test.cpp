@@ -6,6 +6,7 @@
 #include "zand-app/git/log/details_text.h"
 #include "zand-app/tests/history_window.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-i18n/format_message.h"
 
 #include <gtest/gtest.h>
 
@@ -443,6 +444,7 @@ TEST(GitLogDetailsText, PressDragAndCopy) {
     // its full form.
     w.app.copy_selection(false);
     EXPECT_EQ(w.app.read_clipboard(), "bcd\nxavier@example.invalid");
+    EXPECT_EQ(w.app.notices.info.text, i18n::format_message_current("editor-selection-copied"));
 
     // A double press takes its whole line; a press off the text ends it.
     EXPECT_FALSE(w.app.git_details_press(2, 25, 130));

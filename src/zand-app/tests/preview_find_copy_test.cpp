@@ -4,6 +4,8 @@
 
 #include "zand-app/tests/preview_window_fixture.h"
 
+#include "zand-i18n/format_message.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -81,11 +83,14 @@ TEST(PreviewCopy, CopiesThePlainTextBetweenTheSelectionsEnds) {
     w.app.copy_selection(false);
     ASSERT_TRUE(w.shell.clipboard->content);
     EXPECT_EQ(w.shell.clipboard->content->bytes, "bold");
-    // A bare caret leaves the clipboard alone.
+    EXPECT_EQ(w.app.notices.info.text, i18n::format_message_current("editor-selection-copied"));
+    // A bare caret leaves the clipboard alone and says nothing.
+    w.app.notices.info.text.reset();
     w.md().selection = PreviewTextSelection{3, 3};
     EXPECT_FALSE(w.app.copy_preview_selection());
     w.app.copy_selection(false);
     EXPECT_EQ(w.shell.clipboard->content->bytes, "bold");
+    EXPECT_FALSE(w.app.notices.info.text);
 
     w.app.preview_select_all();
     EXPECT_EQ(w.app.copy_preview_selection(), "Some bold text\n");

@@ -12,6 +12,7 @@
 #include "zand-editor/testing/large_text_fixture.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/temp_dir.h"
+#include "zand-workspace/file_index.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,10 @@ class SaveDocuments : public ::testing::Test {
     }
     static void undo(editor::Document& doc) {
         ASSERT_TRUE(doc.run_edit_action(editor::EditAction::of(editor::EditActionKind::Undo), 30, 4));
+    }
+    // Whether quick open's index holds the path relative to the folder.
+    bool indexed(std::string_view relative) const {
+        return workspace::find_index_entry(*w.app.quick_open.index_state.index, relative).first;
     }
     std::string error() const { return w.app.notices.error.text.value_or(""); }
     std::string info() const { return w.app.notices.info.text.value_or(""); }
@@ -284,6 +289,13 @@ TEST_F(SaveDocuments, SaveAsOntoAnotherTabsFile) {
     EXPECT_FALSE(by_id(id)->history().is_modified());
     EXPECT_FALSE(by_id(clean_id));
     EXPECT_EQ(info(), "Saved clean.txt");
+
+    // Save As to a new path: quick open finds it at once.
+    w.app.start_file_index(root);
+    ASSERT_FALSE(indexed("new.txt"));
+    EXPECT_TRUE(w.app.save_document(id, root / "new.txt", false, false));
+    EXPECT_EQ(read_file(root / "new.txt"), "mine");
+    EXPECT_TRUE(indexed("new.txt"));
 }
 
 // An unedited large document takes the text over the written file; an edit
@@ -455,6 +467,8 @@ TEST_F(SaveDocuments, RenamingAFolderRetargetsEveryRecord) {
     w.app.recent_paths = {root / "old/a.txt", root / "old-x/c.txt"};
     w.app.navigation.location_history = {LocationEntry{root / "old/a.txt", a_id, 0, 0},
                                          LocationEntry{std::nullopt, 9, 1, 1}};
+    w.app.start_file_index(root);
+    ASSERT_TRUE(indexed("old/sub/b.txt"));
     fs::rename(root / "old", root / "new");
     w.app.retarget_moved_path(root / "old", root / "new");
 
@@ -469,9 +483,10 @@ TEST_F(SaveDocuments, RenamingAFolderRetargetsEveryRecord) {
     EXPECT_EQ(w.app.recent_paths, (std::vector<fs::path>{root / "new/a.txt", root / "old-x/c.txt"}));
     EXPECT_EQ(w.app.navigation.location_history.at(0).path, root / "new/a.txt");
     EXPECT_FALSE(w.app.navigation.location_history.at(1).path);
-    EXPECT_EQ(w.app.stand_ins.calls,
-              std::vector<std::string>{"refresh_file_index_entry " + (root / "old").string() + " " +
-                                       (root / "new").string()});
+    // Quick open finds the new paths at once, and the old ones no more.
+    EXPECT_TRUE(indexed("new/sub/b.txt"));
+    EXPECT_TRUE(indexed("new/a.txt"));
+    EXPECT_FALSE(indexed("old/sub/b.txt"));
 
     ASSERT_TRUE(w.app.save_document(a_id, std::nullopt, false, false));
     EXPECT_EQ(read_file(root / "new/a.txt"), "a2");

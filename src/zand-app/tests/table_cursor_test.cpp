@@ -7,6 +7,7 @@
 #include "zand-app/tests/table_preview_fixture.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-app/view/scroll_list_hit.h"
+#include "zand-i18n/format_message.h"
 #include "zand-shell/fake_shell.h"
 
 #include <gtest/gtest.h>
@@ -319,4 +320,44 @@ TEST(TableCursor, SelectAllTakesTheWholeSheetWithoutScrolling) {
     EXPECT_TRUE(empty.app.run_command(40));
     EXPECT_EQ(doc.table_preview->view.cursor_row, 3u);
     EXPECT_EQ(doc.table_preview->view.anchor_row, 0u);
+}
+
+TEST(TableCursor, CopyPutsTheSelectedCellsOnTheClipboardAsTabSeparatedText) {
+    const std::string copied = i18n::format_message_current("editor-selection-copied");
+    struct Case {
+        const char* what;
+        Cell anchor, cursor;
+        std::string expect;
+    };
+    const Case cases[] = {
+        {"a row, the cursor left of the anchor", {2, 2}, {2, 0}, "2:0\t2:1\t2:2\n"},
+        {"one cell, as it stands", {2, 0}, {2, 0}, "2:0"},
+        // A cell inside the merged range grows to it: its top-left text.
+        {"a cell of a merged range", {1, 2}, {1, 2}, "0:1"},
+        // A block that meets the merge takes its whole rows and columns.
+        {"a block meeting the merge", {1, 0}, {2, 1}, "0:0\t0:1\t0:2\n1:0\t1:1\t1:2\n2:0\t2:1\t2:2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Window w;
+        w.table(3, 3, {{0, 1, 1, 2}});
+        w.select(c.anchor, c.cursor);
+        w.app.copy_selection(false);
+        ASSERT_TRUE(w.shell.clipboard->content);
+        EXPECT_EQ(w.shell.clipboard->content->bytes, c.expect);
+        EXPECT_EQ(w.app.notices.info.text, copied);
+        EXPECT_FALSE(w.app.pane.clipboard.whole_line_copy);
+    }
+    // A cut copies and leaves the table as it is.
+    Window w;
+    w.table(2, 2);
+    w.select({0, 0}, {0, 1});
+    w.app.copy_selection(true);
+    EXPECT_EQ(w.shell.clipboard->content->bytes, "0:0\t0:1\n");
+    // An empty sheet copies nothing.
+    Window empty;
+    open_table(empty.app, "");
+    empty.app.copy_selection(false);
+    EXPECT_FALSE(empty.shell.clipboard->content);
+    EXPECT_NE(empty.app.notices.info.text, copied);
 }

@@ -270,6 +270,20 @@ TEST(TerminalTabStrip, RenamingStoresTheTrimmedNameOrFallsBack) {
     EXPECT_EQ(v.app.focus, Focus::Terminal);
 }
 
+// What the user types replaces the selected label, and Enter keeps it.
+TEST(TerminalTabStrip, TypingInTheRenameFieldNamesTheTab) {
+    View v;
+    v.tab().title = "bash";
+    v.app.start_terminal_tab_rename(0);
+    v.app.handle_window_event(shell::ImeInput{shell::ImeInput::Kind::Commit, "server", std::nullopt});
+    ASSERT_TRUE(v.app.terminal.rename);
+    EXPECT_EQ(v.app.terminal.rename->second.text, "server");
+    v.app.terminal_rename_field_key(named(NamedKey::Backspace), "", false);
+    v.app.terminal_rename_field_key(named(NamedKey::Enter), "", false);
+    EXPECT_EQ(v.tab().custom_name, "serve");
+    EXPECT_FALSE(v.app.terminal.rename);
+}
+
 TEST(TerminalTabStrip, RenamingOnAHiddenPanelShowsItWithTheLabelSelected) {
     View v;
     give_terminal_tabs(v.app, 2);

@@ -9,6 +9,7 @@
 #include "zand-preview/image/image_preview.h"
 #include "zand-preview/image/png_encode.h"
 #include "zand-shell/fake_shell.h"
+#include "zand-workspace/file_index.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,7 @@ struct Window {
         fs::create_directories(dir / relative);
         app.folder = dir / relative;
         app.file_tree = *workspace::FileTree::create((dir / relative).string());
+        app.start_file_index(dir / relative);
         if (!selected.empty()) workspace::tree_reveal(*app.file_tree, (dir / relative / selected).native());
         app.focus = Focus::FileTree;
     }
@@ -87,6 +89,10 @@ struct Window {
     }
     std::vector<fs::path> cut_list() { return *app.shared->cut_paths.borrow(); }
     std::optional<std::string> info() { return app.notices.info.text; }
+    // Whether quick open's index holds the path relative to the folder.
+    bool indexed(std::string_view relative) const {
+        return workspace::find_index_entry(*app.quick_open.index_state.index, relative).first;
+    }
     std::optional<std::string> error() { return app.notices.error.text; }
     std::string uri(const fs::path& path) { return "file://" + path.string(); }
 };
@@ -158,7 +164,8 @@ TEST(TreeClipboard, ACutPasteMovesOnceThenCopies) {
     std::string shown = w.app.file_tree->rows[*w.app.file_tree->cursor].path();
     EXPECT_TRUE(shown.starts_with((w.dir / "proj/dest/b").string())) << shown;
     EXPECT_EQ(read_file(shown), "again");
-    EXPECT_TRUE(w.app.stand_ins.called("refresh_file_index_entry"));
+    // Quick open finds the pasted copies at once.
+    EXPECT_TRUE(w.indexed(fs::relative(shown, w.dir / "proj").native()));
 }
 
 TEST(TreeClipboard, ACutPastedIntoItsOwnFolderMovesNothing) {
@@ -319,8 +326,7 @@ TEST(MarkdownPaste, FilesAreLinkedAndOutsideImagesCopiedBesideTheDocument) {
     w.app.paste();
     EXPECT_EQ(read_file(w.dir / "proj/docs/shot.png"), "png");
     EXPECT_EQ(w.content(), "![pic](../pic.png) ![shot](shot.png) [read me.txt](<" + text.string() + ">)");
-    EXPECT_TRUE(
-        w.app.stand_ins.called("refresh_file_index_entry " + (w.dir / "proj/docs/shot.png").string()));
+    EXPECT_TRUE(w.indexed("docs/shot.png"));
 
     // One path: its label is selected, so that typing replaces it.
     w.app.apply_edit_action(editor::EditAction::of(editor::EditActionKind::SelectAll));

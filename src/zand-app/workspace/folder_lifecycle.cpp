@@ -3,6 +3,8 @@
 // closed; and what belongs to a folder, dropped when it goes.
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/definition/place_search.h"
+#include "zand-app/terminal/terminal_ops.h"
 #include "zand-app/workspace/close_flow.h"
 #include "zand-config/state_file.h"
 #include "zand-editor/backup_restore.h"
@@ -45,9 +47,49 @@ Focus focus_of_sidebar_panel(const App& app) {
     return Focus::Editor;
 }
 
+std::optional<config::SessionRecord> session_of(const App& app, const fs::path& folder) {
+    auto found = std::ranges::find_if(app.state.sessions, [&](const config::SessionRecord& record) {
+        return config::paths_equal(record.folder, folder);
+    });
+    if (found == app.state.sessions.end()) return std::nullopt;
+    return *found;
+}
+
+// The terminal panel as the folder's session left it. Without a session a
+// shown panel gets a terminal; with one, the panel is shown or hidden as it
+// was, and its tabs come back (names, the active one, the sizes) when the
+// terminal is enabled and the window has none of its own yet.
+void restore_terminals(App& app, const std::optional<config::SessionRecord>& session) {
+    TerminalPanel& panel = app.terminal;
+    if (!session) {
+        if (panel.visible && panel.tabs.empty()) {
+            if (panel.pending_opens.empty()) panel.pending_opens.emplace_back();
+            start_terminal_helper(app);
+        }
+        return;
+    }
+    const std::optional<config::TerminalSessionRecord>& saved = session->terminal;
+    const bool was_open = saved && saved->open;
+    if (!was_open && panel.visible) hide_terminal_panel(app);
+    if (!saved || saved->tabs.empty() || app.settings.terminal.enabled != true || !panel.tabs.empty() ||
+        !panel.pending_opens.empty())
+        return;
+    for (size_t i = 0; i < saved->tabs.size(); ++i) {
+        panel.pending_opens.push_back(saved->tabs[i].native());
+        panel.pending_names.push_back(i < saved->names.size() ? saved->names[i] : std::string());
+    }
+    panel.restore_active = size_t(std::min<uint64_t>(saved->active, saved->tabs.size() - 1));
+    if (saved->height > 0) panel.height = saved->height;
+    if (saved->width > 0) panel.width = saved->width;
+    if (was_open) {
+        reveal_terminal_panel(app);
+        start_terminal_helper(app);
+    }
+}
+
 // Makes the built tree's folder the window's folder and restores its
-// session: its tabs with the unsaved text of their backups, the active tab
-// and the bookmarks.
+// session: its tabs with the unsaved text of their backups, the active tab,
+// the bookmarks and the terminals.
 void install_folder(App& app, const fs::path& path, workspace::FileTree tree) {
     app.clear_folder_state();
     app.file_tree.emplace(std::move(tree));
@@ -62,11 +104,7 @@ void install_folder(App& app, const fs::path& path, workspace::FileTree tree) {
     app.focus = focus_of_sidebar_panel(app);
 
     // A copy: the restore below may run other state updates before it is done.
-    std::optional<config::SessionRecord> session;
-    auto found = std::ranges::find_if(app.state.sessions, [&](const config::SessionRecord& record) {
-        return config::paths_equal(record.folder, path);
-    });
-    if (found != app.state.sessions.end()) session = *found;
+    std::optional<config::SessionRecord> session = session_of(app, path);
 
     auto reveal = [&app](const fs::path& file) {
         if (app.file_tree) workspace::tree_reveal(*app.file_tree, file.native());
@@ -78,8 +116,7 @@ void install_folder(App& app, const fs::path& path, workspace::FileTree tree) {
         app.focus = Focus::Editor;
         app.note_recent_file();
     }
-    // The terminal panel follows the session once it exists.
-    app.stand_ins.record("load_folder_terminals", {session.has_value()});
+    restore_terminals(app, session);
 
     app.relayout();
     if (app.documents.active) app.reveal_caret_keep_scroll();
@@ -88,6 +125,10 @@ void install_folder(App& app, const fs::path& path, workspace::FileTree tree) {
 }
 
 } // namespace
+
+void App::restore_folder_terminals() {
+    if (folder) restore_terminals(*this, session_of(*this, *folder));
+}
 
 void App::open_folder(const fs::path& path) {
     std::error_code error;
@@ -189,6 +230,11 @@ void App::close_folder() {
     needs_redraw = true;
 }
 
+void App::close_windows_of_removed_worktrees() {
+    // The process looks at every window once this event is handled.
+    shared->requests.borrow_mut()->push_back(RemovedWorktreesRequest{});
+}
+
 void App::clear_folder_state() {
     prompt_field.reset();
     tree_view.name_edit.reset();
@@ -203,9 +249,15 @@ void App::clear_folder_state() {
     // The old folder's folds of the change list.
     commit_panel.expand_all_directories();
     commit_panel.clear_file_selection();
-    // The diff view's caches and the go-to-definition search come with
-    // their subsystems.
-    stand_ins.record("clear_folder_state_rest");
+    // The diff view's passing state: the flash of a revert, the last
+    // frame's controls, and a reply still due for the commit panel's diff.
+    diff_tabs.revert_flash.reset();
+    diff_targets.clear();
+    ++diff_tabs.diff_request;
+    commit_panel.row_cache.reset();
+    // A definition or usages search of the old folder never shows its result.
+    if (place_search && place_search->project) workspace::cancel_project_search(*place_search->project);
+    place_search.reset();
     // A status refresh still running reports to the old state's slot, which
     // nothing reads any more.
     git_view = {};
@@ -214,6 +266,12 @@ void App::clear_folder_state() {
     tree_view.scroll_x = 0;
     file_tree.reset();
     documents.bookmarks_by_path.clear();
+    // Reopening a closed tab or going back must not lead into the old folder.
+    closed_tabs.clear();
+    navigation.location_history.clear();
+    navigation.location_index = 0;
+    navigation.last_recorded.reset();
+    navigation.last_seen_version.reset();
 }
 
 } // namespace zand::app

@@ -5,8 +5,4 @@
 
 namespace zand::app {
 
-void App::close_windows_of_removed_worktrees() {
-    stand_ins.record("close_windows_of_removed_worktrees");
-}
-
 } // namespace zand::app

@@ -8,6 +8,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace zand::app {
 
@@ -48,6 +52,26 @@ void App::start_file_index(const std::filesystem::path& root) {
     workspace::start_file_scan(fresh, std::nullopt);
     if (index_state.cancel_flag) index_state.cancel_flag->store(true);
     index_state = std::move(fresh);
+}
+
+void App::refresh_file_index_entry(std::vector<std::string> paths) {
+    workspace::FileIndexState& index_state = quick_open.index_state;
+    if (!index_state.root || paths.empty()) return;
+    if (proxy) {
+        workspace::refresh_file_index_entry(index_state, {std::move(paths), false});
+        return;
+    }
+    // Without an event loop nothing would take a scan's result in: the
+    // index is brought up to date here and now.
+    const std::atomic<bool> cancel{false};
+    std::optional<workspace::FileIndex> updated =
+        workspace::update_file_index(*index_state.root, *index_state.index, paths, cancel, index_state.limit);
+    if (!updated) return;
+    index_state.index = std::make_shared<const workspace::FileIndex>(std::move(*updated));
+    index_state.cached_query.clear();
+    index_state.cached_matches.clear();
+    if (quick_open.visible) update_quick_open_results();
+    needs_redraw = true;
 }
 
 void App::restart_file_index_if_root_changed() {

@@ -1,13 +1,16 @@
 // The session of a window's folder in the state file: its tabs (files, and
-// untitled documents by their backup file), the active tab and the
-// bookmarks, so that opening the folder again brings them back. Recorded
-// when the folder closes or switches and at exit, and a second after its
-// tabs change, so that after a crash they come back as they were.
+// untitled documents by their backup file), the active tab, the bookmarks
+// and the terminal tabs, so that opening the folder again brings them back.
+// Recorded when the folder closes or switches and at exit, and a second
+// after its tabs change, so that after a crash they come back as they were.
 
 #include "zand-app/app/app.h"
 #include "zand-config/state_file.h"
 #include "zand-editor/backup_restore.h"
 #include "zand-platform/fd_io.h"
+
+#include <algorithm>
+#include <string_view>
 
 namespace zand::app {
 
@@ -26,6 +29,36 @@ struct KeyHash {
             value = (value ^ ((n >> (8 * i)) & 0xff)) * 0x100000001b3ull;
     }
 };
+
+// Where a terminal comes back: the folder its shell last reported, else the
+// one it was started in, else the window's folder.
+std::filesystem::path terminal_folder(const App& app, std::string_view reported, std::string_view started) {
+    if (!reported.empty()) return std::filesystem::path(std::string(reported));
+    if (!started.empty()) return std::filesystem::path(std::string(started));
+    return app.folder ? *app.folder : std::filesystem::path();
+}
+
+// The terminal tabs, then the starts still queued, so that they all come
+// back when the folder opens again; none without either.
+std::optional<config::TerminalSessionRecord> terminal_session(const App& app) {
+    const TerminalPanel& panel = app.terminal;
+    if (panel.tabs.empty() && panel.pending_opens.empty()) return std::nullopt;
+    config::TerminalSessionRecord record;
+    for (const TerminalTab& tab : panel.tabs) {
+        record.tabs.push_back(terminal_folder(app, tab.cwd, tab.start_folder));
+        record.names.push_back(tab.custom_name);
+    }
+    for (size_t i = 0; i < panel.pending_opens.size(); ++i) {
+        record.tabs.push_back(terminal_folder(app, {}, panel.pending_opens[i]));
+        record.names.push_back(i < panel.pending_names.size() ? panel.pending_names[i] : std::string());
+    }
+    size_t active = panel.tabs.empty() && panel.restore_active ? *panel.restore_active : panel.active;
+    record.active = std::min<uint64_t>(active, record.tabs.size() - 1);
+    record.open = panel.visible;
+    record.height = panel.height;
+    record.width = panel.width;
+    return record;
+}
 
 // Whether recording the session waits for the state lock.
 enum class SessionLock : uint8_t { Wait, Try };
@@ -65,6 +98,7 @@ bool record_session(App& app, SessionLock lock) {
     }
     for (auto& [file, lines] : bookmarks)
         record.bookmarks.push_back({file, lines});
+    record.terminal = terminal_session(app);
 
     const uint64_t key = app.session_key();
     const auto change = [&](config::AppState& s) { s.remember_session(record); };
@@ -86,6 +120,14 @@ uint64_t App::session_key() const {
         // whose file went once it has one.
         key.add_number(window_backups.backups.contains(doc.id));
     }
+    // The terminals count too, so that a crash brings them back as well.
+    key.add_number(terminal.tabs.size() + terminal.pending_opens.size());
+    for (const TerminalTab& tab : terminal.tabs) {
+        key.add(tab.custom_name);
+        key.add(tab.cwd);
+    }
+    key.add_number(terminal.active);
+    key.add_number(terminal.visible);
     key.add_number(documents.active ? *documents.active + 1 : 0);
     return key.value;
 }

@@ -142,11 +142,10 @@ void App::on_paste_job_done(PasteResult result) {
     workspace::tree_refresh_all(*file_tree);
     workspace::tree_reveal(*file_tree, result.paths.back().native());
     if (file_tree->cursor) tree_scroll_row_into_view(*file_tree->cursor);
-    // The quick-open index comes with the folder's file index.
-    std::string added;
+    std::vector<std::string> added;
     for (const std::filesystem::path& path : result.paths)
-        added += (added.empty() ? "" : ",") + path.string();
-    stand_ins.record("refresh_file_index_entry", added);
+        added.push_back(path.native());
+    refresh_file_index_entry(std::move(added));
     relayout();
     needs_redraw = true;
 }

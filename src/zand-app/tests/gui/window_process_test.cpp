@@ -4177,6 +4177,20 @@ uint32_t commonest(const std::string& xwd, uint32_t left, uint32_t right, uint32
     return most == counts.end() ? 0u : most->first;
 }
 
+// The shells the window's terminal helper runs, once there are `count`.
+std::vector<pid_t> terminal_shells(pid_t zand, size_t count) {
+    std::vector<pid_t> shells;
+    for (int i = 0; i < 300 && shells.size() < count; ++i) {
+        if (i > 0) std::this_thread::sleep_for(50ms);
+        shells.clear();
+        for (pid_t child : children_of(zand))
+            if (process_name(child) == "zand-pty")
+                for (pid_t grandchild : children_of(child))
+                    if (process_name(grandchild) == "bash") shells.push_back(grandchild);
+    }
+    return shells;
+}
+
 } // namespace
 
 // Two files another program changed while their unsaved text waited in
@@ -4274,5 +4288,120 @@ TEST_F(ZandWindow, FilesChangedOnDiskSinceTheirBackupsOfferTheirChoicesAtStart) 
     EXPECT_EQ(close_and_wait(id), 0);
     EXPECT_EQ(slurp(proj + "/b.txt"), "b.txt changed elsewhere\n");
     EXPECT_EQ(backup_files(home), std::vector<fs::path>{});
+    EXPECT_EQ(slurp(home / "err"), "");
+}
+
+// Terminal tabs as a user leaves them come back after a restart: both tabs,
+// the one renamed with its name, in the panel shown as it was.
+TEST_F(ZandWindow, TerminalTabsComeBackAfterARestart) {
+    WindowManager manager(home);
+    ASSERT_TRUE(manager.running()) << slurp(home / "wm.log");
+    fs::create_directories(home / "proj");
+    std::ofstream(home / "proj/notes.txt") << "notes\n";
+    std::ofstream(home / ".config/zand/config.json") << R"({"terminal":{"enabled":true}})";
+    const std::vector<std::pair<std::string, std::string>> env = {{"SHELL", "/bin/bash"}};
+
+    start({"proj"}, env);
+    unsigned long id = mapped_window("^~/proj$");
+    ASSERT_NE(id, 0u);
+    settled(id);
+    focus_and(id, "key ctrl+grave");
+    ASSERT_EQ(terminal_shells(pid, 1).size(), 1u) << "the first terminal";
+    keys("key ctrl+shift+t");
+    ASSERT_EQ(terminal_shells(pid, 2).size(), 2u) << "the second terminal";
+    // The second tab renamed: a double press on it opens its name, which
+    // typing replaces.
+    settled(id);
+    run_command_output("xdotool mousemove --window " + std::to_string(id) +
+                       " 470 570 click --repeat 2 --delay 80 1 2>/dev/null");
+    std::this_thread::sleep_for(300ms);
+    keys("type --delay 20 'server'");
+    settled(id);
+    keep(id, "zand-terminal-tab-renaming.png");
+    keys("key Return");
+    settled(id);
+    keep(id, "zand-terminal-tabs-before-restart.png");
+    EXPECT_EQ(close_and_wait(id), 0);
+
+    const fs::path state = home / ".local/state/zand/state.json";
+    const std::string proj = fs::canonical(home / "proj").string();
+    std::string recorded = slurp(state);
+    EXPECT_TRUE(std::regex_search(recorded, std::regex(R"re("names": \[\s*"",\s*"server"\s*\])re"))) << recorded;
+    EXPECT_NE(recorded.find("\"open\": true"), std::string::npos) << recorded;
+
+    // A plain start reopens the folder, and with it both terminals.
+    start({}, env);
+    id = mapped_window("^~/proj$");
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(terminal_shells(pid, 2).size(), 2u) << "both terminals come back";
+    settled(id);
+    keep(id, "zand-terminal-tabs-after-restart.png");
+    EXPECT_EQ(close_and_wait(id), 0);
+    EXPECT_EQ(slurp(home / "err"), "");
+    // Recorded again as they came back: the name stayed.
+    recorded = slurp(state);
+    EXPECT_NE(recorded.find("\"server\""), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find("\"" + proj + "\""), std::string::npos) << recorded;
+}
+
+// Cells selected in a table preview paste into another program as
+// tab-separated text, a row per line.
+TEST_F(ZandWindow, ATablesSelectedCellsPasteElsewhereAsTabSeparatedText) {
+    std::ofstream(home / "data.csv") << "name,count,price\napples,12,1.5\npears,7,2.25\n";
+    start({"data.csv"});
+    unsigned long id = mapped_window("^~/$");
+    ASSERT_NE(id, 0u);
+    settled(id);
+    ASSERT_TRUE(switch_to_preview(id)) << slurp(home / ".local/state/zand/state.json");
+    settled(id);
+    focus_and(id, "key shift+Right shift+Down");
+    settled(id);
+    keep(id, "zand-table-selection.png");
+    keys("key ctrl+c");
+    const fs::path out = home / "xclip-out.txt";
+    std::string taken;
+    for (int i = 0; i < 100 && taken != "name\tcount\napples\t12\n"; ++i) {
+        std::this_thread::sleep_for(100ms);
+        run_command_output("xclip -selection clipboard -o > '" + out.string() + "' 2>/dev/null");
+        taken = slurp(out);
+    }
+    EXPECT_EQ(taken, "name\tcount\napples\t12\n");
+    EXPECT_EQ(close_and_wait(id), 0);
+    EXPECT_EQ(slurp(home / "err"), "");
+}
+
+// A file renamed in the tree is found by quick open under its new name
+// right away: opened from there, typed into and saved, the renamed file
+// changes.
+TEST_F(ZandWindow, QuickOpenFindsARenamedFileAtOnce) {
+    fs::create_directories(home / "proj");
+    std::ofstream(home / "proj/draft.txt") << "draft\n";
+    start({"proj"});
+    unsigned long id = mapped_window("^~/proj$");
+    ASSERT_NE(id, 0u);
+    settled(id);
+    // The tree's only row, then F2 and the new name.
+    const std::string window = std::to_string(id);
+    run_command_output("xdotool mousemove --window " + window + " 120 90 click 1 2>/dev/null");
+    keys("key F2");
+    std::this_thread::sleep_for(200ms);
+    keys("key ctrl+a");
+    keys("type --delay 20 'renamed.txt'");
+    keys("key Return");
+    for (int i = 0; i < 100 && !fs::exists(home / "proj/renamed.txt"); ++i)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(fs::exists(home / "proj/renamed.txt"));
+    keys("key ctrl+p");
+    keys("type --delay 20 'renamed'");
+    std::this_thread::sleep_for(300ms);
+    keep(id, "zand-quick-open-renamed.png");
+    keys("key Return");
+    std::this_thread::sleep_for(300ms);
+    keys("key ctrl+Home");
+    keys("type x");
+    keys("key ctrl+s");
+    EXPECT_EQ(text_once(home / "proj/renamed.txt", "xdraft\n"), "xdraft\n");
+    EXPECT_FALSE(fs::exists(home / "proj/draft.txt"));
+    EXPECT_EQ(close_and_wait(id), 0);
     EXPECT_EQ(slurp(home / "err"), "");
 }

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -58,9 +59,8 @@ void App::retarget_moved_path(const std::filesystem::path& from, const std::file
     for (LocationEntry& entry : navigation.location_history)
         if (entry.path) move_in_place(*entry.path);
 
-    // The quick-open index is the quick-open area's; it learns of the rename
-    // here once the window keeps one.
-    stand_ins.record("refresh_file_index_entry", from.string() + " " + to.string());
+    // Quick open finds the new name at once, not after the watcher's pass.
+    refresh_file_index_entry({from.native(), to.native()});
     // Results showing the old paths are searched again.
     if (!search_panel.rows.empty()) start_global_search();
     needs_redraw = true;

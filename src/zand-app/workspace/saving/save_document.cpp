@@ -132,11 +132,9 @@ bool App::save_document(uint64_t id, std::optional<std::filesystem::path> target
             const uint64_t ids[] = {*replaced_tab};
             close_tabs_by_id(ids);
         }
-        const std::string created = canonical_target->string();
+        const std::string created = canonical_target->native();
         if (file_tree) (void)workspace::tree_refresh_path(*file_tree, std::span(&created, 1));
-        // The quick-open index is the quick-open area's; it learns of the
-        // new file here once the window keeps one.
-        stand_ins.record("refresh_file_index_entry", created);
+        refresh_file_index_entry({created});
     }
     needs_redraw = true;
     return true;

@@ -226,6 +226,7 @@ cmd-cli-usage =
                                (for example: git config --global core.editor "zand -w")
       -n, --new-instance       Start a separate process instead of using the running one
       -h, --help               Show this help
+          --version            Show the version
 cmd-cli-unknown-option = Unrecognized option: { $flag }
 cmd-cli-wait-needs-file = --wait needs at least one file to wait for
 cmd-cli-wait-needs-openable-file = None of the files could be opened, so there is nothing to wait for

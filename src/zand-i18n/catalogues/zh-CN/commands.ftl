@@ -226,6 +226,7 @@ cmd-cli-usage =
                                （例如：git config --global core.editor "zand -w"）
       -n, --new-instance       启动单独的进程，而不交给正在运行的进程
       -h, --help               显示此帮助
+          --version            显示版本号
 cmd-cli-unknown-option = 无法识别的选项：{ $flag }
 cmd-cli-wait-needs-file = --wait 至少需要一个要等待的文件
 cmd-cli-wait-needs-openable-file = 没有能打开的文件，无可等待
