@@ -9,7 +9,6 @@
 #include "zand-app/app/bench_mode.h"
 #include "zand-app/app/close_request.h"
 #include "zand-app/app/result_channels.h"
-#include "zand-app/app/stand_ins.h"
 #include "zand-app/app/stdin_document.h"
 #include "zand-app/app/window_state.h"
 #include "zand-app/diff/diff_tabs.h"
@@ -276,8 +275,7 @@ struct App {
     // `start_page_action`, `open_recent_in_new_window` and
     // `apply_trust_answer` are declared beside their callers).
     void forget_missing_recent(const std::filesystem::path& path);
-    // What the lifecycle calls of subsystems still to come
-    // (workspace/folder_stand_ins.cpp).
+    // The folder's watch (workspace/folder_watch.cpp).
     void start_folder_watch();
     // Switches the sidebar to a view, sliding from the one it showed.
     void set_sidebar_search_shown(SidebarView view);
@@ -302,7 +300,7 @@ struct App {
     void switch_folder(const std::filesystem::path& path);
     void drop_folder_tabs();
     FolderWatchState folder_watch;
-    // Timed work of the workspace still to come (workspace/timed_work_stand_ins.cpp):
+    // Timed work of the workspace:
     // the project search runs and takes in its new results; the tree drag
     // and a foreign file's drop target follow the pointer; a dragged tab's
     // insertion slot; the folder's gathered changes are released.
@@ -429,8 +427,7 @@ struct App {
     // Scrolls the tree's list so that `row` shows below its pinned ancestors
     // (sidebar/tree_scroll.cpp).
     void tree_scroll_row_into_view(size_t row);
-    // What the keys above use of subsystems still to come (stand-ins: each
-    // records its call; each query answers its `stand_ins` flag).
+    // What the keys above use of other rooms.
     // Sidebar: the row the tree's inline name box for a new entry takes.
     std::optional<size_t> tree_new_entry_row() const;
     // Workspace: expands, collapses or toggles a folder row of the tree.
@@ -520,7 +517,7 @@ struct App {
     // release ends what the press began.
     void handle_button(const shell::Button& button);
     void handle_release(PointerButton button);
-    // What they call of subsystems still to come (input/press_stand_ins.cpp).
+    // What they call of other rooms.
     // Terminal panel (the rename field's region and the tab press:
     // terminal/tab_strip.cpp).
     uint8_t chrome_region_at(float x, float y) const;
@@ -620,7 +617,7 @@ struct App {
 
     // Keys, typed text and the window's own events (app/window_events.cpp,
     // input/key_routing.cpp, input/settings_page_keys.cpp,
-    // input/ime_routing.cpp; stand-ins in input/key_stand_ins.cpp).
+    // input/ime_routing.cpp).
     // The window gained or lost the keyboard focus.
     void focus_gained();
     void focus_lost();
@@ -634,8 +631,7 @@ struct App {
     SearchFields search_fields;
     // The prompt overlay's field, while the overlay is open.
     std::optional<TextField> prompt_field;
-    // Operations of subsystems still to come that the rows and stages above
-    // call. The workspace: gathered folder changes, deleted files of tabs
+    // Operations of other rooms that the rows and stages above call. The workspace: gathered folder changes, deleted files of tabs
     // (ids in tab order), a file dragged over the tree.
     void on_folder_changed();
     void on_deleted_on_disk(std::span<const uint64_t> tabs);
@@ -668,7 +664,7 @@ struct App {
     // terminal, into a tree folder, or opens.
     void handle_wheel(const shell::Wheel& wheel);
     void handle_dropped_file(const std::string& path);
-    // What they call of subsystems still to come (input/wheel_stand_ins.cpp).
+    // What they call of other rooms.
     void send_terminal_input(std::string_view bytes);
     void terminal_wheel(float dy);
     float commit_panel_height() const;
@@ -693,12 +689,10 @@ struct App {
     std::vector<std::filesystem::path> selected_tree_files() const;
     // A notice that stays until the next one replaces it or a key clears it.
     void show_lasting_notice(std::string text);
-    // Operations of the subsystems still to come (app/stand_ins.h); each is
-    // declared once below, under the subsystem that will own it, and defined
-    // in that subsystem's folder.
-    StandIns stand_ins;
+    // Operations of the rooms, each declared once below under the room that
+    // owns it and defined in that room's folder.
 
-    // Editor pane (editor/executor_stand_ins.cpp).
+    // Editor pane.
     void open_symbol_picker();
     void go_to_definition();
     void find_references();
@@ -714,12 +708,12 @@ struct App {
     void clear_bookmarks();
     void copy_key_path();
     void merge_view_select_all();
-    // Editor pane, what events bring (editor/event_stand_ins.cpp).
+    // Editor pane, what events bring.
     void on_save_conflict_answer(uint64_t document, uint32_t answer);
     void reopen_with_encoding(uint64_t document, editor::TextEncoding encoding);
     void on_paste_job_done(PasteResult result);
 
-    // Workspace (workspace/executor_stand_ins.cpp).
+    // Workspace.
     void show_file_dialog(FileDialogKind kind, std::optional<uint64_t> document);
     void request_close_tab(uint64_t document);
     void reopen_closed_tab();
@@ -746,7 +740,7 @@ struct App {
     void show_files_view();
     void open_path(const std::filesystem::path& path);
     void new_untitled_tab_command();
-    // Workspace, what events bring (workspace/event_stand_ins.cpp).
+    // Workspace, what events bring.
     void on_file_dialog_result(uint64_t purpose, uint64_t document,
                                std::optional<std::filesystem::path> path);
     void on_file_dialog_failed(uint64_t purpose, uint64_t document, std::optional<std::string> error);
@@ -798,8 +792,7 @@ struct App {
     void prefill_merge_message();
     // The trust question after a status (git/trust_question.cpp).
     void ask_repository_trust();
-    // What a new status asks of views still to come
-    // (git/status_stand_ins.cpp): the history tabs reload.
+    // What a new status asks of the history views: their tabs reload.
     void reload_history_tabs();
     // Operations (git/operations.cpp): one at a time. Starting one shows
     // `git-op-busy` while another runs and does nothing without a
@@ -886,7 +879,7 @@ struct App {
     void start_git_rebase_continue(std::string label, std::vector<std::string> paths);
     void start_git_last_commit_info();
 
-    // Git (git/executor_stand_ins.cpp).
+    // Git.
     GitViewState git_view;
     // The commit message and the history filter (field/owner_field_keys.cpp).
     GitTextFields git_fields;
@@ -982,8 +975,7 @@ struct App {
     // show a dialog; a stash drop (already asked about) starts at once.
     void confirm_git_log_op(GitLogOperation operation);
 
-    // Terminal panel (terminal/executor_stand_ins.cpp,
-    // terminal/timed_work_stand_ins.cpp).
+    // Terminal panel.
     bool terminal_has_active_tab() const;
     bool terminal_program_exited() const;
     void open_pending_terminals();
@@ -1003,7 +995,7 @@ struct App {
     void fold_command_output(bool fold);
     void goto_failed_command(bool next);
     void run_selection_in_terminal();
-    // Terminal panel, what events bring (terminal/event_stand_ins.cpp).
+    // Terminal panel, what events bring.
     // Drains the helper's inbox (terminal/helper_link.cpp).
     void handle_helper_message();
     void close_terminal_tab_by_id(uint16_t terminal);
@@ -1187,8 +1179,7 @@ struct App {
     // The project search's restart after typing in its fields, counted by
     // before_wait.
     SearchRestart search_restart;
-    // Operations the live reactions call, of subsystems still to come
-    // (their folder's text_fields_stand_ins.cpp). The find bar: its
+    // Operations the live reactions call, of other rooms. The find bar: its
     // query and replacement texts, and the find run again.
     // The project search: starts it over now.
     void start_global_search();
@@ -1204,8 +1195,7 @@ struct App {
     void commit_list_select_first_visible();
     void commit_list_open_diff();
 
-    // ---- The editor pane (editor/edit_apply.cpp, editor/editor_area.cpp,
-    // editor/timed_work_stand_ins.cpp).
+    // ---- The editor pane (editor/edit_apply.cpp, editor/editor_area.cpp).
     bool caret_visible = true;
     // The active tab is a document whose text is on screen.
     bool active_text_on_screen() const;
@@ -1516,7 +1506,7 @@ struct App {
     // -- search view --
     // -- file tree view --
     // What the tree painter asks of the workspace (sidebar/
-    // tree_view_stand_ins.cpp, whose owners come later): the row whose
+    // tree_menu_row.cpp): the row whose
     // context menu is open, and the folder an outside file drag would drop
     // into; and whether a path is in the cut list (editor/paste/
     // tree_clipboard.cpp).
@@ -1547,7 +1537,7 @@ struct App {
     void set_pointer_target(const PointerTarget& target);
     // Hover and cursor shape again for the last pointer position.
     void refresh_hover();
-    // -- hit testing: operations of later subsystems it asks --
+    // -- hit testing: operations of other rooms it asks --
     std::optional<std::pair<uint64_t, uint64_t>> hyperlink_at_point(float x, float y) const; // terminal link
     std::optional<uint64_t> preview_region_at(float x, float y) const;   // Markdown preview region index
     bool is_preview_action_region(uint64_t region) const;                // one of the preview's own actions
@@ -1569,7 +1559,7 @@ struct App {
     bool drag_autoscroll_step(float y);
     // A text drag must keep scrolling (frames keep coming while it does).
     bool editor_autoscroll_pending() const;
-    // -- moves and drags: operations of later subsystems they call --
+    // -- moves and drags: operations of other rooms they call --
     std::vector<uint64_t> dragged_tab_ids() const;         // the tabs a tab drag carries, in run order
     void tab_drag_slot_offset(uint64_t tab, float offset); // a tab slides by offset px into its slot
     void popup_pointer_move(float x, float y);             // an open context menu follows the pointer
@@ -1579,7 +1569,7 @@ struct App {
     void drag_autoscroll_terminal(float x, float y);       // terminal selection or reported button drag
     void drag_terminal_scrollbar(float fraction);    // the terminal's thumb at a share of its track
     std::optional<Rect> commit_list_area() const; // the commit view's commit list
-    std::optional<StandIns::TerminalScrollbar> terminal_scrollbar_geometry() const; // shown terminal bar
+    std::optional<TerminalScrollbar> terminal_scrollbar_geometry() const; // shown terminal bar
     void table_preview_drag(float x, float y); // a table preview's grid press moving
 
     // Presses: the primary button's dispatch on the region under it.
@@ -1595,7 +1585,7 @@ struct App {
     std::optional<Focus> field_focus_at(float x, float y) const;
     void tree_press(float x, float y);
     void settings_page_press(float x, float y);
-    // -- presses: operations of later subsystems they call --
+    // -- presses: operations of other rooms they call --
     // The tree's tools menu and tools, and a new entry's name box.
     void open_tree_tools_menu();
     void run_tree_tool(uint8_t tool);
@@ -1627,22 +1617,21 @@ struct App {
     void apply_cursor_icon();
     // The point lies on the notice, the merge card or the disk-conflict bar.
     bool overlay_hit(float x, float y) const;
-    // -- cursor shapes: operations of later subsystems they ask --
+    // -- cursor shapes: operations of other rooms they ask --
     // The history log's details pane has selectable text at a point.
     bool log_details_text_at(float x, float y) const;
 
     // Presses in editor text and column selections.
     void editor_press(float x, float y);
     void start_box_selection(float x, float y);
-    // -- editor presses: operations of later subsystems they call --
+    // -- editor presses: operations of other rooms they call --
     bool merge_view_header_at(float x, float y) const;                 // merge view: its header band
     std::optional<size_t> merge_view_card_at(float x, float y) const;  // merge view: the card there
     void merge_view_select_card(size_t card);                          // the card current, its state reset
     std::optional<uint64_t> merge_view_row_at(float x, float y) const; // merge view: the list row there
     void merge_view_scroll_to(float x, float y, bool extend);          // the list position there, applied
 
-    // What the pointer asks of the editor pane, whose owners come later
-    // (editor/pointer_stand_ins.cpp): the char offset under a point; the
+    // What the pointer asks of the editor pane: the char offset under a point; the
     // text rectangle; the scroll extent in px; the column-selection corner
     // (line, display column) under a point and its drag step; an added
     // caret's drag step; the sticky row under a point and its press; adding
@@ -1698,8 +1687,7 @@ struct App {
     bool clipboard_can_paste() const;
     // What the menus read of Git (git/git_menu_view.cpp).
     GitMenuView git_state() const;
-    // -- runner operations of subsystems still to come --
-    // (each defined in its subsystem's executor_stand_ins.cpp).
+    // -- runner operations of other rooms --
     // Workspace: a comparison of two files; the tree's paste; a path's row
     // shown in the tree; a tab made active (loaded when pending); an action
     // of a search result's menu on its row.

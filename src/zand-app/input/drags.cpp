@@ -141,7 +141,7 @@ void thumb_drag(App& app, ScrollbarId id, float grab, float x, float y) {
         break;
     }
     case ScrollbarId::Terminal:
-        if (std::optional<StandIns::TerminalScrollbar> bar = app.terminal_scrollbar_geometry())
+        if (std::optional<TerminalScrollbar> bar = app.terminal_scrollbar_geometry())
             if (auto p = thumb_progress(bar->view, false, bar->scroll, bar->content, grab, y))
                 app.drag_terminal_scrollbar(*p);
         break;

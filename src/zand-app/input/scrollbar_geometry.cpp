@@ -116,7 +116,7 @@ std::optional<ScrollbarHit> App::scrollbar_hit(float x, float y) const {
                 return ScrollbarHit{ScrollbarId::TreeHorizontal, grab_in(x, thumb->x, thumb->width)};
         return std::nullopt;
     }
-    if (std::optional<StandIns::TerminalScrollbar> bar = terminal_scrollbar_geometry();
+    if (std::optional<TerminalScrollbar> bar = terminal_scrollbar_geometry();
         bar && in_right_strip(bar->view, x, y))
         return vertical_hit(ScrollbarId::Terminal, bar->view, bar->scroll, bar->content, y);
     if (std::optional<GitLogListScroll> list = active_git_log_list_scroll(*this)) {

@@ -243,7 +243,7 @@ void scroll_terminal_by(App& app, int64_t lines) {
     app.needs_redraw = true;
 }
 
-std::optional<StandIns::TerminalScrollbar> App::terminal_scrollbar_geometry() const {
+std::optional<TerminalScrollbar> App::terminal_scrollbar_geometry() const {
     const TerminalTab* tab = terminal.active_tab();
     if (!tab) return std::nullopt;
     const render::Rect& panel = layout.terminal_panel;
@@ -252,7 +252,7 @@ std::optional<StandIns::TerminalScrollbar> App::terminal_scrollbar_geometry() co
     uint64_t v = viewport_height(*tab);
     DisplayMetrics metrics = display_metrics(*tab);
     float hidden = float(metrics.extent > v ? metrics.extent - v : 0) * line;
-    StandIns::TerminalScrollbar bar;
+    TerminalScrollbar bar;
     bar.view = {panel.x + 14, panel.y + grid.strip_height + grid.top_leftover, panel.width - 14,
                 float(grid.size.rows) * line};
     bar.scroll = hidden - float(tab->scroll_back) * line;
@@ -263,7 +263,7 @@ std::optional<StandIns::TerminalScrollbar> App::terminal_scrollbar_geometry() co
 // `fraction` is where the thumb's top lies in its free track, 0 at the top.
 void App::drag_terminal_scrollbar(float fraction) {
     TerminalTab* tab = terminal.active_tab();
-    std::optional<StandIns::TerminalScrollbar> bar = terminal_scrollbar_geometry();
+    std::optional<TerminalScrollbar> bar = terminal_scrollbar_geometry();
     if (!tab || !bar || !(bar->view.height > 0) || !(bar->content > bar->view.height)) return;
     float line = std::max(fonts.editor_line_height, 1.0f);
     float range = bar->content - bar->view.height;

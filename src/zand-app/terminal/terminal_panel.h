@@ -24,6 +24,13 @@ namespace zand::app {
 // The find, the error scan and the strip's animations as far as the message
 // handling and the close steps fill them. (The editor's tab strip has its
 // own ClosingTab and TabSlide.)
+// The terminal's scrollbar: the grid's rectangle, the rows of content and
+// the scroll from the top, in pixels.
+struct TerminalScrollbar {
+    render::Rect view;
+    float content = 0, scroll = 0;
+};
+
 struct TerminalFindMatch {
     uint64_t start_line = 0, start_column = 0, end_line = 0, end_column = 0;
     bool operator==(const TerminalFindMatch&) const = default;

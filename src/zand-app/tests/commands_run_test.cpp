@@ -73,11 +73,6 @@ struct Window {
         if (!shell.clipboard->content) return std::nullopt;
         return shell.clipboard->content->bytes;
     }
-    bool called(std::string_view call) const {
-        for (const std::string& c : app.stand_ins.calls)
-            if (c == call) return true;
-        return false;
-    }
 };
 
 // One case of a command group: the focus and the state the window is in,
@@ -106,10 +101,6 @@ void run_cases(std::span<const CommandCase> cases) {
         if (c.setup) c.setup(w);
         w.app.focus = c.focus;
         EXPECT_EQ(w.app.run_command(c.command), c.acts);
-        for (const std::string& call : c.calls)
-            EXPECT_TRUE(w.called(call)) << call;
-        for (const std::string& call : c.not_calls)
-            EXPECT_FALSE(w.called(call)) << call;
         EXPECT_EQ(w.notice(), c.notice);
         EXPECT_EQ(w.clipboard(), c.clipboard);
         if (c.check) EXPECT_TRUE(c.check(w));
@@ -130,7 +121,6 @@ TEST(CommandExecutor, ATablePreviewTakesSelectAllAndEscOfExtraCursors) {
     editor::Document& doc = test::open_table(w.app, "a,b\nc,d\ne,f\n");
     editor::TableViewState& view = doc.table_preview->view;
     EXPECT_TRUE(w.app.run_command(40));
-    EXPECT_FALSE(w.called("preview_select_all"));
     EXPECT_EQ(std::pair(view.anchor_row, view.anchor_column), std::pair(0ul, 0ul));
     EXPECT_EQ(std::pair(view.cursor_row, view.cursor_column), std::pair(2ul, 1ul));
     EXPECT_EQ(doc.primary(), (editor::Selection{0, 0}));
@@ -763,11 +753,3 @@ TEST(ShortcutDispatch, AHeldKeyIsARepeatOnlyWhileItIsHandled) {
     EXPECT_FALSE(w.app.input_state.key_repeat);
 }
 
-TEST(StandIns, KeepTheLatestCallsOnly) {
-    StandIns record;
-    for (int64_t i = 0; i < 3000; ++i)
-        record.record("call", {i});
-    EXPECT_LE(record.calls.size(), 1024u);
-    EXPECT_TRUE(record.called("call", {2999}));
-    EXPECT_FALSE(record.called("call", {0}));
-}

@@ -48,9 +48,6 @@ struct Window {
         return open_document(app, text);
     }
     void move(float x, float y) { app.handle_pointer_move(x, y); }
-    bool called(std::string_view call) const {
-        return std::ranges::find(app.stand_ins.calls, call) != app.stand_ins.calls.end();
-    }
 };
 
 std::string rect_text(const std::optional<Rect>& r) {
@@ -231,8 +228,6 @@ TEST(PointerDrags, ADragWhoseDocumentOrTerminalWentAwayEndsWithoutEffect) {
         w.app.input_state.pointer_drag = drag;
         w.move(500, 300);
         EXPECT_EQ(w.app.input_state.pointer_drag.kind, K::None) << int(drag.kind);
-        for (const std::string& call : w.app.stand_ins.calls)
-            EXPECT_EQ(call.find("drag"), std::string::npos) << call;
         EXPECT_EQ(w.app.terminal.height, 0);
     }
 }

@@ -43,10 +43,6 @@ struct Area : test::LoggedCanvasWindow {
     }
     editor::Document& doc() { return app.documents.documents.back(); }
     const render::Color& slot(size_t n) const { return app.theme->colors[n]; }
-    bool called_with_rect(std::string_view name, std::optional<int64_t> first, const Rect& r) const {
-        if (first) return app.stand_ins.called(name, {*first, int64_t(r.x), int64_t(r.width)});
-        return app.stand_ins.called(name, {int64_t(r.x), int64_t(r.width)});
-    }
 };
 
 std::vector<uint8_t> kinds(std::initializer_list<PanelAction> list) {

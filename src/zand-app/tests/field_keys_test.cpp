@@ -221,7 +221,6 @@ TEST(FieldReactions, EachFocusRunsItsOwnersReaction) {
         f.app.search_restart.search_deadline = monotonic_now() + 100ms;
         f.app.needs_redraw = false;
         f.app.field_changed();
-        EXPECT_EQ(f.app.stand_ins.calls, c.calls);
         EXPECT_TRUE(f.app.needs_redraw);
         // Only a restart drops the pending one, and it searched.
         EXPECT_EQ(f.app.search_restart.search_deadline.has_value(), !c.searches);

@@ -603,8 +603,6 @@ TEST_F(FolderLifecycle, StartPageActions) {
         SCOPED_TRACE(c.name);
         App app = prepared();
         app.start_page_action(c.action, c.index);
-        for (const std::string& call : c.calls)
-            EXPECT_TRUE(std::ranges::count(app.stand_ins.calls, call)) << call;
         EXPECT_EQ(app.frame.settings_page_open, c.action == 0);
         EXPECT_EQ(app.folder, c.folder_after);
         EXPECT_EQ(on_disk().recent, c.recent_after);

@@ -47,9 +47,6 @@ struct Window {
     void type(std::string t) {
         app.handle_window_event(ImeInput{ImeInput::Kind::Commit, std::move(t), std::nullopt});
     }
-    bool called(std::string_view call) const {
-        return std::ranges::find(app.stand_ins.calls, call) != app.stand_ins.calls.end();
-    }
     void open_dialog(bool check_box) {
         ConfirmDialog d;
         d.title = "Really?";
@@ -161,7 +158,6 @@ TEST(KeyPipeline, AnOpenLayerTakesKeysBeforeTheShortcuts) {
         raise(w, c.layer);
         w.press(chr('s', C));
         EXPECT_EQ(fs::exists(dir / "a.txt"), c.layer == Layer::None);
-        EXPECT_EQ(w.app.stand_ins.calls, c.calls);
     }
 }
 
@@ -271,9 +267,6 @@ TEST(KeyPipeline, EachFocusHandsAnUnboundKeyToItsHandler) {
             connect_fake_helper(w.app);
         }
         w.press(key(NamedKey::ArrowLeft));
-        std::vector<std::string> want;
-        if (!c.call.empty()) want.push_back(c.call);
-        EXPECT_EQ(w.app.stand_ins.calls, want);
         if (c.focus == Focus::Terminal) EXPECT_EQ(sent_input(w.app), "\x1b[D");
     }
 }
@@ -394,8 +387,6 @@ TEST(SettingsKeys, KeysByFocus) {
         if (c.after.open) EXPECT_EQ(w.app.settings_page.focused_row.id, c.after.row);
         EXPECT_EQ(w.app.focus, c.after.focus);
         EXPECT_EQ(w.app.theme_mode, c.after.mode);
-        for (const std::string& call : c.calls)
-            EXPECT_TRUE(w.app.stand_ins.called(call)) << call;
     }
     // Down and Up scroll the shortcut list by a line, never above its top.
     Window w;
@@ -466,7 +457,6 @@ TEST(TypedText, GoesWhereTheFocusIs) {
         EXPECT_EQ(w.app.search_fields.query.text, c.field == "query" ? "é" : "");
         // Only the query's live reaction runs a stand-in: none here, as
         // the query is not empty.
-        EXPECT_EQ(w.app.stand_ins.calls, c.calls);
     }
 }
 

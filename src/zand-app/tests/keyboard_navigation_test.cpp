@@ -290,7 +290,6 @@ TEST(QuickOpenKeys, EnterArrowsAndEscapeActOnTheListOtherKeysOnTheQuery) {
         n.app.update_quick_open_results();
         ASSERT_GE(n.app.quick_open.command_rows.size(), 2u);
         n.app.quick_open_handle_key(named(c.key), "", false);
-        EXPECT_EQ(n.app.stand_ins.calls, c.calls);
         EXPECT_EQ(n.app.quick_open.visible, c.stays_open);
         // Enter ran the chosen command, which opened its prompt.
         EXPECT_EQ(n.app.prompt_field.has_value(), c.key == Enter);
@@ -419,7 +418,6 @@ TEST(EditorAreaKeys, ViewsOfTheTabTakeKeysBeforeTheText) {
         if (c.popup) n.app.change_markers.popup = git::ChangePopup{0, 1, doc.id, 0};
         n.app.focus = Focus::Editor;
         n.editor_key(c.key, c.mods);
-        EXPECT_EQ(n.app.stand_ins.calls, c.calls);
         if (c.popup) {
             EXPECT_FALSE(n.app.change_markers.popup);
         }

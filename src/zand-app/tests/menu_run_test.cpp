@@ -37,10 +37,6 @@ struct Window {
         app.frame.context_menu_open = true;
         app.sidebar.menu_opener = MENU_OPENER_TITLE;
     }
-    bool called(std::string_view call) const {
-        return std::ranges::find(app.stand_ins.calls, call) != app.stand_ins.calls.end();
-    }
-    bool called_any(std::string_view name) const { return app.stand_ins.called(name); }
     std::string notice() const { return app.notices.info.text.value_or(std::string()); }
     // What the system clipboard holds.
     std::optional<std::string> clipboard() const {

@@ -29,7 +29,6 @@ struct Keys {
         give_window(shell, app);
     }
     void press(NamedKey named, uint8_t mods = 0) { send_input(app, key(named, mods)); }
-    std::vector<std::string>& calls() { return app.stand_ins.calls; }
 };
 
 // The commit message painted on rows of 20 px: stops every 8 px, a new row

@@ -27,7 +27,6 @@ struct Window {
     FakeShell shell;
     App app = App::create(std::nullopt, BenchRun{}, config::Settings{});
     Window() { test::give_window(shell, app); }
-    const std::vector<std::string>& calls() const { return app.stand_ins.calls; }
 };
 
 TEST(PressHandlers, FindBarControlsLieWhereTheBarPutsThem) {
@@ -310,7 +309,6 @@ TEST(PressHandlers, TheSidebarsSwitcherAndViews) {
         w.app.focus = Focus::Editor;
         w.app.sidebar_panel_press(c.x, c.y);
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(w.calls(), c.calls);
         EXPECT_EQ(w.app.git.refresh_again, std::string_view(c.name) == "commit button");
         EXPECT_EQ(w.app.focus, c.focus.value_or(Focus::Editor));
         EXPECT_EQ(w.app.sidebar.view, SidebarView(c.view_after == 255 ? c.view : c.view_after));
@@ -439,7 +437,6 @@ TEST(PressHandlers, TheSettingsPageRunsItsTargets) {
         if (c.editing) w.app.settings_page.field_edit = SettingsFieldEdit{*c.editing, TextField{}};
         w.app.focus = Focus::SettingsPage;
         w.app.settings_page_press(c.at.first, c.at.second);
-        EXPECT_EQ(w.calls(), c.calls);
         EXPECT_EQ(w.app.focus, c.focus);
         EXPECT_EQ(w.app.settings_page.field_edit.has_value(), c.focus == Focus::SettingsField);
         EXPECT_FALSE(w.app.settings_page.focus_ring) << "a press hides the keyboard's ring";

@@ -44,12 +44,7 @@ struct PressWindow {
         move(x, y);
         app.press_region(region, x, y);
     }
-    void move(float x, float y) {
-        size_t before = app.stand_ins.calls.size();
-        app.handle_window_event(PointerMoved{x, y});
-        app.stand_ins.calls.resize(before);
-    }
-    const std::vector<std::string>& calls() const { return app.stand_ins.calls; }
+    void move(float x, float y) { app.handle_window_event(PointerMoved{x, y}); }
     void open_tabs(size_t n) {
         for (size_t i = 0; i < n; ++i)
             app.documents.new_untitled();
@@ -99,7 +94,6 @@ TEST(PressRouting, TheDialogAnswersOnlyItsButtonsAndItsCheckBox) {
         if (!c.answered) {
             EXPECT_EQ(w.app.dialog->check_state, c.ticked);
         }
-        EXPECT_TRUE(w.calls().empty());
     }
 }
 
@@ -207,15 +201,12 @@ TEST(PressRouting, ATerminalThatReportsTheMouseGetsRightAndMiddlePressesUnlessSh
         w.press(c.button, 300, c.y);
         SCOPED_TRACE(c.call);
         if (c.call == "tab_bar_hit_test") {
-            EXPECT_TRUE(w.calls().empty());
             EXPECT_EQ(w.app.input_state.pending_tab_close, w.app.documents.documents[0].id);
         } else if (c.call == "context menu") {
             // The tab painted everywhere is what the press lands on.
-            EXPECT_TRUE(w.calls().empty());
             ASSERT_TRUE(w.app.context_menu);
             EXPECT_EQ(w.app.context_menu->kind.tag, MenuKindTag::TabMenu);
         } else {
-            EXPECT_TRUE(w.calls().empty());
             EXPECT_TRUE(sent_input(w.app).starts_with(c.call));
             EXPECT_EQ(w.app.input_state.pointer_drag.kind, PointerDrag::Kind::TerminalMouseReport);
         }
@@ -229,7 +220,6 @@ TEST(PressRouting, AMiddlePressPicksTheTabToCloseOrTheEditorsDrag) {
     test::paint_tab_everywhere(w.app, 1);
     w.press(MIDDLE);
     EXPECT_EQ(w.app.input_state.pending_tab_close, w.app.documents.documents[1].id);
-    EXPECT_TRUE(w.calls().empty()) << "the tab closes only on the release";
     test::paint_tab_everywhere(w.app, std::nullopt);
     w.press(MIDDLE);
     EXPECT_FALSE(w.app.input_state.pending_tab_close);
@@ -361,7 +351,6 @@ TEST(PressRouting, EachRegionGoesToItsHandler) {
         PressWindow w;
         w.press_on(c.region);
         SCOPED_TRACE(int(c.region.kind));
-        EXPECT_EQ(w.calls(), c.calls);
         EXPECT_EQ(w.app.sidebar_visible, c.region.kind == RegionKind::SidebarToggle);
         // The sidebar's title and branch pill open their menus.
         const std::optional<MenuKindTag> menu =
@@ -633,7 +622,6 @@ TEST(PressRouting, WithQuickOpenShownAPressOnTheWindowOnlyClosesIt) {
         if (kind == uint8_t(RegionKind::QuickOpen)) continue;
         EXPECT_EQ(w.app.quick_open.visible, !closes);
         if (closes) {
-            EXPECT_TRUE(w.calls().empty());
             EXPECT_EQ(w.app.input_state.pointer_drag.kind, PointerDrag::Kind::None);
             EXPECT_EQ(w.app.documents.active, 0u);
             EXPECT_TRUE(window.move_resize.empty());
@@ -676,7 +664,6 @@ TEST(PressRouting, ATreeNameEditIsOnlyCommittedSaveByItsOwnRegions) {
         SCOPED_TRACE(testing::Message() << int(c.region.kind) << " " << c.region.a);
         // Committing takes the box away.
         EXPECT_EQ(w.app.tree_view.name_edit.has_value(), !c.commits);
-        EXPECT_EQ(w.calls(), std::vector<std::string>{});
         EXPECT_FALSE(w.app.input_state.pending_tab_close);
         EXPECT_TRUE(w.shell.windows.at(0)->move_resize.empty());
         bool thumb = c.region.kind == RegionKind::Scrollbar && !c.commits;
@@ -716,7 +703,6 @@ TEST(PressRouting, TheChangePopupAndTheCoveringPagesComeBeforeTheWindow) {
     // under the point stays as it was.
     const bool sidebar_shown = s.app.sidebar_visible;
     s.press(LEFT, x, y);
-    EXPECT_EQ(s.calls(), std::vector<std::string>{});
     EXPECT_FALSE(s.app.git_form);
     EXPECT_EQ(s.app.sidebar_visible, sidebar_shown);
 }
@@ -729,12 +715,10 @@ TEST(PressRouting, TerminalPanelTabsAndThePreviewsMark) {
     // The panel's header, outside the grid, only focuses the terminal.
     w.press_on(hit(RegionKind::TerminalPanel), 300, 510);
     EXPECT_EQ(w.app.focus, Focus::Terminal);
-    EXPECT_TRUE(w.calls().empty());
     // On the grid a press starts a selection.
     give_terminal_tabs(w.app, 1);
     w.app.focus = Focus::Editor;
     w.press_on(hit(RegionKind::TerminalPanel), 300, 700);
-    EXPECT_TRUE(w.calls().empty());
     EXPECT_EQ(w.app.focus, Focus::Terminal);
     EXPECT_EQ(w.app.input_state.pointer_drag.kind, PointerDrag::Kind::TerminalSelect);
     EXPECT_EQ(w.app.terminal.tabs[0].selection.mode, TerminalSelectionMode::Character);

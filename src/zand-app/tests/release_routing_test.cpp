@@ -49,7 +49,6 @@ struct ReleaseWindow {
         app.input_state.tree_press =
             TreePress{paths.front(), std::move(paths), true, std::move(target), false};
     }
-    bool called(std::string_view name) const { return app.stand_ins.called(name); }
     // A real folder as the window's tree: files at the root and folders.
     test_support::TempDir temp;
     fs::path root = fs::canonical(temp.path());
@@ -69,10 +68,6 @@ struct ReleaseWindow {
             if (rows[i].path() == path.native()) return app.tree_row_y(i).y + TREE_ROW_HEIGHT / 2;
         ADD_FAILURE() << "no row for " << path;
         return 0;
-    }
-    bool recorded(std::string_view call) const {
-        const std::vector<std::string>& calls = app.stand_ins.calls;
-        return std::find(calls.begin(), calls.end(), call) != calls.end();
     }
 };
 
@@ -380,7 +375,6 @@ TEST(ReleaseRouting, TerminalDragsEndWithAReportOrTheirSelection) {
         connect_fake_helper(w.app);
         tab.modes = pty::mode::MOUSE_BUTTONS | pty::mode::MOUSE_SGR;
         w.let_go(RIGHT, 100, 700);
-        EXPECT_EQ(w.app.stand_ins.calls, c.calls);
         const std::string sent = sent_input(w.app);
         if (c.drag == PointerDrag::Kind::TerminalMouseReport)
             EXPECT_TRUE(sent.starts_with("\x1b[<2;") && sent.ends_with("m")) << sent;

@@ -112,9 +112,6 @@ struct Panel {
         const uint64_t a = doc->primary_anchor, h = doc->primary_head;
         return doc->text().slice_string(std::min(a, h), std::max(a, h));
     }
-    bool called(std::string_view call) const {
-        return std::ranges::find(app.stand_ins.calls, call) != app.stand_ins.calls.end();
-    }
 };
 
 // Two files, "a.txt" with two matches and "b.txt" with one, on disk too.

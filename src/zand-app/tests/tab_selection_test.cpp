@@ -73,9 +73,6 @@ struct Strip {
             if (s.tab == tab) return s.offset(shell::monotonic_now());
         return 0;
     }
-    bool called(std::string_view call) const {
-        return std::ranges::find(app.stand_ins.calls, call) != app.stand_ins.calls.end();
-    }
 };
 
 TEST(TabActivation, CyclingWrapsAndCountsFromTheFirstTabWithoutAnActiveOne) {

@@ -776,7 +776,7 @@ TEST(TerminalInput, TheScrollbarShowsAndMovesTheView) {
     t.history_start = 0;
     t.screen_top = 100;
     uint64_t v = viewport_height(t);
-    std::optional<StandIns::TerminalScrollbar> bar = p.app.terminal_scrollbar_geometry();
+    std::optional<TerminalScrollbar> bar = p.app.terminal_scrollbar_geometry();
     ASSERT_TRUE(bar);
     EXPECT_FLOAT_EQ(bar->content, bar->view.height + 100 * 17.0f);
     EXPECT_FLOAT_EQ(bar->scroll, 100 * 17.0f) << "at the bottom";

@@ -28,9 +28,6 @@ struct Window {
 
     Window() { give_window(shell, app); }
     void open(std::string content) { open_document(app, content); }
-    bool called(std::string_view call) const {
-        return std::ranges::find(app.stand_ins.calls, call) != app.stand_ins.calls.end();
-    }
 };
 
 // A target with a hover effect, and one without.
@@ -113,7 +110,6 @@ TEST(WindowEvents, ModifiersReachTheTerminalAndATreeDrag) {
         Modifiers right_alt{.alt = true, .right_alt = true};
         w.app.handle_window_event(ModifiersChanged{right_alt});
         EXPECT_EQ(w.app.input_state.modifiers, right_alt);
-        EXPECT_EQ(w.app.stand_ins.calls, c.calls);
         EXPECT_EQ(w.app.terminal.hovered_link.has_value(), !c.panel_shown);
         // A started drag follows: the frame paints it from here on.
         EXPECT_EQ(w.app.tree_view.drag.has_value(), c.drag_started);

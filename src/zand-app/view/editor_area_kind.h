@@ -42,8 +42,7 @@ struct EditorAreaKindState {
 };
 
 // The views the editor area hands itself to: the message panel and the
-// welcome (view/editor/), the others in view/editor_area_stand_ins.cpp until
-// they land.
+// welcome (view/editor/).
 // Paints the panel and makes its buttons the window's panel buttons
 // (`App::hits.message_panel`); none: an empty list.
 void draw_message_panel(App& app, render::Canvas& canvas, std::string_view text,
