@@ -131,7 +131,6 @@ std::optional<Measured> refresh(const std::string& dir, int runs) {
                          app.git.status_error.value_or("?").c_str());
             return std::nullopt;
         }
-        app.stand_ins.calls.clear();
     }
     // The first run located git and made the window's first status: the
     // later ones are the steady refreshes that count.

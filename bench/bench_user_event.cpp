@@ -92,7 +92,7 @@ void BM_PostToHandleUserEvent(benchmark::State& state) {
         double(zand::bench::g_allocations.load() - allocations) / double(state.iterations());
     write_u64(to_worker[1], STOP);
     worker.join();
-    if (app.needs_redraw || !app.stand_ins.calls.empty()) state.SkipWithError("the event changed the window");
+    if (app.needs_redraw) state.SkipWithError("the event changed the window");
     ::close(wake_fd);
     ::close(to_worker[0]);
     ::close(to_worker[1]);

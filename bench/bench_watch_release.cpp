@@ -83,7 +83,6 @@ struct Window {
         drain_channel(app.results.tree_listings.receiver, [](TreeListingJobResult) {});
         drain_channel(app.results.file_results.receiver, [](editor::FileJobResult) {});
         app.search_panel.results->search.reset();
-        app.stand_ins.calls.clear();
     }
 };
 

@@ -340,7 +340,7 @@ void paint_grid(App& app, render::Canvas& canvas, const Rect& panel_rect, float 
         }
     }
 
-    if (std::optional<StandIns::TerminalScrollbar> bar = app.terminal_scrollbar_geometry())
+    if (std::optional<TerminalScrollbar> bar = app.terminal_scrollbar_geometry())
         draw_scrollbar(app, canvas, SCROLL_AREA_TERMINAL, tab->id, bar->view, bar->scroll, bar->content);
 }
 
