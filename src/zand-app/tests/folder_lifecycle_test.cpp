@@ -333,7 +333,8 @@ TEST_F(FolderLifecycle, TerminalTabsComeBackWithTheFolder) {
     app.terminal.height = 300;
     app.terminal.width = 500;
     app.close_folder();
-    const config::SessionRecord* session = session_of(on_disk(), proj);
+    const config::AppState disk = on_disk();
+    const config::SessionRecord* session = session_of(disk, proj);
     ASSERT_TRUE(session);
     const config::TerminalSessionRecord recorded{
         {proj, proj / "sub", proj}, {"", "server", ""}, 1, 300, 500, false};
@@ -381,7 +382,8 @@ TEST_F(FolderLifecycle, TerminalTabsComeBackWithTheFolder) {
         EXPECT_EQ(panel.width, 500);
         // Recorded again as they are, still queued.
         again.close_folder();
-        const config::SessionRecord* kept = session_of(on_disk(), proj);
+        const config::AppState kept_disk = on_disk();
+        const config::SessionRecord* kept = session_of(kept_disk, proj);
         ASSERT_TRUE(kept);
         config::TerminalSessionRecord expected = recorded;
         expected.open = c.shown_after;
@@ -481,7 +483,10 @@ TEST_F(FolderLifecycle, TheOpenFolderAnswer) {
             ASSERT_EQ(requests->size(), 1u);
             EXPECT_EQ(std::get<OpenInNewWindowRequest>(requests->front()).folder, other);
         } else {
-            EXPECT_TRUE(requests->empty());
+            // The folder's own load asks about removed worktrees; no new window.
+            EXPECT_FALSE(std::ranges::any_of(*requests, [](const AppRequest& r) {
+                return std::holds_alternative<OpenInNewWindowRequest>(r);
+            }));
         }
         EXPECT_EQ(app.settings.editor.open_folder_in_new_window,
                   c.remember ? std::optional(c.new_window) : std::nullopt);

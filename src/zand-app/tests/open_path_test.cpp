@@ -142,6 +142,8 @@ TEST_F(OpenPath, AFolderGoesWhereTheWindowsAndTheSettingSay) {
         w.sidebar_visible = false;
         w.open_path(c.own_folder ? proj / "." : other);
         auto queued = *w.shared->requests.borrow();
+        // A folder's load also asks about removed worktrees: not what this counts.
+        std::erase_if(queued, [](const AppRequest& r) { return std::holds_alternative<RemovedWorktreesRequest>(r); });
         ASSERT_EQ(queued.size(), c.request ? 1u : 0u);
         if (c.request == 1) {
             ASSERT_TRUE(std::holds_alternative<FocusWindowRequest>(queued[0]));
