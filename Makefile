@@ -5,6 +5,9 @@ JOBS ?= $(shell nproc)
 # Let a clean clone in another folder hit the cache warmed elsewhere.
 export CCACHE_BASEDIR := $(ROOT)
 export CCACHE_NOHASHDIR := 1
+# The ThreadSanitizer build precompiles the window program's central header;
+# the compiler cache can keep such compiles only with these allowances.
+export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 CMAKE_COMMON := -G Ninja -S $(ROOT)
 
@@ -61,7 +64,10 @@ TSAN_APP_TESTS := *Thread*:InstanceServer*:HandOffClient*:PlaceSearch*:ReopenEnc
 # TSan's shadow memory can clash with high address randomisation; run without it when allowed.
 TSAN_RUN = $$(setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(uname -m) -R) $(ROOT)/build/tsan/src
 tsan: deps
-	cmake $(CMAKE_COMMON) -B $(ROOT)/build/tsan -DCMAKE_BUILD_TYPE=Debug -DZAND_TSAN=ON >/dev/null
+	@# Precompiled: the sanitizer build above already checks that every
+	@# source includes what it uses, and the window program's sources
+	@# compile here in about a third of the time.
+	cmake $(CMAKE_COMMON) -B $(ROOT)/build/tsan -DCMAKE_BUILD_TYPE=Debug -DZAND_TSAN=ON -DZAND_PCH=ON >/dev/null
 	cmake --build $(ROOT)/build/tsan -j $(JOBS) --target zand_platform_tests zand_i18n_tests zand_tools_tests \
 	  zand_editor_tests zand_git_tests zand_workspace_tests zand_navigation_tests zand_render_tests zand_preview_tests zand_pty_tests \
 	  zand_app_tests

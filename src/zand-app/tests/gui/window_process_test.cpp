@@ -1005,6 +1005,9 @@ TEST_F(ZandWindow, ThePreviewModeAsANewUserTogglesIt) {
     id = mapped_window("^~/$");
     ASSERT_NE(id, 0u);
     const std::string before = settled(id);
+    // The backup pass records the new tab list first; the preview command
+    // must not write after that.
+    EXPECT_TRUE(state_has("a.txt\"")) << slurp(state);
     const std::string kept = slurp(state);
     focus_and(id, "key ctrl+shift+v");
     // The notice takes the status bar; a blinking caret lies above it.
