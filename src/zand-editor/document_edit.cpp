@@ -2,6 +2,7 @@
 #include "zand-core/soft_wrap.h"
 #include "zand-core/text_tests.h"
 #include "zand-editor/document.h"
+#include "zand-editor/lex_state_window.h"
 #include "zand-editor/text_columns.h"
 #include "zand-editor/text_edit_target.h"
 #include "zand-i18n/cached_message.h"
@@ -78,6 +79,8 @@ std::optional<uint64_t> moved_by(uint64_t from, int64_t by) {
 ErrorOr<void> Document::apply_edit(EditStep step) {
     if (read_only) return {};
     TextEditTarget target{m_text, m_rows, bookmarks};
+    const uint64_t old_len = m_text.len_chars();
+    const uint64_t old_lines = m_text.len_lines();
     TRY(DocumentText::apply_changes(target, step.changes));
     uint64_t len = m_text.len_chars();
     primary_anchor = std::min(step.primary_after.anchor, len);
@@ -87,8 +90,22 @@ ErrorOr<void> Document::apply_edit(EditStep step) {
         uint64_t first_changed = UINT64_MAX;
         for (const auto& change : step.changes)
             first_changed = std::min(first_changed, change.offset);
-        m_history.record(std::move(step));
-        clamp_to_line_count(first_changed);
+        if (step.changes.size() == 1) {
+            // Where the change's text ends now: its offset, plus the chars it
+            // removed, plus what the text grew by.
+            const core::TextChange& change = step.changes.front();
+            const uint64_t end = change.offset + change.removed.len_chars() + len - old_len;
+            m_history.record(std::move(step));
+            // A rope's states after the change wait as stale ones.
+            StaleLexStates stale;
+            const Rope* rope = m_text.rope();
+            if (rope) stale = take_states_after_change(lex, *rope, first_changed, end, old_lines);
+            clamp_to_line_count(first_changed);
+            if (rope) keep_stale_states(lex, std::move(stale));
+        } else {
+            m_history.record(std::move(step));
+            clamp_to_line_count(first_changed);
+        }
     }
     if (!others.empty()) set_extra_selections(others);
     return {};

@@ -4,6 +4,7 @@
 #include "zand-editor/char_window.h"
 #include "zand-editor/document.h"
 #include "zand-editor/edit_commands.h"
+#include "zand-editor/lex_state_window.h"
 #include "zand-editor/text_columns.h"
 #include "zand-editor/text_edit_target.h"
 #include "zand-editor/word_boundaries.h"
@@ -277,6 +278,8 @@ ErrorOr<void> Document::run_edit_action(EditAction action, uint64_t page_rows, u
         const EditStep* step = undo ? m_history.undo() : m_history.redo();
         if (!step) return {};
         TextEditTarget target{m_text, m_rows, bookmarks};
+        const uint64_t old_len = m_text.len_chars();
+        const uint64_t old_lines = m_text.len_lines();
         if (undo)
             TRY(DocumentText::revert_changes(target, step->changes));
         else
@@ -286,7 +289,22 @@ ErrorOr<void> Document::run_edit_action(EditAction action, uint64_t page_rows, u
             first_changed = std::min(first_changed, change.offset);
         const Selection place = undo ? step->primary_before : step->primary_after;
         const std::vector<Selection> others = undo ? step->others_before : step->others_after;
-        clamp_to_line_count(first_changed);
+        if (step->changes.size() == 1) {
+            // Where the change's text ends now: undone, the removed text is
+            // back; redone, the text grew by the change once more.
+            const core::TextChange& change = step->changes.front();
+            const uint64_t end =
+                undo ? change.offset + change.removed.len_chars()
+                     : change.offset + change.removed.len_chars() + m_text.len_chars() - old_len;
+            // A rope's states after the change wait as stale ones.
+            StaleLexStates stale;
+            const Rope* rope = m_text.rope();
+            if (rope) stale = take_states_after_change(lex, *rope, first_changed, end, old_lines);
+            clamp_to_line_count(first_changed);
+            if (rope) keep_stale_states(lex, std::move(stale));
+        } else {
+            clamp_to_line_count(first_changed);
+        }
         // The step may have brought in or taken out the breaks that decided
         // the line ending.
         if (const Rope* rope = m_text.rope(); rope && m_text.len_lines() > 1)

@@ -6,6 +6,10 @@
 
 #include "zand-editor/testing/large_text_fixture.h"
 
+#include <random>
+#include <string>
+#include <vector>
+
 using namespace zand::editor;
 using namespace zand::editor::test;
 using zand::platform::Rope;
@@ -117,4 +121,129 @@ TEST(LexStateWindow, RopeAndLargeWalksAgree) {
     LexStateCache window = LexStateCache::new_cache(cpp());
     for (uint64_t line = 0; line <= last; line += 200)
         ASSERT_EQ(state_at_large(window, *large, line), rope_cache.states[size_t(line)]) << line;
+}
+
+namespace {
+
+// The states of every line of `rope` lexed from the start in one walk.
+std::vector<LexState> fresh_states(const Language& language, const Rope& rope) {
+    LexStateCache cache = LexStateCache::new_cache(language);
+    (void)state_at(cache, rope, rope.len_line_breaks(), UNLIMITED_LEX_LOOKAHEAD);
+    return cache.states;
+}
+
+// Texts and insertions made of the pieces that open and close the lexers'
+// multi-line constructs, with every kind of line break.
+constexpr std::string_view PIECES[] = {"int x = 1;", "/* ", "*/",   "\"",  "'",    "\\",       "// c",
+                                       "\"\"\"",     "#",   "R\"(", ")\"", "    ", "def f():", "é",
+                                       "\n",         "\n",  "\r\n", "\r",  "{",    "}",        "x"};
+
+std::string random_pieces(std::mt19937& rng, size_t count) {
+    std::string out;
+    std::uniform_int_distribution<size_t> pick(0, std::size(PIECES) - 1);
+    for (size_t i = 0; i < count; ++i)
+        out += PIECES[pick(rng)];
+    return out;
+}
+
+} // namespace
+
+// Edits keep the states after them and stop lexing where the new states meet
+// the old ones: whatever the edits and the lookahead, every state the cache
+// holds and every scope answer is the one a fresh lex of the text gives.
+TEST(LexStateWindow, StatesKeptThroughEditsMatchAFreshLex) {
+    std::mt19937 rng(104);
+    for (int round = 0; round < 60; ++round) {
+        const char* file = round % 3 == 0 ? "x.py" : round % 3 == 1 ? "x.cpp" : "x.sh";
+        Document doc = Document::new_document(1, Rope(random_pieces(rng, 200)));
+        doc.detect_language(file);
+        const Language& language = doc.language();
+        for (int step = 0; step < 60; ++step) {
+            const uint64_t len = doc.text().len_chars();
+            const uint64_t lines = doc.text().len_lines();
+            std::uniform_int_distribution<uint64_t> offset(0, len), line(0, lines - 1);
+            switch (std::uniform_int_distribution<int>(0, 9)(rng)) {
+            case 0:
+            case 1:
+            case 2: { // one change
+                uint64_t at = offset(rng);
+                uint64_t end = std::min(len, at + std::uniform_int_distribution<uint64_t>(0, 6)(rng));
+                EditStep edit;
+                edit.changes.push_back({.removed = doc.text().slice_string(at, end),
+                                        .inserted = random_pieces(rng, rng() % 3),
+                                        .offset = at});
+                ASSERT_TRUE(doc.apply_edit(std::move(edit)));
+                break;
+            }
+            case 3: { // two changes in one step
+                uint64_t a = offset(rng), b = offset(rng);
+                EditStep edit;
+                edit.changes.push_back({.removed = "", .inserted = random_pieces(rng, 1), .offset = a});
+                edit.changes.push_back({.removed = "", .inserted = random_pieces(rng, 1), .offset = b});
+                ASSERT_TRUE(doc.apply_edit(std::move(edit)));
+                break;
+            }
+            case 4:
+                ASSERT_TRUE(doc.run_edit_action(EditAction::of(EditActionKind::Undo), 10, 4));
+                break;
+            case 5:
+                ASSERT_TRUE(doc.run_edit_action(EditAction::of(EditActionKind::Redo), 10, 4));
+                break;
+            case 6:
+            case 7: // a partial lex, as a frame's painter does
+                (void)state_at(doc.lex, *doc.text().rope(), line(rng), 1 + rng() % 40);
+                break;
+            case 8: {
+                uint64_t at = line(rng);
+                Document fresh = Document::new_document(2, Rope(doc.text().rope()->to_string()));
+                fresh.detect_language(file);
+                ASSERT_EQ(doc.enclosing_scope_headers(at, 4), fresh.enclosing_scope_headers(at, 4))
+                    << "round " << round << " step " << step << " line " << at;
+                break;
+            }
+            default: {
+                Document fresh = Document::new_document(2, Rope(doc.text().rope()->to_string()));
+                fresh.detect_language(file);
+                ASSERT_EQ(*doc.enclosing_scopes(4), *fresh.enclosing_scopes(4))
+                    << "round " << round << " step " << step;
+                break;
+            }
+            }
+            const std::vector<LexState> expected = fresh_states(language, *doc.text().rope());
+            const std::vector<LexState>& held = doc.lex.states;
+            ASSERT_LE(held.size(), expected.size()) << "round " << round << " step " << step;
+            for (size_t k = 0; k < held.size(); ++k)
+                ASSERT_EQ(held[k], expected[k]) << "round " << round << " step " << step << " line " << k;
+        }
+    }
+}
+
+// A char typed into a long lexed text lexes its own line again and takes the
+// states below it as they were: with a lookahead of one line, the lines far
+// below are known at once.
+TEST(LexStateWindow, ATypedCharLexesOnlyItsLine) {
+    Document doc = Document::new_document(1, Rope(lines_of(100'000)));
+    doc.set_language(cpp());
+    const Rope* rope = doc.text().rope();
+    ASSERT_EQ(state_at(doc.lex, *rope, 20'000, UNLIMITED_LEX_LOOKAHEAD), 0u);
+    EditStep step;
+    step.changes.push_back({.removed = "", .inserted = "y", .offset = doc.text().line_to_char(10) + 4});
+    ASSERT_TRUE(doc.apply_edit(std::move(step)));
+    rope = doc.text().rope();
+    EXPECT_EQ(doc.lex.states.size(), 11u);
+    EXPECT_EQ(state_at(doc.lex, *rope, 500, 1), 0u);
+    EXPECT_EQ(doc.lex.states.size(), 11u + STALE_LEX_LINES); // line 11's state on, kept
+    // A new line shifts the kept states down by one.
+    EditStep enter;
+    enter.changes.push_back({.removed = "", .inserted = "\n", .offset = doc.text().line_to_char(10) + 2});
+    ASSERT_TRUE(doc.apply_edit(std::move(enter)));
+    rope = doc.text().rope();
+    EXPECT_EQ(state_at(doc.lex, *rope, 600, 2), 0u);
+    // An opened comment changes the states below: nothing is taken from before.
+    EditStep open;
+    open.changes.push_back({.removed = "", .inserted = "/*", .offset = doc.text().line_to_char(10)});
+    ASSERT_TRUE(doc.apply_edit(std::move(open)));
+    rope = doc.text().rope();
+    EXPECT_EQ(state_at(doc.lex, *rope, 600, 2), LEX_STATE_UNKNOWN);
+    EXPECT_NE(state_at(doc.lex, *rope, 600, UNLIMITED_LEX_LOOKAHEAD), 0u);
 }
