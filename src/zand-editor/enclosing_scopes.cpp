@@ -15,6 +15,10 @@ namespace {
 
 thread_local uint64_t t_lines_read = 0;
 
+// scope_line_text into a buffer kept between calls, valid until the next
+// one: the per-keystroke scope search reads lines without allocating.
+std::string_view scope_line_view(const DocumentText& text, uint64_t line);
+
 bool is_markdown(const syntax::Language& language) {
     return language.id == "markdown";
 }
@@ -205,10 +209,12 @@ std::vector<uint64_t> indentation_headers_around(const DocumentText& text, const
         uint64_t header;
         uint64_t indent;
     };
-    std::vector<Open> chain; // innermost first
+    // Kept between calls, so that a keystroke's search allocates nothing.
+    thread_local std::vector<Open> chain; // innermost first
+    chain.clear();
     const uint64_t bottom = line > SCOPE_LOOKBACK_LINES ? line - SCOPE_LOOKBACK_LINES : 0;
     for (uint64_t k = line; k-- > bottom;) {
-        LineShape shape = shape_of(language, scope_line_text(text, k), tab_width);
+        LineShape shape = shape_of(language, scope_line_view(text, k), tab_width);
         if (shape.blank || shape.comment || in_construct(k)) continue;
         if (!chain.empty() && shape.indent >= chain.back().indent) continue;
         chain.push_back({k, shape.indent});
@@ -223,7 +229,7 @@ std::vector<uint64_t> indentation_headers_around(const DocumentText& text, const
     uint64_t other_indent = 0;
     const uint64_t stop = std::min(line + SCOPE_LOOKAHEAD_LINES, text.len_lines() - 1);
     for (uint64_t k = line; k <= stop; ++k) {
-        LineShape shape = shape_of(language, scope_line_text(text, k), tab_width);
+        LineShape shape = shape_of(language, scope_line_view(text, k), tab_width);
         if (shape.blank) continue;
         if (!shape.comment && !in_construct(k)) {
             clean_indent = shape.indent;
@@ -288,11 +294,18 @@ uint64_t line_indent_width(std::string_view line, uint64_t tab_width) {
 }
 
 std::string scope_line_text(const DocumentText& text, uint64_t line) {
+    return std::string(scope_line_view(text, line));
+}
+
+namespace {
+
+std::string_view scope_line_view(const DocumentText& text, uint64_t line) {
     ++t_lines_read;
+    thread_local std::string out;
+    out.clear();
     if (const Rope* rope = text.rope()) {
         // One descent to the line, then its chunks up to its break: the
         // scope walks read many short lines.
-        std::string out;
         if (line >= rope->len_lines()) return out;
         auto chunks = rope->chunks_at_byte(rope->line_to_byte(size_t(line)));
         while (auto chunk = chunks.next()) {
@@ -306,8 +319,11 @@ std::string scope_line_text(const DocumentText& text, uint64_t line) {
         return out;
     }
     uint64_t start = text.line_to_char(line);
-    return text.slice_string(start, start + std::min(text.line_len_chars(line), SCOPE_LINE_CHARS));
+    out = text.slice_string(start, start + std::min(text.line_len_chars(line), SCOPE_LINE_CHARS));
+    return out;
 }
+
+} // namespace
 
 bool starts_in_open_construct(syntax::LexStateCache& cache, const DocumentText& text, uint64_t line) {
     syntax::LexState state =
@@ -326,11 +342,11 @@ bool line_opens_scope(const DocumentText& text, const syntax::Language& language
         if (fence_lines_between(text, from, line) % 2 == 1) return false;
         return heading_section_not_empty(text, line, *level);
     }
-    LineShape own = shape_of(language, scope_line_text(text, line), tab_width);
+    LineShape own = shape_of(language, scope_line_view(text, line), tab_width);
     if (own.blank || own.comment || probe(line)) return false;
     uint64_t stop = std::min(line + SCOPE_LOOKAHEAD_LINES, last);
     for (uint64_t k = line + 1; k <= stop; ++k) {
-        LineShape next = shape_of(language, scope_line_text(text, k), tab_width);
+        LineShape next = shape_of(language, scope_line_view(text, k), tab_width);
         if (next.blank || next.comment || probe(k)) continue;
         return next.indent > own.indent;
     }
