@@ -93,6 +93,9 @@ ErrorOr<RemovedText> DocumentText::removed_text(uint64_t start, uint64_t end) co
 
 namespace {
 
+// A rope insertion this long becomes a rope of its own first.
+constexpr size_t OWN_ROPE_BYTES = 64 * 1024;
+
 // What one change puts in, in the form the text takes it in.
 struct Resolved {
     std::string_view text;
@@ -106,7 +109,6 @@ struct Resolved {
 // rope of its own in `ropes` first, so it is checked and counted only once.
 ErrorOr<std::vector<Resolved>> resolve_inserts(std::span<const TextEditSpec> changes, const LargeText* large,
                                                std::deque<std::string>& storage, std::deque<Rope>& ropes) {
-    constexpr size_t OWN_ROPE_BYTES = 64 * 1024;
     std::vector<Resolved> out;
     out.reserve(changes.size());
     for (const TextEditSpec& c : changes) {
@@ -147,6 +149,15 @@ ErrorOr<void> DocumentText::apply_change(uint64_t at, uint64_t removed, std::str
 ErrorOr<void> DocumentText::apply_change_list(std::span<const TextEditSpec> changes) {
     if (changes.empty()) return {};
     LargeText* t = large();
+    if (changes.size() == 1 && !t && !changes[0].restored && changes[0].inserted.size() < OWN_ROPE_BYTES) {
+        // One short change of a rope, as a typed char is: straight to the
+        // rope, without the lists that order a batch.
+        const TextEditSpec& c = changes[0];
+        const core::ChangeExtent e = core::clamp_change({c.at, c.removed, 0}, len_chars());
+        const Rope::Edit edit{size_t(e.at), size_t(e.at + e.removed), c.inserted, nullptr};
+        std::get<Rope>(m_text).apply_edits({&edit, 1});
+        return {};
+    }
     std::deque<std::string> storage;
     std::deque<Rope> ropes;
     std::vector<Resolved> inserts = TRY(resolve_inserts(changes, t, storage, ropes));
