@@ -8,10 +8,12 @@
 #include <unicode/ustring.h>
 #include <unicode/utext.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace zand::platform {
@@ -245,12 +247,25 @@ std::string map_case(std::string_view utf8, CaseFn fn) {
     return out;
 }
 
+// ASCII text maps within ASCII, letter by letter: a typed key's text is
+// lowered for every shortcut lookup, without the round trip through UTF-16.
+std::optional<std::string> ascii_case(std::string_view utf8, char from, int32_t shift) {
+    if (!std::ranges::all_of(utf8, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::nullopt;
+    std::string out(utf8);
+    for (char& c : out)
+        if (c >= from && c <= char(from + 25)) c = char(c + shift);
+    return out;
+}
+
 } // namespace
 
 std::string to_upper(std::string_view utf8) {
+    if (auto ascii = ascii_case(utf8, 'a', 'A' - 'a')) return std::move(*ascii);
     return map_case(utf8, u_strToUpper);
 }
 std::string to_lower(std::string_view utf8) {
+    if (auto ascii = ascii_case(utf8, 'A', 'a' - 'A')) return std::move(*ascii);
     return map_case(utf8, u_strToLower);
 }
 std::string case_fold(std::string_view utf8) {
