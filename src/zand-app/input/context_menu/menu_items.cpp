@@ -93,6 +93,17 @@ std::string current_branch_name(const App& app) {
     return branch ? branch->name : msg("menu-git-current-branch");
 }
 
+// What many items of one menu read, looked up once per build: a branch menu
+// has an item for each operation on each of thousands of branches.
+struct MenuFacts {
+    std::optional<std::string> current_branch_name;
+};
+
+const std::string& current_branch_name(const App& app, MenuFacts& facts) {
+    if (!facts.current_branch_name) facts.current_branch_name = current_branch_name(app);
+    return *facts.current_branch_name;
+}
+
 const git::GitBranchRef* branch_at(const App& app, uint64_t index) {
     const auto& branches = app.git_state().branches;
     return index < branches.size() ? &branches[index] : nullptr;
@@ -336,7 +347,7 @@ MenuItemTexts worktree_texts(const App& app, const MenuAction& action) {
     return texts;
 }
 
-MenuItemTexts branch_op_texts(const App& app, const MenuAction& action) {
+MenuItemTexts branch_op_texts(const App& app, const MenuAction& action, MenuFacts& facts) {
     const git::GitBranchRef* branch = branch_at(app, action.index);
     if (!branch) return plain_menu_label(menu_action_label(action));
     std::string_view local = local_name(*branch);
@@ -350,21 +361,21 @@ MenuItemTexts branch_op_texts(const App& app, const MenuAction& action) {
         texts.label = msg("menu-git-new-branch-from", i18n::MessageArgs().set("branch", branch->name));
         return texts;
     case BranchOp::Merge:
-        texts.label =
-            msg("menu-git-merge-into",
-                i18n::MessageArgs().set("branch", branch->name).set("target", current_branch_name(app)));
+        texts.label = msg(
+            "menu-git-merge-into",
+            i18n::MessageArgs().set("branch", branch->name).set("target", current_branch_name(app, facts)));
         return texts;
     case BranchOp::Rebase:
-        texts.label =
-            msg("menu-git-rebase-onto",
-                i18n::MessageArgs().set("current", current_branch_name(app)).set("branch", branch->name));
+        texts.label = msg(
+            "menu-git-rebase-onto",
+            i18n::MessageArgs().set("current", current_branch_name(app, facts)).set("branch", branch->name));
         return texts;
     case BranchOp::Delete:
         texts.label = msg("menu-git-delete");
         return texts;
     case BranchOp::Compare:
         texts.label =
-            msg("menu-git-compare-with", i18n::MessageArgs().set("branch", current_branch_name(app)));
+            msg("menu-git-compare-with", i18n::MessageArgs().set("branch", current_branch_name(app, facts)));
         return texts;
     case BranchOp::Checkout:
     default:
@@ -515,8 +526,13 @@ MenuItemTexts tool_texts(const App& app, const MenuAction& action) {
     return texts;
 }
 
-MenuItem action_item(const App& app, const MenuEntry& entry, BindingContext context, uint64_t number) {
-    MenuItemTexts texts = menu_item_texts(app, entry.action);
+MenuItemTexts item_texts(const App& app, const MenuAction& action, MenuFacts& facts);
+std::vector<MenuItem> build_items(const App& app, std::span<const MenuEntry> entries, BindingContext context,
+                                  uint64_t& counter, MenuFacts& facts);
+
+MenuItem action_item(const App& app, const MenuEntry& entry, BindingContext context, uint64_t number,
+                     MenuFacts& facts) {
+    MenuItemTexts texts = item_texts(app, entry.action, facts);
     MenuItem::Action item;
     item.icon = menu_item_icon(app, entry.action);
     if (item.icon == MenuIcon::OpenTabIcon) item.tab_index = entry.action.index;
@@ -559,6 +575,14 @@ std::vector<MenuEntry> clone_menu_entries(std::span<const MenuEntry> entries) {
 
 std::vector<MenuItem> build_menu_items(const App& app, std::span<const MenuEntry> entries,
                                        BindingContext context, uint64_t& counter) {
+    MenuFacts facts;
+    return build_items(app, entries, context, counter, facts);
+}
+
+namespace {
+
+std::vector<MenuItem> build_items(const App& app, std::span<const MenuEntry> entries, BindingContext context,
+                                  uint64_t& counter, MenuFacts& facts) {
     std::vector<MenuItem> items;
     auto ends_with_separator = [&] {
         return !items.empty() && std::holds_alternative<MenuItem::Separator>(items.back().kind);
@@ -567,7 +591,7 @@ std::vector<MenuItem> build_menu_items(const App& app, std::span<const MenuEntry
         switch (entry.kind) {
         case MenuEntry::Kind::Item:
             ++counter;
-            items.push_back(action_item(app, entry, context, counter));
+            items.push_back(action_item(app, entry, context, counter, facts));
             break;
         case MenuEntry::Kind::AlternateItem:
             // Numbered so that the shown numbers still find their entries.
@@ -579,7 +603,7 @@ std::vector<MenuItem> build_menu_items(const App& app, std::span<const MenuEntry
         case MenuEntry::Kind::Submenu:
         case MenuEntry::Kind::CheckedSubmenu:
             items.push_back(MenuItem{
-                MenuItem::Submenu{entry.title, build_menu_items(app, entry.children, context, counter),
+                MenuItem::Submenu{entry.title, build_items(app, entry.children, context, counter, facts),
                                   entry.kind == MenuEntry::Kind::CheckedSubmenu}});
             break;
         }
@@ -587,6 +611,8 @@ std::vector<MenuItem> build_menu_items(const App& app, std::span<const MenuEntry
     if (ends_with_separator()) items.pop_back();
     return items;
 }
+
+} // namespace
 
 std::string menu_item_shortcut(const MenuAction& action, BindingContext context) {
     // The tree's New File item is a dialog of its own; its key belongs to
@@ -608,6 +634,13 @@ std::string menu_item_shortcut(const MenuAction& action, BindingContext context)
 }
 
 MenuItemTexts menu_item_texts(const App& app, const MenuAction& action) {
+    MenuFacts facts;
+    return item_texts(app, action, facts);
+}
+
+namespace {
+
+MenuItemTexts item_texts(const App& app, const MenuAction& action, MenuFacts& facts) {
     switch (action.tag) {
     case T::ShowTab:
         return tab_texts(app, action.index);
@@ -632,7 +665,7 @@ MenuItemTexts menu_item_texts(const App& app, const MenuAction& action) {
     case T::GitAbort:
         return git_texts(app, action);
     case T::GitBranchOp:
-        return branch_op_texts(app, action);
+        return branch_op_texts(app, action, facts);
     case T::LogBranchFilter:
         if (action.index == 0) break;
         {
@@ -667,6 +700,8 @@ MenuItemTexts menu_item_texts(const App& app, const MenuAction& action) {
     }
     return plain_menu_label(menu_action_label(action));
 }
+
+} // namespace
 
 MenuItemTexts plain_menu_label(std::string label) {
     return {std::move(label), std::nullopt, std::nullopt};
