@@ -15,6 +15,12 @@ namespace {
 
 using render::Rect;
 
+// rect_holds, inline for the lists the last frame recorded, which every
+// pointer move searches to their ends.
+bool holds(const Rect& r, float x, float y) {
+    return r.x <= x && x < r.x + r.width && r.y <= y && y < r.y + r.height;
+}
+
 constexpr float EDGE_BAND = 4;
 // The window's own buttons: three squares right of the tab strip.
 constexpr float WINDOW_BUTTONS_FROM_RIGHT = 100;
@@ -280,10 +286,10 @@ WindowRegion App::window_region_at(float x, float y) const {
     }
     if (auto button = recorded_id(hits.message_panel, x, y)) return region(R::MessagePanelButton, *button);
     for (const DiffTarget& control : diff_targets)
-        if (rect_holds(control.rect, x, y))
+        if (holds(control.rect, x, y))
             return region(R::DiffControl, uint64_t(control.action.kind), control.action.index);
     for (const GitLogTargetArea& item : git_log.git_log_targets)
-        if (rect_holds(item.rect, x, y)) {
+        if (holds(item.rect, x, y)) {
             WindowRegion r = region(R::GitLogItem);
             r.target = PointerTarget::git_log(item.target);
             return r;

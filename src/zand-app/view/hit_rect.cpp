@@ -11,11 +11,29 @@ bool rect_holds(const render::Rect& r, float x, float y) {
 }
 
 namespace {
+
+// rect_holds without a branch per comparison, so that a block of tests runs
+// as straight-line code.
+bool holds_flat(const render::Rect& r, float x, float y) {
+    return (r.x <= x) & (x < r.x + r.width) & (r.y <= y) & (y < r.y + r.height);
+}
+
+// A pointer move searches lists of thousands of records, mostly without a
+// hit: eight tests at a time, then the first holder within the block hit.
 template <class R> const R* first_holding(std::span<const R> rects, float x, float y) {
-    for (const R& hit : rects)
-        if (rect_holds(hit.rect, x, y)) return &hit;
+    constexpr size_t BLOCK = 8;
+    size_t i = 0;
+    for (; i + BLOCK <= rects.size(); i += BLOCK) {
+        bool any = false;
+        for (size_t k = 0; k < BLOCK; ++k)
+            any |= holds_flat(rects[i + k].rect, x, y);
+        if (any) break;
+    }
+    for (; i < rects.size(); ++i)
+        if (rect_holds(rects[i].rect, x, y)) return &rects[i];
     return nullptr;
 }
+
 } // namespace
 
 uint8_t hit_test_rects(std::span<const HitRect> rects, float x, float y) {
