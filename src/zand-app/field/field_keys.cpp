@@ -2,6 +2,7 @@
 // caret moves and redo.
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/state/git_form_target.h"
 #include "zand-platform/invariant.h"
 
 namespace zand::app {
@@ -62,7 +63,7 @@ TextField* App::field_for(Focus which) {
         return terminal.rename ? &terminal.rename->second : nullptr;
     // Only while the name has the form's focus: other elements take no text.
     case Focus::GitCreateForm:
-        return git_form && git_form->focused == GIT_FORM_NAME ? &git_form->name : nullptr;
+        return git_form && git_form->focused == GitFormTarget::Name ? &git_form->name : nullptr;
     default:
         return nullptr;
     }

@@ -296,8 +296,8 @@ void App::change_popup_action(ChangePopupAction action) {
     }
 }
 
-void App::change_popup_button(uint8_t id) {
-    if (id <= uint8_t(ChangePopupAction::Close)) change_popup_action(ChangePopupAction(id));
+void App::change_popup_button(ChangePopupAction id) {
+    if (uint8_t(id) <= uint8_t(ChangePopupAction::Close)) change_popup_action(id);
 }
 
 bool App::change_popup_open() const {

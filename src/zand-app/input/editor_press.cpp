@@ -2,6 +2,7 @@
 // selection, an added caret or go to definition, and the drag it starts.
 
 #include "zand-app/app/app.h"
+#include "zand-app/input/state/text_unit.h"
 #include "zand-app/workspace/window_helpers.h"
 #include "zand-editor/word_boundaries.h"
 
@@ -11,8 +12,6 @@
 namespace zand::app {
 
 namespace {
-
-enum class TextUnit : uint8_t { Chars = 0, Words = 1 };
 
 // A document tab that shows its text for editing (diffs, logs, the merge
 // view and preview-only layouts have presses of their own).
