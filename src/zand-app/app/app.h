@@ -229,6 +229,8 @@ struct App {
     std::optional<Instant> blink_caret(Instant now);
     // Whether the focused element shows a caret that blinks.
     bool caret_can_blink() const;
+    // The caret shows at once and its blink starts over.
+    void restart_caret_blink();
     void confirm_close_unsaved(CloseRequest request);
     // The answer of the save question of a close.
     void continue_close(CloseAnswer answer);

@@ -49,8 +49,7 @@ bool is_preview_text(App& app, const editor::Document& doc) {
 }
 
 void restart_blink(App& app) {
-    app.caret_blink_start = shell::monotonic_now();
-    app.caret_visible = true;
+    app.restart_caret_blink();
     app.needs_redraw = true;
 }
 

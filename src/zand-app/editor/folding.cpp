@@ -191,8 +191,7 @@ void change_folds(App& app, editor::Document& doc, bool from_pointer,
     app.clamp_active_editor_scroll();
     if (caret_was_visible) app.reveal_caret_keep_scroll();
     fold_layout_step(app, std::move(before), scroll_before, animation);
-    app.caret_blink_start = shell::monotonic_now();
-    app.caret_visible = true;
+    app.restart_caret_blink();
     app.needs_redraw = true;
 }
 

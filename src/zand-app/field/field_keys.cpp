@@ -20,12 +20,6 @@ uint32_t move_flags(MoveKind kind, bool forward, bool extend) {
     return (forward ? FIELD_FORWARD : 0) | (extend ? FIELD_EXTEND : 0) | (uint32_t(kind) << FIELD_UNIT_SHIFT);
 }
 
-void restart_caret_blink(App& app) {
-    app.caret_blink_start = shell::monotonic_now();
-    app.caret_visible = true;
-    app.needs_redraw = true;
-}
-
 } // namespace
 
 // Each field joins here once its owner exists.
@@ -90,14 +84,16 @@ void App::focused_field_op(uint32_t flags) {
     field->caret = field->clamp_to_char(target);
     if (!extend) field->anchor = field->caret;
     field->last_edit_was_typing = false;
-    restart_caret_blink(*this);
+    restart_caret_blink();
+    needs_redraw = true;
 }
 
 void App::after_focused_field_edit() {
     TextField* field = field_of_focus();
     if (!field) return;
     if (field->redo()) field_changed();
-    restart_caret_blink(*this);
+    restart_caret_blink();
+    needs_redraw = true;
 }
 
 void App::text_field_shortcut(const KeyEvent& key, std::string_view key_text, bool ctrl) {
@@ -170,7 +166,8 @@ void App::text_field_shortcut(const KeyEvent& key, std::string_view key_text, bo
         }
     }
     if (changed) field_changed();
-    restart_caret_blink(*this);
+    restart_caret_blink();
+    needs_redraw = true;
 }
 
 } // namespace zand::app

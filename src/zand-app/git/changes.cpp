@@ -63,8 +63,7 @@ float visible_rows(const App& app) {
 }
 
 void restart_blink(App& app) {
-    app.caret_blink_start = shell::monotonic_now();
-    app.caret_visible = true;
+    app.restart_caret_blink();
     app.needs_redraw = true;
 }
 

@@ -73,8 +73,7 @@ void App::editor_press(float x, float y) {
         place_primary(*doc, o, o);
         reveal_caret();
         if (doc->scroll_y != shown) animated_scroll_y(shown);
-        caret_blink_start = shell::monotonic_now();
-        caret_visible = true;
+        restart_caret_blink();
         go_to_definition();
     } else if (!mods.alt || in_gutter) {
         if (in_gutter) count = 3;
@@ -104,8 +103,7 @@ void App::editor_press(float x, float y) {
         if (active_document() == doc && cursor_count(*doc) > before)
             input_state.pointer_drag = PointerDrag{.kind = PointerDrag::Kind::AddedCaret, .start = o};
     }
-    caret_blink_start = shell::monotonic_now();
-    caret_visible = true;
+    restart_caret_blink();
     needs_redraw = true;
 }
 

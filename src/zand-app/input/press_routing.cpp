@@ -43,8 +43,7 @@ void terminal_rename_rule(App& app, float x, float y) {
 }
 
 void note_input(App& app) {
-    app.caret_blink_start = shell::monotonic_now();
-    app.caret_visible = true;
+    app.restart_caret_blink();
     app.needs_redraw = true;
 }
 

@@ -44,8 +44,7 @@ std::optional<uint64_t> drag_offset(const App& app, float x, float y) {
 
 void after_text_drag(App& app, bool scrolled) {
     if (scrolled) app.clamp_active_editor_scroll();
-    app.caret_blink_start = shell::monotonic_now();
-    app.caret_visible = true;
+    app.restart_caret_blink();
     app.needs_redraw = true;
 }
 

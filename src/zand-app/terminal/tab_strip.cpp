@@ -189,8 +189,7 @@ void App::start_terminal_tab_rename(size_t index) {
     panel.tab_drag.state = TERMINAL_TAB_NO_DRAG;
     activate_terminal_tab(index);
     focus = Focus::TerminalTabRename;
-    caret_blink_start = shell::monotonic_now();
-    caret_visible = true;
+    restart_caret_blink();
     needs_redraw = true;
 }
 

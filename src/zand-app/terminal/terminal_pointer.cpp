@@ -328,8 +328,7 @@ void App::press_terminal_grid(PointerButton button, float x, float y) {
     TerminalPanel& panel = terminal;
     // 1.
     focus = Focus::Terminal;
-    caret_blink_start = shell::monotonic_now();
-    caret_visible = true;
+    restart_caret_blink();
     needs_redraw = true;
     TerminalTab* tab = panel.active_tab();
     if (!tab) return;
