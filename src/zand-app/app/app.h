@@ -250,6 +250,11 @@ struct App {
     // and the results it takes in (app/job_results.cpp).
     // The job results: drains the event's channel.
     void on_job_result(UserEvent& event);
+    // After a save, the parties that follow a file, in their order
+    // (app/after_save.cpp): the file holds the document's text now; a
+    // background save ended, `written` when it wrote the document's file.
+    void after_file_written(uint64_t document);
+    void after_background_save(uint64_t document, bool written);
     // The channels jobs report on, and the generations their results must
     // carry to count.
     ResultChannels results;
