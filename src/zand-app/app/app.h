@@ -108,9 +108,31 @@
 #include <string_view>
 #include <vector>
 
+namespace zand::preview {
+enum class TableMove : uint8_t;
+}
+
 namespace zand::app {
 
 using shell::Instant;
+
+// The small codes some methods take, each defined in its room's state/
+// header: workspace/state/, app/state/, terminal/state/, diff/state/,
+// frame/state/, git/state/, format/state/, editor/state/ and input/state/.
+enum class CloseAnswer : uint8_t;
+enum class DiskConflictAction : uint8_t;
+enum class WindowButton : uint8_t;
+enum class TerminalChromeRegion : uint8_t;
+enum class MouseReportButton : uint8_t;
+enum class MouseReportKind : uint8_t;
+enum class FileDiffOrigin : uint8_t;
+enum class StatusSegment : uint8_t;
+enum class GitFormTarget : uint8_t;
+enum class ToolAnswer : uint8_t;
+enum class FoldCommand : uint8_t;
+enum class FindBarButton : uint8_t;
+enum class TextUnit : uint8_t;
+enum class ScrollArea : uint8_t;
 
 struct EditorPaintCaches;
 // One drain of the file-result channel: its work lists (workspace/files/file_drain.h).
@@ -207,10 +229,11 @@ struct App {
     std::optional<Instant> blink_caret(Instant now);
     // Whether the focused element shows a caret that blinks.
     bool caret_can_blink() const;
+    // The caret shows at once and its blink starts over.
+    void restart_caret_blink();
     void confirm_close_unsaved(CloseRequest request);
-    // The answer of the save question of a close: 0 save, then close; 1
-    // close without saving; 2 cancel.
-    void continue_close(uint8_t answer);
+    // The answer of the save question of a close.
+    void continue_close(CloseAnswer answer);
     // Carries the close out: the window hides, agrees to the quit, or
     // switches or closes its folder.
     void run_close(const CloseRequest& request);
@@ -227,6 +250,11 @@ struct App {
     // and the results it takes in (app/job_results.cpp).
     // The job results: drains the event's channel.
     void on_job_result(UserEvent& event);
+    // After a save, the parties that follow a file, in their order
+    // (app/after_save.cpp): the file holds the document's text now; a
+    // background save ended, `written` when it wrote the document's file.
+    void after_file_written(uint64_t document);
+    void after_background_save(uint64_t document, bool written);
     // The channels jobs report on, and the generations their results must
     // carry to count.
     ResultChannels results;
@@ -387,9 +415,8 @@ struct App {
     // Runs a disk check: on the pool with a loop, else at once followed by
     // a drain of its results.
     void start_stat_job(std::vector<editor::StatEntry> entries);
-    // The disk-conflict bar's buttons on the active document: 0 compare,
-    // 1 take the version on disk, 2 keep my changes.
-    void resolve_disk_conflict(uint8_t action);
+    // The disk-conflict bar's buttons on the active document.
+    void resolve_disk_conflict(DiskConflictAction action);
     void compare_conflict_sides(uint64_t document);
     void take_disk_version(uint64_t document);
     void apply_disk_version(uint64_t document, editor::FileJobResult::DiskVersion result);
@@ -458,10 +485,10 @@ struct App {
     bool markdown_preview_focused() const;
     // Edits of the Markdown table under the caret (preview/table_edit.cpp):
     // an action id ("row", "delete-row", "center", ...); the cell moves of
-    // Tab (direction 0), Shift+Tab (1) and Enter (2); the "Table" submenu,
+    // Tab, Shift+Tab and Enter; the "Table" submenu,
     // none outside a table. True when the edit was made or the key taken.
     bool edit_markdown_table(std::string_view action);
-    bool markdown_table_tab(uint8_t direction);
+    bool markdown_table_tab(preview::TableMove direction);
     std::optional<std::vector<MenuEntry>> table_menu_items() const;
     // The Markdown-aware keys of the editable preview
     // (preview/markdown_keys.cpp): Enter and Shift+Enter, Backspace, Tab
@@ -496,9 +523,8 @@ struct App {
     // (app/window_controls.cpp).
     // The editor hint starts closing: at once without a window.
     void close_editor_hint();
-    // A window button the program draws: 0 minimise, 1 maximise or
-    // restore, 2 close.
-    void on_close_requested(uint8_t button);
+    // A window button the program draws.
+    void on_close_requested(WindowButton button);
     // Types a dropped or dragged path into the active terminal, quoted for
     // its shell and followed by a space.
     void insert_quoted_paths(const std::filesystem::path& path);
@@ -520,16 +546,15 @@ struct App {
     // What they call of other rooms.
     // Terminal panel (the rename field's region and the tab press:
     // terminal/tab_strip.cpp).
-    uint8_t chrome_region_at(float x, float y) const;
-    void press_terminal_grid(uint8_t button, float x, float y);
+    TerminalChromeRegion chrome_region_at(float x, float y) const;
+    void press_terminal_grid(PointerButton button, float x, float y);
     void confirm_close_terminal_tab(size_t tab);
     void restart_terminal_helper();
     void toggle_terminal_dock();
     void toggle_terminal_panel();
     void press_terminal_tab(size_t tab, float x);
     void request_visible_terminal_rows();
-    // kind: 0 press, 1 release, 2 motion.
-    void send_mouse_report(uint8_t button, uint8_t kind, float x, float y);
+    void send_mouse_report(MouseReportButton button, MouseReportKind kind, float x, float y);
     void clear_terminal_selection();
     // Menus, bars and overlays.
     void open_format_output();
@@ -563,10 +588,9 @@ struct App {
     // -- opening and Git results (diff/opening.cpp) --
     // The active tab's file against HEAD (mode 0).
     void diff_active_tab();
-    // Starts the diff of a file against HEAD; `mode` 0 from the active tab,
-    // 1 from the commit panel (`number`: its request), 2 a refresh
-    // (`number`: the tab's id), which never shows a notice.
-    void open_file_diff(const std::filesystem::path& path, uint8_t mode, uint64_t number);
+    // Starts the diff of a file against HEAD; `number` is what the origin
+    // says it is.
+    void open_file_diff(const std::filesystem::path& path, FileDiffOrigin origin, uint64_t number);
     // The handler of one `FileDiffFinished` result.
     void apply_file_diff_reply(git::GitFileDiffReply reply);
     // After a status: Git diff tabs whose HEAD moved, or whose file is not
@@ -700,7 +724,7 @@ struct App {
     void set_indent_style(bool tabs);
     void convert_indentation(bool tabs);
     void detect_indentation();
-    void open_status_bar_menu(uint8_t segment_kind);
+    void open_status_bar_menu(StatusSegment segment);
     void open_language_menu();
     void toggle_bookmark();
     void jump_to_bookmark(bool next);
@@ -727,7 +751,7 @@ struct App {
     void open_terminal_app_at(const std::optional<std::filesystem::path>& path);
     void cut_tree_items(std::span<const std::string> paths);
     void copy_tree_items(std::span<const std::string> paths);
-    void search_panel_command(uint8_t command);
+    void search_panel_command(SearchPanelControl command);
     void open_search_panel(bool replace);
     void request_replace_all();
     void step_search_result(bool forward);
@@ -816,8 +840,8 @@ struct App {
                        std::string commit = {});
     void close_git_form();
     void set_git_form_base_branch(std::optional<std::string> branch);
-    uint8_t git_form_target_at(float x, float y) const;
-    void git_form_activate(uint8_t element);
+    GitFormTarget git_form_target_at(float x, float y) const;
+    void git_form_activate(GitFormTarget element);
     void git_form_pointer(float x, float y);
     void git_form_key(const shell::KeyEvent& key, std::string_view text, bool ctrl);
     WorktreeNameMatch classify_worktree_name(std::string_view name) const;
@@ -1141,7 +1165,7 @@ struct App {
                                                   const tools::ApprovalRequest& request,
                                                   std::optional<uint64_t> fingerprint);
     // The answer of that question: recorded, then the run prepared again.
-    void remember_tool_choice(ToolApprovalQuestion question, uint8_t answer);
+    void remember_tool_choice(ToolApprovalQuestion question, ToolAnswer answer);
     // Format and fix on save (format/format_on_save.cpp).
     bool save_action_applies(const std::optional<tools::ProjectConfig>& project, tools::FormatTask task,
                              uint64_t id);
@@ -1331,7 +1355,7 @@ struct App {
 
     // ---- Editor pane: folding (editor/folding.cpp) and multiple cursors
     // (editor/cursors.cpp).
-    void fold_command(uint8_t command, uint8_t level);
+    void fold_command(FoldCommand command, uint8_t level);
     std::optional<uint64_t> gutter_fold_marker_at(float x, float y) const;
     void toggle_fold_at_line(uint64_t line);
     void unfold_line(uint64_t line);
@@ -1355,7 +1379,7 @@ struct App {
     void replace_one();
     void replace_all();
     bool select_all_matches();
-    void find_bar_action(uint8_t action);
+    void find_bar_action(FindBarButton action);
     // The live reactions of the find and replace fields, and the search run
     // again from the selection.
     void set_find_query(std::string_view text);
@@ -1551,7 +1575,7 @@ struct App {
     std::optional<ScrollbarHit> scrollbar_hit(float x, float y) const;
     // The text drags: by chars or words from an anchor range, by lines from
     // an anchor line.
-    void drag_select_by_unit(uint8_t granularity, uint64_t anchor_start, uint64_t anchor_end, float x,
+    void drag_select_by_unit(TextUnit granularity, uint64_t anchor_start, uint64_t anchor_end, float x,
                              float y);
     void drag_select_lines(uint64_t anchor_line, float x, float y);
     // Scrolls the active editor while y lies above or below its text; true
@@ -1588,7 +1612,7 @@ struct App {
     // -- presses: operations of other rooms they call --
     // The tree's tools menu and tools, and a new entry's name box.
     void open_tree_tools_menu();
-    void run_tree_tool(uint8_t tool);
+    void run_tree_tool(TreeTool tool);
     void new_tree_entry(bool is_file, TextField name, std::optional<std::string> content);
     // The search view's geometry and its result rows' actions.
     SearchPanelLayout search_results_layout() const;
@@ -1598,9 +1622,9 @@ struct App {
     // The commit view runs a recorded target of its panel.
     void commit_panel_action(const GitPanelTarget& target);
     // The disk-conflict buttons.
-    void disk_conflict_action(uint8_t button);
+    void disk_conflict_action(DiskConflictAction button);
     // The message panel's buttons.
-    void message_panel_action(uint8_t button);
+    void message_panel_action(PanelAction button);
     // The table preview: the cell (row, column) under a point, the
     // selection's anchor, and the selection's one writer.
     std::optional<std::pair<uint64_t, uint64_t>> table_preview_cell_at(float x, float y) const;
@@ -1637,7 +1661,7 @@ struct App {
     // caret's drag step; the sticky row under a point and its press; adding
     // or removing a caret (true when it acted); unfolding; a scroll area's
     // bar opacity.
-    float scrollbar_opacity(uint8_t area) const;
+    float scrollbar_opacity(ScrollArea area) const;
 
     // ---- Context menus (input/context_menu/): the open menu with its
     // popup (painted by view/popup_layer.cpp); opening a menu by kind
@@ -1768,7 +1792,7 @@ struct App {
     void press_change_marker(float x, float y);
     void show_change_popup(size_t hunk);
     void change_popup_action(ChangePopupAction action);
-    void change_popup_button(uint8_t id);
+    void change_popup_button(ChangePopupAction id);
     bool change_popup_open() const;
     void close_change_popup();
     // Hit testing: the hunk under the overview column or the gutter strip.

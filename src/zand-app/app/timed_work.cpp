@@ -336,6 +336,11 @@ std::optional<Instant> App::before_wait() {
     return earliest.at;
 }
 
+void App::restart_caret_blink() {
+    caret_blink_start = shell::monotonic_now();
+    caret_visible = true;
+}
+
 std::optional<Instant> App::blink_caret(Instant now) {
     auto set_visible = [&](bool visible) {
         if (caret_visible == visible) return;

@@ -8,6 +8,8 @@
 // what it needs and the rest goes with the event.
 
 #include "zand-app/app/command_line.h"
+#include "zand-app/format/state/tool_answer.h"
+#include "zand-app/workspace/state/close_answer.h"
 #include "zand-editor/files/text_encoding.h"
 #include "zand-git/stash.h"
 #include "zand-platform/channel.h"
@@ -129,9 +131,8 @@ struct UserEvent final : shell::UserPayload {
     struct TrashEntries {
         std::vector<std::filesystem::path> paths;
     };
-    // 0 save, then close; 1 close without saving; 2 cancel.
     struct CloseContinue {
-        uint8_t answer = 2;
+        CloseAnswer answer = CloseAnswer::Cancel;
     };
     struct TreeDropAnswer {
         std::vector<std::filesystem::path> paths;
@@ -144,10 +145,9 @@ struct UserEvent final : shell::UserPayload {
         bool remember = false;
     };
     struct FormatFinished {};
-    // answer: 0 do not run, 1 run, 2 cancelled (nothing recorded).
     struct ToolChoice {
         ToolApprovalQuestion question;
-        uint8_t answer = 0;
+        ToolAnswer answer = ToolAnswer::Refuse;
     };
     struct RepositoryTrustAnswer {
         std::filesystem::path root;

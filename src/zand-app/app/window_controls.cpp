@@ -2,18 +2,10 @@
 // the window and the window buttons the program draws.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/state/window_button.h"
 #include "zand-app/layout/layout.h"
 
 namespace zand::app {
-
-namespace {
-
-// The window buttons, as `on_close_requested` numbers them; any other
-// number closes the window.
-constexpr uint8_t BUTTON_MINIMIZE = 0;
-constexpr uint8_t BUTTON_MAXIMIZE = 1;
-
-} // namespace
 
 shell::WindowHit App::window_hit_at(double x, double y) const {
     float s = renderer ? scale_factor : 1.0f;
@@ -24,15 +16,16 @@ shell::WindowHit App::window_hit_at(double x, double y) const {
     return {};
 }
 
-void App::on_close_requested(uint8_t button) {
+void App::on_close_requested(WindowButton button) {
     switch (button) {
-    case BUTTON_MINIMIZE:
+    case WindowButton::Minimize:
         if (native_window) native_window->minimize();
         break;
-    case BUTTON_MAXIMIZE:
+    case WindowButton::Maximize:
         if (native_window) native_window->set_maximized(!native_window->is_maximized());
         break;
     default:
+        // Close, and any other number, closes the window.
         request_close_window();
         break;
     }

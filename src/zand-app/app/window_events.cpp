@@ -123,8 +123,7 @@ void App::handle_window_event(const shell::WindowEvent& event) {
 void App::focus_gained() {
     // Folder changes gathered in the background are handled now.
     on_folder_changed();
-    caret_blink_start = shell::monotonic_now();
-    caret_visible = true;
+    restart_caret_blink();
     if (deferred_error) {
         std::string text = std::move(*deferred_error);
         deferred_error.reset();

@@ -3,6 +3,7 @@
 // refresh of every Git diff tab after a status.
 
 #include "zand-app/app/app.h"
+#include "zand-app/diff/state/file_diff_origin.h"
 #include "zand-app/git/git_jobs.h"
 #include "zand-editor/document_paths.h"
 #include "zand-git/repository.h"
@@ -20,10 +21,6 @@ namespace zand::app {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr uint8_t MODE_ACTIVE_TAB = 0;
-constexpr uint8_t MODE_COMMIT_PANEL = 1;
-constexpr uint8_t MODE_REFRESH = 2;
 
 std::string named(std::string_view id, const fs::path& path) {
     return i18n::format_message_current(id, i18n::MessageArgs().set("name", platform::path_file_name_lossy(path)));
@@ -57,12 +54,12 @@ void App::diff_active_tab() {
         show_notice(ZAND_CACHED_MESSAGE("git-no-file-in-tab"));
         return;
     }
-    open_file_diff(*doc->path, MODE_ACTIVE_TAB, 0);
+    open_file_diff(*doc->path, FileDiffOrigin::ActiveTab, 0);
 }
 
-void App::open_file_diff(const fs::path& path, uint8_t mode, uint64_t number) {
+void App::open_file_diff(const fs::path& path, FileDiffOrigin origin, uint64_t number) {
     // A refresh is the window's own housekeeping: it never speaks up.
-    const bool quiet = mode == MODE_REFRESH;
+    const bool quiet = origin == FileDiffOrigin::Refresh;
     if (!git.repository_root) {
         if (!quiet) show_notice(ZAND_CACHED_MESSAGE("git-not-a-repository"));
         return;
@@ -95,7 +92,7 @@ void App::open_file_diff(const fs::path& path, uint8_t mode, uint64_t number) {
 
     git::GitFileDiffRequest request;
     request.sender = results.file_diff.sender;
-    request.mode = mode;
+    request.mode = uint8_t(origin);
     request.tab = number;
     request.document = std::move(snapshot);
     request.root = root.native();
@@ -111,9 +108,10 @@ void App::open_file_diff(const fs::path& path, uint8_t mode, uint64_t number) {
 void App::apply_file_diff_reply(git::GitFileDiffReply reply) {
     if (!repository_matches(git.repository_root, reply.root)) return;
     // An older click in the commit panel: a newer one is under way.
-    if (reply.mode == MODE_COMMIT_PANEL && reply.tab != diff_tabs.diff_request) return;
+    if (FileDiffOrigin(reply.mode) == FileDiffOrigin::CommitPanel && reply.tab != diff_tabs.diff_request)
+        return;
     if (!reply.outcome) {
-        if (reply.mode == MODE_REFRESH) return;
+        if (FileDiffOrigin(reply.mode) == FileDiffOrigin::Refresh) return;
         show_notice_owned(std::move(reply.outcome.error().message));
         needs_redraw = true;
         return;
@@ -127,7 +125,7 @@ void App::apply_file_diff_reply(git::GitFileDiffReply reply) {
     const std::string title = named("git-diff-title", path);
     GitDiffTab record{path, std::move(reply.head_id)};
 
-    if (reply.mode == MODE_REFRESH) {
+    if (FileDiffOrigin(reply.mode) == FileDiffOrigin::Refresh) {
         needs_redraw = true;
         std::optional<size_t> index =
             documents.refresh_diff_tab(reply.tab, title, editor::DiffTabState{std::move(view)});
@@ -144,11 +142,11 @@ void App::apply_file_diff_reply(git::GitFileDiffReply reply) {
     }
     const float scroll = first_change_scroll(view);
     editor::DiffTabState diff{std::move(view)};
-    const size_t index = reply.mode == MODE_COMMIT_PANEL
+    const size_t index = FileDiffOrigin(reply.mode) == FileDiffOrigin::CommitPanel
                              ? documents.show_diff_tab(diff_tabs.commit_panel_tab, title, std::move(diff))
                              : documents.put_named_document(title, std::move(diff));
     editor::Document& tab = documents.documents[index];
-    if (reply.mode == MODE_COMMIT_PANEL) diff_tabs.commit_panel_tab = tab.id;
+    if (FileDiffOrigin(reply.mode) == FileDiffOrigin::CommitPanel) diff_tabs.commit_panel_tab = tab.id;
     diff_tabs.git_diff_tabs[tab.id] = std::move(record);
     tab.scroll_y = scroll;
     relayout();
@@ -172,7 +170,7 @@ void App::refresh_git_diff_tabs() {
             stale.emplace_back(id, tab.path);
     }
     for (auto& [id, path] : stale)
-        open_file_diff(path, MODE_REFRESH, id);
+        open_file_diff(path, FileDiffOrigin::Refresh, id);
 }
 
 } // namespace zand::app

@@ -41,8 +41,7 @@ void finish_cursor_command(App& app, float shown) {
         app.reveal_caret();
         if (doc->scroll_y != shown) app.animated_scroll_y(shown);
     }
-    app.caret_blink_start = shell::monotonic_now();
-    app.caret_visible = true;
+    app.restart_caret_blink();
     app.needs_redraw = true;
 }
 

@@ -46,8 +46,7 @@ void App::apply_edit_action(editor::EditAction action) {
     float shown = doc->scroll_y;
     reveal_caret();
     if (doc->scroll_y != shown) animated_scroll_y(shown);
-    caret_blink_start = shell::monotonic_now();
-    caret_visible = true;
+    restart_caret_blink();
     needs_redraw = true;
 }
 

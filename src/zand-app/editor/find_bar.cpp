@@ -2,6 +2,7 @@
 // replacing and showing only matching lines. The search itself is the
 // window's SearchState (pane.find.search); `find` is what the painter reads.
 #include "zand-app/app/app.h"
+#include "zand-app/editor/state/find_bar_button.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-editor/find/replace.h"
 #include "zand-editor/word_boundaries.h"
@@ -23,9 +24,6 @@ using editor::MAX_FIND_MATCHES;
 // may be longer.
 constexpr uint64_t SEED_SELECTION_LIMIT = 199;
 constexpr uint64_t SEED_WORD_LIMIT = 1023;
-constexpr uint8_t BUTTON_TOGGLE_REPLACE = 0, BUTTON_CASE = 1, BUTTON_WORD = 2, BUTTON_REGEX = 3,
-                  BUTTON_PREVIOUS = 4, BUTTON_NEXT = 5, BUTTON_FILTER = 6, BUTTON_CLOSE = 7,
-                  BUTTON_REPLACE = 8, BUTTON_REPLACE_ALL = 9;
 
 // A diff tab that follows a work-tree file hands the find operations to
 // that file's tab and comes back to the front afterwards. True when the
@@ -51,8 +49,7 @@ bool is_preview_text(App& app, const editor::Document& doc) {
 }
 
 void restart_blink(App& app) {
-    app.caret_blink_start = shell::monotonic_now();
-    app.caret_visible = true;
+    app.restart_caret_blink();
     app.needs_redraw = true;
 }
 
@@ -376,40 +373,40 @@ bool App::select_all_matches() {
     return true;
 }
 
-void App::find_bar_action(uint8_t action) {
+void App::find_bar_action(FindBarButton action) {
     needs_redraw = true;
     editor::SearchState& s = pane.find.search;
     switch (action) {
-    case BUTTON_TOGGLE_REPLACE:
+    case FindBarButton::ToggleReplace:
         pane.find.replace_shown = !pane.find.replace_shown;
         replace_visible = pane.find.replace_shown;
         if (!pane.find.replace_shown && focus == Focus::ReplaceField) focus = Focus::FindField;
         relayout();
         break;
-    case BUTTON_CASE:
-    case BUTTON_WORD:
-    case BUTTON_REGEX: {
-        bool& option = action == BUTTON_CASE   ? s.case_sensitive
-                       : action == BUTTON_WORD ? s.whole_word
-                                               : s.regex;
+    case FindBarButton::MatchCase:
+    case FindBarButton::WholeWord:
+    case FindBarButton::Regex: {
+        bool& option = action == FindBarButton::MatchCase   ? s.case_sensitive
+                       : action == FindBarButton::WholeWord ? s.whole_word
+                                                            : s.regex;
         option = !option;
         find_in_file_tab();
         break;
     }
-    case BUTTON_PREVIOUS:
-    case BUTTON_NEXT:
-        step_to_match(action == BUTTON_PREVIOUS);
+    case FindBarButton::Previous:
+    case FindBarButton::Next:
+        step_to_match(action == FindBarButton::Previous);
         break;
-    case BUTTON_FILTER:
+    case FindBarButton::FilterLines:
         toggle_line_filter(*this);
         break;
-    case BUTTON_CLOSE:
+    case FindBarButton::Close:
         close_find_bar();
         break;
-    case BUTTON_REPLACE:
+    case FindBarButton::Replace:
         replace_one();
         break;
-    case BUTTON_REPLACE_ALL:
+    case FindBarButton::ReplaceAll:
         replace_all();
         break;
     default:

@@ -2,6 +2,7 @@
 // fold change.
 #include "zand-app/app/app.h"
 #include "zand-app/editor/fold_state.h"
+#include "zand-app/editor/state/fold_command.h"
 #include "zand-i18n/format_message.h"
 
 #include <algorithm>
@@ -190,8 +191,7 @@ void change_folds(App& app, editor::Document& doc, bool from_pointer,
     app.clamp_active_editor_scroll();
     if (caret_was_visible) app.reveal_caret_keep_scroll();
     fold_layout_step(app, std::move(before), scroll_before, animation);
-    app.caret_blink_start = shell::monotonic_now();
-    app.caret_visible = true;
+    app.restart_caret_blink();
     app.needs_redraw = true;
 }
 
@@ -204,7 +204,7 @@ editor::Document* foldable_document(App& app) {
 
 } // namespace
 
-void App::fold_command(uint8_t command, uint8_t level) {
+void App::fold_command(FoldCommand command, uint8_t level) {
     editor::Document* doc = active_document();
     if (!doc || !doc->text_is_interactive()) return;
     if (doc->text().is_large()) {
@@ -213,7 +213,7 @@ void App::fold_command(uint8_t command, uint8_t level) {
     }
     if (!doc->shows_source_text()) return;
     const uint64_t tab = document_tab_width(*doc);
-    const FoldCommand kind = FoldCommand(command);
+    const FoldCommand kind = command;
     change_folds(*this, *doc, false, [&](editor::Document& d) -> std::optional<FoldChange> {
         editor::ScopeList list = d.enclosing_scopes(tab);
         const std::vector<ScopeRange> scopes = list ? *list : std::vector<ScopeRange>{};

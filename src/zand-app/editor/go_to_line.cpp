@@ -117,8 +117,7 @@ void App::go_to_char_offset(uint64_t line, uint64_t column, uint64_t length) {
     doc->primary_goal_column = std::nullopt;
     reveal_caret();
     animated_scroll_y(before);
-    caret_blink_start = shell::monotonic_now();
-    caret_visible = true;
+    restart_caret_blink();
     needs_redraw = true;
 }
 

@@ -176,8 +176,7 @@ void paste_into_field(App& app) {
         app.field_changed();
         return;
     }
-    app.caret_blink_start = shell::monotonic_now();
-    app.caret_visible = true;
+    app.restart_caret_blink();
     app.needs_redraw = true;
 }
 
@@ -218,8 +217,7 @@ void App::paste_text_selecting(std::string text, std::optional<std::pair<uint64_
     float shown = doc->scroll_y;
     reveal_caret();
     if (doc->scroll_y != shown) animated_scroll_y(shown);
-    caret_blink_start = shell::monotonic_now();
-    caret_visible = true;
+    restart_caret_blink();
     needs_redraw = true;
 }
 

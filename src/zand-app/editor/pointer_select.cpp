@@ -33,8 +33,7 @@ std::optional<std::pair<float, float>> held_point(const App& app, float x, float
 
 void after_drag_step(App& app, bool scrolled) {
     if (scrolled) app.clamp_active_editor_scroll();
-    app.caret_blink_start = shell::monotonic_now();
-    app.caret_visible = true;
+    app.restart_caret_blink();
     app.needs_redraw = true;
 }
 
@@ -125,8 +124,7 @@ void App::press_sticky_row(uint64_t line, uint64_t row, float x) {
     doc->scroll_y = std::min(max_scroll_rows(), std::max(0.0f, line_row - float(row)));
     animated_scroll_y(before);
     focus = Focus::Editor;
-    caret_blink_start = shell::monotonic_now();
-    caret_visible = true;
+    restart_caret_blink();
     needs_redraw = true;
 }
 

@@ -2,6 +2,7 @@
 // caret moves and redo.
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/state/git_form_target.h"
 #include "zand-platform/invariant.h"
 
 namespace zand::app {
@@ -17,12 +18,6 @@ constexpr uint32_t FIELD_UNIT_SHIFT = 16;
 
 uint32_t move_flags(MoveKind kind, bool forward, bool extend) {
     return (forward ? FIELD_FORWARD : 0) | (extend ? FIELD_EXTEND : 0) | (uint32_t(kind) << FIELD_UNIT_SHIFT);
-}
-
-void restart_caret_blink(App& app) {
-    app.caret_blink_start = shell::monotonic_now();
-    app.caret_visible = true;
-    app.needs_redraw = true;
 }
 
 } // namespace
@@ -62,7 +57,7 @@ TextField* App::field_for(Focus which) {
         return terminal.rename ? &terminal.rename->second : nullptr;
     // Only while the name has the form's focus: other elements take no text.
     case Focus::GitCreateForm:
-        return git_form && git_form->focused == GIT_FORM_NAME ? &git_form->name : nullptr;
+        return git_form && git_form->focused == GitFormTarget::Name ? &git_form->name : nullptr;
     default:
         return nullptr;
     }
@@ -89,14 +84,16 @@ void App::focused_field_op(uint32_t flags) {
     field->caret = field->clamp_to_char(target);
     if (!extend) field->anchor = field->caret;
     field->last_edit_was_typing = false;
-    restart_caret_blink(*this);
+    restart_caret_blink();
+    needs_redraw = true;
 }
 
 void App::after_focused_field_edit() {
     TextField* field = field_of_focus();
     if (!field) return;
     if (field->redo()) field_changed();
-    restart_caret_blink(*this);
+    restart_caret_blink();
+    needs_redraw = true;
 }
 
 void App::text_field_shortcut(const KeyEvent& key, std::string_view key_text, bool ctrl) {
@@ -169,7 +166,8 @@ void App::text_field_shortcut(const KeyEvent& key, std::string_view key_text, bo
         }
     }
     if (changed) field_changed();
-    restart_caret_blink(*this);
+    restart_caret_blink();
+    needs_redraw = true;
 }
 
 } // namespace zand::app

@@ -59,8 +59,7 @@ void TextField::click_at(App& app, float x, float y) {
         break;
     }
     field->last_edit_was_typing = false;
-    app.caret_blink_start = shell::monotonic_now();
-    app.caret_visible = true;
+    app.restart_caret_blink();
     app.needs_redraw = true;
 }
 

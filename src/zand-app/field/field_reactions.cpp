@@ -56,8 +56,7 @@ void App::field_changed() {
     default:
         break;
     }
-    caret_blink_start = shell::monotonic_now();
-    caret_visible = true;
+    restart_caret_blink();
     needs_redraw = true;
 }
 

@@ -21,12 +21,6 @@ void move_focus(App& app, Focus to) {
     app.needs_redraw = true;
 }
 
-void restart_caret_blink(App& app) {
-    app.caret_blink_start = shell::monotonic_now();
-    app.caret_visible = true;
-    app.needs_redraw = true;
-}
-
 // A named key with neither Ctrl, Alt nor the system key held.
 std::optional<NamedKey> plain_named(const App& app, const KeyEvent& key, bool ctrl) {
     const shell::Modifiers& held = app.input_state.modifiers;
@@ -79,10 +73,12 @@ void App::text_field_key(const KeyEvent& key, std::string_view text, bool ctrl) 
             move_focus(*this, focus == Focus::FindField ? Focus::ReplaceField : Focus::FindField);
         else
             move_focus(*this, Focus::Editor);
-        restart_caret_blink(*this);
+        restart_caret_blink();
+        needs_redraw = true;
     } else if ((named == NamedKey::ArrowUp || named == NamedKey::ArrowDown) && !shift && field) {
         if (field->history_step(named == NamedKey::ArrowUp)) field_changed();
-        restart_caret_blink(*this);
+        restart_caret_blink();
+        needs_redraw = true;
     } else {
         text_field_shortcut(key, text, ctrl);
     }
@@ -125,7 +121,8 @@ void App::text_field_input(const KeyEvent& key, std::string_view text, bool ctrl
     default:
         return text_field_shortcut(key, text, ctrl);
     }
-    restart_caret_blink(*this);
+    restart_caret_blink();
+    needs_redraw = true;
 }
 
 void App::text_field_escape_key(const KeyEvent& key, std::string_view text, bool ctrl) {
@@ -141,7 +138,8 @@ void App::text_field_escape_key(const KeyEvent& key, std::string_view text, bool
     } else {
         return text_field_shortcut(key, text, ctrl);
     }
-    restart_caret_blink(*this);
+    restart_caret_blink();
+    needs_redraw = true;
 }
 
 } // namespace zand::app

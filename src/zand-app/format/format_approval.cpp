@@ -2,8 +2,9 @@
 // and the recording of their answers.
 
 #include "zand-app/app/app.h"
-#include "zand-app/frame/dialog_answers.h"
 #include "zand-app/format/format_save_step.h"
+#include "zand-app/format/state/tool_answer.h"
+#include "zand-app/frame/dialog_answers.h"
 #include "zand-config/state_file.h"
 #include "zand-i18n/format_message.h"
 
@@ -49,13 +50,14 @@ tools::FormatResult<void> App::ask_format_approval(tools::FormatTask task, uint6
     return {};
 }
 
-void App::remember_tool_choice(ToolApprovalQuestion question, uint8_t answer) {
-    if (answer == 2) {
+void App::remember_tool_choice(ToolApprovalQuestion question, ToolAnswer answer) {
+    if (answer == ToolAnswer::Cancel) {
         // Cancelled: nothing is recorded, and a save goes on without the step.
         if (question.on_save) continue_save_after_format(question.task, question.document, std::nullopt);
         return;
     }
-    const config::ToolRun run = answer == 1 ? config::ToolRun::Allow : config::ToolRun::Refuse;
+    const config::ToolRun run =
+        answer == ToolAnswer::Allow ? config::ToolRun::Allow : config::ToolRun::Refuse;
     config::update_state_file(
         state_path, state,
         [&](config::AppState& fresh) { fresh.set_tool_choice(question.key, run, question.fingerprint); },

@@ -92,8 +92,7 @@ void App::on_format_result() {
             if (active && active->id == id) {
                 relayout();
                 clamp_active_editor_scroll();
-                caret_blink_start = shell::monotonic_now();
-                caret_visible = true;
+                restart_caret_blink();
             }
         }
         // 5. The message.

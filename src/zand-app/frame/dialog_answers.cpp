@@ -1,4 +1,6 @@
 #include "zand-app/frame/dialog_answers.h"
+#include "zand-app/format/state/tool_answer.h"
+#include "zand-app/workspace/state/close_answer.h"
 
 #include <utility>
 
@@ -77,7 +79,9 @@ DialogAnswer close_terminals_answer() {
 
 DialogAnswer close_save_answer() {
     return [](uint64_t button, uint8_t) -> std::optional<UserEvent> {
-        uint8_t answer = button == 0 ? 0 : button == 2 ? 1 : 2;
+        const CloseAnswer answer = button == 0   ? CloseAnswer::Save
+                                   : button == 2 ? CloseAnswer::DontSave
+                                                 : CloseAnswer::Cancel;
         return UserEvent(UserEvent::CloseContinue{answer});
     };
 }
@@ -99,7 +103,9 @@ DialogAnswer tool_choice_answer(ToolApprovalQuestion question) {
     return [question = std::move(question)](uint64_t button, uint8_t) -> std::optional<UserEvent> {
         // A run question's cancel records nothing; otherwise the first
         // button allows and any other refuses.
-        uint8_t answer = button == question.cancel_button ? 2 : button == 0 ? 1 : 0;
+        const ToolAnswer answer = button == question.cancel_button ? ToolAnswer::Cancel
+                                  : button == 0                    ? ToolAnswer::Allow
+                                                                   : ToolAnswer::Refuse;
         return UserEvent(UserEvent::ToolChoice{question, answer});
     };
 }

@@ -63,8 +63,7 @@ float visible_rows(const App& app) {
 }
 
 void restart_blink(App& app) {
-    app.caret_blink_start = shell::monotonic_now();
-    app.caret_visible = true;
+    app.restart_caret_blink();
     app.needs_redraw = true;
 }
 
@@ -296,8 +295,8 @@ void App::change_popup_action(ChangePopupAction action) {
     }
 }
 
-void App::change_popup_button(uint8_t id) {
-    if (id <= uint8_t(ChangePopupAction::Close)) change_popup_action(ChangePopupAction(id));
+void App::change_popup_button(ChangePopupAction id) {
+    if (uint8_t(id) <= uint8_t(ChangePopupAction::Close)) change_popup_action(id);
 }
 
 bool App::change_popup_open() const {

@@ -7,6 +7,7 @@
 #include "zand-app/git/commit_list.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/diff/state/file_diff_origin.h"
 #include "zand-config/state_file.h"
 #include "zand-platform/path_components.h"
 #include "zand-platform/utf8.h"
@@ -451,7 +452,7 @@ void App::commit_list_open_diff(const std::string& path) {
     commit_panel.selected = path;
     commit_panel.anchor = path;
     commit_list_reveal_selected();
-    open_file_diff(path, 1, ++diff_tabs.diff_request);
+    open_file_diff(path, FileDiffOrigin::CommitPanel, ++diff_tabs.diff_request);
     needs_redraw = true;
 }
 

@@ -5,6 +5,7 @@
 // thread only.
 
 #include "zand-app/app/animation.h"
+#include "zand-app/input/git_pointer_targets.h"
 #include "zand-app/input/pointer_target.h"
 #include "zand-git/commit.h"
 #include "zand-git/status.h"
@@ -86,26 +87,6 @@ struct CommitStickyRow {
     uint32_t level = 0;
 };
 
-// The kind of a commit panel target (`GitPanelTarget::kind`). The file row's
-// four kinds carry the status entry's index; StickyRow a row and a slot.
-enum class CommitPanelTargetKind : uint8_t {
-    HistoryButton = 0,
-    ViewModeButton = 1,
-    MoreButton = 2,
-    GroupHeader = 3,      // value: ChangeGroup
-    GroupCheckbox = 4,    // value: ChangeGroup
-    DirectoryRow = 5,     // value: row index
-    DirectoryCheckbox = 6, // value: row index
-    FileCheckbox = 7,     // value: entry index
-    FileRow = 8,          // value: entry index
-    OpenFileButton = 9,   // value: entry index
-    RevertButton = 10,    // value: entry index
-    CommitButton = 11,
-    CommitOptionsButton = 12,
-    UndoCommitButton = 13,
-    AbortOperationButton = 14,
-    StickyRow = 15,       // value: row index, second: slot (the row's level)
-};
 using CommitPanelTarget = GitPanelTarget;
 inline CommitPanelTarget commit_target(CommitPanelTargetKind kind, uint64_t value = 0, uint64_t second = 0) {
     return {uint8_t(kind), value, second};

@@ -6,6 +6,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/git/operations.h"
+#include "zand-app/git/state/git_form_target.h"
 #include "zand-app/view/hit_rect.h"
 #include "zand-git/operations.h"
 #include "zand-git/worktrees.h"
@@ -271,64 +272,65 @@ GitFormView App::git_form_view() const {
     return view;
 }
 
-uint8_t App::git_form_target_at(float x, float y) const {
-    if (!git_form) return GIT_FORM_NOTHING;
+GitFormTarget App::git_form_target_at(float x, float y) const {
+    if (!git_form) return GitFormTarget::Nothing;
     const GitFormLayout l = form_layout(*this, *git_form);
-    uint8_t hit = GIT_FORM_NOTHING;
+    GitFormTarget hit = GitFormTarget::Nothing;
     if (l.has_location && rect_holds(l.browse, x, y))
-        hit = GIT_FORM_LOCATION;
+        hit = GitFormTarget::Location;
     else if (rect_holds(l.close, x, y))
-        hit = GIT_FORM_CLOSE;
+        hit = GitFormTarget::Close;
     else if (rect_holds(l.cancel, x, y))
-        hit = GIT_FORM_CANCEL;
+        hit = GitFormTarget::Cancel;
     else if (rect_holds(l.create, x, y))
-        hit = GIT_FORM_CREATE;
+        hit = GitFormTarget::Create;
     else if (rect_holds(l.name, x, y))
-        hit = GIT_FORM_NAME;
+        hit = GitFormTarget::Name;
     else if (rect_holds(l.base, x, y))
-        hit = GIT_FORM_BASE;
+        hit = GitFormTarget::Base;
     else
         for (const auto& [code, row] : l.options)
             if (rect_holds(row, x, y)) {
                 hit = code;
                 break;
             }
-    if (hit == GIT_FORM_CREATE || hit == GIT_FORM_BASE) {
+    if (hit == GitFormTarget::Create || hit == GitFormTarget::Base) {
         const GitFormView view = git_form_view();
-        if (hit == GIT_FORM_CREATE && (!view.can_submit || git_form->creating)) return GIT_FORM_NOTHING;
-        if (hit == GIT_FORM_BASE && !view.base_selectable) return GIT_FORM_NOTHING;
+        if (hit == GitFormTarget::Create && (!view.can_submit || git_form->creating))
+            return GitFormTarget::Nothing;
+        if (hit == GitFormTarget::Base && !view.base_selectable) return GitFormTarget::Nothing;
     }
     return hit;
 }
 
-void App::git_form_activate(uint8_t element) {
+void App::git_form_activate(GitFormTarget element) {
     needs_redraw = true;
     switch (element) {
-    case GIT_FORM_CLOSE:
-    case GIT_FORM_CANCEL:
+    case GitFormTarget::Close:
+    case GitFormTarget::Cancel:
         close_git_form();
         return;
-    case GIT_FORM_CREATE:
-    case GIT_FORM_NAME:
+    case GitFormTarget::Create:
+    case GitFormTarget::Name:
         submit_git_form();
         return;
-    case GIT_FORM_BASE: {
+    case GitFormTarget::Base: {
         if (!git_form) return;
         const Rect base = form_layout(*this, *git_form).base;
         build_context_menu(MenuKind::of(MenuKindTag::FormBaseBranchMenu), base.x,
                            base.y + base.height + BASE_MENU_GAP);
         return;
     }
-    case GIT_FORM_LOCATION:
+    case GitFormTarget::Location:
         if (git_form) show_file_dialog(FileDialogKind::GitFolder, std::nullopt);
         return;
-    case GIT_FORM_COPY_IGNORED:
+    case GitFormTarget::CopyIgnored:
         if (git_form) git_form->copy_ignored = !git_form->copy_ignored;
         return;
-    case GIT_FORM_OPEN_IN_NEW_WINDOW:
+    case GitFormTarget::OpenInNewWindow:
         if (git_form) git_form->open_in_new_window = !git_form->open_in_new_window;
         return;
-    case GIT_FORM_CHECKOUT_AFTER_CREATE:
+    case GitFormTarget::CheckoutAfterCreate:
         if (git_form) git_form->checkout_after_create = !git_form->checkout_after_create;
         return;
     default:
@@ -343,12 +345,12 @@ void App::git_form_pointer(float x, float y) {
         close_git_form();
         return;
     }
-    const uint8_t hit = git_form_target_at(x, y);
-    if (hit == GIT_FORM_NAME) {
+    const GitFormTarget hit = git_form_target_at(x, y);
+    if (hit == GitFormTarget::Name) {
         focus = Focus::GitCreateForm;
-        git_form->focused = GIT_FORM_NAME;
+        git_form->focused = GitFormTarget::Name;
         TextField::click_at(*this, x, y);
-    } else if (hit != GIT_FORM_NOTHING) {
+    } else if (hit != GitFormTarget::Nothing) {
         git_form_activate(hit);
     }
 }
@@ -366,13 +368,13 @@ void App::git_form_key(const shell::KeyEvent& key, std::string_view text, bool c
         if (!git_form) return;
         const GitFormView view = git_form_view();
         const GitFormLayout l = form_layout(*this, *git_form);
-        std::vector<uint8_t> order{GIT_FORM_NAME};
-        if (view.base_selectable) order.push_back(GIT_FORM_BASE);
-        if (l.has_location) order.push_back(GIT_FORM_LOCATION);
+        std::vector<GitFormTarget> order{GitFormTarget::Name};
+        if (view.base_selectable) order.push_back(GitFormTarget::Base);
+        if (l.has_location) order.push_back(GitFormTarget::Location);
         for (const auto& option : l.options)
             order.push_back(option.first);
-        order.push_back(GIT_FORM_CANCEL);
-        if (view.can_submit && !git_form->creating) order.push_back(GIT_FORM_CREATE);
+        order.push_back(GitFormTarget::Cancel);
+        if (view.can_submit && !git_form->creating) order.push_back(GitFormTarget::Create);
         auto found = std::ranges::find(order, git_form->focused);
         const size_t at = found == order.end() ? 0 : size_t(found - order.begin());
         const size_t next = input_state.modifiers.shift ? (at + order.size() - 1) % order.size()
@@ -386,7 +388,7 @@ void App::git_form_key(const shell::KeyEvent& key, std::string_view text, bool c
         return;
     }
     if (is(NamedKey::Enter)) {
-        if (!git_form || git_form->focused == GIT_FORM_NAME)
+        if (!git_form || git_form->focused == GitFormTarget::Name)
             submit_git_form();
         else
             git_form_activate(git_form->focused);
@@ -394,7 +396,7 @@ void App::git_form_key(const shell::KeyEvent& key, std::string_view text, bool c
     }
     const bool space = is(NamedKey::Space) || (key.kind == KeyEvent::Kind::Character && text == " ");
     if (!git_form) return;
-    if (git_form->focused != GIT_FORM_NAME) {
+    if (git_form->focused != GitFormTarget::Name) {
         if (!space) return;
         // The space the key commits as text would land behind a form that
         // this press closes.

@@ -4,6 +4,7 @@
 // and the window's Git lists (git/create_form.cpp). Main thread only.
 
 #include "zand-app/field/text_field.h"
+#include "zand-app/git/state/git_form_target.h"
 #include "zand-app/input/focus.h"
 #include "zand-git/status.h"
 #include "zand-render/geometry.h"
@@ -20,18 +21,6 @@ namespace zand::app {
 
 enum class GitFormKind : uint8_t { NewBranch, NewWorktree, BranchAtCommit };
 
-// Element codes, for focus and hover.
-inline constexpr uint8_t GIT_FORM_CLOSE = 0;
-inline constexpr uint8_t GIT_FORM_CANCEL = 1;
-inline constexpr uint8_t GIT_FORM_CREATE = 2;
-inline constexpr uint8_t GIT_FORM_NAME = 3;
-inline constexpr uint8_t GIT_FORM_BASE = 4;
-inline constexpr uint8_t GIT_FORM_LOCATION = 5;
-inline constexpr uint8_t GIT_FORM_COPY_IGNORED = 6;
-inline constexpr uint8_t GIT_FORM_OPEN_IN_NEW_WINDOW = 7;
-inline constexpr uint8_t GIT_FORM_CHECKOUT_AFTER_CREATE = 8;
-inline constexpr uint8_t GIT_FORM_NOTHING = 255;
-
 struct GitForm {
     TextField name;
     bool creating = false;
@@ -45,8 +34,8 @@ struct GitForm {
     bool copy_ignored = true;
     bool open_in_new_window = true;
     bool checkout_after_create = true;
-    uint8_t focused = GIT_FORM_NAME;
-    uint8_t hovered = GIT_FORM_NOTHING;
+    GitFormTarget focused = GitFormTarget::Name;
+    GitFormTarget hovered = GitFormTarget::Nothing;
     // Where the keys go back to when the form closes.
     Focus restore_focus = Focus::Editor;
 };
@@ -95,7 +84,7 @@ std::string git_form_current_base_label(std::span<const git::GitBranchRef> branc
 struct GitFormLayout {
     std::vector<render::Rect> labels;
     // (element code, row).
-    std::vector<std::pair<uint8_t, render::Rect>> options;
+    std::vector<std::pair<GitFormTarget, render::Rect>> options;
     render::Rect dialog, header, close;
     render::Rect name, base;
     bool has_location = false;
@@ -105,10 +94,10 @@ struct GitFormLayout {
 
 // The form's rectangles in the window's overlay rectangle.
 GitFormLayout git_form_layout(const render::Rect& window, bool has_location,
-                              std::span<const uint8_t> options);
+                              std::span<const GitFormTarget> options);
 
 // The check boxes a form of `kind` shows, in order: copying ignored files
 // is offered only when there are patterns to copy.
-std::span<const uint8_t> git_form_option_rows(GitFormKind kind, bool has_copy_patterns);
+std::span<const GitFormTarget> git_form_option_rows(GitFormKind kind, bool has_copy_patterns);
 
 } // namespace zand::app

@@ -2,6 +2,7 @@
 // for the form's pointer handling.
 
 #include "zand-app/git/git_form.h"
+#include "zand-app/git/state/git_form_target.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +28,7 @@ constexpr float VERTICAL_SHARE = 0.42f;
 } // namespace
 
 GitFormLayout git_form_layout(const render::Rect& window, bool has_location,
-                              std::span<const uint8_t> options) {
+                              std::span<const GitFormTarget> options) {
     const float w = std::clamp(window.width - SIDE_ROOM, 0.0f, MAX_WIDTH);
     const float inner = std::max(w - 2 * MARGIN, 0.0f);
     const float field = std::max(inner - (FIELD_X - MARGIN), 0.0f);
@@ -63,12 +64,12 @@ GitFormLayout git_form_layout(const render::Rect& window, bool has_location,
     return l;
 }
 
-std::span<const uint8_t> git_form_option_rows(GitFormKind kind, bool has_copy_patterns) {
-    static constexpr uint8_t BRANCH[] = {GIT_FORM_CHECKOUT_AFTER_CREATE};
-    static constexpr uint8_t WORKTREE[] = {GIT_FORM_COPY_IGNORED, GIT_FORM_OPEN_IN_NEW_WINDOW};
+std::span<const GitFormTarget> git_form_option_rows(GitFormKind kind, bool has_copy_patterns) {
+    static constexpr GitFormTarget BRANCH[] = {GitFormTarget::CheckoutAfterCreate};
+    static constexpr GitFormTarget WORKTREE[] = {GitFormTarget::CopyIgnored, GitFormTarget::OpenInNewWindow};
     if (kind != GitFormKind::NewWorktree) return BRANCH;
-    return has_copy_patterns ? std::span<const uint8_t>(WORKTREE)
-                             : std::span<const uint8_t>(WORKTREE).subspan(1);
+    return has_copy_patterns ? std::span<const GitFormTarget>(WORKTREE)
+                             : std::span<const GitFormTarget>(WORKTREE).subspan(1);
 }
 
 } // namespace zand::app

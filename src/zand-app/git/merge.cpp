@@ -248,8 +248,7 @@ bool App::goto_merge_conflict(bool forward) {
     doc->scroll_y = float(row >= 3 ? row - 3 : 0);
     clamp_active_editor_scroll();
     animated_scroll_y(previous);
-    caret_blink_start = shell::monotonic_now();
-    caret_visible = true;
+    restart_caret_blink();
     return true;
 }
 

@@ -4,6 +4,7 @@
 // naming that repository.
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/state/git_form_target.h"
 #include "zand-i18n/format_message.h"
 
 #include <utility>
@@ -26,7 +27,7 @@ void apply_own_result(App& app, git::GitJobResult result) {
             // The form shows the error where the user can correct the name.
             app.git_form->creating = false;
             app.git_form->error = std::move(result.outcome.error().message);
-            app.git_form->focused = GIT_FORM_NAME;
+            app.git_form->focused = GitFormTarget::Name;
             app.needs_redraw = true;
             return;
         }

@@ -2,14 +2,15 @@
 // presses name them.
 
 #include "zand-app/app/app.h"
+#include "zand-app/workspace/state/disk_conflict_action.h"
 
 namespace zand::app {
 
-void App::disk_conflict_action(uint8_t button) {
+void App::disk_conflict_action(DiskConflictAction button) {
     resolve_disk_conflict(button);
 }
-void App::message_panel_action(uint8_t button) {
-    if (button <= uint8_t(PanelAction::ShowSource)) open_with_default_app(PanelAction(button));
+void App::message_panel_action(PanelAction button) {
+    if (uint8_t(button) <= uint8_t(PanelAction::ShowSource)) open_with_default_app(button);
 }
 
 } // namespace zand::app

@@ -55,8 +55,7 @@ void App::edit_through_comparison(uint64_t comparison, size_t file_tab, const st
         refresh_worktree_diff(*back, false);
         reveal_caret_in_diff(*back);
     }
-    caret_blink_start = shell::monotonic_now();
-    caret_visible = true;
+    restart_caret_blink();
     needs_redraw = true;
 }
 

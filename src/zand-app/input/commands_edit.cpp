@@ -2,6 +2,8 @@
 // active tab; the rest call the editor pane's operations.
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/state/fold_command.h"
+#include "zand-app/frame/state/status_segment.h"
 #include "zand-app/input/command_groups.h"
 #include "zand-i18n/format_message.h"
 
@@ -62,9 +64,6 @@ std::optional<EditAction> edit_action_of(CommandId command) {
         return std::nullopt;
     }
 }
-
-// The fold command of 80 to 93 and its level.
-constexpr uint8_t FOLD_LEVEL = 7;
 
 } // namespace
 
@@ -163,7 +162,7 @@ bool run_edit_command(App& app, CommandId command) {
         app.detect_indentation();
         break;
     case 78:
-        app.open_status_bar_menu(1);
+        app.open_status_bar_menu(StatusSegment::LineEnding);
         break;
     case 79:
         app.open_language_menu();
@@ -200,9 +199,9 @@ bool run_edit_command(App& app, CommandId command) {
     default:
         if (command >= 80 && command <= 93) {
             if (command <= 86)
-                app.fold_command(uint8_t(command - 80), 0);
+                app.fold_command(FoldCommand(command - 80), 0);
             else
-                app.fold_command(FOLD_LEVEL, uint8_t(command - 86));
+                app.fold_command(FoldCommand::FoldLevel, uint8_t(command - 86));
             break;
         }
         return false;

@@ -2,6 +2,7 @@
 // terminal commands among them.
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/state/find_bar_button.h"
 #include "zand-app/input/command_groups.h"
 
 namespace zand::app {
@@ -13,9 +14,10 @@ bool search_panel_focused(const App& app) {
 }
 
 // The find bar's options by command: match case, whole word, expression.
-constexpr uint8_t SEARCH_PANEL_OPTION[] = {4, 5, 6};
-constexpr uint8_t FIND_BAR_OPTION[] = {1, 2, 3};
-constexpr uint8_t FIND_BAR_MATCHING_LINES = 6;
+constexpr SearchPanelControl SEARCH_PANEL_OPTION[] = {
+    SearchPanelControl::MatchCase, SearchPanelControl::WholeWord, SearchPanelControl::Regex};
+constexpr FindBarButton FIND_BAR_OPTION[] = {FindBarButton::MatchCase, FindBarButton::WholeWord,
+                                             FindBarButton::Regex};
 
 bool run_git_command(App& app, CommandId command) {
     switch (command) {
@@ -154,7 +156,7 @@ bool run_find_command(App& app, CommandId command) {
         break;
     case 112:
         if (!app.find_bar_visible) app.open_find_bar(false);
-        app.find_bar_action(FIND_BAR_MATCHING_LINES);
+        app.find_bar_action(FindBarButton::FilterLines);
         break;
     case 113:
         app.open_search_panel(false);

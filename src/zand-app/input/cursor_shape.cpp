@@ -4,6 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/diff/pointer/diff_pointer.h"
+#include "zand-app/git/state/git_form_target.h"
 #include "zand-app/preview/preview_panes.h"
 
 namespace zand::app {
@@ -100,7 +101,7 @@ bool tree_drag_moving(const App& app) {
 
 CursorShape shape_at(const App& app, float x, float y) {
     if (app.git_form)
-        return app.git_form_target_at(x, y) == GIT_FORM_NAME ? CursorShape::Text : CursorShape::Default;
+        return app.git_form_target_at(x, y) == GitFormTarget::Name ? CursorShape::Text : CursorShape::Default;
     if (app.frame.settings_page_open) return settings_shape(app, app.settings_hit_test(x, y));
 
     const PointerTarget& hover = app.frame.hover_target;

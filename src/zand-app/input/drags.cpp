@@ -7,6 +7,7 @@
 #include "zand-app/app/diff/pointer/diff_pointer.h"
 #include "zand-app/git/log/list_scroll.h"
 #include "zand-app/input/scrollbar_geometry.h"
+#include "zand-app/input/state/text_unit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -211,7 +212,7 @@ void drive_pointer_drag(App& app, float x, float y) {
     case K::None:
         break;
     case K::TextUnits:
-        app.drag_select_by_unit(d.unit, d.start, d.end, x, y);
+        app.drag_select_by_unit(TextUnit(d.unit), d.start, d.end, x, y);
         break;
     case K::TextLines:
         app.drag_select_lines(d.start, x, y);

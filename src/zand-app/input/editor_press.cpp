@@ -2,6 +2,7 @@
 // selection, an added caret or go to definition, and the drag it starts.
 
 #include "zand-app/app/app.h"
+#include "zand-app/input/state/text_unit.h"
 #include "zand-app/workspace/window_helpers.h"
 #include "zand-editor/word_boundaries.h"
 
@@ -11,8 +12,6 @@
 namespace zand::app {
 
 namespace {
-
-enum class TextUnit : uint8_t { Chars = 0, Words = 1 };
 
 // A document tab that shows its text for editing (diffs, logs, the merge
 // view and preview-only layouts have presses of their own).
@@ -74,8 +73,7 @@ void App::editor_press(float x, float y) {
         place_primary(*doc, o, o);
         reveal_caret();
         if (doc->scroll_y != shown) animated_scroll_y(shown);
-        caret_blink_start = shell::monotonic_now();
-        caret_visible = true;
+        restart_caret_blink();
         go_to_definition();
     } else if (!mods.alt || in_gutter) {
         if (in_gutter) count = 3;
@@ -105,8 +103,7 @@ void App::editor_press(float x, float y) {
         if (active_document() == doc && cursor_count(*doc) > before)
             input_state.pointer_drag = PointerDrag{.kind = PointerDrag::Kind::AddedCaret, .start = o};
     }
-    caret_blink_start = shell::monotonic_now();
-    caret_visible = true;
+    restart_caret_blink();
     needs_redraw = true;
 }
 

@@ -86,8 +86,7 @@ void App::commit_text(const std::string& text) {
     if (!field) return;
     if (field->insert_text(text)) field_changed();
     // Even a refused text shows the caret at once.
-    caret_blink_start = shell::monotonic_now();
-    caret_visible = true;
+    restart_caret_blink();
 }
 
 } // namespace zand::app

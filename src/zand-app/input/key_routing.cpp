@@ -32,8 +32,7 @@ void App::handle_key_input(const shell::KeyInput& input) {
     if (input.synthetic || !input.key.pressed) return;
     const shell::KeyEvent& key = input.key;
     std::string text = key.kind == shell::KeyEvent::Kind::Character ? key.text : std::string();
-    caret_blink_start = shell::monotonic_now();
-    caret_visible = true;
+    restart_caret_blink();
     needs_redraw = true;
     input_state.key_repeat = key.repeat;
     input_state.drop_next_commit.reset();

@@ -4,6 +4,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/preview/preview_focus.h"
 #include "zand-app/preview/preview_panes.h"
+#include "zand-preview/markdown/markdown_table_cells.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,10 +75,12 @@ bool markdown_preview_key(App& app, const KeyEvent& key, bool ctrl, bool shift, 
     }
     switch (key.named) {
     case NamedKey::Enter:
-        if (!shift && app.markdown_table_tab(2)) return true;
+        if (!shift && app.markdown_table_tab(preview::TableMove::ToNextRow)) return true;
         return app.markdown_enter(shift);
     case NamedKey::Tab:
-        if (app.markdown_table_tab(shift ? 1 : 0)) return true;
+        if (app.markdown_table_tab(shift ? preview::TableMove::ToPreviousCell
+                                         : preview::TableMove::ToNextCell))
+            return true;
         return app.markdown_indent_list_item(shift);
     case NamedKey::ArrowLeft:
     case NamedKey::ArrowRight:

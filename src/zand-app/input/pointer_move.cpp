@@ -3,8 +3,10 @@
 // terminal tab may start moving, the hover follows, the cursor shape, and
 // the drag in progress takes its step.
 
+#include "zand-app/git/state/git_form_target.h"
 #include "zand-app/input/drags.h"
 #include "zand-app/input/scrollbar_geometry.h"
+#include "zand-app/input/state/scroll_area.h"
 #include "zand-app/terminal/terminal_ops.h"
 
 #include <algorithm>
@@ -18,15 +20,15 @@ namespace {
 // Scroll areas: the tree's sideways bar lies along its bottom edge; the
 // settings page's counts only while the page is open, the others only while
 // it is closed.
-constexpr uint8_t SCROLLBAR_AREA_HORIZONTAL = 2;
-constexpr uint8_t SCROLLBAR_AREA_SETTINGS = 5;
+constexpr uint8_t SCROLLBAR_AREA_HORIZONTAL = uint8_t(ScrollArea::TreeHorizontal);
+constexpr uint8_t SCROLLBAR_AREA_SETTINGS = uint8_t(ScrollArea::SettingsPage);
 
 void hover_scroll_area(App& app, float x, float y) {
     std::optional<uint8_t> hovered;
     if (!app.git_form)
         for (uint8_t area = 0; area < SCROLLBAR_COUNT; ++area) {
             if ((area == SCROLLBAR_AREA_SETTINGS) != app.frame.settings_page_open) continue;
-            if (!app.scrollbars[area].bar_shown || !(app.scrollbar_opacity(area) > 0)) continue;
+            if (!app.scrollbars[area].bar_shown || !(app.scrollbar_opacity(ScrollArea(area)) > 0)) continue;
             const Rect& bar = app.scrollbars[area].bar;
             bool in_strip = x >= bar.x + bar.width - SCROLLBAR_STRIP ||
                             (area == SCROLLBAR_AREA_HORIZONTAL && y >= bar.y + bar.height - SCROLLBAR_STRIP);
@@ -98,7 +100,7 @@ void App::handle_pointer_move(float x, float y) {
     }
     if (git_form || frame.settings_page_open) {
         if (git_form) {
-            uint8_t hovered = git_form_target_at(x, y);
+            GitFormTarget hovered = git_form_target_at(x, y);
             if (hovered != git_form->hovered) {
                 git_form->hovered = hovered;
                 needs_redraw = true;

@@ -3,6 +3,7 @@
 // menus; and when two targets are the same element.
 
 #include "zand-app/app/app.h"
+#include "zand-app/input/git_pointer_targets.h"
 #include "zand-app/view/find_bar_layout.h"
 
 #include <algorithm>
@@ -235,16 +236,20 @@ bool PointerTarget::eq(const PointerTarget& x, const PointerTarget& y) {
     case K::GitPanel: {
         const GitPanelTarget p = x.git_panel_target(), q = y.git_panel_target();
         if (p.kind != q.kind) return false;
-        if (p.kind == 3 || p.kind == 4) return byte_eq(p.value, q.value);
-        if (p.kind >= 5 && p.kind <= 10) return p.value == q.value;
-        if (p.kind == 15) return p.value == q.value && p.second == q.second;
+        using P = CommitPanelTargetKind;
+        const auto kind = P(p.kind);
+        if (kind == P::GroupHeader || kind == P::GroupCheckbox) return byte_eq(p.value, q.value);
+        if (p.kind >= uint8_t(P::DirectoryRow) && p.kind <= uint8_t(P::RevertButton))
+            return p.value == q.value;
+        if (kind == P::StickyRow) return p.value == q.value && p.second == q.second;
         return true;
     }
     case K::GitLogItem: {
         const GitLogTarget p = x.git_log_target(), q = y.git_log_target();
         if (p.kind != q.kind) return false;
-        if (p.kind <= 3) return p.value == q.value;
-        if (p.kind == GIT_LOG_COMMIT_LINK) return p.sub_kind == q.sub_kind && p.value == q.value;
+        using L = GitLogTargetKind;
+        if (p.kind <= uint32_t(L::ParentLink)) return p.value == q.value;
+        if (L(p.kind) == L::GraphLine) return p.sub_kind == q.sub_kind && p.value == q.value;
         return true;
     }
     default:
@@ -281,10 +286,19 @@ bool PointerTarget::has_hover_effect() const {
         return byte_eq(a, STATUS_TERMINAL_ITEM);
     case K::DiffControl:
         return a != uint64_t(DiffControlKind::CollapsedRun);
-    case K::GitPanel:
-        return any_of(git_panel_target().kind, {0, 1, 2, 7, 9, 10, 11, 12});
-    case K::GitLogItem:
-        return any_of(git_log_target().kind, {0, 1, 2, 4, 5, GIT_LOG_COMMIT_LINK});
+    case K::GitPanel: {
+        using P = CommitPanelTargetKind;
+        return any_of(git_panel_target().kind,
+                      {uint64_t(P::HistoryButton), uint64_t(P::ViewModeButton), uint64_t(P::MoreButton),
+                       uint64_t(P::FileCheckbox), uint64_t(P::OpenFileButton), uint64_t(P::RevertButton),
+                       uint64_t(P::CommitButton), uint64_t(P::CommitOptionsButton)});
+    }
+    case K::GitLogItem: {
+        using L = GitLogTargetKind;
+        return any_of(git_log_target().kind,
+                      {uint64_t(L::CommitRow), uint64_t(L::AuthorAvatar), uint64_t(L::ChangedFile),
+                       uint64_t(L::CommitOid), uint64_t(L::Refresh), uint64_t(L::GraphLine)});
+    }
     default:
         return false;
     }

@@ -2,6 +2,7 @@
 // What the pointer is over, as hover effects, tooltips and the cursor shape
 // see it, with the payload types of its kinds. Main thread only.
 
+#include "zand-app/input/git_pointer_targets.h"
 #include "zand-shell/shell.h"
 
 #include <cstdint>
@@ -58,18 +59,17 @@ struct ConflictActionRef {
     bool operator==(const ConflictActionRef&) const = default;
 };
 
-// A target of the history log tab: kinds 0 to 3 carry the value, kind 11
-// (a link to another commit) the sub-kind and value; 10 is the divider
-// between the commit list and the details pane, 6 the filter field and 5
-// its file-filter chip.
+// A target of the history log tab, of a GitLogTargetKind.
 struct GitLogTarget {
     uint32_t kind = 0;
     uint32_t sub_kind = 0;
     uint64_t value = 0;
     bool operator==(const GitLogTarget&) const = default;
 };
-inline constexpr uint32_t GIT_LOG_DIVIDER = 10;
-inline constexpr uint32_t GIT_LOG_COMMIT_LINK = 11;
+// The divider between the commit list and the details pane, and a link to
+// another commit.
+inline constexpr uint32_t GIT_LOG_DIVIDER = uint32_t(GitLogTargetKind::DetailsDivider);
+inline constexpr uint32_t GIT_LOG_COMMIT_LINK = uint32_t(GitLogTargetKind::GraphLine);
 
 // The items of the start page.
 enum class StartPageItemKind : uint64_t {
@@ -91,7 +91,8 @@ enum class DiffControlKind : uint64_t {
     IncludeChange = 5 // value: the change
 };
 
-// A target of the Git panel: 16 inner kinds, some with one or two values.
+// A target of the Git panel: a CommitPanelTargetKind, some with one or two
+// values.
 struct GitPanelTarget {
     uint8_t kind = 0;
     uint64_t value = 0;

@@ -3,8 +3,10 @@
 // shares with them.
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/state/find_bar_button.h"
 #include "zand-app/settings/keys_page.h"
 #include "zand-app/sidebar/view_buttons.h"
+#include "zand-app/terminal/state/terminal_chrome_region.h"
 #include "zand-app/view/find_bar_layout.h"
 #include "zand-app/view/overlay_layer.h"
 #include "zand-i18n/format_message.h"
@@ -136,7 +138,7 @@ void App::find_bar_press(float x, float y) {
     if (control != FIND_BAR_NONE) {
         // A button keeps the field that has the keys.
         if (focus != Focus::FindField && focus != Focus::ReplaceField) focus = Focus::FindField;
-        find_bar_action(control);
+        find_bar_action(FindBarButton(control));
         return;
     }
     focus = y < bar.y + FIND_ROW_HEIGHT ? Focus::FindField : Focus::ReplaceField;
@@ -233,7 +235,7 @@ void App::sidebar_panel_press(float x, float y) {
     if (sidebar.view == SidebarView::Search) {
         switch (kind) {
         case PointerTargetKind::SearchPanelControl:
-            search_panel_command(uint8_t(hit->a));
+            search_panel_command(SearchPanelControl(uint8_t(hit->a)));
             return;
         case PointerTargetKind::SearchResultRow:
             click_result_row(size_t(hit->a));
@@ -266,7 +268,7 @@ std::optional<Focus> App::field_focus_at(float x, float y) const {
         if (rect_holds(bar.replace_field, x, y)) return Focus::ReplaceField;
     }
     if (prompt_field && rect_holds(top_bar_prompt_rect(layout.editor_area, prompt_kind), x, y)) return Focus::Prompt;
-    if (terminal.rename && chrome_region_at(x, y) == CHROME_REGION_RENAME_FIELD)
+    if (terminal.rename && chrome_region_at(x, y) == TerminalChromeRegion::RenameField)
         return Focus::TerminalTabRename;
     if (layout.sidebar.width > 0 && sidebar.view == SidebarView::Search) {
         const SearchPanelLayout panel = search_results_layout();

@@ -17,8 +17,6 @@ inline constexpr uint64_t HISTORY_PART_DIVIDER = 10;
 inline constexpr float DEFAULT_SIDEBAR_WIDTH = 300;
 // The start page's recent-folder action, which Alt opens in a new window.
 inline constexpr uint64_t START_PAGE_RECENT = 4;
-// The chrome region of the terminal tab rename field.
-inline constexpr uint8_t CHROME_REGION_RENAME_FIELD = 12;
 
 // Copies of dragged tree entries into the folder under the pointer.
 struct TreeCopyPlan {

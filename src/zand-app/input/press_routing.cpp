@@ -6,10 +6,14 @@
 // pointer's moves carry them and the release ends them.
 
 #include "zand-app/app/app.h"
-#include "zand-app/preview/preview_panes.h"
 #include "zand-app/app/diff/pointer/diff_pointer.h"
+#include "zand-app/app/state/window_button.h"
+#include "zand-app/frame/state/status_segment.h"
+#include "zand-app/preview/preview_panes.h"
+#include "zand-app/terminal/state/terminal_chrome_region.h"
 #include "zand-app/terminal/terminal_ops.h"
 #include "zand-app/view/terminal_palette.h"
+#include "zand-app/workspace/state/disk_conflict_action.h"
 
 #include <algorithm>
 
@@ -34,13 +38,12 @@ bool over_terminal_grid(const App& app, float x, float y) {
 
 // A press anywhere but on the rename field ends a terminal tab rename.
 void terminal_rename_rule(App& app, float x, float y) {
-    if (app.terminal.rename && app.chrome_region_at(x, y) != CHROME_REGION_RENAME_FIELD)
+    if (app.terminal.rename && app.chrome_region_at(x, y) != TerminalChromeRegion::RenameField)
         app.commit_terminal_tab_rename();
 }
 
 void note_input(App& app) {
-    app.caret_blink_start = shell::monotonic_now();
-    app.caret_visible = true;
+    app.restart_caret_blink();
     app.needs_redraw = true;
 }
 
@@ -115,7 +118,7 @@ void other_press(App& app, PointerButton button, float x, float y) {
     // Shift lets the user select in a terminal whose program takes the mouse.
     if (!covering_page_shown(app) && over_terminal_grid(app, x, y) && app.terminal_has_active_tab() &&
         terminal_reports_mouse(app) && !app.input_state.modifiers.shift) {
-        app.press_terminal_grid(uint8_t(button), x, y);
+        app.press_terminal_grid(button, x, y);
         return;
     }
     if (button == PointerButton::Right)
@@ -235,7 +238,7 @@ void left_press(App& app, float x, float y) {
     if (popup.shown) {
         for (const ChangePopupButton& button : popup.buttons)
             if (rect_holds(button.rect, x, y)) {
-                app.change_popup_button(button.kind);
+                app.change_popup_button(ChangePopupAction(button.kind));
                 return;
             }
         if (rect_holds(popup.rect, x, y)) return;
@@ -283,13 +286,13 @@ void App::press_region(const WindowRegion& region, float x, float y) {
         open_format_output();
         break;
     case RegionKind::ChangePopupButton:
-        change_popup_button(uint8_t(a));
+        change_popup_button(ChangePopupAction(uint8_t(a)));
         break;
     case RegionKind::ConflictAction:
         run_conflict_action(region.target.conflict_ref());
         break;
     case RegionKind::DiskConflictButton:
-        disk_conflict_action(uint8_t(a));
+        disk_conflict_action(DiskConflictAction(uint8_t(a)));
         break;
     case RegionKind::QuickOpen:
         quick_open_press(x, y);
@@ -321,7 +324,7 @@ void App::press_region(const WindowRegion& region, float x, float y) {
         }
         break;
     case RegionKind::TreeTool:
-        run_tree_tool(uint8_t(a));
+        run_tree_tool(TreeTool(uint8_t(a)));
         break;
     case RegionKind::SidebarTitle:
         open_sidebar_menu_primary();
@@ -368,13 +371,13 @@ void App::press_region(const WindowRegion& region, float x, float y) {
         open_breadcrumb_menu(a);
         break;
     case RegionKind::StatusItem:
-        open_status_bar_menu(uint8_t(a));
+        open_status_bar_menu(StatusSegment(uint8_t(a)));
         break;
     case RegionKind::TopBand:
         title_bar_press(x, y);
         break;
     case RegionKind::WindowButton:
-        on_close_requested(uint8_t(a));
+        on_close_requested(WindowButton(uint8_t(a)));
         break;
     case RegionKind::ResizeEdge:
         if (native_window) native_window->start_interactive_resize(uint8_t(a));
@@ -383,7 +386,7 @@ void App::press_region(const WindowRegion& region, float x, float y) {
         tree_press(x, y);
         break;
     case RegionKind::MessagePanelButton:
-        message_panel_action(uint8_t(a));
+        message_panel_action(PanelAction(uint8_t(a)));
         break;
     case RegionKind::DiffControl:
         if (a <= uint64_t(DiffTabActionKind::ToggleHunkIncluded))
@@ -425,7 +428,7 @@ void App::press_region(const WindowRegion& region, float x, float y) {
         break;
     case RegionKind::TerminalPanel:
         if (over_terminal_grid(*this, x, y)) {
-            press_terminal_grid(uint8_t(PointerButton::Left), x, y);
+            press_terminal_grid(PointerButton::Left, x, y);
         } else {
             focus = Focus::Terminal;
             note_input(*this);
@@ -447,7 +450,7 @@ void App::press_region(const WindowRegion& region, float x, float y) {
         terminal_strip_press(*this, region, x, y);
         break;
     case RegionKind::TerminalLink:
-        press_terminal_grid(uint8_t(PointerButton::Left), x, y);
+        press_terminal_grid(PointerButton::Left, x, y);
         break;
     }
 }

@@ -4,9 +4,10 @@
 // dragged terminal tab settles into its slot, and the pointer drag ends.
 
 #include "zand-app/app/app.h"
-#include "zand-app/terminal/selection_text.h"
-#include "zand-app/terminal/terminal_ops.h"
 #include "zand-app/frame/dialog_answers.h"
+#include "zand-app/terminal/selection_text.h"
+#include "zand-app/terminal/state/mouse_report.h"
+#include "zand-app/terminal/terminal_ops.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/path_display.h"
 
@@ -116,7 +117,7 @@ void end_drags(App& app, const PointerDrag& drag, bool tab_drag) {
     K ended = drag.kind;
     float x = app.frame.pointer_x, y = app.frame.pointer_y;
     if (ended == K::TerminalMouseReport) {
-        app.send_mouse_report(drag.unit, 1, x, y);
+        app.send_mouse_report(MouseReportButton(drag.unit), MouseReportKind::Release, x, y);
     } else if (ended == K::TerminalSelect) {
         // A drag that selected nothing leaves no selection behind.
         const TerminalTab* tab = app.terminal.active_tab();

@@ -20,8 +20,7 @@ bool is_named(const KeyEvent& key, NamedKey named) {
 }
 
 void note_input(App& app) {
-    app.caret_blink_start = shell::monotonic_now();
-    app.caret_visible = true;
+    app.restart_caret_blink();
     app.needs_redraw = true;
 }
 

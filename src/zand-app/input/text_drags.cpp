@@ -3,6 +3,7 @@
 // above or below the text.
 
 #include "zand-app/input/drags.h"
+#include "zand-app/input/state/text_unit.h"
 #include "zand-editor/word_boundaries.h"
 
 #include <algorithm>
@@ -43,8 +44,7 @@ std::optional<uint64_t> drag_offset(const App& app, float x, float y) {
 
 void after_text_drag(App& app, bool scrolled) {
     if (scrolled) app.clamp_active_editor_scroll();
-    app.caret_blink_start = shell::monotonic_now();
-    app.caret_visible = true;
+    app.restart_caret_blink();
     app.needs_redraw = true;
 }
 
@@ -85,14 +85,14 @@ bool App::editor_autoscroll_pending() const {
     return false;
 }
 
-void App::drag_select_by_unit(uint8_t granularity, uint64_t anchor_start, uint64_t anchor_end, float x,
+void App::drag_select_by_unit(TextUnit granularity, uint64_t anchor_start, uint64_t anchor_end, float x,
                               float y) {
     bool scrolled = drag_autoscroll_step(y);
     std::optional<uint64_t> at = drag_offset(*this, x, y);
     if (!at) return;
     editor::Document& doc = *active_document();
     uint64_t o = std::min(*at, doc.text().len_chars());
-    if (granularity == 0) {
+    if (granularity == TextUnit::Chars) {
         doc.set_selection(anchor_start, o);
     } else {
         // The pressed word stays selected whichever way the pointer goes.

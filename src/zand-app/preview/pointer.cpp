@@ -87,11 +87,6 @@ uint64_t char_of_byte(const editor::Document& doc, uint64_t byte) {
     return rope.byte_to_char(std::min(byte, rope.len_bytes()));
 }
 
-void restart_caret_blink(App& app) {
-    app.caret_blink_start = shell::monotonic_now();
-    app.caret_visible = true;
-}
-
 void set_single_selection(editor::Document& doc, uint64_t anchor, uint64_t head) {
     const editor::Selection one{anchor, head};
     doc.set_selections(std::span(&one, 1), 0);
@@ -132,7 +127,7 @@ void press_in_source(App& app, float x, float y, uint8_t count) {
     app.input_state.pointer_drag = PointerDrag{};
     app.input_state.pointer_drag.kind = PointerDrag::Kind::PreviewText;
     md.edited_from_preview = doc->id;
-    restart_caret_blink(app);
+    app.restart_caret_blink();
 }
 
 // A press in a preview that is read: a point, a word or an extension of the
@@ -234,7 +229,7 @@ void App::drag_in_markdown_preview(float x, float y) {
             set_single_selection(*doc, pressed.end, editor::word_range_at(text, r).first);
         else
             set_single_selection(*doc, pressed.start, editor::word_range_at(text, r).second);
-        restart_caret_blink(*this);
+        restart_caret_blink();
         return;
     }
     if (!md.selection) return;

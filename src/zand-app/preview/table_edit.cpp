@@ -291,12 +291,12 @@ bool App::edit_markdown_table(std::string_view action) {
     return replace_markdown_range(table->start, text.substr(0, rows_end), joined, caret);
 }
 
-bool App::markdown_table_tab(uint8_t direction) {
-    if (direction > 2) return false;
+bool App::markdown_table_tab(preview::TableMove direction) {
+    if (uint8_t(direction) > uint8_t(preview::TableMove::ToNextRow)) return false;
     std::optional<TableSource> table = table_at_caret(*this);
     if (!table || table->caret < table->start || table->caret > table->start + table->text.size()) return false;
     const preview::TableNavigation move =
-        preview::locate_table_cell(table->text, table->caret - table->start, preview::TableMove(direction));
+        preview::locate_table_cell(table->text, table->caret - table->start, direction);
 
     int64_t shift = 0;
     uint64_t from = 0, to = 0;

@@ -98,8 +98,7 @@ void App::begin_settings_field_edit(const SettingsRow& row) {
     page.value_to_restore = std::move(initial);
     page.field_notice.reset();
     focus = Focus::SettingsField;
-    caret_blink_start = shell::monotonic_now();
-    caret_visible = true;
+    restart_caret_blink();
     needs_redraw = true;
 }
 

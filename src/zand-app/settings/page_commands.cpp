@@ -136,8 +136,7 @@ void App::select_settings_page(SettingsPage page) {
     }
     keys_page.key_recording = false;
     focus = page == SettingsPage::Keys ? Focus::ShortcutsSearch : Focus::SettingsPage;
-    caret_blink_start = shell::monotonic_now();
-    caret_visible = true;
+    restart_caret_blink();
     needs_redraw = true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/update/updater.h"
+#include "zand-app/frame/state/status_segment.h"
 #include "zand-app/input/context_menu/menu_kind.h"
 #include "zand-app/view/status_items.h"
 #include "zand-editor/whole_text_changes.h"
@@ -14,12 +15,6 @@
 namespace zand::app {
 
 namespace {
-
-// The status bar's segments by the id its hit rectangles carry.
-constexpr uint8_t STATUS_SEGMENT_LANGUAGE = 3;
-constexpr uint8_t STATUS_SEGMENT_BRANCH = 4;
-constexpr uint8_t STATUS_SEGMENT_TERMINAL = 5;
-constexpr uint8_t STATUS_SEGMENT_UPDATE = 6;
 
 // Columns of an indentation step, 1 to 8.
 uint64_t indent_width(const App& app, const editor::Document& doc) {
@@ -42,16 +37,17 @@ void apply_whole_text_changes(App& app, editor::Document& doc, std::vector<core:
 
 } // namespace
 
-void App::open_status_bar_menu(uint8_t segment_kind) {
+void App::open_status_bar_menu(StatusSegment segment) {
+    const uint8_t segment_kind = uint8_t(segment);
     const auto hit = std::ranges::find(status_hits, segment_kind, &HitRect::id);
     if (hit == status_hits.end()) return;
     const editor::Document* doc = active_document();
     needs_redraw = true;
-    switch (segment_kind) {
-    case STATUS_SEGMENT_TERMINAL:
+    switch (segment) {
+    case StatusSegment::Terminal:
         toggle_terminal_panel();
         return;
-    case STATUS_SEGMENT_UPDATE: {
+    case StatusSegment::Update: {
         const uint8_t state = shared->update_status.borrow()->state;
         if (state == UpdateStatus::Ready) {
             shared->restart_requested = true;
@@ -63,14 +59,14 @@ void App::open_status_bar_menu(uint8_t segment_kind) {
         }
         return;
     }
-    case STATUS_SEGMENT_BRANCH:
+    case StatusSegment::Branch:
         break;
     default:
-        if (segment_kind > STATUS_SEGMENT_LANGUAGE || !doc) return;
+        if (segment_kind > uint8_t(StatusSegment::Language) || !doc) return;
         break;
     }
     const MenuKind kind =
-        segment_kind == STATUS_SEGMENT_BRANCH
+        segment == StatusSegment::Branch
             ? MenuKind::of(MenuKindTag::GitBranchesMenu)
             : MenuKind::for_document(MenuKindTag(uint8_t(MenuKindTag::IndentationMenu) + segment_kind),
                                      doc->id);
@@ -84,7 +80,7 @@ void App::open_language_menu() {
     const editor::Document* doc = active_document();
     // A read-only tab (a text the window made) keeps its language.
     if (!doc || doc->readonly_reason() == i18n::format_message_current("editor-readonly-tab")) return;
-    open_status_bar_menu(STATUS_SEGMENT_LANGUAGE);
+    open_status_bar_menu(StatusSegment::Language);
 }
 
 void App::set_indent_style(bool tabs) {

@@ -179,8 +179,7 @@ void App::focus_or_toggle_terminal_panel() {
     } else {
         zand::app::show_terminal_panel(*this);
     }
-    caret_blink_start = shell::monotonic_now();
-    caret_visible = true;
+    restart_caret_blink();
     relayout();
     needs_redraw = true;
 }

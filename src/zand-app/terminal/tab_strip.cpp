@@ -4,6 +4,7 @@
 // them.
 
 #include "zand-app/app/app.h"
+#include "zand-app/terminal/state/terminal_chrome_region.h"
 #include "zand-app/terminal/terminal_ops.h"
 
 #include "zand-platform/unicode.h"
@@ -188,8 +189,7 @@ void App::start_terminal_tab_rename(size_t index) {
     panel.tab_drag.state = TERMINAL_TAB_NO_DRAG;
     activate_terminal_tab(index);
     focus = Focus::TerminalTabRename;
-    caret_blink_start = shell::monotonic_now();
-    caret_visible = true;
+    restart_caret_blink();
     needs_redraw = true;
 }
 
@@ -218,15 +218,15 @@ void App::terminal_rename_field_key(const shell::KeyEvent& key, std::string_view
     text_field_shortcut(key, text, ctrl);
 }
 
-uint8_t App::chrome_region_at(float x, float y) const {
+TerminalChromeRegion App::chrome_region_at(float x, float y) const {
     const TerminalPanel& panel = terminal;
-    if (!panel.rename) return 0;
+    if (!panel.rename) return TerminalChromeRegion::None;
     size_t index = index_of_id(panel, panel.rename->first);
     // The renamed tab's rectangle holds nothing but the field.
     for (const TerminalPanelHit& hit : panel.hits)
         if (hit.kind == uint64_t(TerminalStripKind::Tab) && hit.index == index && rect_holds(hit.rect, x, y))
-            return CHROME_REGION_RENAME_FIELD;
-    return 0;
+            return TerminalChromeRegion::RenameField;
+    return TerminalChromeRegion::None;
 }
 
 } // namespace zand::app

@@ -6,6 +6,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/terminal/output_references.h"
 #include "zand-app/terminal/row_store.h"
+#include "zand-app/terminal/state/mouse_report.h"
 #include "zand-app/terminal/terminal_ops.h"
 #include "zand-app/view/hit_rect.h"
 #include "zand-app/workspace/desktop/links.h"
@@ -28,12 +29,8 @@ constexpr uint64_t WHEEL_EVENTS_MAX = 10;
 // The hover's remembered existence answers.
 constexpr size_t PATH_CHECKS_KEPT = 32;
 
-// Report buttons: 0 left, 1 middle, 2 right, 3 wheel up, 4 wheel down, 5 none.
-constexpr uint8_t REPORT_WHEEL_UP = 3;
-constexpr uint8_t REPORT_WHEEL_DOWN = 4;
-constexpr uint8_t REPORT_NO_BUTTON = 5;
+// The report buttons' base codes, in MouseReportButton order.
 constexpr uint8_t REPORT_BASE_CODES[] = {0, 1, 2, 64, 65, 3};
-constexpr uint8_t MOUSE_PRESS = 0, MOUSE_RELEASE = 1, MOUSE_MOTION = 2;
 constexpr uint32_t MOUSE_MODES = pty::mode::MOUSE_BUTTONS | pty::mode::MOUSE_DRAG | pty::mode::MOUSE_ANY;
 
 // The grid of the active tab as the panel lays it out: bottom-aligned rows
@@ -327,18 +324,17 @@ std::optional<std::pair<uint64_t, uint64_t>> App::hyperlink_at_point(float x, fl
     return std::pair(link->row_line, link->start_column);
 }
 
-void App::press_terminal_grid(uint8_t button, float x, float y) {
+void App::press_terminal_grid(PointerButton button, float x, float y) {
     TerminalPanel& panel = terminal;
     // 1.
     focus = Focus::Terminal;
-    caret_blink_start = shell::monotonic_now();
-    caret_visible = true;
+    restart_caret_blink();
     needs_redraw = true;
     TerminalTab* tab = panel.active_tab();
     if (!tab) return;
     const bool shift = input_state.modifiers.shift;
     // 2. A link is taken before the program hears of the press.
-    if (button == uint8_t(PointerButton::Left)) {
+    if (button == PointerButton::Left) {
         locate_output_references();
         if (std::optional<TerminalLinkTarget> link = std::exchange(panel.hovered_link, std::nullopt)) {
             apply_cursor_icon();
@@ -348,15 +344,16 @@ void App::press_terminal_grid(uint8_t button, float x, float y) {
     }
     // 3. The window's middle and right are the report's right and middle.
     if (!shift && terminal_reports_mouse(*this)) {
-        if (button > uint8_t(PointerButton::Middle)) return;
-        static constexpr uint8_t REPORT_BUTTON[] = {0, 2, 1};
-        const uint8_t report = REPORT_BUTTON[button];
-        send_mouse_report(report, MOUSE_PRESS, x, y);
-        input_state.pointer_drag = PointerDrag{PointerDrag::Kind::TerminalMouseReport, report};
+        if (uint8_t(button) > uint8_t(PointerButton::Middle)) return;
+        static constexpr MouseReportButton REPORT_BUTTON[] = {
+            MouseReportButton::Left, MouseReportButton::Right, MouseReportButton::Middle};
+        const MouseReportButton report = REPORT_BUTTON[uint8_t(button)];
+        send_mouse_report(report, MouseReportKind::Press, x, y);
+        input_state.pointer_drag = PointerDrag{PointerDrag::Kind::TerminalMouseReport, uint8_t(report)};
         return;
     }
     // 4.
-    if (button != uint8_t(PointerButton::Left)) return;
+    if (button != PointerButton::Left) return;
     const TerminalBlockHit hit = terminal_block_hit(*this, x, y);
     switch (hit.kind) {
     case TerminalBlockHit::Kind::None: {
@@ -416,7 +413,7 @@ void App::drag_autoscroll_terminal(float x, float y) {
         const TerminalPanel::MouseCell& last = terminal.last_mouse_cell;
         if (cell && last.valid && last.row == cell->first && last.column == cell->second) return;
         if (!cell && !last.valid) return;
-        send_mouse_report(drag.unit, MOUSE_MOTION, x, y);
+        send_mouse_report(MouseReportButton(drag.unit), MouseReportKind::Motion, x, y);
     }
 }
 
@@ -426,12 +423,12 @@ void App::report_terminal_motion(float x, float y) {
     const std::optional<std::pair<uint16_t, uint16_t>> cell = terminal_cell_at(*this, x, y);
     const TerminalPanel::MouseCell& last = terminal.last_mouse_cell;
     if (cell && last.valid && last.row == cell->first && last.column == cell->second) return;
-    send_mouse_report(REPORT_NO_BUTTON, MOUSE_MOTION, x, y);
+    send_mouse_report(MouseReportButton::None, MouseReportKind::Motion, x, y);
 }
 
-void App::send_mouse_report(uint8_t button, uint8_t kind, float x, float y) {
+void App::send_mouse_report(MouseReportButton button, MouseReportKind kind, float x, float y) {
     const TerminalTab* tab = terminal.active_tab();
-    if (!tab || button > REPORT_NO_BUTTON) return;
+    if (!tab || uint8_t(button) > uint8_t(MouseReportButton::None)) return;
     // 1.
     const std::optional<std::pair<uint16_t, uint16_t>> cell = terminal_cell_at(*this, x, y);
     if (!cell) return;
@@ -440,14 +437,15 @@ void App::send_mouse_report(uint8_t button, uint8_t kind, float x, float y) {
     // 2.
     const uint32_t modes = tab->modes;
     bool applies = (modes & MOUSE_MODES) != 0;
-    if (kind == MOUSE_MOTION)
-        applies = button == REPORT_NO_BUTTON ? (modes & pty::mode::MOUSE_ANY) != 0
-                                             : (modes & (pty::mode::MOUSE_DRAG | pty::mode::MOUSE_ANY)) != 0;
+    if (kind == MouseReportKind::Motion)
+        applies = button == MouseReportButton::None
+                      ? (modes & pty::mode::MOUSE_ANY) != 0
+                      : (modes & (pty::mode::MOUSE_DRAG | pty::mode::MOUSE_ANY)) != 0;
     if (!applies) return;
     // 3.
     const shell::Modifiers& mods = input_state.modifiers;
-    uint32_t code = REPORT_BASE_CODES[button];
-    if (kind == MOUSE_MOTION) code += 32;
+    uint32_t code = REPORT_BASE_CODES[uint8_t(button)];
+    if (kind == MouseReportKind::Motion) code += 32;
     if (mods.shift) code += 4;
     if (alt_acts_as_meta(*this)) code += 8;
     if (mods.ctrl) code += 16;
@@ -455,10 +453,10 @@ void App::send_mouse_report(uint8_t button, uint8_t kind, float x, float y) {
     if (modes & pty::mode::MOUSE_SGR) {
         // 4.
         bytes = "\x1b[<" + std::to_string(code) + ';' + std::to_string(uint32_t(column) + 1) + ';' +
-                std::to_string(uint32_t(row) + 1) + (kind == MOUSE_RELEASE ? 'm' : 'M');
+                std::to_string(uint32_t(row) + 1) + (kind == MouseReportKind::Release ? 'm' : 'M');
     } else {
         // 5. One byte per value: a cell too far out cannot be told.
-        if (kind == MOUSE_RELEASE) code |= 3;
+        if (kind == MouseReportKind::Release) code |= 3;
         const uint32_t b = code + 32, cx = uint32_t(column) + 33, cy = uint32_t(row) + 33;
         if (b >= 256 || cx >= 256 || cy >= 256) return;
         bytes = {'\x1b', '[', 'M', char(b), char(cx), char(cy)};
@@ -480,8 +478,8 @@ void App::terminal_wheel(float dy) {
     // 2.
     if (!input_state.modifiers.shift && terminal_reports_mouse(*this)) {
         for (uint64_t i = 0; i < count; ++i)
-            send_mouse_report(n > 0 ? REPORT_WHEEL_UP : REPORT_WHEEL_DOWN, MOUSE_PRESS, frame.pointer_x,
-                              frame.pointer_y);
+            send_mouse_report(n > 0 ? MouseReportButton::WheelUp : MouseReportButton::WheelDown,
+                              MouseReportKind::Press, frame.pointer_x, frame.pointer_y);
         return;
     }
     // 3.

@@ -5,6 +5,7 @@
 
 #include "zand-app/app/app_host.h"
 #include "zand-app/workspace/first_window.h"
+#include "zand-app/workspace/state/close_answer.h"
 #include "zand-config/state_file.h"
 #include "zand-editor/backup_store.h"
 #include "zand-i18n/ui_language.h"
@@ -629,7 +630,7 @@ TEST_F(Backups, AClosingWindowKeepsItsUnsavedTextOrAsksFirst) {
     ASSERT_TRUE(off.dialog);
     EXPECT_EQ(off.dialog->title, "Do you want to save the changes you made to “b.txt”?");
     EXPECT_EQ(off.dialog->detail, "Your changes will be lost if you don’t save them.");
-    off.continue_close(1);
+    off.continue_close(CloseAnswer::DontSave);
     EXPECT_TRUE(off.quit_confirmed);
 }
 
@@ -652,7 +653,7 @@ TEST_F(Backups, ClosingWithHotExitOffDeletesThePeriodicBackups) {
     EXPECT_FALSE(app.quit_confirmed);
     ASSERT_TRUE(app.dialog);
     // Don't Save.
-    app.continue_close(1);
+    app.continue_close(CloseAnswer::DontSave);
     ASSERT_TRUE(app.quit_confirmed);
     EXPECT_TRUE(app.window_backups.backups.empty());
     EXPECT_TRUE(editor::read_backup_dir(set_of(proj)).empty());
@@ -740,8 +741,8 @@ TEST_F(Backups, ASignalWhoseLastBackupFailsAsksAndASecondOneKeepsTheTextPrivatel
             asked = w.dialog && w.pending_close.unsaved_answer;
             ended_at_once = fake.exit_requested;
             said_first = err.str();
-            if (then == Then::DontSave) w.continue_close(1);
-            if (then == Then::Cancel) w.continue_close(2);
+            if (then == Then::DontSave) w.continue_close(CloseAnswer::DontSave);
+            if (then == Then::Cancel) w.continue_close(CloseAnswer::Cancel);
             host.after_event(loop);
         }));
         EXPECT_TRUE(asked);

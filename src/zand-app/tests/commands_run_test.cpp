@@ -6,11 +6,12 @@
 #include "zand-app/git/log/git_log_tab.h"
 #include "zand-app/tests/markdown_preview_fixture.h"
 #include "zand-app/tests/table_preview_fixture.h"
+#include "zand-app/tests/terminal_fixture.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-app/workspace/state/close_answer.h"
 #include "zand-platform/testing/temp_dir.h"
 #include "zand-platform/utf8.h"
 #include "zand-shell/fake_shell.h"
-#include "zand-app/tests/terminal_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -745,7 +746,7 @@ TEST(ShortcutDispatch, AHeldKeyIsARepeatOnlyWhileItIsHandled) {
     ASSERT_TRUE(w.app.dialog);
     EXPECT_EQ(w.app.dialog->title, question);
     w.app.answer_dialog(1);
-    w.app.continue_close(2);
+    w.app.continue_close(CloseAnswer::Cancel);
     w.press(q, C);
     EXPECT_FALSE(w.app.dialog);
     EXPECT_FALSE(w.app.quit_confirmed);

@@ -5,6 +5,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/frame/dialog_answers.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-app/workspace/state/close_answer.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/read_file.h"
 #include "zand-platform/testing/temp_dir.h"
@@ -67,13 +68,13 @@ std::string describe(const std::optional<UserEvent>& event) {
             else if constexpr (std::is_same_v<T, E::CloseTerminalsAnswer>)
                 return "close terminals " + n(e.proceed);
             else if constexpr (std::is_same_v<T, E::CloseContinue>)
-                return "close " + n(e.answer);
+                return "close " + n(uint8_t(e.answer));
             else if constexpr (std::is_same_v<T, E::SaveConflictAnswer>)
                 return "conflict " + n(e.document) + " " + n(e.answer);
             else if constexpr (std::is_same_v<T, E::RepositoryTrustAnswer>)
                 return "trust " + e.root.string() + " " + n(e.fingerprint) + " " + n(e.allowed);
             else if constexpr (std::is_same_v<T, E::ToolChoice>)
-                return "tool " + e.question.key.string() + " " + n(e.answer);
+                return "tool " + e.question.key.string() + " " + n(uint8_t(e.answer));
             else if constexpr (std::is_same_v<T, E::RemoveWorktree>)
                 return "remove " + e.worktree.string() + " " + e.branch.value_or("-");
             else
@@ -277,7 +278,7 @@ TEST(Dialog, OneAtATimeAndAnsweredOnce) {
         EXPECT_EQ(check, 1);
         slot_empty = !w.app.dialog;
         next_opened = w.app.open_dialog(w.question({{"Next", DIALOG_KEY_ENTER, false}}));
-        return UserEvent(UserEvent::CloseContinue{2});
+        return UserEvent(UserEvent::CloseContinue{CloseAnswer::Cancel});
     };
     w.app.answer_dialog(1);
     EXPECT_TRUE(slot_empty);
@@ -463,7 +464,7 @@ TEST(Closing, SaveWritesEachDocumentThenCloses) {
     w.close_window();
     ASSERT_TRUE(w.app.pending_close.unsaved_answer);
     w.app.answer_dialog(0);
-    w.app.continue_close(0);
+    w.app.continue_close(CloseAnswer::Save);
     EXPECT_EQ(slurp(w.temp.path() / "a.txt"), "typed on disk\n");
     EXPECT_EQ(slurp(w.temp.path() / "b.txt"), "on disk\n");
     EXPECT_EQ(slurp(w.temp.path() / "c.txt"), "more on disk\n");
@@ -473,7 +474,7 @@ TEST(Closing, SaveWritesEachDocumentThenCloses) {
     EXPECT_FALSE(w.app.pending_close.unsaved_answer);
     // Answered again, or with nothing pending: nothing more happens.
     w.app.hidden = false;
-    w.app.continue_close(0);
+    w.app.continue_close(CloseAnswer::Save);
     EXPECT_FALSE(w.app.hidden);
 }
 
@@ -500,7 +501,7 @@ TEST(Closing, AnUnwritableDocumentKeepsTheWindow) {
         w.app.shared->window_count = 1;
         w.close_window();
         w.app.answer_dialog(0);
-        w.app.continue_close(0);
+        w.app.continue_close(CloseAnswer::Save);
         EXPECT_FALSE(w.app.quit_confirmed);
         EXPECT_EQ(slurp(w.temp.path() / "a.txt"), "typed on disk\n");
         EXPECT_TRUE(second.history().is_modified());
@@ -522,7 +523,7 @@ TEST(Closing, DontSaveClosesAndCancelChangesNothing) {
     w.app.shared->window_count = 1;
     w.close_window();
     w.app.answer_dialog(1);
-    w.app.continue_close(2);
+    w.app.continue_close(CloseAnswer::Cancel);
     EXPECT_FALSE(w.app.quit_confirmed);
     EXPECT_FALSE(w.app.hidden);
     EXPECT_FALSE(w.app.dialog);
@@ -533,7 +534,7 @@ TEST(Closing, DontSaveClosesAndCancelChangesNothing) {
     w.close_window();
     ASSERT_TRUE(w.app.dialog);
     w.app.answer_dialog(2);
-    w.app.continue_close(1);
+    w.app.continue_close(CloseAnswer::DontSave);
     EXPECT_TRUE(w.app.quit_confirmed);
     EXPECT_EQ(slurp(w.temp.path() / "notes.py"), "on disk\n");
 

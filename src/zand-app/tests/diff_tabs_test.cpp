@@ -3,6 +3,7 @@
 // nothing), and the refresh of Git diff tabs after a status.
 
 #include "zand-app/app/app.h"
+#include "zand-app/diff/state/file_diff_origin.h"
 #include "zand-app/tests/git_window.h"
 #include "zand-app/tests/posted_events.h"
 #include "zand-app/tests/window_fixture.h"
@@ -74,8 +75,8 @@ struct DiffWindow : GitWindow {
         return true;
     }
     // The diff of a file, its result applied.
-    void diff(const fs::path& path, uint8_t mode = 0, uint64_t number = 0) {
-        app.open_file_diff(path, mode, number);
+    void diff(const fs::path& path, FileDiffOrigin origin = FileDiffOrigin::ActiveTab, uint64_t number = 0) {
+        app.open_file_diff(path, origin, number);
         ASSERT_TRUE(settle(1));
     }
     std::string notice() const { return app.notices.info.text.value_or(""); }
@@ -264,7 +265,7 @@ TEST(DiffTabsThread, AStatusRefreshesTabsOfFilesNotOpenOrOfAnotherHead) {
     EXPECT_GT(tab(f_tab).version(), f_version);
     EXPECT_EQ(tab(f_tab).diff_tab->view.right.text.to_string(), numbered(200, 11));
     // A refresh of g.txt would have come by the time this second one has.
-    w.app.open_file_diff(w.root / "f.txt", 2, f_tab);
+    w.app.open_file_diff(w.root / "f.txt", FileDiffOrigin::Refresh, f_tab);
     ASSERT_TRUE(w.settle(1));
     EXPECT_EQ(tab(g_tab).version(), g_version);
 
@@ -290,7 +291,7 @@ TEST(DiffTabsThread, AStatusRefreshesTabsOfFilesNotOpenOrOfAnotherHead) {
     // A refresh's refusal is dropped: the tab keeps its view, no notice.
     w.app.notices.info = {};
     w.repo.write("f.txt", std::string("\0", 1));
-    w.app.open_file_diff(w.root / "f.txt", 2, f_tab);
+    w.app.open_file_diff(w.root / "f.txt", FileDiffOrigin::Refresh, f_tab);
     ASSERT_TRUE(w.settle(1));
     EXPECT_EQ(tab(f_tab).diff_tab->view.right.text.to_string(), numbered(200, 11));
     EXPECT_FALSE(w.app.notices.info.text);
@@ -319,12 +320,12 @@ TEST(DiffTabs, RequestsThatCannotRunAndResultsOfAnotherRepository) {
     app.notices.info = {};
     app.diff_active_tab();
     EXPECT_EQ(notice(), "The current tab has no file");
-    app.open_file_diff(root / "f.txt", 0, 0);
+    app.open_file_diff(root / "f.txt", FileDiffOrigin::ActiveTab, 0);
     EXPECT_EQ(notice(), "The current folder isn\u2019t a Git repository");
     app.git.repository_root = root / "repo";
     for (const fs::path& outside : {root / "f.txt", root / "repo/../f.txt"}) {
         app.notices.info = {};
-        app.open_file_diff(outside, 0, 0);
+        app.open_file_diff(outside, FileDiffOrigin::ActiveTab, 0);
         EXPECT_EQ(notice(), "File isn\u2019t in a Git repository") << outside;
     }
 
@@ -335,9 +336,9 @@ TEST(DiffTabs, RequestsThatCannotRunAndResultsOfAnotherRepository) {
         ++app.documents.last_id, editor::DocumentText(editor::test::open_large(root / "repo/big.txt"))));
     app.documents.documents.back().path = root / "repo/big.txt";
     app.notices.info = {};
-    app.open_file_diff(root / "repo/big.txt", 2, 1);
+    app.open_file_diff(root / "repo/big.txt", FileDiffOrigin::Refresh, 1);
     EXPECT_FALSE(app.notices.info.text);
-    app.open_file_diff(root / "repo/big.txt", 0, 0);
+    app.open_file_diff(root / "repo/big.txt", FileDiffOrigin::ActiveTab, 0);
     EXPECT_EQ(notice(), "\u201cbig.txt\u201d is too large; no diff is shown");
 
     // Results of another repository, or of a request the commit panel has

@@ -6,6 +6,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/tests/document_typing.h"
 #include "zand-app/tests/editor_pane_fixture.h"
+#include "zand-app/workspace/state/disk_conflict_action.h"
 #include "zand-editor/testing/large_text_fixture.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/temp_dir.h"
@@ -55,7 +56,7 @@ TEST_F(DiskConflicts, TakingTheDiskVersionIsOneUndoStepThatUndoBringsBack) {
     editor::Document& doc = conflict(w, "a\nb\nc\n", "a\nb mine\nc\n", "new\na\nb\nc\n");
     doc.set_selection(10, 10); // after the "c"
     const size_t steps = doc.history().undo_steps().size();
-    w.app.resolve_disk_conflict(1);
+    w.app.resolve_disk_conflict(DiskConflictAction::TakeDiskVersion);
 
     editor::Document& now = w.doc();
     EXPECT_EQ(text_of(now), "new\na\nb\nc\n");
@@ -97,7 +98,7 @@ TEST_F(DiskConflicts, WhatCannotBeEditedIsReplacedWholeAndSaysTheChangesAreGone)
                                          &editor::EncodingRow::text)
                            ->text_encoding();
         doc.set_selection(4 + 2, 4 + 2);
-        w.app.resolve_disk_conflict(1);
+        w.app.resolve_disk_conflict(DiskConflictAction::TakeDiskVersion);
         editor::Document& now = w.doc();
         EXPECT_EQ(text_of(now), c.text);
         EXPECT_EQ(now.primary(), (core::Selection{4 + 2, 4 + 2}));
@@ -114,7 +115,7 @@ TEST_F(DiskConflicts, ComparingOpensOneTabOfBothSidesAndTheConflictStays) {
     const uint64_t id = conflict(w, "one\ntwo\n", "one\ntwo mine\n", "one\ntwo disk\n").id;
     const size_t tabs = w.app.documents.documents.size();
     w.app.focus = Focus::FileTree;
-    w.app.resolve_disk_conflict(0);
+    w.app.resolve_disk_conflict(DiskConflictAction::Compare);
 
     ASSERT_EQ(w.app.documents.documents.size(), tabs + 1);
     const editor::Document& tab = w.doc();
@@ -147,7 +148,7 @@ TEST_F(DiskConflicts, EqualSidesEndTheConflictWithoutATab) {
     PaneWindow w;
     editor::Document& doc = conflict(w, "one\n", "one\ntwo\n", "one\ntwo\n");
     const size_t tabs = w.app.documents.documents.size();
-    w.app.resolve_disk_conflict(0);
+    w.app.resolve_disk_conflict(DiskConflictAction::Compare);
     EXPECT_EQ(w.app.documents.documents.size(), tabs);
     EXPECT_EQ(&w.doc(), &doc);
     EXPECT_EQ(text_of(doc), "one\ntwo\n");
@@ -160,16 +161,16 @@ TEST_F(DiskConflicts, EqualSidesEndTheConflictWithoutATab) {
 TEST_F(DiskConflicts, SidesThatCannotBeReadAreReportedAndChangeNothing) {
     struct Case {
         const char* name;
-        uint8_t action;
+        DiskConflictAction action;
         std::function<void(editor::Document&, const fs::path&)> setup;
         std::string error;
     };
     const Case cases[] = {
-        {"file past 16 MiB", 0,
+        {"file past 16 MiB", DiskConflictAction::Compare,
          [](editor::Document&, const fs::path& p) { fs::resize_file(p, (uint64_t(16) << 20) + 1); },
          "The file is too large to compare"},
         // Taken as empty it would equal an empty file, which would replace it.
-        {"unsaved text past 64 MiB", 0,
+        {"unsaved text past 64 MiB", DiskConflictAction::Compare,
          [](editor::Document& doc, const fs::path& p) {
              editor::test::write_file(p, "");
              platform::Rope big(std::string(uint64_t(1) << 20, 'x'));
@@ -183,12 +184,12 @@ TEST_F(DiskConflicts, SidesThatCannotBeReadAreReportedAndChangeNothing) {
              doc = std::move(fresh);
          },
          "The file is too large to compare"},
-        {"no file to compare", 0, [](editor::Document&, const fs::path& p) { fs::remove(p); },
-         "No such file or directory"},
-        {"no file to take", 1, [](editor::Document&, const fs::path& p) { fs::remove(p); },
-         "No such file or directory"},
-        {"no path", 0, [](editor::Document& doc, const fs::path&) { doc.path.reset(); },
-         "The file has no path yet"},
+        {"no file to compare", DiskConflictAction::Compare,
+         [](editor::Document&, const fs::path& p) { fs::remove(p); }, "No such file or directory"},
+        {"no file to take", DiskConflictAction::TakeDiskVersion,
+         [](editor::Document&, const fs::path& p) { fs::remove(p); }, "No such file or directory"},
+        {"no path", DiskConflictAction::Compare,
+         [](editor::Document& doc, const fs::path&) { doc.path.reset(); }, "The file has no path yet"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,7 +213,7 @@ TEST_F(DiskConflicts, AnEditBeforeTheReadEndsLeavesEverythingSilently) {
     PaneWindow w;
     w.app.proxy = w.shell.proxy();
     editor::Document& doc = conflict(w, "one\n", "one\nmine\n", "one\ndisk\n");
-    w.app.resolve_disk_conflict(1);
+    w.app.resolve_disk_conflict(DiskConflictAction::TakeDiskVersion);
     std::optional<editor::FileJobResult> read = w.app.results.file_results.receiver.recv();
     ASSERT_TRUE(read);
     type_text(doc, "one\nmine!\n");

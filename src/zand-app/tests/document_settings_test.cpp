@@ -3,6 +3,7 @@
 // refusals of read-only and large documents.
 
 #include "zand-app/app/app.h"
+#include "zand-app/frame/state/status_segment.h"
 #include "zand-app/input/context_menu/menu_kind.h"
 #include "zand-app/tests/editor_pane_fixture.h"
 #include "zand-editor/testing/large_text_fixture.h"
@@ -120,10 +121,10 @@ TEST(DocumentSettings, StatusSegmentsOpenTheirMenusOrAct) {
     const uint64_t id = w.open("a\n").id;
     w.app.status_hits = {{{300, 794, 40, 26}, 1}, {{400, 794, 40, 26}, 5}, {{500, 794, 40, 26}, 6}};
     // Not painted: nothing.
-    w.app.open_status_bar_menu(3);
+    w.app.open_status_bar_menu(StatusSegment::Language);
     EXPECT_FALSE(w.app.context_menu);
     // The line-ending segment opens its document's menu at its left edge less 21 px.
-    w.app.open_status_bar_menu(1);
+    w.app.open_status_bar_menu(StatusSegment::LineEnding);
     ASSERT_TRUE(w.app.context_menu);
     EXPECT_EQ(w.app.context_menu->kind.tag, MenuKindTag::LineEndingMenu);
     EXPECT_EQ(w.app.context_menu->kind.document, id);
@@ -144,14 +145,14 @@ TEST(DocumentSettings, StatusSegmentsOpenTheirMenusOrAct) {
     w.app.open_language_menu();
     EXPECT_FALSE(w.app.context_menu);
 
-    w.app.open_status_bar_menu(5);
+    w.app.open_status_bar_menu(StatusSegment::Terminal);
     EXPECT_TRUE(w.app.terminal.visible);
     // Only an installed update asks for the restart; the others start the
     // download, which without an updater does nothing.
     for (uint8_t state : {UpdateStatus::Idle, UpdateStatus::Latest, UpdateStatus::Found, UpdateStatus::Downloading,
                           UpdateStatus::InstallFailed, UpdateStatus::Ready}) {
         w.app.shared->update_status.borrow_mut()->state = state;
-        w.app.open_status_bar_menu(6);
+        w.app.open_status_bar_menu(StatusSegment::Update);
         EXPECT_EQ(w.app.shared->update_status.borrow()->state, state);
         EXPECT_EQ(w.app.shared->restart_requested, state == UpdateStatus::Ready) << int(state);
     }

@@ -3,6 +3,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-app/workspace/state/close_answer.h"
 #include "zand-platform/testing/read_file.h"
 #include "zand-platform/testing/temp_dir.h"
 #include "zand-shell/fake_shell.h"
@@ -410,7 +411,7 @@ TEST(Closing, UnsavedTextWithoutBackupsAsksBeforeTheWindowCloses) {
     ASSERT_TRUE(e.app.dialog);
     EXPECT_NE(e.app.dialog->title.find("notes.py"), std::string::npos);
     // Don't Save.
-    e.app.continue_close(1);
+    e.app.continue_close(CloseAnswer::DontSave);
     EXPECT_TRUE(e.app.hidden);
     EXPECT_TRUE(e.app.documents.documents.empty()) << "its tabs close with the window";
 

@@ -3,6 +3,7 @@
 // closing, the comparison-tab redirection and the field keys.
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/state/find_bar_button.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/temp_dir.h"
@@ -309,7 +310,7 @@ TEST(FindBarFilter, ShowsOnlyMatchingLinesAndClosingPutsTheCaretBackInView) {
     b.open(content);
     b.app.open_find_bar(false);
     b.type_query("hit");
-    b.app.find_bar_action(6);
+    b.app.find_bar_action(FindBarButton::FilterLines);
     EXPECT_TRUE(b.app.find.filter_lines);
     EXPECT_FALSE(b.doc().rows().filter_hidden.empty());
     // Both matches are rows 0 and 1 now.
@@ -317,7 +318,7 @@ TEST(FindBarFilter, ShowsOnlyMatchingLinesAndClosingPutsTheCaretBackInView) {
     EXPECT_EQ(b.doc().visual_position_of_char(b.doc().primary_head), 1u);
     b.doc().scroll_y = 0;
 
-    b.app.find_bar_action(7);
+    b.app.find_bar_action(FindBarButton::Close);
     EXPECT_FALSE(b.app.find_bar_visible);
     EXPECT_FALSE(b.app.find.filter_lines);
     EXPECT_TRUE(b.doc().rows().filter_hidden.empty());
@@ -327,7 +328,7 @@ TEST(FindBarFilter, ShowsOnlyMatchingLinesAndClosingPutsTheCaretBackInView) {
     // A caret still in view leaves the view alone.
     b.app.open_find_bar(false);
     b.type_query("hit");
-    b.app.find_bar_action(6);
+    b.app.find_bar_action(FindBarButton::FilterLines);
     b.doc().set_selection(0, 0);
     b.doc().scroll_y = 0;
     b.app.close_find_bar();
@@ -340,7 +341,7 @@ TEST(FindBarFilter, FollowsTheQueryAndLeavesOtherTabs) {
     const uint64_t first_id = first.id;
     b.app.open_find_bar(false);
     b.type_query("a");
-    b.app.find_bar_action(6);
+    b.app.find_bar_action(FindBarButton::FilterLines);
     b.app.refresh_find();
     EXPECT_EQ(b.doc().rows().filter_hidden.size(), 2u); // lines 1 and 3
     // An empty query shows every line again.
@@ -410,18 +411,18 @@ TEST(FindBarOps, ButtonsToggleOptionsAndTheReplaceRow) {
     b.app.open_find_bar(false);
     b.type_query("word");
     EXPECT_EQ(b.app.find.match_count, 3u);
-    b.app.find_bar_action(1);
+    b.app.find_bar_action(FindBarButton::MatchCase);
     EXPECT_TRUE(b.app.find.match_case);
     EXPECT_EQ(b.app.find.match_count, 2u);
-    b.app.find_bar_action(2);
+    b.app.find_bar_action(FindBarButton::WholeWord);
     EXPECT_EQ(b.app.find.match_count, 1u);
-    b.app.find_bar_action(3);
+    b.app.find_bar_action(FindBarButton::Regex);
     EXPECT_TRUE(b.app.find.regex);
 
-    b.app.find_bar_action(0);
+    b.app.find_bar_action(FindBarButton::ToggleReplace);
     EXPECT_TRUE(b.app.replace_visible);
     b.app.focus = Focus::ReplaceField;
-    b.app.find_bar_action(0);
+    b.app.find_bar_action(FindBarButton::ToggleReplace);
     EXPECT_FALSE(b.app.replace_visible);
     EXPECT_EQ(b.app.focus, Focus::FindField);
 }

@@ -2,7 +2,7 @@
 // gutter's fold markers and placeholders, and the fold animation.
 
 #include "zand-app/app/app.h"
-#include "zand-app/editor/fold_state.h"
+#include "zand-app/editor/state/fold_command.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-editor/testing/large_text_fixture.h"
 #include "zand-i18n/format_message.h"
@@ -52,7 +52,7 @@ struct FoldWindow {
         uint64_t at = doc->text().line_to_char(line) + column;
         doc->set_selections(std::vector<editor::Selection>{{at, at}}, 0);
     }
-    void fold(Fold command, uint8_t level = 0) { app.fold_command(uint8_t(command), level); }
+    void fold(Fold command, uint8_t level = 0) { app.fold_command(command, level); }
     // The header lines of the folds.
     std::vector<uint64_t> headers() const {
         std::vector<uint64_t> out;

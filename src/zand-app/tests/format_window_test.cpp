@@ -3,6 +3,7 @@
 // what comes back into the document, and what the user is told.
 
 #include "zand-app/format/format_range.h"
+#include "zand-app/format/state/tool_answer.h"
 #include "zand-app/tests/format_fixture.h"
 #include "zand-core/diff_apply.h"
 #include "zand-tools/private_temp_folder.h"
@@ -380,7 +381,7 @@ TEST(FormatEvents, FinishedRunsAndAnswersReachTheirHandlers) {
     question.key = w.dir / ".zand";
     question.document = id;
     question.fingerprint = 7;
-    UserEvent answered(EventTarget::of(w.app.window_id), UserEvent::ToolChoice{question, 0});
+    UserEvent answered(EventTarget::of(w.app.window_id), UserEvent::ToolChoice{question, ToolAnswer::Refuse});
     w.app.handle_user_event(answered);
     ASSERT_EQ(w.app.state.toolChoices.size(), 1u);
     EXPECT_EQ(w.app.state.toolChoices[0], (config::ToolChoice{w.dir / ".zand", false, 7}));

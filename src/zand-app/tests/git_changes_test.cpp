@@ -344,7 +344,7 @@ TEST(ChangeMarkers, ThePopupStepsThroughTheChangesAndStopsAtTheEnds) {
     w.app.change_popup_action(ChangePopupAction::Next);
     EXPECT_EQ(w.app.change_markers.popup->hunk_index, 1u);
     // Revert puts the shown change back and closes the popup.
-    w.app.change_popup_button(uint8_t(ChangePopupAction::Revert));
+    w.app.change_popup_button(ChangePopupAction::Revert);
     EXPECT_EQ(w.text(), "a\nB\nc\nd\ne\nf\n");
     EXPECT_FALSE(w.app.change_popup_open());
     // The diff of the file against HEAD (asked for outside the repository,

@@ -3,6 +3,7 @@
 // failures kept in the form); the stash and tag prompts.
 
 #include "zand-app/git/git_form.h"
+#include "zand-app/git/state/git_form_target.h"
 #include "zand-app/tests/git_window.h"
 
 #include <gtest/gtest.h>
@@ -185,25 +186,26 @@ TEST(GitForm, TabWalksTheShownElementsAndSpaceOrEnterActsOnThem) {
     // Shift+Tab from the name: Create when it is enabled, else Cancel.
     GitForm& form = w.open(GitFormKind::NewBranch);
     send_input(w.app, key(NamedKey::Tab, S));
-    EXPECT_EQ(form.focused, GIT_FORM_CANCEL);
-    form.focused = GIT_FORM_NAME;
+    EXPECT_EQ(form.focused, GitFormTarget::Cancel);
+    form.focused = GitFormTarget::Name;
     send_input(w.app, text("topic"));
     send_input(w.app, key(NamedKey::Tab, S));
-    EXPECT_EQ(form.focused, GIT_FORM_CREATE);
+    EXPECT_EQ(form.focused, GitFormTarget::Create);
     // Forward it wraps to the name.
     send_input(w.app, key(NamedKey::Tab));
-    EXPECT_EQ(form.focused, GIT_FORM_NAME);
-    std::vector<uint8_t> order;
+    EXPECT_EQ(form.focused, GitFormTarget::Name);
+    std::vector<GitFormTarget> order;
     for (int i = 0; i < 5; ++i) {
         send_input(w.app, key(NamedKey::Tab));
         order.push_back(form.focused);
     }
-    EXPECT_EQ(order, (std::vector<uint8_t>{GIT_FORM_BASE, GIT_FORM_CHECKOUT_AFTER_CREATE, GIT_FORM_CANCEL,
-                                           GIT_FORM_CREATE, GIT_FORM_NAME}));
+    EXPECT_EQ(order, (std::vector<GitFormTarget>{GitFormTarget::Base, GitFormTarget::CheckoutAfterCreate,
+                                                 GitFormTarget::Cancel, GitFormTarget::Create,
+                                                 GitFormTarget::Name}));
     // Off the name, letters go nowhere; Space toggles the focused option.
     send_input(w.app, key(NamedKey::Tab));
     send_input(w.app, key(NamedKey::Tab));
-    ASSERT_EQ(form.focused, GIT_FORM_CHECKOUT_AFTER_CREATE);
+    ASSERT_EQ(form.focused, GitFormTarget::CheckoutAfterCreate);
     send_input(w.app, key(NamedKey::Space));
     send_input(w.app, text("x"));
     EXPECT_FALSE(form.checkout_after_create);
@@ -221,8 +223,9 @@ TEST(GitForm, TabWalksTheShownElementsAndSpaceOrEnterActsOnThem) {
         send_input(w.app, key(NamedKey::Tab));
         order.push_back(tree.focused);
     }
-    EXPECT_EQ(order, (std::vector<uint8_t>{GIT_FORM_LOCATION, GIT_FORM_OPEN_IN_NEW_WINDOW, GIT_FORM_CANCEL,
-                                           GIT_FORM_CREATE, GIT_FORM_NAME}));
+    EXPECT_EQ(order, (std::vector<GitFormTarget>{GitFormTarget::Location, GitFormTarget::OpenInNewWindow,
+                                                 GitFormTarget::Cancel, GitFormTarget::Create,
+                                                 GitFormTarget::Name}));
 }
 
 TEST(GitForm, PressesHitTheElementsTheViewEnables) {
@@ -239,11 +242,11 @@ TEST(GitForm, PressesHitTheElementsTheViewEnables) {
 
     // Create and the base field count only when the view enables them.
     auto [cx, cy] = centre(l.create);
-    EXPECT_EQ(w.app.git_form_target_at(cx, cy), GIT_FORM_NOTHING) << "no name yet";
+    EXPECT_EQ(w.app.git_form_target_at(cx, cy), GitFormTarget::Nothing) << "no name yet";
     form.name.text = "topic";
-    EXPECT_EQ(w.app.git_form_target_at(cx, cy), GIT_FORM_CREATE);
+    EXPECT_EQ(w.app.git_form_target_at(cx, cy), GitFormTarget::Create);
     form.kind = GitFormKind::BranchAtCommit;
-    EXPECT_EQ(w.app.git_form_target_at(centre(l.base).first, centre(l.base).second), GIT_FORM_NOTHING);
+    EXPECT_EQ(w.app.git_form_target_at(centre(l.base).first, centre(l.base).second), GitFormTarget::Nothing);
     form.kind = GitFormKind::NewBranch;
 
     // The option row toggles; the name field takes the focus; a press
@@ -251,9 +254,9 @@ TEST(GitForm, PressesHitTheElementsTheViewEnables) {
     const Rect& row = l.options[0].second;
     w.app.git_form_pointer(row.x + 5, row.y + 5);
     EXPECT_FALSE(form.checkout_after_create);
-    form.focused = GIT_FORM_CANCEL;
+    form.focused = GitFormTarget::Cancel;
     w.app.git_form_pointer(centre(l.name).first, centre(l.name).second);
-    EXPECT_EQ(form.focused, GIT_FORM_NAME);
+    EXPECT_EQ(form.focused, GitFormTarget::Name);
     EXPECT_EQ(w.app.focus, Focus::GitCreateForm);
     w.app.git_form_pointer(centre(l.base).first, centre(l.base).second);
     ASSERT_TRUE(w.app.context_menu);
@@ -299,7 +302,7 @@ TEST(GitFormThread, AFailureStaysInTheFormUntilTyping) {
     ASSERT_TRUE(w.app.git_form->error);
     EXPECT_NE(w.app.git_form->error->find("a..b"), std::string::npos) << *w.app.git_form->error;
     EXPECT_EQ(w.error(), "") << "no notice besides the form";
-    EXPECT_EQ(w.app.git_form->focused, GIT_FORM_NAME);
+    EXPECT_EQ(w.app.git_form->focused, GitFormTarget::Name);
     send_input(w.app, key(NamedKey::Backspace));
     EXPECT_FALSE(w.app.git_form->error);
 

@@ -4,6 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/git/operations.h"
+#include "zand-app/git/state/git_form_target.h"
 #include "zand-app/tests/posted_events.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-git/testing/test_support.h"
@@ -348,13 +349,13 @@ TEST(GitOperations, ResultsOfTheWindowsOwnOperationAndOfALeftRepository) {
     // form, a success closes it with the notice.
     app.git_form = GitForm{};
     app.git_form->creating = true;
-    app.git_form->focused = GIT_FORM_CREATE;
+    app.git_form->focused = GitFormTarget::Create;
     app.git_form->creating_op = own();
     drain(result("/work/shop", app.git_form->creating_op, git::git_error("fatal: a branch named 'x' exists")));
     ASSERT_TRUE(app.git_form);
     EXPECT_FALSE(app.git_form->creating);
     EXPECT_EQ(app.git_form->error, "fatal: a branch named 'x' exists");
-    EXPECT_EQ(app.git_form->focused, GIT_FORM_NAME);
+    EXPECT_EQ(app.git_form->focused, GitFormTarget::Name);
     EXPECT_EQ(app.notices.error.text, std::nullopt);
     app.git_form->creating = true;
     app.git_form->creating_op = own();

@@ -3,6 +3,7 @@
 // back from the canvas's operation log.
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/state/git_form_target.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/view/overlay_layer.h"
 #include "zand-render/font_set.h"
@@ -82,17 +83,27 @@ TEST(GitFormLayout, CardRowsAndButtonsFollowTheWindowAndTheOptions) {
         const char* what;
         Rect window;
         bool location;
-        std::vector<uint8_t> options;
+        std::vector<GitFormTarget> options;
         float card_x, card_y, card_width, field_width;
         std::vector<float> option_ys;
         float buttons_y, height;
     };
     const Case cases[] = {
-        {"branch form, 300 px window", {0, 0, 300, 600}, false, {8}, 32, 160, 236, 136, {126}, 166, 218},
+        {"branch form, 300 px window",
+         {0, 0, 300, 600},
+         false,
+         {GitFormTarget::CheckoutAfterCreate},
+         32,
+         160,
+         236,
+         136,
+         {126},
+         166,
+         218},
         {"worktree form with two check boxes",
          {0, 0, 300, 600},
          true,
-         {6, 7},
+         {GitFormTarget::CopyIgnored, GitFormTarget::OpenInNewWindow},
          32,
          136,
          236,
@@ -100,12 +111,32 @@ TEST(GitFormLayout, CardRowsAndButtonsFollowTheWindowAndTheOptions) {
          {160, 184},
          224,
          276},
-        {"a 100 px window: nothing negative", {0, 0, 100, 600}, false, {8}, 32, 160, 36, 0, {126}, 166, 218},
-        {"a wide window caps the card", {0, 0, 1000, 600}, true, {7}, 270, 146, 460, 360, {160}, 200, 252},
+        {"a 100 px window: nothing negative",
+         {0, 0, 100, 600},
+         false,
+         {GitFormTarget::CheckoutAfterCreate},
+         32,
+         160,
+         36,
+         0,
+         {126},
+         166,
+         218},
+        {"a wide window caps the card",
+         {0, 0, 1000, 600},
+         true,
+         {GitFormTarget::OpenInNewWindow},
+         270,
+         146,
+         460,
+         360,
+         {160},
+         200,
+         252},
         {"a half pixel rounds away from zero",
          {0.5f, 0, 300, 600},
          false,
-         {8},
+         {GitFormTarget::CheckoutAfterCreate},
          33,
          160,
          236,
@@ -113,7 +144,17 @@ TEST(GitFormLayout, CardRowsAndButtonsFollowTheWindowAndTheOptions) {
          {126},
          166,
          218},
-        {"a window lower than the card", {0, 10, 300, 100}, false, {8}, 32, 10, 236, 136, {126}, 166, 218},
+        {"a window lower than the card",
+         {0, 10, 300, 100},
+         false,
+         {GitFormTarget::CheckoutAfterCreate},
+         32,
+         10,
+         236,
+         136,
+         {126},
+         166,
+         218},
     };
     for (const Case& c : cases) {
         const GitFormLayout l = git_form_layout(c.window, c.location, c.options);
@@ -139,16 +180,16 @@ TEST(GitFormLayout, CardRowsAndButtonsFollowTheWindowAndTheOptions) {
         EXPECT_EQ(create.x - (cancel.x + cancel.width), 8) << c.what;
     }
     // The check boxes a form shows.
-    using Rows = std::vector<uint8_t>;
+    using Rows = std::vector<GitFormTarget>;
     auto rows = [](GitFormKind kind, bool patterns) {
-        std::span<const uint8_t> r = git_form_option_rows(kind, patterns);
+        std::span<const GitFormTarget> r = git_form_option_rows(kind, patterns);
         return Rows(r.begin(), r.end());
     };
-    EXPECT_EQ(rows(GitFormKind::NewBranch, true), Rows{GIT_FORM_CHECKOUT_AFTER_CREATE});
-    EXPECT_EQ(rows(GitFormKind::BranchAtCommit, false), Rows{GIT_FORM_CHECKOUT_AFTER_CREATE});
+    EXPECT_EQ(rows(GitFormKind::NewBranch, true), Rows{GitFormTarget::CheckoutAfterCreate});
+    EXPECT_EQ(rows(GitFormKind::BranchAtCommit, false), Rows{GitFormTarget::CheckoutAfterCreate});
     EXPECT_EQ(rows(GitFormKind::NewWorktree, true),
-              (Rows{GIT_FORM_COPY_IGNORED, GIT_FORM_OPEN_IN_NEW_WINDOW}));
-    EXPECT_EQ(rows(GitFormKind::NewWorktree, false), Rows{GIT_FORM_OPEN_IN_NEW_WINDOW});
+              (Rows{GitFormTarget::CopyIgnored, GitFormTarget::OpenInNewWindow}));
+    EXPECT_EQ(rows(GitFormKind::NewWorktree, false), Rows{GitFormTarget::OpenInNewWindow});
 }
 
 TEST(ModalDialog, RowsCaptionsAndCheckBoxesByKind) {
@@ -200,7 +241,7 @@ TEST(ModalDialog, CreateButtonLocationRowAndErrorLine) {
     {
         Form f;
         f.form().creating = true;
-        f.form().hovered = GIT_FORM_CREATE;
+        f.form().hovered = GitFormTarget::Create;
         const GitFormLayout l = f.paint();
         const CanvasOp* creating = f.text("Creating…");
         ASSERT_TRUE(creating);
@@ -273,16 +314,16 @@ TEST(ModalDialog, FocusRingOnlyAroundShownElements) {
     struct Case {
         const char* what;
         GitFormKind kind;
-        uint8_t focused;
+        GitFormTarget focused;
         size_t ring_strokes;
     };
     const Case cases[] = {
-        {"Cancel", GitFormKind::NewBranch, GIT_FORM_CANCEL, 1},
-        {"the check box of a branch form", GitFormKind::NewBranch, GIT_FORM_CHECKOUT_AFTER_CREATE, 1},
-        {"the location button of a branch form", GitFormKind::NewBranch, GIT_FORM_LOCATION, 0},
-        {"a check box the form does not show", GitFormKind::NewBranch, GIT_FORM_COPY_IGNORED, 0},
-        {"the name field has its own frame", GitFormKind::NewBranch, GIT_FORM_NAME, 0},
-        {"the location button of a worktree form", GitFormKind::NewWorktree, GIT_FORM_LOCATION, 1},
+        {"Cancel", GitFormKind::NewBranch, GitFormTarget::Cancel, 1},
+        {"the check box of a branch form", GitFormKind::NewBranch, GitFormTarget::CheckoutAfterCreate, 1},
+        {"the location button of a branch form", GitFormKind::NewBranch, GitFormTarget::Location, 0},
+        {"a check box the form does not show", GitFormKind::NewBranch, GitFormTarget::CopyIgnored, 0},
+        {"the name field has its own frame", GitFormKind::NewBranch, GitFormTarget::Name, 0},
+        {"the location button of a worktree form", GitFormKind::NewWorktree, GitFormTarget::Location, 1},
     };
     for (const Case& c : cases) {
         Form f;

@@ -7,6 +7,7 @@
 #include "zand-app/app/one_off_window.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-app/workspace/first_window.h"
+#include "zand-app/workspace/state/close_answer.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/read_file.h"
 #include "zand-platform/testing/temp_dir.h"
@@ -239,15 +240,15 @@ TEST_F(OneOffWindow, AClosedFileKeepsItsBookmarks) {
 TEST_F(OneOffWindow, ClosingAModifiedTabAsksFirst) {
     struct Case {
         const char* name;
-        std::optional<uint8_t> answer; // none: the tab is not modified
+        std::optional<CloseAnswer> answer; // none: the tab is not modified
         bool closed;
         std::string on_disk;
     };
     const Case cases[] = {
         {"clean", std::nullopt, true, "a"},
-        {"save", 0, true, "a typed"},
-        {"don't save", 1, true, "a"},
-        {"cancel", 2, false, "a"},
+        {"save", CloseAnswer::Save, true, "a typed"},
+        {"don't save", CloseAnswer::DontSave, true, "a"},
+        {"cancel", CloseAnswer::Cancel, false, "a"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 #include "window_fixture.h"
 
 #include "zand-app/app/app_host.h"
+#include "zand-app/workspace/state/close_answer.h"
 #include "zand-config/app_state.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/temp_dir.h"
@@ -95,7 +96,7 @@ std::vector<uint32_t> asked(Process& p) {
     return out;
 }
 
-constexpr uint8_t DONT_SAVE = 1, CANCEL = 2;
+constexpr CloseAnswer DONT_SAVE = CloseAnswer::DontSave, CANCEL = CloseAnswer::Cancel;
 
 } // namespace
 

@@ -257,10 +257,10 @@ TEST(SearchPanel, ASelectedMatchStaysSelectedWhileGroupsArriveBeforeIt) {
 
     // Folding its file moves it to the file row; dismissing a row selects
     // the one now at its place.
-    p.app.search_panel_command(2);
+    p.app.search_panel_command(SearchPanelControl::ExpandCollapseAll);
     EXPECT_EQ(p.selected(), p.file_of("m.txt"));
     EXPECT_EQ(p.app.search_panel.rows.size(), 4u);
-    p.app.search_panel_command(2);
+    p.app.search_panel_command(SearchPanelControl::ExpandCollapseAll);
     EXPECT_EQ(p.app.search_panel.rows.size(), 11u);
     select_search_row(p.app, 7);
     p.app.dismiss_search_result(7);
@@ -570,32 +570,32 @@ TEST(SearchPanel, CommandsToggleOptionsAndRowsAndMoveTheFocus) {
     Panel p;
     list_two_files(p);
     p.app.focus = Focus::SearchResults;
-    p.app.search_panel_command(3);
+    p.app.search_panel_command(SearchPanelControl::ReplaceToggle);
     EXPECT_TRUE(p.app.search_panel.replace_shown);
     EXPECT_EQ(p.app.focus, Focus::SearchReplace);
-    p.app.search_panel_command(3);
+    p.app.search_panel_command(SearchPanelControl::ReplaceToggle);
     EXPECT_EQ(p.app.focus, Focus::SearchQuery);
-    p.app.search_panel_command(8);
+    p.app.search_panel_command(SearchPanelControl::Filters);
     EXPECT_EQ(p.app.focus, Focus::SearchInclude);
-    p.app.search_panel_command(8);
+    p.app.search_panel_command(SearchPanelControl::Filters);
     EXPECT_EQ(p.app.focus, Focus::SearchQuery) << "no keys into a hidden field";
-    p.app.search_panel_command(7);
+    p.app.search_panel_command(SearchPanelControl::ReplaceAll);
     ASSERT_TRUE(p.app.dialog) << "Replace All asks first";
     EXPECT_EQ(p.app.dialog->title, "Delete 3 matches in 2 files?");
     p.app.dialog.reset();
 
     // Fold all, unfold all; both back at the top.
     p.app.search_panel.scroll = 20;
-    p.app.search_panel_command(2);
+    p.app.search_panel_command(SearchPanelControl::ExpandCollapseAll);
     EXPECT_TRUE(all_result_files_collapsed(p.app.search_panel));
     EXPECT_EQ(p.app.search_panel.scroll, 0);
-    p.app.search_panel_command(2);
+    p.app.search_panel_command(SearchPanelControl::ExpandCollapseAll);
     EXPECT_TRUE(p.app.search_panel.collapsed.empty());
 
     // Clear empties the query into its history and the list.
     select_search_row(p.app, 1);
     p.app.search_restart.search_deadline = monotonic_now();
-    p.app.search_panel_command(1);
+    p.app.search_panel_command(SearchPanelControl::Clear);
     EXPECT_EQ(p.app.search_fields.query.text, "");
     EXPECT_TRUE(p.app.search_fields.query.undo());
     EXPECT_EQ(p.app.search_fields.query.text, "x");
@@ -606,7 +606,8 @@ TEST(SearchPanel, CommandsToggleOptionsAndRowsAndMoveTheFocus) {
 
     // An option toggled searches again at once (an empty query: no search).
     p.app.search_fields.query.text = "";
-    for (uint8_t c : {4, 5, 6}) {
+    for (SearchPanelControl c :
+         {SearchPanelControl::MatchCase, SearchPanelControl::WholeWord, SearchPanelControl::Regex}) {
         const uint64_t revision = p.results().revision;
         p.app.search_panel_command(c);
         EXPECT_GT(p.results().revision, revision);

@@ -3,6 +3,7 @@
 // clock.
 
 #include "zand-app/app/app.h"
+#include "zand-app/frame/state/status_segment.h"
 #include "zand-app/view/status_bar.h"
 #include "zand-editor/testing/large_text_fixture.h"
 #include "zand-i18n/ui_language.h"
@@ -290,7 +291,7 @@ TEST(StatusBar, ItemWithOpenMenuStaysHighlighted) {
     bar.open("text");
     bar.settle();
     // The item's own menu, opened as a press on it opens it.
-    bar.app.open_status_bar_menu(2);
+    bar.app.open_status_bar_menu(StatusSegment::Encoding);
     ASSERT_TRUE(bar.app.context_menu);
     bar.app.frame.hover_target = {PointerTargetKind::StatusItem, 2};
     bar.paint();

@@ -6,6 +6,7 @@
 #include "zand-app/tests/editor_pane_fixture.h"
 #include "zand-app/tests/markdown_preview_fixture.h"
 #include "zand-preview/markdown/markdown_document.h"
+#include "zand-preview/markdown/markdown_table_cells.h"
 
 #include <gtest/gtest.h>
 
@@ -174,7 +175,7 @@ TEST(TableEdit, TabAndEnterWalkTheCellsAndAppendRows) {
         w.load(c.before);
         const std::string before = w.marked();
         const uint64_t version = w.doc().version();
-        EXPECT_EQ(w.app.markdown_table_tab(c.direction), c.after != nullptr);
+        EXPECT_EQ(w.app.markdown_table_tab(preview::TableMove(c.direction)), c.after != nullptr);
         EXPECT_EQ(w.marked(), c.after ? c.after : before);
         if (c.after && w.doc().version() != version) {
             w.undo();

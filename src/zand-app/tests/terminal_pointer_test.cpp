@@ -58,7 +58,7 @@ struct Grid {
     }
     void press(uint64_t row, uint64_t column, PointerButton button = PointerButton::Left) {
         point(x_of(column), y_of(row));
-        app.press_terminal_grid(uint8_t(button), x_of(column), y_of(row));
+        app.press_terminal_grid(button, x_of(column), y_of(row));
     }
     void drag_to(uint64_t row, uint64_t column) {
         point(x_of(column), y_of(row));
@@ -123,7 +123,7 @@ TEST(TerminalPointer, ShiftSelectsAndQuickClicksCountUpToLines) {
     // A character selection ends between characters; its drag follows.
     g.shell.clock->advance(1s);
     g.point(Grid::x_of(2) + 3, Grid::y_of(4));
-    g.app.press_terminal_grid(0, Grid::x_of(2) + 3, Grid::y_of(4));
+    g.app.press_terminal_grid(PointerButton::Left, Grid::x_of(2) + 3, Grid::y_of(4));
     EXPECT_EQ(g.tab().selection.anchor_column, 3u);
     g.drag_to(6, 1);
     EXPECT_EQ(g.tab().selection, (TerminalSelection{4, 3, 6, 1, M::Character}));
@@ -202,7 +202,7 @@ TEST(TerminalPointer, BlockGuttersFoldAndSelectOutput) {
     EXPECT_TRUE(g.tab().folded_blocks.empty());
     EXPECT_EQ(terminal_block_hit(g.app, gutter, Grid::y_of(3)), (TerminalBlockHit{TerminalBlockHit::Kind::Block, 0}));
     g.shell.clock->advance(1s);
-    g.app.press_terminal_grid(0, gutter, Grid::y_of(3));
+    g.app.press_terminal_grid(PointerButton::Left, gutter, Grid::y_of(3));
     EXPECT_EQ(g.tab().folded_blocks, std::vector<uint32_t>{7});
     // The marker row (display row 2) unfolds it again, anywhere on the row.
     g.shell.clock->advance(1s);
@@ -211,7 +211,7 @@ TEST(TerminalPointer, BlockGuttersFoldAndSelectOutput) {
     // With Shift the output is selected.
     g.app.input_state.modifiers.shift = true;
     g.shell.clock->advance(1s);
-    g.app.press_terminal_grid(0, gutter, Grid::y_of(4));
+    g.app.press_terminal_grid(PointerButton::Left, gutter, Grid::y_of(4));
     EXPECT_EQ(g.tab().selection, (TerminalSelection{2, 0, 4, LINE_END_COLUMN, TerminalSelectionMode::Character}));
     // The context menu finds the block anywhere on its rows.
     EXPECT_EQ(terminal_grid_hit(g.app, Grid::x_of(30), Grid::y_of(3)),

@@ -2,6 +2,7 @@
 // close and glide, pressing and dragging a tab, and renaming one in place.
 
 #include "zand-app/app/app.h"
+#include "zand-app/terminal/state/terminal_chrome_region.h"
 #include "zand-app/terminal/terminal_ops.h"
 #include "zand-app/tests/terminal_view_fixture.h"
 
@@ -87,8 +88,8 @@ TEST(TerminalTabStrip, LabelsSetTheWidthsAndLongOnesLoseTheirMiddle) {
     EXPECT_EQ(v.app.terminal.tab_widths[1], 120);
     EXPECT_EQ(v.hit(TerminalStripKind::Tab, 1), (Rect{130, 404, 120, 26}));
     EXPECT_FALSE(v.hit(TerminalStripKind::Close, 1)) << "the field is all the tab shows";
-    EXPECT_EQ(v.app.chrome_region_at(140, 410), CHROME_REGION_RENAME_FIELD);
-    EXPECT_EQ(v.app.chrome_region_at(20, 410), 0);
+    EXPECT_EQ(v.app.chrome_region_at(140, 410), TerminalChromeRegion::RenameField);
+    EXPECT_EQ(v.app.chrome_region_at(20, 410), TerminalChromeRegion::None);
 }
 
 TEST(TerminalTabStrip, TheStripScrollsToTheActiveTabAndNoFurther) {

@@ -154,7 +154,7 @@ TEST(TreeRename, AnOpenDocumentFollowsItsRenamedFolder) {
 TEST(TreeNewEntry, CreatesNestedFileOpensItAndClosesOnAnEmptyName) {
     TreeWindow w;
     w.open_folder();
-    w.app.run_tree_tool(0);
+    w.app.run_tree_tool(TreeTool::NewFile);
     ASSERT_TRUE(w.app.tree_view.name_edit);
     EXPECT_EQ(w.app.tree_new_entry_row(), std::optional<size_t>(0));
     w.commit_name(" \t");
@@ -163,7 +163,7 @@ TEST(TreeNewEntry, CreatesNestedFileOpensItAndClosesOnAnEmptyName) {
     EXPECT_EQ(w.app.focus, Focus::FileTree);
     EXPECT_TRUE(fs::is_empty(w.dir));
 
-    w.app.run_tree_tool(0);
+    w.app.run_tree_tool(TreeTool::NewFile);
     w.commit_name("a/b/c.txt");
     EXPECT_TRUE(fs::is_regular_file(w.dir / "a/b/c.txt"));
     ASSERT_EQ(w.app.documents.documents.size(), 1u);
@@ -172,7 +172,7 @@ TEST(TreeNewEntry, CreatesNestedFileOpensItAndClosesOnAnEmptyName) {
 
     // The same name again is refused in the box.
     workspace::tree_set_cursor(*w.app.file_tree, std::nullopt);
-    w.app.run_tree_tool(1);
+    w.app.run_tree_tool(TreeTool::NewFolder);
     w.commit_name("a");
     ASSERT_TRUE(w.app.tree_view.name_edit);
     EXPECT_EQ(w.app.tree_view.name_error, message("workspace-tree-name-taken"));
@@ -192,10 +192,10 @@ TEST(TreeNewEntry, ClipboardContentBecomesAFileWithItsBaseNameSelected) {
 
 TEST(TreeNewEntry, WithoutAFolderTellsToOpenOne) {
     TreeWindow w;
-    w.app.run_tree_tool(1);
+    w.app.run_tree_tool(TreeTool::NewFolder);
     EXPECT_FALSE(w.app.tree_view.name_edit);
     EXPECT_EQ(w.info(), message("workspace-open-folder-first"));
-    w.app.run_tree_tool(4);
+    w.app.run_tree_tool(TreeTool::RevealActive);
     EXPECT_EQ(w.info(), message("workspace-no-open-file"));
 }
 
@@ -206,7 +206,7 @@ TEST(TreeNewEntry, TheBoxTakesEnterTabAndEscapeFromTheKeyboard) {
     TreeWindow w;
     w.open_folder();
 
-    w.app.run_tree_tool(0);
+    w.app.run_tree_tool(TreeTool::NewFile);
     send_input(w.app, text("gone.txt"));
     send_input(w.app, key(NamedKey::Escape));
     EXPECT_FALSE(w.app.tree_view.name_edit);
@@ -216,7 +216,7 @@ TEST(TreeNewEntry, TheBoxTakesEnterTabAndEscapeFromTheKeyboard) {
     EXPECT_TRUE(fs::is_empty(w.dir));
 
     // Tab leaves the box open with its text.
-    w.app.run_tree_tool(0);
+    w.app.run_tree_tool(TreeTool::NewFile);
     send_input(w.app, text("kept.txt"));
     send_input(w.app, key(NamedKey::Tab));
     EXPECT_EQ(w.app.focus, Focus::FileTree);
@@ -399,13 +399,13 @@ TEST(TreeTools, CollapseAllAndRefresh) {
     w.reveal(w.dir / "d/e/f.txt");
     EXPECT_EQ(w.app.file_tree->rows.size(), 3u);
     w.app.tree_view.scroll_y = 40;
-    w.app.run_tree_tool(3);
+    w.app.run_tree_tool(TreeTool::CollapseAll);
     EXPECT_EQ(w.app.file_tree->rows.size(), 1u);
     EXPECT_EQ(w.app.tree_view.scroll_y, 0);
 
     w.write("g.txt");
     w.app.tree_view.scroll_y = 5000;
-    w.app.run_tree_tool(2);
+    w.app.run_tree_tool(TreeTool::Refresh);
     EXPECT_EQ(w.app.file_tree->rows.size(), 2u);
     EXPECT_LE(w.app.tree_view.scroll_y, std::max(0.0f, 3 * TREE_ROW_HEIGHT - w.app.layout.file_tree.height));
 }

@@ -3,6 +3,7 @@
 // window system asks.
 
 #include "zand-app/app/app_host.h"
+#include "zand-app/app/state/window_button.h"
 #include "zand-render/font_discovery.h"
 #include "zand-shell/fake_shell.h"
 
@@ -76,18 +77,18 @@ TEST(WindowControls, WindowButtons) {
     Host h;
     h.create();
     App& app = h.app();
-    app.on_close_requested(0);
+    app.on_close_requested(WindowButton::Minimize);
     EXPECT_TRUE(h.window().minimized);
-    app.on_close_requested(1);
+    app.on_close_requested(WindowButton::Maximize);
     EXPECT_TRUE(h.window().maximized);
-    app.on_close_requested(1);
+    app.on_close_requested(WindowButton::Maximize);
     EXPECT_FALSE(h.window().maximized);
     EXPECT_FALSE(app.quit_confirmed);
     // Close, and any other number: the window's own close flow; nothing
     // unsaved, so the last window ends the program.
     for (uint8_t button : {2, 7}) {
         app.quit_confirmed = false;
-        app.on_close_requested(button);
+        app.on_close_requested(WindowButton(button));
         EXPECT_TRUE(app.quit_confirmed) << int(button);
     }
 }

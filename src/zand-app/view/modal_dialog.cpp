@@ -5,6 +5,7 @@
 #include "zand-app/view/overlay_layer.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/state/git_form_target.h"
 #include "zand-app/view/controls.h"
 #include "zand-app/view/icons.h"
 #include "zand-app/view/text_drawing.h"
@@ -111,22 +112,22 @@ void stroke_focus_ring(render::Canvas& canvas, const render::Color& color, const
     canvas.stroke_shapes(ring, color, canvas.clip, RING_STROKE);
 }
 
-std::string_view option_label(uint8_t code) {
+std::string_view option_label(GitFormTarget code) {
     switch (code) {
-    case GIT_FORM_COPY_IGNORED:
+    case GitFormTarget::CopyIgnored:
         return ZAND_CACHED_MESSAGE("common-dialog-copy-ignored");
-    case GIT_FORM_OPEN_IN_NEW_WINDOW:
+    case GitFormTarget::OpenInNewWindow:
         return ZAND_CACHED_MESSAGE("common-dialog-open-in-new-window");
     default:
         return ZAND_CACHED_MESSAGE("common-dialog-checkout-after-create");
     }
 }
 
-bool option_checked(const GitForm& form, uint8_t code) {
+bool option_checked(const GitForm& form, GitFormTarget code) {
     switch (code) {
-    case GIT_FORM_COPY_IGNORED:
+    case GitFormTarget::CopyIgnored:
         return form.copy_ignored;
-    case GIT_FORM_OPEN_IN_NEW_WINDOW:
+    case GitFormTarget::OpenInNewWindow:
         return form.open_in_new_window;
     default:
         return form.checkout_after_create;
@@ -171,7 +172,7 @@ void draw_location_row(App& app, render::Canvas& canvas, const GitFormLayout& l,
         canvas.draw_text(UI_FONT, false, false, placeholder, size, end, baseline,
                          theme.colors[THEME_DIM_TEXT], l.dialog);
     }
-    if (form.hovered == GIT_FORM_LOCATION)
+    if (form.hovered == GitFormTarget::Location)
         canvas.fill_rect_in_clip(l.browse, theme.colors[THEME_HOVER], all_corners(BROWSE_RADIUS), l.dialog);
     draw_folder_icon(canvas, false, theme.colors[THEME_DIM_TEXT], l.dialog,
                      std::round(l.browse.x + l.browse.width / 2 - 7.5f),
@@ -224,7 +225,7 @@ void draw_modal_dialog(App& app, render::Canvas& canvas, const GitFormLayout& l)
                      ui_text_baseline(app, l.header.y + l.header.height / 2, size), theme.colors[THEME_TEXT],
                      card);
     // 5. Close button.
-    if (form.hovered == GIT_FORM_CLOSE)
+    if (form.hovered == GitFormTarget::Close)
         canvas.fill_rect_in_clip(l.close, theme.colors[THEME_HOVER], all_corners(CONTROL_RADIUS),
                                  canvas.clip);
     const float cx = l.close.x + l.close.width / 2, cy = l.close.y + l.close.height / 2;
@@ -244,7 +245,7 @@ void draw_modal_dialog(App& app, render::Canvas& canvas, const GitFormLayout& l)
                          theme.colors[THEME_SECONDARY_TEXT], card);
     }
     // 7. Name field, with the plan's note at its right end.
-    const bool name_focused = app.focus == Focus::GitCreateForm && form.focused == GIT_FORM_NAME;
+    const bool name_focused = app.focus == Focus::GitCreateForm && form.focused == GitFormTarget::Name;
     draw_field_frame(theme, canvas, l.name, theme.colors[THEME_EDITOR_BACKGROUND], name_focused,
                      name_focused && plan.error.has_value());
     Rect text_area{l.name.x + TEXT_PADDING, l.name.y, std::max(l.name.width - 2 * TEXT_PADDING, 0.0f),
@@ -268,7 +269,7 @@ void draw_modal_dialog(App& app, render::Canvas& canvas, const GitFormLayout& l)
     canvas.fill_rect_in_clip(base, row_background(theme), all_corners(CONTROL_RADIUS), card);
     const float inner = std::max(base.width - 2 * TEXT_PADDING, 0.0f);
     if (plan.base_selectable) {
-        if (form.hovered == GIT_FORM_BASE)
+        if (form.hovered == GitFormTarget::Base)
             canvas.fill_rect_in_clip(base, theme.colors[THEME_HOVER], all_corners(CONTROL_RADIUS), card);
         const float u = base.x + TEXT_PADDING + inner - 3, m = base.y + base.height / 2;
         const std::array chevrons{
@@ -287,7 +288,7 @@ void draw_modal_dialog(App& app, render::Canvas& canvas, const GitFormLayout& l)
     for (const auto& [code, row] : l.options) {
         const float end =
             draw_labeled_checkbox(app, canvas, row, option_label(code), option_checked(form, code));
-        if (code != GIT_FORM_COPY_IGNORED || app.settings.git.worktree_copy.empty()) continue;
+        if (code != GitFormTarget::CopyIgnored || app.settings.git.worktree_copy.empty()) continue;
         std::string patterns;
         const std::string_view separator = ZAND_CACHED_MESSAGE("common-list-separator");
         for (const std::string& pattern : app.settings.git.worktree_copy) {
@@ -302,28 +303,28 @@ void draw_modal_dialog(App& app, render::Canvas& canvas, const GitFormLayout& l)
     }
     // 11. Buttons.
     draw_button(app, canvas, l.cancel, ZAND_CACHED_MESSAGE("common-cancel"), ButtonKind::Normal, true,
-                form.hovered == GIT_FORM_CANCEL);
+                form.hovered == GitFormTarget::Cancel);
     if (form.creating)
         draw_button(app, canvas, l.create, ZAND_CACHED_MESSAGE("common-dialog-creating"), ButtonKind::Primary,
-                    false, form.hovered == GIT_FORM_CREATE);
+                    false, form.hovered == GitFormTarget::Create);
     else
         draw_button(app, canvas, l.create, plan.button_label, ButtonKind::Primary, plan.can_submit,
-                    form.hovered == GIT_FORM_CREATE);
+                    form.hovered == GitFormTarget::Create);
     // 12.
     if (form.error) draw_error_lines(app, canvas, l, *form.error);
     // 13. Focus ring; an element the form does not show gets none.
     const render::Color& ring = theme.colors[THEME_ACCENT];
     switch (form.focused) {
-    case GIT_FORM_CANCEL:
+    case GitFormTarget::Cancel:
         stroke_focus_ring(canvas, ring, l.cancel);
         break;
-    case GIT_FORM_CREATE:
+    case GitFormTarget::Create:
         stroke_focus_ring(canvas, ring, l.create);
         break;
-    case GIT_FORM_BASE:
+    case GitFormTarget::Base:
         stroke_focus_ring(canvas, ring, l.base);
         break;
-    case GIT_FORM_LOCATION:
+    case GitFormTarget::Location:
         if (l.has_location) stroke_focus_ring(canvas, ring, l.browse);
         break;
     default:

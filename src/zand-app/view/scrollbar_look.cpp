@@ -2,6 +2,7 @@
 // for it each frame.
 
 #include "zand-app/app/app.h"
+#include "zand-app/input/state/scroll_area.h"
 #include "zand-app/view/controls.h"
 
 namespace zand::app {
@@ -48,9 +49,9 @@ ScrollbarLook scrollbar_opacity(App& app, uint8_t area_kind, uint64_t content_ke
 
 namespace zand::app {
 
-float App::scrollbar_opacity(uint8_t area) const {
-    if (area >= SCROLLBAR_COUNT) return 0;
-    return scrollbars[area].opacity.shown(shell::monotonic_now());
+float App::scrollbar_opacity(ScrollArea area) const {
+    if (uint8_t(area) >= SCROLLBAR_COUNT) return 0;
+    return scrollbars[uint8_t(area)].opacity.shown(shell::monotonic_now());
 }
 
 } // namespace zand::app

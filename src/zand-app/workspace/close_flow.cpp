@@ -7,6 +7,7 @@
 #include "zand-app/workspace/close_flow.h"
 #include "zand-app/app/app.h"
 #include "zand-app/frame/dialog_answers.h"
+#include "zand-app/workspace/state/close_answer.h"
 #include "zand-i18n/format_message.h"
 
 #include <algorithm>
@@ -164,14 +165,14 @@ void App::confirm_close_unsaved(CloseRequest request) {
     pending_close.unsaved_answer = UnsavedQuestion{std::move(request), std::move(ids)};
 }
 
-void App::continue_close(uint8_t answer) {
+void App::continue_close(CloseAnswer answer) {
     if (!pending_close.unsaved_answer) return;
     UnsavedQuestion question = std::move(*pending_close.unsaved_answer);
     pending_close.unsaved_answer.reset();
     needs_redraw = true;
-    if (answer == 0)
+    if (answer == CloseAnswer::Save)
         save_before_close(CloseStep{std::move(question.request), std::move(question.unsaved)});
-    else if (answer == 1)
+    else if (answer == CloseAnswer::DontSave)
         // What the unsaved documents held is lost, unless a backup keeps it.
         run_close(question.request);
 }

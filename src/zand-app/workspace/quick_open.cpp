@@ -76,8 +76,7 @@ void App::present_quick_open() {
     focus = Focus::QuickOpen;
     update_quick_open_results();
     relayout();
-    caret_blink_start = shell::monotonic_now();
-    caret_visible = true;
+    restart_caret_blink();
     needs_redraw = true;
 }
 

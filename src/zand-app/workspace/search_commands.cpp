@@ -59,9 +59,9 @@ std::string match_line_text(const App& app, const workspace::FileMatches& group,
 
 } // namespace
 
-void App::search_panel_command(uint8_t command) {
+void App::search_panel_command(SearchPanelControl command) {
     SearchPanel& panel = search_panel;
-    switch (SearchPanelControl(command)) {
+    switch (command) {
     case SearchPanelControl::SearchAgain:
         start_global_search();
         break;

@@ -36,8 +36,7 @@ std::shared_ptr<const editor::DocumentText> find_tab_with_path(const editor::Doc
 }
 
 void restart_search_caret(App& app) {
-    app.caret_blink_start = shell::monotonic_now();
-    app.caret_visible = true;
+    app.restart_caret_blink();
     app.needs_redraw = true;
 }
 

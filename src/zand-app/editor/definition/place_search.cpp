@@ -219,8 +219,7 @@ void App::open_places_popup(navigation::PlaceKind kind, std::string name,
     focus = Focus::QuickOpen;
     update_quick_open_results();
     relayout();
-    caret_blink_start = shell::monotonic_now();
-    caret_visible = true;
+    restart_caret_blink();
     needs_redraw = true;
 }
 

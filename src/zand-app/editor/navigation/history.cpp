@@ -31,8 +31,7 @@ bool names_regular_file(const std::filesystem::path& path) {
 }
 
 void restart_blink(App& app) {
-    app.caret_blink_start = shell::monotonic_now();
-    app.caret_visible = true;
+    app.restart_caret_blink();
     app.needs_redraw = true;
 }
 

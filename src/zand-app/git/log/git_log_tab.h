@@ -8,6 +8,7 @@
 // Main thread only. Jobs get copies and answer on the history channel.
 
 #include "zand-app/app/animation.h"
+#include "zand-app/input/git_pointer_targets.h"
 #include "zand-app/input/pointer_target.h"
 #include "zand-editor/tab_states.h"
 #include "zand-git/changed_files.h"
@@ -116,22 +117,6 @@ bool commit_matches_ref(const git::GitLogCommit& commit, std::string_view name);
 // Whether the row carries the current branch or a detached HEAD.
 bool commit_carries_head(const git::GitLogCommit& commit);
 
-// What the history painters record, in painting order.
-enum class GitLogTargetKind : uint32_t {
-    CommitRow = 0,
-    AuthorAvatar = 1,
-    ChangedFile = 2,
-    ParentLink = 3,
-    CommitOid = 4,
-    Refresh = 5,
-    FilterField = 6,
-    BranchChip = 7,
-    AuthorChip = 8,
-    ClearFilter = 9,
-    DetailsDivider = 10,
-    GraphLine = 11,
-    UncommittedRow = 12,
-};
 inline GitLogTarget git_log_target(GitLogTargetKind kind, uint64_t index = 0, uint32_t line_id = 0) {
     return GitLogTarget{uint32_t(kind), line_id, index};
 }

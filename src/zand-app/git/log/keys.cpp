@@ -203,8 +203,7 @@ void App::git_log_action(const GitLogTarget& target) {
         TextField& field = git_fields.history_filter;
         const ClickMemory& press = input_state.click_memory;
         field.caret = field.anchor = field.clamp_to_char(field.char_at_x(press.x, press.y));
-        caret_blink_start = shell::monotonic_now();
-        caret_visible = true;
+        restart_caret_blink();
         return;
     }
     case GitLogTargetKind::BranchChip: {
@@ -251,8 +250,7 @@ void App::git_log_action(const GitLogTarget& target) {
 void App::focus_history_filter() {
     if (!active_git_log_tab()) return;
     focus = Focus::HistoryFilter;
-    caret_blink_start = shell::monotonic_now();
-    caret_visible = true;
+    restart_caret_blink();
     needs_redraw = true;
 }
 

@@ -207,8 +207,7 @@ bool diff_text_press(App& app, float x, float y) {
             tab->diff_tab->view.right_focused = true;
             tab->diff_tab->view.left_selection.reset();
         }
-        app.caret_blink_start = shell::monotonic_now();
-        app.caret_visible = true;
+        app.restart_caret_blink();
     } else {
         const std::optional<uint64_t> offset = diff_left_offset_at(app, x, y);
         editor::DiffView& view = app.active_document()->diff_tab->view;

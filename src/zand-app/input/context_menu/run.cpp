@@ -15,12 +15,6 @@ namespace fs = std::filesystem;
 namespace {
 
 // The codes of the tree header's tools.
-constexpr uint8_t TREE_TOOL_NEW_FILE = 0;
-constexpr uint8_t TREE_TOOL_NEW_FOLDER = 1;
-constexpr uint8_t TREE_TOOL_REFRESH = 2;
-constexpr uint8_t TREE_TOOL_COLLAPSE_ALL = 3;
-constexpr uint8_t TREE_TOOL_REVEAL_ACTIVE = 4;
-
 // Index 0 stands for none (all branches, all authors, the current branch),
 // and so does one past the list the menu showed.
 std::optional<std::string> name_or_none(std::span<const std::string> names, uint64_t n) {
@@ -36,18 +30,18 @@ std::vector<std::string> branch_names(std::span<const git::GitBranchRef> branche
     return names;
 }
 
-std::optional<uint8_t> tree_tool_code(MenuActionTag tag) {
+std::optional<TreeTool> tree_tool_code(MenuActionTag tag) {
     switch (tag) {
     case MenuActionTag::NewFile:
-        return TREE_TOOL_NEW_FILE;
+        return TreeTool::NewFile;
     case MenuActionTag::NewFolder:
-        return TREE_TOOL_NEW_FOLDER;
+        return TreeTool::NewFolder;
     case MenuActionTag::TreeRefresh:
-        return TREE_TOOL_REFRESH;
+        return TreeTool::Refresh;
     case MenuActionTag::TreeCollapseAll:
-        return TREE_TOOL_COLLAPSE_ALL;
+        return TreeTool::CollapseAll;
     case MenuActionTag::TreeRevealActive:
-        return TREE_TOOL_REVEAL_ACTIVE;
+        return TreeTool::RevealActive;
     default:
         return std::nullopt;
     }
@@ -253,7 +247,7 @@ void App::run_menu_action(const MenuAction& action) {
         commit_options_menu_action(action.tag);
         break;
     case MenuKindTag::TreeToolsMenu:
-        if (std::optional<uint8_t> code = tree_tool_code(action.tag)) run_tree_tool(*code);
+        if (std::optional<TreeTool> code = tree_tool_code(action.tag)) run_tree_tool(*code);
         break;
     case MenuKindTag::TabListMenu:
         if (action.tag == MenuActionTag::ShowTab && action.index < documents.documents.size())

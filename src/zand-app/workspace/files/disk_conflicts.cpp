@@ -3,6 +3,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/workspace/files/file_job_start.h"
+#include "zand-app/workspace/state/disk_conflict_action.h"
 #include "zand-core/diff_apply.h"
 #include "zand-editor/files/load_file.h"
 #include "zand-i18n/format_message.h"
@@ -73,17 +74,17 @@ std::expected<std::string, std::string> read_unsaved_side(const editor::Document
 
 } // namespace
 
-void App::resolve_disk_conflict(uint8_t action) {
+void App::resolve_disk_conflict(DiskConflictAction action) {
     editor::Document* doc = active_document();
     if (!doc) return;
     switch (action) {
-    case 0:
+    case DiskConflictAction::Compare:
         compare_conflict_sides(doc->id);
         break;
-    case 1:
+    case DiskConflictAction::TakeDiskVersion:
         take_disk_version(doc->id);
         break;
-    case 2:
+    case DiskConflictAction::KeepMine:
         // The next save overwrites the file without asking.
         doc->refresh_disk_stamp();
         show_notice(i18n::format_message_current("git-disk-conflict-kept-mine"));

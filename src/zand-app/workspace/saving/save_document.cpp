@@ -126,7 +126,7 @@ bool App::save_document(uint64_t id, std::optional<std::filesystem::path> target
     if (!automatic)
         show_notice_owned(i18n::format_message_current("workspace-saved",
                                                        i18n::MessageArgs().set("name", doc->display_name())));
-    blame_after_save(id);
+    after_file_written(id);
     if (canonical_target) {
         if (replaced_tab) {
             const uint64_t ids[] = {*replaced_tab};
@@ -191,11 +191,10 @@ void App::on_save_finished(SaveJobResult result) {
     const uint64_t id = result.document_id;
     saves_in_flight.erase(id);
     editor::Document* doc = document_by_id(documents, id);
-    // A commit waiting for this file reads it only once it holds the text.
+    // Written to the file the document still has.
     const bool written = result.outcome && (!doc || (doc->path && platform::paths_equal(
                                                                   doc->path->native(), result.requested_path.native())));
-    commit_after_save(id, written);
-    mark_resolved_after_save(id, written);
+    after_background_save(id, written);
     doc = document_by_id(documents, id);
     if (!doc) return;
     const std::string name = doc->display_name();
@@ -217,7 +216,7 @@ void App::on_save_finished(SaveJobResult result) {
         if (!result.quiet)
             show_notice_owned(
                 i18n::format_message_current("workspace-saved", i18n::MessageArgs().set("name", name)));
-        blame_after_save(id);
+        after_file_written(id);
     } else if (result.outcome) {
         report_save_failure(name, ZAND_CACHED_MESSAGE("editor-moved-while-saving"));
     } else {

@@ -20,9 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The tree tools, in the order of the header buttons and menu actions.
-enum TreeTool : uint8_t { NewFile = 0, NewFolder = 1, Refresh = 2, CollapseAll = 3, RevealActive = 4 };
-
 // The more-actions menu opens this far below its button.
 constexpr float MORE_MENU_GAP = 9;
 
@@ -203,13 +200,13 @@ size_t tree_base_name_end(std::string_view name, bool is_file) {
     return dot;
 }
 
-void App::run_tree_tool(uint8_t tool) {
+void App::run_tree_tool(TreeTool tool) {
     switch (tool) {
-    case NewFile:
-    case NewFolder:
-        new_tree_entry(tool == NewFile, TextField{}, std::nullopt);
+    case TreeTool::NewFile:
+    case TreeTool::NewFolder:
+        new_tree_entry(tool == TreeTool::NewFile, TextField{}, std::nullopt);
         return;
-    case Refresh:
+    case TreeTool::Refresh:
         if (file_tree) {
             workspace::tree_refresh_all(*file_tree);
             drop_fold_animation(*this);
@@ -222,7 +219,7 @@ void App::run_tree_tool(uint8_t tool) {
         }
         needs_redraw = true;
         return;
-    case CollapseAll:
+    case TreeTool::CollapseAll:
         if (file_tree) {
             std::erase_if(file_tree->expanded,
                           [&](const std::string& p) { return !platform::paths_equal(p, file_tree->root); });
@@ -233,7 +230,7 @@ void App::run_tree_tool(uint8_t tool) {
         }
         needs_redraw = true;
         return;
-    case RevealActive:
+    case TreeTool::RevealActive:
         if (!active_document()) {
             show_notice_owned(i18n::format_message_current("workspace-no-open-file"));
             return;

@@ -14,8 +14,7 @@ namespace zand::app {
 namespace {
 
 void caret_shown(App& app) {
-    app.caret_blink_start = shell::monotonic_now();
-    app.caret_visible = true;
+    app.restart_caret_blink();
     app.needs_redraw = true;
 }
 

@@ -77,8 +77,7 @@ void right_press(App& app, const ActiveDiff& diff, uint8_t count, float x, float
     if (editor::Document* tab = app.active_document(); tab && tab->diff_tab) tab->diff_tab->view.right_focused = true;
     app.input_state.preedit_editor.clear();
     app.input_state.pointer_drag = drag;
-    app.caret_blink_start = shell::monotonic_now();
-    app.caret_visible = true;
+    app.restart_caret_blink();
 }
 
 } // namespace
