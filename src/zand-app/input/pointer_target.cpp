@@ -3,7 +3,7 @@
 // menus; and when two targets are the same element.
 
 #include "zand-app/app/app.h"
-#include "zand-app/view/find_bar_layout.h"
+#include "zand-app/editor/paint/find_bar_layout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,9 +7,9 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/preview/preview_panes.h"
-#include "zand-app/app/diff/pointer/diff_pointer.h"
+#include "zand-app/diff/diff_pointer.h"
 #include "zand-app/terminal/terminal_ops.h"
-#include "zand-app/view/terminal_palette.h"
+#include "zand-app/kit/terminal_palette.h"
 
 #include <algorithm>
 
