@@ -5,7 +5,7 @@
 // place, as they are while a user reads the changes.
 
 #include "zand-app/app/app.h"
-#include "zand-app/view/editor_area_kind.h"
+#include "zand-app/editor/paint/editor_area_kind.h"
 #include "zand-render/font_discovery.h"
 #include "zand-shell/fake_shell.h"
 #include "zand-syntax/language.h"

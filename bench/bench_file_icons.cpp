@@ -6,7 +6,7 @@
 
 #include "count_allocations.h"
 
-#include "zand-app/view/file_icons.h"
+#include "zand-app/kit/file_icons.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/git/log/git_log_tab.h"
-#include "zand-app/view/editor_area_kind.h"
+#include "zand-app/editor/paint/editor_area_kind.h"
 #include "zand-render/font_discovery.h"
 #include "zand-shell/fake_shell.h"
 

@@ -8,7 +8,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/preview/preview_panes.h"
-#include "zand-app/view/editor_area_kind.h"
+#include "zand-app/editor/paint/editor_area_kind.h"
 #include "zand-preview/markdown/markdown_document.h"
 #include "zand-render/canvas.h"
 #include "zand-render/font_discovery.h"

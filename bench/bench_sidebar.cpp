@@ -5,7 +5,7 @@
 // nothing allocated once warm.
 
 #include "zand-app/app/app.h"
-#include "zand-app/view/workspace/sidebar.h"
+#include "zand-app/sidebar/paint/sidebar.h"
 #include "zand-render/font_discovery.h"
 #include "zand-shell/fake_shell.h"
 

@@ -7,7 +7,7 @@
 // masks are cached, as they are while a program redraws.
 
 #include "zand-app/app/app.h"
-#include "zand-app/view/terminal/grid_view.h"
+#include "zand-app/terminal/paint/grid_view.h"
 #include "zand-render/font_discovery.h"
 #include "zand-shell/fake_shell.h"
 

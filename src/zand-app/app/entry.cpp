@@ -7,7 +7,7 @@
 #include "zand-app/app/one_off_window.h"
 #include "zand-app/app/update/updater.h"
 #include "zand-app/preview/preview_panes.h"
-#include "zand-app/view/fonts.h"
+#include "zand-app/frame/fonts.h"
 #include "zand-app/workspace/first_window.h"
 #include "zand-config/config_file.h"
 #include "zand-config/state_file.h"

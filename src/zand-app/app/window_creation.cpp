@@ -4,7 +4,7 @@
 #include "zand-app/app/app_host.h"
 #include "zand-app/app/update/updater.h"
 #include "zand-app/desktop/appearance.h"
-#include "zand-app/view/fonts.h"
+#include "zand-app/frame/fonts.h"
 #include "zand-config/white_space.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/background_pool.h"

@@ -3,12 +3,12 @@
 // the terminal panel's geometry, the timed states and animated flags of the
 // frame upkeep. Main thread only.
 
-#include "zand-app/app/animation.h"
-#include "zand-app/field/text_field.h"
+#include "zand-app/kit/animation.h"
+#include "zand-app/kit/text_field.h"
 #include "zand-app/input/palette.h"
-#include "zand-app/input/pointer_target.h"
+#include "zand-app/kit/pointer_target.h"
 #include "zand-app/layout/layout.h"
-#include "zand-app/view/terminal_palette.h"
+#include "zand-app/kit/terminal_palette.h"
 #include "zand-navigation/outline_symbols.h"
 #include "zand-shell/shell.h"
 #include "zand-workspace/file_index.h"

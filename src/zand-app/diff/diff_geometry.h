@@ -2,7 +2,7 @@
 // What lies under the pointer on a diff tab: the inverse of the painter's
 // row and column placement (view/diff/diff_rows.h).
 
-#include "zand-app/view/diff/diff_rows.h"
+#include "zand-app/diff/paint/diff_rows.h"
 #include "zand-render/geometry.h"
 
 #include <cstdint>

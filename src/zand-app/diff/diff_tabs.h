@@ -4,7 +4,7 @@
 // the commit panel's and the history's reused tabs, the flash of the last
 // revert; the tab actions; a diff tab's columns.
 
-#include "zand-app/app/animation.h"
+#include "zand-app/kit/animation.h"
 #include "zand-editor/diff_view.h"
 #include "zand-platform/channel.h"
 #include "zand-render/geometry.h"

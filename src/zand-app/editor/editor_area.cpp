@@ -1,7 +1,7 @@
 // The active document, and the row painter the change popup still uses.
 
 #include "zand-app/app/app.h"
-#include "zand-app/view/editor/glyph_row.h"
+#include "zand-app/editor/paint/glyph_row.h"
 
 #include <utility>
 

@@ -3,7 +3,7 @@
 // client and the window's whole-line copy, the fold animation, the sticky
 // rows as the painter left them, and the find bar's search. Main thread only.
 
-#include "zand-app/app/animation.h"
+#include "zand-app/kit/animation.h"
 #include "zand-editor/find/search_state.h"
 #include "zand-editor/visual_row_map.h"
 

@@ -3,7 +3,7 @@
 // count of matches and where the search stands, and the options. The find
 // commands fill it; until they exist a test does. Main thread only.
 
-#include "zand-app/field/text_field.h"
+#include "zand-app/kit/text_field.h"
 
 #include <cstdint>
 #include <optional>

@@ -7,7 +7,7 @@
 // scrolls that text.
 
 #include "zand-app/app/app.h"
-#include "zand-app/view/hit_rect.h"
+#include "zand-app/kit/hit_rect.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/format/format_job.h"
 #include "zand-app/format/format_range.h"
-#include "zand-app/view/editor/area.h"
+#include "zand-app/editor/paint/area.h"
 #include "zand-i18n/format_message.h"
 #include "zand-tools/private_temp_folder.h"
 

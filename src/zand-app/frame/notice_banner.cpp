@@ -7,7 +7,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/input/key_bindings.h"
-#include "zand-app/view/text_drawing.h"
+#include "zand-app/kit/text_drawing.h"
 #include "zand-i18n/format_message.h"
 #include "zand-render/font_set.h"
 

@@ -5,7 +5,7 @@
 // new one replaces the old at once. Also the snapshots of overlays that
 // animate out as they close. Main thread only.
 
-#include "zand-app/app/animation.h"
+#include "zand-app/kit/animation.h"
 #include "zand-render/geometry.h"
 #include "zand-shell/shell.h"
 

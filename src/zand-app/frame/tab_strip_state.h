@@ -4,7 +4,7 @@
 // labels fitted last, and what the last frame painted for pointer handling.
 // Main thread only.
 
-#include "zand-app/app/animation.h"
+#include "zand-app/kit/animation.h"
 #include "zand-render/geometry.h"
 
 #include <chrono>

@@ -2,7 +2,7 @@
 // window's last Git status without copying it (they ask every frame).
 
 #include "zand-app/app/app.h"
-#include "zand-app/view/status_bar.h"
+#include "zand-app/frame/paint/status_bar.h"
 
 namespace zand::app {
 

@@ -4,7 +4,7 @@
 #include "zand-app/git/change_popup_view.h"
 
 #include "zand-app/app/app.h"
-#include "zand-app/view/controls.h"
+#include "zand-app/kit/controls.h"
 #include "zand-core/display_width.h"
 #include "zand-i18n/format_message.h"
 #include "zand-render/font_set.h"

@@ -9,7 +9,7 @@
 #include "zand-app/app/jobs.h"
 #include "zand-app/git/git_jobs.h"
 #include "zand-app/git/merge.h"
-#include "zand-app/view/editor/area.h"
+#include "zand-app/editor/paint/area.h"
 #include "zand-core/line_diff.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-i18n/format_message.h"

@@ -5,7 +5,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/frame/dialog_answers.h"
 #include "zand-app/git/git_jobs.h"
-#include "zand-app/view/editor/area.h"
+#include "zand-app/editor/paint/area.h"
 #include "zand-config/white_space.h"
 #include "zand-editor/document_paths.h"
 #include "zand-git/conflict_regions.h"

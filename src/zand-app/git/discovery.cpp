@@ -4,7 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/git/git_jobs.h"
-#include "zand-app/view/editor/area.h"
+#include "zand-app/editor/paint/area.h"
 #include "zand-platform/path_components.h"
 
 #include <filesystem>

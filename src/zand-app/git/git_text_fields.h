@@ -3,7 +3,7 @@
 // fields the window keeps while the Git views that own them come later.
 // Main thread only.
 
-#include "zand-app/field/text_field.h"
+#include "zand-app/kit/text_field.h"
 
 namespace zand::app {
 

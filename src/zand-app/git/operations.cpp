@@ -7,7 +7,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/frame/dialog_answers.h"
 #include "zand-app/git/git_jobs.h"
-#include "zand-app/view/editor/area.h"
+#include "zand-app/editor/paint/area.h"
 #include "zand-git/operations.h"
 #include "zand-git/sync.h"
 #include "zand-i18n/cached_message.h"

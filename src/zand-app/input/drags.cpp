@@ -4,7 +4,7 @@
 
 #include "zand-app/input/drags.h"
 
-#include "zand-app/app/diff/pointer/diff_pointer.h"
+#include "zand-app/diff/diff_pointer.h"
 #include "zand-app/git/log/list_scroll.h"
 #include "zand-app/input/scrollbar_geometry.h"
 #include "zand-app/input/state/text_unit.h"

@@ -4,7 +4,7 @@
 // recorded while painting.
 
 #include "zand-app/app/app.h"
-#include "zand-app/view/overlay_layer.h"
+#include "zand-app/frame/paint/overlay_layer.h"
 
 #include <algorithm>
 #include <cmath>

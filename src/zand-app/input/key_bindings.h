@@ -4,7 +4,7 @@
 // that show a command's shortcut.
 
 #include "zand-app/input/commands.h"
-#include "zand-app/input/focus.h"
+#include "zand-app/kit/focus.h"
 #include "zand-app/input/key_chord.h"
 
 #include <array>

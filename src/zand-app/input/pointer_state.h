@@ -5,7 +5,7 @@
 // element; and the rectangles the views record while painting that no
 // other record holds. Main thread only.
 
-#include "zand-app/view/hit_rect.h"
+#include "zand-app/kit/hit_rect.h"
 #include "zand-render/geometry.h"
 #include "zand-shell/shell.h"
 

@@ -3,7 +3,7 @@
 // under a point, with its payload. Presses dispatch on it; hover maps it to
 // a `PointerTarget`. Main thread only.
 
-#include "zand-app/input/pointer_target.h"
+#include "zand-app/kit/pointer_target.h"
 
 #include <cstdint>
 

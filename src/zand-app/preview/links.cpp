@@ -6,7 +6,7 @@
 #include "zand-app/preview/layout/links.h"
 #include "zand-app/preview/preview_links.h"
 #include "zand-app/preview/preview_panes.h"
-#include "zand-app/workspace/desktop/links.h"
+#include "zand-app/desktop/links.h"
 #include "zand-i18n/format_message.h"
 
 #include <system_error>

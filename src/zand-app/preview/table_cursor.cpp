@@ -4,7 +4,7 @@
 // layout the painter left at the last frame.
 
 #include "zand-app/app/app.h"
-#include "zand-app/view/scroll_list_hit.h"
+#include "zand-app/kit/scroll_list_hit.h"
 #include "zand-preview/table/table_copy.h"
 #include "zand-preview/table/table_sheet.h"
 

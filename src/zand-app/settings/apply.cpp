@@ -6,7 +6,7 @@
 #include "zand-app/preview/preview_panes.h"
 #include "zand-app/settings/commands.h"
 #include "zand-app/terminal/terminal_ops.h"
-#include "zand-app/view/editor/paint_caches.h"
+#include "zand-app/editor/paint/paint_caches.h"
 #include "zand-config/config_file.h"
 #include "zand-render/font_discovery.h"
 

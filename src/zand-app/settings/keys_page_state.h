@@ -3,7 +3,7 @@
 // the chords typed into it, and the selected row of its list. Main thread
 // only.
 
-#include "zand-app/field/text_field.h"
+#include "zand-app/kit/text_field.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 
 #include "zand-app/settings/layout.h"
 
-#include "zand-app/view/hit_rect.h"
+#include "zand-app/kit/hit_rect.h"
 #include "zand-i18n/cached_message.h"
 
 #include <algorithm>

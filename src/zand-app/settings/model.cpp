@@ -3,7 +3,7 @@
 
 #include "zand-app/settings/model.h"
 
-#include "zand-app/view/themes.h"
+#include "zand-app/kit/themes.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-syntax/language.h"
 

@@ -6,7 +6,7 @@
 #include "zand-app/app/jobs.h"
 #include "zand-app/settings/commands.h"
 #include "zand-app/settings/fields.h"
-#include "zand-app/view/editor/area.h"
+#include "zand-app/editor/paint/area.h"
 #include "zand-platform/background_pool.h"
 #include "zand-tools/login_environment.h"
 

@@ -5,7 +5,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/settings/paint.h"
 #include "zand-app/settings/paint_text.h"
-#include "zand-app/view/icons.h"
+#include "zand-app/kit/icons.h"
 #include "zand-i18n/cached_message.h"
 
 #include <algorithm>

@@ -5,9 +5,9 @@
 #include "zand-app/settings/keys_page.h"
 #include "zand-app/settings/paint.h"
 #include "zand-app/settings/paint_text.h"
-#include "zand-app/view/controls.h"
-#include "zand-app/view/icons.h"
-#include "zand-app/view/text_field_painting.h"
+#include "zand-app/kit/controls.h"
+#include "zand-app/kit/icons.h"
+#include "zand-app/kit/text_field_painting.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-i18n/format_message.h"
 

@@ -4,7 +4,7 @@
 // right-aligned or centred, cut with an ellipsis where a width is given.
 
 #include "zand-app/app/app.h"
-#include "zand-app/view/text_drawing.h"
+#include "zand-app/kit/text_drawing.h"
 #include "zand-render/canvas.h"
 
 #include <algorithm>

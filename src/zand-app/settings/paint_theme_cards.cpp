@@ -5,7 +5,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/settings/paint.h"
 #include "zand-app/settings/paint_text.h"
-#include "zand-app/view/themes.h"
+#include "zand-app/kit/themes.h"
 
 #include <algorithm>
 #include <cmath>

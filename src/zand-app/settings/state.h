@@ -6,8 +6,8 @@
 // open flag itself is `FrameState::settings_page_open`, which every layer of
 // the frame reads. Main thread only.
 
-#include "zand-app/app/animation.h"
-#include "zand-app/field/text_field.h"
+#include "zand-app/kit/animation.h"
+#include "zand-app/kit/text_field.h"
 #include "zand-app/settings/hit.h"
 #include "zand-app/settings/model.h"
 #include "zand-config/settings.h"

@@ -6,9 +6,9 @@
 #include "zand-app/app/app.h"
 #include "zand-app/git/commit_list.h"
 #include "zand-app/git/commit_panel.h"
-#include "zand-app/view/controls.h"
-#include "zand-app/view/git/commit_rows_view.h"
-#include "zand-app/view/workspace/tree_view.h"
+#include "zand-app/kit/controls.h"
+#include "zand-app/git/paint/commit_rows_view.h"
+#include "zand-app/sidebar/paint/tree_view.h"
 #include "zand-render/font_set.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // view it shows and the one it slides from, whose popup menu is open, and
 // the header tools' fades. Main thread only.
 
-#include "zand-app/app/animation.h"
+#include "zand-app/kit/animation.h"
 #include "zand-app/input/context_menu/menu_kind.h"
 
 #include <array>

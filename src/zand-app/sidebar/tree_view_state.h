@@ -2,8 +2,8 @@
 // What the file tree's view keeps beside the tree model: where its list is
 // scrolled and the drag of its rows. Main thread only.
 
-#include "zand-app/app/animation.h"
-#include "zand-app/field/text_field.h"
+#include "zand-app/kit/animation.h"
+#include "zand-app/kit/text_field.h"
 #include "zand-shell/shell.h"
 #include "zand-workspace/file_tree.h"
 

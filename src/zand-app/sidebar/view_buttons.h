@@ -2,7 +2,7 @@
 // The buttons of the sidebar's view switcher: files and search, and commit
 // while a repository is present or its button is still animating away.
 
-#include "zand-app/view/hit_rect.h"
+#include "zand-app/kit/hit_rect.h"
 
 #include <vector>
 

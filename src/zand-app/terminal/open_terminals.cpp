@@ -6,7 +6,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/terminal/row_store.h"
 #include "zand-app/terminal/terminal_ops.h"
-#include "zand-app/view/terminal_palette.h"
+#include "zand-app/kit/terminal_palette.h"
 
 #include "zand-config/config_file.h"
 #include "zand-platform/child_process.h"

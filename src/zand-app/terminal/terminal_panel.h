@@ -4,8 +4,8 @@
 // panel's visibility, dock side, size and animations. Main thread only; the
 // helper's own threads keep to the connection's shared parts.
 
-#include "zand-app/app/animation.h"
-#include "zand-app/field/text_field.h"
+#include "zand-app/kit/animation.h"
+#include "zand-app/kit/text_field.h"
 #include "zand-app/terminal/terminal_tab.h"
 #include "zand-pty/host_connection.h"
 #include "zand-pty/wire_types.h"

@@ -8,8 +8,8 @@
 #include "zand-app/terminal/row_store.h"
 #include "zand-app/terminal/state/mouse_report.h"
 #include "zand-app/terminal/terminal_ops.h"
-#include "zand-app/view/hit_rect.h"
-#include "zand-app/workspace/desktop/links.h"
+#include "zand-app/kit/hit_rect.h"
+#include "zand-app/desktop/links.h"
 
 #include "zand-i18n/format_message.h"
 #include "zand-platform/path_components.h"

@@ -4,7 +4,7 @@
 // and command blocks. Lines are absolute (counted by the helper over the
 // terminal's whole life), columns display columns.
 
-#include "zand-app/app/animation.h"
+#include "zand-app/kit/animation.h"
 #include "zand-pty/wire_types.h"
 
 #include <cstdint>

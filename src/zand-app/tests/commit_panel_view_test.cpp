@@ -4,7 +4,7 @@
 
 #include "zand-app/tests/commit_list_fixture.h"
 #include "zand-app/tests/logged_canvas.h"
-#include "zand-app/view/themes.h"
+#include "zand-app/kit/themes.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "zand-app/app/app_host.h"
 #include "zand-app/git/change_popup_view.h"
 #include "zand-app/tests/window_fixture.h"
-#include "zand-app/view/themes.h"
+#include "zand-app/kit/themes.h"
 #include "zand-app/workspace/compare/file_comparison.h"
 #include "zand-app/workspace/window_helpers.h"
 #include "zand-i18n/ui_language.h"

@@ -4,8 +4,8 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/tests/logged_canvas.h"
-#include "zand-app/view/confirm_dialog.h"
-#include "zand-app/view/overlay_layer.h"
+#include "zand-app/frame/paint/confirm_dialog.h"
+#include "zand-app/frame/paint/overlay_layer.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 
 #include "zand-app/frame/floating_bars.h"
 #include "zand-app/tests/logged_canvas.h"
-#include "zand-app/view/editor/conflict_headers.h"
-#include "zand-app/view/themes.h"
+#include "zand-app/editor/paint/conflict_headers.h"
+#include "zand-app/kit/themes.h"
 #include "zand-editor/document.h"
 #include "zand-git/conflict_regions.h"
 #include "zand-git/testing/test_support.h"

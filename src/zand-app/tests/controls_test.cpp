@@ -3,7 +3,7 @@
 // few pixels.
 
 #include "zand-app/app/app.h"
-#include "zand-app/view/controls.h"
+#include "zand-app/kit/controls.h"
 #include "zand-render/font_discovery.h"
 #include "zand-shell/fake_shell.h"
 

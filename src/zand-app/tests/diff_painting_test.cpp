@@ -5,8 +5,8 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/tests/logged_canvas.h"
-#include "zand-app/view/diff/diff_paint.h"
-#include "zand-app/view/editor_area_kind.h"
+#include "zand-app/diff/paint/diff_paint.h"
+#include "zand-app/editor/paint/editor_area_kind.h"
 #include "zand-git/status.h"
 #include "zand-i18n/testing/english_messages.h"
 #include "zand-syntax/language.h"

@@ -5,7 +5,7 @@
 #include "zand-app/input/press_kinds.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-app/tests/logged_canvas.h"
-#include "zand-app/view/editor_area_kind.h"
+#include "zand-app/editor/paint/editor_area_kind.h"
 #include "zand-i18n/format_message.h"
 #include "zand-preview/table/delimited_table.h"
 #include "zand-shell/fake_shell.h"

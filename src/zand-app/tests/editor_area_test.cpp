@@ -3,8 +3,8 @@
 // change marks it asks git for.
 
 #include "zand-app/tests/logged_canvas.h"
-#include "zand-app/view/editor/area.h"
-#include "zand-app/view/editor/paint_caches.h"
+#include "zand-app/editor/paint/area.h"
+#include "zand-app/editor/paint/paint_caches.h"
 #include "zand-editor/testing/large_text_fixture.h"
 #include "zand-git/conflict_regions.h"
 #include "zand-platform/tests/run_command.h"

@@ -1,7 +1,7 @@
 // What the editor area prepares for the line painter: the bracket pair at
 // the caret, the active indent block and the occurrence word.
 
-#include "zand-app/view/editor/decorations.h"
+#include "zand-app/editor/paint/decorations.h"
 #include "zand-editor/document.h"
 
 #include <gtest/gtest.h>

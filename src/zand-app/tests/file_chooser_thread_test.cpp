@@ -3,7 +3,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/tests/posted_events.h"
-#include "zand-app/workspace/desktop/desktop_bridge.h"
+#include "zand-app/desktop/desktop_bridge.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/scoped_env.h"
 #include "zand-platform/tests/support/bus_fakes.h"

@@ -1,7 +1,7 @@
 // The icon a file name gets: case folded, container names first, then
 // exact names, stems, dot files and the last extension.
 
-#include "zand-app/view/file_icons.h"
+#include "zand-app/kit/file_icons.h"
 
 #include <gtest/gtest.h>
 

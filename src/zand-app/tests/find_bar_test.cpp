@@ -6,7 +6,7 @@
 #include "zand-app/input/key_bindings.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/tests/window_fixture.h"
-#include "zand-app/view/find_bar.h"
+#include "zand-app/editor/paint/find_bar.h"
 #include "zand-editor/testing/large_text_fixture.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/temp_dir.h"

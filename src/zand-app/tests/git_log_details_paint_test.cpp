@@ -9,9 +9,9 @@
 #include "zand-app/input/key_bindings.h"
 #include "zand-app/tests/history_window.h"
 #include "zand-app/tests/logged_canvas.h"
-#include "zand-app/view/git/log/details/details_paint.h"
-#include "zand-app/view/git/log/details/details_parts.h"
-#include "zand-app/view/text_wrap.h"
+#include "zand-app/git/paint/details_paint.h"
+#include "zand-app/git/paint/details_parts.h"
+#include "zand-app/kit/text_wrap.h"
 #include "zand-i18n/ui_language.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Badges and avatars of the history painters.
 
-#include "zand-app/view/git/log/paint_basics.h"
+#include "zand-app/git/paint/paint_basics.h"
 
 #include <gtest/gtest.h>
 

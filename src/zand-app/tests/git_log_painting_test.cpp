@@ -10,9 +10,9 @@
 #include "zand-app/input/key_bindings.h"
 #include "zand-app/tests/history_window.h"
 #include "zand-app/tests/logged_canvas.h"
-#include "zand-app/view/editor_area_kind.h"
-#include "zand-app/view/git/log/log_painting.h"
-#include "zand-app/view/tooltips.h"
+#include "zand-app/editor/paint/editor_area_kind.h"
+#include "zand-app/git/paint/log_painting.h"
+#include "zand-app/frame/paint/tooltips.h"
 #include "zand-i18n/ui_language.h"
 
 #include <gtest/gtest.h>

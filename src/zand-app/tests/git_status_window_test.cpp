@@ -8,7 +8,7 @@
 #include "zand-app/git/git_jobs.h"
 #include "zand-app/tests/posted_events.h"
 #include "zand-app/tests/window_fixture.h"
-#include "zand-app/view/status_bar.h"
+#include "zand-app/frame/paint/status_bar.h"
 #include "zand-config/state_file.h"
 #include "zand-git/testing/test_support.h"
 #include "zand-i18n/ui_language.h"

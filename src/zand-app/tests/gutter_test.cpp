@@ -4,7 +4,7 @@
 
 #include "logged_canvas.h"
 
-#include "zand-app/view/editor/gutter.h"
+#include "zand-app/editor/paint/gutter.h"
 #include "zand-i18n/ui_language.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // geometry against the boxes they promise to stay in, the badge letters'
 // placement and scale, and a few pixel probes for clipping and snapping.
 
-#include "zand-app/view/icons.h"
+#include "zand-app/kit/icons.h"
 #include "zand-render/font_set.h"
 #include "zand-shell/fake_shell.h"
 

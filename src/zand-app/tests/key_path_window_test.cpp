@@ -6,7 +6,7 @@
 #include "zand-app/editor/navigation/breadcrumb.h"
 #include "zand-app/editor/navigation/key_path_state.h"
 #include "zand-app/tests/window_fixture.h"
-#include "zand-app/view/status_bar.h"
+#include "zand-app/frame/paint/status_bar.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/temp_dir.h"
 #include "zand-shell/fake_shell.h"

@@ -3,8 +3,8 @@
 // 18 px. Every theme colour is made distinct so that ops tell them apart.
 
 #include "zand-app/tests/logged_canvas.h"
-#include "zand-app/view/editor/glyph_row.h"
-#include "zand-app/view/editor/line_painter.h"
+#include "zand-app/editor/paint/glyph_row.h"
+#include "zand-app/editor/paint/line_painter.h"
 #include "zand-editor/document.h"
 #include "zand-i18n/format_message.h"
 #include "zand-i18n/ui_language.h"

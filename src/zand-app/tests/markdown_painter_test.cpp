@@ -9,7 +9,7 @@
 #include "zand-app/tests/document_typing.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/tests/window_fixture.h"
-#include "zand-app/view/editor_area_kind.h"
+#include "zand-app/editor/paint/editor_area_kind.h"
 #include "zand-preview/markdown/markdown_document.h"
 
 #include <gtest/gtest.h>

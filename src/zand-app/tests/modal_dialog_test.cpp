@@ -5,7 +5,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/git/state/git_form_target.h"
 #include "zand-app/tests/logged_canvas.h"
-#include "zand-app/view/overlay_layer.h"
+#include "zand-app/frame/paint/overlay_layer.h"
 #include "zand-render/font_set.h"
 
 #include <gtest/gtest.h>

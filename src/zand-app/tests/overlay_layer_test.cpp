@@ -5,7 +5,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/editor/definition/places_popup.h"
 #include "zand-app/tests/logged_canvas.h"
-#include "zand-app/view/overlay_layer.h"
+#include "zand-app/frame/paint/overlay_layer.h"
 #include "zand-shell/fake_shell.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 // fade on a clock the tests set.
 
 #include "zand-app/tests/logged_canvas.h"
-#include "zand-app/view/editor/fade.h"
-#include "zand-app/view/editor/overview_ruler.h"
+#include "zand-app/kit/fade.h"
+#include "zand-app/editor/paint/overview_ruler.h"
 #include "zand-editor/document.h"
 #include "zand-editor/testing/large_text_fixture.h"
 

@@ -5,7 +5,7 @@
 
 #include "zand-app/tests/document_typing.h"
 #include "zand-app/tests/window_fixture.h"
-#include "zand-app/workspace/desktop/path_prompt.h"
+#include "zand-app/desktop/path_prompt.h"
 #include "zand-app/workspace/first_window.h"
 #include "zand-i18n/format_message.h"
 #include "zand-i18n/ui_language.h"

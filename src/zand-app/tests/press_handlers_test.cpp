@@ -5,7 +5,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/sidebar/view_buttons.h"
 #include "zand-app/tests/window_fixture.h"
-#include "zand-app/view/find_bar_layout.h"
+#include "zand-app/editor/paint/find_bar_layout.h"
 #include "zand-platform/testing/temp_folder.h"
 #include "zand-shell/fake_shell.h"
 

@@ -2,7 +2,7 @@
 #include "preview_window_fixture.h"
 
 #include "zand-app/preview/paint/blocks.h"
-#include "zand-app/view/themes.h"
+#include "zand-app/kit/themes.h"
 #include "zand-platform/rope.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "preview_paint_fixture.h"
 
 #include "zand-app/preview/paint/table_menu.h"
-#include "zand-app/view/themes.h"
+#include "zand-app/kit/themes.h"
 #include "zand-i18n/ui_language.h"
 
 #include <gtest/gtest.h>

@@ -5,10 +5,10 @@
 #include "zand-app/editor/definition/places_popup.h"
 #include "zand-app/input/palette.h"
 #include "zand-app/tests/logged_canvas.h"
-#include "zand-app/view/file_icons.h"
-#include "zand-app/view/icons.h"
-#include "zand-app/view/quick_open_view.h"
-#include "zand-app/view/themes.h"
+#include "zand-app/kit/file_icons.h"
+#include "zand-app/kit/icons.h"
+#include "zand-app/workspace/paint/quick_open_view.h"
+#include "zand-app/kit/themes.h"
 #include "zand-i18n/ui_language.h"
 
 #include <gtest/gtest.h>

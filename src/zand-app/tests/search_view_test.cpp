@@ -3,9 +3,9 @@
 // font of fixed advances (6.5 px a char in the UI font, 6 px in the small).
 
 #include "zand-app/app/app.h"
-#include "zand-app/view/themes.h"
-#include "zand-app/view/workspace/panel.h"
-#include "zand-app/view/workspace/sidebar.h"
+#include "zand-app/kit/themes.h"
+#include "zand-app/sidebar/paint/panel.h"
+#include "zand-app/sidebar/paint/sidebar.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-shell/fake_shell.h"
 

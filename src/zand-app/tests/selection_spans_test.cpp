@@ -3,7 +3,7 @@
 
 #include "logged_canvas.h"
 
-#include "zand-app/view/editor/selection_spans.h"
+#include "zand-app/editor/paint/selection_spans.h"
 
 #include <gtest/gtest.h>
 

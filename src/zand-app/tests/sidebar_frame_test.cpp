@@ -5,8 +5,8 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/sidebar/view_buttons.h"
-#include "zand-app/view/themes.h"
-#include "zand-app/view/workspace/sidebar.h"
+#include "zand-app/kit/themes.h"
+#include "zand-app/sidebar/paint/sidebar.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/utf8.h"
 #include "zand-shell/fake_shell.h"

@@ -1,4 +1,4 @@
-#include "zand-app/view/status_items.h"
+#include "zand-app/frame/paint/status_items.h"
 
 #include "zand-i18n/format_message.h"
 #include "zand-i18n/ui_language.h"

@@ -2,8 +2,8 @@
 // fonts and read back from the operation log and the hit list.
 
 #include "zand-app/tests/logged_canvas.h"
-#include "zand-app/view/editor/sticky_rows.h"
-#include "zand-app/view/themes.h"
+#include "zand-app/editor/paint/sticky_rows.h"
+#include "zand-app/kit/themes.h"
 #include "zand-editor/document.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/tests/logged_canvas.h"
-#include "zand-app/view/tab_strip.h"
+#include "zand-app/frame/paint/tab_strip.h"
 #include "zand-render/font_set.h"
 #include "zand-shell/fake_shell.h"
 

@@ -1,6 +1,6 @@
 // Folders that tell same-named tabs apart.
 
-#include "zand-app/view/tab_suffix.h"
+#include "zand-app/frame/paint/tab_suffix.h"
 
 #include "zand-editor/document.h"
 

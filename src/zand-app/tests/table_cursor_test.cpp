@@ -6,7 +6,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/tests/table_preview_fixture.h"
 #include "zand-app/tests/window_fixture.h"
-#include "zand-app/view/scroll_list_hit.h"
+#include "zand-app/kit/scroll_list_hit.h"
 #include "zand-i18n/format_message.h"
 #include "zand-shell/fake_shell.h"
 

@@ -5,7 +5,7 @@
 
 #include "zand-app/terminal/row_text.h"
 #include "zand-app/tests/logged_canvas.h"
-#include "zand-app/view/terminal/grid_view.h"
+#include "zand-app/terminal/paint/grid_view.h"
 
 #include <gtest/gtest.h>
 

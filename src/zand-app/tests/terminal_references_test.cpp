@@ -7,7 +7,7 @@
 #include "zand-app/terminal/terminal_ops.h"
 #include "zand-app/tests/terminal_fixture.h"
 #include "zand-app/tests/window_fixture.h"
-#include "zand-app/workspace/desktop/links.h"
+#include "zand-app/desktop/links.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/scoped_env.h"
 #include "zand-platform/testing/temp_dir.h"

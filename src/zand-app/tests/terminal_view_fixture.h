@@ -8,7 +8,7 @@
 #include "zand-app/terminal/terminal_ops.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/tests/terminal_fixture.h"
-#include "zand-app/view/terminal/panel_view.h"
+#include "zand-app/terminal/paint/panel_view.h"
 #include "zand-i18n/ui_language.h"
 
 #include <optional>

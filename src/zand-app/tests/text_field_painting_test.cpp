@@ -3,7 +3,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/tests/logged_canvas.h"
-#include "zand-app/view/text_field_painting.h"
+#include "zand-app/kit/text_field_painting.h"
 #include "zand-render/font_set.h"
 #include "zand-shell/fake_shell.h"
 

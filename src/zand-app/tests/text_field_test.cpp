@@ -1,7 +1,7 @@
 // The text field on its own: cleaning of typed and pasted text, undo steps
 // and their limits, caret moves, the history and the painted caret stops.
 
-#include "zand-app/field/text_field.h"
+#include "zand-app/kit/text_field.h"
 
 #include <gtest/gtest.h>
 

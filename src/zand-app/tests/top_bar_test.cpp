@@ -5,10 +5,10 @@
 #include "zand-app/app/app.h"
 #include "zand-app/layout/layout.h"
 #include "zand-app/tests/logged_canvas.h"
-#include "zand-app/view/overlay_layer.h"
-#include "zand-app/view/tab_strip.h"
-#include "zand-app/view/themes.h"
-#include "zand-app/view/workspace/top_bar.h"
+#include "zand-app/frame/paint/overlay_layer.h"
+#include "zand-app/frame/paint/tab_strip.h"
+#include "zand-app/kit/themes.h"
+#include "zand-app/workspace/paint/top_bar.h"
 #include "zand-shell/fake_shell.h"
 
 #include <gtest/gtest.h>

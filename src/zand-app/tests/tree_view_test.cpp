@@ -4,14 +4,14 @@
 // fades as tables.
 
 #include "zand-app/app/app.h"
-#include "zand-app/layout/workspace/tree_tools.h"
+#include "zand-app/layout/tree_tools.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/tests/window_fixture.h"
-#include "zand-app/view/file_icons.h"
-#include "zand-app/view/icons.h"
-#include "zand-app/view/themes.h"
-#include "zand-app/view/workspace/sidebar.h"
-#include "zand-app/view/workspace/tree_view.h"
+#include "zand-app/kit/file_icons.h"
+#include "zand-app/kit/icons.h"
+#include "zand-app/kit/themes.h"
+#include "zand-app/sidebar/paint/sidebar.h"
+#include "zand-app/sidebar/paint/tree_view.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/temp_dir.h"
 

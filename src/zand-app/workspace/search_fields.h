@@ -1,7 +1,7 @@
 #pragma once
 // The input fields of the search panel. Main thread only.
 
-#include "zand-app/field/text_field.h"
+#include "zand-app/kit/text_field.h"
 
 namespace zand::app {
 

@@ -4,7 +4,7 @@
 // row by what it shows, scroll, and the fold animation of one file group.
 // Main thread only.
 
-#include "zand-app/app/animation.h"
+#include "zand-app/kit/animation.h"
 #include "zand-platform/path_set.h"
 #include "zand-workspace/search_results.h"
 

@@ -7,7 +7,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/app/jobs.h"
 #include "zand-app/editor/definition/places_popup.h"
-#include "zand-app/view/overlay_layer.h"
+#include "zand-app/frame/paint/overlay_layer.h"
 #include "zand-editor/find/search_matcher.h"
 #include "zand-i18n/format_message.h"
 #include "zand-navigation/definition_matcher.h"

@@ -4,7 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/editor/navigation/key_path_state.h"
-#include "zand-app/view/status_bar.h"
+#include "zand-app/frame/paint/status_bar.h"
 #include "zand-i18n/format_message.h"
 
 #include <algorithm>

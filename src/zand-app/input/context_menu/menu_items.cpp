@@ -2,7 +2,7 @@
 // that depend on the window's state; and the entry-tree helpers.
 
 #include "zand-app/app/app.h"
-#include "zand-app/view/tab_suffix.h"
+#include "zand-app/frame/paint/tab_suffix.h"
 #include "zand-editor/files/text_encoding.h"
 #include "zand-git/repository.h"
 #include "zand-i18n/format_message.h"

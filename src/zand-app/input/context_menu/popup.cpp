@@ -2,7 +2,7 @@
 
 #include "zand-app/input/context_menu/popup.h"
 
-#include "zand-app/view/hit_rect.h"
+#include "zand-app/kit/hit_rect.h"
 
 #include <algorithm>
 

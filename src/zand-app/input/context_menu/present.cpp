@@ -4,7 +4,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/input/context_menu/press_orders.h"
 #include "zand-app/sidebar/overflow_label.h"
-#include "zand-app/view/overlay_layer.h"
+#include "zand-app/frame/paint/overlay_layer.h"
 
 #include <algorithm>
 #include <cmath>

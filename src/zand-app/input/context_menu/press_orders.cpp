@@ -7,7 +7,7 @@
 #include "zand-app/input/context_menu/press_orders.h"
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/diff/pointer/diff_pointer.h"
+#include "zand-app/diff/diff_pointer.h"
 #include "zand-app/terminal/terminal_ops.h"
 #include "zand-platform/path_components.h"
 

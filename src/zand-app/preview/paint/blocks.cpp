@@ -2,7 +2,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/preview/preview_panes.h"
-#include "zand-app/view/themes.h"
+#include "zand-app/kit/themes.h"
 #include "zand-platform/invariant.h"
 #include "zand-platform/rope.h"
 #include "zand-render/canvas.h"

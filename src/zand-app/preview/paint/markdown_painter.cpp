@@ -11,7 +11,7 @@
 #include "zand-app/preview/paint/renditions.h"
 #include "zand-app/preview/paint/table_menu.h"
 #include "zand-app/preview/preview_panes.h"
-#include "zand-app/view/editor_area_kind.h"
+#include "zand-app/editor/paint/editor_area_kind.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/invariant.h"
 

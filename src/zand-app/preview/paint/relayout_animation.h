@@ -7,7 +7,7 @@
 //
 // Threads: main thread only.
 
-#include "zand-app/app/animation.h"
+#include "zand-app/kit/animation.h"
 #include "zand-app/preview/layout/preview_layout.h"
 
 #include <chrono>

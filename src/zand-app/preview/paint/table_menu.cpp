@@ -1,6 +1,6 @@
 #include "zand-app/preview/paint/table_menu.h"
 
-#include "zand-app/view/themes.h"
+#include "zand-app/kit/themes.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-render/canvas.h"
 #include "zand-render/font_set.h"

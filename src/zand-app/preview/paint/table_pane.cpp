@@ -7,7 +7,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/preview/paint/cell_popup.h"
-#include "zand-app/view/text_drawing.h"
+#include "zand-app/kit/text_drawing.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/unicode.h"

@@ -5,7 +5,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/editor/navigation/deferred_actions.h"
-#include "zand-app/view/tab_strip.h"
+#include "zand-app/frame/paint/tab_strip.h"
 #include "zand-app/workspace/tabs/tab_slots.h"
 #include "zand-config/app_state.h"
 #include "zand-i18n/format_message.h"

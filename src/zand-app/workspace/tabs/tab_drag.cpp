@@ -4,7 +4,7 @@
 // the dragged block passes their middle and slide into their new slots.
 
 #include "zand-app/app/app.h"
-#include "zand-app/view/tab_strip.h"
+#include "zand-app/frame/paint/tab_strip.h"
 #include "zand-app/workspace/tabs/tab_slots.h"
 
 #include <algorithm>
