@@ -4,9 +4,9 @@
 // folds) and what the last paint left for the pointer. One per window, main
 // thread only.
 
-#include "zand-app/app/animation.h"
-#include "zand-app/input/git_pointer_targets.h"
-#include "zand-app/input/pointer_target.h"
+#include "zand-app/kit/animation.h"
+#include "zand-app/kit/git_pointer_targets.h"
+#include "zand-app/kit/pointer_target.h"
 #include "zand-git/commit.h"
 #include "zand-git/status.h"
 #include "zand-platform/path_set.h"

@@ -7,7 +7,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/git/operations.h"
 #include "zand-app/git/state/git_form_target.h"
-#include "zand-app/view/hit_rect.h"
+#include "zand-app/kit/hit_rect.h"
 #include "zand-git/operations.h"
 #include "zand-git/worktrees.h"
 #include "zand-i18n/format_message.h"

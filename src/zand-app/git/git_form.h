@@ -3,9 +3,9 @@
 // its layout and what it shows, derived anew on every use from the state
 // and the window's Git lists (git/create_form.cpp). Main thread only.
 
-#include "zand-app/field/text_field.h"
+#include "zand-app/kit/text_field.h"
 #include "zand-app/git/state/git_form_target.h"
-#include "zand-app/input/focus.h"
+#include "zand-app/kit/focus.h"
 #include "zand-git/status.h"
 #include "zand-render/geometry.h"
 

@@ -3,7 +3,7 @@
 // only when it changed.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/diff/pointer/diff_pointer.h"
+#include "zand-app/diff/diff_pointer.h"
 #include "zand-app/git/state/git_form_target.h"
 #include "zand-app/preview/preview_panes.h"
 

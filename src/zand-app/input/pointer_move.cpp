@@ -6,7 +6,7 @@
 #include "zand-app/git/state/git_form_target.h"
 #include "zand-app/input/drags.h"
 #include "zand-app/input/scrollbar_geometry.h"
-#include "zand-app/input/state/scroll_area.h"
+#include "zand-app/kit/scroll_area.h"
 #include "zand-app/terminal/terminal_ops.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 // menus; and when two targets are the same element.
 
 #include "zand-app/app/app.h"
-#include "zand-app/input/git_pointer_targets.h"
-#include "zand-app/view/find_bar_layout.h"
+#include "zand-app/kit/git_pointer_targets.h"
+#include "zand-app/editor/paint/find_bar_layout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,8 +7,8 @@
 #include "zand-app/settings/keys_page.h"
 #include "zand-app/sidebar/view_buttons.h"
 #include "zand-app/terminal/state/terminal_chrome_region.h"
-#include "zand-app/view/find_bar_layout.h"
-#include "zand-app/view/overlay_layer.h"
+#include "zand-app/editor/paint/find_bar_layout.h"
+#include "zand-app/frame/paint/overlay_layer.h"
 #include "zand-i18n/format_message.h"
 
 #include <cmath>

@@ -6,13 +6,13 @@
 // pointer's moves carry them and the release ends them.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/diff/pointer/diff_pointer.h"
+#include "zand-app/diff/diff_pointer.h"
 #include "zand-app/app/state/window_button.h"
 #include "zand-app/frame/state/status_segment.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-app/terminal/state/terminal_chrome_region.h"
 #include "zand-app/terminal/terminal_ops.h"
-#include "zand-app/view/terminal_palette.h"
+#include "zand-app/kit/terminal_palette.h"
 #include "zand-app/workspace/state/disk_conflict_action.h"
 
 #include <algorithm>

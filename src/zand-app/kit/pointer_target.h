@@ -2,7 +2,7 @@
 // What the pointer is over, as hover effects, tooltips and the cursor shape
 // see it, with the payload types of its kinds. Main thread only.
 
-#include "zand-app/input/git_pointer_targets.h"
+#include "zand-app/kit/git_pointer_targets.h"
 #include "zand-shell/shell.h"
 
 #include <cstdint>

@@ -2,8 +2,8 @@
 // for it each frame.
 
 #include "zand-app/app/app.h"
-#include "zand-app/input/state/scroll_area.h"
-#include "zand-app/view/controls.h"
+#include "zand-app/kit/scroll_area.h"
+#include "zand-app/kit/controls.h"
 
 namespace zand::app {
 

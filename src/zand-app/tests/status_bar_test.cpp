@@ -4,7 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/frame/state/status_segment.h"
-#include "zand-app/view/status_bar.h"
+#include "zand-app/frame/paint/status_bar.h"
 #include "zand-editor/testing/large_text_fixture.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/temp_dir.h"

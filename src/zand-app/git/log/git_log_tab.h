@@ -7,9 +7,9 @@
 //
 // Main thread only. Jobs get copies and answer on the history channel.
 
-#include "zand-app/app/animation.h"
-#include "zand-app/input/git_pointer_targets.h"
-#include "zand-app/input/pointer_target.h"
+#include "zand-app/kit/animation.h"
+#include "zand-app/kit/git_pointer_targets.h"
+#include "zand-app/kit/pointer_target.h"
 #include "zand-editor/tab_states.h"
 #include "zand-git/changed_files.h"
 #include "zand-git/commit_details.h"
