@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     std::string out;
     std::string_view arg = argv[1];
     if (arg == "--texts") {
-        for (CommandId id : palette_commands()) {
+        for (Command id : palette_commands()) {
             out.append(command_label(id)).push_back('\n');
             out.append(command_english_name(id)).push_back('\n');
         }

@@ -701,7 +701,7 @@ struct App {
 
     // ---- Commands (input/command_executor.cpp, a file per group).
     // True when the command acted, false when it declined.
-    bool run_command(CommandId command);
+    bool run_command(Command command);
     void open_command_palette();
     void focus_sidebar();
     void tree_open_selected(bool keep_focus_in_tree);

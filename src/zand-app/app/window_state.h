@@ -60,7 +60,7 @@ struct QuickOpenState {
     std::optional<uint64_t> matched_files;
     std::optional<std::string> goto_line;
     // Commands run from the overlay, most recent first (at most 5).
-    std::vector<CommandId> recent_commands;
+    std::vector<Command> recent_commands;
     // The folder's file index, its scan and the filter cache; a set
     // `index_stale` makes the next follow of the folder rebuild it whole.
     workspace::FileIndexState index_state;

@@ -26,7 +26,7 @@ constexpr float PADDING = 12;
 std::string notice_key_hint(NoticeOffer offer) {
     switch (offer) {
     case NoticeOffer::Save:
-        return binding_text(*first_binding(cmd::SAVE)) + " " +
+        return binding_text(*first_binding(Command::Save)) + " " +
                i18n::format_message_current("workspace-close-save");
     }
     return {};

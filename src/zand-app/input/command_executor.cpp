@@ -12,7 +12,7 @@ namespace zand::app {
 
 namespace {
 
-bool module_enabled(const App& app, CommandId command) {
+bool module_enabled(const App& app, Command command) {
     switch (command_module(command)) {
     case CommandModule::None:
         return true;
@@ -25,10 +25,13 @@ bool module_enabled(const App& app, CommandId command) {
 }
 
 // The commands that act on a document, which a comparison tab that follows
-// its file hands to that file's tab.
-bool forwarded_from_diff(CommandId command) {
-    return command == cmd::SAVE || (command >= 35 && command <= 72) || (command >= 99 && command <= 101) ||
-           command == 108;
+// its file hands to that file's tab: saving, the edits from Undo to Trim
+// Trailing Whitespace, formatting and fixing, and selecting the find matches.
+bool forwarded_from_diff(Command command) {
+    return command == Command::Save ||
+           (command >= Command::Undo && command <= Command::TrimTrailingWhitespace) ||
+           (command >= Command::FormatDocument && command <= Command::FixAllProblems) ||
+           command == Command::SelectAllMatches;
 }
 
 // The active diff tab's view while it holds a selection of its left text.
@@ -59,28 +62,28 @@ void App::edit_through_comparison(uint64_t comparison, size_t file_tab, const st
     needs_redraw = true;
 }
 
-bool App::run_command(CommandId command) {
+bool App::run_command(Command command) {
     if (!is_command(command) || !module_enabled(*this, command)) return false;
 
     // A table preview has its own select-all and Esc.
     if (table_preview_active()) {
-        if (command == cmd::SELECT_ALL) {
+        if (command == Command::SelectAll) {
             table_select_all();
             return true;
         }
-        if (command == cmd::REMOVE_SECONDARY_CURSORS)
+        if (command == Command::RemoveSecondaryCursors)
             return table_preview_key(shell::KeyEvent::Kind::Named, shell::NamedKey::Escape, false);
     }
 
     // A diff tab's selection of its own left text.
     if (editor::DiffView* view = left_selecting_diff(*this)) {
         const uint64_t len = view->left.text.len_chars();
-        if (command == cmd::SELECT_ALL) {
+        if (command == Command::SelectAll) {
             view->left_selection = std::pair<uint64_t, uint64_t>(0, len);
             needs_redraw = true;
             return true;
         }
-        if (command == cmd::COPY) {
+        if (command == Command::Copy) {
             auto [a, b] = *view->left_selection;
             const uint64_t from = std::min({a, b, len});
             const uint64_t to = std::min(std::max(a, b), len);
@@ -103,12 +106,12 @@ bool App::run_command(CommandId command) {
 
     // Focus rules: a terminal's own fields keep their editing keys, and a
     // terminal copies and selects its own text.
-    if ((focus == Focus::TerminalFind || focus == Focus::TerminalTabRename) && command >= cmd::UNDO &&
-        command <= cmd::SELECT_ALL)
+    if ((focus == Focus::TerminalFind || focus == Focus::TerminalTabRename) && command >= Command::Undo &&
+        command <= Command::SelectAll)
         return false;
-    if (focus == Focus::Terminal && (command == cmd::COPY || command == cmd::SELECT_ALL)) {
+    if (focus == Focus::Terminal && (command == Command::Copy || command == Command::SelectAll)) {
         if (terminal_has_active_tab()) {
-            if (command == cmd::COPY)
+            if (command == Command::Copy)
                 copy_terminal_selection();
             else
                 terminal_select_all();

@@ -8,11 +8,11 @@ namespace zand::app {
 
 struct App;
 
-bool run_general_command(App& app, CommandId command);
-bool run_file_command(App& app, CommandId command);
-bool run_edit_command(App& app, CommandId command);
-bool run_find_command(App& app, CommandId command);
-bool run_tree_command(App& app, CommandId command);
-bool run_view_command(App& app, CommandId command);
+bool run_general_command(App& app, Command command);
+bool run_file_command(App& app, Command command);
+bool run_edit_command(App& app, Command command);
+bool run_find_command(App& app, Command command);
+bool run_tree_command(App& app, Command command);
+bool run_view_command(App& app, Command command);
 
 } // namespace zand::app

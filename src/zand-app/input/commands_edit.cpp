@@ -15,50 +15,50 @@ using editor::EditActionKind;
 namespace {
 
 // The edit action of a command, when it is one.
-std::optional<EditAction> edit_action_of(CommandId command) {
+std::optional<EditAction> edit_action_of(Command command) {
     using K = EditActionKind;
     switch (command) {
-    case 35:
+    case Command::Undo:
         return EditAction::of(K::Undo);
-    case 36:
+    case Command::Redo:
         return EditAction::of(K::Redo);
-    case 41:
+    case Command::ToggleLineComment:
         return EditAction::of(K::ToggleLineComment);
-    case 42:
+    case Command::DeleteLine:
         return EditAction::of(K::DeleteLines);
-    case 43:
+    case Command::DeleteAllLeft:
         return EditAction::of(K::DeleteToLineStart);
-    case 44:
+    case Command::IndentLine:
         return EditAction::of(K::IndentLines);
-    case 45:
+    case Command::OutdentLine:
         return EditAction::of(K::OutdentLines);
-    case 46:
+    case Command::MoveLineUp:
         return EditAction::of(K::MoveLines, 0);
-    case 47:
+    case Command::MoveLineDown:
         return EditAction::of(K::MoveLines, 1);
-    case 48:
+    case Command::CopyLineUp:
         return EditAction::of(K::CopyLines, 0);
-    case 49:
+    case Command::CopyLineDown:
         return EditAction::of(K::CopyLines, 1);
-    case 50:
+    case Command::JoinLines:
         return EditAction::of(K::JoinLines);
-    case 51:
+    case Command::ExpandSelection:
         return EditAction::of(K::ExpandSelection);
-    case 52:
+    case Command::ShrinkSelection:
         return EditAction::of(K::ShrinkSelection);
-    case 66:
+    case Command::GoToBracket:
         return EditAction::of(K::GoToBracket);
-    case 67:
+    case Command::TransformToUppercase:
         return EditAction::of(K::TransformCase, 0);
-    case 68:
+    case Command::TransformToLowercase:
         return EditAction::of(K::TransformCase, 1);
-    case 69:
+    case Command::TransformToTitleCase:
         return EditAction::of(K::TransformCase, 2);
-    case 70:
+    case Command::SortLinesAscending:
         return EditAction::of(K::SortLines, 0);
-    case 71:
+    case Command::SortLinesDescending:
         return EditAction::of(K::SortLines, 1);
-    case 72:
+    case Command::TrimTrailingWhitespace:
         return EditAction::of(K::TrimTrailingWhitespace);
     default:
         return std::nullopt;
@@ -67,31 +67,31 @@ std::optional<EditAction> edit_action_of(CommandId command) {
 
 } // namespace
 
-bool run_edit_command(App& app, CommandId command) {
+bool run_edit_command(App& app, Command command) {
     if (std::optional<EditAction> action = edit_action_of(command)) {
         app.apply_edit_action_if_tab(std::move(*action));
         return true;
     }
     bool in_tree = app.focus == Focus::FileTree;
     switch (command) {
-    case 37:
-    case 38:
+    case Command::Cut:
+    case Command::Copy:
         if (in_tree) {
             if (!app.file_tree) return false;
             std::vector<std::string> roots = workspace::tree_selected_roots(*app.file_tree);
             if (roots.empty()) return false;
-            if (command == 37)
+            if (command == Command::Cut)
                 app.cut_tree_items(roots);
             else
                 app.copy_tree_items(roots);
         } else {
-            app.copy_selection(command == 37);
+            app.copy_selection(command == Command::Cut);
         }
         break;
-    case 39:
+    case Command::Paste:
         app.paste();
         break;
-    case 40:
+    case Command::SelectAll:
         if (app.preview_takes_input())
             app.preview_select_all();
         else if (app.merge_view_active())
@@ -101,22 +101,22 @@ bool run_edit_command(App& app, CommandId command) {
         } else
             app.apply_edit_action_if_tab(EditAction::of(EditActionKind::SelectAll));
         break;
-    case 53:
+    case Command::AddCursorAbove:
         app.add_cursor_vertical(false);
         break;
-    case 54:
+    case Command::AddCursorBelow:
         app.add_cursor_vertical(true);
         break;
-    case 55:
+    case Command::AddSelectionToNextFindMatch:
         app.add_next_occurrence(false);
         break;
-    case 56:
+    case Command::MoveLastSelectionToNextFindMatch:
         app.add_next_occurrence(true);
         break;
-    case 57:
+    case Command::SelectAllOccurrencesOfFindMatch:
         app.select_all_occurrences();
         break;
-    case 58:
+    case Command::RemoveSecondaryCursors:
         if (app.merge_view_active()) {
             shell::KeyEvent escape;
             escape.kind = shell::KeyEvent::Kind::Named;
@@ -125,67 +125,67 @@ bool run_edit_command(App& app, CommandId command) {
         }
         app.keep_primary_cursor();
         break;
-    case 59:
+    case Command::AddCursorsToLineEnds:
         app.add_cursors_to_line_ends();
         break;
-    case 60:
+    case Command::CursorUndo:
         app.cursor_history_step(false);
         break;
-    case 61:
+    case Command::CursorRedo:
         app.cursor_history_step(true);
         break;
-    case 62:
+    case Command::ColumnSelectUp:
         app.column_select(0, -1);
         break;
-    case 63:
+    case Command::ColumnSelectDown:
         app.column_select(0, 1);
         break;
-    case 64:
+    case Command::ColumnSelectLeft:
         app.column_select(-1, 0);
         break;
-    case 65:
+    case Command::ColumnSelectRight:
         app.column_select(1, 0);
         break;
-    case 73:
+    case Command::IndentUsingSpaces:
         app.set_indent_style(false);
         break;
-    case 74:
+    case Command::IndentUsingTabs:
         app.set_indent_style(true);
         break;
-    case 75:
+    case Command::ConvertIndentationToSpaces:
         app.convert_indentation(false);
         break;
-    case 76:
+    case Command::ConvertIndentationToTabs:
         app.convert_indentation(true);
         break;
-    case 77:
+    case Command::DetectIndentationFromContent:
         app.detect_indentation();
         break;
-    case 78:
+    case Command::ChangeEndOfLineSequence:
         app.open_status_bar_menu(StatusSegment::LineEnding);
         break;
-    case 79:
+    case Command::ChangeLanguageMode:
         app.open_language_menu();
         break;
-    case 94:
+    case Command::ToggleBookmark:
         app.toggle_bookmark();
         break;
-    case 95:
+    case Command::NextBookmark:
         app.jump_to_bookmark(true);
         break;
-    case 96:
+    case Command::PreviousBookmark:
         app.jump_to_bookmark(false);
         break;
-    case 97:
+    case Command::ListBookmarks:
         app.list_bookmarks();
         break;
-    case 98:
+    case Command::ClearBookmarks:
         app.clear_bookmarks();
         break;
-    case 99:
+    case Command::FormatDocument:
         app.format_document();
         break;
-    case 100: {
+    case Command::FormatSelection: {
         const editor::Document* doc = app.active_document();
         if (doc && doc->primary_anchor == doc->primary_head)
             app.show_notice(i18n::format_message_current("cmd-no-selection"));
@@ -193,15 +193,15 @@ bool run_edit_command(App& app, CommandId command) {
             app.format_selection();
         break;
     }
-    case 101:
+    case Command::FixAllProblems:
         app.fix_document();
         break;
     default:
-        if (command >= 80 && command <= 93) {
-            if (command <= 86)
-                app.fold_command(FoldCommand(command - 80), 0);
+        if (command >= Command::Fold && command <= Command::FoldLevel7) {
+            if (command <= Command::UnfoldAll)
+                app.fold_command(FoldCommand(command_offset(command, Command::Fold)), 0);
             else
-                app.fold_command(FoldCommand::FoldLevel, uint8_t(command - 86));
+                app.fold_command(FoldCommand::FoldLevel, uint8_t(command_offset(command, Command::UnfoldAll)));
             break;
         }
         return false;

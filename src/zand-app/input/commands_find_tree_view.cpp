@@ -19,30 +19,30 @@ constexpr SearchPanelControl SEARCH_PANEL_OPTION[] = {
 constexpr FindBarButton FIND_BAR_OPTION[] = {FindBarButton::MatchCase, FindBarButton::WholeWord,
                                              FindBarButton::Regex};
 
-bool run_git_command(App& app, CommandId command) {
+bool run_git_command(App& app, Command command) {
     switch (command) {
-    case 137:
+    case Command::GitOpenChanges:
         app.diff_active_tab();
         break;
-    case 138:
+    case Command::GitShowLog:
         app.open_git_log();
         break;
-    case 139:
+    case Command::GitSwitchWorktree:
         app.switch_worktree();
         break;
-    case 140:
+    case Command::GitNewWorktree:
         app.open_git_form(GitFormKind::NewWorktree);
         break;
-    case 141:
+    case Command::GitShowFileHistory:
         app.open_file_history_of_tab();
         break;
-    case 142:
+    case Command::GitToggleBlame:
         app.toggle_blame();
         break;
-    case 143:
+    case Command::GitCommit:
         app.focus_commit_message();
         break;
-    case 144: {
+    case Command::GitRevertChange: {
         const editor::Document* doc = app.active_document();
         if (doc && doc->diff_tab)
             app.revert_diff_hunk_at_caret();
@@ -56,57 +56,58 @@ bool run_git_command(App& app, CommandId command) {
     return true;
 }
 
-bool run_terminal_command(App& app, CommandId command) {
+bool run_terminal_command(App& app, Command command) {
     size_t count = app.terminal_tab_count();
     switch (command) {
-    case 145:
+    case Command::ToggleTerminal:
         app.focus_or_toggle_terminal_panel();
         break;
-    case 146:
+    case Command::TerminalClear:
         app.clear_terminal();
         break;
-    case 147:
+    case Command::NewTerminal:
         app.open_terminal_tab();
         break;
-    case 148:
+    case Command::TerminalCloseTab:
         app.confirm_close_terminal_tab();
         break;
-    case 149:
-    case 150:
+    case Command::TerminalNextTab:
+    case Command::TerminalPreviousTab:
         if (count >= 2) {
             size_t active = app.terminal_active_tab();
-            app.activate_terminal_tab(command == 149 ? (active + 1) % count : (active + count - 1) % count);
+            app.activate_terminal_tab(command == Command::TerminalNextTab ? (active + 1) % count
+                                                                          : (active + count - 1) % count);
         }
         break;
-    case 151:
+    case Command::TerminalFind:
         if (!app.terminal_has_active_tab()) return false;
         app.start_terminal_find();
         break;
-    case 152:
+    case Command::TerminalMaximizePanel:
         app.toggle_terminal_maximized();
         break;
-    case 153:
+    case Command::TerminalRename:
         app.start_terminal_tab_rename();
         break;
-    case 154:
+    case Command::TerminalPreviousCommand:
         app.focus_command_block(false);
         break;
-    case 155:
+    case Command::TerminalNextCommand:
         app.focus_command_block(true);
         break;
-    case 156:
+    case Command::TerminalFoldCommandOutput:
         app.fold_command_output(true);
         break;
-    case 157:
+    case Command::TerminalUnfoldCommandOutput:
         app.fold_command_output(false);
         break;
-    case 158:
+    case Command::TerminalNextError:
         app.goto_failed_command(true);
         break;
-    case 159:
+    case Command::TerminalPreviousError:
         app.goto_failed_command(false);
         break;
-    case 160:
+    case Command::TerminalRunSelectedText:
         app.run_selection_in_terminal();
         break;
     default:
@@ -117,60 +118,61 @@ bool run_terminal_command(App& app, CommandId command) {
 
 } // namespace
 
-bool run_find_command(App& app, CommandId command) {
+bool run_find_command(App& app, Command command) {
     switch (command) {
-    case 102:
+    case Command::Find:
         if (app.active_tab_shows_history_log())
             app.focus_history_filter();
         else
             app.open_find_bar(false);
         break;
-    case 103:
+    case Command::Replace:
         app.open_find_bar(true);
         break;
-    case 104:
+    case Command::FindNext:
         app.find_step(true);
         break;
-    case 105:
+    case Command::FindPrevious:
         app.find_step(false);
         break;
-    case 106:
+    case Command::ReplaceOne:
         if (!app.find_bar_visible) return false;
         app.replace_one();
         break;
-    case 107:
+    case Command::ReplaceAll:
         if (!app.find_bar_visible) return false;
         app.replace_all();
         break;
-    case 108:
+    case Command::SelectAllMatches:
         return app.select_all_matches();
-    case 109:
-    case 110:
-    case 111:
+    case Command::ToggleCaseSensitive:
+    case Command::ToggleWholeWord:
+    case Command::ToggleRegex:
         if (search_panel_focused(app)) {
-            app.search_panel_command(SEARCH_PANEL_OPTION[command - 109]);
+            app.search_panel_command(
+                SEARCH_PANEL_OPTION[command_offset(command, Command::ToggleCaseSensitive)]);
         } else {
             if (!app.find_bar_visible) return false;
-            app.find_bar_action(FIND_BAR_OPTION[command - 109]);
+            app.find_bar_action(FIND_BAR_OPTION[command_offset(command, Command::ToggleCaseSensitive)]);
         }
         break;
-    case 112:
+    case Command::ShowOnlyMatchingLines:
         if (!app.find_bar_visible) app.open_find_bar(false);
         app.find_bar_action(FindBarButton::FilterLines);
         break;
-    case 113:
+    case Command::FindInFiles:
         app.open_search_panel(false);
         break;
-    case 114:
+    case Command::ReplaceInFiles:
         app.open_search_panel(true);
         break;
-    case 115:
+    case Command::ReplaceAllInFiles:
         app.request_replace_all();
         break;
-    case 116:
+    case Command::FocusNextSearchResult:
         app.step_search_result(true);
         break;
-    case 117:
+    case Command::FocusPreviousSearchResult:
         app.step_search_result(false);
         break;
     default:
@@ -179,16 +181,16 @@ bool run_find_command(App& app, CommandId command) {
     return true;
 }
 
-bool run_tree_command(App& app, CommandId command) {
+bool run_tree_command(App& app, Command command) {
     switch (command) {
-    case 118:
-    case 119:
-    case 122: {
+    case Command::RenameFile:
+    case Command::DeleteFile:
+    case Command::FindInFolder: {
         std::optional<std::filesystem::path> path = app.focused_item_path();
         if (!path) return false;
-        if (command == 118) {
+        if (command == Command::RenameFile) {
             app.start_tree_rename(*path);
-        } else if (command == 122) {
+        } else if (command == Command::FindInFolder) {
             app.search_in_folder(*path);
         } else if (app.focus == Focus::FileTree) {
             std::vector<std::string> roots;
@@ -199,10 +201,10 @@ bool run_tree_command(App& app, CommandId command) {
         }
         break;
     }
-    case 120:
+    case Command::OpenSelected:
         app.tree_open_selected(false);
         break;
-    case 121:
+    case Command::OpenAndKeepFocus:
         app.tree_open_selected(true);
         break;
     default:
@@ -211,49 +213,49 @@ bool run_tree_command(App& app, CommandId command) {
     return true;
 }
 
-bool run_view_command(App& app, CommandId command) {
+bool run_view_command(App& app, Command command) {
     if (command_module(command) == CommandModule::Git) return run_git_command(app, command);
     if (command_module(command) == CommandModule::Terminal) return run_terminal_command(app, command);
     switch (command) {
-    case 123:
+    case Command::ToggleSidebar:
         app.toggle_sidebar();
         break;
-    case 124:
+    case Command::FocusSidebar:
         app.focus_sidebar();
         break;
-    case 125:
+    case Command::ShowExplorer:
         app.show_files_view();
         break;
-    case 126:
+    case Command::ZoomIn:
         app.set_zoom(ZoomKind::In);
         break;
-    case 127:
+    case Command::ZoomOut:
         app.set_zoom(ZoomKind::Out);
         break;
-    case 128:
+    case Command::ResetZoom:
         app.set_zoom(ZoomKind::Reset);
         break;
-    case 129:
+    case Command::ThemeAuto:
         app.set_theme_mode(config::ThemeMode::Auto);
         break;
-    case 130:
+    case Command::ThemeLight:
         app.set_theme_mode(config::ThemeMode::Light);
         break;
-    case 131:
+    case Command::ThemeDark:
         app.set_theme_mode(config::ThemeMode::Dark);
         break;
-    case 132:
+    case Command::ToggleEditorStickyScroll:
         app.toggle_setting(SettingsRowId::StickyScroll);
         break;
-    case 133:
+    case Command::ToggleWordWrap:
         app.toggle_setting(SettingsRowId::WordWrap);
         break;
-    case 134:
+    case Command::TogglePreview:
         app.toggle_preview();
         break;
-    case 135:
-    case 136: {
-        bool forward = command == 135;
+    case Command::GoToNextDifference:
+    case Command::GoToPreviousDifference: {
+        bool forward = command == Command::GoToNextDifference;
         const editor::Document* doc = app.active_document();
         if (doc && doc->diff_tab) {
             (void)app.goto_diff_change(forward);

@@ -28,13 +28,13 @@ std::vector<uint64_t> tab_ids(const App& app, std::optional<uint64_t> except) {
 
 } // namespace
 
-bool run_general_command(App& app, CommandId command) {
+bool run_general_command(App& app, Command command) {
     QuickOpenState& qo = app.quick_open;
     switch (command) {
-    case 0:
+    case Command::ShowAllCommands:
         app.open_command_palette();
         break;
-    case 1:
+    case Command::GoToFile:
         // Go to File closes quick open unless it shows the palette or symbols.
         if (qo.visible && (qo.places_open() || qo.query.text.empty() ||
                            !(qo.query.text.starts_with(">") || qo.query.text.starts_with("@"))))
@@ -42,34 +42,35 @@ bool run_general_command(App& app, CommandId command) {
         else
             app.open_quick_open();
         break;
-    case 2:
+    case Command::GoToSymbolInEditor:
         if (qo.visible && !qo.places_open() && !app.navigation.saved_preview_scroll &&
             qo.query.text.starts_with("@"))
             app.close_quick_open();
         else
             app.open_symbol_picker();
         break;
-    case 3:
+    case Command::GoToLine:
         app.open_go_to_line();
         break;
-    case 4:
+    case Command::GoToDefinition:
         app.go_to_definition();
         break;
-    case 5:
+    case Command::FindAllReferences:
         app.find_references();
         break;
-    case 6:
-    case 7:
-        if (!app.git_log_history_step(command == 7)) app.navigate_history(command == 7);
+    case Command::GoBack:
+    case Command::GoForward:
+        if (!app.git_log_history_step(command == Command::GoForward))
+            app.navigate_history(command == Command::GoForward);
         break;
-    case 8:
+    case Command::Settings:
         app.open_settings_page();
         break;
-    case 9:
+    case Command::KeyboardShortcuts:
         app.open_settings_page();
         app.select_settings_page(SettingsPage::Keys);
         break;
-    case 10:
+    case Command::RecordKeys:
         // Only the open page records keys; elsewhere the key stays free.
         if (!app.frame.settings_page_open) return false;
         app.toggle_key_recording();
@@ -80,94 +81,94 @@ bool run_general_command(App& app, CommandId command) {
     return true;
 }
 
-bool run_file_command(App& app, CommandId command) {
+bool run_file_command(App& app, Command command) {
     const editor::Document* doc = app.active_document();
     std::optional<uint64_t> active_id = doc ? std::optional<uint64_t>(doc->id) : std::nullopt;
     switch (command) {
-    case 11:
+    case Command::NewFile:
         app.new_untitled_tab_command();
         break;
-    case 12:
+    case Command::NewWindow:
         // A window without a folder: an empty path would be a folder to open.
         app.shared->requests.borrow_mut()->push_back(OpenInNewWindowRequest{});
         break;
-    case 13:
+    case Command::OpenFile:
         app.show_file_dialog(FileDialogKind::OpenFile, std::nullopt);
         break;
-    case 14:
+    case Command::OpenFolder:
         app.show_file_dialog(FileDialogKind::OpenFolder, std::nullopt);
         break;
-    case 15:
+    case Command::Save:
         // A held Ctrl+S saves once: its repeats must not answer the question
         // its first press asked.
         if (!app.input_state.key_repeat) app.save_command();
         break;
-    case 16:
+    case Command::SaveAs:
         if (active_id) app.show_file_dialog(FileDialogKind::SaveAs, active_id);
         break;
-    case 17:
+    case Command::CloseEditor:
         if (active_id) app.request_close_tab(*active_id);
         break;
-    case 18:
+    case Command::CloseOtherEditors:
         if (active_id)
             app.confirm_close_unsaved(CloseRequest{CloseKind::Tabs, tab_ids(app, active_id), std::nullopt});
         break;
-    case 19:
+    case Command::CloseAllEditors:
         app.confirm_close_unsaved(CloseRequest{CloseKind::Tabs, tab_ids(app, std::nullopt), std::nullopt});
         break;
-    case 20:
+    case Command::ReopenClosedEditor:
         app.reopen_closed_tab();
         break;
-    case 21:
+    case Command::OpenNextEditor:
         app.cycle_tab(true);
         break;
-    case 22:
+    case Command::OpenPreviousEditor:
         app.cycle_tab(false);
         break;
-    case 23:
+    case Command::CloseFolder:
         app.request_close_folder();
         break;
-    case 24:
+    case Command::CloseWindow:
         app.request_close_window();
         break;
-    case 25:
-    case 26:
+    case Command::CopyPath:
+    case Command::CopyRelativePath:
         if (auto path = app.focused_item_path())
-            app.copy_one_path(*path, command == 26);
+            app.copy_one_path(*path, command == Command::CopyRelativePath);
         else
             notice(app, "cmd-no-selected-file");
         break;
-    case 27:
+    case Command::CopyReference:
         app.copy_reference(false);
         break;
-    case 28:
+    case Command::CopyAbsoluteReference:
         app.copy_reference(true);
         break;
-    case 29:
+    case Command::RevealInFileExplorer:
         if (auto path = app.focused_item_path())
             app.reveal_in_folder(*path);
         else
             notice(app, "cmd-no-selected-file");
         break;
-    case 30:
+    case Command::CopyPathOfActiveFile:
         if (auto path = active_path(app))
             app.copy_one_path(*path, false);
         else
             notice(app, "cmd-no-file-for-tab");
         break;
-    case 31:
+    case Command::CopyKeyPath:
         app.copy_key_path();
         break;
-    case 32:
+    case Command::RevealActiveFile:
         if (auto path = active_path(app))
             app.reveal_in_folder(*path);
         else
             notice(app, "cmd-no-file-for-tab");
         break;
-    case 33:
+    case Command::OpenInExternalTerminal:
         app.open_terminal_app_at(app.focused_item_path());
         break;
-    case 34: {
+    case Command::Quit: {
         // A held Ctrl+Q asks once.
         if (app.input_state.key_repeat) break;
         UserEvent quit(UserEvent::CloseWindow{});

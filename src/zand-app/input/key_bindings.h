@@ -46,7 +46,7 @@ struct KeyBinding {
     // The second key of a two-key binding; none for a one-key binding.
     KeyChord then;
     KeyChord key;
-    CommandId command = COMMAND_NONE;
+    Command command = Command::None;
     BindingWhen when = BindingWhen::Anywhere;
     constexpr bool is_two_key() const { return !then.is_none(); }
 };
@@ -66,22 +66,22 @@ size_t key_bindings_build_count();
 // The label of the key, and of the second key after a space.
 std::string binding_text(const KeyBinding& binding);
 // The first binding of the command in table order, whatever its scope.
-const KeyBinding* first_binding(CommandId command);
+const KeyBinding* first_binding(Command command);
 // `text`, a tab and the command's first binding; `text` alone without one.
-std::string command_tooltip(std::string_view text, CommandId command);
+std::string command_tooltip(std::string_view text, Command command);
 
 BindingContext binding_context(Focus focus);
 // Whether a binding of scope `when` whose first key is `first` and whose
 // command is `command` applies in `context`.
-bool binding_admitted(BindingWhen when, const KeyChord& first, CommandId command, BindingContext context);
+bool binding_admitted(BindingWhen when, const KeyChord& first, Command command, BindingContext context);
 
 struct KeyLookup {
     enum class Kind : uint8_t { Commands, Pending, NoMatch };
     Kind kind = Kind::NoMatch;
     // In table order; at most a handful. Kind Commands only.
-    std::array<CommandId, 8> commands{};
+    std::array<Command, 8> commands{};
     uint8_t count = 0;
-    std::span<const CommandId> list() const { return {commands.data(), count}; }
+    std::span<const Command> list() const { return {commands.data(), count}; }
 };
 
 // What `chord` means in `context`, after the first key `pending` of a

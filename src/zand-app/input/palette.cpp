@@ -92,26 +92,28 @@ std::string_view skip_prompt(std::string_view raw_query) {
 }
 
 // Commands that only make sense as keys or in one place.
-constexpr bool is_left_out_of_palette(CommandId id) {
-    return id == 0 || id == 10 || id == 34 || (id >= 37 && id <= 39) || (id >= 62 && id <= 65) ||
-           (id >= 104 && id <= 111) || (id >= 115 && id <= 122);
+constexpr bool is_left_out_of_palette(Command id) {
+    using enum Command;
+    return id == ShowAllCommands || id == RecordKeys || id == Quit || (id >= Cut && id <= Paste) ||
+           (id >= ColumnSelectUp && id <= ColumnSelectRight) || (id >= FindNext && id <= ToggleRegex) ||
+           (id >= ReplaceAllInFiles && id <= FindInFolder);
 }
 
 struct PaletteCommands {
-    std::array<CommandId, COMMAND_COUNT> ids{};
+    std::array<Command, COMMAND_COUNT> ids{};
     size_t count = 0;
 };
 
 PaletteCommands build_palette_commands() {
     PaletteCommands commands;
-    for (CommandId id : COMMAND_DISPLAY_ORDER) {
+    for (Command id : COMMAND_DISPLAY_ORDER) {
         if (!is_left_out_of_palette(id)) commands.ids[commands.count++] = id;
     }
     ZAND_INVARIANT(commands.count == PALETTE_COMMAND_COUNT, "the palette lists 135 commands");
     return commands;
 }
 
-bool module_enabled(CommandId id, bool git_enabled, bool terminal_enabled) {
+bool module_enabled(Command id, bool git_enabled, bool terminal_enabled) {
     switch (command_module(id)) {
     case CommandModule::None:
         return true;
@@ -174,18 +176,18 @@ std::vector<uint32_t> palette_match_positions(std::string_view raw_query, std::s
     return positions;
 }
 
-std::span<const CommandId> palette_commands() {
+std::span<const Command> palette_commands() {
     static const PaletteCommands PALETTE_COMMANDS = build_palette_commands();
     return {PALETTE_COMMANDS.ids.data(), PALETTE_COMMANDS.count};
 }
 
 std::vector<PaletteRow> palette_list(std::string_view raw_query, bool git_enabled, bool terminal_enabled) {
-    std::span<const CommandId> commands = palette_commands();
+    std::span<const Command> commands = palette_commands();
     std::vector<char32_t> query = normalise_query(skip_prompt(raw_query));
     std::vector<PaletteRow> rows;
     rows.reserve(commands.size());
     if (query.empty()) {
-        for (CommandId id : commands) {
+        for (Command id : commands) {
             if (module_enabled(id, git_enabled, terminal_enabled)) rows.push_back({id, 0});
         }
         return rows;
@@ -198,7 +200,7 @@ std::vector<PaletteRow> palette_list(std::string_view raw_query, bool git_enable
     std::vector<char32_t> folded;
     folded.reserve(64);
     for (size_t index = 0; index < commands.size(); ++index) {
-        CommandId id = commands[index];
+        Command id = commands[index];
         // Leaving a switched-off module's commands out before ranking gives
         // the order that removing them afterwards would.
         if (!module_enabled(id, git_enabled, terminal_enabled)) continue;
@@ -209,11 +211,11 @@ std::vector<PaletteRow> palette_list(std::string_view raw_query, bool git_enable
             std::optional<uint32_t> english = score_folded(query, folded);
             if (english && (!score || *english < *score)) score = english;
         }
-        if (score) keys[key_count++] = uint64_t(*score) << 32 | uint64_t(index) << 8 | id;
+        if (score) keys[key_count++] = uint64_t(*score) << 32 | uint64_t(index) << 8 | std::to_underlying(id);
     }
     std::sort(keys.begin(), keys.begin() + key_count);
     for (size_t k = 0; k < key_count; ++k)
-        rows.push_back({CommandId(keys[k] & 0xFF), uint32_t(keys[k] >> 32)});
+        rows.push_back({Command(keys[k] & 0xFF), uint32_t(keys[k] >> 32)});
     return rows;
 }
 

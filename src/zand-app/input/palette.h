@@ -33,10 +33,10 @@ std::vector<uint32_t> palette_match_positions(std::string_view raw_query, std::s
 
 // The commands the palette can list, in display order.
 inline constexpr size_t PALETTE_COMMAND_COUNT = 135;
-std::span<const CommandId> palette_commands();
+std::span<const Command> palette_commands();
 
 struct PaletteRow {
-    CommandId command = COMMAND_NONE;
+    Command command = Command::None;
     uint32_t score = 0;
 };
 // The palette's list for a raw query: ranked, stable among equal scores,

@@ -58,7 +58,7 @@ void App::settings_page_key(const KeyEvent& key, const std::string& text, bool c
             KeyLookup found =
                 lookup_key_binding(key_bindings(), chord, KeyChord::none(), BindingContext::KeysPage);
             if (found.kind == KeyLookup::Kind::Commands && found.count > 0 &&
-                found.commands[0] == cmd::RECORD_KEYS) {
+                found.commands[0] == Command::RecordKeys) {
                 toggle_key_recording();
                 return;
             }

@@ -9,8 +9,8 @@ namespace zand::app {
 namespace {
 
 // Runs the commands in turn until one acts.
-bool run_first_that_acts(App& app, std::span<const CommandId> commands) {
-    for (CommandId command : commands)
+bool run_first_that_acts(App& app, std::span<const Command> commands) {
+    for (Command command : commands)
         if (app.run_command(command)) return true;
     return false;
 }

@@ -16,7 +16,7 @@ namespace zand::app {
 
 namespace {
 
-std::vector<KeysPageEntry> lines_of(CommandId command, CommandGroup group) {
+std::vector<KeysPageEntry> lines_of(Command command, CommandGroup group) {
     std::vector<KeysPageEntry> lines;
     for (const KeyBinding& binding : key_bindings()) {
         if (binding.command != command) continue;
@@ -68,7 +68,7 @@ const std::array<KeysPageGroupRows, COMMAND_GROUP_COUNT>& keys_page_rows() {
         std::array<KeysPageGroupRows, COMMAND_GROUP_COUNT> out;
         for (size_t g = 0; g < COMMAND_GROUP_COUNT; ++g) {
             out[g].group = CommandGroup(g);
-            for (CommandId command : COMMAND_DISPLAY_ORDER) {
+            for (Command command : COMMAND_DISPLAY_ORDER) {
                 if (command_group(command) != CommandGroup(g)) continue;
                 for (KeysPageEntry& line : lines_of(command, CommandGroup(g)))
                     out[g].entries.push_back(std::move(line));

@@ -22,7 +22,7 @@ struct App;
 struct KeysPageEntry {
     std::vector<std::string> key_texts;
     BindingWhen when = BindingWhen::Anywhere;
-    CommandId command = COMMAND_NONE;
+    Command command = Command::None;
 };
 
 struct KeysPageGroupRows {

@@ -31,7 +31,7 @@ std::string_view search_placeholder(bool recording) {
     static std::array<std::string, i18n::UI_LANGUAGE_COUNT> texts;
     std::string& text = texts[i18n::ui_language_index(i18n::current_ui_language())];
     if (text.empty()) {
-        const KeyBinding* record = first_binding(cmd::RECORD_KEYS);
+        const KeyBinding* record = first_binding(Command::RecordKeys);
         text = record ? i18n::format_message_current("settings-keys-search-record",
                                                      i18n::MessageArgs().set("key", binding_text(*record)))
                       : i18n::format_message_current("settings-keys-search");

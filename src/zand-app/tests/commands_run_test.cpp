@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace zand;
@@ -81,7 +82,7 @@ struct Window {
 // notice and what it puts on the clipboard.
 struct CommandCase {
     const char* what;
-    CommandId command;
+    Command command;
     Focus focus = Focus::Editor;
     std::function<void(Window&)> setup = {};
     bool acts = true;
@@ -121,15 +122,15 @@ TEST(CommandExecutor, ATablePreviewTakesSelectAllAndEscOfExtraCursors) {
     Window w;
     editor::Document& doc = test::open_table(w.app, "a,b\nc,d\ne,f\n");
     editor::TableViewState& view = doc.table_preview->view;
-    EXPECT_TRUE(w.app.run_command(40));
+    EXPECT_TRUE(w.app.run_command(Command::SelectAll));
     EXPECT_EQ(std::pair(view.anchor_row, view.anchor_column), std::pair(0ul, 0ul));
     EXPECT_EQ(std::pair(view.cursor_row, view.cursor_column), std::pair(2ul, 1ul));
     EXPECT_EQ(doc.primary(), (editor::Selection{0, 0}));
     // Esc first collapses the selection, then hides the cell's detail.
-    EXPECT_TRUE(w.app.run_command(58));
+    EXPECT_TRUE(w.app.run_command(Command::RemoveSecondaryCursors));
     EXPECT_EQ(view.anchor_row, 2u);
     EXPECT_FALSE(view.detail_dismissed);
-    EXPECT_TRUE(w.app.run_command(58));
+    EXPECT_TRUE(w.app.run_command(Command::RemoveSecondaryCursors));
     EXPECT_TRUE(view.detail_dismissed);
 }
 
@@ -153,11 +154,11 @@ TEST(CommandExecutor, BackAndForwardStepAHistoryLogBeforeTheLocationHistory) {
             w.app.git_log.git_log_back = {"c0"};
         }
         SCOPED_TRACE(log_steps);
-        EXPECT_TRUE(w.app.run_command(6));
+        EXPECT_TRUE(w.app.run_command(Command::GoBack));
         EXPECT_EQ(w.app.navigation.location_index, log_steps ? 1u : 0u);
         EXPECT_EQ(w.app.documents.find_by_id(text_id)->primary_head, log_steps ? 25u : 2u);
         if (log) EXPECT_EQ(log->selected, 0u);
-        EXPECT_TRUE(w.app.run_command(7));
+        EXPECT_TRUE(w.app.run_command(Command::GoForward));
         if (log) EXPECT_EQ(log->selected, 1u);
         EXPECT_EQ(w.app.documents.find_by_id(text_id)->primary_head, 25u);
     }
@@ -165,9 +166,9 @@ TEST(CommandExecutor, BackAndForwardStepAHistoryLogBeforeTheLocationHistory) {
 
 TEST(CommandExecutor, GeneralAndFileCommands) {
     const CommandCase cases[] = {
-        {"Go to Line", 3, Focus::Editor, {}, true},
+        {"Go to Line", Command::GoToLine, Focus::Editor, {}, true},
         {"Keyboard Shortcuts",
-         9,
+         Command::KeyboardShortcuts,
          Focus::Editor,
          {},
          true,
@@ -181,7 +182,7 @@ TEST(CommandExecutor, GeneralAndFileCommands) {
                     w.app.focus == Focus::ShortcutsSearch;
          }},
         {"Record Keys off its page",
-         10,
+         Command::RecordKeys,
          Focus::Editor,
          {},
          false,
@@ -191,7 +192,7 @@ TEST(CommandExecutor, GeneralAndFileCommands) {
          {},
          [](Window& w) { return !w.app.keys_page.key_recording; }},
         {"Record Keys on the open page",
-         10,
+         Command::RecordKeys,
          Focus::ShortcutsSearch,
          [](Window& w) { w.app.open_settings_page(); },
          true,
@@ -201,11 +202,12 @@ TEST(CommandExecutor, GeneralAndFileCommands) {
          {},
          [](Window& w) { return w.app.keys_page.key_recording; }},
         // Save As: desktop_actions_test.cpp sees the chooser it starts.
-        {"Save As without a loop", 16, Focus::Editor, {}, true},
+        {"Save As without a loop", Command::SaveAs, Focus::Editor, {}, true},
         // Close Other and Close All: CommandExecutor.CloseOtherAndAllTabsCloseThem.
-        {"Close All Tabs without tabs", 19, Focus::Editor,
+        {"Close All Tabs without tabs", Command::CloseAllEditors, Focus::Editor,
          [](Window& w) { w.app.documents.documents.clear(), w.app.documents.active.reset(); }, true},
-        {"Copy Path without a focused item", 25,
+        {"Copy Path without a focused item",
+         Command::CopyPath,
          Focus::Editor,
          [](Window& w) { w.open("", std::nullopt); },
          true,
@@ -213,7 +215,7 @@ TEST(CommandExecutor, GeneralAndFileCommands) {
          {},
          "No file selected"},
         {"Copy Path copies the focused item",
-         25,
+         Command::CopyPath,
          Focus::Editor,
          focused_path,
          true,
@@ -221,16 +223,25 @@ TEST(CommandExecutor, GeneralAndFileCommands) {
          {},
          "Copied path",
          "/tmp/x.txt"},
-        {"Show in Folder without a focused item", 29,
+        {"Show in Folder without a focused item",
+         Command::RevealInFileExplorer,
          Focus::Editor,
          [](Window& w) { w.open("", std::nullopt); },
          true,
          {},
          {},
          "No file selected"},
-        {"Copy Path of Current File", 30, Focus::Editor, {}, true, {}, {}, "Copied path", "/tmp/notes.py"},
+        {"Copy Path of Current File",
+         Command::CopyPathOfActiveFile,
+         Focus::Editor,
+         {},
+         true,
+         {},
+         {},
+         "Copied path",
+         "/tmp/notes.py"},
         {"Copy Path of Current File, no path",
-         30,
+         Command::CopyPathOfActiveFile,
          Focus::Editor,
          [](Window& w) { w.open("", std::nullopt); },
          true,
@@ -238,7 +249,7 @@ TEST(CommandExecutor, GeneralAndFileCommands) {
          {},
          "The current tab has no file"},
         {"Show Current File without a tab",
-         32,
+         Command::RevealActiveFile,
          Focus::Editor,
          no_tab,
          true,
@@ -246,7 +257,7 @@ TEST(CommandExecutor, GeneralAndFileCommands) {
          {},
          "The current tab has no file"},
         {"New Window: one without a folder",
-         12,
+         Command::NewWindow,
          Focus::Editor,
          {},
          true,
@@ -261,7 +272,7 @@ TEST(CommandExecutor, GeneralAndFileCommands) {
              return open && !open->folder;
          }},
         {"Open in External Terminal, the terminal module on",
-         33,
+         Command::OpenInExternalTerminal,
          Focus::Editor,
          [](Window& w) { focused_path(w), terminal_on(w); },
          true,
@@ -276,10 +287,10 @@ TEST(CommandExecutor, GeneralAndFileCommands) {
 
 TEST(CommandExecutor, EditCommands) {
     const CommandCase cases[] = {
-        {"Cut in the editor", 37, Focus::Editor, {}, true, {}, {}, {}, "a = 1\n"},
-        {"Copy in the tree without a tree declines", 38, Focus::FileTree, {}, false},
+        {"Cut in the editor", Command::Cut, Focus::Editor, {}, true, {}, {}, {}, "a = 1\n"},
+        {"Copy in the tree without a tree declines", Command::Copy, Focus::FileTree, {}, false},
         {"Paste",
-         39,
+         Command::Paste,
          Focus::Editor,
          [](Window& w) {
              w.shell.clipboard->content = shell::ClipboardBytes{"b", false};
@@ -290,7 +301,7 @@ TEST(CommandExecutor, EditCommands) {
          {},
          "b"},
         {"Select All in a preview",
-         40,
+         Command::SelectAll,
          Focus::Editor,
          [](Window& w) {
              test::show_markdown_preview(w.app, test::open_document(w.app, "# a\n"), test::PreviewInput::Read);
@@ -309,7 +320,7 @@ TEST(CommandExecutor, EditCommands) {
          }},
         // A document in conflict is resolved in its own text.
         {"Select All in a document in conflict",
-         40,
+         Command::SelectAll,
          Focus::Editor,
          [](Window& w) {
              w.app.settings.git.enabled = true;
@@ -325,17 +336,24 @@ TEST(CommandExecutor, EditCommands) {
              return !w.app.conflict_regions(*w.app.documents.active)->empty() &&
                     doc.primary() == editor::Selection{0, doc.text().len_chars()};
          }},
-        {"Keep Only Primary Cursor", 58, Focus::Editor, {}, true},
-        {"Column Select: Left", 64, Focus::Editor, {}, true},
-        {"Fold Level 3", 89, Focus::Editor, {}, true},
-        {"Unfold All", 86, Focus::Editor, {}, true},
-        {"Format Selection with only a caret", 100, Focus::Editor, {}, true, {}, {}, "Nothing selected"},
+        {"Keep Only Primary Cursor", Command::RemoveSecondaryCursors, Focus::Editor, {}, true},
+        {"Column Select: Left", Command::ColumnSelectLeft, Focus::Editor, {}, true},
+        {"Fold Level 3", Command::FoldLevel3, Focus::Editor, {}, true},
+        {"Unfold All", Command::UnfoldAll, Focus::Editor, {}, true},
+        {"Format Selection with only a caret",
+         Command::FormatSelection,
+         Focus::Editor,
+         {},
+         true,
+         {},
+         {},
+         "Nothing selected"},
         // Nothing to format: no run starts and nothing is said.
-        {"Format Selection without a tab", 100, Focus::Editor, no_tab, true},
-        {"Undo in a terminal's find field declines", 35, Focus::TerminalFind, {}, false},
-        {"Copy in a terminal without a tab still acts", 38, Focus::Terminal, {}, true},
+        {"Format Selection without a tab", Command::FormatSelection, Focus::Editor, no_tab, true},
+        {"Undo in a terminal's find field declines", Command::Undo, Focus::TerminalFind, {}, false},
+        {"Copy in a terminal without a tab still acts", Command::Copy, Focus::Terminal, {}, true},
         {"Copy in a terminal",
-         38,
+         Command::Copy,
          Focus::Terminal,
          [](Window& w) {
              give_terminal_tabs(w.app, 1);
@@ -354,10 +372,10 @@ TEST(CommandExecutor, EditCommands) {
 TEST(CommandExecutor, CutAndPasteGoThroughTheClipboard) {
     Window w;
     w.open("a = 1\n");
-    EXPECT_TRUE(w.app.run_command(37));
+    EXPECT_TRUE(w.app.run_command(Command::Cut));
     EXPECT_EQ(w.text(0), "");
     EXPECT_EQ(w.clipboard(), "a = 1\n");
-    EXPECT_TRUE(w.app.run_command(39));
+    EXPECT_TRUE(w.app.run_command(Command::Paste));
     EXPECT_EQ(w.text(0), "a = 1\n");
 }
 
@@ -365,18 +383,20 @@ TEST(CommandExecutor, FindTreeAndViewCommands) {
     auto all_search_focus = {Focus::SearchQuery, Focus::SearchReplace, Focus::SearchInclude,
                              Focus::SearchExclude, Focus::SearchResults};
     for (Focus focus : all_search_focus)
-        for (CommandId command : {109, 110, 111}) {
+        for (Command command :
+             {Command::ToggleCaseSensitive, Command::ToggleWholeWord, Command::ToggleRegex}) {
             Window w;
             w.app.focus = focus;
             EXPECT_TRUE(w.app.run_command(command));
             // The panel's own toggles: match case, whole word, regex.
             const SearchPanel& panel = w.app.search_panel;
             EXPECT_EQ((std::array{panel.case_sensitive, panel.whole_word, panel.regex}),
-                      (std::array{command == 109, command == 110, command == 111}));
+                      (std::array{command == Command::ToggleCaseSensitive,
+                                  command == Command::ToggleWholeWord, command == Command::ToggleRegex}));
         }
     const CommandCase cases[] = {
         {"Find in a history log",
-         102,
+         Command::Find,
          Focus::Editor,
          [](Window& w) { w.app.documents.open_named("Git Log", new_git_log_tab); },
          true,
@@ -385,17 +405,15 @@ TEST(CommandExecutor, FindTreeAndViewCommands) {
          {},
          {},
          [](Window& w) { return w.app.focus == Focus::HistoryFilter; }},
-        {"Match Case with the find bar closed", 109, Focus::Editor, {}, false},
-        {"Delete without a focused item declines",
-         119,
-         Focus::Editor,
-         [](Window& w) { w.open("", std::nullopt); },
-         false},
+        {"Match Case with the find bar closed", Command::ToggleCaseSensitive, Focus::Editor, {}, false},
+        {"Delete without a focused item declines", Command::DeleteFile, Focus::Editor,
+         [](Window& w) { w.open("", std::nullopt); }, false},
         // Without a folder nothing is asked (tree_commands_test.cpp trashes).
-        {"Delete in the editor", 119, Focus::Editor, focused_path, true},
-        {"Delete in the tree without a tree declines", 119, Focus::FileTree, focused_path, false},
+        {"Delete in the editor", Command::DeleteFile, Focus::Editor, focused_path, true},
+        {"Delete in the tree without a tree declines", Command::DeleteFile, Focus::FileTree, focused_path,
+         false},
         {"Zoom",
-         126,
+         Command::ZoomIn,
          Focus::Editor,
          // Without fonts the window has no metrics to measure.
          [](Window& w) { w.app.renderer.reset(); },
@@ -406,7 +424,7 @@ TEST(CommandExecutor, FindTreeAndViewCommands) {
          {},
          [](Window& w) { return w.app.settings.editor.size == 13.0f; }},
         {"Theme: Dark",
-         131,
+         Command::ThemeDark,
          Focus::Editor,
          {},
          true,
@@ -416,7 +434,7 @@ TEST(CommandExecutor, FindTreeAndViewCommands) {
          {},
          [](Window& w) { return w.app.theme_mode == config::ThemeMode::Dark && w.app.theme->dark; }},
         {"Word wrap",
-         133,
+         Command::ToggleWordWrap,
          Focus::Editor,
          {},
          true,
@@ -426,9 +444,9 @@ TEST(CommandExecutor, FindTreeAndViewCommands) {
          {},
          [](Window& w) { return w.app.settings.editor.word_wrap == true; }},
         // Neither a conflict nor a change: nothing handles it.
-        {"Next Change where there is none", 135, Focus::Editor, {}, false},
+        {"Next Change where there is none", Command::GoToNextDifference, Focus::Editor, {}, false},
         {"Next Change at a conflict",
-         135,
+         Command::GoToNextDifference,
          Focus::Editor,
          [](Window& w) {
              git_on(w);
@@ -449,32 +467,35 @@ TEST(CommandExecutor, FindBarCommandsReachTheBar) {
         Window w;
         w.open("a = a\n");
         w.app.documents.open_named("Git Log", new_git_log_tab);
-        EXPECT_TRUE(w.app.run_command(102));
+        EXPECT_TRUE(w.app.run_command(Command::Find));
         EXPECT_FALSE(w.app.find_bar_visible);
     }
     Window w;
     editor::Document& doc = w.open("a = a\n");
     // Find Next works with the bar closed, seeding the word at the caret.
-    EXPECT_TRUE(w.app.run_command(104));
+    EXPECT_TRUE(w.app.run_command(Command::FindNext));
     EXPECT_EQ(w.app.find.query.text, "a");
     EXPECT_EQ(doc.primary(), (core::Selection{0, 1}));
     // Replacing needs the open bar.
     w.app.set_find_replacement("b");
-    EXPECT_FALSE(w.app.run_command(106));
+    EXPECT_FALSE(w.app.run_command(Command::ReplaceOne));
     EXPECT_EQ(w.text(0), "a = a\n");
     // Show Only Matching Lines opens it.
-    EXPECT_TRUE(w.app.run_command(112));
+    EXPECT_TRUE(w.app.run_command(Command::ShowOnlyMatchingLines));
     EXPECT_TRUE(w.app.find_bar_visible);
     EXPECT_TRUE(w.app.find.filter_lines);
     w.app.focus = Focus::FindField;
-    EXPECT_TRUE(w.app.run_command(109));
+    EXPECT_TRUE(w.app.run_command(Command::ToggleCaseSensitive));
     EXPECT_TRUE(w.app.find.match_case);
-    EXPECT_TRUE(w.app.run_command(106));
+    EXPECT_TRUE(w.app.run_command(Command::ReplaceOne));
     EXPECT_EQ(w.text(0), "b = a\n");
 }
 
 TEST(CommandExecutor, ModulesSwitchedOffDeclineTheirCommands) {
-    for (CommandId command = 137; command <= 160; ++command) {
+    // The Git commands, then the terminal's.
+    for (auto n = std::to_underlying(Command::GitOpenChanges);
+         n <= std::to_underlying(Command::TerminalRunSelectedText); ++n) {
+        const Command command = Command(n);
         Window w;
         w.open("a");
         give_terminal_tabs(w.app, 3);
@@ -482,9 +503,16 @@ TEST(CommandExecutor, ModulesSwitchedOffDeclineTheirCommands) {
     }
     const CommandCase cases[] = {
         // Outside a repository it says so (git_log_tab_test.cpp opens one).
-        {"Git: Show Log", 138, Focus::Editor, git_on, true, {}, {}, "The current folder isn’t a Git repository"},
+        {"Git: Show Log",
+         Command::GitShowLog,
+         Focus::Editor,
+         git_on,
+         true,
+         {},
+         {},
+         "The current folder isn’t a Git repository"},
         {"Git: New Worktree",
-         140,
+         Command::GitNewWorktree,
          Focus::Editor,
          [](Window& w) {
              git_on(w);
@@ -500,9 +528,16 @@ TEST(CommandExecutor, ModulesSwitchedOffDeclineTheirCommands) {
                     w.app.focus == Focus::GitCreateForm;
          }},
         // Without a change on the caret's line it says so (git_changes_test.cpp reverts).
-        {"Git: Revert Change", 144, Focus::Editor, git_on, true, {}, {}, "No change on the current line"},
+        {"Git: Revert Change",
+         Command::GitRevertChange,
+         Focus::Editor,
+         git_on,
+         true,
+         {},
+         {},
+         "No change on the current line"},
         {"Toggle Terminal",
-         145,
+         Command::ToggleTerminal,
          Focus::Editor,
          terminal_on,
          true,
@@ -512,7 +547,7 @@ TEST(CommandExecutor, ModulesSwitchedOffDeclineTheirCommands) {
          std::nullopt,
          [](Window& w) { return w.app.terminal.visible && w.app.focus == Focus::Terminal; }},
         {"Next terminal tab with one tab",
-         149,
+         Command::TerminalNextTab,
          Focus::Editor,
          [](Window& w) { w.app.settings.terminal.enabled = true, give_terminal_tabs(w.app, 1); },
          true,
@@ -522,7 +557,7 @@ TEST(CommandExecutor, ModulesSwitchedOffDeclineTheirCommands) {
          std::nullopt,
          [](Window& w) { return w.app.terminal.active == 0; }},
         {"Previous terminal tab wraps",
-         150,
+         Command::TerminalPreviousTab,
          Focus::Editor,
          [](Window& w) { w.app.settings.terminal.enabled = true, give_terminal_tabs(w.app, 3); },
          true,
@@ -532,7 +567,7 @@ TEST(CommandExecutor, ModulesSwitchedOffDeclineTheirCommands) {
          std::nullopt,
          [](Window& w) { return w.app.terminal.active == 2; }},
         {"Terminal find without a tab",
-         151,
+         Command::TerminalFind,
          Focus::Editor,
          terminal_on,
          false,
@@ -554,7 +589,7 @@ TEST(CommandExecutor, AComparisonThatFollowsItsFileEditsTheFile) {
     const editor::DiffView& view = diff.diff_tab->view;
     size_t diff_tab = *w.app.documents.active;
 
-    EXPECT_TRUE(w.app.run_command(cmd::UNDO));
+    EXPECT_TRUE(w.app.run_command(Command::Undo));
     EXPECT_EQ(w.text(0), "a = 1\n");
     EXPECT_EQ(w.app.documents.active, diff_tab);
     // The view follows the edit.
@@ -562,22 +597,22 @@ TEST(CommandExecutor, AComparisonThatFollowsItsFileEditsTheFile) {
     EXPECT_EQ(view.followed_version, w.app.documents.documents[0].version());
 
     // Folding and bookmarks stay with the comparison's own tab.
-    EXPECT_TRUE(w.app.run_command(80));
-    EXPECT_TRUE(w.app.run_command(94));
+    EXPECT_TRUE(w.app.run_command(Command::Fold));
+    EXPECT_TRUE(w.app.run_command(Command::ToggleBookmark));
     EXPECT_TRUE(w.app.documents.documents[0].bookmarks.empty());
     EXPECT_EQ(w.app.documents.active, diff_tab);
 
     // Its own selection: select all takes the whole left text, copy copies it.
     diff.diff_tab->view.left_selection = std::pair<uint64_t, uint64_t>(3, 1);
-    EXPECT_TRUE(w.app.run_command(cmd::COPY));
+    EXPECT_TRUE(w.app.run_command(Command::Copy));
     EXPECT_EQ(w.clipboard(), "a ");
-    EXPECT_TRUE(w.app.run_command(cmd::SELECT_ALL));
+    EXPECT_TRUE(w.app.run_command(Command::SelectAll));
     EXPECT_EQ(view.left_selection, (std::pair<uint64_t, uint64_t>(0, 6)));
 
     // Without the keys on its right side the tab keeps its commands.
     diff.diff_tab->view.left_selection.reset();
     diff.diff_tab->view.right_focused = false;
-    (void)w.app.run_command(cmd::REDO);
+    (void)w.app.run_command(Command::Redo);
     EXPECT_EQ(w.text(0), "a = 1\n");
 }
 
@@ -589,7 +624,7 @@ TEST(CommandExecutor, ThePaletteCommandTogglesAndLeavesOneArrow) {
         ASSERT_FALSE(w.app.folder);
         w.app.quick_open.query.text = "old";
         w.app.quick_open.query.caret = 3;
-        EXPECT_TRUE(w.app.run_command(cmd::SHOW_COMMANDS));
+        EXPECT_TRUE(w.app.run_command(Command::ShowAllCommands));
         const TextField& query = w.app.quick_open.query;
         EXPECT_TRUE(w.app.quick_open.visible);
         EXPECT_EQ(w.app.focus, Focus::QuickOpen);
@@ -604,7 +639,7 @@ TEST(CommandExecutor, ThePaletteCommandTogglesAndLeavesOneArrow) {
         EXPECT_EQ(w.app.quick_open.query.text, "old");
         ASSERT_TRUE(w.app.quick_open.query.redo());
         // Again: it closes.
-        EXPECT_TRUE(w.app.run_command(cmd::SHOW_COMMANDS));
+        EXPECT_TRUE(w.app.run_command(Command::ShowAllCommands));
         EXPECT_FALSE(w.app.quick_open.visible);
         EXPECT_EQ(w.app.focus, Focus::Editor);
     }
@@ -616,10 +651,10 @@ TEST(CommandExecutor, CloseOtherAndAllTabsCloseThem) {
     const uint64_t kept = w.open("b = 1\n", fs::path("/tmp/b.py")).id;
     w.open("c = 1\n", fs::path("/tmp/c.py"));
     w.app.documents.active = 1;
-    EXPECT_TRUE(w.app.run_command(18));
+    EXPECT_TRUE(w.app.run_command(Command::CloseOtherEditors));
     ASSERT_EQ(w.app.documents.documents.size(), 1u);
     EXPECT_EQ(w.app.documents.documents[0].id, kept);
-    EXPECT_TRUE(w.app.run_command(19));
+    EXPECT_TRUE(w.app.run_command(Command::CloseAllEditors));
     EXPECT_TRUE(w.app.documents.documents.empty());
 }
 
@@ -630,11 +665,11 @@ TEST(CommandExecutor, GoToFileClosesQuickOpenUnlessItShowsThePalette) {
     const fs::path folder = fs::temp_directory_path() / ("zand-go-to-file-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     w.app.folder = folder;
-    ASSERT_TRUE(w.app.run_command(cmd::SHOW_COMMANDS));
-    EXPECT_TRUE(w.app.run_command(cmd::QUICK_OPEN));
+    ASSERT_TRUE(w.app.run_command(Command::ShowAllCommands));
+    EXPECT_TRUE(w.app.run_command(Command::GoToFile));
     EXPECT_TRUE(w.app.quick_open.visible);
     EXPECT_EQ(w.app.quick_open.query.text, "");
-    EXPECT_TRUE(w.app.run_command(cmd::QUICK_OPEN));
+    EXPECT_TRUE(w.app.run_command(Command::GoToFile));
     EXPECT_FALSE(w.app.quick_open.visible);
     fs::remove_all(folder);
 }

@@ -152,10 +152,12 @@ TEST_F(DesktopActions, EveryChooserEntryPointWithoutAChooserAsksInThePromptAndCh
         Tag prompt;
     };
     const Case cases[] = {
-        {"Open command", [](App& a) { a.run_command(13); }, FileDialogKind::OpenFile, false, Tag::OpenFile},
-        {"Open Folder command", [](App& a) { a.run_command(14); }, FileDialogKind::OpenFolder, false,
-         Tag::OpenFolder},
-        {"Save As command", [](App& a) { a.run_command(16); }, FileDialogKind::SaveAs, true, Tag::SavePath},
+        {"Open command", [](App& a) { a.run_command(Command::OpenFile); }, FileDialogKind::OpenFile, false,
+         Tag::OpenFile},
+        {"Open Folder command", [](App& a) { a.run_command(Command::OpenFolder); },
+         FileDialogKind::OpenFolder, false, Tag::OpenFolder},
+        {"Save As command", [](App& a) { a.run_command(Command::SaveAs); }, FileDialogKind::SaveAs, true,
+         Tag::SavePath},
         {"start page open", [](App& a) { a.start_page_action(2, 0); }, FileDialogKind::OpenFile, false,
          Tag::OpenFile},
         {"start page folder", [](App& a) { a.start_page_action(3, 0); }, FileDialogKind::OpenFolder, false,
@@ -199,7 +201,7 @@ TEST_F(DesktopActions, EveryChooserEntryPointWithoutAChooserAsksInThePromptAndCh
         EXPECT_FALSE(w.folder);
     }
     // Without a loop no chooser starts at all.
-    app.run_command(13);
+    app.run_command(Command::OpenFile);
     EXPECT_FALSE(app.notices.error.text);
 }
 

@@ -219,7 +219,7 @@ TEST(FindBar, NarrowBarAndReplaceRow) {
 
 TEST(FindBar, TooltipsNameTheBoundKeyOrTheFieldKey) {
     FindBar f;
-    EXPECT_EQ(find_bar_tooltip(f.app, 1), "Match case\t" + binding_text(*first_binding(109)));
+    EXPECT_EQ(find_bar_tooltip(f.app, 1), "Match case\t" + binding_text(*first_binding(Command::ToggleCaseSensitive)));
     EXPECT_EQ(find_bar_tooltip(f.app, PREVIOUS), "Previous match\tShift+Enter");
     EXPECT_EQ(find_bar_tooltip(f.app, NEXT), "Next match\tEnter");
     EXPECT_EQ(find_bar_tooltip(f.app, 7), "Close\tEsc");

@@ -323,7 +323,7 @@ TEST(GitLogDetailsPane, HintsBelowTheDetailsDropFromTheEnd) {
             labels.push_back(op.text);
     ASSERT_GE(labels.size(), 6u);
     labels.resize(6);
-    EXPECT_EQ(labels, (std::vector<std::string>{binding_text(*first_binding(6)), "Back", "\u2191\u2193",
+    EXPECT_EQ(labels, (std::vector<std::string>{binding_text(*first_binding(Command::GoBack)), "Back", "\u2191\u2193",
                                                 "Select File", "\u21A9", "Open Diff"}));
     // With no room at all, no hint.
     p.paint({PANE.x, PANE.y, 40, PANE.height});

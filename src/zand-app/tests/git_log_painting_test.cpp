@@ -547,7 +547,7 @@ TEST(GitLogFilterBar, FieldShowsTheActiveTabsFilterUnlessTyping) {
 }
 
 TEST(GitLogFilterBar, PlaceholderAndStatus) {
-    const KeyBinding* find = first_binding(102);
+    const KeyBinding* find = first_binding(Command::Find);
     ASSERT_TRUE(find);
     LogPaint p;
     EXPECT_EQ(git_log_filter_placeholder(find), "Filter by message or hash (" + binding_text(*find) + ")");

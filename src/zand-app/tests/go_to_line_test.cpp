@@ -70,7 +70,7 @@ TEST(GoToLine, AJumpPutsTheLineAThirdDownAndSelectsWithinTheText) {
 TEST(GoToLine, ThePromptTakesDigitsAndColonsSubmitsWithEnterAndTogglesClosed) {
     W w;
     editor::Document& doc = w.open(twenty_lines());
-    EXPECT_TRUE(w.app.run_command(3));
+    EXPECT_TRUE(w.app.run_command(Command::GoToLine));
     ASSERT_TRUE(w.app.prompt_field);
     EXPECT_EQ(w.app.prompt_kind.tag, PromptKind::Tag::GoToLine);
     EXPECT_EQ(w.app.focus, Focus::Prompt);

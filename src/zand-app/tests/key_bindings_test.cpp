@@ -7,6 +7,7 @@
 
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace zand::app;
@@ -20,10 +21,10 @@ using Kind = KeyLookup::Kind;
 // The table fits in 16 KiB.
 static_assert(sizeof(KeyBinding) * KEY_BINDING_COUNT < 16 * 1024);
 
-std::string list_text(std::span<const CommandId> list) {
+std::string list_text(std::span<const Command> list) {
     std::string text;
-    for (CommandId id : list)
-        text += std::to_string(id) + " ";
+    for (Command id : list)
+        text += std::to_string(std::to_underlying(id)) + " ";
     return text;
 }
 
@@ -55,16 +56,44 @@ TEST(KeyBindings, TableTextsAndTooltips) {
     EXPECT_EQ(binding_text(table[145]), "Ctrl+NumPad+");
     EXPECT_EQ(binding_text(table[90]), "Ctrl+K Ctrl+Shift+Alt+C");
 
-    std::set<CommandId> unbound = {18, 31, 43, 50, 62,  63,  64,  65,  67,  68,  69,  70,  71,  73,  74,
-                                   75, 76, 77, 78, 101, 129, 130, 131, 132, 137, 139, 140, 141, 142, 153};
+    std::set<Command> unbound = {Command::CloseOtherEditors,
+                                 Command::CopyKeyPath,
+                                 Command::DeleteAllLeft,
+                                 Command::JoinLines,
+                                 Command::ColumnSelectUp,
+                                 Command::ColumnSelectDown,
+                                 Command::ColumnSelectLeft,
+                                 Command::ColumnSelectRight,
+                                 Command::TransformToUppercase,
+                                 Command::TransformToLowercase,
+                                 Command::TransformToTitleCase,
+                                 Command::SortLinesAscending,
+                                 Command::SortLinesDescending,
+                                 Command::IndentUsingSpaces,
+                                 Command::IndentUsingTabs,
+                                 Command::ConvertIndentationToSpaces,
+                                 Command::ConvertIndentationToTabs,
+                                 Command::DetectIndentationFromContent,
+                                 Command::ChangeEndOfLineSequence,
+                                 Command::FixAllProblems,
+                                 Command::ThemeAuto,
+                                 Command::ThemeLight,
+                                 Command::ThemeDark,
+                                 Command::ToggleEditorStickyScroll,
+                                 Command::GitOpenChanges,
+                                 Command::GitSwitchWorktree,
+                                 Command::GitNewWorktree,
+                                 Command::GitShowFileHistory,
+                                 Command::GitToggleBlame,
+                                 Command::TerminalRename};
     for (unsigned id = 0; id < COMMAND_COUNT; ++id)
-        EXPECT_EQ(first_binding(CommandId(id)) == nullptr, unbound.contains(CommandId(id))) << id;
+        EXPECT_EQ(first_binding(Command(id)) == nullptr, unbound.contains(Command(id))) << id;
 
-    EXPECT_EQ(command_tooltip("Find Next", 104), "Find Next\tF3");
+    EXPECT_EQ(command_tooltip("Find Next", Command::FindNext), "Find Next\tF3");
     // The first row wins whatever its scope: copy shows the terminal's key.
-    EXPECT_EQ(command_tooltip("Copy", cmd::COPY), "Copy\tCtrl+Shift+C");
-    EXPECT_EQ(command_tooltip("Zoom In", 126), "Zoom In\tCtrl+=");
-    EXPECT_EQ(command_tooltip("Close Others", 18), "Close Others");
+    EXPECT_EQ(command_tooltip("Copy", Command::Copy), "Copy\tCtrl+Shift+C");
+    EXPECT_EQ(command_tooltip("Zoom In", Command::ZoomIn), "Zoom In\tCtrl+=");
+    EXPECT_EQ(command_tooltip("Close Others", Command::CloseOtherEditors), "Close Others");
 }
 
 TEST(KeyBindings, ThreadsUsingTheTableFirstBuildItOnce) {
@@ -102,7 +131,7 @@ TEST(KeyBindings, Lookup) {
         KeyChord pending;
         Ctx context;
         Kind kind;
-        std::vector<CommandId> commands;
+        std::vector<Command> commands;
     };
     const Case cases[] = {
         // The terminal keeps plain Ctrl keys; Ctrl+Shift and its own rows win.
@@ -110,46 +139,46 @@ TEST(KeyBindings, Lookup) {
         {"terminal Ctrl+V", ch(U'v', C), none, Ctx::Terminal, Kind::NoMatch, {}},
         {"terminal Ctrl+J", ch(U'j', C), none, Ctx::Terminal, Kind::NoMatch, {}},
         {"terminal F4", KeyChord::of_f(4, 0), none, Ctx::Terminal, Kind::NoMatch, {}},
-        {"terminal Ctrl+Shift+C", ch(U'c', C | S), none, Ctx::Terminal, Kind::Commands, {38, 33}},
-        {"terminal Ctrl+Shift+F", ch(U'f', C | S), none, Ctx::Terminal, Kind::Commands, {151}},
-        {"terminal Ctrl+Shift+V", ch(U'v', C | S), none, Ctx::Terminal, Kind::Commands, {39}},
-        {"terminal Ctrl+Shift+W", ch(U'w', C | S), none, Ctx::Terminal, Kind::Commands, {148, 24}},
-        {"terminal Ctrl+Shift+P", ch(U'p', C | S), none, Ctx::Terminal, Kind::Commands, {0}},
-        {"terminal Ctrl+`", ch(U'`', C), none, Ctx::Terminal, Kind::Commands, {145}},
+        {"terminal Ctrl+Shift+C", ch(U'c', C | S), none, Ctx::Terminal, Kind::Commands, {Command::Copy, Command::OpenInExternalTerminal}},
+        {"terminal Ctrl+Shift+F", ch(U'f', C | S), none, Ctx::Terminal, Kind::Commands, {Command::TerminalFind}},
+        {"terminal Ctrl+Shift+V", ch(U'v', C | S), none, Ctx::Terminal, Kind::Commands, {Command::Paste}},
+        {"terminal Ctrl+Shift+W", ch(U'w', C | S), none, Ctx::Terminal, Kind::Commands, {Command::TerminalCloseTab, Command::CloseWindow}},
+        {"terminal Ctrl+Shift+P", ch(U'p', C | S), none, Ctx::Terminal, Kind::Commands, {Command::ShowAllCommands}},
+        {"terminal Ctrl+`", ch(U'`', C), none, Ctx::Terminal, Kind::Commands, {Command::ToggleTerminal}},
         {"terminal Ctrl+K M", ch(U'm', 0), ctrl_k, Ctx::Terminal, Kind::Commands, {}},
-        {"tree Ctrl+C", ch(U'c', C), none, Ctx::Tree, Kind::Commands, {38}},
-        {"tree Ctrl+Alt+C", ch(U'c', C | A), none, Ctx::Tree, Kind::Commands, {25}},
-        {"tree Space", KeyChord::of_key(ChordKey::Space, 0), none, Ctx::Tree, Kind::Commands, {121}},
+        {"tree Ctrl+C", ch(U'c', C), none, Ctx::Tree, Kind::Commands, {Command::Copy}},
+        {"tree Ctrl+Alt+C", ch(U'c', C | A), none, Ctx::Tree, Kind::Commands, {Command::CopyPath}},
+        {"tree Space", KeyChord::of_key(ChordKey::Space, 0), none, Ctx::Tree, Kind::Commands, {Command::OpenAndKeepFocus}},
         {"editor Ctrl+Alt+C", ch(U'c', C | A), none, Ctx::Editor, Kind::NoMatch, {}},
         {"editor Ctrl+K", ctrl_k, none, Ctx::Editor, Kind::Pending, {}},
-        {"editor Ctrl+K Ctrl+Alt+C", ch(U'c', C | A), ctrl_k, Ctx::Editor, Kind::Commands, {25}},
-        {"editor Ctrl+K Ctrl+F", ch(U'f', C), ctrl_k, Ctx::Editor, Kind::Commands, {100}},
+        {"editor Ctrl+K Ctrl+Alt+C", ch(U'c', C | A), ctrl_k, Ctx::Editor, Kind::Commands, {Command::CopyPath}},
+        {"editor Ctrl+K Ctrl+F", ch(U'f', C), ctrl_k, Ctx::Editor, Kind::Commands, {Command::FormatSelection}},
         {"editor Ctrl+K X", ch(U'x', 0), ctrl_k, Ctx::Editor, Kind::Commands, {}},
         // A pending chord looks at two-key rows only.
         {"editor Ctrl+K Ctrl+Z", ch(U'z', C), ctrl_k, Ctx::Editor, Kind::Commands, {}},
-        {"editor Alt+C", ch(U'c', A), none, Ctx::Editor, Kind::Commands, {109}},
-        {"editor Ctrl+Shift+[", ch(U'[', C | S), none, Ctx::Editor, Kind::Commands, {80}},
-        {"editor Ctrl+Shift+V", ch(U'v', C | S), none, Ctx::Editor, Kind::Commands, {134}},
-        {"editor Ctrl+Shift+F", ch(U'f', C | S), none, Ctx::Editor, Kind::Commands, {113}},
-        {"editor Ctrl+Y", ch(U'y', C), none, Ctx::Editor, Kind::Commands, {36}},
-        {"editor Ctrl+NumPad+", KeyChord::of_numpad(U'+', C), none, Ctx::Editor, Kind::Commands, {126}},
+        {"editor Alt+C", ch(U'c', A), none, Ctx::Editor, Kind::Commands, {Command::ToggleCaseSensitive}},
+        {"editor Ctrl+Shift+[", ch(U'[', C | S), none, Ctx::Editor, Kind::Commands, {Command::Fold}},
+        {"editor Ctrl+Shift+V", ch(U'v', C | S), none, Ctx::Editor, Kind::Commands, {Command::TogglePreview}},
+        {"editor Ctrl+Shift+F", ch(U'f', C | S), none, Ctx::Editor, Kind::Commands, {Command::FindInFiles}},
+        {"editor Ctrl+Y", ch(U'y', C), none, Ctx::Editor, Kind::Commands, {Command::Redo}},
+        {"editor Ctrl+NumPad+", KeyChord::of_numpad(U'+', C), none, Ctx::Editor, Kind::Commands, {Command::ZoomIn}},
         {"editor Ctrl++ off the keypad", ch(U'+', C), none, Ctx::Editor, Kind::NoMatch, {}},
         {"find Ctrl+Alt+Enter",
          KeyChord::of_key(ChordKey::Enter, C | A),
          none,
          Ctx::FindBar,
          Kind::Commands,
-         {107}},
+         {Command::ReplaceAll}},
         {"panel Ctrl+Alt+Enter",
          KeyChord::of_key(ChordKey::Enter, C | A),
          none,
          Ctx::SearchPanel,
          Kind::Commands,
-         {115}},
-        {"panel Alt+C", ch(U'c', A), none, Ctx::SearchPanel, Kind::Commands, {109}},
+         {Command::ReplaceAllInFiles}},
+        {"panel Alt+C", ch(U'c', A), none, Ctx::SearchPanel, Kind::Commands, {Command::ToggleCaseSensitive}},
         {"other Alt+K", ch(U'k', A), none, Ctx::Other, Kind::NoMatch, {}},
-        {"other Ctrl+Shift+P", ch(U'p', C | S), none, Ctx::Other, Kind::Commands, {0}},
-        {"recorder Alt+K", ch(U'k', A), none, Ctx::KeysPage, Kind::Commands, {10}},
+        {"other Ctrl+Shift+P", ch(U'p', C | S), none, Ctx::Other, Kind::Commands, {Command::ShowAllCommands}},
+        {"recorder Alt+K", ch(U'k', A), none, Ctx::KeysPage, Kind::Commands, {Command::RecordKeys}},
         {"recorder Ctrl+Shift+P", ch(U'p', C | S), none, Ctx::KeysPage, Kind::NoMatch, {}},
         {"recorder Ctrl+`", ch(U'`', C), none, Ctx::KeysPage, Kind::NoMatch, {}},
         {"recorder Ctrl+K", ctrl_k, none, Ctx::KeysPage, Kind::NoMatch, {}},

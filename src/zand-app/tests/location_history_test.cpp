@@ -358,9 +358,9 @@ TEST(LocationHistory, TheSymbolPickerNeedsATextTabAndItsCommandClosesIt) {
     EXPECT_FALSE(w.app.prompt_field);
     EXPECT_FALSE(w.app.navigation.saved_preview_scroll);
     // Go to Symbol again closes it.
-    EXPECT_TRUE(w.app.run_command(2));
+    EXPECT_TRUE(w.app.run_command(Command::GoToSymbolInEditor));
     EXPECT_FALSE(w.app.quick_open.visible);
-    EXPECT_TRUE(w.app.run_command(2));
+    EXPECT_TRUE(w.app.run_command(Command::GoToSymbolInEditor));
     EXPECT_TRUE(w.app.quick_open.visible);
 }
 

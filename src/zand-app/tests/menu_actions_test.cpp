@@ -80,7 +80,7 @@ TEST_F(MenuActions, ExactlyTheTableOfActionsRunsACommand) {
     };
     ASSERT_EQ(COMMANDS.size(), 38u);
     for (int tag = 0; tag < int(MENU_ACTION_COUNT); ++tag) {
-        std::optional<CommandId> command = menu_item_command(T(tag));
+        std::optional<Command> command = menu_item_command(T(tag));
         auto expected = COMMANDS.find(tag);
         if (expected == COMMANDS.end()) {
             EXPECT_FALSE(command) << "action " << tag;
@@ -89,10 +89,10 @@ TEST_F(MenuActions, ExactlyTheTableOfActionsRunsACommand) {
         ASSERT_TRUE(command) << "action " << tag;
         EXPECT_EQ(command_message_id(*command), expected->second) << "action " << tag;
     }
-    EXPECT_EQ(menu_item_command(T::AddBookmark), 94);
-    EXPECT_EQ(menu_item_command(T::TerminalFind), 151);
-    EXPECT_EQ(menu_item_command(T::TerminalRename), 153);
-    EXPECT_EQ(menu_item_command(T::CloseTab), 17);
+    EXPECT_EQ(menu_item_command(T::AddBookmark), Command::ToggleBookmark);
+    EXPECT_EQ(menu_item_command(T::TerminalFind), Command::TerminalFind);
+    EXPECT_EQ(menu_item_command(T::TerminalRename), Command::TerminalRename);
+    EXPECT_EQ(menu_item_command(T::CloseTab), Command::CloseEditor);
 }
 
 TEST_F(MenuActions, EveryPayloadFreeLabelIsACatalogueText) {

@@ -114,13 +114,13 @@ class PaletteList : public ::testing::Test {
     }
     ~PaletteList() override { i18n::set_current_ui_language(m_saved); }
 
-    static std::vector<CommandId> ids(const std::vector<PaletteRow>& rows) {
-        std::vector<CommandId> out;
+    static std::vector<Command> ids(const std::vector<PaletteRow>& rows) {
+        std::vector<Command> out;
         for (const PaletteRow& row : rows)
             out.push_back(row.command);
         return out;
     }
-    static std::optional<uint32_t> score_of(const std::vector<PaletteRow>& rows, CommandId id) {
+    static std::optional<uint32_t> score_of(const std::vector<PaletteRow>& rows, Command id) {
         for (const PaletteRow& row : rows)
             if (row.command == id) return row.score;
         return std::nullopt;
@@ -133,14 +133,38 @@ class PaletteList : public ::testing::Test {
 TEST_F(PaletteList, HoldsTheDisplayOrderWithoutKeyOnlyCommands) {
     // Show all commands, record keys, quit, clipboard, column select, the
     // find bar's own commands, the search results' and the file tree's.
-    const std::vector<CommandId> left_out = {0,   10,  34,  37,  38,  39,  62,  63,  64,  65,  104, 105, 106,
-                                             107, 108, 109, 110, 111, 115, 116, 117, 118, 119, 120, 121, 122};
-    std::vector<CommandId> want;
-    for (CommandId id : COMMAND_DISPLAY_ORDER)
+    const std::vector<Command> left_out = {Command::ShowAllCommands,
+                                           Command::RecordKeys,
+                                           Command::Quit,
+                                           Command::Cut,
+                                           Command::Copy,
+                                           Command::Paste,
+                                           Command::ColumnSelectUp,
+                                           Command::ColumnSelectDown,
+                                           Command::ColumnSelectLeft,
+                                           Command::ColumnSelectRight,
+                                           Command::FindNext,
+                                           Command::FindPrevious,
+                                           Command::ReplaceOne,
+                                           Command::ReplaceAll,
+                                           Command::SelectAllMatches,
+                                           Command::ToggleCaseSensitive,
+                                           Command::ToggleWholeWord,
+                                           Command::ToggleRegex,
+                                           Command::ReplaceAllInFiles,
+                                           Command::FocusNextSearchResult,
+                                           Command::FocusPreviousSearchResult,
+                                           Command::RenameFile,
+                                           Command::DeleteFile,
+                                           Command::OpenSelected,
+                                           Command::OpenAndKeepFocus,
+                                           Command::FindInFolder};
+    std::vector<Command> want;
+    for (Command id : COMMAND_DISPLAY_ORDER)
         if (std::find(left_out.begin(), left_out.end(), id) == left_out.end()) want.push_back(id);
-    std::span<const CommandId> commands = palette_commands();
+    std::span<const Command> commands = palette_commands();
     EXPECT_EQ(commands.size(), 135u);
-    EXPECT_EQ(std::vector<CommandId>(commands.begin(), commands.end()), want);
+    EXPECT_EQ(std::vector<Command>(commands.begin(), commands.end()), want);
     // An empty query lists them all in that order.
     EXPECT_EQ(ids(palette_list(">", true, true)), want);
 }
@@ -148,33 +172,33 @@ TEST_F(PaletteList, HoldsTheDisplayOrderWithoutKeyOnlyCommands) {
 TEST_F(PaletteList, ScoresTheBetterOfLabelAndEnglishName) {
     struct Case {
         std::string_view query;
-        CommandId command;
+        Command command;
         std::optional<uint32_t> score;
     };
     const Case cases[] = {
-        {">ff", cmd::FIND_IN_FILES, 1000},
-        {">ff", 99, std::nullopt}, // "Format Document"
-        {">gtl", 3, 1000},         // "Go to Line…"
-        {">goto", 3, 0},
-        {"> Go To", 3, 0},
+        {">ff", Command::FindInFiles, 1000},
+        {">ff", Command::FormatDocument, std::nullopt}, // "Format Document"
+        {">gtl", Command::GoToLine, 1000},              // "Go to Line…"
+        {">goto", Command::GoToLine, 0},
+        {"> Go To", Command::GoToLine, 0},
         // Only the English name "Reveal in File Explorer" matches.
-        {">explorer", cmd::REVEAL_IN_FOLDER, 12},
+        {">explorer", Command::RevealInFileExplorer, 12},
         // "Copy Path of Current File" at 17, "Copy Path of Active File" at 16.
-        {">file", 30, 16},
+        {">file", Command::CopyPathOfActiveFile, 16},
         // "Increase Font Size" at 0, "Zoom In" at 4.
-        {">in", 126, 0},
+        {">in", Command::ZoomIn, 0},
         // Save and Save As hold the query whole; "Add Cursor Above" only
         // scattered, so it ranks below them.
-        {">save", 15, 0},
-        {">save", 16, 0},
-        {">save", 53, 1006},
+        {">save", Command::Save, 0},
+        {">save", Command::SaveAs, 0},
+        {">save", Command::AddCursorAbove, 1006},
     };
     for (const Case& c : cases)
         EXPECT_EQ(score_of(palette_list(c.query, true, true), c.command), c.score)
-            << c.query << " " << +c.command;
+            << c.query << " " << command_english_name(c.command);
 
     std::vector<PaletteRow> explorer = palette_list(">explorer", true, true);
-    ASSERT_EQ(ids(explorer), (std::vector<CommandId>{125, cmd::REVEAL_IN_FOLDER}));
+    ASSERT_EQ(ids(explorer), (std::vector<Command>{Command::ShowExplorer, Command::RevealInFileExplorer}));
     EXPECT_EQ(explorer[0].score, 4u); // English name "Show Explorer"
 }
 
@@ -183,21 +207,27 @@ TEST_F(PaletteList, EqualScoresKeepListOrder) {
     EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end(),
                                [](const PaletteRow& a, const PaletteRow& b) { return a.score < b.score; }));
     // Fold, Fold Recursively, Fold All, Fold Level 1 to 7.
-    const std::vector<CommandId> zeros = {80, 83, 85, 87, 88, 89, 90, 91, 92, 93};
-    std::vector<CommandId> listed = ids(rows);
+    const std::vector<Command> zeros = {Command::Fold,       Command::FoldRecursively, Command::FoldAll,
+                                        Command::FoldLevel1, Command::FoldLevel2,      Command::FoldLevel3,
+                                        Command::FoldLevel4, Command::FoldLevel5,      Command::FoldLevel6,
+                                        Command::FoldLevel7};
+    std::vector<Command> listed = ids(rows);
     ASSERT_GE(listed.size(), zeros.size());
-    EXPECT_EQ(std::vector<CommandId>(listed.begin(), listed.begin() + zeros.size()), zeros);
-    EXPECT_EQ(score_of(rows, 81), 2u); // Unfold
-    EXPECT_EQ(score_of(rows, 82), 6u); // Toggle Fold
-    auto at = [&](CommandId id) { return std::find(listed.begin(), listed.end(), id) - listed.begin(); };
-    EXPECT_LT(at(93), at(81));
-    EXPECT_LT(at(81), at(82));
+    EXPECT_EQ(std::vector<Command>(listed.begin(), listed.begin() + zeros.size()), zeros);
+    EXPECT_EQ(score_of(rows, Command::Unfold), 2u);     // Unfold
+    EXPECT_EQ(score_of(rows, Command::ToggleFold), 6u); // Toggle Fold
+    auto at = [&](Command id) { return std::find(listed.begin(), listed.end(), id) - listed.begin(); };
+    EXPECT_LT(at(Command::FoldLevel7), at(Command::Unfold));
+    EXPECT_LT(at(Command::Unfold), at(Command::ToggleFold));
 
     // Here list order is not id order: "Git: Commit…" is listed first.
-    std::vector<CommandId> git = ids(palette_list(">git", true, true));
-    const std::vector<CommandId> git_rows = {143, 137, 138, 139, 140, 141, 142, 144};
+    std::vector<Command> git = ids(palette_list(">git", true, true));
+    const std::vector<Command> git_rows = {Command::GitCommit,      Command::GitOpenChanges,
+                                           Command::GitShowLog,     Command::GitSwitchWorktree,
+                                           Command::GitNewWorktree, Command::GitShowFileHistory,
+                                           Command::GitToggleBlame, Command::GitRevertChange};
     ASSERT_GE(git.size(), git_rows.size());
-    EXPECT_EQ(std::vector<CommandId>(git.begin(), git.begin() + git_rows.size()), git_rows);
+    EXPECT_EQ(std::vector<Command>(git.begin(), git.begin() + git_rows.size()), git_rows);
 }
 
 TEST_F(PaletteList, LeavesOutCommandsOfModulesSwitchedOff) {
@@ -206,7 +236,7 @@ TEST_F(PaletteList, LeavesOutCommandsOfModulesSwitchedOff) {
         std::vector<PaletteRow> all = palette_list(query, true, true);
         for (bool git : {false, true}) {
             for (bool terminal : {false, true}) {
-                std::vector<CommandId> want;
+                std::vector<Command> want;
                 for (const PaletteRow& row : all) {
                     CommandModule module = command_module(row.command);
                     if ((module == CommandModule::Git && !git) ||

@@ -158,10 +158,15 @@ TEST_F(QuickOpen, WithoutAFolderItTellsToOpenOne) {
 TEST_F(QuickOpen, ABarePromptListsTheRecentlyUsedCommandsFirst) {
     // Zoom In, Zoom Out, Reset Zoom, Toggle Word Wrap, Toggle Editor Sticky
     // Scroll, then Zoom In again: moved to the front, not doubled.
-    const std::vector<CommandId> run = {126, 127, 128, 133, 132, 126};
+    const std::vector<Command> run = {Command::ZoomIn,
+                                      Command::ZoomOut,
+                                      Command::ResetZoom,
+                                      Command::ToggleWordWrap,
+                                      Command::ToggleEditorStickyScroll,
+                                      Command::ZoomIn};
     // The zoom commands measure the fonts again; this window has none.
     app.renderer.reset();
-    for (CommandId command : run) {
+    for (Command command : run) {
         app.open_command_palette();
         auto& rows = app.quick_open.command_rows;
         auto at = std::ranges::find(rows, command, &PaletteRow::command);
@@ -170,15 +175,20 @@ TEST_F(QuickOpen, ABarePromptListsTheRecentlyUsedCommandsFirst) {
         app.quick_open_accept();
         EXPECT_FALSE(app.quick_open.visible);
     }
-    EXPECT_EQ(app.quick_open.recent_commands, (std::vector<CommandId>{126, 132, 133, 128, 127}));
+    EXPECT_EQ(app.quick_open.recent_commands,
+              (std::vector<Command>{Command::ZoomIn, Command::ToggleEditorStickyScroll,
+                                    Command::ToggleWordWrap, Command::ResetZoom, Command::ZoomOut}));
     // A sixth distinct command (Toggle Sidebar) drops the oldest.
     app.open_command_palette();
     const auto& palette = app.quick_open.command_rows;
     app.quick_open.selected =
-        size_t(std::ranges::find(palette, CommandId(123), &PaletteRow::command) - palette.begin());
+        size_t(std::ranges::find(palette, Command::ToggleSidebar, &PaletteRow::command) - palette.begin());
     app.quick_open_accept();
-    EXPECT_EQ(app.quick_open.recent_commands, (std::vector<CommandId>{123, 126, 132, 133, 128}));
-    app.quick_open.recent_commands.push_back(145); // Toggle Terminal, its module off
+    EXPECT_EQ(
+        app.quick_open.recent_commands,
+        (std::vector<Command>{Command::ToggleSidebar, Command::ZoomIn, Command::ToggleEditorStickyScroll,
+                              Command::ToggleWordWrap, Command::ResetZoom}));
+    app.quick_open.recent_commands.push_back(Command::ToggleTerminal); // its module off
 
     for (std::string_view query : {">", ">>  ", "> "}) {
         app.open_command_palette();
@@ -186,15 +196,18 @@ TEST_F(QuickOpen, ABarePromptListsTheRecentlyUsedCommandsFirst) {
         const auto& rows = app.quick_open.command_rows;
         ASSERT_GE(rows.size(), 5u) << query;
         EXPECT_EQ(app.quick_open.recent_count, 5u) << query;
-        std::vector<CommandId> first;
+        std::vector<Command> first;
         for (size_t i = 0; i < 5; ++i)
             first.push_back(rows[i].command);
-        EXPECT_EQ(first, (std::vector<CommandId>{123, 126, 132, 133, 128})) << query;
+        EXPECT_EQ(first, (std::vector<Command>{Command::ToggleSidebar, Command::ZoomIn,
+                                               Command::ToggleEditorStickyScroll, Command::ToggleWordWrap,
+                                               Command::ResetZoom}))
+            << query;
         EXPECT_TRUE(std::ranges::none_of(rows, [](const PaletteRow& r) {
-            return r.command >= 145 && r.command <= 160;
+            return r.command >= Command::ToggleTerminal && r.command <= Command::TerminalRunSelectedText;
         })) << query;
         // Each command once.
-        EXPECT_EQ(std::ranges::count(rows, CommandId(123), &PaletteRow::command), 1) << query;
+        EXPECT_EQ(std::ranges::count(rows, Command::ToggleSidebar, &PaletteRow::command), 1) << query;
     }
     // A query ranks without the section.
     type_query(">zoom");

@@ -297,7 +297,9 @@ TEST(QuickOpenView, RowsOfIdsOutsideTheirListStayEmpty) {
         {"command",
          [](Picker& p) {
              p.query(">");
-             p.app.quick_open.command_rows = {{.command = 200, .score = 0}, {.command = 0, .score = 0}};
+             // A number past the table, then a command.
+             p.app.quick_open.command_rows = {{.command = Command(200), .score = 0},
+                                              {.command = Command::ShowAllCommands, .score = 0}};
          }},
         {"file",
          [](Picker& p) {
@@ -372,13 +374,13 @@ TEST(QuickOpenView, CommandRowsBoundTheirTextsByTheHint) {
     Picker p({100, 50, 300, 100});
     p.query(">");
     // A command without a binding and one with.
-    CommandId unbound = COMMAND_NONE, bound = COMMAND_NONE;
-    for (CommandId id : palette_commands()) {
-        if (first_binding(id) ? bound == COMMAND_NONE : unbound == COMMAND_NONE)
+    Command unbound = Command::None, bound = Command::None;
+    for (Command id : palette_commands()) {
+        if (first_binding(id) ? bound == Command::None : unbound == Command::None)
             (first_binding(id) ? bound : unbound) = id;
     }
-    ASSERT_NE(unbound, COMMAND_NONE);
-    ASSERT_NE(bound, COMMAND_NONE);
+    ASSERT_NE(unbound, Command::None);
+    ASSERT_NE(bound, Command::None);
     p.app.quick_open.command_rows = {{.command = bound, .score = 0}, {.command = unbound, .score = 0}};
     p.app.quick_open.recent_count = 1;
     p.paint();

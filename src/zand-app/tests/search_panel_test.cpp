@@ -301,7 +301,7 @@ TEST(SearchPanel, FocusNextWrapsToTheFirstMatchUnfoldingAllAndSkippingFileRows) 
     ASSERT_EQ(p.selected(), p.match_of("b.txt", 0));
     p.app.focus = Focus::Editor;
 
-    ASSERT_TRUE(p.app.run_command(116));
+    ASSERT_TRUE(p.app.run_command(Command::FocusNextSearchResult));
     EXPECT_TRUE(p.app.search_panel.collapsed.empty());
     EXPECT_EQ(p.selected(), p.match_of("a.txt", 0));
     EXPECT_EQ(p.active_path(), (p.dir / "a.txt").string());
@@ -310,7 +310,7 @@ TEST(SearchPanel, FocusNextWrapsToTheFirstMatchUnfoldingAllAndSkippingFileRows) 
     EXPECT_EQ(p.app.focus, Focus::SearchResults);
 
     // Backwards from the first match: over its file row to the last match.
-    ASSERT_TRUE(p.app.run_command(117));
+    ASSERT_TRUE(p.app.run_command(Command::FocusPreviousSearchResult));
     EXPECT_EQ(p.selected(), p.match_of("b.txt", 0));
     EXPECT_EQ(p.active_path(), (p.dir / "b.txt").string());
     // Forwards from b's match wraps past a's file row.

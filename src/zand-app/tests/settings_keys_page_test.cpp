@@ -15,8 +15,8 @@ namespace {
 using namespace test;
 using render::Rect;
 
-std::set<CommandId> commands_of(const KeysPageLayout& l) {
-    std::set<CommandId> out;
+std::set<Command> commands_of(const KeysPageLayout& l) {
+    std::set<Command> out;
     for (const KeysPageGroupLayout& g : l.groups)
         for (const KeysPageLine& line : g.lines)
             out.insert(line.entry->command);
@@ -57,18 +57,18 @@ TEST(SettingsKeysPage, AnEmptySearchListsEveryCommandInSixGroups) {
     EXPECT_GT(unbound, 0u) << "commands without keys still have their line";
     // Toggle Case Sensitive has Alt+C in two contexts: one line, no context.
     // Copy Path has other keys outside the editor than in it: a line each.
-    auto lines_of = [&](CommandId command) {
+    auto lines_of = [&](Command command) {
         std::vector<const KeysPageEntry*> out;
         for (const KeysPageGroupRows& rows : keys_page_rows())
             for (const KeysPageEntry& e : rows.entries)
                 if (e.command == command) out.push_back(&e);
         return out;
     };
-    std::vector<const KeysPageEntry*> toggle_case = lines_of(109);
+    std::vector<const KeysPageEntry*> toggle_case = lines_of(Command::ToggleCaseSensitive);
     ASSERT_EQ(toggle_case.size(), 1u);
     EXPECT_EQ(toggle_case[0]->when, BindingWhen::Anywhere);
     EXPECT_EQ(toggle_case[0]->key_texts, std::vector<std::string>{"Alt+C"});
-    std::vector<const KeysPageEntry*> copy_path = lines_of(25);
+    std::vector<const KeysPageEntry*> copy_path = lines_of(Command::CopyPath);
     ASSERT_EQ(copy_path.size(), 2u);
     EXPECT_EQ(copy_path[0]->when, BindingWhen::OutsideEditor);
     EXPECT_EQ(copy_path[1]->when, BindingWhen::EditorOrFind);
@@ -90,24 +90,24 @@ TEST(SettingsKeysPage, AnEmptySearchListsEveryCommandInSixGroups) {
 }
 
 TEST(SettingsKeysPage, TypedKeysMatchInAnySpelling) {
-    std::set<CommandId> bound;
+    std::set<Command> bound;
     for (const KeysPageGroupRows& rows : keys_page_rows())
         for (const KeysPageEntry& e : rows.entries)
             for (const std::string& text : e.key_texts)
                 if (text == "Ctrl+Shift+P") bound.insert(e.command);
     ASSERT_FALSE(bound.empty());
     for (const char* query : {"ctrl+shift+p", "control shift p", "Ctrl + Shift + P"}) {
-        std::set<CommandId> found = commands_of(shortcut_groups_of(BODY, 0, query, false));
-        for (CommandId c : bound)
+        std::set<Command> found = commands_of(shortcut_groups_of(BODY, 0, query, false));
+        for (Command c : bound)
             EXPECT_TRUE(found.count(c)) << query;
     }
     const i18n::UiLanguage saved = i18n::current_ui_language();
     i18n::set_current_ui_language(i18n::UiLanguage::EnUS);
     // A name, in any case, by label or English name.
-    std::set<CommandId> quick = commands_of(shortcut_groups_of(BODY, 0, "GO TO FILE", false));
-    EXPECT_TRUE(quick.count(cmd::QUICK_OPEN));
+    std::set<Command> quick = commands_of(shortcut_groups_of(BODY, 0, "GO TO FILE", false));
+    EXPECT_TRUE(quick.count(Command::GoToFile));
     // Typed words that stand next to each other in a key text.
-    std::set<CommandId> ctrl_shift = commands_of(shortcut_groups_of(BODY, 0, "control shift", false));
+    std::set<Command> ctrl_shift = commands_of(shortcut_groups_of(BODY, 0, "control shift", false));
     EXPECT_TRUE(ctrl_shift.count(*bound.begin()));
     i18n::set_current_ui_language(saved);
     EXPECT_TRUE(shortcut_groups_of(BODY, 0, "zzqqxy", false).groups.empty());

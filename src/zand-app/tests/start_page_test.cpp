@@ -124,7 +124,7 @@ TEST(StartPage, ActionsShowTheirShortcuts) {
     const uint64_t kinds[] = {START_PAGE_SETTINGS, START_PAGE_NEW_FILE, START_PAGE_OPEN_FILE,
                               START_PAGE_OPEN_FOLDER};
     const char* labels[] = {"Settings", "New File", "Open File", "Open Folder"};
-    const CommandId commands[] = {8, 11, 13, 14};
+    const Command commands[] = {Command::Settings, Command::NewFile, Command::OpenFile, Command::OpenFolder};
     ASSERT_EQ(page.items().size(), 4u);
     const float left = page.items()[0].rect.x, width = page.items()[0].rect.width;
     for (size_t i = 0; i < 4; ++i) {

@@ -309,7 +309,7 @@ TEST(TableCursor, SelectAllTakesTheWholeSheetWithoutScrolling) {
     editor::TableViewState& view = w.table(100, 20);
     w.select({50, 5}, {50, 5});
     view.scroll_y = 900;
-    EXPECT_TRUE(w.app.run_command(40));
+    EXPECT_TRUE(w.app.run_command(Command::SelectAll));
     EXPECT_EQ(w.anchor(), (Cell{0, 0}));
     EXPECT_EQ(w.cursor(), (Cell{99, 19}));
     EXPECT_EQ(view.scroll_y, 900);
@@ -317,7 +317,7 @@ TEST(TableCursor, SelectAllTakesTheWholeSheetWithoutScrolling) {
     Window empty;
     editor::Document& doc = open_table(empty.app, "");
     doc.table_preview->view.cursor_row = 3;
-    EXPECT_TRUE(empty.app.run_command(40));
+    EXPECT_TRUE(empty.app.run_command(Command::SelectAll));
     EXPECT_EQ(doc.table_preview->view.cursor_row, 3u);
     EXPECT_EQ(doc.table_preview->view.anchor_row, 0u);
 }

@@ -33,8 +33,6 @@ namespace {
 
 constexpr uint32_t W = 400, H = 300;
 constexpr float CHAR = 5;
-constexpr CommandId PREVIOUS_DIFFERENCE = 136;
-constexpr CommandId CLOSE_TAB = 17;
 
 struct Tips : test::LoggedCanvasWindow {
     i18n::UiLanguage saved_language = i18n::current_ui_language();
@@ -132,9 +130,9 @@ TEST(Tooltips, PlacementKeepsTheCardInsideTheWindow) {
 }
 
 TEST(Tooltips, TextsAndShortcutsByElement) {
-    const std::string previous_keys = binding_text(*first_binding(PREVIOUS_DIFFERENCE));
-    const std::string terminal_keys = binding_text(*first_binding(cmd::TOGGLE_TERMINAL));
-    const std::string close_keys = binding_text(*first_binding(CLOSE_TAB));
+    const std::string previous_keys = binding_text(*first_binding(Command::GoToPreviousDifference));
+    const std::string terminal_keys = binding_text(*first_binding(Command::ToggleTerminal));
+    const std::string close_keys = binding_text(*first_binding(Command::CloseEditor));
     struct Case {
         const char* name;
         PointerTarget target;
@@ -272,8 +270,8 @@ TEST(Tooltips, KeptTextFollowsWhatItsWordingReads) {
 // folded runs' rows have none.
 TEST(Tooltips, DiffControlsByKind) {
     using K = DiffTabActionKind;
-    const std::string previous_keys = binding_text(*first_binding(PREVIOUS_DIFFERENCE));
-    const std::string revert_keys = binding_text(*first_binding(144));
+    const std::string previous_keys = binding_text(*first_binding(Command::GoToPreviousDifference));
+    const std::string revert_keys = binding_text(*first_binding(Command::GitRevertChange));
     struct Case {
         const char* name;
         PointerTarget target;
@@ -317,9 +315,7 @@ TEST(Tooltips, DiffControlsByKind) {
 
 namespace {
 
-constexpr CommandId SHOW_FILES = 125, SHOW_COMMIT = 143, GIT_SHOW_LOG = 138;
-
-std::string keys_of(CommandId command) {
+std::string keys_of(Command command) {
     return binding_text(*first_binding(command));
 }
 
@@ -398,15 +394,19 @@ TEST(Tooltips, PanelControlsSayWhatTheyDo) {
         std::vector<std::string> texts;
     };
     const Case cases[] = {
-        {"the folder label of a linked worktree", {K::SidebarTitleButton}, {"Worktree of “main” · /srv/project"}},
+        {"the folder label of a linked worktree",
+         {K::SidebarTitleButton},
+         {"Worktree of “main” · /srv/project"}},
         {"the terminal's dock button", {K::TerminalStripItem, 4}, {"Dock to right"}},
-        {"the terminal's hide button", {K::TerminalStripItem, 5}, {"Hide terminal panel", keys_of(cmd::TOGGLE_TERMINAL)}},
+        {"the terminal's hide button",
+         {K::TerminalStripItem, 5},
+         {"Hide terminal panel", keys_of(Command::ToggleTerminal)}},
         {"the terminal's new-tab button", {K::TerminalStripItem, 2}, {}},
-        {"the files view button", {K::SidebarViewButton, 0}, {"Files", keys_of(SHOW_FILES)}},
-        {"the search view button", {K::SidebarViewButton, 1}, {"Search", keys_of(cmd::FIND_IN_FILES)}},
+        {"the files view button", {K::SidebarViewButton, 0}, {"Files", keys_of(Command::ShowExplorer)}},
+        {"the search view button", {K::SidebarViewButton, 1}, {"Search", keys_of(Command::FindInFiles)}},
         {"the commit view button counts the changes",
          {K::SidebarViewButton, 2},
-         {"Commit · Changes: 2", keys_of(SHOW_COMMIT)}},
+         {"Commit · Changes: 2", keys_of(Command::GitCommit)}},
         {"search again", {K::SearchPanelControl, 0}, {"Search again"}},
         {"clear the results", {K::SearchPanelControl, 1}, {"Clear search results"}},
         {"collapse the groups", {K::SearchPanelControl, 2}, {"Collapse all"}},
@@ -415,7 +415,7 @@ TEST(Tooltips, PanelControlsSayWhatTheyDo) {
         {"the filter button", {K::SearchPanelControl, 8}, {"Filter files"}},
         {"a row's dismiss button", {K::SearchResultAction, 1, 1}, {"Remove from results"}},
         {"a row's replace button while replacing is off", {K::SearchResultAction, 1, 0}, {}},
-        {"the history button", panel(C::HistoryButton), {"Git log", keys_of(GIT_SHOW_LOG)}},
+        {"the history button", panel(C::HistoryButton), {"Git log", keys_of(Command::GitShowLog)}},
         {"the list/tree switch of a flat list", panel(C::ViewModeButton), {"Show as Tree"}},
         {"the header's other button", panel(C::MoreButton), {"More actions"}},
         {"the box of a file staged and changed again",
@@ -453,7 +453,8 @@ TEST(Tooltips, PanelControlsSayWhatTheyDo) {
     t.app.git.repository_root = "/srv/main";
     EXPECT_TRUE(t.shown({K::SidebarTitleButton}).empty()) << "the main worktree itself";
     t.app.git.status->entries.clear();
-    EXPECT_EQ(t.shown({K::SidebarViewButton, 2}), (std::vector<std::string>{"Commit", keys_of(SHOW_COMMIT)}));
+    EXPECT_EQ(t.shown({K::SidebarViewButton, 2}),
+              (std::vector<std::string>{"Commit", keys_of(Command::GitCommit)}));
 }
 
 // The commit button says what pressing it does now, with its key, or why

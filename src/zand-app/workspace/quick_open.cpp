@@ -38,7 +38,7 @@ void leave_tree_name_edit(App& app) {
     app.needs_redraw = true;
 }
 
-void note_recent_command(QuickOpenState& q, CommandId command) {
+void note_recent_command(QuickOpenState& q, Command command) {
     std::erase(q.recent_commands, command);
     q.recent_commands.insert(q.recent_commands.begin(), command);
     if (q.recent_commands.size() > RECENT_COMMAND_LIMIT) q.recent_commands.resize(RECENT_COMMAND_LIMIT);
@@ -158,7 +158,7 @@ void App::quick_open_accept() {
     const std::string& query = q.query.text;
     if (query.starts_with('>')) {
         if (q.selected >= q.command_rows.size()) return;
-        const CommandId command = q.command_rows[q.selected].command;
+        const Command command = q.command_rows[q.selected].command;
         close_quick_open();
         note_recent_command(q, command);
         (void)run_command(command);

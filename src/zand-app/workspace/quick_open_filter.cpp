@@ -102,7 +102,7 @@ void App::filter_quick_open_commands() {
     // A bare prompt lists the recently used commands first, most recent
     // first; one no longer listed is skipped.
     std::vector<PaletteRow> front;
-    for (CommandId command : q.recent_commands) {
+    for (Command command : q.recent_commands) {
         auto found = std::ranges::find(q.command_rows, command, &PaletteRow::command);
         if (found == q.command_rows.end()) continue;
         front.push_back(*found);

@@ -34,29 +34,22 @@ constexpr float ICON_STROKE = 1.25f;
 constexpr size_t COLOR_TEXT = 13;
 constexpr size_t COLOR_CHIP = 23;
 
-// The commands whose first bindings the chips show.
-constexpr CommandId CMD_SETTINGS = 8;
-constexpr CommandId CMD_NEW_FILE = 11;
-constexpr CommandId CMD_OPEN_FILE = 13;
-constexpr CommandId CMD_OPEN_FOLDER = 14;
-constexpr CommandId CMD_TOGGLE_SIDEBAR = 123;
-
 enum class WelcomeIcon : uint8_t { Documents, Folder, NewFile, Magnifier, Sidebar, Gear };
 
 struct WelcomeRow {
     std::string_view label_id;
     WelcomeIcon icon;
-    CommandId command;
+    Command command;
 };
 
 constexpr std::array<WelcomeRow, 7> ROWS{{
-    {"editor-welcome-open-file", WelcomeIcon::Documents, CMD_OPEN_FILE},
-    {"editor-welcome-open-folder", WelcomeIcon::Folder, CMD_OPEN_FOLDER},
-    {"editor-welcome-new-file", WelcomeIcon::NewFile, CMD_NEW_FILE},
-    {"editor-welcome-go-to-file", WelcomeIcon::Documents, cmd::QUICK_OPEN},
-    {"editor-welcome-find-in-files", WelcomeIcon::Magnifier, cmd::FIND_IN_FILES},
-    {"editor-welcome-toggle-sidebar", WelcomeIcon::Sidebar, CMD_TOGGLE_SIDEBAR},
-    {"editor-welcome-settings", WelcomeIcon::Gear, CMD_SETTINGS},
+    {"editor-welcome-open-file", WelcomeIcon::Documents, Command::OpenFile},
+    {"editor-welcome-open-folder", WelcomeIcon::Folder, Command::OpenFolder},
+    {"editor-welcome-new-file", WelcomeIcon::NewFile, Command::NewFile},
+    {"editor-welcome-go-to-file", WelcomeIcon::Documents, Command::GoToFile},
+    {"editor-welcome-find-in-files", WelcomeIcon::Magnifier, Command::FindInFiles},
+    {"editor-welcome-toggle-sidebar", WelcomeIcon::Sidebar, Command::ToggleSidebar},
+    {"editor-welcome-settings", WelcomeIcon::Gear, Command::Settings},
 }};
 
 std::array<i18n::MessageSlots, ROWS.size()> label_slots;

@@ -43,24 +43,21 @@ enum FindBarControl : uint8_t {
 
 struct ControlSpec {
     std::string_view message;
-    CommandId command;
+    Command command;
 };
 
-// The commands the buttons stand for, whose keys the tooltips show.
-constexpr CommandId FIND_PREVIOUS = 105, REPLACE_ONE = 106, REPLACE_ALL_COMMAND = 107, TOGGLE_CASE = 109,
-                    TOGGLE_WORD = 110, TOGGLE_REGEX = 111, FILTER_LINES_COMMAND = 112;
-
+// The buttons' tooltips, with the keys of the commands they stand for.
 constexpr std::array<ControlSpec, FIND_BAR_CONTROLS> CONTROLS = {{
-    {"workspace-find-toggle-replace", COMMAND_NONE},
-    {"workspace-find-match-case", TOGGLE_CASE},
-    {"workspace-find-whole-word", TOGGLE_WORD},
-    {"workspace-find-use-regex", TOGGLE_REGEX},
-    {"workspace-find-previous", FIND_PREVIOUS},
-    {"workspace-find-next", cmd::FIND_NEXT},
-    {"workspace-find-filter-lines", FILTER_LINES_COMMAND},
-    {"workspace-find-close", COMMAND_NONE},
-    {"workspace-find-replace", REPLACE_ONE},
-    {"workspace-find-replace-all", REPLACE_ALL_COMMAND},
+    {"workspace-find-toggle-replace", Command::None},
+    {"workspace-find-match-case", Command::ToggleCaseSensitive},
+    {"workspace-find-whole-word", Command::ToggleWholeWord},
+    {"workspace-find-use-regex", Command::ToggleRegex},
+    {"workspace-find-previous", Command::FindPrevious},
+    {"workspace-find-next", Command::FindNext},
+    {"workspace-find-filter-lines", Command::ShowOnlyMatchingLines},
+    {"workspace-find-close", Command::None},
+    {"workspace-find-replace", Command::ReplaceOne},
+    {"workspace-find-replace-all", Command::ReplaceAll},
 }};
 
 constexpr float ROW_HEIGHT = 36;
@@ -144,7 +141,7 @@ std::string find_bar_tooltip(const App&, uint8_t index) {
                                    : KeyChord::of_key(ChordKey::Enter, index == PREVIOUS ? CHORD_SHIFT : 0);
         return label + '\t' + chord.label();
     }
-    return c.command == COMMAND_NONE ? label : command_tooltip(label, c.command);
+    return c.command == Command::None ? label : command_tooltip(label, c.command);
 }
 
 void App::draw_find_bar(render::Canvas& canvas) {

@@ -70,26 +70,20 @@ constexpr size_t COLOR_HOVER = 21;
 constexpr size_t COLOR_PILL = 23;
 constexpr size_t COLOR_FOLDER = 28;
 
-// The commands whose shortcuts the actions show.
-constexpr CommandId CMD_SETTINGS = 8;
-constexpr CommandId CMD_NEW_FILE = 11;
-constexpr CommandId CMD_OPEN_FILE = 13;
-constexpr CommandId CMD_OPEN_FOLDER = 14;
-
 enum class ActionIcon : uint8_t { Gear, NewFile, Copy, Folder };
 
 struct StartAction {
     uint64_t kind;
     std::string_view label_id;
-    CommandId command;
+    Command command;
     ActionIcon icon;
 };
 
 constexpr std::array<StartAction, 4> START_ACTIONS{{
-    {START_PAGE_SETTINGS, "workspace-start-settings", CMD_SETTINGS, ActionIcon::Gear},
-    {START_PAGE_NEW_FILE, "workspace-start-new-file", CMD_NEW_FILE, ActionIcon::NewFile},
-    {START_PAGE_OPEN_FILE, "workspace-start-open-file", CMD_OPEN_FILE, ActionIcon::Copy},
-    {START_PAGE_OPEN_FOLDER, "workspace-start-open-folder", CMD_OPEN_FOLDER, ActionIcon::Folder},
+    {START_PAGE_SETTINGS, "workspace-start-settings", Command::Settings, ActionIcon::Gear},
+    {START_PAGE_NEW_FILE, "workspace-start-new-file", Command::NewFile, ActionIcon::NewFile},
+    {START_PAGE_OPEN_FILE, "workspace-start-open-file", Command::OpenFile, ActionIcon::Copy},
+    {START_PAGE_OPEN_FOLDER, "workspace-start-open-folder", Command::OpenFolder, ActionIcon::Folder},
 }};
 
 render::CornerRadii all_corners(float r) {

@@ -35,18 +35,6 @@ namespace zand::app {
 
 namespace {
 
-// Commands whose shortcut a tooltip shows.
-constexpr CommandId CLOSE_TAB = 17;
-constexpr CommandId TOGGLE_SIDEBAR = 123;
-constexpr CommandId TOGGLE_PREVIEW = 134;
-constexpr CommandId NEXT_DIFFERENCE = 135;
-constexpr CommandId PREVIOUS_DIFFERENCE = 136;
-constexpr CommandId GIT_SHOW_CHANGES = 137;
-constexpr CommandId GIT_REVERT_CHANGE = 144;
-constexpr CommandId SHOW_FILES = 125;
-constexpr CommandId SHOW_COMMIT = 143;
-constexpr CommandId GIT_SHOW_LOG = 138;
-
 // The commit button's own key, shown beside its text.
 constexpr std::string_view COMMIT_KEYS = "Ctrl+Enter";
 
@@ -90,7 +78,7 @@ std::string message(std::string_view id) {
     return i18n::format_message_current(id);
 }
 
-std::string with_shortcut(std::string_view id, CommandId command) {
+std::string with_shortcut(std::string_view id, Command command) {
     return command_tooltip(i18n::format_message_current(id), command);
 }
 
@@ -443,12 +431,12 @@ std::string text_of(const App& app, const PointerTarget& target) {
     switch (target.kind) {
     case K::ConflictAction:
         return target.conflict_ref().kind == ConflictActionKind::Previous
-                   ? with_shortcut("workspace-tip-previous-conflict", PREVIOUS_DIFFERENCE)
-                   : with_shortcut("workspace-tip-next-conflict", NEXT_DIFFERENCE);
+                   ? with_shortcut("workspace-tip-previous-conflict", Command::GoToPreviousDifference)
+                   : with_shortcut("workspace-tip-next-conflict", Command::GoToNextDifference);
     case K::AllTabsButton:
         return message("workspace-tip-all-tabs");
     case K::Tab: {
-        if (target.b == 1) return with_shortcut("workspace-tip-close-tab", CLOSE_TAB);
+        if (target.b == 1) return with_shortcut("workspace-tip-close-tab", Command::CloseEditor);
         // The file's whole place, not its label again: the folder as a
         // path of its own (the home folder as "~").
         const std::filesystem::path& path = **tab_path(app, target.a);
@@ -458,48 +446,47 @@ std::string text_of(const App& app, const PointerTarget& target) {
         return text;
     }
     case K::StatusItem:
-        return with_shortcut(app.terminal.visible ? "terminal-hide-panel"
-                                                                : "terminal-show-panel",
-                             cmd::TOGGLE_TERMINAL);
+        return with_shortcut(app.terminal.visible ? "terminal-hide-panel" : "terminal-show-panel",
+                             Command::ToggleTerminal);
     case K::FindBarButton:
         return find_bar_tooltip(app, uint8_t(target.a));
     case K::ChangePopupButton:
         switch (ChangePopupTool(target.a)) {
         case ChangePopupTool::Previous:
-            return with_shortcut("workspace-tip-previous-change", PREVIOUS_DIFFERENCE);
+            return with_shortcut("workspace-tip-previous-change", Command::GoToPreviousDifference);
         case ChangePopupTool::Next:
-            return with_shortcut("workspace-tip-next-change", NEXT_DIFFERENCE);
+            return with_shortcut("workspace-tip-next-change", Command::GoToNextDifference);
         case ChangePopupTool::Revert:
-            return with_shortcut("workspace-tip-revert-change", GIT_REVERT_CHANGE);
+            return with_shortcut("workspace-tip-revert-change", Command::GitRevertChange);
         case ChangePopupTool::Compare:
-            return with_shortcut("workspace-tip-open-diff", GIT_SHOW_CHANGES);
+            return with_shortcut("workspace-tip-open-diff", Command::GitOpenChanges);
         case ChangePopupTool::Close:
             return message("workspace-tip-close-esc");
         }
         return {};
     case K::SidebarToggle:
-        return command_tooltip(command_label(TOGGLE_SIDEBAR), TOGGLE_SIDEBAR);
+        return command_tooltip(command_label(Command::ToggleSidebar), Command::ToggleSidebar);
     case K::PreviewModeSegment: {
         static constexpr std::string_view LABELS[] = {"preview-mode-source", "preview-mode-split",
                                                       "preview-mode-preview"};
         const std::string_view id = LABELS[target.a];
-        return target.a == 2 ? with_shortcut(id, TOGGLE_PREVIEW) : message(id);
+        return target.a == 2 ? with_shortcut(id, Command::TogglePreview) : message(id);
     }
     case K::OpenInBrowserButton:
         return message("preview-browser-open");
     case K::DiffControl:
         switch (DiffTabActionKind(target.a)) {
         case DiffTabActionKind::PreviousChange:
-            return with_shortcut("workspace-tip-previous-change", PREVIOUS_DIFFERENCE);
+            return with_shortcut("workspace-tip-previous-change", Command::GoToPreviousDifference);
         case DiffTabActionKind::NextChange:
-            return with_shortcut("workspace-tip-next-change", NEXT_DIFFERENCE);
+            return with_shortcut("workspace-tip-next-change", Command::GoToNextDifference);
         case DiffTabActionKind::ToggleFolding: {
             const editor::DiffView* view = active_diff_view(app);
             return message(view && !view->fold_unchanged ? "workspace-tip-collapse-unchanged"
                                                          : "workspace-tip-expand-unchanged");
         }
         case DiffTabActionKind::RevertHunk:
-            return with_shortcut("workspace-tip-revert-to-left", GIT_REVERT_CHANGE);
+            return with_shortcut("workspace-tip-revert-to-left", Command::GitRevertChange);
         case DiffTabActionKind::ToggleHunkIncluded:
             return message("workspace-tip-include-change");
         case DiffTabActionKind::ExpandRun:
@@ -533,21 +520,21 @@ std::string text_of(const App& app, const PointerTarget& target) {
     }
     case K::TerminalStripItem:
         if (target.a == uint64_t(TerminalStripKind::HidePanel))
-            return with_shortcut("terminal-hide-panel", cmd::TOGGLE_TERMINAL);
+            return with_shortcut("terminal-hide-panel", Command::ToggleTerminal);
         return message(app.settings.terminal.position == config::TerminalPosition::Right ? "terminal-dock-bottom"
                                                                                          : "terminal-dock-right");
     case K::SidebarViewButton:
         switch (SidebarView(target.a)) {
         case SidebarView::Files:
-            return with_shortcut("workspace-sidebar-files", SHOW_FILES);
+            return with_shortcut("workspace-sidebar-files", Command::ShowExplorer);
         case SidebarView::Search:
-            return with_shortcut("workspace-sidebar-search", cmd::FIND_IN_FILES);
+            return with_shortcut("workspace-sidebar-search", Command::FindInFiles);
         case SidebarView::Commit:
             if (std::optional<std::string> count = app.git_change_count_badge())
                 return command_tooltip(
                     message_with("workspace-tip-commit-changes", i18n::MessageArgs().set("count", *count)),
-                    SHOW_COMMIT);
-            return with_shortcut("workspace-sidebar-commit", SHOW_COMMIT);
+                    Command::GitCommit);
+            return with_shortcut("workspace-sidebar-commit", Command::GitCommit);
         }
         return {};
     case K::SearchPanelControl:
@@ -588,7 +575,7 @@ std::string text_of(const App& app, const PointerTarget& target) {
         case CommitPanelTargetKind::CommitOptionsButton:
             return message("workspace-tip-commit-menu");
         case CommitPanelTargetKind::HistoryButton:
-            return with_shortcut("workspace-tip-git-log", GIT_SHOW_LOG);
+            return with_shortcut("workspace-tip-git-log", Command::GitShowLog);
         case CommitPanelTargetKind::ViewModeButton:
             return message(app.commit_panel.flat ? "workspace-tip-show-as-tree" : "workspace-tip-show-as-list");
         case CommitPanelTargetKind::MoreButton:

@@ -29,7 +29,6 @@ using namespace std::chrono_literals;
 constexpr uint8_t UI_FONT = render::SLOT_INTERFACE, MONO_FONT = render::SLOT_MONOSPACE;
 constexpr size_t COLOUR_PRIMARY = 12, COLOUR_SECONDARY = 13, COLOUR_DIM = 14, COLOUR_ACCENT = 16,
                  COLOUR_WARNING = 19, COLOUR_SEPARATOR = 27;
-constexpr CommandId GO_BACK_COMMAND = 6;
 
 constexpr auto FADE_DURATION = 120ms;
 constexpr float FADE_FROM = 0.4f;
@@ -92,7 +91,7 @@ void draw_hint_bar(App& app, render::Canvas& canvas, const PaneGeometry& g) {
     canvas.fill_rect_in_clip({band.x, band.y, band.width, 1}, log_colour(app, COLOUR_SEPARATOR), {}, band);
     std::vector<KeyHint> hints;
     if (!app.git_log.git_log_back.empty())
-        if (const KeyBinding* back = first_binding(GO_BACK_COMMAND))
+        if (const KeyBinding* back = first_binding(Command::GoBack))
             hints.push_back({binding_text(*back), std::string(ZAND_CACHED_MESSAGE("git-log-hint-go-back"))});
     if (app.git_log.git_details_file_focus) {
         for (KeyHint& hint : file_list_hints())

@@ -20,8 +20,6 @@ namespace zand::app {
 
 namespace {
 
-constexpr CommandId FIND = 102;
-
 constexpr float FIELD_WIDTH = 220, CONTROL_HEIGHT = 24;
 constexpr float FIELD_TEXT_INSET = 26;
 constexpr float CHIPS_X = 228;
@@ -130,7 +128,7 @@ void draw_git_log_filter_bar(App& app, render::Canvas& canvas, const render::Rec
         render::line_shape(fx + 12.5f + 4.065864f, fy + 10.5f + 4.065864f, fx + 20, fy + 18),
     };
     canvas.stroke_shapes(magnifier, log_colour(app, DIM), box, 1.5f);
-    const std::string placeholder = git_log_filter_placeholder(first_binding(FIND));
+    const std::string placeholder = git_log_filter_placeholder(first_binding(Command::Find));
     const std::optional<render::Rect> caret =
         draw_text_field(app, canvas, {fx + FIELD_TEXT_INSET, fy, FIELD_WIDTH - 32, CONTROL_HEIGHT},
                         app.git_fields.history_filter, placeholder, focused);

@@ -187,23 +187,52 @@ std::string language_label(uint64_t index) {
     return index < syntax::LANGUAGE_COUNT ? std::string(syntax::LANGUAGES[index].name) : std::string();
 }
 
-// The commands of tags 0-109 by tag; NO for the actions the runners carry
-// out themselves. Tags 110 and above have none.
-constexpr CommandId NO = COMMAND_NONE;
-constexpr CommandId COMMANDS[] = {
-    11,  NO, 29, 33,  122, 25,  26,  27,  118, 119, // 0-9
-    NO,  NO, 17, 18,  NO,  NO,  NO,  19,  NO,  NO,  // 10-19
-    NO,  NO, 14, 23,  NO,  NO,  NO,  NO,  NO,  NO,  // 20-29
-    37,  38, 39, 4,   5,   94,  94,  97,  99,  100, // 30-39
-    101, NO, NO, NO,  NO,  NO,  NO,  NO,  NO,  73,  // 40-49
-    74,  NO, 75, 76,  77,  NO,  NO,  NO,  NO,  NO,  // 50-59
-    NO,  NO, NO, NO,  NO,  NO,  NO,  NO,  NO,  NO,  // 60-69
-    NO,  NO, NO, 144, NO,  NO,  NO,  NO,  NO,  NO,  // 70-79
-    NO,  NO, NO, NO,  NO,  NO,  NO,  NO,  NO,  NO,  // 80-89
-    NO,  NO, NO, NO,  NO,  NO,  NO,  NO,  NO,  NO,  // 90-99
-    NO,  NO, 40, NO,  151, 146, 152, 147, 153, 148, // 100-109
+// The commands menu items run; the actions of the other tags the runners
+// carry out themselves.
+struct TagCommand {
+    MenuActionTag tag;
+    Command command;
 };
-static_assert(std::size(COMMANDS) == 110);
+constexpr TagCommand TAG_COMMANDS[] = {
+    {T::NewFile, Command::NewFile},
+    {T::RevealInFolder, Command::RevealInFileExplorer},
+    {T::OpenInTerminal, Command::OpenInExternalTerminal},
+    {T::FindInFolder, Command::FindInFolder},
+    {T::CopyPath, Command::CopyPath},
+    {T::CopyRelativePath, Command::CopyRelativePath},
+    {T::CopyReference, Command::CopyReference},
+    {T::Rename, Command::RenameFile},
+    {T::Delete, Command::DeleteFile},
+    {T::CloseTab, Command::CloseEditor},
+    {T::CloseOtherTabs, Command::CloseOtherEditors},
+    {T::CloseAllTabs, Command::CloseAllEditors},
+    {T::OpenFolder, Command::OpenFolder},
+    {T::CloseFolder, Command::CloseFolder},
+    {T::Cut, Command::Cut},
+    {T::Copy, Command::Copy},
+    {T::Paste, Command::Paste},
+    {T::GoToDefinition, Command::GoToDefinition},
+    {T::FindReferences, Command::FindAllReferences},
+    {T::AddBookmark, Command::ToggleBookmark},
+    {T::RemoveBookmark, Command::ToggleBookmark},
+    {T::ListBookmarks, Command::ListBookmarks},
+    {T::FormatDocument, Command::FormatDocument},
+    {T::FormatSelection, Command::FormatSelection},
+    {T::FixProblems, Command::FixAllProblems},
+    {T::IndentUsingSpaces, Command::IndentUsingSpaces},
+    {T::IndentUsingTabs, Command::IndentUsingTabs},
+    {T::ConvertIndentationToSpaces, Command::ConvertIndentationToSpaces},
+    {T::ConvertIndentationToTabs, Command::ConvertIndentationToTabs},
+    {T::DetectIndentation, Command::DetectIndentationFromContent},
+    {T::GitRollBackChange, Command::GitRevertChange},
+    {T::SelectAllText, Command::SelectAll},
+    {T::TerminalFind, Command::TerminalFind},
+    {T::TerminalClear, Command::TerminalClear},
+    {T::TerminalMaximize, Command::TerminalMaximizePanel},
+    {T::TerminalNew, Command::NewTerminal},
+    {T::TerminalRename, Command::TerminalRename},
+    {T::TerminalClose, Command::TerminalCloseTab},
+};
 
 } // namespace
 
@@ -297,10 +326,10 @@ std::string menu_action_label(const MenuAction& action) {
     }
 }
 
-std::optional<CommandId> menu_item_command(MenuActionTag tag) {
-    size_t i = size_t(tag);
-    if (i >= std::size(COMMANDS) || COMMANDS[i] == COMMAND_NONE) return std::nullopt;
-    return COMMANDS[i];
+std::optional<Command> menu_item_command(MenuActionTag tag) {
+    for (const TagCommand& row : TAG_COMMANDS)
+        if (row.tag == tag) return row.command;
+    return std::nullopt;
 }
 
 std::string branch_menu_label(uint8_t op) {

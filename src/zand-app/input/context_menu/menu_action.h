@@ -181,7 +181,7 @@ struct MenuAction {
 std::string menu_action_label(const MenuAction& action);
 // The command that carries the action out; none for the actions the menu
 // runners carry out themselves.
-std::optional<CommandId> menu_item_command(MenuActionTag tag);
+std::optional<Command> menu_item_command(MenuActionTag tag);
 // The `GitBranchOp` label of an operation code; codes above 6 read as 0.
 std::string branch_menu_label(uint8_t op);
 

@@ -618,7 +618,7 @@ std::string menu_item_shortcut(const MenuAction& action, BindingContext context)
     // The tree's New File item is a dialog of its own; its key belongs to
     // the editor's untitled file.
     if (action.tag == T::NewFile) return {};
-    std::optional<CommandId> command = menu_item_command(action.tag);
+    std::optional<Command> command = menu_item_command(action.tag);
     if (!command) return {};
     std::span<const KeyBinding> table = key_bindings();
     uint8_t bit = context_bit(context);

@@ -201,7 +201,7 @@ void App::run_menu_action(const MenuAction& action) {
     case MenuKindTag::DiffMenu: {
         const editor::Document* doc = active_document();
         if (!doc || doc->id != kind.document) break;
-        if (std::optional<CommandId> command = menu_item_command(action.tag)) run_command(*command);
+        if (std::optional<Command> command = menu_item_command(action.tag)) run_command(*command);
         break;
     }
     case MenuKindTag::FoldersMenu:

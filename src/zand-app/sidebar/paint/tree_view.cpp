@@ -30,8 +30,6 @@ namespace zand::app {
 
 namespace {
 
-constexpr CommandId OPEN_FOLDER_COMMAND = 14;
-
 // Header.
 constexpr float HEADER_RIGHT_INSET = 8;
 constexpr float TOOL_TOP = 4;
@@ -229,7 +227,7 @@ void draw_tree_header(App& app, render::Canvas& canvas) {
 void draw_open_folder_hint(App& app, render::Canvas& canvas) {
     const render::Rect& list = app.layout.file_tree;
     const float size = app.fonts.ui_font_size_small;
-    const KeyBinding* binding = first_binding(OPEN_FOLDER_COMMAND);
+    const KeyBinding* binding = first_binding(Command::OpenFolder);
     const std::string hint =
         binding ? i18n::format_message_current("workspace-tree-open-folder-hint-key",
                                                i18n::MessageArgs().set("key", binding_text(*binding)))

@@ -2,6 +2,7 @@
 // What the quick-open painter keeps from frame to frame, so that a frame
 // showing the same list again formats, matches and allocates nothing.
 
+#include "zand-app/input/commands.h"
 #include "zand-workspace/fuzzy_score.h"
 
 #include <cstdint>
@@ -26,7 +27,7 @@ struct QuickOpenPaint {
 
     // The matched chars of the commands shown under `query`.
     struct CommandMatches {
-        uint8_t command = 0;
+        Command command = Command::None;
         std::vector<uint64_t> label, english;
     };
     std::vector<CommandMatches> commands;

@@ -110,14 +110,14 @@ float draw_right_aligned(render::Canvas& canvas, std::string_view text, float si
 
 // The first binding's keys of each command, made once: the table never
 // changes while the process runs.
-std::string_view command_hint(CommandId command) {
+std::string_view command_hint(Command command) {
     static const std::array<std::string, COMMAND_COUNT> hints = [] {
         std::array<std::string, COMMAND_COUNT> out;
-        for (CommandId id = 0; id < COMMAND_COUNT; ++id)
-            if (const KeyBinding* binding = first_binding(id)) out[id] = binding_text(*binding);
+        for (size_t id = 0; id < COMMAND_COUNT; ++id)
+            if (const KeyBinding* binding = first_binding(Command(id))) out[id] = binding_text(*binding);
         return out;
     }();
-    return is_command(command) ? std::string_view(hints[command]) : std::string_view();
+    return is_command(command) ? std::string_view(hints[std::to_underlying(command)]) : std::string_view();
 }
 
 std::string_view symbol_kind_label(navigation::SymbolKind kind) {
@@ -153,7 +153,7 @@ void note_query(QuickOpenPaint& paint, std::string_view query) {
     paint.query_chars = workspace::lowercase_query_chars(workspace::split_line_column_suffix(query).first);
 }
 
-const QuickOpenPaint::CommandMatches& command_matches(QuickOpenPaint& paint, CommandId command) {
+const QuickOpenPaint::CommandMatches& command_matches(QuickOpenPaint& paint, Command command) {
     for (const QuickOpenPaint::CommandMatches& m : paint.commands)
         if (m.command == command) return m;
     QuickOpenPaint::CommandMatches m;
@@ -290,7 +290,7 @@ void draw_command_rows(App& app, render::Canvas& canvas, const render::Rect& lis
     QuickOpenPaint& paint = app.quick_open_paint;
     const float ui = ui_size(app), small = small_size(app);
     for_each_row(app, canvas, list, q.command_rows.size(), [&](const Row& row, bool probe) {
-        const CommandId command = q.command_rows[row.index].command;
+        const Command command = q.command_rows[row.index].command;
         if (!is_command(command)) return false;
         if (probe) return true;
         const render::Color& dim = color(app, COLOR_DIM);

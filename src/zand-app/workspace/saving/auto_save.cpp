@@ -30,7 +30,7 @@ void App::on_deleted_on_disk(std::span<const uint64_t> tabs) {
             // Deleted: writing it back unasked could undo a deliberate
             // removal, so the user is told once and saves it if wanted.
             if (!deleted_notices_shown.insert(id).second) continue;
-            const KeyBinding* save = first_binding(cmd::SAVE);
+            const KeyBinding* save = first_binding(Command::Save);
             std::string text =
                 save
                     ? i18n::format_message_current(
