@@ -313,16 +313,17 @@ TEST_F(FolderLifecycle, TheSessionRecordsWhatCanBeReopened) {
     EXPECT_EQ(session->bookmarks, bookmarks);
 }
 
-// The terminal tabs go into the session (a tab's reported folder, else the
-// one it started in, and the starts still queued) and come back with the
-// folder: names, the active tab, the panel's sizes and whether it was shown.
+// The terminal tabs go into the session (the folder a tab started in, not
+// the one its shell last reported, and the starts still queued) and come
+// back with the folder: names, the active tab, the panel's sizes and
+// whether it was shown.
 TEST_F(FolderLifecycle, TerminalTabsComeBackWithTheFolder) {
     // No helper starts in a test.
     test_support::ScopedEnv helper{"ZAND_PTY", (root / "no-helper").c_str()};
     App app = window_on(proj);
     TerminalTab first;
     first.id = 1;
-    first.cwd = proj.native();
+    first.cwd = (root / "elsewhere").native();
     TerminalTab second;
     second.id = 2;
     second.custom_name = "server";
@@ -417,7 +418,13 @@ TEST_F(FolderLifecycle, ClosingTheFolderDropsWhatBelongsToIt) {
     const std::shared_ptr<std::atomic<bool>> stop = app.place_search->stop;
     app.diff_tabs.revert_flash = DiffRevertFlash{};
     const uint64_t request = app.diff_tabs.diff_request;
+    app.search_panel.collapsed.insert((proj / "a.txt").native());
+    app.tree_view.row_motion = TreeRowMotion{};
+    app.tree_view.row_animation.duration = std::chrono::milliseconds(150);
     app.close_folder();
+    EXPECT_TRUE(app.search_panel.collapsed.empty());
+    EXPECT_FALSE(app.tree_view.row_motion);
+    EXPECT_FALSE(app.tree_view.row_animation.running());
     EXPECT_TRUE(app.closed_tabs.empty());
     EXPECT_TRUE(app.navigation.location_history.empty());
     EXPECT_EQ(app.navigation.location_index, 0u);

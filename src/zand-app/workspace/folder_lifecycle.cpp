@@ -242,6 +242,7 @@ void App::clear_folder_state() {
     input_state.tree_press.reset();
     // The old folder's results, and a restart that would search it.
     workspace::cancel_project_search(*search_panel.results);
+    search_panel.collapsed.clear();
     rebuild_search_rows(search_panel);
     search_panel.selection.reset();
     search_panel.scroll = 0;
@@ -262,6 +263,9 @@ void App::clear_folder_state() {
     // nothing reads any more.
     git_view = {};
     if (quick_open.visible) close_quick_open();
+    // The old tree's rows must not slide into the new one's.
+    tree_view.row_motion.reset();
+    tree_view.row_animation = {};
     tree_view.scroll_y = 0;
     tree_view.scroll_x = 0;
     file_tree.reset();

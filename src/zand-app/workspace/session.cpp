@@ -30,10 +30,10 @@ struct KeyHash {
     }
 };
 
-// Where a terminal comes back: the folder its shell last reported, else the
-// one it was started in, else the window's folder.
-std::filesystem::path terminal_folder(const App& app, std::string_view reported, std::string_view started) {
-    if (!reported.empty()) return std::filesystem::path(std::string(reported));
+// Where a terminal comes back: the folder it was started in, else the
+// window's folder. Not the folder its shell last reported: what runs in a
+// terminal does not choose where the next start opens.
+std::filesystem::path terminal_folder(const App& app, std::string_view started) {
     if (!started.empty()) return std::filesystem::path(std::string(started));
     return app.folder ? *app.folder : std::filesystem::path();
 }
@@ -45,11 +45,11 @@ std::optional<config::TerminalSessionRecord> terminal_session(const App& app) {
     if (panel.tabs.empty() && panel.pending_opens.empty()) return std::nullopt;
     config::TerminalSessionRecord record;
     for (const TerminalTab& tab : panel.tabs) {
-        record.tabs.push_back(terminal_folder(app, tab.cwd, tab.start_folder));
+        record.tabs.push_back(terminal_folder(app, tab.start_folder));
         record.names.push_back(tab.custom_name);
     }
     for (size_t i = 0; i < panel.pending_opens.size(); ++i) {
-        record.tabs.push_back(terminal_folder(app, {}, panel.pending_opens[i]));
+        record.tabs.push_back(terminal_folder(app, panel.pending_opens[i]));
         record.names.push_back(i < panel.pending_names.size() ? panel.pending_names[i] : std::string());
     }
     size_t active = panel.tabs.empty() && panel.restore_active ? *panel.restore_active : panel.active;
@@ -124,7 +124,7 @@ uint64_t App::session_key() const {
     key.add_number(terminal.tabs.size() + terminal.pending_opens.size());
     for (const TerminalTab& tab : terminal.tabs) {
         key.add(tab.custom_name);
-        key.add(tab.cwd);
+        key.add(tab.start_folder);
     }
     key.add_number(terminal.active);
     key.add_number(terminal.visible);
