@@ -138,16 +138,16 @@ std::optional<std::string> App::read_clipboard() {
 void App::copy_selection(bool cut) {
     // The history tab copies its details pane's selected text, else the
     // selected commit's id. A cut removes nothing from a view that shows.
+    // A clipboard that took nothing is no copy: the notice says which.
     const auto copied = [this](std::string text) {
-        (void)set_clipboard_text(std::move(text));
-        show_notice(ZAND_CACHED_MESSAGE("editor-selection-copied"));
+        if (set_clipboard_text(std::move(text)))
+            show_notice(ZAND_CACHED_MESSAGE("editor-selection-copied"));
+        else
+            show_error_notice(i18n::format_message_current("editor-clipboard-unavailable"));
     };
     if (active_tab_shows_history_log()) {
         if (cut) return;
-        if (copy_git_details_selection())
-            show_notice(ZAND_CACHED_MESSAGE("editor-selection-copied"));
-        else
-            git_log_action(git_log_target(GitLogTargetKind::CommitOid));
+        if (!copy_git_details_selection()) git_log_action(git_log_target(GitLogTargetKind::CommitOid));
         return;
     }
     if (table_preview_active()) {

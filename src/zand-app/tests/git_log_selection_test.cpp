@@ -445,6 +445,13 @@ TEST(GitLogDetailsText, PressDragAndCopy) {
     w.app.copy_selection(false);
     EXPECT_EQ(w.app.read_clipboard(), "bcd\nxavier@example.invalid");
     EXPECT_EQ(w.app.notices.info.text, i18n::format_message_current("editor-selection-copied"));
+    // A clipboard that takes nothing is not said to have taken it.
+    w.app.notices.info.text.reset();
+    w.shell.clipboard->refuse_put = true;
+    w.app.copy_selection(false);
+    EXPECT_FALSE(w.app.notices.info.text);
+    EXPECT_EQ(w.app.notices.error.text, i18n::format_message_current("editor-clipboard-unavailable"));
+    w.shell.clipboard->refuse_put = false;
 
     // A double press takes its whole line; a press off the text ends it.
     EXPECT_FALSE(w.app.git_details_press(2, 25, 130));

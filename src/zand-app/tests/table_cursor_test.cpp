@@ -360,4 +360,12 @@ TEST(TableCursor, CopyPutsTheSelectedCellsOnTheClipboardAsTabSeparatedText) {
     empty.app.copy_selection(false);
     EXPECT_FALSE(empty.shell.clipboard->content);
     EXPECT_NE(empty.app.notices.info.text, copied);
+    // A clipboard that takes nothing is not said to have taken it.
+    Window refused;
+    refused.table(2, 2);
+    refused.select({0, 0}, {0, 1});
+    refused.shell.clipboard->refuse_put = true;
+    refused.app.copy_selection(false);
+    EXPECT_NE(refused.app.notices.info.text, copied);
+    EXPECT_EQ(refused.app.notices.error.text, i18n::format_message_current("editor-clipboard-unavailable"));
 }

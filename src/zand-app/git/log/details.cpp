@@ -4,6 +4,8 @@
 #include "zand-app/app/app.h"
 #include "zand-app/git/log/details_text.h"
 #include "zand-app/git/log/repo_paths.h"
+#include "zand-i18n/cached_message.h"
+#include "zand-i18n/format_message.h"
 #include "zand-platform/path_components.h"
 #include "zand-platform/utf8.h"
 
@@ -131,7 +133,11 @@ bool App::copy_git_details_selection() {
     if (!selection.selecting || selection.anchor == selection.head) return false;
     std::string text = git_details_selected_text(git_log.git_details_lines, selection.anchor, selection.head);
     if (text.empty()) return false;
-    (void)set_clipboard_text(std::move(text));
+    // Says what happened: a clipboard that took nothing is no copy.
+    if (set_clipboard_text(std::move(text)))
+        show_notice(ZAND_CACHED_MESSAGE("editor-selection-copied"));
+    else
+        show_error_notice(i18n::format_message_current("editor-clipboard-unavailable"));
     return true;
 }
 
