@@ -36,11 +36,6 @@ struct RunningBlockingJob {
 
 } // namespace
 
-size_t blocking_jobs_running() {
-    std::lock_guard lock(g_blocking_mutex);
-    return g_blocking_running;
-}
-
 void wait_for_blocking_jobs() {
     std::unique_lock lock(g_blocking_mutex);
     g_blocking_over.wait(lock, [] { return g_blocking_running == 0; });

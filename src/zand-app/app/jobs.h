@@ -50,8 +50,6 @@ void spawn_blocking_job(platform::Job job);
 // The same with another way to start threads (tests make it fail).
 void spawn_blocking_job(platform::Job job, const ThreadStarter& start_thread);
 
-// The blocking jobs started and not yet over (their last post included).
-size_t blocking_jobs_running();
 // Returns once no blocking job runs: what ends the owner of a loop that
 // jobs post to (a test) waits here first.
 void wait_for_blocking_jobs();

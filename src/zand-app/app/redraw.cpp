@@ -176,7 +176,7 @@ void App::bench_step(nanoseconds frame_time) {
         *bench_output << fmt::format("ZAND first_present_epoch_ms={:.3f}\n", epoch_ms());
         bench_output->flush();
         if (bench.mode == BenchMode::Startup) quit_confirmed = true;
-        // Search and picker runs reach their views' stand-ins.
+        // Search and picker runs drive their views as typing would.
         if (bench.mode == BenchMode::Find) {
             bench.progress_start = steady_clock::now();
             bench.progress_cpu_start = process_cpu_time();

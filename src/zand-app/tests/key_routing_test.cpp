@@ -455,7 +455,7 @@ TEST(TypedText, GoesWhereTheFocusIs) {
         EXPECT_EQ(prompt, c.field == "prompt" ? "é" : "");
         EXPECT_EQ(name, c.field == "name" ? "é" : "");
         EXPECT_EQ(w.app.search_fields.query.text, c.field == "query" ? "é" : "");
-        // Only the query's live reaction runs a stand-in: none here, as
+        // Only the query reacts live, with a search: none starts here, as
         // the query is not empty.
     }
 }

@@ -364,7 +364,7 @@ TEST(PressHandlers, TheSettingsPageRunsItsTargets) {
         std::optional<SettingsRow> editing;
         std::vector<std::string> calls;
         Focus focus;
-        // What the press changed besides the stand-ins' calls.
+        // What else the press changed.
         std::function<bool(const App&)> check = {};
     };
     auto focused = [](SettingsRow row) {

@@ -290,7 +290,7 @@ TEST(TimedWork, AHiddenWindowNeverAsksForARedraw) {
     EXPECT_EQ(bench.redraw_requests(), before + 1);
 }
 
-// The timers of subsystems still to come: each comes due once and is
+// The other subsystems' timers: each comes due once and is
 // carried out by its owner's operation, or joins the deadline.
 TEST(TimedWork, TheOtherTimersJoinOrRun) {
     Clocked c;
