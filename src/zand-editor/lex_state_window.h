@@ -33,7 +33,7 @@ inline constexpr uint64_t STALE_LEX_LINES = 1024;
 // The state at the start of `line` (clamped to the last line) of a rope
 // document, lexing at most `lookahead` lines not lexed yet; LEX_STATE_UNKNOWN
 // when the line lies beyond them. A rope document's `window` holds stale
-// states after an edit (keep_states_after_change): where a lexed line's end
+// states after an edit (take_states_after_change, keep_stale_states): where a lexed line's end
 // state equals the stale state of the next line, the stale states from there
 // are taken as they stand, since the lines after it are the same text as
 // before, lexed from the same state; lexing goes on after them.
