@@ -4,6 +4,7 @@
 // one; asked about with what would be lost; the folder trashed before git
 // forgets it), run for real on repositories in temporary folders.
 
+#include "zand-app/app/jobs.h"
 #include "zand-app/git/worktrees.h"
 #include "zand-app/tests/git_window.h"
 #include "zand-i18n/format_message.h"
@@ -311,6 +312,9 @@ TEST(GitWorktreesThread, AFailedTrashLeavesTheWorktreeAndPruneDropsStaleOnes) {
     w.app.tree_commands.trash = [](const fs::path& path) -> platform::ErrorOr<void> {
         return std::unexpected(platform::Error::from_errno(EACCES, "trash", path.native()));
     };
+    // The status read above starts a look-up of the last commit (`git log`)
+    // on a thread of its own: it ends before the calls are counted.
+    wait_for_blocking_jobs();
     repo.clear_calls();
     w.app.remove_worktree(kept, "kept");
     EXPECT_NE(w.error().find("Couldn’t remove worktree “kept”: "), std::string::npos) << w.error();
