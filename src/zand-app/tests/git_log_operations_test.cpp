@@ -246,7 +246,11 @@ TEST(GitLogOperations, SoftAndMixedResetsStartAtOnceAHardResetAfterItsQuestion) 
     EXPECT_EQ(w.app.dialog->buttons.at(0).label, "Hard Reset");
     EXPECT_EQ(w.app.dialog->buttons.at(1).label, "Cancel");
     w.app.notices.info.text.reset();
-    w.app.git_log_command(T::LogResetHard, last);
+    // The status read after the resets reloads the history, which no
+    // longer holds the old tip: the second ask names a commit it keeps.
+    w.read_status(w.repo);
+    w.settle();
+    w.app.git_log_command(T::LogResetHard, third);
     EXPECT_EQ(w.info(), "A dialog is already open in this window; close it first");
     EXPECT_EQ(w.app.dialog->title, "Hard reset “main” to " + short_third + "?");
     EXPECT_TRUE(w.commands("reset").empty());
