@@ -1,13 +1,15 @@
 #pragma once
 // A built-in colour theme: 108 colour slots and whether it is dark. Themes
 // are static and never change at run time; a window refers to its current
-// one. Views name a slot by its number; the canvas itself reads three.
+// one. Views name a slot by an enumeration of their own whose values are the
+// indexes; the canvas itself reads three.
 
 #include "zand-render/color.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace zand::render {
 
@@ -26,6 +28,17 @@ struct Theme {
     std::array<Color, THEME_SLOT_COUNT> colors{};
     // 1 for a dark theme, 0 for a light one.
     uint32_t dark = 0;
+
+    template <typename Slot>
+        requires std::is_enum_v<Slot>
+    constexpr const Color& color(Slot slot) const {
+        return colors[size_t(slot)];
+    }
+    template <typename Slot>
+        requires std::is_enum_v<Slot>
+    constexpr Color& color(Slot slot) {
+        return colors[size_t(slot)];
+    }
 };
 
 } // namespace zand::render
