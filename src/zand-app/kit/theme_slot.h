@@ -19,6 +19,8 @@ enum class ThemeSlot : uint8_t {
     PopupBackground = 3,
     // A closing tab that was active.
     ActiveTabFill = 4,
+    // The active tab in a theme's preview card.
+    TabHighlight = 5,
     // The settings page's cards.
     CardBackground = 6,
     // Dividers at rest (the preview pane, quick open, tables).
@@ -52,6 +54,9 @@ enum class ThemeSlot : uint8_t {
     // Pressed or current fills: pills, the current view mode, an open menu's item.
     PressedFill = 23,
     SelectionUnfocused = 24,
+    // A switch's track when off, and its knob.
+    ToggleTrack = 25,
+    ToggleKnob = 26,
     // Faint lines and fills: separators, table grids, rules.
     Separator = 27,
     FolderIcon = 28,
@@ -79,8 +84,10 @@ enum class ThemeSlot : uint8_t {
     GitAdded = 48,
     GitDeleted = 49,
     GitConflict = 50,
-    // Three ramps of four shades each for changes: modified, added, deleted.
-    // Each runs fill, header, strong, mark.
+    // Three ramps of four shades for changes: modified, added, deleted. Each
+    // runs: row background and connector fill (a conflict's side); change
+    // inside a line (a conflict's header); connector edge and the line marking
+    // an empty side; scrollbar and gutter marker.
     ModifiedFill = 51,
     ModifiedHeader = 52,
     ModifiedStrong = 53,
@@ -95,8 +102,17 @@ enum class ThemeSlot : uint8_t {
     DeletedMark = 62,
     // Ten pairs of badge background and letter colour.
     BadgeFirst = 63,
-    // The text colours by token kind (the first is plain text).
+    // The text colours of the token kinds, plain text first; each named for
+    // the first kind that takes it.
     TokenFirst = 83,
+    TokenKeyword = 84,
+    TokenBuiltin = 85,
+    TokenString = 86,
+    TokenEscape = 87,
+    TokenComment = 88,
+    TokenCall = 89,
+    TokenAnnotation = 90,
+    TokenKey = 91,
     // The sixteen terminal colours, normal then bright.
     TerminalFirst = 92,
 };
